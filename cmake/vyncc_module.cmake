@@ -1,0 +1,29 @@
+# vyncc_module(<folder> [LIBS libs...] [TEST_LIBS libs...] [TESTS_EXE name])
+#
+# One static library `vyncc_<folder>` from the folder's *.cpp (by glob, so new files need no CMake edit),
+# leaving out *_test.cpp and main.cpp, and one GoogleTest executable `<folder>_tests` from its *_test.cpp,
+# registered with ctest test by test. LIBS are linked publicly into the library, TEST_LIBS into the tests.
+include(GoogleTest)
+
+function(vyncc_module folder)
+  cmake_parse_arguments(M "" "TESTS_EXE" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "(_test\\.cpp|/main\\.cpp)$")
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+
+  set(lib vyncc_${folder})
+  add_library(${lib} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC vyncc_options ${M_LIBS})
+
+  if(VYNCC_BUILD_TESTS AND tests)
+    set(exe ${folder}_tests)
+    if(M_TESTS_EXE)
+      set(exe ${M_TESTS_EXE})
+    endif()
+    add_executable(${exe} ${tests})
+    target_link_libraries(${exe} PRIVATE ${lib} ${M_TEST_LIBS} vyncc_test_support)
+    gtest_add_tests(TARGET ${exe} SOURCES ${tests} TEST_LIST added)
+    set_tests_properties(${added} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

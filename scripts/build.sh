@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds the Windows program for one target (x86_64, the default, or i686).
+#   scripts/build.sh [x86_64|i686] [extra cmake --build args...]
+# The build folder is build/<target> unless VYNCC_BUILD_DIR names another one.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+arch=${1:-x86_64}; shift || true
+case $arch in x86_64|i686) ;; *) echo "build.sh: unknown target $arch" >&2; exit 2 ;; esac
+dir=${VYNCC_BUILD_DIR:-$top/build/$arch}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VYNCC_BUILD_TYPE:-RelWithDebInfo} \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-$arch.cmake" \
+    -DVYNCC_DEPS_DIR="${VYNCC_DEPS_DIR:-$top/build/deps}" "${launcher[@]}" >/dev/null
+fi
+cmake --build "$dir" -j"${VYNCC_JOBS:-$(nproc)}" "$@"
