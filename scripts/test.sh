@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the Windows program for x86_64 (its tests run under Wine) and
+# i686 (compiled and linked only: this machine cannot run 32-bit code), and the codec natively with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+jobs=${VYNCC_JOBS:-$(nproc)}
+logs=$top/build/test-logs
+mkdir -p "$logs"
+
+echo "== dependencies"
+scripts/deps.sh
+
+echo "== build x86_64"
+VYNCC_BUILD_DIR=$top/build/x86_64 scripts/build.sh x86_64 >"$logs/build-x86_64.log" 2>&1 \
+  || { tail -n 60 "$logs/build-x86_64.log"; exit 1; }
+echo "== build i686"
+VYNCC_BUILD_DIR=$top/build/i686 scripts/build.sh i686 >"$logs/build-i686.log" 2>&1 \
+  || { tail -n 60 "$logs/build-i686.log"; exit 1; }
+
+native=0
+if [ -f codec/g729/CMakeLists.txt ]; then
+  native=1
+  echo "== build codec natively (sanitizers)"
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  { cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON "${launcher[@]}" \
+      && cmake --build build/native-g729 -j"$jobs"; } >"$logs/build-native.log" 2>&1 \
+    || { tail -n 60 "$logs/build-native.log"; exit 1; }
+fi
+
+status=0
+echo "== tests under Wine (x86_64)"
+scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" \
+  2>&1 | tee "$logs/ctest-x86_64.log" || status=1
+if [ "$native" = 1 ]; then
+  echo "== codec tests (native, sanitizers)"
+  ctest --test-dir build/native-g729 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-native.log" || status=1
+fi
+
+# One closing line over both runs.
+passed=0; failed=0
+for f in "$logs"/ctest-*.log; do
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -n1 || true)
+  [ -n "$line" ] || { status=1; continue; }
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+done
+[ "$failed" = 0 ] || status=1
+echo "total: $passed passed, $failed failed"
+exit $status
