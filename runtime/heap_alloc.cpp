@@ -1,0 +1,148 @@
+// The process allocator: every block from the process heap, zero-filled,
+// two spare bytes, and a failed allocation raises STATUS_NO_MEMORY.
+//
+// This file also replaces the global operators new and delete (all forms),
+// so that every allocation in the process -- standard containers and linked
+// libraries included -- follows the same rules. It defines
+// VynHeapAllocatorLinked, which runtime/CMakeLists.txt forces into every
+// executable linking the runtime library (-Wl,-u), so the replacement is
+// never left out of a link.
+#include "runtime/heap.h"
+
+#include <cstring>
+#include <new>
+
+int VynHeapAllocatorLinked = 1;  // C linkage from runtime/heap.h
+
+namespace {
+
+HANDLE ProcessHeap() {
+  static HANDLE heap = GetProcessHeap();
+  return heap;
+}
+
+[[noreturn]] void RaiseOutOfMemory() {
+  RaiseException(STATUS_NO_MEMORY, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  // RaiseException with a non-continuable code does not return.
+  for (;;) {
+    ExitProcess(static_cast<UINT>(STATUS_NO_MEMORY));
+  }
+}
+
+size_t WithSpare(size_t size) {
+  if (size > static_cast<size_t>(-1) - kHeapSpareBytes - 64) RaiseOutOfMemory();
+  return size + kHeapSpareBytes;
+}
+
+// Over-aligned blocks (alignment above what the heap gives): the block is
+// allocated larger and the original pointer is kept just below the aligned
+// address.
+constexpr size_t kHeapAlignment = MEMORY_ALLOCATION_ALIGNMENT;
+
+void* AlignedAlloc(size_t size, size_t alignment) {
+  if (alignment <= kHeapAlignment) return MemAlloc(size);
+  if (size > static_cast<size_t>(-1) / 2 || alignment > static_cast<size_t>(-1) / 4) {
+    RaiseOutOfMemory();
+  }
+  char* raw = static_cast<char*>(MemAlloc(size + alignment + sizeof(void*)));
+  uintptr_t start = reinterpret_cast<uintptr_t>(raw) + sizeof(void*);
+  uintptr_t aligned = (start + alignment - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
+  reinterpret_cast<void**>(aligned)[-1] = raw;
+  return reinterpret_cast<void*>(aligned);
+}
+
+void AlignedFree(void* block, size_t alignment) {
+  if (!block) return;
+  if (alignment <= kHeapAlignment) {
+    MemFree(block);
+    return;
+  }
+  MemFree(static_cast<void**>(block)[-1]);
+}
+
+}  // namespace
+
+void* MemAlloc(size_t size) {
+  void* block = HeapAlloc(ProcessHeap(), kHeapAllocFlags, WithSpare(size));
+  if (!block) RaiseOutOfMemory();  // in case the heap did not raise itself
+  return block;
+}
+
+void* MemReAlloc(size_t size, void* block) {
+  if (!block) return MemAlloc(size);
+  void* grown = HeapReAlloc(ProcessHeap(), kHeapAllocFlags, block, WithSpare(size));
+  if (!grown) RaiseOutOfMemory();
+  return grown;
+}
+
+void MemFree(void* block) {
+  if (block) HeapFree(ProcessHeap(), 0, block);
+}
+
+void* FreeRecord(void* record) {
+  MemFree(record);
+  return record;
+}
+
+char* MemStrDup(const char* text) {
+  if (!text) return nullptr;
+  size_t n = strlen(text);
+  char* copy = static_cast<char*>(MemAlloc(n + 1));
+  memcpy(copy, text, n);
+  return copy;
+}
+
+wchar_t* MemWcsDup(const wchar_t* text) {
+  if (!text) return nullptr;
+  size_t n = wcslen(text);
+  wchar_t* copy = static_cast<wchar_t*>(MemAlloc((n + 1) * sizeof(wchar_t)));
+  memcpy(copy, text, n * sizeof(wchar_t));
+  return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Global operators. The nothrow forms raise as well: no allocation in this
+// process returns null.
+
+void* operator new(size_t size) { return MemAlloc(size); }
+void* operator new[](size_t size) { return MemAlloc(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return MemAlloc(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return MemAlloc(size); }
+
+void operator delete(void* block) noexcept { MemFree(block); }
+void operator delete[](void* block) noexcept { MemFree(block); }
+void operator delete(void* block, size_t) noexcept { MemFree(block); }
+void operator delete[](void* block, size_t) noexcept { MemFree(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { MemFree(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { MemFree(block); }
+
+void* operator new(size_t size, std::align_val_t al) {
+  return AlignedAlloc(size, static_cast<size_t>(al));
+}
+void* operator new[](size_t size, std::align_val_t al) {
+  return AlignedAlloc(size, static_cast<size_t>(al));
+}
+void* operator new(size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return AlignedAlloc(size, static_cast<size_t>(al));
+}
+void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return AlignedAlloc(size, static_cast<size_t>(al));
+}
+void operator delete(void* block, std::align_val_t al) noexcept {
+  AlignedFree(block, static_cast<size_t>(al));
+}
+void operator delete[](void* block, std::align_val_t al) noexcept {
+  AlignedFree(block, static_cast<size_t>(al));
+}
+void operator delete(void* block, size_t, std::align_val_t al) noexcept {
+  AlignedFree(block, static_cast<size_t>(al));
+}
+void operator delete[](void* block, size_t, std::align_val_t al) noexcept {
+  AlignedFree(block, static_cast<size_t>(al));
+}
+void operator delete(void* block, std::align_val_t al, const std::nothrow_t&) noexcept {
+  AlignedFree(block, static_cast<size_t>(al));
+}
+void operator delete[](void* block, std::align_val_t al, const std::nothrow_t&) noexcept {
+  AlignedFree(block, static_cast<size_t>(al));
+}
