@@ -29,7 +29,7 @@
 #include <cstdarg>
 #include <string>
 
-class KeyedList;
+struct LogPendingLines;
 
 // Header column bits of ProcessLog::header_flags.
 enum : DWORD {
@@ -69,8 +69,9 @@ class ProcessLog {
   double previous_header_time = 0;
   // ClockSeconds() when the object was made.
   double start_time = 0;
-  // Texts written while no file was open, in order (owned).
-  KeyedList* pending = nullptr;
+  // Texts written while no file was open, in order (owned, bounded to
+  // kLogPendingLimit texts).
+  LogPendingLines* pending = nullptr;
   // Path of the log file, filled by LogOpen.
   char path[MAX_PATH + 1] = {};
   // Header of the line being written.

@@ -1,0 +1,331 @@
+// File-system wrappers with retries (see file_ext.h).
+
+#include "runtime/file_ext.h"
+
+#include <cstring>
+#include <string>
+
+#include "runtime/heap.h"
+#include "runtime/md5.h"
+#include "runtime/paths.h"
+#include "runtime/process_log.h"
+
+namespace {
+
+VirtualFileHooks g_hooks;
+URLExistsFunction g_url_exists = nullptr;
+
+bool IsEmpty(const char* text) { return !text || !*text; }
+
+bool IsNotFoundError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Formats one of a wrapper's lines with its path (or source and target), the
+// error and, for the retry line, the delay.
+void LogAttemptLine(const char* format, const char* path, const char* target, DWORD error, bool with_delay) {
+  if (!format) return;
+  int code = static_cast<int>(error);
+  int delay = static_cast<int>(kFileRetryDelayMs);
+  // The formats are the wrappers' own constant texts.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  if (target) {
+    if (with_delay) {
+      LogPrintf(format, path, target, code, delay);
+    } else {
+      LogPrintf(format, path, target, code);
+    }
+  } else if (with_delay) {
+    LogPrintf(format, path, code, delay);
+  } else {
+    LogPrintf(format, path, code);
+  }
+#pragma GCC diagnostic pop
+}
+
+FileAttempt FromResult(BOOL ok) { return ok ? FileAttempt::kSucceeded : FileAttempt::kFailed; }
+
+// Makes every folder of `folder` from the root down; existing ones are kept,
+// the server and share of a UNC path are skipped. True when the last folder
+// exists or was made; the last error is the failing creation's.
+bool MakeFolderPath(std::string folder) {
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  while (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+  if (folder.empty()) return true;
+
+  size_t start = 0;
+  if (folder.compare(0, 2, "\\\\") == 0) {
+    // \\server\share\ : the first folder that can be made follows the share.
+    size_t server_end = folder.find('\\', 2);
+    if (server_end == std::string::npos) return true;
+    size_t share_end = folder.find('\\', server_end + 1);
+    if (share_end == std::string::npos) return true;
+    start = share_end + 1;
+  } else if (folder.size() >= 2 && folder[1] == ':') {
+    start = folder.size() >= 3 && folder[2] == '\\' ? 3 : 2;
+  }
+
+  size_t position = start;
+  while (position <= folder.size()) {
+    size_t next = folder.find('\\', position);
+    if (next == std::string::npos) next = folder.size();
+    if (next > position) {
+      std::string part = folder.substr(0, next);
+      if (!DirectoryExistsExt(part.c_str()) && !CreateDirectoryExt(part.c_str())) return false;
+    }
+    position = next + 1;
+  }
+  return true;
+}
+
+// Fewer than two backslashes after a leading "\\".
+bool HasNoParentToMake(const char* path) {
+  const char* p = path;
+  if (p[0] == '\\' && p[1] == '\\') p += 2;
+  int count = 0;
+  for (; *p; ++p) {
+    if (*p == '\\' || *p == '/') ++count;
+  }
+  return count < 2;
+}
+
+BOOL CreateParentFolders(const char* path) {
+  if (HasNoParentToMake(path)) return TRUE;
+  std::string folder(path);
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  size_t cut = folder.rfind('\\');
+  if (cut == std::string::npos) return TRUE;
+  folder.resize(cut);
+  return MakeFolderPath(folder) ? TRUE : FALSE;
+}
+
+BOOL RemoveFolder(const char* folder) {
+  char current[MAX_PATH + 1] = {};
+  DWORD length = GetCurrentDirectoryA(sizeof(current), current);
+  if (length > 0 && length < sizeof(current)) {
+    std::string here(current), target(folder);
+    while (here.size() > 3 && here.back() == '\\') here.pop_back();
+    while (target.size() > 3 && target.back() == '\\') target.pop_back();
+    if (_stricmp(here.c_str(), target.c_str()) == 0) {
+      size_t cut = here.rfind('\\');
+      if (cut != std::string::npos) {
+        here.resize(cut == 2 ? 3 : cut);  // "C:" becomes "C:\"
+        SetCurrentDirectoryA(here.c_str());
+      }
+    }
+  }
+  return RemoveDirectoryA(folder);
+}
+
+const FileRetryLines kCreateDirectoryLines = {
+    "CreateDirectoryExt: \"%s\" - Failed (%d)",
+    "CreateDirectoryExt: \"%s\" - Failed (%d) - Retrying in %d ms",
+    "CreateDirectoryExt: \"%s\" - Failed - Error %d",
+};
+const FileRetryLines kCreateParentLines = {
+    "CreateParentDirectory: \"%s\" - Failed (%d)",
+    "CreateParentDirectory: \"%s\" - Failed (%d) - Retrying in %d ms",
+    "CreateParentDirectory: \"%s\" - Failed - Error %d",
+};
+const FileRetryLines kDeleteFileLines = {
+    "DeleteFileExt: \"%s\" - Failed (%d) ",
+    "DeleteFileExt: \"%s\" - Failed (%d) - Retrying in %d ms",
+    "DeleteFileExt: \"%s\" - Failed - Error %d",
+};
+const FileRetryLines kCopyFileLines = {
+    "CopyFileExt: \"%s\" to \"%s\" - Failed (%d)",
+    "CopyFileExt: \"%s\" to \"%s\" - Failed (%d) - Retrying in %d ms",
+    "CopyFileExt: \"%s\" to \"%s\" - Failed - Error %d",
+};
+const FileRetryLines kMoveFileLines = {
+    "MoveFileExt: \"%s\" to \"%s\" - Failed (%d)",
+    "MoveFileExt: \"%s\" to \"%s\" - Failed (%d) - Retrying in %d ms",
+    "MoveFileExt: \"%s\" to \"%s\" - Failed - Error %d",
+};
+const FileRetryLines kMoveDirectoryLines = {
+    "MoveDirectoryExt: \"%s\" to \"%s\" - Failed (%d)",
+    "MoveDirectoryExt: \"%s\" to \"%s\" - Failed (%d) - Retrying in %d ms",
+    "MoveDirectoryExt: \"%s\" to \"%s\" - Failed - Error %d",
+};
+const FileRetryLines kRemoveDirectoryLines = {
+    "RemoveDirectoryExt: \"%s\" - Failed (%d)",
+    "RemoveDirectoryExt: \"%s\" - Failed (%d) - Retrying in %d ms",
+    "RemoveDirectoryExt: \"%s\" - Failed - Error %d",
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Hooks.
+
+void SetVirtualFileHooks(const VirtualFileHooks& hooks) { g_hooks = hooks; }
+const VirtualFileHooks& GetVirtualFileHooks() { return g_hooks; }
+void SetURLExistsFunction(URLExistsFunction function) { g_url_exists = function; }
+
+HANDLE OpenFileThroughHooks(const char* path, DWORD access, DWORD share, DWORD disposition,
+                            DWORD flags_and_attributes, DWORD options) {
+  if (g_hooks.create_file) return g_hooks.create_file(path, access, share, disposition, flags_and_attributes, options);
+  if (IsEmpty(path)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileA(SkipVYNPrefix(path), access, share, nullptr, disposition, flags_and_attributes, nullptr);
+}
+
+BOOL CloseFileThroughHooks(HANDLE* handle) {
+  if (g_hooks.close_handle) return g_hooks.close_handle(handle);
+  if (!handle || !IsValidHandle(*handle)) return FALSE;
+  HANDLE value = *handle;
+  *handle = INVALID_HANDLE_VALUE;
+  return CloseHandle(value);
+}
+
+BOOL IsPackageHandle(HANDLE handle) { return g_hooks.is_package_handle ? g_hooks.is_package_handle(handle) : FALSE; }
+
+// ---------------------------------------------------------------------------
+// The retry loop.
+
+BOOL RunFileAttempts(const FileRetryLines& lines, const char* path, const char* target, int attempts,
+                     FileAttemptFunction attempt, void* context, DWORD* error_out) {
+  if (attempts < 1) attempts = 1;
+  DWORD error = 0;
+  for (int n = 1; n <= attempts; ++n) {
+    if (n > 1) Sleep(kFileRetryDelayMs);
+    FileAttempt result = attempt(context);
+    error = GetLastError();
+    if (error_out) *error_out = error;
+    if (result == FileAttempt::kSucceeded) return TRUE;
+    if (result == FileAttempt::kAbandoned) {
+      SetLastError(error);
+      return FALSE;
+    }
+    if (IsNotFoundError(error) || attempts == 1) {
+      LogAttemptLine(lines.failed, path, target, error, false);
+      SetLastError(error);
+      return FALSE;
+    }
+    LogAttemptLine(lines.retry, path, target, error, true);
+  }
+  LogAttemptLine(lines.final, path, target, error, false);
+  SetLastError(error);
+  return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Retrying wrappers.
+
+BOOL CreateDirectoryExt(const char* folder) {
+  if (IsEmpty(folder)) return FALSE;
+  DWORD attributes = GetFileAttributesExt(SkipVYNPrefix(folder));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return TRUE;
+  return RunFileAttempts(kCreateDirectoryLines, folder, nullptr, kFileRetryAttempts,
+                         [&] { return FromResult(CreateDirectoryA(folder, nullptr)); });
+}
+
+BOOL CreateParentDirectory(const char* path) {
+  if (IsEmpty(path)) return FALSE;
+  if (DirectoryExistsExt(path)) return TRUE;
+  return RunFileAttempts(kCreateParentLines, path, nullptr, kFileRetryAttempts,
+                         [&] { return FromResult(CreateParentFolders(path)); });
+}
+
+BOOL DeleteFileExt(const char* file, DWORD* error_out) {
+  if (IsEmpty(file)) return FALSE;
+  return RunFileAttempts(
+      kDeleteFileLines, file, nullptr, kFileRetryAttempts,
+      [&] {
+        SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
+        return FromResult(DeleteFileA(file));
+      },
+      error_out);
+}
+
+BOOL CopyFileExt(const char* target, const char* source) {
+  if (IsEmpty(target) || IsEmpty(source)) return FALSE;
+  if (_stricmp(target, source) == 0) return TRUE;
+  return RunFileAttempts(kCopyFileLines, source, target, kFileRetryAttempts, [&] {
+    SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
+    return FromResult(CopyFileA(source, target, FALSE));
+  });
+}
+
+BOOL MoveFileExt(const char* target, const char* source) {
+  if (IsEmpty(target) || IsEmpty(source)) return FALSE;
+  if (_stricmp(target, source) == 0) return TRUE;
+  return RunFileAttempts(kMoveFileLines, source, target, kFileRetryAttempts, [&] {
+    SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
+    return FromResult(MoveFileA(source, target));
+  });
+}
+
+BOOL MoveDirectoryExt(const char* target, const char* source) {
+  if (IsEmpty(target) || IsEmpty(source)) return FALSE;
+  if (_stricmp(target, source) == 0) return TRUE;
+  return RunFileAttempts(kMoveDirectoryLines, source, target, kFileRetryAttempts,
+                         [&] { return FromResult(MoveFileA(source, target)); });
+}
+
+BOOL RemoveDirectoryExt(DWORD* error_out, const char* folder) {
+  if (IsEmpty(folder)) return FALSE;
+  return RunFileAttempts(
+      kRemoveDirectoryLines, folder, nullptr, kFileRetryAttempts, [&] { return FromResult(RemoveFolder(folder)); },
+      error_out);
+}
+
+// ---------------------------------------------------------------------------
+// Questions about paths.
+
+DWORD GetFileAttributesExt(const char* path) {
+  if (IsEmpty(path)) return INVALID_FILE_ATTRIBUTES;
+  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) {
+    return FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  }
+  if (IsAbsolutePath(path)) return GetFileAttributesA(SkipVYNPrefix(path));
+  return INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL FileExistsExt(const char* path) {
+  if (IsEmpty(path)) return FALSE;
+  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) return TRUE;
+  if (IsAbsolutePath(path)) {
+    DWORD attributes = GetFileAttributesExt(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  if (IsURLPath(path) && g_url_exists) return g_url_exists(path);
+  return FALSE;
+}
+
+BOOL DirectoryExistsExt(const char* path) {
+  if (IsEmpty(path)) return FALSE;
+  DWORD attributes = GetFileAttributesExt(SkipVYNPrefix(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+DWORD GetShortPathNameExt(const char* path, char* buffer, DWORD buffer_size) {
+  if (IsEmpty(path)) return 0;
+  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) {
+    if (buffer && buffer != path && buffer_size > 0) {
+      size_t length = strlen(path);
+      if (length >= buffer_size) length = buffer_size - 1;
+      memmove(buffer, path, length);
+      buffer[length] = 0;
+    }
+    return buffer_size;
+  }
+  return GetShortPathNameA(SkipVYNPrefix(path), buffer, buffer_size);
+}
+
+BOOL MD5FileByName(const char* path, char* hex) {
+  if (hex) hex[0] = 0;
+  if (IsEmpty(path) || !hex) return FALSE;
+  HANDLE file = OpenFileThroughHooks(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, 0);
+  if (!IsValidHandle(file)) return FALSE;
+  int result = MD5FileToHex(file, hex, g_hooks.read_file);
+  CloseFileThroughHooks(&file);
+  return result ? TRUE : FALSE;
+}
