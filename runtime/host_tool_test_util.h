@@ -1,0 +1,92 @@
+// Test support: runs a program of the Linux host from a test that runs under
+// Wine, so that results can be compared with the real tools (md5sum, base64).
+//
+// Wine starts a Linux executable named by its Z: path, but neither its exit
+// nor its standard output reaches the Windows side; the command therefore
+// runs under /bin/sh, writes its output to a file and then a marker file,
+// which the test waits for.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace host_tools {
+
+// The Linux path of a Windows path; "" when not running under Wine.
+inline std::string UnixPathOf(const std::string& windowsPath) {
+  using UnixNameFunction = char*(CDECL*)(LPCWSTR);
+  auto toUnix = reinterpret_cast<UnixNameFunction>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  if (!toUnix) return {};
+  std::wstring wide(windowsPath.begin(), windowsPath.end());
+  char* unixName = toUnix(wide.c_str());
+  if (!unixName) return {};
+  std::string result(unixName);
+  HeapFree(GetProcessHeap(), 0, unixName);
+  return result;
+}
+
+// A fresh Windows path in the temporary folder.
+inline std::string TempFilePath(const char* stem) {
+  static LONG serial = 0;
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  char name[MAX_PATH + 64];
+  std::snprintf(name, sizeof(name), "%s%s_%lu_%ld.tmp", folder, stem, GetCurrentProcessId(),
+                InterlockedIncrement(&serial));
+  return name;
+}
+
+inline bool ReadWholeFile(const std::string& path, std::string* content) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  content->clear();
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) content->append(buffer, n);
+  std::fclose(f);
+  return true;
+}
+
+inline bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+// Runs a shell command line on the host; its standard output goes to
+// *output. False when the host cannot run it (not under Wine, no /bin/sh)
+// or it did not finish within a minute.
+inline bool RunHostShell(const std::string& command, std::string* output) {
+  std::string outPath = TempFilePath("host_out");
+  std::string donePath = outPath + ".done";
+  std::string unixOut = UnixPathOf(outPath);
+  std::string unixDone = UnixPathOf(donePath);
+  if (unixOut.empty() || unixDone.empty()) return false;
+  std::string line = "/bin/sh -c \"" + command + " > '" + unixOut + "'; echo done > '" +
+                     unixDone + "'\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  if (process.hThread) CloseHandle(process.hThread);
+  if (process.hProcess) CloseHandle(process.hProcess);
+  bool done = false;
+  for (int i = 0; i < 6000 && !done; i++) {
+    std::string marker;
+    done = ReadWholeFile(donePath, &marker) && marker.find("done") != std::string::npos;
+    if (!done) Sleep(10);
+  }
+  bool ok = done && ReadWholeFile(outPath, output);
+  DeleteFileA(outPath.c_str());
+  DeleteFileA(donePath.c_str());
+  return ok;
+}
+
+}  // namespace host_tools
