@@ -1,0 +1,131 @@
+#include "package/load_cache.h"
+
+#include <cstring>
+
+#include "package/vfs.h"
+#include "runtime/heap.h"
+#include "runtime/keyed_list.h"
+#include "runtime/paths.h"
+
+namespace {
+
+// Cache nodes keep the caller's size word in user word 2 and the lifetime in
+// user word 3 (set again on every store: user words survive a replacement).
+struct CacheOwner {
+  KeyedList* list = KeyedList::Create();
+  ~CacheOwner() {
+    KeyedList::Delete(list);
+    list = nullptr;
+  }
+};
+
+CacheOwner& Owner() {
+  static CacheOwner owner;
+  return owner;
+}
+
+// Identifier of the expiry timer, made by the first addition; never killed.
+volatile LONG g_timerStarted = 0;
+
+void CALLBACK ExpiryTimerProc(HWND, UINT, UINT_PTR, DWORD) { LoadCacheExpire(GetTickCount()); }
+
+}  // namespace
+
+KeyedList* LoadCacheList() { return Owner().list; }
+
+uintptr_t LoadCacheEntrySize(const LLITEM* node) { return node ? node->user2 : 0; }
+
+DWORD LoadCacheEntryLifetime(const LLITEM* node) {
+  return node ? static_cast<DWORD>(node->user3) : 0;
+}
+
+LLITEM* LoadCacheFind(const char* path) {
+  if (!path || !*path) return nullptr;
+  char* canonical = CanonicalizePathCopy(path);
+  if (!canonical || !*canonical) {
+    MemFree(canonical);
+    return nullptr;
+  }
+  KeyedList* list = LoadCacheList();
+  LLITEM* node = nullptr;
+  {
+    KeyedListLock lock(list);
+    LONG position = list->FindString(canonical, 0);
+    if (position >= 0) {
+      node = list->GetNodeAt(position);
+      if (node) node->tickStamp = GetTickCount();
+    }
+  }
+  MemFree(canonical);
+  return node;
+}
+
+LLITEM* LoadCacheAdd(const char* path, void* data, uintptr_t size, DWORD lifetime) {
+  if (!InterlockedExchange(&g_timerStarted, 1)) {
+    SetTimer(nullptr, 0, kLoadCacheExpiryIntervalMs, ExpiryTimerProc);
+  }
+  if (!path || !*path) return nullptr;
+  char* canonical = CanonicalizePathCopy(path);
+  if (!canonical || !*canonical) {
+    MemFree(canonical);
+    return nullptr;
+  }
+  KeyedList* list = LoadCacheList();
+  LLITEM* node = nullptr;
+  {
+    KeyedListLock lock(list);
+    node = list->SetString(canonical, 0, data, nullptr, 0);
+    if (node) {
+      node->user2 = size;
+      node->user3 = lifetime;
+    }
+  }
+  MemFree(canonical);
+  return node;
+}
+
+int LoadCacheExpire(DWORD now) {
+  KeyedList* list = LoadCacheList();
+  KeyedListLock lock(list);
+  int removed = 0;
+  for (LONG i = 0; i < list->Count();) {
+    LLITEM* node = list->GetNodeAt(i);
+    DWORD lifetime = LoadCacheEntryLifetime(node);
+    if (!LLITEM::IsValid(node) || lifetime == kLoadCacheForever) {
+      ++i;
+      continue;
+    }
+    DWORD elapsed = now - node->tickStamp;
+    if (now < node->tickStamp) elapsed -= 1;  // the tick counter wrapped
+    if (elapsed >= lifetime) {
+      list->RemoveAt(i);  // the node now at i is looked at next
+      ++removed;
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
+
+int ReadFileToBuffer(const char* path, char** buffer, DWORD* count) {
+  if (!buffer) return 0;
+  *buffer = nullptr;
+  if (count) *count = 0;
+  HANDLE file = CreateFileExt(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, 0);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD size = VFSGetFileSize(file);
+  if (size != INVALID_FILE_SIZE) {
+    char* data = static_cast<char*>(MemAlloc(static_cast<size_t>(size) + 516));
+    DWORD done = 0;
+    DWORD total = 0;
+    // Large files may come in several reads; stop at the end or an error.
+    while (total < size && VFSReadFile(file, data + total, size - total, &done) && done) {
+      total += done;
+    }
+    *buffer = data;
+  }
+  VFSCloseHandle(&file);
+  if (count) *count = size;
+  return 1;
+}

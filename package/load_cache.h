@@ -1,0 +1,58 @@
+// The load cache and whole-file reads.
+//
+// Skins and definition files are loaded again and again as windows are
+// made. The load cache keeps what such a load produced (an image copy, a
+// parsed definitions store) under the canonical path of its file; entries
+// with a finite lifetime expire that long after their last use, examined
+// every 30 seconds by a thread timer of the thread that added the first
+// entry (its callback runs whenever that thread dispatches messages).
+//
+// ReadFileToBuffer is the common whole-file reader: package entries, plain
+// files and URLs alike (it opens through CreateFileExt).
+//
+// Threads: any thread may find and add. A node handed out by LoadCacheFind
+// is read after the cache's lock is released and can be expired on the
+// timer's thread, so a caller takes what it needs from it at once.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class KeyedList;
+struct LLITEM;
+
+constexpr DWORD kLoadCacheForever = 0xFFFFFFFF;
+constexpr UINT kLoadCacheExpiryIntervalMs = 30000;
+
+// The process-wide cache list (key the canonical path, ignoring case; data
+// and data size words as the caller stores them; the node owns neither
+// unless the caller sets its release callback).
+KeyedList* LoadCacheList();
+
+// The cached node of a path (any of its forms), or null; a hit stamps the
+// node with the current tick count.
+LLITEM* LoadCacheFind(const char* path);
+
+// Stores data and size under the path's canonical form with a lifetime in
+// milliseconds (kLoadCacheForever: never expires); an entry of the same path
+// is replaced. The first call of the process starts the expiry timer. The
+// node, or null for an empty path.
+LLITEM* LoadCacheAdd(const char* path, void* data, uintptr_t size, DWORD lifetime);
+
+// The size word of a cache node.
+uintptr_t LoadCacheEntrySize(const LLITEM* node);
+// The lifetime of a cache node.
+DWORD LoadCacheEntryLifetime(const LLITEM* node);
+
+// One expiry pass as of the tick count `now`: removes every node whose
+// lifetime has passed since its last use (running its release callback).
+// Answers the number removed. The timer calls it with GetTickCount().
+int LoadCacheExpire(DWORD now);
+
+// Reads a whole file into a new heap buffer (MemAlloc; the caller frees it)
+// of its size plus 516 zero bytes, so it reads as a zero-terminated narrow
+// or wide text. 1 when the file could be opened (an unreadable size gives a
+// null buffer and the count 0xFFFFFFFF), else 0 with the buffer null and the
+// open's last error.
+int ReadFileToBuffer(const char* path, char** buffer, DWORD* count = nullptr);
