@@ -1,0 +1,75 @@
+#include "codec/g729/bitstream.h"
+
+namespace g729 {
+
+namespace {
+
+constexpr int kSpeechBits[kSpeechParamCount] = {8, 10, 8, 1, 13, 4, 7, 5, 13, 4, 7};
+constexpr int kSidBits[kSidParamCount] = {1, 5, 4, 5};
+
+// Writes the fields MSB first; bytes not fully covered are padded with 0.
+void Pack(const int16_t* params, const int* bits, int count, uint8_t* out, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = 0;
+  int pos = 0;
+  for (int p = 0; p < count; ++p) {
+    const uint32_t value = static_cast<uint16_t>(params[p]);
+    for (int b = bits[p] - 1; b >= 0; --b, ++pos) {
+      if ((value >> b) & 1u) out[pos >> 3] = static_cast<uint8_t>(out[pos >> 3] | (0x80u >> (pos & 7)));
+    }
+  }
+}
+
+void Unpack(const uint8_t* in, const int* bits, int count, int16_t* params) {
+  int pos = 0;
+  for (int p = 0; p < count; ++p) {
+    uint32_t value = 0;
+    for (int b = 0; b < bits[p]; ++b, ++pos) {
+      value = (value << 1) | ((in[pos >> 3] >> (7 - (pos & 7))) & 1u);
+    }
+    params[p] = static_cast<int16_t>(value);
+  }
+}
+
+}  // namespace
+
+int32_t G729FrameTypeBytes(int32_t frameType) {
+  switch (frameType) {
+    case kFrameErased:
+    case kFrameNoTransmission:
+      return 0;
+    case kFrameSid:
+      return kSidFrameBytes;
+    case kFrame6k4:
+      return 8;
+    case kFrame8k:
+      return kSpeechFrameBytes;
+    case kFrame11k8:
+      return 15;
+    default:
+      return -1;
+  }
+}
+
+void G729PackSpeech(const int16_t params[kSpeechParamCount], uint8_t out[kSpeechFrameBytes]) {
+  Pack(params, kSpeechBits, kSpeechParamCount, out, kSpeechFrameBytes);
+}
+
+void G729UnpackSpeech(const uint8_t in[kSpeechFrameBytes], int16_t params[kSpeechParamCount]) {
+  Unpack(in, kSpeechBits, kSpeechParamCount, params);
+}
+
+int16_t G729PitchParity(int32_t pitchIndex) {
+  int32_t sum = 1;
+  for (int b = 2; b <= 7; ++b) sum += (pitchIndex >> b) & 1;
+  return static_cast<int16_t>(sum & 1);
+}
+
+void G729PackSid(const int16_t params[kSidParamCount], uint8_t out[kSidFrameBytes]) {
+  Pack(params, kSidBits, kSidParamCount, out, kSidFrameBytes);
+}
+
+void G729UnpackSid(const uint8_t in[kSidFrameBytes], int16_t params[kSidParamCount]) {
+  Unpack(in, kSidBits, kSidParamCount, params);
+}
+
+}  // namespace g729

@@ -1,0 +1,113 @@
+#include "codec/g729/kernels/postfilter_kernels.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/lag_max_correlation.h"
+#include "codec/g729/kernels/energy_dot.h"
+#include "codec/g729/primitives/comfort_noise.h"
+
+namespace g729 {
+
+PrimitiveStatus G729PreEmphasisInPlace(int32_t g, int16_t* signal, int32_t len, int16_t* memory) {
+  if (signal == nullptr || memory == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  const int32_t k = Wrap16(g);
+  const int16_t last = signal[len - 1];
+  // The subtraction saturates: on loud signals of alternating sign a wrapped
+  // sample would be a full-scale click.
+  for (int32_t n = len - 1; n >= 1; --n) {
+    signal[n] = SubSat16(signal[n], (k * signal[n - 1]) >> 15);
+  }
+  signal[0] = SubSat16(signal[0], (k * *memory) >> 15);
+  *memory = last;
+  return StatusOk;
+}
+
+void G729PostFilterAgcEnergyGain(int32_t eOut, int32_t eIn, int16_t* g0) {
+  if (eIn == 0) {
+    *g0 = 0;
+    return;
+  }
+  const int32_t a = Norm32(eOut);
+  const int32_t gOut = RoundTo16(WrapShl32(eOut, a) >> 1);
+  const int32_t b = Norm32(eIn);
+  const int32_t gIn = RoundTo16(WrapShl32(eIn, b));
+  const int32_t q = gIn > 0 ? (gOut * 32768) / gIn : kMax32;
+  const int32_t n = b - a + 8;
+  int32_t s = n > 0 ? ShlSat32(q, n) : ShrArith32(q, -n);  // eOut / eIn in Q22
+  G729InvSqrt32(&s, 1);  // 1 / sqrt(s) in Q30
+  // sqrt(eIn / eOut) in Q12, limited to 16 bits: a much quieter output than
+  // input must give the largest gain, not a wrapped one.
+  int32_t i = (s + 64) >> 7;
+  if (i > kMax16) i = kMax16;
+  *g0 = static_cast<int16_t>((i * 3276) >> 15);
+}
+
+void G729PostFilterAgcEnergyScale(int16_t* signal, int32_t g0, int16_t* gain) {
+  const int16_t inc = Wrap16(g0);
+  int16_t g = *gain;
+  // Gain and samples saturate: a wrapped gain or sample is an audible click.
+  for (int32_t i = 0; i < 40; ++i) {
+    g = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, inc);
+    signal[i] = Sat16((static_cast<int32_t>(signal[i]) * g) >> 12);
+  }
+  *gain = g;
+}
+
+void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y) {
+  constexpr int32_t kHistory = 143;
+  constexpr int32_t kSubframe = 40;
+  int16_t scaled[kHistory + kSubframe];
+  for (int32_t k = 0; k < kHistory + kSubframe; ++k) {
+    scaled[k] = static_cast<int16_t>(x[k - kHistory] >> 2);
+  }
+  const int16_t* s = scaled + kHistory;
+
+  int32_t lo = t - 3, hi = t + 3;
+  if (t + 3 > kHistory) {
+    lo = kHistory - 6;
+    hi = kHistory;
+  }
+  int32_t c = 0, d = lo;
+  G729LagMaxCorrelation(s, kSubframe, lo, hi, &c, &d);
+  const int32_t cor = c < 0 ? 0 : c;
+  // 2E + 1 saturates: a residual near full scale must not turn the energy
+  // negative.
+  int32_t e1 = 0, e0 = 0;
+  VecEnergy16(s - d, kSubframe, 0, &e1);
+  VecEnergy16(s, kSubframe, 0, &e0);
+  const int32_t ener = AddSat32(ShlSat32(e1, 1), 1);
+  const int32_t ener0 = AddSat32(ShlSat32(e0, 1), 1);
+
+  int32_t m = cor;
+  if (ener > m) m = ener;
+  if (ener0 > m) m = ener0;
+  const int32_t j = Norm32(m);
+  const int32_t cmax = RoundTo16(WrapShl32(cor, j));
+  const int32_t en = RoundTo16(WrapShl32(ener, j));
+  const int32_t en0 = RoundTo16(WrapShl32(ener0, j));
+
+  if (WrapMul32(2 * cmax, cmax) < WrapMul32(en, en0)) {
+    for (int32_t n = 0; n < kSubframe; ++n) y[n] = x[n];
+    return;
+  }
+  int32_t g0, gain;
+  if (cmax > en) {
+    g0 = 21845;
+    gain = 10923;
+  } else {
+    const int32_t q = cmax >> 2;
+    const int32_t den = Wrap16(q + (en >> 1));
+    if (den <= 0) {
+      g0 = kMax16;
+      gain = 0;
+    } else {
+      gain = Wrap16((q * 32768) / den);
+      g0 = Wrap16(kMax16 - gain);
+    }
+  }
+  for (int32_t n = 0; n < kSubframe; ++n) {
+    y[n] = Sat16(((x[n] * g0) >> 15) + ((x[n - d] * gain) >> 15));
+  }
+}
+
+}  // namespace g729

@@ -1,0 +1,226 @@
+#include "codec/g729/kernels/postfilter_kernels.h"
+
+#include <array>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codec/g729/kernels/lag_max_correlation.h"
+
+namespace g729 {
+namespace {
+
+// ---- Lag search ------------------------------------------------------------------
+
+TEST(LagMaxCorrelation, TiesKeepTheSmallestLagAndTheMaximumIsDoubled) {
+  std::vector<int16_t> buf(200, 100);
+  const int16_t* x = buf.data() + 150;
+  int32_t max = 0, lag = 0;
+  ASSERT_EQ(G729LagMaxCorrelation(x, 40, 20, 30, &max, &lag), StatusOk);
+  EXPECT_EQ(lag, 20);
+  EXPECT_EQ(max, 2 * 40 * 100 * 100);
+}
+
+TEST(LagMaxCorrelation, PicksThePeriodOfAPeriodicSignal) {
+  std::vector<int16_t> buf(240);
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<int16_t>((i % 37) * 300 - 5000);
+  int32_t max = 0, lag = 0;
+  ASSERT_EQ(G729LagMaxCorrelation(buf.data() + 160, 80, 20, 143, &max, &lag), StatusOk);
+  EXPECT_EQ(lag, 37);
+}
+
+TEST(LagMaxCorrelation, SaturatesTheReportedValueButComparesRawSums) {
+  // Twenty products 8192 * 8192 give a raw sum of 1342177280: reported as
+  // 0x7FFFFFFF.
+  std::vector<int16_t> buf(100, 0);
+  int16_t* x = buf.data() + 50;
+  for (int i = 0; i < 20; ++i) {
+    x[i] = 8192;
+    x[i - 10] = 8192;
+  }
+  int32_t max = 0, lag = 0;
+  ASSERT_EQ(G729LagMaxCorrelation(x, 40, 10, 10, &max, &lag), StatusOk);
+  EXPECT_EQ(lag, 10);
+  EXPECT_EQ(max, 0x7FFFFFFF);
+  // Forty products 32767 * 32767 wrap to -2621400, doubled -5242800.
+  std::vector<int16_t> loud(100, 32767);
+  ASSERT_EQ(G729LagMaxCorrelation(loud.data() + 50, 40, 5, 5, &max, &lag), StatusOk);
+  EXPECT_EQ(max, -5242800);
+}
+
+TEST(LagMaxCorrelation, EmptyRangeAndArgumentChecks) {
+  std::array<int16_t, 60> buf{};
+  int32_t max = 7, lag = 7;
+  ASSERT_EQ(G729LagMaxCorrelation(buf.data() + 50, 5, 9, 8, &max, &lag), StatusOk);
+  EXPECT_EQ(max, static_cast<int32_t>(0x80000000u));
+  EXPECT_EQ(lag, 0);
+  max = lag = 7;
+  EXPECT_EQ(G729LagMaxCorrelation(nullptr, 5, 1, 2, &max, &lag), StatusNullPointer);
+  EXPECT_EQ(G729LagMaxCorrelation(buf.data() + 50, 5, 1, 2, nullptr, &lag), StatusNullPointer);
+  EXPECT_EQ(G729LagMaxCorrelation(buf.data() + 50, 5, 1, 2, &max, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729LagMaxCorrelation(buf.data() + 50, 0, 1, 2, &max, &lag), StatusBadLength);
+  EXPECT_EQ(max, 7);
+  EXPECT_EQ(lag, 7);
+}
+
+// ---- In-place pre-emphasis -----------------------------------------------------------
+
+struct PreEmphasisCase {
+  int32_t g;
+  int16_t memory;
+  std::vector<int16_t> in;
+  std::vector<int16_t> out;
+  int16_t memoryOut;
+};
+
+TEST(PreEmphasisInPlace, Table) {
+  const PreEmphasisCase cases[] = {
+      {16384, 100, {200, 300, 400}, {150, 200, 250}, 400},
+      {16384, 0, {-3, 10}, {-3, 12}, 10},
+      {16384, -7, {5}, {9}, 5},
+      {0, 1234, {1, -2, 3}, {1, -2, 3}, 3},
+      // Loud samples of opposite sign: the subtractions saturate instead of
+      // wrapping to (6555, -6555).
+      {26214, 32767, {-32768, 32767}, {-32768, 32767}, 32767},
+  };
+  for (const auto& c : cases) {
+    std::vector<int16_t> sig = c.in;
+    int16_t mem = c.memory;
+    ASSERT_EQ(G729PreEmphasisInPlace(c.g, sig.data(), static_cast<int32_t>(sig.size()), &mem),
+              StatusOk);
+    EXPECT_EQ(sig, c.out) << "g " << c.g;
+    EXPECT_EQ(mem, c.memoryOut) << "g " << c.g;
+  }
+}
+
+TEST(PreEmphasisInPlace, ChecksWriteNothing) {
+  int16_t sig[2] = {11, 22};
+  int16_t mem = 5;
+  EXPECT_EQ(G729PreEmphasisInPlace(100, sig, 0, &mem), StatusBadLength);
+  EXPECT_EQ(G729PreEmphasisInPlace(100, sig, 0, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729PreEmphasisInPlace(100, nullptr, 2, &mem), StatusNullPointer);
+  EXPECT_EQ(sig[0], 11);
+  EXPECT_EQ(sig[1], 22);
+  EXPECT_EQ(mem, 5);
+}
+
+// ---- Gain control kernels -----------------------------------------------------------
+
+TEST(PostFilterAgcEnergyGain, Table) {
+  struct Case {
+    int32_t eOut, eIn;
+    int16_t g0;
+  };
+  const Case cases[] = {
+      {4194304, 4194304, 409}, {1000000, 1000000, 409}, {1000000, 4000000, 819},
+      {4000000, 1000000, 204}, {123456, 0, 0},           {0x40000000, 1, 18},
+  };
+  for (const auto& c : cases) {
+    int16_t g0 = -1;
+    G729PostFilterAgcEnergyGain(c.eOut, c.eIn, &g0);
+    EXPECT_EQ(g0, c.g0) << c.eOut << " " << c.eIn;
+  }
+}
+
+TEST(PostFilterAgcEnergyGain, AMuchQuieterOutputGivesTheLargestIncrementNotAWrappedOne) {
+  int16_t g0 = 0;
+  G729PostFilterAgcEnergyGain(1, 0x7FFFFFFF, &g0);
+  EXPECT_EQ(g0, (32767 * 3276) >> 15);
+}
+
+TEST(PostFilterAgcEnergyScale, GainRampFromUnity) {
+  std::array<int16_t, 40> sig;
+  sig.fill(1000);
+  int16_t gain = 4096;
+  G729PostFilterAgcEnergyScale(sig.data(), 409, &gain);
+  const int16_t first[5] = {999, 999, 999, 999, 998};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sig[i], first[i]) << i;
+  EXPECT_EQ(gain, 4089);
+}
+
+TEST(PostFilterAgcEnergyScale, GainRampFromZero) {
+  std::array<int16_t, 40> sig;
+  sig.fill(1000);
+  int16_t gain = 0;
+  G729PostFilterAgcEnergyScale(sig.data(), 409, &gain);
+  const int16_t first[4] = {99, 189, 270, 343};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(sig[i], first[i]) << i;
+  EXPECT_EQ(sig[39], 982);
+  EXPECT_EQ(gain, 4023);
+}
+
+TEST(PostFilterAgcEnergyScale, LoudSamplesSaturateInsteadOfWrapping) {
+  std::array<int16_t, 40> sig;
+  sig.fill(8000);
+  int16_t gain = 32767;
+  G729PostFilterAgcEnergyScale(sig.data(), 3276, &gain);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(sig[i], 32767) << i;
+  std::array<int16_t, 40> neg;
+  neg.fill(-8000);
+  gain = 32767;
+  G729PostFilterAgcEnergyScale(neg.data(), 3276, &gain);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(neg[i], -32768) << i;
+  // An increment that would push the gain past 16 bits holds it at 32767.
+  std::array<int16_t, 40> small;
+  small.fill(1);
+  gain = 32767;
+  G729PostFilterAgcEnergyScale(small.data(), 8000, &gain);
+  EXPECT_EQ(gain, 32767);
+}
+
+// ---- Reduced long-term post-filter kernel -------------------------------------------------
+
+struct Residual {
+  std::array<int16_t, 183> buf{};
+  int16_t* x() { return buf.data() + 143; }
+};
+
+TEST(LongTermPostFilterReducedKernel, SilentSubframeIsCopied) {
+  Residual r;
+  std::array<int16_t, 40> y;
+  y.fill(77);
+  G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+  for (int16_t v : y) EXPECT_EQ(v, 0);
+}
+
+TEST(LongTermPostFilterReducedKernel, SilentPastLeavesThePresentAtFullWeight) {
+  Residual r;  // silent past, loud present: nothing to predict from
+  for (int i = 0; i < 40; ++i) r.x()[i] = static_cast<int16_t>(i % 2 ? 3000 : -2000);
+  std::array<int16_t, 40> y{};
+  G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], (r.x()[i] * 32767) >> 15) << i;
+}
+
+TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneUsesTheFixedWeights) {
+  Residual r;
+  for (int i = -143; i < 0; ++i) r.x()[i] = 1000;
+  for (int i = 0; i < 40; ++i) r.x()[i] = 2000;
+  std::array<int16_t, 40> y{};
+  // Every lag of 57..63 correlates equally: the smallest wins; the present is
+  // twice the past, so the weights are 21845 and 10923.
+  G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 1333 + 333) << i;
+}
+
+TEST(LongTermPostFilterReducedKernel, EqualPastAndPresentMixAboutAThird) {
+  Residual r;
+  for (int i = -143; i < 40; ++i) r.x()[i] = static_cast<int16_t>(((i + 143) % 50) * 200 - 5000);
+  std::array<int16_t, 40> y{};
+  G729LongTermPostFilterReducedKernel(50, r.x(), y.data());
+  // With the present equal to the past one period back the output is the
+  // weighted mean of two equal values: within two units of the input.
+  for (int i = 0; i < 40; ++i) EXPECT_NEAR(y[i], r.x()[i], 2) << i;
+}
+
+TEST(LongTermPostFilterReducedKernel, FullScaleResidualStaysInRange) {
+  Residual r;
+  for (int i = -143; i < 40; ++i) r.x()[i] = static_cast<int16_t>(i % 2 ? 32767 : -32768);
+  std::array<int16_t, 40> y{};
+  G729LongTermPostFilterReducedKernel(144, r.x(), y.data());
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ((y[i] < 0), (r.x()[i] < 0)) << i;  // no sign flip from a wrapped energy or sum
+  }
+}
+
+}  // namespace
+}  // namespace g729
