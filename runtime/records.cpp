@@ -1,0 +1,84 @@
+// GdiObjectRecord and VYNHANDLE.
+#include "runtime/records.h"
+
+namespace {
+
+void ReadBitmapSize(HGDIOBJ handle, LONG* width, LONG* height) {
+  *width = 0;
+  *height = 0;
+  if (!handle) return;
+  BITMAP bitmap = {};
+  if (GetObjectA(handle, sizeof(bitmap), &bitmap)) {
+    *width = bitmap.bmWidth;
+    *height = bitmap.bmHeight;
+  }
+}
+
+BOOL CloseWithSystem(HANDLE handle) { return CloseHandle(handle); }
+
+RecordHandleCloser g_handleCloser = CloseWithSystem;
+
+}  // namespace
+
+void SetRecordHandleCloser(RecordHandleCloser closer) {
+  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_handleCloser),
+                             reinterpret_cast<PVOID>(closer ? closer : CloseWithSystem));
+}
+
+BOOL CloseRecordHandle(HANDLE handle) {
+  if (!IsValidHandle(handle)) return FALSE;
+  RecordHandleCloser closer = g_handleCloser;
+  return closer(handle);
+}
+
+GdiObjectRecord::GdiObjectRecord(HGDIOBJ gdiHandle) : handle(gdiHandle) {
+  ReadBitmapSize(handle, &width, &height);
+}
+
+void GdiObjectRecord::Delete(GdiObjectRecord* record) {
+  if (!record) return;
+  if (record->ownsHandle) {
+    DestroyGdiHandle(&record->handle);
+    record->ownsHandle = 0;
+  }
+  delete record;
+}
+
+void GdiObjectRecord::Attach(HGDIOBJ gdiHandle) {
+  if (ownsHandle && handle && handle != gdiHandle) {
+    DestroyGdiHandle(&handle);
+    processed = 0;
+  }
+  handle = gdiHandle;
+  ReadBitmapSize(handle, &width, &height);
+  ownsHandle = 1;
+}
+
+void GdiObjectRecord::CreateShared(LockedSharedPointer<GdiObjectRecord>* holder,
+                                   HGDIOBJ gdiHandle) {
+  holder->Release();
+  holder->Attach(new GdiObjectRecord(gdiHandle));
+}
+
+VYNHANDLE::VYNHANDLE() : TaggedRecord(kVYNHANDLETag) {}
+
+VYNHANDLE::~VYNHANDLE() {
+  CloseRecordHandle(mutex);
+  mutex = nullptr;
+  CloseRecordHandle(event);
+  event = nullptr;
+  MemFree(data);
+  data = nullptr;
+  if (lock) {
+    DeleteObjectLock(lock);
+    delete lock;
+    lock = nullptr;
+  }
+  name.Free();
+  text.Free();
+}
+
+LockBlock* VYNHANDLE::EnsureLock(const char* lockName) {
+  if (!lock) lock = new LockBlock(lockName);
+  return lock;
+}

@@ -1,0 +1,104 @@
+// Heap records managed the same way everywhere: allocated zero-filled from
+// the process heap (operator new), constructed in place, destroyed and freed
+// by one deleting function. This file holds the two records that the
+// runtime owns itself: GdiObjectRecord and VYNHANDLE.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "runtime/heap.h"
+#include "runtime/heap_buffer.h"
+#include "runtime/shared_pointer.h"
+
+// A GDI bitmap or icon handle with its size and image flags, shared by
+// windows and skins through LockedSharedPointer<GdiObjectRecord>.
+// Untagged. Fields are used under the sharing holder's discipline (the
+// record itself has no lock).
+struct GdiObjectRecord {
+  HGDIOBJ handle = nullptr;
+  LONG ownsHandle = 1;
+  LONG width = 0;   // from GetObjectA as a BITMAP; 0 when unknown
+  LONG height = 0;
+  // Working words, 0 at construction.
+  LONG processed = 0;  // pixels premultiplied and effect applied
+  LONG hasAlpha = 0;
+  LONG centre = 0;
+  // Image effect: kind, colour 1, colour 2, area left, top, width, height.
+  LONG effect[7] = {};
+
+  // The handle (or null); owns it; width and height read from it.
+  explicit GdiObjectRecord(HGDIOBJ gdiHandle = nullptr);
+  GdiObjectRecord(const GdiObjectRecord&) = delete;
+  GdiObjectRecord& operator=(const GdiObjectRecord&) = delete;
+
+  // When the record owns its handle: destroys it (DestroyGdiHandle) and
+  // clears the handle and the owns flag; then frees the record.
+  static void Delete(GdiObjectRecord* record);
+  // Replaces the handle: an owned old handle is destroyed and the processed
+  // flag cleared; the new handle is owned and its size recorded.
+  void Attach(HGDIOBJ gdiHandle);
+  // A new record for the handle (or none), attached to holder (whose old
+  // share is released).
+  static void CreateShared(LockedSharedPointer<GdiObjectRecord>* holder, HGDIOBJ gdiHandle);
+};
+
+template <>
+struct SharedPointerTraits<GdiObjectRecord> {
+  static void Destroy(GdiObjectRecord* object) { GdiObjectRecord::Delete(object); }
+};
+
+constexpr char kVYNHANDLETag[] = "+VYNHANDLE";
+
+// The record behind a "VYNHandle" script object. Shared through
+// LockedSharedPointer<VYNHANDLE>; its fields belong to the script object
+// model and the services that make handles (the kind says what the value
+// is). Words that may hold a pointer are pointer-sized.
+struct VYNHANDLE : TaggedRecord {
+  HWND ownerWindow = nullptr;
+  HeapString name;          // name of a named handle, null otherwise
+  LONG kind = 0;            // 0 once the resource is closed
+  uintptr_t value = 0;      // the resource: handle, socket, record or box
+  uintptr_t identity = 0;   // identifies the resource for usage counting
+  HMODULE module = nullptr;
+  DWORD creatingThread = 0;
+  HANDLE* extraHandle = nullptr;  // address of a handle variable (kind 20)
+  void* container = nullptr;      // box of a container pointer (kind 21)
+  HeapString text;                // second text (e.g. an address)
+  uintptr_t value2 = 0;           // second value word
+  // Socket handles.
+  uintptr_t socketCopy = 0;
+  uintptr_t listeningSocket = 0;
+  LONG port = 0;
+  LONG receiveWaiting = 0;
+  // The two handles closed with the record (when neither 0 nor -1).
+  HANDLE mutex = nullptr;
+  HANDLE event = nullptr;
+  // Data block (MemAlloc), freed with the record.
+  void* data = nullptr;
+  LONG dataLength = 0;
+  LockBlock* lock = nullptr;  // heap lock block, deleted with the record
+  uintptr_t user[4] = {};
+
+  // Tag, empty texts, everything else zero.
+  VYNHANDLE();
+  // Closes its two handles, frees its data block, deletes and frees its
+  // lock block, frees its two texts.
+  ~VYNHANDLE();
+  // Makes the heap lock block when there is none yet; returns it.
+  LockBlock* EnsureLock(const char* lockName = nullptr);
+};
+
+// Records close their handles through one closer, so that a handle that may
+// be a virtual-file-system handle is closed the right way. Default:
+// CloseHandle. The file system installs its own closer at start-up.
+typedef BOOL (*RecordHandleCloser)(HANDLE handle);
+void SetRecordHandleCloser(RecordHandleCloser closer);
+// Closes a handle that is neither 0 nor -1 through the installed closer.
+BOOL CloseRecordHandle(HANDLE handle);
+
+// Tag check of a pointer from an untrusted place.
+inline bool IsVYNHANDLE(const void* pointer) {
+  return IsValidRecordOf<VYNHANDLE>(pointer, kVYNHANDLETag);
+}
