@@ -1,0 +1,108 @@
+// Inner loops of the linear-prediction and line-spectral-pair primitives
+// (primitives/lpc_lsp.h): residual and impulse-response filters, the lag part
+// of the autocorrelations, the LSP root search, the LSF-to-LSP table lookup
+// and the steps of the LSP quantiser.
+//
+// Kernels check nothing (the primitives have validated their arguments)
+// unless a line says so, keep no state, allocate nothing and are re-entrant.
+// These are the generic bodies (dispatch slot 0).
+#ifndef CODEC_G729_KERNELS_LPC_LSP_KERNELS_H_
+#define CODEC_G729_KERNELS_LPC_LSP_KERNELS_H_
+
+#include <cstdint>
+
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+// ---- Filters ----------------------------------------------------------------------
+
+// y[n] = low16((a[0]x[n] + ... + a[10]x[n-10] + 2048) >> 12), n = 0..39;
+// x[-10..-1] is the history. y must not overlap x[-10..39].
+void G729ResidualKernel(const int16_t* x, const int16_t* a, int16_t* y);
+
+// Impulse response of 1/A(z) from rest: h[0] = a[0]; for i >= 1
+// h[i] = low16((2^(s-1) - sum(k=1..min(i,10)) a[k]h[i-k]) >> s). count >= 1,
+// s 12 or 13.
+void G729SynthesisNoMemKernel(const int16_t* a, int16_t* h, int32_t count, int32_t s);
+
+// ---- Autocorrelation ----------------------------------------------------------------
+
+// r[i] = s(k0+i) << shift with saturation, s(k) = sum(j=0..n-1-k) x[j]x[j+k]
+// (wrapping 32-bit sum; 0 for k >= n), i = 0..count-1.
+void G729AutocorrelationKernel(const int16_t* x, int32_t n, int32_t* r, int32_t count,
+                               int32_t shift, int32_t k0);
+// The plain lag loop behind it: the shift is taken modulo 32; a shifted value
+// beyond 32 bits saturates. count <= 0 writes nothing.
+void G729AutocorrelationLags(const int16_t* x, int32_t n, int32_t* out, int32_t count,
+                             int32_t shift, int32_t lagStart);
+// out[k], k = 1..m-1: the exact lag-k sum times 2^shift saturated to 32 bits,
+// then rounded to its upper 16 bits (0x7FFF from 0x7FFF8000 up). out[0] is
+// left alone.
+void G729AutocorrelationNorm16Kernel(const int16_t* x, int32_t n, int16_t* out, int32_t m,
+                                     int32_t shift);
+
+// ---- LSP root search ---------------------------------------------------------------
+
+// Sum and difference polynomials of A with the trivial roots removed:
+// f1[0..5], f2[0..5] in Q11 (returns the scale exponent 8), or in Q10 with
+// saturation when a Q11 value would leave 16 bits (returns 7).
+int32_t G729LspRootPolynomials(const int16_t* a, int16_t* f1, int16_t* f2);
+// Chebyshev-series value of a polynomial at x (Q15), in Q14, saturated.
+int16_t G729ChebyshevValue(int16_t x, const int16_t* f, int32_t q);
+// Roots of A on a cosine grid, alternating between the two polynomials: N
+// intervals (60 or 50), nb bisections (4 or 2), grid selector sel (0: 60, 1:
+// 50), A in Q(qa) (12). Writes lsp[0..n-1] in decreasing order and returns n
+// (at most 10). An inconsistent (N, sel) pair or a qa other than 12 finds
+// nothing (returns 0).
+int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
+                          int32_t qa);
+
+// ---- LSF to LSP ---------------------------------------------------------------------
+
+// lsp[i] = low16(C[k] + ((freq[i] & 255) * slope[k] >> shift)), k = freq[i] >> 8
+// limited to 63. Returns -12 at the first negative frequency (earlier elements
+// written), else 0. `slope` holds 64 values.
+PrimitiveStatus G729LsfToLspKernel(const int16_t* slope, int32_t shift, const int16_t* freq,
+                                   int16_t* lsp);
+
+// ---- LSP quantiser steps -------------------------------------------------------------
+
+// Distance weights of an LSF vector (Q11 from the neighbour gaps, x1.2 on
+// elements 4 and 5, normalised so that the largest lies in 16384..32767).
+void G729LspQuantStep(const int16_t* lsf, int16_t* w);
+// Target of one predictor set: ((lsf*2^15 - sum c[k]*mem[k]) >> 15) * inv >> 12,
+// saturated. c and past are 4 rows of 10; inv is 10 values.
+void G729LspMaPredict(const int16_t* lsf, int16_t* target, const int16_t (*c)[kLpcOrder],
+                      const int16_t (*past)[kLpcOrder], const int16_t* inv);
+// Spacing pass: for j = start..end-1, d = (v[j-1] - v[j] + gap) >> 1 and when
+// d > 0 the pair is pushed apart by d each.
+void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end);
+// Weighted distance between candidate and target under one predictor sum.
+void G729LspWeightedDistance(const int16_t* w, const int16_t* candidate, int32_t* distance,
+                             const int16_t* target, const int16_t* sum);
+// First stage: row of G729LspCodebook1 nearest to target (first on ties).
+void G729LspStage1Search(const int16_t* target, int16_t* index);
+// Second stage against the residual target - lspcb1[row]: lower and upper
+// halves searched separately (first on ties).
+void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, int16_t* lower,
+                         int16_t* upper);
+// The two-stage search over both predictor sets; writes the indices.
+void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
+                           G729LspIndices* indices);
+// Shared tail of the speech and SID LSF decoders: lsf[j] = low16((sum[j]*code[j]
+// + sum(k) predictor[k][j]*memory[k][j]) >> 15) in wrapping 32-bit arithmetic,
+// then the memory moves down one row with code as the newest, then the
+// stability pass (its 0/13/14/15 is returned).
+PrimitiveStatus G729ComposeLsf(const int16_t (*predictor)[kLpcOrder], const int16_t* sum,
+                               const int16_t* codeVector, G729LsfPredictorMemory* memory,
+                               int16_t* lsf);
+// Search, then G729DecodeLsf (memory advanced). -8 for a null pointer
+// (nothing written), else the decoder's status.
+PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory* memory,
+                                      int16_t* lsfq, G729LspIndices* indices);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_KERNELS_LPC_LSP_KERNELS_H_

@@ -1,0 +1,151 @@
+// Steps of the two-stage LSF vector quantiser and its search over the two
+// moving-average predictor sets.
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/tables_lsp.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+void G729LspQuantStep(const int16_t* lsf, int16_t* w) {
+  int16_t gap[kLpcOrder];
+  gap[0] = WrapSub16(lsf[1], 9221);  // 1 + 0.04*pi in Q13
+  for (int32_t i = 1; i < kLpcOrder - 1; ++i) {
+    gap[i] = Wrap16(static_cast<int32_t>(lsf[i + 1]) - lsf[i - 1] - 8192);
+  }
+  gap[9] = WrapSub16(15485, lsf[8]);  // 0.92*pi - 1 in Q13
+  for (int32_t i = 0; i < kLpcOrder; ++i) {
+    if (gap[i] > 0) {
+      w[i] = 2048;
+    } else {
+      const int32_t t = Wrap16((static_cast<int32_t>(gap[i]) * gap[i]) >> 13);
+      w[i] = Wrap16(((5 * t) >> 1) + 2048);  // 10*x^2 + 1 in Q11
+    }
+  }
+  w[4] = Wrap16((static_cast<int32_t>(w[4]) * 19661) >> 14);  // x1.2
+  w[5] = Wrap16((static_cast<int32_t>(w[5]) * 19661) >> 14);
+
+  int16_t largest = 0;
+  VecMax16(w, kLpcOrder, &largest);
+  const int32_t s = Norm16(largest);
+  VecMulConstScaled16InPlace(Wrap16(int32_t{1} << s), w, kLpcOrder, 0);
+}
+
+void G729LspMaPredict(const int16_t* lsf, int16_t* target, const int16_t (*c)[kLpcOrder],
+                      const int16_t (*past)[kLpcOrder], const int16_t* inv) {
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    uint32_t acc = static_cast<uint32_t>(static_cast<int32_t>(lsf[j]) * 32768);
+    for (int32_t k = 0; k < kLspMaOrder; ++k) {
+      acc -= static_cast<uint32_t>(static_cast<int32_t>(c[k][j]) * past[k][j]);
+    }
+    const int32_t e = static_cast<int32_t>(acc) >> 15;
+    target[j] = Sat16((static_cast<int64_t>(e) * inv[j]) >> 12);
+  }
+}
+
+void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end) {
+  for (int32_t j = start; j < end; ++j) {
+    const int16_t d = Wrap16((static_cast<int32_t>(v[j - 1]) - v[j] + gap) >> 1);
+    if (d > 0) {
+      v[j - 1] = WrapSub16(v[j - 1], d);
+      v[j] = WrapAdd16(v[j], d);
+    }
+  }
+}
+
+void G729LspWeightedDistance(const int16_t* w, const int16_t* candidate, int32_t* distance,
+                             const int16_t* target, const int16_t* sum) {
+  uint32_t d = 0;
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    // The difference is exact (up to 17 bits); the product stays within 32 bits.
+    const int32_t e = ((static_cast<int32_t>(candidate[j]) - target[j]) * sum[j]) >> 15;
+    const int32_t g = Sat16((static_cast<int64_t>(e) * w[j]) >> 11);
+    d += static_cast<uint32_t>(e * g);
+  }
+  *distance = static_cast<int32_t>(d);
+}
+
+void G729LspStage1Search(const int16_t* target, int16_t* index) {
+  int32_t best = kMax32;
+  int16_t bestIndex = 0;
+  for (int32_t i = 0; i < kLspCodebook1Size; ++i) {
+    int32_t dist = 0;
+    for (int32_t j = 0; j < kLpcOrder; ++j) {
+      const int32_t d = static_cast<int32_t>(target[j]) - G729LspCodebook1[i][j];
+      dist = AddSat32(dist, WrapMul32(d, d));
+    }
+    if (dist < best) {
+      best = dist;
+      bestIndex = static_cast<int16_t>(i);
+    }
+  }
+  *index = bestIndex;
+}
+
+void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, int16_t* lower,
+                         int16_t* upper) {
+  int16_t t[kLpcOrder];
+  for (int32_t j = 0; j < kLpcOrder; ++j) t[j] = WrapSub16(target[j], G729LspCodebook1[row][j]);
+  int32_t bestLower = kMax32;
+  int32_t bestUpper = kMax32;
+  int16_t lowerIndex = 0;
+  int16_t upperIndex = 0;
+  for (int32_t i = 0; i < kLspCodebook2Size; ++i) {
+    uint32_t lo = 0;
+    uint32_t up = 0;
+    for (int32_t j = 0; j < kLpcOrder; ++j) {
+      const int32_t d = static_cast<int32_t>(t[j]) - G729LspCodebook2[i][j];
+      const uint32_t term = static_cast<uint32_t>(WrapMul32(d, (d * w[j]) >> 15));
+      if (j < kLpcOrder / 2) {
+        lo += term;
+      } else {
+        up += term;
+      }
+    }
+    if (static_cast<int32_t>(lo) < bestLower) {
+      bestLower = static_cast<int32_t>(lo);
+      lowerIndex = static_cast<int16_t>(i);
+    }
+    if (static_cast<int32_t>(up) < bestUpper) {
+      bestUpper = static_cast<int32_t>(up);
+      upperIndex = static_cast<int16_t>(i);
+    }
+  }
+  *lower = lowerIndex;
+  *upper = upperIndex;
+}
+
+void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
+                           G729LspIndices* indices) {
+  int16_t w[kLpcOrder];
+  G729LspQuantStep(lsf, w);
+
+  G729LspIndices candidate[kLspPredictorSets];
+  int32_t distance[kLspPredictorSets];
+  for (int32_t p = 0; p < kLspPredictorSets; ++p) {
+    int16_t target[kLpcOrder];
+    G729LspMaPredict(lsf, target, G729LspMaPredictor[p], memory->rows,
+                     G729LspMaPredictorSumInverse[p]);
+    G729LspIndices& c = candidate[p];
+    c.predictor = static_cast<int16_t>(p);
+    G729LspStage1Search(target, &c.first);
+    G729LspStage2Search(target, w, c.first, &c.lower, &c.upper);
+    int16_t v[kLpcOrder];
+    G729LspCodebookVector(c.first, c.lower, c.upper, v);
+    G729LspWeightedDistance(w, v, &distance[p], target, G729LspMaPredictorSum[p]);
+  }
+  *indices = distance[1] < distance[0] ? candidate[1] : candidate[0];
+}
+
+PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory* memory,
+                                      int16_t* lsfq, G729LspIndices* indices) {
+  if (lsf == nullptr || memory == nullptr || lsfq == nullptr || indices == nullptr) {
+    return StatusNullPointer;
+  }
+  G729LspIndices found;
+  G729QuantizeLspSearch(lsf, memory, &found);
+  *indices = found;
+  return G729DecodeLsf(indices, memory, lsfq);
+}
+
+}  // namespace g729

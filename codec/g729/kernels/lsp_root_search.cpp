@@ -1,0 +1,137 @@
+// Root search of the LSP polynomials on a cosine grid: sign changes of the
+// Chebyshev series are located interval by interval, alternating between the
+// sum and the difference polynomial after each root, then refined by
+// bisection and a final linear interpolation.
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/tables_lsp.h"
+
+namespace g729 {
+
+namespace {
+
+constexpr int32_t kPolyOrder = 5;  // coefficients after the leading 1.0
+
+// The pair form of the series evaluation: a 32-bit value b is carried as
+// hi = bits 15..30 (signed 16-bit) and lo = bits 0..14.
+inline int32_t PairHigh(int32_t b) { return Wrap16(b >> 15); }
+inline int32_t PairLow(int32_t b) { return b & 0x7FFF; }
+
+}  // namespace
+
+int32_t G729LspRootPolynomials(const int16_t* a, int16_t* f1, int16_t* f2) {
+  int32_t t1[kPolyOrder + 1];
+  int32_t t2[kPolyOrder + 1];
+  t1[0] = t2[0] = 2048;
+  bool fits = true;
+  for (int32_t i = 0; i < kPolyOrder && fits; ++i) {
+    const int32_t s = (static_cast<int32_t>(a[i + 1]) + a[kLpcOrder - i]) >> 1;
+    const int32_t d = (static_cast<int32_t>(a[i + 1]) - a[kLpcOrder - i]) >> 1;
+    t1[i + 1] = s - t1[i];
+    t2[i + 1] = d + t2[i];
+    if (t1[i + 1] < kMin16 || t1[i + 1] > kMax16 || t2[i + 1] < kMin16 || t2[i + 1] > kMax16) {
+      fits = false;
+    }
+  }
+  if (fits) {
+    for (int32_t i = 0; i <= kPolyOrder; ++i) {
+      f1[i] = static_cast<int16_t>(t1[i]);
+      f2[i] = static_cast<int16_t>(t2[i]);
+    }
+    return 8;
+  }
+  f1[0] = f2[0] = 1024;
+  for (int32_t i = 0; i < kPolyOrder; ++i) {
+    const int32_t s = (static_cast<int32_t>(a[i + 1]) + a[kLpcOrder - i]) >> 2;
+    const int32_t d = (static_cast<int32_t>(a[i + 1]) - a[kLpcOrder - i]) >> 2;
+    f1[i + 1] = Sat16(static_cast<int64_t>(s) - f1[i]);
+    f2[i + 1] = Sat16(static_cast<int64_t>(d) + f2[i]);
+  }
+  return 7;
+}
+
+int16_t G729ChebyshevValue(int16_t x, const int16_t* f, int32_t q) {
+  // All sums wrap at 32 bits; products of two 16-bit values are exact.
+  const int32_t xv = x;
+  int32_t b2 = WrapShl32(1, q + 15);
+  int32_t b1 = WrapAdd32(WrapMul32(2 * xv, 1 << q), WrapMul32(f[1], 4096));
+  for (int32_t k = 2; k <= 4; ++k) {
+    const int32_t h = PairHigh(b1);
+    const int32_t l = PairLow(b1);
+    int32_t b0 = WrapMul32(2 * h, xv);
+    b0 = WrapAdd32(b0, 2 * ((l * xv) >> 15));
+    b0 = WrapSub32(b0, b2);
+    b0 = WrapAdd32(b0, WrapMul32(f[k], 4096));
+    b2 = WrapAdd32(WrapMul32(h, 32768), l);
+    b1 = b0;
+  }
+  const int32_t h = PairHigh(b1);
+  const int32_t l = PairLow(b1);
+  int32_t v = WrapMul32(h, xv);
+  v = WrapAdd32(v, (l * xv) >> 15);
+  v = WrapSub32(v, b2);
+  v = WrapAdd32(v, WrapMul32(f[5], 2048));
+  return Sat16(v >> (q + 1));
+}
+
+int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
+                          int32_t qa) {
+  const int16_t* grid = nullptr;
+  if (sel == 0 && N == kLspGrid60Points - 1) grid = G729LspGrid60;
+  if (sel == 1 && N == kLspGrid50Points - 1) grid = G729LspGrid50;
+  if (grid == nullptr || qa != 12) return 0;
+
+  int16_t f1[kPolyOrder + 1];
+  int16_t f2[kPolyOrder + 1];
+  const int32_t q = G729LspRootPolynomials(a, f1, f2);
+  const int16_t* coef = f1;
+
+  int32_t found = 0;
+  int16_t xlow = grid[0];
+  int16_t ylow = G729ChebyshevValue(xlow, coef, q);
+  int32_t j = 0;
+  while (j < N) {
+    ++j;
+    int16_t xhigh = xlow;
+    int16_t yhigh = ylow;
+    xlow = grid[j];
+    ylow = G729ChebyshevValue(xlow, coef, q);
+    if (static_cast<int32_t>(ylow) * yhigh > 0) continue;
+
+    for (int32_t i = 0; i < nb; ++i) {
+      const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
+      const int16_t ymid = G729ChebyshevValue(xmid, coef, q);
+      if (static_cast<int32_t>(ylow) * ymid <= 0) {
+        xhigh = xmid;
+        yhigh = ymid;
+      } else {
+        xlow = xmid;
+        ylow = ymid;
+      }
+    }
+
+    // Linear interpolation: xint = xlow - ylow * (xhigh - xlow) / (yhigh - ylow).
+    const int16_t dx = SubSat16(xhigh, xlow);
+    const int16_t dy = SubSat16(yhigh, ylow);
+    int16_t xint;
+    if (dy == 0) {
+      xint = xlow;
+    } else {
+      const int16_t m = Abs16(dy);
+      const int32_t s = Norm16(m);
+      const int32_t t = Wrap16((536838144 / m) >> s);
+      int16_t z = Wrap16((t * dx) >> (19 - s));
+      if (dy < 0) z = Negate16(z);
+      xint = Wrap16(xlow - Wrap16((static_cast<int32_t>(ylow) * z) >> 10));
+    }
+
+    lsp[found++] = xint;
+    if (found == kLpcOrder) return found;
+    coef = (coef == f1) ? f2 : f1;
+    xlow = xint;
+    ylow = G729ChebyshevValue(xlow, coef, q);
+  }
+  return found;
+}
+
+}  // namespace g729

@@ -1,0 +1,102 @@
+// Normalised autocorrelation, lag window, the 16-bit autocorrelation of a
+// coefficient vector and the self-scaling dot product of the comfort-noise
+// filter comparison.
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/tables_lpc.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+PrimitiveStatus G729Autocorrelation(const int16_t* x, int32_t len, int32_t* r, int32_t count,
+                                    int32_t* norm) {
+  if (x == nullptr || r == nullptr || norm == nullptr) return StatusNullPointer;
+  if (len < 1 || count < 1) return StatusBadLength;
+  int32_t energy = 0;
+  VecDotProduct16(x, x, len, &energy, 0);
+  if (energy > 0x3FFFFFFF) return StatusOverflow;
+  const int32_t d = 2 * energy + 1;
+  const int32_t s = Norm32(d);
+  r[0] = WrapShl32(d, s);
+  *norm = s;
+  if (count > 1) G729AutocorrelationKernel(x, len, r + 1, count - 1, s + 1, 1);
+  return StatusOk;
+}
+
+PrimitiveStatus G729LagWindow(int32_t* r, int32_t count) {
+  if (r == nullptr) return StatusNullPointer;
+  if (count < 1) return StatusBadLength;
+  if (count > kLagWindowSize) return StatusRangeError;
+  for (int32_t i = 0; i < count; ++i) r[i] = Mpy32(r[i], G729LagWindowTable[i]);
+  return StatusOk;
+}
+
+PrimitiveStatus G729AutocorrelationNorm16(const int16_t* x, int32_t len, int16_t* r,
+                                          int32_t count, int32_t* norm) {
+  if (x == nullptr || r == nullptr || norm == nullptr) return StatusNullPointer;
+  if (len < 1 || count < 1) return StatusBadLength;
+  // Sum of squares, exact, saturated to 32 bits (positive, so only from above).
+  int32_t energy = 0;
+  VecDotProduct16(x, x, len, &energy, 0);
+  int32_t d = energy < 0x40000000 ? 2 * energy : kMax32;
+  int32_t s = 0;
+  if (d != 0) {
+    s = Norm32(d);
+    d = WrapShl32(d, s);
+  }
+  *norm = s;
+  r[0] = RoundTo16(d);
+  if (count > 1) G729AutocorrelationNorm16Kernel(x, len, r, count, s + 1);
+  return StatusOk;
+}
+
+namespace {
+constexpr int32_t kMaxAutoScaleTerms = 32767;
+}  // namespace
+
+PrimitiveStatus G729DotProductAutoScale(const int16_t* x, const int16_t* y, int32_t count,
+                                        int32_t* value, int32_t* shift) {
+  if (x == nullptr || y == nullptr || value == nullptr || shift == nullptr) {
+    return StatusNullPointer;
+  }
+  if (count < 1) return StatusBadLength;
+  // The term count is a 16-bit quantity; beyond it the scaling below could
+  // never bring the sum into 32 bits.
+  if (count > kMaxAutoScaleTerms) return StatusRangeError;
+  int32_t sx = 0;
+  int32_t sy = 0;
+  bool yTurn = true;
+  // Terminates: once both shifts reach 15 every term is 0, 1 or 2.
+  for (;;) {
+    int64_t sum = static_cast<int64_t>(x[0] >> sx) * (y[0] >> sy);
+    for (int32_t i = 1; i < count; ++i) {
+      sum += 2 * static_cast<int64_t>(x[i] >> sx) * (y[i] >> sy);
+    }
+    if (sum >= kMin32 && sum <= kMax32) {
+      *value = static_cast<int32_t>(sum);
+      *shift = sx + sy;
+      return StatusOk;
+    }
+    if (yTurn) {
+      ++sy;
+    } else {
+      ++sx;
+    }
+    yTurn = !yTurn;
+  }
+}
+
+G729_DISPATCH_ROW(G729Autocorrelation, G729Autocorrelation, G729Autocorrelation,
+                  G729Autocorrelation, G729Autocorrelation, G729Autocorrelation,
+                  G729Autocorrelation);
+G729_DISPATCH_ROW(G729LagWindow, G729LagWindow, G729LagWindow, G729LagWindow, G729LagWindow,
+                  G729LagWindow, G729LagWindow);
+G729_DISPATCH_ROW(G729AutocorrelationNorm16, G729AutocorrelationNorm16, G729AutocorrelationNorm16,
+                  G729AutocorrelationNorm16, G729AutocorrelationNorm16, G729AutocorrelationNorm16,
+                  G729AutocorrelationNorm16);
+G729_DISPATCH_ROW(G729DotProductAutoScale, G729DotProductAutoScale, G729DotProductAutoScale,
+                  G729DotProductAutoScale, G729DotProductAutoScale, G729DotProductAutoScale,
+                  G729DotProductAutoScale);
+
+}  // namespace g729

@@ -1,0 +1,39 @@
+// LPC to LSP conversion by root search, full (60-interval grid, 4 bisections)
+// and reduced complexity (50-interval grid, 2 bisections). When the search
+// cannot find all ten roots the previous frame's pairs stand in.
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+namespace {
+
+PrimitiveStatus LpcToLsp(const int16_t* A, const int16_t* oldLsp, int16_t* lsp, int32_t intervals,
+                         int32_t bisections, int32_t grid) {
+  if (A == nullptr || oldLsp == nullptr || lsp == nullptr) return StatusNullPointer;
+  // Roots go to a local vector so that a failed search leaves no partial result
+  // behind even when lsp and oldLsp are the same array.
+  int16_t roots[kLpcOrder];
+  const int32_t n = G729LspRootSearch(intervals, bisections, grid, A, roots, 12);
+  VecCopy16(n < kLpcOrder ? oldLsp : roots, lsp, kLpcOrder);
+  return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729LpcToLsp(const int16_t* A, const int16_t* oldLsp, int16_t* lsp) {
+  return LpcToLsp(A, oldLsp, lsp, 60, 4, 0);
+}
+
+PrimitiveStatus G729LpcToLspReduced(const int16_t* A, const int16_t* oldLsp, int16_t* lsp) {
+  return LpcToLsp(A, oldLsp, lsp, 50, 2, 1);
+}
+
+G729_DISPATCH_ROW(G729LpcToLsp, G729LpcToLsp, G729LpcToLsp, G729LpcToLsp, G729LpcToLsp,
+                  G729LpcToLsp, G729LpcToLsp);
+G729_DISPATCH_ROW(G729LpcToLspReduced, G729LpcToLspReduced, G729LpcToLspReduced,
+                  G729LpcToLspReduced, G729LpcToLspReduced, G729LpcToLspReduced,
+                  G729LpcToLspReduced);
+
+}  // namespace g729

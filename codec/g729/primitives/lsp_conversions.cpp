@@ -1,0 +1,116 @@
+// Conversions between line spectral pairs (cosines, Q15), line spectral
+// frequencies (Q13 radians or Q15 normalised frequency) and the LPC filter
+// (Q12), and the interpolation of two LSP sets.
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/tables_lsp.h"
+
+namespace g729 {
+
+namespace {
+
+constexpr int32_t kHalfOrder = kLpcOrder / 2;
+
+// Coefficients of prod (1 - 2 q z^-1 + z^-2) over the five pairs
+// lsp[0], lsp[2], ... (first = 0) or lsp[1], lsp[3], ... (first = 1), Q24.
+void LspPolynomial(const int16_t* lsp, int32_t first, int32_t* f) {
+  f[0] = 16777216;
+  f[1] = WrapMul32(-lsp[first], 1024);
+  for (int32_t i = 2; i <= kHalfOrder; ++i) {
+    const int32_t q = lsp[first + 2 * (i - 1)];
+    f[i] = f[i - 2];
+    for (int32_t k = i; k >= 2; --k) {
+      const int32_t h = SplitHigh(f[k - 1]);
+      const int32_t l = SplitLow(f[k - 1]);
+      const int32_t t = WrapMul32(4, WrapAdd32(h * q, (l * q) >> 15));
+      f[k] = WrapSub32(WrapAdd32(f[k], f[k - 2]), t);
+    }
+    f[1] = WrapSub32(f[1], WrapMul32(q, 1024));
+  }
+}
+
+// Index k of the cosine-table segment holding value, searched downwards from
+// k (never below 0, since C[0] = 32767 stops the search).
+int32_t FindSegment(int32_t k, int16_t value) {
+  while (G729CosineTable[k] < value) --k;
+  return k;
+}
+
+}  // namespace
+
+PrimitiveStatus G729LspToLpc(const int16_t* lsp, int16_t* A) {
+  if (lsp == nullptr || A == nullptr) return StatusNullPointer;
+  int32_t f1[kHalfOrder + 1];
+  int32_t f2[kHalfOrder + 1];
+  LspPolynomial(lsp, 0, f1);
+  LspPolynomial(lsp, 1, f2);
+  for (int32_t k = kHalfOrder; k >= 1; --k) {
+    f1[k] = WrapAdd32(f1[k], f1[k - 1]);  // times (1 + z^-1)
+    f2[k] = WrapSub32(f2[k], f2[k - 1]);  // times (1 - z^-1)
+  }
+  A[0] = 4096;
+  for (int32_t i = 1; i <= kHalfOrder; ++i) {
+    A[i] = Sat16((static_cast<int64_t>(f1[i]) + f2[i] + 4096) >> 13);
+    A[kLpcOrder + 1 - i] = Sat16((static_cast<int64_t>(f1[i]) - f2[i] + 4096) >> 13);
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus G729InterpolateLsp(const int16_t* a, const int16_t* b, int16_t* out,
+                                   int32_t count) {
+  if (a == nullptr || b == nullptr || out == nullptr) return StatusNullPointer;
+  if (count < 1) return StatusBadLength;
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>((a[i] >> 1) + (b[i] >> 1));
+  return StatusOk;
+}
+
+PrimitiveStatus G729LspToLsfNormalized(const int16_t* lsp, int16_t* lsf) {
+  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
+  int16_t out[kLpcOrder];
+  int32_t k = kCosineTableSize - 1;
+  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
+    k = FindSegment(k, lsp[i]);
+    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
+    out[i] = Wrap16(256 * k + ((d * G729AcosSlopeTable[k] + 2048) >> 12));
+  }
+  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
+  return StatusOk;
+}
+
+PrimitiveStatus G729LspToLsf(const int16_t* lsp, int16_t* lsf) {
+  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
+  int16_t out[kLpcOrder];
+  int32_t k = kCosineTableSize - 1;
+  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
+    k = FindSegment(k, lsp[i]);
+    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
+    const int32_t f = Wrap16(512 * k + ((d * G729AcosSlopeTable[k]) >> 11));  // omega/pi, Q15
+    out[i] = Wrap16((f * 3217) >> 12);                                         // times pi/4 -> Q13
+  }
+  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
+  return StatusOk;
+}
+
+PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp) {
+  if (lsf == nullptr || lsp == nullptr) return StatusNullPointer;
+  int16_t freq[kLpcOrder];
+  for (int32_t i = 0; i < kLpcOrder; ++i) {
+    freq[i] = Wrap16((static_cast<int32_t>(lsf[i]) * 20861) >> 15);  // omega/(2 pi), Q15
+  }
+  return G729LsfToLspKernel(G729CosineSlopeTable, 12, freq, lsp);
+}
+
+G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc,
+                  G729LspToLpc, G729LspToLpc);
+G729_DISPATCH_ROW(G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp,
+                  G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp);
+G729_DISPATCH_ROW(G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized,
+                  G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized,
+                  G729LspToLsfNormalized);
+G729_DISPATCH_ROW(G729LspToLsf, G729LspToLsf, G729LspToLsf, G729LspToLsf, G729LspToLsf,
+                  G729LspToLsf, G729LspToLsf);
+G729_DISPATCH_ROW(G729LsfToLsp, G729LsfToLsp, G729LsfToLsp, G729LsfToLsp, G729LsfToLsp,
+                  G729LsfToLsp, G729LsfToLsp);
+
+}  // namespace g729

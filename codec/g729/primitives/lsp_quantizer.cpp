@@ -1,0 +1,78 @@
+// Encoder side of the LSP quantiser: LSP to LSF, the two-stage search over
+// both MA predictor sets, reconstruction exactly as the decoder does it, and
+// the erased-frame update of the predictor memory.
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/tables_lsp.h"
+
+namespace g729 {
+
+namespace {
+
+void Pack(const G729LspIndices& idx, int16_t* packed) {
+  packed[0] = static_cast<int16_t>(idx.predictor * 128 + idx.first);
+  packed[1] = static_cast<int16_t>(idx.lower * 32 + idx.upper);
+}
+
+}  // namespace
+
+PrimitiveStatus G729QuantizeLsp(const int16_t* lsp, G729LsfPredictorMemory* memory,
+                                int16_t* lspq, int16_t* packed) {
+  if (lsp == nullptr || memory == nullptr || lspq == nullptr || packed == nullptr) {
+    return StatusNullPointer;
+  }
+  int16_t lsf[kLpcOrder];
+  G729LspToLsf(lsp, lsf);
+  G729LspIndices idx;
+  int16_t lsfq[kLpcOrder];
+  G729QuantizeLspKernel(lsf, memory, lsfq, &idx);  // stability warnings are absorbed
+  Pack(idx, packed);
+  return G729LsfToLsp(lsfq, lspq);
+}
+
+PrimitiveStatus G729QuantizeLspWithState(const int16_t* lsp, const G729LsfPredictorMemory* memory,
+                                         int16_t* residual, int16_t* lspq, int16_t* packed) {
+  if (lsp == nullptr || memory == nullptr) return StatusNullPointer;
+  if (lspq == nullptr || packed == nullptr) return StatusNullPointer;
+  if (residual == nullptr) return StatusNullPointer;
+  int16_t lsf[kLpcOrder];
+  G729LspToLsf(lsp, lsf);
+  G729LspIndices idx;
+  G729QuantizeLspSearch(lsf, memory, &idx);
+  // Reconstruction on a scratch copy of the memory: same composition, the
+  // caller's memory stays as it was.
+  G729LsfPredictorMemory scratch = *memory;
+  int16_t c[kLpcOrder];
+  G729LspCodebookVector(idx.first, idx.lower, idx.upper, c);
+  int16_t lsfq[kLpcOrder];
+  G729ComposeLsf(G729LspMaPredictor[idx.predictor], G729LspMaPredictorSum[idx.predictor], c,
+                 &scratch, lsfq);
+  for (int32_t j = 0; j < kLpcOrder; ++j) residual[j] = c[j];
+  Pack(idx, packed);
+  return G729LsfToLsp(lsfq, lspq);
+}
+
+PrimitiveStatus G729LspResidual(int32_t predictor, G729LsfPredictorMemory* memory,
+                                const int16_t* lsf) {
+  if (memory == nullptr || lsf == nullptr) return StatusNullPointer;
+  const int32_t p = Wrap16(predictor);
+  if (p < 0 || p >= kLspPredictorSets) return StatusOutOfRange;
+  int16_t r[kLpcOrder];
+  G729LspMaPredict(lsf, r, G729LspMaPredictor[p], memory->rows, G729LspMaPredictorSumInverse[p]);
+  for (int32_t k = kLspMaOrder - 1; k > 0; --k) {
+    for (int32_t j = 0; j < kLpcOrder; ++j) memory->rows[k][j] = memory->rows[k - 1][j];
+  }
+  for (int32_t j = 0; j < kLpcOrder; ++j) memory->rows[0][j] = r[j];
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729QuantizeLsp, G729QuantizeLsp, G729QuantizeLsp, G729QuantizeLsp,
+                  G729QuantizeLsp, G729QuantizeLsp, G729QuantizeLsp);
+G729_DISPATCH_ROW(G729QuantizeLspWithState, G729QuantizeLspWithState, G729QuantizeLspWithState,
+                  G729QuantizeLspWithState, G729QuantizeLspWithState, G729QuantizeLspWithState,
+                  G729QuantizeLspWithState);
+G729_DISPATCH_ROW(G729LspResidual, G729LspResidual, G729LspResidual, G729LspResidual,
+                  G729LspResidual, G729LspResidual, G729LspResidual);
+
+}  // namespace g729
