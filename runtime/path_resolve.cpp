@@ -1,0 +1,153 @@
+// Path resolution (see path_resolve.h).
+
+#include "runtime/path_resolve.h"
+
+#include <cstring>
+#include <string>
+
+#include "runtime/file_ext.h"
+#include "runtime/heap.h"
+#include "runtime/paths.h"
+
+namespace {
+
+constexpr size_t kVynPrefixLength = 4;
+
+char g_memory_page_prefix[MAX_PATH + 1] = {};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Grows the heap block to at least `needed` bytes.
+void EnsureRoom(char** path, size_t* size, size_t needed) {
+  if (*size >= needed) return;
+  *path = static_cast<char*>(MemReAlloc(needed, *path));
+  *size = needed;
+}
+
+// Replaces the path's text with `text`, growing the block as needed (with the
+// usual spare room for callers that extend it further).
+void StoreText(char** path, size_t* size, const std::string& text) {
+  EnsureRoom(path, size, text.size() + 1 + kPathSpareRoom);
+  memcpy(*path, text.c_str(), text.size() + 1);
+}
+
+void ExpandEnvironment(char** path, size_t* size) {
+  DWORD needed = ExpandEnvironmentStringsA(*path, nullptr, 0);
+  if (needed == 0) return;
+  std::string expanded(needed + 1, '\0');
+  DWORD written = ExpandEnvironmentStringsA(*path, expanded.data(), needed + 1);
+  if (written == 0 || written > needed + 1) return;
+  expanded.resize(strlen(expanded.c_str()));
+  if (expanded != *path) StoreText(path, size, expanded);
+}
+
+}  // namespace
+
+void SetInMemoryPagePrefix(const char* prefix) {
+  size_t length = prefix ? strlen(prefix) : 0;
+  if (length > MAX_PATH) length = 0;  // a cut prefix would match other paths
+  memcpy(g_memory_page_prefix, prefix ? prefix : "", length);
+  g_memory_page_prefix[length] = 0;
+}
+
+const char* InMemoryPagePrefix() { return g_memory_page_prefix; }
+
+const char* IsMemoryPagePath(const char* path) {
+  if (!path || !g_memory_page_prefix[0]) return nullptr;
+  const char* rest = SkipVYNPrefix(path);
+  size_t length = strlen(g_memory_page_prefix);
+  if (_strnicmp(rest, g_memory_page_prefix, length) != 0) return nullptr;
+  return rest + length;
+}
+
+bool IsLoaderRelativePath(const char* path) {
+  if (!path) return false;
+  if (IsAbsolutePath(path) || IsURLPath(path) || IsMemoryPagePath(path)) return false;
+  const VirtualFileHooks& hooks = GetVirtualFileHooks();
+  if (hooks.entry_exists && hooks.entry_exists(path)) return false;
+  return true;
+}
+
+int ResolvePathAlias(char** path, size_t* size, BOOL expand) {
+  if (!path || !*path || !size || !**path) return 0;
+  if (expand) ExpandEnvironment(path, size);
+
+  std::string text(*path);
+  bool has_prefix = IsVYNPath(text.c_str());
+  std::string rest = has_prefix ? text.substr(kVynPrefixLength) : text;
+  size_t colon = rest.find(':');
+  if (colon == std::string::npos || colon == 0) return 0;
+  std::string name = rest.substr(0, colon);
+  for (char c : name) {
+    if (IsSeparator(c)) return 0;
+  }
+
+  char folder_buffer[MAX_PATH * 4] = {};
+  int prefix_flag = 1;
+  if (!LookupPathAlias(name.c_str(), folder_buffer, sizeof(folder_buffer), &prefix_flag)) return 0;
+
+  std::string folder(folder_buffer);
+  std::string tail = rest.substr(colon + 1);
+  std::string resolved;
+  if (!tail.empty() && IsSeparator(tail[0])) {
+    char separator = tail[0];
+    for (char& c : folder) {
+      if (IsSeparator(c)) c = separator;
+    }
+    if (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+    resolved = folder + tail;
+    if (has_prefix && prefix_flag) resolved.insert(0, text.substr(0, kVynPrefixLength));
+    StoreText(path, size, resolved);
+  } else {
+    resolved = folder;
+    if (!tail.empty() && !folder.empty() && !IsSeparator(folder.back())) resolved += '\\';
+    resolved += tail;
+    if (has_prefix && prefix_flag) resolved.insert(0, text.substr(0, kVynPrefixLength));
+    StoreText(path, size, resolved);
+    // SmartNormalizePath drops a "vyn:" prefix: keep it when the alias asks.
+    char* body = *path + (has_prefix && prefix_flag ? kVynPrefixLength : 0);
+    if (*body) SmartNormalizePath(body, *size - static_cast<size_t>(body - *path));
+  }
+  return 1;
+}
+
+int ResolvePath(char** path, size_t* size, const char* base_folder) {
+  if (!path || !*path || !size || !**path) return 0;
+  ExpandEnvironment(path, size);
+  if (ResolvePathAlias(path, size, FALSE)) return 1;
+  if (!IsLoaderRelativePath(*path)) return 0;
+
+  std::string text(*path);
+  bool has_prefix = IsVYNPath(text.c_str());
+  std::string prefix = has_prefix ? text.substr(0, kVynPrefixLength) : std::string();
+  std::string rest = has_prefix ? text.substr(kVynPrefixLength) : text;
+
+  bool one_separator = !rest.empty() && IsSeparator(rest[0]) && !(rest.size() > 1 && IsSeparator(rest[1]));
+  if (one_separator) {
+    char folder[MAX_PATH * 4] = {};
+    int prefix_flag = 1;
+    bool has_loader = LookupPathAlias("loader", folder, sizeof(folder), &prefix_flag) != 0;
+    if (has_loader) {
+      std::string loader(folder);
+      if (!loader.empty() && IsSeparator(loader.back())) loader.pop_back();
+      rest.insert(0, loader);
+    }
+    char separator = !rest.empty() && rest[0] == '\\' ? '\\' : '/';
+    for (char& c : rest) {
+      if (IsSeparator(c)) c = separator;
+    }
+    if (has_loader && prefix_flag == 0) prefix.clear();
+    StoreText(path, size, prefix + rest);
+    return 1;
+  }
+
+  if (base_folder && *base_folder) {
+    std::string resolved(base_folder);
+    if (!IsSeparator(resolved.back())) resolved += '\\';
+    resolved += rest;
+    StoreText(path, size, prefix + resolved);
+    SmartNormalizePath(*path, *size);
+    return 1;
+  }
+  return 0;
+}
