@@ -1,0 +1,45 @@
+// Kernels of the G.729 gain computation: the optimal pitch gain, the
+// moving-average prediction of the fixed-codebook gain and its memory update,
+// and the search of the two-stage gain codebook.
+//
+// Kernels check nothing (the primitives that call them have checked their
+// arguments); all are re-entrant and keep no state. The predictor memory
+// belongs to one encoder or decoder and is used by one thread at a time.
+#ifndef CODEC_G729_KERNELS_GAIN_KERNELS_H_
+#define CODEC_G729_KERNELS_GAIN_KERNELS_H_
+
+#include <cstdint>
+
+#include "codec/g729/primitives/excitation_types.h"
+
+namespace g729 {
+
+// Unquantised gain <x,y>/<y,y> of 40 samples in Q14, bounded to 0..19661,
+// with the normalised correlations it was formed from. `init` is added to the
+// doubled cross-correlation (callers pass 0).
+void G729OptimalGain(int32_t init, const int16_t* y, const int16_t* x, G729GainCoefficients* coeff,
+                     int16_t* gain);
+
+// Predicted fixed-codebook gain gcode0 * 2^-expGcode0 (gcode0 16384..32767)
+// from the memory and the energy of the code vector (sum of squares).
+void G729GainPredict(const G729GainPredictorMemory* mem, int32_t energy, int16_t* gcode0,
+                     int16_t* expGcode0);
+
+// Shifts the memory and stores 20*log10(L/8192) in Q10 as the newest value
+// (L: the Q13 correction factor of the chosen gain).
+void G729GainPredictorUpdate(G729GainPredictorMemory* mem, int32_t L);
+
+// Erased subframe: shifts the memory and stores the mean of the four past
+// values lowered by 4 dB, never below -14 dB.
+void G729GainPredictorUpdateErased(G729GainPredictorMemory* mem);
+
+// Search of the first gain codebook pair over rows cand1..cand1+3 of
+// G729GainCodebookA and cand2..cand2+7 of G729GainCodebookB for the smallest
+// weighted error sum_k hi[k]*m_k + ((lo[k]*m_k) >> 15). tame = 1 skips pairs
+// whose pitch gain is 16383 or more. The caller keeps cand1 <= 4, cand2 <= 8.
+void G729QuantizeGainKernel(int32_t gcode0, int32_t cand1, int32_t cand2, const int16_t* hi,
+                            const int16_t* lo, uint16_t* index1, uint16_t* index2, int32_t tame);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_KERNELS_GAIN_KERNELS_H_
