@@ -1,0 +1,263 @@
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+using Vec10 = std::array<int16_t, 10>;
+
+const Vec10 kStart = {2339, 4679, 7018, 9358, 11698, 14037, 16377, 18717, 21056, 23396};
+const Vec10 kLspExample = {30000, 26000, 21000, 15000, 8000, 0, -8000, -15000, -21000, -26000};
+
+G729LsfPredictorMemory StartMemory() {
+  G729LsfPredictorMemory m;
+  G729LsfPredictorMemoryReset(&m);
+  return m;
+}
+
+Vec10 Row(const G729LsfPredictorMemory& m, int k) {
+  Vec10 v;
+  std::memcpy(v.data(), m.rows[k], sizeof v);
+  return v;
+}
+
+TEST(LspSearch, StartVectorAgainstStartMemory) {
+  Vec10 w{};
+  G729LspQuantStep(kStart.data(), w.data());
+  EXPECT_EQ(w, (Vec10{16686, 11626, 11626, 11620, 13950, 13950, 11620, 11626, 11626, 23036}));
+
+  const G729LsfPredictorMemory m = StartMemory();
+  G729LspIndices idx{};
+  G729QuantizeLspSearch(kStart.data(), &m, &idx);
+  EXPECT_EQ(idx.predictor, 0);
+  EXPECT_EQ(idx.first, 120);
+  EXPECT_EQ(idx.lower, 10);
+  EXPECT_EQ(idx.upper, 10);
+
+  G729LsfPredictorMemory m2 = StartMemory();
+  Vec10 lsfq{};
+  EXPECT_EQ(G729DecodeLsf(&idx, &m2, lsfq.data()), StatusOk);
+  EXPECT_EQ(lsfq, (Vec10{2413, 4765, 6873, 9510, 11712, 14088, 16410, 18482, 20847, 23485}));
+}
+
+TEST(QuantizeLsp, WorkedExample) {
+  G729LsfPredictorMemory m = StartMemory();
+  const G729LsfPredictorMemory before = m;
+  Vec10 lspq{};
+  std::array<int16_t, 2> packed{};
+  EXPECT_EQ(G729QuantizeLsp_Dispatch(kLspExample.data(), &m, lspq.data(), packed.data()), StatusOk);
+  EXPECT_EQ(packed[0], 213);  // set 1, first stage 85
+  EXPECT_EQ(packed[1], 916);  // 28 * 32 + 20
+  EXPECT_EQ(lspq, (Vec10{29968, 24657, 21006, 15637, 7600, -509, -9422, -17112, -23053, -26856}));
+  EXPECT_EQ(Row(m, 0), (Vec10{4737, 6842, 7266, 8291, 10211, 11968, 13960, 15824, 17395, 17864}));
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(Row(m, k), Row(before, k - 1));
+}
+
+TEST(QuantizeLspWithState, SameResultMemoryUntouched) {
+  const G729LsfPredictorMemory m = StartMemory();
+  Vec10 residual{}, lspq{};
+  std::array<int16_t, 2> packed{};
+  EXPECT_EQ(G729QuantizeLspWithState_Dispatch(kLspExample.data(), &m, residual.data(), lspq.data(),
+                                              packed.data()),
+            StatusOk);
+  EXPECT_EQ(packed[0], 213);
+  EXPECT_EQ(packed[1], 916);
+  EXPECT_EQ(lspq, (Vec10{29968, 24657, 21006, 15637, 7600, -509, -9422, -17112, -23053, -26856}));
+  EXPECT_EQ(residual, (Vec10{4737, 6842, 7266, 8291, 10211, 11968, 13960, 15824, 17395, 17864}));
+  const G729LsfPredictorMemory start = StartMemory();
+  EXPECT_EQ(std::memcmp(&m, &start, sizeof m), 0);
+}
+
+TEST(QuantizeLspWithState, AgreesWithQuantizeLspOnManyInputs) {
+  testing::Random rnd(4242);
+  G729LsfPredictorMemory m = StartMemory();
+  for (int frame = 0; frame < 200; ++frame) {
+    // An ordered LSP vector: decreasing cosines.
+    Vec10 lsp;
+    int32_t x = 32000 - static_cast<int32_t>(rnd.Range(0, 3000));
+    for (auto& v : lsp) {
+      v = static_cast<int16_t>(x);
+      x -= static_cast<int32_t>(rnd.Range(1500, 6000));
+      if (x < -32000) x = -32000;
+    }
+    Vec10 residual{}, lspqA{}, lspqB{};
+    std::array<int16_t, 2> packedA{}, packedB{};
+    const PrimitiveStatus a =
+        G729QuantizeLspWithState(lsp.data(), &m, residual.data(), lspqA.data(), packedA.data());
+    const PrimitiveStatus b = G729QuantizeLsp(lsp.data(), &m, lspqB.data(), packedB.data());
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(packedA, packedB);
+    ASSERT_EQ(lspqA, lspqB);
+    ASSERT_EQ(residual, Row(m, 0));
+  }
+}
+
+TEST(QuantizeLsp, NullPointersWriteNothing) {
+  G729LsfPredictorMemory m = StartMemory();
+  const G729LsfPredictorMemory before = m;
+  Vec10 lspq;
+  lspq.fill(0x5A5A);
+  std::array<int16_t, 2> packed{0x5A5A, 0x5A5A};
+  EXPECT_EQ(G729QuantizeLsp(nullptr, &m, lspq.data(), packed.data()), StatusNullPointer);
+  EXPECT_EQ(G729QuantizeLsp(kLspExample.data(), nullptr, lspq.data(), packed.data()),
+            StatusNullPointer);
+  EXPECT_EQ(G729QuantizeLsp(kLspExample.data(), &m, nullptr, packed.data()), StatusNullPointer);
+  EXPECT_EQ(G729QuantizeLsp(kLspExample.data(), &m, lspq.data(), nullptr), StatusNullPointer);
+  Vec10 residual;
+  residual.fill(0x5A5A);
+  EXPECT_EQ(G729QuantizeLspWithState(kLspExample.data(), &m, nullptr, lspq.data(), packed.data()),
+            StatusNullPointer);
+  EXPECT_EQ(G729QuantizeLspWithState(kLspExample.data(), &m, residual.data(), nullptr,
+                                     packed.data()),
+            StatusNullPointer);
+  EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
+  for (int16_t v : lspq) EXPECT_EQ(v, 0x5A5A);
+  for (int16_t v : residual) EXPECT_EQ(v, 0x5A5A);
+  EXPECT_EQ(packed[0], 0x5A5A);
+  EXPECT_EQ(packed[1], 0x5A5A);
+
+  G729LspIndices idx{};
+  EXPECT_EQ(G729QuantizeLspKernel(kStart.data(), nullptr, lspq.data(), &idx), StatusNullPointer);
+}
+
+TEST(LspResidual, PushesTheImpliedResidual) {
+  struct Case {
+    int32_t predictor;
+    Vec10 row0;
+  };
+  const Case cases[] = {
+      {0, {2336, 4677, 7016, 9355, 11697, 14035, 16380, 18719, 21057, 23399}},
+      {1, {2338, 4678, 7018, 9357, 11698, 14036, 16377, 18718, 21057, 23397}},
+      {0x10001, {2338, 4678, 7018, 9357, 11698, 14036, 16377, 18718, 21057, 23397}},  // low 16 bits
+  };
+  for (const Case& c : cases) {
+    G729LsfPredictorMemory m = StartMemory();
+    EXPECT_EQ(G729LspResidual_Dispatch(c.predictor, &m, kStart.data()), StatusOk);
+    EXPECT_EQ(Row(m, 0), c.row0);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(Row(m, k), kStart);
+  }
+}
+
+TEST(LspResidual, RefusesPredictorSetsThatDoNotExist) {
+  for (int32_t p : {-1, 2, 3, 4, 0x7FFF, 0x8000}) {
+    G729LsfPredictorMemory m = StartMemory();
+    const G729LsfPredictorMemory before = m;
+    EXPECT_EQ(G729LspResidual(p, &m, kStart.data()), StatusOutOfRange) << p;
+    EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
+  }
+  G729LsfPredictorMemory m = StartMemory();
+  EXPECT_EQ(G729LspResidual(4, nullptr, kStart.data()), StatusNullPointer);
+  EXPECT_EQ(G729LspResidual(4, &m, nullptr), StatusNullPointer);
+}
+
+TEST(LspQuantizerKernels, WeightsAndSpacing) {
+  const Vec10 lsf = {2340, 4680, 7020, 9360, 11700, 14040, 16380, 18720, 21060, 23400};
+  Vec10 w{};
+  G729LspQuantStep(lsf.data(), w.data());
+  EXPECT_EQ(w, (Vec10{16680, 11620, 11620, 11620, 13944, 13944, 11620, 11620, 11620, 23066}));
+
+  // A gap exactly 0 is not positive.
+  Vec10 atEdge = lsf;
+  atEdge[1] = 9221;
+  G729LspQuantStep(atEdge.data(), w.data());
+  EXPECT_GE(w[0], 2048);
+
+  Vec10 v = {1000, 1000, 3000, 3004, 6000, 7000, 8000, 9000, 10000, 11000};
+  G729LspExpand(v.data(), 10, 1, 10);
+  EXPECT_EQ(v, (Vec10{995, 1005, 2997, 3007, 6000, 7000, 8000, 9000, 10000, 11000}));
+  const Vec10 unchanged = v;
+  G729LspExpand(v.data(), 10, 5, 5);
+  EXPECT_EQ(v, unchanged);
+
+  int32_t d = -1;
+  const int16_t sum[10] = {7798, 8447, 8205, 8293, 8126, 8477, 8447, 8703, 9043, 8604};
+  G729LspWeightedDistance(w.data(), lsf.data(), &d, lsf.data(), sum);
+  EXPECT_EQ(d, 0);
+}
+
+TEST(LspQuantizerKernels, StageSearchTiesKeepTheLowerIndex) {
+  // A target equal to a row gives distance 0 for that row only; the first
+  // row of the first stage wins for its own vector.
+  int16_t index = -1;
+  G729LspStage1Search(G729LspCodebook1[0], &index);
+  EXPECT_EQ(index, 0);
+  G729LspStage1Search(G729LspCodebook1[127], &index);
+  EXPECT_EQ(index, 127);
+  // Second stage with a target of row 5 + second-stage row 9: both halves find 9.
+  int16_t target[10];
+  for (int j = 0; j < 10; ++j) target[j] = static_cast<int16_t>(G729LspCodebook1[5][j] + G729LspCodebook2[9][j]);
+  const int16_t w[10] = {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384};
+  int16_t lower = -1, upper = -1;
+  G729LspStage2Search(target, w, 5, &lower, &upper);
+  EXPECT_EQ(lower, 9);
+  EXPECT_EQ(upper, 9);
+  // Zero weights make every distance 0: the first row wins.
+  const int16_t zero[10] = {};
+  G729LspStage2Search(target, zero, 5, &lower, &upper);
+  EXPECT_EQ(lower, 0);
+  EXPECT_EQ(upper, 0);
+}
+
+TEST(QuantizeLsp, ExactBufferSizes) {
+  auto lsp = std::make_unique<int16_t[]>(10);
+  std::memcpy(lsp.get(), kLspExample.data(), 20);
+  auto m = std::make_unique<G729LsfPredictorMemory>(StartMemory());
+  auto lspq = std::make_unique<int16_t[]>(10);
+  auto packed = std::make_unique<int16_t[]>(2);
+  auto residual = std::make_unique<int16_t[]>(10);
+  auto lsf = std::make_unique<int16_t[]>(10);
+  std::memcpy(lsf.get(), kStart.data(), 20);
+  EXPECT_EQ(G729QuantizeLsp(lsp.get(), m.get(), lspq.get(), packed.get()), StatusOk);
+  EXPECT_EQ(G729QuantizeLspWithState(lsp.get(), m.get(), residual.get(), lspq.get(), packed.get()),
+            StatusOk);
+  EXPECT_EQ(G729LspResidual(1, m.get(), lsf.get()), StatusOk);
+}
+
+void FillMemory(testing::CaseContext& ctx, G729LsfPredictorMemory* m) {
+  std::memcpy(m, ctx.InputRange(40, -3000, 26000), sizeof *m);
+}
+
+G729_EQUIVALENCE_CASE(G729QuantizeLsp) {
+  G729LsfPredictorMemory m;
+  FillMemory(ctx, &m);
+  const int16_t* lsp = ctx.Input(10);
+  int16_t* lspq = ctx.Output(10);
+  int16_t* packed = ctx.Output(2);
+  ctx.RecordStatus(G729QuantizeLsp_Dispatch.CallSlot(ctx.slot(), lsp, &m, lspq, packed));
+  ctx.Record(lspq, 10);
+  ctx.Record(packed, 2);
+  ctx.RecordValue(m);
+}
+
+G729_EQUIVALENCE_CASE(G729QuantizeLspWithState) {
+  G729LsfPredictorMemory m;
+  FillMemory(ctx, &m);
+  const int16_t* lsp = ctx.Input(10);
+  int16_t* residual = ctx.Output(10);
+  int16_t* lspq = ctx.Output(10);
+  int16_t* packed = ctx.Output(2);
+  ctx.RecordStatus(
+      G729QuantizeLspWithState_Dispatch.CallSlot(ctx.slot(), lsp, &m, residual, lspq, packed));
+  ctx.Record(residual, 10);
+  ctx.Record(lspq, 10);
+  ctx.Record(packed, 2);
+}
+
+G729_EQUIVALENCE_CASE(G729LspResidual) {
+  G729LsfPredictorMemory m;
+  FillMemory(ctx, &m);
+  const int16_t* lsf = ctx.Input(10);
+  const int32_t p = static_cast<int32_t>(ctx.Int(-1, 2));
+  ctx.RecordStatus(G729LspResidual_Dispatch.CallSlot(ctx.slot(), p, &m, lsf));
+  ctx.RecordValue(m);
+}
+
+}  // namespace
+}  // namespace g729
