@@ -1,0 +1,46 @@
+// Generic energy and dot-product kernels.
+#include "codec/g729/kernels/energy_dot.h"
+
+#include "codec/g729/basic_ops.h"
+
+namespace g729 {
+
+PrimitiveStatus VecEnergy16(const int16_t* x, int32_t n, int32_t s, int32_t* out) {
+  if (n <= 0) {
+    *out = 0;
+    return StatusOk;
+  }
+  const int32_t shift = s > 0 ? (s & 31) : 0;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = static_cast<int32_t>(x[i]) >> shift;  // shift <= 31 on a 32-bit value
+    sum += v * v;
+  }
+  if (sum > kMax32) {
+    *out = kMax32;
+    return StatusOverflow;
+  }
+  *out = static_cast<int32_t>(sum);
+  return StatusOk;
+}
+
+void VecDot16Loop(const int16_t* x, const int16_t* y, int32_t n, int32_t* out) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sum += static_cast<uint32_t>(static_cast<int32_t>(x[i]) * y[i]);
+  }
+  *out = static_cast<int32_t>(sum);
+}
+
+void VecDot16(const int16_t* x, const int16_t* y, int32_t n, int32_t* out) {
+  // The processor builds choose their loop by address parity; the generic
+  // build runs the same loop either way.
+  VecDot16Loop(x, y, n, out);
+}
+
+const VecEnergy16Fn kVecEnergy16Builds[kDispatchSlots] = {
+    &VecEnergy16, &VecEnergy16, &VecEnergy16, &VecEnergy16, &VecEnergy16, &VecEnergy16};
+const VecDot16Fn kVecDot16Builds[kDispatchSlots] = {
+    &VecDot16, &VecDot16, &VecDot16, &VecDot16, &VecDot16, &VecDot16};
+
+}  // namespace g729

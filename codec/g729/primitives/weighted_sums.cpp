@@ -1,0 +1,96 @@
+// Generic element-wise products and weighted sums.
+#include "codec/g729/primitives/weighted_sums.h"
+
+#include "codec/g729/basic_ops.h"
+
+namespace g729 {
+
+namespace {
+
+// sat16((p + R) >> shift) with p + R formed in 32 bits (it wraps only for
+// -32768 * -32768 at shift 31). Shifts of 32 or more give 0: the exact
+// (p + R) lies in [0, 2^shift) for every 16-by-16 product p.
+int16_t RoundedProduct(int32_t p, int32_t shift) {
+  if (shift == 0) return Sat16(p);
+  if (shift >= 32) return 0;
+  const int32_t r = static_cast<int32_t>(uint32_t{1} << (shift - 1));
+  return Sat16(WrapAdd32(p, r) >> shift);
+}
+
+}  // namespace
+
+PrimitiveStatus G729MulRound(const int16_t* a, const int16_t* b, int16_t* out, int32_t length,
+                             int32_t shift) {
+  if (a == nullptr || b == nullptr || out == nullptr) return StatusNullPointer;
+  if (length <= 0) return StatusBadLength;
+  if (shift < 0) return StatusScaleRange;
+  for (int32_t i = 0; i < length; ++i) {
+    out[i] = RoundedProduct(static_cast<int32_t>(a[i]) * b[i], shift);
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus G729MulConst(const int16_t* x, int32_t value, int16_t* out, int32_t length,
+                             int32_t shift) {
+  if (x == nullptr || out == nullptr) return StatusNullPointer;
+  if (length <= 0) return StatusBadLength;
+  if (shift < 0) return StatusScaleRange;
+  const int32_t v = Wrap16(value);
+  for (int32_t i = 0; i < length; ++i) out[i] = RoundedProduct(x[i] * v, shift);
+  return StatusOk;
+}
+
+PrimitiveStatus G729MulConstInPlace(int32_t value, int16_t* signal, int32_t length, int32_t shift) {
+  if (signal == nullptr) return StatusNullPointer;
+  if (length <= 0) return StatusBadLength;
+  if (shift < 0) return StatusScaleRange;
+  const int32_t v = Wrap16(value);
+  for (int32_t i = 0; i < length; ++i) signal[i] = RoundedProduct(signal[i] * v, shift);
+  return StatusOk;
+}
+
+PrimitiveStatus G729WeightedSum(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy,
+                                int16_t* out, int32_t length, int32_t shift) {
+  if (x == nullptr || y == nullptr || out == nullptr) return StatusNullPointer;
+  if (shift < 0) return StatusScaleRange;
+  if (length <= 0) return StatusBadLength;
+  const int32_t vx = Wrap16(wx), vy = Wrap16(wy);
+  for (int32_t i = 0; i < length; ++i) {
+    const int64_t sx = ShrArith32(x[i] * vx, shift);
+    const int64_t sy = ShrArith32(y[i] * vy, shift);
+    out[i] = Sat16(sx + sy);
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus G729WeightedSumRound(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy,
+                                     int16_t* out, int32_t length, int32_t shift) {
+  if (x == nullptr || y == nullptr || out == nullptr) return StatusNullPointer;
+  if (shift < 0) return StatusScaleRange;
+  if (length <= 0) return StatusBadLength;
+  const int64_t vx = Wrap16(wx), vy = Wrap16(wy);
+  // The exact sum needs up to 33 bits; beyond a shift of 40 every result is
+  // 0 (|sum| < 2^32 <= R), so clamp there and keep 2^(shift-1) in range.
+  const int32_t s = shift > 40 ? 40 : shift;
+  const int64_t r = s == 0 ? 0 : (int64_t{1} << (s - 1));
+  for (int32_t i = 0; i < length; ++i) {
+    const int64_t sum = x[i] * vx + y[i] * vy + r;
+    out[i] = Sat16(sum >> s);
+  }
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729MulRound, G729MulRound, G729MulRound, G729MulRound, G729MulRound,
+                  G729MulRound, G729MulRound);
+G729_DISPATCH_ROW(G729MulConst, G729MulConst, G729MulConst, G729MulConst, G729MulConst,
+                  G729MulConst, G729MulConst);
+G729_DISPATCH_ROW(G729MulConstInPlace, G729MulConstInPlace, G729MulConstInPlace,
+                  G729MulConstInPlace, G729MulConstInPlace, G729MulConstInPlace,
+                  G729MulConstInPlace);
+G729_DISPATCH_ROW(G729WeightedSum, G729WeightedSum, G729WeightedSum, G729WeightedSum,
+                  G729WeightedSum, G729WeightedSum, G729WeightedSum);
+G729_DISPATCH_ROW(G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound,
+                  G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound,
+                  G729WeightedSumRound);
+
+}  // namespace g729

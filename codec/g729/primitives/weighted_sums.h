@@ -1,0 +1,43 @@
+// Element-wise products and weighted sums of 16-bit vectors.
+//
+// R below is the rounding constant 2^(shift-1) (0 for shift 0); >> is an
+// arithmetic shift; sat16 clamps to -32768..32767. Factors (value, wx, wy)
+// are passed in 32-bit arguments of which the low 16 bits count, as a signed
+// value. The output may be one of the inputs. Checks return before anything
+// is written: -8 null pointer, -6 length 0 or less, -13 negative shift.
+#ifndef CODEC_G729_PRIMITIVES_WEIGHTED_SUMS_H_
+#define CODEC_G729_PRIMITIVES_WEIGHTED_SUMS_H_
+
+#include <cstdint>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+// out[i] = sat16((a[i]*b[i] + R) >> shift). Checks: pointers, length, shift.
+PrimitiveStatus G729MulRound(const int16_t* a, const int16_t* b, int16_t* out, int32_t length,
+                             int32_t shift);
+// out[i] = sat16((x[i]*value + R) >> shift). Checks: pointers, length, shift.
+PrimitiveStatus G729MulConst(const int16_t* x, int32_t value, int16_t* out, int32_t length,
+                             int32_t shift);
+// signal[i] = sat16((signal[i]*value + R) >> shift). Checks: pointer, length, shift.
+PrimitiveStatus G729MulConstInPlace(int32_t value, int16_t* signal, int32_t length, int32_t shift);
+// out[i] = sat16(((x[i]*wx) >> shift) + ((y[i]*wy) >> shift)).
+// Checks: pointers, then shift, then length.
+PrimitiveStatus G729WeightedSum(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy,
+                                int16_t* out, int32_t length, int32_t shift);
+// out[i] = sat16((x[i]*wx + y[i]*wy + R) >> shift), the sum exact.
+// Checks: pointers, then shift, then length.
+PrimitiveStatus G729WeightedSumRound(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy,
+                                     int16_t* out, int32_t length, int32_t shift);
+
+G729_DECLARE_DISPATCH(G729MulRound);
+G729_DECLARE_DISPATCH(G729MulConst);
+G729_DECLARE_DISPATCH(G729MulConstInPlace);
+G729_DECLARE_DISPATCH(G729WeightedSum);
+G729_DECLARE_DISPATCH(G729WeightedSumRound);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_PRIMITIVES_WEIGHTED_SUMS_H_
