@@ -21,18 +21,21 @@ struct HookLog {
 };
 HookLog* g_log = nullptr;
 
+// Raw blocks handed out 32-byte aligned come from this pool (one at a time).
+alignas(64) unsigned char g_pool[2048];
+
 void* LoggingAllocate(size_t bytes) {
   ++g_log->allocs;
   g_log->lastBytes = bytes;
   if (g_log->fail) return nullptr;
-  void* p = g_log->alignRaw ? std::aligned_alloc(32, (bytes + 31) / 32 * 32) : std::malloc(bytes);
+  void* p = g_log->alignRaw ? (bytes <= sizeof g_pool ? g_pool : nullptr) : std::malloc(bytes);
   g_log->lastRaw = p;
   return p;
 }
 void LoggingFree(void* p) {
   ++g_log->frees;
   g_log->lastFreed = p;
-  std::free(p);
+  if (p != g_pool) std::free(p);
 }
 
 class ScopedHooks {
