@@ -1,0 +1,229 @@
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+using Coeffs = std::array<int16_t, 11>;
+
+// 10 samples of history followed by a 40-sample block.
+struct Block {
+  int16_t s[50];
+  const int16_t* x() const { return s + 10; }
+};
+
+Block Ramp() {
+  Block b;
+  for (int i = 0; i < 50; ++i) b.s[i] = static_cast<int16_t>(i * 37 - 700);
+  return b;
+}
+
+TEST(ResidualFilter, CopiesDifferencesAndWraps) {
+  const Block b = Ramp();
+  int16_t y[40];
+  Coeffs a{};
+  a[0] = 4096;
+  ASSERT_EQ(G729ResidualFilter_Dispatch(b.x(), a.data(), y), StatusOk);
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(y[n], b.x()[n]);
+
+  a[1] = -4096;
+  ASSERT_EQ(G729ResidualFilter(b.x(), a.data(), y), StatusOk);
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(y[n], b.x()[n] - b.x()[n - 1]);  // reads x[-1] for n = 0
+
+  Block big{};
+  for (auto& v : big.s) v = 30000;
+  Coeffs c{};
+  c[0] = 32767;
+  ASSERT_EQ(G729ResidualFilter(big.x(), c.data(), y), StatusOk);
+  EXPECT_EQ(y[0], -22151);  // low 16 bits of 239993
+}
+
+TEST(ResidualFilter, FullScaleSumWrapsToZero) {
+  Block b;
+  for (auto& v : b.s) v = -32768;
+  Coeffs a;
+  a.fill(-32768);
+  int16_t y[40];
+  G729ResidualKernel(b.x(), a.data(), y);
+  for (int16_t v : y) EXPECT_EQ(v, 0);
+}
+
+TEST(ResidualFilter, OnlyTenSamplesOfHistoryMatter) {
+  Block b = Ramp();
+  Coeffs a{};
+  for (int k = 0; k <= 10; ++k) a[k] = static_cast<int16_t>(300 * (k + 1));
+  int16_t before[40], after[40];
+  int16_t padded[51];
+  std::memcpy(padded + 1, b.s, sizeof b.s);
+  padded[0] = 12345;
+  G729ResidualFilter(padded + 11, a.data(), before);
+  padded[0] = -4321;
+  G729ResidualFilter(padded + 11, a.data(), after);
+  EXPECT_EQ(0, std::memcmp(before, after, sizeof before));
+}
+
+TEST(ResidualFilterOrder, ChecksAndAgreementWithTheFixedForm) {
+  const Block b = Ramp();
+  Coeffs a{};
+  a[0] = 4096;
+  a[2] = -1234;
+  a[10] = 777;
+  int16_t y1[40], y2[40];
+  G729ResidualFilter(b.x(), a.data(), y1);
+  EXPECT_EQ(G729ResidualFilterOrder_Dispatch(a.data(), 10, b.x(), y2, 40), StatusOk);
+  EXPECT_EQ(0, std::memcmp(y1, y2, sizeof y1));
+  int16_t y3[40];
+  y3[39] = 0x5A5A;
+  EXPECT_EQ(G729ResidualFilterOrder(a.data(), 10, b.x(), y3, 39), StatusOk);
+  EXPECT_EQ(0, std::memcmp(y1, y3, 39 * sizeof(int16_t)));
+  EXPECT_EQ(y3[39], 0x5A5A);
+
+  int16_t out[20] = {};
+  EXPECT_EQ(G729ResidualFilterOrder(a.data(), 30, b.x(), out, 20), StatusBadLength);
+  EXPECT_EQ(G729ResidualFilterOrder(a.data(), 0, b.x(), out, 20), StatusBadLength);
+  EXPECT_EQ(G729ResidualFilterOrder(a.data(), 10, b.x(), out, 0), StatusBadLength);
+  EXPECT_EQ(G729ResidualFilterOrder(a.data(), 10, nullptr, out, 20), StatusNullPointer);
+  EXPECT_EQ(G729ResidualFilter(b.x(), a.data(), nullptr), StatusNullPointer);
+  EXPECT_EQ(G729ResidualFilter(nullptr, a.data(), out), StatusNullPointer);
+}
+
+TEST(PreEmphasis, WorkedExamples) {
+  struct Case {
+    int32_t g;
+    std::array<int16_t, 3> in;
+    int32_t len;
+    int16_t memory;
+    std::array<int16_t, 3> out;
+    int16_t memoryAfter;
+  };
+  const Case cases[] = {
+      {22938, {4096, 1000, 0}, 3, 0, {4096, -1867, -700}, 0},
+      {16384, {-1, 0, 0}, 1, -1, {0, 0, 0}, -1},
+      {0x10000 + 22938, {4096, 1000, 0}, 3, 0, {4096, -1867, -700}, 0},  // low 16 bits count
+  };
+  for (const Case& c : cases) {
+    std::array<int16_t, 3> y{};
+    int16_t m = c.memory;
+    EXPECT_EQ(G729PreEmphasis_Dispatch(c.g, c.in.data(), y.data(), c.len, &m), StatusOk);
+    for (int i = 0; i < c.len; ++i) EXPECT_EQ(y[i], c.out[i]) << i;
+    EXPECT_EQ(m, c.memoryAfter);
+    // In place gives the same.
+    std::array<int16_t, 3> s = c.in;
+    m = c.memory;
+    EXPECT_EQ(G729PreEmphasis(c.g, s.data(), s.data(), c.len, &m), StatusOk);
+    for (int i = 0; i < c.len; ++i) EXPECT_EQ(s[i], c.out[i]) << i;
+  }
+  int16_t m = 0, x = 1, y = 0;
+  EXPECT_EQ(G729PreEmphasis(22938, &x, &y, 1, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729PreEmphasis(22938, &x, &y, 0, &m), StatusBadLength);
+}
+
+TEST(WeightingFilter, UnitCoefficientsCopyTheBlock) {
+  const Block b = Ramp();
+  int16_t coeffs[22] = {};
+  coeffs[0] = 4096;
+  coeffs[11] = 4096;
+  int16_t y[40];
+  int16_t mem[10] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+  ASSERT_EQ(G729WeightingFilter_Dispatch(coeffs, b.s, y, mem), StatusOk);
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(y[n], b.x()[n]);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(mem[i], b.x()[30 + i]);
+}
+
+TEST(WeightingFilter, EqualsResidualThenSynthesis) {
+  testing::Random rnd(19);
+  for (int trial = 0; trial < 30; ++trial) {
+    int16_t coeffs[22];
+    for (auto& v : coeffs) v = static_cast<int16_t>(rnd.Range(-3000, 3000));
+    coeffs[0] = 4096;
+    coeffs[11] = 4096;
+    int16_t s[50];
+    for (auto& v : s) v = static_cast<int16_t>(rnd.Range(-3000, 3000));
+    int16_t mem[10];
+    for (auto& v : mem) v = static_cast<int16_t>(rnd.Range(-3000, 3000));
+    int16_t r[40], expected[40];
+    G729ResidualFilter(s + 10, coeffs, r);
+    G729SynthesisFilterInPlace(coeffs + 11, r, 40, 12, mem);
+    std::memcpy(expected, r, sizeof r);
+    int16_t y[40];
+    ASSERT_EQ(G729WeightingFilter(coeffs, s, y, mem), StatusOk);
+    ASSERT_EQ(0, std::memcmp(y, expected, sizeof y));
+    ASSERT_EQ(0, std::memcmp(mem, y + 30, sizeof mem));
+  }
+}
+
+TEST(WeightingFilter, NullPointers) {
+  int16_t c[22] = {}, s[50] = {}, y[40] = {}, m[10] = {};
+  EXPECT_EQ(G729WeightingFilter(nullptr, s, y, m), StatusNullPointer);
+  EXPECT_EQ(G729WeightingFilter(c, nullptr, y, m), StatusNullPointer);
+  EXPECT_EQ(G729WeightingFilter(c, s, nullptr, m), StatusNullPointer);
+  EXPECT_EQ(G729WeightingFilter(c, s, y, nullptr), StatusNullPointer);
+}
+
+TEST(FirFilters, ExactBufferSizes) {
+  auto a = std::make_unique<int16_t[]>(11);
+  a[0] = 4096;
+  a[10] = -100;
+  auto s = std::make_unique<int16_t[]>(50);
+  for (int i = 0; i < 50; ++i) s[i] = static_cast<int16_t>(i * 311);
+  auto y = std::make_unique<int16_t[]>(40);
+  EXPECT_EQ(G729ResidualFilter(s.get() + 10, a.get(), y.get()), StatusOk);
+  EXPECT_EQ(G729ResidualFilterOrder(a.get(), 10, s.get() + 10, y.get(), 40), StatusOk);
+  EXPECT_EQ(G729ResidualFilterOrder(a.get(), 10, s.get() + 10, y.get(), 39), StatusOk);
+  auto c = std::make_unique<int16_t[]>(22);
+  c[0] = 4096;
+  c[11] = 4096;
+  auto m = std::make_unique<int16_t[]>(10);
+  EXPECT_EQ(G729WeightingFilter(c.get(), s.get(), y.get(), m.get()), StatusOk);
+  auto one = std::make_unique<int16_t[]>(1);
+  EXPECT_EQ(G729PreEmphasis(22938, s.get(), y.get(), 40, one.get()), StatusOk);
+}
+
+G729_EQUIVALENCE_CASE(G729ResidualFilter) {
+  const int16_t* s = ctx.Input(50);
+  const int16_t* a = ctx.Input(11);
+  int16_t* y = ctx.Output(40);
+  ctx.RecordStatus(G729ResidualFilter_Dispatch.CallSlot(ctx.slot(), s + 10, a, y));
+  ctx.Record(y, 40);
+}
+
+G729_EQUIVALENCE_CASE(G729ResidualFilterOrder) {
+  const int32_t order = static_cast<int32_t>(ctx.Int(1, 30));
+  const int32_t n = order + ctx.Length(40);
+  const int16_t* s = ctx.Input(n + order);
+  const int16_t* a = ctx.Input(order + 1);
+  int16_t* y = ctx.Output(n);
+  ctx.RecordStatus(G729ResidualFilterOrder_Dispatch.CallSlot(ctx.slot(), a, order, s + order, y, n));
+  ctx.Record(y, n);
+}
+
+G729_EQUIVALENCE_CASE(G729PreEmphasis) {
+  const int32_t n = ctx.Length(40);
+  const int16_t* x = ctx.Input(n);
+  int16_t* y = ctx.Output(n);
+  int16_t m = static_cast<int16_t>(ctx.Int(-32768, 32767));
+  const int32_t g = static_cast<int32_t>(ctx.Int(-32768, 32767));
+  ctx.RecordStatus(G729PreEmphasis_Dispatch.CallSlot(ctx.slot(), g, x, y, n, &m));
+  ctx.Record(y, n);
+  ctx.RecordValue(m);
+}
+
+G729_EQUIVALENCE_CASE(G729WeightingFilter) {
+  const int16_t* c = ctx.Input(22);
+  const int16_t* s = ctx.Input(50);
+  int16_t* y = ctx.Output(40);
+  int16_t* m = ctx.Input(10);
+  ctx.RecordStatus(G729WeightingFilter_Dispatch.CallSlot(ctx.slot(), c, s, y, m));
+  ctx.Record(y, 40);
+  ctx.Record(m, 10);
+}
+
+}  // namespace
+}  // namespace g729

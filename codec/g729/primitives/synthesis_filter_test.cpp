@@ -1,0 +1,277 @@
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+using Coeffs = std::array<int16_t, 11>;
+
+Coeffs Unit(int16_t a0) {
+  Coeffs a{};
+  a[0] = a0;
+  return a;
+}
+
+TEST(SynthesisFilter, IdentityRoundingAndSaturation) {
+  const int16_t mem[10] = {};
+  struct Case {
+    const char* name;
+    int16_t a0;
+    int32_t scale;
+    int16_t in;
+    bool withMemory;
+    int16_t out;
+    PrimitiveStatus status;
+  };
+  const Case cases[] = {
+      {"identity", 4096, 12, 1234, true, 1234, StatusOk},
+      {"scale 13 rounds halves up", 4096, 13, 3, true, 2, StatusOk},
+      {"scale 13 negative", 4096, 13, -3, true, -1, StatusOk},
+      {"saturates with memory", 32767, 12, 30000, true, 32767, StatusOverflow},
+      {"wraps without memory", 32767, 12, 30000, false, -22151, StatusOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Coeffs a = Unit(c.a0);
+    int16_t y = 0;
+    EXPECT_EQ(G729SynthesisFilter_Dispatch(a.data(), &c.in, &y, 1, c.scale, c.withMemory ? mem : nullptr),
+              c.status);
+    EXPECT_EQ(y, c.out);
+    int16_t s = c.in;
+    EXPECT_EQ(G729SynthesisFilterOverflow_Dispatch(a.data(), &s, 1, c.scale, c.withMemory ? mem : nullptr),
+              c.status);
+    EXPECT_EQ(s, c.out);
+  }
+  // The in-place form never saturates.
+  const Coeffs a = Unit(32767);
+  for (const int16_t* m : {mem, static_cast<const int16_t*>(nullptr)}) {
+    int16_t s = 30000;
+    EXPECT_EQ(G729SynthesisFilterInPlace_Dispatch(a.data(), &s, 1, 12, m), StatusOk);
+    EXPECT_EQ(s, -22151);
+  }
+}
+
+TEST(SynthesisFilter, SaturatedSampleFeedsBack) {
+  // A(z) = 1 - z^-1: an integrator.
+  Coeffs a = Unit(4096);
+  a[1] = -4096;
+  const int16_t x[3] = {30000, 30000, -1000};
+  const int16_t mem[10] = {};
+  int16_t y[3];
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 3, 12, mem), StatusOverflow);
+  EXPECT_EQ(y[0], 30000);
+  EXPECT_EQ(y[1], 32767);
+  EXPECT_EQ(y[2], 31767);  // continues from the clamped value
+  // Without a memory the sum wraps and keeps going.
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 3, 12, nullptr), StatusOk);
+  EXPECT_EQ(y[1], -5536);
+}
+
+TEST(SynthesisFilter, MemoryIsOldestFirstAndOnlyRead) {
+  Coeffs a = Unit(4096);
+  a[1] = -4096;  // y[n] = x[n] + y[n-1]
+  a[10] = 2048;  // - 0.5 y[n-10]
+  int16_t mem[10] = {100, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+  const int16_t x[2] = {1, 1};
+  int16_t y[2];
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 2, 12, mem), StatusOk);
+  EXPECT_EQ(y[0], 1 + 7 - 50);
+  EXPECT_EQ(y[1], 1 + y[0]);
+  EXPECT_EQ(mem[0], 100);
+  EXPECT_EQ(mem[9], 7);
+}
+
+TEST(SynthesisFilter, ArgumentChecksInOrder) {
+  const Coeffs a = Unit(4096);
+  int16_t x[4] = {1, 2, 3, 4};
+  int16_t y[4] = {9, 9, 9, 9};
+  EXPECT_EQ(G729SynthesisFilter(nullptr, x, y, 4, 11, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729SynthesisFilter(a.data(), nullptr, y, 4, 12, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, nullptr, 0, 12, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 0, 11, nullptr), StatusBadLength);
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 4, 11, nullptr), StatusScaleRange);
+  EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 4, 14, nullptr), StatusScaleRange);
+  EXPECT_EQ(G729SynthesisFilterOverflow(a.data(), x, -1, 12, nullptr), StatusBadLength);
+  EXPECT_EQ(G729SynthesisFilterInPlace(a.data(), x, 4, 14, nullptr), StatusScaleRange);
+  EXPECT_EQ(G729SynthesisFilterNoMem(a.data(), y, 4, 11), StatusScaleRange);
+  EXPECT_EQ(G729SynthesisFilterNoMem(a.data(), nullptr, 4, 12), StatusNullPointer);
+  EXPECT_EQ(G729SynthesisFilterNoMem(a.data(), y, 0, 12), StatusBadLength);
+  for (int16_t v : y) EXPECT_EQ(v, 9);
+  EXPECT_EQ(x[0], 1);
+}
+
+TEST(SynthesisFilterOrder, OrderTenEqualsTheFixedForm) {
+  testing::Random rnd(11);
+  for (int trial = 0; trial < 50; ++trial) {
+    Coeffs a{};
+    a[0] = 4096;
+    for (int k = 1; k <= 10; ++k) a[k] = static_cast<int16_t>(rnd.Range(-3000, 3000));
+    int16_t mem[10], x[40];
+    for (auto& v : mem) v = rnd.Sample();
+    for (auto& v : x) v = static_cast<int16_t>(rnd.Range(-4000, 4000));
+    for (const int16_t* m : {static_cast<const int16_t*>(mem), static_cast<const int16_t*>(nullptr)}) {
+      int16_t y1[40], y2[40];
+      const PrimitiveStatus s1 = G729SynthesisFilter(a.data(), x, y1, 40, 12, m);
+      const PrimitiveStatus s2 = G729SynthesisFilterOrder_Dispatch(a.data(), 10, x, y2, 40, m);
+      ASSERT_EQ(s1, s2);
+      ASSERT_EQ(0, std::memcmp(y1, y2, sizeof y1));
+      int16_t sig1[40], sig2[40];
+      std::memcpy(sig1, x, sizeof x);
+      std::memcpy(sig2, x, sizeof x);
+      ASSERT_EQ(G729SynthesisFilterOverflow(a.data(), sig1, 40, 12, m),
+                G729SynthesisFilterOrderOverflow_Dispatch(a.data(), 10, sig2, 40, m));
+      ASSERT_EQ(0, std::memcmp(sig1, sig2, sizeof sig1));
+      ASSERT_EQ(0, std::memcmp(sig1, y1, sizeof y1));  // in place equals separate output
+    }
+  }
+}
+
+TEST(SynthesisFilterOrder, OrderArgumentAndShortBlocks) {
+  std::vector<int16_t> a(31, 0);
+  a[0] = 4096;
+  a[30] = -2048;  // y[n] = x[n] + 0.5 y[n-30]
+  std::vector<int16_t> mem(30, 0);
+  mem[0] = 1000;  // y[-30]
+  const int16_t x[2] = {10, 20};
+  int16_t y[2];
+  EXPECT_EQ(G729SynthesisFilterOrder(a.data(), 30, x, y, 2, mem.data()), StatusOk);
+  EXPECT_EQ(y[0], 510);
+  EXPECT_EQ(y[1], 20);
+  EXPECT_EQ(G729SynthesisFilterOrder(a.data(), 0, x, y, 2, nullptr), StatusBadLength);
+  EXPECT_EQ(G729SynthesisFilterOrder(a.data(), 0x18000, x, y, 2, nullptr), StatusBadLength);  // low 16 bits negative
+  EXPECT_EQ(G729SynthesisFilterOrderOverflow(a.data(), -3, y, 2, nullptr), StatusBadLength);
+  EXPECT_EQ(G729SynthesisFilterOrder(a.data(), 0x1001E, x, y, 2, mem.data()), StatusOk);  // counts as 30
+  EXPECT_EQ(y[0], 510);
+}
+
+TEST(SynthesisFilterNoMem, ImpulseResponses) {
+  Coeffs a = Unit(4096);
+  a[1] = -4096;
+  int16_t h[8];
+  EXPECT_EQ(G729SynthesisFilterNoMem_Dispatch(a.data(), h, 8, 12), StatusOk);
+  for (int16_t v : h) EXPECT_EQ(v, 4096);
+
+  a[1] = -8192;
+  int16_t g[6];
+  G729SynthesisNoMemKernel(a.data(), g, 6, 12);
+  const int16_t wrapping[6] = {4096, 8192, 16384, -32768, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g[i], wrapping[i]) << i;
+  G729SynthesisNoMemKernel(a.data(), g, 6, 13);
+  for (int16_t v : g) EXPECT_EQ(v, 4096);
+
+  const Coeffs flat = Unit(4096);
+  int16_t one[1] = {0};
+  G729SynthesisNoMemKernel(flat.data(), one, 1, 12);
+  EXPECT_EQ(one[0], 4096);
+  G729SynthesisNoMemKernel(flat.data(), h, 8, 12);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(h[i], 0);
+}
+
+TEST(SynthesisFilterNoMem, EqualsFilteringAnImpulse) {
+  testing::Random rnd(3);
+  for (int trial = 0; trial < 40; ++trial) {
+    Coeffs a{};
+    a[0] = 4096;
+    for (int k = 1; k <= 10; ++k) a[k] = static_cast<int16_t>(rnd.Range(-6000, 6000));
+    int16_t h[40], y[40], x[40] = {4096};
+    ASSERT_EQ(G729SynthesisFilterNoMem(a.data(), h, 40, 12), StatusOk);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), x, y, 40, 12, nullptr), StatusOk);
+    ASSERT_EQ(0, std::memcmp(h, y, sizeof h));
+  }
+}
+
+TEST(SynthesisFilter, ExactBufferSizes) {
+  auto a = std::make_unique<int16_t[]>(11);
+  a[0] = 4096;
+  a[3] = 1000;
+  auto x = std::make_unique<int16_t[]>(40);
+  auto y = std::make_unique<int16_t[]>(40);
+  auto mem = std::make_unique<int16_t[]>(10);
+  for (int i = 0; i < 40; ++i) x[i] = static_cast<int16_t>(i * 97);
+  EXPECT_GE(G729SynthesisFilter(a.get(), x.get(), y.get(), 40, 12, mem.get()), 0);
+  EXPECT_GE(G729SynthesisFilterOverflow(a.get(), y.get(), 40, 12, mem.get()), 0);
+  EXPECT_GE(G729SynthesisFilterInPlace(a.get(), y.get(), 40, 13, mem.get()), 0);
+  EXPECT_GE(G729SynthesisFilterOrder(a.get(), 10, x.get(), y.get(), 40, mem.get()), 0);
+  EXPECT_GE(G729SynthesisFilterOrderOverflow(a.get(), 10, y.get(), 40, mem.get()), 0);
+  EXPECT_GE(G729SynthesisFilterNoMem(a.get(), y.get(), 40, 12), 0);
+  auto one = std::make_unique<int16_t[]>(1);
+  EXPECT_GE(G729SynthesisFilterNoMem(a.get(), one.get(), 1, 12), 0);
+}
+
+// ---- Equivalence cases -------------------------------------------------------------
+
+int16_t* Coefficients(testing::CaseContext& ctx, int32_t order) {
+  int16_t* a = ctx.InputRange(order + 1, -6000, 6000);
+  a[0] = 4096;
+  return a;
+}
+
+G729_EQUIVALENCE_CASE(G729SynthesisFilter) {
+  const int32_t n = ctx.Length(40);
+  const int16_t* a = Coefficients(ctx, 10);
+  const int16_t* x = ctx.Input(n);
+  const int16_t* mem = ctx.Int(0, 1) ? ctx.Input(10) : nullptr;
+  const int32_t scale = static_cast<int32_t>(ctx.Int(11, 14));
+  int16_t* y = ctx.Output(n);
+  ctx.RecordStatus(G729SynthesisFilter_Dispatch.CallSlot(ctx.slot(), a, x, y, n, scale, mem));
+  ctx.Record(y, n);
+}
+
+G729_EQUIVALENCE_CASE(G729SynthesisFilterOverflow) {
+  const int32_t n = ctx.Length(40);
+  const int16_t* a = Coefficients(ctx, 10);
+  int16_t* s = ctx.Input(n);
+  const int16_t* mem = ctx.Int(0, 1) ? ctx.Input(10) : nullptr;
+  ctx.RecordStatus(G729SynthesisFilterOverflow_Dispatch.CallSlot(ctx.slot(), a, s, n, 12, mem));
+  ctx.Record(s, n);
+}
+
+G729_EQUIVALENCE_CASE(G729SynthesisFilterInPlace) {
+  const int32_t n = ctx.Length(40);
+  const int16_t* a = Coefficients(ctx, 10);
+  int16_t* s = ctx.Input(n);
+  const int16_t* mem = ctx.Int(0, 1) ? ctx.Input(10) : nullptr;
+  ctx.RecordStatus(G729SynthesisFilterInPlace_Dispatch.CallSlot(ctx.slot(), a, s, n, 13, mem));
+  ctx.Record(s, n);
+}
+
+G729_EQUIVALENCE_CASE(G729SynthesisFilterOrder) {
+  const int32_t n = ctx.Length(40);
+  const int32_t order = static_cast<int32_t>(ctx.Int(1, 30));
+  const int16_t* a = Coefficients(ctx, order);
+  const int16_t* x = ctx.Input(n);
+  const int16_t* mem = ctx.Int(0, 1) ? ctx.Input(order) : nullptr;
+  int16_t* y = ctx.Output(n);
+  ctx.RecordStatus(G729SynthesisFilterOrder_Dispatch.CallSlot(ctx.slot(), a, order, x, y, n, mem));
+  ctx.Record(y, n);
+}
+
+G729_EQUIVALENCE_CASE(G729SynthesisFilterOrderOverflow) {
+  const int32_t n = ctx.Length(40);
+  const int32_t order = static_cast<int32_t>(ctx.Int(1, 30));
+  const int16_t* a = Coefficients(ctx, order);
+  int16_t* s = ctx.Input(n);
+  const int16_t* mem = ctx.Int(0, 1) ? ctx.Input(order) : nullptr;
+  ctx.RecordStatus(G729SynthesisFilterOrderOverflow_Dispatch.CallSlot(ctx.slot(), a, order, s, n, mem));
+  ctx.Record(s, n);
+}
+
+G729_EQUIVALENCE_CASE(G729SynthesisFilterNoMem) {
+  const int32_t n = ctx.Length(40);
+  const int16_t* a = ctx.Input(11);
+  int16_t* y = ctx.Output(n);
+  const int32_t scale = static_cast<int32_t>(ctx.Int(12, 13));
+  ctx.RecordStatus(G729SynthesisFilterNoMem_Dispatch.CallSlot(ctx.slot(), a, y, n, scale));
+  ctx.Record(y, n);
+}
+
+}  // namespace
+}  // namespace g729
