@@ -1,0 +1,103 @@
+#include "codec/g729/primitives/adaptive_codebook.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/kernels/pitch_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/tables_pitch.h"
+
+namespace g729 {
+
+namespace {
+constexpr int32_t kLen = kG729SubframeLength;
+constexpr int32_t kCurrent = kG729ExcitationHistory;
+}  // namespace
+
+PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* exc) {
+  if (delay == nullptr || exc == nullptr) return StatusNullPointer;
+  const int32_t t0 = delay->lag;
+  const int32_t frac = delay->frac;
+  if (t0 < 18 || t0 > 144) return StatusOutOfRange;
+  if (frac < -1 || frac > 1) return StatusOutOfRange;
+
+  int32_t f = -frac;
+  int32_t b = kCurrent - t0;
+  if (f < 0) {
+    f = 2;
+    b -= 1;
+  }
+  const int16_t* c = G729InterpolationFilterExcitation;
+  for (int32_t j = 0; j < kLen; ++j) {
+    const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
+    const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
+    int64_t s = 0;
+    if (Abs32(x1[0] + x2[0]) < 9656) {
+      for (int32_t i = 0; i < 10; ++i) {
+        s += 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i];
+        s += 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i];
+      }
+    } else {
+      // Loud samples: the running sum is clipped after every product.
+      for (int32_t i = 0; i < 10; ++i) {
+        s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
+        s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
+      }
+    }
+    exc[kCurrent + j] = Sat16((s + 32768) >> 16);
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus G729PitchGainConv(const int16_t* x, const int16_t* h, const int16_t* v, int16_t* y,
+                                  int16_t* gain) {
+  if (x == nullptr || h == nullptr) return StatusNullPointer;
+  if (v == nullptr || y == nullptr) return StatusNullPointer;
+  if (gain == nullptr) return StatusNullPointer;
+  G729Convolve(v, h, y, kLen, 12);
+  G729GainCoefficients coeff;
+  G729OptimalGain(0, y, x, &coeff, gain);
+  return StatusOk;
+}
+
+PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16_t* v, int16_t* y,
+                                 int16_t* gain) {
+  if (x == nullptr || a == nullptr) return StatusNullPointer;
+  if (v == nullptr || y == nullptr) return StatusNullPointer;
+  if (gain == nullptr) return StatusNullPointer;
+  G729SynthesisFilter(a, v, y, kLen, 12, nullptr);
+  G729GainCoefficients coeff;
+  G729OptimalGain(0, y, x, &coeff, gain);
+  return StatusOk;
+}
+
+PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* x, int16_t* x2) {
+  if (y == nullptr || x == nullptr || x2 == nullptr) return StatusNullPointer;
+  for (int32_t n = 0; n < kLen; ++n) {
+    x2[n] = Wrap16(static_cast<int32_t>(x[n]) - ((gain * y[n]) >> 14));
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t count) {
+  if (v == nullptr) return StatusNullPointer;
+  if (count <= 0) return StatusBadLength;
+  if (lag < 0) return StatusRangeError;
+  for (int32_t i = 0; i < count; ++i) {
+    v[i] = AddSat16(v[i], (gain * v[i - lag]) >> 15);
+  }
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
+                  G729DecodeAdaptiveVector, G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
+                  G729DecodeAdaptiveVector);
+G729_DISPATCH_ROW(G729PitchGainConv, G729PitchGainConv, G729PitchGainConv, G729PitchGainConv,
+                  G729PitchGainConv, G729PitchGainConv, G729PitchGainConv);
+G729_DISPATCH_ROW(G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn,
+                  G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn);
+G729_DISPATCH_ROW(G729UpdateTarget, G729UpdateTarget, G729UpdateTarget, G729UpdateTarget,
+                  G729UpdateTarget, G729UpdateTarget, G729UpdateTarget);
+G729_DISPATCH_ROW(G729PitchSharpen, G729PitchSharpen, G729PitchSharpen, G729PitchSharpen,
+                  G729PitchSharpen, G729PitchSharpen, G729PitchSharpen);
+
+}  // namespace g729

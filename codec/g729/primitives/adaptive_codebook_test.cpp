@@ -1,0 +1,170 @@
+#include "codec/g729/primitives/adaptive_codebook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace g729 {
+namespace {
+
+constexpr int16_t kCanary = 0x5A5A;
+
+// An excitation buffer on the heap of exactly 194 samples, so that the
+// sanitizer sees any read before element 0 or after element 193.
+std::unique_ptr<int16_t[]> Excitation(int16_t value) {
+  std::unique_ptr<int16_t[]> exc(new int16_t[kG729ExcitationBufferLength]);
+  for (int i = 0; i < kG729ExcitationBufferLength; ++i) exc[i] = value;
+  return exc;
+}
+
+TEST(DecodeAdaptiveVectorTest, ConstantExcitation) {
+  struct Case {
+    int16_t value;
+    int16_t frac;
+    int16_t expected;
+  } cases[] = {
+      {1000, 0, 999},    {1000, -1, 1000},  {1000, 1, 1000},    // exact route
+      {32767, 0, 29762}, {32767, -1, 25642}, {32767, 1, 25642},  // clipped route
+  };
+  for (const Case& c : cases) {
+    auto exc = Excitation(c.value);
+    const G729PitchDelay delay{100, c.frac};
+    ASSERT_EQ(G729DecodeAdaptiveVector_Dispatch(&delay, exc.get()), StatusOk);
+    for (int j = 0; j < 40; ++j) {
+      ASSERT_EQ(exc[154 + j], c.expected) << c.value << " frac " << c.frac << " j " << j;
+    }
+  }
+}
+
+TEST(DecodeAdaptiveVectorTest, Lag18BuildsOnItsOwnOutputs) {
+  auto exc = Excitation(1000);
+  for (int j = 0; j < 40; ++j) exc[154 + j] = 0;  // must not be read as input
+  const G729PitchDelay delay{18, 0};
+  ASSERT_EQ(G729DecodeAdaptiveVector(&delay, exc.get()), StatusOk);
+  for (int j = 0; j < 40; ++j) {
+    const int16_t expected = j < 18 ? 999 : (j < 36 ? 998 : 997);
+    EXPECT_EQ(exc[154 + j], expected) << j;
+  }
+}
+
+TEST(DecodeAdaptiveVectorTest, LongestDelayReadsFromElementZero) {
+  for (int16_t frac : {-1, 0, 1}) {
+    auto exc = Excitation(0);
+    exc[0] = 30000;  // only the longest delay with frac +1 reaches it
+    const G729PitchDelay delay{144, frac};
+    ASSERT_EQ(G729DecodeAdaptiveVector(&delay, exc.get()), StatusOk);
+    if (frac == 1) {
+      EXPECT_NE(exc[154], 0);
+    }
+  }
+}
+
+TEST(DecodeAdaptiveVectorTest, RefusesDelaysOutsideTheBuffer) {
+  const G729PitchDelay bad[] = {{17, 0}, {145, 0}, {-5, 0}, {-32768, 1}, {60, 2}, {60, -2}};
+  for (const G729PitchDelay& d : bad) {
+    auto exc = Excitation(kCanary);
+    EXPECT_EQ(G729DecodeAdaptiveVector(&d, exc.get()), StatusOutOfRange) << d.lag << "/" << d.frac;
+    for (int i = 0; i < kG729ExcitationBufferLength; ++i) ASSERT_EQ(exc[i], kCanary);
+  }
+  auto exc = Excitation(0);
+  const G729PitchDelay ok{40, 0};
+  EXPECT_EQ(G729DecodeAdaptiveVector(nullptr, exc.get()), StatusNullPointer);
+  EXPECT_EQ(G729DecodeAdaptiveVector(&ok, nullptr), StatusNullPointer);
+}
+
+TEST(UpdateTargetTest, GainZeroCopiesAndUnitGainSubtracts) {
+  int16_t x[40], y[40], x2[40];
+  for (int i = 0; i < 40; ++i) {
+    x[i] = static_cast<int16_t>(100 * i - 2000);
+    y[i] = static_cast<int16_t>(37 * i - 500);
+  }
+  ASSERT_EQ(G729UpdateTarget_Dispatch(0, y, x, x2), StatusOk);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(x2[i], x[i]);
+  ASSERT_EQ(G729UpdateTarget(16384, y, x, x2), StatusOk);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(x2[i], x[i] - y[i]);
+  // In place, and the difference wraps rather than saturates.
+  int16_t w[40] = {};
+  int16_t big[40] = {};
+  w[0] = -32768;
+  big[0] = 16384;
+  ASSERT_EQ(G729UpdateTarget(16384, big, w, w), StatusOk);
+  EXPECT_EQ(w[0], 16384);
+  EXPECT_EQ(G729UpdateTarget(1, nullptr, x, x2), StatusNullPointer);
+  EXPECT_EQ(G729UpdateTarget(1, y, nullptr, x2), StatusNullPointer);
+  EXPECT_EQ(G729UpdateTarget(1, y, x, nullptr), StatusNullPointer);
+}
+
+TEST(PitchSharpenTest, LaterSamplesAddAlreadySharpenedOnes) {
+  int16_t v[40];
+  for (int i = 0; i < 40; ++i) v[i] = 1000;
+  // Lag 18 on the tail of a 40-sample vector: v points at element 18.
+  ASSERT_EQ(G729PitchSharpen_Dispatch(16384, 18, v + 18, 22), StatusOk);
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(v[i], 1000);
+  for (int i = 18; i < 36; ++i) EXPECT_EQ(v[i], 1500) << i;   // 1000 + 1000/2
+  for (int i = 36; i < 40; ++i) EXPECT_EQ(v[i], 1750) << i;   // 1000 + 1500/2
+}
+
+TEST(PitchSharpenTest, SaturatesAndChecksArguments) {
+  int16_t v[4] = {30000, 30000, 30000, 30000};
+  ASSERT_EQ(G729PitchSharpen(32767, 1, v + 1, 3), StatusOk);
+  EXPECT_EQ(v[1], 32767);
+  EXPECT_EQ(v[3], 32767);
+  int16_t c[4] = {kCanary, kCanary, kCanary, kCanary};
+  EXPECT_EQ(G729PitchSharpen(100, 1, nullptr, 3), StatusNullPointer);
+  EXPECT_EQ(G729PitchSharpen(100, 1, c + 1, 0), StatusBadLength);
+  EXPECT_EQ(G729PitchSharpen(100, -1, c, 3), StatusRangeError);  // would read c[3] and past
+  for (int16_t s : c) EXPECT_EQ(s, kCanary);
+}
+
+struct PitchGainCase {
+  const char* name;
+  int16_t v, x;  // constant vector and target (y = v with a unit response)
+  int16_t gain;
+};
+
+TEST(PitchGainTest, ConvolutionAndSynthesisForms) {
+  const PitchGainCase cases[] = {
+      {"zero vector", 0, 1000, 0},
+      {"equal", 1000, 1000, 16383},
+      {"target twice", 1000, 2000, 19661},
+      {"opposite", 1000, -1000, 0},
+  };
+  int16_t h[40] = {};
+  h[0] = 4096;  // unit impulse in Q12
+  int16_t a[11] = {4096};  // 1/A(z) = 1
+  for (const PitchGainCase& c : cases) {
+    int16_t v[40], x[40], y[40], y2[40];
+    for (int i = 0; i < 40; ++i) {
+      v[i] = c.v;
+      x[i] = c.x;
+    }
+    int16_t gain = -1, gain2 = -1;
+    ASSERT_EQ(G729PitchGainConv_Dispatch(x, h, v, y, &gain), StatusOk);
+    ASSERT_EQ(G729PitchGainSyn_Dispatch(x, a, v, y2, &gain2), StatusOk);
+    EXPECT_EQ(gain, c.gain) << c.name;
+    EXPECT_EQ(gain2, c.gain) << c.name;
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(y[i], c.v) << c.name;
+      EXPECT_EQ(y2[i], c.v) << c.name;
+    }
+  }
+}
+
+TEST(PitchGainTest, ChecksPointersInOrder) {
+  int16_t x[40] = {}, h[40] = {}, v[40] = {}, y[40];
+  int16_t gain = kCanary;
+  for (int16_t& s : y) s = kCanary;
+  EXPECT_EQ(G729PitchGainConv(nullptr, h, v, y, &gain), StatusNullPointer);
+  EXPECT_EQ(G729PitchGainConv(x, nullptr, v, y, &gain), StatusNullPointer);
+  EXPECT_EQ(G729PitchGainConv(x, h, nullptr, y, &gain), StatusNullPointer);
+  EXPECT_EQ(G729PitchGainConv(x, h, v, nullptr, &gain), StatusNullPointer);
+  EXPECT_EQ(G729PitchGainConv(x, h, v, y, nullptr), StatusNullPointer);
+  EXPECT_EQ(G729PitchGainSyn(x, nullptr, v, y, &gain), StatusNullPointer);
+  EXPECT_EQ(G729PitchGainSyn(x, h, v, y, nullptr), StatusNullPointer);
+  EXPECT_EQ(gain, kCanary);
+  for (int16_t s : y) EXPECT_EQ(s, kCanary);
+}
+
+}  // namespace
+}  // namespace g729

@@ -1,0 +1,62 @@
+#include "codec/g729/primitives/gain_decoder.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/tables_gain.h"
+
+namespace g729 {
+
+PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
+                               const int16_t* indices, int16_t* gains) {
+  if (memory == nullptr) return StatusNullPointer;
+  if (gains == nullptr) return StatusNullPointer;
+  if (indices == nullptr) {
+    int16_t pitch = Wrap16((gains[0] * 29491) >> 15);
+    if (pitch > 29491) pitch = 29491;
+    gains[0] = pitch;
+    gains[1] = Wrap16((gains[1] * 32111) >> 15);
+    G729GainPredictorUpdateErased(memory);
+    return StatusOk;
+  }
+  const int32_t a = G729GainIndexMapA[indices[0] & 7];
+  const int32_t b = G729GainIndexMapB[indices[1] & 15];
+  int16_t g0 = 0, e = 0;
+  G729GainPredict(memory, energy, &g0, &e);
+  const int32_t G = G729GainCodebookA[a][1] + G729GainCodebookB[b][1];
+  const int32_t t = Wrap16(G >> 1);
+  gains[0] = Wrap16(G729GainCodebookA[a][0] + G729GainCodebookB[b][0]);
+  gains[1] = Sat16(ShrArith32(t * g0, e + 11));
+  G729GainPredictorUpdate(memory, G);
+  return StatusOk;
+}
+
+PrimitiveStatus G729DecodeGain2(int32_t energy, int32_t factor, G729GainPredictorMemory* memory,
+                                const int16_t* indices, int16_t* gains) {
+  if (memory == nullptr) return StatusNullPointer;
+  if (gains == nullptr) return StatusNullPointer;
+  if (indices == nullptr) {
+    const int32_t f = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(factor)));
+    gains[0] = Wrap16((gains[0] * f) >> 15);
+    gains[1] = Wrap16((gains[1] * f) >> 15);
+    G729GainPredictorUpdateErased(memory);
+    return StatusOk;
+  }
+  if (indices[0] < 0 || indices[0] > 7 || indices[1] < 0 || indices[1] > 7) return StatusOutOfRange;
+  const int32_t a = G729GainIndexMapA2[indices[0]];
+  const int32_t b = G729GainIndexMapB2[indices[1]];
+  int16_t g0 = 0, e = 0;
+  G729GainPredict(memory, energy, &g0, &e);
+  const int32_t G = (G729GainCodebookA2[a][1] + G729GainCodebookB2[b][1]) >> 1;
+  const int32_t gc = ShrArith32(Wrap16(G) * g0, e + 12);
+  gains[0] = Wrap16(G729GainCodebookA2[a][0] + G729GainCodebookB2[b][0]);
+  gains[1] = static_cast<int16_t>(gc > kMax16 ? kMax16 : gc);
+  G729GainPredictorUpdate(memory, G);
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729DecodeGain, G729DecodeGain, G729DecodeGain, G729DecodeGain, G729DecodeGain,
+                  G729DecodeGain, G729DecodeGain);
+G729_DISPATCH_ROW(G729DecodeGain2, G729DecodeGain2, G729DecodeGain2, G729DecodeGain2,
+                  G729DecodeGain2, G729DecodeGain2, G729DecodeGain2);
+
+}  // namespace g729

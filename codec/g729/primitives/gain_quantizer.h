@@ -1,0 +1,34 @@
+// Joint quantisation of the pitch gain and the fixed-codebook gain of one
+// 40-sample subframe by the two-stage conjugate gain codebook of G.729
+// (3 + 4 bits), with moving-average prediction of the fixed-codebook gain.
+//
+// The predictor memory belongs to one encoder; calls for one encoder must not
+// overlap. Codec code calls G729QuantizeGain_Dispatch.
+#ifndef CODEC_G729_PRIMITIVES_GAIN_QUANTIZER_H_
+#define CODEC_G729_PRIMITIVES_GAIN_QUANTIZER_H_
+
+#include <cstdint>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/primitives/excitation_types.h"
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+// xn: target; y1: filtered adaptive vector; code: fixed-codebook vector
+// (Q13); y2: filtered fixed-codebook vector (Q12); all 40 samples, only read.
+// Writes gains[0] (pitch gain Q14), gains[1] (fixed-codebook gain Q1),
+// indices[0] (row of G729GainCodebookA, 0..7), indices[1] (row of
+// G729GainCodebookB, 0..15) and shifts the new quantised energy into memory.
+// taming (its low 16 bits) 1 keeps the pitch gain below 16383.
+// Statuses: -8 (xn, y1, y2, memory, gains or indices null), -8 (code null),
+// -7 (taming not 0 or 1), else 0. Nothing is written on an error.
+PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                 int16_t* indices, int32_t taming);
+
+G729_DECLARE_DISPATCH(G729QuantizeGain);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_PRIMITIVES_GAIN_QUANTIZER_H_

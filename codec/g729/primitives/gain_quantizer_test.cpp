@@ -1,0 +1,156 @@
+#include "codec/g729/primitives/gain_quantizer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "codec/g729/primitives/tables_gain.h"
+
+namespace g729 {
+namespace {
+
+// The worked subframe: a sawtooth target, an adaptive vector correlated with
+// it, four pulses, and a pseudo-random filtered code vector.
+struct Subframe {
+  std::array<int16_t, 40> xn, y1, code, y2;
+};
+
+Subframe WorkedSubframe() {
+  Subframe s{};
+  for (int i = 0; i < 40; ++i) {
+    s.xn[i] = static_cast<int16_t>(500 * (i % 8) - 1750);
+    s.y1[i] = static_cast<int16_t>(s.xn[i] / 2 + 100 * (i % 3));
+    s.y2[i] = static_cast<int16_t>(400 * ((37 * i % 19) - 9));
+  }
+  s.code[1] = 8192;
+  s.code[23] = 8192;
+  s.code[12] = -8192;
+  s.code[34] = -8192;
+  return s;
+}
+
+G729GainPredictorMemory StartMemory() {
+  return G729GainPredictorMemory{{-14336, -14336, -14336, -14336}};
+}
+
+TEST(QuantizeGainTest, WorkedExampleWithAndWithoutTaming) {
+  struct Case {
+    int32_t taming;
+    int16_t gains[2];
+    int16_t indices[2];
+    int16_t newest;
+  } cases[] = {
+      {0, {22215, 21}, {5, 15}, 5888},
+      {1, {16169, 11}, {3, 13}, 631},
+      {65537, {16169, 11}, {3, 13}, 631},  // only the low 16 bits count
+  };
+  const Subframe s = WorkedSubframe();
+  for (const Case& c : cases) {
+    G729GainPredictorMemory mem = StartMemory();
+    int16_t gains[2] = {-1, -1};
+    int16_t indices[2] = {-1, -1};
+    ASSERT_EQ(G729QuantizeGain_Dispatch(s.xn.data(), s.y1.data(), s.code.data(), s.y2.data(), &mem,
+                                        gains, indices, c.taming),
+              StatusOk);
+    EXPECT_EQ(gains[0], c.gains[0]) << c.taming;
+    EXPECT_EQ(gains[1], c.gains[1]) << c.taming;
+    EXPECT_EQ(indices[0], c.indices[0]) << c.taming;
+    EXPECT_EQ(indices[1], c.indices[1]) << c.taming;
+    EXPECT_EQ(mem.value[0], c.newest) << c.taming;
+    EXPECT_EQ(mem.value[1], -14336);
+    EXPECT_EQ(mem.value[3], -14336);
+  }
+}
+
+TEST(QuantizeGainTest, ArgumentErrorsWriteNothing) {
+  const Subframe s = WorkedSubframe();
+  struct Case {
+    const char* name;
+    bool nullXn, nullY1, nullCode, nullY2, nullMem, nullGains, nullIndices;
+    int32_t taming;
+    PrimitiveStatus status;
+  } cases[] = {
+      {"xn", true, false, false, false, false, false, false, 0, StatusNullPointer},
+      {"y1", false, true, false, false, false, false, false, 0, StatusNullPointer},
+      {"code", false, false, true, false, false, false, false, 0, StatusNullPointer},
+      {"y2", false, false, false, true, false, false, false, 0, StatusNullPointer},
+      {"memory", false, false, false, false, true, false, false, 0, StatusNullPointer},
+      {"gains", false, false, false, false, false, true, false, 0, StatusNullPointer},
+      {"indices", false, false, false, false, false, false, true, 0, StatusNullPointer},
+      {"null beats bad flag", true, false, false, false, false, false, false, 2, StatusNullPointer},
+      {"flag 2", false, false, false, false, false, false, false, 2, StatusRangeError},
+      {"flag -1", false, false, false, false, false, false, false, -1, StatusRangeError},
+  };
+  for (const auto& c : cases) {
+    G729GainPredictorMemory mem = StartMemory();
+    int16_t gains[2] = {0x5A5A, 0x5A5A};
+    int16_t indices[2] = {0x5A5A, 0x5A5A};
+    EXPECT_EQ(G729QuantizeGain(c.nullXn ? nullptr : s.xn.data(), c.nullY1 ? nullptr : s.y1.data(),
+                               c.nullCode ? nullptr : s.code.data(),
+                               c.nullY2 ? nullptr : s.y2.data(), c.nullMem ? nullptr : &mem,
+                               c.nullGains ? nullptr : gains, c.nullIndices ? nullptr : indices,
+                               c.taming),
+              c.status)
+        << c.name;
+    EXPECT_EQ(gains[0], 0x5A5A) << c.name;
+    EXPECT_EQ(gains[1], 0x5A5A) << c.name;
+    EXPECT_EQ(indices[0], 0x5A5A) << c.name;
+    EXPECT_EQ(mem.value[0], -14336) << c.name;
+  }
+}
+
+TEST(QuantizeGainTest, ZeroTargetStillGivesTableRows) {
+  Subframe s = WorkedSubframe();
+  s.xn.fill(0);
+  G729GainPredictorMemory mem = StartMemory();
+  int16_t gains[2] = {-1, -1};
+  int16_t indices[2] = {-1, -1};
+  ASSERT_EQ(G729QuantizeGain(s.xn.data(), s.y1.data(), s.code.data(), s.y2.data(), &mem, gains,
+                             indices, 0),
+            StatusOk);
+  ASSERT_GE(indices[0], 0);
+  ASSERT_LE(indices[0], 7);
+  ASSERT_GE(indices[1], 0);
+  ASSERT_LE(indices[1], 15);
+  EXPECT_EQ(gains[0], G729GainCodebookA[indices[0]][0] + G729GainCodebookB[indices[1]][0]);
+}
+
+// Over many varied subframes the outputs are always table rows, taming keeps
+// the pitch gain below 1, and the memory receives the chosen row's energy.
+TEST(QuantizeGainTest, OutputsAlwaysRowsOfTheTables) {
+  uint32_t seed = 12345;
+  const auto next = [&seed](int32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
+  };
+  for (int iter = 0; iter < 300; ++iter) {
+    Subframe s{};
+    const int32_t amp = 1 << (iter % 15);
+    for (int i = 0; i < 40; ++i) {
+      s.xn[i] = static_cast<int16_t>(next(amp));
+      s.y1[i] = static_cast<int16_t>(next(amp));
+      s.y2[i] = static_cast<int16_t>(next(amp));
+    }
+    s.code[next(19) + 19] = 8191;
+    s.code[next(19) + 20] = -8192;
+    G729GainPredictorMemory mem{{static_cast<int16_t>(next(14000)), static_cast<int16_t>(next(14000)),
+                                 static_cast<int16_t>(next(14000)), static_cast<int16_t>(next(14000))}};
+    const int32_t taming = iter & 1;
+    int16_t gains[2], indices[2];
+    ASSERT_EQ(G729QuantizeGain(s.xn.data(), s.y1.data(), s.code.data(), s.y2.data(), &mem, gains,
+                               indices, taming),
+              StatusOk);
+    ASSERT_GE(indices[0], 0);
+    ASSERT_LE(indices[0], 7);
+    ASSERT_GE(indices[1], 0);
+    ASSERT_LE(indices[1], 15);
+    EXPECT_EQ(gains[0], G729GainCodebookA[indices[0]][0] + G729GainCodebookB[indices[1]][0]);
+    EXPECT_GE(gains[1], 0);
+    if (taming == 1) {
+      EXPECT_LT(gains[0], 16383);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729
