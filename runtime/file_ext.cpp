@@ -9,6 +9,7 @@
 #include "runtime/md5.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -276,13 +277,50 @@ BOOL RemoveDirectoryExt(DWORD* error_out, const char* folder) {
       error_out);
 }
 
+BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter) {
+  if (IsEmpty(folder)) return FALSE;
+  if (HasNoParentToMake(folder)) {
+    LogPrintf("RemoveDirectoryTreeWorker: Access Denied to remove \"%s\"", folder);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::string base(folder);
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  WIN32_FIND_DATAA entry;
+  HANDLE listing = FindFirstFileA((base + "\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return FALSE;
+  bool filtered = !IsEmpty(filter) && strcmp(filter, "*") != 0;
+  BOOL result = TRUE;
+  do {
+    if (entry.cFileName[0] == '.') continue;
+    std::string full = base + "\\" + entry.cFileName;
+    if (filtered && !MatchNameFilter(filter, full.c_str(), 0)) continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A sub-tree that cannot be emptied stays; the walk goes on.
+      if (!RemoveDirectoryTreeWorker(full.c_str(), filter)) continue;
+      DWORD error = 0;
+      if (!RemoveDirectoryExt(&error, full.c_str()) && !(filtered && error == ERROR_DIR_NOT_EMPTY)) {
+        result = FALSE;
+        break;
+      }
+    } else if (!DeleteFileExt(full.c_str())) {
+      result = FALSE;
+      break;
+    }
+  } while (FindNextFileA(listing, &entry));
+  DWORD error = GetLastError();
+  FindClose(listing);
+  SetLastError(result ? ERROR_SUCCESS : error);
+  return result;
+}
+
 // ---------------------------------------------------------------------------
 // Questions about paths.
 
 DWORD GetFileAttributesExt(const char* path) {
   if (IsEmpty(path)) return INVALID_FILE_ATTRIBUTES;
   if (g_hooks.entry_exists && g_hooks.entry_exists(path)) {
-    return FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    return kPackageEntryAttributes;
   }
   if (IsAbsolutePath(path)) return GetFileAttributesA(SkipVYNPrefix(path));
   return INVALID_FILE_ATTRIBUTES;

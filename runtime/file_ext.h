@@ -143,8 +143,11 @@ BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter);
 // ---------------------------------------------------------------------------
 // Questions about paths (aware of the mounted package; "vyn:" ignored).
 
-// -1 for a null or empty path; read-only|system|archive (133) for a package
-// entry; the file system's attributes for an absolute path; -1 for anything
+// Attributes reported for a package entry: 133 (read-only, system and the
+// 0x80 bit), the value scripts have always seen.
+constexpr DWORD kPackageEntryAttributes = 133;
+
+// -1 for a null or empty path; kPackageEntryAttributes for a package entry; the file system's attributes for an absolute path; -1 for anything
 // else, without a system call.
 DWORD GetFileAttributesExt(const char* path);
 // Nonzero for a package entry, an existing file that is no folder, or a URL

@@ -7,7 +7,9 @@
 
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
+#include "runtime/macro_table.h"
 #include "runtime/paths.h"
+#include "runtime/variant_helpers.h"
 
 namespace {
 
@@ -150,4 +152,25 @@ int ResolvePath(char** path, size_t* size, const char* base_folder) {
     return 1;
   }
   return 0;
+}
+
+char* VariantToResolvedPath(const VARIANT* value, int spare, BOOL normalize) {
+  if (spare < 0) spare = 0;
+  char* text = VariantToAnsiString(value, spare);
+  if (!text || !*text) return text;
+  int length = static_cast<int>(strlen(text));
+  text = ExpandMacros(text, &length, nullptr, kMacroExpandGrow);
+  if (!text) return nullptr;
+
+  size_t room = static_cast<size_t>(spare) > kPathSpareRoom ? static_cast<size_t>(spare) : kPathSpareRoom;
+  size_t size = strlen(text) + 1 + room;
+  char* path = static_cast<char*>(MemAlloc(size));
+  memcpy(path, text, strlen(text) + 1);
+  MemFree(text);
+  ResolvePath(&path, &size, nullptr);
+  if (normalize) SmartNormalizePath(path, size);
+  // Keep the room the caller asked for after the final text.
+  size_t needed = strlen(path) + 1 + static_cast<size_t>(spare);
+  if (size < needed) path = static_cast<char*>(MemReAlloc(needed, path));
+  return path;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oaidl.h>
 
 #include <cstddef>
 
@@ -52,3 +53,10 @@ const char* InMemoryPagePrefix();
 // The rest of the path behind the prefix (letter case ignored) when the path
 // names an in-memory page, else null.
 const char* IsMemoryPagePath(const char* path);
+
+// The path a page hands over in a VARIANT (a VT_BYREF|VT_VARIANT is
+// followed): its text with macros expanded, resolved by ResolvePath (no base
+// folder) and, with `normalize`, normalised by SmartNormalizePath. A new heap
+// text (free with MemFree) with at least `spare` bytes of room after it; an
+// empty text as it is; null for a value that holds no text.
+char* VariantToResolvedPath(const VARIANT* value, int spare, BOOL normalize);

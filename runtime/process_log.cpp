@@ -15,6 +15,7 @@
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -154,18 +155,10 @@ constexpr char kSpanClose[] = "/}}";
 constexpr size_t kSpanMarkerLength = 3;
 constexpr size_t kSpanKeySize = 129;
 
-// Blanks and tabs off both ends, then one pair of enclosing quotes.
+// Trimmed and stripped of one pair of enclosing quotes.
 void TrimAndUnquote(std::string* text) {
-  auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text->empty() && is_blank(text->back())) text->pop_back();
-  size_t start = 0;
-  while (start < text->size() && is_blank((*text)[start])) ++start;
-  text->erase(0, start);
-  auto is_quote = [](char c) { return c == '"' || c == '\''; };
-  if (text->size() >= 2 && is_quote(text->front()) && is_quote(text->back())) {
-    text->pop_back();
-    text->erase(0, 1);
-  }
+  StrUnquote(text->data());
+  text->resize(strlen(text->c_str()));
 }
 
 void Wipe(std::string* text) {
@@ -288,6 +281,12 @@ LONGLONG FileSizeAtEnd(HANDLE file) {
 bool IsFileOpen(const ProcessLog* log) { return IsValidHandle(log->file); }
 
 int WriteToFile(ProcessLog* log, const char* text, size_t length) {
+  if (IsPackageHandle(log->file)) {
+    // A package entry is read-only: accepted as the log's handle, never
+    // written.
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
   LONGLONG limit = GetLogSizeLimit();
   LONGLONG size = FileSizeAtEnd(log->file);
   if (limit != -1 && size > limit) {
@@ -313,21 +312,21 @@ int ProcessLog::Write(ProcessLog* log, const char* text) {
 }
 
 int LogOpen(ProcessLog* log, const char* path, BOOL truncate) {
-  LastErrorKeeper keep_error;
   if (!log || !path || !*path) return 0;
-  if (IsFileOpen(log)) return 0;
   size_t length = strlen(path);
-  if (length > MAX_PATH) return 0;  // a cut path would name another file
-  SectionLock guard(log->lock);
-  memcpy(log->path, path, length + 1);
-  if (truncate) DeleteFileExt(log->path, nullptr);
-  CreateParentDirectory(log->path);
-  HANDLE file = CreateFileA(log->path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!IsValidHandle(file)) {
-    LogPrintf("LogOpen: \"%s\" - Failed (%lu)", log->path, GetLastError());
+  if (length > MAX_PATH) {  // a cut path would name another file
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
+  SectionLock guard(log->lock);
+  if (IsFileOpen(log)) return 0;
+  memcpy(log->path, path, length + 1);
+  // Only an existing file is deleted, so a first start logs no failure.
+  if (truncate && GetFileAttributesA(log->path) != INVALID_FILE_ATTRIBUTES) DeleteFileExt(log->path, nullptr);
+  CreateParentDirectory(log->path);
+  HANDLE file = OpenFileThroughHooks(log->path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, 0);
+  if (!IsValidHandle(file)) return 0;
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   log->file = file;
   std::string start;
@@ -348,7 +347,7 @@ int LogRestart(ProcessLog* log) {
   LastErrorKeeper keep_error;
   if (!log) return 0;
   SectionLock guard(log->lock);
-  if (!IsFileOpen(log)) return 0;
+  if (!IsFileOpen(log) || IsPackageHandle(log->file)) return 0;
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(log->file, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(log->file)) return 0;
   std::string line = "       [RESTARTED] " + LocalDateTime() + "\r\n";
@@ -366,7 +365,7 @@ int LogClose(ProcessLog* log) {
   WriteToFile(log, line.data(), line.size());
   HANDLE file = log->file;
   log->file = INVALID_HANDLE_VALUE;
-  CloseHandle(file);
+  CloseFileThroughHooks(&file);
   return 1;
 }
 

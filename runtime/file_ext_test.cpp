@@ -1,0 +1,439 @@
+#include "runtime/file_ext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/heap.h"
+#include "runtime/process_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- A second process that holds a file open without sharing --------------
+//
+// The test executable starts itself again with these variables set; the
+// child opens the file with no sharing, signals the ready event and keeps the
+// file until the release event is set (or 60 s pass), then exits. This runs
+// from a static initialiser, before the test runner starts.
+constexpr char kHoldFileVariable[] = "VYNCC_TEST_HOLD_FILE";
+constexpr char kReadyEventVariable[] = "VYNCC_TEST_HOLD_READY";
+constexpr char kReleaseEventVariable[] = "VYNCC_TEST_HOLD_RELEASE";
+
+std::string GetVariable(const char* name) {
+  char value[MAX_PATH * 2] = {};
+  DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+  return length > 0 && length < sizeof(value) ? std::string(value) : std::string();
+}
+
+const bool kHolderChild = [] {
+  std::string path = GetVariable(kHoldFileVariable);
+  if (path.empty()) return false;
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, GetVariable(kReadyEventVariable).c_str());
+  HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, GetVariable(kReleaseEventVariable).c_str());
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  UINT code = file == INVALID_HANDLE_VALUE ? 2 : 0;
+  if (ready) SetEvent(ready);
+  if (code == 0 && release) WaitForSingleObject(release, 60000);
+  ExitProcess(code);
+  return true;
+}();
+
+// Starts the holder child on `path`; the destructor releases it and waits
+// for its end.
+class FileHolderProcess {
+ public:
+  explicit FileHolderProcess(const std::string& path) {
+    std::string suffix = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    std::string ready_name = "vyncc-hold-ready-" + suffix;
+    std::string release_name = "vyncc-hold-release-" + suffix;
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str());
+    release_ = CreateEventA(nullptr, TRUE, FALSE, release_name.c_str());
+    SetEnvironmentVariableA(kHoldFileVariable, path.c_str());
+    SetEnvironmentVariableA(kReadyEventVariable, ready_name.c_str());
+    SetEnvironmentVariableA(kReleaseEventVariable, release_name.c_str());
+    char exe[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string command = std::string("\"") + exe + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    started_ = CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process_) != 0;
+    SetEnvironmentVariableA(kHoldFileVariable, nullptr);
+    SetEnvironmentVariableA(kReadyEventVariable, nullptr);
+    SetEnvironmentVariableA(kReleaseEventVariable, nullptr);
+    if (started_) {
+      HANDLE waits[] = {ready_, process_.hProcess};
+      holding_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+  }
+  ~FileHolderProcess() {
+    SetEvent(release_);
+    if (started_) {
+      WaitForSingleObject(process_.hProcess, 30000);
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
+    CloseHandle(ready_);
+    CloseHandle(release_);
+  }
+  bool Holding() const { return started_ && holding_; }
+
+ private:
+  HANDLE ready_ = nullptr;
+  HANDLE release_ = nullptr;
+  PROCESS_INFORMATION process_ = {};
+  bool started_ = false;
+  bool holding_ = false;
+};
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+int CountOccurrences(const std::string& text, const std::string& pattern) {
+  int count = 0;
+  for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) ++count;
+  return count;
+}
+
+// Each test gets a folder of its own and the process log on a file of its
+// own, so that the wrappers' log lines can be counted.
+class FileExtTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, base);
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    folder_ = (fs::path(base) / ("vyncc-fileext-" + std::to_string(GetCurrentProcessId()) + "-" + name)).string();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    fs::create_directories(folder_);
+    log_path_ = folder_ + "-test.log";
+    ASSERT_EQ(LogOpen(GetProcessLog(), log_path_.c_str(), TRUE), 1);
+  }
+  void TearDown() override {
+    LogClose(GetProcessLog());
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    fs::remove(log_path_, ignored);
+  }
+  std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+  std::string MakeFile(const std::string& name, const std::string& content = "data") const {
+    std::string path = Path(name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string Log() const { return ReadFileBytes(log_path_); }
+
+  std::string folder_;
+  std::string log_path_;
+};
+
+TEST_F(FileExtTest, DeleteRetriesFiveTimesWhileAnotherProcessHoldsTheFile) {
+  std::string path = MakeFile("held.txt");
+  FileHolderProcess holder(path);
+  ASSERT_TRUE(holder.Holding());
+
+  DWORD error = 0;
+  ULONGLONG start = GetTickCount64();
+  BOOL deleted = DeleteFileExt(path.c_str(), &error);
+  DWORD last_error = GetLastError();
+  ULONGLONG elapsed = GetTickCount64() - start;
+
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(last_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_GE(elapsed, 1900u);  // four pauses of 500 ms between five attempts
+  std::string log = Log();
+  EXPECT_EQ(CountOccurrences(log, "DeleteFileExt: \"" + path + "\" - Failed (32) - Retrying in 500 ms"), 5) << log;
+  EXPECT_EQ(CountOccurrences(log, "DeleteFileExt: \"" + path + "\" - Failed - Error 32\r\n"), 1) << log;
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(FileExtTest, DeleteMissingFileIsNotRetried) {
+  std::string path = Path("missing.txt");
+  DWORD error = 0;
+  EXPECT_FALSE(DeleteFileExt(path.c_str(), &error));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  std::string log = Log();
+  EXPECT_EQ(CountOccurrences(log, "DeleteFileExt: \"" + path + "\" - Failed (2) \r\n"), 1) << log;
+  EXPECT_EQ(CountOccurrences(log, "Retrying"), 0);
+}
+
+TEST_F(FileExtTest, DeleteInMissingFolderIsNotRetried) {
+  std::string path = Path("no-such-folder\\file.txt");
+  EXPECT_FALSE(DeleteFileExt(path.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(CountOccurrences(Log(), "Retrying"), 0);
+}
+
+TEST_F(FileExtTest, DeleteReadOnlyFileSucceeds) {
+  std::string path = MakeFile("readonly.txt");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(DeleteFileExt(path.c_str()));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FileExtTest, EmptyPathsFailWithoutLogLines) {
+  EXPECT_FALSE(DeleteFileExt(nullptr));
+  EXPECT_FALSE(DeleteFileExt(""));
+  EXPECT_FALSE(CreateDirectoryExt(""));
+  EXPECT_FALSE(CopyFileExt("", "x"));
+  EXPECT_FALSE(MoveFileExt("x", nullptr));
+  EXPECT_FALSE(RemoveDirectoryExt(nullptr, ""));
+  EXPECT_EQ(CountOccurrences(Log(), "Ext:"), 0);
+}
+
+TEST_F(FileExtTest, CopyOntoItselfInOtherCaseSucceedsWithoutSystemCall) {
+  // The source does not even exist: no system call is made.
+  std::string path = Path("Same.txt");
+  std::string other = path;
+  for (char& c : other) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(CopyFileExt(other.c_str(), path.c_str()));
+  EXPECT_TRUE(MoveFileExt(other.c_str(), path.c_str()));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FileExtTest, CopyOverwritesReadOnlyTargetAndMoveRenames) {
+  std::string source = MakeFile("source.txt", "new content");
+  std::string target = MakeFile("target.txt", "old");
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(CopyFileExt(target.c_str(), source.c_str()));
+  EXPECT_EQ(ReadFileBytes(target), "new content");
+
+  std::string moved = Path("moved.txt");
+  EXPECT_TRUE(MoveFileExt(moved.c_str(), source.c_str()));
+  EXPECT_TRUE(fs::exists(moved));
+  EXPECT_FALSE(fs::exists(source));
+}
+
+TEST_F(FileExtTest, CopyMissingSourceNamesSourceThenTarget) {
+  std::string source = Path("absent.txt");
+  std::string target = Path("copy.txt");
+  EXPECT_FALSE(CopyFileExt(target.c_str(), source.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(CountOccurrences(Log(), "CopyFileExt: \"" + source + "\" to \"" + target + "\" - Failed (2)\r\n"), 1)
+      << Log();
+}
+
+TEST_F(FileExtTest, MoveDirectory) {
+  std::string from = Path("from");
+  std::string to = Path("to");
+  fs::create_directories(from + "\\inner");
+  EXPECT_TRUE(MoveDirectoryExt(to.c_str(), from.c_str()));
+  EXPECT_TRUE(fs::is_directory(to + "\\inner"));
+}
+
+TEST_F(FileExtTest, CreateDirectory) {
+  // An existing folder succeeds at once.
+  EXPECT_TRUE(CreateDirectoryExt(folder_.c_str()));
+  std::string made = Path("made");
+  EXPECT_TRUE(CreateDirectoryExt(made.c_str()));
+  EXPECT_TRUE(fs::is_directory(made));
+  // A missing parent fails at once with the not-found line.
+  std::string orphan = Path("missing\\child");
+  EXPECT_FALSE(CreateDirectoryExt(orphan.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(CountOccurrences(Log(), "CreateDirectoryExt: \"" + orphan + "\" - Failed (3)\r\n"), 1) << Log();
+  EXPECT_EQ(CountOccurrences(Log(), "Retrying"), 0);
+}
+
+TEST_F(FileExtTest, CreateParentDirectoryMakesEveryMissingFolder) {
+  std::string file = Path("a\\b\\c.txt");
+  EXPECT_TRUE(CreateParentDirectory(file.c_str()));
+  EXPECT_TRUE(fs::is_directory(Path("a")));
+  EXPECT_TRUE(fs::is_directory(Path("a\\b")));
+  EXPECT_FALSE(fs::exists(file));
+  // Forward slashes work too.
+  std::string slashed = folder_ + "/x/y/z.txt";
+  EXPECT_TRUE(CreateParentDirectory(slashed.c_str()));
+  EXPECT_TRUE(fs::is_directory(Path("x\\y")));
+  // A file directly under a drive root has no parent to make.
+  EXPECT_TRUE(CreateParentDirectory("C:\\c.txt"));
+  // The path itself an existing folder: nothing to do.
+  EXPECT_TRUE(CreateParentDirectory(folder_.c_str()));
+}
+
+TEST_F(FileExtTest, RemoveDirectoryMovesCurrentDirectoryOffIt) {
+  std::string inner = Path("current");
+  fs::create_directories(inner);
+  char saved[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(inner.c_str()));
+  DWORD error = 1;
+  EXPECT_TRUE(RemoveDirectoryExt(&error, inner.c_str()));
+  EXPECT_FALSE(fs::exists(inner));
+  char now[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, now);
+  EXPECT_EQ(_stricmp(std::string(now).c_str(), folder_.c_str()), 0) << now;
+  SetCurrentDirectoryA(saved);
+}
+
+TEST_F(FileExtTest, RemoveMissingDirectoryIsNotRetried) {
+  DWORD error = 0;
+  std::string missing = Path("gone");
+  EXPECT_FALSE(RemoveDirectoryExt(&error, missing.c_str()));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(CountOccurrences(Log(), "RemoveDirectoryExt: \"" + missing + "\" - Failed (2)\r\n"), 1) << Log();
+}
+
+TEST_F(FileExtTest, RemoveDirectoryTreeEmptiesTheTree) {
+  MakeFile("keep.txt");
+  fs::create_directories(Path("sub\\deeper"));
+  MakeFile("sub\\deeper\\file.bin");
+  MakeFile("sub\\note.txt");
+  SetFileAttributesA(Path("sub\\note.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(RemoveDirectoryTreeWorker(folder_.c_str(), "*"));
+  EXPECT_TRUE(fs::is_directory(folder_));
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(FileExtTest, RemoveDirectoryTreeWithFilterKeepsTheRest) {
+  MakeFile("drop.tmp");
+  MakeFile("keep.txt");
+  fs::create_directories(Path("sub"));
+  MakeFile("sub\\inner.tmp");
+  MakeFile("sub\\inner.txt");
+  EXPECT_TRUE(RemoveDirectoryTreeWorker(folder_.c_str(), "*.tmp,*\\sub"));
+  EXPECT_FALSE(fs::exists(Path("drop.tmp")));
+  EXPECT_TRUE(fs::exists(Path("keep.txt")));
+  // "sub" matched: emptied of what matches, and left because it is not empty.
+  EXPECT_FALSE(fs::exists(Path("sub\\inner.tmp")));
+  EXPECT_TRUE(fs::exists(Path("sub\\inner.txt")));
+}
+
+TEST_F(FileExtTest, RemoveDirectoryTreeRefusesTopLevelFolders) {
+  for (const char* folder : {"C:\\", "C:\\Windows", "\\\\server\\share"}) {
+    SetLastError(0);
+    EXPECT_FALSE(RemoveDirectoryTreeWorker(folder, nullptr)) << folder;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << folder;
+  }
+  EXPECT_EQ(CountOccurrences(Log(), "RemoveDirectoryTreeWorker: Access Denied to remove \"C:\\Windows\""), 1);
+}
+
+TEST_F(FileExtTest, PathQuestions) {
+  std::string file = MakeFile("exists.txt");
+  EXPECT_TRUE(FileExistsExt(file.c_str()));
+  EXPECT_TRUE(FileExistsExt(("vyn:" + file).c_str()));
+  EXPECT_FALSE(FileExistsExt(folder_.c_str()));  // a folder is no file
+  EXPECT_FALSE(FileExistsExt(Path("nothing.txt").c_str()));
+  EXPECT_FALSE(FileExistsExt("relative.txt"));
+  EXPECT_FALSE(FileExistsExt(""));
+
+  EXPECT_TRUE(DirectoryExistsExt(folder_.c_str()));
+  EXPECT_TRUE(DirectoryExistsExt(("VYN:" + folder_).c_str()));
+  EXPECT_FALSE(DirectoryExistsExt(file.c_str()));
+
+  EXPECT_NE(GetFileAttributesExt(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  SetLastError(4321);
+  EXPECT_EQ(GetFileAttributesExt("relative\\path.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), 4321u);  // no system call was made
+  EXPECT_EQ(GetFileAttributesExt(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileExtTest, MD5OfAFile) {
+  std::string file = MakeFile("abc.txt", "abc");
+  char hex[33] = {};
+  EXPECT_TRUE(MD5FileByName(file.c_str(), hex));
+  EXPECT_STREQ(hex, "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_FALSE(MD5FileByName(Path("none.txt").c_str(), hex));
+  EXPECT_STREQ(hex, "");
+}
+
+// The package side as the virtual file system installs it.
+class PackageHooks {
+ public:
+  static constexpr char kEntry[] = "C:\\VYNCVFS\\PID.1\\pages\\main.htm";
+  PackageHooks() {
+    saved_ = GetVirtualFileHooks();
+    VirtualFileHooks hooks;
+    hooks.entry_exists = [](const char* path) -> BOOL { return _stricmp(path, kEntry) == 0; };
+    SetVirtualFileHooks(hooks);
+  }
+  ~PackageHooks() { SetVirtualFileHooks(saved_); }
+
+ private:
+  VirtualFileHooks saved_;
+};
+
+TEST_F(FileExtTest, PackageEntriesAnswerWithoutTheDisk) {
+  PackageHooks hooks;
+  EXPECT_EQ(GetFileAttributesExt(PackageHooks::kEntry), 133u);
+  EXPECT_TRUE(FileExistsExt(PackageHooks::kEntry));
+  EXPECT_FALSE(DirectoryExistsExt(PackageHooks::kEntry));
+  char buffer[16] = {};
+  EXPECT_EQ(GetShortPathNameExt(PackageHooks::kEntry, buffer, sizeof(buffer)), sizeof(buffer));
+  EXPECT_EQ(std::string(buffer), std::string(PackageHooks::kEntry).substr(0, 15));
+}
+
+TEST_F(FileExtTest, URLExistenceGoesThroughTheInstalledTest) {
+  EXPECT_FALSE(FileExistsExt("http://127.0.0.1/x"));
+  SetURLExistsFunction([](const char* url) -> BOOL { return strstr(url, "/present") != nullptr; });
+  EXPECT_TRUE(FileExistsExt("http://127.0.0.1/present"));
+  EXPECT_TRUE(FileExistsExt("vyn:www.example.invalid/present"));
+  EXPECT_FALSE(FileExistsExt("http://127.0.0.1/absent"));
+  SetURLExistsFunction(nullptr);
+}
+
+struct AttemptCase {
+  const char* name;
+  int attempts;
+  DWORD error;  // 0: the attempt succeeds
+  bool abandon;
+  BOOL result;
+  int calls;
+  int failed_lines, retry_lines, final_lines;
+};
+
+void PrintTo(const AttemptCase& c, std::ostream* out) { *out << c.name; }
+
+class RetryLoopTest : public FileExtTest, public testing::WithParamInterface<AttemptCase> {};
+
+TEST_P(RetryLoopTest, FollowsTheRules) {
+  const AttemptCase& c = GetParam();
+  int calls = 0;
+  const FileRetryLines lines = {"Loop: \"%s\" - Failed (%d)", "Loop: \"%s\" - Failed (%d) - Retrying in %d ms",
+                                "Loop: \"%s\" - Failed - Error %d"};
+  BOOL result = RunFileAttempts(lines, "p", nullptr, c.attempts, [&] {
+    ++calls;
+    SetLastError(c.error);
+    if (c.error == 0) return FileAttempt::kSucceeded;
+    return c.abandon ? FileAttempt::kAbandoned : FileAttempt::kFailed;
+  });
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(calls, c.calls);
+  if (!result) {
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  std::string log = Log();
+  EXPECT_EQ(CountOccurrences(log, "Loop: \"p\" - Failed (" + std::to_string(c.error) + ")\r\n"), c.failed_lines);
+  EXPECT_EQ(CountOccurrences(log, "- Retrying in 500 ms"), c.retry_lines);
+  EXPECT_EQ(CountOccurrences(log, "Loop: \"p\" - Failed - Error"), c.final_lines);
+}
+
+const AttemptCase kAttemptCases[] = {
+    {"Success", 5, 0, false, TRUE, 1, 0, 0, 0},
+    {"NotFound", 5, ERROR_FILE_NOT_FOUND, false, FALSE, 1, 1, 0, 0},
+    {"PathNotFound", 5, ERROR_PATH_NOT_FOUND, false, FALSE, 1, 1, 0, 0},
+    {"NoRetries", 1, ERROR_ACCESS_DENIED, false, FALSE, 1, 1, 0, 0},
+    {"Abandoned", 5, ERROR_ACCESS_DENIED, true, FALSE, 1, 0, 0, 0},
+    {"TwoAttempts", 2, ERROR_ACCESS_DENIED, false, FALSE, 2, 0, 2, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Attempts, RetryLoopTest, testing::ValuesIn(kAttemptCases),
+                         [](const testing::TestParamInfo<AttemptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
