@@ -343,7 +343,7 @@ TEST(ProcessLogTest, LinesFromManyThreadsStayWhole) {
   for (Job& job : jobs) {
     threads.push_back(CreateThread(
         nullptr, 0,
-        [](void* context) -> DWORD {
+        [](void* context) WINAPI -> DWORD {
           auto* job = static_cast<Job*>(context);
           for (int i = 0; i < kLines; ++i) {
             std::string text = "worker " + std::to_string(job->index) + " line " + std::to_string(i) + "\nmore";
@@ -372,7 +372,7 @@ class AsyncLogWindow {
   static constexpr UINT kMessage = WM_APP + 17;
   AsyncLogWindow() {
     WNDCLASSA window_class = {};
-    window_class.lpfnWndProc = [](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    window_class.lpfnWndProc = [](HWND window, UINT message, WPARAM wparam, LPARAM lparam) WINAPI -> LRESULT {
       if (message == kMessage) {
         AsyncLogLineWriteAndDelete(reinterpret_cast<AsyncLogLine*>(lparam));
         return 0;
@@ -412,7 +412,7 @@ TEST(ProcessLogTest, AsyncLinesAreWrittenOnTheWindowThreadWithTheWritersId) {
   } context{log.Log(), 0};
   HANDLE thread = CreateThread(
       nullptr, 0,
-      [](void* pointer) -> DWORD {
+      [](void* pointer) WINAPI -> DWORD {
         auto* context = static_cast<Context*>(pointer);
         context->thread_id = GetCurrentThreadId();
         for (int i = 0; i < 3; ++i) LogWriteAsync(context->log, "posted line %d", i);
