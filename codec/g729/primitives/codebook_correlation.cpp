@@ -1,0 +1,42 @@
+#include "codec/g729/primitives/codebook_correlation.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+PrimitiveStatus G729CorrelateTarget(const int16_t* h, const int16_t* x, int32_t len, int16_t* d) {
+  if (h == nullptr || x == nullptr || d == nullptr) return StatusNullPointer;
+  if (len < 1) return StatusBadLength;
+  int32_t scale = 2;
+  G729CorrelateTargetKernel(h, x, d, len, &scale);
+  return StatusOk;
+}
+
+PrimitiveStatus G729CodebookCorrMatrix(const int16_t* h, G729CorrelationMatrix* rr) {
+  if (h == nullptr || rr == nullptr) return StatusNullPointer;
+  constexpr int32_t kLen = kG729SubframeLength;
+  int32_t energy = 0;
+  VecDotProduct16(h, h, kLen, &energy, 0);
+  alignas(32) int16_t scaled[kLen];
+  const int32_t e = energy >> 15;
+  if (e <= 0) {
+    VecZero16(scaled, kLen);
+  } else if (e > 32000) {
+    VecShiftRight16(h, 1, scaled, kLen);
+  } else {
+    VecShiftLeft16(h, (Norm32(energy) - 1) >> 1, scaled, kLen);
+  }
+  G729CodebookCorrMatrixKernel(scaled, rr->value);
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729CorrelateTarget, G729CorrelateTarget, G729CorrelateTarget,
+                  G729CorrelateTarget, G729CorrelateTarget, G729CorrelateTarget,
+                  G729CorrelateTarget);
+G729_DISPATCH_ROW(G729CodebookCorrMatrix, G729CodebookCorrMatrix, G729CodebookCorrMatrix,
+                  G729CodebookCorrMatrix, G729CodebookCorrMatrix, G729CodebookCorrMatrix,
+                  G729CodebookCorrMatrix);
+
+}  // namespace g729

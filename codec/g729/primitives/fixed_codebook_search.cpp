@@ -1,0 +1,48 @@
+#include "codec/g729/primitives/fixed_codebook_search.h"
+
+#include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+PrimitiveStatus G729FixedCodebookSearch(const int16_t* d, G729CorrelationMatrix* rr, int16_t* code,
+                                        G729CodebookIndices* indices, int16_t* budget,
+                                        int32_t subframe) {
+  if (d == nullptr || rr == nullptr || code == nullptr || budget == nullptr || indices == nullptr) {
+    return StatusNullPointer;
+  }
+  const int16_t sub = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(subframe)));
+  if (sub < 0) return StatusRangeError;
+  VecShiftRight32InPlace(15, rr->value, kG729CorrelationMatrixSize);
+  G729FixedCodebookSearchKernel(d, rr->value, code, budget, sub == 0, indices);
+  return StatusOk;
+}
+
+PrimitiveStatus G729FixedCodebookSearchReduced(const int16_t* d, G729CorrelationMatrix* rr,
+                                               int16_t* code, G729CodebookIndices* indices) {
+  if (d == nullptr || rr == nullptr || code == nullptr || indices == nullptr) {
+    return StatusNullPointer;
+  }
+  VecShiftRight32InPlace(15, rr->value, kG729CorrelationMatrixSize);
+  G729FixedCodebookSearchReducedKernel(d, rr->value, code, indices);
+  return StatusOk;
+}
+
+void G729DecodePulsePositions(int16_t positions, int32_t out[4]) {
+  const int32_t w = static_cast<uint16_t>(positions);
+  out[0] = 5 * (w & 7);
+  out[1] = 5 * ((w >> 3) & 7) + 1;
+  out[2] = 5 * ((w >> 6) & 7) + 2;
+  const int32_t i3 = (w >> 9) & 15;
+  out[3] = 5 * (i3 >> 1) + 3 + (i3 & 1);
+}
+
+G729_DISPATCH_ROW(G729FixedCodebookSearch, G729FixedCodebookSearch, G729FixedCodebookSearch,
+                  G729FixedCodebookSearch, G729FixedCodebookSearch, G729FixedCodebookSearch,
+                  G729FixedCodebookSearch);
+G729_DISPATCH_ROW(G729FixedCodebookSearchReduced, G729FixedCodebookSearchReduced,
+                  G729FixedCodebookSearchReduced, G729FixedCodebookSearchReduced,
+                  G729FixedCodebookSearchReduced, G729FixedCodebookSearchReduced,
+                  G729FixedCodebookSearchReduced);
+
+}  // namespace g729
