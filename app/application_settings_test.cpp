@@ -1,0 +1,124 @@
+#include "app/application_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/macro_table.h"
+#include "runtime/paths.h"
+#include "ui/mirel_defs.h"
+
+namespace {
+
+MirelDefs* LoadDefinitions(const std::string& name, const std::string& text) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  std::string path = std::string(temp) + name;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  MirelDefs* store = MirelDefsLoad(nullptr, path.c_str(), 0, nullptr, FALSE);
+  DeleteFileA(path.c_str());
+  return store;
+}
+
+TEST(ApplicationSettings, WithoutDefinitions) {
+  LoaderDefinitionSettings settings;
+  ASSERT_EQ(ReadLoaderDefinitionSettings(nullptr, "dialer.exe", "dialer", &settings), 1);
+  EXPECT_STREQ(settings.name, "dialer.exe");
+  EXPECT_STREQ(settings.version, "0.0.0000.0000 en-US (DEBUG)");
+  EXPECT_EQ(settings.maxPerContainerUsage, 32768);
+  EXPECT_EQ(settings.recycleInterval, -1);
+  EXPECT_FALSE(settings.rawVfsAccess);
+}
+
+TEST(ApplicationSettings, KeysOfTheLoaderDefinitionFile) {
+  MirelDefs* store = LoadDefinitions(
+      "appsettings.def",
+      "\xEF\xBB\xBF"
+      "application\r\n"
+      "\tname: Discador Pr\xC3\xA1tico\r\n"
+      "\tversion: 1.2.0003.0004 pt-BR Beta 2\r\n"
+      "\tid: 0x10\r\n"
+      "\tid.platform: 3\r\n"
+      "\tid.image: 4\r\n"
+      "\tloader: main.htm\r\n"
+      "\taudio.layer: Core Audio\r\n"
+      "\tpublisher\r\n"
+      "\t\tname: Empresa\r\n"
+      "\t\tid: 77\r\n"
+      "vfs\r\n"
+      "\tenable raw access: TRUE\r\n"
+      "memory\r\n"
+      "\tenable management: yes\r\n"
+      "\tmax per container usage: 1024\r\n");
+  ASSERT_NE(store, nullptr);
+  LoaderDefinitionSettings settings;
+  ASSERT_EQ(ReadLoaderDefinitionSettings(store, "dialer.exe", "dialer", &settings), 1);
+  EXPECT_STREQ(settings.name, "Discador Pr\xE1tico");  // system code page
+  EXPECT_STREQ(settings.version, "1.2.0003.0004 pt-BR Beta 2");
+  EXPECT_EQ(settings.applicationId, 16u);
+  EXPECT_EQ(settings.platformId, 3u);
+  EXPECT_EQ(settings.imageId, 4u);
+  EXPECT_STREQ(settings.loader, "main.htm");
+  EXPECT_STREQ(settings.audioLayer, "Core Audio");
+  EXPECT_STREQ(settings.publisherName, "Empresa");
+  EXPECT_EQ(settings.publisherId, 77u);
+  EXPECT_STREQ(settings.icon, "");
+  EXPECT_TRUE(settings.rawVfsAccess);
+  EXPECT_TRUE(settings.memoryManagement);
+  EXPECT_EQ(settings.maxPerContainerUsage, 1024);
+  EXPECT_EQ(settings.recycleInterval, -1);
+  MirelDefsRelease(store);
+
+  store = LoadDefinitions("appsettings2.def", "application\r\n\ticon: app.ico\r\n");
+  ASSERT_NE(store, nullptr);
+  ReadLoaderDefinitionSettings(store, "dialer.exe", "dialer", &settings);
+  EXPECT_STREQ(settings.name, "dialer");
+  EXPECT_STREQ(settings.version, "");
+  EXPECT_STREQ(settings.icon, "app.ico");
+  MirelDefsRelease(store);
+}
+
+TEST(ApplicationSettings, LongTextsAreCutToTheirField) {
+  std::string longName(1500, 'n');
+  MirelDefs* store = LoadDefinitions("appsettings3.def", "application\r\n\tname: " + longName + "\r\n");
+  ASSERT_NE(store, nullptr);
+  LoaderDefinitionSettings settings;
+  ReadLoaderDefinitionSettings(store, "x.exe", "x", &settings);
+  EXPECT_EQ(std::string(settings.name), longName.substr(0, 1024));
+  MirelDefsRelease(store);
+}
+
+TEST(ApplicationSettings, MacrosAndProtocols) {
+  DefineMacro("!appSettingsBase", "C:\\Media");
+  MirelDefs* store = LoadDefinitions("appsettings4.def",
+                                     "application\r\n"
+                                     "\tmacros\r\n"
+                                     "\t\tsupport: suporte@example.com\r\n"
+                                     "\t\tmediafolder: %appSettingsBase%\\files\r\n"
+                                     "protocols\r\n"
+                                     "\tmedia: \"%appSettingsBase%\\clips\"\r\n"
+                                     "\tloader: C:\\elsewhere\r\n"
+                                     "\tLoader2: C:\\elsewhere\r\n");
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(DefineApplicationMacrosFromDefinitions(store), 2);
+  char value[64] = {};
+  ASSERT_EQ(MacroGetValue("support", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "suporte@example.com");
+  ASSERT_EQ(MacroGetValue("mediafolder", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "C:\\Media\\files");
+
+  EXPECT_EQ(RegisterProtocolAliases(store), 1);
+  char folder[MAX_PATH] = {};
+  int flag = -1;
+  ASSERT_EQ(LookupPathAlias("media", folder, sizeof(folder), &flag), 1);
+  EXPECT_STREQ(folder, "C:\\Media\\clips");
+  EXPECT_EQ(LookupPathAlias("Loader2", folder, sizeof(folder), &flag), 0);
+  MirelDefsRelease(store);
+  EXPECT_EQ(RegisterProtocolAliases(nullptr), 0);
+  EXPECT_EQ(DefineApplicationMacrosFromDefinitions(nullptr), 0);
+}
+
+}  // namespace
