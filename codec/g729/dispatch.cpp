@@ -161,9 +161,16 @@ int32_t HostMaxDispatchIndex() {
   return SelectDispatchIndex(word[0]);
 }
 
+int32_t InitCpuDispatchWith(const uint32_t* featureWord, int32_t genuineIntel) {
+  const int32_t index = featureWord != nullptr ? SelectDispatchIndex(featureWord[0]) : 0;
+  CpuDispatchIndex.store(index, std::memory_order_relaxed);
+  return (featureWord != nullptr && genuineIntel) ? 0 : kCpuDispatchNotIntel;
+}
+
 int32_t InitCpuDispatch() {
-  CpuDispatchIndex.store(HostMaxDispatchIndex(), std::memory_order_relaxed);
-  return (CpuidSupported() && IsGenuineIntel()) ? 0 : kCpuDispatchNotIntel;
+  uint32_t word[2] = {0, 0};
+  const bool haveWord = CpuFeatureWord(word) != 0;
+  return InitCpuDispatchWith(haveWord ? word : nullptr, haveWord ? IsGenuineIntel() : 0);
 }
 
 int32_t SetCpuDispatchIndexForTesting(int32_t index) {

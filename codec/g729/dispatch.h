@@ -145,6 +145,11 @@ int32_t SelectDispatchIndex(uint64_t featureWord);
 // GenuineIntel processor with cpuid, 20 otherwise (the index is set either way).
 int32_t InitCpuDispatch();
 
+// The decision InitCpuDispatch makes, from what detection found: the feature
+// word (null when the processor has no cpuid) and whether the vendor is
+// GenuineIntel. Sets CpuDispatchIndex and returns the status.
+int32_t InitCpuDispatchWith(const uint32_t* featureWord, int32_t genuineIntel);
+
 // Forces the index (tests only). Out-of-range values are ignored; returns the
 // previous index.
 int32_t SetCpuDispatchIndexForTesting(int32_t index);

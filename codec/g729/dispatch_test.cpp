@@ -70,6 +70,29 @@ TEST(CpuDispatch, InitSetsHostIndexAndIsRepeatable) {
   EXPECT_EQ(status == 0, CpuidSupported() && IsGenuineIntel());
 }
 
+TEST(CpuDispatch, StatusDependsOnCpuidAndVendorOnly) {
+  ScopedDispatchIndex keep(0);
+  const uint32_t sse41[2] = {kCpuSse2 | kCpuSse3 | kCpuSsse3 | kCpuSse41, 0};
+  const uint32_t avxNoOs[2] = {sse41[0] | kCpuAvx, 0};
+  const struct {
+    const uint32_t* word;
+    int32_t intel;
+    int32_t index;
+    int32_t status;
+  } cases[] = {
+      {sse41, 1, 4, 0},
+      {sse41, 0, 4, kCpuDispatchNotIntel},  // another vendor keeps its index
+      {avxNoOs, 1, 4, 0},
+      {nullptr, 0, 0, kCpuDispatchNotIntel},  // no cpuid
+      {nullptr, 1, 0, kCpuDispatchNotIntel},
+  };
+  for (const auto& c : cases) {
+    SetCpuDispatchIndexForTesting(3);
+    EXPECT_EQ(InitCpuDispatchWith(c.word, c.intel), c.status);
+    EXPECT_EQ(CpuDispatchIndex.load(), c.index);
+  }
+}
+
 TEST(CpuDispatch, FeatureWordIsCachedAndHighHalfZero) {
   uint32_t a[2] = {1, 1}, b[2] = {2, 2};
   const int32_t ok = CpuFeatureWord(a);
