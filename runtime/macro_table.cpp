@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr DWORD kMacroPublicFlag = 0x4;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string EscapeForScript(const char* value) {

@@ -25,9 +25,13 @@ constexpr DWORD kMacroExpandMeasure = 0x1;     // compute the changes only
 constexpr DWORD kMacroExpandGrow = 0x2;        // buffer is a heap block that may be reallocated
 constexpr DWORD kMacroExpandPublicOnly = 0x8;  // leave private macros in place
 
+// Node flag of a public macro (an owner bit of the keyed list: it does not
+// collide with the list's ownership bits).
+constexpr DWORD kMacroPublicFlag = 0x00010000;
+
 // The process-wide macro table (made on first use; never destroyed while the
 // process runs). Nodes: key the full name with both percent signs, data the
-// value (owned heap text), flags bit 4 for a public macro.
+// value (owned heap text), kMacroPublicFlag for a public macro.
 KeyedList* GetMacroTable();
 
 // Defines, replaces or removes a macro. The name is trimmed and loses every
