@@ -220,6 +220,11 @@ void Profiler::SetHighResolution(bool on) {
   ResetLocked();
 }
 
+LockBlock* GetProfilersLock() {
+  static LockBlock* lock = new LockBlock("VYNCCPROFIERS");
+  return lock;
+}
+
 int ReportInitialized(const char* applicationName, Profiler* startupProfiler, int (*trimWorkingSet)()) {
   double seconds = startupProfiler ? startupProfiler->GetElapsed(false) : 0.0;
   LogPrintf("*** %s initialized in %.03f seconds", applicationName ? applicationName : "", seconds);

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "runtime/heap.h"
+
 // Milliseconds since a GetTickCount value, across the 32-bit wrap.
 DWORD GetElapsedTicks(DWORD startTick);
 // The same against a given "now" (the rule GetElapsedTicks applies).
@@ -73,6 +75,10 @@ class Profiler {
   Profiler(const Profiler&) = delete;
   Profiler& operator=(const Profiler&) = delete;
 
+  // A new profiler from the process heap; Delete destroys and frees it.
+  static Profiler* Create(const char* name) { return new Profiler(name); }
+  static void Delete(Profiler* profiler) { delete profiler; }
+
   // Restarts the clock and clears the totals and the moving average.
   void Reset();
   // Seconds since the start. The interval is recorded (count, total,
@@ -110,6 +116,16 @@ class Profiler {
   CRITICAL_SECTION* lock_;
   const ProfilerClock* clock_;
 };
+
+// GetElapsed in the form the script area calls (lap: restart).
+inline double ProfilerGetElapsed(Profiler* profiler, bool lap) {
+  return profiler ? profiler->GetElapsed(lap) : 0.0;
+}
+
+// The process-wide lock of the named profilers ("VYNCCPROFIERS"), held by
+// the script area from a profiler's name look-up until its handle exists.
+// Made on first use; never freed.
+LockBlock* GetProfilersLock();
 
 // Writes "*** <name> initialized in <seconds> seconds" to the process log
 // with the start-up profiler's elapsed time (no restart), then calls the

@@ -133,6 +133,19 @@ TEST(ProfilerTest, SystemClocksAndThreads) {
   EXPECT_GT(profiler.GetTime(), 0.0);
 }
 
+TEST(ProfilerTest, CreateDeleteAndTheProfilersLock) {
+  Profiler* profiler = Profiler::Create("PROFILER");
+  EXPECT_GE(ProfilerGetElapsed(profiler, true), 0.0);
+  Profiler::Delete(profiler);
+  EXPECT_EQ(0.0, ProfilerGetElapsed(nullptr, false));
+  LockBlock* lock = GetProfilersLock();
+  ASSERT_NE(nullptr, lock);
+  EXPECT_EQ(lock, GetProfilersLock());
+  EXPECT_STREQ("VYNCCPROFIERS", lock->name);
+  EnterObjectLock(lock);
+  LeaveObjectLock(lock);
+}
+
 TEST(ProfilerTest, ReportInitialized) {
   static int trims = 0;
   Profiler profiler("VYNCC");
