@@ -57,7 +57,7 @@ struct G729GainCoefficients {
 // lower track: block b starts at entry 40 + 64b.
 inline constexpr int32_t kG729CorrelationMatrixSize = 616;
 struct G729CorrelationMatrix {
-  alignas(32) int32_t value[kG729CorrelationMatrixSize];
+  int32_t value[kG729CorrelationMatrixSize];
 };
 
 // Codebook words of the 4-pulse codebook: the sign word (bit 0 track-0 pulse

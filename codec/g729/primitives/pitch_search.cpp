@@ -1,0 +1,307 @@
+#include "codec/g729/primitives/pitch_search.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/energy_dot.h"
+#include "codec/g729/kernels/lag_max_correlation.h"
+#include "codec/g729/kernels/pitch_kernels.h"
+#include "codec/g729/primitives/adaptive_codebook.h"
+#include "codec/g729/primitives/codebook_correlation.h"
+#include "codec/g729/primitives/comfort_noise.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+namespace {
+
+constexpr int32_t kLen = kG729SubframeLength;
+constexpr int32_t kFrame = kG729FrameLength;
+constexpr int32_t kHistory = kG729PitchLagMax;    // 143 past samples
+constexpr int32_t kSpan = kHistory + kFrame;      // 223 samples read
+constexpr int32_t kCurrent = kG729ExcitationHistory;
+
+// Doubled energy with saturation, as the normalisations use it.
+int32_t DoubledEnergy(const int16_t* x, int32_t n) {
+  int32_t e = 0;
+  VecEnergy16(x, n, 0, &e);
+  return e > 1073741823 ? kMax32 : e * 2;
+}
+
+int16_t MultQ15Wrap(int32_t a, int32_t b) { return Wrap16((a * b) >> 15); }
+
+int32_t AbsLagDiff(int32_t v) {
+  const int16_t d = Wrap16(v);
+  return d == kMin16 ? kMax16 : (d < 0 ? -d : d);
+}
+
+struct LagRange {
+  int32_t min;
+  int32_t max;
+};
+
+LagRange SearchRange(int32_t T, int32_t subframe) {
+  LagRange r;
+  if (subframe == 0) {
+    r.min = T - 3 < kG729PitchLagMin ? kG729PitchLagMin : T - 3;
+    r.max = r.min + 6;
+    if (r.max > kG729PitchLagMax) {
+      r.max = kG729PitchLagMax;
+      r.min = kG729PitchLagMax - 6;
+    }
+  } else {
+    r.min = T - 5 < kG729PitchLagMin ? kG729PitchLagMin : T - 5;
+    r.max = r.min + 9;
+    if (r.max > kG729PitchLagMax) {
+      r.max = kG729PitchLagMax;
+      r.min = kG729PitchLagMax - 9;
+    }
+  }
+  return r;
+}
+
+PrimitiveStatus CheckClosedLoop(int16_t T, const int16_t* x, const int16_t* h, const int16_t* exc,
+                                const G729PitchDelay* delay, bool needV, const int16_t* v,
+                                int16_t subframe) {
+  if (x == nullptr || h == nullptr) return StatusNullPointer;
+  if (exc == nullptr || delay == nullptr) return StatusNullPointer;
+  if (needV && v == nullptr) return StatusNullPointer;
+  if (T < 18 || T > 145) return StatusRangeError;
+  if (subframe < 0 || subframe > 1) return StatusRangeError;
+  return StatusOk;
+}
+
+// The scaled working copy s[-143..79] of the open-loop searches.
+enum class Scale { kDown, kKeep, kUp };
+void ScaleSignal(const int16_t* xs, Scale scale, int16_t* s) {
+  switch (scale) {
+    case Scale::kDown: VecShiftRight16(xs, 3, s, kSpan); break;
+    case Scale::kKeep: VecCopy16(xs, s, kSpan); break;
+    case Scale::kUp: VecShiftLeft16(xs, 3, s, kSpan); break;
+  }
+}
+
+}  // namespace
+
+PrimitiveStatus G729OpenLoopPitch(const int16_t* x, int16_t* lag) {
+  if (x == nullptr || lag == nullptr) return StatusNullPointer;
+  const int16_t* xs = x - kHistory;
+  int32_t energy = 0;
+  VecDotProduct16(xs, xs, kSpan, &energy, 0);
+  int16_t buffer[kSpan];
+  ScaleSignal(xs, energy > 1073741823 ? Scale::kDown : (energy >= 524288 ? Scale::kKeep : Scale::kUp),
+              buffer);
+  const int16_t* s = buffer + kHistory;
+
+  static constexpr int32_t kFirst[3] = {80, 40, 20};
+  static constexpr int32_t kLast[3] = {143, 79, 39};
+  int32_t R[3], T[3], E[3];
+  for (int i = 0; i < 3; ++i) {
+    G729LagMaxCorrelation(s, kFrame, kFirst[i], kLast[i], &R[i], &T[i]);
+    E[i] = DoubledEnergy(s - T[i], kFrame);
+  }
+  G729InvSqrt32(E, 3);
+  int16_t m[3];
+  VecMul32(R, E, m, 3);
+
+  // Shorter lags are favoured by the factor 0.85.
+  int16_t t = MultQ15Wrap(m[0], 27853);
+  int32_t best = T[0];
+  if (t < m[1]) {
+    best = T[1];
+    t = MultQ15Wrap(m[1], 27853);
+  }
+  if (t < m[2]) best = T[2];
+  *lag = static_cast<int16_t>(best);
+  return StatusOk;
+}
+
+PrimitiveStatus G729OpenLoopPitchReduced(const int16_t* x, int16_t* lag) {
+  if (x == nullptr || lag == nullptr) return StatusNullPointer;
+  const int16_t* xs = x - kHistory;
+  int32_t energy = 0;
+  const PrimitiveStatus st = G729DecimatedDotProduct(xs, xs, kSpan, &energy);
+  int16_t buffer[kSpan];
+  ScaleSignal(xs, st == StatusOverflow ? Scale::kDown : (energy >= 1048576 ? Scale::kKeep : Scale::kUp),
+              buffer);
+  const int16_t* s = buffer + kHistory;
+
+  int32_t R[3], T[3], E[3];
+  G729OpenLoopSectionSearch(s, 20, 40, 1, &R[0], &T[0]);
+  G729OpenLoopSectionSearch(s, 40, 80, 1, &R[1], &T[1]);
+  G729OpenLoopSectionSearch(s, 80, 143, 2, &R[2], &T[2]);
+
+  const auto evenEnergy = [s](int32_t t) {
+    int32_t e = 0;
+    G729DecimatedDotProduct(s - t, s - t, kFrame, &e);
+    return e == kMax32 ? e : e + 1;
+  };
+  E[0] = evenEnergy(T[0]);
+  E[1] = evenEnergy(T[1]);
+
+  // Refine the longest section at the two neighbours of its lag.
+  const int32_t t3 = T[2];
+  int32_t c = 0;
+  G729DecimatedDotProduct(s, s - (t3 + 1), kFrame, &c);
+  if (c > R[2]) {
+    R[2] = c;
+    T[2] = t3 + 1;
+  }
+  G729DecimatedDotProduct(s, s - (t3 - 1), kFrame, &c);
+  if (c > R[2]) {
+    R[2] = c;
+    T[2] = t3 - 1;
+  }
+  E[2] = evenEnergy(T[2]);
+
+  G729InvSqrt32(E, 3);
+  int16_t m[3];
+  VecMul32(R, E, m, 3);
+
+  // Pitch multiples: a longer section close to a multiple of a shorter lag
+  // lends part of its correlation to it.
+  if (AbsLagDiff(2 * T[1] - T[2]) < 5 || AbsLagDiff(3 * T[1] - T[2]) < 7) {
+    m[1] = Wrap16(m[1] + (m[2] >> 2));
+  }
+  if (AbsLagDiff(2 * T[0] - T[1]) < 5 || AbsLagDiff(3 * T[0] - T[1]) < 7) {
+    m[0] = Wrap16(m[0] + ((m[1] * 6554) >> 15));
+  }
+  int32_t best = T[0];
+  if (m[0] < m[1]) {
+    m[0] = m[1];
+    best = T[1];
+  }
+  if (m[0] < m[2]) best = T[2];
+  *lag = static_cast<int16_t>(best);
+  return StatusOk;
+}
+
+PrimitiveStatus G729ClosedLoopPitch(int16_t T, const int16_t* x, const int16_t* h, int16_t* exc,
+                                    G729PitchDelay* delay, int16_t* v, int16_t subframe) {
+  const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, true, v, subframe);
+  if (st != StatusOk) return st;
+  const LagRange r = SearchRange(T, subframe);
+  int16_t corr[18];
+  G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  int32_t frac = 0, lag = 0;
+  G729ClosedLoopLagSelect(corr, subframe, r.min, r.max, &frac, &lag);
+  const G729PitchDelay chosen{static_cast<int16_t>(lag), static_cast<int16_t>(frac)};
+  G729DecodeAdaptiveVector(&chosen, exc);  // lag lies in 19..144
+  VecCopy16(exc + kCurrent, v, kLen);
+  *delay = chosen;
+  return StatusOk;
+}
+
+PrimitiveStatus G729ClosedLoopPitchRange(int16_t T, const int16_t* x, const int16_t* h,
+                                         const int16_t* exc, int16_t subframe,
+                                         G729PitchDelay* delay) {
+  const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, false, nullptr, subframe);
+  if (st != StatusOk) return st;
+  const LagRange r = SearchRange(T, subframe);
+  int16_t corr[18];
+  G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  int32_t frac = 0, lag = 0;
+  if (subframe == 0) {
+    G729ClosedLoopLagSelect(corr, 0, r.min, r.max, &frac, &lag);
+  } else {
+    int16_t max = corr[4];
+    int32_t best = 0;
+    for (int32_t i = 1; i <= r.max - r.min; ++i) {
+      if (corr[4 + i] >= max) {
+        max = corr[4 + i];
+        best = i;
+      }
+    }
+    lag = r.min + best;
+    const int32_t mid = r.max - 4;
+    int32_t fLo = 0, fHi = 0;
+    if (lag == mid - 1 || lag == mid) {
+      fLo = -2;
+      fHi = 2;
+    } else if (lag == mid - 2) {
+      fLo = 0;
+      fHi = 2;
+    } else if (lag == mid + 1) {
+      fLo = -2;
+      fHi = 0;
+    }
+    int32_t f = fLo;
+    int16_t value = G729InterpolateCorrelation(corr + best, fLo);
+    for (int32_t j = fLo + 1; j <= fHi; ++j) {
+      const int16_t w = G729InterpolateCorrelation(corr + best, j);
+      if (w > value) {
+        value = w;
+        f = j;
+      }
+    }
+    frac = f;
+    if (f == -2) {
+      frac = 1;
+      lag -= 1;
+    } else if (f == 2) {
+      frac = -1;
+      lag += 1;
+    }
+  }
+  delay->lag = static_cast<int16_t>(lag);
+  delay->frac = static_cast<int16_t>(frac);
+  return StatusOk;
+}
+
+PrimitiveStatus G729ClosedLoopPitchReduced(int16_t T, const int16_t* x, const int16_t* h,
+                                           int16_t* exc, G729PitchDelay* delay, int16_t* v,
+                                           int16_t subframe) {
+  const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, true, v, subframe);
+  if (st != StatusOk) return st;
+  const LagRange r = SearchRange(T, subframe);
+  int16_t d[kLen];
+  G729CorrelateTarget(h, x, kLen, d);
+  int32_t maximum = 0, t0 = r.min;
+  G729ClosedLoopPitchReducedKernel(d, exc + kCurrent, kLen, r.min, r.max, &maximum, &t0);
+
+  G729PitchDelay chosen{static_cast<int16_t>(t0), 0};
+  G729DecodeAdaptiveVector(&chosen, exc);
+  if (!(subframe == 0 && t0 > 84)) {
+    int32_t best = 0;
+    VecDot16(d, exc + kCurrent, kLen, &best);
+    int16_t kept[kLen];
+    VecCopy16(exc + kCurrent, kept, kLen);
+
+    const G729PitchDelay minus{static_cast<int16_t>(t0), -1};
+    G729DecodeAdaptiveVector(&minus, exc);
+    int32_t c = 0;
+    VecDot16(d, exc + kCurrent, kLen, &c);
+    if (c > best) {
+      best = c;
+      chosen.frac = -1;
+      VecCopy16(exc + kCurrent, kept, kLen);
+    }
+    const G729PitchDelay plus{static_cast<int16_t>(t0), 1};
+    G729DecodeAdaptiveVector(&plus, exc);
+    VecDot16(d, exc + kCurrent, kLen, &c);
+    if (c > best) {
+      chosen.frac = 1;
+    } else {
+      VecCopy16(kept, exc + kCurrent, kLen);
+    }
+  }
+  VecCopy16(exc + kCurrent, v, kLen);
+  *delay = chosen;
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729OpenLoopPitch, G729OpenLoopPitch, G729OpenLoopPitch, G729OpenLoopPitch,
+                  G729OpenLoopPitch, G729OpenLoopPitch, G729OpenLoopPitch);
+G729_DISPATCH_ROW(G729OpenLoopPitchReduced, G729OpenLoopPitchReduced, G729OpenLoopPitchReduced,
+                  G729OpenLoopPitchReduced, G729OpenLoopPitchReduced, G729OpenLoopPitchReduced,
+                  G729OpenLoopPitchReduced);
+G729_DISPATCH_ROW(G729ClosedLoopPitch, G729ClosedLoopPitch, G729ClosedLoopPitch,
+                  G729ClosedLoopPitch, G729ClosedLoopPitch, G729ClosedLoopPitch,
+                  G729ClosedLoopPitch);
+G729_DISPATCH_ROW(G729ClosedLoopPitchRange, G729ClosedLoopPitchRange, G729ClosedLoopPitchRange,
+                  G729ClosedLoopPitchRange, G729ClosedLoopPitchRange, G729ClosedLoopPitchRange,
+                  G729ClosedLoopPitchRange);
+G729_DISPATCH_ROW(G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
+                  G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
+                  G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
+                  G729ClosedLoopPitchReduced);
+
+}  // namespace g729
