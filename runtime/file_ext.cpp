@@ -357,6 +357,24 @@ DWORD GetShortPathNameExt(const char* path, char* buffer, DWORD buffer_size) {
   return GetShortPathNameA(SkipVYNPrefix(path), buffer, buffer_size);
 }
 
+int CheckFileAccess(const char* path, int kind) {
+  constexpr int kAllowed = 0;
+  constexpr int kRefused = 2;
+  DWORD access;
+  switch (kind) {
+    case 1: access = GENERIC_READ; break;
+    case 2: access = GENERIC_WRITE; break;
+    case 3: access = GENERIC_EXECUTE; break;
+    default: return kRefused;
+  }
+  if (IsEmpty(path)) return kRefused;
+  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) return kAllowed;
+  HANDLE file = OpenFileThroughHooks(path, access, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (!IsValidHandle(file)) return kRefused;
+  CloseFileThroughHooks(&file);
+  return kAllowed;
+}
+
 BOOL MD5FileByName(const char* path, char* hex) {
   if (hex) hex[0] = 0;
   if (IsEmpty(path) || !hex) return FALSE;

@@ -159,6 +159,11 @@ BOOL DirectoryExistsExt(const char* path);
 // (cut to the buffer, always terminated) and the result is the buffer size;
 // else GetShortPathNameA's result.
 DWORD GetShortPathNameExt(const char* path, char* buffer, DWORD buffer_size);
+// Whether a file could be opened now: 0 when the existing file opens with the
+// access of `kind` (1 read, 2 write, 3 execute) and no sharing (the handle is
+// closed at once), else 2; any other kind gives 2. A package entry gives 0
+// for the kinds 1 to 3.
+int CheckFileAccess(const char* path, int kind);
 // The MD5 digest of a file's whole content as 32 lower-case hexadecimal
 // characters into `hex` (33 bytes). 0 when the file cannot be opened.
 BOOL MD5FileByName(const char* path, char* hex);

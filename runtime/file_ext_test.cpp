@@ -344,6 +344,17 @@ TEST_F(FileExtTest, PathQuestions) {
   EXPECT_EQ(GetFileAttributesExt(nullptr), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(FileExtTest, CheckAccessOfAFileHeldByAnotherProcess) {
+  std::string path = MakeFile("access.txt");
+  EXPECT_EQ(CheckFileAccess(path.c_str(), 1), 0);
+  EXPECT_EQ(CheckFileAccess(path.c_str(), 2), 0);
+  EXPECT_EQ(CheckFileAccess(path.c_str(), 4), 2);
+  EXPECT_EQ(CheckFileAccess(Path("none.txt").c_str(), 1), 2);
+  FileHolderProcess holder(path);
+  ASSERT_TRUE(holder.Holding());
+  EXPECT_EQ(CheckFileAccess(path.c_str(), 1), 2);
+}
+
 TEST_F(FileExtTest, MD5OfAFile) {
   std::string file = MakeFile("abc.txt", "abc");
   char hex[33] = {};
