@@ -14,9 +14,23 @@ char VFSRootPath[MAX_PATH + 1] = {};
 
 namespace {
 
-// Entries keep their byte count in the node's second user word (user words
-// survive a replacement, so every store sets it again).
+// Entries keep their byte count in the node's second user word and their
+// serial in the fourth (user words survive a replacement, so every store
+// sets both again).
 void SetEntrySize(LLITEM* node, DWORD size) { node->user2 = size; }
+
+// Times the table was emptied, and the last serial given to a stored entry.
+// Both change only under the table's lock.
+volatile DWORD g_tableGeneration = 1;
+uintptr_t g_lastSerial = 0;
+
+// The handle's entry when it is still the one the handle was opened on.
+// Call under the table's lock (no clear or replacement can run meanwhile).
+LLITEM* LiveEntry(const VYNCCVFSHANDLE* handle) {
+  if (handle->tableGeneration != g_tableGeneration) return nullptr;
+  if (handle->entry->user4 != handle->entrySerial) return nullptr;
+  return handle->entry;
+}
 
 // The table, made before main runs and emptied when the process exits.
 struct FileTableOwner {
@@ -139,13 +153,19 @@ LLITEM* VFSAddEntry(const char* path, const void* data, DWORD size) {
   LLITEM* node = table->SetString(key.c_str(), LLF_DATA_HEAP, copy, nullptr, 0);
   if (node) {
     SetEntrySize(node, size);
+    node->user4 = ++g_lastSerial;
   } else {
     MemFree(copy);
   }
   return node;
 }
 
-void VFSClearTable() { VFSFileTable()->Clear(false); }
+void VFSClearTable() {
+  KeyedList* table = VFSFileTable();
+  KeyedListLock lock(table);
+  table->Clear(false);
+  g_tableGeneration = g_tableGeneration + 1;
+}
 
 LONG VFSEntryCount() { return VFSFileTable()->Count(); }
 
@@ -216,14 +236,19 @@ HANDLE CreateFileExt(const char* path, DWORD desiredAccess, DWORD shareMode,
   };
   HANDLE result = INVALID_HANDLE_VALUE;
   auto attempt = [&]() -> FileAttempt {
-    LLITEM* node = VFSFindEntry(current.c_str());
-    if (node && LLITEM::IsValid(node)) {
-      void* block = MemAlloc(sizeof(VYNCCVFSHANDLE));
-      VYNCCVFSHANDLE* handle = new (block) VYNCCVFSHANDLE();
-      handle->entry = node;
-      result = handle;
-      SetLastError(ERROR_SUCCESS);
-      return FileAttempt::kSucceeded;
+    {
+      KeyedListLock lock(VFSFileTable());
+      LLITEM* node = VFSFindEntry(current.c_str());
+      if (node && LLITEM::IsValid(node)) {
+        void* block = MemAlloc(sizeof(VYNCCVFSHANDLE));
+        VYNCCVFSHANDLE* handle = new (block) VYNCCVFSHANDLE();
+        handle->entry = node;
+        handle->tableGeneration = g_tableGeneration;
+        handle->entrySerial = node->user4;
+        result = handle;
+        SetLastError(ERROR_SUCCESS);
+        return FileAttempt::kSucceeded;
+      }
     }
     if (NamesVFSRoot(current.c_str())) {
       // The virtual folder exists on no disk: never fall through to it.
@@ -259,8 +284,14 @@ HANDLE CreateFileExt(const char* path, DWORD desiredAccess, DWORD shareMode,
 
 DWORD VFSGetFileSize(HANDLE handle) {
   if (VYNCCVFSHANDLE* vfs = AsVFSHandle(handle)) {
+    KeyedListLock lock(VFSFileTable());
+    LLITEM* entry = LiveEntry(vfs);
+    if (!entry) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return INVALID_FILE_SIZE;
+    }
     SetLastError(ERROR_SUCCESS);
-    return VFSEntrySize(vfs->entry);
+    return VFSEntrySize(entry);
   }
   return GetFileSize(handle, nullptr);
 }
@@ -271,7 +302,12 @@ DWORD VFSSetFilePointer(HANDLE handle, DWORD moveMethod, LONG distance) {
     switch (moveMethod) {
       case FILE_BEGIN: vfs->position = step; break;
       case FILE_CURRENT: vfs->position += step; break;
-      case FILE_END: vfs->position = VFSEntrySize(vfs->entry) + step; break;
+      case FILE_END: {
+        KeyedListLock lock(VFSFileTable());
+        LLITEM* entry = LiveEntry(vfs);
+        vfs->position = (entry ? VFSEntrySize(entry) : 0) + step;
+        break;
+      }
       default: break;
     }
     SetLastError(ERROR_SUCCESS);
@@ -282,14 +318,22 @@ DWORD VFSSetFilePointer(HANDLE handle, DWORD moveMethod, LONG distance) {
 
 BOOL VFSReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* read) {
   if (VYNCCVFSHANDLE* vfs = AsVFSHandle(handle)) {
+    KeyedListLock lock(VFSFileTable());
+    LLITEM* entry = LiveEntry(vfs);
+    if (!entry) {
+      if (read) *read = 0;
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
     DWORD done = 0;
-    DWORD size = VFSEntrySize(vfs->entry);
+    DWORD size = VFSEntrySize(entry);
     if (vfs->position < size && buffer) {
       done = count;
       if (done > size - vfs->position) done = size - vfs->position;
-      memcpy(buffer, static_cast<const char*>(vfs->entry->data) + vfs->position, done);
+      memcpy(buffer, static_cast<const char*>(entry->data) + vfs->position, done);
       vfs->position += done;
     }
+    lock.Unlock();
     if (read) *read = done;
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -11,14 +11,16 @@
 // handle record's tag.
 //
 // Threads: any thread may call every function. Lookups hold the table's
-// lock while they search and copy. Reads through a VFS handle take no lock:
-// an entry's bytes never change in place, and a handle (with its own
-// position) is used by one thread at a time. A handle points into the
-// table: the caller closes its handles on the entries before the table is
-// cleared (a replacing mount).
+// lock while they search and copy; so do reads through a VFS handle, which
+// check first that their entry is still the one they opened: a handle whose
+// entry was replaced, or whose table was emptied by a replacing mount, fails
+// with ERROR_INVALID_HANDLE instead of reading freed memory. A handle (with
+// its own position) is used by one thread at a time.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
 
 #include "runtime/heap.h"
 
@@ -32,8 +34,13 @@ constexpr char kVFSHandleTag[] = "+VYNCCVFSHANDLE";
 struct VYNCCVFSHANDLE : TaggedRecord {
   LLITEM* entry;   // the table node; its bytes are read in place
   DWORD position;  // read position in bytes, 0 when opened
+  // What the handle was opened on: the table's clear count and the entry's
+  // serial (see VFSClearTable, VFSAddEntry).
+  DWORD tableGeneration;
+  uintptr_t entrySerial;
 
-  VYNCCVFSHANDLE() : TaggedRecord(kVFSHandleTag), entry(nullptr), position(0) {}
+  VYNCCVFSHANDLE()
+      : TaggedRecord(kVFSHandleTag), entry(nullptr), position(0), tableGeneration(0), entrySerial(0) {}
 };
 
 // The root folder of every entry ("%sVYNCVFS\PID.%X"), empty until
@@ -51,11 +58,13 @@ int InitVFSRootPath(char* buffer);
 KeyedList* VFSFileTable();
 
 // Stores (or replaces) an entry: a heap copy of `size` bytes under the
-// canonical form of `path`. The node, or null for an empty path. This is how
-// a mount fills the table.
+// canonical form of `path`. Each store gives the entry a new serial, so
+// handles opened on the old content stop reading. The node, or null for an
+// empty path. This is how a mount fills the table.
 LLITEM* VFSAddEntry(const char* path, const void* data, DWORD size);
-// Empties the table (a mount that replaces the current package). Handles on
-// the old entries must have been closed.
+// Empties the table (a mount that replaces the current package). Handles
+// still open on the old entries fail from then on. The table is emptied only
+// through this function.
 void VFSClearTable();
 // Number of entries.
 LONG VFSEntryCount();
@@ -90,13 +99,15 @@ HANDLE CreateFileExt(const char* path, DWORD desiredAccess, DWORD shareMode,
 
 // The I/O family: a VFS handle is served from its entry, anything else goes
 // to the system call named.
-// Entry size (last error 0) / GetFileSize (low 32 bits).
+// Entry size (last error 0) / GetFileSize (low 32 bits). A VFS handle whose
+// entry is gone gives INVALID_FILE_SIZE with ERROR_INVALID_HANDLE.
 DWORD VFSGetFileSize(HANDLE handle);
 // New position (last error 0) / SetFilePointer without a high part. For a
 // VFS handle FILE_END moves to the entry's size plus the distance, as for a
 // plain file; the position is not clamped.
 DWORD VFSSetFilePointer(HANDLE handle, DWORD moveMethod, LONG distance);
-// TRUE with the bytes copied (0 at the end of the entry) / ReadFile.
+// TRUE with the bytes copied (0 at the end of the entry) / ReadFile. A VFS
+// handle whose entry is gone: FALSE with ERROR_INVALID_HANDLE.
 BOOL VFSReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* read);
 // FALSE with ERROR_INVALID_HANDLE for a VFS handle / WriteFile.
 BOOL VFSWriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD* written);

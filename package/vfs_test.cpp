@@ -193,6 +193,30 @@ TEST_F(VFSTest, ReadsStopAtTheEndOfTheEntry) {
   EXPECT_EQ(VFSSetFilePointer(handle.Get(), FILE_END, 0), 100u);
 }
 
+TEST_F(VFSTest, HandlesOnReplacedOrClearedEntriesStopReading) {
+  std::string path = root_ + "\\pages\\main.htm";
+  HANDLE onOld = CreateFileExt(path.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0);
+  ASSERT_TRUE(IsVFSHandle(onOld));
+  VFSAddEntry(path.c_str(), "replaced", 8);
+  char buffer[32] = {};
+  DWORD read = 7;
+  EXPECT_FALSE(VFSReadFile(onOld, buffer, sizeof(buffer), &read));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(VFSGetFileSize(onOld), INVALID_FILE_SIZE);
+
+  HANDLE onNew = CreateFileExt(path.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0);
+  EXPECT_TRUE(VFSReadFile(onNew, buffer, sizeof(buffer), &read));
+  EXPECT_EQ(std::string(buffer, read), "replaced");
+
+  // A replacing mount empties the table: open handles fail, closing works.
+  VFSClearTable();
+  EXPECT_FALSE(VFSReadFile(onNew, buffer, sizeof(buffer), &read));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(VFSCloseHandle(&onOld));
+  EXPECT_TRUE(VFSCloseHandle(&onNew));
+}
+
 TEST_F(VFSTest, ReplacedEntryKeepsOneNodeWithTheNewBytes) {
   LONG before = VFSEntryCount();
   LLITEM* again = VFSAddEntry(("vyn:" + root_ + "/PAGES/main.htm").c_str(), "new", 3);
