@@ -691,7 +691,12 @@ MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs*
 
   if (useCache) {
     LLITEM* cached = LoadCacheFind(canonicalPath.c_str());
-    if (cached && cached->data) return static_cast<MirelDefs*>(cached->data);
+    if (cached && cached->data) {
+      // The caller gets a use of its own; the cache keeps its use for ever.
+      MirelDefs* hit = static_cast<MirelDefs*>(cached->data);
+      InterlockedIncrement(&hit->list->useCount);
+      return hit;
+    }
   }
   if (IsInLoadChain(canonicalPath)) {
     LogPrintf("!MirelDefsLoad: \"%s\" - imports itself; refused", canonicalPath.c_str());
@@ -719,6 +724,9 @@ MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs*
     if (created) MirelDefsRelease(store);
     return nullptr;
   }
-  if (useCache) LoadCacheAdd(canonicalPath.c_str(), store, 0, 0xFFFFFFFF);
+  if (useCache) {
+    InterlockedIncrement(&store->list->useCount);  // the cache's use
+    LoadCacheAdd(canonicalPath.c_str(), store, 0, kLoadCacheForever);
+  }
   return store;
 }

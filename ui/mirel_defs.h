@@ -51,8 +51,10 @@ int MirelDefsRelease(MirelDefs* store);
 // import cycle, unclosed raw block). Keys read before a failure stay in the
 // store passed in. With `useCache` the load cache is consulted first and a
 // successful load is entered in it for the life of the process; the cached
-// store is then returned whatever store was passed. `context` is handed on
-// to nested imports only; `unused` is ignored.
+// store is then returned whatever store was passed. The cache holds a use of
+// every store entered in it and each cached load hands the caller a use of
+// its own, so a caller may release what it got without freeing the cached
+// store. `context` is handed on to nested imports only; `unused` is ignored.
 MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs* store,
                          BOOL useCache);
 

@@ -322,6 +322,13 @@ TEST(MirelDefs, CachedLoadReturnsTheFirstStore) {
   EXPECT_FALSE(MirelDefsHasValue(other, nullptr, "k"));
   EXPECT_NE(LoadCacheFind(path.c_str()), nullptr);
   MirelDefsRelease(other);
+  // Both callers release their uses; the cached store lives on.
+  MirelDefsRelease(first);
+  MirelDefsRelease(first);
+  MirelDefs* third = MirelDefsLoad(nullptr, path.c_str(), 0, nullptr, TRUE);
+  EXPECT_EQ(third, first);
+  EXPECT_STREQ(MirelDefsGetValue(third, nullptr, "k", nullptr), "first");
+  MirelDefsRelease(third);
 }
 
 TEST(MirelDefs, ReadsPackageEntriesAndUtf16Files) {
