@@ -341,6 +341,18 @@ TEST(MirelDefs, ReadsPackageEntriesAndUtf16Files) {
   EXPECT_STREQ(MirelDefsGetValue(store, "app", "name", nullptr), "Pacote");
   MirelDefsRelease(store);
 
+  // An import beside a package entry is read from the package too.
+  std::string importing = std::string(VFSRootPath) + "\\defs\\main.def";
+  const char main[] = "@import app.def\r\n@import sub/more.def\r\n";
+  const char more[] = "more: 1\r\n";
+  VFSAddEntry(importing.c_str(), main, sizeof(main) - 1);
+  VFSAddEntry((std::string(VFSRootPath) + "\\defs\\sub\\more.def").c_str(), more, sizeof(more) - 1);
+  store = MirelDefsLoad(nullptr, importing.c_str(), 0, nullptr, FALSE);
+  ASSERT_NE(store, nullptr);
+  EXPECT_STREQ(MirelDefsGetValue(store, "app", "name", nullptr), "Pacote");
+  EXPECT_STREQ(MirelDefsGetValue(store, nullptr, "more", nullptr), "1");
+  MirelDefsRelease(store);
+
   DefsFiles files("utf16");
   std::wstring wide = L"u\r\n\tk: \x00e7\x00e3o\r\n";
   std::string bytes("\xFF\xFE", 2);
