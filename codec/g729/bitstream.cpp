@@ -64,6 +64,37 @@ int16_t G729PitchParity(int32_t pitchIndex) {
   return static_cast<int16_t>(sum & 1);
 }
 
+int16_t G729PitchIndexFirst(int32_t t0, int32_t frac) {
+  return static_cast<int16_t>(t0 <= 85 ? 3 * t0 - 58 + frac : t0 + 112);
+}
+
+int32_t G729SecondSubframeMinDelay(int32_t t0First) {
+  int32_t t0Min = t0First - 5;
+  if (t0Min < 20) t0Min = 20;
+  if (t0Min + 9 > 143) t0Min = 143 - 9;
+  return t0Min;
+}
+
+int16_t G729PitchIndexSecond(int32_t t0, int32_t frac, int32_t t0First) {
+  return static_cast<int16_t>(3 * (t0 - G729SecondSubframeMinDelay(t0First)) + frac + 2);
+}
+
+void G729DecodePitchIndexFirst(int32_t index, int32_t* t0, int32_t* frac) {
+  if (index < 197) {
+    *t0 = (index + 2) / 3 + 19;
+    *frac = index - 3 * *t0 + 58;
+  } else {
+    *t0 = index - 112;
+    *frac = 0;
+  }
+}
+
+void G729DecodePitchIndexSecond(int32_t index, int32_t t0First, int32_t* t0, int32_t* frac) {
+  const int32_t i = (index + 2) / 3 - 1;
+  *t0 = G729SecondSubframeMinDelay(t0First) + i;
+  *frac = index - 2 - 3 * i;
+}
+
 void G729PackSid(const int16_t params[kSidParamCount], uint8_t out[kSidFrameBytes]) {
   Pack(params, kSidBits, kSidParamCount, out, kSidFrameBytes);
 }

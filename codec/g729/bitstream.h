@@ -39,6 +39,18 @@ void G729UnpackSpeech(const uint8_t in[kSpeechFrameBytes], int16_t params[kSpeec
 // index, modulo 2.
 int16_t G729PitchParity(int32_t pitchIndex);
 
+// Pitch index of the first subframe (8 bits): 3 T0 - 58 + frac for
+// T0 <= 85, else T0 + 112.
+int16_t G729PitchIndexFirst(int32_t t0, int32_t frac);
+// Lowest delay of the second subframe's 5-bit range around the first
+// subframe's integer delay: max(20, t0First - 5), at most 134.
+int32_t G729SecondSubframeMinDelay(int32_t t0First);
+// Pitch index of the second subframe: 3 (T0 - T0min) + frac + 2.
+int16_t G729PitchIndexSecond(int32_t t0, int32_t frac, int32_t t0First);
+// Inverses of the two indices (delay and fraction in thirds).
+void G729DecodePitchIndexFirst(int32_t index, int32_t* t0, int32_t* frac);
+void G729DecodePitchIndexSecond(int32_t index, int32_t t0First, int32_t* t0, int32_t* frac);
+
 // SID parameters in order: predictor switch (1 bit), first stage (5),
 // second stage (4), energy index (5).
 void G729PackSid(const int16_t params[kSidParamCount], uint8_t out[kSidFrameBytes]);

@@ -1,0 +1,340 @@
+#include "codec/g729/encoder.h"
+
+#include <cstring>
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/bitstream.h"
+#include "codec/g729/primitives/adaptive_codebook.h"
+#include "codec/g729/primitives/codebook_correlation.h"
+#include "codec/g729/primitives/fixed_codebook_search.h"
+#include "codec/g729/primitives/gain_quantizer.h"
+#include "codec/g729/primitives/pitch_search.h"
+#include "codec/g729/primitives/weighted_sums.h"
+#include "codec/g729/tables_lpc.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+namespace {
+
+constexpr int32_t kFrame = 80;
+constexpr int32_t kSubframe = 40;
+constexpr int32_t kOrder = 10;
+constexpr int32_t kCoeffs = 11;
+constexpr int32_t kWindow = 240;
+constexpr int32_t kFrameStart = 120;  // first sample of the analysed frame in the speech buffer
+constexpr int32_t kPitchMax = 143;
+constexpr int32_t kExcHistory = 154;
+constexpr int16_t kSharpMin = 3277;
+constexpr int16_t kSharpMax = 13017;
+constexpr int16_t kTamingClip = 15564;  // 0.95 in Q14
+constexpr int16_t kInitSeed = 11111;
+
+// gamma^i, gamma = 0.75, Q15: coefficients of the perceptual weighting.
+constexpr int16_t kGamma75[kCoeffs] = {32767, 24576, 18432, 13824, 10368, 7776,
+                                       5832,  4374,  3281,  2461,  1846};
+// Transmitted codes of the gain codebook rows.
+constexpr int16_t kGainCodeA[8] = {5, 1, 4, 7, 3, 0, 6, 2};
+constexpr int16_t kGainCodeB[16] = {4, 6, 0, 2, 12, 14, 8, 10, 15, 11, 9, 13, 7, 3, 1, 5};
+
+constexpr int16_t kLspStart[kOrder] = {30000, 26000, 21000, 15000, 8000,
+                                       0,     -8000, -15000, -21000, -26000};
+
+// Work arrays of one frame, taken from the scratch bank.
+struct EncoderWork {
+  int16_t windowed[kWindow];
+  int32_t r[13];
+  int16_t lpc[kCoeffs];
+  int16_t lsp[kOrder];
+  int16_t lspq[kOrder];
+  int16_t lsf[kOrder];
+  int16_t mid[kOrder];
+  int16_t aq[2 * kCoeffs];
+  int16_t ap[2 * kCoeffs];
+  int16_t ap1[kCoeffs];
+  int16_t h[kSubframe];
+  int16_t x[kSubframe];
+  int16_t x2[kSubframe];
+  int16_t y1[kSubframe];
+  int16_t y2[kSubframe];
+  int16_t code[kSubframe];
+  int16_t v[kSubframe];
+  int16_t dn[kSubframe];
+  int16_t rh[kCoeffs];
+  G729CorrelationMatrix rr;
+};
+
+int32_t ReportedStateSize() {
+  int32_t highPass = 0;
+  G729HighPassStateSize_Dispatch(&highPass);
+  return highPass + 3040 + 2 * 100 + 1024 + 128;
+}
+
+// y2: the code's pulses, each filtered by the (sharpened) impulse response.
+void FilteredCode(const G729CodebookIndices& indices, const int16_t* code, const int16_t* h,
+                  int16_t* y) {
+  int32_t pos[4];
+  G729DecodePulsePositions(indices.positions, pos);
+  for (int32_t i = 0; i < kSubframe; ++i) y[i] = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t p = pos[k];
+    if (p < 0 || p >= kSubframe) continue;
+    const bool positive = code[p] > 0;
+    for (int32_t i = p, j = 0; i < kSubframe; ++i, ++j) {
+      y[i] = positive ? AddSat16(y[i], h[j]) : SubSat16(y[i], h[j]);
+    }
+  }
+}
+
+// Ap1 = Ap(z) (1 - 0.7 z^-1).
+void WeightingPreEmphasis(const int16_t* ap, int16_t* ap1) {
+  int16_t memory = 0;
+  G729PreEmphasis_Dispatch(22938, ap, ap1, kCoeffs, &memory);
+}
+
+void ShiftBuffers(G729EncoderState* st) {
+  VecMove16_Dispatch(st->speech + kFrame, st->speech, kWindow - kFrame);
+  VecMove16_Dispatch(st->wsp + kFrame, st->wsp, kPitchMax);
+  VecMove16_Dispatch(st->exc + kFrame, st->exc, kExcHistory);
+}
+
+// Weighted speech and target-filter memory of an inactive frame, from the
+// comfort-noise excitation, so that the next speech frame starts in step
+// with the decoder.
+void UpdateInactiveMemories(G729EncoderState* st, EncoderWork* w) {
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t s = k * kSubframe;
+    const int16_t* aq = w->aq + k * kCoeffs;
+    int16_t* ap = w->ap;
+    G729ResidualFilter_Dispatch(st->speech + kFrameStart + s, aq, w->x);
+    G729MulRound_Dispatch(aq, kGamma75, ap, kCoeffs, 15);
+    WeightingPreEmphasis(ap, w->ap1);
+    G729SynthesisFilter_Dispatch(w->ap1, w->x, st->wsp + kPitchMax + s, kSubframe, 12,
+                                 st->weightMemory);
+    VecCopy16_Dispatch(st->wsp + kPitchMax + s + kSubframe - kOrder, st->weightMemory, kOrder);
+    VecSub16_Dispatch(w->x, st->exc + kExcHistory + s, w->x, kSubframe);  // exc - residual
+    G729SynthesisFilterInPlace_Dispatch(ap, w->x, kSubframe, 12, st->targetMemory);
+    VecCopy16_Dispatch(w->x + kSubframe - kOrder, st->targetMemory, kOrder);
+  }
+}
+
+void PushDecision(G729VadState* vad, int16_t decision) {
+  vad->pastDecision2 = vad->pastDecision;
+  vad->pastDecision = decision;
+}
+
+int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bitstream,
+                     int32_t* frameType, EncoderWork* w) {
+  st->rateMode = st->header.word3;
+  VecCopy16_Dispatch(samples, st->speech + kWindow - kFrame, kFrame);
+  G729HighPassFilter_Dispatch(st->speech + kWindow - kFrame, kFrame, 12, &st->highPass);
+
+  // LPC analysis.
+  const bool vadOn = st->header.word2 == 1;
+  const int32_t lags = vadOn ? 13 : 11;
+  G729MulRound_Dispatch(st->speech, G729AnalysisWindow, w->windowed, kWindow, 15);
+  int32_t expR0 = 1;
+  int32_t norm = 0;
+  for (int guard = 0; guard < 8; ++guard) {
+    if (G729Autocorrelation_Dispatch(w->windowed, kWindow, w->r, lags, &norm) != StatusOverflow) {
+      break;
+    }
+    VecShiftRight16InPlace_Dispatch(2, w->windowed, kWindow);
+    expR0 += 4;
+  }
+  expR0 -= norm;
+  for (int32_t i = 0; i < kCoeffs; ++i) w->rh[i] = SplitHigh(w->r[i]);
+  G729LagWindow_Dispatch(w->r + 1, lags - 1);
+  int16_t rc[2] = {0, 0};
+  int16_t err = 0;
+  if (G729LevinsonDurbin10_Dispatch(w->r, w->lpc, rc, &err) == StatusOk) {
+    VecCopy16_Dispatch(w->lpc, st->prevLpc, kCoeffs);
+    st->prevRc[0] = rc[0];
+    st->prevRc[1] = rc[1];
+  } else {
+    VecCopy16_Dispatch(st->prevLpc, w->lpc, kCoeffs);
+    rc[0] = st->prevRc[0];
+    rc[1] = st->prevRc[1];
+  }
+  G729LpcToLspReduced_Dispatch(w->lpc, st->prevLsp, w->lsp);
+
+  // Voice activity; an inactive frame is handled by the transmission part.
+  if (vadOn) {
+    G729LspToLsfNormalized_Dispatch(w->lsp, w->lsf);
+    const int16_t decision = G729VoiceActivity(&st->vad, w->r, expR0, w->lsf, rc[1], st->speech);
+    G729UpdateCng(&st->dtx, w->rh, expR0, decision);
+    if (decision == kVadNoise) {
+      int16_t* params = st->params;
+      G729EncodeSid(&st->dtx, st->exc, st->vad.pastDecision, st->prevLspQ, w->aq, params,
+                    &st->lsfHistory, st->prevLpc, &st->seed, &st->taming);
+      PushDecision(&st->vad, kVadNoise);
+      UpdateInactiveMemories(st, w);
+      st->sharp = kSharpMin;
+      ShiftBuffers(st);
+      if (params[0] == kFrameKindSid) {
+        G729PackSid(params + 1, bitstream);
+        *frameType = kFrameSid;
+      } else {
+        *frameType = kFrameNoTransmission;
+      }
+      return 0;
+    }
+  }
+
+  // Active frame.
+  int16_t* params = st->params;
+  params[0] = 1;
+  st->seed = kInitSeed;
+  PushDecision(&st->vad, kVadVoice);
+
+  G729QuantizeLsp_Dispatch(w->lsp, &st->lsfHistory, w->lspq, params + 1);
+  G729InterpolateLsp_Dispatch(st->prevLspQ, w->lspq, w->mid, kOrder);
+  G729LspToLpc_Dispatch(w->mid, w->aq);
+  G729LspToLpc_Dispatch(w->lspq, w->aq + kCoeffs);
+  G729MulRound_Dispatch(w->aq, kGamma75, w->ap, kCoeffs, 15);
+  G729MulRound_Dispatch(w->aq + kCoeffs, kGamma75, w->ap + kCoeffs, kCoeffs, 15);
+  VecCopy16_Dispatch(w->lsp, st->prevLsp, kOrder);
+  VecCopy16_Dispatch(w->lspq, st->prevLspQ, kOrder);
+
+  // Residual, weighted speech and open-loop pitch.
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t s = k * kSubframe;
+    G729ResidualFilter_Dispatch(st->speech + kFrameStart + s, w->aq + k * kCoeffs,
+                                st->exc + kExcHistory + s);
+  }
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t s = k * kSubframe;
+    WeightingPreEmphasis(w->ap + k * kCoeffs, w->ap1);
+    G729SynthesisFilter_Dispatch(w->ap1, st->exc + kExcHistory + s, st->wsp + kPitchMax + s,
+                                 kSubframe, 12, st->weightMemory);
+    VecCopy16_Dispatch(st->wsp + kPitchMax + s + kSubframe - kOrder, st->weightMemory, kOrder);
+  }
+  int16_t openLoop = 0;
+  G729OpenLoopPitchReduced_Dispatch(st->wsp + kPitchMax, &openLoop);
+
+  int16_t t0First = openLoop;
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t s = k * kSubframe;
+    const int16_t* ap = w->ap + k * kCoeffs;
+    int16_t* excSub = st->exc + s;  // 194-sample window whose current subframe is excSub[154..]
+
+    G729SynthesisFilterNoMem_Dispatch(ap, w->h, kSubframe, 12);
+    G729SynthesisFilter_Dispatch(ap, excSub + kExcHistory, w->x, kSubframe, 12, st->targetMemory);
+
+    G729PitchDelay delay{0, 0};
+    G729ClosedLoopPitchReduced_Dispatch(k == 0 ? openLoop : t0First, w->x, w->h, excSub, &delay,
+                                        w->v, static_cast<int16_t>(k));
+    const int32_t t0 = delay.lag;
+    const int32_t frac = delay.frac;
+    if (k == 0) {
+      params[3] = G729PitchIndexFirst(t0, frac);
+      params[4] = G729PitchParity(params[3]);
+      t0First = static_cast<int16_t>(t0);
+    } else {
+      params[8] = G729PitchIndexSecond(t0, frac, t0First);
+    }
+
+    int16_t gainPitch = 0;
+    G729PitchGainSyn_Dispatch(w->x, ap, w->v, w->y1, &gainPitch);
+    const int16_t taming = G729TamingTest(&st->taming, t0, frac);
+    if (taming == 1 && gainPitch > kTamingClip) gainPitch = kTamingClip;
+    G729UpdateTarget_Dispatch(gainPitch, w->y1, w->x, w->x2);
+
+    const int16_t sharp15 = static_cast<int16_t>(st->sharp << 1);
+    if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->h + t0, kSubframe - t0);
+    G729CorrelateTarget_Dispatch(w->h, w->x2, kSubframe, w->dn);
+    G729CodebookCorrMatrix_Dispatch(w->h, &w->rr);
+    G729CodebookIndices cb{0, 0};
+    G729FixedCodebookSearchReduced_Dispatch(w->dn, &w->rr, w->code, &cb);
+    FilteredCode(cb, w->code, w->h, w->y2);
+    if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->code + t0, kSubframe - t0);
+    params[k == 0 ? 5 : 9] = cb.positions;
+    params[k == 0 ? 6 : 10] = cb.signs;
+
+    int16_t gains[2] = {0, 0};
+    int16_t gainIndex[2] = {0, 0};
+    G729QuantizeGain_Dispatch(w->x, w->y1, w->code, w->y2, &st->gainMemory, gains, gainIndex,
+                              taming);
+    params[k == 0 ? 7 : 11] =
+        static_cast<int16_t>(kGainCodeA[gainIndex[0] & 7] * 16 + kGainCodeB[gainIndex[1] & 15]);
+    const int16_t gp = gains[0];
+    const int16_t gc = gains[1];
+    G729TamingUpdate(&st->taming, gp, t0);
+    st->sharp = gp > kSharpMax ? kSharpMax : (gp < kSharpMin ? kSharpMin : gp);
+
+    G729WeightedSumRound_Dispatch(excSub + kExcHistory, gp, w->code, gc, excSub + kExcHistory,
+                                  kSubframe, 14);
+    for (int32_t j = 0; j < kOrder; ++j) {
+      const int32_t i = kSubframe - kOrder + j;
+      const int16_t a = ExtractHigh(ShlSat32(LMult(w->y1[i], gp), 1));
+      const int16_t b = ExtractHigh(ShlSat32(LMult(w->y2[i], gc), 2));
+      st->targetMemory[j] = SubSat16(w->x[i], AddSat16(a, b));
+    }
+  }
+
+  ShiftBuffers(st);
+  G729PackSpeech(params + 1, bitstream);
+  *frameType = kFrame8k;
+  return 0;
+}
+
+}  // namespace
+
+int32_t G729EncoderStateSize(int32_t mode, int32_t* out) {
+  if (mode < 0 || mode > 4) return kCodecBadMarker;
+  if (out == nullptr) return kCodecNullBuffer;
+  *out = ReportedStateSize();
+  return 0;
+}
+
+int32_t G729EncoderInit(G729EncoderState* st, int32_t mode, int32_t vad) {
+  if (st == nullptr) return kCodecNullBuffer;
+  if (mode < 0 || mode > 4) return kCodecBadMarker;
+  const G729Scratch scratch = st->header.scratch;
+  std::memset(static_cast<void*>(st), 0, sizeof(*st));
+  st->header.scratch = scratch;
+  st->header.stateSize = ReportedStateSize();
+  st->header.marker = kEncoderMarker;
+  st->header.word2 = vad;
+  st->header.word3 = mode;
+  G729LsfPredictorMemoryReset(&st->lsfHistory);
+  for (auto& g : st->gainMemory.value) g = kG729GainPredictorStart;
+  for (int32_t i = 0; i < kOrder; ++i) {
+    st->prevLsp[i] = kLspStart[i];
+    st->prevLspQ[i] = kLspStart[i];
+  }
+  st->sharp = kSharpMin;
+  st->prevLpc[0] = 4096;
+  st->seed = kInitSeed;
+  G729TamingInit(&st->taming);
+  G729HighPassInit_Dispatch(kG729PreProcessCoefficients, &st->highPass);
+  G729DtxInit(&st->dtx);
+  G729VadInit(&st->vad);
+  return 0;
+}
+
+int32_t G729EncoderSetVad(G729EncoderState* st, int32_t vad) {
+  if (st == nullptr || (vad != 0 && vad != 1)) return kCodecNullBuffer;
+  st->header.word2 = vad;
+  return 0;
+}
+
+int32_t G729EncodeFrame(G729EncoderState* st, const int16_t* samples, uint8_t* bitstream,
+                        int32_t rateMode, int32_t* frameType) {
+  if (st == nullptr || samples == nullptr || bitstream == nullptr || frameType == nullptr) {
+    return kCodecNullBuffer;
+  }
+  if (st->header.stateSize <= 0) return kCodecBadState;
+  if (st->header.marker != kEncoderMarker) return kCodecBadMarker;
+  // Only the Annex A frame is built; the other coding modes are refused.
+  if (rateMode != kCodecModeAnnexA || st->header.word3 != kCodecModeAnnexA) return kCodecFailed;
+  G729Scratch* scratch = &st->header.scratch;
+  ScratchReset(scratch);
+  EncoderWork* work = ScratchTake<EncoderWork>(scratch);
+  if (work == nullptr) return kCodecBadState;
+  const int32_t status = EncodeAnnexA(st, samples, bitstream, frameType, work);
+  ScratchReset(scratch);
+  return status;
+}
+
+}  // namespace g729

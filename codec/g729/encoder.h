@@ -1,0 +1,76 @@
+// The G.729 Annex A encoder: one 10-ms frame of 80 linear 16-bit samples at
+// 8000 Hz in, one coded frame out (a 10-byte speech frame, or with
+// voice-activity detection on a 2-byte SID frame or nothing).
+//
+// The state lives at the start of the codec handle's bank 0 (after the
+// 16-byte handle header) and its work arrays come from the scratch bank; it
+// is used by one thread at a time and allocates nothing.
+#ifndef CODEC_G729_ENCODER_H_
+#define CODEC_G729_ENCODER_H_
+
+#include <cstdint>
+
+#include "codec/g729/dtx.h"
+#include "codec/g729/primitives/excitation_types.h"
+#include "codec/g729/primitives/high_pass_filter.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/scratch.h"
+#include "codec/g729/taming.h"
+#include "codec/g729/vad.h"
+
+namespace g729 {
+
+inline constexpr int32_t kEncoderMarker = 0xECD729;
+inline constexpr int32_t kCodecModeAnnexA = 1;
+
+// Statuses of the state and frame functions.
+inline constexpr int32_t kCodecFailed = -1;
+inline constexpr int32_t kCodecNullBuffer = -3;
+inline constexpr int32_t kCodecBadState = -4;
+inline constexpr int32_t kCodecBadMarker = -5;
+
+struct G729EncoderState {
+  G729StateHeader header;  // size, marker, VAD flag, codec mode, scratch
+  int16_t speech[240];     // analysis window: 120..199 the frame, 200..239 look-ahead
+  G729LsfPredictorMemory lsfHistory;
+  G729DtxState dtx;
+  G729GainPredictorMemory gainMemory;
+  int16_t targetMemory[10];   // memory of the target filter (mem_w0)
+  int16_t weightMemory[10];   // memory of the weighting filter
+  int16_t prevLsp[10];
+  int16_t prevLspQ[10];
+  int16_t sharp;              // pitch sharpening, Q14
+  int16_t wsp[143 + 80];      // weighted speech
+  int16_t exc[154 + 80];      // excitation
+  int16_t params[12];         // frame kind, then the coded parameters
+  int16_t prevLpc[11];
+  int32_t rateMode;
+  int16_t seed;               // comfort-noise generator
+  int16_t prevRc[2];
+  G729TamingMemory taming;
+  G729HighPassState highPass;
+  G729VadState vad;
+};
+
+// Bytes the encoder state needs in bank 0 after the handle header, as the
+// module reports it (the fixed part, the high-pass state, two filter
+// histories, the voice-activity block and alignment slack).
+int32_t G729EncoderStateSize(int32_t mode, int32_t* out);
+
+// Resets the state for codec mode `mode` (1, Annex A) with the VAD flag;
+// keeps the scratch binding. -3 for a null state, -5 for a mode outside 0..4.
+int32_t G729EncoderInit(G729EncoderState* state, int32_t mode, int32_t vad);
+
+// Switches voice-activity detection without resetting anything; -3 when vad
+// is not 0 or 1.
+int32_t G729EncoderSetVad(G729EncoderState* state, int32_t vad);
+
+// Encodes 80 samples. bitstream receives up to 10 bytes; *frameType becomes
+// 3 (speech, 10 bytes), 1 (SID, 2 bytes) or 0 (nothing). Only rate mode 1
+// (Annex A) is coded; other modes are refused with -1.
+int32_t G729EncodeFrame(G729EncoderState* state, const int16_t* samples, uint8_t* bitstream,
+                        int32_t rateMode, int32_t* frameType);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_ENCODER_H_

@@ -1,0 +1,154 @@
+#include "codec/g729/primitives/postfilter.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/energy_dot.h"
+#include "codec/g729/kernels/postfilter_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+
+namespace g729 {
+
+namespace {
+
+constexpr int32_t kSubframe = 40;
+
+// Sum of magnitudes of a subframe, |-32768| counting as 32767.
+int32_t MagnitudeSum(const int16_t* x) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < kSubframe; ++i) sum += Abs16(x[i]);
+  return sum;
+}
+
+// 2 * sum of (x >> 2)^2, saturated.
+int32_t QuarterEnergy(const int16_t* x) {
+  int32_t e = 0;
+  VecEnergy16(x, kSubframe, 2, &e);
+  return e > 0x3FFFFFFF ? kMax32 : 2 * e;
+}
+
+}  // namespace
+
+PrimitiveStatus G729LongTermPostFilterReduced(int32_t t0, const int16_t* syn, const int16_t* ap,
+                                              int16_t* res2, int16_t* dst) {
+  if (syn == nullptr || ap == nullptr || res2 == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  const int32_t t = Wrap16(t0);
+  if (t < 18 || t > 145) return StatusRangeError;
+  int16_t* x = res2 + kPostFilterResidualCurrent;
+  G729ResidualFilter(syn, ap, x);
+  G729LongTermPostFilterReducedKernel(t, x, dst);
+  return StatusOk;
+}
+
+PrimitiveStatus G729ShortTermPostFilterReduced(const int16_t* coef, int16_t* sig) {
+  if (coef == nullptr || sig == nullptr) return StatusNullPointer;
+  constexpr int32_t kResponse = 22;
+  int16_t u[11 + kSubframe];
+  for (int32_t i = 0; i < 11; ++i) u[i] = coef[i];
+  for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
+  int16_t h[kResponse];
+  G729SynthesisFilter(coef + 11, u, h, kResponse, 12, nullptr);
+  int32_t r0 = 0, r1 = 0;
+  VecDot16(h, h, kResponse, &r0);
+  VecDot16(h, h + 1, kResponse - 1, &r1);
+  if (r1 <= 0) {
+    sig[-1] = sig[kSubframe - 1];
+    return StatusOk;
+  }
+  const int32_t t1 = Wrap16(r0 >> 15);
+  const int32_t t2 = Wrap16(r1 >> 15);
+  const int32_t t3 = Wrap16((t2 * 26214) >> 15);
+  const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
+  G729PreEmphasisInPlace(k, sig, kSubframe, sig - 1);
+  return StatusOk;
+}
+
+PrimitiveStatus G729PostFilterAgcEnergy(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
+  if (sigIn == nullptr || sigOut == nullptr || gain == nullptr) return StatusNullPointer;
+  const int32_t eOut = QuarterEnergy(sigOut);
+  if (eOut == 0) {
+    *gain = 0;
+    return StatusOk;
+  }
+  const int32_t eIn = QuarterEnergy(sigIn);
+  int16_t g0 = 0;
+  G729PostFilterAgcEnergyGain(eOut, eIn, &g0);
+  G729PostFilterAgcEnergyScale(sigOut, g0, gain);
+  return StatusOk;
+}
+
+PrimitiveStatus G729PostFilterAgc(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
+  if (sigIn == nullptr || sigOut == nullptr || gain == nullptr) return StatusNullPointer;
+  const int32_t sumIn = MagnitudeSum(sigIn);
+  int32_t g0 = 0;
+  if (sumIn != 0) {
+    const int32_t eIn = Norm32(sumIn);
+    const int32_t sIn = WrapShl32(sumIn, eIn) >> 16;
+    const int32_t sumOut = MagnitudeSum(sigOut);
+    if (sumOut == 0) {
+      *gain = 0;
+      return StatusOk;
+    }
+    const int32_t eOut = Norm32(sumOut);
+    const int32_t sOut = WrapShl32(sumOut, eOut) >> 16;
+    int32_t sh = Wrap16(eIn - eOut + 1);
+    if (sIn < sOut) {
+      g0 = (sIn * 32768) / sOut;
+    } else {
+      g0 = (((sIn - sOut) * 32768) / sOut >> 1) + 16384;
+      sh -= 1;
+    }
+    g0 = sh > 0 ? ShrArith32(g0, sh) : Sat16(WrapShl64(g0, -sh > 20 ? 20 : -sh));
+    g0 = Wrap16((g0 * 410 + 16384) >> 15);
+  }
+  // The gain ramp and the samples saturate (a wrapped gain is a click).
+  int16_t g = *gain;
+  for (int32_t n = 0; n < kSubframe; ++n) {
+    g = AddSat16((static_cast<int32_t>(g) * 32358 + 16384) >> 15, g0);
+    sigOut[n] = Sat16((static_cast<int32_t>(g) * sigOut[n] + 8192) >> 14);
+  }
+  *gain = g;
+  return StatusOk;
+}
+
+PrimitiveStatus G729TiltCompensation(int32_t k, const int16_t* src, int16_t* dst) {
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  const int32_t kq = Wrap16(k);
+  int32_t mu, sh, f;
+  if (kq > 0) {
+    mu = Wrap16((kq * 6554 + 16384) >> 15);
+    sh = 15;
+    f = 16384;
+  } else {
+    mu = Wrap16((kq * 29491 + 16384) >> 15);
+    sh = 12;
+    f = 2048;
+  }
+  const int32_t m2 = mu == 0 ? kMax16 : 32768 - Abs16(static_cast<int16_t>(mu));
+  const int32_t ga = Wrap16((f * 32768) / m2);
+  const int32_t muh = mu >> 1;
+  for (int32_t n = 0; n < kSubframe; ++n) {
+    const int32_t t = AddSat16(src[n + 1], (muh * src[n] + 8192) >> 14);
+    dst[n] = Sat16((2 * static_cast<int64_t>(t) * ga + f) >> sh);
+  }
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
+                  G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
+                  G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
+                  G729LongTermPostFilterReduced);
+G729_DISPATCH_ROW(G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
+                  G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
+                  G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
+                  G729ShortTermPostFilterReduced);
+G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy,
+                  G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy,
+                  G729PostFilterAgcEnergy);
+G729_DISPATCH_ROW(G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc,
+                  G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc);
+G729_DISPATCH_ROW(G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,
+                  G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,
+                  G729TiltCompensation);
+
+}  // namespace g729
