@@ -15,6 +15,7 @@
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
+#include "runtime/profiler.h"
 #include "runtime/text.h"
 
 namespace {
@@ -96,9 +97,8 @@ bool ContainsNoCase(const std::string& text, const char* word) {
 // Fills log->header for one line and restarts the line clock. Under the log
 // lock.
 void BuildHeader(ProcessLog* log, const std::string& text, DWORD thread_id, DWORD flags) {
-  double now = ProcessLog::ClockSeconds();
-  double elapsed = now - (log->previous_header_time > 0 ? log->previous_header_time : log->start_time);
-  log->previous_header_time = now;
+  double elapsed = log->profiler->GetElapsed(true);
+  double now = log->profiler->GetTime();
 
   std::string header;
   if (ContainsNoCase(text, "failed") || ContainsNoCase(text, "error") || ContainsNoCase(text, "retry")) {
@@ -240,24 +240,19 @@ ProcessLog::ProcessLog() {
   lock = new CRITICAL_SECTION;
   InitializeCriticalSection(lock);
   pending = new LogPendingLines;
-  start_time = ClockSeconds();
+  profiler = new Profiler("VYNCCLOG Profiler");
+  start_time = profiler->GetTime();
   header_flags = kLogHeaderDefault;
 }
 
 ProcessLog::~ProcessLog() {
   delete pending;
   pending = nullptr;
+  delete profiler;
+  profiler = nullptr;
   DeleteCriticalSection(lock);
   delete lock;
   lock = nullptr;
-}
-
-double ProcessLog::ClockSeconds() {
-  LARGE_INTEGER counter, frequency;
-  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0 && QueryPerformanceCounter(&counter)) {
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-  }
-  return GetTickCount64() / 1000.0;
 }
 
 ProcessLog* GetProcessLog() {

@@ -30,6 +30,7 @@
 #include <string>
 
 struct LogPendingLines;
+class Profiler;
 
 // Header column bits of ProcessLog::header_flags.
 enum : DWORD {
@@ -56,18 +57,16 @@ class ProcessLog {
   // pending list. 0 for a null or empty text, else 1 or the WriteFile result.
   static int Write(ProcessLog* log, const char* text);
 
-  // Clock used by the header: seconds of the high-resolution counter.
-  static double ClockSeconds();
-
   // Open file handle; 0 or INVALID_HANDLE_VALUE while no file is open. A
   // package (VFS) handle is accepted but never written to.
   HANDLE file = nullptr;
   // Guards every field and every write. Callers that frame several raw writes
   // as one unit (the SIP trace) may hold it; it is re-entrant.
   CRITICAL_SECTION* lock = nullptr;
-  // Time the previous header was written (ClockSeconds), 0 before the first.
-  double previous_header_time = 0;
-  // ClockSeconds() when the object was made.
+  // "VYNCCLOG Profiler": restarted by every header, so that its elapsed time
+  // is the time since the previous line (owned).
+  Profiler* profiler = nullptr;
+  // The profiler's clock when the object was made.
   double start_time = 0;
   // Texts written while no file was open, in order (owned, bounded to
   // kLogPendingLimit texts).
