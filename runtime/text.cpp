@@ -231,30 +231,18 @@ wchar_t* WcsFindCharOutsideQuotes(const wchar_t* set, const wchar_t* text, int c
 char* StrFindOutsideQuotes(const char* text, const char* pattern, int quoteFlag) {
   if (!text || !pattern || !*pattern) return nullptr;
   size_t n = std::strlen(pattern);
-  const char* from = text;
-  // Candidates are searched from the start each time so that the quoted
-  // state is tracked from the beginning of the text.
-  for (;;) {
-    char* candidate = nullptr;
-    if (quoteFlag) {
-      bool quoted = false;
-      for (const char* p = text; *p; ++p) {
-        if (IsSwitchingQuote(text, p)) {
-          quoted = !quoted;
-          continue;
-        }
-        if (!quoted && p >= from && FoldChar(*p) == FoldChar(*pattern)) {
-          candidate = const_cast<char*>(p);
-          break;
-        }
-      }
-    } else {
-      candidate = StrIChr(*pattern, from);
+  const char first = FoldChar(*pattern);
+  bool quoted = false;
+  for (const char* p = text; *p; ++p) {
+    if (quoteFlag && IsSwitchingQuote(text, p)) {
+      quoted = !quoted;
+      continue;
     }
-    if (!candidate) return nullptr;
-    if (EqualFoldN(candidate, pattern, n) && std::strlen(candidate) >= n) return candidate;
-    from = candidate + 1;
+    // A candidate outside quotes; the rest of the pattern may run on into
+    // a quoted part.
+    if (!quoted && FoldChar(*p) == first && EqualFoldN(p, pattern, n)) return const_cast<char*>(p);
   }
+  return nullptr;
 }
 
 char* StrFindCaseSensitive(const char* text, const char* pattern) {

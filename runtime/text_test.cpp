@@ -527,3 +527,65 @@ TEST(TextValueTest, FormatFileTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts from a small alphabet rich in the characters the parsers
+// treat specially; every call must keep inside its buffers.
+TEST(TextRobustnessTest, RandomTextsStayInsideTheirBuffers) {
+  const char alphabet[] = "ab=;, \t\"\\'*?-xE\xe7";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto randomText = [&](size_t maxLength) {
+    std::string s;
+    size_t length = next() % (maxLength + 1);
+    for (size_t i = 0; i < length; i++) s += alphabet[next() % (sizeof(alphabet) - 1)];
+    return s;
+  };
+  const char* classes[] = {nullptr, "", "^;", "^,", "^ =", "ab", "^"};
+  const char guard = '\x5a';
+  for (int round = 0; round < 3000; round++) {
+    std::string text = randomText(40);
+    std::string name = randomText(4);
+    size_t size = text.size() + 1 + next() % 8;
+    std::vector<char> buffer(size + 1, guard);
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+
+    char value[6];
+    std::memset(value, guard, sizeof(value));
+    int found = 0;
+    char* at = StrExtractParameter(buffer.data(), name.c_str(), value, 5,
+                                   classes[next() % 7], classes[next() % 7],
+                                   static_cast<int>(next() % 32), &found);
+    ASSERT_EQ(guard, value[5]);
+    ASSERT_LT(std::strlen(value), 5u);
+    ASSERT_EQ(guard, buffer[size]);
+    size_t length = std::strlen(buffer.data());
+    ASSERT_LE(length, text.size());
+    ASSERT_TRUE(at >= buffer.data() && at <= buffer.data() + length);
+
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+    StrReplace(buffer.data(), size, randomText(2).c_str(), randomText(3).c_str(), next() % 2);
+    ASSERT_EQ(guard, buffer[size]);
+    ASSERT_LT(std::strlen(buffer.data()), size);
+
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+    StrPrepend(randomText(6).c_str(), buffer.data(), size);
+    ASSERT_EQ(guard, buffer[size]);
+
+    WildcardMatch(randomText(6).c_str(), text.c_str(), static_cast<int>(next() % 4));
+    MatchNameFilter(text.c_str(), randomText(6).c_str(), 0);
+    StrFindToken(text.c_str(), name.c_str(), 0);
+
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+    char* fields[3] = {};
+    int n = StrSplitFieldsArray(buffer.data(), ',', 0, 3, fields, nullptr);
+    for (int i = 0; i < n; i++) MemFree(fields[i]);
+    ASSERT_EQ(guard, buffer[size]);
+  }
+}
+
+}  // namespace
