@@ -54,9 +54,24 @@ PrimitiveStatus G729DecodeGain2(int32_t energy, int32_t factor, G729GainPredicto
   return StatusOk;
 }
 
+PrimitiveStatus G729UpdateGainHistory(int32_t pitchGain, int32_t codeGain,
+                                      G729PhaseDispersionState* state) {
+  if (state == nullptr) return StatusNullPointer;
+  for (int i = 5; i > 0; --i) state->gains[i] = state->gains[i - 1];
+  state->gains[0] = Wrap16(pitchGain);
+  state->mode = 2;
+  state->previousFixedGain = Wrap16(codeGain);
+  state->onset = 0;
+  return StatusOk;
+}
+
 G729_DISPATCH_ROW(G729DecodeGain, G729DecodeGain, G729DecodeGain, G729DecodeGain, G729DecodeGain,
                   G729DecodeGain, G729DecodeGain);
 G729_DISPATCH_ROW(G729DecodeGain2, G729DecodeGain2, G729DecodeGain2, G729DecodeGain2,
                   G729DecodeGain2, G729DecodeGain2, G729DecodeGain2);
+
+G729_DISPATCH_ROW(G729UpdateGainHistory, G729UpdateGainHistory, G729UpdateGainHistory,
+                  G729UpdateGainHistory, G729UpdateGainHistory, G729UpdateGainHistory,
+                  G729UpdateGainHistory);
 
 }  // namespace g729

@@ -12,6 +12,7 @@
 
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/excitation_types.h"
+#include "codec/g729/primitives/phase_dispersion_state.h"
 #include "codec/g729/status.h"
 
 namespace g729 {
@@ -32,8 +33,17 @@ PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
 PrimitiveStatus G729DecodeGain2(int32_t energy, int32_t factor, G729GainPredictorMemory* memory,
                                 const int16_t* indices, int16_t* gains);
 
+// Records the gains of a subframe that the multi-rate decoder does not
+// disperse, as the dispersion itself would: the pitch gains move one place
+// (the oldest is dropped), gains[0] = pitchGain, mode = 2 (none), previous
+// fixed gain = codeGain, onset = 0. Only the low 16 bits of each gain count.
+// Statuses: -8 (state null), else 0.
+PrimitiveStatus G729UpdateGainHistory(int32_t pitchGain, int32_t codeGain,
+                                      G729PhaseDispersionState* state);
+
 G729_DECLARE_DISPATCH(G729DecodeGain);
 G729_DECLARE_DISPATCH(G729DecodeGain2);
+G729_DECLARE_DISPATCH(G729UpdateGainHistory);
 
 }  // namespace g729
 

@@ -105,5 +105,24 @@ TEST(DecodeGainTest, ErrorsWriteNothing) {
   EXPECT_EQ(mem.value[0], -14336);
 }
 
+TEST(UpdateGainHistoryTest, RecordsUndispersedSubframes) {
+  G729PhaseDispersionState st{};
+  ASSERT_EQ(G729UpdateGainHistory_Dispatch(8000, 100, &st), StatusOk);
+  const int16_t first[6] = {8000, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(st.gains[i], first[i]);
+  EXPECT_EQ(st.mode, 2);
+  EXPECT_EQ(st.previousFixedGain, 100);
+  EXPECT_EQ(st.onset, 0);
+  st.onset = 2;
+  st.mode = 0;
+  for (int32_t g = 1; g <= 6; ++g) ASSERT_EQ(G729UpdateGainHistory(g, 0x12345, &st), StatusOk);
+  const int16_t later[6] = {6, 5, 4, 3, 2, 1};  // 8000 dropped off the end
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(st.gains[i], later[i]);
+  EXPECT_EQ(st.previousFixedGain, 0x2345);
+  EXPECT_EQ(st.onset, 0);
+  EXPECT_EQ(st.mode, 2);
+  EXPECT_EQ(G729UpdateGainHistory(1, 1, nullptr), StatusNullPointer);
+}
+
 }  // namespace
 }  // namespace g729

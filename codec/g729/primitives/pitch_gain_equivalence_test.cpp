@@ -248,5 +248,19 @@ G729_EQUIVALENCE_CASE(G729DecodeGain2) {
   RecordMemory(ctx, mem);
 }
 
+G729_EQUIVALENCE_CASE(G729UpdateGainHistory) {
+  const int16_t* raw = ctx.Input(9);
+  G729PhaseDispersionState st;
+  for (int i = 0; i < 6; ++i) st.gains[i] = raw[i];
+  st.mode = raw[6];
+  st.previousFixedGain = raw[7];
+  st.onset = raw[8];
+  const int32_t pitch = static_cast<int32_t>(ctx.Int(-70000, 70000));
+  const int32_t code = static_cast<int32_t>(ctx.Int(-70000, 70000));
+  const bool null = ctx.Int(0, 7) == 0;
+  ctx.RecordStatus(G729UpdateGainHistory_Dispatch.CallSlot(ctx.slot(), pitch, code, null ? nullptr : &st));
+  ctx.RecordValue(st);
+}
+
 }  // namespace
 }  // namespace g729
