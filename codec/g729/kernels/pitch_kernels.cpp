@@ -139,20 +139,22 @@ void G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16
 
 int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f) {
   const int16_t* c = G729InterpolationFilterCorrelation;
+  // A negative fraction interpolates from the lag below, one value earlier.
+  int32_t o = 0;
   if (f < 0) {
     f += 3;
-    --p;
+    o = -1;
   }
   uint32_t s = 0;
   const auto mac = [&s](int32_t a, int32_t b) { s += static_cast<uint32_t>(a * b); };
-  mac(p[4], c[f]);
-  mac(p[3], c[3 + f]);
-  mac(p[2], c[6 + f]);
-  mac(p[1], c[9 + f]);
-  mac(p[5], c[3 - f]);
-  mac(p[6], c[6 - f]);
-  mac(p[7], c[9 - f]);
-  mac(p[8], c[12 - f]);
+  mac(p[4 + o], c[f]);
+  mac(p[3 + o], c[3 + f]);
+  mac(p[2 + o], c[6 + f]);
+  mac(p[1 + o], c[9 + f]);
+  mac(p[5 + o], c[3 - f]);
+  mac(p[6 + o], c[6 - f]);
+  mac(p[7 + o], c[9 - f]);
+  mac(p[8 + o], c[12 - f]);
   return Wrap16((static_cast<int64_t>(static_cast<int32_t>(s)) + 16384) >> 15);
 }
 

@@ -55,7 +55,7 @@ void G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16
                                int32_t tLo, int32_t tHi, int16_t* corr, int32_t length);
 
 // Interpolated correlation at fraction f (-2..2, thirds of a sample) around
-// the integer lag whose value is p[4]; p[0..8] is read (p[-1..7] for f < 0).
+// the integer lag whose value is p[4]; p[1..8] is read (p[0..7] for f < 0).
 int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f);
 
 // Lag selection of the closed-loop search: corr[0] is the value of lag
