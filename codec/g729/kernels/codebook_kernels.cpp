@@ -345,7 +345,7 @@ void G729FixedCodebookSearchKernel(const int16_t* d, int32_t* rr, int16_t* code,
                             m.cross(2, t, i2, k))) >>
                 4);
             const int32_t sq = Square16(ps3);
-            if (static_cast<int64_t>(psc) * alp - static_cast<int64_t>(alpha) * sq < 0) {
+            if (WrapSub32(psc * alp, alpha * sq) < 0) {  // 32-bit products and difference
               psc = sq;
               alpha = alp;
               fourth = 2 * k + (t - 3);
