@@ -65,6 +65,13 @@ int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f);
 void G729ClosedLoopLagSelect(const int16_t* corr, int32_t flag, int32_t tMin, int32_t tMax,
                              int32_t* frac, int32_t* lag);
 
+// Lag selection of the second subframe at 6.4 kbit/s (same corr layout, a
+// 10-lag range): the best integer lag as above, then fractions only around
+// the middle M = tMax - 4 of the range: -2..2 at M-1 and M, 0..2 at M-2,
+// -2..0 at M+1, none elsewhere.
+void G729RestrictedLagSelect(const int16_t* corr, int32_t tMin, int32_t tMax, int32_t* frac,
+                             int32_t* lag);
+
 }  // namespace g729
 
 #endif  // CODEC_G729_KERNELS_PITCH_KERNELS_H_

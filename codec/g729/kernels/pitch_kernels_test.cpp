@@ -123,6 +123,32 @@ TEST(ClosedLoopLagSelectTest, Cases) {
   }
 }
 
+// Second subframe at 6.4 kbit/s, range 50..59 (middle M = 55): a peak at
+// lag L with a slightly smaller shoulder at L - 1 pulls the delay down by 1/3,
+// one at L + 1 up by 1/3, where the fraction set of L allows it.
+TEST(RestrictedLagSelectTest, FractionSetsAroundTheMiddle) {
+  struct Case {
+    int32_t peak;
+    int32_t shoulder;  // -1 below, +1 above
+    int32_t lag, frac;
+  } cases[] = {
+      {50, -1, 50, 0}, {52, 1, 52, 0},   // below M-2: no fractions
+      {53, -1, 53, 0}, {53, 1, 53, 1},   // M-2: 0..+2/3 only
+      {54, -1, 54, -1}, {55, 1, 55, 1},  // M-1, M: all five
+      {56, -1, 56, -1}, {56, 1, 56, 0},  // M+1: -2/3..0 only
+      {57, -1, 57, 0}, {59, 1, 59, 0},   // above M+1: none
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> corr(10 + 8, 0);
+    corr[c.peak - 46] = 20000;
+    corr[c.peak + c.shoulder - 46] = 19000;
+    int32_t frac = 9, lag = 9;
+    G729RestrictedLagSelect(corr.data(), 50, 59, &frac, &lag);
+    EXPECT_EQ(lag, c.lag) << c.peak << "/" << c.shoulder;
+    EXPECT_EQ(frac, c.frac) << c.peak << "/" << c.shoulder;
+  }
+}
+
 TEST(NormalizedCorrelationTest, OneLagWritesOneValue) {
   std::vector<int16_t> exc(194);
   for (int i = 0; i < 194; ++i) exc[i] = static_cast<int16_t>((i * 37) % 200 - 100);

@@ -202,44 +202,7 @@ PrimitiveStatus G729ClosedLoopPitchRange(int16_t T, const int16_t* x, const int1
   if (subframe == 0) {
     G729ClosedLoopLagSelect(corr, 0, r.min, r.max, &frac, &lag);
   } else {
-    int16_t max = corr[4];
-    int32_t best = 0;
-    for (int32_t i = 1; i <= r.max - r.min; ++i) {
-      if (corr[4 + i] >= max) {
-        max = corr[4 + i];
-        best = i;
-      }
-    }
-    lag = r.min + best;
-    const int32_t mid = r.max - 4;
-    int32_t fLo = 0, fHi = 0;
-    if (lag == mid - 1 || lag == mid) {
-      fLo = -2;
-      fHi = 2;
-    } else if (lag == mid - 2) {
-      fLo = 0;
-      fHi = 2;
-    } else if (lag == mid + 1) {
-      fLo = -2;
-      fHi = 0;
-    }
-    int32_t f = fLo;
-    int16_t value = G729InterpolateCorrelation(corr + best, fLo);
-    for (int32_t j = fLo + 1; j <= fHi; ++j) {
-      const int16_t w = G729InterpolateCorrelation(corr + best, j);
-      if (w > value) {
-        value = w;
-        f = j;
-      }
-    }
-    frac = f;
-    if (f == -2) {
-      frac = 1;
-      lag -= 1;
-    } else if (f == 2) {
-      frac = -1;
-      lag += 1;
-    }
+    G729RestrictedLagSelect(corr, r.min, r.max, &frac, &lag);
   }
   delay->lag = static_cast<int16_t>(lag);
   delay->frac = static_cast<int16_t>(frac);
