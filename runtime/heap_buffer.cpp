@@ -39,9 +39,13 @@ char* HeapBuffer::Attach(char* block) {
   return block;
 }
 
+void HeapBuffer::Wipe() {
+  if (data) SecureZeroBytes(data, static_cast<unsigned int>(size));
+}
+
 char* HeapBuffer::SecureAttach(char* block) {
   if (data && data != block) {
-    SecureZeroBytes(data, static_cast<unsigned int>(size));
+    Wipe();
     MemFree(data);
   }
   data = block;
@@ -62,7 +66,7 @@ char** HeapBuffer::Reset() {
 
 void HeapBuffer::SecureFree() {
   if (data) {
-    SecureZeroBytes(data, static_cast<unsigned int>(size));
+    Wipe();
     MemFree(data);
     data = nullptr;
   }
@@ -127,9 +131,13 @@ wchar_t** WideHeapBuffer::Reset() {
   return &data;
 }
 
+void WideHeapBuffer::Wipe() {
+  if (data) SecureZeroBytes(data, 2 * static_cast<size_t>(static_cast<unsigned int>(count)));
+}
+
 void WideHeapBuffer::SecureFree() {
   if (data) {
-    SecureZeroBytes(data, 2 * static_cast<size_t>(static_cast<unsigned int>(count)));
+    Wipe();
     MemFree(data);
     data = nullptr;
   }

@@ -45,6 +45,8 @@ class HeapBuffer {
   char** Reset();
   // Wipes the first size bytes of the block, frees it; data becomes null.
   void SecureFree();
+  // Writes 0 over the first size bytes of the block (kept).
+  void Wipe();
   // Gives the block to the caller (who frees it with MemFree); the buffer
   // is left empty.
   char* Detach();
@@ -90,6 +92,8 @@ class WideHeapBuffer {
   wchar_t** Reset();
   // Wipes the first 2 * count bytes, frees the block.
   void SecureFree();
+  // Writes 0 over the first 2 * count bytes (block kept).
+  void Wipe();
   wchar_t* Detach();
   wchar_t* Assign(const wchar_t* text);
 
