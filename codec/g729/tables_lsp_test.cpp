@@ -41,7 +41,9 @@ TEST(LspTables, InternalConsistency) {
     for (int j = 0; j < 10; ++j) {
       EXPECT_GT(row[j], 0);
       EXPECT_LT(row[j], 25736);
-      if (j > 0) EXPECT_GT(row[j], row[j - 1]);
+      if (j > 0) {
+        EXPECT_GT(row[j], row[j - 1]);
+      }
     }
   }
   for (int p = 0; p < 2; ++p) {
