@@ -308,3 +308,24 @@ TEST(CodecSpeech, LoudInputNeverWrapsInTheOutput) {
 
 }  // namespace
 }  // namespace g729
+
+namespace g729 {
+namespace {
+
+TEST(CodecSpeech, TwoDecodersFedTheSameFramesAgree) {
+  const std::vector<int16_t> speech = LoadSpeech();
+  ASSERT_GE(speech.size(), 8000u);
+  ModuleInstance enc(kDirectionEncode, 0);
+  ModuleInstance a(kDirectionDecode, 0);
+  ModuleInstance b(kDirectionDecode, 0);
+  for (int f = 0; f < 100; ++f) {
+    std::vector<uint8_t> bytes;
+    enc.Encode(speech.data() + 80 * f, &bytes);
+    const bool erase = f % 17 == 5;
+    const uint8_t* data = erase ? nullptr : bytes.data();
+    ASSERT_EQ(a.Decode(data, 10, kFrame8k), b.Decode(data, 10, kFrame8k)) << "frame " << f;
+  }
+}
+
+}  // namespace
+}  // namespace g729

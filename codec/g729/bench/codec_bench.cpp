@@ -1,0 +1,104 @@
+// Whole-frame figures of the codec: microseconds per 10-ms frame for
+// encoding and decoding through the codec module, per dispatch slot.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "codec/g729/bench/bench_registry.h"
+#include "codec/g729/codec_module.h"
+#include "codec/g729/dispatch.h"
+#include "codec/g729/vector/aligned_alloc.h"
+
+namespace g729::bench {
+namespace {
+
+constexpr int kFrames = 200;
+
+// Voiced-speech-like input: a few harmonics of a slowly gliding pitch.
+std::vector<int16_t> Input() {
+  std::vector<int16_t> x(80 * kFrames);
+  double phase = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double f0 = 110 + 40 * std::sin(i / 4000.0);
+    phase += 2 * 3.14159265358979 * f0 / 8000;
+    double v = 0;
+    for (int h = 1; h <= 8; ++h) v += std::sin(h * phase) * 4000 / h;
+    x[i] = static_cast<int16_t>(v);
+  }
+  return x;
+}
+
+struct Instance {
+  explicit Instance(int32_t direction) : m(G729AnnexAModule()) {
+    G729CodecInfo info{};
+    m.GetInfo(nullptr, &info);
+    info.options.direction = direction;
+    info.options.mode.vad = 0;
+    m.BankSizes(&info.options, banks);
+    for (auto& b : banks) b.pointer = AlignedAlloc(b.size);
+    m.Init(&info.options, banks, &handle);
+  }
+  ~Instance() {
+    for (auto& b : banks) AlignedFree(b.pointer);
+  }
+  const CodecModuleFunctions& m;
+  G729MemoryBank banks[2]{};
+  void* handle = nullptr;
+};
+
+void ReportMicrosecondsPerFrame(benchmark::State& state,
+                                std::chrono::steady_clock::duration elapsed) {
+  const double us = std::chrono::duration<double, std::micro>(elapsed).count();
+  state.counters["us_per_frame"] =
+      state.iterations() > 0 ? us / static_cast<double>(state.iterations()) : 0.0;
+}
+
+}  // namespace
+
+G729_BENCH_CASE(CodecEncodeFrame, 80) {
+  const int32_t previous = SetCpuDispatchIndexForTesting(slot);
+  const std::vector<int16_t> input = Input();
+  Instance enc(kDirectionEncode);
+  uint8_t out[16];
+  int frame = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    G729PcmStream pcm{const_cast<int16_t*>(input.data()) + 80 * frame, 160, 8000, 16, 1, 8000};
+    G729BitStream bits{out, 0, 0, 0};
+    enc.m.Encode(enc.handle, &pcm, &bits);
+    benchmark::DoNotOptimize(out);
+    frame = (frame + 1) % kFrames;
+  }
+  ReportMicrosecondsPerFrame(state, std::chrono::steady_clock::now() - start);
+  SetCpuDispatchIndexForTesting(previous);
+}
+
+G729_BENCH_CASE(CodecDecodeFrame, 80) {
+  const int32_t previous = SetCpuDispatchIndexForTesting(slot);
+  const std::vector<int16_t> input = Input();
+  std::vector<uint8_t> stream(10 * kFrames);
+  {
+    Instance enc(kDirectionEncode);
+    for (int f = 0; f < kFrames; ++f) {
+      G729PcmStream pcm{const_cast<int16_t*>(input.data()) + 80 * f, 160, 8000, 16, 1, 8000};
+      G729BitStream bits{stream.data() + 10 * f, 0, 0, 0};
+      enc.m.Encode(enc.handle, &pcm, &bits);
+    }
+  }
+  Instance dec(kDirectionDecode);
+  int16_t out[80];
+  int frame = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    G729BitStream bits{stream.data() + 10 * frame, 10, 3, 8000};
+    G729PcmStream pcm{out, 0, 0, 0, 0, 0};
+    dec.m.Decode(dec.handle, &bits, &pcm);
+    benchmark::DoNotOptimize(out);
+    frame = (frame + 1) % kFrames;
+  }
+  ReportMicrosecondsPerFrame(state, std::chrono::steady_clock::now() - start);
+  SetCpuDispatchIndexForTesting(previous);
+}
+
+}  // namespace g729::bench

@@ -1,0 +1,172 @@
+#include "codec/g729/primitives/postfilter.h"
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace g729 {
+namespace {
+
+constexpr int16_t kCanary = 0x5A5A;
+
+std::array<int16_t, 22> FlatCoefficients() {
+  std::array<int16_t, 22> c{};
+  c[0] = 4096;
+  c[11] = 4096;
+  return c;
+}
+
+TEST(LongTermPostFilterReduced, ArgumentChecksWriteNothing) {
+  std::vector<int16_t> syn(50, 100), res2(194, kCanary), dst(40, kCanary);
+  const auto coef = FlatCoefficients();
+  const int16_t* s = syn.data() + 10;
+  EXPECT_EQ(G729LongTermPostFilterReduced(60, nullptr, coef.data(), res2.data(), dst.data()),
+            StatusNullPointer);
+  EXPECT_EQ(G729LongTermPostFilterReduced(60, s, nullptr, res2.data(), dst.data()), StatusNullPointer);
+  EXPECT_EQ(G729LongTermPostFilterReduced(60, s, coef.data(), nullptr, dst.data()), StatusNullPointer);
+  EXPECT_EQ(G729LongTermPostFilterReduced(60, s, coef.data(), res2.data(), nullptr), StatusNullPointer);
+  for (int32_t t : {17, 146, -1, 0x10000 + 17}) {
+    EXPECT_EQ(G729LongTermPostFilterReduced(t, s, coef.data(), res2.data(), dst.data()),
+              StatusRangeError)
+        << t;
+  }
+  for (int16_t v : res2) ASSERT_EQ(v, kCanary);
+  for (int16_t v : dst) ASSERT_EQ(v, kCanary);
+  // 144 and 145 are accepted (and the low 16 bits of the argument count).
+  EXPECT_EQ(G729LongTermPostFilterReduced(145, s, coef.data(), res2.data(), dst.data()), StatusOk);
+  EXPECT_EQ(G729LongTermPostFilterReduced(0x10000 + 144, s, coef.data(), res2.data(), dst.data()),
+            StatusOk);
+}
+
+TEST(LongTermPostFilterReduced, SilentSynthesisGivesSilence) {
+  std::vector<int16_t> syn(50, 0), res2(194, 0), dst(40, kCanary);
+  const auto coef = FlatCoefficients();
+  ASSERT_EQ(G729LongTermPostFilterReduced(60, syn.data() + 10, coef.data(), res2.data(), dst.data()),
+            StatusOk);
+  for (int16_t v : dst) EXPECT_EQ(v, 0);
+  for (int i = 154; i < 194; ++i) EXPECT_EQ(res2[i], 0);
+}
+
+TEST(LongTermPostFilterReduced, WritesTheResidualOfTheSubframe) {
+  std::vector<int16_t> syn(50), res2(194, 0), dst(40);
+  for (int i = 0; i < 50; ++i) syn[i] = static_cast<int16_t>(i * 37 - 900);
+  const auto coef = FlatCoefficients();  // A(z) = 1: the residual is the signal
+  ASSERT_EQ(G729LongTermPostFilterReduced(30, syn.data() + 10, coef.data(), res2.data(), dst.data()),
+            StatusOk);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(res2[154 + i], syn[10 + i]) << i;
+}
+
+TEST(ShortTermPostFilterReduced, NoFirstLagCorrelationLeavesTheSignal) {
+  const auto coef = FlatCoefficients();  // response 4096, 0, 0, ...: r1 = 0
+  std::vector<int16_t> sig(41);
+  sig[0] = 1234;
+  for (int i = 1; i <= 40; ++i) sig[i] = static_cast<int16_t>(i * 100);
+  const std::vector<int16_t> before = sig;
+  ASSERT_EQ(G729ShortTermPostFilterReduced(coef.data(), sig.data() + 1), StatusOk);
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(sig[i], before[i]);
+  EXPECT_EQ(sig[0], before[40]);  // the carried sample is the last input
+  EXPECT_EQ(G729ShortTermPostFilterReduced(nullptr, sig.data() + 1), StatusNullPointer);
+  EXPECT_EQ(G729ShortTermPostFilterReduced(coef.data(), nullptr), StatusNullPointer);
+}
+
+TEST(ShortTermPostFilterReduced, LowPassResponseTiltsTheSignal) {
+  auto coef = FlatCoefficients();
+  coef[12] = -3000;  // 1/A(z/0.7) with a pole at +0.73: positive first-lag correlation
+  std::vector<int16_t> sig(41, 1000);
+  sig[0] = 1000;
+  ASSERT_EQ(G729ShortTermPostFilterReduced(coef.data(), sig.data() + 1), StatusOk);
+  // 1 - k z^-1 with 0 < k <= 0.8 on a constant: every sample shrinks alike.
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_LT(sig[i], 1000);
+    EXPECT_GE(sig[i], 200);
+    EXPECT_EQ(sig[i], sig[1]);
+  }
+}
+
+TEST(PostFilterAgcEnergy, SilentOutputResetsTheGain) {
+  std::array<int16_t, 40> in{}, out{};
+  in.fill(1000);
+  out.fill(3);  // below 4: no energy after the shift by 2
+  int16_t gain = 4096;
+  ASSERT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_EQ(gain, 0);
+  for (int16_t v : out) EXPECT_EQ(v, 3);
+  EXPECT_EQ(G729PostFilterAgcEnergy(nullptr, out.data(), &gain), StatusNullPointer);
+  EXPECT_EQ(G729PostFilterAgcEnergy(in.data(), nullptr, &gain), StatusNullPointer);
+  EXPECT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), nullptr), StatusNullPointer);
+}
+
+TEST(PostFilterAgcEnergy, EqualLevelsKeepUnityGain) {
+  std::array<int16_t, 40> in{}, out{};
+  for (int i = 0; i < 40; ++i) in[i] = out[i] = static_cast<int16_t>((i % 7 - 3) * 1500);
+  int16_t gain = 4096;
+  ASSERT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_NEAR(gain, 4096, 16);
+  for (int i = 0; i < 40; ++i) EXPECT_NEAR(out[i], in[i], 20) << i;
+}
+
+TEST(PostFilterAgcEnergy, QuietOutputOfLoudInputSaturatesInsteadOfWrapping) {
+  // Output 40 dB below the input: the target gain exceeds the Q12 range.
+  std::array<int16_t, 40> in{}, out{};
+  for (int i = 0; i < 40; ++i) {
+    in[i] = static_cast<int16_t>(i % 2 ? 30000 : -30000);
+    out[i] = static_cast<int16_t>(i % 2 ? 300 : -300);
+  }
+  int16_t gain = 4096;
+  for (int round = 0; round < 20; ++round) {
+    std::array<int16_t, 40> o = out;
+    ASSERT_EQ(G729PostFilterAgcEnergy(in.data(), o.data(), &gain), StatusOk);
+    EXPECT_GT(gain, 0);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(o[i] > 0, out[i] > 0) << "round " << round << " sample " << i;  // no sign flip
+    }
+  }
+  EXPECT_GT(gain, 32000);  // the steady gain of the recursion, near full scale
+}
+
+TEST(PostFilterAgc, Table) {
+  std::array<int16_t, 40> in{}, out{};
+  // Silent output: gain reset, output unchanged.
+  in.fill(100);
+  out.fill(0);
+  int16_t gain = 16384;
+  ASSERT_EQ(G729PostFilterAgc(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_EQ(gain, 0);
+  // Equal magnitude sums with unity gain: unchanged.
+  for (int i = 0; i < 40; ++i) in[i] = out[i] = static_cast<int16_t>(i * 50 - 1000);
+  const auto copy = out;
+  gain = 16384;
+  ASSERT_EQ(G729PostFilterAgc(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_EQ(gain, 16384);
+  EXPECT_EQ(out, copy);
+  // Silent input: the gain decays from its first step 16179.
+  in.fill(0);
+  out.fill(10000);
+  gain = 16384;
+  ASSERT_EQ(G729PostFilterAgc(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_EQ(out[0], (16179 * 10000 + 8192) >> 14);
+  EXPECT_LT(gain, 16179);
+}
+
+TEST(TiltCompensation, Table) {
+  std::array<int16_t, 41> src{};
+  for (int i = 0; i < 41; ++i) src[i] = static_cast<int16_t>(i * 300 - 6000);
+  std::array<int16_t, 40> dst{};
+  // k = 0: the filter passes the subframe unchanged.
+  ASSERT_EQ(G729TiltCompensation(0, src.data(), dst.data()), StatusOk);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(dst[i], src[i + 1]) << i;
+  // A loud result saturates.
+  src.fill(30000);
+  ASSERT_EQ(G729TiltCompensation(32767, src.data(), dst.data()), StatusOk);
+  for (int16_t v : dst) EXPECT_EQ(v, 32767);
+  for (int i = 0; i < 41; ++i) src[i] = static_cast<int16_t>(i % 2 ? 30000 : -30000);
+  ASSERT_EQ(G729TiltCompensation(-32768, src.data(), dst.data()), StatusOk);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(dst[i], src[i + 1] > 0 ? 32767 : -32768) << i;
+  EXPECT_EQ(G729TiltCompensation(0, nullptr, dst.data()), StatusNullPointer);
+  EXPECT_EQ(G729TiltCompensation(0, src.data(), nullptr), StatusNullPointer);
+}
+
+}  // namespace
+}  // namespace g729
