@@ -660,7 +660,7 @@ char* StrFormatAllocV(size_t spare, const char* format, va_list args) {
   if (!format) return nullptr;
   va_list counting;
   va_copy(counting, args);
-  int length = _vscprintf(format, counting);
+  int length = vsnprintf(nullptr, 0, format, counting);
   va_end(counting);
   if (length < 0) return nullptr;
   size_t size = static_cast<size_t>(length) + spare + 4;
@@ -685,7 +685,7 @@ void FormatStdString(std::string* out, const char* format, ...) {
   va_start(args, format);
   va_list counting;
   va_copy(counting, args);
-  int length = _vscprintf(format, counting);
+  int length = vsnprintf(nullptr, 0, format, counting);
   va_end(counting);
   if (length > 0) {
     out->resize(static_cast<size_t>(length) + 1);

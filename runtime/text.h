@@ -198,12 +198,13 @@ int StrSplitFields(char* text, char separator, size_t spare, int count, ...);
 char* StrDuplicate(const char* text, size_t spare);
 // Copy with room for spare + 3 more wide characters; null gives null.
 wchar_t* WcsDuplicate(const wchar_t* text, size_t spare);
-// Formatted text in a buffer of its length + spare + 4 bytes; null when the
-// format is null or invalid.
-char* StrFormatAlloc(size_t spare, const char* format, ...);
+// Formatted text (GNU printf formats) in a buffer of its length + spare + 4
+// bytes; null when the format is null or invalid.
+char* StrFormatAlloc(size_t spare, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 char* StrFormatAllocV(size_t spare, const char* format, va_list args);
 // The formatted text assigned to *out, exactly as long as the text.
-void FormatStdString(std::string* out, const char* format, ...);
+void FormatStdString(std::string* out, const char* format, ...)
+    __attribute__((format(gnu_printf, 2, 3)));
 // A new GUID as 36 lower-case hexadecimal characters without braces into a
 // buffer of 37 bytes. Returns 1, or 0 when no GUID could be made.
 int CreateGuidString(char* buffer);

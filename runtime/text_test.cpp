@@ -415,8 +415,8 @@ TEST(TextAllocTest, NewTexts) {
   MemFree(wide);
   EXPECT_EQ(nullptr, WcsDuplicate(nullptr, 2));
 
-  char* formatted = StrFormatAlloc(2, "%s=%d", "Chamadas", 12);
-  EXPECT_STREQ("Chamadas=12", formatted);
+  char* formatted = StrFormatAlloc(2, "%s=%d %zu %lld", "Chamadas", 12, sizeof(int), -5LL);
+  EXPECT_STREQ("Chamadas=12 4 -5", formatted);
   MemFree(formatted);
   std::string s;
   FormatStdString(&s, "%05d|%s", 42, "x");
