@@ -79,10 +79,13 @@ void G729LspMaPredict(const int16_t* lsf, int16_t* target, const int16_t (*c)[kL
 // Spacing pass: for j = start..end-1, d = (v[j-1] - v[j] + gap) >> 1 and when
 // d > 0 the pair is pushed apart by d each.
 void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end);
-// Weighted distance between candidate and target under one predictor sum.
+// Weighted distance between candidate and target under one predictor sum:
+// sum e*g (wrapping), e = ((candidate - target) * sum) >> 15 with the
+// difference exact, g = sat16((e * w) >> 11).
 void G729LspWeightedDistance(const int16_t* w, const int16_t* candidate, int32_t* distance,
                              const int16_t* target, const int16_t* sum);
-// First stage: row of G729LspCodebook1 nearest to target (first on ties).
+// First stage: row of G729LspCodebook1 nearest to target (first on ties);
+// exact differences, squares kept to 32 bits, sums saturated.
 void G729LspStage1Search(const int16_t* target, int16_t* index);
 // Second stage against the residual target - lspcb1[row]: lower and upper
 // halves searched separately (first on ties).
