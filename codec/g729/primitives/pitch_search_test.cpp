@@ -46,6 +46,28 @@ TEST(OpenLoopPitchTest, PulseTrainOfPeriod50) {
   }
 }
 
+// Short pulses (a, b, a) with the given period; the reduced search visits
+// only even lags in 80..142 and refines at the two neighbours.
+TEST(OpenLoopPitchTest, ReducedSearchRefinesTheLongestSection) {
+  struct Case {
+    int period;
+    int16_t expected;
+  } cases[] = {{143, 143}, {79, 79}};
+  for (const Case& c : cases) {
+    Frame f;
+    for (int centre : {0, -c.period}) {
+      for (int k = -1; k <= 1; ++k) {
+        if (centre + k >= -143) f.at(centre + k) = k == 0 ? 9000 : 3000;
+      }
+    }
+    int16_t lag = 0;
+    ASSERT_EQ(G729OpenLoopPitchReduced(f.x(), &lag), StatusOk);
+    EXPECT_EQ(lag, c.expected);
+    ASSERT_EQ(G729OpenLoopPitch(f.x(), &lag), StatusOk);
+    EXPECT_EQ(lag, c.expected);
+  }
+}
+
 TEST(OpenLoopPitchTest, AlwaysWithinTheLagRange) {
   for (int iter = 0; iter < 120; ++iter) {
     Frame f;
