@@ -4,12 +4,19 @@
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/postfilter_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/weighted_sums.h"
 
 namespace g729 {
 
 namespace {
 
 constexpr int32_t kSubframe = 40;
+
+// gamma^i for the numerator (0.55) and the denominator (0.7), Q15.
+constexpr int16_t kNumeratorWeights[11] = {32767, 18022, 9912, 5451, 2998, 1649,
+                                           907,   499,   274,  151,  83};
+constexpr int16_t kDenominatorWeights[11] = {32767, 22938, 16057, 11240, 7868, 5508,
+                                             3856,  2699,  1889,  1322,  925};
 
 // Sum of magnitudes of a subframe, |-32768| counting as 32767.
 int32_t MagnitudeSum(const int16_t* x) {
@@ -134,6 +141,50 @@ PrimitiveStatus G729TiltCompensation(int32_t k, const int16_t* src, int16_t* dst
   return StatusOk;
 }
 
+PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig) {
+  if (h == nullptr || sig == nullptr) return StatusNullPointer;
+  int32_t r[2] = {0, 0};
+  int32_t norm = 0;
+  int32_t k = 0;
+  if (G729Autocorrelation(h, 20, r, 2, &norm) == StatusOk) {
+    const int32_t a0 = r[0] >> 16;
+    const int32_t a1 = r[1] >> 16;
+    const int32_t b = Abs16(static_cast<int16_t>(a1));
+    if (a0 > 0 && a0 >= b) {
+      int32_t q = (b * 32768) / a0;
+      if (q > kMax16) q = kMax16;
+      k = a1 > 0 ? -q : q;
+    }
+  }
+  int16_t filtered[kSubframe];
+  G729TiltCompensation(k, sig - 1, filtered);
+  for (int32_t i = 0; i < kSubframe; ++i) sig[i] = filtered[i];
+  return StatusOk;
+}
+
+PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src, int16_t* dst,
+                                            int16_t* h) {
+  if (a == nullptr || src == nullptr || dst == nullptr || h == nullptr) return StatusNullPointer;
+  constexpr int32_t kResponse = 20;
+  int16_t ad[11], an[11];
+  G729MulRound(kDenominatorWeights, a, ad, 11, 15);
+  G729MulRound(kNumeratorWeights, a, an, 11, 15);
+  int16_t u[11 + kSubframe];
+  for (int32_t i = 0; i < 11; ++i) u[i] = an[i];
+  for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
+  G729SynthesisFilter(ad, u, h, kResponse, 12, nullptr);
+  int32_t sum = 0;
+  for (int32_t i = 0; i < kResponse; ++i) sum += Abs16(h[i]);
+  int32_t g = sum >> 2;
+  if (g > kMax16) g = kMax16;
+  if (g > 1024) {
+    G729MulConst(src, (1 << 25) / g, dst, kSubframe, 15);
+  } else if (dst != src) {
+    for (int32_t i = 0; i < kSubframe; ++i) dst[i] = src[i];
+  }
+  return G729SynthesisFilter(ad, dst, dst, kSubframe, 12, dst - 10);
+}
+
 G729_DISPATCH_ROW(G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
                   G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
                   G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
@@ -150,5 +201,13 @@ G729_DISPATCH_ROW(G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc, G729P
 G729_DISPATCH_ROW(G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,
                   G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,
                   G729TiltCompensation);
+
+G729_DISPATCH_ROW(G729TiltFromImpulse, G729TiltFromImpulse, G729TiltFromImpulse,
+                  G729TiltFromImpulse, G729TiltFromImpulse, G729TiltFromImpulse,
+                  G729TiltFromImpulse);
+G729_DISPATCH_ROW(G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
+                  G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
+                  G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
+                  G729ShortTermPostFilterNorm);
 
 }  // namespace g729

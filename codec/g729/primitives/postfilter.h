@@ -56,11 +56,25 @@ PrimitiveStatus G729PostFilterAgc(const int16_t* sigIn, int16_t* sigOut, int16_t
 PrimitiveStatus G729TiltCompensation(int32_t k, const int16_t* src, int16_t* dst);
 
 
+// Tilt compensation in place on sig (40 samples, sig[-1] read, not written)
+// with the first reflection coefficient of the 20-sample response h.
+PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig);
+
+// Short-term post-filter of the multi-rate decoder: weights a by 0.55^i and
+// 0.7^i, writes the 20-sample response of the pair to h, scales src down when
+// the response's magnitude sum exceeds 1.0 and filters into dst (40 samples)
+// through 1/A(z/0.7) with dst[-10..-1] as memory (read only). Returns 0, or 12
+// when an output saturated.
+PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src, int16_t* dst,
+                                            int16_t* h);
+
 G729_DECLARE_DISPATCH(G729LongTermPostFilterReduced);
 G729_DECLARE_DISPATCH(G729ShortTermPostFilterReduced);
 G729_DECLARE_DISPATCH(G729PostFilterAgcEnergy);
 G729_DECLARE_DISPATCH(G729PostFilterAgc);
 G729_DECLARE_DISPATCH(G729TiltCompensation);
+G729_DECLARE_DISPATCH(G729TiltFromImpulse);
+G729_DECLARE_DISPATCH(G729ShortTermPostFilterNorm);
 
 }  // namespace g729
 

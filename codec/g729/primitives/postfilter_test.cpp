@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/g729/testing/equivalence.h"
+
 namespace g729 {
 namespace {
 
@@ -166,6 +168,133 @@ TEST(TiltCompensation, Table) {
   for (int i = 0; i < 40; ++i) EXPECT_EQ(dst[i], src[i + 1] > 0 ? 32767 : -32768) << i;
   EXPECT_EQ(G729TiltCompensation(0, nullptr, dst.data()), StatusNullPointer);
   EXPECT_EQ(G729TiltCompensation(0, src.data(), nullptr), StatusNullPointer);
+}
+
+TEST(TiltFromImpulse, FlatOrOverflowingResponsesPassTheSignal) {
+  std::array<int16_t, 41> sig{};
+  for (int i = 0; i < 41; ++i) sig[i] = static_cast<int16_t>(i * 321 - 7000);
+  const auto before = sig;
+  std::array<int16_t, 20> h{};
+  h[0] = 4096;  // no first-lag correlation: k = 0
+  ASSERT_EQ(G729TiltFromImpulse(h.data(), sig.data() + 1), StatusOk);
+  EXPECT_EQ(sig, before);
+  h.fill(32767);  // energy beyond the autocorrelation's range: k = 0 as well
+  ASSERT_EQ(G729TiltFromImpulse(h.data(), sig.data() + 1), StatusOk);
+  EXPECT_EQ(sig, before);
+  EXPECT_EQ(G729TiltFromImpulse(nullptr, sig.data() + 1), StatusNullPointer);
+  EXPECT_EQ(G729TiltFromImpulse(h.data(), nullptr), StatusNullPointer);
+}
+
+TEST(TiltFromImpulse, LowPassResponseRaisesTheHighs) {
+  std::array<int16_t, 20> h{};
+  for (int i = 0; i < 20; ++i) h[i] = static_cast<int16_t>(4000 - 150 * i);  // smooth: r1 > 0
+  std::array<int16_t, 41> sig{};
+  for (int i = 0; i < 41; ++i) sig[i] = static_cast<int16_t>(i % 2 ? 1000 : -1000);
+  ASSERT_EQ(G729TiltFromImpulse(h.data(), sig.data() + 1), StatusOk);
+  // k < 0: mu = 0.9k, so x(n) + mu x(n-1) grows for an alternating signal.
+  for (int i = 1; i <= 40; ++i) EXPECT_GT(std::abs(sig[i]), 1000) << i;
+  EXPECT_EQ(sig[0], -1000);  // the sample before the subframe is not written
+}
+
+TEST(ShortTermPostFilterNorm, UnitFilterPassesTheSignal) {
+  std::array<int16_t, 11> a{};
+  a[0] = 4096;
+  std::array<int16_t, 40> src{};
+  for (int i = 0; i < 40; ++i) src[i] = static_cast<int16_t>(i * 500 - 10000);
+  std::array<int16_t, 50> dst{};
+  std::array<int16_t, 20> h{};
+  ASSERT_EQ(G729ShortTermPostFilterNorm(a.data(), src.data(), dst.data() + 10, h.data()), StatusOk);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(dst[10 + i], src[i]) << i;
+  EXPECT_EQ(h[0], 4096);
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(h[i], 0);
+  EXPECT_EQ(G729ShortTermPostFilterNorm(nullptr, src.data(), dst.data() + 10, h.data()),
+            StatusNullPointer);
+  EXPECT_EQ(G729ShortTermPostFilterNorm(a.data(), src.data(), dst.data() + 10, nullptr),
+            StatusNullPointer);
+}
+
+TEST(ShortTermPostFilterNorm, ResonantFilterScalesItsInputDown) {
+  std::array<int16_t, 11> a{};
+  a[0] = 4096;
+  a[1] = -3900;  // a strong low-frequency pole: the response's magnitude sum exceeds 1
+  std::array<int16_t, 40> src{};
+  src[0] = 8000;
+  std::array<int16_t, 50> dst{};
+  std::array<int16_t, 20> h{};
+  ASSERT_EQ(G729ShortTermPostFilterNorm(a.data(), src.data(), dst.data() + 10, h.data()), StatusOk);
+  int32_t sum = 0;
+  for (int16_t v : h) sum += std::abs(v);
+  ASSERT_GT(sum, 4096);
+  EXPECT_LT(dst[10], 8000);  // the impulse was scaled before the synthesis
+  EXPECT_GT(dst[10], 0);
+}
+
+// ---- Every slot against the generic one --------------------------------------------
+
+G729_EQUIVALENCE_CASE(G729LongTermPostFilterReduced) {
+  int16_t* syn = ctx.Input(50);
+  int16_t* ap = ctx.InputRange(11, -6000, 6000);
+  ap[0] = 4096;
+  int16_t* res2 = ctx.Input(194);
+  int16_t* dst = ctx.Output(40);
+  const int32_t t0 = static_cast<int32_t>(ctx.Int(16, 147));
+  ctx.RecordStatus(G729LongTermPostFilterReduced_Dispatch.CallSlot(ctx.slot(), t0, syn + 10, ap,
+                                                                   res2, dst));
+  ctx.Record(res2, 194);
+  ctx.Record(dst, 40);
+}
+
+G729_EQUIVALENCE_CASE(G729ShortTermPostFilterReduced) {
+  int16_t* coef = ctx.InputRange(22, -5000, 5000);
+  coef[0] = 4096;
+  coef[11] = 4096;
+  int16_t* sig = ctx.Input(41);
+  ctx.RecordStatus(G729ShortTermPostFilterReduced_Dispatch.CallSlot(ctx.slot(), coef, sig + 1));
+  ctx.Record(sig, 41);
+}
+
+G729_EQUIVALENCE_CASE(G729PostFilterAgcEnergy) {
+  int16_t* in = ctx.Input(40);
+  int16_t* out = ctx.Input(40);
+  int16_t gain = static_cast<int16_t>(ctx.Int(0, 32767));
+  ctx.RecordStatus(G729PostFilterAgcEnergy_Dispatch.CallSlot(ctx.slot(), in, out, &gain));
+  ctx.Record(out, 40);
+  ctx.RecordValue(gain);
+}
+
+G729_EQUIVALENCE_CASE(G729PostFilterAgc) {
+  int16_t* in = ctx.Input(40);
+  int16_t* out = ctx.Input(40);
+  int16_t gain = static_cast<int16_t>(ctx.Int(0, 32767));
+  ctx.RecordStatus(G729PostFilterAgc_Dispatch.CallSlot(ctx.slot(), in, out, &gain));
+  ctx.Record(out, 40);
+  ctx.RecordValue(gain);
+}
+
+G729_EQUIVALENCE_CASE(G729TiltCompensation) {
+  int16_t* src = ctx.Input(41);
+  int16_t* dst = ctx.Output(40);
+  const int32_t k = static_cast<int32_t>(ctx.Int(-32768, 32767));
+  ctx.RecordStatus(G729TiltCompensation_Dispatch.CallSlot(ctx.slot(), k, src, dst));
+  ctx.Record(dst, 40);
+}
+
+G729_EQUIVALENCE_CASE(G729TiltFromImpulse) {
+  int16_t* h = ctx.Input(20);
+  int16_t* sig = ctx.Input(41);
+  ctx.RecordStatus(G729TiltFromImpulse_Dispatch.CallSlot(ctx.slot(), h, sig + 1));
+  ctx.Record(sig, 41);
+}
+
+G729_EQUIVALENCE_CASE(G729ShortTermPostFilterNorm) {
+  int16_t* a = ctx.InputRange(11, -4000, 4000);
+  a[0] = 4096;
+  int16_t* src = ctx.Input(40);
+  int16_t* dst = ctx.Input(50);
+  int16_t* h = ctx.Output(20);
+  ctx.RecordStatus(G729ShortTermPostFilterNorm_Dispatch.CallSlot(ctx.slot(), a, src, dst + 10, h));
+  ctx.Record(dst, 50);
+  ctx.Record(h, 20);
 }
 
 }  // namespace
