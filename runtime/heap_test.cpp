@@ -36,7 +36,8 @@ TEST(HeapAlloc, BlocksAreZeroFilledWithTwoSpareBytes) {
 }
 
 TEST(HeapAlloc, OperatorNewUsesTheProcessHeap) {
-  void* empty = ::operator new(0);
+  volatile size_t none = 0;  // keeps the compiler from sizing the block itself
+  void* empty = ::operator new(none);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(HeapSize(GetProcessHeap(), 0, empty), 2u);
   EXPECT_TRUE(AllZero(empty, 2));
