@@ -186,7 +186,7 @@ void G729EncodeSid(G729DtxState* st, int16_t* excitation, int16_t pastVad, int16
     if (FilterDiffers(st->refCoeff, st->shRefCoeff, curAcf, st->ener[0], kThresholdChange)) {
       st->changed = 1;
     }
-    if (Abs16(SubSat16(st->prevEnergy, energyDb)) > 2) st->changed = 1;
+    if (Abs16(SubSat16(st->prevEnergyIndex, gainIndex)) > 2) st->changed = 1;
     st->framesSinceSid = static_cast<int16_t>(st->framesSinceSid + 1);
     if (st->framesSinceSid < kMinFramesBetweenSid) {
       params[0] = kFrameKindNone;
