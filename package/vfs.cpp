@@ -1,5 +1,7 @@
 #include "package/vfs.h"
 
+#include <objbase.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -259,8 +261,13 @@ HANDLE CreateFileExt(const char* path, DWORD desiredAccess, DWORD shareMode,
     if (IsURLPath(plain)) {
       URLDownloadToCacheFileAFunction download = BindURLDownload();
       char cacheFile[MAX_PATH + 1] = {};
-      if (!download || download(nullptr, plain, cacheFile, MAX_PATH, 0, nullptr) != S_OK ||
-          !cacheFile[0]) {
+      // URL monikers need COM on the calling thread; a thread that has none
+      // (a worker, the timer thread) gets it for the download's duration.
+      HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      HRESULT downloaded =
+          download ? download(nullptr, plain, cacheFile, MAX_PATH, 0, nullptr) : E_NOTIMPL;
+      if (SUCCEEDED(com)) CoUninitialize();
+      if (downloaded != S_OK || !cacheFile[0]) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FileAttempt::kFailed;
       }

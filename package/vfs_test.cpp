@@ -448,6 +448,24 @@ TEST_F(VFSTest, URLIsDownloadedAndReadBackByteIdentical) {
   CoUninitialize();
 }
 
+TEST_F(VFSTest, URLIsDownloadedOnAThreadWithoutOle) {
+  std::string body = BinaryBody();
+  LoopbackHttpServer server(body);
+  std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/worker.bin?run=" +
+                    std::to_string(GetTickCount()) + "." + std::to_string(GetCurrentProcessId());
+  std::string read;
+  DWORD error = 0;
+  std::thread worker([&] {
+    char* buffer = nullptr;
+    DWORD size = 0;
+    if (ReadFileToBuffer(url.c_str(), &buffer, &size)) read.assign(buffer, size);
+    error = GetLastError();
+    MemFree(buffer);
+  });
+  worker.join();
+  EXPECT_EQ(read, body) << "error " << error;
+}
+
 TEST_F(VFSTest, URLThatCannotBeDownloadedFailsAtOnce) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   // A port that was just free: nothing listens there.
