@@ -122,9 +122,11 @@ class LockedSharedPointer {
     return *this;
   }
 
-  // Takes a new object (count 1, no handle). For an empty holder.
+  // Takes a new object (count 1, no handle). Meant for an empty holder; a
+  // share the holder still has is released first.
   void Attach(T* object) {
     SectionLock lock(&lock_);
+    if (block_) Release();
     deleter_ = nullptr;
     source_ = nullptr;
     object_ = object;
@@ -133,6 +135,7 @@ class LockedSharedPointer {
   // Shares an existing control block (count + 1), or makes a new one.
   void AttachControlBlock(T* object, SharedControlBlock* block) {
     SectionLock lock(&lock_);
+    if (block_) Release();
     deleter_ = nullptr;
     source_ = nullptr;
     object_ = object;
