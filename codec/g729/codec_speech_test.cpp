@@ -329,3 +329,49 @@ TEST(CodecSpeech, TwoDecodersFedTheSameFramesAgree) {
 
 }  // namespace
 }  // namespace g729
+
+namespace g729 {
+namespace {
+
+TEST(CodecSpeech, SidWithTheLowestEnergyGivesNearSilence) {
+  const std::vector<int16_t> speech = LoadSpeech();
+  ASSERT_GE(speech.size(), 8000u);
+  ModuleInstance enc(kDirectionEncode, 0);
+  ModuleInstance dec(kDirectionDecode, 0);
+  for (int f = 0; f < 40; ++f) {
+    std::vector<uint8_t> bytes;
+    enc.Encode(speech.data() + 80 * (100 + f), &bytes);
+    dec.Decode(bytes.data(), 10, kFrame8k);
+  }
+  const int16_t sid[kSidParamCount] = {0, 3, 5, 0};
+  uint8_t sidBytes[kSidFrameBytes];
+  G729PackSid(sid, sidBytes);
+  dec.Decode(sidBytes, 2, kFrameSid);
+  int peak = 0;
+  for (int f = 0; f < 40; ++f) {
+    const std::vector<int16_t> out = dec.Decode(sidBytes, 0, kFrameNoTransmission);
+    if (f >= 10) {
+      for (int16_t v : out) peak = std::max(peak, std::abs(v));
+    }
+  }
+  EXPECT_LT(peak, 40);
+}
+
+TEST(CodecSpeech, UnknownFrameTypeRepeatsThePreviousParameters) {
+  const std::vector<int16_t> speech = LoadSpeech();
+  ASSERT_GE(speech.size(), 8000u);
+  ModuleInstance enc(kDirectionEncode, 0);
+  ModuleInstance a(kDirectionDecode, 0);
+  ModuleInstance b(kDirectionDecode, 0);
+  const uint8_t unrelated[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (int f = 0; f < 30; ++f) {
+    std::vector<uint8_t> bytes;
+    enc.Encode(speech.data() + 80 * (120 + f), &bytes);
+    ASSERT_EQ(a.Decode(bytes.data(), 10, kFrame8k), b.Decode(bytes.data(), 10, kFrame8k));
+    // The 6.4 kbit/s type is not decoded here: the last frame's parameters are.
+    ASSERT_EQ(a.Decode(unrelated, 8, kFrame6k4), b.Decode(bytes.data(), 10, kFrame8k)) << f;
+  }
+}
+
+}  // namespace
+}  // namespace g729
