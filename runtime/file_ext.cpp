@@ -223,8 +223,17 @@ BOOL CreateDirectoryExt(const char* folder) {
   if (IsEmpty(folder)) return FALSE;
   DWORD attributes = GetFileAttributesExt(SkipVYNPrefix(folder));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return TRUE;
-  return RunFileAttempts(kCreateDirectoryLines, folder, nullptr, kFileRetryAttempts,
-                         [&] { return FromResult(CreateDirectoryA(folder, nullptr)); });
+  return RunFileAttempts(kCreateDirectoryLines, folder, nullptr, kFileRetryAttempts, [&] {
+    if (CreateDirectoryA(folder, nullptr)) return FileAttempt::kSucceeded;
+    // Made meanwhile by another thread or process: that is what was asked.
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) {
+      DWORD now = GetFileAttributesA(folder);
+      if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return FileAttempt::kSucceeded;
+      SetLastError(error);
+    }
+    return FileAttempt::kFailed;
+  });
 }
 
 BOOL CreateParentDirectory(const char* path) {

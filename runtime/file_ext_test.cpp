@@ -243,6 +243,13 @@ TEST_F(FileExtTest, CreateDirectory) {
   std::string made = Path("made");
   EXPECT_TRUE(CreateDirectoryExt(made.c_str()));
   EXPECT_TRUE(fs::is_directory(made));
+  // A folder given by a relative path that exists already.
+  char saved[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  SetCurrentDirectoryA(folder_.c_str());
+  EXPECT_TRUE(CreateDirectoryExt("made"));
+  SetCurrentDirectoryA(saved);
+  EXPECT_EQ(CountOccurrences(Log(), "Retrying"), 0);
   // A missing parent fails at once with the not-found line.
   std::string orphan = Path("missing\\child");
   EXPECT_FALSE(CreateDirectoryExt(orphan.c_str()));
