@@ -1,0 +1,409 @@
+#include "codec/g729/kernels/multirate_kernels.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/energy_dot.h"
+#include "codec/g729/primitives/comfort_noise.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+namespace {
+
+constexpr int32_t kLen = 40;
+
+// Track pairs of the blocks of the two-pulse matrix (row track, column track).
+constexpr int32_t kPairBlocks[8][2] = {{0, 1}, {1, 1}, {0, 3}, {3, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}};
+
+// Correlation of the responses of pulses at p and q, both cut at the end of
+// the subframe; wrapping 32-bit sum.
+int32_t PulseCorrelation(const int16_t* h, int32_t p, int32_t q) {
+  const int32_t dist = p > q ? p - q : q - p;
+  const int32_t last = 39 - (p > q ? p : q);
+  uint32_t sum = 0;
+  for (int32_t n = 0; n <= last; ++n) {
+    sum += static_cast<uint32_t>(static_cast<int32_t>(h[n]) * h[n + dist]);
+  }
+  return static_cast<int32_t>(sum);
+}
+
+// Sign and pulse code helpers of the track searches.
+inline bool Positive(int16_t sign) { return sign > 0; }
+
+// Adds one pulse at p to code and y (hr shifted to p) and returns its 4-bit
+// code (position index, bit 3 set for a negative pulse).
+int32_t AddTrackPulse(int32_t p, const int16_t* sign, const int16_t* hr, int16_t* code, int16_t* y) {
+  const int32_t q = p / 5;
+  if (Positive(sign[p])) {
+    code[p] = WrapAdd16(code[p], 4096);
+    VecAdd16InPlace(hr, y + p, kLen - p);
+    return q;
+  }
+  code[p] = WrapSub16(code[p], 4096);
+  VecSub16InPlace(hr, y + p, kLen - p);
+  return q + 8;
+}
+
+// 10-bit code of three pulses on one track from the pair word w and the new
+// pulse code c.
+int32_t ThreePulseCode(int32_t w, int32_t c) {
+  const int32_t a = (w >> 4) & 15;
+  const int32_t b = w & 15;
+  int32_t lo = a, hi = b;
+  if ((a & 7) > (b & 7)) {
+    lo = b;
+    hi = a;
+  }
+  int32_t p1 = lo, m = c;
+  if ((c & 7) < (lo & 7)) {
+    p1 = c;
+    m = lo;
+  }
+  int32_t p2 = hi, p3 = m;
+  if ((m & 7) < (hi & 7)) {
+    p2 = m;
+    p3 = hi;
+  }
+  const int32_t s3 = 4 * ((p1 >> 3) & 1) + 2 * ((p2 >> 3) & 1) + ((p3 >> 3) & 1);
+  switch (s3) {
+    case 0:
+    case 7:
+      return p3 + 16 * (p2 & 7) + 128 * (p1 & 7);
+    case 1:
+    case 6:
+      return p2 + 16 * (p1 & 7) + 128 * (p3 & 7);
+    case 2:
+    case 5:
+      return p3 + 16 * (p1 & 7) + 128 * (p2 & 7);
+    default:
+      return p1 + 16 * (p3 & 7) + 128 * (p2 & 7);
+  }
+}
+
+// The search shared by the ten- and twelve-pulse forms; writes the best
+// positions (pulses count) and the signs.
+void TrackPairSearch(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h, int16_t* best,
+                     int16_t* sign, int16_t* signNeg) {
+  // Response buffer: 40 zeros, hn, 40 zeros, -hn (reads before hn or -hn by
+  // up to 40 samples see zeros).
+  alignas(32) int16_t response[160] = {};
+  int16_t* hn = response + 40;
+  int16_t* hnNeg = response + 120;
+
+  // Weights of the sign selection.
+  int32_t energies[2] = {0, 0};
+  VecEnergy16(res, kLen, 0, &energies[0]);
+  VecEnergy16(d, kLen, 0, &energies[1]);
+  for (int32_t& e : energies) e = e < 256 ? 512 : (e > 0x3FFFFFFF ? kMax32 : 2 * e);
+  G729InvSqrt32(energies, 2);
+  int16_t kr = Wrap16(energies[0] >> 11);
+  kr = Wrap16((static_cast<int32_t>(kr) * 32767) >> 15);
+  const int16_t kd = Wrap16(energies[1] >> 11);
+
+  int32_t bestPos[5];
+  int32_t score[5];
+  for (int32_t t = 0; t < 5; ++t) {
+    int32_t top = -1;
+    bestPos[t] = t;
+    for (int32_t i = t; i < kLen; i += 5) {
+      const int32_t v = WrapAdd32(WrapMul32(kr, res[i]), WrapMul32(kd, d[i]));
+      if (v >= 0) {
+        sign[i] = 32767;
+        signNeg[i] = -32768;
+      } else {
+        sign[i] = -32768;
+        signNeg[i] = 32767;
+        d[i] = Wrap16(-static_cast<int32_t>(d[i]));
+      }
+      const int32_t a = v == kMin32 ? kMax32 : (v < 0 ? -v : v);
+      if (a > top) {
+        top = a;
+        bestPos[t] = i;
+      }
+    }
+    score[t] = top;
+  }
+
+  int16_t diag[40];
+  alignas(32) int16_t cross[320];
+  G729TrackNormalize(h, sign, signNeg, hn, hnNeg, diag, cross);
+
+  int32_t pairScore[5];
+  for (int32_t t = 0; t < 5; ++t) pairScore[t] = WrapAdd32(score[t], score[(t + 1) % 5]);
+  int32_t starts[3];
+  for (int32_t& s : starts) {
+    int32_t pick = 0;
+    for (int32_t t = 1; t < 5; ++t) {
+      if (pairScore[t] > pairScore[pick]) pick = t;
+    }
+    s = pick;
+    pairScore[pick] = -1;
+  }
+
+  int32_t bestSq = -1, bestAlp = 1;
+  bool haveBest = false;
+  int16_t list[12];
+  alignas(16) int16_t acc[kLen];
+  for (const int32_t s : starts) {
+    const int32_t t0 = s, t1 = (s + 1) % 5;
+    const int32_t i0 = bestPos[t0], i1 = bestPos[t1];
+    int16_t ps = WrapAdd16(d[i0], d[i1]);
+    int16_t alp = Wrap16(static_cast<int64_t>(diag[8 * t0 + i0 / 5]) + diag[8 * t1 + i1 / 5] +
+                         cross[64 * t0 + 8 * (i0 / 5) + i1 / 5]);
+    list[0] = static_cast<int16_t>(i0);
+    list[1] = static_cast<int16_t>(i1);
+    VecZero16(acc, kLen);
+    for (int32_t k = 2; k < pulses; k += 2) {
+      for (int32_t q = k - 2; q < k; ++q) {
+        const int32_t p = list[q];
+        VecAdd16InPlace(sign[p] >= 0 ? hn : hnNeg, acc + p, kLen - p);
+      }
+      const int32_t tx = (s + k) % 5, ty = (s + k + 1) % 5;
+      int16_t xcor[8], ycor[8];
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        const int32_t u = pass == 0 ? tx : ty;
+        int16_t* c = pass == 0 ? xcor : ycor;
+        G729StridedCorrelation(hn, acc + u, kLen - u, 5, c, 8, 15);
+        for (int32_t j = 0; j < 8; ++j) {
+          const int16_t signed16 = Wrap16((static_cast<int32_t>(sign[u + 5 * j]) * c[j]) >> 15);
+          c[j] = WrapAdd16(signed16, diag[8 * u + j]);
+        }
+      }
+      // A stage in which no pair passes keeps the first position of each
+      // track, so every pulse stays on its track.
+      int32_t stepSq = -1, stepAlp = 1;
+      int32_t ix = 0, iy = 0;
+      for (int32_t x = 0; x < 8; ++x) {
+        const int16_t ps1 = AddSat16(ps, d[tx + 5 * x]);
+        const int16_t alp1 = AddSat16(alp, xcor[x]);
+        for (int32_t yy = 0; yy < 8; ++yy) {
+          const int16_t ps2 = AddSat16(ps1, d[ty + 5 * yy]);
+          const int16_t alp2 = AddSat16(alp1, WrapAdd16(ycor[yy], cross[64 * tx + 8 * x + yy]));
+          const int32_t sq = Wrap16((static_cast<int32_t>(ps2) * ps2) >> 15);
+          if (WrapSub32(WrapMul32(stepAlp, sq), WrapMul32(stepSq, alp2)) > 0) {
+            stepSq = sq;
+            stepAlp = alp2;
+            ix = x;
+            iy = yy;
+          }
+        }
+      }
+      const int32_t px = tx + 5 * ix, py = ty + 5 * iy;
+      list[k] = static_cast<int16_t>(px);
+      list[k + 1] = static_cast<int16_t>(py);
+      ps = Sat16(static_cast<int64_t>(ps) + d[px] + d[py]);
+      alp = static_cast<int16_t>(stepAlp);
+    }
+    const int32_t sq = Wrap16((static_cast<int32_t>(ps) * ps) >> 15);
+    // The first descent is kept when no descent passes the criterion, so the
+    // code is always complete.
+    if (WrapSub32(WrapMul32(bestAlp, sq), WrapMul32(bestSq, alp)) > 0 || !haveBest) {
+      if (WrapSub32(WrapMul32(bestAlp, sq), WrapMul32(bestSq, alp)) > 0) {
+        bestSq = sq;
+        bestAlp = alp;
+      }
+      haveBest = true;
+      for (int32_t q = 0; q < pulses; ++q) best[q] = list[q];
+    }
+  }
+}
+
+}  // namespace
+
+void VecMulShift16(const int16_t* a, const int16_t* b, int16_t* dst, int32_t count, int32_t shift) {
+  for (int32_t i = 0; i < count; ++i) {
+    dst[i] = Wrap16(ShrArith32(static_cast<int32_t>(a[i]) * b[i], shift));
+  }
+}
+
+void G729LagCorrelation(const int16_t* x, int32_t n, int32_t* r, int32_t m) {
+  for (int32_t k = 0; k < m; ++k) {
+    int64_t sum = 0;
+    for (int32_t j = 0; j < n; ++j) sum += static_cast<int32_t>(x[j]) * x[j - k];
+    r[k] = Sat32(sum);
+  }
+}
+
+void G729WindowedAutocorrelationKernel(const int16_t* x, int32_t count, int32_t* r, int32_t lags) {
+  G729LagCorrelation(x, count, r, lags);
+}
+
+PrimitiveStatus G729BackwardCorrelation(const int16_t* h, const int16_t* x, int32_t len, int32_t* d,
+                                        int32_t shift) {
+  if (h == nullptr || x == nullptr || d == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  for (int32_t i = 0; i < len; ++i) {
+    uint32_t sum = 0;
+    for (int32_t j = 0; j < len - i; ++j) {
+      sum += static_cast<uint32_t>(static_cast<int32_t>(x[i + j]) * h[j]);
+    }
+    const int32_t s = static_cast<int32_t>(sum);
+    d[i] = shift >= 0 ? ShrArith32(s, shift) : WrapShl32(s, -shift);
+  }
+  return StatusOk;
+}
+
+void G729RoundShift32To16(const int32_t* src, int16_t* dst, int32_t len, int32_t shift) {
+  for (int32_t i = 0; i < len; ++i) {
+    int32_t t;
+    if (shift > 0) {
+      const int32_t rnd = shift >= 32 ? 0 : static_cast<int32_t>(uint32_t{1} << (shift - 1));
+      t = ShrArith32(WrapAdd32(src[i], rnd), shift);
+    } else {
+      t = WrapShl32(src[i], -shift);
+    }
+    dst[i] = Sat16(t);
+  }
+}
+
+void G729SearchMatrixBuild(const int16_t* h, int32_t* rr) {
+  for (int32_t t = 0; t < 5; ++t) {
+    for (int32_t k = 0; k < 8; ++k) rr[8 * t + k] = PulseCorrelation(h, 5 * k + t, 5 * k + t);
+  }
+  for (int32_t b = 0; b < 8; ++b) {
+    for (int32_t r = 0; r < 8; ++r) {
+      for (int32_t c = 0; c < 8; ++c) {
+        rr[40 + 64 * b + 8 * r + c] =
+            PulseCorrelation(h, 5 * r + kPairBlocks[b][0], 5 * c + kPairBlocks[b][1]);
+      }
+    }
+  }
+}
+
+int32_t G729PulsePairCorrMatrix(const int16_t* h, int32_t* rr) {
+  alignas(16) int16_t hs[kLen];
+  int32_t energy = 0;
+  VecEnergy16(h, kLen, 0, &energy);
+  if ((energy >> 15) == 0) {
+    VecZero16(hs, kLen);
+  } else if ((energy >> 15) > 32000) {
+    VecShiftRight16(h, 1, hs, kLen);
+  } else {
+    const int32_t k = (Norm32(energy) - 1) >> 1;
+    VecShiftLeft16(h, k, hs, kLen);
+  }
+  G729SearchMatrixBuild(hs, rr);
+  return 0;
+}
+
+void G729TrackCorrMatrix(const int16_t* hs, int16_t* diag, int16_t* cross) {
+  uint32_t sum = 0x8000;
+  for (int32_t i = 0; i < kLen; ++i) {
+    sum += static_cast<uint32_t>(static_cast<int32_t>(hs[i]) * hs[i]);
+    const int32_t p = 39 - i;
+    diag[8 * (p % 5) + p / 5] = static_cast<int16_t>(static_cast<int32_t>(sum) >> 16);
+  }
+  for (int32_t k = 0; k < 5; ++k) {
+    for (int32_t i = 0; i < 8; ++i) {
+      for (int32_t j = 0; j < 8; ++j) {
+        const int32_t p1 = k + 5 * i;
+        const int32_t p2 = (k + 1) % 5 + 5 * j;
+        const int32_t v = WrapAdd32(PulseCorrelation(hs, p1, p2), 0x4000);
+        cross[64 * k + 8 * i + j] = Wrap16(v >> 15);
+      }
+    }
+  }
+}
+
+void G729TrackCorrMatrixApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg) {
+  for (int32_t k = 0; k < 5; ++k) {
+    for (int32_t i = 0; i < 8; ++i) {
+      const int16_t* s = sign[k + 5 * i] < 0 ? signNeg : sign;
+      int16_t* row = cross + 64 * k + 8 * i;
+      for (int32_t j = 0; j < 8; ++j) {
+        const int32_t p2 = (k + 1) % 5 + 5 * j;
+        row[j] = Wrap16((static_cast<int32_t>(row[j]) * s[p2]) >> 15);
+      }
+    }
+  }
+}
+
+void G729TrackNormalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
+                        int16_t* hsNeg, int16_t* diag, int16_t* cross) {
+  int32_t energy = 0;
+  VecEnergy16(h, kLen, 0, &energy);
+  if (energy <= 0) {
+    VecZero16(hs, kLen);
+    VecZero16(hsNeg, kLen);
+  } else {
+    // An energy of 2^30 or more takes no shift (its normalisation count is 0).
+    int32_t c = (Norm32(energy) - 1) >> 1;
+    if (c < 0) c = 0;
+    VecShiftLeft16(h, c, hs, kLen);
+    int32_t v = WrapShl32(energy, 2 * c) >> 11;
+    G729InvSqrt32(&v, 1);
+    const int16_t q = Wrap16(v >> 8);
+    for (int32_t i = 0; i < kLen; ++i) {
+      hs[i] = Wrap16((static_cast<int32_t>(hs[i]) * q) >> 15);
+      hsNeg[i] = Wrap16(-static_cast<int32_t>(hs[i]));
+    }
+  }
+  G729TrackCorrMatrix(hs, diag, cross);
+  G729TrackCorrMatrixApplySigns(cross, sign, signNeg);
+}
+
+void G729StridedCorrelation(const int16_t* x, const int16_t* y, int32_t n, int32_t step, int16_t* out,
+                            int32_t count, int32_t shift) {
+  const uint32_t rnd = shift >= 1 && shift <= 32 ? uint32_t{1} << (shift - 1) : 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t len = n - k * step;
+    uint32_t sum = 0;
+    for (int32_t j = 0; j < len; ++j) {
+      sum += static_cast<uint32_t>(static_cast<int32_t>(x[j]) * y[k * step + j]);
+    }
+    out[k] = Wrap16(ShrArith32(static_cast<int32_t>(sum + rnd), shift));
+  }
+}
+
+void G729BuildTrackCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
+                              int16_t* code, int16_t* y, int16_t* words) {
+  VecZero16(code, kLen);
+  VecZero16(y, kLen);
+  for (int32_t t = 0; t < 5; ++t) words[t] = -1;
+  for (int32_t k = 0; k < 10; ++k) {
+    const int32_t p = positions[k];
+    const int32_t t = p % 5;
+    const int32_t c = AddTrackPulse(p, sign, hr, code, y);
+    const int32_t w = words[t];
+    if (w < 0) {
+      words[t] = static_cast<int16_t>(c);
+    } else if (((c ^ w) & 8) == 0) {
+      words[t] = static_cast<int16_t>(w > c ? 0x100 + 16 * c + w : 0x100 + 16 * w + c);
+    } else {
+      words[t] = static_cast<int16_t>((w & 7) > (c & 7) ? 0x100 + 16 * w + c : 0x100 + 16 * c + w);
+    }
+  }
+}
+
+void G729TrackPairSearch10(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
+                           int16_t* index) {
+  int16_t best[10];
+  int16_t sign[kLen], signNeg[kLen];
+  TrackPairSearch(10, d, res, h, best, sign, signNeg);
+  int16_t hr[kLen];
+  VecShiftRight16(h, 1, hr, kLen);
+  int16_t words[5];
+  G729BuildTrackCodevector(best, sign, hr, code, y, words);
+  for (int32_t t = 0; t < 5; ++t) index[t] = static_cast<int16_t>(words[t] & 0x7F);
+}
+
+void G729TrackPairSearch12(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
+                           int16_t* index) {
+  int16_t best[12];
+  int16_t sign[kLen], signNeg[kLen];
+  TrackPairSearch(12, d, res, h, best, sign, signNeg);
+  int16_t hr[kLen];
+  VecShiftRight16(h, 1, hr, kLen);
+  int16_t words[5];
+  G729BuildTrackCodevector(best + 2, sign, hr, code, y, words);
+  int32_t lastTrack = 0;
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t p = best[k];
+    const int32_t t = p % 5;
+    const int32_t c = AddTrackPulse(p, sign, hr, code, y);
+    const int32_t three = ThreePulseCode(words[t], c);
+    index[k] = static_cast<int16_t>(k == 0 ? three + 1024 * t : three);
+    lastTrack = t;
+  }
+  for (int32_t u = 1; u <= 3; ++u) index[1 + u] = static_cast<int16_t>(words[(lastTrack + u) % 5] & 0x7F);
+}
+
+}  // namespace g729

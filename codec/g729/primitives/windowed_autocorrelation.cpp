@@ -1,0 +1,49 @@
+#include "codec/g729/primitives/windowed_autocorrelation.h"
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/multirate_kernels.h"
+#include "codec/g729/primitives/tables_multirate.h"
+#include "codec/g729/vector/vector_ops.h"
+
+namespace g729 {
+
+PrimitiveStatus G729WindowedAutocorrelation(const int16_t* x, int32_t* r,
+                                            G729AutocorrelationMemory* memory) {
+  if (x == nullptr || r == nullptr || memory == nullptr) return StatusNullPointer;
+  constexpr int32_t kLags = kG729WindowedAutocorrelationLags;
+  alignas(16) int16_t w[kG729WindowedAutocorrelationInput];
+  VecMulShift16(x, G729HybridWindow, w, kG729WindowedAutocorrelationInput, 15);
+  int32_t recursive[kLags];
+  int32_t recent[kLags];
+  G729WindowedAutocorrelationKernel(w + 30, 80, recursive, kLags);
+  G729WindowedAutocorrelationKernel(w + 110, 35, recent, kLags);
+  for (int32_t k = 0; k < kLags; ++k) {
+    const int32_t m = memory->value[k];
+    const int32_t decayed =
+        2 * (SplitHigh(m) * kG729HybridWindowDecay + ((SplitLow(m) * kG729HybridWindowDecay) >> 15));
+    memory->value[k] = AddSat32(decayed, recursive[k]);
+    const int32_t sum = AddSat32(memory->value[k], recent[k]);
+    r[k] = sum > 0x3FFFFFFF ? 0x3FFFFFFF : sum;
+  }
+  return StatusOk;
+}
+
+PrimitiveStatus G729WindowedAutocorrelationInit(G729AutocorrelationMemory* memory) {
+  if (memory == nullptr) return StatusNullPointer;
+  for (int32_t& v : memory->value) v = 0;
+  return StatusOk;
+}
+
+PrimitiveStatus G729WindowedAutocorrelationStateSize(int32_t* size) {
+  if (size == nullptr) return StatusNullPointer;
+  *size = static_cast<int32_t>(sizeof(G729AutocorrelationMemory));
+  return StatusOk;
+}
+
+G729_DISPATCH_ROW(G729WindowedAutocorrelation, G729WindowedAutocorrelation, G729WindowedAutocorrelation,
+                  G729WindowedAutocorrelation, G729WindowedAutocorrelation, G729WindowedAutocorrelation,
+                  G729WindowedAutocorrelation);
+G729_DISPATCH_ROW_SAME(G729WindowedAutocorrelationInit, G729WindowedAutocorrelationInit);
+G729_DISPATCH_ROW_SAME(G729WindowedAutocorrelationStateSize, G729WindowedAutocorrelationStateSize);
+
+}  // namespace g729
