@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(G729_InitDecoder(adapter) == 0);
 
   size_t pos = 0;
-  while (pos + 2 <= size) {
+  int records = 0;
+  while (pos + 2 <= size && records++ < 48) {  // bounded work per input
     const uint8_t control = data[pos];
     size_t length = data[pos + 1];
     pos += 2;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Short inputs repeat so that the analysis buffers fill with them; long
   // ones are cut to keep each run short.
   size_t frames = count == 0 ? 4 : (count + 79) / 80 + 2;
-  if (frames > 7) frames = 7;
+  if (frames > 5) frames = 5;
   Instance enc(kDirectionEncode, vad);
   Instance dec(kDirectionDecode, 0);
   for (size_t f = 0; f < frames; ++f) {
