@@ -1,0 +1,396 @@
+#include "runtime/timer_thread.h"
+
+#include <process.h>
+
+#include "runtime/process_log.h"
+#include "runtime/profiler.h"
+#include "runtime/window_messages.h"
+
+namespace {
+
+// Node flags of a timer's node: pointer key (the record's address).
+constexpr DWORD kTimerNodeFlags = 0x90000000;
+// Milliseconds the thread rests between two passes.
+constexpr DWORD kPassRestMs = 10;
+// The blink phase flips when the counter (10 per pass) exceeds this.
+constexpr LONG kBlinkCounterLimit = 400;
+
+// The process-wide lists are made on first use and never destroyed: threads
+// may still touch them while static destructors run.
+KeyedList* TimerList() {
+  static KeyedListHolder* holder = new KeyedListHolder();
+  return holder->List();
+}
+
+struct TimerThreadState {
+  SRWLOCK lock = SRWLOCK_INIT;  // guards start and stop
+  volatile DWORD threadId = 0;
+  HANDLE thread = nullptr;
+};
+TimerThreadState g_thread;
+
+volatile HWND g_mainWindow = nullptr;
+volatile VYNBlinkHandler g_blinkHandler = nullptr;
+LONG g_blinkCounter = 0;  // under the blink list's lock
+volatile LONG g_blinkPhase = 0;
+
+void PostTick() {
+  DWORD id = g_thread.threadId;
+  if (id) PostThreadMessageA(id, CMSG_VYNTIMERTHREADMSG, 0, 0);
+}
+
+// Runs a callback for one firing unless the firing was withdrawn (reset or
+// kill cleared the fired flag). An exception is logged and swallowed so that
+// the firing's reference is still released by the caller.
+int RunCallback(VYNTIMER* timer, const char* where) {
+  if (!timer->fired || !timer->callback) return 0;
+  try {
+    timer->callback(timer);
+  } catch (...) {
+    LogPrintf("!%s: Unexpected exception...", where);
+  }
+  return 1;
+}
+
+unsigned __stdcall TimerFiringThread(void* parameter) {
+  VYNTIMER* timer = static_cast<VYNTIMER*>(parameter);
+  RunCallback(timer, "thVYNTimerFiring");
+  VYNTimerRelease(timer);
+  return 0;
+}
+
+// Hands one firing (which holds a reference of its own) to its thread.
+void Fire(VYNTIMER* timer) {
+  if (timer->flags & VYNTIMER_NEWTHREAD) {
+    HANDLE thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, TimerFiringThread, timer, 0, nullptr));
+    if (thread) {
+      CloseHandle(thread);
+    } else {
+      VYNTimerRelease(timer);
+    }
+  } else if (timer->flags & VYNTIMER_TIMERTHREAD) {
+    RunCallback(timer, "thVYNTimerThread");
+    VYNTimerRelease(timer);
+  } else {
+    HWND target = timer->window ? timer->window : g_mainWindow;
+    // A window that is gone (or none at all) never sees the message: the
+    // firing's reference goes back at once.
+    if (!target || !SendNotifyMessageA(target, CMSG_VYNTIMER, 0,
+                                       reinterpret_cast<LPARAM>(timer))) {
+      VYNTimerRelease(timer);
+    }
+  }
+}
+
+// One walk over the timer list. The list lock is held only while one node is
+// examined; never while a callback runs.
+void RunPass() {
+  KeyedList* list = TimerList();
+  LONG position = 0;
+  for (;;) {
+    VYNTIMER* due = nullptr;
+    bool oneShot = false;
+    {
+      KeyedListLock lock(list);
+      LLITEM* node = list->GetNodeAt(position);
+      if (!node) break;
+      VYNTIMER* timer = static_cast<VYNTIMER*>(const_cast<void*>(node->key));
+      if (!VYNTIMER::IsValid(timer)) {
+        ++position;
+        continue;
+      }
+      LONG interval = timer->interval;
+      bool isDue = timer->dueNow || interval <= 0 ||
+                   GetElapsedTicks(node->tickStamp) >= static_cast<DWORD>(interval);
+      if (!isDue) {
+        ++position;
+        continue;
+      }
+      node->tickStamp = GetTickCount();
+      timer->dueNow = 0;
+      if (!timer->enabled) {
+        ++position;
+        continue;
+      }
+      InterlockedIncrement(&timer->runCount);
+      InterlockedExchange(&timer->fired, 1);
+      CountedTaggedRecord::AddRef(timer);
+      if (timer->flags & VYNTIMER_ONESHOT) {
+        // Leaves the list now; the list's reference is dropped below, after
+        // the firing holds its own.
+        timer->enabled = 0;
+        list->RemoveAt(position);
+        oneShot = true;
+      } else {
+        ++position;
+      }
+      due = timer;
+    }
+    Fire(due);
+    if (oneShot) VYNTimerRelease(due);
+  }
+}
+
+void BlinkStep() {
+  KeyedList* list = VYNTimerBlinkList()->List();
+  KeyedListLock lock(list);
+  g_blinkCounter += 10;
+  if (g_blinkCounter <= kBlinkCounterLimit) return;
+  g_blinkCounter = 0;
+  LONG phase = g_blinkPhase ^ 1;
+  InterlockedExchange(&g_blinkPhase, phase);
+  VYNBlinkHandler handler = g_blinkHandler;
+  if (!handler) return;
+  for (LLITEM* node = list->Head(); node; node = node->next) {
+    handler(const_cast<void*>(node->key), phase);
+  }
+}
+
+// Rests up to kPassRestMs on the event while the thread's messages keep
+// flowing. Extra ticks that arrive meanwhile are dropped (the next pass covers
+// them). A stop request or WM_QUIT is put back into the queue for the main
+// loop and ends the rest with false.
+bool RestBetweenPasses(HANDLE event) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD elapsed = GetElapsedTicks(start);
+    if (elapsed >= kPassRestMs) return true;
+    DWORD result = MsgWaitForMultipleObjectsEx(1, &event, kPassRestMs - elapsed, QS_ALLINPUT,
+                                               MWMO_INPUTAVAILABLE);
+    if (result != WAIT_OBJECT_0 + 1) return true;  // signalled, time-out or failure
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return false;
+      }
+      if (message.hwnd == nullptr && message.message == CMSG_VYNTIMERTHREADMSG) continue;
+      if (message.hwnd == nullptr && message.message == CMSG_VYNDESTROYTIMER) {
+        PostThreadMessageA(GetCurrentThreadId(), CMSG_VYNDESTROYTIMER, 0, 0);
+        return false;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+struct ThreadStart {
+  HANDLE ready;
+};
+
+}  // namespace
+
+bool VYNTIMER::IsValid(const void* pointer) {
+  return IsValidRecordOf<VYNTIMER>(pointer, kVYNTIMERTag);
+}
+
+unsigned __stdcall thVYNTimerThread(void* parameter) {
+  HRESULT ole = OleInitialize(nullptr);
+  DWORD self = GetCurrentThreadId();
+  MSG message;
+  PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+  PostThreadMessageA(self, CMSG_VYNTIMERTHREADMSG, 0, 0);
+  // Nothing signals this event: waiting on it is a rest that pumps messages.
+  HANDLE rest = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ThreadStart* start = static_cast<ThreadStart*>(parameter);
+  if (start) SetEvent(start->ready);
+
+  for (;;) {
+    BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == -1) {
+      LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
+      break;
+    }
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    try {
+      if (message.hwnd == nullptr && message.message == CMSG_VYNDESTROYTIMER) {
+        if (rest) CloseHandle(rest);
+        rest = nullptr;
+        PostQuitMessage(0);
+      } else if (message.hwnd == nullptr && message.message == CMSG_VYNTIMERTHREADMSG) {
+        RunPass();
+        BlinkStep();
+        if (rest && RestBetweenPasses(rest)) {
+          PostThreadMessageA(self, CMSG_VYNTIMERTHREADMSG, 0, 0);
+        }
+      } else {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+    } catch (...) {
+      LogPrintf("!thVYNTimerThread: Unexpected exception...");
+    }
+  }
+  if (rest) CloseHandle(rest);
+  if (SUCCEEDED(ole)) OleUninitialize();
+  return 0;
+}
+
+DWORD StartTimerThread() {
+  AcquireSRWLockExclusive(&g_thread.lock);
+  DWORD id = g_thread.threadId;
+  if (!id) {
+    ThreadStart start{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    unsigned threadId = 0;
+    HANDLE thread = start.ready ? reinterpret_cast<HANDLE>(_beginthreadex(
+                                      nullptr, 0, thVYNTimerThread, &start, 0, &threadId))
+                                : nullptr;
+    if (thread) {
+      // The thread's queue exists once it is ready: posts to it are not lost.
+      HANDLE both[2] = {start.ready, thread};
+      WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      g_thread.thread = thread;
+      g_thread.threadId = threadId;
+      id = threadId;
+    }
+    if (start.ready) CloseHandle(start.ready);
+  }
+  ReleaseSRWLockExclusive(&g_thread.lock);
+  return id;
+}
+
+int StopTimerThread(DWORD timeoutMs) {
+  AcquireSRWLockExclusive(&g_thread.lock);
+  int stopped = 1;
+  if (g_thread.thread) {
+    PostThreadMessageA(g_thread.threadId, CMSG_VYNDESTROYTIMER, 0, 0);
+    if (WaitForSingleObject(g_thread.thread, timeoutMs) == WAIT_OBJECT_0) {
+      CloseHandle(g_thread.thread);
+      g_thread.thread = nullptr;
+      g_thread.threadId = 0;
+    } else {
+      stopped = 0;
+    }
+  }
+  ReleaseSRWLockExclusive(&g_thread.lock);
+  return stopped;
+}
+
+DWORD GetTimerThreadId() { return g_thread.threadId; }
+
+void SetTimerMainWindow(HWND window) { g_mainWindow = window; }
+HWND GetTimerMainWindow() { return g_mainWindow; }
+
+VYNTIMER* VYNSetTimer(HWND window, VYNTIMER* timer, LONG interval, VYNTimerCallback callback,
+                      VYNTimerCallback cleanup, void* context, LONG flags) {
+  KeyedList* list = TimerList();
+  VYNTIMER* record = nullptr;
+  {
+    KeyedListLock lock(list);
+    if (timer && list->FindKey(timer, 0, 1) >= 0 && VYNTIMER::IsValid(timer)) {
+      record = timer;
+    } else {
+      record = new VYNTIMER();
+    }
+    if (record->cleanup) {
+      VYNTimerCallback oldCleanup = record->cleanup;
+      record->cleanup = nullptr;
+      oldCleanup(record);
+    }
+    record->window = window;
+    record->interval = interval;
+    record->callback = callback;
+    record->cleanup = cleanup;
+    record->context = context;
+    record->flags = flags;
+    record->creator = GetCurrentThreadId();
+    record->enabled = 1;
+    InterlockedExchange(&record->fired, 0);
+    record->dueNow = flags < 0 ? 1 : 0;
+    list->Set(record, 0, context, nullptr, 1, kTimerNodeFlags);
+  }
+  PostTick();
+  return record;
+}
+
+VYNTIMER* VYNResetTimer(VYNTIMER* timer, LONG interval) {
+  KeyedList* list = TimerList();
+  KeyedListLock lock(list);
+  LONG position = timer ? list->FindKey(timer, 0, 1) : -1;
+  if (position < 0 || !VYNTIMER::IsValid(timer)) return nullptr;
+  LLITEM* node = list->GetNodeAt(position);
+  if (node) node->tickStamp = GetTickCount();
+  timer->interval = interval;
+  timer->enabled = 1;
+  InterlockedExchange(&timer->fired, 0);
+  return timer;
+}
+
+int VYNKillTimer(VYNTIMER** timerVariable) {
+  VYNTIMER* timer = timerVariable ? *timerVariable : nullptr;
+  KeyedList* list = TimerList();
+  {
+    KeyedListLock lock(list);
+    LONG position = timer ? list->FindKey(timer, 0, 1) : -1;
+    if (position < 0 || !VYNTIMER::IsValid(timer)) {
+      lock.Unlock();
+      LogPrintf("VYNKillTimer: [FAILED] Id: %08llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(timer)));
+      return 0;
+    }
+    timer->enabled = 0;
+    InterlockedExchange(&timer->fired, 0);
+    list->RemoveAt(position);
+  }
+  *timerVariable = nullptr;
+  VYNTimerRelease(timer);
+  return 1;
+}
+
+LONG VYNTimerRelease(VYNTIMER* timer) {
+  if (!timer) return 0;
+  LONG before;
+  {
+    // The last release and the node's removal happen under the list lock, so
+    // a pass never takes a new reference on a record that is being destroyed.
+    KeyedList* list = TimerList();
+    KeyedListLock lock(list);
+    before = InterlockedReleaseCount(&timer->refCount);
+    if (before == 1) list->RemoveKey(timer);
+  }
+  if (before <= 0) return before;
+  if (before == 1) {
+    VYNTimerDelete(timer);
+    return 0;
+  }
+  return before - 1;
+}
+
+void VYNTimerDelete(VYNTIMER* timer) {
+  if (!timer) return;
+  TimerList()->RemoveKey(timer);
+  VYNTimerCallback cleanup = timer->cleanup;
+  timer->cleanup = nullptr;
+  if (cleanup) cleanup(timer);
+  timer->MarkDying();
+  delete timer;
+}
+
+int VYNTimerOnWindowMessage(WPARAM, LPARAM lParam) {
+  VYNTIMER* timer = reinterpret_cast<VYNTIMER*>(lParam);
+  if (!VYNTIMER::IsValid(timer)) return 0;
+  int ran = RunCallback(timer, "VYNTimerOnWindowMessage");
+  // A withdrawn firing still carries its reference: it goes back here too.
+  VYNTimerRelease(timer);
+  return ran;
+}
+
+bool VYNTimerIsSet(const VYNTIMER* timer) {
+  return timer && TimerList()->FindKey(timer, 0, 1) >= 0;
+}
+
+LONG VYNTimerCount() { return TimerList()->Count(); }
+
+KeyedListHolder* VYNTimerBlinkList() {
+  static KeyedListHolder* holder = new KeyedListHolder();
+  return holder;
+}
+
+void SetBlinkHandler(VYNBlinkHandler handler) { g_blinkHandler = handler; }
+
+LONG GetBlinkPhase() { return g_blinkPhase; }
