@@ -10,6 +10,7 @@
 #include "codec/g729/primitives/adaptive_codebook.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
 #include "codec/g729/primitives/gain_decoder.h"
+#include "codec/g729/primitives/phase_dispersion.h"
 #include "codec/g729/primitives/postfilter.h"
 #include "codec/g729/primitives/weighted_sums.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -55,8 +56,9 @@ struct DecoderWork {
 int32_t ReportedStateSize() {
   int32_t highPass = 0;
   G729HighPassStateSize_Dispatch(&highPass);
-  constexpr int32_t kPhaseDispersionState = 20;
-  return highPass + 1940 + 2 * 100 + kPhaseDispersionState + 128;
+  int32_t phaseDispersion = 0;
+  G729PhaseDispersionStateSize_Dispatch(&phaseDispersion);
+  return highPass + 1940 + 2 * 100 + phaseDispersion + 128;
 }
 
 // Synthesis of one subframe through 1/A(z); on overflow the whole excitation
