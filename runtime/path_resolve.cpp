@@ -84,11 +84,10 @@ int ResolvePathAlias(char** path, size_t* size, BOOL expand) {
     if (IsSeparator(c)) return 0;
   }
 
-  char folder_buffer[MAX_PATH * 4] = {};
+  std::string folder;
   int prefix_flag = 1;
-  if (!LookupPathAlias(name.c_str(), folder_buffer, sizeof(folder_buffer), &prefix_flag)) return 0;
+  if (!LookupPathAlias(name.c_str(), &folder, &prefix_flag)) return 0;
 
-  std::string folder(folder_buffer);
   std::string tail = rest.substr(colon + 1);
   std::string resolved;
   if (!tail.empty() && IsSeparator(tail[0])) {
@@ -126,11 +125,10 @@ int ResolvePath(char** path, size_t* size, const char* base_folder) {
 
   bool one_separator = !rest.empty() && IsSeparator(rest[0]) && !(rest.size() > 1 && IsSeparator(rest[1]));
   if (one_separator) {
-    char folder[MAX_PATH * 4] = {};
+    std::string loader;
     int prefix_flag = 1;
-    bool has_loader = LookupPathAlias("loader", folder, sizeof(folder), &prefix_flag) != 0;
+    bool has_loader = LookupPathAlias("loader", &loader, &prefix_flag) != 0;
     if (has_loader) {
-      std::string loader(folder);
       if (!loader.empty() && IsSeparator(loader.back())) loader.pop_back();
       rest.insert(0, loader);
     }

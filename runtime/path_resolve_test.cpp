@@ -101,7 +101,7 @@ TEST_F(ResolveTest, LoaderAliasWithoutPrefixFlagDropsVYNPrefix) {
 }
 
 TEST_F(ResolveTest, GrowsTheBlockForLongExpansions) {
-  std::string long_folder = "C:\\" + std::string(600, 'f');
+  std::string long_folder = "C:\\" + std::string(600, 'f') + "\\" + std::string(600, 'g');
   RegisterPathAlias(long_folder.c_str(), "longalias", 1);
   HeapPath path("longalias:\\x.txt");
   EXPECT_EQ(ResolvePath(path.Data(), path.Size(), nullptr), 1);

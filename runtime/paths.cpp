@@ -343,3 +343,19 @@ int LookupPathAlias(const char* name, char* folder, size_t folder_size, int* pre
   table->LeaveSection();
   return found;
 }
+
+int LookupPathAlias(const char* name, std::string* folder, int* prefix_flag) {
+  if (!name || !*name) return 0;
+  KeyedList* table = PathAliasTable();
+  table->EnterSection();
+  int found = 0;
+  LONG position = table->FindString(name, 1);
+  LLITEM* node = position >= 0 ? table->GetNodeAt(position) : nullptr;
+  if (node) {
+    found = 1;
+    if (folder) folder->assign(node->data ? static_cast<const char*>(node->data) : "");
+    if (prefix_flag) *prefix_flag = static_cast<int>(reinterpret_cast<intptr_t>(node->object));
+  }
+  table->LeaveSection();
+  return found;
+}

@@ -17,6 +17,7 @@
 #include <oaidl.h>
 
 #include <cstddef>
+#include <string>
 
 class KeyedList;
 
@@ -104,3 +105,5 @@ int RegisterPathAlias(const char* folder, const char* name, int prefix_flag);
 // and terminated) and its prefix flag into `prefix_flag`. 0 when no alias has
 // that exact name.
 int LookupPathAlias(const char* name, char* folder, size_t folder_size, int* prefix_flag);
+// The same into a string of any length.
+int LookupPathAlias(const char* name, std::string* folder, int* prefix_flag);
