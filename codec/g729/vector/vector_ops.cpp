@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/vector/vector_ops_variants.h"
 
 namespace g729 {
 
@@ -319,24 +320,25 @@ PrimitiveStatus VecMaxAbs32(const int32_t* src, int32_t len, int32_t* max) {
   return StatusOk;
 }
 
-// ---- Dispatch rows (every slot runs the generic body for now) ---------------------
+// ---- Dispatch rows -------------------------------------------------------------------
+// Slots: generic, SSE2, SSE3, SSSE3, SSE4.1, AVX (bodies in vector_ops_<level>.cpp).
 
-G729_DISPATCH_ROW(VecZero16, VecZero16, VecZero16, VecZero16, VecZero16, VecZero16, VecZero16);
-G729_DISPATCH_ROW(VecSub16InPlace, VecSub16InPlace, VecSub16InPlace, VecSub16InPlace, VecSub16InPlace, VecSub16InPlace, VecSub16InPlace);
-G729_DISPATCH_ROW(VecCopy16, VecCopy16, VecCopy16, VecCopy16, VecCopy16, VecCopy16, VecCopy16);
-G729_DISPATCH_ROW(VecMove16, VecMove16, VecMove16, VecMove16, VecMove16, VecMove16, VecMove16);
-G729_DISPATCH_ROW(VecSub16, VecSub16, VecSub16, VecSub16, VecSub16, VecSub16, VecSub16);
-G729_DISPATCH_ROW(VecShiftRight16InPlace, VecShiftRight16InPlace, VecShiftRight16InPlace, VecShiftRight16InPlace, VecShiftRight16InPlace, VecShiftRight16InPlace, VecShiftRight16InPlace);
-G729_DISPATCH_ROW(VecDotProduct16, VecDotProduct16, VecDotProduct16, VecDotProduct16, VecDotProduct16, VecDotProduct16, VecDotProduct16);
-G729_DISPATCH_ROW(VecSum16, VecSum16, VecSum16, VecSum16, VecSum16, VecSum16, VecSum16);
-G729_DISPATCH_ROW(VecAbs16InPlace, VecAbs16InPlace, VecAbs16InPlace, VecAbs16InPlace, VecAbs16InPlace, VecAbs16InPlace, VecAbs16InPlace);
-G729_DISPATCH_ROW(VecAdd16, VecAdd16, VecAdd16, VecAdd16, VecAdd16, VecAdd16, VecAdd16);
-G729_DISPATCH_ROW(VecMin16, VecMin16, VecMin16, VecMin16, VecMin16, VecMin16, VecMin16);
-G729_DISPATCH_ROW(VecAddConst16InPlace, VecAddConst16InPlace, VecAddConst16InPlace, VecAddConst16InPlace, VecAddConst16InPlace, VecAddConst16InPlace, VecAddConst16InPlace);
-G729_DISPATCH_ROW(VecShiftLeft16InPlace, VecShiftLeft16InPlace, VecShiftLeft16InPlace, VecShiftLeft16InPlace, VecShiftLeft16InPlace, VecShiftLeft16InPlace, VecShiftLeft16InPlace);
-G729_DISPATCH_ROW(VecShiftRight16, VecShiftRight16, VecShiftRight16, VecShiftRight16, VecShiftRight16, VecShiftRight16, VecShiftRight16);
-G729_DISPATCH_ROW(VecMax16, VecMax16, VecMax16, VecMax16, VecMax16, VecMax16, VecMax16);
-G729_DISPATCH_ROW(VecAddScaled16InPlace, VecAddScaled16InPlace, VecAddScaled16InPlace, VecAddScaled16InPlace, VecAddScaled16InPlace, VecAddScaled16InPlace, VecAddScaled16InPlace);
-G729_DISPATCH_ROW(VecShiftLeft16, VecShiftLeft16, VecShiftLeft16, VecShiftLeft16, VecShiftLeft16, VecShiftLeft16, VecShiftLeft16);
+G729_DISPATCH_ROW(VecZero16, VecZero16, VecZero16_SSE2, VecZero16_SSE3, VecZero16_SSSE3, VecZero16_SSE41, VecZero16_AVX);
+G729_DISPATCH_ROW(VecSub16InPlace, VecSub16InPlace, VecSub16InPlace_SSE2, VecSub16InPlace_SSE3, VecSub16InPlace_SSSE3, VecSub16InPlace_SSSE3, VecSub16InPlace_SSSE3);
+G729_DISPATCH_ROW(VecCopy16, VecCopy16, VecCopy16_SSE2, VecCopy16_SSE3, VecCopy16_SSSE3, VecCopy16_SSE41, VecCopy16_AVX);
+G729_DISPATCH_ROW(VecMove16, VecMove16, VecMove16_SSE2, VecMove16_SSE3, VecMove16_SSSE3, VecMove16_SSE41, VecMove16_AVX);
+G729_DISPATCH_ROW(VecSub16, VecSub16, VecSub16_SSE2, VecSub16_SSE3, VecSub16_SSSE3, VecSub16_SSSE3, VecSub16_SSSE3);
+G729_DISPATCH_ROW(VecShiftRight16InPlace, VecShiftRight16InPlace, VecShiftRight16InPlace_SSE2, VecShiftRight16InPlace_SSE3, VecShiftRight16InPlace_SSSE3, VecShiftRight16InPlace_SSE41, VecShiftRight16InPlace_AVX);
+G729_DISPATCH_ROW(VecDotProduct16, VecDotProduct16, VecDotProduct16_SSE2, VecDotProduct16_SSE3, VecDotProduct16_SSSE3, VecDotProduct16_SSE41, VecDotProduct16_AVX);
+G729_DISPATCH_ROW(VecSum16, VecSum16, VecSum16_SSE2, VecSum16_SSE3, VecSum16_SSSE3, VecSum16_SSE41, VecSum16_AVX);
+G729_DISPATCH_ROW(VecAbs16InPlace, VecAbs16InPlace, VecAbs16InPlace_SSE2, VecAbs16InPlace_SSE3, VecAbs16InPlace_SSSE3, VecAbs16InPlace_SSE41, VecAbs16InPlace_AVX);
+G729_DISPATCH_ROW(VecAdd16, VecAdd16, VecAdd16_SSE2, VecAdd16_SSE3, VecAdd16_SSSE3, VecAdd16_SSSE3, VecAdd16_SSSE3);
+G729_DISPATCH_ROW(VecMin16, VecMin16, VecMin16_SSE2, VecMin16_SSE3, VecMin16_SSSE3, VecMin16_SSE41, VecMin16_AVX);
+G729_DISPATCH_ROW(VecAddConst16InPlace, VecAddConst16InPlace, VecAddConst16InPlace_SSE2, VecAddConst16InPlace_SSE2, VecAddConst16InPlace_SSSE3, VecAddConst16InPlace_SSSE3, VecAddConst16InPlace_SSSE3);
+G729_DISPATCH_ROW(VecShiftLeft16InPlace, VecShiftLeft16InPlace, VecShiftLeft16InPlace_SSE2, VecShiftLeft16InPlace_SSE3, VecShiftLeft16InPlace_SSSE3, VecShiftLeft16InPlace_SSE41, VecShiftLeft16InPlace_AVX);
+G729_DISPATCH_ROW(VecShiftRight16, VecShiftRight16, VecShiftRight16_SSE2, VecShiftRight16_SSE3, VecShiftRight16_SSSE3, VecShiftRight16_SSE41, VecShiftRight16_AVX);
+G729_DISPATCH_ROW(VecMax16, VecMax16, VecMax16_SSE2, VecMax16_SSE3, VecMax16_SSSE3, VecMax16_SSE41, VecMax16_AVX);
+G729_DISPATCH_ROW(VecAddScaled16InPlace, VecAddScaled16InPlace, VecAddScaled16InPlace_SSE2, VecAddScaled16InPlace_SSE3, VecAddScaled16InPlace_SSSE3, VecAddScaled16InPlace_SSE41, VecAddScaled16InPlace_AVX);
+G729_DISPATCH_ROW(VecShiftLeft16, VecShiftLeft16, VecShiftLeft16_SSE2, VecShiftLeft16_SSE3, VecShiftLeft16_SSSE3, VecShiftLeft16_SSE41, VecShiftLeft16_AVX);
 
 }  // namespace g729
