@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/file_ext.h"
+#include "runtime/paths.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ TEST(SpecialFolderTest, KnownKindsGiveExistingShortFolders) {
   char app_data[kSpecialFolderPathSize];
   ASSERT_NE(GetSpecialFolderPath(kFolderAppData, app_data), 0);
   EXPECT_EQ(std::string(app_data).find(' '), std::string::npos) << app_data;  // short form
+}
+
+TEST(SpecialFolderTest, ShortAndLongFormsNameTheSameFolder) {
+  char short_form[kSpecialFolderPathSize];
+  ASSERT_NE(GetSpecialFolderPath(kFolderProgramFiles, short_form), 0);
+  char long_form[MAX_PATH + 1] = {};
+  ASSERT_NE(GetLongPathNameA(short_form, long_form, MAX_PATH), 0u);
+  EXPECT_TRUE(PathsEqual(short_form, long_form)) << short_form << " " << long_form;
 }
 
 TEST(SpecialFolderTest, TemporaryFolderHasNoTrailingBackslash) {
