@@ -21,7 +21,7 @@ const int16_t G729GainThresholdsB[8] = {14087, 16188, 20274, 21321, 23525, 25232
 const int16_t G729GainIndexMapA[8] = {5, 1, 7, 4, 2, 0, 6, 3};
 const int16_t G729GainIndexMapB[16] = {2, 14, 3, 13, 0, 15, 1, 12, 6, 10, 7, 9, 4, 11, 5, 8};
 const int16_t G729GainIndexUnmapA[8] = {5, 1, 4, 7, 3, 0, 6, 2};
-const int16_t G729GainIndexUnmapB[16] = {4, 6, 0, 2, 12, 14, 8, 10, 15, 11, 9, 13, 7, 5, 1, 3};
+const int16_t G729GainIndexUnmapB[16] = {4, 6, 0, 2, 12, 14, 8, 10, 15, 11, 9, 13, 7, 3, 1, 5};
 
 const int16_t G729GainCodebookA2[8][2] = {
     {5849, 0},    {2929, 1078}, {9425, 2731}, {6068, 6093},
