@@ -34,6 +34,12 @@ status=0
 echo "== tests under Wine (x86_64)"
 scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" \
   2>&1 | tee "$logs/ctest-x86_64.log" || status=1
+timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
+if [ -n "$timing" ]; then
+  echo "== codec frame timing (x86_64 build under Wine; figures only)"
+  scripts/with-wine.sh build/x86_64 scripts/wine-exec.sh build/x86_64 "$timing" \
+    "Z:$top/codec/g729/testdata/speech_hello_8k_s16le.raw" || status=1
+fi
 if [ "$native" = 1 ]; then
   echo "== codec tests (native, sanitizers)"
   ctest --test-dir build/native-g729 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-native.log" || status=1
