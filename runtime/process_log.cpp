@@ -2,9 +2,6 @@
 
 #include "runtime/process_log.h"
 
-#include <io.h>
-#include <fcntl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <deque>
