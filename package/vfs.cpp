@@ -111,6 +111,7 @@ void InstallHooks() {
   if (GetVirtualFileHooks().entry_exists == VFSEntryExists) return;
   VirtualFileHooks hooks;
   hooks.entry_exists = VFSEntryExists;
+  hooks.names_virtual_root = [](const char* path) -> BOOL { return NamesVFSRoot(path) ? TRUE : FALSE; };
   hooks.create_file = CreateFileExt;
   hooks.close_handle = VFSCloseHandle;
   hooks.is_package_handle = IsVFSHandle;

@@ -131,6 +131,9 @@ TEST_F(VFSTest, PathClimbingOutOfTheRootNeverReachesTheDisk) {
     HANDLE handle = CreateFileExt(form.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0, 1);
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // The file questions agree with CreateFileExt.
+    EXPECT_FALSE(FileExistsExt(form.c_str()));
+    EXPECT_EQ(GetFileAttributesExt(form.c_str()), INVALID_FILE_ATTRIBUTES);
   }
   DeleteFileA(real.c_str());
 }

@@ -331,6 +331,7 @@ DWORD GetFileAttributesExt(const char* path) {
   if (g_hooks.entry_exists && g_hooks.entry_exists(path)) {
     return kPackageEntryAttributes;
   }
+  if (g_hooks.names_virtual_root && g_hooks.names_virtual_root(path)) return INVALID_FILE_ATTRIBUTES;
   if (IsAbsolutePath(path)) return GetFileAttributesA(SkipVYNPrefix(path));
   return INVALID_FILE_ATTRIBUTES;
 }
@@ -338,6 +339,7 @@ DWORD GetFileAttributesExt(const char* path) {
 BOOL FileExistsExt(const char* path) {
   if (IsEmpty(path)) return FALSE;
   if (g_hooks.entry_exists && g_hooks.entry_exists(path)) return TRUE;
+  if (g_hooks.names_virtual_root && g_hooks.names_virtual_root(path)) return FALSE;
   if (IsAbsolutePath(path)) {
     DWORD attributes = GetFileAttributesExt(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -82,6 +82,10 @@ struct VirtualFileHooks {
   // Nonzero when the mounted package holds the path (any of its forms).
   // Built in: no path is a package entry.
   BOOL (*entry_exists)(const char* path) = nullptr;
+  // Nonzero when the path is written under the package's root folder, which
+  // exists on no disk: such a path is answered from the package alone and
+  // never reaches the file system. Built in: never.
+  BOOL (*names_virtual_root)(const char* path) = nullptr;
   // Opens a file as CreateFileExt does (package entry, URL download, file
   // system); `options` bit 0 asks for retries. Built in: CreateFileA on the
   // path without its "vyn:" prefix, once.
