@@ -1,0 +1,222 @@
+#include "runtime/system_helpers.h"
+
+#include <iphlpapi.h>
+#include <ole2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/heap.h"
+#include "runtime/keyed_list.h"
+#include "runtime/text.h"
+
+namespace {
+
+bool ReadVersion(OSVERSIONINFOA* version) {
+  *version = {};
+  version->dwOSVersionInfoSize = sizeof(*version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return GetVersionExA(version) != 0;
+#pragma GCC diagnostic pop
+}
+
+bool CurrentVersionIs(DWORD major, DWORD minor) {
+  OSVERSIONINFOA version;
+  return ReadVersion(&version) && IsVersionExactly(version, major, minor);
+}
+
+void HashText(uint32_t* hash, const char* text) {
+  for (const char* p = text; p && *p; ++p) {
+    *hash = (*hash + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)))) *
+                31u +
+            1u;
+  }
+}
+
+struct ApplicationId {
+  SRWLOCK lock = SRWLOCK_INIT;
+  WORD numbers[3] = {};
+  char text[32] = {};
+};
+ApplicationId g_applicationId;
+
+// The usage counters of script handles: text keys "%08X.%08X" (kind,
+// identity), the count in the node's user word 1. Its section is the counter
+// lock. Never destroyed.
+KeyedList* HandleCounters() {
+  static KeyedList* list = KeyedList::Create();
+  return list;
+}
+
+}  // namespace
+
+bool IsVersionExactly(const OSVERSIONINFOA& version, DWORD major, DWORD minor) {
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == major &&
+         version.dwMinorVersion == minor;
+}
+
+bool IsVersionVistaOrLater(const OSVERSIONINFOA& version) {
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 5;
+}
+
+bool IsWindowsXP() { return CurrentVersionIs(5, 1); }
+bool IsWindowsVista() { return CurrentVersionIs(6, 0); }
+bool IsWindows7() { return CurrentVersionIs(6, 1); }
+bool IsWindows8() { return CurrentVersionIs(6, 2); }
+
+bool IsWindowsVistaOrLater() {
+  OSVERSIONINFOA version;
+  return ReadVersion(&version) && IsVersionVistaOrLater(version);
+}
+
+bool IsWindowsNT() {
+  OSVERSIONINFOA version;
+  return ReadVersion(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+int GetDefaultSystemFontSize() { return IsWindowsXP() ? 11 : 12; }
+
+uint32_t RandomSeedOf(DWORD tick, DWORD processId, const char* text) {
+  char tickText[16];
+  std::snprintf(tickText, sizeof(tickText), "%lu", static_cast<unsigned long>(tick));
+  uint32_t hash = 0;
+  HashText(&hash, tickText);
+  HashText(&hash, text);
+  return static_cast<uint32_t>(processId) + hash * 31u + 1u;
+}
+
+uint32_t GenerateRandomValue(const char* text) {
+  uint32_t seed = RandomSeedOf(GetTickCount(), GetCurrentProcessId(), text);
+  srand(seed);
+  if ((seed >> 16) == 0) return seed;
+  uint32_t value = seed;
+  for (uint32_t count = 0; count < (value >> 16); ++count) {
+    value = static_cast<uint32_t>(rand()) * static_cast<uint32_t>(rand());
+  }
+  return value;
+}
+
+LONG write_registry(const char* text, HKEY key, const char* valueName) {
+  if (!text) text = "";
+  return RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                        static_cast<DWORD>(strlen(text)));
+}
+
+HRESULT OleInitializeOnce() { return OleInitialize(nullptr); }
+
+bool IsSocketDisconnectError(int error) {
+  return error == 10038 || (error >= 10050 && error <= 10054) || error == 10057 ||
+         error == 10101;
+}
+
+bool GetFirstAdapterAddress(char* text) {
+  using GetAdaptersInfoFunction = DWORD(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
+  static HMODULE module = LoadLibraryA("iphlpapi.dll");
+  auto getAdaptersInfo = module ? reinterpret_cast<GetAdaptersInfoFunction>(
+                                      reinterpret_cast<void*>(GetProcAddress(module, "GetAdaptersInfo")))
+                                : nullptr;
+  if (!getAdaptersInfo || !text) return false;
+  ULONG size = sizeof(IP_ADAPTER_INFO);
+  IP_ADAPTER_INFO* adapters = static_cast<IP_ADAPTER_INFO*>(MemAlloc(size));
+  DWORD result = getAdaptersInfo(adapters, &size);
+  if (result == ERROR_BUFFER_OVERFLOW) {
+    MemFree(adapters);
+    adapters = static_cast<IP_ADAPTER_INFO*>(MemAlloc(size));
+    result = getAdaptersInfo(adapters, &size);
+  }
+  bool ok = result == ERROR_SUCCESS;
+  if (ok) {
+    const BYTE* a = adapters->Address;
+    std::snprintf(text, 17, "%02X%02X%02X%02X%02X%02X%02X%02X", a[0], a[1], a[2], a[3], a[4],
+                  a[5], a[6], a[7]);
+  }
+  MemFree(adapters);
+  return ok;
+}
+
+void SetApplicationIdNumbers(WORD first, WORD third, WORD fourth) {
+  AcquireSRWLockExclusive(&g_applicationId.lock);
+  g_applicationId.numbers[0] = first;
+  g_applicationId.numbers[1] = third;
+  g_applicationId.numbers[2] = fourth;
+  g_applicationId.text[0] = 0;
+  ReleaseSRWLockExclusive(&g_applicationId.lock);
+}
+
+const char* FormatApplicationIdText() {
+  AcquireSRWLockExclusive(&g_applicationId.lock);
+  if (!g_applicationId.text[0]) {
+    std::snprintf(g_applicationId.text, sizeof(g_applicationId.text), ".VYN{%04X.%04X.%04X.%04X}",
+                  g_applicationId.numbers[0], 0u, g_applicationId.numbers[1],
+                  g_applicationId.numbers[2]);
+  }
+  ReleaseSRWLockExclusive(&g_applicationId.lock);
+  return g_applicationId.text;
+}
+
+SIZE_T HeapBlockSize(const void* block) {
+  return block ? HeapSize(GetProcessHeap(), 0, block) : 0;
+}
+
+bool DurationText(uint32_t seconds, char* text) {
+  return FormatDuration(seconds, text, kDurationTextBytes) != 0;
+}
+
+double SystemTimeDiffMs(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  FILETIME fa = {};
+  FILETIME fb = {};
+  SystemTimeToFileTime(&a, &fa);
+  SystemTimeToFileTime(&b, &fb);
+  ULONGLONG ua = (static_cast<ULONGLONG>(fa.dwHighDateTime) << 32) | fa.dwLowDateTime;
+  ULONGLONG ub = (static_cast<ULONGLONG>(fb.dwHighDateTime) << 32) | fb.dwLowDateTime;
+  ULONGLONG difference = ua > ub ? ua - ub : ub - ua;
+  return static_cast<double>(difference) / 10000.0;
+}
+
+BOOL FileTimeToLocalSystemTime(FILETIME* fileTime, SYSTEMTIME* systemTime) {
+  if (!fileTime || !systemTime) return FALSE;
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(fileTime, &local)) return FALSE;
+  *fileTime = local;
+  return FileTimeToSystemTime(fileTime, systemTime);
+}
+
+FILETIME* FileTimeToLocalInPlace(FILETIME* fileTime) {
+  if (!fileTime) return nullptr;
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(fileTime, &local)) return nullptr;
+  *fileTime = local;
+  return fileTime;
+}
+
+int FileTimeText(char* text, BOOL local, FILETIME fileTime) {
+  return FormatFileTime(local ? 1 : 0, fileTime, text);
+}
+
+LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder) {
+  VYNHANDLE* handle = holder.Get();
+  if (!handle) return 0;
+  char key[40];
+  std::snprintf(key, sizeof(key), "%08llX.%08llX",
+                static_cast<unsigned long long>(static_cast<ULONG>(handle->kind)),
+                static_cast<unsigned long long>(handle->identity));
+  KeyedList* counters = HandleCounters();
+  KeyedListLock lock(counters);
+  LLITEM* node = nullptr;
+  LONG position = counters->FindString(key, 1);
+  if (position >= 0) {
+    node = counters->GetNodeAt(position);
+  } else {
+    node = counters->SetString(key, 0, nullptr, nullptr, 1);
+  }
+  if (!node) return 0;
+  LONG count = static_cast<LONG>(node->user1) + delta;
+  node->user1 = static_cast<uintptr_t>(static_cast<intptr_t>(count));
+  return count;
+}
+
+bool IsVYNHANDLEOfKind(LONG kind, LockedSharedPointer<VYNHANDLE> holder) {
+  VYNHANDLE* handle = holder.Get();
+  return handle && handle->kind == kind;
+}
