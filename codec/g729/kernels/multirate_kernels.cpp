@@ -13,18 +13,6 @@ constexpr int32_t kLen = 40;
 // Track pairs of the blocks of the two-pulse matrix (row track, column track).
 constexpr int32_t kPairBlocks[8][2] = {{0, 1}, {1, 1}, {0, 3}, {3, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}};
 
-// Correlation of the responses of pulses at p and q, both cut at the end of
-// the subframe; wrapping 32-bit sum.
-int32_t PulseCorrelation(const int16_t* h, int32_t p, int32_t q) {
-  const int32_t dist = p > q ? p - q : q - p;
-  const int32_t last = 39 - (p > q ? p : q);
-  uint32_t sum = 0;
-  for (int32_t n = 0; n <= last; ++n) {
-    sum += static_cast<uint32_t>(static_cast<int32_t>(h[n]) * h[n + dist]);
-  }
-  return static_cast<int32_t>(sum);
-}
-
 // Sign and pulse code helpers of the track searches.
 inline bool Positive(int16_t sign) { return sign > 0; }
 
@@ -255,15 +243,31 @@ void G729RoundShift32To16(const int32_t* src, int16_t* dst, int32_t len, int32_t
 }
 
 void G729SearchMatrixBuild(const int16_t* h, int32_t* rr) {
-  for (int32_t t = 0; t < 5; ++t) {
-    for (int32_t k = 0; k < 8; ++k) rr[8 * t + k] = PulseCorrelation(h, 5 * k + t, 5 * k + t);
+  // Block of each (row track, column track) pair, -1 where no block holds it.
+  int32_t blockOf[5][5];
+  for (auto& row : blockOf) {
+    for (int32_t& b : row) b = -1;
   }
-  for (int32_t b = 0; b < 8; ++b) {
-    for (int32_t r = 0; r < 8; ++r) {
-      for (int32_t c = 0; c < 8; ++c) {
-        rr[40 + 64 * b + 8 * r + c] =
-            PulseCorrelation(h, 5 * r + kPairBlocks[b][0], 5 * c + kPairBlocks[b][1]);
+  for (int32_t b = 0; b < 8; ++b) blockOf[kPairBlocks[b][0]][kPairBlocks[b][1]] = b;
+
+  // One running sum per distance: after the term n it is the correlation of
+  // the positions 39 - n - dist and 39 - n; every product is formed once.
+  for (int32_t dist = 0; dist < kLen; ++dist) {
+    uint32_t sum = 0;
+    for (int32_t n = 0; n + dist < kLen; ++n) {
+      sum += static_cast<uint32_t>(static_cast<int32_t>(h[n]) * h[n + dist]);
+      const int32_t v = static_cast<int32_t>(sum);
+      const int32_t p = 39 - n - dist;
+      const int32_t q = 39 - n;
+      if (dist == 0) {
+        rr[8 * (p % 5) + p / 5] = v;
+        if (p % 5 == 1) rr[40 + 64 * 1 + 9 * (p / 5)] = v;
+        continue;
       }
+      const int32_t b1 = blockOf[p % 5][q % 5];
+      if (b1 >= 0) rr[40 + 64 * b1 + 8 * (p / 5) + q / 5] = v;
+      const int32_t b2 = blockOf[q % 5][p % 5];
+      if (b2 >= 0) rr[40 + 64 * b2 + 8 * (q / 5) + p / 5] = v;
     }
   }
 }
@@ -291,14 +295,17 @@ void G729TrackCorrMatrix(const int16_t* hs, int16_t* diag, int16_t* cross) {
     const int32_t p = 39 - i;
     diag[8 * (p % 5) + p / 5] = static_cast<int16_t>(static_cast<int32_t>(sum) >> 16);
   }
-  for (int32_t k = 0; k < 5; ++k) {
-    for (int32_t i = 0; i < 8; ++i) {
-      for (int32_t j = 0; j < 8; ++j) {
-        const int32_t p1 = k + 5 * i;
-        const int32_t p2 = (k + 1) % 5 + 5 * j;
-        const int32_t v = WrapAdd32(PulseCorrelation(hs, p1, p2), 0x4000);
-        cross[64 * k + 8 * i + j] = Wrap16(v >> 15);
-      }
+  // Cross blocks: one running sum per distance, stored at the pair of
+  // positions 39 - n - dist and 39 - n when they lie on neighbouring tracks.
+  for (int32_t dist = 1; dist < kLen; ++dist) {
+    uint32_t acc = 0x4000;
+    for (int32_t n = 0; n + dist < kLen; ++n) {
+      acc += static_cast<uint32_t>(static_cast<int32_t>(hs[n]) * hs[n + dist]);
+      const int32_t p = 39 - n - dist;
+      const int32_t q = 39 - n;
+      const int16_t v = Wrap16(static_cast<int32_t>(acc) >> 15);
+      if ((p % 5 + 1) % 5 == q % 5) cross[64 * (p % 5) + 8 * (p / 5) + q / 5] = v;
+      if ((q % 5 + 1) % 5 == p % 5) cross[64 * (q % 5) + 8 * (q / 5) + p / 5] = v;
     }
   }
 }

@@ -523,6 +523,39 @@ TEST(TrackKernelTest, NormalisationExamples) {
   EXPECT_EQ(block[2], 999);
 }
 
+TEST(TrackKernelTest, CorrelationMatrixMatchesItsDefinition) {
+  testing::Random rnd(0xC0DE);
+  for (int iter = 0; iter < 50; ++iter) {
+    int16_t hs[40];
+    const int shift = static_cast<int>(rnd.Range(0, 15));
+    for (int16_t& v : hs) v = static_cast<int16_t>(rnd.Sample() >> shift);
+    int16_t diag[40], cross[320];
+    G729TrackCorrMatrix(hs, diag, cross);
+    auto corr = [&](int p, int q) {
+      const int dist = std::abs(p - q);
+      uint32_t s = 0;
+      for (int n = 0; n <= 39 - std::max(p, q); ++n) s += static_cast<uint32_t>(hs[n] * hs[n + dist]);
+      return s;
+    };
+    for (int t = 0; t < 5; ++t) {
+      for (int m = 0; m < 8; ++m) {
+        const int p = t + 5 * m;
+        ASSERT_EQ(diag[8 * t + m], static_cast<int16_t>(static_cast<int32_t>(corr(p, p) + 0x8000) >> 16));
+      }
+    }
+    for (int k = 0; k < 5; ++k) {
+      for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+          const int p1 = k + 5 * i, p2 = (k + 1) % 5 + 5 * j;
+          ASSERT_EQ(cross[64 * k + 8 * i + j],
+                    static_cast<int16_t>(static_cast<int32_t>(corr(p1, p2) + 0x4000) >> 15))
+              << k << " " << i << " " << j;
+        }
+      }
+    }
+  }
+}
+
 TEST(TrackKernelTest, CodevectorWords) {
   int16_t sign[40];
   for (int i = 0; i < 40; ++i) sign[i] = static_cast<int16_t>(i == 36 ? -32768 : 32767);
