@@ -1,0 +1,145 @@
+// Skin images: decoding (PNG, BMP, ICO, CUR) into GDI bitmaps and icons,
+// loading image references through the load cache, mask regions, and the
+// drawing of images and image parts with their effects.
+//
+// Image records are GdiObjectRecord (runtime/records.h) shared through
+// LockedSharedPointer<GdiObjectRecord>. Decoded images with alpha are
+// bottom-up 32-bit DIB sections with premultiplied pixels, drawn with
+// AlphaBlend.
+//
+// The record's processed word: 0 pixels as loaded (premultiply and effect
+// still to come), 1 premultiplied with the effect applied, 2 premultiplied
+// with the effect still to come (a decoded PNG).
+//
+// Decoding is safe on outside data: sizes are checked against the data and
+// images larger than kSkinMaxImageSide on a side (or kSkinMaxImagePixels in
+// all) are refused. Decoders never raise; failures give null.
+//
+// Threads: any thread may decode and load; drawing runs on the thread that
+// owns the DC.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "runtime/records.h"
+#include "runtime/shared_pointer.h"
+#include "ui/skin.h"
+
+constexpr LONG kSkinMaxImageSide = 16384;
+constexpr uint64_t kSkinMaxImagePixels = 32u * 1024 * 1024;
+constexpr DWORD kSkinImageCacheLifetime = 30000;
+
+// Processed states of an image record.
+constexpr LONG kImageRaw = 0;
+constexpr LONG kImageProcessed = 1;
+constexpr LONG kImagePremultiplied = 2;
+
+// Eight words passed by value through one paint. Word 0 is the kind (2:
+// fade), word 1 its value (the constant alpha of blended images).
+struct SkinPaintEffect {
+  LONG kind = 0;
+  LONG value = 0;
+  LONG reserved[6] = {};
+};
+
+// An in-memory image reader. Owns the data when `owns` is set, and the
+// decoded handles until they are taken.
+struct MemoryImage {
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  size_t position = 0;
+  HBITMAP bitmap = nullptr;
+  HICON icon = nullptr;
+  LONG owns = 0;
+
+  MemoryImage(const void* bytes, size_t length) : data(static_cast<const BYTE*>(bytes)), size(length) {}
+  ~MemoryImage() { Free(); }
+  MemoryImage(const MemoryImage&) = delete;
+  MemoryImage& operator=(const MemoryImage&) = delete;
+
+  // Copies count bytes at the position and advances it; a read past the end
+  // copies nothing and answers 0.
+  size_t Read(void* out, size_t count);
+  // Destroys the decoded handles and frees owned data.
+  void Free();
+};
+
+// --- Decoders ---
+
+// A bottom-up 32-bit premultiplied DIB section of a PNG, or null. *hasAlpha
+// (when given and still 0) becomes 1 when some pixel's alpha is not 255.
+HBITMAP SKINDecodePNG(LONG* hasAlpha, size_t size, const void* data);
+// The best icon of an ICO for the size (0: any), or null.
+HICON SKINDecodeICO(MemoryImage* reader, LONG size);
+// SKINDecodeICO with size 32, kept in the reader's icon slot.
+HICON SKINDecodeCursor(MemoryImage* reader);
+// A device-dependent bitmap of BMP data, or null.
+HBITMAP SKINDecodeBMP(MemoryImage* reader);
+// SKINDecodeBMP kept in the reader's bitmap slot (the old one destroyed).
+HBITMAP SKINLoadBMPBitmap(MemoryImage* reader);
+// Icon of a file (".exe", ".dll", ".ico": its first icon; others: the
+// shell's icon), or null.
+HICON SKINGetFileIcon(BOOL small, const char* path);
+
+// --- Loading ---
+
+// Removes a CSS "url(...)" wrapper in place: the inner text unquoted and
+// trimmed. Returns the text.
+char* SKINStripCSSUrl(char* text);
+// Loads an image reference ("path[,x,y,w,h][,center]") into a new record
+// held by *out (always set; an empty record when nothing loads). The effect
+// (seven words) is copied into the record when given. `motion` receives
+// null: animated images are made by the motion code.
+LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
+                                                    LockedSharedPointer<GdiObjectRecord>* out,
+                                                    LONG iconSize, const SkinColorEffect* effect,
+                                                    void** motion);
+// SKINLoadImage with the part's effect; fills the part's width and height
+// from the bitmap when they are 0.
+LockedSharedPointer<GdiObjectRecord>* SKINLoadPartImage(SkinPart* part, VYNBASESKIN* skin,
+                                                        LockedSharedPointer<GdiObjectRecord>* out,
+                                                        const char* file, LONG iconSize);
+// A ".mask" file's region data, or an image's opaque pixels, into *out.
+int SKINLoadMaskRegion(const char* maskFile, VYNBASESKIN* skin, LockedSharedPointer<HGDIOBJ>* out,
+                       SkinPart* part);
+// Loads every image and mask the skin names that is not loaded yet. 1.
+int SKINLoadOverlays(VYNBASESKIN* skin);
+// Copies the seven effect words into the record; 0 for a null effect.
+int SKINCopyImageEffect(const LONG effect[7], GdiObjectRecord* record);
+
+// How a failed part image is reported to the user (title, message). The
+// default shows the "Alert" message box; tests install their own.
+typedef void (*SkinAlertHandler)(const char* title, const char* message);
+void SKINSetAlertHandler(SkinAlertHandler handler);
+
+// --- Drawing ---
+
+// Draws the source rectangle (width and height -1: the natural size,
+// limited to the destination) into the destination: alpha-blended for
+// 32-bit images with alpha, else copied. 0 when there is no bitmap.
+int SKINDrawImage(const RECT* destination, LONG sourceHeight, LONG sourceX, LONG sourceY,
+                  LONG sourceWidth, const SkinPaintEffect& effect, HDC dc,
+                  const LockedSharedPointer<GdiObjectRecord>* holder);
+// Applies the record's effect to its pixels once. 1 when done or already
+// done, 0 when the image is not a 32-bit DIB section with bits.
+int SKINApplyImageEffect(HBITMAP bitmap, LONG width, LONG height, LONG x, LONG y,
+                         const LockedSharedPointer<GdiObjectRecord>* holder, const LONG effect[7]);
+// Copies (BitBlt, or StretchBlt when the sizes differ) a source rectangle
+// of the record's bitmap to the destination. 0 when there is no bitmap.
+int SKINBlitImage(HDC dc, LONG sourceX, LONG sourceY, LONG sourceWidth,
+                  const LockedSharedPointer<GdiObjectRecord>* holder, LONG sourceHeight,
+                  const RECT* destination);
+// Destination of one frame of the part in a box at (0, 0). 0 when the part
+// shows nothing.
+int SKINGetPartImageRect(LONG boxHeight, LONG boxWidth, SkinPart* part, RECT* out);
+// Draws a part in a box (layer index, or -1 for window-level parts).
+int SKINDrawPart(const RECT* box, LONG boxHeight, SkinPart* part, LONG boxWidth, LONG layer,
+                 DWORD state, const SkinPaintEffect& effect, HDC dc);
+// Draws an icon with its alpha over the DC's pixels. 0 for a null icon.
+int SKINDrawIcon(LONG height, LONG width, HDC dc, HICON icon, LONG x, LONG y);
+// Draws the bitmap selected into the memory DC onto dc.
+int SKINDrawSelectedBitmap(HDC memoryDC, HDC dc, const RECT* destination);
+// Draws the part's image repeated from the destination's corner over it.
+int SKINDrawTiled(SkinPart* part, const RECT* destination, const SkinPaintEffect& effect, HDC dc);

@@ -1,0 +1,173 @@
+// Window regions of skinned windows and the colours of child controls.
+#include "ui/skin_paint.h"
+
+#include "ui/skin_draw.h"
+
+namespace {
+
+constexpr char kBackgroundBrushProp[] = "BACKGROUNDBRUSH";
+
+HGDIOBJ HandleOf(const LockedSharedPointer<HGDIOBJ>& holder) {
+  HGDIOBJ* slot = holder.Get();
+  return slot ? *slot : nullptr;
+}
+
+}  // namespace
+
+int SKINRegionPlacePiece(LONG sourceY, const RECT* box, HRGN target, HRGN source, LONG sourceX) {
+  if (!target || !source || !box) return 0;
+  LONG width = box->right - box->left, height = box->bottom - box->top;
+  HRGN piece = CreateRectRgn(sourceX, sourceY, sourceX + width, sourceY + height);
+  CombineRgn(piece, piece, source, RGN_AND);
+  OffsetRgn(piece, box->left - sourceX, box->top - sourceY);
+  HRGN boxRegion = CreateRectRgnIndirect(box);
+  CombineRgn(target, target, boxRegion, RGN_DIFF);
+  CombineRgn(target, target, piece, RGN_OR);
+  DeleteObject(boxRegion);
+  DeleteObject(piece);
+  return 1;
+}
+
+int SKINBuildMeshRegion(SIZE imageSize, const RECT* windowRect, HRGN target, HRGN mask,
+                        const LONG x[4], const LONG y[4]) {
+  if (!mask || !target || !windowRect) return 0;
+  LONG L = x[1] - x[0], M = x[2] - x[1], R = x[3] - x[2];
+  LONG T = y[1] - y[0], N = y[2] - y[1], B = y[3] - y[2];
+  LONG W = windowRect->right - windowRect->left, H = windowRect->bottom - windowRect->top;
+  if (L > 0) {
+    RECT box = {0, 0, x[1], y[1]};
+    SKINRegionPlacePiece(y[0], &box, target, mask, x[0]);
+    if (N > 0) {
+      for (LONG k = 0; y[2] + k * N <= H; ++k) {
+        RECT edge = {0, y[1] + k * N, x[1], y[2] + k * N};
+        SKINRegionPlacePiece(y[1], &edge, target, mask, x[0]);
+      }
+    }
+    RECT corner = {0, H - B, x[1], H};
+    SKINRegionPlacePiece(y[2], &corner, target, mask, x[0]);
+  }
+  if (M > 0 && x[1] < W) {
+    for (LONG k = 0; x[2] + k * M <= W; ++k) {
+      RECT top = {x[1] + k * M, 0, x[2] + k * M, y[1]};
+      SKINRegionPlacePiece(y[0], &top, target, mask, x[1]);
+      RECT bottom = {x[1] + k * M, H - B, x[2] + k * M, H};
+      SKINRegionPlacePiece(y[2], &bottom, target, mask, x[1]);
+    }
+  }
+  if (R > 0) {
+    RECT corner = {W - R, y[0], W, y[1]};
+    SKINRegionPlacePiece(y[0], &corner, target, mask, x[2]);
+    if (N > 0) {
+      for (LONG k = 0; y[2] + k * N <= H; ++k) {
+        RECT edge = {W - R, y[1] + k * N, W, y[2] + k * N};
+        SKINRegionPlacePiece(y[1], &edge, target, mask, x[2]);
+      }
+    }
+    RECT bottom = {W - R, H - B, W, H};
+    SKINRegionPlacePiece(y[2], &bottom, target, mask, x[2]);
+  }
+  (void)T;
+  (void)imageSize;
+  return 1;
+}
+
+int SKINBuildWindowRegion(HWND window, VYNBASESKIN* skin) {
+  if (SkinIsInactive(skin) || !window) return 0;
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return 0;
+  LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (HandleOf(skin->resources.windowRegion)) return 1;
+  HDC dc = GetWindowDC(window);
+  LONG f = SKINGetFrameLayer(skin);
+  SkinLayer& layer = skin->layers[f];
+  const LONG* x = layer.mesh.x;
+  const LONG* y = layer.mesh.y;
+  HRGN region = nullptr;
+  if (layer.type == kSkinLayerVector) {
+    region = SKINDrawRoundRect(dc, 0, 0, w, h, layer.corners, layer.lineWidth, nullptr, nullptr,
+                               kRoundRectRegion);
+  } else {
+    GdiObjectRecord* image = layer.image.image.Get();
+    if (skin->resources.rebuild) {
+      RECT limit = {0, 0, x[3] - x[0], y[3] - y[0]};
+      HRGN mask = image ? SKINCreateRegionFromAlpha(&limit, static_cast<HBITMAP>(image->handle))
+                        : nullptr;
+      CreateSharedGdiHandle(&skin->resources.frameMask, mask);
+      skin->resources.rebuild = 0;
+    }
+    HRGN mask = static_cast<HRGN>(HandleOf(skin->resources.frameMask));
+    if (mask) {
+      region = CreateRectRgn(x[1], y[1], x[2] + w - x[3], y[2] + h - y[3]);
+      RECT windowBox = {0, 0, w, h};
+      SIZE imageSize = {image ? image->width : 0, image ? image->height : 0};
+      SKINBuildMeshRegion(imageSize, &windowBox, region, mask, x, y);
+    }
+  }
+  if (region) {
+    HRGN limit = CreateRectRgn(0, 0, w, h);
+    CombineRgn(region, region, limit, RGN_AND);
+    DeleteObject(limit);
+    CreateSharedGdiHandle(&skin->resources.windowRegion, region);
+  }
+  ReleaseDC(window, dc);
+  return 1;
+}
+
+int SKINApplyWindowRegion(VYNBASESKIN* skin, HWND window) {
+  if (!window) return 0;
+  if (skin) SKINBuildWindowRegion(window, skin);
+  HRGN region = skin ? static_cast<HRGN>(HandleOf(skin->resources.windowRegion)) : nullptr;
+  if (region) {
+    RECT box;
+    if (GetRgnBox(region, &box) != NULLREGION) {
+      // The system owns the region it is given: hand it a copy.
+      HRGN copy = CreateRectRgn(0, 0, 0, 0);
+      CombineRgn(copy, region, nullptr, RGN_COPY);
+      if (!SetWindowRgn(window, copy, TRUE)) DeleteObject(copy);
+    }
+  } else {
+    HRGN current = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(window, current) != ERROR) SetWindowRgn(window, nullptr, FALSE);
+    DeleteObject(current);
+  }
+  return 1;
+}
+
+int SKINResetWindowRegion(HWND window) {
+  if (!window || !IsWindow(window)) return 0;
+  SetWindowRgn(window, nullptr, FALSE);
+  return 1;
+}
+
+int SKINExcludeClientArea(HDC dc, const RECT* windowRect, VYNBASESKIN* skin) {
+  if (!dc || !windowRect || !skin) return 1;
+  LONG f = SKINGetFrameLayer(skin);
+  RECT box = {0, 0, windowRect->right - windowRect->left, windowRect->bottom - windowRect->top};
+  RECT client = SkinInsetRect(box, skin->layers[f].client.area);
+  ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+  return 1;
+}
+
+HBRUSH SKINControlBackgroundBrush(HWND window, HDC dc, LONG state) {
+  if (!window) return nullptr;
+  HANDLE old = GetPropA(window, kBackgroundBrushProp);
+  if (old) {
+    if (dc) SelectObject(dc, GetStockObject(NULL_BRUSH));
+    DeleteObject(static_cast<HGDIOBJ>(old));
+    RemovePropA(window, kBackgroundBrushProp);
+  }
+  if (state == -1) return nullptr;
+  LockedSharedPointer<VYNBASESKIN> holder;
+  if (!SKINGetWindowSkin(window, &holder)) return nullptr;
+  VYNBASESKIN* skin = holder.Get();
+  LONG f = SKINGetFrameLayer(skin);
+  DWORD fore = SKINGetLayerStateObject(f, skin, state);
+  DWORD back = SKINGetLayerStateValue(f, skin, state);
+  if (dc) {
+    SKINSetTextColor(fore, dc);
+    SKINSetBkColor(back, dc);
+  }
+  HBRUSH brush = SKINCreateBrush(dc, back);
+  SetPropA(window, kBackgroundBrushProp, brush);
+  return brush;
+}

@@ -1,0 +1,133 @@
+// Test support for the skin tests: GDI+ for the test process, a 32-bit
+// top-down canvas whose pixels the tests read, fixture paths and skins read
+// from class texts.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package/load_cache.h"
+#include "ui/mirel_defs.h"
+#include "ui/skin.h"
+#include "ui/skin_defs.h"
+#include "ui/skin_image.h"
+
+// Starts GDI+ once for the whole test program.
+class SkinGdiplusEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+  }
+  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
+inline std::string SkinFixture(const char* name) {
+  return std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/" + name;
+}
+
+inline std::vector<BYTE> ReadFixture(const char* name) {
+  std::vector<BYTE> bytes;
+  HANDLE file = CreateFileA(SkinFixture(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  DWORD size = GetFileSize(file, nullptr);
+  bytes.resize(size);
+  DWORD read = 0;
+  ReadFile(file, bytes.data(), size, &read, nullptr);
+  CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+// A memory DC holding a top-down 32-bit DIB section, cleared to a colour.
+class SkinCanvas {
+ public:
+  SkinCanvas(LONG width, LONG height, uint32_t fill = 0) : width_(width), height_(height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
+                               nullptr, 0);
+    old_ = SelectObject(dc_, bitmap_);
+    Fill(fill);
+  }
+  ~SkinCanvas() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  void Fill(uint32_t color) {
+    GdiFlush();
+    for (LONG i = 0; i < width_ * height_; ++i) bits_[i] = color;
+  }
+  uint32_t At(LONG x, LONG y) const {
+    GdiFlush();
+    return bits_[y * width_ + x];
+  }
+  uint32_t Rgb(LONG x, LONG y) const { return At(x, y) & 0xFFFFFF; }
+  HDC dc() const { return dc_; }
+
+ private:
+  LONG width_, height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  uint32_t* bits_ = nullptr;
+};
+
+// A class text written to a temporary file and read into a new skin.
+class SkinFromClass {
+ public:
+  explicit SkinFromClass(const std::string& body, const char* name = "skin") {
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "vyncc_" + name + "_" + std::to_string(GetCurrentProcessId()) +
+            ".def";
+    std::string text = "#class\r\n" + body;
+    HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    MirelDefs* store = MirelDefsLoad(nullptr, path_.c_str(), 0, nullptr, FALSE);
+    EXPECT_NE(store, nullptr);
+    VYNBASESKIN::CreateShared(&skin_);
+    SKINBindDefinitions(skin_.Get(), store);
+    MirelDefsRelease(store);
+    SKINReadWindowClass(skin_.Get());
+    SKINLoadOverlays(skin_.Get());
+  }
+  ~SkinFromClass() {
+    skin_.Release();
+    DeleteFileA(path_.c_str());
+  }
+  VYNBASESKIN* get() const { return skin_.Get(); }
+  VYNBASESKIN* operator->() const { return skin_.Get(); }
+  LockedSharedPointer<VYNBASESKIN>& holder() { return skin_; }
+
+ private:
+  std::string path_;
+  LockedSharedPointer<VYNBASESKIN> skin_;
+};
+
+// Drops every load-cache entry (so cached image copies do not count as
+// leaks).
+inline void ExpireImageCache() { LoadCacheExpire(GetTickCount() + 0x7FFFFFF0u); }
+
+inline DWORD GdiObjectCount() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }
