@@ -424,6 +424,37 @@ TEST(TrackSearchTest, DegenerateInputsStillGiveCompleteCodes) {
   }
 }
 
+TEST(TrackSearchTest, SignsFollowTheTargetWhenTheResidualIsZero) {
+  testing::Random rnd(0x516);
+  Vec zero{};
+  for (int iter = 0; iter < 40; ++iter) {
+    Vec x, h{};
+    for (int16_t& v : x) v = static_cast<int16_t>(rnd.Sample() >> 3);
+    for (int i = 0; i < 12; ++i) h[i] = static_cast<int16_t>((4096 >> (i / 2)) * (i % 2 ? -1 : 1));
+    int32_t d32[40];
+    ASSERT_EQ(G729BackwardCorrelation(h.data(), x.data(), 40, d32, 0), StatusOk);
+    for (int32_t flag : {0, 1}) {
+      const TrackResult r = RunTracks(flag, x, zero, h);
+      for (int p = 0; p < 40; ++p) {
+        if (r.code[p] != 0) {
+          EXPECT_EQ(r.code[p] > 0, d32[p] >= 0) << iter << " " << p;
+        }
+      }
+    }
+  }
+}
+
+TEST(TrackSearchTest, EqualScoresStartOnTrackZero) {
+  // Zero target and residual: every score is 0, the start tracks are 0, 1
+  // and 2, and no later descent beats the first.
+  Vec zero{}, h{};
+  h[0] = 4096;
+  h[1] = -2048;
+  const TrackResult r = RunTracks(1, zero, zero, h);
+  EXPECT_EQ(r.words[0] >> 10, 0);
+  CheckConsistent(1, h, r);
+}
+
 TEST(TrackKernelTest, BackwardCorrelationAndRoundShiftExamples) {
   const int16_t h[3] = {2, 3, -1};
   const int16_t x[3] = {100, -200, 300};
