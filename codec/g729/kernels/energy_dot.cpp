@@ -2,6 +2,7 @@
 #include "codec/g729/kernels/energy_dot.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/energy_dot_variants.h"
 
 namespace g729 {
 
@@ -39,8 +40,9 @@ void VecDot16(const int16_t* x, const int16_t* y, int32_t n, int32_t* out) {
 }
 
 const VecEnergy16Fn kVecEnergy16Builds[kDispatchSlots] = {
-    &VecEnergy16, &VecEnergy16, &VecEnergy16, &VecEnergy16, &VecEnergy16, &VecEnergy16};
+    &VecEnergy16,       &VecEnergy16_SSE2,  &VecEnergy16_SSE3,
+    &VecEnergy16_SSSE3, &VecEnergy16_SSE41, &VecEnergy16_AVX};
 const VecDot16Fn kVecDot16Builds[kDispatchSlots] = {
-    &VecDot16, &VecDot16, &VecDot16, &VecDot16, &VecDot16, &VecDot16};
+    &VecDot16, &VecDot16_SSE2, &VecDot16_SSE3, &VecDot16_SSSE3, &VecDot16_SSE41, &VecDot16_AVX};
 
 }  // namespace g729

@@ -1,8 +1,8 @@
 // Energy and dot-product kernels shared by many G.729 primitives.
 //
 // Neither has a dispatch entry: each processor level has its own build and a
-// caller calls the build of its own level (the generic bodies below serve
-// every level for now; the per-slot tables list what each slot runs).
+// caller calls the build of its own level (energy_dot_variants.h; the
+// per-slot tables list what each slot runs).
 // Neither checks its pointers (callers have). Re-entrant, no state.
 #ifndef CODEC_G729_KERNELS_ENERGY_DOT_H_
 #define CODEC_G729_KERNELS_ENERGY_DOT_H_

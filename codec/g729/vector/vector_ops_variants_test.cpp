@@ -80,8 +80,9 @@ void ExpectAllSlotsAgree(const char* name, const std::vector<int32_t>& args, con
   }
 }
 
-template <typename Status>
-std::vector<int64_t> Record(Status status, const std::vector<int16_t>& v) {
+// Call as Record(status, buffer.Contents()) only with the status already in a
+// variable: the order in which arguments are evaluated is unspecified.
+std::vector<int64_t> Record(int32_t status, const std::vector<int16_t>& v) {
   std::vector<int64_t> out{static_cast<int64_t>(status)};
   out.insert(out.end(), v.begin(), v.end());
   return out;
@@ -94,50 +95,57 @@ TEST(VectorVariants, ElementWiseOnExactBuffers) {
   ExpectAllSlotsAgree("VecZero16", kNoArg, [](int32_t slot, int32_t n, int32_t off, auto& a, auto&, int32_t) {
     ExactBuffer d(n, off);
     d.Fill(a);
-    return Record(VecZero16_Dispatch.CallSlot(slot, d.data(), n), d.Contents());
+    const int32_t st = VecZero16_Dispatch.CallSlot(slot, d.data(), n);
+    return Record(st, d.Contents());
   });
   ExpectAllSlotsAgree("VecCopy16", kNoArg, [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t) {
     ExactBuffer s(n, off), d(n, 7 - off);
     s.Fill(a);
     d.Fill(b);
-    return Record(VecCopy16_Dispatch.CallSlot(slot, s.data(), d.data(), n), d.Contents());
+    const int32_t st = VecCopy16_Dispatch.CallSlot(slot, s.data(), d.data(), n);
+    return Record(st, d.Contents());
   });
   ExpectAllSlotsAgree("VecAdd16", kNoArg, [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t) {
     ExactBuffer x(n, off), y(n, (off + 3) % 8), d(n, 7 - off);
     x.Fill(a);
     y.Fill(b);
-    return Record(VecAdd16_Dispatch.CallSlot(slot, x.data(), y.data(), d.data(), n), d.Contents());
+    const int32_t st = VecAdd16_Dispatch.CallSlot(slot, x.data(), y.data(), d.data(), n);
+    return Record(st, d.Contents());
   });
   ExpectAllSlotsAgree("VecSub16", kNoArg, [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t) {
     ExactBuffer x(n, off), y(n, (off + 5) % 8), d(n, off);
     x.Fill(a);
     y.Fill(b);
-    return Record(VecSub16_Dispatch.CallSlot(slot, x.data(), y.data(), d.data(), n), d.Contents());
+    const int32_t st = VecSub16_Dispatch.CallSlot(slot, x.data(), y.data(), d.data(), n);
+    return Record(st, d.Contents());
   });
   ExpectAllSlotsAgree("VecSub16InPlace", kNoArg, [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t) {
     ExactBuffer x(n, off), y(n, (off + 1) % 8);
     x.Fill(a);
     y.Fill(b);
-    return Record(VecSub16InPlace_Dispatch.CallSlot(slot, x.data(), y.data(), n), y.Contents());
+    const int32_t st = VecSub16InPlace_Dispatch.CallSlot(slot, x.data(), y.data(), n);
+    return Record(st, y.Contents());
   });
   ExpectAllSlotsAgree("VecAbs16InPlace", kNoArg, [](int32_t slot, int32_t n, int32_t off, auto& a, auto&, int32_t) {
     ExactBuffer x(n, off);
     x.Fill(a);
-    return Record(VecAbs16InPlace_Dispatch.CallSlot(slot, x.data(), n), x.Contents());
+    const int32_t st = VecAbs16InPlace_Dispatch.CallSlot(slot, x.data(), n);
+    return Record(st, x.Contents());
   });
   ExpectAllSlotsAgree("VecAddConst16InPlace", {0, 1, -1, 65535, 32767, -32768, 0x10005},
                       [](int32_t slot, int32_t n, int32_t off, auto& a, auto&, int32_t v) {
     ExactBuffer x(n, off);
     x.Fill(a);
-    return Record(VecAddConst16InPlace_Dispatch.CallSlot(slot, v, x.data(), n), x.Contents());
+    const int32_t st = VecAddConst16InPlace_Dispatch.CallSlot(slot, v, x.data(), n);
+    return Record(st, x.Contents());
   });
   ExpectAllSlotsAgree("VecAddScaled16InPlace", {-40, -16, -15, -7, -1, 0, 1, 2, 3, 15, 16, 17},
                       [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t scale) {
     ExactBuffer x(n, off), y(n, 7 - off);
     x.Fill(a);
     y.Fill(b);
-    return Record(VecAddScaled16InPlace_Dispatch.CallSlot(slot, x.data(), y.data(), n, scale),
-                  y.Contents());
+    const int32_t st = VecAddScaled16InPlace_Dispatch.CallSlot(slot, x.data(), y.data(), n, scale);
+    return Record(st, y.Contents());
   });
 }
 
@@ -145,24 +153,28 @@ TEST(VectorVariants, ShiftsOnExactBuffers) {
   ExpectAllSlotsAgree("VecShiftRight16InPlace", kShifts, [](int32_t slot, int32_t n, int32_t off, auto& a, auto&, int32_t s) {
     ExactBuffer x(n, off);
     x.Fill(a);
-    return Record(VecShiftRight16InPlace_Dispatch.CallSlot(slot, s, x.data(), n), x.Contents());
+    const int32_t st = VecShiftRight16InPlace_Dispatch.CallSlot(slot, s, x.data(), n);
+    return Record(st, x.Contents());
   });
   ExpectAllSlotsAgree("VecShiftLeft16InPlace", kShifts, [](int32_t slot, int32_t n, int32_t off, auto& a, auto&, int32_t s) {
     ExactBuffer x(n, off);
     x.Fill(a);
-    return Record(VecShiftLeft16InPlace_Dispatch.CallSlot(slot, s, x.data(), n), x.Contents());
+    const int32_t st = VecShiftLeft16InPlace_Dispatch.CallSlot(slot, s, x.data(), n);
+    return Record(st, x.Contents());
   });
   ExpectAllSlotsAgree("VecShiftRight16", kShifts, [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t s) {
     ExactBuffer x(n, off), d(n, 7 - off);
     x.Fill(a);
     d.Fill(b);
-    return Record(VecShiftRight16_Dispatch.CallSlot(slot, x.data(), s, d.data(), n), d.Contents());
+    const int32_t st = VecShiftRight16_Dispatch.CallSlot(slot, x.data(), s, d.data(), n);
+    return Record(st, d.Contents());
   });
   ExpectAllSlotsAgree("VecShiftLeft16", kShifts, [](int32_t slot, int32_t n, int32_t off, auto& a, auto& b, int32_t s) {
     ExactBuffer x(n, off), d(n, (off + 2) % 8);
     x.Fill(a);
     d.Fill(b);
-    return Record(VecShiftLeft16_Dispatch.CallSlot(slot, x.data(), s, d.data(), n), d.Contents());
+    const int32_t st = VecShiftLeft16_Dispatch.CallSlot(slot, x.data(), s, d.data(), n);
+    return Record(st, d.Contents());
   });
 }
 

@@ -1,0 +1,31 @@
+// Processor builds of the energy and dot-product kernels (SSE2 ... AVX), one
+// per source file energy_dot_<level>.cpp. Each gives exactly the result and
+// status of the generic build in energy_dot.h for every input, including the
+// saturated energy (2^31 - 1 with status 12 whenever the exact energy
+// exceeds it) and the modulo-2^32 dot product. A G.729 primitive of a
+// processor level calls the build of its own level; kVecEnergy16Builds and
+// kVecDot16Builds list them by slot. No state, any thread.
+#ifndef CODEC_G729_KERNELS_ENERGY_DOT_VARIANTS_H_
+#define CODEC_G729_KERNELS_ENERGY_DOT_VARIANTS_H_
+
+#include <cstdint>
+
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+#define G729_DECLARE_ENERGY_DOT_VARIANTS(S)                                                  \
+  PrimitiveStatus VecEnergy16##S(const int16_t* x, int32_t n, int32_t s, int32_t* out);      \
+  void VecDot16##S(const int16_t* x, const int16_t* y, int32_t n, int32_t* out);             \
+  /* Exact energy of (x[i] >> shift), shift 0..31 (16 or more gives the sign fill); n >= 1. */ \
+  uint64_t VecEnergy16Wide##S(const int16_t* x, int32_t n, int32_t shift)
+
+G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE2);
+G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE3);
+G729_DECLARE_ENERGY_DOT_VARIANTS(_SSSE3);
+G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE41);
+G729_DECLARE_ENERGY_DOT_VARIANTS(_AVX);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_KERNELS_ENERGY_DOT_VARIANTS_H_
