@@ -1,0 +1,105 @@
+// Parsers of single SIP header fields, run over a message that
+// SIPNormalizeMessage has already rewritten (every value on a line of its
+// own, under its long header name), and the records they fill.
+//
+// Each parser reads its header from the normalised text into the parsed
+// block given to it; a header that is absent leaves the fields as they were.
+// No parser reports an error: what cannot be cut as expected stays empty.
+// Every copy is bounded by the field's width. Callers serialise work on one
+// block; the parsers take no lock.
+#pragma once
+
+#include <cstdint>
+
+#include "sip/sip_uri.h"
+
+struct SIPMessageFields;
+
+// From, To, Contact.
+struct SIPNameAddr {
+  SIPURI uri;
+  char tag[129];
+  double q;
+  int32_t expires;
+  char otherParams[516];  // blanks and tabs outside quotes removed
+};
+
+// One Via value.
+struct SIPViaEntry {
+  int32_t filled;
+  char sentProtocol[17];  // "SIP/2.0/UDP"
+  char sentBy[129];       // host[:port]
+  char branch[129];
+  char received[33];
+  char maddr[129];
+  int32_t rport;  // 0 when absent or given without a number
+  int32_t ttl;
+  char otherParams[516];
+};
+
+// One Route or Record-Route value.
+struct SIPRouteEntry {
+  int32_t filled;
+  SIPURI uri;
+  char params[516];  // header parameters after ">"
+};
+
+// A digest challenge and the answer prepared from it (sip_digest.h).
+struct SIPChallenge {
+  char realm[129];
+  char scheme[65];
+  char digestURI[129];
+  char userName[129];
+  char password[129];
+  char headerName[65];  // "Authorization" or "Proxy-Authorization"
+  char nonce[65];
+  char opaque[65];
+  char stale[65];
+  char algorithm[65];
+  char qop[65];
+  char cnonce[65];
+  char nc[10];
+  char response[33];
+};
+
+// The Replaces header.
+struct SIPReplaces {
+  char callID[129];
+  char toTag[129];
+  char fromTag[129];
+  int32_t earlyOnly;
+  char otherParams[516];
+};
+
+constexpr int kSIPMaxVias = 15;
+constexpr int kSIPMaxRoutes = 10;
+
+// "From", "To" or "Contact" (first line only) into target. Returns 1.
+int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target);
+// Every Via line, top first, at most 15. Returns 1.
+int SIPParseVia(const char* text, SIPMessageFields* fields);
+// One Via value into a zeroed entry (marked filled).
+void SIPParseViaValue(const std::string& value, SIPViaEntry* entry);
+// True when the entry names protocol SIP/2.0 with a transport and a sent-by
+// host without blanks.
+bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry);
+// Every "Record-Route" or "Route" line, at most 10. For "Route", a hop that
+// names the listener's own address and port is left out. Returns 1.
+int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* fields,
+                         const char* listenerAddress, int listenerPort);
+// "WWW-Authenticate" or "Proxy-Authenticate" into the challenge, which is
+// cleared first; user name and password are copied from the arguments (the
+// account's settings in force). Returns 1.
+int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,
+                      const char* userName, const char* password);
+int SIPParseCSeq(const char* text, SIPMessageFields* fields);
+// 0 when the header is absent.
+int SIPParseCallID(const char* text, SIPMessageFields* fields);
+int SIPParseEvent(const char* text, SIPMessageFields* fields);
+int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields);
+int SIPParseExpires(const char* text, SIPMessageFields* fields);
+int SIPParseReason(const char* text, SIPMessageFields* fields);
+int SIPParseReferTo(const char* text, SIPMessageFields* fields);
+int SIPParseReferredBy(const char* text, SIPMessageFields* fields);
+int SIPParseReplaces(const char* text, SIPReplaces* target);
+int SIPParseContentHeaders(const char* text, SIPMessageFields* fields);

@@ -1,0 +1,165 @@
+// SIP messages: the normaliser, the start-line readers and SIPCreateParsed,
+// which reads a message (received, or built by this user agent) into the
+// parsed-message block of a session record.
+//
+// SIPNormalizeMessage rewrites a message in its caller's buffer so that every
+// header value stands on a line of its own under its long name: line ends
+// become CR LF, folded lines are joined, blanks are squeezed, compact names
+// are written out, and list headers are split at their commas. The rebuilt
+// text never goes past the buffer: a message that would not fit is refused.
+//
+// Threads: these functions take no lock; callers serialise work on a record.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/shared_pointer.h"
+#include "sip/sip_header_parsers.h"
+
+struct SIPTransaction;
+using SIPTransactionHolder = LockedSharedPointer<SIPTransaction>;
+
+enum SIPMethodCode : int32_t {
+  kSIPMethodNone = 0,
+  kSIPMethodREGISTER = 1,
+  kSIPMethodINVITE = 2,
+  kSIPMethodACK = 3,
+  kSIPMethodBYE = 4,
+  kSIPMethodCANCEL = 5,
+  kSIPMethodNOTIFY = 6,
+  kSIPMethodOPTIONS = 7,
+  kSIPMethodINFO = 8,
+  kSIPMethodSUBSCRIBE = 9,
+  kSIPMethodREFER = 10,
+  kSIPMethodPRACK = 11,
+  kSIPMethodMESSAGE = 12,
+};
+
+// What the message held in a record is.
+enum SIPMessageRole : int32_t {
+  kSIPRoleRequest = 0,
+  kSIPRoleResponse = 1,
+  kSIPRoleDialogRequest = 2,
+  kSIPRoleDialogResponse = 3,
+};
+
+// Headers present in a normalised message (1 when at least one line).
+struct SIPHeaderSet {
+  int32_t accept, acceptEncoding, acceptLanguage, alertInfo, authenticationInfo, callInfo, contact,
+      contentEncoding, contentLanguage, errorInfo, inReplyTo, proxyRequire, recordRoute, require,
+      route, supported, unsupported, via, warning, allow, from, to, expires, reason, maxExpires,
+      event, subscriptionState, cseq, userAgent, callID, wwwAuthenticate, proxyAuthenticate,
+      referTo, referredBy, replaces;
+};
+
+// The parsed-message block of a session record.
+struct SIPMessageFields {
+  char method[36];
+  SIPURI requestURI;
+  char version[12];
+  int32_t statusCode;
+  char reasonPhrase[260];  // first word of the status line's phrase
+  SIPNameAddr to;
+  SIPNameAddr from;
+  SIPNameAddr contact;  // the first Contact value
+  char callID[132];
+  int32_t cseqNumber;
+  char cseqMethod[36];
+  SIPViaEntry vias[kSIPMaxVias];        // top Via first
+  SIPRouteEntry routes[kSIPMaxRoutes];  // first hop first
+  SIPChallenge challenge;
+  char expires[9];
+  char userAgent[132];  // written into requests; not read from messages
+  char reasonProtocol[36];
+  int32_t reasonCause;
+  char reasonText[132];
+  char eventPackage[129];
+  char eventID[129];
+  char subscriptionState[129];
+  char subscriptionReason[129];
+  char subscriptionRetryAfter[9];
+  char subscriptionExpires[9];
+  SIPURI referTo;
+  char referToParams[516];
+  SIPURI referredBy;
+  char referredByCid[129];
+  char referredByParams[515];
+  SIPReplaces replaces;
+  char contentType[129];
+  char contentLength[19];
+};
+
+// Why SIPCreateParsed refused a message (also left as the thread's last
+// error, as the Windows code given with each).
+enum SIPParseError : int32_t {
+  kSIPParseOK = 0,
+  kSIPParseNotSIP = 1,             // neither a request nor a status line
+  kSIPParseHeaderWithoutColon = 2,
+  kSIPParseTooLong = 3,            // the normalised text would not fit the buffer
+  kSIPParseBodyTruncated = 4,      // fewer body bytes than Content-Length
+  kSIPParseContentLength = 5,      // unreadable or conflicting Content-Length
+  kSIPParseBadVia = 6,             // a received message with a malformed Via
+};
+const char* SIPParseErrorText(SIPParseError error);
+
+// Largest message text the user agent writes (characters, without the
+// terminator); the builders' buffer holds this plus spare bytes.
+constexpr size_t kSIPMaxMessageLength = 8192;
+
+// Reads a message into a record.
+//
+// text: the message in a writable buffer of textSize bytes; it is
+// normalised in place (the rebuilt text must fit the buffer, else the
+// message is refused with kSIPParseTooLong and the buffer keeps its input).
+// body: the body the caller built (built messages), "" for none; null for a
+// received message, whose body is then taken from the text after the empty
+// line, cut at Content-Length (a body shorter than Content-Length, or two
+// Content-Length headers that disagree, refuse the message).
+// holder: the record to fill; an empty holder makes a new record
+// (SIPNewTransaction). Returns a holder of the filled record, or an empty
+// holder when the text is refused; error (optional) says why.
+SIPTransactionHolder SIPCreateParsed(char* text, size_t textSize, const char* body,
+                                     const SIPTransactionHolder& holder,
+                                     SIPParseError* error = nullptr);
+
+// Rewrites the text in place (see above). False when a header line has no
+// colon (kSIPParseHeaderWithoutColon) or the result would not fit
+// (kSIPParseTooLong); the text is then unchanged.
+bool SIPNormalizeMessage(char* text, size_t textSize, SIPHeaderSet* headers,
+                         SIPParseError* error = nullptr);
+
+SIPMethodCode SIPGetMethodCode(const char* text);
+bool SIPIsRequestText(const char* text);
+// The status code of a "SIP/2.0 %d" status line (100 to 699), else -1.
+int SIPGetStatusCode(const char* text);
+bool SIPIsResponseText(const char* text);
+
+// Finds the first line of the header (name matched ignoring case at the
+// start of a line, blanks allowed before the colon) whose value is not
+// empty; the value goes to out (trimmed). Returns the line's position or
+// null.
+const char* SIPFindHeader(const char* text, const char* name, std::string* out);
+// Every non-empty value of the header, top line first (trimmed).
+int SIPFindHeaderValues(const char* text, const char* name, std::string* values, int max);
+// Content-Length (or "l") as a number; false (out 0) when absent or not a
+// number.
+bool SIPGetContentLength(const char* text, int* out);
+const char* SIPGetReasonPhrase(int code);
+
+int SIPCountRoutes(const SIPRouteEntry* routes);
+int SIPCountVias(const SIPViaEntry* vias);
+bool SIPIsRequestRole(const SIPTransaction* record);
+bool SIPIsResponseRole(const SIPTransaction* record);
+SIPMethodCode SIPGetTransactionMethod(const SIPTransaction* record);
+SIPMethodCode SIPMethodOfKind(int32_t kind);
+const char* SIPMethodName(SIPMethodCode method);
+bool SIPHasSDPBody(const SIPTransaction* record);
+bool SIPHasSipfragBody(const SIPTransaction* record);
+bool SIPGetSipfragStatus(const SIPTransaction* record, int* code);
+bool SIPTagsMatch(const char* a, const char* b);
+// Occurrences of "Contact:" (case-sensitive).
+int SIPCountContactHeaders(const char* text);

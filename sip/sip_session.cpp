@@ -1,0 +1,110 @@
+#include "sip/sip_session.h"
+
+#include <cstring>
+
+#include "runtime/process_log.h"
+#include "sip/sip_builders.h"
+#include "sip/sip_digest.h"
+#include "sip/sip_text.h"
+
+namespace {
+volatile LONG g_instanceCounter = 0;
+volatile LONG g_liveRecords = 0;
+}  // namespace
+
+void SIPProfile::SetUser(const char* text) {
+  SIPCopyField(user, text ? text : "");
+  SIPCopyField(authenticationUser, text ? text : "");
+}
+
+void SIPProfile::SetAuthenticationPassword(const char* text) {
+  authenticationPassword.SecureFree();
+  authenticationPassword.size = 0;
+  if (text && *text) {
+    size_t n = strlen(text);
+    authenticationPassword.Allocate(static_cast<int>(n));
+    memcpy(authenticationPassword.data, text, n);
+  }
+}
+
+SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
+  instanceNumber = InterlockedIncrement(&g_instanceCounter);
+  SIPCopyField(alive, "TRUE");
+  InterlockedIncrement(&g_liveRecords);
+  SIPCopyField(fields.userAgent, "VYNCC 3.1");
+  LogPrintf("SIPTransaction::Create - SIP: %08X", static_cast<unsigned>(instanceNumber));
+}
+
+SIPTransaction::~SIPTransaction() {
+  SecureZeroMemory(fields.challenge.userName, sizeof(fields.challenge.userName));
+  SecureZeroMemory(fields.challenge.password, sizeof(fields.challenge.password));
+  SIPCopyField(alive, "FALSE");
+  MarkDying();
+  InterlockedDecrement(&g_liveRecords);
+}
+
+LONG SIPTransaction::LiveCount() { return g_liveRecords; }
+
+int SIPTransaction::SetBased(const SIPTransactionHolder& baseHolder) {
+  if (baseHolder.IsSet()) {
+    LogPrintf("SIPTransaction::SetBased - SIP: %08X, Based: %08X",
+              static_cast<unsigned>(instanceNumber),
+              static_cast<unsigned>(baseHolder.Get()->instanceNumber));
+    base = baseHolder;
+  }
+  SIPInitLocalParty(this);
+  return 1;
+}
+
+SIPTransactionHolder SIPNewTransaction(const SIPTransactionHolder& base) {
+  SIPTransactionHolder holder(new SIPTransaction());
+  holder->SetBased(base);
+  SIPNewBranch(holder.Get());
+  SIPNewCallID(holder.Get());
+  return holder;
+}
+
+bool SIPTransactionIsAlive(const SIPTransaction* record) {
+  return record && IsValidRecordOf<SIPTransaction>(record, kSIPTransactionTag) &&
+         strcmp(record->alive, "TRUE") == 0;
+}
+
+bool IsSIPTransactionValid(const SIPTransactionHolder& holder) {
+  return SIPTransactionIsAlive(holder.Get());
+}
+
+static SIPTransaction* RootInForce(SIPTransaction* record) {
+  if (!record->base.IsSet()) return record;
+  SIPTransaction* r = record->base.Get();
+  while (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) r = r->base.Get();
+  return r;
+}
+
+SIPProfile* SIPGetProfile(SIPTransaction* record) { return &RootInForce(record)->profile; }
+
+SIPConnectionBlock* SIPGetConnectionInfo(SIPTransaction* record) {
+  return &RootInForce(record)->connection;
+}
+
+void SIPSetCustomHeader(SIPTransaction* record, bool response, const char* name,
+                        const char* value) {
+  if (!name || !*name) return;
+  KeyedList* list = response ? &record->customResponseHeaders : &record->customRequestHeaders;
+  list->EnterSection();
+  LONG at = list->FindString(name, 0);
+  if (at >= 0) list->RemoveAt(at);
+  if (value && *value) list->InsertString(name, LLF_DATA_HEAP, kListAppend, MemStrDup(value), nullptr);
+  list->LeaveSection();
+}
+
+SIPTransactionHolder SIPSnapshotMessage(SIPTransaction* record) {
+  SIPTransactionHolder copy(new SIPTransaction());
+  SIPTransaction* r = copy.Get();
+  r->base = record->base;
+  r->kind = record->kind;
+  r->role = record->role;
+  memcpy(&r->fields, &record->fields, sizeof(SIPMessageFields));
+  if (!record->body.IsEmpty()) r->body.Assign(record->body.Text());
+  if (!record->outgoingMessage.IsEmpty()) r->outgoingMessage.Assign(record->outgoingMessage.Text());
+  return copy;
+}

@@ -1,0 +1,65 @@
+// Small text helpers shared by the SIP message files: bounded copies into the
+// fixed-width fields of the parsed-message block and splitting of header
+// values outside double quotes. Internal to sip/.
+//
+// Every field of the parsed block has a fixed size; SIPCopyField is the one
+// way text enters such a field, so an over-long value is cut at the field's
+// width and never written past it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Copies at most N-1 characters of the text and terminates the field.
+template <size_t N>
+inline void SIPCopyField(char (&field)[N], const std::string& text) {
+  size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  memcpy(field, text.data(), n);
+  field[n] = 0;
+}
+template <size_t N>
+inline void SIPCopyField(char (&field)[N], const char* text) {
+  size_t n = text ? strnlen(text, N - 1) : 0;
+  if (n) memcpy(field, text, n);
+  field[n] = 0;
+}
+
+// Blanks and tabs removed at both ends.
+std::string SIPTrimmed(const std::string& text);
+// Trimmed, then one pair of enclosing quotes (single or double) removed.
+std::string SIPUnquoted(const std::string& text);
+// Position of the first character of the set outside double quotes (a quote
+// after a backslash does not count), or npos.
+size_t SIPFindOutsideQuotes(const std::string& text, const char* set, size_t from = 0);
+// Position of the last occurrence of the character outside double quotes.
+size_t SIPFindLastOutsideQuotes(const std::string& text, char character);
+// Pieces between separators outside double quotes (empty pieces kept).
+std::vector<std::string> SIPSplitOutsideQuotes(const std::string& text, char separator);
+// Every blank and tab outside double quotes removed.
+std::string SIPRemoveBlanksOutsideQuotes(const std::string& text);
+// Runs of blanks (then of tabs) outside quotes shortened to one, ends trimmed.
+std::string SIPSqueezeBlanks(const std::string& text);
+bool SIPEqualsNoCase(const std::string& a, const char* b);
+bool SIPStartsWithNoCase(const std::string& text, const char* prefix);
+// Decimal value of the leading digits (after blanks); fallback when there
+// are none or when the number does not fit a 32-bit int.
+int SIPToInt(const std::string& text, int fallback = 0);
+
+// Parameters of a header or URI value ("name=value;flag;..."): each piece is
+// cut into a trimmed name and value. Pieces that a parser takes are marked
+// used; the rest form the other-parameters text.
+struct SIPParam {
+  std::string name;
+  std::string value;
+  std::string raw;
+  bool hasValue = false;
+  bool used = false;
+};
+std::vector<SIPParam> SIPSplitParams(const std::string& text, char separator);
+// The value of the first unused parameter with that name (ignoring case),
+// marking it used; found tells whether it was present.
+std::string SIPTakeParam(std::vector<SIPParam>& params, const char* name, bool* found = nullptr);
+// The unused pieces joined with the separator, blanks outside quotes removed.
+std::string SIPRemainingParams(const std::vector<SIPParam>& params, char separator);
