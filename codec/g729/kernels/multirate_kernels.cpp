@@ -183,11 +183,12 @@ void TrackPairSearch(int32_t pulses, int16_t* d, const int16_t* res, const int16
     const int32_t sq = Wrap16((static_cast<int32_t>(ps) * ps) >> 15);
     // The first descent is kept when no descent passes the criterion, so the
     // code is always complete.
-    if (WrapSub32(WrapMul32(bestAlp, sq), WrapMul32(bestSq, alp)) > 0 || !haveBest) {
-      if (WrapSub32(WrapMul32(bestAlp, sq), WrapMul32(bestSq, alp)) > 0) {
-        bestSq = sq;
-        bestAlp = alp;
-      }
+    const bool better = WrapSub32(WrapMul32(bestAlp, sq), WrapMul32(bestSq, alp)) > 0;
+    if (better) {
+      bestSq = sq;
+      bestAlp = alp;
+    }
+    if (better || !haveBest) {
       haveBest = true;
       for (int32_t q = 0; q < pulses; ++q) best[q] = list[q];
     }
