@@ -1,0 +1,541 @@
+#include "ui/container_window.h"
+
+#include <objbase.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/process_log.h"
+#include "runtime/text.h"
+#include "runtime/window_helpers.h"
+#include "runtime/window_messages.h"
+#include "ui/message_loop.h"
+#include "ui/page_events.h"
+#include "ui/page_host.h"
+#include "ui/window_cursor.h"
+#include "ui/window_lists.h"
+#include "ui/window_operations.h"
+#include "ui/window_show.h"
+
+namespace {
+
+constexpr size_t kExclusiveKeySize = 2309;
+
+HWND volatile g_mainContainerWindow = nullptr;
+
+// Registers the script object's class factory on a user-interface thread;
+// the script object model installs it. Answers a cookie for the revoke.
+typedef DWORD (*ClassObjectRegistrar)();
+ClassObjectRegistrar volatile g_registrar = nullptr;
+
+void SignalReady(ContainerCreateParams* params) {
+  HANDLE ready = params->readyEvent;
+  if (IsValidHandle(ready)) SetEvent(ready);
+}
+
+// The existing exclusive window with this name and URL, or null. The caller
+// holds the registry's lock.
+HWND FindExclusiveWindow(const char* name, const char* url) {
+  char prefix[kExclusiveKeySize];
+  snprintf(prefix, sizeof(prefix), "[%s][%s]", name ? name : "", url ? url : "");
+  const size_t length = strlen(prefix);
+  KeyedList* registry = ExclusiveWindowRegistry();
+  for (LLITEM* node = registry->Head(); node; node = node->next) {
+    const char* key = static_cast<const char*>(node->key);
+    if (!key || strncmp(key, prefix, length) != 0) continue;
+    const char* last = strrchr(key, '[');
+    if (!last) continue;
+    return reinterpret_cast<HWND>(static_cast<intptr_t>(strtol(last + 1, nullptr, 10)));
+  }
+  return nullptr;
+}
+
+void PlaceNewWindow(HWND window, ContainerCreateParams* params) {
+  const int maxWidth = GetSystemMetrics(SM_CXMAXIMIZED);
+  const int maxHeight = GetSystemMetrics(SM_CYMAXIMIZED);
+  if (params->flags & WB_CENTERONDESKTOP) {
+    SetWindowPosExt(SWP_NOZORDER, window, nullptr, 100, 100, maxWidth - 200, maxHeight - 200);
+    return;
+  }
+  if (params->flags & WB_SIZERELATIVETOCONTAINER) {
+    VYNSetClientSize(window, params->width, params->height);
+  } else {
+    SetWindowPosExt(SWP_NOMOVE | SWP_NOZORDER, window, nullptr, 0, 0, params->width, params->height);
+  }
+  LONG left = params->left;
+  LONG top = params->top;
+  if (left == -1 && top == -1) {
+    left = maxWidth / 2 - (params->width - left) / 2;
+    top = maxHeight / 2 - (params->height - top) / 2;
+  }
+  SetWindowPosExt(SWP_NOSIZE | SWP_NOZORDER, window, nullptr, left, top, 0, 0);
+}
+
+// Container teardown at WM_NCDESTROY: browser closed, properties removed.
+void TeardownContainer(HWND window, VYNBASEWINDOW* object) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet() && object) container.Assign(object->container);
+  if (container.IsSet()) {
+    GetContainerPageHost()->CloseBrowser(container);
+    HWND host = container->hostWindow;
+    if (host) {
+      ContainerHostList()->RemoveKey(host);
+      if (IsWindow(host)) VYNRemoveWindowContainer(host);
+    }
+  }
+  VYNRemoveWindowContainer(window);
+  RemovePropA(window, kPropTopContainer);
+  if (object) object->container.Release();
+  if (g_mainContainerWindow == window) g_mainContainerWindow = nullptr;
+}
+
+void WindowTeardown(HWND window) {
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  VYNAppBarRemoveAtDestroy(object.Get(), window);
+  // Normally done at WM_DESTROY, while the host window still exists.
+  TeardownContainer(window, object.Get());
+  // A window destroyed without closing must not stay registered as exclusive.
+  VYNRemoveExclusiveKey(window);
+  VYNRemoveWindowParam(window);
+  if (object.IsSet()) WindowObjectList()->RemoveKey(object.Get());
+  GlobalWindowList()->RemoveKey(window);
+  IconWindowList()->RemoveKey(window);
+  if (RemovePropA(window, kPropPostQuitOnDestroy)) PostQuitMessage(0);
+  auto* threadList = static_cast<KeyedList*>(RemovePropA(window, kPropUIThreadList));
+  if (threadList) {
+    threadList->RemoveKey(window);
+    PostThreadMessageA(GetCurrentThreadId(), 0, 0, 0);
+  }
+}
+
+unsigned __stdcall thVYNIBCCreate(void* argument) {
+  CreateParamsPointer params(static_cast<LockedSharedPointerBox<ContainerCreateParams>*>(argument));
+  ContainerCreateParams* p = params.Get();
+  const bool ownThread = (p->flags & WB_SEPARATEDTHREAD) != 0;
+  bool oleEntered = false;
+  DWORD cookie = 0;
+  KeyedList* registry = ExclusiveWindowRegistry();
+  bool registryLocked = false;
+  try {
+    if (ownThread) {
+      oleEntered = SUCCEEDED(OleInitialize(nullptr));
+      ClassObjectRegistrar registrar = g_registrar;
+      if (registrar) cookie = registrar();
+    }
+    if (p->flags & WB_EXCLUSIVE) {
+      registry->EnterSection();
+      registryLocked = true;
+      HWND existing = FindExclusiveWindow(p->name, p->url);
+      if (existing) {
+        p->window = existing;
+        p->existed = 1;
+      }
+    }
+    if (!p->window) {
+      HWND window = CreateWindowExA((p->flags & WB_SYSTEMAPPWINDOW) ? WS_EX_APPWINDOW : 0,
+                                    kContainerWindowClassName, p->windowText,
+                                    WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 200, 200, p->owner,
+                                    nullptr, GetModuleHandleA(nullptr), p);
+      if (window) {
+        SetWindowTextA(window, p->windowText);
+        WindowPointer object;
+        VYNGetWindowObject(window, &object);
+        if (object.IsSet()) {
+          object->owner = p->owner;
+          p->window = window;
+          if (p->flags & WB_EXCLUSIVE) {
+            char key[kExclusiveKeySize];
+            FormatExclusiveKey(key, sizeof(key), p->name, p->url, window);
+            registry->InsertString(key, LLF_TEXT_KEY, kListAppend, nullptr, nullptr);
+          }
+          bool centre = true;
+          if (p->flags & WB_STARTMAXIMIZED) {
+            SetPropA(window, kPropShowMaximized, reinterpret_cast<HANDLE>(1));
+          } else if (p->flags & WB_STARTMINIMIZED) {
+            SetPropA(window, kPropShowMinimized, reinterpret_cast<HANDLE>(1));
+          } else {
+            PlaceNewWindow(window, p);
+            centre = !p->explicitPosition;
+          }
+          VYNSetWindowIcons(window, centre);
+          if (registryLocked) {
+            registryLocked = false;
+            registry->LeaveSection();
+          }
+          if (p->flags & WB_VISIBLE) ShowWindowExt(SW_SHOW, window);
+          // The creator reads the window object through this share.
+          p->windowObject.Assign(object);
+          SignalReady(p);
+          if (ownThread) {
+            KeyedListHolder* threadList = KeyedListHolder::Create();
+            threadList->List()->InsertObject(window, window, kListAppend, nullptr);
+            SetPropA(window, kPropUIThreadList, threadList->List());
+            VYNRunMessageLoop(nullptr, threadList->List());
+            KeyedListHolder::Delete(threadList);
+          }
+        } else {
+          VYNDestroyWindow(window, 0);
+          p->window = nullptr;
+        }
+      }
+    }
+    if (!p->window || !IsWindow(p->window)) {
+      if (registryLocked) {
+        registryLocked = false;
+        registry->LeaveSection();
+      }
+      SignalReady(p);
+    }
+  } catch (...) {
+    LogPrintf("!thVYNIBCCreate: Unexpected exception...");
+    if (registryLocked) registry->LeaveSection();
+    SignalReady(p);
+  }
+  if (registryLocked) registry->LeaveSection();
+  if (ownThread) {
+    if (cookie) CoRevokeClassObject(cookie);
+    if (oleEntered) OleUninitialize();
+  }
+  return 0;
+}
+
+LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
+  auto* params = static_cast<ContainerCreateParams*>(create->lpCreateParams);
+  if (!params) return -1;
+  HWND host = VYNCreateContainerHost(kContainerHostControlId, window);
+  WindowPointer object;
+  VYNCreateWindowParam(&object, window, params->className, params->name, WBFlagsToWindowOptions(params->flags));
+  SetWindowObjectBits(&object->stateA, WSA_CONSTRUCTING);
+  if (!host || !GetContainerPageHost()->CreateBrowserControl(window, host, params)) {
+    // The window dies without its object: the creator sees no window object.
+    VYNRemoveWindowParam(window);
+    WindowObjectList()->RemoveKey(object.Get());
+    return -1;
+  }
+  params->navigate = 1;
+  SkinPointer skin(object->skin);
+  VYNWindowApplyFlags(window, params->windowText, skin);
+  return 0;
+}
+
+void ResizeHost(HWND window) {
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  if (!host) return;
+  RECT client = {};
+  if (!VYNGetWindowClientRect(window, &client)) return;
+  MoveWindow(host, 0, 0, client.right, client.bottom, TRUE);
+}
+
+}  // namespace
+
+ContainerCreateParams::~ContainerCreateParams() {
+  MemFree(className);
+  MemFree(windowText);
+  MemFree(url);
+  MemFree(name);
+  if (scriptObject) StoredVariant::Delete(scriptObject);
+  if (IsValidHandle(readyEvent)) CloseHandle(readyEvent);
+}
+
+void FormatExclusiveKey(char* buffer, size_t size, const char* name, const char* url, HWND window) {
+  snprintf(buffer, size, "[%s][%s][%d]", name ? name : "", url ? url : "",
+           static_cast<int>(reinterpret_cast<intptr_t>(window)));
+}
+
+int VYNRemoveExclusiveKey(HWND window) {
+  char suffix[32];
+  snprintf(suffix, sizeof(suffix), "][%d]", static_cast<int>(reinterpret_cast<intptr_t>(window)));
+  const size_t suffixLength = strlen(suffix);
+  KeyedList* registry = ExclusiveWindowRegistry();
+  KeyedListLock lock(registry);
+  int removed = 0;
+  for (LONG i = registry->Count() - 1; i >= 0; --i) {
+    LLITEM* node = registry->GetNodeAt(i);
+    const char* key = node ? static_cast<const char*>(node->key) : nullptr;
+    if (!key) continue;
+    const size_t length = strlen(key);
+    if (length >= suffixLength && strcmp(key + length - suffixLength, suffix) == 0) {
+      registry->RemoveAt(i);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+void SetClassObjectRegistrar(DWORD (*registrar)()) { g_registrar = registrar; }
+
+HWND GetMainContainerWindow() { return g_mainContainerWindow; }
+
+int RegisterContainerWindowClasses() {
+  WNDCLASSA wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WindowClassProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kContainerWindowClassName;
+  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
+  return RegisterCtrlWindowClass();
+}
+
+void UnregisterContainerWindowClasses() {
+  UnregisterClassA(kContainerWindowClassName, GetModuleHandleA(nullptr));
+  UnregisterClassA(kCtrlWindowClassName, GetModuleHandleA(nullptr));
+}
+
+LONG VYNIBCCreate(const char* className, const char* windowText, const char* url, const RECT* rect,
+                  StoredVariant* scriptObject, const char* name, DWORD flags, DWORD value,
+                  HWND* outWindow, ContainerPointer parentContainer,
+                  ContainerPointer callerContainer) {
+  if (flags & WB_VYNLOADERWINDOW) flags &= ~WB_SEPARATEDTHREAD;
+  CreateParamsPointer params(new ContainerCreateParams());
+  ContainerCreateParams* p = params.Get();
+  p->className = className ? StrDuplicate(className, 0) : nullptr;
+  p->windowText = StrDuplicate(windowText, 0);
+  p->url = StrDuplicate(url, 0);
+  p->name = StrDuplicate(name, 0);
+  p->scriptObject = scriptObject;
+  p->flags = flags;
+  p->value = value;
+  p->parentContainer.Assign(parentContainer);
+  p->callerContainer.Assign(callerContainer);
+  if (callerContainer.IsSet()) {
+    WindowPointer callerWindow;
+    VYNGetTopLevelWindowParam(callerContainer->hostWindow, &callerWindow);
+    if (callerWindow.IsSet()) {
+      p->owner = callerWindow->window;
+      if (p->owner && IsWindow(p->owner) && (flags & WB_MAINWINDOW)) p->owner = nullptr;
+    }
+  }
+  if (rect) {
+    p->left = rect->left;
+    p->top = rect->top;
+    p->width = rect->right;
+    p->height = rect->bottom;
+    p->explicitPosition = !(rect->left == -1 && rect->top == -1);
+  } else {
+    p->flags |= WB_CENTERONDESKTOP;
+  }
+
+  HANDLE thread = nullptr;
+  if (p->flags & WB_SEPARATEDTHREAD) {
+    p->readyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!p->readyEvent) {
+      if (outWindow) *outWindow = nullptr;
+      return kCreateReadyEventFailed;
+    }
+    auto* box = params.NewBox(true);
+    thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, thVYNIBCCreate, box, 0, nullptr));
+    if (!thread) {
+      LockedSharedPointerBox<ContainerCreateParams>::Delete(box);
+    } else {
+      // The exit sequence may close the event through this variable.
+      WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &p->readyEvent, INFINITE, p->owner);
+    }
+  } else {
+    thVYNIBCCreate(params.NewBox(true));
+  }
+
+  HWND window = p->window;
+  WindowPointer object;
+  if (window && !p->existed) object.Assign(p->windowObject);
+  if (object.IsSet()) {
+    object->thread = thread;
+    thread = nullptr;
+    if (parentContainer.IsSet() && (parentContainer->flags & WB_TRACKCHILDREN)) {
+      parentContainer->childWindows->InsertObject(window, window, kListAppend, nullptr);
+    }
+    ContainerPointer container(object->container);
+    if (p->navigate && container.IsSet() && container->url && *container->url) {
+      GetContainerPageHost()->Navigate(container, container->url, p->flags);
+    }
+    ClearWindowObjectBits(&object->stateA, WSA_CONSTRUCTING);
+  }
+  if (thread) CloseHandle(thread);
+  if (outWindow) *outWindow = window;
+  return p->existed ? kCreateExclusiveExisted : kCreateOk;
+}
+
+int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreateParams* params) {
+  if (!container || !params) return 0;
+  container->flags = params->flags;
+  container->value = params->value;
+  container->parent.Assign(params->parentContainer);
+  MemFree(container->name);
+  if (params->name && *params->name) {
+    container->name = StrDuplicate(params->name, 0);
+  } else {
+    char guid[37] = {};
+    CreateGuidString(guid);
+    container->name = StrDuplicate(guid, 0);
+  }
+  if (params->scriptObject) {
+    if (container->scriptObject) StoredVariant::Delete(container->scriptObject);
+    container->scriptObject = params->scriptObject;
+    params->scriptObject = nullptr;
+  }
+  MemFree(container->url);
+  container->url = StrDuplicate(params->url, 0);
+  if (params->flags & WB_MAINWINDOW) g_mainContainerWindow = container->window;
+  ContainerPointer owner(params->parentContainer.IsSet() ? params->parentContainer : params->callerContainer);
+  if (owner.IsSet() && !(owner->flags & WB_ROOTWINDOW)) container->flags &= ~WB_ROOTWINDOW;
+  return 1;
+}
+
+int VYNIBCCheckRenavigation(ContainerPointer container) {
+  if (!container.IsSet()) return 1;
+  if ((container->flags & WB_ALLOWSVYN) && !(container->flags & WB_ALLOWSRENAVIGATION) &&
+      (container->navigationState & 0x80)) {
+    LogPrintf("VYNIBCCheckRenavigation: Renavigation inside container not allowed.");
+    return 0;
+  }
+  return 1;
+}
+
+int VYNShareUIThreadList(ContainerPointer newContainer, ContainerPointer middle,
+                         ContainerPointer sourceContainer) {
+  if (!sourceContainer.IsSet() || !newContainer.IsSet()) return 1;
+  auto* list = static_cast<KeyedList*>(GetPropA(sourceContainer->hostWindow, kPropUIThreadList));
+  if (!list) list = static_cast<KeyedList*>(GetPropA(sourceContainer->window, kPropUIThreadList));
+  HWND host = newContainer->hostWindow;
+  if (!list || !host) return 1;
+  SetPropA(host, kPropUIThreadList, list);
+  list->InsertObject(host, host, kListAppend, nullptr);
+  return 1;
+}
+
+HWND VYNCreateContainerHost(int controlId, HWND parent) {
+  HWND host = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                              parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)),
+                              GetModuleHandleA(nullptr), nullptr);
+  if (!host) return nullptr;
+  SetWindowTextA(host, "");
+  SetPropA(host, "PAINTING::DEFAULT", reinterpret_cast<HANDLE>(1));
+  ContainerHostList()->InsertObject(host, host, kListAppend, nullptr);
+  return host;
+}
+
+int VYNDestroyWindow(HWND window, int alwaysPost) {
+  if (!window) return 0;
+  if (!alwaysPost && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    return DestroyWindow(window);
+  }
+  PostMessageA(window, CMSG_DESTROYWND, 0, 0);
+  return 1;
+}
+
+int VYNSetWindowIcons(HWND window, bool centre) {
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  if (object.IsSet()) {
+    char path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    CharLowerA(path);
+    const size_t length = strlen(path);
+    const char* extension = length >= 4 ? path + length - 4 : "";
+    HICON large = nullptr;
+    HICON small = nullptr;
+    if (lstrcmpiA(extension, ".exe") == 0 || lstrcmpiA(extension, ".dll") == 0 ||
+        lstrcmpiA(extension, ".ico") == 0) {
+      ExtractIconExA(path, 0, &large, &small, 1);
+    } else {
+      SHFILEINFOA info = {};
+      if (SHGetFileInfoA(path, 0, &info, sizeof(info), SHGFI_ICON | SHGFI_LARGEICON)) large = info.hIcon;
+      SHFILEINFOA smallInfo = {};
+      if (SHGetFileInfoA(path, 0, &smallInfo, sizeof(smallInfo), SHGFI_ICON | SHGFI_SMALLICON)) {
+        small = smallInfo.hIcon;
+      }
+    }
+    GdiObjectRecord::CreateShared(&object->largeIcon, large);
+    GdiObjectRecord::CreateShared(&object->smallIcon, small);
+    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    IconWindowList()->InsertObject(window, window, kListAppend, nullptr);
+  }
+  if (centre) VYNCenterWindow(window, 5);
+  return 1;
+}
+
+LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    if (WindowProcPreamble(lparam, window, message)) return 1;
+    if (message == WM_CREATE) return OnCreate(window, reinterpret_cast<CREATESTRUCTA*>(lparam));
+    if (message == CMSG_CLOSEWINDOW && message) {
+      VYNCloseContainerWindow(wparam, window);
+      return 0;
+    }
+    if (message == WM_SIZE) ResizeHost(window);
+    return SharedWindowHandler(window, message, wparam, lparam);
+  } catch (...) {
+    LogPrintf("!WindowClassProc: Unexpected exception...");
+    return 0;
+  }
+}
+
+LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != 0) {
+    if (message == CMSG_DESTROYWND) {
+      DestroyWindow(window);
+      return 0;
+    }
+    if (message == CMSG_CLOSEWINDOW) {
+      VYNWindowRequestClose(window);
+      return 0;
+    }
+    if (message == CMSG_APPBARSETPOSITION) {
+      auto* appBar = static_cast<AppBarRecord*>(GetPropA(window, kPropAppBar));
+      if (appBar) VYNAppBarSetPosition(appBar);
+      return 0;
+    }
+  }
+  switch (message) {
+    case WM_CLOSE:
+      VYNCloseWindowWithEvent(window);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_MINIMIZE:
+          VYNMinimizeWindow(window, 1);
+          return 0;
+        case SC_MAXIMIZE:
+        case SC_RESTORE:
+          VYNRestoreOrMaximizeWindow(window, 1);
+          return 0;
+        case SC_CLOSE:
+          VYNCloseWindowWithEvent(window);
+          return 0;
+        case SC_KEYMENU:
+          VYNShowWindowMenuEvent(window);
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT && VYNApplyWindowCursor(window)) return TRUE;
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+      return VYNControlKeyHandler(window, nullptr, message, wparam, lparam, 1);
+    case WM_DESTROY: {
+      WindowPointer object;
+      VYNGetWindowObject(window, &object);
+      TeardownContainer(window, object.Get());
+      break;
+    }
+    case WM_NCDESTROY:
+      WindowTeardown(window);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}

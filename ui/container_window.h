@@ -1,0 +1,101 @@
+// Container windows: top-level windows of the class "VYNCC Window" that
+// host one page, made by VYNIBCCreate on the caller's thread or on a
+// user-interface thread of their own (WB_SEPARATEDTHREAD).
+//
+// Threads: VYNIBCCreate may be called from any thread that runs a message
+// loop; with WB_SEPARATEDTHREAD the caller waits, pumping its own messages
+// (and serving COM calls), until the new window is placed and shown or its
+// creation failed. The window's own thread does everything else; other
+// threads post CMSG_ messages to it.
+#pragma once
+
+#include <windows.h>
+
+#include "runtime/com_pointer.h"
+#include "runtime/shared_pointer.h"
+#include "ui/container_flags.h"
+#include "ui/window_object.h"
+
+constexpr char kContainerWindowClassName[] = "VYNCC Window";
+
+// Creation parameter record, shared by the creator and the window's thread.
+struct ContainerCreateParams {
+  HWND window = nullptr;  // the created (or found exclusive) window
+  HWND owner = nullptr;
+  char* className = nullptr;   // Mirel window class
+  char* windowText = nullptr;
+  char* url = nullptr;
+  LONG left = 0, top = 0, width = 0, height = 0;  // -1, -1 asks for centring
+  StoredVariant* scriptObject = nullptr;  // the window takes it once created
+  char* name = nullptr;
+  DWORD flags = 0;
+  DWORD value = 0;
+  HANDLE readyEvent = nullptr;  // own-thread mode only
+  LONG navigate = 0;
+  LONG existed = 0;
+  LONG explicitPosition = 0;  // the caller gave left and top
+  ContainerPointer parentContainer;
+  ContainerPointer callerContainer;
+  WindowPointer windowObject;  // the new window's object, set before the ready event
+
+  ContainerCreateParams() = default;
+  ~ContainerCreateParams();
+  ContainerCreateParams(const ContainerCreateParams&) = delete;
+  ContainerCreateParams& operator=(const ContainerCreateParams&) = delete;
+};
+using CreateParamsPointer = LockedSharedPointer<ContainerCreateParams>;
+
+// Results of VYNIBCCreate.
+constexpr LONG kCreateOk = 0;
+constexpr LONG kCreateReadyEventFailed = 2;
+constexpr LONG kCreateExclusiveExisted = 105;
+
+// Registers "VYNCC Window" (WindowClassProc) and the control window class.
+// 1 when both are registered (or were already).
+int RegisterContainerWindowClasses();
+void UnregisterContainerWindowClasses();
+
+// Makes a container window. rect (left, top, width, height) may be null;
+// outWindow may be null. scriptObject passes to the window (freed here only
+// when the ready event cannot be made). Answers kCreateOk (outWindow null
+// when the window procedure failed), kCreateExclusiveExisted (outWindow:
+// the existing window) or kCreateReadyEventFailed.
+LONG VYNIBCCreate(const char* className, const char* windowText, const char* url, const RECT* rect,
+                  StoredVariant* scriptObject, const char* name, DWORD flags, DWORD value,
+                  HWND* outWindow, ContainerPointer parentContainer,
+                  ContainerPointer callerContainer);
+
+// Fills a container from its creation parameters (page host, during
+// WM_CREATE). Returns 1.
+int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreateParams* params);
+// 1 when the container may navigate.
+int VYNIBCCheckRenavigation(ContainerPointer container);
+// Puts the new container's host window into the source container's thread
+// window list, so that thread's loop lives while the new window does.
+int VYNShareUIThreadList(ContainerPointer newContainer, ContainerPointer middle,
+                         ContainerPointer sourceContainer);
+// The browser host window (class "STATIC", WS_CHILD) with the control id.
+HWND VYNCreateContainerHost(int controlId, HWND parent);
+// Destroys the window on its own thread (unless alwaysPost), else posts
+// CMSG_DESTROYWND. 0 for a null window.
+int VYNDestroyWindow(HWND window, int alwaysPost);
+// Sets the program's icons on the window and centres it (unless centre is
+// false) without showing it. Returns 1.
+int VYNSetWindowIcons(HWND window, bool centre = true);
+// The exclusive registry key "[name][url][window]" of a container window.
+void FormatExclusiveKey(char* buffer, size_t size, const char* name, const char* url, HWND window);
+
+// Removes the exclusive registry keys of a window (closing, destruction).
+// Answers how many were removed.
+int VYNRemoveExclusiveKey(HWND window);
+
+// The script object model installs the routine that registers its class
+// factory on each user-interface thread (answers the revoke cookie).
+void SetClassObjectRegistrar(DWORD (*registrar)());
+// The container window created with WB_MAINWINDOW, or null.
+HWND GetMainContainerWindow();
+
+// The window procedure of "VYNCC Window" and the handler shared by the
+// system's top-level windows.
+LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

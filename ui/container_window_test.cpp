@@ -1,0 +1,321 @@
+#include "ui/container_window.h"
+
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include "runtime/window_messages.h"
+#include "ui/page_host.h"
+#include "ui/window_lists.h"
+#include "ui/window_operations.h"
+#include "ui/window_show.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+class ContainerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWindowClasses();
+    SetProcessState(kProcessStateRunning);
+  }
+};
+
+// Waits for a thread by id (ends when it has exited).
+bool ThreadEnds(DWORD threadId, DWORD limitMs = 5000) {
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
+  if (!thread) return true;  // already gone
+  bool ended = false;
+  DWORD start = GetTickCount();
+  while (!ended && GetTickCount() - start < limitMs) {
+    ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    if (!ended) PumpFor(5);
+  }
+  CloseHandle(thread);
+  return ended;
+}
+
+TEST(ContainerFlagsTest, OptionWordsParse) {
+  struct Case {
+    const char* text;
+    DWORD container;
+    DWORD relation;
+  } cases[] = {
+      {"ownthread exclusive", 0x280000, 0},
+      {"top", 0x80000000, 0},
+      {"parentfriend, notifyparent", 0, 0xC},
+      {"vyn;root;scrollbar", WB_ALLOWSVYN | WB_ROOTWINDOW | WB_ALLOWSSCROLLBAR, 0},
+      {"callerfriend usesplash waitrender", WB_USESPLASH | WB_WAITRENDERCOMPLETE, WR_CALLERFRIEND},
+      {"", 0, 0},
+      {nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseContainerFlags(c.text), c.container) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(ParseWindowRelationFlags(c.text), c.relation) << (c.text ? c.text : "(null)");
+  }
+}
+
+TEST(ContainerFlagsTest, WindowOptionsFromCreationFlags) {
+  struct Case {
+    DWORD flags;
+    DWORD options;
+  } cases[] = {
+      {WB_DENYCLOSE, WO_DENYCLOSE},
+      {WB_ALLOWSMINIMIZE | WB_ALLOWSMAXIMIZE, WO_ALLOWSMINIMIZE | WO_ALLOWSMAXIMIZE},
+      {WB_ALLOWSTITLEICON | WB_ALLOWSFULLSCREEN, WO_TITLEICON | WO_FULLSCREEN},
+      {WB_DONTMOVEFRAME | WB_ALLOWSRESIZEGRIP, WO_DONTMOVEFRAME | WO_RESIZEGRIP},
+      {WB_MODAL | WB_SYSTEMAPPWINDOW, WO_MODAL | WO_APPWINDOW},
+      {WB_VISIBLE | WB_SEPARATEDTHREAD | WB_EXCLUSIVE, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WBFlagsToWindowOptions(c.flags), c.options) << std::hex << c.flags;
+}
+
+TEST(ContainerFlagsTest, ScriptNamesKeepTheirTrailingBlanks) {
+  int count = 0;
+  const ContainerFlagName* names = ContainerFlagNames(&count);
+  int blanks = 0;
+  for (int i = 0; i < count; ++i) blanks += names[i].name[strlen(names[i].name) - 1] == ' ';
+  EXPECT_EQ(blanks, 3);
+}
+
+TEST_F(ContainerWindowTest, OwnThreadWindowIsReadyWhenCreateReturns) {
+  FakePage page;
+  RECT rect = {50, 60, 320, 240};
+  HWND window = nullptr;
+  LONG result = VYNIBCCreate(nullptr, "Own thread", "vyn:/a.htm", &rect, nullptr, "own",
+                             WB_SEPARATEDTHREAD | WB_VISIBLE, 0, &window, ContainerPointer(),
+                             ContainerPointer());
+  ASSERT_EQ(result, kCreateOk);
+  ASSERT_TRUE(IsWindow(window));
+  const DWORD uiThread = GetWindowThreadProcessId(window, nullptr);
+  EXPECT_NE(uiThread, GetCurrentThreadId());
+  EXPECT_TRUE(IsWindowVisible(window));
+
+  // Placed as asked, found again through its properties.
+  RECT placed = {};
+  GetWindowRect(window, &placed);
+  EXPECT_EQ(placed.left, 50);
+  EXPECT_EQ(placed.top, 60);
+  EXPECT_EQ(placed.right - placed.left, 320);
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ASSERT_TRUE(object.IsSet());
+  EXPECT_NE(object->thread, nullptr);
+  EXPECT_FALSE(HasWindowObjectBits(&object->stateA, WSA_CONSTRUCTING));
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(VYNFindContainerWindow(host), host);
+  EXPECT_EQ(VYNGetTopContainerWindow(host), window);
+  WindowPointer fromHost;
+  VYNGetTopLevelWindowParam(host, &fromHost);
+  EXPECT_EQ(fromHost.Get(), object.Get());
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_STREQ(container->url, "vyn:/a.htm");
+  EXPECT_EQ(container->hostWindow, host);
+  EXPECT_TRUE(container->navigationState & 0x80);
+  object.Release();
+  container.Release();
+
+  // Closing from this thread is a post; the window's own thread destroys it
+  // and its loop ends with its last window.
+  EXPECT_EQ(VYNPostCloseWindow(0, window, 0), 1);
+  EXPECT_TRUE(ThreadEnds(uiThread));
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
+  const FakePage::Call* call = page.Last("VYNOnClosingWindow");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->thread, uiThread);
+  EXPECT_EQ(call->target, host);
+}
+
+TEST_F(ContainerWindowTest, CreatorKeepsDispatchingWhileItWaits) {
+  // A window of the creating thread gets its posted message while the
+  // creator waits for the new thread's window.
+  HWND mine = MakeWindow(0);
+  ASSERT_TRUE(IsWindow(mine));
+  PostMessageA(mine, CMSG_DESTROYWND, 0, 0);
+  HWND window = nullptr;
+  ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/b.htm", nullptr, nullptr, "b", WB_SEPARATEDTHREAD, 0, &window,
+                         ContainerPointer(), ContainerPointer()),
+            kCreateOk);
+  EXPECT_FALSE(IsWindow(mine));
+  const DWORD uiThread = GetWindowThreadProcessId(window, nullptr);
+  VYNDestroyWindow(window, 0);  // another thread's window: posted
+  EXPECT_TRUE(ThreadEnds(uiThread));
+}
+
+TEST_F(ContainerWindowTest, LoaderWindowNeverGetsAThread) {
+  HWND window = MakeWindow(WB_VYNLOADERWINDOW | WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ASSERT_TRUE(object.IsSet());
+  EXPECT_EQ(object->thread, nullptr);
+  object.Release();
+  DestroyNow(window);
+}
+
+TEST_F(ContainerWindowTest, NoRectangleCentresOnTheDesktop) {
+  HWND window = MakeWindow(0);
+  ASSERT_TRUE(IsWindow(window));
+  RECT r = {};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMAXIMIZED) - 200);
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYMAXIMIZED) - 200);
+  DestroyNow(window);
+}
+
+TEST_F(ContainerWindowTest, ExclusiveWindowIsMadeOncePerNameAndUrl) {
+  HWND first = MakeWindow(WB_EXCLUSIVE, nullptr, "only", "vyn:/x.htm");
+  ASSERT_TRUE(IsWindow(first));
+  HWND second = nullptr;
+  EXPECT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/x.htm", nullptr, nullptr, "only", WB_EXCLUSIVE, 0, &second,
+                         ContainerPointer(), ContainerPointer()),
+            kCreateExclusiveExisted);
+  EXPECT_EQ(second, first);
+  // Another URL is another window.
+  HWND other = MakeWindow(WB_EXCLUSIVE, nullptr, "only", "vyn:/y.htm");
+  EXPECT_NE(other, first);
+  // Closing removes the key: the same name and URL can be opened again.
+  EXPECT_EQ(VYNCloseContainerWindow(0, first), 1);
+  EXPECT_FALSE(IsWindow(first));
+  HWND again = MakeWindow(WB_EXCLUSIVE, nullptr, "only", "vyn:/x.htm");
+  EXPECT_TRUE(IsWindow(again));
+  EXPECT_NE(ExclusiveWindowRegistry()->Count(), 0);
+  DestroyNow(again);
+  VYNCloseContainerWindow(0, other);
+  // Destroyed without closing: its key went with it.
+  EXPECT_EQ(ExclusiveWindowRegistry()->Count(), 0);
+}
+
+class FailingHost : public ContainerPageHost {
+ public:
+  int CreateBrowserControl(HWND, HWND, ContainerCreateParams*) override { return 0; }
+  void Navigate(const ContainerPointer&, const char*, DWORD) override {}
+  LONG TranslateKeyboardMessage(const ContainerPointer&, const MSG*) override { return 1; }
+  int CloseBrowser(const ContainerPointer&) override { return 0; }
+  void ApplyZoom(const ContainerPointer&) override {}
+  IDispatch* ElementAtCursor(const ContainerPointer&, HWND) override { return nullptr; }
+};
+
+TEST_F(ContainerWindowTest, FailedCreationReleasesTheWaitingCaller) {
+  FailingHost failing;
+  ContainerPageHost* previous = SetContainerPageHost(&failing);
+  const LONG objectsBefore = WindowObjectList()->Count();
+  for (DWORD flags : {DWORD{0}, WB_SEPARATEDTHREAD}) {
+    HWND window = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/f.htm", nullptr, nullptr, "f", flags, 0, &window,
+                           ContainerPointer(), ContainerPointer()),
+              kCreateOk);
+    EXPECT_EQ(window, nullptr) << flags;
+  }
+  EXPECT_EQ(WindowObjectList()->Count(), objectsBefore);
+  SetContainerPageHost(previous);
+}
+
+TEST_F(ContainerWindowTest, TrackedChildrenAreListedInTheParentContainer) {
+  HWND parentWindow = MakeWindow(WB_TRACKCHILDREN);
+  ContainerPointer parent;
+  VYNGetContainerOfWindow(parentWindow, &parent);
+  ASSERT_TRUE(parent.IsSet());
+  HWND child = nullptr;
+  VYNIBCCreate(nullptr, "c", "vyn:/c.htm", nullptr, nullptr, "c", 0, 0, &child, parent, ContainerPointer());
+  ASSERT_TRUE(IsWindow(child));
+  EXPECT_EQ(parent->childWindows->Count(), 1);
+  ContainerPointer childContainer;
+  VYNGetContainerOfWindow(child, &childContainer);
+  ASSERT_TRUE(childContainer.IsSet());
+  EXPECT_EQ(childContainer->parent.Get(), parent.Get());
+  // The child is not a top container: its top container is the parent's.
+  EXPECT_EQ(VYNGetTopContainerWindow(GetDlgItem(child, kContainerHostControlId)), parentWindow);
+  childContainer.Release();
+  parent.Release();
+  DestroyNow(child);
+  DestroyNow(parentWindow);
+}
+
+TEST_F(ContainerWindowTest, RenavigationRule) {
+  ContainerPointer container(new VYNBASECONTAINER());
+  struct Case {
+    DWORD flags;
+    LONG navigated;
+    int allowed;
+  } cases[] = {
+      {WB_ALLOWSVYN, 0x80, 0},
+      {WB_ALLOWSVYN, 0, 1},
+      {WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION, 0x80, 1},
+      {0, 0x80, 1},
+  };
+  for (const Case& c : cases) {
+    container->flags = c.flags;
+    container->navigationState = c.navigated;
+    EXPECT_EQ(VYNIBCCheckRenavigation(container), c.allowed) << std::hex << c.flags;
+  }
+}
+
+TEST_F(ContainerWindowTest, TeardownLeavesNoPropertiesOrObjects) {
+  HWND window = MakeWindow(0);
+  ASSERT_TRUE(IsWindow(window));
+  HANDLE alive = GetPropA(window, kPropAliveEvent);
+  EXPECT_NE(alive, nullptr);
+  EXPECT_NE(VYNGetWindowParamRecord(window), nullptr);
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  DestroyNow(window);
+  // Holders kept elsewhere keep the records; the window's own shares went.
+  EXPECT_EQ(object.ShareCount(), 1);
+  EXPECT_FALSE(object->container.IsSet());
+  EXPECT_EQ(container.ShareCount(), 1);
+  EXPECT_EQ(WindowObjectList()->Find(object.Get(), 0, 0), -1);
+  EXPECT_EQ(GlobalWindowList()->Find(window, 0, 0), -1);
+}
+
+LONG ProcessThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  LONG count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    count += entry.th32OwnerProcessID == GetCurrentProcessId();
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+TEST_F(ContainerWindowTest, CreateAndCloseLeakNoGdiObjectsOrThreads) {
+  // (Windows stay hidden: without a window manager on the test display the
+  // X driver waits about 2 s for every shown window to be withdrawn.)
+  HWND warm = MakeWindow(0);
+  DestroyNow(warm);
+  const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  const LONG threadsBefore = ProcessThreadCount();
+  for (int i = 0; i < 3; ++i) {
+    HWND window = nullptr;
+    ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/g.htm", nullptr, nullptr, "g", WB_SEPARATEDTHREAD, 0, &window,
+                           ContainerPointer(), ContainerPointer()),
+              kCreateOk);
+    const DWORD uiThread = GetWindowThreadProcessId(window, nullptr);
+    // The GDI objects the window made for itself.
+    HFONT titleFont = nullptr;
+    {
+      WindowPointer object;
+      VYNGetWindowObject(window, &object);
+      ASSERT_TRUE(object.IsSet());
+      titleFont = object->titleFont;
+    }
+    EXPECT_EQ(GetObjectType(titleFont), static_cast<DWORD>(OBJ_FONT));
+    VYNPostCloseWindow(0, window, 0);
+    ASSERT_TRUE(ThreadEnds(uiThread));
+    EXPECT_EQ(GetObjectType(titleFont), 0u);
+  }
+  // Wine answers 0 for the process's GDI count; Windows counts.
+  EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+  EXPECT_LE(ProcessThreadCount(), threadsBefore);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#include "ui/message_loop.h"
+
+#include <objbase.h>
+
+#include "package/vfs.h"
+#include "runtime/heap.h"
+#include "runtime/process_log.h"
+#include "ui/page_host.h"
+#include "ui/process_state.h"
+#include "ui/window_lists.h"
+#include "ui/window_object.h"
+
+namespace {
+
+constexpr DWORD kAllInput = 0x4FF;  // QS_ALLINPUT as the system defines it
+constexpr DWORD kSliceMs = 10;
+
+DWORD ElapsedSince(DWORD start) {
+  DWORD now = GetTickCount();
+  return now >= start ? now - start : now - start - 1;
+}
+
+bool HandleVariableUsable(HANDLE* variable) {
+  if (!IsWritableBlock(variable, sizeof(HANDLE))) return false;
+  HANDLE handle = *variable;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+void TranslateAndDispatch(HWND window, MSG* message) {
+  if (VYNPreTranslateMessage(window, message)) {
+    TranslateMessage(message);
+    DispatchMessageA(message);
+  }
+}
+
+DWORD WaitOneSlice(HANDLE handle, DWORD mask, DWORD flags) {
+  DWORD result;
+  try {
+    if (flags & kWaitServeCom) {
+      DWORD index = 0;
+      HRESULT hr = CoWaitForMultipleHandles(0, kSliceMs, 1, &handle, &index);
+      if (SUCCEEDED(hr)) {
+        result = index;
+      } else if (hr == RPC_S_CALLPENDING) {
+        result = WAIT_TIMEOUT;
+      } else {
+        // No apartment on this thread: a plain wait still notices the handle.
+        result = MsgWaitForMultipleObjectsEx(1, &handle, kSliceMs, mask, 0);
+      }
+      // Outside a single-threaded apartment the COM wait dispatches nothing:
+      // input still has to flow.
+      if (result == WAIT_TIMEOUT && mask) result = WAIT_OBJECT_0 + 1;
+    } else {
+      result = MsgWaitForMultipleObjectsEx(1, &handle, kSliceMs, mask, 0);
+    }
+  } catch (...) {
+    result = WAIT_ABANDONED;
+  }
+  return result;
+}
+
+}  // namespace
+
+int VYNPreTranslateMessage(HWND window, MSG* message) {
+  if (!message) return 0;
+  if (message->message >= WM_KEYDOWN && message->message <= 0x109 && message->hwnd) {
+    char className[128] = {};
+    GetClassNameA(message->hwnd, className, sizeof(className));
+    if (lstrcmpiA(className, "Internet Explorer_Server") == 0) {
+      ContainerPointer container;
+      VYNGetContainerOfWindow(VYNFindContainerWindow(message->hwnd), &container);
+      if (container.IsSet()) {
+        MSG copy = *message;
+        if (GetContainerPageHost()->TranslateKeyboardMessage(container, &copy) == S_OK) return 0;
+      }
+    }
+  }
+  if (!window) return 1;
+  return IsDialogMessageA(window, message) ? 0 : 1;
+}
+
+LRESULT VYNDispatchOneMessage(MSG* message, HWND window) {
+  if (!message) return 0;
+  if (!VYNPreTranslateMessage(window, message)) return 0;
+  TranslateMessage(message);
+  return DispatchMessageA(message);
+}
+
+int VYNRunMessageLoop(HWND window, KeyedList* threadWindowList) {
+  if (!threadWindowList && window) SetPropA(window, kPropPostQuitOnDestroy, reinterpret_cast<HANDLE>(1));
+  bool quitPosted = false;
+  MSG message = {};
+  for (;;) {
+    BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == -1) {
+      LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
+      return 1;
+    }
+    if (got == 0) break;
+    if (threadWindowList) {
+      KeyedListLock lock(threadWindowList);
+      if (threadWindowList->Count() > 0) {
+        window = static_cast<HWND>(const_cast<void*>(threadWindowList->GetAt(0, false)));
+      }
+    }
+    TranslateAndDispatch(window, &message);
+    if (threadWindowList) {
+      KeyedListLock lock(threadWindowList);
+      if (threadWindowList->Count() == 0 && !quitPosted) {
+        quitPosted = true;
+        PostQuitMessage(0);
+      }
+    }
+  }
+  PostQuitMessage(static_cast<int>(message.wParam));
+  return 1;
+}
+
+int VYNRunModalLoop(HWND window) {
+  MSG message = {};
+  for (;;) {
+    BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == -1) {
+      LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
+      return 1;
+    }
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return 1;
+    }
+    TranslateAndDispatch(window, &message);
+    if (!IsWindow(window)) return 1;
+  }
+}
+
+int VYNPumpPendingMessages(HWND window) {
+  MSG message = {};
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return 0;
+    }
+    TranslateAndDispatch(window, &message);
+  }
+  return 1;
+}
+
+void SleepWML(DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD elapsed = ElapsedSince(start);
+    if (elapsed >= ms) return;
+    DWORD result = MsgWaitForMultipleObjectsEx(0, nullptr, ms - elapsed, kAllInput, MWMO_INPUTAVAILABLE);
+    if (result != WAIT_OBJECT_0) continue;
+    MSG message = {};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      TranslateAndDispatch(nullptr, &message);
+    }
+  }
+}
+
+int WaitWithMessagePump(HANDLE* handleVariable, DWORD timeoutMs, HWND window, DWORD flags) {
+  DWORD mask = (flags & kWaitWakeOnInput) ? kAllInput : 0;
+  if (HandleVariableUsable(handleVariable) &&
+      MsgWaitForMultipleObjects(1, handleVariable, FALSE, 0, 0) == WAIT_OBJECT_0) {
+    return 1;
+  }
+  DWORD start = GetTickCount();
+  while (HandleVariableUsable(handleVariable)) {
+    DWORD result = WaitOneSlice(*handleVariable, mask, flags);
+    if (!(flags & kWaitIgnoreClosing) && IsProcessClosing()) break;
+    if (result == WAIT_OBJECT_0 + 1) {
+      if (!VYNPumpPendingMessages(window)) break;
+      result = WAIT_TIMEOUT;
+    }
+    if (result == WAIT_ABANDONED) break;
+    if (result == WAIT_OBJECT_0) return 1;
+    if (result == WAIT_TIMEOUT) {
+      if (timeoutMs == INFINITE) continue;
+      if (ElapsedSince(start) >= timeoutMs) {
+        SetLastError(WAIT_TIMEOUT);
+        return 0;
+      }
+      continue;
+    }
+    SetLastError(result);
+    return 0;
+  }
+  SetLastError(ERROR_WAIT_NO_CHILDREN);
+  return 0;
+}
+
+int WaitForSingleObjectExt(DWORD flags, HANDLE* handleVariable, DWORD timeoutMs, HWND window) {
+  if (!HandleVariableUsable(handleVariable)) {
+    SetLastError(ERROR_WAIT_NO_CHILDREN);
+    return 0;
+  }
+  bool registered = !(flags & kWaitDontRegister);
+  if (registered) WaitedHandleList()->InsertObject(handleVariable, handleVariable, kListAppend, nullptr);
+  int result = WaitWithMessagePump(handleVariable, timeoutMs, window, flags);
+  DWORD error = GetLastError();
+  if (registered) WaitedHandleList()->RemoveKey(handleVariable);
+  SetLastError(error);
+  return result;
+}
+
+int CloseWaitedHandles() {
+  int closed = 0;
+  KeyedList* list = WaitedHandleList();
+  KeyedListLock lock(list);
+  for (LONG i = 0; i < list->Count(); ++i) {
+    auto* variable = static_cast<HANDLE*>(const_cast<void*>(list->GetAt(i, false)));
+    if (HandleVariableUsable(variable) && VFSCloseHandle(variable)) ++closed;
+  }
+  return closed;
+}
+
+int WindowProcPreamble(LPARAM lparam, HWND window, UINT message) {
+  if (message == WM_CREATE || message == WM_INITDIALOG) {
+    GlobalWindowList()->InsertObject(window, window, kListAppend, nullptr);
+    return 0;
+  }
+  if (message == WM_MEASUREITEM) {
+    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+    if (measure && measure->CtlType == ODT_COMBOBOX) {
+      measure->itemHeight = 15;
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,233 @@
+#include "ui/message_loop.h"
+
+#include <gtest/gtest.h>
+#include <process.h>
+
+#include <atomic>
+#include <thread>
+
+#include "runtime/window_messages.h"
+#include "ui/page_host.h"
+#include "ui/process_state.h"
+#include "ui/window_lists.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+class MessageLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWindowClasses();
+    SetProcessState(kProcessStateRunning);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  void TearDown() override { SetProcessState(kProcessStateRunning); }
+};
+
+bool QuitQueued(WPARAM* code = nullptr) {
+  MSG m;
+  if (!PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return false;
+  if (code) *code = m.wParam;
+  return true;
+}
+
+TEST_F(MessageLoopTest, SleepZeroLeavesTheQueueAlone) {
+  PostThreadMessageA(GetCurrentThreadId(), WM_APP + 1, 0, 0);
+  SleepWML(0);
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_APP + 1, WM_APP + 1, PM_REMOVE));
+}
+
+TEST_F(MessageLoopTest, SleepDispatchesAndReturnsAfterItsTime) {
+  HWND window = MakeWindow(0);
+  PostMessageA(window, CMSG_DESTROYWND, 0, 0);
+  DWORD start = GetTickCount();
+  SleepWML(30);
+  EXPECT_GE(GetTickCount() - start, 30u);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(MessageLoopTest, WaitOnUnusableVariablesFailsAtOnce) {
+  const LONG before = WaitedHandleList()->Count();
+  HANDLE invalid = INVALID_HANDLE_VALUE;
+  HANDLE none = nullptr;
+  struct Case {
+    HANDLE* variable;
+  } cases[] = {{&invalid}, {&none}, {nullptr}};
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObjectExt(0, c.variable, 1000, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WAIT_NO_CHILDREN));
+  }
+  EXPECT_EQ(WaitedHandleList()->Count(), before);
+}
+
+TEST_F(MessageLoopTest, WaitResults) {
+  HANDLE signalled = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &signalled, 0, nullptr), 1);
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &never, 30, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
+  // The same through the COM-serving wait.
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitServeCom | kWaitWakeOnInput, &signalled, 0, nullptr), 1);
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitServeCom, &never, 30, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(signalled);
+  CloseHandle(never);
+}
+
+TEST_F(MessageLoopTest, ClosingTheWaitedHandleEndsTheWait) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> started{false};
+  std::thread closer([&] {
+    while (WaitedHandleList()->Count() == 0) Sleep(1);
+    started = true;
+    EXPECT_EQ(CloseWaitedHandles(), 1);
+  });
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &event, INFINITE, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WAIT_NO_CHILDREN));
+  closer.join();
+  EXPECT_TRUE(started);
+  EXPECT_EQ(event, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WaitedHandleList()->Count(), 0);
+}
+
+TEST_F(MessageLoopTest, ClosingProcessEndsWaitsUnlessTheyIgnoreIt) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetProcessState(kProcessStateClosingWindows);
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObjectExt(0, &event, INFINITE, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WAIT_NO_CHILDREN));
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitIgnoreClosing, &event, 20, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(event);
+}
+
+TEST_F(MessageLoopTest, QuitInsideAWaitEndsItAndIsPostedAgain) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  PostQuitMessage(7);
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &event, 5000, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WAIT_NO_CHILDREN));
+  WPARAM code = 0;
+  EXPECT_TRUE(QuitQueued(&code));
+  EXPECT_EQ(code, 7u);
+  CloseHandle(event);
+}
+
+TEST_F(MessageLoopTest, PumpReportsQuit) {
+  EXPECT_EQ(VYNPumpPendingMessages(nullptr), 1);
+  PostQuitMessage(3);
+  EXPECT_EQ(VYNPumpPendingMessages(nullptr), 0);
+  EXPECT_TRUE(QuitQueued());
+}
+
+TEST_F(MessageLoopTest, ModalLoopEndsWithItsWindow) {
+  HWND window = MakeWindow(0);
+  PostMessageA(window, CMSG_DESTROYWND, 0, 0);
+  EXPECT_EQ(VYNRunModalLoop(window), 1);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+// A thread loop with a window list quits exactly once when the list
+// empties, and re-posts the quit for an enclosing loop.
+unsigned __stdcall ThreadLoop(void* argument) {
+  auto* quits = static_cast<std::atomic<int>*>(argument);
+  HWND a = MakeWindow(0, nullptr, "a");
+  HWND b = MakeWindow(0, nullptr, "b");
+  KeyedListHolder list;
+  for (HWND w : {a, b}) {
+    list->InsertObject(w, w, kListAppend, nullptr);
+    SetPropA(w, kPropUIThreadList, list.List());
+  }
+  PostMessageA(a, CMSG_DESTROYWND, 0, 0);
+  PostMessageA(b, CMSG_DESTROYWND, 0, 0);
+  VYNRunMessageLoop(nullptr, list.List());
+  // The loop's own quit was taken; the one it re-posted remains, once.
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) ++*quits;
+  }
+  return 0;
+}
+
+TEST_F(MessageLoopTest, ThreadLoopQuitsOnceWhenItsLastWindowIsGone) {
+  std::atomic<int> quits{0};
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadLoop, &quits, 0, nullptr));
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MessageLoopTest, LoopWithoutListQuitsWhenItsWindowIsDestroyed) {
+  HWND window = MakeWindow(0);
+  PostMessageA(window, CMSG_DESTROYWND, 0, 0);
+  EXPECT_EQ(VYNRunMessageLoop(window, nullptr), 1);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(QuitQueued());
+}
+
+TEST_F(MessageLoopTest, PreambleRecordsWindowsAndSizesComboItems) {
+  HWND window = MakeWindow(0);
+  EXPECT_NE(GlobalWindowList()->Find(window, 0, 0), -1);
+  MEASUREITEMSTRUCT measure = {};
+  measure.CtlType = ODT_COMBOBOX;
+  EXPECT_EQ(WindowProcPreamble(reinterpret_cast<LPARAM>(&measure), window, WM_MEASUREITEM), 1);
+  EXPECT_EQ(measure.itemHeight, 15u);
+  measure = {};
+  measure.CtlType = ODT_LISTBOX;
+  EXPECT_EQ(WindowProcPreamble(reinterpret_cast<LPARAM>(&measure), window, WM_MEASUREITEM), 0);
+  EXPECT_EQ(measure.itemHeight, 0u);
+  DestroyNow(window);
+  EXPECT_EQ(GlobalWindowList()->Find(window, 0, 0), -1);
+}
+
+class ConsumingHost : public ContainerPageHost {
+ public:
+  int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
+    return previous->CreateBrowserControl(window, host, params);
+  }
+  void Navigate(const ContainerPointer& c, const char* url, DWORD flags) override {}
+  LONG TranslateKeyboardMessage(const ContainerPointer&, const MSG* message) override {
+    ++offered;
+    return message->wParam == 'X' ? S_OK : 1;
+  }
+  int CloseBrowser(const ContainerPointer&) override { return 0; }
+  void ApplyZoom(const ContainerPointer&) override {}
+  IDispatch* ElementAtCursor(const ContainerPointer&, HWND) override { return nullptr; }
+  ContainerPageHost* previous = nullptr;
+  int offered = 0;
+};
+
+TEST_F(MessageLoopTest, BrowserKeysGoToTheContainersHookFirst) {
+  ConsumingHost hook;
+  hook.previous = SetContainerPageHost(&hook);
+  HWND window = MakeWindow(0);
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  // A window of the browser's class inside the container's host.
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Internet Explorer_Server";
+  RegisterClassA(&wc);
+  HWND browser = CreateWindowExA(0, "Internet Explorer_Server", "", WS_CHILD, 0, 0, 10, 10, host, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(browser, nullptr);
+  MSG consumed = {browser, WM_KEYDOWN, 'X', 0};
+  MSG passed = {browser, WM_KEYDOWN, 'Y', 0};
+  MSG mouse = {browser, WM_LBUTTONDOWN, 0, 0};
+  EXPECT_EQ(VYNPreTranslateMessage(nullptr, &consumed), 0);
+  EXPECT_EQ(VYNPreTranslateMessage(nullptr, &passed), 1);
+  EXPECT_EQ(VYNPreTranslateMessage(nullptr, &mouse), 1);
+  EXPECT_EQ(hook.offered, 2);
+  EXPECT_EQ(VYNDispatchOneMessage(&consumed, nullptr), 0);
+  DestroyNow(window);
+  SetContainerPageHost(hook.previous);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "ui/page_host.h"
+
+#include "ui/container_flags.h"
+#include "ui/container_window.h"
+
+namespace {
+
+// The built-in host: an empty container without a browser control.
+class EmptyPageHost : public ContainerPageHost {
+ public:
+  int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
+    if (!window || !host || !params) return 0;
+    ContainerPointer container(new VYNBASECONTAINER());
+    container->hostWindow = host;
+    container->window = window;
+    VYNContainerApplyCreateParams(container.Get(), params);
+    VYNSetWindowContainer(window, container);
+    VYNSetWindowContainer(host, container);
+    if ((params->flags & WB_TOPWINDOW) || !container->parent.IsSet()) {
+      SetPropA(window, kPropTopContainer, reinterpret_cast<HANDLE>(1));
+    }
+    WindowPointer object;
+    VYNGetWindowObject(window, &object);
+    if (object.IsSet()) object->container.Assign(container);
+    return 1;
+  }
+  void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {
+    if (container.IsSet()) InterlockedOr(&container->navigationState, 0x80);
+  }
+  LONG TranslateKeyboardMessage(const ContainerPointer& container, const MSG* message) override { return 1; }
+  int CloseBrowser(const ContainerPointer& container) override {
+    if (!container.IsSet() || !container->browserOpen) return 0;
+    container->browserOpen = 0;
+    return 1;
+  }
+  void ApplyZoom(const ContainerPointer& container) override {}
+  IDispatch* ElementAtCursor(const ContainerPointer& container, HWND browserWindow) override {
+    return nullptr;
+  }
+};
+
+EmptyPageHost g_emptyHost;
+ContainerPageHost* volatile g_host = nullptr;
+
+}  // namespace
+
+ContainerPageHost* GetContainerPageHost() {
+  ContainerPageHost* host = g_host;
+  return host ? host : &g_emptyHost;
+}
+
+ContainerPageHost* SetContainerPageHost(ContainerPageHost* host) {
+  ContainerPageHost* previous = static_cast<ContainerPageHost*>(
+      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&g_host), host));
+  return previous ? previous : &g_emptyHost;
+}

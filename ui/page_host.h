@@ -1,0 +1,44 @@
+// The seam between container windows and the page host.
+//
+// A container window hosts one browser control in its host window (control
+// 2000). The page host creates that control and the container object,
+// navigates it, translates keyboard accelerators for it and shuts it down.
+// Until the page host is installed, the built-in host below makes an empty
+// container (no browser): the window is an empty skinned window.
+//
+// All calls are made on the container window's own thread.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include "ui/window_object.h"
+
+struct ContainerCreateParams;
+
+class ContainerPageHost {
+ public:
+  virtual ~ContainerPageHost() = default;
+  // During WM_CREATE of a container window: makes the container object
+  // from the creation parameters (VYNContainerApplyCreateParams), creates
+  // the browser control inside host and sets "VYNBASECONTAINER" (and, for a
+  // top container, "VYNTOPCONTAINER"). 1 on success; 0 fails the creation.
+  virtual int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) = 0;
+  // Navigates the container to its URL.
+  virtual void Navigate(const ContainerPointer& container, const char* url, DWORD flags) = 0;
+  // Offers a keyboard message to the browser: 0 (S_OK) when it consumed it.
+  virtual LONG TranslateKeyboardMessage(const ContainerPointer& container, const MSG* message) = 0;
+  // Shuts the browser down (window teardown). 1 when a browser was open.
+  virtual int CloseBrowser(const ContainerPointer& container) = 0;
+  // Applies the container's zoom percent to its page (CMSG_VYNIBCZOOM).
+  virtual void ApplyZoom(const ContainerPointer& container) = 0;
+  // The page element under the cursor in the browser window (one reference
+  // for the caller), or null.
+  virtual IDispatch* ElementAtCursor(const ContainerPointer& container, HWND browserWindow) = 0;
+};
+
+// The installed page host (never null: the built-in one when none was
+// installed). SetContainerPageHost(null) puts the built-in one back;
+// answers the previous one. The object must outlive every container window.
+ContainerPageHost* GetContainerPageHost();
+ContainerPageHost* SetContainerPageHost(ContainerPageHost* host);

@@ -1,0 +1,337 @@
+#include "ui/window_operations.h"
+
+#include <gtest/gtest.h>
+#include <process.h>
+
+#include "runtime/window_messages.h"
+#include "ui/window_cursor.h"
+#include "ui/window_show.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+class WindowOperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWindowClasses();
+    SetProcessState(kProcessStateRunning);
+  }
+  void TearDown() override {
+    for (HWND w : windows_) DestroyNow(w);
+  }
+  HWND Make(DWORD flags) {
+    RECT rect = {40, 40, 300, 200};
+    HWND w = MakeWindow(flags, &rect);
+    windows_.push_back(w);
+    return w;
+  }
+  static bool Minimized(HWND w) { return IsIconic(w) != 0; }
+  std::vector<HWND> windows_;
+};
+
+TEST_F(WindowOperationsTest, MinimizeAsksThePageFirst) {
+  struct Case {
+    LONG before;
+    bool minimized;
+    int afters;
+  } cases[] = {
+      {VYNACTION_CANCEL, false, 0},
+      {VYNACTION_CONTINUE, true, 1},
+      {VYNACTION_IGNORE, true, 1},
+  };
+  for (const Case& c : cases) {
+    FakePage page;
+    page.Answer("VYNOnBeforeMinimizeWindow", c.before);
+    HWND w = Make(WB_ALLOWSMINIMIZE);
+    VYNMinimizeWindow(w, 1);
+    PumpFor(1);
+    EXPECT_EQ(Minimized(w), c.minimized) << c.before;
+    EXPECT_EQ(page.Count("VYNOnBeforeMinimizeWindow"), 1);
+    EXPECT_EQ(page.Count("VYNOnAfterMinimizeWindow"), c.afters);
+    const FakePage::Call* call = page.Last("VYNOnBeforeMinimizeWindow");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->target, GetDlgItem(w, kContainerHostControlId));
+    EXPECT_EQ(call->flags, kDeliverWait);
+  }
+}
+
+TEST_F(WindowOperationsTest, MinimizeNeedsTheOptionAndAFreeWindow) {
+  FakePage page;
+  HWND plain = Make(0);
+  VYNMinimizeWindow(plain, 1);
+  EXPECT_FALSE(Minimized(plain));
+  HWND docked = Make(WB_ALLOWSMINIMIZE | WB_ALLOWSMAXIMIZE);
+  SetPropA(docked, kPropAppBar, reinterpret_cast<HANDLE>(1));
+  VYNMinimizeWindow(docked, 1);
+  VYNRestoreOrMaximizeWindow(docked, 1);
+  EXPECT_FALSE(Minimized(docked));
+  EXPECT_FALSE(IsZoomed(docked));
+  RemovePropA(docked, kPropAppBar);
+  EXPECT_TRUE(page.Names().empty());
+}
+
+TEST_F(WindowOperationsTest, RestoreAndMaximizeRaiseTheirEvents) {
+  FakePage page;
+  HWND w = Make(WB_ALLOWSMINIMIZE | WB_ALLOWSMAXIMIZE);
+  VYNRestoreOrMaximizeWindow(w, 1);
+  EXPECT_TRUE(IsZoomed(w));
+  VYNToggleWindowState(w);  // maximized: restored
+  EXPECT_FALSE(IsZoomed(w));
+  page.Answer("VYNOnBeforeMaximizeWindow", VYNACTION_CANCEL);
+  VYNRestoreOrMaximizeWindow(w, 1);
+  EXPECT_FALSE(IsZoomed(w));
+  std::vector<std::string> expected = {"VYNOnBeforeMaximizeWindow", "VYNOnAfterMaximizeWindow",
+                                       "VYNOnBeforeRestoreWindow", "VYNOnAfterRestoreWindow",
+                                       "VYNOnBeforeMaximizeWindow"};
+  EXPECT_EQ(page.Names(), expected);
+  // Without events nothing is asked.
+  page.Answer("VYNOnBeforeMaximizeWindow", VYNACTION_CONTINUE);
+  VYNRestoreOrMaximizeWindow(w, 0);
+  EXPECT_TRUE(IsZoomed(w));
+  EXPECT_EQ(page.Names().size(), expected.size());
+}
+
+TEST_F(WindowOperationsTest, CloseRequestGoesOutOnlyWhenThePageAgrees) {
+  struct Case {
+    LONG onClose;
+    LONG onClosing;
+    bool closed;
+  } cases[] = {
+      {VYNACTION_CANCEL, VYNACTION_CONTINUE, false},
+      {VYNACTION_IGNORE, VYNACTION_CONTINUE, false},
+      {VYNACTION_CONTINUE, VYNACTION_CANCEL, false},
+      {VYNACTION_CONTINUE, VYNACTION_CONTINUE, true},
+      {kPageAnswerNoContainer, VYNACTION_CONTINUE, true},
+  };
+  for (const Case& c : cases) {
+    FakePage page;
+    page.Answer("VYNOnCloseWindow", c.onClose);
+    page.Answer("VYNOnClosingWindow", c.onClosing);
+    HWND w = Make(0);
+    VYNCloseWindowWithEvent(w);
+    PumpFor(5);
+    EXPECT_EQ(!IsWindow(w), c.closed) << c.onClose << "/" << c.onClosing;
+    if (IsWindow(w)) {
+      WindowPointer object;
+      VYNGetWindowObject(w, &object);
+      EXPECT_FALSE(HasWindowObjectBits(&object->stateA, WSA_CLOSING));
+      EXPECT_FALSE(HasWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED));
+    }
+  }
+}
+
+TEST_F(WindowOperationsTest, DeniedClosingIgnoresEveryRequest) {
+  FakePage page;
+  HWND w = Make(WB_DENYCLOSE | WB_ALLOWSMINIMIZE);
+  VYNCloseWindowWithEvent(w);
+  SendMessageA(w, WM_CLOSE, 0, 0);
+  SendMessageA(w, CMSG_CLOSEWINDOW, 0, 0);
+  EXPECT_EQ(VYNWindowRequestClose(w), 0);
+  SendMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  SendMessageA(w, WM_CHAR, VK_ESCAPE, 0);
+  PumpFor(5);
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_EQ(page.Count("VYNOnCloseWindow"), 0);
+  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 0);
+}
+
+TEST_F(WindowOperationsTest, ClosePostingCanBeRefused) {
+  HWND w = Make(0);
+  WindowPointer object;
+  VYNGetWindowObject(w, &object);
+  SetWindowObjectBits(&object->stateA, WSA_NOCLOSEPOST);
+  EXPECT_EQ(VYNPostCloseWindow(1, w, 0), 0);
+  EXPECT_EQ(VYNPostCloseWindow(0, w, 0), 1);
+  EXPECT_EQ(VYNPostCloseWindow(0, nullptr, 0), 0);
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, w, CMSG_CLOSEWINDOW, CMSG_CLOSEWINDOW, PM_REMOVE));
+}
+
+TEST_F(WindowOperationsTest, ClosingReleasesWaitersAndTellsTheOwner) {
+  FakePage page;
+  HWND owner = Make(0);
+  HWND child = nullptr;
+  ContainerPointer ownerContainer;
+  VYNGetContainerOfWindow(owner, &ownerContainer);
+  VARIANT stored;
+  VariantInit(&stored);
+  stored.vt = VT_I4;
+  stored.lVal = 42;
+  VYNIBCCreate(nullptr, "c", "vyn:/c.htm", nullptr, StoredVariant::Create(stored), "child", 0, 0, &child,
+               ContainerPointer(), ownerContainer);
+  ASSERT_TRUE(IsWindow(child));
+  WindowPointer object;
+  VYNGetWindowObject(child, &object);
+  EXPECT_EQ(object->owner, owner);
+  VARIANT slot;
+  VariantInit(&slot);
+  object->lists[kWindowListWaiters]->List()->InsertObject(&slot, &slot, kListAppend, nullptr);
+  EXPECT_EQ(VYNCloseContainerWindow(5, child), 1);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(slot.vt, VT_I4);
+  EXPECT_EQ(slot.lVal, 42);
+  const FakePage::Call* childCall = page.Last("VYNOnClosingChildWindow");
+  ASSERT_NE(childCall, nullptr);
+  EXPECT_EQ(childCall->target, GetDlgItem(owner, kContainerHostControlId));
+  ASSERT_EQ(childCall->args.size(), 1u);
+  EXPECT_EQ(childCall->args[0].lVal, 5);
+  EXPECT_EQ(page.Names().front(), "VYNOnClosingChildWindow");
+}
+
+TEST_F(WindowOperationsTest, AWindowIsOnlyChangedOnItsOwnThread) {
+  // Requests from another thread are posts: the window dies on its thread.
+  HWND w = nullptr;
+  ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/t.htm", nullptr, nullptr, "t", WB_SEPARATEDTHREAD, 0, &w,
+                         ContainerPointer(), ContainerPointer()),
+            kCreateOk);
+  const DWORD uiThread = GetWindowThreadProcessId(w, nullptr);
+  ASSERT_NE(uiThread, GetCurrentThreadId());
+  FakePage page;
+  EXPECT_EQ(VYNWindowRequestClose(w), 1);
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
+  if (thread) {
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+    CloseHandle(thread);
+  }
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowOperationsTest, EnterPressesTheDefaultButton) {
+  HWND w = Make(0);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, w, nullptr, nullptr, nullptr);
+  SetPropA(w, kPropDefaultButton, reinterpret_cast<HANDLE>(1));
+  struct Case {
+    bool shift;
+    bool posted;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    VYNControlKeyHandler(edit, nullptr, WM_KEYDOWN, VK_RETURN, 0, 0);
+    MSG m;
+    bool posted = PeekMessageA(&m, w, WM_COMMAND, WM_COMMAND, PM_REMOVE) != 0;
+    EXPECT_EQ(posted, c.posted) << c.shift;
+    if (posted) {
+      EXPECT_EQ(LOWORD(m.wParam), 1);
+    }
+  }
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
+TEST_F(WindowOperationsTest, KeysAreAskedAndCanBeSwallowed) {
+  FakePage page;
+  HWND w = Make(0);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, w, nullptr, nullptr, nullptr);
+  page.Answer("VYNOnCharCode", VYNACTION_CANCEL);
+  VYNControlKeyHandler(edit, nullptr, WM_CHAR, 'a', 0, 1);
+  char text[8] = {};
+  GetWindowTextA(edit, text, sizeof(text));
+  EXPECT_STREQ(text, "");
+  page.Answer("VYNOnCharCode", VYNACTION_CONTINUE);
+  WNDPROC editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+  VYNControlKeyHandler(edit, editProc, WM_CHAR, 'b', 0x40000000, 1);
+  GetWindowTextA(edit, text, sizeof(text));
+  EXPECT_STREQ(text, "b");
+  const FakePage::Call* call = page.Last("VYNOnCharCode");
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->args.size(), 3u);
+  EXPECT_EQ(call->args[0].ulVal, static_cast<ULONG>('b'));
+  EXPECT_EQ(call->args[2].vt, VT_BOOL);
+  EXPECT_EQ(call->args[2].boolVal, VARIANT_TRUE);
+}
+
+TEST_F(WindowOperationsTest, BusyOrDisabledWindowsRefuseInput) {
+  FakePage page;
+  HWND w = Make(0);
+  EXPECT_EQ(VYNIsUserInputEnabled(w), 1);
+  EXPECT_EQ(VYNCanReceiveInput(w), 1);
+  SetPropA(w, kPropDisableUserInput, reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(VYNCanReceiveInput(w), 0);
+  EXPECT_EQ(VYNIsUserInputEnabled(w), 0);
+  RemovePropA(w, kPropDisableUserInput);
+  WindowPointer object;
+  VYNGetWindowObject(w, &object);
+  VYNUpdateModalState(nullptr, kModalEnter | kModalBusy, object);
+  EXPECT_EQ(VYNIsWindowResponsive(w), 0);
+  EXPECT_EQ(VYNIsUserInputEnabled(w), 0);
+  VYNUpdateModalState(nullptr, kModalLeave | kModalBusy, object);
+  EXPECT_EQ(VYNIsWindowResponsive(w), 1);
+}
+
+TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
+  HWND owner = Make(0);
+  HWND child = nullptr;
+  ContainerPointer ownerContainer;
+  VYNGetContainerOfWindow(owner, &ownerContainer);
+  VYNIBCCreate(nullptr, "m", "vyn:/m.htm", nullptr, nullptr, "modal", WB_MODAL, 0, &child, ContainerPointer(),
+               ownerContainer);
+  ASSERT_TRUE(IsWindow(child));
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner, &ownerObject);
+  EXPECT_EQ(VYNUpdateModalState(child, kModalEnter | kModalChild, ownerObject), 1);
+  EXPECT_EQ(ownerObject->contentWindow, child);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  EXPECT_EQ(VYNGetWindowCursorKind(owner), kCursorWait);
+  EXPECT_EQ(VYNWindowRequestClose(owner), 0);
+  // Closing the modal child ends the owner's modal state.
+  EXPECT_EQ(VYNCloseContainerWindow(0, child), 1);
+  EXPECT_EQ(ownerObject->contentWindow, nullptr);
+  EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  EXPECT_EQ(ownerObject->overrideCursor, nullptr);
+}
+
+TEST_F(WindowOperationsTest, OverrideCursorIsCounted) {
+  HWND w = Make(0);
+  HCURSOR wait = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+  WindowPointer object;
+  VYNGetWindowObject(w, &object);
+  VYNSetWindowCursor(wait, w);
+  VYNSetWindowCursor(wait, w);
+  VYNSetWindowCursor(nullptr, w);
+  EXPECT_EQ(object->overrideCursor, wait);
+  VYNSetWindowCursor(nullptr, w);
+  EXPECT_EQ(object->overrideCursor, nullptr);
+  VYNSetWindowCursor(nullptr, w);  // never below zero
+  EXPECT_EQ(object->overrideCount, 0);
+}
+
+TEST_F(WindowOperationsTest, CursorKindsByProperty) {
+  HWND w = Make(0);
+  HWND plain = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VYNGetWindowCursorKind(plain), kCursorNone);
+  EXPECT_EQ(VYNSetHandCursorProperty(plain), 0);
+  DestroyWindow(plain);
+  EXPECT_NE(VYNGetWindowCursorKind(w), kCursorWait);  // the class's arrow
+  EXPECT_EQ(VYNApplyWindowCursor(w), 0);
+  EXPECT_EQ(VYNSetHandCursorProperty(w), 1);
+  EXPECT_EQ(VYNGetWindowCursorKind(w), kCursorHand);
+  EXPECT_EQ(VYNApplyWindowCursor(w), 1);
+  RemovePropA(w, kPropHandCursor);
+  SetPropA(w, kPropWaitCursor, reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(VYNGetWindowCursorKind(w), kCursorWait);
+  EXPECT_EQ(VYNIsWindowResponsive(w), 0);
+  RemovePropA(w, kPropWaitCursor);
+  SetPropA(w, kPropArrowCursor, reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(VYNGetWindowCursorKind(w), kCursorArrow);
+  RemovePropA(w, kPropArrowCursor);
+}
+
+TEST_F(WindowOperationsTest, ControlsPaintedWithTheSkin) {
+  HWND w = Make(0);
+  struct Case {
+    const char* className;
+    int paints;
+  } cases[] = {{"BUTTON", 0}, {"EDIT", 0}, {"LISTBOX", 0}, {"STATIC", 1}};
+  for (const Case& c : cases) {
+    HWND control = CreateWindowExA(0, c.className, "", WS_CHILD, 0, 0, 10, 10, w, nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr) << c.className;
+    EXPECT_EQ(VYNControlPaintsWithSkin(control), c.paints) << c.className;  // the skin is inactive
+  }
+}
+
+}  // namespace

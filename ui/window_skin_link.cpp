@@ -1,0 +1,68 @@
+#include "ui/window_skin_link.h"
+
+#include "runtime/window_helpers.h"
+#include "ui/skin.h"
+
+namespace {
+
+// The state set in force (never null for a skin).
+SkinSection* CurrentSet(VYNBASESKIN* skin) {
+  return SKINGetStateBlock(skin->namedSetName.Get(), skin, skin->stateFlags);
+}
+
+}  // namespace
+
+bool WindowSkinIsActive(const SkinPointer& skin) { return !SkinIsInactive(skin); }
+
+bool WindowSkinClientArea(const SkinPointer& skin, RECT* rect, bool frame) {
+  VYNBASESKIN* s = skin.Get();
+  if (SkinIsInactive(s) || !rect || s->layerCount <= 0) return false;
+  LONG layer = SKINGetFrameLayer(s);
+  if (layer < 0 || layer >= s->layerCount) return false;
+  // The frame is the whole window less the frame layer's paddings; the
+  // client area is the frame layer's client slot.
+  if (frame) {
+    SkinSection* set = CurrentSet(s);
+    if (!set) return false;
+    const RECT& pad = set->padding[layer];
+    rect->left += pad.left;
+    rect->top += pad.top;
+    rect->right -= pad.right;
+    rect->bottom -= pad.bottom;
+    return true;
+  }
+  RECT insets = s->layers[layer].client.area;
+  ApplyInsetsToRect(rect, &insets, 0);
+  return true;
+}
+
+const char* WindowSkinTitleFace(const SkinPointer& skin) {
+  VYNBASESKIN* s = skin.Get();
+  if (!s) return nullptr;
+  SkinSection* set = CurrentSet(s);
+  if (!set || set->count <= 0) return nullptr;
+  LONG layer = set->layers[0];
+  if (layer < 0 || layer >= kSkinMaxLayers) return nullptr;
+  const char* face = s->layers[layer].client.font.face.Get();
+  return face && *face ? face : nullptr;
+}
+
+bool WindowSkinHasTip(const SkinPointer& skin) {
+  VYNBASESKIN* s = skin.Get();
+  if (!s) return false;
+  for (LONG i = 0; i < s->layerCount && i < kSkinMaxLayers; ++i) {
+    const char* tip = s->layers[i].tip.Get();
+    if (tip && *tip) return true;
+  }
+  return false;
+}
+
+HCURSOR WindowSkinCursor(const SkinPointer& skin, int kind) {
+  VYNBASESKIN* s = skin.Get();
+  if (!s) return nullptr;
+  int index = kind == kCursorHand ? 0 : kind == kCursorWait ? 1 : kind == kCursorArrow ? 2 : -1;
+  if (index < 0) return nullptr;
+  const LockedSharedPointer<GdiObjectRecord>& holder = s->resources.cursors[index].cursor;
+  GdiObjectRecord* record = holder.Get();
+  return record ? static_cast<HCURSOR>(record->handle) : nullptr;
+}

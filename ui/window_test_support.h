@@ -1,0 +1,123 @@
+// Test support for window tests: a recording page that answers events by
+// name, and helpers to pump and wait for windows.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ui/container_window.h"
+#include "ui/message_loop.h"
+#include "ui/page_events.h"
+#include "ui/process_state.h"
+
+// A page standing in for the script object model: records every event and
+// answers from a table (VYNACTION_CONTINUE when the event is not listed).
+class FakePage : public PageEventDelivery {
+ public:
+  struct Call {
+    HWND target;
+    std::string name;
+    DWORD flags;
+    std::vector<VARIANT> args;
+    DWORD thread;
+  };
+
+  FakePage() { previous_ = SetPageEventDelivery(this); }
+  ~FakePage() override {
+    SetPageEventDelivery(previous_);
+    for (Call& call : calls_)
+      for (VARIANT& v : call.args) VariantClear(&v);
+  }
+
+  void Answer(const std::string& name, LONG answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[name] = answer;
+  }
+  LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
+               VARIANT* result, const ContainerPointer& container) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Call call{target, eventName, flags, {}, GetCurrentThreadId()};
+    for (int i = 0; i < argCount; ++i) {
+      VARIANT copy;
+      VariantInit(&copy);
+      VariantCopy(&copy, const_cast<VARIANT*>(&args[i]));
+      call.args.push_back(copy);
+    }
+    calls_.push_back(call);
+    auto it = answers_.find(eventName);
+    return it == answers_.end() ? VYNACTION_CONTINUE : it->second;
+  }
+  std::vector<std::string> Names() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> names;
+    for (const Call& call : calls_) names.push_back(call.name);
+    return names;
+  }
+  int Count(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const Call& call : calls_) n += call.name == name;
+    return n;
+  }
+  const Call* Last(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+      if (it->name == name) return &*it;
+    return nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, LONG> answers_;
+  std::vector<Call> calls_;
+  PageEventDelivery* previous_ = nullptr;
+};
+
+// Dispatches this thread's messages for about ms milliseconds.
+inline void PumpFor(DWORD ms) {
+  DWORD start = GetTickCount();
+  do {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(1);
+  } while (GetTickCount() - start < ms);
+}
+
+// Pumps until the predicate holds or 5 seconds pass; answers the predicate.
+template <typename Pred>
+bool PumpUntil(Pred pred, DWORD limitMs = 5000) {
+  DWORD start = GetTickCount();
+  while (!pred()) {
+    if (GetTickCount() - start > limitMs) return false;
+    PumpFor(5);
+  }
+  return true;
+}
+
+// A container window on this thread (no rectangle unless given).
+inline HWND MakeWindow(DWORD flags, const RECT* rect = nullptr, const char* name = "w",
+                       const char* url = "vyn:/page.htm") {
+  HWND window = nullptr;
+  VYNIBCCreate(nullptr, "Test", url, rect, nullptr, name, flags, 0, &window, ContainerPointer(),
+               ContainerPointer());
+  return window;
+}
+
+// Destroys a window of this thread and drains the queue.
+inline void DestroyNow(HWND window) {
+  if (IsWindow(window)) DestroyWindow(window);
+  PumpFor(1);
+}
+
+inline void EnsureWindowClasses() {
+  static int registered = RegisterContainerWindowClasses();
+  (void)registered;
+}
