@@ -1,0 +1,28 @@
+// Per-slot tables of the correlation kernel builds.
+#include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
+#include "codec/g729/kernels/lag_max_correlation.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/pitch_kernels.h"
+
+namespace g729 {
+
+#define G729_KERNEL_BUILDS(name) \
+  { &name, &name##_SSE2, &name##_SSE3, &name##_SSSE3, &name##_SSE41, &name##_AVX }
+
+const AutocorrelationLagsFn kAutocorrelationLagsBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729AutocorrelationLags);
+const LagMaxCorrelationFn kLagMaxCorrelationBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729LagMaxCorrelation);
+const OpenLoopSectionSearchFn kOpenLoopSectionSearchBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729OpenLoopSectionSearch);
+const DecimatedDotProductFn kDecimatedDotProductBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729DecimatedDotProduct);
+const ClosedLoopPitchReducedKernelFn kClosedLoopPitchReducedKernelBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729ClosedLoopPitchReducedKernel);
+const CorrelateTargetKernelFn kCorrelateTargetKernelBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729CorrelateTargetKernel);
+
+#undef G729_KERNEL_BUILDS
+
+}  // namespace g729

@@ -1,0 +1,332 @@
+// One processor level of the correlation kernels. Included once by each
+// correlation_kernels_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ...
+// 5 AVX) and G729_SIMD_SUFFIX, and is compiled with that level's flag.
+//
+// Traps avoided, as in vector/vector_ops_simd_body.h: every helper has
+// internal linkage and no shared inline code is called (a copy compiled with
+// these flags could be picked by the linker for the generic code); every
+// 16-byte access is unaligned; sums read exactly the elements the generic
+// kernel reads (whole blocks, then single elements); on i686 the entries
+// realign the stack.
+//
+// Exactness: wrapping sums add the 16-bit multiply-add pair sums modulo 2^32,
+// which is the generic value whatever the order. Exact sums reduce every pair
+// sum by one before widening it to 64 bits (a pair of two (-32768)^2 products
+// is 2^31, one more than a 32-bit lane holds) and add the count back.
+#ifndef G729_SIMD_LEVEL
+#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
+#endif
+
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
+#include "codec/g729/kernels/lag_max_correlation.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/pitch_kernels.h"
+#include "codec/g729/status.h"
+
+#define G729_SIMD_CAT2(a, b) a##b
+#define G729_SIMD_CAT(a, b) G729_SIMD_CAT2(a, b)
+#define G729_V(name) G729_SIMD_CAT(name, G729_SIMD_SUFFIX)
+
+#if defined(__i386__)
+#define G729_SIMD_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define G729_SIMD_ENTRY
+#endif
+
+#if (G729_SIMD_LEVEL == 1 && defined(__SSE2__)) || (G729_SIMD_LEVEL == 2 && defined(__SSE3__)) || \
+    (G729_SIMD_LEVEL == 3 && defined(__SSSE3__)) ||                                                \
+    (G729_SIMD_LEVEL == 4 && defined(__SSE4_1__)) || (G729_SIMD_LEVEL == 5 && defined(__AVX__))
+#define G729_SIMD_AVAILABLE 1
+#else
+#define G729_SIMD_AVAILABLE 0
+#endif
+
+#if G729_SIMD_AVAILABLE
+#include <immintrin.h>
+#endif
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+constexpr int32_t kMax32C = 2147483647;
+constexpr int32_t kMin32C = -2147483647 - 1;
+constexpr int32_t kFrameSamples = 80;  // the open-loop section search spans one frame
+
+inline __m128i Load(const int16_t* p) {
+#if G729_SIMD_LEVEL >= 2
+  return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
+#else
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#endif
+}
+
+inline uint32_t Fold32(__m128i acc) {
+#if G729_SIMD_LEVEL >= 3
+  acc = _mm_hadd_epi32(acc, acc);
+  acc = _mm_hadd_epi32(acc, acc);
+#else
+  acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 8));
+  acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
+#endif
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+}
+
+// Adds the four signed 32-bit lanes of v to the two 64-bit lanes of acc.
+inline __m128i AccumulateWide(__m128i acc, __m128i v) {
+#if G729_SIMD_LEVEL >= 4
+  const __m128i lo = _mm_cvtepi32_epi64(v);
+  const __m128i hi = _mm_cvtepi32_epi64(_mm_srli_si128(v, 8));
+#else
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  const __m128i lo = _mm_unpacklo_epi32(v, sign);
+  const __m128i hi = _mm_unpackhi_epi32(v, sign);
+#endif
+  return _mm_add_epi64(acc, _mm_add_epi64(lo, hi));
+}
+
+inline int64_t Fold64(__m128i acc) {
+  int64_t lanes[2];
+  std::memcpy(lanes, &acc, sizeof lanes);
+  return lanes[0] + lanes[1];
+}
+
+// sum of a[i]*b[i], i < n, modulo 2^32 (0 for n <= 0).
+inline uint32_t DotWrap(const int16_t* a, const int16_t* b, int32_t n) {
+  __m128i acc0 = _mm_setzero_si128();
+  __m128i acc1 = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(Load(a + i), Load(b + i)));
+    acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(Load(a + i + 8), Load(b + i + 8)));
+  }
+  if (i + 8 <= n) {
+    acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(Load(a + i), Load(b + i)));
+    i += 8;
+  }
+  uint32_t sum = Fold32(_mm_add_epi32(acc0, acc1));
+  for (; i < n; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
+  return sum;
+}
+
+// Exact sum of a[i]*b[i], i < n (0 for n <= 0).
+inline int64_t DotExact(const int16_t* a, const int16_t* b, int32_t n) {
+  const __m128i one = _mm_set1_epi32(1);
+  __m128i acc = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    acc = AccumulateWide(acc, _mm_sub_epi32(_mm_madd_epi16(Load(a + i), Load(b + i)), one));
+  }
+  int64_t sum = Fold64(acc) + (i / 2);
+  for (; i < n; ++i) sum += static_cast<int32_t>(a[i]) * b[i];
+  return sum;
+}
+
+inline int32_t DoubleSat(int32_t s) {
+  if (s > 0x3FFFFFFF) return kMax32C;
+  if (s < -0x40000000) return kMin32C;
+  return s * 2;
+}
+
+inline int32_t Sat32From64(int64_t v) {
+  return static_cast<int32_t>(v > kMax32C ? kMax32C : (v < kMin32C ? kMin32C : v));
+}
+
+// v * 2^s saturated to 32 bits, 0 <= s <= 31.
+inline int32_t ShlSat(int32_t v, int32_t s) {
+  if (v == 0) return 0;
+  if (s >= 31) return v > 0 ? kMax32C : kMin32C;
+  return Sat32From64(static_cast<int64_t>(v) * (int64_t{1} << s));
+}
+
+// Keeps the elements at even positions of a block (odd lanes zero).
+inline __m128i EvenMask() { return _mm_set1_epi32(0x0000FFFF); }
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
+                                                     int32_t count, int32_t shift,
+                                                     int32_t lagStart) {
+  const int32_t c = static_cast<int32_t>(static_cast<uint32_t>(shift) & 31u);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t lag = lagStart + i;
+    const int32_t v = lag < n ? static_cast<int32_t>(DotWrap(x, x + lag, n - lag)) : 0;
+    out[i] = ShlSat(v, c);
+  }
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LagMaxCorrelation)(const int16_t* x, int32_t len,
+                                                              int32_t lagMin, int32_t lagMax,
+                                                              int32_t* maxOut, int32_t* lagOut) {
+  if (x == nullptr || maxOut == nullptr || lagOut == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (lagMin > lagMax) {
+    *maxOut = kMin32C;
+    *lagOut = 0;
+    return StatusOk;
+  }
+  int32_t best = kMin32C;
+  int32_t bestLag = 0;
+  for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
+    const int32_t c = static_cast<int32_t>(DotWrap(x, x - lag, len));
+    if (c > best) {
+      best = c;
+      bestLag = lag;
+    }
+  }
+  *maxOut = DoubleSat(best);
+  *lagOut = bestLag;
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t lagMin,
+                                                       int32_t lagEnd, int32_t step,
+                                                       int32_t* maxCorr, int32_t* bestLag) {
+  if (lagMin >= lagEnd) {
+    *bestLag = 0;
+    *maxCorr = kMin32C;
+    return;
+  }
+  // The current frame's even samples, odd ones cleared, stay in registers.
+  const __m128i even = EvenMask();
+  __m128i cur[kFrameSamples / 8];
+  for (int32_t b = 0; b < kFrameSamples / 8; ++b) cur[b] = _mm_and_si128(Load(s + 8 * b), even);
+  int32_t best = kMin32C;
+  int32_t lag = 0;
+  for (int32_t k = lagMin; k < lagEnd; k += step) {
+    const int16_t* past = s - k;
+    __m128i acc0 = _mm_madd_epi16(cur[0], Load(past));
+    __m128i acc1 = _mm_madd_epi16(cur[1], Load(past + 8));
+    for (int32_t b = 2; b < kFrameSamples / 8; b += 2) {
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(cur[b], Load(past + 8 * b)));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(cur[b + 1], Load(past + 8 * b + 8)));
+    }
+    const int32_t c = static_cast<int32_t>(Fold32(_mm_add_epi32(acc0, acc1)));
+    if (c > best) {
+      best = c;
+      lag = k;
+    }
+    if (step <= 0) break;  // a step of 0 or less visits the first lag only
+  }
+  *bestLag = lag;
+  *maxCorr = DoubleSat(best);
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecimatedDotProduct)(const int16_t* x,
+                                                                const int16_t* y, int32_t count,
+                                                                int32_t* result) {
+  if (x == nullptr || y == nullptr || result == nullptr) return StatusNullPointer;
+  if (count <= 0) return StatusBadLength;
+  // One product per 32-bit lane (|product| <= 2^30), widened before adding.
+  const __m128i even = EvenMask();
+  __m128i acc = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    acc = AccumulateWide(acc, _mm_madd_epi16(_mm_and_si128(Load(x + i), even), Load(y + i)));
+  }
+  int64_t sum = Fold64(acc);
+  for (; i < count; i += 2) sum += static_cast<int32_t>(x[i]) * y[i];
+  const int64_t c = 2 * sum;
+  if (c > kMax32C) {
+    *result = kMax32C;
+    return StatusOverflow;
+  }
+  if (c < kMin32C) {
+    *result = kMin32C;
+    return StatusOverflow;
+  }
+  *result = static_cast<int32_t>(c);
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, const int16_t* exc,
+                                                              int32_t count, int32_t lagMin,
+                                                              int32_t lagMax, int32_t* maxCorr,
+                                                              int32_t* bestLag) {
+  if (lagMin > lagMax) return;
+  int32_t best = kMin32C;
+  int32_t bestT = lagMin;
+  for (int32_t t = lagMin; t <= lagMax; ++t) {
+    const int32_t c = Sat32From64(2 * DotExact(x, exc - t, count));
+    if (c > best) {
+      best = c;
+      bestT = t;
+    }
+    *maxCorr = best;
+    *bestLag = bestT;
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
+                                                       int16_t* d, int32_t len, int32_t* scale) {
+  // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping); kept for the second pass.
+  int32_t stackY[64];
+  int32_t m = 0;
+  const bool keep = len <= 64;
+  for (int32_t i = 0; i < len; ++i) {
+    const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+    if (keep) stackY[i] = y;
+    const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+    if (a >= m) m = a;  // -2^31 stays negative and is skipped
+  }
+  int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
+  if (n > 16) n = 16;
+  const int32_t shift = *scale + 16 - n;
+  for (int32_t i = 0; i < len; ++i) {
+    const int32_t y = keep ? stackY[i] : static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+    int32_t v;
+    if (shift <= 0) {
+      v = y;
+    } else if (shift >= 31) {
+      v = y < 0 ? -1 : 0;
+    } else {
+      v = y >> shift;
+    }
+    d[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+  }
+  *scale = shift;
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
+
+void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out, int32_t count,
+                                     int32_t shift, int32_t lagStart) {
+  G729AutocorrelationLags(x, n, out, count, shift, lagStart);
+}
+PrimitiveStatus G729_V(G729LagMaxCorrelation)(const int16_t* x, int32_t len, int32_t lagMin,
+                                              int32_t lagMax, int32_t* maxOut, int32_t* lagOut) {
+  return G729LagMaxCorrelation(x, len, lagMin, lagMax, maxOut, lagOut);
+}
+void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t lagMin, int32_t lagEnd,
+                                       int32_t step, int32_t* maxCorr, int32_t* bestLag) {
+  G729OpenLoopSectionSearch(s, lagMin, lagEnd, step, maxCorr, bestLag);
+}
+PrimitiveStatus G729_V(G729DecimatedDotProduct)(const int16_t* x, const int16_t* y, int32_t count,
+                                                int32_t* result) {
+  return G729DecimatedDotProduct(x, y, count, result);
+}
+void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, const int16_t* exc, int32_t count,
+                                              int32_t lagMin, int32_t lagMax, int32_t* maxCorr,
+                                              int32_t* bestLag) {
+  G729ClosedLoopPitchReducedKernel(x, exc, count, lagMin, lagMax, maxCorr, bestLag);
+}
+void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x, int16_t* d, int32_t len,
+                                       int32_t* scale) {
+  G729CorrelateTargetKernel(h, x, d, len, scale);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729
+
+#undef G729_V
+#undef G729_SIMD_CAT
+#undef G729_SIMD_CAT2
+#undef G729_SIMD_ENTRY
+#undef G729_SIMD_AVAILABLE

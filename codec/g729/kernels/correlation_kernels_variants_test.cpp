@@ -1,0 +1,176 @@
+// Processor builds of the correlation kernels: every build the host runs gives
+// the generic kernel's outputs and status, on the harness's patterns and on
+// exactly sized buffers (AddressSanitizer sees any read outside the samples
+// the generic kernel reads).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+G729_EQUIVALENCE_CASE(AutocorrelationLagsBuilds) {
+  const int32_t n = ctx.Length(240);
+  const int16_t* x = ctx.Input(n);
+  const int32_t count = static_cast<int32_t>(ctx.Int(1, 12));
+  const int32_t lagStart = static_cast<int32_t>(ctx.Int(0, 3)) == 0 ? n - 2 : static_cast<int32_t>(ctx.Int(0, 2));
+  const int32_t shift = static_cast<int32_t>(ctx.Int(-2, 33));
+  int32_t* out = ctx.Output32(count);
+  kAutocorrelationLagsBuilds[ctx.slot()](x, n, out, count, shift, lagStart < 0 ? 0 : lagStart);
+  ctx.Record(out, count);
+}
+
+G729_EQUIVALENCE_CASE(LagMaxCorrelationBuilds) {
+  const int32_t len = ctx.Length(40);
+  const int32_t lagMax = static_cast<int32_t>(ctx.Int(0, 150));
+  const int32_t lagMin = static_cast<int32_t>(ctx.Int(0, lagMax + 2));
+  const int16_t* buf = ctx.Input(lagMax + len);
+  int32_t* out = ctx.Output32(2);
+  ctx.RecordStatus(
+      kLagMaxCorrelationBuilds[ctx.slot()](buf + lagMax, len, lagMin, lagMax, &out[0], &out[1]));
+  ctx.Record(out, 2);
+}
+
+G729_EQUIVALENCE_CASE(OpenLoopSectionSearchBuilds) {
+  static const int32_t kSections[][3] = {{20, 40, 1}, {40, 80, 1}, {80, 143, 2}, {143, 143, 1},
+                                         {30, 31, 1}, {20, 143, 0}};
+  const auto& sec = kSections[ctx.Int(0, 5)];
+  const int16_t* buf = ctx.Input(143 + 80);
+  int32_t* out = ctx.Output32(2);
+  kOpenLoopSectionSearchBuilds[ctx.slot()](buf + 143, sec[0], sec[1], sec[2], &out[0], &out[1]);
+  ctx.Record(out, 2);
+}
+
+G729_EQUIVALENCE_CASE(DecimatedDotProductBuilds) {
+  const int32_t n = ctx.Length(80);
+  const int16_t* x = ctx.Input(n);
+  const int16_t* y = ctx.Int(0, 2) == 0 ? x : ctx.Input(n);
+  int32_t* out = ctx.Output32(1);
+  ctx.RecordStatus(kDecimatedDotProductBuilds[ctx.slot()](x, y, n, out));
+  ctx.Record(out, 1);
+}
+
+G729_EQUIVALENCE_CASE(ClosedLoopPitchReducedKernelBuilds) {
+  const int32_t count = ctx.Length(40);
+  const int32_t lagMax = static_cast<int32_t>(ctx.Int(20, 154));
+  const int32_t lagMin = static_cast<int32_t>(ctx.Int(lagMax - 9, lagMax + 1));
+  const int16_t* x = ctx.Input(count);
+  const int16_t* exc = ctx.Input(lagMax + count);
+  int32_t* out = ctx.Output32(2);
+  kClosedLoopPitchReducedKernelBuilds[ctx.slot()](x, exc + lagMax, count, lagMin, lagMax, &out[0],
+                                                  &out[1]);
+  ctx.Record(out, 2);
+}
+
+G729_EQUIVALENCE_CASE(CorrelateTargetKernelBuilds) {
+  const int32_t len = ctx.Int(0, 3) == 0 ? static_cast<int32_t>(ctx.Int(1, 80)) : 40;
+  const int16_t* h = ctx.Input(len);
+  const int16_t* x = ctx.Input(len);
+  int16_t* d = ctx.Output(len);
+  int32_t scale = static_cast<int32_t>(ctx.Int(-3, 20));
+  kCorrelateTargetKernelBuilds[ctx.slot()](h, x, d, len, &scale);
+  ctx.Record(d, len);
+  ctx.RecordValue(scale);
+}
+
+// A heap block holding exactly `v`; the returned pointer is block + at.
+std::unique_ptr<int16_t[]> Exact(const std::vector<int16_t>& v) {
+  std::unique_ptr<int16_t[]> p(new int16_t[v.size()]);
+  for (size_t i = 0; i < v.size(); ++i) p[i] = v[i];
+  return p;
+}
+
+std::vector<int16_t> Samples(testing::Random& r, size_t n, int kind) {
+  std::vector<int16_t> v(n);
+  for (auto& s : v) {
+    s = kind == 0 ? r.Sample()
+                  : (kind == 1 ? int16_t{-32768} : static_cast<int16_t>((r.Next() & 1) ? 32767 : -32768));
+  }
+  return v;
+}
+
+TEST(CorrelationKernelBuilds, ReadOnlyWhatTheGenericKernelReads) {
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  testing::Random r(99);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int32_t len = 1; len <= 45; ++len) {
+      // Lag search over x[-lagMax .. len-1].
+      const int32_t lagMax = 20 + len;
+      auto lagBuf = Exact(Samples(r, static_cast<size_t>(lagMax + len), kind));
+      const int16_t* x = lagBuf.get() + lagMax;
+      int32_t want[2], got[2];
+      const PrimitiveStatus ws = kLagMaxCorrelationBuilds[0](x, len, 3, lagMax, &want[0], &want[1]);
+      // Closed-loop integer lags: exc[-lagMax .. len-1-lagMin].
+      int32_t cw[2] = {7, 7};
+      kClosedLoopPitchReducedKernelBuilds[0](x, x, len, 1, lagMax, &cw[0], &cw[1]);
+      // Autocorrelation lags over x[0 .. len-1] (lags up to len + 1: empty sums).
+      int32_t aw[12];
+      kAutocorrelationLagsBuilds[0](x, len, aw, 12, 1, 0);
+      int32_t dw = 0;
+      const PrimitiveStatus dws = kDecimatedDotProductBuilds[0](x, x - 1, len, &dw);
+      std::vector<int16_t> tw(static_cast<size_t>(len)), tg(static_cast<size_t>(len));
+      int32_t sw = 2;
+      kCorrelateTargetKernelBuilds[0](x, x - lagMax, tw.data(), len, &sw);
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        EXPECT_EQ(kLagMaxCorrelationBuilds[slot](x, len, 3, lagMax, &got[0], &got[1]), ws);
+        EXPECT_EQ(got[0], want[0]) << "slot " << slot << " len " << len;
+        EXPECT_EQ(got[1], want[1]) << "slot " << slot << " len " << len;
+        int32_t cg[2] = {7, 7};
+        kClosedLoopPitchReducedKernelBuilds[slot](x, x, len, 1, lagMax, &cg[0], &cg[1]);
+        EXPECT_EQ(cg[0], cw[0]) << "slot " << slot << " len " << len;
+        EXPECT_EQ(cg[1], cw[1]);
+        int32_t ag[12];
+        kAutocorrelationLagsBuilds[slot](x, len, ag, 12, 1, 0);
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(ag[k], aw[k]) << "slot " << slot << " lag " << k;
+        int32_t dg = 0;
+        EXPECT_EQ(kDecimatedDotProductBuilds[slot](x, x - 1, len, &dg), dws);
+        EXPECT_EQ(dg, dw) << "slot " << slot << " len " << len;
+        int32_t sg = 2;
+        kCorrelateTargetKernelBuilds[slot](x, x - lagMax, tg.data(), len, &sg);
+        EXPECT_EQ(tg, tw) << "slot " << slot << " len " << len;
+        EXPECT_EQ(sg, sw);
+      }
+    }
+    // The open-loop sections read s[-142 .. 79] exactly.
+    auto frame = Exact(Samples(r, 143 + 80, kind));
+    const int16_t* s = frame.get() + 143;
+    for (const auto& sec : {std::vector<int32_t>{20, 40, 1}, {40, 80, 1}, {80, 143, 2}}) {
+      int32_t want[2], got[2];
+      kOpenLoopSectionSearchBuilds[0](s, sec[0], sec[1], sec[2], &want[0], &want[1]);
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        kOpenLoopSectionSearchBuilds[slot](s, sec[0], sec[1], sec[2], &got[0], &got[1]);
+        EXPECT_EQ(got[0], want[0]) << "slot " << slot << " section " << sec[0];
+        EXPECT_EQ(got[1], want[1]) << "slot " << slot << " section " << sec[0];
+      }
+    }
+  }
+}
+
+// Sums that leave 32 bits: every build saturates or wraps exactly as the generic one.
+TEST(CorrelationKernelBuilds, FullScaleSums) {
+  std::vector<int16_t> v(400, -32768);
+  const int16_t* x = v.data() + 200;
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    int32_t r = 0;
+    EXPECT_EQ(kDecimatedDotProductBuilds[slot](x, x, 80, &r), StatusOverflow) << slot;
+    EXPECT_EQ(r, 2147483647);
+    EXPECT_EQ(kDecimatedDotProductBuilds[slot](x, x, 1, &r), StatusOverflow);
+    int32_t m = 0, t = 0;
+    kClosedLoopPitchReducedKernelBuilds[slot](x, x, 40, 20, 30, &m, &t);
+    EXPECT_EQ(m, 2147483647) << slot;
+    EXPECT_EQ(t, 20);
+    // 40 products of 2^30 wrap to 0 modulo 2^32: doubled it stays 0.
+    EXPECT_EQ(kLagMaxCorrelationBuilds[slot](x, 40, 20, 30, &m, &t), StatusOk);
+    EXPECT_EQ(m, 0) << slot;
+    EXPECT_EQ(t, 20);
+  }
+}
+
+}  // namespace
+}  // namespace g729
