@@ -1,0 +1,251 @@
+#include "sip/sip_digest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/md5.h"
+#include "runtime/process_log.h"
+#include "sip/sip_builders.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+constexpr char kNonce[] = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+
+struct DigestVector {
+  const char* name;
+  const char* user;
+  const char* realm;
+  const char* password;
+  const char* algorithm;
+  const char* qop;
+  const char* nc;
+  const char* cnonce;
+  const char* method;
+  const char* uri;
+  const char* body;
+  const char* ha1;  // null: not checked
+  const char* response;
+};
+
+TEST(SIPDigestTest, WorkedExamples) {
+  const DigestVector vectors[] = {
+      // RFC 2617, section 3.5.
+      {"qop auth", "Mufasa", "testrealm@host.com", "Circle Of Life", "MD5", "auth", "00000001",
+       "0a4f113b", "GET", "/dir/index.html", "", "939e7578ed9e3c518a452acee763bce9",
+       "6629fae49393a05397450978507c4ef1"},
+      {"no qop", "Mufasa", "testrealm@host.com", "Circle Of Life", "MD5", "", "", "", "GET",
+       "/dir/index.html", "", nullptr, "670fd8c2df070c60b045671b8b24ff02"},
+      {"MD5-sess over the binary digest", "Mufasa", "testrealm@host.com", "Circle Of Life",
+       "md5-SESS", "auth", "00000001", "0a4f113b", "GET", "/dir/index.html", "",
+       "71f45625a6e5fcdd072ce44e8e101a01", "68c13aa36c0e5ab2e1e1e684dacc873b"},
+      {"auth-int hashes the body", "Mufasa", "testrealm@host.com", "Circle Of Life", "MD5",
+       "auth-int", "00000001", "0a4f113b", "INVITE", "sip:bob@biloxi.com", "v=0\r\n", nullptr,
+       "45db95e93ecd6b465210c289844d11df"},
+      // The REGISTER of the RFC 3261 examples (bob, biloxi.com, zanzibar).
+      {"SIP REGISTER without qop", "bob", "biloxi.com", "zanzibar", "MD5", "", "", "", "REGISTER",
+       "sip:biloxi.com", "", nullptr, "4441045a8075db3ead543693997e2a0e"},
+      {"SIP REGISTER with qop", "bob", "biloxi.com", "zanzibar", "MD5", "auth", "00000002",
+       "0a4f113b", "REGISTER", "sip:biloxi.com", "", nullptr, "bef6c26ce562c084baeb1c500569a239"},
+  };
+  for (const DigestVector& v : vectors) {
+    SCOPED_TRACE(v.name);
+    char ha1[33], response[33], entity[33];
+    SIPDigestHA1(v.user, kNonce, v.algorithm, v.realm, v.password, v.cnonce, ha1);
+    if (v.ha1) EXPECT_STREQ(v.ha1, ha1);
+    MD5BufferToHex(strlen(v.body), v.body, entity);
+    SIPDigestResponse(kNonce, v.nc, ha1, v.cnonce, v.qop, v.method, v.uri, entity, response);
+    EXPECT_STREQ(v.response, response);
+  }
+}
+
+TEST(SIPDigestTest, Identifiers) {
+  SIPTransactionHolder record = SIPNewTransaction(SIPTransactionHolder());
+  std::string branch = record->fields.vias[0].branch;
+  EXPECT_EQ(39u, branch.size());
+  EXPECT_EQ(0u, branch.find("z9hG4bK"));
+  std::string callID = record->fields.callID;
+  EXPECT_EQ(32u, callID.size());
+  EXPECT_EQ(std::string::npos, callID.find_first_not_of("0123456789abcdefABCDEF"));
+  char a[17], b[17];
+  ASSERT_TRUE(SIPNewToken(a));
+  ASSERT_TRUE(SIPNewToken(b));
+  EXPECT_EQ(16u, strlen(a));
+  EXPECT_EQ(std::string::npos, std::string(a).find_first_not_of("0123456789abcdef"));
+  EXPECT_STRNE(a, b);
+  EXPECT_EQ(16u, strlen(record->fields.from.tag));
+  ASSERT_TRUE(SIPNewBranch(record.Get()));
+  EXPECT_NE(branch, record->fields.vias[0].branch);
+}
+
+// Value of a parameter of an authorization line ("name=value" or quoted).
+std::string AuthParam(const std::string& line, const char* name) {
+  std::string key = std::string(name) + "=";
+  size_t at = 0;
+  for (;;) {
+    at = line.find(key, at);
+    if (at == std::string::npos) return "";
+    if (at > 0 && (line[at - 1] == ',' || line[at - 1] == ' ')) break;
+    at += key.size();
+  }
+  size_t start = at + key.size();
+  if (line[start] == '"') {
+    size_t end = line.find('"', start + 1);
+    return line.substr(start + 1, end - start - 1);
+  }
+  size_t end = line.find(',', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+struct ChallengeCase {
+  const char* name;
+  int code;                 // 401 or 407
+  const char* challenge;    // header value
+  const char* headerName;   // what the answering side sets
+  bool answered;
+};
+
+TEST(SIPDigestTest, ChallengesAreAnsweredPerAlgorithm) {
+  const ChallengeCase cases[] = {
+      {"401 MD5 qop auth", 401,
+       "Digest realm=\"biloxi.com\", qop=\"auth,auth-int\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+       "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\", algorithm=MD5",
+       "Authorization", true},
+      {"407 MD5 qop auth", 407,
+       "Digest realm=\"biloxi.com\", qop=\"auth\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\"",
+       "Proxy-Authorization", true},
+      {"401 MD5 without qop or algorithm", 401,
+       "Digest realm=\"biloxi.com\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\"", "Authorization",
+       true},
+      {"407 MD5 without qop", 407,
+       "Digest realm=biloxi.com,nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\",algorithm=\"MD5\"",
+       "Proxy-Authorization", true},
+      {"401 MD5-sess", 401,
+       "Digest realm=\"biloxi.com\", qop=\"auth\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+       "algorithm=MD5-sess",
+       "Authorization", true},
+      {"407 MD5-sess", 407,
+       "Digest realm=\"biloxi.com\", qop=auth, nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+       "algorithm=MD5-sess",
+       "Proxy-Authorization", true},
+      {"401 unknown algorithm", 401,
+       "Digest realm=\"biloxi.com\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", algorithm=SHA-512-256",
+       "Authorization", false},
+      {"407 unknown algorithm", 407,
+       "Digest realm=\"biloxi.com\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", algorithm=AKAv1-MD5",
+       "Proxy-Authorization", false},
+  };
+  for (const ChallengeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder account = MakeAccount();
+    account->kind = kSIPKindRegisterClient;
+    ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
+    std::string first = account->outgoingMessage.Text();
+    EXPECT_TRUE(HeaderLines(first, "Authorization").empty());
+
+    std::string wire = "SIP/2.0 " + std::to_string(c.code) + " " + SIPGetReasonPhrase(c.code) +
+                       "\r\nVia: SIP/2.0/UDP 10.0.0.5:5060;branch=z9hG4bKx\r\n" +
+                       (c.code == 401 ? "WWW-Authenticate: " : "Proxy-Authenticate: ") +
+                       c.challenge + "\r\nCSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n";
+    ASSERT_TRUE(ParseInto(wire, account).IsSet());
+    const SIPChallenge& ch = account->fields.challenge;
+    EXPECT_STREQ("Digest", ch.scheme);
+    EXPECT_STREQ("biloxi.com", ch.realm);
+    EXPECT_STREQ("bob", ch.userName);
+    strcpy(account->fields.challenge.headerName, c.headerName);
+
+    std::string nonces[2];
+    std::string ncs[2];
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
+      std::string sent = account->outgoingMessage.Text();
+      EXPECT_EQ(std::string::npos, sent.find("zanzibar")) << "the password never goes out";
+      std::vector<std::string> lines = HeaderLines(sent, c.headerName);
+      if (!c.answered) {
+        EXPECT_TRUE(lines.empty());
+        break;
+      }
+      ASSERT_EQ(1u, lines.size()) << sent;
+      const std::string& line = lines[0];
+      EXPECT_EQ(0u, line.find("Digest username=\"bob\",realm=\"biloxi.com\",nonce=\""));
+      EXPECT_EQ("sip:biloxi.com", AuthParam(line, "uri"));
+      std::string qop = AuthParam(line, "qop");
+      std::string algorithm = AuthParam(line, "algorithm");
+      EXPECT_FALSE(algorithm.empty());
+      char ha1[33], response[33], entity[33];
+      MD5BufferToHex(0, "", entity);
+      SIPDigestHA1("bob", kNonce, algorithm.c_str(), "biloxi.com", "zanzibar",
+                   AuthParam(line, "cnonce").c_str(), ha1);
+      SIPDigestResponse(kNonce, AuthParam(line, "nc").c_str(), ha1, AuthParam(line, "cnonce").c_str(),
+                        qop.c_str(), "REGISTER", "sip:biloxi.com", entity, response);
+      EXPECT_EQ(std::string(response), AuthParam(line, "response"));
+      if (qop.empty()) {
+        EXPECT_EQ(std::string::npos, line.find("cnonce"));
+        EXPECT_EQ(std::string::npos, line.find("nc="));
+        if (c.code == 401) EXPECT_EQ("4441045a8075db3ead543693997e2a0e", AuthParam(line, "response"));
+      } else {
+        EXPECT_EQ("auth", qop);
+        nonces[round] = AuthParam(line, "cnonce");
+        ncs[round] = AuthParam(line, "nc");
+      }
+    }
+    if (c.answered && !ncs[0].empty()) {
+      EXPECT_EQ("00000001", ncs[0]);
+      EXPECT_EQ("00000002", ncs[1]);
+      EXPECT_NE(nonces[0], nonces[1]);
+    }
+  }
+}
+
+TEST(SIPDigestTest, RequestURIWithoutSchemeGetsOne) {
+  SIPTransactionHolder account = MakeAccount();
+  SIPChallenge* ch = &account->fields.challenge;
+  strcpy(ch->realm, "r");
+  strcpy(ch->nonce, "n");
+  strcpy(ch->algorithm, "MD5");
+  ASSERT_EQ(1, SIPPrepareDigest(account.Get(), "\"bob@host\"", "INVITE", nullptr));
+  EXPECT_STREQ("sip:bob@host", ch->digestURI);
+  ch->realm[0] = 0;
+  EXPECT_EQ(0, SIPPrepareDigest(account.Get(), "sip:x", "INVITE", nullptr));
+}
+
+// The password and the computed response never reach the log, also when a
+// build fails and the message text is logged.
+TEST(SIPDigestTest, CredentialsNeverReachTheLog) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof(folder), folder);
+  std::string path = std::string(folder) + "vyncc_sip_digest_test.log";
+  ProcessLog* log = GetProcessLog();
+  bool opened = LogOpen(log, path.c_str(), TRUE) != 0;
+  if (!opened) GTEST_SKIP() << "the process log is already open elsewhere";
+
+  SIPTransactionHolder account = MakeAccount("alice", "atlanta.com", "s3cr3t-Pa55");
+  account->kind = kSIPKindRegisterClient;
+  std::string wire =
+      "SIP/2.0 401 Unauthorized\r\nVia: SIP/2.0/UDP h;branch=z9hG4bKx\r\n"
+      "WWW-Authenticate: Digest realm=\"atlanta.com\", qop=\"auth\", nonce=\"abc\"\r\n\r\n";
+  ASSERT_TRUE(ParseInto(wire, account).IsSet());
+  strcpy(account->fields.challenge.headerName, "Authorization");
+  ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
+  std::string response = account->fields.challenge.response;
+  ASSERT_EQ(32u, response.size());
+  // A header value with a line end makes the build fail; the text is logged.
+  SIPSetCustomHeader(account.Get(), false, "X-Bad", "a\r\nInjected: yes");
+  EXPECT_FALSE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
+  LogClose(log);
+
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  std::string text = content.str();
+  EXPECT_NE(std::string::npos, text.find("SIPPrepareRequestBuffer: [FAILED]"));
+  EXPECT_EQ(std::string::npos, text.find("s3cr3t-Pa55"));
+  EXPECT_EQ(std::string::npos, text.find(account->fields.challenge.response));
+  EXPECT_EQ(std::string::npos, text.find(response));
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace
