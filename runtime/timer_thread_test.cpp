@@ -138,7 +138,10 @@ TEST_F(TimerThreadTest, RepeatingTimerFiresOnTheThreadItsFlagsChoose) {
     ASSERT_TRUE(PumpUntil([&] { return probe.calls >= 4; }));
     ASSERT_EQ(1, VYNKillTimer(&probe.timer));
     ASSERT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
-    EXPECT_TRUE(probe.runCountOrdered);
+    // Firings on new threads may overlap; the other kinds call back in order.
+    if (kind != Kind::kNewThread) {
+      EXPECT_TRUE(probe.runCountOrdered);
+    }
     EXPECT_FALSE(probe.sawInvalidRecord);
     for (int i = 0; i < 4; ++i) {
       DWORD thread = probe.threads[i];
