@@ -79,13 +79,9 @@ inline uint64_t Sum64(__m128i acc) {
 }
 
 inline uint32_t Sum32(__m128i acc) {
-#if G729_SIMD_LEVEL >= 3
-  acc = _mm_hadd_epi32(acc, acc);
-  acc = _mm_hadd_epi32(acc, acc);
-#else
-  acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 8));
-  acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
-#endif
+  // Shuffles rather than the horizontal add: fewer micro-operations.
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
   return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
 }
 
