@@ -1,0 +1,56 @@
+#include "media/voice_engine_trace.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace webrtc::voe {
+
+namespace {
+
+struct TraceState {
+  CRITICAL_SECTION lock;
+  unsigned int filter = kTraceStateInfo | kTraceWarning | kTraceError | kTraceCritical;
+  TraceCallback* callback = nullptr;
+  TraceState() { InitializeCriticalSection(&lock); }
+};
+
+TraceState& State() {
+  static TraceState state;  // lives for the process
+  return state;
+}
+
+}  // namespace
+
+void Trace(TraceLevel level, const char* format, ...) {
+  TraceState& s = State();
+  EnterCriticalSection(&s.lock);
+  if (s.callback && (s.filter & level) != 0) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (n < 0) n = 0;
+    if (n >= static_cast<int>(sizeof(text))) n = sizeof(text) - 1;
+    s.callback->Print(level, text, n);
+  }
+  LeaveCriticalSection(&s.lock);
+}
+
+void SetTraceFilterBits(unsigned int filter) {
+  TraceState& s = State();
+  EnterCriticalSection(&s.lock);
+  s.filter = filter;
+  LeaveCriticalSection(&s.lock);
+}
+
+void SetTraceSink(TraceCallback* callback) {
+  TraceState& s = State();
+  EnterCriticalSection(&s.lock);
+  s.callback = callback;
+  LeaveCriticalSection(&s.lock);
+}
+
+}  // namespace webrtc::voe
