@@ -15,6 +15,8 @@
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
+#include "ui/skin.h"
+#include "ui/skin_paint.h"
 #include "ui/window_cursor.h"
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
@@ -271,7 +273,19 @@ void SetClassObjectRegistrar(DWORD (*registrar)()) { g_registrar = registrar; }
 
 HWND GetMainContainerWindow() { return g_mainContainerWindow; }
 
+static void SkinClose(HWND window) { VYNCloseWindowWithEvent(window); }
+static void SkinMinimize(HWND window) { VYNMinimizeWindow(window, 1); }
+static void SkinMaximize(HWND window) { VYNRestoreOrMaximizeWindow(window, 1); }
+
 int RegisterContainerWindowClasses() {
+  // The skins' click scripts "$system.close()" and the like act through the
+  // window operations.
+  SkinSystemActions actions;
+  actions.close = SkinClose;
+  actions.minimize = SkinMinimize;
+  actions.maximize = SkinMaximize;
+  actions.containerWindow = VYNFindContainerWindow;
+  SKINSetSystemActions(actions);
   WNDCLASSA wc = {};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowClassProc;
@@ -515,6 +529,30 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         default:
           break;
       }
+      break;
+    case WM_PAINT: {
+      SkinPointer skin;
+      VYNGetWindowParam(window, &skin);
+      if (SkinIsInactive(skin.Get())) break;
+      PAINTSTRUCT paint = {};
+      HDC dc = BeginPaint(window, &paint);
+      RECT box = {};
+      GetWindowRect(window, &box);
+      RECT size = {0, 0, box.right - box.left, box.bottom - box.top};
+      SKINPrepareLayers(&size, skin.Get(), dc);
+      SKINPaint(skin.Get(), dc, &paint.rcPaint, 0, 0, size.right, size.bottom);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCHITTEST:
+    case WM_TIMER:
+      VYNWindowSkinMouseState(window, message, wparam);
       break;
     case WM_SETCURSOR:
       if (LOWORD(lparam) == HTCLIENT && VYNApplyWindowCursor(window)) return TRUE;

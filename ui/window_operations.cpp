@@ -1,5 +1,7 @@
 #include "ui/window_operations.h"
 
+#include <commctrl.h>
+
 #include <cstring>
 
 #include "runtime/process_log.h"
@@ -8,6 +10,8 @@
 #include "ui/container_window.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
+#include "ui/skin.h"
+#include "ui/skin_paint.h"
 #include "ui/window_cursor.h"
 #include "ui/window_lists.h"
 #include "ui/window_show.h"
@@ -443,4 +447,46 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previous, UINT message, WPARAM
     default:
       return DefaultProcessing(window, previous, message, wparam, lparam, chain);
   }
+}
+
+int VYNWindowSkinMouseState(HWND window, UINT message, WPARAM wparam) {
+  SkinPointer skin;
+  VYNGetWindowParam(window, &skin);
+  VYNBASESKIN* s = skin.Get();
+  if (SkinIsInactive(s)) return 0;
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      SKINMouseEvent(s->hotLayer, 6, s);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+      SKINMouseEvent(s->hotLayer, 3, s);
+      break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+      SKINMouseEvent(s->hotLayer, 4, s);
+      break;
+    case WM_TIMER:
+      if (wparam == kSkinHoverTimerId) SKINMouseEvent(s->hoverLayer, 7, s);
+      break;
+    case WM_NCHITTEST: {
+      POINT cursor = {};
+      GetCursorPos(&cursor);
+      RECT box = {};
+      GetWindowRect(window, &box);
+      SKINHitTestLayers(s, cursor.x - box.left, cursor.y - box.top, box.right - box.left, box.bottom - box.top,
+                        s->layerCount, TRUE);
+      WindowPointer object;
+      VYNGetWindowObject(VYNGetTopLevelWindow(window), &object);
+      if (object.IsSet() && object->hoveredLayer != s->hotLayer) {
+        if (object->tooltip) SendMessageA(object->tooltip, TTM_POP, 0, 0);
+        object->hoveredLayer = s->hotLayer;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
 }

@@ -53,6 +53,10 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previousProcedure, UINT messag
 // Escape in a control: 1 when left to others, 0 when acted on.
 int VYNHandleEscapeKey(HWND control);
 
+// Feeds the skin's mouse-state machine for a window message (focus,
+// button, hover timer, hit test). Returns 0.
+int VYNWindowSkinMouseState(HWND window, UINT message, WPARAM wparam);
+
 // Enters or leaves the modal (kModalChild) or busy (kModalBusy) state of
 // the owner's window object for window. 1 when the owner has a window
 // object.
