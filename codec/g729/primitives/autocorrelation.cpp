@@ -2,6 +2,7 @@
 // coefficient vector and the self-scaling dot product of the comfort-noise
 // filter comparison.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lpc.h"
@@ -9,19 +10,30 @@
 
 namespace g729 {
 
-PrimitiveStatus G729Autocorrelation(const int16_t* x, int32_t len, int32_t* r, int32_t count,
-                                    int32_t* norm) {
+namespace {
+
+// The body of every slot: the slot's dot product and lag kernel.
+template <int32_t kSlot>
+PrimitiveStatus AutocorrelationAt(const int16_t* x, int32_t len, int32_t* r, int32_t count,
+                                  int32_t* norm) {
   if (x == nullptr || r == nullptr || norm == nullptr) return StatusNullPointer;
   if (len < 1 || count < 1) return StatusBadLength;
   int32_t energy = 0;
-  VecDotProduct16(x, x, len, &energy, 0);
+  VecDotProduct16_Dispatch.CallSlot(kSlot, x, x, len, &energy, 0);
   if (energy > 0x3FFFFFFF) return StatusOverflow;
   const int32_t d = 2 * energy + 1;
   const int32_t s = Norm32(d);
   r[0] = WrapShl32(d, s);
   *norm = s;
-  if (count > 1) G729AutocorrelationKernel(x, len, r + 1, count - 1, s + 1, 1);
+  if (count > 1) kAutocorrelationLagsBuilds[kSlot](x, len, r + 1, count - 1, s + 1, 1);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729Autocorrelation(const int16_t* x, int32_t len, int32_t* r, int32_t count,
+                                    int32_t* norm) {
+  return AutocorrelationAt<kSlotGeneric>(x, len, r, count, norm);
 }
 
 PrimitiveStatus G729LagWindow(int32_t* r, int32_t count) {
@@ -87,9 +99,9 @@ PrimitiveStatus G729DotProductAutoScale(const int16_t* x, const int16_t* y, int3
   }
 }
 
-G729_DISPATCH_ROW(G729Autocorrelation, G729Autocorrelation, G729Autocorrelation,
-                  G729Autocorrelation, G729Autocorrelation, G729Autocorrelation,
-                  G729Autocorrelation);
+G729_DISPATCH_ROW(G729Autocorrelation, G729Autocorrelation, AutocorrelationAt<kSlotSse2>,
+                  AutocorrelationAt<kSlotSse3>, AutocorrelationAt<kSlotSsse3>,
+                  AutocorrelationAt<kSlotSse41>, AutocorrelationAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729LagWindow, G729LagWindow, G729LagWindow, G729LagWindow, G729LagWindow,
                   G729LagWindow, G729LagWindow);
 G729_DISPATCH_ROW(G729AutocorrelationNorm16, G729AutocorrelationNorm16, G729AutocorrelationNorm16,

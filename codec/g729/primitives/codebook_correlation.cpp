@@ -2,16 +2,27 @@
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/vector/vector_ops.h"
 
 namespace g729 {
 
-PrimitiveStatus G729CorrelateTarget(const int16_t* h, const int16_t* x, int32_t len, int16_t* d) {
+namespace {
+
+// The body of every slot: the slot's build of the correlation kernel.
+template <int32_t kSlot>
+PrimitiveStatus CorrelateTargetAt(const int16_t* h, const int16_t* x, int32_t len, int16_t* d) {
   if (h == nullptr || x == nullptr || d == nullptr) return StatusNullPointer;
   if (len < 1) return StatusBadLength;
   int32_t scale = 2;
-  G729CorrelateTargetKernel(h, x, d, len, &scale);
+  kCorrelateTargetKernelBuilds[kSlot](h, x, d, len, &scale);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729CorrelateTarget(const int16_t* h, const int16_t* x, int32_t len, int16_t* d) {
+  return CorrelateTargetAt<kSlotGeneric>(h, x, len, d);
 }
 
 PrimitiveStatus G729CodebookCorrMatrix(const int16_t* h, G729CorrelationMatrix* rr) {
@@ -32,9 +43,9 @@ PrimitiveStatus G729CodebookCorrMatrix(const int16_t* h, G729CorrelationMatrix* 
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729CorrelateTarget, G729CorrelateTarget, G729CorrelateTarget,
-                  G729CorrelateTarget, G729CorrelateTarget, G729CorrelateTarget,
-                  G729CorrelateTarget);
+G729_DISPATCH_ROW(G729CorrelateTarget, G729CorrelateTarget, CorrelateTargetAt<kSlotSse2>,
+                  CorrelateTargetAt<kSlotSse3>, CorrelateTargetAt<kSlotSsse3>,
+                  CorrelateTargetAt<kSlotSse41>, CorrelateTargetAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729CodebookCorrMatrix, G729CodebookCorrMatrix, G729CodebookCorrMatrix,
                   G729CodebookCorrMatrix, G729CodebookCorrMatrix, G729CodebookCorrMatrix,
                   G729CodebookCorrMatrix);

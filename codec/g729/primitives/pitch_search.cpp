@@ -1,6 +1,7 @@
 #include "codec/g729/primitives/pitch_search.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/lag_max_correlation.h"
 #include "codec/g729/kernels/pitch_kernels.h"
@@ -19,10 +20,11 @@ constexpr int32_t kHistory = kG729PitchLagMax;    // 143 past samples
 constexpr int32_t kSpan = kHistory + kFrame;      // 223 samples read
 constexpr int32_t kCurrent = kG729ExcitationHistory;
 
-// Doubled energy with saturation, as the normalisations use it.
-int32_t DoubledEnergy(const int16_t* x, int32_t n) {
+// Doubled energy with saturation, as the normalisations use it (the energy
+// kernel of the given slot).
+int32_t DoubledEnergy(int32_t slot, const int16_t* x, int32_t n) {
   int32_t e = 0;
-  VecEnergy16(x, n, 0, &e);
+  kVecEnergy16Builds[slot](x, n, 0, &e);
   return e > 1073741823 ? kMax32 : e * 2;
 }
 
@@ -71,23 +73,27 @@ PrimitiveStatus CheckClosedLoop(int16_t T, const int16_t* x, const int16_t* h, c
 
 // The scaled working copy s[-143..79] of the open-loop searches.
 enum class Scale { kDown, kKeep, kUp };
-void ScaleSignal(const int16_t* xs, Scale scale, int16_t* s) {
+void ScaleSignal(int32_t slot, const int16_t* xs, Scale scale, int16_t* s) {
   switch (scale) {
-    case Scale::kDown: VecShiftRight16(xs, 3, s, kSpan); break;
-    case Scale::kKeep: VecCopy16(xs, s, kSpan); break;
-    case Scale::kUp: VecShiftLeft16(xs, 3, s, kSpan); break;
+    case Scale::kDown: VecShiftRight16_Dispatch.CallSlot(slot, xs, 3, s, kSpan); break;
+    case Scale::kKeep: VecCopy16_Dispatch.CallSlot(slot, xs, s, kSpan); break;
+    case Scale::kUp: VecShiftLeft16_Dispatch.CallSlot(slot, xs, 3, s, kSpan); break;
   }
 }
 
 }  // namespace
 
-PrimitiveStatus G729OpenLoopPitch(const int16_t* x, int16_t* lag) {
+// The bodies of every slot: the same steps on the slot's kernels and vector
+// primitives (slot 0 is the generic primitive).
+template <int32_t kSlot>
+PrimitiveStatus OpenLoopPitchAt(const int16_t* x, int16_t* lag) {
   if (x == nullptr || lag == nullptr) return StatusNullPointer;
   const int16_t* xs = x - kHistory;
   int32_t energy = 0;
-  VecDotProduct16(xs, xs, kSpan, &energy, 0);
+  VecDotProduct16_Dispatch.CallSlot(kSlot, xs, xs, kSpan, &energy, 0);
   int16_t buffer[kSpan];
-  ScaleSignal(xs, energy > 1073741823 ? Scale::kDown : (energy >= 524288 ? Scale::kKeep : Scale::kUp),
+  ScaleSignal(kSlot, xs,
+              energy > 1073741823 ? Scale::kDown : (energy >= 524288 ? Scale::kKeep : Scale::kUp),
               buffer);
   const int16_t* s = buffer + kHistory;
 
@@ -95,8 +101,8 @@ PrimitiveStatus G729OpenLoopPitch(const int16_t* x, int16_t* lag) {
   static constexpr int32_t kLast[3] = {143, 79, 39};
   int32_t R[3], T[3], E[3];
   for (int i = 0; i < 3; ++i) {
-    G729LagMaxCorrelation(s, kFrame, kFirst[i], kLast[i], &R[i], &T[i]);
-    E[i] = DoubledEnergy(s - T[i], kFrame);
+    kLagMaxCorrelationBuilds[kSlot](s, kFrame, kFirst[i], kLast[i], &R[i], &T[i]);
+    E[i] = DoubledEnergy(kSlot, s - T[i], kFrame);
   }
   G729InvSqrt32(E, 3);
   int16_t m[3];
@@ -114,24 +120,30 @@ PrimitiveStatus G729OpenLoopPitch(const int16_t* x, int16_t* lag) {
   return StatusOk;
 }
 
-PrimitiveStatus G729OpenLoopPitchReduced(const int16_t* x, int16_t* lag) {
+PrimitiveStatus G729OpenLoopPitch(const int16_t* x, int16_t* lag) {
+  return OpenLoopPitchAt<kSlotGeneric>(x, lag);
+}
+
+template <int32_t kSlot>
+PrimitiveStatus OpenLoopPitchReducedAt(const int16_t* x, int16_t* lag) {
   if (x == nullptr || lag == nullptr) return StatusNullPointer;
   const int16_t* xs = x - kHistory;
   int32_t energy = 0;
-  const PrimitiveStatus st = G729DecimatedDotProduct(xs, xs, kSpan, &energy);
+  const PrimitiveStatus st = kDecimatedDotProductBuilds[kSlot](xs, xs, kSpan, &energy);
   int16_t buffer[kSpan];
-  ScaleSignal(xs, st == StatusOverflow ? Scale::kDown : (energy >= 1048576 ? Scale::kKeep : Scale::kUp),
+  ScaleSignal(kSlot, xs,
+              st == StatusOverflow ? Scale::kDown : (energy >= 1048576 ? Scale::kKeep : Scale::kUp),
               buffer);
   const int16_t* s = buffer + kHistory;
 
   int32_t R[3], T[3], E[3];
-  G729OpenLoopSectionSearch(s, 20, 40, 1, &R[0], &T[0]);
-  G729OpenLoopSectionSearch(s, 40, 80, 1, &R[1], &T[1]);
-  G729OpenLoopSectionSearch(s, 80, 143, 2, &R[2], &T[2]);
+  kOpenLoopSectionSearchBuilds[kSlot](s, 20, 40, 1, &R[0], &T[0]);
+  kOpenLoopSectionSearchBuilds[kSlot](s, 40, 80, 1, &R[1], &T[1]);
+  kOpenLoopSectionSearchBuilds[kSlot](s, 80, 143, 2, &R[2], &T[2]);
 
   const auto evenEnergy = [s](int32_t t) {
     int32_t e = 0;
-    G729DecimatedDotProduct(s - t, s - t, kFrame, &e);
+    kDecimatedDotProductBuilds[kSlot](s - t, s - t, kFrame, &e);
     return e == kMax32 ? e : e + 1;
   };
   E[0] = evenEnergy(T[0]);
@@ -140,12 +152,12 @@ PrimitiveStatus G729OpenLoopPitchReduced(const int16_t* x, int16_t* lag) {
   // Refine the longest section at the two neighbours of its lag.
   const int32_t t3 = T[2];
   int32_t c = 0;
-  G729DecimatedDotProduct(s, s - (t3 + 1), kFrame, &c);
+  kDecimatedDotProductBuilds[kSlot](s, s - (t3 + 1), kFrame, &c);
   if (c > R[2]) {
     R[2] = c;
     T[2] = t3 + 1;
   }
-  G729DecimatedDotProduct(s, s - (t3 - 1), kFrame, &c);
+  kDecimatedDotProductBuilds[kSlot](s, s - (t3 - 1), kFrame, &c);
   if (c > R[2]) {
     R[2] = c;
     T[2] = t3 - 1;
@@ -172,6 +184,10 @@ PrimitiveStatus G729OpenLoopPitchReduced(const int16_t* x, int16_t* lag) {
   if (m[0] < m[2]) best = T[2];
   *lag = static_cast<int16_t>(best);
   return StatusOk;
+}
+
+PrimitiveStatus G729OpenLoopPitchReduced(const int16_t* x, int16_t* lag) {
+  return OpenLoopPitchReducedAt<kSlotGeneric>(x, lag);
 }
 
 PrimitiveStatus G729ClosedLoopPitch(int16_t T, const int16_t* x, const int16_t* h, int16_t* exc,
@@ -209,53 +225,62 @@ PrimitiveStatus G729ClosedLoopPitchRange(int16_t T, const int16_t* x, const int1
   return StatusOk;
 }
 
-PrimitiveStatus G729ClosedLoopPitchReduced(int16_t T, const int16_t* x, const int16_t* h,
-                                           int16_t* exc, G729PitchDelay* delay, int16_t* v,
-                                           int16_t subframe) {
+template <int32_t kSlot>
+PrimitiveStatus ClosedLoopPitchReducedAt(int16_t T, const int16_t* x, const int16_t* h,
+                                         int16_t* exc, G729PitchDelay* delay, int16_t* v,
+                                         int16_t subframe) {
   const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, true, v, subframe);
   if (st != StatusOk) return st;
   const LagRange r = SearchRange(T, subframe);
   int16_t d[kLen];
-  G729CorrelateTarget(h, x, kLen, d);
+  G729CorrelateTarget_Dispatch.CallSlot(kSlot, h, x, kLen, d);
   int32_t maximum = 0, t0 = r.min;
-  G729ClosedLoopPitchReducedKernel(d, exc + kCurrent, kLen, r.min, r.max, &maximum, &t0);
+  kClosedLoopPitchReducedKernelBuilds[kSlot](d, exc + kCurrent, kLen, r.min, r.max, &maximum, &t0);
 
   G729PitchDelay chosen{static_cast<int16_t>(t0), 0};
-  G729DecodeAdaptiveVector(&chosen, exc);
+  G729DecodeAdaptiveVector_Dispatch.CallSlot(kSlot, &chosen, exc);
   if (!(subframe == 0 && t0 > 84)) {
     int32_t best = 0;
-    VecDot16(d, exc + kCurrent, kLen, &best);
+    kVecDot16Builds[kSlot](d, exc + kCurrent, kLen, &best);
     int16_t kept[kLen];
-    VecCopy16(exc + kCurrent, kept, kLen);
+    VecCopy16_Dispatch.CallSlot(kSlot, exc + kCurrent, kept, kLen);
 
     const G729PitchDelay minus{static_cast<int16_t>(t0), -1};
-    G729DecodeAdaptiveVector(&minus, exc);
+    G729DecodeAdaptiveVector_Dispatch.CallSlot(kSlot, &minus, exc);
     int32_t c = 0;
-    VecDot16(d, exc + kCurrent, kLen, &c);
+    kVecDot16Builds[kSlot](d, exc + kCurrent, kLen, &c);
     if (c > best) {
       best = c;
       chosen.frac = -1;
-      VecCopy16(exc + kCurrent, kept, kLen);
+      VecCopy16_Dispatch.CallSlot(kSlot, exc + kCurrent, kept, kLen);
     }
     const G729PitchDelay plus{static_cast<int16_t>(t0), 1};
-    G729DecodeAdaptiveVector(&plus, exc);
-    VecDot16(d, exc + kCurrent, kLen, &c);
+    G729DecodeAdaptiveVector_Dispatch.CallSlot(kSlot, &plus, exc);
+    kVecDot16Builds[kSlot](d, exc + kCurrent, kLen, &c);
     if (c > best) {
       chosen.frac = 1;
     } else {
-      VecCopy16(kept, exc + kCurrent, kLen);
+      VecCopy16_Dispatch.CallSlot(kSlot, kept, exc + kCurrent, kLen);
     }
   }
-  VecCopy16(exc + kCurrent, v, kLen);
+  VecCopy16_Dispatch.CallSlot(kSlot, exc + kCurrent, v, kLen);
   *delay = chosen;
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729OpenLoopPitch, G729OpenLoopPitch, G729OpenLoopPitch, G729OpenLoopPitch,
-                  G729OpenLoopPitch, G729OpenLoopPitch, G729OpenLoopPitch);
-G729_DISPATCH_ROW(G729OpenLoopPitchReduced, G729OpenLoopPitchReduced, G729OpenLoopPitchReduced,
-                  G729OpenLoopPitchReduced, G729OpenLoopPitchReduced, G729OpenLoopPitchReduced,
-                  G729OpenLoopPitchReduced);
+PrimitiveStatus G729ClosedLoopPitchReduced(int16_t T, const int16_t* x, const int16_t* h,
+                                           int16_t* exc, G729PitchDelay* delay, int16_t* v,
+                                           int16_t subframe) {
+  return ClosedLoopPitchReducedAt<kSlotGeneric>(T, x, h, exc, delay, v, subframe);
+}
+
+G729_DISPATCH_ROW(G729OpenLoopPitch, G729OpenLoopPitch, OpenLoopPitchAt<kSlotSse2>,
+                  OpenLoopPitchAt<kSlotSse3>, OpenLoopPitchAt<kSlotSsse3>,
+                  OpenLoopPitchAt<kSlotSse41>, OpenLoopPitchAt<kSlotAvx>);
+G729_DISPATCH_ROW(G729OpenLoopPitchReduced, G729OpenLoopPitchReduced,
+                  OpenLoopPitchReducedAt<kSlotSse2>, OpenLoopPitchReducedAt<kSlotSse3>,
+                  OpenLoopPitchReducedAt<kSlotSsse3>, OpenLoopPitchReducedAt<kSlotSse41>,
+                  OpenLoopPitchReducedAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729ClosedLoopPitch, G729ClosedLoopPitch, G729ClosedLoopPitch,
                   G729ClosedLoopPitch, G729ClosedLoopPitch, G729ClosedLoopPitch,
                   G729ClosedLoopPitch);
@@ -263,8 +288,8 @@ G729_DISPATCH_ROW(G729ClosedLoopPitchRange, G729ClosedLoopPitchRange, G729Closed
                   G729ClosedLoopPitchRange, G729ClosedLoopPitchRange, G729ClosedLoopPitchRange,
                   G729ClosedLoopPitchRange);
 G729_DISPATCH_ROW(G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
-                  G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
-                  G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
-                  G729ClosedLoopPitchReduced);
+                  ClosedLoopPitchReducedAt<kSlotSse2>, ClosedLoopPitchReducedAt<kSlotSse3>,
+                  ClosedLoopPitchReducedAt<kSlotSsse3>, ClosedLoopPitchReducedAt<kSlotSse41>,
+                  ClosedLoopPitchReducedAt<kSlotAvx>);
 
 }  // namespace g729
