@@ -356,6 +356,8 @@ TEST_F(TimerThreadTest, BlinkPhaseFlipsForEveryObjectInTheBlinkList) {
   static std::atomic<bool> alternates{true};
   static int object = 0;
   flips = 0;
+  lastPhase = -1;
+  alternates = true;
   SetBlinkHandler([](void* target, LONG phase) {
     if (target != &object) return;
     LONG previous = lastPhase.exchange(phase);
