@@ -6,7 +6,9 @@
 // Until the page host is installed, the built-in host below makes an empty
 // container (no browser): the window is an empty skinned window.
 //
-// All calls are made on the container window's own thread.
+// All calls are made on the container window's own thread, except
+// Navigate, which the creator of a window calls on its own thread once the
+// window is ready (the page host posts to the window when it must).
 #pragma once
 
 #include <windows.h>

@@ -3,7 +3,9 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/process_log.h"
 #include "runtime/text.h"
@@ -11,6 +13,7 @@
 #include "runtime/window_messages.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
+#include "ui/window_lists.h"
 #include "ui/window_skin_link.h"
 
 namespace {
@@ -47,6 +50,14 @@ void SetTaskbarButton(HWND window, bool present) {
     list->DeleteTab(window);
   }
   list->Release();
+}
+
+// The nearest visible parent or owner of a window, or the window itself.
+HWND PlacementReference(HWND window) {
+  for (HWND up = GetParent(window); up; up = GetParent(up)) {
+    if (IsWindowVisible(up)) return up;
+  }
+  return window;
 }
 
 RECT MonitorWorkArea(HWND window) {
@@ -415,14 +426,7 @@ BOOL VYNMoveWindowOnScreen(HWND window, int x, int y, int width, int height, UIN
 int VYNCenterWindow(HWND window, DWORD flags) {
   if (!IsWindow(window)) return 0;
   // The nearest visible parent or owner decides the monitor.
-  HWND reference = nullptr;
-  for (HWND up = GetParent(window); up; up = GetParent(up)) {
-    if (IsWindowVisible(up)) {
-      reference = up;
-      break;
-    }
-  }
-  RECT work = MonitorWorkArea(reference ? reference : window);
+  RECT work = MonitorWorkArea(PlacementReference(window));
   RECT r = {};
   GetWindowRect(window, &r);
   const int width = r.right - r.left;
@@ -430,6 +434,57 @@ int VYNCenterWindow(HWND window, DWORD flags) {
   const int x = work.left + (work.right - work.left) / 2 - width / 2;
   const int y = work.top + (work.bottom - work.top) / 2 - height / 2;
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (!(flags & 4) && !IsWindowVisible(window)) ShowWindowExt(SW_SHOW, window);
+  return 1;
+}
+
+int VYNPlaceWindowCascaded(HWND window, DWORD flags) {
+  if (!IsWindow(window)) return 0;
+  RECT work = MonitorWorkArea(PlacementReference(window));
+  RECT r = {};
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  int x = work.left + (work.right - work.left) / 2 - width / 2;
+  int y = work.top + (work.bottom - work.top) / 2 - height / 2;
+
+  // The other open windows, taken once under the list's lock.
+  std::vector<RECT> others;
+  {
+    KeyedList* list = GlobalWindowList();
+    KeyedListLock lock(list);
+    for (LONG i = 0; i < list->Count(); ++i) {
+      HWND other = static_cast<HWND>(const_cast<void*>(list->GetAt(i, false)));
+      RECT o = {};
+      if (other != window && IsWindow(other) && IsWindowVisible(other) && GetWindowRect(other, &o)) {
+        others.push_back(o);
+      }
+    }
+  }
+  int step = 25;
+  bool restart = true;
+  while (restart) {
+    restart = false;
+    for (const RECT& o : others) {
+      if (std::abs(o.left - x) <= 20) x += (step == 15) ? step : -step;
+      if (std::abs(o.top - y) <= 20) y -= step;
+      if (x < 0 || y < 0) {
+        step -= 5;
+        if (step < 15) break;
+        x = (step == 20) ? work.left + 20 : work.right - width - 20;
+        y = work.bottom - height - 20;
+        restart = true;
+        break;
+      }
+    }
+  }
+  if (x < 0) x = 20;
+  if (y < 0) y = 20;
+  UINT extra = SWP_NOACTIVATE;
+  if (!OnOwnThread(window)) extra |= SWP_ASYNCWINDOWPOS;
+  if (GetPropA(window, "TRANSPARENT")) extra |= SWP_NOCOPYBITS;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | extra);
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | extra);
   if (!(flags & 4) && !IsWindowVisible(window)) ShowWindowExt(SW_SHOW, window);
   return 1;
 }

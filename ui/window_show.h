@@ -65,6 +65,10 @@ int VYNGetWindowFrameRect(HWND window, RECT* rect);
 int VYNSetClientSize(HWND window, int width, int height);
 // Keeps the window inside the work area of the monitor under the cursor.
 BOOL VYNMoveWindowOnScreen(HWND window, int x, int y, int width, int height, UINT positionFlags);
+// Centres the window, then moves it away from the open windows (the global
+// window list) so that it does not cover one exactly; shows it unless flags
+// has 4 or it is visible. Returns 1.
+int VYNPlaceWindowCascaded(HWND window, DWORD flags);
 // Centres the window on the work area of its nearest visible parent or
 // owner's monitor; shows it unless flags has 4 or it is visible. Returns 1.
 int VYNCenterWindow(HWND window, DWORD flags);

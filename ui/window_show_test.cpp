@@ -140,6 +140,26 @@ TEST_F(WindowShowTest, DpiZoomIsPostedToTheHost) {
   EXPECT_TRUE(PeekMessageA(&m, container->hostWindow, CMSG_VYNIBCZOOM, CMSG_VYNIBCZOOM, PM_REMOVE));
 }
 
+TEST_F(WindowShowTest, CascadedWindowsDoNotCoverEachOther) {
+  // The first one lands in the centre; the next ones move away from it.
+  RECT size = {0, 0, 300, 200};
+  HWND first = Make(0, &size);
+  VYNPlaceWindowCascaded(first, 4);
+  ShowWindow(first, SW_SHOWNA);  // a visible window counts as open
+  HWND second = Make(0, &size);
+  VYNPlaceWindowCascaded(second, 4);
+  EXPECT_FALSE(IsWindowVisible(second));  // flag 4: not shown
+  RECT a = {};
+  RECT b = {};
+  GetWindowRect(first, &a);
+  GetWindowRect(second, &b);
+  EXPECT_TRUE(std::abs(a.left - b.left) > 20 || std::abs(a.top - b.top) > 20);
+  EXPECT_GE(b.left, 0);
+  EXPECT_GE(b.top, 0);
+  EXPECT_EQ(b.right - b.left, 300);
+  ShowWindow(first, SW_HIDE);
+}
+
 TEST_F(WindowShowTest, AppBarDocksAndUndocks) {
   FakePage page;
   RECT start = {200, 150, 300, 200};
