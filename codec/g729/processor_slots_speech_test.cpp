@@ -1,0 +1,87 @@
+// The whole codec in every processor slot the host runs: encoding and
+// decoding a recorded phrase through the adapter gives the generic slot's
+// bytes and samples exactly.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/g729/adapter.h"
+#include "codec/g729/dispatch.h"
+
+namespace g729 {
+namespace {
+
+std::vector<int16_t> LoadPhrase(size_t maxFrames) {
+  std::string path = __FILE__;
+  path = path.substr(0, path.find_last_of("/\\") + 1) + "testdata/speech_hello_8k_s16le.raw";
+  std::vector<int16_t> samples;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int16_t buf[512];
+    size_t n;
+    while ((n = std::fread(buf, sizeof(int16_t), 512, f)) > 0) samples.insert(samples.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  size_t frames = samples.size() / 80;
+  if (frames > maxFrames) frames = maxFrames;
+  samples.resize(frames * 80);
+  return samples;
+}
+
+// Restores the process-wide index when the test ends.
+class ForcedSlot {
+ public:
+  ForcedSlot() : previous_(CpuDispatchIndex.load()) {}
+  ~ForcedSlot() { SetCpuDispatchIndexForTesting(previous_); }
+
+ private:
+  int32_t previous_;
+};
+
+struct RunResult {
+  std::vector<uint8_t> stream;
+  std::vector<int16_t> decoded;
+};
+
+// Creating the encoder selects the host's slot; the slot is forced after it.
+RunResult RunCodec(const std::vector<int16_t>& speech, int32_t slot) {
+  RunResult r;
+  G729Adapter* enc = nullptr;
+  G729Adapter* dec = nullptr;
+  EXPECT_EQ(G729_CreateEncoder(&enc), 0);
+  EXPECT_EQ(G729_CreateDecoder(&dec), 0);
+  EXPECT_EQ(G729_InitEncoder(enc, 0), 0);
+  EXPECT_EQ(G729_InitDecoder(dec), 0);
+  SetCpuDispatchIndexForTesting(slot);
+  for (size_t f = 0; f < speech.size() / 80; ++f) {
+    uint8_t bytes[10] = {};
+    const int32_t n = G729_Encode(enc, speech.data() + 80 * f, 80, bytes);
+    EXPECT_GE(n, 0);
+    const int16_t length = static_cast<int16_t>(n < 0 ? 0 : n);
+    r.stream.push_back(static_cast<uint8_t>(length));
+    r.stream.insert(r.stream.end(), bytes, bytes + length);
+    int16_t out[80] = {};
+    G729_Decode(dec, bytes, length, out);
+    r.decoded.insert(r.decoded.end(), out, out + 80);
+  }
+  G729_Free(enc);
+  G729_Free(dec);
+  return r;
+}
+
+TEST(ProcessorSlots, CodecOutputIsTheSameInEverySlot) {
+  const std::vector<int16_t> speech = LoadPhrase(250);
+  ASSERT_GE(speech.size(), 8000u) << "speech fixture missing";
+  ForcedSlot restore;
+  const RunResult generic = RunCodec(speech, kSlotGeneric);
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    const RunResult other = RunCodec(speech, slot);
+    EXPECT_EQ(other.stream, generic.stream) << "slot " << DispatchSlotName(slot);
+    EXPECT_EQ(other.decoded, generic.decoded) << "slot " << DispatchSlotName(slot);
+  }
+}
+
+}  // namespace
+}  // namespace g729
