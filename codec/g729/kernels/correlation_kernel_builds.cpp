@@ -22,6 +22,8 @@ const ClosedLoopPitchReducedKernelFn kClosedLoopPitchReducedKernelBuilds[kDispat
     G729_KERNEL_BUILDS(G729ClosedLoopPitchReducedKernel);
 const CorrelateTargetKernelFn kCorrelateTargetKernelBuilds[kDispatchSlots] =
     G729_KERNEL_BUILDS(G729CorrelateTargetKernel);
+const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots] = G729_KERNEL_BUILDS(G729SignCorrectRr);
+const ConvolveFn kConvolveBuilds[kDispatchSlots] = G729_KERNEL_BUILDS(G729Convolve);
 
 #undef G729_KERNEL_BUILDS
 

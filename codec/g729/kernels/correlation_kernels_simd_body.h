@@ -289,6 +289,62 @@ G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const i
   *scale = shift;
 }
 
+G729_SIMD_ENTRY void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_t* signInv,
+                                               int32_t* rrCross) {
+  static constexpr int32_t kRowTrack[9] = {0, 0, 0, 0, 1, 1, 1, 2, 2};
+  static constexpr int32_t kColTrack[9] = {1, 2, 3, 4, 2, 3, 4, 3, 4};
+  for (int32_t k = 0; k < 8; ++k) {
+    const int32_t* rowSign[3];
+    for (int32_t t = 0; t < 3; ++t) rowSign[t] = sign[8 * t + k] < 0 ? signInv : sign;
+    for (int32_t block = 0; block < 9; ++block) {
+      const int32_t* s = rowSign[kRowTrack[block]] + 8 * kColTrack[block];
+      int32_t* row = rrCross + 64 * block + 8 * k;
+      for (int32_t j = 0; j < 8; j += 4) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        // Low 32 bits of each product (the same for signed and unsigned operands).
+#if G729_SIMD_LEVEL >= 4
+        const __m128i p = _mm_mullo_epi32(e, f);
+#else
+        const __m128i even = _mm_mul_epu32(e, f);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(e, 32), _mm_srli_epi64(f, 32));
+        const __m128i p = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_srai_epi32(p, 15));
+      }
+    }
+  }
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h,
+                                                     int16_t* y, int32_t length, int32_t shift) {
+  if (x == nullptr || h == nullptr || y == nullptr) return StatusNullPointer;
+  if (shift < 0) return StatusBadArgument;
+  if (length < 1) return StatusBadLength;
+  const int32_t s = shift > 31 ? 31 : shift;  // 31 or more: the sign fill
+  // y[n] = sum_k x[k] * h[n-k]: a dot product of x with h reversed. Up to
+  // kMaxReversed taps h is reversed once into a local copy.
+  constexpr int32_t kMaxReversed = 256;
+  if (length <= kMaxReversed) {
+    int16_t reversed[kMaxReversed];
+    for (int32_t i = 0; i < length; ++i) reversed[i] = h[length - 1 - i];
+    for (int32_t n = 0; n < length; ++n) {
+      const int32_t sum =
+          static_cast<int32_t>(DotWrap(x, reversed + (length - 1 - n), n + 1)) >> s;
+      y[n] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
+    }
+    return StatusOk;
+  }
+  for (int32_t n = 0; n < length; ++n) {
+    uint32_t acc = 0;
+    for (int32_t k = 0; k <= n; ++k) acc += static_cast<uint32_t>(static_cast<int32_t>(x[k]) * h[n - k]);
+    const int32_t sum = static_cast<int32_t>(acc) >> s;
+    y[n] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
+  }
+  return StatusOk;
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
 
 void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out, int32_t count,
@@ -315,6 +371,13 @@ void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, const int16_t* e
 void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x, int16_t* d, int32_t len,
                                        int32_t* scale) {
   G729CorrelateTargetKernel(h, x, d, len, scale);
+}
+void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_t* signInv, int32_t* rrCross) {
+  G729SignCorrectRr(sign, signInv, rrCross);
+}
+PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h, int16_t* y, int32_t length,
+                                     int32_t shift) {
+  return G729Convolve(x, h, y, length, shift);
 }
 
 #endif  // G729_SIMD_AVAILABLE

@@ -1,8 +1,9 @@
 // Processor builds (SSE2 ... AVX) of the correlation kernels on the G.729A
 // road: the autocorrelation lags, the lag maximum-correlation search, the
 // open-loop section search on every second sample, the decimated dot
-// product, the integer-lag search of the reduced closed-loop pitch search and
-// the target correlation of the codebook search. One set per source file
+// product, the integer-lag search of the reduced closed-loop pitch search,
+// the target correlation and the sign correction of the codebook searches and
+// the convolution of the pitch-gain computation. One set per source file
 // correlation_kernels_<level>.cpp.
 //
 // Every build gives exactly the generic kernel's outputs and status for every
@@ -25,7 +26,7 @@ namespace g729 {
 // (lpc_lsp_kernels.h), G729LagMaxCorrelation (lag_max_correlation.h),
 // G729OpenLoopSectionSearch, G729DecimatedDotProduct and
 // G729ClosedLoopPitchReducedKernel (pitch_kernels.h), G729CorrelateTargetKernel
-// (codebook_kernels.h).
+// and G729SignCorrectRr (codebook_kernels.h), G729Convolve (pitch_kernels.h).
 #define G729_DECLARE_CORRELATION_VARIANTS(S)                                                     \
   void G729AutocorrelationLags##S(const int16_t* x, int32_t n, int32_t* out, int32_t count,      \
                                   int32_t shift, int32_t lagStart);                              \
@@ -39,7 +40,10 @@ namespace g729 {
                                            int32_t lagMin, int32_t lagMax, int32_t* maxCorr,     \
                                            int32_t* bestLag);                                    \
   void G729CorrelateTargetKernel##S(const int16_t* h, const int16_t* x, int16_t* d, int32_t len, \
-                                    int32_t* scale)
+                                    int32_t* scale);                                             \
+  void G729SignCorrectRr##S(const int32_t* sign, const int32_t* signInv, int32_t* rrCross);       \
+  PrimitiveStatus G729Convolve##S(const int16_t* x, const int16_t* h, int16_t* y, int32_t length, \
+                                  int32_t shift)
 
 G729_DECLARE_CORRELATION_VARIANTS(_SSE2);
 G729_DECLARE_CORRELATION_VARIANTS(_SSE3);
@@ -59,6 +63,8 @@ using ClosedLoopPitchReducedKernelFn = void (*)(const int16_t*, const int16_t*, 
                                                 int32_t, int32_t*, int32_t*);
 using CorrelateTargetKernelFn = void (*)(const int16_t*, const int16_t*, int16_t*, int32_t,
                                          int32_t*);
+using SignCorrectRrFn = void (*)(const int32_t*, const int32_t*, int32_t*);
+using ConvolveFn = PrimitiveStatus (*)(const int16_t*, const int16_t*, int16_t*, int32_t, int32_t);
 
 // Build of each kernel per dispatch slot.
 extern const AutocorrelationLagsFn kAutocorrelationLagsBuilds[kDispatchSlots];
@@ -67,6 +73,8 @@ extern const OpenLoopSectionSearchFn kOpenLoopSectionSearchBuilds[kDispatchSlots
 extern const DecimatedDotProductFn kDecimatedDotProductBuilds[kDispatchSlots];
 extern const ClosedLoopPitchReducedKernelFn kClosedLoopPitchReducedKernelBuilds[kDispatchSlots];
 extern const CorrelateTargetKernelFn kCorrelateTargetKernelBuilds[kDispatchSlots];
+extern const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots];
+extern const ConvolveFn kConvolveBuilds[kDispatchSlots];
 
 }  // namespace g729
 

@@ -79,6 +79,29 @@ G729_EQUIVALENCE_CASE(CorrelateTargetKernelBuilds) {
   ctx.RecordValue(scale);
 }
 
+G729_EQUIVALENCE_CASE(SignCorrectRrBuilds) {
+  int32_t* sign = ctx.Output32(40);
+  int32_t* signInv = ctx.Output32(40);
+  for (int32_t i = 0; i < 40; ++i) {
+    const bool negative = ctx.Int(0, 1) != 0;
+    sign[i] = negative ? -32768 : 32767;
+    signInv[i] = negative ? 32767 : -32768;
+  }
+  int32_t* rr = ctx.Input32(576);
+  kSignCorrectRrBuilds[ctx.slot()](sign, signInv, rr);
+  ctx.Record(rr, 576);
+}
+
+G729_EQUIVALENCE_CASE(ConvolveBuilds) {
+  const int32_t len = ctx.Length(40);
+  const int16_t* x = ctx.Input(len);
+  const int16_t* h = ctx.Input(len);
+  int16_t* y = ctx.Output(len);
+  static const int32_t kShifts[] = {-1, 0, 1, 12, 15, 31, 32, 40};
+  ctx.RecordStatus(kConvolveBuilds[ctx.slot()](x, h, y, len, kShifts[ctx.Int(0, 7)]));
+  ctx.Record(y, len);
+}
+
 // A heap block holding exactly `v`; the returned pointer is block + at.
 std::unique_ptr<int16_t[]> Exact(const std::vector<int16_t>& v) {
   std::unique_ptr<int16_t[]> p(new int16_t[v.size()]);
@@ -148,6 +171,24 @@ TEST(CorrelationKernelBuilds, ReadOnlyWhatTheGenericKernelReads) {
         EXPECT_EQ(got[0], want[0]) << "slot " << slot << " section " << sec[0];
         EXPECT_EQ(got[1], want[1]) << "slot " << slot << " section " << sec[0];
       }
+    }
+  }
+}
+
+TEST(CorrelationKernelBuilds, ConvolveReadsAndWritesOnlyItsSamples) {
+  testing::Random r(7);
+  for (int32_t len : {1, 2, 7, 8, 9, 16, 17, 40, 41, 300}) {
+    auto x = Exact(Samples(r, static_cast<size_t>(len), 0));
+    auto h = Exact(Samples(r, static_cast<size_t>(len), 2));
+    std::vector<int16_t> want(static_cast<size_t>(len));
+    ASSERT_EQ(kConvolveBuilds[0](x.get(), h.get(), want.data(), len, 12), StatusOk);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      std::unique_ptr<int16_t[]> y(new int16_t[static_cast<size_t>(len)]);
+      ASSERT_EQ(kConvolveBuilds[slot](x.get(), h.get(), y.get(), len, 12), StatusOk);
+      EXPECT_EQ(std::vector<int16_t>(y.get(), y.get() + len), want) << "slot " << slot << " len " << len;
+      EXPECT_EQ(kConvolveBuilds[slot](nullptr, h.get(), y.get(), len, 12), StatusNullPointer);
+      EXPECT_EQ(kConvolveBuilds[slot](x.get(), h.get(), y.get(), 0, -1), StatusBadArgument);
+      EXPECT_EQ(kConvolveBuilds[slot](x.get(), h.get(), y.get(), 0, 1), StatusBadLength);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "codec/g729/primitives/adaptive_codebook.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/gain_kernels.h"
 #include "codec/g729/kernels/pitch_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
@@ -48,15 +49,26 @@ PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* e
   return StatusOk;
 }
 
-PrimitiveStatus G729PitchGainConv(const int16_t* x, const int16_t* h, const int16_t* v, int16_t* y,
-                                  int16_t* gain) {
+namespace {
+
+// The body of every slot: the slot's build of the convolution.
+template <int32_t kSlot>
+PrimitiveStatus PitchGainConvAt(const int16_t* x, const int16_t* h, const int16_t* v, int16_t* y,
+                                int16_t* gain) {
   if (x == nullptr || h == nullptr) return StatusNullPointer;
   if (v == nullptr || y == nullptr) return StatusNullPointer;
   if (gain == nullptr) return StatusNullPointer;
-  G729Convolve(v, h, y, kLen, 12);
+  kConvolveBuilds[kSlot](v, h, y, kLen, 12);
   G729GainCoefficients coeff;
   G729OptimalGain(0, y, x, &coeff, gain);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729PitchGainConv(const int16_t* x, const int16_t* h, const int16_t* v, int16_t* y,
+                                  int16_t* gain) {
+  return PitchGainConvAt<kSlotGeneric>(x, h, v, y, gain);
 }
 
 PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16_t* v, int16_t* y,
@@ -91,8 +103,9 @@ PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t 
 G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
                   G729DecodeAdaptiveVector, G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
                   G729DecodeAdaptiveVector);
-G729_DISPATCH_ROW(G729PitchGainConv, G729PitchGainConv, G729PitchGainConv, G729PitchGainConv,
-                  G729PitchGainConv, G729PitchGainConv, G729PitchGainConv);
+G729_DISPATCH_ROW(G729PitchGainConv, G729PitchGainConv, PitchGainConvAt<kSlotSse2>,
+                  PitchGainConvAt<kSlotSse3>, PitchGainConvAt<kSlotSsse3>,
+                  PitchGainConvAt<kSlotSse41>, PitchGainConvAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn,
                   G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn);
 G729_DISPATCH_ROW(G729UpdateTarget, G729UpdateTarget, G729UpdateTarget, G729UpdateTarget,
