@@ -196,6 +196,36 @@ TEST_F(WindowOperationsTest, AWindowIsOnlyChangedOnItsOwnThread) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+TEST_F(WindowOperationsTest, SystemCommandsOfAnotherThreadAreAskedThere) {
+  FakePage page;
+  page.Answer("VYNOnBeforeMinimizeWindow", VYNACTION_CANCEL);
+  page.Answer("VYNOnCloseWindow", VYNACTION_CANCEL);
+  HWND w = nullptr;
+  ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/s.htm", nullptr, nullptr, "s", WB_SEPARATEDTHREAD | WB_ALLOWSMINIMIZE,
+                         0, &w, ContainerPointer(), ContainerPointer()),
+            kCreateOk);
+  const DWORD uiThread = GetWindowThreadProcessId(w, nullptr);
+  PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(PumpUntil([&] { return page.Count("VYNOnCloseWindow") == 1; }));
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_TRUE(IsWindow(w));
+  ASSERT_NE(page.Last("VYNOnBeforeMinimizeWindow"), nullptr);
+  EXPECT_EQ(page.Last("VYNOnBeforeMinimizeWindow")->thread, uiThread);
+  EXPECT_EQ(page.Last("VYNOnCloseWindow")->thread, uiThread);
+  EXPECT_EQ(page.Count("VYNOnAfterMinimizeWindow"), 0);
+  // The page agrees now: the close request goes out and the thread ends.
+  page.Answer("VYNOnCloseWindow", VYNACTION_CONTINUE);
+  PostMessageA(w, WM_CLOSE, 0, 0);
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
+  if (thread) {
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+    CloseHandle(thread);
+  }
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
+}
+
 TEST_F(WindowOperationsTest, EnterPressesTheDefaultButton) {
   HWND w = Make(0);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, w, nullptr, nullptr, nullptr);

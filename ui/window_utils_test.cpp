@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/heap.h"
+#include "ui/window_show.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -232,6 +233,53 @@ TEST(WindowUtilsTest, ListViewAndTreeQueries) {
   EXPECT_EQ(TreeItemOutsideRect(items[0], tree, &client), 0);
   EXPECT_EQ(TreeItemOutsideRect(items[9], tree, &client), -1);
   DestroyWindow(tree);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowUtilsTest, ThreadInputLinkIsRemembered) {
+  EnsureWindowClasses();
+  HWND mine = MakeWindow(0);
+  HWND theirs = nullptr;
+  ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/l.htm", nullptr, nullptr, "l", WB_SEPARATEDTHREAD, 0, &theirs,
+                         ContainerPointer(), ContainerPointer()),
+            kCreateOk);
+  WindowPointer object;
+  VYNGetWindowObject(mine, &object);
+  EXPECT_EQ(VYNLinkThreadInput(mine, mine, 1), 0);  // same thread: nothing to link
+  EXPECT_EQ(VYNLinkThreadInput(mine, theirs, 1), 1);
+  EXPECT_EQ(object->inputLink, theirs);
+  // Another link is refused while this one stands.
+  HWND third = MakeWindow(0);
+  EXPECT_EQ(VYNLinkThreadInput(mine, third, 1), 0);
+  EXPECT_EQ(VYNLinkThreadInput(mine, theirs, 0), 1);
+  EXPECT_EQ(object->inputLink, nullptr);
+  const DWORD uiThread = GetWindowThreadProcessId(theirs, nullptr);
+  VYNDestroyWindow(theirs, 1);
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
+  if (thread) {
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+    CloseHandle(thread);
+  }
+  object.Release();
+  DestroyNow(third);
+  DestroyNow(mine);
+}
+
+TEST(WindowUtilsTest, OwnerIsRestoredWhenMinimized) {
+  EnsureWindowClasses();
+  HWND owner = MakeWindow(0);
+  HWND popup = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VYNRestoreOwner(owner), 0);  // no owner of its own
+  ShowWindow(owner, SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(IsIconic(owner));
+  EXPECT_EQ(VYNRestoreOwner(popup), 1);
+  EXPECT_FALSE(IsIconic(owner));
+  ShowWindow(owner, SW_HIDE);
+  DestroyWindow(popup);
+  DestroyNow(owner);
 }
 
 }  // namespace
