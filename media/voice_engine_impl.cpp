@@ -838,14 +838,21 @@ void VoiceEngineImpl::SendSpeechFrame(EngineChannel* ch, const int16_t* frame, i
     ch->current = ch->events.front();
     ch->events.pop_front();
     ch->eventActive = true;
-    ch->eventTimestamp = ch->timestamp;  // where the next packet would have started
     int64_t total = static_cast<int64_t>(ch->current.lengthMs) * ch->sendCodec.plfreq / 1000;
     ch->eventTotal = static_cast<int>(std::min<int64_t>(total, 0xFFFF));  // the duration field's limit
     ch->eventElapsed = 0;
     ch->eventSinceSent = 0;
     ch->eventFirst = true;
     ch->tonePhase1 = ch->tonePhase2 = 0;
-    ch->pending.clear();
+    if (ch->current.outOfBand) {
+      // The event starts where the unfinished speech packet would have; the
+      // samples gathered for it count as the event's first.
+      ch->eventTimestamp = ch->timestamp;
+      ch->eventElapsed = static_cast<int>(ch->pending.size());
+      ch->eventSinceSent = ch->eventElapsed;
+      ch->timestamp += static_cast<uint32_t>(ch->pending.size());
+      ch->pending.clear();
+    }
   }
   if (ch->eventActive && ch->current.outOfBand) {
     ch->timestamp += count;  // speech time runs on under the event

@@ -1,0 +1,910 @@
+// The engine against itself and against raw UDP sockets, over 127.0.0.1 only.
+#include "media/udp_socket.h"
+
+#include "media/voice_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/g711.h"
+#include "media/null_audio_device.h"
+#include "media/rtp_packet.h"
+#include "media/voice_engine_errors.h"
+#include "media/voice_engine_impl.h"
+
+namespace webrtc::voe {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Level of one frequency in samples (Goertzel), as a sine's peak amplitude.
+double ToneLevel(const int16_t* s, size_t n, int rate, double hz) {
+  double w = 2 * kPi * hz / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+  for (size_t i = 0; i < n; i++) {
+    double s0 = s[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / n;
+}
+
+// A raw UDP socket on 127.0.0.1 for the test's side of a conversation.
+class RawSocket {
+ public:
+  explicit RawSocket(uint16_t port = 0) {
+    EXPECT_TRUE(socket_.Bind(htonl(INADDR_LOOPBACK), port));
+    port_ = socket_.LocalPort();
+  }
+  uint16_t port() const { return port_; }
+  void SendTo(uint16_t port, const std::vector<uint8_t>& bytes) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    sendto(socket_.get(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+  }
+  // The next datagram within timeoutMs, or false.
+  bool Receive(std::vector<uint8_t>* out, int timeoutMs = 1000) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket_.get(), &set);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, &set, nullptr, nullptr, &tv) <= 0) return false;
+    out->resize(2048);
+    int n = recvfrom(socket_.get(), reinterpret_cast<char*>(out->data()), static_cast<int>(out->size()), 0,
+                     nullptr, nullptr);
+    if (n <= 0) return false;
+    out->resize(static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  WinsockScope winsock_;
+  UdpSocket socket_;
+  uint16_t port_ = 0;
+};
+
+// An even port whose successor is free too (RTP and RTCP), on 127.0.0.1.
+int FreePortPair() {
+  WinsockScope winsock;
+  for (int attempt = 0; attempt < 50; attempt++) {
+    UdpSocket probe;
+    if (!probe.Bind(htonl(INADDR_LOOPBACK), 0)) continue;
+    int port = probe.LocalPort() & ~1;
+    probe.Close();
+    UdpSocket a, b;
+    if (port > 1024 && port < 65534 && a.Bind(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port)) &&
+        b.Bind(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port + 1))) {
+      return port;
+    }
+  }
+  ADD_FAILURE() << "no free port pair";
+  return 40000;
+}
+
+CodecInst CodecNamed(const char* name, int pltype = -2, int pacsize = 160) {
+  CodecInst c{};
+  for (int i = 0; i < CodecCount(); i++) {
+    if (strcmp(CodecAt(i)->plname, name) == 0) c = *CodecAt(i);
+  }
+  if (pltype != -2) c.pltype = pltype;
+  c.pacsize = pacsize;
+  return c;
+}
+
+// One engine with every interface the program takes.
+struct Engine {
+  Engine() {
+    ve = VoiceEngine::Create();
+    base = VoEBase::GetInterface(ve);
+    codec = VoECodec::GetInterface(ve);
+    dtmf = VoEDtmf::GetInterface(ve);
+    media = VoEExternalMedia::GetInterface(ve);
+    volume = VoEVolumeControl::GetInterface(ve);
+    hardware = VoEHardware::GetInterface(ve);
+    processing = VoEAudioProcessing::GetInterface(ve);
+    device = GetNullAudioDevice(ve);
+  }
+  ~Engine() {
+    base->Release();
+    codec->Release();
+    dtmf->Release();
+    media->Release();
+    volume->Release();
+    hardware->Release();
+    processing->Release();
+    EXPECT_TRUE(VoiceEngine::Delete(ve));
+  }
+  ChannelStats Stats(int channel) {
+    ChannelStats s;
+    EXPECT_EQ(0, static_cast<VoiceEngineImpl*>(ve)->GetChannelStats(channel, &s));
+    return s;
+  }
+  // A channel receiving on a fresh port pair of 127.0.0.1.
+  int Channel(int* port) {
+    int ch = base->CreateChannel();
+    EXPECT_GE(ch, 0);
+    *port = FreePortPair();
+    EXPECT_EQ(0, base->SetLocalReceiver(ch, *port, kVoEDefault, "127.0.0.1"));
+    return ch;
+  }
+  VoiceEngine* ve = nullptr;
+  VoEBase* base = nullptr;
+  VoECodec* codec = nullptr;
+  VoEDtmf* dtmf = nullptr;
+  VoEExternalMedia* media = nullptr;
+  VoEVolumeControl* volume = nullptr;
+  VoEHardware* hardware = nullptr;
+  VoEAudioProcessing* processing = nullptr;
+  NullAudioDevice* device = nullptr;
+};
+
+// Collects what a hook sees and optionally writes a constant into the frame.
+class RecordingHook : public VoEMediaProcess {
+ public:
+  void Process(int channel, ProcessingTypes type, int16_t audio10ms[], int length, int samplingFreq,
+               bool isStereo) override {
+    std::lock_guard<std::mutex> guard(mutex);
+    calls++;
+    lastLength = length;
+    lastRate = samplingFreq;
+    lastType = type;
+    stereo = stereo || isStereo;
+    samples.insert(samples.end(), audio10ms, audio10ms + length);
+    if (overwrite) {
+      for (int i = 0; i < length; i++) audio10ms[i] = static_cast<int16_t>(*overwrite);
+    }
+  }
+  int Calls() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return calls;
+  }
+  std::vector<int16_t> Samples() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return samples;
+  }
+  std::mutex mutex;
+  int calls = 0, lastLength = 0, lastRate = 0;
+  ProcessingTypes lastType = kPlaybackAllChannelsMixed;
+  bool stereo = false;
+  std::vector<int16_t> samples;
+  const int* overwrite = nullptr;
+};
+
+std::string TempPath(const char* name) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  return std::string(dir) + name + "-" + std::to_string(GetCurrentProcessId()) + ".wav";
+}
+
+// Datagrams arriving within ms, parsed.
+struct Received {
+  RtpHeader header;
+  std::vector<uint8_t> bytes;
+};
+std::vector<Received> Collect(RawSocket& socket, int count, int timeoutMs = 2000) {
+  std::vector<Received> out;
+  std::vector<uint8_t> bytes;
+  DWORD start = GetTickCount();
+  while (static_cast<int>(out.size()) < count && GetTickCount() - start < static_cast<DWORD>(timeoutMs)) {
+    if (!socket.Receive(&bytes, 200)) continue;
+    Received r;
+    if (!ParseRtpPacket(bytes.data(), bytes.size(), &r.header)) continue;
+    r.bytes = bytes;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+TEST(VoiceEngineTest, DeleteRefusesWhileInterfacesAreHeld) {
+  VoiceEngine* ve = VoiceEngine::Create();
+  ASSERT_NE(nullptr, ve);
+  VoEBase* base = VoEBase::GetInterface(ve);
+  VoECodec* codec = VoECodec::GetInterface(ve);
+  VoERTP_RTCP* rtp = VoERTP_RTCP::GetInterface(ve);
+  ASSERT_TRUE(base && codec && rtp);
+  EXPECT_EQ(0, base->Init());
+  EXPECT_FALSE(VoiceEngine::Delete(ve));
+  EXPECT_NE(nullptr, ve);
+  EXPECT_EQ(2, rtp->Release());
+  EXPECT_EQ(1, codec->Release());
+  EXPECT_EQ(0, base->Release());
+  EXPECT_EQ(-1, base->Release());  // none left (the engine is still alive here)
+  EXPECT_TRUE(VoiceEngine::Delete(ve));  // terminates a running engine
+  EXPECT_EQ(nullptr, ve);
+  EXPECT_FALSE(VoiceEngine::Delete(ve));
+  EXPECT_EQ(nullptr, VoEBase::GetInterface(nullptr));
+}
+
+TEST(VoiceEngineTest, EveryFailureAnswersMinusOneAndSetsLastError) {
+  RecordingHook hook;  // outlives the engine
+  Engine e;
+  EXPECT_EQ(-1, e.base->CreateChannel());
+  EXPECT_EQ(kVoeNotInitialized, e.base->LastError());
+  ASSERT_EQ(0, e.hardware->SetAudioDeviceLayer(kAudioWindowsWave));
+  ASSERT_EQ(0, e.base->Init());
+  EXPECT_EQ(0, e.base->LastError());
+  int port = 0;
+  int ch = e.Channel(&port);
+  CodecInst pcmu = CodecNamed("PCMU");
+  unsigned int level = 0;
+  struct Case {
+    const char* what;
+    int result;
+    int error;
+  };
+  const Case cases[] = {
+      {"unknown channel", e.base->StartSend(ch + 7), kVoeChannelNotValid},
+      {"send without codec", e.base->StartSend(ch), kVoeNoSendCodec},
+      {"unknown codec", e.codec->SetSendCodec(ch, CodecNamed("iLBC")), kVoeCodecNotSupported},
+      {"odd packet size", e.codec->SetSendCodec(ch, CodecNamed("PCMU", 0, 100)), kVoeCodecNotSupported},
+      {"events are no send codec", e.codec->SetSendCodec(ch, CodecNamed("telephone-event")),
+       kVoeCodecNotSupported},
+      {"codec index", e.codec->GetCodec(99, pcmu), kVoeInvalidArgument},
+      {"send codec", e.codec->SetSendCodec(ch, CodecNamed("PCMU")), kVoeOk},
+      {"send without destination", e.base->StartSend(ch), kVoeNoDestination},
+      {"bad address", e.base->SetSendDestination(ch, 5000, "no.where"), kVoeInvalidArgument},
+      {"bad port", e.base->SetSendDestination(ch, 70000, "127.0.0.1"), kVoeInvalidArgument},
+      {"event while not sending", e.dtmf->SendTelephoneEvent(ch, 1), kVoeNotSending},
+      {"event 16", e.dtmf->SendTelephoneEvent(ch, 16), kVoeInvalidArgument},
+      {"event too short", e.dtmf->SendTelephoneEvent(ch, 1, true, 20), kVoeInvalidArgument},
+      {"layer after Init", e.hardware->SetAudioDeviceLayer(kAudioWindowsCore), kVoeAlreadyInitialized},
+      {"no such device", e.hardware->SetRecordingDevice(3), kVoeInvalidArgument},
+      {"default device", e.hardware->SetPlayoutDevice(-1), kVoeOk},
+      {"speaker volume 256", e.volume->SetSpeakerVolume(256), kVoeInvalidArgument},
+      {"scaling above 10", e.volume->SetChannelOutputVolumeScaling(ch, 10.5f), kVoeInvalidArgument},
+      {"scaling below 0", e.volume->SetChannelOutputVolumeScaling(ch, -1.0f), kVoeInvalidArgument},
+      {"level of unknown channel", e.volume->GetSpeechOutputLevel(ch + 3, level), kVoeChannelNotValid},
+      {"mixed hooks unsupported",
+       e.media->RegisterExternalMediaProcessing(ch, kRecordingAllChannelsMixed, hook), kVoeFunctionNotSupported},
+      {"register", e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook), kVoeOk},
+      {"register twice", e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook),
+       kVoeAlreadyRegistered},
+      {"deregister", e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel), kVoeOk},
+      {"deregister none", e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel),
+       kVoeNotRegistered},
+      {"multicast", e.base->SetLocalReceiver(ch, port, kVoEDefault, nullptr, "224.0.0.1"),
+       kVoeFunctionNotSupported},
+      {"ns", e.processing->SetNsStatus(true, kNsModerateSuppression), kVoeOk},
+      {"ec", e.processing->SetEcStatus(true, kEcAec), kVoeOk},
+      {"agc", e.processing->SetAgcStatus(true, kAgcAdaptiveAnalog), kVoeOk},
+      {"neteq", e.base->SetNetEQPlayoutMode(ch, kNetEqDefault), kVoeOk},
+      {"bgn", e.base->SetNetEQBGNMode(ch, kBgnOn), kVoeOk},
+  };
+  // The calls above ran in order; each answered 0 or -1 as its code says.
+  // LastError tells the last call's code, checked one by one below.
+  for (const Case& c : cases) EXPECT_EQ(c.error == kVoeOk ? 0 : -1, c.result) << c.what;
+  EXPECT_EQ(-1, e.base->StartSend(ch));
+  EXPECT_EQ(kVoeNoDestination, e.base->LastError());
+  EXPECT_EQ(0, e.base->StopSend(ch));
+  EXPECT_EQ(0, e.base->LastError());
+  EXPECT_EQ(-1, e.base->DeleteChannel(ch + 5));
+  EXPECT_EQ(kVoeChannelNotValid, e.base->LastError());
+  AudioLayers layer = kAudioPlatformDefault;
+  EXPECT_EQ(0, e.hardware->GetAudioDeviceLayer(layer));
+  EXPECT_EQ(kAudioWindowsWave, layer);
+  EXPECT_EQ(0, e.base->DeleteChannel(ch));
+  EXPECT_EQ(-1, e.base->DeleteChannel(ch));
+  EXPECT_EQ(0, e.base->Terminate());
+}
+
+TEST(VoiceEngineTest, CodecTableHoldsTheCallCodecs) {
+  Engine e;
+  struct Row {
+    const char* name;
+    int pltype, plfreq, pacsize, rate;
+  };
+  const Row rows[] = {{"PCMU", 0, 8000, 160, 64000},
+                      {"PCMA", 8, 8000, 160, 64000},
+                      {"G729", 18, 8000, 160, 8000},
+                      {"telephone-event", 101, 8000, 160, 0}};
+  ASSERT_EQ(4, e.codec->NumOfCodecs());
+  for (int i = 0; i < 4; i++) {
+    CodecInst c{};
+    ASSERT_EQ(0, e.codec->GetCodec(i, c));
+    EXPECT_STREQ(rows[i].name, c.plname);
+    EXPECT_EQ(rows[i].pltype, c.pltype);
+    EXPECT_EQ(rows[i].plfreq, c.plfreq);
+    EXPECT_EQ(rows[i].pacsize, c.pacsize);
+    EXPECT_EQ(1, c.channels);
+    EXPECT_EQ(rows[i].rate, c.rate);
+  }
+}
+
+TEST(VoiceEngineTest, RtpHeadersFollowTheCodecAndItsPacketSize) {
+  struct Case {
+    const char* name;
+    int pltype, pacsize;
+    size_t payloadBytes;
+  };
+  const Case cases[] = {{"PCMU", 0, 160, 160}, {"PCMA", 8, 240, 240}, {"G729", 18, 160, 20},
+                        {"G729", 120, 80, 10}};  // a payload type other than the table's
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "/" + std::to_string(c.pltype));
+    Engine e;
+    e.device->SetCaptureTone(600, 6000);
+    ASSERT_EQ(0, e.base->Init());
+    RawSocket peer;
+    int port = 0;
+    int ch = e.Channel(&port);
+    ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed(c.name, c.pltype, c.pacsize)));
+    ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+    int dport = 0, sport = 0, rtcp = 0;
+    char ip[64];
+    ASSERT_EQ(0, e.base->GetSendDestination(ch, dport, ip, sport, rtcp));
+    EXPECT_EQ(peer.port(), dport);
+    EXPECT_EQ(port, sport);  // symmetric: sent from the receive port
+    EXPECT_EQ(peer.port() + 1, rtcp);
+    EXPECT_STREQ("127.0.0.1", ip);
+    ASSERT_EQ(0, e.base->StartSend(ch));
+    auto packets = Collect(peer, 6);
+    ASSERT_EQ(6u, packets.size());
+    for (size_t i = 0; i < packets.size(); i++) {
+      const RtpHeader& h = packets[i].header;
+      EXPECT_EQ(0x80, packets[i].bytes[0]);  // version 2, no padding, extension or CSRC
+      EXPECT_EQ(c.pltype, h.payloadType);
+      EXPECT_EQ(i == 0, h.marker) << i;
+      EXPECT_EQ(c.payloadBytes, h.payloadLength);
+      EXPECT_EQ(packets[0].header.ssrc, h.ssrc);
+      if (i > 0) {
+        EXPECT_EQ(static_cast<uint16_t>(packets[i - 1].header.sequence + 1), h.sequence);
+        EXPECT_EQ(packets[i - 1].header.timestamp + c.pacsize, h.timestamp);
+      }
+    }
+    EXPECT_EQ(0, e.base->StopSend(ch));
+  }
+}
+
+// A tone on one engine's null microphone reaches the other's WAV playout.
+TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
+  for (const char* name : {"PCMU", "PCMA", "G729"}) {
+    SCOPED_TRACE(name);
+    std::string wav = TempPath(name);
+    {
+      Engine a, b;
+      a.device->SetCaptureTone(1000, 8000);
+      ASSERT_TRUE(b.device->SetPlayoutWav(wav.c_str()));
+      ASSERT_EQ(0, a.base->Init());
+      ASSERT_EQ(0, b.base->Init());
+      int portA = 0, portB = 0;
+      int chA = a.Channel(&portA);
+      int chB = b.Channel(&portB);
+      CodecInst codec = CodecNamed(name);
+      ASSERT_EQ(0, a.codec->SetSendCodec(chA, codec));
+      ASSERT_EQ(0, a.base->SetSendDestination(chA, portB, "127.0.0.1"));
+      ASSERT_EQ(0, b.codec->SetRecPayloadType(chB, codec));
+      ASSERT_EQ(0, b.base->SetSendDestination(chB, portA, "127.0.0.1"));
+      ASSERT_EQ(0, b.base->StartReceive(chB));
+      ASSERT_EQ(0, b.base->StartPlayout(chB));
+      ASSERT_EQ(0, a.base->StartReceive(chA));
+      ASSERT_EQ(0, a.base->StartSend(chA));
+      Sleep(600);
+      unsigned int level = 0;
+      EXPECT_EQ(0, b.volume->GetSpeechOutputLevel(chB, level));
+      EXPECT_GE(level, 6u);
+      EXPECT_EQ(0, a.volume->GetSpeechInputLevel(level));
+      EXPECT_EQ(7u, level);  // a peak of 8000
+      ChannelStats stats = b.Stats(chB);
+      EXPECT_GT(stats.rtpReceived, 15u);
+      EXPECT_EQ(0u, stats.unmappedDropped);
+      EXPECT_GT(stats.rtcpReceived, 0u);  // A's first sender report
+      EXPECT_EQ(0, b.base->Terminate());
+      EXPECT_EQ(0, a.base->Terminate());
+      b.device->ClosePlayoutWav();
+    }
+    std::vector<int16_t> played;
+    int rate = 0;
+    ASSERT_TRUE(ReadWavFile(wav.c_str(), &played, &rate));
+    DeleteFileA(wav.c_str());
+    EXPECT_EQ(16000, rate);
+    ASSERT_GT(played.size(), 16000u * 4 / 10);
+    // 200 ms before the last 100: the 1 kHz tone at about its sent level,
+    // nothing much else.
+    const int16_t* tail = played.data() + played.size() - 4800;
+    double tone = ToneLevel(tail, 3200, 16000, 1000);
+    double other = ToneLevel(tail, 3200, 16000, 1500);
+    EXPECT_NEAR(8000, tone, 2400);
+    EXPECT_LT(other, tone / 10);
+  }
+}
+
+TEST(VoiceEngineTest, OnlyMappedPayloadTypesAreDecoded) {
+  RecordingHook hook;
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook));
+  // PCMU arrives as payload type 96; type 0 stays unmapped.
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU", 96)));
+  ASSERT_EQ(0, e.base->StartReceive(ch));
+  ASSERT_EQ(0, e.base->StartPlayout(ch));
+  RawSocket peer;
+  uint8_t loud = LinearToUlaw(12000);
+  auto packet = [&](int pt, int k) {
+    std::vector<uint8_t> p(12 + 160, loud);
+    RtpHeader h;
+    h.payloadType = static_cast<uint8_t>(pt);
+    h.sequence = static_cast<uint16_t>(k);
+    h.timestamp = 160u * k;
+    h.ssrc = 1234;
+    WriteRtpHeader(h, p.data(), p.size());
+    return p;
+  };
+  for (int k = 0; k < 5; k++) peer.SendTo(static_cast<uint16_t>(port), packet(0, k));
+  Sleep(150);
+  ChannelStats s = e.Stats(ch);
+  EXPECT_EQ(5u, s.unmappedDropped);
+  EXPECT_EQ(0u, s.rtpReceived);
+  for (int16_t v : hook.Samples()) ASSERT_EQ(0, v);
+  for (int k = 5; k < 10; k++) peer.SendTo(static_cast<uint16_t>(port), packet(96, k));
+  Sleep(200);
+  EXPECT_EQ(5u, e.Stats(ch).rtpReceived);
+  auto samples = hook.Samples();
+  EXPECT_NE(samples.end(), std::find(samples.begin(), samples.end(), UlawToLinear(loud)));
+  // Removing the mapping (payload type -1) drops that codec again.
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU", -1)));
+  peer.SendTo(static_cast<uint16_t>(port), packet(96, 10));
+  Sleep(100);
+  EXPECT_EQ(6u, e.Stats(ch).unmappedDropped);
+  EXPECT_EQ(0, e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel));
+}
+
+TEST(VoiceEngineTest, MalformedPacketsAreDroppedAndTheStreamGoesOn) {
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMA")));
+  ASSERT_EQ(0, e.base->StartReceive(ch));
+  RawSocket peer;
+  const std::vector<std::vector<uint8_t>> bad = {
+      {0x80, 8, 0, 1, 0, 0, 0, 1},                                  // short header
+      {0x8F, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3, 4},          // CSRC count past the end
+      {0x90, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xBE, 0xDE, 0x40, 0}, // extension length past the end
+      {0xA0, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xD5, 0xFF},          // padding larger than the packet
+      {0xA0, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xD5, 0x02},          // padding leaves no payload
+      {0x40, 8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0xD5},                // version 1
+  };
+  for (const auto& p : bad) peer.SendTo(static_cast<uint16_t>(port), p);
+  std::vector<uint8_t> good(12 + 80, 0xD5);
+  RtpHeader h;
+  h.payloadType = 8;
+  h.sequence = 2;
+  h.timestamp = 80;
+  h.ssrc = 1;
+  WriteRtpHeader(h, good.data(), good.size());
+  peer.SendTo(static_cast<uint16_t>(port), good);
+  // Something that is not RTCP on the RTCP port.
+  peer.SendTo(static_cast<uint16_t>(port + 1), {1, 2, 3});
+  Sleep(150);
+  ChannelStats s = e.Stats(ch);
+  EXPECT_EQ(7u, s.malformedDropped);
+  EXPECT_EQ(1u, s.rtpReceived);
+  EXPECT_EQ(0u, s.rtcpReceived);
+}
+
+TEST(VoiceEngineTest, OutOfBandEventsFollowRfc4733) {
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  RawSocket peer;
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("PCMU")));
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+  ASSERT_EQ(0, e.dtmf->SetDtmfPlayoutStatus(ch, true));
+  ASSERT_EQ(0, e.dtmf->SetSendTelephoneEventPayloadType(ch, 110));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  auto before = Collect(peer, 2);
+  ASSERT_EQ(2u, before.size());
+  ASSERT_EQ(0, e.dtmf->SendTelephoneEvent(ch, 5, true, 160, 10));
+  std::vector<Received> events;
+  std::vector<Received> after;
+  for (auto& r : Collect(peer, 16)) {
+    if (r.header.payloadType == 110) events.push_back(r);
+    else if (!events.empty()) after.push_back(r);
+    if (after.size() >= 2) break;
+  }
+  ASSERT_GE(events.size(), 5u);
+  int ends = 0;
+  uint16_t lastDuration = 0;
+  for (size_t i = 0; i < events.size(); i++) {
+    const RtpHeader& h = events[i].header;
+    TelephoneEventPayload ev;
+    ASSERT_TRUE(ParseTelephoneEvent(events[i].bytes.data() + h.payloadOffset, h.payloadLength, &ev));
+    EXPECT_EQ(5, ev.event);
+    EXPECT_EQ(10, ev.volume);
+    EXPECT_EQ(events[0].header.timestamp, h.timestamp);
+    EXPECT_EQ(i == 0, h.marker);
+    EXPECT_GE(ev.duration, lastDuration);
+    if (i > 0) {
+      EXPECT_EQ(static_cast<uint16_t>(events[i - 1].header.sequence + 1), h.sequence);
+    }
+    lastDuration = ev.duration;
+    if (ev.end) {
+      ends++;
+      EXPECT_EQ(1280, ev.duration);  // 160 ms at 8000 Hz
+    }
+  }
+  EXPECT_EQ(3, ends);
+  for (int i = 1; i <= 3; i++) {
+    TelephoneEventPayload ev;
+    const auto& r = events[events.size() - i];
+    ParseTelephoneEvent(r.bytes.data() + r.header.payloadOffset, r.header.payloadLength, &ev);
+    EXPECT_TRUE(ev.end);
+  }
+  // Speech resumes after the event, its time having run on meanwhile.
+  ASSERT_GE(after.size(), 1u);
+  EXPECT_EQ(0, after[0].header.payloadType);
+  EXPECT_GE(after[0].header.timestamp - events[0].header.timestamp, 1280u);
+  EXPECT_EQ(static_cast<uint16_t>(events.back().header.sequence + 1), after[0].header.sequence);
+}
+
+TEST(VoiceEngineTest, ReceivedEventsAreNeverPlayedAsSpeech) {
+  RecordingHook hook;
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook));
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU")));
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("telephone-event")));
+  ASSERT_EQ(0, e.base->StartReceive(ch));
+  ASSERT_EQ(0, e.base->StartPlayout(ch));
+  RawSocket peer;
+  for (int k = 0; k < 8; k++) {
+    // Events padded to a PCMU-sized payload would be loud if decoded as mu-law.
+    std::vector<uint8_t> p(12 + 160, 0x00);
+    RtpHeader h;
+    h.payloadType = 101;
+    h.marker = k == 0;
+    h.sequence = static_cast<uint16_t>(k);
+    h.timestamp = 4000;
+    h.ssrc = 77;
+    WriteRtpHeader(h, p.data(), p.size());
+    TelephoneEventPayload ev;
+    ev.event = 9;
+    ev.duration = static_cast<uint16_t>(160 * (k + 1));
+    ev.end = k >= 5;
+    WriteTelephoneEvent(ev, p.data() + 12);
+    peer.SendTo(static_cast<uint16_t>(port), p);
+  }
+  Sleep(200);
+  ChannelStats s = e.Stats(ch);
+  EXPECT_EQ(8u, s.telephoneEventsReceived);
+  EXPECT_EQ(9, s.lastTelephoneEvent);
+  EXPECT_EQ(0u, s.rtpReceived);
+  EXPECT_GT(hook.Calls(), 5);
+  for (int16_t v : hook.Samples()) ASSERT_EQ(0, v);
+}
+
+TEST(VoiceEngineTest, InBandEventsAddTheTonePairToTheMicrophone) {
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  RawSocket peer;
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("PCMU")));
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  ASSERT_EQ(2u, Collect(peer, 2).size());
+  ASSERT_EQ(0, e.dtmf->SendTelephoneEvent(ch, 1, false, 200, 6));
+  std::vector<int16_t> pcm;
+  for (auto& r : Collect(peer, 8)) {
+    EXPECT_EQ(0, r.header.payloadType);  // no event packets
+    for (size_t i = 0; i < r.header.payloadLength; i++) pcm.push_back(UlawToLinear(r.bytes[r.header.payloadOffset + i]));
+  }
+  ASSERT_GE(pcm.size(), 1120u);
+  // Event 1 is 697 Hz with 1209 Hz; each at -6 dBm0 (about 11400 peak).
+  // 100 ms from 40 ms into the packets (the tone starts with the next frame).
+  double low = ToneLevel(pcm.data() + 320, 800, 8000, 697);
+  double high = ToneLevel(pcm.data() + 320, 800, 8000, 1209);
+  double none = ToneLevel(pcm.data() + 320, 800, 8000, 941);
+  EXPECT_NEAR(11400, low, 2500);
+  EXPECT_NEAR(11400, high, 2500);
+  EXPECT_LT(none, 1500);
+}
+
+TEST(VoiceEngineTest, HooksSeeEveryFrameAndTheirEditsAreSent) {
+  RecordingHook mic, speaker;
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());  // the microphone is silent
+  RawSocket peer;
+  int port = 0;
+  int ch = e.Channel(&port);
+  const int constant = 1000;
+  mic.overwrite = &constant;
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kRecordingPerChannel, mic));
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, speaker));
+  ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("PCMU")));
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  ASSERT_EQ(0, e.base->StartPlayout(ch));
+  auto packets = Collect(peer, 10);
+  ASSERT_EQ(10u, packets.size());
+  int16_t expected = UlawToLinear(LinearToUlaw(constant));
+  for (auto& r : packets) {
+    for (size_t i = 0; i < r.header.payloadLength; i++) {
+      ASSERT_EQ(expected, UlawToLinear(r.bytes[r.header.payloadOffset + i]));
+    }
+  }
+  EXPECT_GE(mic.Calls(), 20);
+  EXPECT_GE(speaker.Calls(), 15);  // silent playout frames reach the hook too
+  EXPECT_EQ(80, mic.lastLength);
+  EXPECT_EQ(8000, mic.lastRate);
+  EXPECT_EQ(kRecordingPerChannel, mic.lastType);
+  EXPECT_EQ(80, speaker.lastLength);
+  EXPECT_EQ(kPlaybackPerChannel, speaker.lastType);
+  EXPECT_FALSE(mic.stereo);
+  for (int16_t v : mic.Samples()) ASSERT_EQ(0, v);  // the silent microphone, before the edit
+
+  // On hold: no frames to the microphone hook and nothing sent.
+  ASSERT_EQ(0, e.base->SetOnHoldStatus(ch, true));
+  Sleep(50);
+  int held = mic.Calls();
+  std::vector<uint8_t> drain;
+  while (peer.Receive(&drain, 0)) {
+  }
+  Sleep(150);
+  EXPECT_LE(mic.Calls(), held + 1);
+  EXPECT_FALSE(peer.Receive(&drain, 0));
+  ASSERT_EQ(0, e.base->SetOnHoldStatus(ch, false));
+  EXPECT_EQ(1u, Collect(peer, 1).size());
+}
+
+// A hook that stays inside Process for a while.
+class SlowHook : public VoEMediaProcess {
+ public:
+  void Process(int, ProcessingTypes, int16_t[], int, int, bool) override {
+    calls++;
+    inside = true;
+    Sleep(100);
+    inside = false;
+    finished++;
+  }
+  std::atomic<int> calls{0}, finished{0};
+  std::atomic<bool> inside{false};
+};
+
+// A hook that removes itself from inside Process.
+class SelfRemovingHook : public VoEMediaProcess {
+ public:
+  void Process(int channel, ProcessingTypes type, int16_t[], int, int, bool) override {
+    calls++;
+    if (calls == 3) result = media->DeRegisterExternalMediaProcessing(channel, type);
+  }
+  VoEExternalMedia* media = nullptr;
+  std::atomic<int> calls{0};
+  std::atomic<int> result{99};
+};
+
+TEST(VoiceEngineTest, DeRegisterWaitsForARunningHook) {
+  SlowHook slow;
+  SelfRemovingHook self;
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, slow));
+  ASSERT_EQ(0, e.base->StartPlayout(ch));
+  for (int i = 0; i < 200 && !slow.inside; i++) Sleep(2);
+  ASSERT_TRUE(slow.inside);
+  ASSERT_EQ(0, e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel));
+  EXPECT_FALSE(slow.inside);
+  EXPECT_EQ(slow.calls.load(), slow.finished.load());
+  int calls = slow.calls;
+  Sleep(60);
+  EXPECT_EQ(calls, slow.calls.load());
+
+  self.media = e.media;
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, self));
+  for (int i = 0; i < 100 && self.result == 99; i++) Sleep(5);
+  EXPECT_EQ(0, self.result.load());
+  Sleep(50);
+  EXPECT_EQ(3, self.calls.load());
+}
+
+TEST(VoiceEngineTest, ReorderedAndLostPacketsFromTheNetwork) {
+  RecordingHook hook;
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook));
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU")));
+  ASSERT_EQ(0, e.base->StartReceive(ch));
+  RawSocket peer;
+  // Packet k (20 ms) carries the level 1000 (k + 1); packet 3 is lost, 1 and 2
+  // swap places.
+  int16_t levels[5];
+  for (int k : {0, 2, 1, 4}) {
+    std::vector<uint8_t> p(12 + 160);
+    RtpHeader h;
+    h.sequence = static_cast<uint16_t>(500 + k);
+    h.timestamp = 90000u + 160u * k;
+    h.ssrc = 4242;
+    WriteRtpHeader(h, p.data(), p.size());
+    uint8_t code = LinearToUlaw(static_cast<int16_t>(1000 * (k + 1)));
+    levels[k] = UlawToLinear(code);
+    memset(p.data() + 12, code, 160);
+    peer.SendTo(static_cast<uint16_t>(port), p);
+  }
+  Sleep(50);  // all in the buffer before playout pulls
+  ASSERT_EQ(0, e.base->StartPlayout(ch));
+  Sleep(250);
+  ASSERT_EQ(0, e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel));
+  // The first sample of each 10-ms frame, from the first speech frame on.
+  auto samples = hook.Samples();
+  std::vector<int> firsts;
+  for (size_t i = 0; i + 80 <= samples.size(); i += 80) {
+    if (!firsts.empty() || samples[i] != 0) firsts.push_back(samples[i]);
+  }
+  ASSERT_GE(firsts.size(), 10u);
+  std::vector<int> expected = {levels[0], levels[0], levels[1], levels[1], levels[2], levels[2],
+                               levels[2] >> 1, levels[2] >> 2,  // packet 3 concealed
+                               levels[4], levels[4]};
+  firsts.resize(expected.size());
+  EXPECT_EQ(expected, firsts);
+  ChannelStats s = e.Stats(ch);
+  EXPECT_EQ(4u, s.rtpReceived);
+  EXPECT_GE(s.jitterConcealed, 2u);
+}
+
+TEST(VoiceEngineTest, RtcpReportsAreSentToTheRtcpPort) {
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  RawSocket rtp, rtcp;
+  int port = 0;
+  int ch = e.Channel(&port);
+  int localPort = 0, localRtcp = 0;
+  char ip[64];
+  ASSERT_EQ(0, e.base->GetLocalReceiver(ch, localPort, localRtcp, ip));
+  EXPECT_EQ(port, localPort);
+  EXPECT_EQ(port + 1, localRtcp);
+  EXPECT_STREQ("127.0.0.1", ip);
+  ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("G729")));
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, rtp.port(), "127.0.0.1", kVoEDefault, rtcp.port()));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  auto first = Collect(rtp, 1);
+  ASSERT_EQ(1u, first.size());
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(rtcp.Receive(&bytes, 1500));
+  RtcpSummary s;
+  ASSERT_TRUE(ParseRtcpCompound(bytes.data(), bytes.size(), &s));
+  EXPECT_TRUE(s.hasSenderReport);
+  EXPECT_TRUE(s.hasCname);
+  EXPECT_EQ(first[0].header.ssrc, s.senderSsrc);
+  EXPECT_EQ(1u, e.Stats(ch).rtcpSent);
+}
+
+TEST(VoiceEngineTest, VolumeAndScalingSaturate) {
+  EXPECT_EQ(0u, LevelMeter::LevelOfPeak(0));
+  EXPECT_EQ(9u, LevelMeter::LevelOfPeak(32767));
+  for (int p = 0; p < 32767; p += 97) EXPECT_LE(LevelMeter::LevelOfPeak(p), LevelMeter::LevelOfPeak(p + 97));
+
+  std::string wav = TempPath("scaling");
+  {
+    RecordingHook hook;
+    Engine e;
+    ASSERT_TRUE(e.device->SetPlayoutWav(wav.c_str()));
+    e.device->SetCaptureTone(500, 20000);
+    ASSERT_EQ(0, e.volume->SetMicVolume(0));
+    unsigned int v = 7;
+    ASSERT_EQ(0, e.volume->GetMicVolume(v));
+    EXPECT_EQ(0u, v);
+    ASSERT_EQ(0, e.base->Init());
+    int port = 0;
+    int ch = e.Channel(&port);
+    const int loud = 10000;
+    hook.overwrite = &loud;  // every played frame becomes 10000
+    ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook));
+    ASSERT_EQ(0, e.volume->SetChannelOutputVolumeScaling(ch, 10.0f));
+    ASSERT_EQ(0, e.base->StartPlayout(ch));
+    Sleep(200);
+    unsigned int level = 0;
+    EXPECT_EQ(0, e.volume->GetSpeechOutputLevel(ch, level));
+    EXPECT_EQ(9u, level);
+    EXPECT_EQ(0, e.volume->GetSpeechInputLevel(level));
+    EXPECT_EQ(0u, level);  // microphone volume 0
+    ASSERT_EQ(0, e.volume->SetSpeakerVolume(0));
+    EXPECT_EQ(0, e.volume->GetSpeakerVolume(v));
+    EXPECT_EQ(0u, v);
+    Sleep(100);
+    EXPECT_EQ(0, e.base->Terminate());
+    e.device->ClosePlayoutWav();
+  }
+  std::vector<int16_t> played;
+  int rate = 0;
+  ASSERT_TRUE(ReadWavFile(wav.c_str(), &played, &rate));
+  DeleteFileA(wav.c_str());
+  int top = 0, low = 0;
+  for (int16_t s : played) {
+    top = std::max(top, static_cast<int>(s));
+    low = std::min(low, static_cast<int>(s));
+  }
+  EXPECT_EQ(32767, top);  // 10 x 10000, held at full scale
+  EXPECT_GT(low, -8000);  // the filter's ringing only, never a wrap to negative
+  EXPECT_EQ(0, played.back());  // speaker volume 0 at the end
+}
+
+TEST(VoiceEngineTest, ThreadsStopOnTerminateAndChannelsOnDelete) {
+  RecordingHook hook;
+  Engine e;
+  for (int round = 0; round < 3; round++) {
+    ASSERT_EQ(0, e.base->Init());
+    RawSocket peer;
+    int port = 0;
+    int ch = e.Channel(&port);
+    ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kRecordingPerChannel, hook));
+    ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("G729")));
+    ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+    ASSERT_EQ(0, e.base->StartReceive(ch));
+    ASSERT_EQ(0, e.base->StartSend(ch));
+    ASSERT_EQ(0, e.base->StartPlayout(ch));
+    int second = e.Channel(&port);
+    ASSERT_EQ(0, e.base->StartReceive(second));
+    Sleep(50);
+    // Deleting a running channel frees its port at once.
+    ASSERT_EQ(0, e.base->DeleteChannel(second));
+    int again = e.base->CreateChannel();
+    EXPECT_EQ(second, again);  // the lowest free number is reused
+    EXPECT_EQ(0, e.base->SetLocalReceiver(again, port, kVoEDefault, "127.0.0.1"));
+    ASSERT_EQ(0, e.base->Terminate());
+    int calls = hook.Calls();
+    Sleep(50);
+    EXPECT_EQ(calls, hook.Calls());  // no hook call after Terminate
+    EXPECT_EQ(-1, e.base->StartSend(ch));
+    EXPECT_EQ(kVoeNotInitialized, e.base->LastError());
+  }
+  EXPECT_GT(hook.Calls(), 0);
+}
+
+// Trace lines reach the program's callback, filtered by level.
+class TraceSink : public TraceCallback {
+ public:
+  void Print(TraceLevel level, const char* message, int length) override {
+    std::lock_guard<std::mutex> guard(mutex);
+    lines.push_back({level, std::string(message, static_cast<size_t>(length))});
+  }
+  std::mutex mutex;
+  std::vector<std::pair<TraceLevel, std::string>> lines;
+};
+
+TEST(VoiceEngineTest, TraceCallbackGetsLinesOfTheFilteredLevels) {
+  TraceSink sink;
+  ASSERT_EQ(0, VoiceEngine::SetTraceFilter(kTraceError | kTraceCritical));
+  ASSERT_EQ(0, VoiceEngine::SetTraceCallback(&sink));
+  {
+    Engine e;
+    ASSERT_EQ(0, e.base->Init());
+    EXPECT_EQ(-1, e.base->StartSend(3));
+  }
+  VoiceEngine::SetTraceFilter(kTraceStateInfo | kTraceError | kTraceCritical);
+  {
+    Engine e;
+    ASSERT_EQ(0, e.base->Init());
+  }
+  ASSERT_EQ(0, VoiceEngine::SetTraceCallback(nullptr));
+  bool error = false, state = false;
+  for (auto& [level, text] : sink.lines) {
+    EXPECT_FALSE(text.empty());
+    if (level == kTraceError) error = true;
+    if (level == kTraceStateInfo) state = true;
+  }
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(state);
+  size_t count = sink.lines.size();
+  { Engine e; }
+  EXPECT_EQ(count, sink.lines.size());
+}
+
+}  // namespace
+}  // namespace webrtc::voe
