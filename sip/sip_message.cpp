@@ -415,7 +415,7 @@ SIPTransactionHolder SIPCreateParsed(char* text, size_t textSize, const char* bo
   SetError(error, kSIPParseOK);
   auto refuse = [&](SIPParseError why) {
     SetError(error, why);
-    LogPrintf("!SIPCreateParsed: [FAILED] %s", SIPParseErrorText(why));
+    LogPrintf("SIPCreateParsed: [FAILED] %s", SIPParseErrorText(why));
     SetLastError(WindowsCodeOf(why));
     return SIPTransactionHolder();
   };
