@@ -179,6 +179,17 @@ class RecordingHook : public VoEMediaProcess {
   const int* overwrite = nullptr;
 };
 
+// Polls until the condition holds or two seconds pass (the engine's threads
+// run on their own clock; a loaded machine only makes this slower).
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  for (int i = 0; i < 400; i++) {
+    if (condition()) return true;
+    Sleep(5);
+  }
+  return condition();
+}
+
 std::string TempPath(const char* name) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
@@ -440,21 +451,23 @@ TEST(VoiceEngineTest, OnlyMappedPayloadTypesAreDecoded) {
     return p;
   };
   for (int k = 0; k < 5; k++) peer.SendTo(static_cast<uint16_t>(port), packet(0, k));
-  Sleep(150);
+  WaitFor([&] { return e.Stats(ch).unmappedDropped >= 5; });
+  Sleep(50);
   ChannelStats s = e.Stats(ch);
   EXPECT_EQ(5u, s.unmappedDropped);
   EXPECT_EQ(0u, s.rtpReceived);
   for (int16_t v : hook.Samples()) ASSERT_EQ(0, v);
   for (int k = 5; k < 10; k++) peer.SendTo(static_cast<uint16_t>(port), packet(96, k));
-  Sleep(200);
+  auto heard = [&] {
+    auto samples = hook.Samples();
+    return std::find(samples.begin(), samples.end(), UlawToLinear(loud)) != samples.end();
+  };
+  EXPECT_TRUE(WaitFor(heard));
   EXPECT_EQ(5u, e.Stats(ch).rtpReceived);
-  auto samples = hook.Samples();
-  EXPECT_NE(samples.end(), std::find(samples.begin(), samples.end(), UlawToLinear(loud)));
   // Removing the mapping (payload type -1) drops that codec again.
   ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU", -1)));
   peer.SendTo(static_cast<uint16_t>(port), packet(96, 10));
-  Sleep(100);
-  EXPECT_EQ(6u, e.Stats(ch).unmappedDropped);
+  EXPECT_TRUE(WaitFor([&] { return e.Stats(ch).unmappedDropped == 6; }));
   EXPECT_EQ(0, e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel));
 }
 
@@ -485,7 +498,8 @@ TEST(VoiceEngineTest, MalformedPacketsAreDroppedAndTheStreamGoesOn) {
   peer.SendTo(static_cast<uint16_t>(port), good);
   // Something that is not RTCP on the RTCP port.
   peer.SendTo(static_cast<uint16_t>(port + 1), {1, 2, 3});
-  Sleep(150);
+  WaitFor([&] { return e.Stats(ch).malformedDropped >= 7 && e.Stats(ch).rtpReceived >= 1; });
+  Sleep(20);
   ChannelStats s = e.Stats(ch);
   EXPECT_EQ(7u, s.malformedDropped);
   EXPECT_EQ(1u, s.rtpReceived);
@@ -577,7 +591,8 @@ TEST(VoiceEngineTest, ReceivedEventsAreNeverPlayedAsSpeech) {
     WriteTelephoneEvent(ev, p.data() + 12);
     peer.SendTo(static_cast<uint16_t>(port), p);
   }
-  Sleep(200);
+  WaitFor([&] { return e.Stats(ch).telephoneEventsReceived >= 8 && hook.Calls() > 5; });
+  Sleep(50);
   ChannelStats s = e.Stats(ch);
   EXPECT_EQ(8u, s.telephoneEventsReceived);
   EXPECT_EQ(9, s.lastTelephoneEvent);
@@ -737,9 +752,15 @@ TEST(VoiceEngineTest, ReorderedAndLostPacketsFromTheNetwork) {
     memset(p.data() + 12, code, 160);
     peer.SendTo(static_cast<uint16_t>(port), p);
   }
-  Sleep(50);  // all in the buffer before playout pulls
+  // All in the buffer before playout pulls.
+  ASSERT_TRUE(WaitFor([&] { return e.Stats(ch).rtpReceived == 4; }));
   ASSERT_EQ(0, e.base->StartPlayout(ch));
-  Sleep(250);
+  WaitFor([&] {
+    auto samples = hook.Samples();
+    size_t i = 0;
+    while (i < samples.size() && samples[i] == 0) i++;
+    return samples.size() >= i + 80 * 10;
+  });
   ASSERT_EQ(0, e.media->DeRegisterExternalMediaProcessing(ch, kPlaybackPerChannel));
   // The first sample of each 10-ms frame, from the first speech frame on.
   auto samples = hook.Samples();
