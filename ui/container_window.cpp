@@ -21,6 +21,7 @@
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
+#include "ui/window_title.h"
 
 namespace {
 
@@ -541,6 +542,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       RECT size = {0, 0, box.right - box.left, box.bottom - box.top};
       SKINPrepareLayers(&size, skin.Get(), dc);
       SKINPaint(skin.Get(), dc, &paint.rcPaint, 0, 0, size.right, size.bottom);
+      SKINPaintWindowTitle(window, dc, GetActiveWindow() == window, skin.Get());
       EndPaint(window, &paint);
       return 0;
     }

@@ -1,0 +1,61 @@
+#include "ui/window_title.h"
+
+#include "ui/skin.h"
+#include "ui/skin_draw.h"
+#include "ui/skin_image.h"
+#include "ui/skin_paint.h"
+#include "ui/window_show.h"
+
+namespace {
+
+// Text-output flags: left aligned, vertically centred, bold.
+constexpr DWORD kTextLeft = 0x10000;
+constexpr DWORD kTextMiddle = 0x100010;
+constexpr DWORD kTextBold = 0x100;
+
+bool HasTitlePosition(const RECT& position) {
+  return position.left != 0 || position.top != 0 || position.right != 0 || position.bottom != 0;
+}
+
+}  // namespace
+
+bool SKINGetTitleRect(VYNBASESKIN* skin, HWND window, RECT* out) {
+  if (!skin || !out) return false;
+  RECT client = {};  // left, top, width, height
+  if (!VYNGetWindowClientRect(window, &client)) return false;
+  const RECT& p = skin->title.position;  // x, y, width, height
+  LONG x = p.left < 0 ? client.left : p.left;
+  LONG y = p.top < 0 ? client.top : p.top;
+  LONG width = p.right < 0 ? client.right - x + client.left : p.right;
+  LONG height = p.bottom < 0 ? skin->title.font.height : p.bottom;
+  *out = {x, y, x + width, y + height};
+  return true;
+}
+
+int SKINPaintWindowTitle(HWND window, HDC dc, bool active, VYNBASESKIN* skin) {
+  if (!skin || !IsWindow(window) || IsIconic(window)) return 0;
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  const char* title = object.IsSet() && object->title ? object->title : nullptr;
+  if (!title || !*title || !HasTitlePosition(skin->title.position) || skin->title.font.height <= 0) return 0;
+  RECT rect = {};
+  if (!SKINGetTitleRect(skin, window, &rect)) return 0;
+  HDC target = dc ? dc : GetWindowDC(window);
+  if (!target) return 0;
+  const LONG back = active ? skin->title.activeBack : skin->title.inactiveBack;
+  const LONG fore = active ? skin->title.activeFore : skin->title.inactiveFore;
+  if (back != 0 && back != -1) {
+    HBRUSH brush = SKINCreateBrush(target, static_cast<DWORD>(back));
+    if (brush) {
+      FillRect(target, &rect, brush);
+      DeleteObject(brush);
+    }
+  }
+  DWORD flags = kTextLeft | kTextMiddle;
+  if (skin->title.font.weight >= FW_BOLD) flags |= kTextBold;
+  SkinPaintEffect effect;
+  SKINDrawPlainText(title, &rect, skin->title.font.face.Get(), skin->title.font.height, skin->title.font.weight,
+                    static_cast<DWORD>(fore == -1 ? 0xFF000000 : fore), flags, effect, target);
+  if (!dc) ReleaseDC(window, target);
+  return 1;
+}

@@ -1,0 +1,74 @@
+#include "ui/window_title.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/skin.h"
+#include "ui/window_show.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+class WindowTitleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWindowClasses();
+    RECT rect = {0, 0, 300, 200};
+    window_ = MakeWindow(0, &rect);
+    VYNSetWindowTitle("Conta", window_);
+    VYNBASESKIN::CreateShared(&skin_);
+  }
+  void TearDown() override {
+    skin_.Release();
+    DestroyNow(window_);
+  }
+  HWND window_ = nullptr;
+  SkinPointer skin_;
+};
+
+TEST_F(WindowTitleTest, RectangleFromThePosition) {
+  RECT client = {};
+  ASSERT_TRUE(VYNGetWindowClientRect(window_, &client));
+  skin_->title.font.height = 14;
+  struct Case {
+    RECT position;
+    RECT expected;
+  } cases[] = {
+      {{5, 6, 100, 20}, {5, 6, 105, 26}},
+      {{-1, -1, 50, 10}, {client.left, client.top, client.left + 50, client.top + 10}},
+      {{10, 2, -1, -1}, {10, 2, client.left + client.right, 16}},
+  };
+  for (const Case& c : cases) {
+    skin_->title.position = c.position;
+    RECT out = {};
+    ASSERT_TRUE(SKINGetTitleRect(skin_.Get(), window_, &out));
+    EXPECT_TRUE(EqualRect(&out, &c.expected))
+        << out.left << "," << out.top << "," << out.right << "," << out.bottom;
+  }
+  RECT out;
+  EXPECT_FALSE(SKINGetTitleRect(nullptr, window_, &out));
+}
+
+TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  skin_->title.font.height = 12;
+  skin_->title.activeBack = static_cast<LONG>(0xFFFF0000);
+  skin_->title.inactiveBack = static_cast<LONG>(0xFF0000FF);
+  // Without a position nothing is drawn.
+  EXPECT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 0);
+  skin_->title.position = {2, 2, 120, 20};
+  EXPECT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 1);
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));
+  EXPECT_EQ(SKINPaintWindowTitle(window_, dc, false, skin_.Get()), 1);
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 0, 255));
+  skin_->title.font.height = 0;
+  EXPECT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 0);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+}  // namespace
