@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "runtime/heap.h"
+#include "runtime/records.h"
 #include "runtime/text.h"
 #include "ui/skin.h"
 #include "ui/window_show.h"
@@ -250,6 +251,29 @@ int BitmapInfoSize(HBITMAP bitmap) {
   BITMAP info = {};
   if (!GetObjectA(bitmap, sizeof(info), &info)) return 0;
   return BitmapInfoSizeForBits(info.bmPlanes * info.bmBitsPixel);
+}
+
+int __stdcall ReleaseGdiNode(LLITEM* node, void* context) {
+  if (!LLITEM::IsValid(node)) return 0;
+  GdiObjectRecord::Delete(static_cast<GdiObjectRecord*>(node->data));
+  node->data = nullptr;
+  return 1;
+}
+
+int __stdcall ReleaseHeapPairNode(LLITEM* node, void* context) {
+  if (!LLITEM::IsValid(node)) return 0;
+  MemFree(node->data);
+  MemFree(node->object);
+  node->data = nullptr;
+  node->object = nullptr;
+  return 1;
+}
+
+int __stdcall ReleaseWindowListNode(LLITEM* node, void* context) {
+  if (!LLITEM::IsValid(node)) return 0;
+  KeyedListHolder::Delete(static_cast<KeyedListHolder*>(node->data));
+  node->data = nullptr;
+  return 1;
 }
 
 LONG KeyedListFindPointer(KeyedList* list, const void* pointer) {

@@ -95,6 +95,15 @@ int BitmapInfoSizeForBits(int bitsPerPixel);
 
 // --- Keyed lists ----------------------------------------------------------------
 
+// Release callbacks of keyed lists (run inside the list's lock; each checks
+// that the node is a valid list node and answers 0 otherwise):
+// the node's data word is a GdiObjectRecord (destroyed with its handle);
+int __stdcall ReleaseGdiNode(LLITEM* node, void* context);
+// the node's data and object words are heap blocks (both freed);
+int __stdcall ReleaseHeapPairNode(LLITEM* node, void* context);
+// the node's data word is a window list (KeyedListHolder, destroyed).
+int __stdcall ReleaseWindowListNode(LLITEM* node, void* context);
+
 // KeyedList::Find with a pointer key.
 LONG KeyedListFindPointer(KeyedList* list, const void* pointer);
 

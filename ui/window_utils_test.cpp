@@ -283,3 +283,26 @@ TEST(WindowUtilsTest, OwnerIsRestoredWhenMinimized) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowUtilsTest, ReleaseCallbacksFreeWhatTheNodesHold) {
+  KeyedList list;
+  HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+  auto* record = new GdiObjectRecord(bitmap);
+  LLITEM* gdi = list.InsertObject(nullptr, reinterpret_cast<void*>(1), kListAppend, record);
+  gdi->releaseCallback = ReleaseGdiNode;
+  LLITEM* pair = list.InsertObject(MemAlloc(8), reinterpret_cast<void*>(2), kListAppend, MemAlloc(8));
+  pair->releaseCallback = ReleaseHeapPairNode;
+  LLITEM* windows = list.InsertObject(nullptr, reinterpret_cast<void*>(3), kListAppend, KeyedListHolder::Create());
+  windows->releaseCallback = ReleaseWindowListNode;
+  list.Clear();
+  EXPECT_EQ(GetObjectType(bitmap), 0u);  // the record owned and destroyed it
+  EXPECT_EQ(list.Count(), 0);
+  LLITEM fake;
+  fake.SetTag("+OTHER");
+  EXPECT_EQ(ReleaseGdiNode(&fake, nullptr), 0);
+  EXPECT_EQ(ReleaseHeapPairNode(nullptr, nullptr), 0);
+}
+
+}  // namespace
