@@ -87,7 +87,17 @@ void TeardownContainer(HWND window, VYNBASEWINDOW* object) {
     HWND host = container->hostWindow;
     if (host) {
       ContainerHostList()->RemoveKey(host);
-      if (IsWindow(host)) VYNRemoveWindowContainer(host);
+      if (IsWindow(host)) {
+        VYNRemoveWindowContainer(host);
+        // A host shared into another thread's window list leaves it, and
+        // that thread's loop re-checks its list.
+        auto* shared = static_cast<KeyedList*>(RemovePropA(host, kPropUIThreadList));
+        auto owner = static_cast<DWORD>(reinterpret_cast<uintptr_t>(RemovePropA(host, kPropUIThreadOwner)));
+        if (shared) {
+          shared->RemoveKey(host);
+          if (owner) PostThreadMessageA(owner, 0, 0, 0);
+        }
+      }
     }
   }
   VYNRemoveWindowContainer(window);
@@ -415,11 +425,18 @@ int VYNIBCCheckRenavigation(ContainerPointer container) {
 int VYNShareUIThreadList(ContainerPointer newContainer, ContainerPointer middle,
                          ContainerPointer sourceContainer) {
   if (!sourceContainer.IsSet() || !newContainer.IsSet()) return 1;
-  auto* list = static_cast<KeyedList*>(GetPropA(sourceContainer->hostWindow, kPropUIThreadList));
-  if (!list) list = static_cast<KeyedList*>(GetPropA(sourceContainer->window, kPropUIThreadList));
+  HWND source = sourceContainer->hostWindow;
+  auto* list = static_cast<KeyedList*>(GetPropA(source, kPropUIThreadList));
+  if (!list) {
+    source = sourceContainer->window;
+    list = static_cast<KeyedList*>(GetPropA(source, kPropUIThreadList));
+  }
   HWND host = newContainer->hostWindow;
   if (!list || !host) return 1;
   SetPropA(host, kPropUIThreadList, list);
+  // The host is no window of that thread: its teardown wakes that loop.
+  SetPropA(host, kPropUIThreadOwner,
+           reinterpret_cast<HANDLE>(static_cast<uintptr_t>(GetWindowThreadProcessId(source, nullptr))));
   list->InsertObject(host, host, kListAppend, nullptr);
   return 1;
 }

@@ -236,6 +236,28 @@ TEST_F(ContainerWindowTest, TrackedChildrenAreListedInTheParentContainer) {
   DestroyNow(parentWindow);
 }
 
+TEST_F(ContainerWindowTest, SharedThreadListKeepsTheLoopUntilTheLastWindow) {
+  HWND own = nullptr;
+  ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/o.htm", nullptr, nullptr, "o", WB_SEPARATEDTHREAD, 0, &own,
+                         ContainerPointer(), ContainerPointer()),
+            kCreateOk);
+  const DWORD uiThread = GetWindowThreadProcessId(own, nullptr);
+  HWND other = MakeWindow(0);
+  ContainerPointer source;
+  ContainerPointer added;
+  VYNGetContainerOfWindow(own, &source);
+  VYNGetContainerOfWindow(other, &added);
+  EXPECT_EQ(VYNShareUIThreadList(added, ContainerPointer(), source), 1);
+  source.Release();
+  added.Release();
+  VYNPostCloseWindow(0, own, 0);
+  // The thread's own window is gone, but the shared one keeps its loop.
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(own); }));
+  EXPECT_FALSE(ThreadEnds(uiThread, 100));
+  DestroyNow(other);
+  EXPECT_TRUE(ThreadEnds(uiThread));
+}
+
 TEST_F(ContainerWindowTest, RenavigationRule) {
   ContainerPointer container(new VYNBASECONTAINER());
   struct Case {

@@ -34,6 +34,8 @@ constexpr char kPropAliveEvent[] = "HWND::ALIVEEVENT";
 constexpr char kPropContainer[] = "VYNBASECONTAINER";
 constexpr char kPropTopContainer[] = "VYNTOPCONTAINER";
 constexpr char kPropUIThreadList[] = "VYNCCUITHREADOBJ";
+// Thread of the window list a container's host was shared into.
+constexpr char kPropUIThreadOwner[] = "VYNCCUITHREADOWNER";
 
 // Window option bits.
 constexpr DWORD WO_DONTMOVEFRAME = 0x8;
