@@ -63,6 +63,9 @@ class NullAudioDevice : public AudioDevice {
 
 // The null device of an engine made by VoiceEngine::Create (null for none).
 NullAudioDevice* GetNullAudioDevice(VoiceEngine* engine);
+// Makes the engine run on its null device even where the system has wave
+// devices (for tests); call before Init.
+void UseNullAudioDevice(VoiceEngine* engine);
 
 // Reads a 16-bit PCM WAV file: mono samples (stereo averaged) and the rate.
 bool ReadWavFile(const char* path, std::vector<int16_t>* samples, int* rate);

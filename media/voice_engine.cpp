@@ -73,6 +73,9 @@ namespace voe {
 NullAudioDevice* GetNullAudioDevice(VoiceEngine* engine) {
   return engine ? static_cast<VoiceEngineImpl*>(engine)->nullDevice() : nullptr;
 }
+void UseNullAudioDevice(VoiceEngine* engine) {
+  if (engine) static_cast<VoiceEngineImpl*>(engine)->ForceNullDevice();
+}
 }  // namespace voe
 
 }  // namespace webrtc

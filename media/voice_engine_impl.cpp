@@ -189,16 +189,22 @@ int VoiceEngineImpl::Init(void* externalAudioDeviceModule) {
   }
   initialized_ = true;
   LeaveCriticalSection(&lock_);
-  // The null device stands in for every layer: these machines have no audio
-  // hardware.
+  // Every layer runs on the wave API where the system has wave devices, and
+  // on the null device where it has none.
   device_ = &nullDevice_;
+  if (!forceNull_ && WaveAudioDevice::Present()) {
+    wave_ = std::make_unique<WaveAudioDevice>();
+    if (!wave_->OpenCapture(recordingDevice_)) Trace(kTraceWarning, "Init: no wave input device");
+    if (!wave_->OpenPlayout(playoutDevice_)) Trace(kTraceWarning, "Init: no wave output device");
+    device_ = wave_.get();
+  }
   timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   stop_ = false;
   captureThread_ = std::thread(&VoiceEngineImpl::CaptureLoop, this);
   playoutThread_ = std::thread(&VoiceEngineImpl::PlayoutLoop, this);
   receiveThread_ = std::thread(&VoiceEngineImpl::ReceiveLoop, this);
-  Trace(kTraceStateInfo, "Init: audio layer %d, null audio device at %d Hz", layer_,
-        device_->SampleRate());
+  Trace(kTraceStateInfo, "Init: audio layer %d, %s device at %d Hz", layer_,
+        wave_ ? "wave" : "null", device_->SampleRate());
   return Ok();
 }
 
@@ -216,6 +222,8 @@ int VoiceEngineImpl::Terminate() {
   if (playoutThread_.joinable()) playoutThread_.join();
   if (receiveThread_.joinable()) receiveThread_.join();
   channels.clear();
+  device_ = &nullDevice_;
+  wave_.reset();
   if (timerPeriodSet_) timeEndPeriod(1);
   timerPeriodSet_ = false;
   Trace(kTraceStateInfo, "Terminate");
@@ -726,22 +734,32 @@ int VoiceEngineImpl::GetAudioDeviceLayer(AudioLayers& audioLayer) {
 }
 
 int VoiceEngineImpl::SetRecordingDevice(int index, StereoChannel recordingChannel) {
-  // The null device is the only device here: -1 (the default) and 0 name it.
-  if (index < -1 || index > 0 || recordingChannel < kStereoLeft || recordingChannel > kStereoBoth) {
+  // -1 is the default device; where the system has no wave input, 0 names
+  // the null device.
+  int count = static_cast<int>(waveInGetNumDevs());
+  if (index < -1 || index >= std::max(count, 1) || recordingChannel < kStereoLeft ||
+      recordingChannel > kStereoBoth) {
     return Fail(kVoeInvalidArgument, "SetRecordingDevice");
   }
   EnterCriticalSection(&lock_);
   recordingDevice_ = index;
   recordingChannel_ = recordingChannel;
+  bool reopen = initialized_ && wave_ != nullptr;
   LeaveCriticalSection(&lock_);
+  // (wave_ only changes in Init and Terminate, which the caller does not run
+  // at the same time as device changes.)
+  if (reopen && !wave_->OpenCapture(index)) return Fail(kVoeDeviceError, "SetRecordingDevice");
   return Ok();
 }
 
 int VoiceEngineImpl::SetPlayoutDevice(int index) {
-  if (index < -1 || index > 0) return Fail(kVoeInvalidArgument, "SetPlayoutDevice");
+  int count = static_cast<int>(waveOutGetNumDevs());
+  if (index < -1 || index >= std::max(count, 1)) return Fail(kVoeInvalidArgument, "SetPlayoutDevice");
   EnterCriticalSection(&lock_);
   playoutDevice_ = index;
+  bool reopen = initialized_ && wave_ != nullptr;
   LeaveCriticalSection(&lock_);
+  if (reopen && !wave_->OpenPlayout(index)) return Fail(kVoeDeviceError, "SetPlayoutDevice");
   return Ok();
 }
 

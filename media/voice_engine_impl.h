@@ -25,6 +25,7 @@
 #include "media/resampler.h"
 #include "media/voice_codecs.h"
 #include "media/voice_engine.h"
+#include "media/wave_audio_device.h"
 
 namespace webrtc::voe {
 
@@ -161,6 +162,8 @@ class VoiceEngineImpl : public VoiceEngine,
   void AddReference() { references_.fetch_add(1); }
   int References() const { return references_.load(); }
   NullAudioDevice* nullDevice() { return &nullDevice_; }
+  // Keeps the null device even where wave devices exist (before Init).
+  void ForceNullDevice() { forceNull_ = true; }
   int GetChannelStats(int channel, ChannelStats* stats);
 
   // Shared by every interface.
@@ -269,6 +272,8 @@ class VoiceEngineImpl : public VoiceEngine,
   AgcModes agcMode_ = kAgcDefault;
 
   NullAudioDevice nullDevice_;
+  std::unique_ptr<WaveAudioDevice> wave_;  // between Init and Terminate, where devices exist
+  bool forceNull_ = false;
   AudioDevice* device_ = &nullDevice_;
   LevelMeter inputLevel_;
 

@@ -112,6 +112,7 @@ struct Engine {
     hardware = VoEHardware::GetInterface(ve);
     processing = VoEAudioProcessing::GetInterface(ve);
     device = GetNullAudioDevice(ve);
+    UseNullAudioDevice(ve);  // the same on machines with sound hardware
   }
   ~Engine() {
     base->Release();
@@ -218,6 +219,7 @@ std::vector<Received> Collect(RawSocket& socket, int count, int timeoutMs = 2000
 TEST(VoiceEngineTest, DeleteRefusesWhileInterfacesAreHeld) {
   VoiceEngine* ve = VoiceEngine::Create();
   ASSERT_NE(nullptr, ve);
+  UseNullAudioDevice(ve);
   VoEBase* base = VoEBase::GetInterface(ve);
   VoECodec* codec = VoECodec::GetInterface(ve);
   VoERTP_RTCP* rtp = VoERTP_RTCP::GetInterface(ve);
