@@ -45,6 +45,9 @@ void PngRead(png_structp png, png_bytep out, png_size_t count) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// Damaged data is an expected outcome here: leave quietly (no stderr text).
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 struct PngResult {
   HBITMAP bitmap;
   png_bytep pixels;    // decoded rows (MemAlloc)
@@ -168,7 +171,7 @@ HBITMAP SKINDecodePNG(LONG* hasAlpha, size_t size, const void* data) {
   if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
     return nullptr;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return nullptr;
   png_infop info = png_create_info_struct(png);
   png_infop endInfo = png_create_info_struct(png);

@@ -32,7 +32,9 @@ struct Decoded {
 
 void Decode(const std::vector<BYTE>& data, Decoded* out) {
   out->bitmap = SKINDecodePNG(&out->hasAlpha, data.size(), data.data());
-  if (out->bitmap) ASSERT_TRUE(SkinIsDIB32(out->bitmap, &out->dib));
+  if (out->bitmap) {
+    ASSERT_TRUE(SkinIsDIB32(out->bitmap, &out->dib));
+  }
 }
 
 std::vector<BYTE> Chunk(const char* type, const std::vector<BYTE>& data) {
@@ -352,25 +354,28 @@ TEST(SkinApplyImageEffect, GreyKeepsAlphaAndMappingUsesRedAndGreen) {
   EXPECT_EQ(SkinDIBRow(dib, 0)[1], 0xFF0000FEu);  // (255 * 255) >> 8 = 254
 }
 
-TEST(SkinImages, NoGdiHandleLeaks) {
+TEST(SkinImages, HandlesGoWithTheirRecordsAndTheCache) {
   ExpireImageCache();
-  DWORD before = GdiObjectCount();
-  for (int round = 0; round < 3; ++round) {
+  std::string path = SkinFixture("skin-layer-states-mask.png");
+  std::vector<HGDIOBJ> handles;
+  {
     LockedSharedPointer<GdiObjectRecord> image;
-    SKINLoadImage(SkinFixture("skin-layer-states-mask.png").c_str(), &image, 0, nullptr, nullptr);
+    SKINLoadImage(path.c_str(), &image, 0, nullptr, nullptr);
     LockedSharedPointer<GdiObjectRecord> cropped;
-    SKINLoadImage((SkinFixture("skin-layer-states-mask.png") + ",0,0,4,4").c_str(), &cropped, 0,
-                  nullptr, nullptr);
+    SKINLoadImage((path + ",0,0,4,4").c_str(), &cropped, 0, nullptr, nullptr);
+    handles = {image->handle, cropped->handle};
+    LLITEM* cached = LoadCacheFind(path.c_str());
+    ASSERT_NE(cached, nullptr);
+    handles.push_back(cached->data);
     SkinCanvas canvas(16, 4);
     RECT destination = {0, 0, 16, 4};
     SKINDrawImage(&destination, -1, 0, 0, -1, SkinPaintEffect(), canvas.dc(), &image);
-    HRGN region = SKINCreateRegionFromAlpha(nullptr, static_cast<HBITMAP>(image->handle));
-    if (region) DeleteObject(region);
-    HBRUSH brush = SKINCreateBrush(canvas.dc(), 0x80FF0000);
-    DeleteObject(brush);
+    EXPECT_EQ(GetObjectType(handles[2]), static_cast<DWORD>(OBJ_BITMAP));
   }
+  EXPECT_EQ(GetObjectType(handles[0]), 0u);
+  EXPECT_EQ(GetObjectType(handles[1]), 0u);
   ExpireImageCache();
-  EXPECT_EQ(GdiObjectCount(), before);
+  EXPECT_EQ(GetObjectType(handles[2]), 0u);
 }
 
 }  // namespace

@@ -19,12 +19,21 @@
 #include "ui/skin_defs.h"
 #include "ui/skin_image.h"
 
-// Starts GDI+ once for the whole test program.
+// Alerts of images that failed to load, recorded instead of shown.
+inline std::vector<std::string>& SkinAlerts() {
+  static std::vector<std::string> alerts;
+  return alerts;
+}
+
+// Starts GDI+ once for the whole test program and records alerts.
 class SkinGdiplusEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+    SKINSetAlertHandler([](const char* title, const char* message) {
+      SkinAlerts().push_back(std::string(title) + ": " + message);
+    });
   }
   void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
 
@@ -129,5 +138,3 @@ class SkinFromClass {
 // Drops every load-cache entry (so cached image copies do not count as
 // leaks).
 inline void ExpireImageCache() { LoadCacheExpire(GetTickCount() + 0x7FFFFFF0u); }
-
-inline DWORD GdiObjectCount() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }

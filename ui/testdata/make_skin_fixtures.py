@@ -27,7 +27,8 @@ def strip_rows():
     for y in range(4):
         r = b''
         for color in ([255,0,0],[0,255,0],[0,0,255]):
-            r += B(color + [255]) * 4
+            # The bottom-right pixel of each state frame is transparent.
+            r += B(color + [255]) * 3 + (B([0,0,0,0]) if y == 3 else B(color + [255]))
         r += B([0,0,0,255])*2 + B([0,0,0,0])*2
         rows.append(r)
     return rows

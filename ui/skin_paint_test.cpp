@@ -1,0 +1,501 @@
+#include "ui/skin_paint.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "ui/skin_draw.h"
+#include "ui/skin_test_support.h"
+
+namespace {
+
+// A vector background (8 x 8, back colour by state) under a 4 x 4 static
+// button centred on it, whose image holds red, green and blue state frames
+// and a hit-mask frame whose left half is opaque.
+std::string ButtonClass(const char* buttonProperty = "hit") {
+  return std::string(
+             "\tlayer1\r\n"
+             "\t\ttype: vector\r\n"
+             "\t\tstate\r\n"
+             "\t\t\tdefault\r\n"
+             "\t\t\t\tcolor\r\n"
+             "\t\t\t\t\tback: 202020\r\n"
+             "\tlayer2\r\n"
+             "\t\ttype: static\r\n"
+             "\t\tstatic\r\n"
+             "\t\t\tsize: 4,4\r\n"
+             "\t\t\talignment: center\r\n"
+             "\t\timage\r\n"
+             "\t\t\tfile: ") +
+         SkinFixture("skin-layer-states-mask.png") +
+         "\r\n"
+         "\tstateset\r\n"
+         "\t\tdefault\r\n"
+         "\t\t\tlayer1\r\n"
+         "\t\t\tlayer2\r\n"
+         "\t\t\t\tproperty: " +
+         buttonProperty + "\r\n";
+}
+
+uint32_t PaintAndRead(VYNBASESKIN* skin, LONG x, LONG y, LONG width = 8, LONG height = 8) {
+  SkinCanvas canvas(width, height, 0xFF000000);
+  EXPECT_TRUE(SKINPaint(skin, canvas.dc(), nullptr, 0, 0, width, height));
+  return canvas.Rgb(x, y);
+}
+
+TEST(SkinPaint, ButtonStatesFollowHotPressedAndForcedState) {
+  SkinFromClass skin(ButtonClass());
+  VYNBASESKIN* s = skin.get();
+  ASSERT_EQ(s->layerCount, 2);
+  ASSERT_EQ(s->layers[1].stateCount, 3);
+  EXPECT_EQ(PaintAndRead(s, 0, 0), 0x202020u);  // background
+  EXPECT_EQ(PaintAndRead(s, 3, 3), 0xFF0000u);  // default state
+
+  // "hit" layers that are not hot stay in state 0 while the skin is "over".
+  SKINSetStateFlags(1, s, TRUE);
+  EXPECT_EQ(PaintAndRead(s, 3, 3), 0xFF0000u);
+  s->layers[1].hot = 1;
+  EXPECT_EQ(PaintAndRead(s, 3, 3), 0x00FF00u);
+  s->pressedLayer = 1;
+  EXPECT_EQ(PaintAndRead(s, 3, 3), 0x0000FFu);
+  s->pressedLayer = -1;
+  s->layers[1].hot = 0;
+  s->layers[1].forcedState = 2;
+  EXPECT_EQ(PaintAndRead(s, 3, 3), 0x0000FFu);
+  s->layers[1].forcedState = -1;
+
+  // Painting with an offset moves everything.
+  SKINSetStateFlags(0, s, TRUE);
+  SkinCanvas canvas(8, 12, 0xFF000000);
+  SKINPaint(s, canvas.dc(), nullptr, 0, 2, 8, 8);
+  EXPECT_EQ(canvas.Rgb(3, 2), 0x202020u);
+  EXPECT_EQ(canvas.Rgb(3, 5), 0xFF0000u);
+  EXPECT_EQ(canvas.Rgb(3, 10), 0x000000u);
+}
+
+TEST(SkinPaint, NoMouseDownAndDisabledFade) {
+  SkinFromClass skin(ButtonClass("hit nomousedown"));
+  VYNBASESKIN* s = skin.get();
+  s->layers[1].hot = 1;
+  s->pressedLayer = 1;
+  SKINSetStateFlags(2, s, TRUE);
+  EXPECT_EQ(PaintAndRead(s, 3, 3), 0x00FF00u);  // pressed shows "over"
+
+  // Disabled with only the default set: state 0, images at alpha 60.
+  s->pressedLayer = -1;
+  SKINSetStateFlags(kSkinStateDisabled, s, TRUE);
+  uint32_t pixel = PaintAndRead(s, 3, 3);
+  uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF;
+  EXPECT_NEAR(static_cast<int>(red), 60 + 0x20 * 195 / 255, 2);
+  EXPECT_NEAR(static_cast<int>(green), 0x20 * 195 / 255, 2);
+  EXPECT_EQ(s->stateFlags & 0xFFFF, 0u);
+}
+
+TEST(SkinPaint, PiecesAboveTheThresholdStripsBelow) {
+  SkinFromClass skin(ButtonClass());
+  VYNBASESKIN* s = skin.get();
+  struct Case {
+    LONG width, height;
+    bool pieces;
+  } cases[] = {{1000, 200, false}, {1001, 8, true}, {8, 201, true}, {8, 8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SkinCanvas canvas(c.width, c.height, 0xFF000000);
+    ASSERT_TRUE(SKINPaint(s, canvas.dc(), nullptr, 0, 0, c.width, c.height));
+    EXPECT_EQ(s->layers[1].pieces != nullptr, c.pieces);
+    EXPECT_EQ(s->layers[1].strip != nullptr, !c.pieces);
+    EXPECT_EQ(canvas.Rgb(c.width / 2 - 1, c.height / 2 - 1), 0xFF0000u);
+    EXPECT_EQ(canvas.Rgb(0, 0), 0x202020u);
+  }
+}
+
+TEST(SkinPaint, MeshRepeatsEdgesAndKeepsCorners) {
+  SkinFromClass skin(std::string(
+                         "\tlayer1\r\n"
+                         "\t\ttype: mesh\r\n"
+                         "\t\tmesh\r\n"
+                         "\t\t\tvertex\r\n"
+                         "\t\t\t\thorizontal: 0,2,4,6\r\n"
+                         "\t\t\t\tvertical: 0,2,4,6\r\n"
+                         "\t\tstate\r\n"
+                         "\t\t\tdefault\r\n"
+                         "\t\t\t\tcolor\r\n"
+                         "\t\t\t\t\tback: 00FF00\r\n"
+                         "\t\timage\r\n"
+                         "\t\t\tfile: ") +
+                     SkinFixture("skin-frame-corners.png") + "\r\n");
+  VYNBASESKIN* s = skin.get();
+  ASSERT_EQ(s->layers[0].stateCount, 1);
+  for (LONG width : {9L, 1200L}) {
+    SCOPED_TRACE(width);
+    SkinCanvas canvas(width, 6, 0xFF0000FF);
+    ASSERT_TRUE(SKINPaint(s, canvas.dc(), nullptr, 0, 0, width, 6));
+    EXPECT_EQ(canvas.Rgb(0, 0), 0x0000FFu);          // transparent corner
+    EXPECT_EQ(canvas.Rgb(width - 1, 5), 0x0000FFu);
+    EXPECT_EQ(canvas.Rgb(1, 0), 0x808080u);
+    EXPECT_EQ(canvas.Rgb(width - 2, 0), 0x808080u);  // top edge repeated
+    EXPECT_EQ(canvas.Rgb(width / 2, 5), 0x808080u);
+    EXPECT_EQ(canvas.Rgb(0, 3), 0x808080u);          // left edge
+    EXPECT_EQ(canvas.Rgb(width / 2, 3), 0x00FF00u);  // centre: back colour
+  }
+}
+
+TEST(SkinPaint, LabelWithFormatText) {
+  SkinFromClass skin(ButtonClass() +
+                     "\t\t\tlabel\r\n"
+                     "\t\t\t\ttext: X\r\n"
+                     "\t\t\t\tcolor: FFFFFF\r\n");
+  std::map<std::string, int> drawn;
+  static std::string lastText;
+  SKINSetTextRenderer([](const char* text, const RECT*, const char*, LONG, LONG, DWORD color,
+                         DWORD, const SkinPaintEffect&, HDC) {
+    lastText = text;
+    return color == 0xFFFFFFFF ? 1 : 0;
+  });
+  SkinCanvas canvas(8, 8);
+  SKINPaint(skin.get(), canvas.dc(), nullptr, 0, 0, 8, 8);
+  EXPECT_EQ(lastText, "X");
+  skin->State(0, 0).format.Assign("> ");
+  SKINPaint(skin.get(), canvas.dc(), nullptr, 0, 0, 8, 8);
+  EXPECT_EQ(lastText, "> X");
+  SKINSetTextRenderer(nullptr);
+}
+
+TEST(SkinHitTest, AlphaMaskFrameAndNoHit) {
+  SkinFromClass skin(ButtonClass());
+  VYNBASESKIN* s = skin.get();
+  // Button at (2, 2) - (6, 6); its mask frame is opaque in columns 0 and 1.
+  EXPECT_TRUE(SKINHitTestLayers(s, 3, 3, 8, 8, 15, TRUE));
+  EXPECT_EQ(s->layers[1].hot, 1);
+  EXPECT_TRUE(s->layers[0].hot);  // the vector layer always hits
+  EXPECT_EQ(s->hotLayer, 0);      // the first hot layer that takes clicks
+  s->sets[0].flags[0] |= kSkinSetNoMouseClick;
+  SKINHitTestLayers(s, 3, 3, 8, 8, 15, TRUE);
+  EXPECT_EQ(s->hotLayer, 1);
+  EXPECT_EQ(s->layers[1].changed, 0);
+  SKINHitTestLayers(s, 5, 3, 8, 8, 15, TRUE);  // transparent half of the mask
+  EXPECT_EQ(s->layers[1].hot, 0);
+  EXPECT_EQ(s->layers[1].changed, 1);
+  EXPECT_EQ(s->hotLayer, -1);
+
+  SkinFromClass noHit(ButtonClass("hit nohit"));
+  SKINHitTestLayers(noHit.get(), 3, 3, 8, 8, 15, TRUE);
+  EXPECT_EQ(noHit->layers[1].hot, 0);
+
+  LockedSharedPointer<VYNBASESKIN> empty;
+  VYNBASESKIN::CreateShared(&empty);
+  EXPECT_TRUE(SKINHitTestLayers(empty.Get(), 100, 100, 8, 8, 15, TRUE));
+}
+
+TEST(SkinMeshCellAt, NineCellsOverTheBox) {
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: mesh\r\n"
+      "\t\tmesh\r\n"
+      "\t\t\tvertex\r\n"
+      "\t\t\t\thorizontal: 0,4,6,10\r\n"
+      "\t\t\t\tvertical: 0,3,5,8\r\n");
+  RECT box = {0, 0, 40, 30};
+  struct Case {
+    LONG x, y, cell;
+  } cases[] = {{0, 0, 1},   {20, 0, 2},  {39, 2, 3},  {3, 15, 4}, {20, 15, 5},
+               {36, 15, 6}, {0, 29, 7},  {20, 27, 8}, {40, 30, 9}, {41, 0, -1}, {-1, 5, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SKINMeshCellAt(0, skin.get(), c.x, c.y, &box), c.cell) << c.x << "," << c.y;
+  }
+}
+
+TEST(SkinRegions, MeshRegionRepeatsEdgesAndCutsCorners) {
+  LockedSharedPointer<GdiObjectRecord> frame;
+  SKINLoadImage(SkinFixture("skin-frame-corners.png").c_str(), &frame, 0, nullptr, nullptr);
+  HRGN mask = SKINCreateRegionFromAlpha(nullptr, static_cast<HBITMAP>(frame->handle));
+  ASSERT_NE(mask, nullptr);
+  LONG x[4] = {0, 2, 4, 6}, y[4] = {0, 2, 4, 6};
+  RECT window = {0, 0, 9, 6};
+  HRGN region = CreateRectRgn(2, 2, 7, 4);
+  ASSERT_TRUE(SKINBuildMeshRegion(SIZE{6, 6}, &window, region, mask, x, y));
+  for (LONG py = 0; py < 6; ++py) {
+    for (LONG px = 0; px < 9; ++px) {
+      bool corner = (px == 0 || px == 8) && (py == 0 || py == 5);
+      EXPECT_EQ(PtInRegion(region, px, py) != 0, !corner) << px << "," << py;
+    }
+  }
+  EXPECT_FALSE(SKINBuildMeshRegion(SIZE{6, 6}, &window, region, nullptr, x, y));
+  DeleteObject(region);
+  DeleteObject(mask);
+
+  LONG corners[4] = {16, 16, 16, 16};
+  SkinCanvas canvas(20, 20);
+  HRGN round = SKINDrawRoundRect(canvas.dc(), 0, 0, 20, 20, corners, 0, nullptr, nullptr,
+                                 kRoundRectRegion);
+  ASSERT_NE(round, nullptr);
+  EXPECT_FALSE(PtInRegion(round, 0, 0));
+  EXPECT_TRUE(PtInRegion(round, 10, 10));
+  EXPECT_TRUE(PtInRegion(round, 10, 0));
+  DeleteObject(round);
+}
+
+// One plain top-level popup window shared by the window-level tests (Wine
+// takes about two seconds to map a new one), placed and cleared for each.
+class TestWindow {
+ public:
+  TestWindow(int x, int y, int width, int height) {
+    static HWND window = [] {
+      WNDCLASSA wc = {};
+      wc.lpfnWndProc = DefWindowProcA;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "VynccSkinTestWindow";
+      RegisterClassA(&wc);
+      return CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "VynccSkinTestWindow", "",
+                             WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    }();
+    window_ = window;
+    SetWindowRgn(window_, nullptr, FALSE);
+    HANDLE brush = RemovePropA(window_, "BACKGROUNDBRUSH");
+    if (brush) DeleteObject(brush);
+    SetWindowPos(window_, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    Pump();
+  }
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// The window-to-skin table the tests install as the windows layer would.
+std::map<HWND, LockedSharedPointer<VYNBASESKIN>*>& SkinTable() {
+  static std::map<HWND, LockedSharedPointer<VYNBASESKIN>*> table;
+  return table;
+}
+bool LookupTestSkin(HWND window, LockedSharedPointer<VYNBASESKIN>* out) {
+  auto it = SkinTable().find(window);
+  if (it == SkinTable().end()) return false;
+  out->Assign(*it->second);
+  return true;
+}
+
+class SkinWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SKINSetWindowSkinLookup(LookupTestSkin); }
+  void TearDown() override {
+    SkinTable().clear();
+    holders_.clear();
+    SKINSetWindowSkinLookup(nullptr);
+  }
+  // Shares the skin with the table for the window (the holder keeps it).
+  void Bind(HWND window, LockedSharedPointer<VYNBASESKIN>& skin) {
+    skin->binding.window = window;
+    holders_.emplace_back(new LockedSharedPointer<VYNBASESKIN>(skin));
+    SkinTable()[window] = holders_.back().get();
+  }
+  std::vector<std::unique_ptr<LockedSharedPointer<VYNBASESKIN>>> holders_;
+};
+
+std::string FrameClass(const char* sides) {
+  return std::string(
+             "\tlayer1\r\n"
+             "\t\ttype: mesh\r\n"
+             "\t\tmesh\r\n"
+             "\t\t\tvertex\r\n"
+             "\t\t\t\thorizontal: 0,2,4,6\r\n"
+             "\t\t\t\tvertical: 0,2,4,6\r\n"
+             "\t\tresize\r\n"
+             "\t\t\tborder\r\n"
+             "\t\t\t\tside: ") +
+         sides +
+         "\r\n"
+         "\t\t\t\tsize: 4\r\n"
+         "\t\timage\r\n"
+         "\t\t\tfile: " +
+         SkinFixture("skin-frame-corners.png") + "\r\n";
+}
+
+TEST_F(SkinWindowTest, WindowRegionTakesTheFrameShape) {
+  SkinFromClass skin(FrameClass("any"));
+  TestWindow window(50, 50, 9, 6);
+  Bind(window.get(), skin.holder());
+  ASSERT_TRUE(SKINApplyWindowRegion(skin.get(), window.get()));
+  HRGN applied = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(window.get(), applied), ERROR);
+  EXPECT_FALSE(PtInRegion(applied, 0, 0));
+  EXPECT_FALSE(PtInRegion(applied, 8, 5));
+  EXPECT_TRUE(PtInRegion(applied, 4, 0));
+  EXPECT_TRUE(PtInRegion(applied, 7, 3));
+  DeleteObject(applied);
+  // Built once per size and state set: applying again reuses the region.
+  HGDIOBJ built = *skin->resources.windowRegion.Get();
+  SKINApplyWindowRegion(skin.get(), window.get());
+  EXPECT_EQ(*skin->resources.windowRegion.Get(), built);
+  SKINClearImages(skin.get());
+  EXPECT_EQ(*skin->resources.windowRegion.Get(), nullptr);
+  EXPECT_EQ(GetObjectType(built), 0u);  // the dropped region is destroyed
+  SKINResetWindowRegion(window.get());
+  HRGN none = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(window.get(), none), ERROR);
+  DeleteObject(none);
+}
+
+TEST_F(SkinWindowTest, OpaqueFrameKeepsTheRectangle) {
+  SkinFromClass skin(std::string(
+                         "\tlayer1\r\n"
+                         "\t\ttype: static\r\n"
+                         "\t\tstatic\r\n"
+                         "\t\t\tsize: 2,2\r\n"
+                         "\t\timage\r\n"
+                         "\t\t\tfile: ") +
+                     SkinFixture("skin-rgba-opaque.png") + "\r\n");
+  TestWindow window(60, 60, 10, 10);
+  Bind(window.get(), skin.holder());
+  HRGN old = CreateRectRgn(0, 0, 5, 5);
+  SetWindowRgn(window.get(), old, FALSE);
+  SKINApplyWindowRegion(skin.get(), window.get());
+  HRGN now = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(window.get(), now), ERROR);  // the old region is removed
+  DeleteObject(now);
+}
+
+TEST_F(SkinWindowTest, ResizeBorderCodesBySide) {
+  TestWindow window(200, 200, 40, 40);
+  struct Case {
+    const char* sides;
+    LONG x, y, code;
+  } cases[] = {
+      {"left", 201, 201, HTLEFT},  {"left", 220, 201, 0},        {"left", 201, 220, HTLEFT},
+      {"any", 201, 201, HTTOPLEFT}, {"any", 238, 238, HTBOTTOMRIGHT}, {"any", 220, 238, HTBOTTOM},
+      {"any", 238, 220, HTRIGHT},  {"top right", 238, 201, HTTOPRIGHT}, {"any", 220, 220, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sides) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+    SkinFromClass skin(FrameClass(c.sides));
+    SkinTable().clear();
+    Bind(window.get(), skin.holder());
+    // The frame cells span the mesh's corner sizes over the window.
+    skin->layers[0].mesh.x[1] = 8;
+    skin->layers[0].mesh.x[2] = 32;
+    skin->layers[0].mesh.x[3] = 40;
+    skin->layers[0].mesh.y[1] = 8;
+    skin->layers[0].mesh.y[2] = 32;
+    skin->layers[0].mesh.y[3] = 40;
+    EXPECT_EQ(SKINResizeHitTest(c.x, window.get(), c.y), c.code);
+  }
+}
+
+TEST_F(SkinWindowTest, ControlBackgroundBrushReplacesTheOldOne) {
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: vector\r\n"
+      "\t\tstate\r\n"
+      "\t\t\tdefault\r\n"
+      "\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tfore: FFFFFF\r\n"
+      "\t\t\t\t\tback: 336699\r\n");
+  TestWindow window(10, 10, 20, 20);
+  Bind(window.get(), skin.holder());
+  SkinCanvas canvas(2, 2);
+  HBRUSH first = SKINControlBackgroundBrush(window.get(), canvas.dc(), 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetPropA(window.get(), "BACKGROUNDBRUSH"), first);
+  EXPECT_EQ(GetTextColor(canvas.dc()), RGB(255, 255, 255));
+  EXPECT_EQ(GetBkColor(canvas.dc()), RGB(0x33, 0x66, 0x99));
+  HBRUSH second = SKINControlBackgroundBrush(window.get(), canvas.dc(), 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetObjectType(first), 0u);  // destroyed
+  EXPECT_EQ(SKINControlBackgroundBrush(window.get(), canvas.dc(), -1), nullptr);
+  EXPECT_EQ(GetPropA(window.get(), "BACKGROUNDBRUSH"), nullptr);
+  EXPECT_EQ(GetObjectType(second), 0u);
+}
+
+TEST_F(SkinWindowTest, ClickRunsOnlyOnReleaseOverThePressedLayer) {
+  static int closes = 0;
+  closes = 0;
+  SkinSystemActions actions;
+  actions.close = [](HWND) { ++closes; };
+  SKINSetSystemActions(actions);
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: vector\r\n"
+      "\t\thit\r\n"
+      "\t\t\tonclick: $system.close()\r\n"
+      "\t\tstate\r\n"
+      "\t\t\tdefault\r\n"
+      "\t\t\tover\r\n"
+      "\tstateset\r\n"
+      "\t\tdefault\r\n"
+      "\t\t\tlayer1\r\n"
+      "\t\t\t\tproperty: hit\r\n");
+  TestWindow window(300, 300, 40, 40);
+  Bind(window.get(), skin.holder());
+  VYNBASESKIN* s = skin.get();
+
+  // Released outside the window: nothing runs, the pressed layer clears.
+  SetCursorPos(320, 320);
+  SKINHitTestLayers(s, 20, 20, 40, 40, 15, TRUE);
+  SKINMouseEvent(0, 3, s);
+  EXPECT_EQ(s->pressedLayer, 0);
+  SetCursorPos(500, 500);
+  SKINMouseEvent(0, 4, s);
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(s->pressedLayer, -1);
+
+  // Pressed and released over it: the close handler runs.
+  SetCursorPos(320, 320);
+  SKINHitTestLayers(s, 20, 20, 40, 40, 15, TRUE);
+  SKINMouseEvent(0, 3, s);
+  SKINMouseEvent(0, 4, s);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(s->pressedLayer, -1);
+  EXPECT_EQ(s->stateFlags & 0xFFFF, 1u);
+  KillTimer(window.get(), kSkinHoverTimerId);
+  s->hoverTimer = 0;
+  SKINSetSystemActions(SkinSystemActions());
+}
+
+TEST(SkinPostClickScript, PostsATrimmedCopy) {
+  TestWindow window(0, 0, 10, 10);
+  UINT message = RegisterWindowMessageA("CMSG_EXECUTEASYNCHSCRIPT");
+  EXPECT_FALSE(SKINPostClickScript("   ", window.get()));
+  ASSERT_TRUE(SKINPostClickScript("  run();  ", window.get()));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, window.get(), message, message, PM_REMOVE));
+  char* text = reinterpret_cast<char*>(msg.wParam);
+  EXPECT_STREQ(text, "run();");
+  EXPECT_EQ(msg.lParam, 1);
+  MemFree(text);
+}
+
+TEST(SkinPaint, PreparedBitmapsAndImagesGoWithTheSkin) {
+  ExpireImageCache();
+  std::vector<HGDIOBJ> handles;
+  {
+    SkinFromClass skin(ButtonClass());
+    for (LONG width : {8L, 1001L}) {
+      SkinCanvas canvas(width, 8);
+      SKINPaint(skin.get(), canvas.dc(), nullptr, 0, 0, width, 8);
+      SkinLayer& layer = skin->layers[1];
+      if (layer.strip) handles.push_back(layer.strip->image->handle);
+      for (LONG i = 0; i < layer.pieceCount; ++i) {
+        for (auto& piece : layer.pieces[i].images) {
+          if (piece.IsSet() && piece->handle) handles.push_back(piece->handle);
+        }
+      }
+    }
+    handles.push_back(skin->layers[1].image.image->handle);
+    LLITEM* cached = LoadCacheFind(SkinFixture("skin-layer-states-mask.png").c_str());
+    ASSERT_NE(cached, nullptr);
+    handles.push_back(cached->data);
+    SKINHitTestLayers(skin.get(), 3, 3, 8, 8, 15, TRUE);
+  }
+  ExpireImageCache();
+  ASSERT_GE(handles.size(), 5u);
+  for (HGDIOBJ handle : handles) EXPECT_EQ(GetObjectType(handle), 0u) << handle;
+}
+
+}  // namespace
