@@ -19,6 +19,7 @@ constexpr int kFrameMs = 10;
 constexpr uint64_t kFirstRtcpMs = 250;
 constexpr uint64_t kRtcpIntervalMs = 5000;
 constexpr int kMaxFrameSamples = 480;  // 10 ms at 48 kHz
+constexpr size_t kMaxQueuedEvents = 64;
 
 int16_t Saturate(int32_t v) {
   return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
@@ -57,6 +58,24 @@ void DtmfFrequencies(int event, int* low, int* high) {
   *low = kLow[kRow[event]];
   *high = kHigh[kCol[event]];
 }
+
+// Adds the tone pair of a DTMF event to count samples at rate.
+void AddDtmfTone(int event, double amplitude, int rate, int16_t* samples, int count, double* phase1,
+                 double* phase2) {
+  constexpr double kTwoPi = 6.28318530717958647692;
+  int low = 0, high = 0;
+  DtmfFrequencies(event, &low, &high);
+  for (int i = 0; i < count; i++) {
+    double v = samples[i] + amplitude * (std::sin(*phase1) + std::sin(*phase2));
+    samples[i] = Saturate(static_cast<int32_t>(std::lround(v)));
+    *phase1 = std::fmod(*phase1 + kTwoPi * low / rate, kTwoPi);
+    *phase2 = std::fmod(*phase2 + kTwoPi * high / rate, kTwoPi);
+  }
+}
+
+// The peak of one tone at -attenuation dBm0 (0 dBm0 is a sine of about 22700
+// peak in 16-bit audio).
+double DtmfAmplitude(int attenuationDb) { return 22700.0 * std::pow(10.0, -attenuationDb / 20.0); }
 
 bool ParseAddress(const char* text, uint32_t* address) {
   if (!text || !*text) return false;
@@ -605,9 +624,11 @@ int VoiceEngineImpl::SendTelephoneEvent(int channel, int eventCode, bool outOfBa
   }
   EnterCriticalSection(&ch->lock);
   bool sending = ch->sending;
-  if (sending) ch->events.push_back({eventCode, lengthMs, attenuationDb, outOfBand});
+  bool full = ch->events.size() >= kMaxQueuedEvents;
+  if (sending && !full) ch->events.push_back({eventCode, lengthMs, attenuationDb, outOfBand});
   LeaveCriticalSection(&ch->lock);
   if (!sending) return Fail(kVoeNotSending, "SendTelephoneEvent");
+  if (full) return Fail(kVoeInvalidArgument, "SendTelephoneEvent: too many events queued");
   Trace(kTraceStateInfo, "SendTelephoneEvent: channel %d, event %d, %s, %d ms", channel, eventCode,
         outOfBand ? "out of band" : "in band", lengthMs);
   return Ok();
@@ -826,16 +847,8 @@ void VoiceEngineImpl::CaptureChannel(EngineChannel* ch, const int16_t* device, i
     }
     // An in-band tone pair goes into the microphone audio, before the hook.
     if (count > 0 && ch->eventActive && !ch->current.outOfBand) {
-      int low = 0, high = 0;
-      DtmfFrequencies(ch->current.code, &low, &high);
-      // Each tone at -attenuation dBm0 (0 dBm0 is a sine of about 22700 peak).
-      double amplitude = 22700.0 * std::pow(10.0, -ch->current.attenuationDb / 20.0);
-      for (int i = 0; i < count; i++) {
-        double v = frame[i] + amplitude * (std::sin(ch->tonePhase1) + std::sin(ch->tonePhase2));
-        frame[i] = Saturate(static_cast<int32_t>(std::lround(v)));
-        ch->tonePhase1 = std::fmod(ch->tonePhase1 + 2 * 3.14159265358979 * low / rate, 2 * 3.14159265358979);
-        ch->tonePhase2 = std::fmod(ch->tonePhase2 + 2 * 3.14159265358979 * high / rate, 2 * 3.14159265358979);
-      }
+      AddDtmfTone(ch->current.code, DtmfAmplitude(ch->current.attenuationDb), rate, frame, count,
+                  &ch->tonePhase1, &ch->tonePhase2);
     }
   }
   LeaveCriticalSection(&ch->lock);
@@ -972,6 +985,13 @@ void VoiceEngineImpl::PlayoutLoop() {
       int16_t frame[kMaxFrameSamples];
       int count = rate / 100;
       ch->jitter.GetFrame(frame);
+      EnterCriticalSection(&ch->lock);
+      if (ch->playoutToneLeft > 0) {
+        AddDtmfTone(ch->playoutTone, ch->playoutToneAmplitude, rate, frame, count, &ch->playoutPhase1,
+                    &ch->playoutPhase2);
+        ch->playoutToneLeft -= count;
+      }
+      LeaveCriticalSection(&ch->lock);
       EnterCriticalSection(&ch->hookLock);
       if (ch->playbackHook) ch->playbackHook->Process(ch->id, kPlaybackPerChannel, frame, count, rate, false);
       LeaveCriticalSection(&ch->hookLock);
@@ -1068,6 +1088,19 @@ void VoiceEngineImpl::HandleRtp(EngineChannel* ch, const uint8_t* data, size_t l
     if (ParseTelephoneEvent(data + header.payloadOffset, header.payloadLength, &event)) {
       ch->stats.telephoneEventsReceived++;
       ch->stats.lastTelephoneEvent = event.event;
+      if (ch->dtmfPlayout && event.event <= 15) {
+        bool fresh = ch->playoutTone != event.event || ch->playoutToneTimestamp != header.timestamp;
+        if (event.end) {
+          if (!fresh) ch->playoutToneLeft = 0;  // its end: stop (repeats of the end change nothing)
+        } else {
+          if (fresh) ch->playoutPhase1 = ch->playoutPhase2 = 0;
+          ch->playoutTone = event.event;
+          ch->playoutToneTimestamp = header.timestamp;
+          ch->playoutToneAmplitude = DtmfAmplitude(event.volume > 36 ? 36 : event.volume);
+          // Heard while updates keep coming; a lost end stops it after 100 ms.
+          ch->playoutToneLeft = ch->playoutRate / 10;
+        }
+      }
     } else {
       ch->stats.malformedDropped++;
     }

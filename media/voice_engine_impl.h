@@ -99,7 +99,12 @@ struct EngineChannel {
 
   // Telephone events.
   int sendEventPayload = 101;
-  bool dtmfPlayout = false;
+  bool dtmfPlayout = false;  // received events heard as their tone pair
+  int playoutTone = -1;      // the received event being heard, -1 none
+  uint32_t playoutToneTimestamp = 0;
+  int playoutToneLeft = 0;   // samples still to play unless a packet extends it
+  double playoutToneAmplitude = 0;
+  double playoutPhase1 = 0, playoutPhase2 = 0;
   struct QueuedEvent {
     int code, lengthMs, attenuationDb;
     bool outOfBand;

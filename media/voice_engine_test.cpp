@@ -603,6 +603,53 @@ TEST(VoiceEngineTest, ReceivedEventsAreNeverPlayedAsSpeech) {
   for (int16_t v : hook.Samples()) ASSERT_EQ(0, v);
 }
 
+TEST(VoiceEngineTest, ReceivedEventsAreHeardAsTonesWhenDtmfPlayoutIsOn) {
+  RecordingHook hook;
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  int port = 0;
+  int ch = e.Channel(&port);
+  ASSERT_EQ(0, e.media->RegisterExternalMediaProcessing(ch, kPlaybackPerChannel, hook));
+  ASSERT_EQ(0, e.dtmf->SetSendTelephoneEventPayloadType(ch, 100));  // also what arrives
+  ASSERT_EQ(0, e.dtmf->SetDtmfPlayoutStatus(ch, true));
+  ASSERT_EQ(0, e.base->StartReceive(ch));
+  ASSERT_EQ(0, e.base->StartPlayout(ch));
+  RawSocket peer;
+  auto send = [&](int k, bool end) {
+    std::vector<uint8_t> p(16);
+    RtpHeader h;
+    h.payloadType = 100;
+    h.marker = k == 0;
+    h.sequence = static_cast<uint16_t>(k);
+    h.timestamp = 8000;
+    h.ssrc = 5;
+    WriteRtpHeader(h, p.data(), p.size());
+    TelephoneEventPayload ev;
+    ev.event = 1;  // 697 Hz with 1209 Hz
+    ev.volume = 10;
+    ev.duration = static_cast<uint16_t>(160 * (k + 1));
+    ev.end = end;
+    WriteTelephoneEvent(ev, p.data() + 12);
+    peer.SendTo(static_cast<uint16_t>(port), p);
+  };
+  send(0, false);
+  ASSERT_TRUE(WaitFor([&] { return e.Stats(ch).telephoneEventsReceived == 1; }));
+  size_t start = hook.Samples().size();
+  Sleep(60);
+  send(1, false);
+  ASSERT_TRUE(WaitFor([&] { return hook.Samples().size() >= start + 800; }));
+  send(2, true);  // the end stops the tone
+  ASSERT_TRUE(WaitFor([&] { return e.Stats(ch).telephoneEventsReceived == 3; }));
+  size_t end = hook.Samples().size();
+  ASSERT_TRUE(WaitFor([&] { return hook.Samples().size() >= end + 400; }));
+  auto samples = hook.Samples();
+  // 10 dB below 0 dBm0: about 7200 peak per tone.
+  EXPECT_NEAR(7200, ToneLevel(samples.data() + start, 800, 8000, 697), 1000);
+  EXPECT_NEAR(7200, ToneLevel(samples.data() + start, 800, 8000, 1209), 1000);
+  for (size_t i = end + 80; i < samples.size(); i++) ASSERT_EQ(0, samples[i]) << i;
+  EXPECT_EQ(0u, e.Stats(ch).rtpReceived);
+}
+
 TEST(VoiceEngineTest, InBandEventsAddTheTonePairToTheMicrophone) {
   Engine e;
   ASSERT_EQ(0, e.base->Init());
