@@ -4,6 +4,7 @@
 #include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/gain_kernels.h"
 #include "codec/g729/kernels/pitch_kernels.h"
+#include "codec/g729/primitives/adaptive_vector_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/tables_pitch.h"
 
@@ -100,9 +101,10 @@ PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t 
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
-                  G729DecodeAdaptiveVector, G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
-                  G729DecodeAdaptiveVector);
+G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
+                  G729DecodeAdaptiveVector_SSE2, G729DecodeAdaptiveVector_SSE3,
+                  G729DecodeAdaptiveVector_SSSE3, G729DecodeAdaptiveVector_SSE41,
+                  G729DecodeAdaptiveVector_AVX);
 G729_DISPATCH_ROW(G729PitchGainConv, G729PitchGainConv, PitchGainConvAt<kSlotSse2>,
                   PitchGainConvAt<kSlotSse3>, PitchGainConvAt<kSlotSsse3>,
                   PitchGainConvAt<kSlotSse41>, PitchGainConvAt<kSlotAvx>);
