@@ -1,0 +1,220 @@
+#include "net/ws_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <string>
+
+#include "net/sha1.h"
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+TEST(Sha1Test, KnownVectors) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Hex(Sha1Digest(c.input)), c.digest) << c.input.size();
+}
+
+TEST(Sha1Test, PiecewiseUpdateMatchesOneCall) {
+  std::string data;
+  for (int i = 0; i < 1000; i++) data.push_back(char(i * 7));
+  Sha1Context context;
+  Sha1Init(&context);
+  for (size_t i = 0; i < data.size(); i += 13) {
+    Sha1Update(&context, data.data() + i, std::min<size_t>(13, data.size() - i));
+  }
+  uint8_t digest[kSha1DigestSize];
+  Sha1Final(&context, digest);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), 20), Sha1Digest(data));
+}
+
+TEST(WsHandshakeTest, AcceptKeyOfTheSampleHandshake) {
+  EXPECT_EQ(wsAcceptKey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+const char kSampleRequest[] =
+    "GET /chat HTTP/1.1\r\nHost: server.example.com\r\nUpgrade: websocket\r\n"
+    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    "Origin: http://example.com\r\nSec-WebSocket-Protocol: chat, superchat\r\n"
+    "Sec-WebSocket-Version: 13\r\n\r\n";
+
+TEST(WsHandshakeTest, SampleRequestIsAccepted) {
+  wsHandshake handshake(kSampleRequest);
+  ASSERT_TRUE(handshake.parse());
+  EXPECT_EQ(handshake.resource, "/chat");
+  EXPECT_EQ(handshake.version, 13);
+  EXPECT_EQ(handshake.key, "dGhlIHNhbXBsZSBub25jZQ==");
+  EXPECT_EQ(handshake.status, 101);
+  EXPECT_EQ(handshake.reply,
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+}
+
+TEST(WsHandshakeTest, RefusedRequestsGetAnHttpError) {
+  struct Case {
+    const char* request;
+    int status;
+    const char* statusLine;
+  } cases[] = {
+      // no key
+      {"GET / HTTP/1.1\r\nSec-WebSocket-Version: 13\r\n\r\n", 400, "HTTP/1.1 400 Bad Request\r\n"},
+      // empty key, key of the wrong size, key outside the alphabet
+      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: \r\nSec-WebSocket-Version: 13\r\n\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: YWJj\r\nSec-WebSocket-Version: 13\r\n\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=!\r\nSec-WebSocket-Version: 13\r\n\r\n",
+       400, "HTTP/1.1 400 Bad Request\r\n"},
+      // version 5 and no version
+      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 5\r\n\r\n",
+       426, "HTTP/1.1 426 Upgrade Required\r\n"},
+      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n", 426,
+       "HTTP/1.1 426 Upgrade Required\r\n"},
+      // not a GET
+      {"POST / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+       405, "HTTP/1.1 405 Method Not Allowed\r\n"},
+  };
+  for (const Case& c : cases) {
+    wsHandshake handshake(c.request);
+    EXPECT_FALSE(handshake.parse()) << c.request;
+    EXPECT_FALSE(handshake.valid);
+    EXPECT_EQ(handshake.status, c.status) << c.request;
+    EXPECT_EQ(handshake.reply.compare(0, std::strlen(c.statusLine), c.statusLine), 0) << handshake.reply;
+    EXPECT_NE(handshake.reply.find("Connection: close\r\n"), std::string::npos);
+    EXPECT_FALSE(handshake.error.empty());
+    if (c.status == 426) EXPECT_NE(handshake.reply.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos);
+  }
+}
+
+TEST(WsHandshakeTest, HeaderNamesInAnyCaseAndWithoutBlankAfterColon) {
+  wsHandshake handshake(
+      "GET /x HTTP/1.1\r\nsec-websocket-key:dGhlIHNhbXBsZSBub25jZQ==\r\n"
+      "SEC-WEBSOCKET-VERSION:13\r\n\r\n");
+  ASSERT_TRUE(handshake.parse());
+  EXPECT_EQ(handshake.key, "dGhlIHNhbXBsZSBub25jZQ==");
+  EXPECT_NE(handshake.reply.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
+}
+
+TEST(WsFrameTest, MaskedHelloOfTheStandard) {
+  const char bytes[] = "\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58";
+  wsFrame frame = wsDecodeFrame(bytes, 11, 1000);
+  EXPECT_EQ(frame.error, 0);
+  EXPECT_EQ(frame.type, "text");
+  EXPECT_TRUE(frame.fin);
+  EXPECT_TRUE(frame.masked);
+  EXPECT_EQ(frame.payload, "Hello");
+  EXPECT_EQ(frame.size, 11u);
+}
+
+TEST(WsFrameTest, DecodeResults) {
+  struct Case {
+    std::string bytes;
+    bool requireMask;
+    uint64_t limit;
+    int error;
+    size_t size;
+    const char* type;
+  } cases[] = {
+      {std::string("\x81\x05Hello", 7), true, 1000, 1002, 0, "text"},  // unmasked client frame
+      {std::string("\x81\x05Hello", 7), false, 1000, 0, 7, "text"},
+      {std::string("\x82\x03" "abc", 5), false, 1000, 0, 5, "binary"},
+      {std::string("\x01\x03" "abc", 5), false, 1000, 0, 5, "text"},  // first fragment
+      {std::string("\x80\x03" "abc", 5), false, 1000, 0, 5, "continuation"},
+      {std::string("\x83\x00", 2), false, 1000, 1003, 0, "unknown opcode"},
+      {std::string("\xC1\x00", 2), false, 1000, 1002, 0, "text"},          // reserved bit
+      {std::string("\x09\x00", 2), false, 1000, 1002, 0, "ping"},          // fragmented control
+      {std::string("\x89\x7E\x00\x7E", 4), false, 1000, 1002, 0, "ping"},  // control over 125
+      {std::string("\x82\x7E\x01\x00", 4), false, 255, 1009, 0, "binary"}, // over the limit
+      {std::string("\x82\x7F\x80\x00\x00\x00\x00\x00\x00\x00", 10), false, 1000, 1002, 0, "binary"},
+      {std::string("\x81", 1), true, 1000, 0, 0, "Unknown"},             // incomplete header
+      {std::string("\x81\x85\x37\xfa", 4), true, 1000, 0, 0, "text"},    // incomplete mask
+      {std::string("\x81\x85\x37\xfa\x21\x3d\x7f", 7), true, 1000, 0, 0, "text"},  // incomplete payload
+      {std::string("\x82\x7E\x00", 3), false, 1000, 0, 0, "binary"},     // incomplete length
+  };
+  for (const Case& c : cases) {
+    wsFrame frame = wsDecodeFrame(c.bytes, c.limit, c.requireMask);
+    EXPECT_EQ(frame.error, c.error) << Hex(c.bytes);
+    EXPECT_EQ(frame.size, c.size) << Hex(c.bytes);
+    EXPECT_EQ(frame.type, c.type) << Hex(c.bytes);
+  }
+}
+
+TEST(WsFrameTest, OneReadWithTwoFramesGivesTheFirst) {
+  std::string two = wsEncodeFrame(kWsOpText, "ab", 2, true, 0x01020304) +
+                    wsEncodeFrame(kWsOpText, "cd", 2, true, 0x05060708);
+  wsFrame frame = wsDecodeFrame(two, 100);
+  EXPECT_EQ(frame.payload, "ab");
+  ASSERT_EQ(frame.size, 8u);
+  frame = wsDecodeFrame(two.substr(frame.size), 100);
+  EXPECT_EQ(frame.payload, "cd");
+}
+
+TEST(WsFrameTest, EncodedLengths) {
+  std::string p200(200, 'x'), p70000(70000, 'y');
+  std::string f = wsEncodeFrame("text", p200);
+  EXPECT_EQ(Hex(f.substr(0, 4)), "817e00c8");
+  EXPECT_EQ(f.size(), 204u);
+  f = wsEncodeFrame("text", p70000);
+  EXPECT_EQ(Hex(f.substr(0, 10)), "817f0000000000011170");
+  EXPECT_EQ(f.size(), 70010u);
+  EXPECT_EQ(Hex(wsEncodeFrame("pong", "abc")), "8a03616263");
+  EXPECT_EQ(Hex(wsEncodeFrame("binary", std::string("\0\1", 2))), "82020001");
+  EXPECT_EQ(wsEncodeFrame("nonsense", "x"), "");
+  EXPECT_EQ(Hex(wsEncodeCloseFrame(1000, "bye")), "880503e8627965");
+  EXPECT_EQ(wsEncodeCloseFrame(1000, std::string(300, 'r')).size(), 2u + 125u);
+}
+
+TEST(WsFrameTest, MaskedRoundTripAtEveryLengthClass) {
+  for (size_t n : {0, 1, 125, 126, 65535, 65536, 100000}) {
+    std::string payload(n, '\0');
+    for (size_t i = 0; i < n; i++) payload[i] = char(i * 31 + 7);
+    std::string frame = wsEncodeFrame(kWsOpBinary, payload.data(), n, true, 0xA1B2C3D4);
+    wsFrame decoded = wsDecodeFrame(frame, 1 << 20);
+    EXPECT_EQ(decoded.error, 0) << n;
+    EXPECT_EQ(decoded.size, frame.size()) << n;
+    EXPECT_TRUE(decoded.payload == payload) << n;
+  }
+}
+
+TEST(WsFrameTest, Utf8Validation) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA7\xC3\xA3o", true},           // ção
+      {"\xE2\x82\xAC", true},                // euro sign
+      {"\xF0\x9F\x98\x80", true},            // emoji
+      {"\xC3", false},                       // cut
+      {"\xC0\xAF", false},                   // overlong
+      {"\xE0\x80\xAF", false},               // overlong
+      {"\xED\xA0\x80", false},               // surrogate
+      {"\xF4\x90\x80\x80", false},           // above U+10FFFF
+      {"\x80", false},                       // lone continuation
+      {"\xE2\x82", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wsIsValidUtf8(c.text.data(), c.text.size()), c.valid) << Hex(c.text);
+}
+
+}  // namespace
