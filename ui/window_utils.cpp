@@ -100,6 +100,33 @@ int VYNLinkThreadInput(HWND window, HWND target, int attach) {
   return 1;
 }
 
+BOOL CALLBACK CollectVisibleChildRegion(HWND child, LPARAM state) {
+  auto* s = reinterpret_cast<ChildRegionState*>(state);
+  // The style bit: the parent itself may not be shown yet.
+  if (!s || GetParent(child) != s->parent || !(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) return TRUE;
+  RECT r = {};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, s->parent, reinterpret_cast<POINT*>(&r), 2);
+  if (s->region) {
+    HRGN cut = CreateRectRgnIndirect(&r);
+    if (cut) {
+      CombineRgn(s->region, s->region, cut, RGN_DIFF);
+      DeleteObject(cut);
+    }
+  }
+  if (s->dc) ExcludeClipRect(s->dc, r.left, r.top, r.right, r.bottom);
+  return TRUE;
+}
+
+int ExcludeChildWindows(HWND window, HRGN region, HDC dc) {
+  ChildRegionState state;
+  state.parent = window;
+  state.region = region;
+  state.dc = dc;
+  EnumChildWindows(window, CollectVisibleChildRegion, reinterpret_cast<LPARAM>(&state));
+  return 1;
+}
+
 BOOL CALLBACK VYNSetTitleEnumProc(HWND window, LPARAM text) {
   VYNSetWindowTitle(reinterpret_cast<const char*>(text), window);
   return TRUE;

@@ -39,6 +39,20 @@ LRESULT EraseBackgroundNow(HWND window, HDC dc);
 // (the calling thread for a null window) to the target window's thread and
 // remembers the target in the window object. 1 when done.
 int VYNLinkThreadInput(HWND window, HWND target, int attach);
+// State of CollectVisibleChildRegion: the parent whose direct children are
+// collected, a region to cut them out of (or null) and a DC whose clip
+// excludes them (or null).
+struct ChildRegionState {
+  HWND parent = nullptr;
+  HRGN region = nullptr;
+  HDC dc = nullptr;
+};
+// EnumChildWindows callback (lparam: ChildRegionState*): cuts each visible
+// direct child's rectangle (parent client coordinates) out of the region
+// and out of the DC's clip. Always TRUE.
+BOOL CALLBACK CollectVisibleChildRegion(HWND child, LPARAM state);
+// Runs CollectVisibleChildRegion over the window's children. Returns 1.
+int ExcludeChildWindows(HWND window, HRGN region, HDC dc);
 // Sets the text of every window of an enumeration (lparam: the text).
 BOOL CALLBACK VYNSetTitleEnumProc(HWND window, LPARAM text);
 

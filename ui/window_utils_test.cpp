@@ -306,3 +306,22 @@ TEST(WindowUtilsTest, ReleaseCallbacksFreeWhatTheNodesHold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowUtilsTest, VisibleChildrenAreCutOutOfARegion) {
+  HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND shown = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent, nullptr, nullptr,
+                               nullptr);
+  HWND hidden = CreateWindowExA(0, "STATIC", "", WS_CHILD, 50, 50, 20, 20, parent, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(shown && hidden);
+  HRGN region = CreateRectRgn(0, 0, 100, 100);
+  EXPECT_EQ(ExcludeChildWindows(parent, region, nullptr), 1);
+  EXPECT_FALSE(PtInRegion(region, 15, 15));  // under the visible child
+  EXPECT_TRUE(PtInRegion(region, 55, 55));   // the hidden one stays
+  EXPECT_TRUE(PtInRegion(region, 5, 5));
+  DeleteObject(region);
+  DestroyWindow(parent);
+}
+
+}  // namespace
