@@ -2,6 +2,8 @@
 // effects.
 #include "ui/skin_image.h"
 
+#include <objidl.h>
+#include <gdiplus.h>
 #include <png.h>
 #include <setjmp.h>
 #include <shellapi.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "package/load_cache.h"
+#include "runtime/charset.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/macro_table.h"
@@ -581,6 +584,48 @@ int SKINLoadOverlays(VYNBASESKIN* skin) {
   LoadPart(skin, &skin->imageList);
   LoadPart(skin, &skin->overlay);
   return 1;
+}
+
+int SKINGetEncoderClsid(const wchar_t* mimeType, CLSID* out) {
+  if (!mimeType || !out) return -1;
+  UINT count = 0, size = 0;
+  if (Gdiplus::DllExports::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
+    return -1;
+  }
+  auto* codecs = static_cast<Gdiplus::ImageCodecInfo*>(MemAlloc(size));
+  int index = -1;
+  if (Gdiplus::DllExports::GdipGetImageEncoders(count, size, codecs) == Gdiplus::Ok) {
+    for (UINT i = 0; i < count; ++i) {
+      if (codecs[i].MimeType && wcscmp(codecs[i].MimeType, mimeType) == 0) {
+        *out = codecs[i].Clsid;
+        index = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  MemFree(codecs);
+  return index;
+}
+
+int SKINSaveImageToFile(const char* path, SkinGdipImage* image) {
+  if (!path || !image || !image->image) return 0;
+  static const struct {
+    const char* extension;
+    const wchar_t* mime;
+  } kEncoders[] = {{"bmp", L"image/bmp"}, {"jpg", L"image/jpeg"}, {"gif", L"image/gif"},
+                   {"tif", L"image/tiff"}, {"png", L"image/png"}};
+  std::string extension = LowerExtension(path);
+  const wchar_t* mime = nullptr;
+  for (const auto& entry : kEncoders) {
+    if (extension == entry.extension) mime = entry.mime;
+  }
+  CLSID encoder;
+  if (!mime || SKINGetEncoderClsid(mime, &encoder) < 0) return 0;
+  wchar_t* widePath = AnsiToWideAlloc(path, 0);
+  image->status = Gdiplus::DllExports::GdipSaveImageToFile(
+      static_cast<Gdiplus::GpImage*>(image->image), widePath, &encoder, nullptr);
+  MemFree(widePath);
+  return image->status == Gdiplus::Ok ? 1 : 0;
 }
 
 // --- Drawing ---

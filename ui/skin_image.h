@@ -109,6 +109,17 @@ int SKINLoadOverlays(VYNBASESKIN* skin);
 // Copies the seven effect words into the record; 0 for a null effect.
 int SKINCopyImageEffect(const LONG effect[7], GdiObjectRecord* record);
 
+// A GDI+ image (GpImage*, not owned) and the status of its last save.
+struct SkinGdipImage {
+  void* image = nullptr;
+  int status = 0;
+};
+// Saves through the GDI+ encoder of the extension (bmp, jpg, gif, tif,
+// png; letter case ignored; others are not saved). 1 when saved.
+int SKINSaveImageToFile(const char* path, SkinGdipImage* image);
+// Index of the GDI+ encoder of the MIME type with its class id, or -1.
+int SKINGetEncoderClsid(const wchar_t* mimeType, CLSID* out);
+
 // How a failed part image is reported to the user (title, message). The
 // default shows the "Alert" message box; tests install their own.
 typedef void (*SkinAlertHandler)(const char* title, const char* message);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,160 @@ TEST(SkinImages, HandlesGoWithTheirRecordsAndTheCache) {
   EXPECT_EQ(GetObjectType(handles[1]), 0u);
   ExpireImageCache();
   EXPECT_EQ(GetObjectType(handles[2]), 0u);
+}
+
+// An icon file with 32-bit entries of the given sizes.
+std::vector<BYTE> IconFile(std::initializer_list<int> sizes) {
+  std::vector<BYTE> file(6 + 16 * sizes.size());
+  file[2] = 1;
+  file[4] = static_cast<BYTE>(sizes.size());
+  size_t entry = 6;
+  for (int size : sizes) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = size;
+    header.biHeight = size * 2;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    std::vector<BYTE> image(reinterpret_cast<BYTE*>(&header),
+                            reinterpret_cast<BYTE*>(&header) + sizeof(header));
+    image.resize(image.size() + size * size * 4, 0xC0);
+    image.resize(image.size() + size * ((size + 31) / 32 * 4), 0);
+    DWORD bytes = static_cast<DWORD>(image.size()), offset = static_cast<DWORD>(file.size());
+    file[entry] = static_cast<BYTE>(size);
+    file[entry + 1] = static_cast<BYTE>(size);
+    file[entry + 4] = 1;
+    file[entry + 6] = 32;
+    memcpy(&file[entry + 8], &bytes, 4);
+    memcpy(&file[entry + 12], &offset, 4);
+    file.insert(file.end(), image.begin(), image.end());
+    entry += 16;
+  }
+  return file;
+}
+
+TEST(SkinDecodeICO, PicksTheEntryOfTheSize) {
+  std::vector<BYTE> file = IconFile({16, 32});
+  struct Case {
+    LONG size;
+    int width;  // 0: no icon
+  } cases[] = {{16, 16}, {32, 32}, {24, 0}, {0, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    MemoryImage reader(file.data(), file.size());
+    HICON icon = SKINDecodeICO(&reader, c.size);
+    if (!c.width) {
+      EXPECT_EQ(icon, nullptr);
+      continue;
+    }
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap = {};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, c.width);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+  // Entries pointing outside the file, and directories longer than it.
+  std::vector<BYTE> badOffset = file;
+  DWORD outside = 1 << 20;
+  memcpy(&badOffset[6 + 12], &outside, 4);
+  std::vector<BYTE> shortDirectory(file.begin(), file.begin() + 10);
+  for (const auto* data : {&badOffset, &shortDirectory}) {
+    MemoryImage reader(data->data(), data->size());
+    HICON icon = SKINDecodeICO(&reader, 16);
+    EXPECT_EQ(icon, nullptr);
+    if (icon) DestroyIcon(icon);
+  }
+}
+
+std::string TempPath(const char* name) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return std::string(temp) + "vyncc_skin_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+}
+
+void WriteBytes(const std::string& path, const void* data, size_t size) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+}
+
+TEST(SkinLoadMaskRegion, ReadsRegionDataAndRefusesShortFiles) {
+  HRGN shape = CreateRectRgn(0, 0, 4, 4);
+  HRGN hole = CreateRectRgn(1, 1, 2, 2);
+  CombineRgn(shape, shape, hole, RGN_DIFF);
+  DeleteObject(hole);
+  DWORD size = GetRegionData(shape, 0, nullptr);
+  std::vector<BYTE> data(size);
+  GetRegionData(shape, size, reinterpret_cast<RGNDATA*>(data.data()));
+  DeleteObject(shape);
+  std::string path = TempPath("frame.mask");
+  WriteBytes(path, data.data(), data.size());
+  LockedSharedPointer<HGDIOBJ> region;
+  ASSERT_TRUE(SKINLoadMaskRegion(path.c_str(), nullptr, &region, nullptr));
+  HRGN loaded = static_cast<HRGN>(*region.Get());
+  EXPECT_TRUE(PtInRegion(loaded, 0, 0));
+  EXPECT_FALSE(PtInRegion(loaded, 1, 1));
+  EXPECT_TRUE(PtInRegion(loaded, 3, 3));
+
+  // A count of rectangles the file does not hold is refused.
+  WriteBytes(path, data.data(), data.size() - sizeof(RECT));
+  LockedSharedPointer<HGDIOBJ> refused;
+  EXPECT_FALSE(SKINLoadMaskRegion(path.c_str(), nullptr, &refused, nullptr));
+  EXPECT_FALSE(refused.IsSet());
+  DeleteFileA(path.c_str());
+
+  // Any other file: the opaque pixels of an image.
+  LockedSharedPointer<HGDIOBJ> fromImage;
+  SkinPart part;
+  ASSERT_TRUE(SKINLoadMaskRegion(SkinFixture("skin-frame-corners.png").c_str(), nullptr,
+                                 &fromImage, &part));
+  EXPECT_FALSE(PtInRegion(static_cast<HRGN>(*fromImage.Get()), 0, 0));
+  EXPECT_TRUE(PtInRegion(static_cast<HRGN>(*fromImage.Get()), 1, 0));
+}
+
+TEST(SkinSaveImageToFile, EncodersByExtension) {
+  LONG hasAlpha = 0;
+  std::vector<BYTE> png = ReadFixture("skin-rgb-3x2.png");
+  HBITMAP bitmap = SKINDecodePNG(&hasAlpha, png.size(), png.data());
+  ASSERT_NE(bitmap, nullptr);
+  Gdiplus::GpBitmap* gdip = nullptr;
+  ASSERT_EQ(Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &gdip), Gdiplus::Ok);
+  SkinGdipImage image;
+  image.image = gdip;
+  struct Case {
+    const char* name;
+    int saved;
+  } cases[] = {{"out.png", 1}, {"out.BMP", 1}, {"out.JPG", 1}, {"out.jpeg", 0},
+               {"out.tiff", 0}, {"out", 0}};
+  for (const Case& c : cases) {
+    std::string path = TempPath(c.name);
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(SKINSaveImageToFile(path.c_str(), &image), c.saved) << c.name;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.saved == 1) << c.name;
+    DeleteFileA(path.c_str());
+  }
+  // The saved PNG decodes to the same pixels.
+  std::string path = TempPath("roundtrip.png");
+  ASSERT_TRUE(SKINSaveImageToFile(path.c_str(), &image));
+  LockedSharedPointer<GdiObjectRecord> again;
+  SKINLoadImage(path.c_str(), &again, 0, nullptr, nullptr);
+  ASSERT_NE(again->handle, nullptr);
+  DIBSECTION dib;
+  ASSERT_TRUE(SkinIsDIB32(again->handle, &dib));
+  EXPECT_EQ(SkinDIBRow(dib, 1)[2] & 0xFFFFFF, 0xC86432u);
+  EXPECT_EQ(SkinDIBRow(dib, 0)[0] & 0xFFFFFF, 0x0A141Eu);
+  DeleteFileA(path.c_str());
+  CLSID clsid;
+  EXPECT_GE(SKINGetEncoderClsid(L"image/png", &clsid), 0);
+  EXPECT_EQ(SKINGetEncoderClsid(L"image/none", &clsid), -1);
+  Gdiplus::DllExports::GdipDisposeImage(gdip);
+  DeleteObject(bitmap);
+  ExpireImageCache();
 }
 
 }  // namespace

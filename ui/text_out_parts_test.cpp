@@ -1,0 +1,122 @@
+#include "ui/text_out_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/audio_analyser.h"
+
+namespace {
+
+std::vector<std::pair<std::wstring, LONG>> Tokens(const wchar_t* text, wchar_t open = L'[',
+                                                  wchar_t close = L']') {
+  std::vector<std::pair<std::wstring, LONG>> tokens;
+  KeyedList* list = VYNTextOutTokenize(text, open, close);
+  if (!list) return tokens;
+  for (LONG i = 0; i < list->Count(); ++i) {
+    LLITEM* node = list->GetNodeAt(i);
+    tokens.emplace_back(static_cast<const wchar_t*>(node->key), TextOutTokenKind(node));
+  }
+  KeyedList::Delete(list);
+  return tokens;
+}
+
+TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
+  using T = std::vector<std::pair<std::wstring, LONG>>;
+  struct Case {
+    const wchar_t* text;
+    T expected;
+  } cases[] = {
+      {L"a [b] c", T{{L"a", 1}, {L" ", 1}, {L"b", 2}, {L"", 1}, {L" ", 1}, {L"c", 1}}},
+      {L"x\\[y]", T{{L"x[y]", 1}}},
+      {L"one\r\ntwo\tthree", T{{L"onetwothree", 1}}},
+      {L"[font size=3]Hi", T{{L"font size=3", 2}, {L"Hi", 1}}},
+      {L"open [tag", T{{L"open", 1}, {L" ", 1}, {L"[tag", 1}}},
+      {L"a\\\\b", T{{L"a\\b", 1}}},
+      {L"", T{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tokens(c.text), c.expected) << std::string(c.text, c.text + wcslen(c.text));
+  }
+  EXPECT_EQ(Tokens(L"<b>x", L'<', L'>'), (T{{L"b", 2}, {L"x", 1}}));
+  EXPECT_EQ(VYNTextOutTokenize(nullptr, L'[', L']'), nullptr);
+}
+
+TEST(TextOutGetAttribute, NamesValuesAndBounds) {
+  double number = 0;
+  EXPECT_TRUE(TextOutGetAttribute(L"rotate", L"def orgleft=4 rotate = 90", L"=%lg", &number));
+  EXPECT_DOUBLE_EQ(number, 90);
+  EXPECT_FALSE(TextOutGetAttribute(L"left", L"def orgleft=4", L"=%lg", &number));
+  wchar_t text[8];
+  EXPECT_TRUE(TextOutGetAttribute(L"mirror", L"def;mirror=\"yes please\"", L"=%s", text, 8));
+  EXPECT_STREQ(text, L"yes ple");  // cut to the buffer
+  EXPECT_TRUE(TextOutGetAttribute(L"FACE", L"font face=Arial size=3", L"=%s", text, 8));
+  EXPECT_STREQ(text, L"Arial");
+  EXPECT_FALSE(TextOutGetAttribute(L"face", L"font face=Arial", L"=%s", text, 0));
+  EXPECT_FALSE(TextOutGetAttribute(L"size", L"font size", L"=%lg", &number));
+}
+
+TEST(SkinApplyEffectAlpha, FadeScalesOnlyTheAlpha) {
+  EXPECT_EQ(SKINApplyEffectAlpha(0xFF123456, 2, 60), 0x99123456u);  // 153
+  EXPECT_EQ(SKINApplyEffectAlpha(0x00123456, 2, 60), 0x00123456u);
+  EXPECT_EQ(SKINApplyEffectAlpha(0xFF123456, 0, 60), 0xFF123456u);
+  EXPECT_EQ(SKINApplyEffectAlpha(0x80FFFFFF, 2, 100), 0x80FFFFFFu);
+}
+
+TEST(TextOutManager, AttachedToTheWindowAndFreedWithIt) {
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  TextOutManager* manager = VYNTextOutManagerAttach(window);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->window, window);
+  EXPECT_TRUE(IsRectEmpty(&manager->rect));
+  EXPECT_EQ(VYNTextOutManagerGet(window), manager);
+  VYNTextOutManagerDetach(window);
+  EXPECT_EQ(VYNTextOutManagerGet(window), nullptr);
+  DestroyWindow(window);
+}
+
+TEST(TextOutItems, FreeCallbackChecksTheNode) {
+  KeyedList* list = KeyedList::Create();
+  TextOutItem* item = new TextOutItem();
+  item->buffer.Assign("cached");
+  LLITEM* node = list->InsertString("font", 0, kListAppend, item, nullptr);
+  ASSERT_NE(node, nullptr);
+  node->releaseCallback = VYNTextOutFontItemFree;
+  KeyedList::Delete(list);  // frees the item through the callback
+  char notANode[sizeof(LLITEM)] = {};
+  EXPECT_EQ(VYNTextOutFontItemFree(reinterpret_cast<LLITEM*>(notANode), nullptr), 0);
+}
+
+TEST(AudioAnalyser, ResetClearsValuesAndKeepsBuffers) {
+  AudioAnalyser* analyser = AudioAnalyserCreate(8, 2, 64);
+  ASSERT_NE(analyser, nullptr);
+  analyser->levels[15] = 7;
+  analyser->peakLevels[3] = 9;
+  analyser->channelPeaks[1] = 100;
+  analyser->samples[127] = -5;
+  analyser->work[3][63] = 1.5;
+  analyser->spectrum[1][32].smoothed = 2.5;
+  analyser->samplesWritten = 10;
+  analyser->flags = 3;
+  double* work = analyser->work[0];
+  VYNAudioAnalyserReset(analyser);
+  EXPECT_EQ(analyser->levels[15], 0);
+  EXPECT_EQ(analyser->peakLevels[3], 0);
+  EXPECT_EQ(analyser->channelPeaks[1], 0);
+  EXPECT_EQ(analyser->samples[127], 0);
+  EXPECT_EQ(analyser->work[3][63], 0.0);
+  EXPECT_EQ(analyser->spectrum[1][32].smoothed, 0.0);
+  EXPECT_EQ(analyser->samplesWritten, 0);
+  EXPECT_EQ(analyser->flags, 0u);
+  EXPECT_EQ(analyser->work[0], work);
+  EXPECT_EQ(analyser->size, 64);
+  AudioAnalyserDelete(analyser);
+  EXPECT_EQ(AudioAnalyserCreate(8, 2, 0), nullptr);
+  EXPECT_EQ(AudioAnalyserCreate(8, 2, 1 << 20), nullptr);
+}
+
+}  // namespace
