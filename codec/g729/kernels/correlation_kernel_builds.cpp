@@ -24,6 +24,8 @@ const CorrelateTargetKernelFn kCorrelateTargetKernelBuilds[kDispatchSlots] =
     G729_KERNEL_BUILDS(G729CorrelateTargetKernel);
 const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots] = G729_KERNEL_BUILDS(G729SignCorrectRr);
 const ConvolveFn kConvolveBuilds[kDispatchSlots] = G729_KERNEL_BUILDS(G729Convolve);
+const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729CodebookCorrMatrixKernel);
 
 #undef G729_KERNEL_BUILDS
 

@@ -144,6 +144,47 @@ inline int32_t ShlSat(int32_t v, int32_t s) {
 // Keeps the elements at even positions of a block (odd lanes zero).
 inline __m128i EvenMask() { return _mm_set1_epi32(0x0000FFFF); }
 
+// Where the running sum of distance d after k + 1 products goes in the
+// 616-entry matrix: positions q = 39 - k and p = q - d; the diagonal entry of
+// p for d = 0, the cross-block entry for positions on different tracks whose
+// pair has a block, else -1 (not stored).
+struct MatrixPlaces {
+  int16_t at[40][40];
+};
+constexpr MatrixPlaces BuildMatrixPlaces() {
+  constexpr int32_t kBlock[5][5] = {{-1, 0, 1, 2, 3},
+                                    {-1, -1, 4, 5, 6},
+                                    {-1, -1, -1, 7, 8},
+                                    {-1, -1, -1, -1, -1},
+                                    {-1, -1, -1, -1, -1}};
+  MatrixPlaces m{};
+  for (int32_t d = 0; d < 40; ++d) {
+    for (int32_t k = 0; k < 40; ++k) {
+      int32_t place = -1;
+      if (k + d < 40) {
+        const int32_t q = 39 - k;
+        const int32_t p = q - d;
+        const int32_t tp = p % 5, tq = q % 5;
+        if (d == 0) {
+          place = 8 * tp + p / 5;
+        } else if (tp != tq) {
+          const int32_t a = tp < tq ? tp : tq;
+          const int32_t b = tp < tq ? tq : tp;
+          const int32_t block = kBlock[a][b];
+          if (block >= 0) {
+            const int32_t row = (tp == a ? p : q) / 5;
+            const int32_t col = (tp == a ? q : p) / 5;
+            place = 40 + 64 * block + 8 * row + col;
+          }
+        }
+      }
+      m.at[d][k] = static_cast<int16_t>(place);
+    }
+  }
+  return m;
+}
+constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
+
 }  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
@@ -345,6 +386,44 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
   return StatusOk;
 }
 
+G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
+  int32_t running[40];
+  for (int32_t d = 0; d < 40; ++d) {
+    const int32_t n = 40 - d;
+    // Running sums (modulo 2^32) of h[k] * h[k + d], eight products a turn:
+    // exact 32-bit products from the low and high halves, a prefix sum
+    // inside each group of four, and the carry of the groups before.
+    __m128i carry = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      const __m128i a = Load(h + k);
+      const __m128i b = Load(h + k + d);
+      const __m128i lo = _mm_mullo_epi16(a, b);
+      const __m128i hi = _mm_mulhi_epi16(a, b);
+      __m128i p0 = _mm_unpacklo_epi16(lo, hi);
+      __m128i p1 = _mm_unpackhi_epi16(lo, hi);
+      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 4));
+      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 8));
+      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 4));
+      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 8));
+      p0 = _mm_add_epi32(p0, carry);
+      p1 = _mm_add_epi32(p1, _mm_shuffle_epi32(p0, _MM_SHUFFLE(3, 3, 3, 3)));
+      carry = _mm_shuffle_epi32(p1, _MM_SHUFFLE(3, 3, 3, 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k), p0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k + 4), p1);
+    }
+    uint32_t acc = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
+    for (; k < n; ++k) {
+      acc += static_cast<uint32_t>(static_cast<int32_t>(h[k]) * h[k + d]);
+      running[k] = static_cast<int32_t>(acc);
+    }
+    const int16_t* place = kMatrixPlaces.at[d];
+    for (k = 0; k < n; ++k) {
+      if (place[k] >= 0) rr[place[k]] = running[k];
+    }
+  }
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
 
 void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out, int32_t count,
@@ -374,6 +453,9 @@ void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x, int16
 }
 void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_t* signInv, int32_t* rrCross) {
   G729SignCorrectRr(sign, signInv, rrCross);
+}
+void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
+  G729CodebookCorrMatrixKernel(h, rr);
 }
 PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h, int16_t* y, int32_t length,
                                      int32_t shift) {

@@ -3,7 +3,8 @@
 // open-loop section search on every second sample, the decimated dot
 // product, the integer-lag search of the reduced closed-loop pitch search,
 // the target correlation and the sign correction of the codebook searches and
-// the convolution of the pitch-gain computation. One set per source file
+// the convolution of the pitch-gain computation and the pulse correlation
+// matrix. One set per source file
 // correlation_kernels_<level>.cpp.
 //
 // Every build gives exactly the generic kernel's outputs and status for every
@@ -26,7 +27,8 @@ namespace g729 {
 // (lpc_lsp_kernels.h), G729LagMaxCorrelation (lag_max_correlation.h),
 // G729OpenLoopSectionSearch, G729DecimatedDotProduct and
 // G729ClosedLoopPitchReducedKernel (pitch_kernels.h), G729CorrelateTargetKernel
-// and G729SignCorrectRr (codebook_kernels.h), G729Convolve (pitch_kernels.h).
+// G729SignCorrectRr and G729CodebookCorrMatrixKernel (codebook_kernels.h),
+// G729Convolve (pitch_kernels.h).
 #define G729_DECLARE_CORRELATION_VARIANTS(S)                                                     \
   void G729AutocorrelationLags##S(const int16_t* x, int32_t n, int32_t* out, int32_t count,      \
                                   int32_t shift, int32_t lagStart);                              \
@@ -43,7 +45,8 @@ namespace g729 {
                                     int32_t* scale);                                             \
   void G729SignCorrectRr##S(const int32_t* sign, const int32_t* signInv, int32_t* rrCross);       \
   PrimitiveStatus G729Convolve##S(const int16_t* x, const int16_t* h, int16_t* y, int32_t length, \
-                                  int32_t shift)
+                                  int32_t shift);                                                \
+  void G729CodebookCorrMatrixKernel##S(const int16_t* h, int32_t* rr)
 
 G729_DECLARE_CORRELATION_VARIANTS(_SSE2);
 G729_DECLARE_CORRELATION_VARIANTS(_SSE3);
@@ -65,6 +68,7 @@ using CorrelateTargetKernelFn = void (*)(const int16_t*, const int16_t*, int16_t
                                          int32_t*);
 using SignCorrectRrFn = void (*)(const int32_t*, const int32_t*, int32_t*);
 using ConvolveFn = PrimitiveStatus (*)(const int16_t*, const int16_t*, int16_t*, int32_t, int32_t);
+using CodebookCorrMatrixKernelFn = void (*)(const int16_t*, int32_t*);
 
 // Build of each kernel per dispatch slot.
 extern const AutocorrelationLagsFn kAutocorrelationLagsBuilds[kDispatchSlots];
@@ -75,6 +79,7 @@ extern const ClosedLoopPitchReducedKernelFn kClosedLoopPitchReducedKernelBuilds[
 extern const CorrelateTargetKernelFn kCorrelateTargetKernelBuilds[kDispatchSlots];
 extern const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots];
 extern const ConvolveFn kConvolveBuilds[kDispatchSlots];
+extern const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots];
 
 }  // namespace g729
 

@@ -102,6 +102,13 @@ G729_EQUIVALENCE_CASE(ConvolveBuilds) {
   ctx.Record(y, len);
 }
 
+G729_EQUIVALENCE_CASE(CodebookCorrMatrixKernelBuilds) {
+  const int16_t* h = ctx.Input(40);
+  int32_t* rr = ctx.Output32(616);
+  kCodebookCorrMatrixKernelBuilds[ctx.slot()](h, rr);
+  ctx.Record(rr, 616);
+}
+
 // A heap block holding exactly `v`; the returned pointer is block + at.
 std::unique_ptr<int16_t[]> Exact(const std::vector<int16_t>& v) {
   std::unique_ptr<int16_t[]> p(new int16_t[v.size()]);
@@ -189,6 +196,21 @@ TEST(CorrelationKernelBuilds, ConvolveReadsAndWritesOnlyItsSamples) {
       EXPECT_EQ(kConvolveBuilds[slot](nullptr, h.get(), y.get(), len, 12), StatusNullPointer);
       EXPECT_EQ(kConvolveBuilds[slot](x.get(), h.get(), y.get(), 0, -1), StatusBadArgument);
       EXPECT_EQ(kConvolveBuilds[slot](x.get(), h.get(), y.get(), 0, 1), StatusBadLength);
+    }
+  }
+}
+
+TEST(CorrelationKernelBuilds, CorrelationMatrixOnExactBuffers) {
+  testing::Random r(616);
+  for (int kind = 0; kind < 3; ++kind) {
+    auto h = Exact(Samples(r, 40, kind));
+    std::vector<int32_t> want(616, 0x5A5A5A5A);
+    kCodebookCorrMatrixKernelBuilds[0](h.get(), want.data());
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      std::unique_ptr<int32_t[]> rr(new int32_t[616]);
+      for (int i = 0; i < 616; ++i) rr[i] = 0x5A5A5A5A;
+      kCodebookCorrMatrixKernelBuilds[slot](h.get(), rr.get());
+      EXPECT_EQ(std::vector<int32_t>(rr.get(), rr.get() + 616), want) << "slot " << slot;
     }
   }
 }

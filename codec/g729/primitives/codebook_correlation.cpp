@@ -25,29 +25,39 @@ PrimitiveStatus G729CorrelateTarget(const int16_t* h, const int16_t* x, int32_t 
   return CorrelateTargetAt<kSlotGeneric>(h, x, len, d);
 }
 
-PrimitiveStatus G729CodebookCorrMatrix(const int16_t* h, G729CorrelationMatrix* rr) {
+namespace {
+
+// The body of every slot: the slot's vector primitives and matrix kernel.
+template <int32_t kSlot>
+PrimitiveStatus CodebookCorrMatrixAt(const int16_t* h, G729CorrelationMatrix* rr) {
   if (h == nullptr || rr == nullptr) return StatusNullPointer;
   constexpr int32_t kLen = kG729SubframeLength;
   int32_t energy = 0;
-  VecDotProduct16(h, h, kLen, &energy, 0);
+  VecDotProduct16_Dispatch.CallSlot(kSlot, h, h, kLen, &energy, 0);
   alignas(32) int16_t scaled[kLen];
   const int32_t e = energy >> 15;
   if (e <= 0) {
-    VecZero16(scaled, kLen);
+    VecZero16_Dispatch.CallSlot(kSlot, scaled, kLen);
   } else if (e > 32000) {
-    VecShiftRight16(h, 1, scaled, kLen);
+    VecShiftRight16_Dispatch.CallSlot(kSlot, h, 1, scaled, kLen);
   } else {
-    VecShiftLeft16(h, (Norm32(energy) - 1) >> 1, scaled, kLen);
+    VecShiftLeft16_Dispatch.CallSlot(kSlot, h, (Norm32(energy) - 1) >> 1, scaled, kLen);
   }
-  G729CodebookCorrMatrixKernel(scaled, rr->value);
+  kCodebookCorrMatrixKernelBuilds[kSlot](scaled, rr->value);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729CodebookCorrMatrix(const int16_t* h, G729CorrelationMatrix* rr) {
+  return CodebookCorrMatrixAt<kSlotGeneric>(h, rr);
 }
 
 G729_DISPATCH_ROW(G729CorrelateTarget, G729CorrelateTarget, CorrelateTargetAt<kSlotSse2>,
                   CorrelateTargetAt<kSlotSse3>, CorrelateTargetAt<kSlotSsse3>,
                   CorrelateTargetAt<kSlotSse41>, CorrelateTargetAt<kSlotAvx>);
-G729_DISPATCH_ROW(G729CodebookCorrMatrix, G729CodebookCorrMatrix, G729CodebookCorrMatrix,
-                  G729CodebookCorrMatrix, G729CodebookCorrMatrix, G729CodebookCorrMatrix,
-                  G729CodebookCorrMatrix);
+G729_DISPATCH_ROW(G729CodebookCorrMatrix, G729CodebookCorrMatrix, CodebookCorrMatrixAt<kSlotSse2>,
+                  CodebookCorrMatrixAt<kSlotSse3>, CodebookCorrMatrixAt<kSlotSsse3>,
+                  CodebookCorrMatrixAt<kSlotSse41>, CodebookCorrMatrixAt<kSlotAvx>);
 
 }  // namespace g729
