@@ -84,6 +84,8 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
     return;
   }
   trace("MESSAGE", -1, "Server started. Now listening on port " + std::to_string(boundPort_));
+  // Set here, not in run(), so that a stop() before run() starts is not lost.
+  InterlockedExchange(&running_, 1);
   if (hook_) hook_->OnServerStartup(this);
 }
 
@@ -107,7 +109,6 @@ int wsServer::clientCount() {
 
 void wsServer::run() {
   if (failed()) return;
-  InterlockedExchange(&running_, 1);
   while (running_) {
     fd_set readSet;
     FD_ZERO(&readSet);
@@ -211,8 +212,10 @@ bool wsServer::handleInput(int id) {
   Client& client = clients_[id];
   if (!client.open) {
     size_t end = client.input.find("\r\n\r\n");
-    if (end == std::string::npos) {
-      if (client.input.size() <= kWsMaxHandshakeSize) return true;  // wait for the rest
+    if (end == std::string::npos || end + 4 > kWsMaxHandshakeSize) {
+      if (end == std::string::npos && client.input.size() <= kWsMaxHandshakeSize) {
+        return true;  // wait for the rest
+      }
       sendRaw(id, wsHttpErrorReply(431, "Request Header Fields Too Large",
                                    "Request head too long\r\n"));
       disconnect(id, "Handshake too long");

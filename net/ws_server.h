@@ -73,7 +73,8 @@ class wsServer : public wsServerInterface {
   wsServer(const wsServer&) = delete;
   wsServer& operator=(const wsServer&) = delete;
 
-  // The select loop; returns after stop(). When it returns every client
+  // The select loop; returns after stop() (at once when stop() came first or
+  // the start failed). When it returns every client
   // has been sent a close frame (1001) and its socket closed.
   void run();
 
@@ -114,7 +115,7 @@ class wsServer : public wsServerInterface {
   void dropClient(int id);
   void wakeLoop();
 
-  volatile LONG running_ = 0;
+  volatile LONG running_ = 0;  // set once listening, cleared by stop()
   volatile LONG failed_ = 0;
   wsHookInterface* hook_;
   SOCKET listening_ = INVALID_SOCKET;

@@ -109,4 +109,14 @@ build_arch() { # $1 = x86_64 | i686
 }
 build_arch x86_64
 build_arch i686
+# The WebSocket client the network tests run as a real peer (node, from the npm registry).
+if [ ! -f "$deps/node/node_modules/ws/package.json" ]; then
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+  fi
+  mkdir -p "$deps/node"
+  npm install --prefix "$deps/node" --no-audit --no-fund --silent ws@8 >/dev/null
+fi
 echo "deps: ready in $deps"
