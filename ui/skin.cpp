@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/window_timers.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin_defs.h"
 
@@ -95,7 +96,7 @@ VYNBASESKIN::VYNBASESKIN() : TaggedRecord(kVYNBASESKINTag) {
 }
 
 VYNBASESKIN::~VYNBASESKIN() {
-  if (hoverTimer && binding.window) KillTimer(binding.window, kHoverTimerId);
+  if (hoverTimer && binding.window) KillW32Timer(kHoverTimerId, binding.window);
   hoverTimer = 0;
   SKINClearImages(this);
   namedSetName.Free();

@@ -5,6 +5,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/text.h"
+#include "runtime/window_timers.h"
 #include "ui/skin_draw.h"
 
 namespace {
@@ -351,11 +352,15 @@ int SKINMouseEvent(LONG a, LONG event, VYNBASESKIN* skin) {
     layer.changed = 0;
   }
   if (s == 1 && a >= 0 && window) {
-    skin->hoverTimer = SetTimer(window, kSkinHoverTimerId, kSkinHoverIntervalMs, nullptr) ? 1 : 0;
+    // The timer carries the layer (GetW32TimerData); hoverLayer keeps it too.
+    skin->hoverTimer = SetW32Timer(window, kSkinHoverTimerId, kSkinHoverIntervalMs, nullptr,
+                                   reinterpret_cast<void*>(static_cast<INT_PTR>(a)))
+                           ? 1
+                           : 0;
     skin->hoverLayer = a;
   }
   if (skin->hoverTimer && outside && s == 0) {
-    if (window) KillTimer(window, kSkinHoverTimerId);
+    if (window) KillW32Timer(kSkinHoverTimerId, window);
     skin->hoverTimer = 0;
     skin->hoverLayer = -1;
     SKINSetStateFlags(0, skin, TRUE);

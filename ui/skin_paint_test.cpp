@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "runtime/window_timers.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 
@@ -453,7 +454,12 @@ TEST_F(SkinWindowTest, ClickRunsOnlyOnReleaseOverThePressedLayer) {
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(s->pressedLayer, -1);
   EXPECT_EQ(s->stateFlags & 0xFFFF, 1u);
-  KillTimer(window.get(), kSkinHoverTimerId);
+  EXPECT_EQ(s->hoverTimer, 1);
+  W32TimerRecord timer = {};
+  EXPECT_TRUE(GetW32TimerRecord(window.get(), kSkinHoverTimerId, &timer));
+  EXPECT_EQ(timer.data, nullptr);  // it carries layer 0
+  EXPECT_EQ(timer.interval, kSkinHoverIntervalMs);
+  KillW32Timer(kSkinHoverTimerId, window.get());
   s->hoverTimer = 0;
   SKINSetSystemActions(SkinSystemActions());
 }
