@@ -36,6 +36,7 @@ void JitterBuffer::ResetLocked() {
   packets_.clear();
   haveReference_ = false;
   playing_ = false;
+  rebuffering_ = false;
   decoded_.clear();
   lastFrame_.clear();
   repeats_ = 0;
@@ -122,9 +123,13 @@ bool JitterBuffer::GetFrame(int16_t* out) {
       decoded_.clear();
     }
   }
+  if (playing_ && rebuffering_ &&
+      BufferedEnd() - nextTimestamp_ >= static_cast<int64_t>(rate_) * kTargetMs / 1000) {
+    rebuffering_ = false;
+  }
   if (playing_) {
     // Decode packets in order until a frame's worth is ready.
-    while (static_cast<int>(decoded_.size()) < frame_ && !packets_.empty()) {
+    while (!rebuffering_ && static_cast<int>(decoded_.size()) < frame_ && !packets_.empty()) {
       int64_t want = nextTimestamp_ + static_cast<int64_t>(decoded_.size());
       auto it = packets_.begin();
       if (it->first > want) break;  // a gap at the front
@@ -149,6 +154,7 @@ bool JitterBuffer::GetFrame(int16_t* out) {
       repeats_ = 0;
       emptyFrames_ = 0;
       speech = true;
+      nextTimestamp_ += frame_;
     } else {
       // A gap: repeat the last frame at falling level, then silence. What was
       // decoded before the gap is played first.
@@ -163,14 +169,24 @@ bool JitterBuffer::GetFrame(int16_t* out) {
         for (int i = have; i < frame_; i++) out[i] = 0;
       }
       decoded_.clear();
-      if (packets_.empty() && ++emptyFrames_ >= kIdleFramesBeforeRestart) {
-        // Nothing arrives (silence suppression, hold, the end): buffer anew.
-        playing_ = false;
-        haveReference_ = false;
-        lastFrame_.clear();
+      if (!packets_.empty() && !rebuffering_) {
+        // Later packets are here: the missing stretch was lost; play on past it.
+        nextTimestamp_ += frame_;
+      } else {
+        // Nothing more has arrived (the sender or the network stalled): hold
+        // the play position and gather 40 ms again, so that a late burst is
+        // played rather than dropped.
+        nextTimestamp_ += have;
+        rebuffering_ = true;
+        if (packets_.empty() && ++emptyFrames_ >= kIdleFramesBeforeRestart) {
+          // Nothing arrives (silence suppression, hold, the end): start anew.
+          playing_ = false;
+          rebuffering_ = false;
+          haveReference_ = false;
+          lastFrame_.clear();
+        }
       }
     }
-    nextTimestamp_ += frame_;
   } else {
     memset(out, 0, sizeof(int16_t) * frame_);
   }

@@ -2,8 +2,11 @@
 // kept by timestamp; playout starts once 40 ms are buffered and pulls 10-ms
 // frames in timestamp order, decoding on the way. A missing stretch is
 // concealed by repeating the last frame (at half level, at most twice) and
-// then silence; packets that arrive after their time are dropped; when more
-// than 120 ms pile up the oldest go, down to 60 ms.
+// then silence. A stretch is skipped when later packets have arrived (a
+// loss); when nothing has, the play position is held until 40 ms are
+// buffered again (a stall), so the delay follows the network. Packets that
+// arrive after their time are dropped; when more than 120 ms pile up the
+// oldest go, down to 60 ms.
 //
 // Threads: Insert (receive thread) and GetFrame (playout thread) may run at
 // once; the buffer has its own lock.
@@ -75,6 +78,7 @@ class JitterBuffer {
   bool haveReference_ = false;
   int64_t reference_ = 0;   // extended timestamp the unwrapping is relative to
   bool playing_ = false;
+  bool rebuffering_ = false;   // ran dry: holding the play position until 40 ms are back
   int64_t nextTimestamp_ = 0;  // extended timestamp of the next sample to play
   std::vector<int16_t> decoded_;  // decoded samples not yet played
   std::vector<int16_t> lastFrame_;

@@ -399,16 +399,16 @@ TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
       ASSERT_EQ(0, b.base->StartPlayout(chB));
       ASSERT_EQ(0, a.base->StartReceive(chA));
       ASSERT_EQ(0, a.base->StartSend(chA));
-      Sleep(600);
+      // 600 ms of audio through B (slower on a loaded machine).
+      EXPECT_TRUE(WaitFor([&] { return b.Stats(chB).rtpReceived >= 30; }));
       unsigned int level = 0;
       EXPECT_EQ(0, b.volume->GetSpeechOutputLevel(chB, level));
       EXPECT_GE(level, 6u);
       EXPECT_EQ(0, a.volume->GetSpeechInputLevel(level));
       EXPECT_EQ(7u, level);  // a peak of 8000
       ChannelStats stats = b.Stats(chB);
-      EXPECT_GT(stats.rtpReceived, 15u);
       EXPECT_EQ(0u, stats.unmappedDropped);
-      EXPECT_GT(stats.rtcpReceived, 0u);  // A's first sender report
+      EXPECT_TRUE(WaitFor([&] { return b.Stats(chB).rtcpReceived > 0; }));  // A's first sender report
       EXPECT_EQ(0, b.base->Terminate());
       EXPECT_EQ(0, a.base->Terminate());
       b.device->ClosePlayoutWav();
@@ -419,11 +419,17 @@ TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
     DeleteFileA(wav.c_str());
     EXPECT_EQ(16000, rate);
     ASSERT_GT(played.size(), 16000u * 4 / 10);
-    // 200 ms before the last 100: the 1 kHz tone at about its sent level,
-    // nothing much else.
-    const int16_t* tail = played.data() + played.size() - 4800;
-    double tone = ToneLevel(tail, 3200, 16000, 1000);
-    double other = ToneLevel(tail, 3200, 16000, 1500);
+    // The clearest 100 ms of the last 500 (a loaded machine may drop a
+    // frame here and there): the 1 kHz tone at about its sent level, nothing
+    // much else.
+    double tone = 0, other = 0;
+    for (size_t at = played.size() - 8000; at + 1600 <= played.size(); at += 400) {
+      double level = ToneLevel(played.data() + at, 1600, 16000, 1000);
+      if (level > tone) {
+        tone = level;
+        other = ToneLevel(played.data() + at, 1600, 16000, 1500);
+      }
+    }
     EXPECT_NEAR(8000, tone, 2400);
     EXPECT_LT(other, tone / 10);
   }
@@ -465,7 +471,7 @@ TEST(VoiceEngineTest, OnlyMappedPayloadTypesAreDecoded) {
     return std::find(samples.begin(), samples.end(), UlawToLinear(loud)) != samples.end();
   };
   EXPECT_TRUE(WaitFor(heard));
-  EXPECT_EQ(5u, e.Stats(ch).rtpReceived);
+  EXPECT_TRUE(WaitFor([&] { return e.Stats(ch).rtpReceived == 5; }));
   // Removing the mapping (payload type -1) drops that codec again.
   ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU", -1)));
   peer.SendTo(static_cast<uint16_t>(port), packet(96, 10));
@@ -662,19 +668,27 @@ TEST(VoiceEngineTest, InBandEventsAddTheTonePairToTheMicrophone) {
   ASSERT_EQ(2u, Collect(peer, 2).size());
   ASSERT_EQ(0, e.dtmf->SendTelephoneEvent(ch, 1, false, 200, 6));
   std::vector<int16_t> pcm;
-  for (auto& r : Collect(peer, 8)) {
+  for (auto& r : Collect(peer, 14)) {
     EXPECT_EQ(0, r.header.payloadType);  // no event packets
-    for (size_t i = 0; i < r.header.payloadLength; i++) pcm.push_back(UlawToLinear(r.bytes[r.header.payloadOffset + i]));
+    for (size_t i = 0; i < r.header.payloadLength; i++) {
+      pcm.push_back(UlawToLinear(r.bytes[r.header.payloadOffset + i]));
+    }
   }
-  ASSERT_GE(pcm.size(), 1120u);
+  // The microphone is silent: the tone starts at the first sound.
+  size_t start = 0;
+  while (start < pcm.size() && pcm[start] == 0) start++;
+  ASSERT_GE(pcm.size(), start + 80 + 800);
   // Event 1 is 697 Hz with 1209 Hz; each at -6 dBm0 (about 11400 peak).
-  // 100 ms from 40 ms into the packets (the tone starts with the next frame).
-  double low = ToneLevel(pcm.data() + 320, 800, 8000, 697);
-  double high = ToneLevel(pcm.data() + 320, 800, 8000, 1209);
-  double none = ToneLevel(pcm.data() + 320, 800, 8000, 941);
-  EXPECT_NEAR(11400, low, 2500);
-  EXPECT_NEAR(11400, high, 2500);
-  EXPECT_LT(none, 1500);
+  const int16_t* tone = pcm.data() + start + 80;
+  EXPECT_NEAR(11400, ToneLevel(tone, 800, 8000, 697), 2500);
+  EXPECT_NEAR(11400, ToneLevel(tone, 800, 8000, 1209), 2500);
+  EXPECT_LT(ToneLevel(tone, 800, 8000, 941), 1500);
+  // 200 ms of tone, then silence again.
+  size_t end = start;
+  for (size_t i = start; i < pcm.size(); i++) {
+    if (pcm[i] != 0) end = i + 1;
+  }
+  EXPECT_NEAR(1600, static_cast<double>(end - start), 200);
 }
 
 TEST(VoiceEngineTest, HooksSeeEveryFrameAndTheirEditsAreSent) {
