@@ -1,0 +1,90 @@
+// Test support: a connected pair of TCP sockets on 127.0.0.1.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+namespace net_test {
+
+class WinsockScope {
+ public:
+  WinsockScope() {
+    WSADATA data;
+    ok_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~WinsockScope() {
+    if (ok_) WSACleanup();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// Owns both ends; closes what is still open.
+struct SocketPair {
+  SOCKET client = INVALID_SOCKET;
+  SOCKET server = INVALID_SOCKET;
+
+  SocketPair() {
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (listener == INVALID_SOCKET ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      if (listener != INVALID_SOCKET) closesocket(listener);
+      return;
+    }
+    client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      server = accept(listener, nullptr, nullptr);
+    }
+    closesocket(listener);
+  }
+  ~SocketPair() {
+    if (client != INVALID_SOCKET) closesocket(client);
+    if (server != INVALID_SOCKET) closesocket(server);
+  }
+  SocketPair(const SocketPair&) = delete;
+  SocketPair& operator=(const SocketPair&) = delete;
+
+  bool ok() const { return client != INVALID_SOCKET && server != INVALID_SOCKET; }
+  // Closes the client end (the server end then reads the close).
+  void CloseClient() {
+    closesocket(client);
+    client = INVALID_SOCKET;
+  }
+};
+
+// Sends bytes from a thread after a pause, so that a reader sees them
+// arrive in a later segment.
+struct DelayedSend {
+  SOCKET socket;
+  const char* data;
+  int length;
+  DWORD delay;
+  bool closeAfter;
+  HANDLE thread = nullptr;
+
+  static DWORD WINAPI Run(void* self) {
+    DelayedSend* send = static_cast<DelayedSend*>(self);
+    Sleep(send->delay);
+    ::send(send->socket, send->data, send->length, 0);
+    if (send->closeAfter) shutdown(send->socket, SD_SEND);
+    return 0;
+  }
+  void Start() { thread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  void Join() {
+    if (thread) {
+      WaitForSingleObject(thread, 10000);
+      CloseHandle(thread);
+      thread = nullptr;
+    }
+  }
+};
+
+}  // namespace net_test
