@@ -1,6 +1,7 @@
 #include "package/package.h"
 
 #include <cstring>
+#include <string>
 
 #include "package/signature.h"
 #include "package/vfs.h"
@@ -575,6 +576,37 @@ int VYNPackageAddFile(VYNPACKAGE* package, const char* entryPath, const char* so
 // ---------------------------------------------------------------------------
 // Changing entries.
 
+namespace {
+
+// Removes the bytes [start, end) of the content.
+void CutEntry(VYNPACKAGE* package, DWORD start, DWORD end) {
+  PackageStream& s = package->stream;
+  memmove(s.content + start, s.content + end, s.size - end);
+  memset(s.content + s.size - (end - start), 0, end - start);
+  s.size -= end - start;
+  s.position = start;
+  package->modified = TRUE;
+}
+
+// A nested package record over an image, under the outer key.
+VYNPACKAGE* OpenNestedImage(const uint8_t* image, DWORD size, const char* name, const char* key) {
+  if (size < kPackageHeaderSize || !HasPackageMagic(image, size)) return nullptr;
+  VYNPACKAGE* nested = new VYNPACKAGE(0, 0);
+  CopyName(nested->name, sizeof(nested->name), name);
+  memcpy(nested->key, key, kPackageKeySize);
+  memcpy(&nested->header, image, kPackageHeaderSize);
+  if (!VYNPackageCheckHeader(nested->key, nested) ||
+      !VYNPackagePrepareContents(nested, image + kPackageHeaderSize, nested->header.flags,
+                                 size - kPackageHeaderSize, nullptr)) {
+    delete nested;
+    return nullptr;
+  }
+  nested->modified = FALSE;
+  return nested;
+}
+
+}  // namespace
+
 int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const void* newData,
                           DWORD newLength, DWORD flags) {
   if (!package) return 21;
@@ -604,9 +636,11 @@ int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const voi
     DWORD read = 0;
     VYNPackageReadFile(path.Get(), &read, package, pathLength);
     char type = path.Get()[0];
+    std::string storedPath = path.Get() + 1;
     path.Attach(ExpandMacros(path.Get(), nullptr, nullptr, kMacroExpandGrow));
     const char* entryPath = path.Get() + 1;
     uint32_t dataLength = 0;
+    DWORD dataStart = 0;
     if (type == VYNPKG_CONTENT_TYPE_FILE) {
       if (!ReadU32(package, &dataLength)) {
         fail(6, "Unable to read Content Length");
@@ -620,6 +654,7 @@ int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const voi
         fail(10, "Unable to Skip File Data");
         break;
       }
+      dataStart = s.position;
       VYNPackageSkip(package, dataLength);
       if (tagged && !ReadTag(package, kPackageTagContentClose)) {
         fail(2, "Unable to read Close TAG");
@@ -630,14 +665,37 @@ int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const voi
       fail(2, "Unable to read Close TAG");
       break;
     }
+    size_t prefix = strlen(entryPath);
+    if ((flags & kPackageChangeRecursive) && type == VYNPKG_CONTENT_TYPE_FILE && prefix && nameFilter &&
+        _strnicmp(nameFilter, entryPath, prefix) == 0 && nameFilter[prefix] == '\\') {
+      // A nested package named by the beginning of the name: the change is
+      // made inside it and the entry is written again with the new image. A
+      // nested package that cannot be read is passed over.
+      VYNPACKAGE* nested = OpenNestedImage(s.content + dataStart, dataLength, entryPath, package->key);
+      if (!nested) continue;
+      int nestedCode = VYNPackageChangeEntry(nested, nameFilter + prefix, newData, newLength, flags);
+      uint8_t* image = nullptr;
+      DWORD imageSize = 0;
+      bool rebuilt = nestedCode == 0 && nested->modified && VYNPackageBuildImage(nested, &image, &imageSize);
+      VYNPackageDelete(nested);
+      if (nestedCode != 0) {
+        code = nestedCode;
+        break;
+      }
+      if (!rebuilt) continue;
+      CutEntry(package, start, s.position);
+      package->header.entryCount--;
+      package->header.totalBytes -= dataLength;
+      if (!VYNPackageAddData(package, storedPath.c_str(), VYNPKG_CONTENT_TYPE_FILE, image, imageSize)) {
+        fail(6, "Unable to change entry info");
+      }
+      MemFree(image);
+      break;
+    }
     if (!MatchNameFilter(nameFilter, entryPath, 0)) continue;
     // Cut the entry out: the bytes from its start to the end of its close
     // tag leave the content.
-    DWORD end = s.position;
-    memmove(s.content + start, s.content + end, s.size - end);
-    memset(s.content + s.size - (end - start), 0, end - start);
-    s.size -= end - start;
-    package->modified = TRUE;
+    CutEntry(package, start, s.position);
     if (type == VYNPKG_CONTENT_TYPE_FILE) {
       package->header.entryCount--;
       package->header.totalBytes -= dataLength;

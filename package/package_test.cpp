@@ -369,6 +369,26 @@ TEST(PackageEntries, ChangeEntryRemovesAndReplaces) {
   EXPECT_EQ(package.header.totalBytes, 3.0);
 }
 
+TEST(PackageEntries, ChangeEntryInsideANestedPackage) {
+  VYNPACKAGE inner(VYNPKG_TYPE_MULTIPLE, VYNPKG_TAGGED | VYNPKG_COMPRESS);
+  MakePackageKey(inner.key, "", 0);
+  ASSERT_TRUE(VYNPackageAddData(&inner, "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "old", 3));
+  uint8_t* image = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(VYNPackageBuildImage(&inner, &image, &size));
+  VYNPACKAGE outer(VYNPKG_TYPE_MULTIPLE, VYNPKG_TAGGED);
+  MakePackageKey(outer.key, "", 0);
+  ASSERT_TRUE(VYNPackageAddData(&outer, "\\first.txt", VYNPKG_CONTENT_TYPE_FILE, "1", 1));
+  ASSERT_TRUE(VYNPackageAddData(&outer, "\\lib.pkg", VYNPKG_CONTENT_TYPE_FILE, image, size));
+  MemFree(image);
+  EXPECT_EQ(VYNPackageChangeEntry(&outer, "\\lib.pkg\\a.txt", "brand new", 9, kPackageChangeRecursive), 0);
+  EXPECT_EQ(outer.header.entryCount, 2u);
+  ASSERT_EQ(VYNPackageExtract(&outer, nullptr, nullptr, nullptr, "\\lib.pkg\\a.txt", "", "", kExtractRecursive), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(outer.extractedData), outer.extractedSize), "brand new");
+  ASSERT_EQ(VYNPackageExtract(&outer, nullptr, nullptr, nullptr, "\\first.txt", "", "", 0), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(outer.extractedData), outer.extractedSize), "1");
+}
+
 TEST(PackageEntries, ChangePasswordRekeysAnImage) {
   ScratchFolder scratch("rekey");
   std::string file = PackSample(scratch, VYNPKG_ENCRYPT | VYNPKG_COMPRESS | VYNPKG_TAGGED, "old", "R\xF3tulo");
