@@ -1,0 +1,136 @@
+#include "script/handle_object.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/com_pointer.h"
+#include "runtime/variant_helpers.h"
+
+namespace {
+
+// A resource kind of the tests: counts its closes.
+constexpr LONG kTestKind = 40;
+LONG g_resourceCloses = 0;
+LONG g_alwaysSteps = 0;
+void CloseTestResource(VYNHANDLE*) { ++g_resourceCloses; }
+void AlwaysTestStep(VYNHANDLE*) { ++g_alwaysSteps; }
+
+class HandleObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    SetHandleKindCloser(kTestKind, CloseTestResource, AlwaysTestStep);
+    g_resourceCloses = 0;
+    g_alwaysSteps = 0;
+    objects_ = DispatchExLiveObjects();
+  }
+  void TearDown() override {
+    SetHandleKindCloser(kTestKind, nullptr, nullptr);
+    EXPECT_EQ(objects_, DispatchExLiveObjects());
+    CoUninitialize();
+  }
+  static VARIANT AsVariant(CVYNDispatchEx* object) {
+    VARIANT value;
+    MakeVariantDispatch(&value, object);
+    return value;
+  }
+  LONG objects_ = 0;
+  MemberGroupPointer noGroup_;
+};
+
+TEST_F(HandleObjectTest, TheLastHandleObjectClosesTheResource) {
+  // Identities differ per test so that counters of other tests do not mix.
+  CVYNDispatchEx* first = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 1, 0x1001, noGroup_);
+  CVYNDispatchEx* second = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 1, 0x1001, noGroup_);
+  first->Release();
+  EXPECT_EQ(0, g_resourceCloses);
+  EXPECT_EQ(1, g_alwaysSteps);
+  second->Release();
+  EXPECT_EQ(1, g_resourceCloses);
+  EXPECT_EQ(2, g_alwaysSteps);
+}
+
+TEST_F(HandleObjectTest, AForcedCloseEndsTheResourceForEveryHolder) {
+  CVYNDispatchEx* first = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 2, 0x1002, noGroup_);
+  CVYNDispatchEx* second = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 2, 0x1002, noGroup_);
+  VARIANT value = AsVariant(first);
+  HandlePointer record;
+  VYNGetHandleObject(&value, &record);
+  VariantClear(&value);
+  ASSERT_TRUE(record.IsSet());
+  EXPECT_EQ(2u, record->value);
+  EXPECT_EQ(1, VYNCloseHandleObject(true, record));
+  EXPECT_EQ(1, g_resourceCloses);
+  EXPECT_EQ(0, record->kind);
+  EXPECT_EQ(0, VYNCloseHandleObject(false, record));  // already closed
+  first->Release();
+  second->Release();
+  EXPECT_EQ(1, g_resourceCloses);
+}
+
+TEST_F(HandleObjectTest, NamedHandlesAreRegisteredOnce) {
+  CVYNDispatchEx* first = VYNCreateHandleObject("shared.name", nullptr, kTestKind, 3, 0x1003, noGroup_);
+  CVYNDispatchEx* second = VYNCreateHandleObject("shared.name", nullptr, kTestKind, 4, 0x1004, noGroup_);
+  HandlePointer found;
+  NamedHandleFind("shared.name", &found);
+  ASSERT_TRUE(found.IsSet());
+  EXPECT_EQ(3u, found->value);  // the first keeps the name
+  found.Release();
+  second->Release();
+  EXPECT_EQ(1, g_resourceCloses);  // the second was not registered: its one user is gone
+  first->Release();
+  // The named registration still counts one user of the first resource.
+  EXPECT_EQ(1, g_resourceCloses);
+  NamedHandleFind("shared.name", &found);
+  ASSERT_TRUE(found.IsSet());
+  EXPECT_EQ(1, VYNCloseHandleObject(false, found));
+  EXPECT_EQ(2, g_resourceCloses);
+  found.Release();
+  NamedHandleFind("shared.name", &found);
+  EXPECT_FALSE(found.IsSet());
+}
+
+TEST_F(HandleObjectTest, OnlyHandleObjectsGiveRecords) {
+  CVYNDispatchEx* other = CVYNDispatchEx::Create(L"VYNReturn", nullptr, nullptr, nullptr, 1);
+  VARIANT values[3];
+  MakeVariantLong(&values[0], 5);
+  MakeVariantString("text", &values[1]);
+  values[2] = AsVariant(other);
+  for (VARIANT& value : values) {
+    HandlePointer record;
+    VYNGetHandleObject(&value, &record);
+    EXPECT_FALSE(record.IsSet());
+    VariantClear(&value);
+  }
+  other->Release();
+}
+
+TEST_F(HandleObjectTest, IdMemberAnswersTheValue) {
+  CVYNDispatchEx* object = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 77, 0x1005, noGroup_);
+  BSTR name = SysAllocString(L"Id");
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, object->GetDispID(name, 0, &id));
+  SysFreeString(name);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(S_OK, object->InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr));
+  EXPECT_EQ(77u, V_UI4(&result));
+  object->Release();
+}
+
+TEST_F(HandleObjectTest, FileHandlesAreClosedByTheirLastUser) {
+  char path[MAX_PATH];
+  GetTempPathA(MAX_PATH, path);
+  strcat(path, "vyncc_handle_test.tmp");
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  CVYNDispatchEx* object = VYNCreateHandleObject(nullptr, nullptr, kHandleKindFile,
+                                                 reinterpret_cast<uintptr_t>(file),
+                                                 reinterpret_cast<uintptr_t>(file), noGroup_);
+  object->Release();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path));  // deleted on close
+}
+
+}  // namespace

@@ -1,0 +1,730 @@
+// Event delivery into pages.
+#include "script/page_call.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "runtime/charset.h"
+#include "runtime/keyed_list.h"
+#include "runtime/process_log.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
+#include "runtime/window_messages.h"
+#include "script/dispatch_ex.h"
+#include "ui/message_loop.h"
+#include "ui/process_state.h"
+
+namespace {
+
+PageScriptSite* volatile g_site = nullptr;
+volatile LONG g_sequence = 0;
+volatile LONG g_liveRecords = 0;
+volatile LONG g_callNumber = 0;
+
+// Items that are objects of other apartments cross threads under this prefix
+// followed by their interface-table cookie.
+constexpr wchar_t kGitItemPrefix[] = L"{C19796B9-B180-4E5B-9290-6EE2F5E03BB7}.VYNCCGIT.";
+
+// The wait limit: without limit while it holds its initial text.
+const char kWaitLimit[] = "{{<< -1 >>}}";
+
+DWORD WaitLimit() {
+  if (strcmp(kWaitLimit, "{{<< -1 >>}}") == 0) return INFINITE;
+  return static_cast<DWORD>(strtoul(kWaitLimit, nullptr, 10));
+}
+
+// Coalescing list: key "%s:%08X" -> box of the newest pending record.
+KeyedList* CoalescingList() {
+  static KeyedListHolder* list = new KeyedListHolder();
+  return list->List();
+}
+
+int __stdcall ReleaseRecordBox(LLITEM* node, void*) {
+  if (!LLITEM::IsValid(node)) return 0;
+  LockedSharedPointerBox<VYNII>::Delete(static_cast<LockedSharedPointerBox<VYNII>*>(node->data));
+  node->data = nullptr;
+  return 1;
+}
+
+PageScriptSite* Site() { return g_site; }
+
+char* TrimmedCopy(const char* text) {
+  char* copy = MemStrDup(text ? text : "");
+  StrTrim(copy);
+  return copy;
+}
+
+bool StartsWithDigit(const char* text) { return text && *text >= '0' && *text <= '9'; }
+
+void RevokeNamedCookie(const char* name) {
+  if (StartsWithDigit(name)) GITRevokeInterface(static_cast<DWORD>(strtoul(name, nullptr, 10)));
+}
+
+void ClearArguments(VARIANT* arguments) {
+  if (arguments) VariantClear(arguments);
+}
+
+void FormatCoalescingKey(const char* name, ContainerPointer& container, char* key, size_t size) {
+  snprintf(key, size, "%s:%08X", name ? name : "", static_cast<unsigned>(container.GetHandle()));
+}
+
+// Copies an argument value so that it can be read on another thread: items of
+// an array that are objects of other apartments become cookie texts.
+VARIANT PrepareForeignArguments(const VARIANT* source) {
+  VARIANT copy;
+  VariantInit(&copy);
+  if (!source) return copy;
+  VariantCopy(&copy, const_cast<VARIANT*>(source));
+  SAFEARRAY* array = VariantGetSafeArray(&copy);
+  if (array && V_VT(&copy) == (VT_ARRAY | VT_VARIANT) && SafeArrayGetDim(array) == 1) {
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    VARIANT* items = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, reinterpret_cast<void**>(&items)))) {
+      for (LONG i = 0; i <= high - low; ++i) {
+        if (V_VT(&items[i]) != VT_DISPATCH || !V_DISPATCH(&items[i])) continue;
+        if (CVYNDispatchEx::FromUnknown(V_DISPATCH(&items[i]))) continue;  // free-threaded
+        DWORD cookie = GITRegisterInterface(V_DISPATCH(&items[i]));
+        VariantClear(&items[i]);
+        wchar_t text[96];
+        _snwprintf(text, 96, L"%ls%lu", kGitItemPrefix, static_cast<unsigned long>(cookie));
+        text[95] = 0;
+        V_VT(&items[i]) = VT_BSTR;
+        V_BSTR(&items[i]) = SysAllocString(text);
+      }
+      SafeArrayUnaccessData(array);
+    }
+  }
+  return copy;
+}
+
+// The cookie of a cookie text item, or 0.
+DWORD GitItemCookie(const VARIANT* item) {
+  if (V_VT(item) != VT_BSTR || !V_BSTR(item)) return 0;
+  size_t prefix = wcslen(kGitItemPrefix);
+  if (wcsncmp(V_BSTR(item), kGitItemPrefix, prefix) != 0) return 0;
+  return static_cast<DWORD>(wcstoul(V_BSTR(item) + prefix, nullptr, 10));
+}
+
+// Arguments of one page call in the reversed order DISPPARAMS expects, with
+// room for a named DISPID_THIS.
+struct CallArguments {
+  VARIANT* items = nullptr;
+  UINT count = 0;
+  DISPID thisName = DISPID_THIS;
+  DISPPARAMS params = {nullptr, nullptr, 0, 0};
+
+  ~CallArguments() {
+    for (UINT i = 0; i < count; ++i) VariantClear(&items[i]);
+    MemFree(items);
+  }
+};
+
+// VYNBuildDispParams: from the arguments value (items of an array as
+// separate arguments with 0x40), the source container's object first unless
+// 0x100, and, for a function object, itself as the named "this".
+void BuildDispParams(CallArguments* out, const VARIANT* arguments, DWORD flags,
+                     IDispatch* containerObject, IDispatch* thisObject) {
+  VARIANT* list = nullptr;
+  LONG listCount = 0;
+  SAFEARRAY* array = nullptr;
+  if (arguments && (flags & kAPCArrayArguments)) {
+    array = VariantGetSafeArray(arguments);
+    if (array && SafeArrayGetDim(array) == 1) {
+      LONG low = 0, high = -1;
+      SafeArrayGetLBound(array, 1, &low);
+      SafeArrayGetUBound(array, 1, &high);
+      if (SUCCEEDED(SafeArrayAccessData(array, reinterpret_cast<void**>(&list)))) {
+        listCount = high - low + 1;
+      } else {
+        array = nullptr;
+      }
+    } else {
+      array = nullptr;
+    }
+  }
+  bool single = arguments && !(flags & kAPCArrayArguments) && V_VT(arguments) != VT_EMPTY;
+  UINT total = static_cast<UINT>((containerObject ? 1 : 0) + (single ? 1 : 0) + listCount +
+                                 (thisObject ? 1 : 0));
+  out->items = static_cast<VARIANT*>(MemAlloc(sizeof(VARIANT) * (total ? total : 1)));
+  out->count = total;
+  // Positional arguments in script order, written from the back.
+  UINT position = total;
+  auto put = [&](const VARIANT* value) {
+    --position;
+    VariantInit(&out->items[position]);
+    DWORD cookie = GitItemCookie(value);
+    if (cookie) {
+      IDispatch* object = GITGetIDispatch(cookie);
+      MakeVariantDispatch(&out->items[position], object);
+      if (object) object->Release();
+    } else {
+      VariantCopy(&out->items[position], const_cast<VARIANT*>(value));
+    }
+  };
+  if (containerObject) {
+    VARIANT value;
+    V_VT(&value) = VT_DISPATCH;
+    V_DISPATCH(&value) = containerObject;
+    put(&value);
+  }
+  if (single) put(arguments);
+  for (LONG i = 0; i < listCount; ++i) put(&list[i]);
+  if (array) SafeArrayUnaccessData(array);
+  out->params.rgvarg = out->items;
+  out->params.cArgs = total;
+  if (thisObject) {
+    MakeVariantDispatch(&out->items[0], thisObject);
+    out->params.rgdispidNamedArgs = &out->thisName;
+    out->params.cNamedArgs = 1;
+  }
+}
+
+// Code of an answer under 0x200.
+LONG InterpretAnswer(VARIANT* answer, HRESULT* hr) {
+  VARTYPE type = V_VT(answer);
+  if (type == VT_BOOL) return V_BOOL(answer) ? kAPCAnswerTrue : kAPCAnswerFalse;
+  if (IsNumericVarType(type)) return VariantToInt(answer);
+  if (type == VT_DISPATCH && V_DISPATCH(answer)) {
+    ComPointer<IDispatchEx> array;
+    if (FAILED(V_DISPATCH(answer)->QueryInterface(kIidIDispatchEx,
+                                                  reinterpret_cast<void**>(array.ReleaseAndGetAddress())))) {
+      return kAPCNotArray;
+    }
+    DISPID first = DISPID_UNKNOWN;
+    BSTR zero = SysAllocString(L"0");
+    HRESULT found = array->GetDispID(zero, fdexNameCaseSensitive, &first);
+    SysFreeString(zero);
+    if (FAILED(found)) return kAPCObjectGone;
+    VARIANT item;
+    VariantInit(&item);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    if (FAILED(array->InvokeEx(first, 0x409, DISPATCH_PROPERTYGET, &none, &item, nullptr,
+                               nullptr))) {
+      return kAPCObjectGone;
+    }
+    LONG code = IsNumericVarType(V_VT(&item)) ? VariantToInt(&item) : kAPCBadAnswer;
+    VariantClear(&item);
+    return code;
+  }
+  *hr = E_UNEXPECTED;
+  return kAPCBadAnswer;
+}
+
+}  // namespace
+
+PageScriptSite* SetPageScriptSite(PageScriptSite* site) {
+  return static_cast<PageScriptSite*>(
+      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&g_site), site));
+}
+
+PageScriptSite* GetPageScriptSite() { return g_site; }
+
+LONG VYNIILiveRecords() { return g_liveRecords; }
+
+VYNII::VYNII() : TaggedRecord(kVYNIITag) {
+  VariantInit(&resultValue);
+  InitializeCriticalSection(&lock);
+  sequence = InterlockedIncrement(&g_sequence);
+  InterlockedIncrement(&g_liveRecords);
+}
+
+VYNII::~VYNII() {
+  MarkDying();
+  MemFree(functionName);
+  MemFree(continuationName);
+  MemFree(timerKey);
+  if (arguments) {
+    VariantClear(arguments);
+    MemFree(arguments);
+  }
+  if (storedArguments) {
+    // Objects that crossed as cookie texts are released with the record.
+    VARIANT value;
+    VariantInit(&value);
+    if (storedArguments->cookie == 0) {
+      SAFEARRAY* array = VariantGetSafeArray(&storedArguments->value);
+      if (array && SafeArrayGetDim(array) == 1) {
+        LONG low = 0, high = -1;
+        SafeArrayGetLBound(array, 1, &low);
+        SafeArrayGetUBound(array, 1, &high);
+        VARIANT* items = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(array, reinterpret_cast<void**>(&items)))) {
+          for (LONG i = 0; i <= high - low; ++i) {
+            DWORD cookie = GitItemCookie(&items[i]);
+            if (cookie) GITRevokeInterface(cookie);
+          }
+          SafeArrayUnaccessData(array);
+        }
+      }
+    }
+    StoredVariant::Delete(storedArguments);
+  }
+  VariantClear(&resultValue);
+  if (resultStore) StoredVariant::Delete(resultStore);
+  if (completionEvent) CloseHandle(completionEvent);
+  DeleteCriticalSection(&lock);
+  InterlockedDecrement(&g_liveRecords);
+}
+
+// ---------------------------------------------------------------------------
+// Calling the page
+
+namespace {
+
+// VYNInvokeScriptCallback: calls the named page function in the container's
+// page on the calling thread.
+LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& container,
+                          const VARIANT* arguments, DWORD flags, VARIANT* result, HRESULT* outHr,
+                          LONG callNumber, const ContainerPointer* source) {
+  HRESULT hr = E_UNEXPECTED;
+  LONG code = kAPCNotDelivered;
+  VariantInit(result);
+  PageScriptSite* site = Site();
+  if (!GITTable() || IsProcessClosing()) {
+    *outHr = hr;
+    return kAPCAnswerFalse;
+  }
+  if (!functionName || !*functionName || !site) {
+    *outHr = hr;
+    return code;
+  }
+  DispatchExEnsureClassObject();
+  ComPointer<IDispatchEx> target;
+  ComPointer<IDispatch> functionObject;
+  DISPID member = DISPID_UNKNOWN;
+  const char* colon = strchr(functionName, ':');
+  bool inline_ = _strnicmp(functionName, "JS:", 3) == 0;
+  if (inline_) {
+    // Inline code: the page runs it into a global that is read back.
+    wchar_t global[129];
+    _snwprintf(global, 129, L"VYNCC59877CC3064B4bf9BCFB725899B35512%X",
+               static_cast<unsigned>(callNumber));
+    global[128] = 0;
+    wchar_t* code16 = AnsiToWideAlloc(functionName + 3, 0);
+    size_t size = wcslen(code16) + 256 + 3 * wcslen(global);
+    wchar_t* text = static_cast<wchar_t*>(MemAlloc(size * sizeof(wchar_t)));
+    _snwprintf(text, size, L"%ls=%ls_Function(); function %ls_Function(){ %ls }", global, global,
+               global, code16);
+    MemFree(code16);
+    bool ran = site->ExecuteScript(container, text);
+    MemFree(text);
+    if (ran) {
+      target.Assign(site->GetPageScript(container));
+      if (target) {
+        BSTR name = SysAllocString(global);
+        DISPID id = DISPID_UNKNOWN;
+        if (SUCCEEDED(target->GetDispID(name, fdexNameCaseSensitive, &id))) {
+          DISPPARAMS none = {nullptr, nullptr, 0, 0};
+          hr = target->InvokeEx(id, 0x409, DISPATCH_PROPERTYGET, &none, result, nullptr, nullptr);
+        }
+        SysFreeString(name);
+      }
+    }
+  } else if (StartsWithDigit(functionName)) {
+    DWORD cookie = static_cast<DWORD>(strtoul(functionName, nullptr, 10));
+    if (colon) {
+      target.Assign(static_cast<IDispatchEx*>(GITGetIDispatchEx(cookie)));
+      if (!target) {
+        *outHr = hr;
+        return kAPCObjectGone;
+      }
+      wchar_t* name16 = AnsiToWideAlloc(colon + 1, 0);
+      BSTR name = SysAllocString(name16);
+      MemFree(name16);
+      hr = target->GetDispID(name, fdexNameCaseSensitive, &member);
+      SysFreeString(name);
+    } else {
+      functionObject.Assign(GITGetIDispatch(cookie));
+      if (!functionObject) {
+        *outHr = hr;
+        return kAPCObjectGone;
+      }
+      member = DISPID_VALUE;
+      hr = S_OK;
+    }
+  } else {
+    target.Assign(site->GetPageScript(container));
+    if (target) {
+      wchar_t* name16 = AnsiToWideAlloc(functionName, 0);
+      BSTR name = SysAllocString(name16);
+      MemFree(name16);
+      hr = target->GetDispID(name, fdexNameCaseSensitive, &member);
+      SysFreeString(name);
+    }
+  }
+  if (!inline_) {
+    if (hr == E_ACCESSDENIED) {
+      *outHr = hr;
+      return kAPCRefusedThread;
+    }
+    if (FAILED(hr)) {
+      *outHr = hr;
+      return kAPCNotDelivered;
+    }
+    if (flags & kAPCTestOnly) {
+      *outHr = S_OK;
+      return kAPCCalled;
+    }
+    ComPointer<IDispatch> containerObject;
+    if (!(flags & kAPCNoSourceObject) && source && source->IsSet()) {
+      containerObject.Assign(site->ContainerObject(*source));
+    }
+    CallArguments call;
+    BuildDispParams(&call, arguments, flags, containerObject.Get(), functionObject.Get());
+    if (functionObject) {
+      ComPointer<IDispatchEx> callable;
+      if (SUCCEEDED(functionObject->QueryInterface(
+              kIidIDispatchEx, reinterpret_cast<void**>(callable.ReleaseAndGetAddress())))) {
+        hr = callable->InvokeEx(DISPID_VALUE, 0x409, DISPATCH_METHOD, &call.params, result,
+                                nullptr, nullptr);
+      } else {
+        hr = functionObject->Invoke(DISPID_VALUE, IID_NULL, 0x409, DISPATCH_METHOD, &call.params,
+                                    result, nullptr, nullptr);
+      }
+    } else {
+      hr = target->InvokeEx(member, 0x800, DISPATCH_METHOD, &call.params, result, nullptr,
+                            nullptr);
+    }
+  }
+  if (hr == E_ACCESSDENIED) {
+    code = kAPCRefusedThread;
+  } else if (SUCCEEDED(hr)) {
+    if (flags & kAPCInterpretAnswer) {
+      code = InterpretAnswer(result, &hr);
+    } else {
+      code = kAPCCalled;
+    }
+  }
+  *outHr = hr;
+  return code;
+}
+
+// VYNInvokeInterface.
+LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
+                     const ContainerPointer* source) {
+  if (!GITTable() || IsProcessClosing()) return kAPCAnswerFalse;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(record->targetWindow, &container);
+  if (!container.IsSet()) return kAPCAnswerTrue;
+  PageScriptSite* site = Site();
+  if (!IsWindow(record->targetWindow) || !site || !site->IsPageReady(container)) {
+    return kAPCNotDelivered;
+  }
+  LONG callNumber = InterlockedIncrement(&g_callNumber);
+  HRESULT hr = E_UNEXPECTED;
+  VARIANT answer;
+  VariantInit(&answer);
+  LONG code = InvokeScriptCallback(record->functionName, container, arguments, record->flags,
+                                   &answer, &hr, callNumber, source);
+  if (V_VT(&answer) == VT_EMPTY) MakeVariantULong(&answer, static_cast<ULONG>(code));
+  if (hr == S_OK && record->continuationName && *record->continuationName) {
+    ContainerPointer reply;
+    VYNGetContainerOfWindow(record->replyWindow, &reply);
+    if (!reply.IsSet() || !IsWindow(record->replyWindow)) {
+      code = kAPCNotDelivered;
+    } else if (!site->IsPageReady(reply)) {
+      code = kAPCReplyNotReady;
+    } else {
+      VARIANT argument;
+      VariantInit(&argument);
+      VariantCopy(&argument, &answer);
+      VYNDeliverAPC(record->replyWindow, record->continuationName, nullptr, nullptr, &argument,
+                    nullptr, 0x301, nullptr, 0, nullptr);
+    }
+  }
+  if (result) {
+    VariantClear(result);
+    VariantCopy(result, &answer);
+  }
+  VariantClear(&answer);
+  return code;
+}
+
+}  // namespace
+
+LONG VYNDeliverAPCRecord(CallRecordPointer& holder) {
+  VYNII* record = holder.Get();
+  if (!record) return kAPCNotDelivered;
+  if ((record->flags & kAPCNoReentry) && record->running) return kAPCCalled;
+  InterlockedExchange(&record->running, 1);
+  LONG code = kAPCNotDelivered;
+  ContainerPointer source;
+  bool sourceOk = true;
+  if (record->sourceContainer) sourceOk = source.TakeHandle(record->sourceContainer);
+  if (!sourceOk) {
+    code = 2;
+  } else {
+    VARIANT arguments;
+    VariantInit(&arguments);
+    bool onTarget = GetCurrentThreadId() == record->targetThread;
+    if (record->arguments) {
+      VariantCopy(&arguments, record->arguments);
+    } else if (record->storedArguments) {
+      DispatchExEnsureClassObject();
+      StoredVariant::Get(&arguments, record->storedArguments);
+    }
+    (void)onTarget;
+    code = InvokeInterface(record, &arguments, &record->resultValue,
+                           source.IsSet() ? &source : nullptr);
+    VariantClear(&arguments);
+  }
+  InterlockedExchange(&record->running, 0);
+  InterlockedExchange(&record->executed, 1);
+  return code;
+}
+
+int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& holder) {
+  VYNII* record = holder.Get();
+  if (!record) return 0;
+  record->resultCode = 0;
+  if (out) VariantInit(out);
+  // Delayed calls are posted at once as well: this build keeps no timer of
+  // its own for them.
+  record->flags &= ~kAPCPostAtOnce;
+  LockedSharedPointerBox<VYNII>* box = holder.NewBox(true);
+  if (!PostMessageA(record->targetWindow, CMSG_VYNINVOKEINTERFACE, 0,
+                    reinterpret_cast<LPARAM>(box))) {
+    LockedSharedPointerBox<VYNII>::Delete(box);
+    return 0;
+  }
+  return 1;
+}
+
+LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
+  auto* box = reinterpret_cast<LockedSharedPointerBox<VYNII>*>(lparam);
+  if (!box) return 1;
+  CallRecordPointer holder(box);  // takes the owned box over
+  VYNII* record = holder.Get();
+  if (!record || !IsValidRecordOf<VYNII>(record, kVYNIITag)) return 1;
+  try {
+    ContainerPointer container;
+    VYNGetContainerOfWindow(record->targetWindow, &container);
+    PageScriptSite* site = Site();
+    if (container.IsSet() && !(site && site->IsPageReady(container))) {
+      if (++record->reposts <= 10000) {
+        LockedSharedPointerBox<VYNII>* again = holder.NewBox(true);
+        if (!PostMessageA(window, CMSG_VYNINVOKEINTERFACE, 0, reinterpret_cast<LPARAM>(again))) {
+          LockedSharedPointerBox<VYNII>::Delete(again);
+        }
+      }
+      return 1;
+    }
+    LONG code = VYNDeliverAPCRecord(holder);
+    EnterCriticalSection(&record->lock);
+    record->resultCode = code;
+    if (record->completionEvent) {
+      if (record->resultStore) StoredVariant::Delete(record->resultStore);
+      record->resultStore = StoredVariant::Create(record->resultValue);
+      VariantClear(&record->resultValue);
+      SetEvent(record->completionEvent);
+    }
+    LeaveCriticalSection(&record->lock);
+  } catch (...) {
+    LogPrintf("!VYNHandleInvokeInterfaceMessage: Unexpected exception...");
+  }
+  return 1;
+}
+
+LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuationName,
+                   const ContainerPointer* source, VARIANT* arguments, VARIANT* result,
+                   DWORD flags, HWND replyWindow, DWORD delay, const char* timerKey) {
+  LONG code = kAPCNotDelivered;
+  try {
+    const char* name = functionName ? functionName : "";
+    const char* continuation = continuationName ? continuationName : "";
+    auto revoke = [&]() {
+      if (!(flags & kAPCKeepFunctionCookie)) RevokeNamedCookie(name);
+      if (!(flags & kAPCKeepContinuationCookie)) RevokeNamedCookie(continuation);
+      ClearArguments(arguments);
+    };
+    if (!GITTable() || IsProcessClosing()) {
+      LogPrintf("*** VYNDeliverAPC: [INVALID TO INVOKE] - HWND: %08X, Interface: \"%s\", "
+                "Callback: \"%s\"",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(target)), name, continuation);
+      revoke();
+      return kAPCAnswerFalse;
+    }
+    ContainerPointer container;
+    VYNGetContainerOfWindow(target, &container);
+    if (!container.IsSet() || !container->window || !IsWindow(target)) {
+      if (source && source->IsSet()) {
+        LogPrintf("*** VYNDeliverAPC: [INVALID TARGET IBC] - Target IBC: %08X, From IBC: %08X, "
+                  "HWND: %08X, Interface: \"%s\", Callback: \"%s\"",
+                  static_cast<unsigned>(container.HandleIfAny()),
+                  static_cast<unsigned>(source->HandleIfAny()),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(target)), name, continuation);
+      } else {
+        LogPrintf("*** VYNDeliverAPC: [INVALID TARGET IBC] - Target IBC: %08X, From IBC: "
+                  "Unespecified, HWND: %08X, Interface: \"%s\", Callback: \"%s\"",
+                  static_cast<unsigned>(container.HandleIfAny()),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(target)), name, continuation);
+      }
+      revoke();
+      return kAPCNotDelivered;
+    }
+    CallRecordPointer holder(new VYNII());
+    VYNII* record = holder.Get();
+    // The page lives in the container's host window when it has one.
+    record->targetWindow = container->hostWindow ? container->hostWindow : container->window;
+    record->targetThread = GetWindowThreadProcessId(record->targetWindow, nullptr);
+    record->replyWindow = replyWindow ? replyWindow : record->targetWindow;
+    record->replyThread = GetWindowThreadProcessId(record->replyWindow, nullptr);
+    record->functionName = TrimmedCopy(name);
+    record->continuationName = TrimmedCopy(continuation);
+    if (source && source->IsSet()) {
+      ContainerPointer copy(*source);
+      record->sourceContainer = copy.GetHandle();
+    }
+    record->flags = flags;
+    record->delay = delay;
+    record->timerKey = MemStrDup(timerKey ? timerKey : "");
+    if (arguments) {
+      if (GetCurrentThreadId() == record->targetThread) {
+        record->arguments = static_cast<VARIANT*>(MemAlloc(sizeof(VARIANT)));
+        VariantInit(record->arguments);
+        VariantCopy(record->arguments, arguments);
+        record->flags |= kAPCOnTargetThread;
+      } else {
+        VARIANT prepared = PrepareForeignArguments(arguments);
+        record->storedArguments = StoredVariant::Create(prepared);
+        VariantClear(&prepared);
+        record->flags &= ~kAPCOnTargetThread;
+      }
+      ClearArguments(arguments);
+    }
+    if (record->flags & kAPCUnique) {
+      record->flags &= ~kAPCUnique;
+      record->flags |= kAPCPostContinuation;
+      char key[600];
+      FormatCoalescingKey(record->functionName, container, key, sizeof(key));
+      KeyedList* list = CoalescingList();
+      {
+        KeyedListLock lock(list);
+        LONG position = list->FindString(key, 1);
+        if (position >= 0) {
+          LLITEM* node = list->GetNodeAt(position);
+          LockedSharedPointerBox<VYNII>::Delete(
+              static_cast<LockedSharedPointerBox<VYNII>*>(node->data));
+          node->data = holder.NewBox(false);
+          return kAPCCalled;
+        }
+        if (record->flags & kAPCEnterKey) {
+          LLITEM* node = list->SetString(key, 0, nullptr, nullptr, 1);
+          if (node) node->releaseCallback = ReleaseRecordBox;
+        }
+      }
+      VYNPostAPCRecord(result, holder);
+      return kAPCCalled;
+    }
+    code = VYNDeliverAPCRecord(holder);
+    if (code == kAPCRefusedThread) {
+      HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      EnterCriticalSection(&record->lock);
+      record->completionEvent = event;
+      LeaveCriticalSection(&record->lock);
+      if (event && VYNPostAPCRecord(nullptr, holder)) {
+        HANDLE waited = event;
+        WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, WaitLimit(), nullptr);
+      }
+      EnterCriticalSection(&record->lock);
+      record->completionEvent = nullptr;
+      if (event) CloseHandle(event);
+      code = record->resultCode;
+      if (record->resultStore) {
+        VariantClear(&record->resultValue);
+        DispatchExEnsureClassObject();
+        StoredVariant::Get(&record->resultValue, record->resultStore);
+      } else if (!record->executed) {
+        code = kAPCNotDelivered;
+      }
+      LeaveCriticalSection(&record->lock);
+    }
+    if (result) {
+      VariantClear(result);
+      VariantCopy(result, &record->resultValue);
+    }
+    return code;
+  } catch (...) {
+    LogPrintf("!VYNDeliverAPC: Unexpected exception...");
+    ClearArguments(arguments);
+    return code;
+  }
+}
+
+LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments,
+                       VARIANT* result, DWORD flags, HWND replyWindow, DWORD delay,
+                       const char* timerKey, const ContainerPointer* source) {
+  VARIANT value;
+  VariantInit(&value);
+  if (arguments) JSArrayToSafeArray(arguments, &value);
+  return VYNDeliverAPC(target, functionName, nullptr, source, &value, result,
+                       flags | kAPCArrayArguments, replyWindow, delay, timerKey);
+}
+
+LONG VYNDeliverAPCString(HWND target, const char* functionName, const char* text, DWORD flags,
+                         const ContainerPointer* source) {
+  VARIANT value;
+  MakeVariantString(text, &value);
+  return VYNDeliverAPC(target, functionName, nullptr, source, &value, nullptr, flags, nullptr, 0,
+                       nullptr);
+}
+
+LONG VYNDeliverAPCUInt(HWND target, const char* functionName, ULONG number, DWORD flags,
+                       const ContainerPointer* source) {
+  VARIANT value;
+  MakeVariantULong(&value, number);
+  return VYNDeliverAPC(target, functionName, nullptr, source, &value, nullptr, flags, nullptr, 0,
+                       nullptr);
+}
+
+LONG VYNDeliverAPCBool(HWND target, const char* functionName, int flag, DWORD flags,
+                       const ContainerPointer* source) {
+  VARIANT value;
+  MakeVariantBool(&value, flag);
+  return VYNDeliverAPC(target, functionName, nullptr, source, &value, nullptr, flags, nullptr, 0,
+                       nullptr);
+}
+
+int VYNFreezeAPC(const char* functionName, const ContainerPointer& container) {
+  ContainerPointer copy(container);
+  if (!copy.IsSet() || !functionName) return 0;
+  char key[600];
+  char* name = TrimmedCopy(functionName);
+  FormatCoalescingKey(name, copy, key, sizeof(key));
+  MemFree(name);
+  KeyedList* list = CoalescingList();
+  KeyedListLock lock(list);
+  if (list->FindString(key, 1) >= 0) return 1;
+  LLITEM* node = list->SetString(key, 0, nullptr, nullptr, 1);
+  if (node) node->releaseCallback = ReleaseRecordBox;
+  return node ? 1 : 0;
+}
+
+int VYNUnfreezeAPC(const char* functionName, const ContainerPointer& container) {
+  ContainerPointer copy(container);
+  if (!copy.IsSet() || !functionName) return 0;
+  char key[600];
+  char* name = TrimmedCopy(functionName);
+  FormatCoalescingKey(name, copy, key, sizeof(key));
+  MemFree(name);
+  CallRecordPointer parked;
+  KeyedList* list = CoalescingList();
+  {
+    KeyedListLock lock(list);
+    LONG position = list->FindString(key, 1);
+    if (position < 0) return 0;
+    LLITEM* node = list->GetNodeAt(position);
+    auto* box = static_cast<LockedSharedPointerBox<VYNII>*>(node->data);
+    if (box && box->holder) parked.Assign(*box->holder);
+    list->RemoveAt(position);
+    if (parked.IsSet() && (parked->flags & kAPCEnterKey)) {
+      LLITEM* again = list->SetString(key, 0, nullptr, nullptr, 1);
+      if (again) again->releaseCallback = ReleaseRecordBox;
+    }
+  }
+  if (!parked.IsSet()) return 0;
+  return VYNPostAPCRecord(nullptr, parked);
+}

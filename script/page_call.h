@@ -1,0 +1,148 @@
+// Event delivery into pages: the one service through which native code calls
+// functions that pages define (the VYNOn events, continuations, handlers
+// assigned to object properties).
+//
+// A page's script engine may only be called on the page's own thread. The
+// caller names a target window and a page function; the service builds a
+// call record (VYNII), runs it at once when the engine accepts the call from
+// the calling thread, and otherwise posts it to the target window
+// ("CMSG_VYNINVOKEINTERFACE", lParam a box of the record) and waits on the
+// record's event while the page's thread runs it. Calls flagged unique
+// replace a pending call of the same function and container while that key
+// is held in the coalescing list.
+//
+// The page side is reached through PageScriptSite (the page host installs
+// the real one; tests install a fake). The window that receives the posted
+// message passes it to VYNHandleInvokeInterfaceMessage on its own thread.
+#pragma once
+
+#include <windows.h>
+#include <dispex.h>
+#include <oaidl.h>
+
+#include "runtime/com_pointer.h"
+#include "runtime/heap.h"
+#include "runtime/script_array.h"
+#include "runtime/shared_pointer.h"
+#include "ui/window_object.h"
+
+// Call flags.
+constexpr DWORD kAPCUnique = 0x1;
+constexpr DWORD kAPCOnTargetThread = 0x2;  // set by the service
+constexpr DWORD kAPCRepeat = 0x8;
+constexpr DWORD kAPCPostAtOnce = 0x20;
+constexpr DWORD kAPCArrayArguments = 0x40;
+constexpr DWORD kAPCEnterKey = 0x80;
+constexpr DWORD kAPCNoSourceObject = 0x100;
+constexpr DWORD kAPCInterpretAnswer = 0x200;
+constexpr DWORD kAPCKeepFunctionCookie = 0x400;
+constexpr DWORD kAPCKeepContinuationCookie = 0x800;
+constexpr DWORD kAPCNoReentry = 0x1000;
+constexpr DWORD kAPCPostContinuation = 0x2000;  // set by the service
+constexpr DWORD kAPCTestOnly = 0x40000000;
+
+// Delivery result codes.
+constexpr LONG kAPCCalled = 0;
+constexpr LONG kAPCAnswerTrue = 0x2001;
+constexpr LONG kAPCAnswerFalse = 0x2002;
+constexpr LONG kAPCRefusedThread = 102;
+constexpr LONG kAPCNotDelivered = 104;
+constexpr LONG kAPCReplyNotReady = 309;
+constexpr LONG kAPCObjectGone = 311;
+constexpr LONG kAPCNotArray = 501;
+constexpr LONG kAPCBadAnswer = 504;
+
+// How the delivery reaches a container's page. Implementations must be safe
+// to call from any thread; the script object they answer may refuse calls
+// from threads other than the page's with E_ACCESSDENIED.
+class PageScriptSite {
+ public:
+  virtual ~PageScriptSite() = default;
+  // Whether the container's page is loaded far enough to be called.
+  virtual bool IsPageReady(const ContainerPointer& container) = 0;
+  // The page's script object (one reference for the caller), or null.
+  virtual IDispatchEx* GetPageScript(const ContainerPointer& container) = 0;
+  // Runs script text in the page (page's thread); true when it ran.
+  virtual bool ExecuteScript(const ContainerPointer& container, const wchar_t* code) = 0;
+  // The container's script object (one reference), or null.
+  virtual IDispatch* ContainerObject(const ContainerPointer& container) = 0;
+  // The page's window object (global scope), one reference; the script
+  // object when the page offers no other.
+  virtual IDispatchEx* GetPageWindow(const ContainerPointer& container) {
+    return GetPageScript(container);
+  }
+};
+
+// Installs the site (null removes it); answers the previous one. The object
+// must outlive every delivery.
+PageScriptSite* SetPageScriptSite(PageScriptSite* site);
+PageScriptSite* GetPageScriptSite();
+
+constexpr char kVYNIITag[] = "+VYNII";
+
+// One call into a page. Shared through LockedSharedPointer<VYNII> by the
+// caller, the posted message and the coalescing entry.
+struct VYNII : TaggedRecord {
+  LONG sequence = 0;
+  LONG reposts = 0;
+  HWND targetWindow = nullptr;
+  DWORD targetThread = 0;
+  HWND replyWindow = nullptr;
+  DWORD replyThread = 0;
+  UINT_PTR timer = 0;
+  char* functionName = nullptr;      // MemAlloc text, trimmed
+  char* continuationName = nullptr;  // MemAlloc text, trimmed; may be empty
+  DWORD sourceContainer = 0;         // object-handle number, 0 for none
+  VARIANT* arguments = nullptr;      // heap VARIANT (copy, or VT_UI4 of a StoredVariant)
+  StoredVariant* storedArguments = nullptr;
+  VARIANT resultValue;
+  StoredVariant* resultStore = nullptr;
+  HANDLE completionEvent = nullptr;  // guarded by lock
+  DWORD flags = 0;
+  DWORD delay = 0;
+  char* timerKey = nullptr;
+  volatile LONG resultCode = 0;
+  volatile LONG running = 0;
+  volatile LONG executed = 0;
+  CRITICAL_SECTION lock;
+
+  VYNII();
+  ~VYNII();
+};
+
+using CallRecordPointer = LockedSharedPointer<VYNII>;
+
+// The delivery. Every entry point ends here. arguments may be null and is
+// always consumed (cleared); result, when given, receives the answer.
+LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuationName,
+                   const ContainerPointer* source, VARIANT* arguments, VARIANT* result,
+                   DWORD flags, HWND replyWindow, DWORD delay, const char* timerKey);
+// The array's items as a VARIANT array, delivered with no continuation.
+LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments,
+                       VARIANT* result, DWORD flags, HWND replyWindow, DWORD delay,
+                       const char* timerKey, const ContainerPointer* source);
+LONG VYNDeliverAPCString(HWND target, const char* functionName, const char* text, DWORD flags,
+                         const ContainerPointer* source);
+LONG VYNDeliverAPCUInt(HWND target, const char* functionName, ULONG value, DWORD flags,
+                       const ContainerPointer* source);
+LONG VYNDeliverAPCBool(HWND target, const char* functionName, int value, DWORD flags,
+                       const ContainerPointer* source);
+
+// Runs a prepared record once on the calling thread; its result code.
+LONG VYNDeliverAPCRecord(CallRecordPointer& record);
+// Posts a prepared record to its target window.
+int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& record);
+
+// The receiver's side of "CMSG_VYNINVOKEINTERFACE": the target window's
+// thread calls it with the message's lParam (a box it takes over). Answers 1.
+LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
+
+// Holds the coalescing key of the function and container: unique calls are
+// parked (the newest kept) until VYNUnfreezeAPC posts it.
+int VYNFreezeAPC(const char* functionName, const ContainerPointer& container);
+// Removes the key and posts the parked record, if any (entering the key
+// again when that record asks for it). 1 when a record was posted.
+int VYNUnfreezeAPC(const char* functionName, const ContainerPointer& container);
+
+// Number of call records alive (for leak checks).
+LONG VYNIILiveRecords();

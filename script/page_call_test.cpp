@@ -1,0 +1,296 @@
+#include "script/page_call.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/variant_helpers.h"
+#include "script/dispatch_ex.h"
+#include "script/return_object.h"
+#include "script/script_args.h"
+#include "script/script_test_support.h"
+#include "ui/process_state.h"
+
+namespace {
+
+class PageCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    recordsBefore_ = VYNIILiveRecords();
+    objectsBefore_ = DispatchExLiveObjects();
+  }
+  void TearDown() override {
+    EXPECT_EQ(recordsBefore_, VYNIILiveRecords()) << "call records leaked";
+    EXPECT_EQ(objectsBefore_, DispatchExLiveObjects()) << "script objects leaked";
+    CoUninitialize();
+  }
+  LONG recordsBefore_ = 0;
+  LONG objectsBefore_ = 0;
+};
+
+std::wstring Text(const VARIANT& value) {
+  return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? V_BSTR(&value) : L"";
+}
+
+TEST_F(PageCallTest, WorkerCallIsPostedToThePageThreadAndWaitsForTheAnswer) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  script.Define(L"VYNOnTest", [](const std::vector<VARIANT>& args, VARIANT* result) {
+    LONG sum = 0;
+    for (const VARIANT& v : args) sum += VariantToInt(&v);
+    MakeVariantLong(result, sum);
+  });
+
+  LONG code = 0;
+  std::wstring answer;
+  DWORD worker = 0;
+  RunOnWorker([&] {
+    worker = GetCurrentThreadId();
+    JSARRAY args;
+    JSArrayInsertULong(&args, 40, kListAppend);
+    JSArrayInsertLong(&args, 2, kListAppend);
+    VARIANT result;
+    VariantInit(&result);
+    code = VYNDeliverAPCArgs(page.Window(), "VYNOnTest", &args, &result, kAPCInterpretAnswer,
+                             nullptr, 0, nullptr, nullptr);
+    VariantClear(&result);
+  });
+  EXPECT_EQ(42, code);  // the page's numeric answer
+  std::vector<FakeCall> calls = script.Calls();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(page.ThreadId(), calls[0].thread);  // run on the page's thread
+  EXPECT_NE(worker, calls[0].thread);
+  ASSERT_EQ(2u, calls[0].args.size());
+  EXPECT_EQ(40, VariantToInt(&calls[0].args[0]));  // first item, first parameter
+  for (FakeCall& call : calls)
+    for (VARIANT& v : call.args) VariantClear(&v);
+}
+
+TEST_F(PageCallTest, AnswersAreInterpreted) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  script.Define(L"Yes", [](const std::vector<VARIANT>&, VARIANT* r) { MakeVariantBool(r, 1); });
+  script.Define(L"No", [](const std::vector<VARIANT>&, VARIANT* r) { MakeVariantBool(r, 0); });
+  script.Define(L"Cancel", [](const std::vector<VARIANT>&, VARIANT* r) { MakeVariantULong(r, 0x2002); });
+  script.Define(L"Words", [](const std::vector<VARIANT>&, VARIANT* r) { MakeVariantString("x", r); });
+  script.Define(L"Echo", [](const std::vector<VARIANT>& a, VARIANT* r) {
+    VariantInit(r);
+    if (!a.empty()) VariantCopy(r, const_cast<VARIANT*>(&a[0]));
+  });
+  struct Case {
+    const char* name;
+    DWORD flags;
+    LONG code;
+  } cases[] = {
+      {"Yes", kAPCInterpretAnswer, 0x2001},
+      {"No", kAPCInterpretAnswer, 0x2002},
+      {"Cancel", kAPCInterpretAnswer, 0x2002},
+      {"Words", kAPCInterpretAnswer, 504},
+      {"Words", 0, 0},
+      {"Missing", kAPCInterpretAnswer, 104},
+      {"Yes", kAPCTestOnly, 0},
+      {"Missing", kAPCTestOnly, 104},
+  };
+  size_t callsBefore = script.CallCount();
+  for (const Case& c : cases) {
+    LONG code = -1;
+    RunOnWorker([&] {
+      code = VYNDeliverAPC(page.Window(), c.name, nullptr, nullptr, nullptr, nullptr, c.flags,
+                           nullptr, 0, nullptr);
+    });
+    EXPECT_EQ(c.code, code) << c.name << " " << std::hex << c.flags;
+  }
+  // Test-only calls ran nothing.
+  EXPECT_EQ(callsBefore + 5, script.CallCount());
+
+  // On the page's own thread the call runs at once, and the answer comes back.
+  VARIANT result;
+  VariantInit(&result);
+  LONG code = -1;
+  page.Run([&] {
+    code = VYNDeliverAPCString(page.Window(), "Echo", "hello", 0, nullptr);
+    VARIANT argument;
+    MakeVariantString("again", &argument);
+    VYNDeliverAPC(page.Window(), "Echo", nullptr, nullptr, &argument, &result, 0, nullptr, 0,
+                  nullptr);
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(L"again", Text(result));
+  VariantClear(&result);
+}
+
+TEST_F(PageCallTest, RefusedWhenThereIsNoContainerOrTheApplicationEnds) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  script.Define(L"VYNOnX", [](const std::vector<VARIANT>&, VARIANT*) {});
+  HWND plain = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  VARIANT argument;
+  MakeVariantString("consumed", &argument);
+  EXPECT_EQ(104, VYNDeliverAPC(plain, "VYNOnX", nullptr, nullptr, &argument, nullptr, 0, nullptr,
+                               0, nullptr));
+  EXPECT_EQ(VT_EMPTY, V_VT(&argument));  // the arguments are always consumed
+  DestroyWindow(plain);
+
+  DWORD state = SetProcessState(kProcessStateClosingWindows);
+  EXPECT_EQ(0x2002, VYNDeliverAPCUInt(page.Window(), "VYNOnX", 1, 0, nullptr));
+  SetProcessState(state);
+  EXPECT_EQ(0u, script.CallCount());
+  EXPECT_EQ(0, VYNDeliverAPCUInt(page.Window(), "VYNOnX", 1, 0, nullptr));
+}
+
+TEST_F(PageCallTest, UniqueCallsReplaceTheParkedCallWhileFrozen) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  HANDLE ran = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  script.Define(L"VYNOnLevel", [ran](const std::vector<VARIANT>&, VARIANT*) { SetEvent(ran); });
+  ContainerPointer container(page.Container());
+  ASSERT_EQ(1, VYNFreezeAPC("VYNOnLevel", container));
+  RunOnWorker([&] {
+    for (ULONG level = 1; level <= 3; ++level) {
+      EXPECT_EQ(0, VYNDeliverAPCUInt(page.Window(), "VYNOnLevel", level, kAPCUnique, nullptr));
+    }
+  });
+  // Nothing ran while frozen.
+  page.Run([] {});
+  EXPECT_EQ(0u, script.CallCount());
+  EXPECT_EQ(1, VYNUnfreezeAPC("VYNOnLevel", container));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ran, 10000));
+  page.Run([] {});
+  std::vector<FakeCall> calls = script.Calls();
+  ASSERT_EQ(1u, calls.size());
+  ASSERT_EQ(1u, calls[0].args.size());
+  EXPECT_EQ(3, VariantToInt(&calls[0].args[0]));  // the newest arguments
+  for (FakeCall& call : calls)
+    for (VARIANT& v : call.args) VariantClear(&v);
+
+  // Without a held key each unique call is posted.
+  RunOnWorker([&] {
+    for (ULONG level = 1; level <= 2; ++level)
+      VYNDeliverAPCUInt(page.Window(), "VYNOnLevel", level, kAPCUnique, nullptr);
+  });
+  page.Run([] {});
+  EXPECT_EQ(3u, script.CallCount());
+  EXPECT_EQ(0, VYNUnfreezeAPC("VYNOnLevel", container));
+  CloseHandle(ran);
+}
+
+TEST_F(PageCallTest, PostedCallsWaitUntilThePageIsReady) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  site.ready = false;
+  HANDLE ran = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  script.Define(L"VYNOnLate", [ran](const std::vector<VARIANT>&, VARIANT*) { SetEvent(ran); });
+  // A direct call to a page that is not ready is not delivered.
+  EXPECT_EQ(104, VYNDeliverAPCUInt(page.Window(), "VYNOnLate", 0, 0, nullptr));
+  // A posted one is re-posted by the page's window until the page is ready.
+  EXPECT_EQ(0, VYNDeliverAPCUInt(page.Window(), "VYNOnLate", 0, kAPCUnique, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(ran, 100));
+  EXPECT_EQ(0u, script.CallCount());
+  site.ready = true;
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ran, 10000));
+  page.Run([] {});
+  EXPECT_EQ(1u, script.CallCount());
+  CloseHandle(ran);
+}
+
+TEST_F(PageCallTest, ObjectEventsReachTheAssignedHandler) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  // A function object assigned by the page: a script object of its own.
+  auto handler = [](CVYNDispatchEx* object, DISPID member, LCID, WORD flags, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO*, IServiceProvider*) -> HRESULT {
+    if (member == 0 && !params) return S_OK;
+    if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    // Named "this" first, then the arguments last first.
+    LONG sum = 0;
+    for (UINT i = params->cNamedArgs; i < params->cArgs; ++i) sum += VariantToInt(&params->rgvarg[i]);
+    object->errorCode = static_cast<ULONG>(sum);
+    object->success = params->cNamedArgs == 1 && params->rgdispidNamedArgs[0] == DISPID_THIS;
+    MakeVariantBool(result, 1);
+    return S_OK;
+  };
+  CVYNDispatchEx* function = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, handler, kDispRaw);
+  CVYNDispatchEx* object = VYNCreateReturnObject(page.Window(), 1, 1, static_cast<ULONG>(-1), 0);
+
+  EXPECT_EQ(2, VYNFireObjectEventArgs(0, object, L"VYNOnData", nullptr, nullptr));  // never assigned
+  BSTR name = SysAllocString(L"VYNOnData");
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, object->GetDispID(name, fdexNameEnsure, &id));
+  SysFreeString(name);
+  VARIANT value;
+  MakeVariantDispatch(&value, function);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put = {&value, &named, 1, 1};
+  ASSERT_EQ(S_OK, object->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr));
+  VariantClear(&value);
+
+  LONG code = -1;
+  RunOnWorker([&] {
+    JSARRAY args;
+    JSArrayInsertULong(&args, 5, kListAppend);
+    JSArrayInsertULong(&args, 6, kListAppend);
+    code = VYNFireObjectEventArgs(kAPCInterpretAnswer, object, L"VYNOnData", &args, nullptr);
+  });
+  EXPECT_EQ(0x2001, code);
+  EXPECT_EQ(11u, function->errorCode);
+  EXPECT_EQ(1, function->success);
+  object->Release();
+  function->Release();
+}
+
+TEST_F(PageCallTest, ArgumentListsInBothModes) {
+  VARIANT referenced;
+  MakeVariantLong(&referenced, 9);
+  auto* vector = static_cast<VariantArray*>(VYNBuildArgumentList(0, "<uw", 5u, L"text"));
+  ASSERT_EQ(2, vector->count);
+  EXPECT_EQ(VT_BSTR, V_VT(&vector->items[0]));
+  EXPECT_EQ(VT_UI4, V_VT(&vector->items[1]));
+  VariantArray::Delete(vector);
+  vector = static_cast<VariantArray*>(VYNBuildArgumentList(0, "uwsnr", 5u, L"text",
+                                                           static_cast<const char*>(nullptr),
+                                                           &referenced));
+  ASSERT_EQ(5, vector->count);
+  EXPECT_EQ(VT_UI4, V_VT(&vector->items[0]));
+  EXPECT_EQ(VT_BSTR, V_VT(&vector->items[2]));  // a null text is an empty string
+  EXPECT_EQ(0u, SysStringLen(V_BSTR(&vector->items[2])));
+  EXPECT_EQ(VT_NULL, V_VT(&vector->items[3]));
+  EXPECT_EQ(VT_BYREF | VT_VARIANT, V_VT(&vector->items[4]));
+  EXPECT_EQ(&referenced, V_VARIANTREF(&vector->items[4]));
+  VariantArray::Delete(vector);
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, "<dgb", -3, 1.5, 1));
+  ASSERT_EQ(3, JSArrayCount(array));
+  EXPECT_EQ(VT_I4, V_VT(JSArrayItem(array, 0)));  // "<" only reorders mode 0
+  EXPECT_EQ(VT_BOOL, V_VT(JSArrayItem(array, 2)));
+  JSArrayDelete(array);
+  EXPECT_EQ(nullptr, VYNBuildArgumentList(2, "u", 1u));
+}
+
+TEST_F(PageCallTest, GlobalsAreDefinedInThePageScope) {
+  FakeScript scope(GetCurrentThreadId());
+  EXPECT_TRUE(VYNDefineGlobalNumber(&scope, L"N", 0x80000000u));
+  EXPECT_TRUE(VYNDefineGlobalString(&scope, L"S", nullptr));
+  EXPECT_TRUE(VYNDefineGlobalObject(&scope, nullptr, L"O"));
+  VARIANT value = scope.Value(L"N");
+  EXPECT_EQ(VT_UI4, V_VT(&value));
+  EXPECT_EQ(0x80000000u, V_UI4(&value));
+  value = scope.Value(L"S");
+  EXPECT_EQ(VT_BSTR, V_VT(&value));
+  VariantClear(&value);
+  value = scope.Value(L"O");
+  EXPECT_EQ(VT_NULL, V_VT(&value));
+  VARIANT read;
+  VariantInit(&read);
+  EXPECT_TRUE(ScriptGetGlobal(&scope, L"N", &read));
+  EXPECT_EQ(0x80000000u, V_UI4(&read));
+  EXPECT_FALSE(ScriptGetGlobal(&scope, L"Missing", &read));
+}
+
+}  // namespace

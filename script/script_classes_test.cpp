@@ -1,0 +1,159 @@
+#include "script/script_classes.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/paths.h"
+#include "runtime/variant_helpers.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+HRESULT ListDispatch(CVYNDispatchEx* object, DISPID member, LCID, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_CONSTRUCT)) return DISP_E_MEMBERNOTFOUND;
+  CVYNDispatchEx* instance = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(),
+                                                    object->Resolver(), object->Callback(),
+                                                    kDispNamed | kDispResultNames);
+  VariantInit(result);
+  V_VT(result) = VT_DISPATCH;
+  V_DISPATCH(result) = instance;
+  return S_OK;
+}
+
+class ScriptClassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    objects_ = DispatchExLiveObjects();
+  }
+  void TearDown() override {
+    SetScriptClassCallbacks(L"VYNList", MemberListResolver, nullptr);
+    EXPECT_EQ(objects_, DispatchExLiveObjects());
+    CoUninitialize();
+  }
+  LONG objects_ = 0;
+};
+
+TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
+  ASSERT_TRUE(SetScriptClassCallbacks(L"VYNList", MemberListResolver, ListDispatch));
+  SetLocalServerAddress(0x0100007F, 8123);
+  {
+    FakeScript window(GetCurrentThreadId());
+    FakeScript document(GetCurrentThreadId());
+    EXPECT_EQ(1, RegisterScriptClassesInScopes(nullptr, &window, &document));
+    struct Case {
+      FakeScript* scope;
+      const wchar_t* name;
+      ULONG value;
+    } numbers[] = {
+        {&window, L"VYNERROR_NOTFOUND", 104},     {&window, L"VYNERROR_NOERROR", 0},
+        {&window, L"VYNERROR_NOACTION", 0},       {&window, L"VYNERROR_GENERALFAILURE", 2},
+        {&window, L"VYNERROR_INVALIDARGUMENT", 1}, {&window, L"VYNERROR_UNDEFINED", 0x2000},
+        {&window, L"VYNACTION_CONTINUE", 0x2001}, {&window, L"VYNACTION_CANCEL", 0x2002},
+        {&window, L"VYNACTION_IGNORE", 0x2003},   {&window, L"VYNREADYSTATE_COMPLETE", 60},
+        {&window, L"WB_TOPWINDOW", 0x80000000},   {&window, L"WB_ALLOWSVYN", 0x100000},
+        {&document, L"SQLITE_DONE", 101},         {&document, L"SQLITE_NOTADB", 26},
+        {&document, L"HKEY_CURRENT_USER", 0x80000001}, {&document, L"VYNHTTP_FROMCACHE", 0x1000000},
+        {&document, L"VYNHTTP_OFFLINE", 0x1000000},    {&document, L"VYNPKG_EXTRACT_ERROR_CREATEFILE", 19},
+    };
+    for (const Case& c : numbers) {
+      VARIANT value = c.scope->Value(c.name);
+      EXPECT_EQ(VT_UI4, V_VT(&value)) << std::string(c.name, c.name + wcslen(c.name));
+      EXPECT_EQ(c.value, V_UI4(&value));
+    }
+    EXPECT_FALSE(document.Has(L"VYNERROR_NOTFOUND"));
+    EXPECT_FALSE(window.Has(L"SQLITE_DONE"));
+    VARIANT text = document.Value(L"VYNPKG_CONTENT_TYPE_FILE");
+    EXPECT_STREQ(L"1", V_BSTR(&text));
+    VariantClear(&text);
+    text = window.Value(L"VYNCC_CLSID");
+    EXPECT_STREQ(L"59877CC3-064B-4bf9-BCFB-725899B35512", V_BSTR(&text));
+    VariantClear(&text);
+    EXPECT_STREQ(L"http://127.0.0.1:8123", LocalServerBaseURL());
+    char folder[64] = {};
+    int prefix = 0;
+    EXPECT_EQ(1, LookupPathAlias("loader2", folder, sizeof(folder), &prefix));
+    EXPECT_STREQ("http://127.0.0.1:8123", folder);
+
+    // Class objects: where they belong, knowing no names, constructing instances.
+    for (const wchar_t* name : {L"prompt", L"VYNCCObjectScope", L"VYNCCGlobal", L"VYNGlobal"}) {
+      VARIANT object = window.Value(name);
+      EXPECT_EQ(VT_DISPATCH, V_VT(&object));
+      VariantClear(&object);
+    }
+    VARIANT list = document.Value(L"VYNList");
+    ASSERT_TRUE(VariantIsVYNDispatchType(&list, L"VYNList"));
+    auto* classObject = static_cast<IDispatchEx*>(V_DISPATCH(&list));
+    BSTR member = SysAllocString(L"Lock");
+    DISPID id = 0;
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, classObject->GetDispID(member, 0, &id));
+    SysFreeString(member);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT instance;
+    VariantInit(&instance);
+    ASSERT_EQ(S_OK, classObject->InvokeEx(DISPID_VALUE, 0, DISPATCH_CONSTRUCT, &none, &instance,
+                                          nullptr, nullptr));
+    EXPECT_TRUE(VariantIsVYNDispatchType(&instance, L"VYNList"));
+    VariantClear(&instance);
+    VARIANT echo = document.Value(L"echo");
+    EXPECT_TRUE(VariantIsVYNDispatchType(&echo, L"VYNEcho"));
+    VariantClear(&echo);
+
+    // A second pass replaces every class object.
+    EXPECT_EQ(1, RegisterScriptClassesInScopes(nullptr, &window, &document));
+    VARIANT again = document.Value(L"VYNList");
+    EXPECT_NE(V_DISPATCH(&list), V_DISPATCH(&again));
+    VariantClear(&again);
+    VariantClear(&list);
+  }
+  SetLocalServerAddress(0, 0);
+}
+
+TEST_F(ScriptClassesTest, MissingScopesAreSkipped) {
+  FakeScript document(GetCurrentThreadId());
+  EXPECT_EQ(1, RegisterScriptClassesInScopes(nullptr, nullptr, &document));
+  EXPECT_FALSE(document.Has(L"VYNERROR_NOERROR"));
+  EXPECT_TRUE(document.Has(L"VYNSQLite"));
+  ContainerPointer none;
+  EXPECT_EQ(0, RegisterScriptClasses(none));
+}
+
+TEST_F(ScriptClassesTest, TableOrderAndConstantLookup) {
+  size_t count = 0;
+  const ScriptClassDefinition* table = ScriptClassTable(&count);
+  ASSERT_EQ(25u, count);
+  EXPECT_STREQ(L"VYNPrompt", table[0].className);
+  EXPECT_STREQ(L"prompt", table[0].globalName);
+  EXPECT_STREQ(L"VYNWebSocketServer", table[24].className);
+  ULONG value = 0;
+  EXPECT_TRUE(LookupScriptConstant(L"VYNERROR_TIMEOUT", &value));
+  EXPECT_EQ(201u, value);
+  EXPECT_FALSE(LookupScriptConstant(L"VYNERROR_NOPE", &value));
+  EXPECT_FALSE(SetScriptClassCallbacks(L"VYNNope", nullptr, nullptr));
+}
+
+TEST_F(ScriptClassesTest, MemberListHelpers) {
+  CVYNDispatchEx* object = CVYNDispatchEx::Create(L"T", nullptr, MemberListResolver, nullptr,
+                                                  kDispNamed | kDispResultNames);
+  DispatchExRegisterMember(5, L"Five", kMemberKindMethod, object->Members(), object->Flags(), nullptr);
+  DispatchExRegisterMember(6, L"Six", kMemberKindMethod, object->Members(), object->Flags(), nullptr);
+  DISPID id = 0;
+  EXPECT_EQ(S_OK, DispatchExFindMember(L"Six", object, &id));
+  EXPECT_EQ(1, DispatchExRemoveMember(L"Six", object));
+  EXPECT_EQ(0, DispatchExRemoveMember(L"Six", object));
+  EXPECT_EQ(0, DispatchExRemoveMember(L"", object));
+  EXPECT_EQ(DISP_E_UNKNOWNNAME, DispatchExFindMember(L"Six", object, &id));
+  EXPECT_EQ(S_OK, DispatchExFindMember(L"Five", object, &id));
+  EXPECT_EQ(1, DispatchExClearMembers(object));
+  EXPECT_EQ(DISP_E_UNKNOWNNAME, DispatchExFindMember(L"Five", object, &id));
+  DispatchExSetResult(object, 0, 1, static_cast<ULONG>(-1), 0);
+  DispatchExSetSuccess(object);
+  EXPECT_EQ(1, object->success);
+  EXPECT_EQ(0u, object->errorCode);
+  EXPECT_EQ(0u, object->systemErrorCode);
+  object->Release();
+}
+
+}  // namespace
