@@ -628,6 +628,75 @@ int SKINSaveImageToFile(const char* path, SkinGdipImage* image) {
   return image->status == Gdiplus::Ok ? 1 : 0;
 }
 
+namespace {
+
+SkinBrowserObjectLookup g_browserLookup = nullptr;
+
+struct CaptureRecord {
+  HWND captured;
+  HDC memory;
+  RECT capturedRect;
+  LONG stop;
+};
+
+BOOL CALLBACK SKINCaptureChildWindow(HWND window, LPARAM parameter) {
+  CaptureRecord* capture = reinterpret_cast<CaptureRecord*>(parameter);
+  RECT client;
+  if (!GetClientRect(window, &client) || IsRectEmpty(&client)) return !capture->stop;
+  HBITMAP bitmap = SKINCreateCompatibleBitmap(client.bottom, capture->memory, client.right);
+  if (!bitmap) return !capture->stop;
+  LockedSharedPointer<GdiObjectRecord> holder;
+  GdiObjectRecord::CreateShared(&holder, bitmap);
+  HDC memory = CreateCompatibleDC(capture->memory);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  SkinBrowserObjectLookup lookup = g_browserLookup;
+  IUnknown* browser = lookup ? lookup(window) : nullptr;
+  if (browser) {
+    RECT rect = client;
+    if (SUCCEEDED(OleDraw(browser, DVASPECT_CONTENT, memory, &rect))) {
+      RECT screen;
+      GetWindowRect(window, &screen);
+      LONG x = screen.left - capture->capturedRect.left;
+      LONG y = screen.top - capture->capturedRect.top;
+      BitBlt(capture->memory, x, y, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    }
+    browser->Release();
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  holder.Release();
+  return !capture->stop;
+}
+
+}  // namespace
+
+void SKINSetBrowserObjectLookup(SkinBrowserObjectLookup lookup) {
+  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_browserLookup),
+                             reinterpret_cast<PVOID>(lookup));
+}
+
+HBITMAP SKINCaptureWindow(HWND window) {
+  RECT rect;
+  if (!window || !GetWindowRect(window, &rect)) return nullptr;
+  LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return nullptr;
+  HDC dc = GetWindowDC(window);
+  HBITMAP bitmap = SKINCreateCompatibleBitmap(height, dc, width);
+  if (!bitmap) {
+    ReleaseDC(window, dc);
+    return nullptr;
+  }
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  CaptureRecord capture = {window, memory, rect, 0};
+  SKINCaptureChildWindow(window, reinterpret_cast<LPARAM>(&capture));
+  EnumChildWindows(window, SKINCaptureChildWindow, reinterpret_cast<LPARAM>(&capture));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return bitmap;
+}
+
 // --- Drawing ---
 
 int SKINApplyImageEffect(HBITMAP bitmap, LONG width, LONG height, LONG x, LONG y,

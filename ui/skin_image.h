@@ -120,6 +120,15 @@ int SKINSaveImageToFile(const char* path, SkinGdipImage* image);
 // Index of the GDI+ encoder of the MIME type with its class id, or -1.
 int SKINGetEncoderClsid(const wchar_t* mimeType, CLSID* out);
 
+// Capture of a window into a compatible bitmap of its size: the window and
+// each child window (EnumChildWindows order) whose container's browser
+// object can draw itself (OleDraw) is drawn at its place. The page host
+// installs how a window's browser object is found (a new reference, or
+// null); without it nothing is drawn into the bitmap. Caller owns the bitmap.
+typedef IUnknown* (*SkinBrowserObjectLookup)(HWND window);
+void SKINSetBrowserObjectLookup(SkinBrowserObjectLookup lookup);
+HBITMAP SKINCaptureWindow(HWND window);
+
 // How a failed part image is reported to the user (title, message). The
 // default shows the "Alert" message box; tests install their own.
 typedef void (*SkinAlertHandler)(const char* title, const char* message);

@@ -464,6 +464,82 @@ TEST_F(SkinWindowTest, ClickRunsOnlyOnReleaseOverThePressedLayer) {
   SKINSetSystemActions(SkinSystemActions());
 }
 
+// A drawing object standing in for a page: fills what it is asked to draw.
+class FillingView : public IViewObject {
+ public:
+  explicit FillingView(COLORREF color) : color_(color) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IViewObject) {
+      *out = static_cast<IViewObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --count_; }
+  HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
+                                 LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+                                 ULONG_PTR) override {
+    RECT rect = {bounds->left, bounds->top, bounds->right, bounds->bottom};
+    HBRUSH brush = CreateSolidBrush(color_);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    ++draws_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
+                                        LOGPALETTE**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
+  ULONG count() const { return count_; }
+  int draws() const { return draws_; }
+
+ private:
+  COLORREF color_;
+  ULONG count_ = 1;
+  int draws_ = 0;
+};
+
+FillingView* g_captureView = nullptr;
+HWND g_captureChild = nullptr;
+
+TEST(SkinCaptureWindow, DrawsPagesOfChildWindowsAtTheirPlace) {
+  TestWindow window(100, 100, 30, 20);
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 5, 10, 10,
+                               window.get(), nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  FillingView view(RGB(255, 0, 0));
+  g_captureView = &view;
+  g_captureChild = child;
+  SKINSetBrowserObjectLookup([](HWND w) -> IUnknown* {
+    if (w != g_captureChild) return nullptr;
+    g_captureView->AddRef();
+    return g_captureView;
+  });
+  HBITMAP bitmap = SKINCaptureWindow(window.get());
+  SKINSetBrowserObjectLookup(nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info = {};
+  GetObjectA(bitmap, sizeof(info), &info);
+  EXPECT_EQ(info.bmWidth, 30);
+  EXPECT_EQ(info.bmHeight, 20);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_EQ(GetPixel(memory, 12, 7), RGB(255, 0, 0));
+  EXPECT_NE(GetPixel(memory, 2, 2), RGB(255, 0, 0));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  EXPECT_EQ(view.draws(), 1);
+  EXPECT_EQ(view.count(), 1u);  // every reference given back
+  DestroyWindow(child);
+  EXPECT_EQ(SKINCaptureWindow(nullptr), nullptr);
+}
+
 TEST(SkinPostClickScript, PostsATrimmedCopy) {
   TestWindow window(0, 0, 10, 10);
   UINT message = RegisterWindowMessageA("CMSG_EXECUTEASYNCHSCRIPT");
