@@ -30,5 +30,7 @@ echo "$DISPLAY" > "$build/.wine-display"
 wineserver -p >/dev/null 2>&1
 # Wine's helper processes inherit the first program's pipes: let a throw-away program start them.
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+# Xvfb has no window manager: unmanaged windows spare every show/hide a wait for one.
+/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 
 "$@"
