@@ -2,6 +2,7 @@
 #include "codec/g729/primitives/weighted_sums.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/weighted_sums_variants.h"
 
 namespace g729 {
 
@@ -80,15 +81,15 @@ PrimitiveStatus G729WeightedSumRound(const int16_t* x, int32_t wx, const int16_t
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729MulRound, G729MulRound, G729MulRound, G729MulRound, G729MulRound,
-                  G729MulRound, G729MulRound);
-G729_DISPATCH_ROW(G729MulConst, G729MulConst, G729MulConst, G729MulConst, G729MulConst,
-                  G729MulConst, G729MulConst);
-G729_DISPATCH_ROW(G729MulConstInPlace, G729MulConstInPlace, G729MulConstInPlace,
-                  G729MulConstInPlace, G729MulConstInPlace, G729MulConstInPlace,
-                  G729MulConstInPlace);
-G729_DISPATCH_ROW(G729WeightedSum, G729WeightedSum, G729WeightedSum, G729WeightedSum,
-                  G729WeightedSum, G729WeightedSum, G729WeightedSum);
+G729_DISPATCH_ROW(G729MulRound, G729MulRound, G729MulRound_SSE2, G729MulRound_SSE3,
+                  G729MulRound_SSSE3, G729MulRound_SSE41, G729MulRound_AVX);
+G729_DISPATCH_ROW(G729MulConst, G729MulConst, G729MulConst_SSE2, G729MulConst_SSE3,
+                  G729MulConst_SSSE3, G729MulConst_SSE41, G729MulConst_AVX);
+G729_DISPATCH_ROW(G729MulConstInPlace, G729MulConstInPlace, G729MulConstInPlace_SSE2,
+                  G729MulConstInPlace_SSE3, G729MulConstInPlace_SSSE3, G729MulConstInPlace_SSE41,
+                  G729MulConstInPlace_AVX);
+G729_DISPATCH_ROW(G729WeightedSum, G729WeightedSum, G729WeightedSum_SSE2, G729WeightedSum_SSE3,
+                  G729WeightedSum_SSSE3, G729WeightedSum_SSE41, G729WeightedSum_AVX);
 G729_DISPATCH_ROW(G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound,
                   G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound,
                   G729WeightedSumRound);

@@ -1,0 +1,66 @@
+// Processor variants of the element-wise products and the weighted sum on
+// exactly sized buffers (AddressSanitizer sees any access past either end),
+// at every length up to 41, including in place and the full-scale products
+// whose doubled sum leaves 32 bits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/primitives/weighted_sums.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+std::unique_ptr<int16_t[]> Exact(const std::vector<int16_t>& v) {
+  std::unique_ptr<int16_t[]> p(new int16_t[v.size()]);
+  for (size_t i = 0; i < v.size(); ++i) p[i] = v[i];
+  return p;
+}
+
+std::vector<int16_t> Contents(const int16_t* p, int32_t n) { return std::vector<int16_t>(p, p + n); }
+
+TEST(WeightedSumVariants, ExactBuffersMatchGeneric) {
+  testing::Random r(31);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int32_t n = 1; n <= 41; ++n) {
+      std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) {
+        a[i] = kind ? int16_t{-32768} : r.Sample();
+        b[i] = kind ? int16_t{-32768} : r.Sample();
+      }
+      for (int32_t shift : {0, 1, 15, 31, 32}) {
+        for (int32_t w : {-32768, 32767, 12345}) {
+          auto x = Exact(a), y = Exact(b);
+          auto o0 = Exact(b), i0 = Exact(a);
+          const int32_t s0 = G729MulRound_Dispatch.CallSlot(0, x.get(), y.get(), o0.get(), n, shift);
+          const int32_t c0 = G729MulConstInPlace_Dispatch.CallSlot(0, w, i0.get(), n, shift);
+          auto w0 = Exact(b);
+          const int32_t ws0 =
+              G729WeightedSum_Dispatch.CallSlot(0, x.get(), w, y.get(), w, w0.get(), n, shift);
+          for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+            auto o = Exact(b), in = Exact(a), ow = Exact(a);
+            EXPECT_EQ(G729MulRound_Dispatch.CallSlot(slot, x.get(), y.get(), o.get(), n, shift), s0);
+            EXPECT_EQ(Contents(o.get(), n), Contents(o0.get(), n)) << "mul slot " << slot << " n " << n;
+            EXPECT_EQ(G729MulConstInPlace_Dispatch.CallSlot(slot, w, in.get(), n, shift), c0);
+            EXPECT_EQ(Contents(in.get(), n), Contents(i0.get(), n)) << "const slot " << slot;
+            // In place over x.
+            std::copy(a.begin(), a.end(), ow.get());
+            EXPECT_EQ(G729WeightedSum_Dispatch.CallSlot(slot, ow.get(), w, y.get(), w, ow.get(), n, shift),
+                      ws0);
+            EXPECT_EQ(Contents(ow.get(), n), Contents(w0.get(), n))
+                << "sum slot " << slot << " n " << n << " shift " << shift << " w " << w;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729
