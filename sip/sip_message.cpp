@@ -515,6 +515,13 @@ SIPTransactionHolder SIPCreateParsed(char* text, size_t textSize, const char* bo
   } else {
     record->body.Free();
   }
+  // A received SDP: the body of a request other than ACK is an offer, that of
+  // an ACK or a response an answer.
+  if (!body && bodyLength > 0 && SIPHasSDPBody(record)) {
+    bool offer = (record->role == kSIPRoleRequest || record->role == kSIPRoleDialogRequest) &&
+                 _stricmp(fields->method, "ACK") != 0;
+    SDPParse(offer ? &record->sdpOffer : &record->sdpAnswer, record->body.Text());
+  }
 
   LogPrintf("SIPCreateParsed: SIP: %08X", static_cast<unsigned>(record->instanceNumber));
   return result;

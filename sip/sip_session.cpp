@@ -32,6 +32,12 @@ SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
   SIPCopyField(alive, "TRUE");
   InterlockedIncrement(&g_liveRecords);
   SIPCopyField(fields.userAgent, "VYNCC 3.1");
+  DWORD tick = GetTickCount();
+  sessionId = ((tick + GetCurrentProcessId() + static_cast<DWORD>(reinterpret_cast<uintptr_t>(this))) &
+               0xFFFF0000u) |
+              static_cast<DWORD>(instanceNumber);
+  sdpSessionId = static_cast<int32_t>(sessionId);
+  sdpSessionVersion = static_cast<int32_t>((tick & 0xFFFF0000u) + (sessionId & 0xFFFFu));
   LogPrintf("SIPTransaction::Create - SIP: %08X", static_cast<unsigned>(instanceNumber));
 }
 

@@ -19,6 +19,9 @@
 #include "runtime/keyed_list.h"
 #include "runtime/shared_pointer.h"
 #include "sip/sip_message.h"
+#include "sip/sip_sdp.h"
+
+struct VYNTIMER;
 
 constexpr char kSIPTransactionTag[] = "+VYNSIP";
 
@@ -75,8 +78,26 @@ struct SIPProfile {
   // Wiped before it is freed (when replaced and with the profile).
   HeapString authenticationPassword;
   char domain[129] = {};
+  int32_t outbound = 0;
+  int32_t routeOptions = 0;
+  int32_t natOptions = 0;
+  int32_t testOptions = 0;  // bits 4/8/16/32: a Finalized end reported otherwise
+  int32_t options = 0;
+  int32_t dtmfPayload = 101;
+  int32_t dtmfType = 1;  // kDTMFInBand
+  int32_t natKeepAlive = 0;
+  int32_t rtpFrameSize = -1;
+  char sdpIP[33] = {};
+  char stunServer[33] = {};
+  int32_t stunFlag = 0;       // the STUN check found a mapped address
+  int32_t natCode = 0;
+  char stunAddress[33] = {};  // mapped address text
   int32_t registerExpiration = 3600;
   int32_t maxForwards = 70;
+  // Base of the transaction timeouts in half-seconds (BaseTimeout ms / 1000 * 2).
+  int32_t baseTimeout = 64;
+  int32_t sipTOSDiffServ = 0;
+  int32_t rtpTOSDiffServ = 0;
 
   SIPProfile() = default;
   ~SIPProfile() { authenticationPassword.SecureFree(); }
@@ -87,6 +108,8 @@ struct SIPProfile {
   void SetUser(const char* text);
   // Replaces the password (the old bytes are wiped).
   void SetAuthenticationPassword(const char* text);
+  // BaseTimeout in milliseconds, stored in half-seconds with integer division.
+  void SetBaseTimeout(int milliseconds) { baseTimeout = (milliseconds / 1000) * 2; }
 };
 
 // The account's proxy connection (only the root record's block is used).
@@ -116,10 +139,30 @@ struct SIPTransaction : TaggedRecord {
   LONG instanceNumber = 0;
   char alive[8] = {};  // "TRUE", "FALSE" once destroyed
   SIPTransactionHolder base;
+  SIPTransactionHolder firstLinked;   // the session a new call replaces or transfers
+  SIPTransactionHolder secondLinked;
+  // The request of the running transaction: as received (server) or as
+  // first sent (client); what matching compares messages with.
+  SIPTransactionHolder requestSnapshot;
   SIPTransactionHolder lastSent;  // copy of the last message sent (ACK source)
+  // Transaction state (SIPTransactionState): read and changed under the
+  // transaction list's lock.
+  int32_t state = 0;
   int32_t kind = kSIPKindUndecided;
-  int32_t endCode = 0;
+  // End code (kSIPEnd...), one word written without a lock; 0x80000000 once
+  // the end event was raised.
+  volatile LONG endCode = 0;
   int32_t role = kSIPRoleRequest;
+  int32_t authenticationAttempts = 0;
+  int32_t sessionActive = 0;
+  int32_t lastError = 0;
+  uint32_t sessionId = 0;
+  int32_t sdpSessionId = 0;
+  int32_t sdpSessionVersion = 0;
+  int32_t pageVisible = 0;   // handed to a page: events are raised for it
+  int32_t transferFlag = 0;  // the new call of a transfer
+  int32_t localHold = 0;     // this side holds the call
+  int32_t remoteHold = 0;    // the remote side holds it
   SIPProfile profile;
   SIPConnectionBlock connection;
   SIPMessageFields fields = {};
@@ -128,6 +171,24 @@ struct SIPTransaction : TaggedRecord {
   // Page-given extra headers: text key = header name, heap data = value.
   KeyedList customRequestHeaders;
   KeyedList customResponseHeaders;
+  // The last message the transaction sent, which the retransmission timers
+  // resend; emptied when every timer is killed.
+  HeapString retransmitBuffer;
+  // Timer slots (kSIPTimerA ... kSIPTimerHold); each armed timer's context
+  // holds a holder copy of this record.
+  VYNTIMER* timers[15] = {};
+  // SDP: the offer, the answer and the SDP of the running media.
+  SDPRecord sdpOffer = {};
+  SDPRecord sdpAnswer = {};
+  SDPRecord sdpMedia = {};
+  SIPCodecList codecs;
+  // The voice channel's chosen codec (the channel takes it when media starts).
+  webrtc::CodecInst channelCodec = {};
+  int32_t codecChosen = 0;
+  int32_t dtmfPayload = 101;
+  int32_t dtmfType = 1;
+  char rtpAddress[65] = {};  // RTPIP: the address written into SDP
+  int32_t rtpPort = 0;       // the reserved RTP port
 
   SIPTransaction();
   ~SIPTransaction();

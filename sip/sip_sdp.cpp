@@ -1,0 +1,469 @@
+#include "sip/sip_sdp.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "runtime/process_log.h"
+#include "sip/sip_session.h"
+
+namespace {
+
+bool NameIs(const char* a, const char* b) { return _stricmp(a, b) == 0; }
+
+template <size_t N>
+void CopyCut(char (&field)[N], const char* text, size_t length) {
+  size_t n = length < N - 1 ? length : N - 1;
+  memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+// Appends to a bounded text; what does not fit is dropped.
+class SDPWriter {
+ public:
+  SDPWriter(char* out, size_t size) : out_(out), size_(size) {
+    if (size_) out_[0] = '\0';
+  }
+  void Add(const char* format, ...) {
+    char line[516];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    if (n < 0) return;
+    size_t length = strnlen(line, sizeof(line) - 1);
+    if (size_ == 0 || used_ + length >= size_) length = size_ > used_ + 1 ? size_ - used_ - 1 : 0;
+    memcpy(out_ + used_, line, length);
+    used_ += length;
+    out_[used_] = '\0';
+  }
+  // Every TAB removed.
+  void Finish() {
+    size_t to = 0;
+    for (size_t from = 0; from < used_; ++from) {
+      if (out_[from] != '\t') out_[to++] = out_[from];
+    }
+    used_ = to;
+    if (size_) out_[used_] = '\0';
+  }
+
+ private:
+  char* out_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
+// The lines of a text range [begin, end).
+struct TextRange {
+  const char* begin;
+  const char* end;
+};
+
+// Calls reader(value, valueEnd) for every line of the range that starts with
+// the field letter (either case), blanks and TABs, then "="; value is what
+// follows "=", up to the line end. The first line the reader accepts wins.
+template <typename Reader>
+bool FindField(TextRange range, char letter, Reader reader) {
+  const char* p = range.begin;
+  while (p < range.end) {
+    const char* lineEnd = p;
+    while (lineEnd < range.end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    if (p < lineEnd && tolower(static_cast<unsigned char>(*p)) == letter) {
+      const char* q = p + 1;
+      while (q < lineEnd && (*q == ' ' || *q == '\t')) ++q;
+      if (q < lineEnd && *q == '=' && reader(q + 1, lineEnd)) return true;
+    }
+    p = lineEnd;
+    while (p < range.end && (*p == '\r' || *p == '\n')) ++p;
+  }
+  return false;
+}
+
+// Next blank-separated word of [p, end); p moves past it.
+bool NextWord(const char*& p, const char* end, const char** word, size_t* length) {
+  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p >= end) return false;
+  *word = p;
+  while (p < end && !isspace(static_cast<unsigned char>(*p))) ++p;
+  *length = static_cast<size_t>(p - *word);
+  return true;
+}
+
+bool ReadInt(const char*& p, const char* end, int32_t* value) {
+  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* start = p;
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  const char* digits = p;
+  long long v = 0;
+  while (p < end && isdigit(static_cast<unsigned char>(*p))) {
+    if (v < 0x7FFFFFFF) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  if (p == digits) {
+    p = start;
+    return false;
+  }
+  if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+  *value = static_cast<int32_t>(*start == '-' ? -v : v);
+  return true;
+}
+
+// c= value "%s %s %[^\r\n]", the address cut at its first "/".
+bool ReadConnection(const char* p, const char* end, SDPRecord* record) {
+  const char* word;
+  size_t length;
+  if (!NextWord(p, end, &word, &length)) return false;
+  CopyCut(record->netType, word, length);
+  if (!NextWord(p, end, &word, &length)) return true;
+  CopyCut(record->addrType, word, length);
+  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p >= end) return true;
+  const char* slash = static_cast<const char*>(memchr(p, '/', static_cast<size_t>(end - p)));
+  CopyCut(record->address, p, static_cast<size_t>((slash ? slash : end) - p));
+  return true;
+}
+
+// Subsequence search of the pattern "*\r\n*a=*<word>*\r\n" in the range.
+bool MatchesDirection(TextRange range, const char* word) {
+  const char* steps[] = {"\r\n", "a=", word, "\r\n"};
+  std::string_view text(range.begin, static_cast<size_t>(range.end - range.begin));
+  size_t at = 0;
+  for (const char* step : steps) {
+    size_t found = text.find(step, at);
+    if (found == std::string_view::npos) return false;
+    at = found + strlen(step);
+  }
+  return true;
+}
+
+int ILBCMode(int pltype) { return pltype == 97 ? 20 : 30; }
+
+}  // namespace
+
+bool SDPHoldsText(const SDPRecord& record) { return record.text[0] != '\0'; }
+
+// ---------------------------------------------------------------------------
+// Codec list
+
+SIPCodecList::SIPCodecList() { InitializeCriticalSection(&lock_); }
+SIPCodecList::~SIPCodecList() { DeleteCriticalSection(&lock_); }
+
+void SIPCodecList::Add(const webrtc::CodecInst& codec) {
+  webrtc::CodecInst copy = codec;
+  copy.plname[sizeof(copy.plname) - 1] = '\0';
+  if (NameIs(copy.plname, "telephone-event")) copy.pltype = 101;
+  if (NameIs(copy.plname, "iLBC")) {
+    copy.rate = copy.pltype == 97 ? 15200 : 13300;
+    copy.pacsize = copy.pltype == 97 ? 160 : 240;
+  }
+  EnterCriticalSection(&lock_);
+  codecs_.push_back(copy);
+  LeaveCriticalSection(&lock_);
+}
+
+void SIPCodecList::Clear() {
+  EnterCriticalSection(&lock_);
+  codecs_.clear();
+  LeaveCriticalSection(&lock_);
+}
+
+std::vector<webrtc::CodecInst> SIPCodecList::Snapshot() const {
+  EnterCriticalSection(&lock_);
+  std::vector<webrtc::CodecInst> copy = codecs_;
+  LeaveCriticalSection(&lock_);
+  return copy;
+}
+
+int SIPCodecList::Count() const {
+  EnterCriticalSection(&lock_);
+  int n = static_cast<int>(codecs_.size());
+  LeaveCriticalSection(&lock_);
+  return n;
+}
+
+bool SIPCodecList::FindPayload(int pltype, webrtc::CodecInst* out) const {
+  bool found = false;
+  EnterCriticalSection(&lock_);
+  for (const webrtc::CodecInst& c : codecs_) {
+    if (c.pltype == pltype) {
+      *out = c;
+      found = true;
+      break;
+    }
+  }
+  LeaveCriticalSection(&lock_);
+  return found;
+}
+
+bool SIPCodecList::FindName(const char* name, int plfreq, webrtc::CodecInst* out) const {
+  bool found = false;
+  EnterCriticalSection(&lock_);
+  for (const webrtc::CodecInst& c : codecs_) {
+    if (NameIs(c.plname, name) && c.plfreq == plfreq) {
+      *out = c;
+      found = true;
+      break;
+    }
+  }
+  LeaveCriticalSection(&lock_);
+  return found;
+}
+
+void SIPCodecList::SetPayloadOf(const char* name, int plfreq, int pltype) {
+  EnterCriticalSection(&lock_);
+  for (webrtc::CodecInst& c : codecs_) {
+    if (NameIs(c.plname, name) && c.plfreq == plfreq) c.pltype = pltype;
+  }
+  LeaveCriticalSection(&lock_);
+}
+
+// ---------------------------------------------------------------------------
+// Parser
+
+int SDPParse(SDPRecord* record, const char* text) {
+  if (!record || !text) return 0;
+  const char* audio = strstr(text, "\nm=audio");
+  if (!audio) return 0;
+  const char* textEnd = text + strlen(text);
+  // The audio section runs from its m= line to the next "\nm=" (or the end).
+  TextRange section = {audio + 1, textEnd};
+  const char* next = strstr(section.begin, "\nm=");
+  if (next) section.end = next;
+  TextRange whole = {text, section.end};
+
+  SDPRecord* parsed = new SDPRecord(*record);
+  FindField(whole, 'o', [&](const char* p, const char* end) {
+    const char* word;
+    size_t length;
+    if (!NextWord(p, end, &word, &length)) return false;
+    ReadInt(p, end, &parsed->sessionId) && ReadInt(p, end, &parsed->sessionVersion);
+    return true;
+  });
+  FindField(whole, 'c', [&](const char* p, const char* end) {
+    return ReadConnection(p, end, parsed);
+  });
+
+  parsed->audio = 0;
+  {
+    const char* p = section.begin + strlen("m=audio");
+    const char* end = p;
+    while (end < section.end && *end != '\r' && *end != '\n') ++end;
+    if (ReadInt(p, end, &parsed->port)) {
+      const char* word;
+      size_t length;
+      if (NextWord(p, end, &word, &length)) {
+        CopyCut(parsed->proto, word, length);
+        while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+        CopyCut(parsed->payloads, p, static_cast<size_t>(end - p));
+      }
+      parsed->audio = 1;
+    }
+  }
+  // A c= line of the audio section wins over the session-level one.
+  const char* mediaC = nullptr;
+  for (const char* p = section.begin; p < section.end; ++p) {
+    if (p[0] == '\n' && p + 2 < section.end && p[1] == 'c' && p[2] == '=') {
+      mediaC = p + 1;
+      break;
+    }
+  }
+  if (mediaC) FindField({mediaC, section.end}, 'c', [&](const char* p, const char* end) {
+      return ReadConnection(p, end, parsed);
+    });
+
+  parsed->direction = kSDPSendRecv;
+  if (MatchesDirection(section, "sendonly")) parsed->direction = kSDPSendOnly;
+  if (MatchesDirection(section, "recvonly")) parsed->direction = kSDPRecvOnly;
+  if (MatchesDirection(section, "inactive")) parsed->direction = kSDPInactive;
+
+  parsed->ptime = -1;
+  FindField(section, 'a', [&](const char* p, const char* end) {
+    if (end - p <= 6 || strncmp(p, "ptime:", 6) != 0) return false;
+    p += 6;
+    int32_t value = -1;
+    ReadInt(p, end, &value);
+    parsed->ptime = value;
+    return true;
+  });
+
+  CopyCut(parsed->text, text, static_cast<size_t>(textEnd - text));
+  memcpy(record, parsed, sizeof(SDPRecord));
+  delete parsed;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+void SIPSDPWriteDirection(char* out, size_t outSize, bool remoteHold, bool localHold, bool offer) {
+  const char* line;
+  if (offer) {
+    line = localHold ? "a=sendonly\r\n" : "a=sendrecv\r\n";
+  } else if (localHold) {
+    line = remoteHold ? "a=inactive\r\n" : "a=sendonly\r\n";
+  } else {
+    line = remoteHold ? "a=recvonly\r\n" : "a=sendrecv\r\n";
+  }
+  if (outSize) snprintf(out, outSize, "%s", line);
+}
+
+const char* SIPSDPGetConnectionIP(SIPTransaction* session) {
+  SIPProfile* profile = SIPGetProfile(session);
+  LogPrintf("SIPSDPGetConnectionIP: STUN: %s - RTP: %s", profile->stunAddress,
+            session->rtpAddress);
+  if (profile->stunFlag && profile->stunAddress[0]) return profile->stunAddress;
+  return session->rtpAddress;
+}
+
+namespace {
+
+// v=, o=, s=, c=, t= and the start of the m= line.
+void WriteHead(SDPWriter* w, SIPTransaction* session, bool blankAfterProfile) {
+  w->Add("v=0\r\n\t\t\t\t\to=- %d %d IN IP4 %s\r\n\t\t\t\t\ts=%s\r\n\t\t\t\t\t",
+         session->sdpSessionId, session->sdpSessionVersion, session->rtpAddress,
+         session->fields.userAgent);
+  w->Add("c=IN IP4 %s\r\n\t\t\t\t\tt=0 0\r\n\t\t\t\t\t", SIPSDPGetConnectionIP(session));
+  w->Add(blankAfterProfile ? "m=audio %d RTP/AVP " : "m=audio %d RTP/AVP", session->rtpPort);
+}
+
+void WriteRtpmap(SDPWriter* w, const webrtc::CodecInst& c) {
+  w->Add("a=rtpmap:%d %s/%d/%d\r\n", c.pltype, c.plname, c.plfreq, c.channels);
+  if (NameIs(c.plname, "iLBC")) w->Add("a=fmtp:%d mode=%d\r\n", c.pltype, ILBCMode(c.pltype));
+}
+
+// The answer and the update: everything after the m= line's profile word.
+void WriteAnswerBody(SDPWriter* w, SIPTransaction* session, bool generalEventMap, bool remoteHold,
+                     bool localHold, bool offer) {
+  const webrtc::CodecInst& codec = session->channelCodec;
+  w->Add("%d", codec.pltype);
+  webrtc::CodecInst event = {};
+  bool haveEvent = SIPFindCodec(session, "telephone-event", &event) == 1;
+  w->Add(haveEvent ? " %d\r\n" : "\r\n", event.pltype);
+  WriteRtpmap(w, codec);
+  if (haveEvent) {
+    if (generalEventMap) {
+      w->Add("a=rtpmap:%d %s/%d/%d\r\n", event.pltype, event.plname, event.plfreq, event.channels);
+    } else {
+      w->Add("a=rtpmap:%d telephone-event/8000\r\n", event.pltype);
+    }
+    w->Add("a=fmtp:%d 0-16\r\n", event.pltype);
+  }
+  w->Add("a=silenceSupp:off - - - -\r\n");
+  char direction[16];
+  SIPSDPWriteDirection(direction, sizeof(direction), remoteHold, localHold, offer);
+  w->Add("%s", direction);
+  w->Finish();
+}
+
+}  // namespace
+
+int SIPPrepareSDPOffer(char* out, size_t outSize, SIPTransaction* session) {
+  SDPWriter w(out, outSize);
+  WriteHead(&w, session, false);
+  std::vector<webrtc::CodecInst> codecs = session->codecs.Snapshot();
+  for (const webrtc::CodecInst& c : codecs) w.Add(" %d", c.pltype);
+  w.Add("\r\n");
+  for (const webrtc::CodecInst& c : codecs) {
+    WriteRtpmap(&w, c);
+    if (NameIs(c.plname, "telephone-event")) w.Add("a=fmtp:%d 0-16\r\n", c.pltype);
+  }
+  w.Add("a=silenceSupp:off - - - -\r\n");
+  w.Add(session->localHold ? "a=sendonly\r\n" : "a=sendrecv\r\n");
+  w.Finish();
+  SDPParse(&session->sdpOffer, out);
+  return 1;
+}
+
+int SIPPrepareSDPAnswer(SIPTransaction* session, char* out, size_t outSize) {
+  if (!session->codecChosen) {
+    LogPrintf("SIPPrepareSDPAnswer - No Codec Defined.");
+    if (outSize) out[0] = '\0';
+    return 0;
+  }
+  SDPWriter w(out, outSize);
+  WriteHead(&w, session, true);
+  WriteAnswerBody(&w, session, false, session->remoteHold != 0, session->localHold != 0, false);
+  SDPParse(&session->sdpAnswer, out);
+  return 1;
+}
+
+int SIPPrepareSDPUpdate(bool offer, bool localHold, bool remoteHold, char* out, size_t outSize,
+                        SIPTransaction* session) {
+  SDPWriter w(out, outSize);
+  WriteHead(&w, session, true);
+  WriteAnswerBody(&w, session, true, remoteHold, localHold, offer);
+  return 1;
+}
+
+int SIPPrepareSDP(int flags, SIPTransaction* session, char* out, size_t outSize) {
+  if ((flags & 1) == 0 && SDPHoldsText(session->sdpOffer)) {
+    return SIPPrepareSDPAnswer(session, out, outSize);
+  }
+  return SIPPrepareSDPOffer(out, outSize, session);
+}
+
+// ---------------------------------------------------------------------------
+// Codec choice and DTMF
+
+int SIPFindCodec(SIPTransaction* session, const char* name, webrtc::CodecInst* out) {
+  webrtc::CodecInst found = {};
+  if (!session->codecs.FindName(name, 8000, &found)) return 0;
+  *out = found;
+  return 1;
+}
+
+void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session) {
+  SIPProfile* profile = SIPGetProfile(session);
+  session->dtmfPayload = profile->dtmfPayload;
+  session->dtmfType = profile->dtmfType;
+  const char* text = record->text;
+  const char* found = strstr(text, "telephone-event");
+  if (found) {
+    const char* begin = found;
+    while (begin > text && begin[-1] != '\r' && begin[-1] != '\n') --begin;
+    const char* end = found;
+    while (*end && *end != '\r' && *end != '\n') ++end;
+    std::string line(begin, end);
+    for (char& ch : line) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    int payload = 0;
+    int matched = 0;
+    if (sscanf(line.c_str(), "a=rtpmap:%d telephone-event/8000%n", &payload, &matched) == 1 &&
+        matched > 0) {
+      session->dtmfPayload = payload;
+    }
+    session->codecs.SetPayloadOf("telephone-event", 8000, session->dtmfPayload);
+  }
+  if (profile->dtmfType == kDTMFAutomatic) {
+    session->dtmfType = found ? kDTMFTelephoneEvent : kDTMFInBand;
+  }
+}
+
+int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransaction* session) {
+  if (!SDPHoldsText(*record)) return (flags & 1) ? 1 : 0;
+  const char* p = record->payloads;
+  const char* end = p + strnlen(p, sizeof(record->payloads));
+  const char* word;
+  size_t length;
+  while (NextWord(p, end, &word, &length)) {
+    int payload = -1;
+    {
+      const char* q = word;
+      int32_t value;
+      if (ReadInt(q, word + length, &value) && q == word + length) payload = value;
+    }
+    if (forcedPayload != -1) payload = forcedPayload;
+    SIPSDPNegotiateDTMF(record, session);
+    if (payload == -1) continue;
+    webrtc::CodecInst codec = {};
+    if (!session->codecs.FindPayload(payload, &codec)) continue;
+    if (NameIs(codec.plname, "iLBC")) record->ptime = ILBCMode(codec.pltype);
+    session->channelCodec = codec;
+    session->codecChosen = 1;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,122 @@
+// SDP of a call: the offer, the answer and the hold update this side writes,
+// the parser that reads an SDP text into a fixed SDPRecord, the choice of the
+// call's codec from the remote payload list and the DTMF negotiation.
+//
+// Every call carries one audio stream. The session's codec list (the codecs
+// the page configured, in offer order) decides what is offered and which
+// remote payload is accepted: the first payload of the remote list that this
+// side has configured wins.
+//
+// Threads: the writers and the parser run on the thread of the operation that
+// needs them and take no lock; the codec list has a lock of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "media/voice_engine.h"
+
+struct SIPTransaction;
+
+// Size of an SDP text buffer (the text plus its terminator).
+constexpr size_t kSDPTextSize = 4100;
+
+// Direction values of an SDPRecord.
+enum : int32_t {
+  kSDPSendRecv = 0,
+  kSDPSendOnly = 1,
+  kSDPRecvOnly = 2,
+  kSDPInactive = -1,
+};
+
+// DTMF types of a profile and a session.
+enum : int32_t {
+  kDTMFAutomatic = 0,
+  kDTMFInBand = 1,
+  kDTMFTelephoneEvent = 2,
+  kDTMFSIPInfo = 3,
+};
+
+// The parsed form of one SDP text. A record holds an SDP when text is not
+// empty. Every text field is cut to its width.
+struct SDPRecord {
+  int32_t audio;           // 1 when an m=audio line was read
+  char netType[65];        // c= line
+  char addrType[65];
+  char address[130];       // cut at its first "/"
+  int32_t port;            // m=audio port
+  char proto[65];          // "RTP/AVP"
+  char payloads[131];      // the payload types, blank separated
+  int32_t ptime;           // a=ptime in ms, -1 absent
+  int32_t sessionId;       // o= line
+  int32_t sessionVersion;
+  int32_t direction;       // kSDPSendRecv ... kSDPInactive
+  char text[kSDPTextSize]; // the whole text parsed
+};
+
+bool SDPHoldsText(const SDPRecord& record);
+
+// The session's codec list: codec descriptions in the order the page added
+// them (the order of the offer). Its own lock guards every access; readers get
+// copies.
+class SIPCodecList {
+ public:
+  SIPCodecList();
+  ~SIPCodecList();
+  SIPCodecList(const SIPCodecList&) = delete;
+  SIPCodecList& operator=(const SIPCodecList&) = delete;
+
+  // Appends a copy, adjusted: "telephone-event" always gets payload 101;
+  // "iLBC" gets rate 15200 / pacsize 160 with payload 97, else 13300 / 240.
+  void Add(const webrtc::CodecInst& codec);
+  void Clear();
+  std::vector<webrtc::CodecInst> Snapshot() const;
+  int Count() const;
+  // The first entry with the payload type; false when none.
+  bool FindPayload(int pltype, webrtc::CodecInst* out) const;
+  // The first entry named name (letters in any case) at plfreq.
+  bool FindName(const char* name, int plfreq, webrtc::CodecInst* out) const;
+  // Every entry named name (any case) at plfreq gets the payload type.
+  void SetPayloadOf(const char* name, int plfreq, int pltype);
+
+ private:
+  mutable CRITICAL_SECTION lock_;
+  std::vector<webrtc::CodecInst> codecs_;
+};
+
+// Fills record from an SDP text: 1 when the text has an audio media section
+// ("\nm=audio"), else 0 and the record is left as it was. Reads no further
+// than the text's terminator.
+int SDPParse(SDPRecord* record, const char* text);
+
+// Writes the answer (flag bit 0 clear and the session's offer record holds
+// an SDP) or else the offer into out (outSize bytes, kSDPTextSize normally).
+// Returns what the chosen writer returns.
+int SIPPrepareSDP(int flags, SIPTransaction* session, char* out, size_t outSize);
+// The offer of the session's codec list; parsed into the offer record. 1.
+int SIPPrepareSDPOffer(char* out, size_t outSize, SIPTransaction* session);
+// The answer for the chosen codec; parsed into the answer record. 1, or 0
+// (logged) when no codec was chosen.
+int SIPPrepareSDPAnswer(SIPTransaction* session, char* out, size_t outSize);
+// The SDP of a re-INVITE (offer set) or of the answer to one; not parsed
+// back. 1.
+int SIPPrepareSDPUpdate(bool offer, bool localHold, bool remoteHold, char* out, size_t outSize,
+                        SIPTransaction* session);
+// The direction line (with CR LF) into out (at least 13 bytes).
+void SIPSDPWriteDirection(char* out, size_t outSize, bool remoteHold, bool localHold, bool offer);
+// The address written into c=: the STUN address when the profile's STUN flag
+// is set and its address is known, else the session's RTP address.
+const char* SIPSDPGetConnectionIP(SIPTransaction* session);
+
+// Chooses the call's codec from the record's payload list (see above).
+// forcedPayload -1, or a payload type used instead of every listed one.
+// Flag bit 0: a record without SDP counts as success. 1 when chosen.
+int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransaction* session);
+// Sets the session's DTMF payload and type from the profile and the record.
+void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session);
+// The first codec-list entry named name (any case) at 8000 Hz: 1 found,
+// 0 not.
+int SIPFindCodec(SIPTransaction* session, const char* name, webrtc::CodecInst* out);

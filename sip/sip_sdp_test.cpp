@@ -1,0 +1,340 @@
+// SDP: offers and answers written from a session's codec list, parsed SDP
+// texts, the codec choice against remote payload lists and DTMF negotiation.
+#include "sip/sip_sdp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "sip/sip_session.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+webrtc::CodecInst Codec(int pltype, const char* name, int plfreq = 8000, int channels = 1) {
+  webrtc::CodecInst c = {};
+  c.pltype = pltype;
+  strcpy(c.plname, name);
+  c.plfreq = plfreq;
+  c.pacsize = 160;
+  c.channels = channels;
+  c.rate = 64000;
+  return c;
+}
+
+const webrtc::CodecInst kPCMU = Codec(0, "PCMU");
+const webrtc::CodecInst kPCMA = Codec(8, "PCMA");
+const webrtc::CodecInst kG729 = Codec(18, "G729");
+const webrtc::CodecInst kEvent = Codec(101, "telephone-event");
+
+class SDPTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    account_ = MakeAccount();
+    call_ = SIPNewTransaction(account_);
+    strcpy(call_->rtpAddress, "192.0.2.10");
+    call_->rtpPort = 8192;
+    call_->sdpSessionId = 1234;
+    call_->sdpSessionVersion = 5678;
+  }
+  void AddCodecs(std::initializer_list<webrtc::CodecInst> codecs) {
+    for (const webrtc::CodecInst& c : codecs) call_->codecs.Add(c);
+  }
+  std::string Offer() {
+    char out[kSDPTextSize];
+    EXPECT_EQ(1, SIPPrepareSDPOffer(out, sizeof(out), call_.Get()));
+    return out;
+  }
+  std::string Answer(int expected = 1) {
+    char out[kSDPTextSize];
+    EXPECT_EQ(expected, SIPPrepareSDPAnswer(call_.Get(), out, sizeof(out)));
+    return out;
+  }
+  // Parses a received offer into the call and chooses the codec.
+  int Receive(const std::string& sdp, int forced = -1) {
+    EXPECT_EQ(1, SDPParse(&call_->sdpOffer, sdp.c_str()));
+    return SIPSDPSelectCodec(&call_->sdpOffer, forced, 0, call_.Get());
+  }
+
+  SIPTransactionHolder account_;
+  SIPTransactionHolder call_;
+};
+
+std::string RemoteOffer(const std::string& payloads, const std::string& attributes = "") {
+  return "v=0\r\no=peer 42 7 IN IP4 198.51.100.1\r\ns=-\r\nc=IN IP4 198.51.100.1\r\nt=0 0\r\n"
+         "m=audio 40000 RTP/AVP " +
+         payloads + "\r\n" + attributes;
+}
+
+TEST_F(SDPTest, OfferListsTheCodecsInListOrder) {
+  AddCodecs({kPCMU, Codec(97, "iLBC"), kEvent});
+  std::string offer = Offer();
+  EXPECT_EQ(
+      "v=0\r\no=- 1234 5678 IN IP4 192.0.2.10\r\ns=VYNCC 3.1\r\nc=IN IP4 192.0.2.10\r\nt=0 0\r\n"
+      "m=audio 8192 RTP/AVP 0 97 101\r\n"
+      "a=rtpmap:0 PCMU/8000/1\r\n"
+      "a=rtpmap:97 iLBC/8000/1\r\na=fmtp:97 mode=20\r\n"
+      "a=rtpmap:101 telephone-event/8000/1\r\na=fmtp:101 0-16\r\n"
+      "a=silenceSupp:off - - - -\r\na=sendrecv\r\n",
+      offer);
+  EXPECT_EQ(std::string::npos, offer.find('\t'));
+  // The offer is read back into the offer record.
+  EXPECT_EQ(1, call_->sdpOffer.audio);
+  EXPECT_STREQ("0 97 101", call_->sdpOffer.payloads);
+  EXPECT_EQ(8192, call_->sdpOffer.port);
+  EXPECT_EQ(1234, call_->sdpOffer.sessionId);
+}
+
+TEST_F(SDPTest, CodecListAdjustments) {
+  AddCodecs({Codec(98, "iLBC"), Codec(97, "ilbc"), Codec(96, "telephone-event")});
+  auto codecs = call_->codecs.Snapshot();
+  ASSERT_EQ(3u, codecs.size());
+  EXPECT_EQ(240, codecs[0].pacsize);
+  EXPECT_EQ(13300, codecs[0].rate);
+  EXPECT_EQ(160, codecs[1].pacsize);
+  EXPECT_EQ(15200, codecs[1].rate);
+  EXPECT_EQ(101, codecs[2].pltype);
+  EXPECT_NE(std::string::npos, Offer().find("a=fmtp:98 mode=30\r\n"));
+}
+
+TEST_F(SDPTest, EmptyListAndLocalHoldOffers) {
+  call_->localHold = 1;
+  std::string offer = Offer();
+  EXPECT_NE(std::string::npos, offer.find("m=audio 8192 RTP/AVP\r\n"));
+  EXPECT_NE(std::string::npos, offer.find("a=sendonly\r\n"));
+}
+
+TEST_F(SDPTest, CodecChoice) {
+  struct Case {
+    const char* payloads;
+    int forced;
+    int result;
+    int chosen;
+  } cases[] = {
+      {"18 0 101", -1, 1, 18},   // the remote order wins
+      {"0 18", -1, 1, 0},
+      {"3 9 x 8", -1, 1, 8},     // unknown and non-numeric words skipped
+      {"3 9", -1, 0, -1},        // nothing configured
+      {"18 0", 0, 1, 0},         // forced payload replaces every listed one
+      {"", -1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payloads);
+    SetUp();
+    AddCodecs({kPCMU, kPCMA, kG729});
+    call_->channelCodec.pltype = -1;
+    EXPECT_EQ(c.result, Receive(RemoteOffer(c.payloads), c.forced));
+    EXPECT_EQ(c.result, call_->codecChosen);
+    EXPECT_EQ(c.chosen, call_->channelCodec.pltype);
+  }
+}
+
+TEST_F(SDPTest, RecordWithoutSDP) {
+  SDPRecord empty = {};
+  EXPECT_EQ(0, SIPSDPSelectCodec(&empty, -1, 0, call_.Get()));
+  EXPECT_EQ(1, SIPSDPSelectCodec(&empty, -1, 1, call_.Get()));
+}
+
+TEST_F(SDPTest, AnswerWithAndWithoutTelephoneEvent) {
+  AddCodecs({kPCMU, kG729});
+  ASSERT_EQ(1, Receive(RemoteOffer("18 0 101", "a=rtpmap:101 telephone-event/8000\r\n")));
+  std::string answer = Answer();
+  EXPECT_NE(std::string::npos, answer.find("m=audio 8192 RTP/AVP 18\r\n"));
+  EXPECT_EQ(std::string::npos, answer.find("telephone-event"));
+  EXPECT_NE(std::string::npos, answer.find("a=rtpmap:18 G729/8000/1\r\n"));
+  EXPECT_STREQ("18", call_->sdpAnswer.payloads);
+
+  SetUp();
+  AddCodecs({kPCMU, kEvent});
+  ASSERT_EQ(1, Receive(RemoteOffer("0 96", "a=rtpmap:96 telephone-event/8000\r\n")));
+  EXPECT_EQ(96, call_->dtmfPayload);
+  answer = Answer();
+  EXPECT_NE(std::string::npos, answer.find("m=audio 8192 RTP/AVP 0 96\r\n"));
+  EXPECT_NE(std::string::npos,
+            answer.find("a=rtpmap:96 telephone-event/8000\r\na=fmtp:96 0-16\r\n"
+                        "a=silenceSupp:off - - - -\r\na=sendrecv\r\n"));
+}
+
+TEST_F(SDPTest, AnswerWithoutChosenCodecFails) {
+  AddCodecs({kPCMU});
+  Answer(0);
+  EXPECT_FALSE(SDPHoldsText(call_->sdpAnswer));
+}
+
+TEST_F(SDPTest, PrepareChoosesAnswerWhenAnOfferIsHeld) {
+  AddCodecs({kPCMU});
+  char out[kSDPTextSize];
+  ASSERT_EQ(1, SIPPrepareSDP(0, call_.Get(), out, sizeof(out)));  // no offer yet: offer
+  EXPECT_TRUE(SDPHoldsText(call_->sdpOffer));
+  EXPECT_EQ(0, SIPPrepareSDP(0, call_.Get(), out, sizeof(out)));  // answer, no codec chosen
+  EXPECT_EQ(1, SIPPrepareSDP(1, call_.Get(), out, sizeof(out)));  // forced offer
+}
+
+TEST(SDPDirection, Table) {
+  struct Case {
+    bool offer, local, remote;
+    const char* line;
+  } cases[] = {
+      {true, true, false, "a=sendonly\r\n"},  {true, true, true, "a=sendonly\r\n"},
+      {true, false, true, "a=sendrecv\r\n"},  {false, true, true, "a=inactive\r\n"},
+      {false, true, false, "a=sendonly\r\n"}, {false, false, true, "a=recvonly\r\n"},
+      {false, false, false, "a=sendrecv\r\n"},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    SIPSDPWriteDirection(out, sizeof(out), c.remote, c.local, c.offer);
+    EXPECT_STREQ(c.line, out);
+    EXPECT_EQ(12u, strlen(out));
+  }
+}
+
+TEST_F(SDPTest, HoldUpdateIgnoresRemoteHoldWhenOffering) {
+  AddCodecs({kPCMU, kEvent});
+  ASSERT_EQ(1, Receive(RemoteOffer("0 101", "a=rtpmap:101 telephone-event/8000\r\n")));
+  char out[kSDPTextSize];
+  ASSERT_EQ(1, SIPPrepareSDPUpdate(true, true, true, out, sizeof(out), call_.Get()));
+  std::string update = out;
+  EXPECT_NE(std::string::npos, update.find("a=rtpmap:101 telephone-event/8000/1\r\n"));
+  EXPECT_NE(std::string::npos, update.find("a=sendonly\r\n"));
+  call_->localHold = 1;
+  call_->remoteHold = 1;
+  EXPECT_NE(std::string::npos, Answer().find("a=inactive\r\n"));
+}
+
+TEST(SDPParse, Fields) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    const char* address;
+    int port;
+    const char* payloads;
+    int direction;
+    int ptime;
+  } cases[] = {
+      {"basic", RemoteOffer("0 8"), 1, "198.51.100.1", 40000, "0 8", 0, -1},
+      {"ttl", "v=0\r\nc=IN IP4 224.2.1.1/127\r\nm=audio 5004 RTP/AVP 0\r\n", 1, "224.2.1.1", 5004,
+       "0", 0, -1},
+      {"media c= wins", "v=0\r\nc=IN IP4 10.0.0.1\r\nm=audio 5004 RTP/AVP 0\r\nc=IN IP4 10.0.0.2\r\n",
+       1, "10.0.0.2", 5004, "0", 0, -1},
+      {"only media c=", "v=0\r\nm=audio 5004 RTP/AVP 0\r\nc=IN IP4 10.0.0.3\r\n", 1, "10.0.0.3",
+       5004, "0", 0, -1},
+      {"hold address", "v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 5004 RTP/AVP 0\r\n", 1, "0.0.0.0", 5004,
+       "0", 0, -1},
+      {"inactive", RemoteOffer("0", "a=inactive\r\n"), 1, "198.51.100.1", 40000, "0", -1, -1},
+      {"sendonly", RemoteOffer("0", "a=sendonly\r\n"), 1, "198.51.100.1", 40000, "0", 1, -1},
+      {"both", RemoteOffer("0", "a=sendonly\r\na=recvonly\r\n"), 1, "198.51.100.1", 40000, "0", 2,
+       -1},
+      {"ptime", RemoteOffer("0", "a=rtpmap:0 PCMU/8000\r\na=ptime:30\r\n"), 1, "198.51.100.1",
+       40000, "0", 0, 30},
+      {"direction of the video section ignored",
+       RemoteOffer("0", "m=video 5006 RTP/AVP 31\r\na=inactive\r\n"), 1, "198.51.100.1", 40000, "0",
+       0, -1},
+      {"no audio", "v=0\r\nm=video 5006 RTP/AVP 31\r\n", 0, "", 0, "", 0, 0},
+      {"m=audio at the very start", "m=audio 5004 RTP/AVP 0\r\n", 0, "", 0, "", 0, 0},
+      {"bad port", "v=0\r\nm=audio x RTP/AVP 0\r\n", 1, "", 0, "", 0, -1},
+      {"cut lines", "v=0\r\nc=\r\no=\r\nm=audio", 1, "", 0, "", 0, -1},
+      {"lf only", "v=0\nc=IN IP4 10.1.1.1\nm=audio 7000 RTP/AVP 8\na=sendonly\n", 1, "10.1.1.1",
+       7000, "8", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDPRecord* record = new SDPRecord();
+    EXPECT_EQ(c.result, SDPParse(record, c.text.c_str()));
+    EXPECT_STREQ(c.address, record->address);
+    EXPECT_EQ(c.port, record->port);
+    EXPECT_STREQ(c.payloads, record->payloads);
+    EXPECT_EQ(c.direction, record->direction);
+    EXPECT_EQ(c.ptime, record->ptime);
+    EXPECT_EQ(c.result == 1, SDPHoldsText(*record));
+    delete record;
+  }
+}
+
+TEST(SDPParse, LongFieldsAreCutAndTheTextEndIsRespected) {
+  std::string longAddress(500, '1');
+  std::string longPayloads(600, '9');
+  std::string text = "v=0\r\no=- 1 2 IN IP4 x\r\nc=IN IP4 " + longAddress +
+                     "\r\nm=audio 9 " + std::string(300, 'P') + " " + longPayloads + "\r\n" +
+                     std::string(6000, 'a');
+  SDPRecord* record = new SDPRecord();
+  ASSERT_EQ(1, SDPParse(record, text.c_str()));
+  EXPECT_EQ(129u, strlen(record->address));
+  EXPECT_EQ(64u, strlen(record->proto));
+  EXPECT_EQ(130u, strlen(record->payloads));
+  EXPECT_EQ(kSDPTextSize - 1, strlen(record->text));
+  EXPECT_EQ(1, record->sessionId);
+  EXPECT_EQ(2, record->sessionVersion);
+  delete record;
+
+  // A text that ends right after the m= word, in a buffer of its own size.
+  const char tail[] = "v=0\r\nm=audio";
+  char* exact = new char[sizeof(tail)];
+  memcpy(exact, tail, sizeof(tail));
+  record = new SDPRecord();
+  EXPECT_EQ(1, SDPParse(record, exact));
+  EXPECT_EQ(0, record->audio);
+  delete[] exact;
+  delete record;
+}
+
+TEST_F(SDPTest, DTMFNegotiation) {
+  struct Case {
+    int profileType;
+    const char* attributes;
+    int payload;
+    int type;
+  } cases[] = {
+      {0, "a=rtpmap:100 telephone-event/8000\r\n", 100, 2},
+      {0, "", 101, 1},
+      {0, "a=RTPMAP:99 Telephone-Event/8000\r\n", 101, 1},  // case-sensitive search
+      {0, "a=rtpmap:99 telephone-event/16000\r\n", 101, 2},  // other clock keeps the profile's
+      {3, "a=rtpmap:100 telephone-event/8000\r\n", 100, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    SetUp();
+    account_->profile.dtmfType = c.profileType;
+    AddCodecs({kPCMU, kEvent});
+    Receive(RemoteOffer("0", c.attributes));
+    EXPECT_EQ(c.payload, call_->dtmfPayload);
+    EXPECT_EQ(c.type, call_->dtmfType);
+    webrtc::CodecInst event = {};
+    ASSERT_EQ(1, SIPFindCodec(call_.Get(), "TELEPHONE-EVENT", &event));
+    EXPECT_EQ(c.payload, event.pltype);
+  }
+}
+
+TEST_F(SDPTest, ConnectionAddress) {
+  SIPProfile* profile = &account_->profile;
+  profile->stunFlag = 1;
+  EXPECT_STREQ("192.0.2.10", SIPSDPGetConnectionIP(call_.Get()));
+  strcpy(profile->stunAddress, "203.0.113.5");
+  EXPECT_STREQ("203.0.113.5", SIPSDPGetConnectionIP(call_.Get()));
+  profile->stunFlag = 0;
+  EXPECT_STREQ("192.0.2.10", SIPSDPGetConnectionIP(call_.Get()));
+}
+
+TEST(SDPReceived, InviteBodyIsTheOfferAndResponseBodyTheAnswer) {
+  std::string sdp = RemoteOffer("0 8");
+  std::string invite =
+      "INVITE sip:bob@biloxi.com SIP/2.0\r\nVia: SIP/2.0/UDP 198.51.100.1:5060;branch=z9hG4bKaa\r\n"
+      "From: <sip:alice@atlanta.com>;tag=1\r\nTo: <sip:bob@biloxi.com>\r\nCall-ID: c1\r\n"
+      "CSeq: 1 INVITE\r\nContent-Type: application/sdp\r\nContent-Length: " +
+      std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+  SIPTransactionHolder record = ParseInto(invite, SIPTransactionHolder());
+  ASSERT_TRUE(record.IsSet());
+  EXPECT_STREQ("0 8", record->sdpOffer.payloads);
+  EXPECT_FALSE(SDPHoldsText(record->sdpAnswer));
+
+  std::string ok =
+      "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 198.51.100.1:5060;branch=z9hG4bKaa\r\n"
+      "From: <sip:alice@atlanta.com>;tag=1\r\nTo: <sip:bob@biloxi.com>;tag=2\r\nCall-ID: c1\r\n"
+      "CSeq: 1 INVITE\r\nContent-Type: application/sdp\r\nContent-Length: " +
+      std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+  ASSERT_TRUE(ParseInto(ok, record).IsSet());
+  EXPECT_STREQ("0 8", record->sdpAnswer.payloads);
+}
+
+}  // namespace

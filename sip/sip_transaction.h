@@ -1,0 +1,197 @@
+// SIP transactions: the process-wide list of running transactions, the
+// state machine of each record's transaction with its timers (retransmit,
+// time-out, terminate), the matching of received messages to the running
+// transactions, and transaction ends with their page events.
+//
+// Locks: one re-entrant lock (SIPTransactionListLock) guards the list and
+// every read and change of a record's state. It is taken before the timer
+// service's lock (timers are armed and killed while holding it).
+//
+// Timers: each armed timer keeps a heap box with a holder copy of its record
+// as context, freed when the timer record goes away, so a record outlives its
+// pending timers. Firings are posted to the hidden main window (the timer
+// service's main window) and the retransmission, time-out and termination run
+// on that window's thread.
+//
+// Threads: every function may be called from any thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "runtime/timer_thread.h"
+#include "sip/sip_session.h"
+
+// Transaction states.
+enum SIPTransactionState : int32_t {
+  kSIPStateReady = 0,
+  kSIPStateCalling = 1,  // CALLING (INVITE client) / TRYING (the others)
+  kSIPStateTrying = 1,
+  kSIPStateProceeding = 2,
+  kSIPStateCompleted = 3,
+  kSIPStateConfirmed = 4,
+  kSIPStateAccepted = 5,
+  kSIPStateTerminated = 6,
+};
+
+// Timer slots of a record (SIPTransaction::timers).
+enum SIPTimerSlot : int {
+  kSIPTimerA = 0,
+  kSIPTimerB,
+  kSIPTimerC,  // named, never armed
+  kSIPTimerD,
+  kSIPTimerE,
+  kSIPTimerF,
+  kSIPTimerG,
+  kSIPTimerH,
+  kSIPTimerI,
+  kSIPTimerJ,
+  kSIPTimerK,
+  kSIPTimerL,
+  kSIPTimerCancel,
+  kSIPTimer2xx,
+  kSIPTimerHold,
+  kSIPTimerSlots,
+};
+
+// Answers of pages to events (the script constants' values).
+constexpr LONG kSIPActionContinue = 8193;
+constexpr LONG kSIPActionCancel = 8194;
+constexpr LONG kSIPActionIgnore = 8195;
+
+// End codes marked as reported.
+constexpr LONG kSIPEndReported = static_cast<LONG>(0x80000000u);
+
+// Flags of end events: the caller waits for the page's answer.
+constexpr DWORD kSIPEventWait = 0x200;
+
+// Where transaction events go (the page's VYNSIP object). Installed by the
+// owner of the object model with SIPSetEventSink before the first account
+// starts and removed (null) after the last one ended; the sink must stay
+// valid until then. Its members are called on the thread of the cause:
+// timer firings on the hidden main window's thread, received messages on
+// the listener thread, page operations on the page's thread; never with
+// the transaction list's lock held.
+class SIPEventSink {
+ public:
+  virtual ~SIPEventSink() {}
+  // Raises the named event ("!" in front: deliver even when the account's
+  // connection is not ready) for the record with the role (1 UAS, 2 UAC) and
+  // flags. Answers the page's action (kSIPAction...).
+  virtual LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
+                           DWORD flags) = 0;
+  // The record failed with the status code (the error event).
+  virtual LONG RaiseError(const SIPTransactionHolder& record, int statusCode) = 0;
+};
+void SIPSetEventSink(SIPEventSink* sink);
+
+// Sends a message text of a record (placeholders still in it) to the
+// record's destination; answers the bytes sent or -1. The sending layer
+// installs it; until then retransmissions are only logged.
+typedef int (*SIPMessageSender)(const SIPTransactionHolder& record, const char* text);
+void SIPSetMessageSender(SIPMessageSender sender);
+
+// The run phase of the process: from 2 (shutting down) a TERMINATED
+// transaction is destroyed even when a page sees its record.
+void SIPSetRunPhase(int phase);
+
+// The re-entrant list lock.
+class SIPTransactionListLock {
+ public:
+  SIPTransactionListLock();
+  ~SIPTransactionListLock();
+  SIPTransactionListLock(const SIPTransactionListLock&) = delete;
+  SIPTransactionListLock& operator=(const SIPTransactionListLock&) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// List and record lifecycle
+
+// Prepares the record for a new transaction of the kind (SIPCreateTransaction)
+// and appends it to the list unless it is there. Returns a copy of record.
+SIPTransactionHolder SIPPushTransaction(const SIPTransactionHolder& record,
+                                        const SIPTransactionHolder& firstLink,
+                                        const SIPTransactionHolder& secondLink, int32_t kind);
+void SIPCreateTransaction(const SIPTransactionHolder& record, int32_t kind,
+                          const SIPTransactionHolder& firstLink,
+                          const SIPTransactionHolder& secondLink);
+// Kind set, state READY, no end; off the list (when it was not on it, the
+// authentication attempts and the last error are cleared too).
+void SIPResetTransaction(const SIPTransactionHolder& record, int32_t kind);
+// Off the list, every timer killed: 1 when it was listed.
+int SIPPopTransaction(const SIPTransactionHolder& record);
+int SIPIsTransactionListed(const SIPTransactionHolder& record);
+int SIPTransactionListCount();
+// Final: the record is marked dead ("FALSE"); a second call changes nothing.
+void SIPDestroyTransaction(const SIPTransactionHolder& record);
+// Closes the proxy socket of an account whose listener runs (the connection
+// layer provides the socket; without one nothing is closed): 1 when closed.
+int SIPSignalToClose(const SIPTransactionHolder& record);
+bool IsSIPSessionActive(const SIPTransactionHolder& record);
+bool SIPIsSessionStarted(const SIPTransactionHolder& record);
+bool SIPIsHolderSet(SIPTransactionHolder record);
+bool SIPIsOtherRecord(SIPTransactionHolder a, SIPTransactionHolder b);
+// A derived record with the source's base and parsed message.
+SIPTransactionHolder SIPNewBasedTransaction(const SIPTransactionHolder& source);
+// The last record reached following the base links while the base is alive.
+SIPTransactionHolder SIPGetRootTransaction(const SIPTransactionHolder& record);
+
+// ---------------------------------------------------------------------------
+// State machine and timers
+
+// Moves the transaction to the state, arming and killing its timers: 1 when
+// the change was made, 0 (logged as "Invalid State") when refused.
+int SIPSetTransactionState(const SIPTransactionHolder& record, int32_t newState);
+int32_t SIPGetTransactionState(const SIPTransactionHolder& record);
+bool SIPIsTransactionCompletedOrLater(const SIPTransactionHolder& record);
+bool SIPIsBeforeFinalResponse(const SIPTransactionHolder& record);
+bool SIPIsTransactionCompleted(const SIPTransactionHolder& record);
+bool SIPIsTransactionProceeding(const SIPTransactionHolder& record);
+bool SIPIsTransactionAccepted(const SIPTransactionHolder& record);
+// 1 client, 0 server, -1 undecided.
+int SIPIsClientTransaction(const SIPTransactionHolder& record);
+
+// Arms (or re-arms) the slot's timer; null when the record is not listed and
+// the slot is one of A to K, CANCEL or 2xx. The caller stores the result in
+// the slot.
+VYNTIMER* SIPTransactionCreateTimer(int slot, const SIPTransactionHolder& record, LONG milliseconds,
+                                    VYNTimerCallback callback, LONG flags);
+// Kills the slot holding timer, or with kSIPAllTimers every slot but HOLD and
+// empties the retransmission buffer.
+extern VYNTIMER* const kSIPAllTimers;
+void SIPTransactionDestroyTimer(VYNTIMER* timer, const SIPTransactionHolder& record);
+const char* SIPTransactionTimerName(const VYNTIMER* timer, const SIPTransaction* record);
+// Sends the retransmission buffer again when it holds text.
+void SIPRetransmit(const SIPTransactionHolder& record);
+// "STATE, kind, UAC|UAS".
+void SIPTransactionStateText(char* buffer, size_t size, const SIPTransactionHolder& record);
+
+void __stdcall SIPTransactionRetransmitTimer(VYNTIMER* timer);
+void __stdcall SIPTransactionTimeoutTimer(VYNTIMER* timer);
+void __stdcall SIPTransactionTerminateTimer(VYNTIMER* timer);
+
+// ---------------------------------------------------------------------------
+// Matching and ends
+
+// The running transaction the record's message belongs to, or a copy of
+// message itself when none matches (tell them apart with SIPIsOtherRecord).
+SIPTransactionHolder SIPMatchTransaction(bool ackOf2xx, bool cancelPairing,
+                                         const SIPTransactionHolder& message);
+// Records the end: 1 when recorded; without force an end already recorded
+// stays. A Finalized end may be reported otherwise (the profile's
+// TestOptions).
+int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool force);
+bool SIPIsTransactionOpen(const SIPTransactionHolder& record);
+void SIPEndRefused(const SIPTransactionHolder& record);
+void SIPEndRefusedAndLinked(const SIPTransactionHolder& record);
+void SIPCompleteAndEndLinked(const SIPTransactionHolder& record);
+SIPTransactionHolder SIPGetLinkedClient(const SIPTransactionHolder& record);
+// The method's event name for the record's message ("VYNOnSIPInvite" ...),
+// or null.
+const char* SIPMethodEventName(const SIPTransaction* record);
+// Tells the page how the transaction ended: the event named name (or the
+// method's) followed by the end word. Answers the page's action or
+// kSIPActionIgnore.
+LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, const char* name,
+                                         bool force, DWORD flags);

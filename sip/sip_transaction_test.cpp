@@ -1,0 +1,554 @@
+// SIP transactions: the list and record lifecycle, the state machine with its
+// timers (firing on a window of the test's thread, as on the hidden main
+// window), matching of received messages, and transaction ends with the
+// events they raise (into a fake sink).
+#include "sip/sip_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/window_messages.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Test doubles
+
+struct SentMessage {
+  unsigned record;
+  std::string firstLine;
+  LONG interval;  // the firing timer's new interval when it was sent
+  int slot;
+};
+
+std::vector<SentMessage> g_sent;
+
+int RecordingSender(const SIPTransactionHolder& record, const char* text) {
+  std::string line = text;
+  line.resize(line.find("\r\n") == std::string::npos ? line.size() : line.find("\r\n"));
+  int slot = -1;
+  LONG interval = 0;
+  for (int i = 0; i < kSIPTimerSlots; ++i) {
+    if (record->timers[i] && (i == kSIPTimerA || i == kSIPTimerE || i == kSIPTimerG ||
+                              i == kSIPTimer2xx)) {
+      slot = i;
+      interval = record->timers[i]->interval;
+    }
+  }
+  g_sent.push_back({static_cast<unsigned>(record->instanceNumber), line, interval, slot});
+  return static_cast<int>(strlen(text));
+}
+
+class FakeSink : public SIPEventSink {
+ public:
+  LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
+                   DWORD flags) override {
+    log.push_back(std::string(name) + "/" + std::to_string(role));
+    lastFlags = flags;
+    sentBeforeEvent = g_sent.size();
+    (void)record;
+    return kSIPActionContinue;
+  }
+  LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
+    (void)record;
+    log.push_back("error " + std::to_string(statusCode));
+    return kSIPActionContinue;
+  }
+  std::vector<std::string> log;
+  DWORD lastFlags = 0;
+  size_t sentBeforeEvent = 0;
+};
+
+LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNTIMER) {
+    VYNTimerOnWindowMessage(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+template <typename Condition>
+bool PumpUntil(Condition condition, DWORD limitMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (condition()) return true;
+    if (GetTickCount() - start >= limitMs) return condition();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+const char kInvite[] =
+    "INVITE sip:bob@biloxi.com SIP/2.0\r\n"
+    "Via: SIP/2.0/UDP pc33.atlanta.com;branch=z9hG4bK776asdhds\r\n"
+    "From: Alice <sip:alice@atlanta.com>;tag=1928301774\r\n"
+    "To: Bob <sip:bob@biloxi.com>\r\n"
+    "Call-ID: a84b4c76e66710@pc33.atlanta.com\r\n"
+    "CSeq: 314159 INVITE\r\n"
+    "Content-Length: 0\r\n\r\n";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_sent.clear();
+    SIPSetMessageSender(RecordingSender);
+    SIPSetEventSink(&sink_);
+    account_ = MakeAccount();
+    account_->connection.ready = 1;
+    account_->profile.baseTimeout = 1000;  // long: no timer fires unless a test asks
+  }
+  void TearDown() override {
+    for (SIPTransactionHolder& r : made_) SIPDestroyTransaction(r);
+    SIPSetEventSink(nullptr);
+    SIPSetMessageSender(nullptr);
+    if (window_) {
+      SetTimerMainWindow(nullptr);
+      DestroyWindow(window_);
+    }
+  }
+  // A client transaction of the kind, listed, with its request in the
+  // retransmission buffer.
+  SIPTransactionHolder Client(int32_t kind, const char* request = "OPTIONS sip:x SIP/2.0") {
+    SIPTransactionHolder r = SIPNewTransaction(account_);
+    r->pageVisible = 1;
+    SIPPushTransaction(r, SIPTransactionHolder(), SIPTransactionHolder(), kind);
+    r->retransmitBuffer.Assign((std::string(request) + "\r\nCSeq: 1\r\n\r\n").c_str());
+    made_.push_back(r);
+    return r;
+  }
+  // A received request in a record of its own, made the server transaction.
+  SIPTransactionHolder Server(const std::string& wire, int32_t kind) {
+    SIPTransactionHolder r = ParseInto(wire, SIPTransactionHolder());
+    EXPECT_TRUE(r.IsSet());
+    r->base = account_;
+    r->pageVisible = 1;
+    SIPPushTransaction(r, SIPTransactionHolder(), SIPTransactionHolder(), kind);
+    made_.push_back(r);
+    return r;
+  }
+  void StartTimers() {
+    static ATOM atom = [] {
+      WNDCLASSA c = {};
+      c.lpfnWndProc = TimerWindowProc;
+      c.hInstance = GetModuleHandleA(nullptr);
+      c.lpszClassName = "VYNCC SIP Timer Test Window";
+      return RegisterClassA(&c);
+    }();
+    ASSERT_NE(0, atom);
+    window_ = CreateWindowExA(0, "VYNCC SIP Timer Test Window", "", WS_OVERLAPPEDWINDOW, 0, 0, 10,
+                              10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, window_);
+    SetTimerMainWindow(window_);
+    ASSERT_NE(0u, StartTimerThread());
+  }
+
+  FakeSink sink_;
+  SIPTransactionHolder account_;
+  std::vector<SIPTransactionHolder> made_;
+  HWND window_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// List and lifecycle
+
+TEST_F(TransactionTest, PushingAListedRecordAppendsItOnceAgainReady) {
+  int before = SIPTransactionListCount();
+  SIPTransactionHolder a = Client(kSIPKindOptionsClient);
+  SIPTransactionHolder b = Client(kSIPKindRegisterClient);
+  ASSERT_EQ(1, SIPSetTransactionState(a, kSIPStateTrying));
+  EXPECT_NE(nullptr, a->timers[kSIPTimerE]);
+  EXPECT_EQ(before + 2, SIPTransactionListCount());
+
+  SIPPushTransaction(a, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
+  EXPECT_EQ(before + 2, SIPTransactionListCount());
+  EXPECT_EQ(kSIPStateReady, SIPGetTransactionState(a));
+  EXPECT_EQ(kSIPKindInviteClient, a->kind);
+  EXPECT_STREQ("INVITE", a->fields.method);
+  for (VYNTIMER* t : a->timers) EXPECT_EQ(nullptr, t);
+  EXPECT_TRUE(a->retransmitBuffer.IsEmpty() || a->retransmitBuffer.Text()[0] == '\0');
+
+  // b is now the older one: a response matching both comes to b first.
+  EXPECT_EQ(1, SIPPopTransaction(b));
+  EXPECT_EQ(0, SIPPopTransaction(b));
+  EXPECT_EQ(before + 1, SIPTransactionListCount());
+}
+
+TEST_F(TransactionTest, ResetOutsideTheListClearsAttemptsAndError) {
+  SIPTransactionHolder r = SIPNewTransaction(account_);
+  made_.push_back(r);
+  r->authenticationAttempts = 2;
+  r->lastError = 486;
+  r->endCode = kSIPEndRefused;
+  SIPResetTransaction(r, kSIPKindByeClient);
+  EXPECT_EQ(0, r->authenticationAttempts);
+  EXPECT_EQ(0, r->lastError);
+  EXPECT_EQ(0, r->endCode);
+
+  SIPPushTransaction(r, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindByeClient);
+  r->authenticationAttempts = 1;
+  SIPResetTransaction(r, kSIPKindByeClient);  // was listed: attempts stay
+  EXPECT_EQ(1, r->authenticationAttempts);
+  EXPECT_FALSE(SIPIsTransactionListed(r));
+}
+
+TEST_F(TransactionTest, DestroyIsFinal) {
+  SIPTransactionHolder r = Client(kSIPKindOptionsClient);
+  SIPSetTransactionState(r, kSIPStateTrying);
+  SIPDestroyTransaction(r);
+  EXPECT_FALSE(IsSIPTransactionValid(r));
+  EXPECT_FALSE(SIPIsTransactionListed(r));
+  EXPECT_STREQ("FALSE", r->alive);
+  SIPDestroyTransaction(r);  // logged as already destroyed
+  EXPECT_EQ(nullptr, r->timers[kSIPTimerF]);
+}
+
+TEST_F(TransactionTest, ServerTransactionKeepsTheRequestAsReceived) {
+  SIPTransactionHolder r = Server(kInvite, kSIPKindInviteServer);
+  ASSERT_TRUE(r->requestSnapshot.IsSet());
+  EXPECT_STREQ("z9hG4bK776asdhds", r->requestSnapshot->fields.vias[0].branch);
+  EXPECT_STREQ("INVITE", r->requestSnapshot->fields.method);
+  EXPECT_EQ(account_.Get(), SIPGetRootTransaction(r).Get());
+  SIPTransactionHolder client = Client(kSIPKindOptionsClient);
+  EXPECT_FALSE(client->requestSnapshot.IsSet());
+}
+
+// ---------------------------------------------------------------------------
+// State machine
+
+TEST_F(TransactionTest, StateTables) {
+  struct Case {
+    int32_t kind;
+    std::vector<int32_t> path;     // states asked in turn
+    std::vector<int> results;      // 1 made, 0 refused
+    std::vector<int> armed;        // slots armed at the end
+  } cases[] = {
+      {kSIPKindInviteClient, {1, 2, 3}, {1, 1, 1}, {kSIPTimerD}},
+      {kSIPKindInviteClient, {1, 2}, {1, 1}, {kSIPTimerB}},  // B keeps running
+      {kSIPKindInviteClient, {1}, {1}, {kSIPTimerA, kSIPTimerB}},
+      {kSIPKindInviteClient, {2, 3, 1, 1}, {0, 0, 1, 0}, {kSIPTimerA, kSIPTimerB}},
+      {kSIPKindOptionsClient, {1, 2}, {1, 1}, {kSIPTimerE, kSIPTimerF}},
+      {kSIPKindOptionsClient, {1, 3}, {1, 1}, {kSIPTimerF, kSIPTimerK}},  // F stays
+      {kSIPKindOptionsClient, {3}, {0}, {}},
+      {kSIPKindInviteServer, {2, 3}, {1, 1}, {kSIPTimerG, kSIPTimerH}},
+      {kSIPKindInviteServer, {2, 3, 4}, {1, 1, 1}, {kSIPTimerH, kSIPTimerI}},
+      {kSIPKindInviteServer, {2, 5}, {1, 1}, {kSIPTimerL, kSIPTimer2xx}},
+      {kSIPKindInviteServer, {2, 5, 4}, {1, 1, 1}, {kSIPTimerI, kSIPTimerL, kSIPTimer2xx}},
+      {kSIPKindInviteServer, {1, 4}, {0, 0}, {}},
+      {kSIPKindOptionsServer, {1, 2, 3}, {1, 1, 1}, {kSIPTimerJ}},
+      {kSIPKindOptionsServer, {1, 3}, {1, 1}, {kSIPTimerJ}},
+      {kSIPKindOptionsServer, {2}, {0}, {}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(index++);
+    SIPTransactionHolder r = (c.kind & 1) ? Server(kInvite, c.kind) : Client(c.kind);
+    for (size_t i = 0; i < c.path.size(); ++i) {
+      EXPECT_EQ(c.results[i], SIPSetTransactionState(r, c.path[i])) << "step " << i;
+    }
+    for (int slot = 0; slot < kSIPTimerSlots; ++slot) {
+      bool expected = false;
+      for (int a : c.armed) expected |= a == slot;
+      EXPECT_EQ(expected, r->timers[slot] != nullptr) << "slot " << slot;
+    }
+    SIPDestroyTransaction(r);
+  }
+}
+
+TEST_F(TransactionTest, TimersNeedAListedRecord) {
+  SIPTransactionHolder r = SIPNewTransaction(account_);
+  made_.push_back(r);
+  r->kind = kSIPKindOptionsClient;
+  r->state = kSIPStateReady;
+  EXPECT_EQ(1, SIPSetTransactionState(r, kSIPStateTrying));
+  EXPECT_EQ(nullptr, r->timers[kSIPTimerE]);
+  EXPECT_EQ(nullptr, SIPTransactionCreateTimer(kSIPTimerA, r, 100, SIPTransactionRetransmitTimer, 0));
+}
+
+TEST_F(TransactionTest, TerminatedLeavesTheListAndDestroysHiddenRecords) {
+  SIPTransactionHolder hidden = Client(kSIPKindOptionsClient);
+  hidden->pageVisible = 0;
+  SIPTransactionHolder visible = Client(kSIPKindOptionsClient);
+  for (auto& r : {hidden, visible}) {
+    SIPSetTransactionState(r, kSIPStateTrying);
+    EXPECT_EQ(1, SIPSetTransactionState(r, kSIPStateTerminated));
+    EXPECT_EQ(0, SIPSetTransactionState(r, kSIPStateTerminated));
+    EXPECT_FALSE(SIPIsTransactionListed(r));
+    EXPECT_EQ(nullptr, r->timers[kSIPTimerE]);
+  }
+  EXPECT_FALSE(IsSIPTransactionValid(hidden));
+  EXPECT_TRUE(IsSIPTransactionValid(visible));
+}
+
+// The retransmit callback's new intervals, by machine, state and firing.
+TEST_F(TransactionTest, RetransmitIntervals) {
+  struct Case {
+    int32_t kind;
+    std::vector<int32_t> path;
+    int slot;
+    std::vector<LONG> intervals;  // after firings 1, 2, ...; -1: nothing sent
+  } cases[] = {
+      {kSIPKindInviteClient, {1}, kSIPTimerA, {1000, 2000, 4000, 8000, 16000, 32000}},
+      {kSIPKindOptionsClient, {1}, kSIPTimerE, {1000, 2000, 4000, 4000, 4000}},
+      {kSIPKindOptionsClient, {1, 2}, kSIPTimerE, {4000, 4000}},
+      {kSIPKindInviteServer, {2, 3}, kSIPTimerG, {1000, 2000, 4000, 4000}},
+      {kSIPKindInviteServer, {2, 5}, kSIPTimer2xx, {1000, 2000, 4000}},
+      {kSIPKindInviteServer, {2, 5, 4}, kSIPTimer2xx, {-1, -1}},  // confirmed: silent
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(index++);
+    SIPTransactionHolder r = (c.kind & 1) ? Server(kInvite, c.kind) : Client(c.kind);
+    r->retransmitBuffer.Assign("SIP/2.0 200 OK\r\n\r\n");
+    for (int32_t s : c.path) ASSERT_EQ(1, SIPSetTransactionState(r, s));
+    VYNTIMER* timer = r->timers[c.slot];
+    ASSERT_NE(nullptr, timer);
+    for (size_t n = 0; n < c.intervals.size(); ++n) {
+      g_sent.clear();
+      timer->runCount = static_cast<LONG>(n + 1);
+      SIPTransactionRetransmitTimer(timer);
+      if (c.intervals[n] < 0) {
+        EXPECT_TRUE(g_sent.empty());
+        EXPECT_EQ(500, timer->interval);
+      } else {
+        ASSERT_EQ(1u, g_sent.size());
+        EXPECT_EQ("SIP/2.0 200 OK", g_sent[0].firstLine);
+        EXPECT_EQ(c.intervals[n], timer->interval) << "firing " << n + 1;
+      }
+    }
+    SIPDestroyTransaction(r);
+  }
+}
+
+TEST_F(TransactionTest, TimeoutOutsideItsStatesHasNoEffect) {
+  SIPTransactionHolder r = Client(kSIPKindOptionsClient);
+  SIPSetTransactionState(r, kSIPStateTrying);
+  SIPSetTransactionState(r, kSIPStateCompleted);
+  VYNTIMER* f = r->timers[kSIPTimerF];
+  ASSERT_NE(nullptr, f);
+  VYNTimerCallback callback = f->callback;
+  EXPECT_EQ(SIPTransactionTimeoutTimer, callback);
+  CountedTaggedRecord::AddRef(f);  // the firing's own reference
+  SIPTransactionTimeoutTimer(f);
+  VYNTimerRelease(f);
+  EXPECT_EQ(nullptr, r->timers[kSIPTimerF]);  // the firing timer is killed
+  EXPECT_TRUE(sink_.log.empty());
+  EXPECT_EQ(0, r->endCode);
+}
+
+// Real timers on the timer thread, firing on this thread's window.
+TEST_F(TransactionTest, InviteClientRetransmitsUntilTimerB) {
+  StartTimers();
+  account_->profile.baseTimeout = 2;  // B after 3 s
+  SIPTransactionHolder r = Client(kSIPKindInviteClient, "INVITE sip:bob@biloxi.com SIP/2.0");
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateCalling));
+  ASSERT_TRUE(PumpUntil([&] { return sink_.log.size() >= 2; }, 15000));
+  PumpUntil([] { return false; }, 700);  // nothing more is sent
+  EXPECT_EQ((std::vector<std::string>{"error 504", "VYNOnSIPInviteExpired/2"}), sink_.log);
+  EXPECT_EQ(kSIPEventWait, sink_.lastFlags);
+  ASSERT_GE(g_sent.size(), 1u);
+  EXPECT_EQ(sink_.sentBeforeEvent, g_sent.size());
+  for (size_t i = 0; i < g_sent.size(); ++i) {
+    EXPECT_EQ("INVITE sip:bob@biloxi.com SIP/2.0", g_sent[i].firstLine);
+    EXPECT_EQ(1000L << i, g_sent[i].interval);
+  }
+  EXPECT_EQ(nullptr, r->timers[kSIPTimerA]);
+  EXPECT_EQ(nullptr, r->timers[kSIPTimerB]);
+  EXPECT_EQ(kSIPEndReported, r->endCode);
+  EXPECT_EQ(504, r->lastError);
+}
+
+TEST_F(TransactionTest, RegularClientRetransmitsUntilTimerF) {
+  StartTimers();
+  account_->profile.baseTimeout = 4;  // F after 2 s
+  SIPTransactionHolder r = Client(kSIPKindOptionsClient);
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateTrying));
+  ASSERT_TRUE(PumpUntil([&] { return sink_.log.size() >= 2; }, 15000));
+  PumpUntil([] { return false; }, 700);
+  EXPECT_EQ((std::vector<std::string>{"error 504", "VYNOnSIPOptionsExpired/2"}), sink_.log);
+  ASSERT_GE(g_sent.size(), 1u);
+  EXPECT_EQ(sink_.sentBeforeEvent, g_sent.size());
+  for (size_t i = 0; i < g_sent.size(); ++i) EXPECT_EQ(1000L << i, g_sent[i].interval);
+}
+
+TEST_F(TransactionTest, ServerTransactionEndsByTimerJ) {
+  StartTimers();
+  account_->profile.baseTimeout = 1;  // J after 500 ms
+  SIPTransactionHolder r = Server(Replace(Replace(kInvite, "INVITE sip", "OPTIONS sip"),
+                                          "314159 INVITE", "314159 OPTIONS"),
+                                  kSIPKindOptionsServer);
+  r->pageVisible = 0;
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateTrying));
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateCompleted));
+  ASSERT_TRUE(PumpUntil([&] { return !IsSIPTransactionValid(r); }, 15000));
+  EXPECT_EQ(kSIPStateTerminated, SIPGetTransactionState(r));
+  EXPECT_FALSE(SIPIsTransactionListed(r));
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_TRUE(sink_.log.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Matching
+
+TEST_F(TransactionTest, MatchingReceivedMessages) {
+  SIPTransactionHolder server = Server(kInvite, kSIPKindInviteServer);
+  // The response this side sent (its To tag) stays in the record.
+  strcpy(server->fields.to.tag, "a6c85cf");
+  std::string options = Replace(Replace(kInvite, "INVITE sip", "OPTIONS sip"), "314159 INVITE",
+                                "314159 OPTIONS");
+  options = Replace(options, "z9hG4bK776asdhds", "z9hG4bKopt");
+  SIPTransactionHolder optionsServer = Server(options, kSIPKindOptionsServer);
+
+  std::string ack2xx = Replace(Replace(Replace(kInvite, "INVITE sip", "ACK sip"), "314159 INVITE",
+                                       "314159 ACK"),
+                               "z9hG4bK776asdhds", "z9hG4bKnew");
+  ack2xx = Replace(ack2xx, "<sip:bob@biloxi.com>\r\n", "<sip:bob@biloxi.com>;tag=a6c85cf\r\n");
+  struct Case {
+    const char* name;
+    std::string wire;
+    bool ackOf2xx, pairing;
+    const SIPTransaction* expected;  // null: no match
+  } cases[] = {
+      {"INVITE retransmission", kInvite, false, true, server.Get()},
+      {"CANCEL without pairing",
+       Replace(Replace(kInvite, "INVITE sip", "CANCEL sip"), "314159 INVITE", "314159 CANCEL"),
+       false, false, nullptr},
+      {"CANCEL pairing",
+       Replace(Replace(kInvite, "INVITE sip", "CANCEL sip"), "314159 INVITE", "314159 CANCEL"),
+       false, true, server.Get()},
+      {"ACK of 2xx outside its mode", ack2xx, false, true, nullptr},
+      {"ACK of 2xx", ack2xx, true, true, server.Get()},
+      {"ACK of 2xx, other CSeq", Replace(ack2xx, "314159 ACK", "314160 ACK"), true, true, nullptr},
+      {"other sent-by", Replace(kInvite, "pc33.atlanta.com;", "pc34.atlanta.com;"), false, true,
+       nullptr},
+      {"other branch", Replace(kInvite, "z9hG4bK776asdhds", "z9hG4bKzzz"), false, true, nullptr},
+      {"branch case", Replace(kInvite, "z9hG4bK776asdhds", "Z9HG4BK776ASDHDS"), false, true,
+       nullptr},  // the sent-by matches, the branch compares without case
+      {"OPTIONS retransmission", options, false, true, optionsServer.Get()},
+      {"OPTIONS with the INVITE's branch", Replace(options, "z9hG4bKopt", "z9hG4bK776asdhds"),
+       false, true, nullptr},
+  };
+  // Branch comparison ignores case: the third-from-last case matches.
+  cases[8].expected = server.Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder message = ParseInto(c.wire, SIPTransactionHolder());
+    ASSERT_TRUE(message.IsSet());
+    SIPTransactionHolder found = SIPMatchTransaction(c.ackOf2xx, c.pairing, message);
+    if (c.expected) {
+      EXPECT_EQ(c.expected, found.Get());
+      EXPECT_TRUE(SIPIsOtherRecord(found, message));
+    } else {
+      EXPECT_FALSE(SIPIsOtherRecord(found, message));
+    }
+  }
+}
+
+TEST_F(TransactionTest, MatchingResponses) {
+  SIPTransactionHolder client = Client(kSIPKindOptionsClient);
+  // What the first send leaves: the request as sent.
+  std::string request = Replace(Replace(kInvite, "INVITE sip", "OPTIONS sip"), "314159 INVITE",
+                                "314159 OPTIONS");
+  client->requestSnapshot = ParseInto(request, SIPTransactionHolder());
+  SIPTransactionHolder legacy = Client(kSIPKindRegisterClient);
+  legacy->requestSnapshot = ParseInto(
+      Replace(Replace(Replace(kInvite, "INVITE sip", "REGISTER sip"), "314159 INVITE",
+                      "1 REGISTER"),
+              "z9hG4bK776asdhds", "oldstyle1"),
+      SIPTransactionHolder());
+
+  auto response = [](const std::string& branch, const std::string& method) {
+    return "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP pc33.atlanta.com;branch=" + branch +
+           "\r\nFrom: <sip:alice@atlanta.com>;tag=1928301774\r\nTo: <sip:bob@biloxi.com>;tag=x\r\n"
+           "Call-ID: a84b4c76e66710@pc33.atlanta.com\r\nCSeq: 314159 " +
+           method + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  struct Case {
+    std::string wire;
+    const SIPTransaction* expected;
+  } cases[] = {
+      {response("z9hG4bK776asdhds", "OPTIONS"), client.Get()},
+      {response("z9hG4bK776asdhds", "INVITE"), nullptr},  // method differs
+      {response("z9hG4bKunknown", "OPTIONS"), nullptr},   // unknown transaction: dropped
+      {response("oldstyle1", "REGISTER"), legacy.Get()},
+      {response("0", "REGISTER"), legacy.Get()},           // "0" matches any branch
+      {response("oldstyle2", "REGISTER"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wire.substr(0, 80));
+    SIPTransactionHolder message = ParseInto(c.wire, SIPTransactionHolder());
+    ASSERT_TRUE(message.IsSet());
+    SIPTransactionHolder found = SIPMatchTransaction(false, true, message);
+    EXPECT_EQ(c.expected ? c.expected : message.Get(), found.Get());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Ends
+
+TEST_F(TransactionTest, EndsAndTheirEvents) {
+  SIPTransactionHolder r = Client(kSIPKindInviteClient, "INVITE sip:bob@biloxi.com SIP/2.0");
+  EXPECT_TRUE(SIPIsTransactionOpen(r));
+  EXPECT_EQ(1, SIPSetTransactionEnd(kSIPEndFinalized, r, false));
+  EXPECT_EQ(0, SIPSetTransactionEnd(kSIPEndRefused, r, false));
+  EXPECT_EQ(kSIPEndFinalized, r->endCode);
+  EXPECT_EQ(kSIPActionContinue, VYNInvokeSIPDestroyTransactionEvent(r, nullptr, false, 0));
+  EXPECT_EQ(kSIPActionIgnore, VYNInvokeSIPDestroyTransactionEvent(r, nullptr, false, 0));
+  EXPECT_EQ(1, SIPSetTransactionEnd(kSIPEndRefused, r, true));
+  r->transferFlag = 1;
+  VYNInvokeSIPDestroyTransactionEvent(r, nullptr, true, 0);
+  SIPSetTransactionEnd(kSIPEndExpired, r, true);
+  VYNInvokeSIPDestroyTransactionEvent(r, "VYNOnSIPBye", false, 0);
+  EXPECT_EQ((std::vector<std::string>{"VYNOnSIPInviteFinalized/2", "!VYNOnSIPTransferRefused/2",
+                                      "VYNOnSIPByeExpired/2"}),
+            sink_.log);
+
+  // Without a ready connection only forced events go out.
+  account_->connection.ready = 0;
+  SIPSetTransactionEnd(kSIPEndCancelled, r, true);
+  EXPECT_EQ(kSIPActionIgnore, VYNInvokeSIPDestroyTransactionEvent(r, nullptr, false, 0));
+  EXPECT_EQ(kSIPEndCancelled, r->endCode);
+}
+
+TEST_F(TransactionTest, TestOptionsReplaceFinalized) {
+  struct Case {
+    int bits;
+    LONG end;
+  } cases[] = {{0, kSIPEndFinalized}, {4, kSIPEndRefused},  {8, kSIPEndCancelled},
+               {16, kSIPEndExpired},  {32, kSIPEndRedirected}, {8 | 32, kSIPEndCancelled}};
+  for (const Case& c : cases) {
+    account_->profile.testOptions = c.bits;
+    SIPTransactionHolder r = Client(kSIPKindOptionsClient);
+    SIPSetTransactionEnd(kSIPEndFinalized, r, false);
+    EXPECT_EQ(c.end, r->endCode) << c.bits;
+    SIPSetTransactionEnd(kSIPEndRefused, r, true);
+    EXPECT_EQ(kSIPEndRefused, r->endCode);  // only Finalized is replaced
+  }
+}
+
+TEST_F(TransactionTest, RefusedEndsTheLinkedRecord) {
+  SIPTransactionHolder old = Client(kSIPKindInviteClient);
+  SIPTransactionHolder call = SIPNewTransaction(account_);
+  made_.push_back(call);
+  call->pageVisible = 1;
+  SIPPushTransaction(call, old, SIPTransactionHolder(), kSIPKindReferServer);
+  SIPEndRefusedAndLinked(call);
+  EXPECT_EQ(kSIPEndRefused, call->endCode);
+  EXPECT_EQ(kSIPEndReported, old->endCode);
+  EXPECT_EQ((std::vector<std::string>{"VYNOnSIPInviteFinalized/2"}), sink_.log);
+  EXPECT_EQ(old.Get(), SIPGetLinkedClient(call).Get());
+}
+
+}  // namespace
