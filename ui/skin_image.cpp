@@ -697,6 +697,117 @@ HBITMAP SKINCaptureWindow(HWND window) {
   return bitmap;
 }
 
+namespace {
+
+constexpr char kScreenShotCoverClass[] = "VYNCC Screen Shot Cover";
+
+RECT NormalisedBand(POINT a, POINT b) {
+  RECT band = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  return band;
+}
+
+}  // namespace
+
+HBITMAP SKINTakeScreenShot() {
+  static const ATOM kCoverClass = [] {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_CROSS);
+    wc.lpszClassName = kScreenShotCoverClass;
+    return RegisterClassA(&wc);
+  }();
+  (void)kCoverClass;
+  int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED,
+                               kScreenShotCoverClass, "", WS_POPUP, 0, 0, width, height, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!cover) return nullptr;
+  // Nearly transparent: the screen shows through and the cover takes the mouse.
+  SetLayeredWindowAttributes(cover, 0, 1, LWA_ALPHA);
+  ShowWindow(cover, SW_SHOWNOACTIVATE);
+  SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+  SetCapture(cover);
+  HDC screen = GetDC(nullptr);
+  HBITMAP result = nullptr;
+  bool selecting = false, done = false;
+  POINT anchor = {};
+  RECT band = {};
+  MSG msg;
+  while (!done) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got == -1) {
+      LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
+      break;
+    }
+    try {
+      POINT cursor;
+      GetCursorPos(&cursor);
+      switch (msg.message) {
+        case WM_LBUTTONDOWN:
+          anchor = cursor;
+          band = NormalisedBand(anchor, cursor);
+          selecting = true;
+          continue;
+        case WM_MOUSEMOVE:
+          if (selecting) {
+            DrawFocusRect(screen, &band);
+            band = NormalisedBand(anchor, cursor);
+            DrawFocusRect(screen, &band);
+            continue;
+          }
+          break;
+        case WM_LBUTTONUP:
+          if (selecting) {
+            DrawFocusRect(screen, &band);
+            band = NormalisedBand(anchor, cursor);
+            LONG w = band.right - band.left, h = band.bottom - band.top;
+            if (w > 0 && h > 0) {
+              result = SKINCreateCompatibleBitmap(h, screen, w);
+              if (result) {
+                HDC memory = CreateCompatibleDC(screen);
+                HGDIOBJ old = SelectObject(memory, result);
+                BitBlt(memory, 0, 0, w, h, screen, band.left, band.top, SRCCOPY);
+                SelectObject(memory, old);
+                DeleteDC(memory);
+              }
+            }
+            done = true;
+            continue;
+          }
+          break;
+        case WM_KEYDOWN:
+          if (msg.wParam == VK_ESCAPE) {
+            if (selecting) {
+              DrawFocusRect(screen, &band);
+              selecting = false;
+            } else {
+              done = true;
+            }
+            continue;
+          }
+          break;
+        default:
+          break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } catch (...) {
+      LogPrintf("!SKINTakeScreenShot: Unexpected exception...");
+    }
+  }
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  ReleaseCapture();
+  DestroyWindow(cover);
+  ReleaseDC(nullptr, screen);
+  return result;
+}
+
 // --- Drawing ---
 
 int SKINApplyImageEffect(HBITMAP bitmap, LONG width, LONG height, LONG x, LONG y,

@@ -129,6 +129,12 @@ typedef IUnknown* (*SkinBrowserObjectLookup)(HWND window);
 void SKINSetBrowserObjectLookup(SkinBrowserObjectLookup lookup);
 HBITMAP SKINCaptureWindow(HWND window);
 
+// Lets the user drag a rectangle over the screen (a nearly transparent
+// topmost cover takes the mouse; Escape cancels) and answers a compatible
+// bitmap of that part of the screen, or null. Runs its own message loop on
+// the calling thread; a WM_QUIT it meets is posted again.
+HBITMAP SKINTakeScreenShot();
+
 // How a failed part image is reported to the user (title, message). The
 // default shows the "Alert" message box; tests install their own.
 typedef void (*SkinAlertHandler)(const char* title, const char* message);

@@ -540,6 +540,27 @@ TEST(SkinCaptureWindow, DrawsPagesOfChildWindowsAtTheirPlace) {
   EXPECT_EQ(SKINCaptureWindow(nullptr), nullptr);
 }
 
+TEST(SkinTakeScreenShot, EscapeOrAnEmptyBandGivesNoBitmap) {
+  // Thread messages reach the shot's loop like the cover window's input.
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(SKINTakeScreenShot(), nullptr);
+  SetCursorPos(50, 50);
+  PostThreadMessageA(GetCurrentThreadId(), WM_LBUTTONDOWN, 0, 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(SKINTakeScreenShot(), nullptr);
+  // Escape while selecting only ends the selection.
+  PostThreadMessageA(GetCurrentThreadId(), WM_LBUTTONDOWN, 0, 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(SKINTakeScreenShot(), nullptr);
+  // A quit met by the loop is posted again.
+  PostQuitMessage(7);
+  EXPECT_EQ(SKINTakeScreenShot(), nullptr);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
 TEST(SkinPostClickScript, PostsATrimmedCopy) {
   TestWindow window(0, 0, 10, 10);
   UINT message = RegisterWindowMessageA("CMSG_EXECUTEASYNCHSCRIPT");
