@@ -15,10 +15,6 @@ bool UdpSocket::Bind(uint32_t addressNetworkOrder, uint16_t port) {
   Close();
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) return false;
-  // Another process must not take over the port while we hold it.
-  BOOL exclusive = TRUE;
-  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-             sizeof(exclusive));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = addressNetworkOrder;

@@ -358,6 +358,12 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
   ch->localPort = port;
   ch->localRtcpPort = rtcpPort;
   ch->localIp = ip;
+  if (ch->haveDestination && ch->requestedSourcePort == kVoEDefault) {
+    // A destination set before the receiver: from now on sent from the
+    // receive port (symmetric RTP).
+    ch->sendSocket.reset();
+    ch->sourcePort = port;
+  }
   LeaveCriticalSection(&ch->lock);
   return Ok();
 }
@@ -411,6 +417,7 @@ int VoiceEngineImpl::SetSendDestination(int channel, int port, const char ipAddr
   ch->destinationIp = ip;
   ch->destinationPort = port;
   ch->destinationRtcpPort = rtcpPort;
+  ch->requestedSourcePort = sourcePort;
   ch->sourcePort = ch->sendSocket ? ch->sendSocket->LocalPort() : ch->localPort;
   ch->rtpDestination = sockaddr_in{};
   ch->rtpDestination.sin_family = AF_INET;

@@ -74,6 +74,7 @@ struct EngineChannel {
   bool haveDestination = false;
   std::string destinationIp;
   int destinationPort = -1, destinationRtcpPort = -1, sourcePort = -1;
+  int requestedSourcePort = -1;  // as given to SetSendDestination (-1: the receive port)
   sockaddr_in rtpDestination{}, rtcpDestination{};
 
   // States.

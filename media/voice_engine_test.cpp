@@ -52,16 +52,19 @@ class RawSocket {
            reinterpret_cast<const sockaddr*>(&to), sizeof(to));
   }
   // The next datagram within timeoutMs, or false.
-  bool Receive(std::vector<uint8_t>* out, int timeoutMs = 1000) {
+  bool Receive(std::vector<uint8_t>* out, int timeoutMs = 1000, uint16_t* fromPort = nullptr) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(socket_.get(), &set);
     timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     if (select(0, &set, nullptr, nullptr, &tv) <= 0) return false;
     out->resize(2048);
+    sockaddr_in from{};
+    int fromLength = sizeof(from);
     int n = recvfrom(socket_.get(), reinterpret_cast<char*>(out->data()), static_cast<int>(out->size()), 0,
-                     nullptr, nullptr);
+                     reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n <= 0) return false;
+    if (fromPort) *fromPort = ntohs(from.sin_port);
     out->resize(static_cast<size_t>(n));
     return true;
   }
@@ -374,6 +377,39 @@ TEST(VoiceEngineTest, RtpHeadersFollowTheCodecAndItsPacketSize) {
     }
     EXPECT_EQ(0, e.base->StopSend(ch));
   }
+}
+
+TEST(VoiceEngineTest, SourcePortOfTheSentPackets) {
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  RawSocket peer;
+  int ch = e.base->CreateChannel();
+  ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("PCMA")));
+  // A destination before the receiver, then the receiver: sent from the
+  // receive port.
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+  int port = FreePortPair();
+  ASSERT_EQ(0, e.base->SetLocalReceiver(ch, port, kVoEDefault, "127.0.0.1"));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  std::vector<uint8_t> bytes;
+  uint16_t source = 0;
+  ASSERT_TRUE(peer.Receive(&bytes, 1000, &source));
+  EXPECT_EQ(port, source);
+  int dport = 0, sport = 0, rtcp = 0;
+  char ip[64];
+  ASSERT_EQ(0, e.base->GetSendDestination(ch, dport, ip, sport, rtcp));
+  EXPECT_EQ(port, sport);
+  ASSERT_EQ(0, e.base->StopSend(ch));
+  // An explicit other source port gets a socket of its own.
+  int other = FreePortPair();
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1", other));
+  ASSERT_EQ(0, e.base->GetSendDestination(ch, dport, ip, sport, rtcp));
+  EXPECT_EQ(other, sport);
+  while (peer.Receive(&bytes, 0)) {
+  }
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  ASSERT_TRUE(peer.Receive(&bytes, 1000, &source));
+  EXPECT_EQ(other, source);
 }
 
 // A tone on one engine's null microphone reaches the other's WAV playout.
