@@ -12,6 +12,9 @@
 #include "sip/sip_builders.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_test_util.h"
+#include "sip/sip_transaction.h"
+#include "runtime/timer_thread.h"
+#include "runtime/window_messages.h"
 
 namespace {
 
@@ -160,6 +163,115 @@ TEST_F(SIPPeerTest, RegisterAnswersTheDigestChallenge) {
 TEST_F(SIPPeerTest, WrongPasswordIsRefusedByThePeer) {
   ASSERT_TRUE(StartPeer("register-digest-401.xml", 2));
   Register("not-the-password", 403);
+}
+
+// The transaction layer against the peer: the OPTIONS goes out once, its
+// timer E retransmits it while the peer keeps silent, and the peer's answer
+// is matched to the transaction, which completes.
+LoopbackSocket* g_peerSocket = nullptr;
+int g_peerPort = 0;
+int g_retransmissions = 0;
+
+int SendToPeer(const SIPTransactionHolder& record, const char* text) {
+  (void)record;
+  std::string wire = text;
+  std::string port = std::to_string(g_peerSocket->port());
+  ReplaceAll(&wire, "%listener_ip%", "127.0.0.1");
+  ReplaceAll(&wire, "%contact_ip%", "127.0.0.1");
+  ReplaceAll(&wire, "%listener_port%", port);
+  ReplaceAll(&wire, "%contact_port%", port);
+  ++g_retransmissions;
+  return g_peerSocket->SendTo(g_peerPort, wire) ? static_cast<int>(wire.size()) : -1;
+}
+
+LRESULT CALLBACK PeerTimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNTIMER) {
+    VYNTimerOnWindowMessage(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
+  ASSERT_TRUE(StartPeer("options-slow-answer.xml", 3));
+  static ATOM atom = [] {
+    WNDCLASSA c = {};
+    c.lpfnWndProc = PeerTimerWindowProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "VYNCC SIP Peer Timer Window";
+    return RegisterClassA(&c);
+  }();
+  ASSERT_NE(0, atom);
+  HWND window = CreateWindowExA(0, "VYNCC SIP Peer Timer Window", "", WS_OVERLAPPEDWINDOW, 0, 0,
+                                10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, window);
+  SetTimerMainWindow(window);
+  ASSERT_NE(0u, StartTimerThread());
+  g_peerSocket = &socket_;
+  g_peerPort = peerPort_;
+  g_retransmissions = 0;
+  SIPSetMessageSender(SendToPeer);
+
+  SIPTransactionHolder account = MakeAccount();
+  account->connection.ready = 1;
+  SIPTransactionHolder request = SIPNewTransaction(account);
+  SIPPushTransaction(request, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindOptionsClient);
+  request->fields.cseqNumber = 1;
+  std::string to = "<sip:service@127.0.0.1:" + std::to_string(peerPort_) + ">";
+  SIPParseNameAddr(&request->fields.to.uri, to.c_str());
+  ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, request).IsSet());
+  // What the first send does: keep the request as sent, and the text to resend.
+  request->requestSnapshot = SIPNewBasedTransaction(request);
+  request->retransmitBuffer.Assign(request->outgoingMessage.Text());
+  ASSERT_EQ(1, SIPSetTransactionState(request, kSIPStateTrying));
+  ASSERT_GT(SendToPeer(request, request->outgoingMessage.Text()), 0);
+  g_retransmissions = 0;
+
+  int status = -1;
+  int unmatched = 0;
+  DWORD start = GetTickCount();
+  while (status < 200 && GetTickCount() - start < 10000) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::string answer = socket_.Receive(20);
+    if (answer.empty()) continue;
+    SIPTransactionHolder message = ParseInto(answer, SIPTransactionHolder());
+    ASSERT_TRUE(message.IsSet());
+    SIPTransactionHolder found = SIPMatchTransaction(false, true, message);
+    if (!SIPIsOtherRecord(found, message)) {
+      ++unmatched;
+      continue;
+    }
+    ASSERT_EQ(request.Get(), found.Get());
+    ASSERT_TRUE(ParseInto(answer, found).IsSet());
+    status = found->fields.statusCode;
+    if (status >= 200) {
+      EXPECT_EQ(1, SIPSetTransactionState(found, kSIPStateCompleted));
+    }
+  }
+  int retransmissions = g_retransmissions;
+  SIPSetMessageSender(nullptr);
+  EXPECT_EQ(200, status);
+  EXPECT_EQ(0, unmatched);
+  EXPECT_GE(retransmissions, 1);  // the peer answered only after the resends
+  EXPECT_EQ(kSIPStateCompleted, SIPGetTransactionState(request));
+  EXPECT_EQ(nullptr, request->timers[kSIPTimerE]);
+  EXPECT_NE(nullptr, request->timers[kSIPTimerK]);
+
+  // A second answer, now for a transaction that no longer runs, is not
+  // matched once the record has left the list.
+  SIPDestroyTransaction(request);
+  SIPTransactionHolder late = ParseInto(
+      "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;branch=" +
+          std::string(request->fields.vias[0].branch) +
+          "\r\nFrom: <sip:a@b>;tag=1\r\nTo: <sip:c@d>;tag=2\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\n"
+          "Content-Length: 0\r\n\r\n",
+      SIPTransactionHolder());
+  ASSERT_TRUE(late.IsSet());
+  EXPECT_FALSE(SIPIsOtherRecord(SIPMatchTransaction(false, true, late), late));
+  SetTimerMainWindow(nullptr);
+  DestroyWindow(window);
 }
 
 void SIPPeerTest::Register(const char* password, int expected) {
