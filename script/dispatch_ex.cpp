@@ -75,9 +75,12 @@ CVYNDispatchEx* AddRefLiveObject(DWORD number, REFIID iid, void** out) {
   LONG position = list->FindKey(NumberKey(number), 0, 1);
   if (position < 0) return nullptr;
   auto* object = static_cast<CVYNDispatchEx*>(list->GetItemDataAt(position));
-  if (!object || object->RefCount() <= 0) return nullptr;
-  if (FAILED(object->QueryInterface(iid, out))) return nullptr;
-  return object;
+  // The entry is removed under this lock before the object is freed, so the
+  // object is readable here; a count that already reached 0 is not revived.
+  if (!object || !object->TryAddRef()) return nullptr;
+  HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return SUCCEEDED(hr) ? object : nullptr;
 }
 
 // The value argument of a property put: the named DISPID_PROPERTYPUT
@@ -230,6 +233,16 @@ STDMETHODIMP CVYNDispatchEx::QueryInterface(REFIID iid, void** out) {
 
 STDMETHODIMP_(ULONG) CVYNDispatchEx::AddRef() {
   return static_cast<ULONG>(InterlockedIncrement(&refCount_));
+}
+
+bool CVYNDispatchEx::TryAddRef() {
+  LONG count = refCount_;
+  while (count > 0) {
+    LONG seen = InterlockedCompareExchange(&refCount_, count + 1, count);
+    if (seen == count) return true;
+    count = seen;
+  }
+  return false;
 }
 
 STDMETHODIMP_(ULONG) CVYNDispatchEx::Release() {

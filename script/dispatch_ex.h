@@ -165,6 +165,9 @@ class CVYNDispatchEx final : public IDispatchEx, public IMarshal {
   DWORD MemberListIdentity();
   DWORD ObjectId() const { return objectId_; }
   LONG RefCount() const { return refCount_; }
+  // Adds a reference unless the count already reached 0 (a dying object);
+  // true when one was added.
+  bool TryAddRef();
   DispatchExNameResolver Resolver() const { return resolver_; }
   DispatchExCallback Callback() const { return callback_; }
 

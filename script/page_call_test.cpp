@@ -1,4 +1,5 @@
 #include "script/page_call.h"
+#include "script/page_event_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,8 @@ TEST_F(PageCallTest, UniqueCallsReplaceTheParkedCallWhileFrozen) {
     for (ULONG level = 1; level <= 2; ++level)
       VYNDeliverAPCUInt(page.Window(), "VYNOnLevel", level, kAPCUnique, nullptr);
   });
-  page.Run([] {});
+  // Posted messages run after sent ones: wait for the page to take both.
+  for (int i = 0; i < 2000 && script.CallCount() < 3; ++i) Sleep(5);
   EXPECT_EQ(3u, script.CallCount());
   EXPECT_EQ(0, VYNUnfreezeAPC("VYNOnLevel", container));
   CloseHandle(ran);
@@ -291,6 +293,60 @@ TEST_F(PageCallTest, GlobalsAreDefinedInThePageScope) {
   EXPECT_TRUE(ScriptGetGlobal(&scope, L"N", &read));
   EXPECT_EQ(0x80000000u, V_UI4(&read));
   EXPECT_FALSE(ScriptGetGlobal(&scope, L"Missing", &read));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageCallTest, ReadyStateChangesRaiseTheHandler) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  auto handler = [](CVYNDispatchEx* object, DISPID member, LCID, WORD, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO*, IServiceProvider*) -> HRESULT {
+    if (member == 0 && !params) return S_OK;
+    object->errorCode += 1;  // counts the calls
+    // The last positional argument (first in the list after "this") is the object.
+    object->systemErrorCode = params->cArgs;
+    MakeVariantBool(result, 1);
+    return S_OK;
+  };
+  CVYNDispatchEx* function = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, handler, kDispRaw);
+  CVYNDispatchEx* object = VYNCreateReturnObject(page.Window(), 1, 1, static_cast<ULONG>(-1), 0);
+  VARIANT value;
+  MakeVariantDispatch(&value, function);
+  DISPPARAMS put = {&value, nullptr, 1, 0};
+  ASSERT_EQ(S_OK, object->InvokeEx(kDispIdOnReadyStateChange, 0, DISPATCH_PROPERTYPUT, &put,
+                                   nullptr, nullptr, nullptr));
+  VariantClear(&value);
+  EXPECT_EQ(1, CVYNDispatchEx::SetReadyState(20, object, 0));
+  EXPECT_EQ(1u, function->errorCode);
+  EXPECT_EQ(3u, function->systemErrorCode);  // this, extra value, the object
+  EXPECT_EQ(1, CVYNDispatchEx::SetReadyState(20, object, 0));  // unchanged: nothing raised
+  EXPECT_EQ(1u, function->errorCode);
+  object->Release();
+  function->Release();
+}
+
+TEST_F(PageCallTest, WindowEventsGoThroughTheDelivery) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  script.Define(L"VYNOnClosingWindow", [](const std::vector<VARIANT>& a, VARIANT* r) {
+    MakeVariantULong(r, a.size() == 1 ? 0x2002 : 0);
+  });
+  PageEventDelivery* previous = SetPageEventDelivery(nullptr);
+  InstallScriptPageEventDelivery();
+  VARIANT argument;
+  MakeVariantLong(&argument, 1);
+  LONG answer = -1;
+  RunOnWorker([&] {
+    answer = VYNDeliverAPCArgs(page.Window(), "VYNOnClosingWindow", &argument, 1, nullptr,
+                               kDeliverWait, page.Container());
+  });
+  EXPECT_EQ(0x2002, answer);
+  SetPageEventDelivery(previous);
 }
 
 }  // namespace
