@@ -310,3 +310,43 @@ TEST_F(Signature, ManifestAndIconAreReplaced) {
   EXPECT_EQ(RunProgram(target_), 42);
   EXPECT_EQ(RunProgram(second), 42);
 }
+
+TEST_F(Signature, TamperedIdentityIsRefusedAsInvalidPassword) {
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, nullptr, 0, 0), 1);
+  SignatureDescriptor read;
+  uint8_t* resource = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(VYNCCGetSignature(target_.c_str(), &read, &resource, &size), 1);
+  // Flip bytes of the enciphered loader field: it no longer deciphers to text.
+  for (DWORD i = 0; i < 64; i++) resource[size - kSignatureDescriptorSize + 80 + i] ^= 0xA5;
+  ASSERT_EQ(VYNCCAddSignature(nullptr, target_.c_str(), resource, size), 1);
+  MemFree(resource);
+  EXPECT_EQ(VYNCCCheckSignature(target_.c_str(), FALSE), 0);
+  EXPECT_EQ(VYNCCCheckSignature(target_.c_str(), TRUE), 0);
+  EXPECT_EQ(VYNPackageOpen(target_.c_str(), "", nullptr, 0), nullptr);
+  EXPECT_EQ(RunProgram(target_), 42);
+}
+
+TEST_F(Signature, NakedStartTakesTheIdentityAndLeavesTheLoaderToTheCommandLine) {
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, nullptr, 0, 0), 1);
+  ASSERT_EQ(VYNCCCheckSignature(target_.c_str(), TRUE), 1);
+  EXPECT_TRUE(IsProcessSigned());
+  EXPECT_STREQ(ProcessIdentity()->loader, "%1");
+  EXPECT_STREQ(ProcessIdentity()->name, "Aplica\xE7\xE3o Teste");
+}
+
+TEST_F(Signature, TrustedPageSources) {
+  // Without a configured password every page is trusted.
+  EXPECT_TRUE(VYNCCIsTrustedPageSource("C:\\anywhere\\page.html", nullptr));
+  SetPackagePassword("configured");
+  EXPECT_FALSE(VYNCCIsTrustedPageSource("C:\\anywhere\\page.html", nullptr));
+  AddTrustedPageFile("C:\\allowed\\page.html");
+  EXPECT_TRUE(VYNCCIsTrustedPageSource("C:\\allowed\\page.html", nullptr));
+  VYNPACKAGE plain(VYNPKG_TYPE_SINGLE, 0);
+  VYNPACKAGE enciphered(VYNPKG_TYPE_SINGLE, VYNPKG_ENCRYPT);
+  EXPECT_FALSE(VYNCCIsTrustedPageSource("C:\\x.html", &plain));
+  EXPECT_TRUE(VYNCCIsTrustedPageSource("C:\\x.html", &enciphered));
+  InitVFSRootPath(VFSRootPath);
+  VFSAddEntry((std::string(VFSRootPath) + "\\Loader.html").c_str(), "x", 1);
+  EXPECT_TRUE(VYNCCIsTrustedPageSource((std::string(VFSRootPath) + "\\Loader.html").c_str(), nullptr));
+}
