@@ -102,7 +102,9 @@ TEST(WsHandshakeTest, RefusedRequestsGetAnHttpError) {
     EXPECT_EQ(handshake.reply.compare(0, std::strlen(c.statusLine), c.statusLine), 0) << handshake.reply;
     EXPECT_NE(handshake.reply.find("Connection: close\r\n"), std::string::npos);
     EXPECT_FALSE(handshake.error.empty());
-    if (c.status == 426) EXPECT_NE(handshake.reply.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos);
+    if (c.status == 426) {
+      EXPECT_NE(handshake.reply.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos);
+    }
   }
 }
 

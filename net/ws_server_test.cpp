@@ -207,6 +207,78 @@ TEST_F(WsServerTest, StopWithClientsConnectedClosesThemAndEndsTheLoop) {
   EXPECT_TRUE(hook_.Has("shutdown"));
 }
 
+// A blocking loopback connection to the server under test.
+SOCKET ConnectTo(int port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(u_short(port));
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Polls a condition for up to ten seconds.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 1000; i++) {
+    if (condition()) return true;
+    Sleep(10);
+  }
+  return condition();
+}
+
+TEST_F(WsServerTest, FiftyFirstClientWaitsForAFreeSlot) {
+  Start();
+  std::vector<SOCKET> sockets;
+  for (int i = 0; i < kWsMaxClients; i++) {
+    sockets.push_back(ConnectTo(server_->boundPort()));
+    ASSERT_NE(sockets.back(), INVALID_SOCKET);
+  }
+  ASSERT_TRUE(Eventually([&] { return server_->clientCount() == kWsMaxClients; }));
+  SOCKET extra = ConnectTo(server_->boundPort());  // waits in the listen backlog
+  ASSERT_NE(extra, INVALID_SOCKET);
+  Sleep(100);
+  EXPECT_EQ(server_->clientCount(), kWsMaxClients);
+  closesocket(sockets[7]);
+  sockets[7] = extra;
+  // The slot of the closed client goes to the waiting connection.
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
+  EXPECT_TRUE(Eventually([&] { return server_->clientCount() == kWsMaxClients; }));
+  for (SOCKET s : sockets) closesocket(s);
+  EXPECT_TRUE(Eventually([&] { return server_->clientCount() == 0; }));
+  // None of them shook hands: disconnects without connects.
+  EXPECT_EQ(hook_.Count("connect"), 0);
+  EXPECT_EQ(hook_.Count("disconnect"), kWsMaxClients + 1);
+}
+
+TEST_F(WsServerTest, RequestThatIsNeitherHandshakeNorFrameIsRefused) {
+  Start();
+  SOCKET s = ConnectTo(server_->boundPort());
+  ASSERT_NE(s, INVALID_SOCKET);
+  const char junk[] = "\x83\x00 this is not HTTP\r\n\r\n";
+  send(s, junk, int(sizeof(junk) - 1), 0);
+  std::string answer;
+  char buffer[512];
+  int n;
+  while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, size_t(n));
+  closesocket(s);
+  EXPECT_EQ(answer.compare(0, 32, "HTTP/1.1 405 Method Not Allowed\r"), 0) << answer;
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
+}
+
+TEST_F(WsServerTest, StopFromAnotherThreadBeforeTheLoopRuns) {
+  server_ = std::make_unique<wsServer>(&hook_, 0, kWsDefaultMaxMessage, htonl(INADDR_LOOPBACK));
+  server_->stop();
+  server_->run();  // returns at once
+  server_.reset();
+  EXPECT_TRUE(hook_.Has("startup"));
+  EXPECT_TRUE(hook_.Has("shutdown"));
+}
+
 TEST_F(WsServerTest, PortInUseFailsWithoutStartup) {
   Start();
   RecordingHook other;
