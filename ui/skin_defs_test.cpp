@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/skin_paint.h"
 #include "ui/skin_test_support.h"
 
 namespace {
@@ -255,6 +256,25 @@ TEST(SkinCopySkin, DuplicatesTextsAndSharesImages) {
   // The copy holds a store use of its own: the original can go first.
   skin.holder().Release();
   EXPECT_NE(copy->binding.defs->list, nullptr);
+}
+
+TEST(SkinLoadOverlays, MissingImagesAreReportedAndLeaveTheLayerEmpty) {
+  SkinAlerts().clear();
+  std::string missing = SkinFixture("no-such-frame.png");
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: static\r\n"
+      "\t\tstatic\r\n"
+      "\t\t\tsize: 4,4\r\n"
+      "\t\timage\r\n"
+      "\t\t\tfile: " + missing + "\r\n");
+  ASSERT_EQ(SkinAlerts().size(), 1u);
+  const std::string& alert = SkinAlerts()[0];
+  EXPECT_NE(alert.find(missing + " - Failed to load."), std::string::npos) << alert;
+  EXPECT_EQ(skin->layers[0].stateCount, 0);
+  EXPECT_EQ(skin->layers[0].image.image->handle, nullptr);
+  SkinCanvas canvas(4, 4);
+  EXPECT_EQ(SKINPaint(skin.get(), canvas.dc(), nullptr, 0, 0, 4, 4), 0);  // nothing to paint
 }
 
 }  // namespace
