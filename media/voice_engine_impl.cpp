@@ -228,6 +228,13 @@ int VoiceEngineImpl::Init(void* externalAudioDeviceModule) {
 }
 
 int VoiceEngineImpl::Terminate() {
+  // The engine's own threads (a hook, the trace callback) cannot wait for
+  // themselves to end.
+  std::thread::id self = std::this_thread::get_id();
+  if (self == captureThread_.get_id() || self == playoutThread_.get_id() ||
+      self == receiveThread_.get_id()) {
+    return Fail(kVoeFunctionNotSupported, "Terminate from an engine thread");
+  }
   EnterCriticalSection(&lock_);
   bool was = initialized_;
   initialized_ = false;
