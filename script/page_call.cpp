@@ -278,7 +278,7 @@ namespace {
 // page on the calling thread.
 LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& container,
                           const VARIANT* arguments, DWORD flags, VARIANT* result, HRESULT* outHr,
-                          LONG callNumber, const ContainerPointer* source) {
+                          LONG callNumber, const ContainerPointer* source, DWORD pageThread) {
   HRESULT hr = E_UNEXPECTED;
   LONG code = kAPCNotDelivered;
   VariantInit(result);
@@ -297,6 +297,11 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
   DISPID member = DISPID_UNKNOWN;
   const char* colon = strchr(functionName, ':');
   bool inline_ = _strnicmp(functionName, "JS:", 3) == 0;
+  if (inline_ && GetCurrentThreadId() != pageThread) {
+    // Inline code runs only on the page's thread (never twice).
+    *outHr = E_ACCESSDENIED;
+    return kAPCRefusedThread;
+  }
   if (inline_) {
     // Inline code: the page runs it into a global that is read back.
     wchar_t global[129];
@@ -418,7 +423,7 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
   VARIANT answer;
   VariantInit(&answer);
   LONG code = InvokeScriptCallback(record->functionName, container, arguments, record->flags,
-                                   &answer, &hr, callNumber, source);
+                                   &answer, &hr, callNumber, source, record->targetThread);
   if (V_VT(&answer) == VT_EMPTY) MakeVariantULong(&answer, static_cast<ULONG>(code));
   if (hr == S_OK && record->continuationName && *record->continuationName) {
     ContainerPointer reply;

@@ -350,3 +350,49 @@ TEST_F(PageCallTest, WindowEventsGoThroughTheDelivery) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageCallTest, InlineCodeRunsOnThePageThreadOnce) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  LONG code = -1;
+  RunOnWorker([&] {
+    code = VYNDeliverAPC(page.Window(), "JS: return 5", nullptr, nullptr, nullptr, nullptr,
+                         kAPCInterpretAnswer, nullptr, 0, nullptr);
+  });
+  EXPECT_EQ(5, code);
+  EXPECT_EQ(1, site.executed);
+}
+
+TEST_F(PageCallTest, DirectCallsOfPageFunctions) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  script.Define(L"Join", [](const std::vector<VARIANT>& a, VARIANT* r) {
+    std::wstring text;
+    for (const VARIANT& v : a) text += V_VT(&v) == VT_BSTR ? V_BSTR(&v) : L"?";
+    MakeVariantWideString(text.c_str(), r);
+  });
+  JSARRAY array;
+  JSArrayAppendString(&array, "a");
+  JSArrayAppendString(&array, "b");
+  HRESULT hr = E_FAIL;
+  VARIANT result;
+  VariantInit(&result);
+  page.Run([&] { hr = VYNCallPageFunction(page.Container(), "Join", &array, &result, 0); });
+  EXPECT_EQ(S_OK, hr);
+  EXPECT_EQ(L"ab", Text(result));  // items in order
+  VariantClear(&result);
+  // From another thread the page's engine refuses the direct call.
+  EXPECT_EQ(E_ACCESSDENIED, VYNCallPageFunction(page.Container(), "Join", &array, &result, 0));
+  ContainerPointer none;
+  EXPECT_EQ(1, VYNCallPageFunction(none, "Join", &array, &result, 0));
+  // Asynchronous: delivered on the page's thread.
+  EXPECT_EQ(1, VYNCallPageFunction(page.Container(), "Join", &array, nullptr, 1));
+  for (int i = 0; i < 2000 && script.CallCount() < 2; ++i) Sleep(5);
+  EXPECT_EQ(2u, script.CallCount());
+}
+
+}  // namespace

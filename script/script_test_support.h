@@ -205,7 +205,27 @@ class FakeSite : public PageScriptSite {
     script_->AddRef();
     return script_;
   }
-  bool ExecuteScript(const ContainerPointer&, const wchar_t*) override { return false; }
+  // Understands "G=G_Function(); function G_Function(){ return N }": sets the
+  // global G to the number N; anything else fails.
+  bool ExecuteScript(const ContainerPointer&, const wchar_t* code) override {
+    std::wstring text(code ? code : L"");
+    size_t equals = text.find(L'=');
+    size_t ret = text.find(L"return ");
+    if (equals == std::wstring::npos || ret == std::wstring::npos) return false;
+    ++executed;
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_I4;
+    V_I4(&value) = _wtoi(text.c_str() + ret + 7);
+    BSTR name = SysAllocString(text.substr(0, equals).c_str());
+    DISPID id = 0;
+    script_->GetDispID(name, fdexNameEnsure, &id);
+    SysFreeString(name);
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS put = {&value, &named, 1, 1};
+    return SUCCEEDED(script_->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr));
+  }
+  volatile LONG executed = 0;
   IDispatch* ContainerObject(const ContainerPointer&) override { return nullptr; }
   volatile bool ready = true;
 
