@@ -134,6 +134,17 @@ struct SIPServerTransaction {
 };
 using SIPServerTransactionHolder = LockedSharedPointer<SIPServerTransaction>;
 
+// A named critical section of a session ("SIPRTP", "SIPREC", "SIPHOLD").
+struct SIPLockBlock {
+  DWORD spinCount = 4000;
+  char name[132] = {};
+  CRITICAL_SECTION section;
+  explicit SIPLockBlock(const char* lockName);
+  ~SIPLockBlock();
+  SIPLockBlock(const SIPLockBlock&) = delete;
+  SIPLockBlock& operator=(const SIPLockBlock&) = delete;
+};
+
 // The session record of an account, a call or a stand-alone request.
 struct SIPTransaction : TaggedRecord {
   LONG instanceNumber = 0;
@@ -189,6 +200,18 @@ struct SIPTransaction : TaggedRecord {
   int32_t dtmfType = 1;
   char rtpAddress[65] = {};  // RTPIP: the address written into SDP
   int32_t rtpPort = 0;       // the reserved RTP port
+  // An end event held back while the call's media thread runs (it raises
+  // the event when it stops), with its role.
+  HeapString deferredEndEvent;
+  int32_t deferredEndRole = 0;
+  int32_t lastMediaPhase = -1;  // 0 early media, 1 session, -1 none
+  // "SIPRTP" serialises media set-up and teardown; media streaming counts as
+  // active while its depth is 1 or more.
+  SIPLockBlock rtpLock{"SIPRTP"};
+  volatile LONG rtpLockDepth = 0;
+  volatile LONG rtpListener = 0;
+  volatile LONG rtpListenerActivations = 0;
+  SIPLockBlock holdLock{"SIPHOLD"};
 
   SIPTransaction();
   ~SIPTransaction();

@@ -228,6 +228,7 @@ void SIPDestroyTransaction(const SIPTransactionHolder& record) {
   }
   {
     SIPTransactionListLock lock;
+    if (SIPIsRTPLocked(record)) InterlockedExchange(&record->rtpListener, 0);
     SIPPopTransaction(record);
     SIPSignalToClose(record);
     SIPCopyField(record->alive, "FALSE");
@@ -255,6 +256,107 @@ bool SIPIsSessionStarted(const SIPTransactionHolder& record) {
 bool SIPIsHolderSet(SIPTransactionHolder record) { return record.IsSet(); }
 
 bool SIPIsOtherRecord(SIPTransactionHolder a, SIPTransactionHolder b) { return a.Get() != b.Get(); }
+
+int SIPTransactionRTPLock(const SIPTransactionHolder& record) {
+  SIPTransaction* r = record.Get();
+  if (!r) return 0;
+  InterlockedIncrement(&r->rtpLockDepth);
+  EnterCriticalSection(&r->rtpLock.section);
+  if (!IsSIPTransactionValid(record)) return 0;
+  InterlockedExchange(&r->rtpListener, 1);
+  InterlockedIncrement(&r->rtpListenerActivations);
+  return 1;
+}
+
+void SIPTransactionRTPUnlock(const SIPTransactionHolder& record) {
+  SIPTransaction* r = record.Get();
+  if (!r) return;
+  InterlockedDecrement(&r->rtpLockDepth);
+  LeaveCriticalSection(&r->rtpLock.section);
+}
+
+bool SIPIsRTPLocked(const SIPTransactionHolder& record) {
+  return record.IsSet() && record->rtpLockDepth >= 1;
+}
+
+int SIPClearRTPListener(const SIPTransactionHolder& record) {
+  if (SIPIsRTPLocked(record)) InterlockedExchange(&record->rtpListener, 0);
+  return 1;
+}
+
+int SIPCopySDPRecord(SDPRecord* out, const SIPTransactionHolder& record, int which) {
+  if (!out || !record.IsSet()) return 0;
+  if (which == 1) {
+    memcpy(out, &record->sdpAnswer, sizeof(SDPRecord));
+  } else if (which == 2) {
+    memcpy(out, &record->sdpOffer, sizeof(SDPRecord));
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
+                                          const SIPTransactionHolder& source) {
+  if (!target.IsSet() || !source.IsSet()) return SIPTransactionHolder();
+  SIPTransactionListLock lock;
+  const SIPMessageFields& s = source->fields;
+  SIPMessageFields& t = target->fields;
+  memcpy(t.version, s.version, sizeof(t.version));
+  if (SIPIsRequestRole(source.Get())) {
+    memcpy(t.method, s.method, sizeof(t.method));
+    t.requestURI = s.requestURI;
+  } else if (SIPIsResponseRole(source.Get())) {
+    t.statusCode = s.statusCode;
+  } else {
+    return SIPTransactionHolder();
+  }
+  target->role = source->role;
+  t.cseqNumber = s.cseqNumber;
+  memcpy(t.cseqMethod, s.cseqMethod, sizeof(t.cseqMethod));
+  memcpy(t.vias, s.vias, sizeof(t.vias));
+  memcpy(t.routes, s.routes, sizeof(t.routes));
+  memcpy(t.callID, s.callID, sizeof(t.callID));
+  if (s.to.uri.host[0] || s.to.uri.user[0]) t.to = s.to;
+  if (s.from.uri.host[0] || s.from.uri.user[0]) t.from = s.from;
+  if (s.contact.uri.host[0] || s.contact.uri.user[0]) t.contact = s.contact;
+  if (s.eventPackage[0]) {
+    memcpy(t.eventPackage, s.eventPackage, sizeof(t.eventPackage));
+    memcpy(t.eventID, s.eventID, sizeof(t.eventID));
+  }
+  if (s.subscriptionState[0]) {
+    memcpy(t.subscriptionState, s.subscriptionState, sizeof(t.subscriptionState));
+    memcpy(t.subscriptionReason, s.subscriptionReason, sizeof(t.subscriptionReason));
+    memcpy(t.subscriptionRetryAfter, s.subscriptionRetryAfter, sizeof(t.subscriptionRetryAfter));
+    memcpy(t.subscriptionExpires, s.subscriptionExpires, sizeof(t.subscriptionExpires));
+  }
+  if (s.reasonProtocol[0]) {
+    memcpy(t.reasonProtocol, s.reasonProtocol, sizeof(t.reasonProtocol));
+    t.reasonCause = s.reasonCause;
+    memcpy(t.reasonText, s.reasonText, sizeof(t.reasonText));
+  }
+  if (s.expires[0]) memcpy(t.expires, s.expires, sizeof(t.expires));
+  if (s.challenge.realm[0]) t.challenge = s.challenge;
+  if (s.userAgent[0]) memcpy(t.userAgent, s.userAgent, sizeof(t.userAgent));
+  if (s.referTo.host[0]) {
+    t.referTo = s.referTo;
+    memcpy(t.referToParams, s.referToParams, sizeof(t.referToParams));
+  }
+  if (s.referredBy.host[0]) {
+    t.referredBy = s.referredBy;
+    memcpy(t.referredByCid, s.referredByCid, sizeof(t.referredByCid));
+    memcpy(t.referredByParams, s.referredByParams, sizeof(t.referredByParams));
+  }
+  if (s.replaces.callID[0]) t.replaces = s.replaces;
+  if (s.contentType[0]) memcpy(t.contentType, s.contentType, sizeof(t.contentType));
+  if (s.contentLength[0]) memcpy(t.contentLength, s.contentLength, sizeof(t.contentLength));
+  if (SDPHoldsText(source->sdpOffer)) memcpy(&target->sdpOffer, &source->sdpOffer, sizeof(SDPRecord));
+  if (SDPHoldsText(source->sdpAnswer)) {
+    memcpy(&target->sdpAnswer, &source->sdpAnswer, sizeof(SDPRecord));
+  }
+  if (SDPHoldsText(source->sdpMedia)) memcpy(&target->sdpMedia, &source->sdpMedia, sizeof(SDPRecord));
+  return target;
+}
 
 SIPTransactionHolder SIPNewBasedTransaction(const SIPTransactionHolder& source) {
   if (!source.IsSet()) return SIPTransactionHolder();
@@ -823,6 +925,13 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, con
     default: return kSIPActionIgnore;
   }
   std::string event = std::string(force ? "!" : "") + base + word;
+  if (SIPIsRTPLocked(record)) {
+    // The call's media thread runs: it raises the event when it stops.
+    r->deferredEndEvent.Assign(event.c_str());
+    r->deferredEndRole = role;
+    InterlockedExchange(&r->rtpListener, 0);
+    return 1;
+  }
   InterlockedExchange(&r->endCode, kSIPEndReported);
   SIPEventSink* sink = g_sink;
   if (!sink || !r->pageVisible) return kSIPActionIgnore;

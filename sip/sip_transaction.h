@@ -132,6 +132,22 @@ bool IsSIPSessionActive(const SIPTransactionHolder& record);
 bool SIPIsSessionStarted(const SIPTransactionHolder& record);
 bool SIPIsHolderSet(SIPTransactionHolder record);
 bool SIPIsOtherRecord(SIPTransactionHolder a, SIPTransactionHolder b);
+// The "SIPRTP" lock: Lock raises the depth and enters; it returns 0 (still
+// holding the lock, which the caller leaves) when the record is no longer
+// valid, else marks the RTP listener active and returns 1.
+int SIPTransactionRTPLock(const SIPTransactionHolder& record);
+void SIPTransactionRTPUnlock(const SIPTransactionHolder& record);
+bool SIPIsRTPLocked(const SIPTransactionHolder& record);
+// Clears the RTP listener flag while the lock is held. 1.
+int SIPClearRTPListener(const SIPTransactionHolder& record);
+// Copies the answer (1) or offer (2) record into out: 1, else 0.
+int SIPCopySDPRecord(SDPRecord* out, const SIPTransactionHolder& record, int which);
+// Copies the parsed message of source into target (under the list lock):
+// start line, CSeq, Via list, Route set and Call-ID, and the other headers
+// and SDP records present in the source. An empty holder when the source
+// holds neither a request nor a response.
+SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
+                                          const SIPTransactionHolder& source);
 // A derived record with the source's base and parsed message.
 SIPTransactionHolder SIPNewBasedTransaction(const SIPTransactionHolder& source);
 // The last record reached following the base links while the base is alive.

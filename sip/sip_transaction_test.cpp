@@ -551,4 +551,68 @@ TEST_F(TransactionTest, RefusedEndsTheLinkedRecord) {
   EXPECT_EQ(old.Get(), SIPGetLinkedClient(call).Get());
 }
 
+TEST_F(TransactionTest, EndEventWaitsForTheMediaThread) {
+  SIPTransactionHolder call = Client(kSIPKindInviteClient);
+  ASSERT_EQ(1, SIPTransactionRTPLock(call));
+  EXPECT_TRUE(SIPIsRTPLocked(call));
+  EXPECT_EQ(1, call->rtpListener);
+  SIPSetTransactionEnd(kSIPEndFinalized, call, false);
+  EXPECT_EQ(1, VYNInvokeSIPDestroyTransactionEvent(call, nullptr, false, 0));
+  EXPECT_STREQ("VYNOnSIPInviteFinalized", call->deferredEndEvent.Text());
+  EXPECT_EQ(2, call->deferredEndRole);
+  EXPECT_EQ(0, call->rtpListener);
+  EXPECT_TRUE(sink_.log.empty());
+  SIPTransactionRTPUnlock(call);
+  EXPECT_FALSE(SIPIsRTPLocked(call));
+  EXPECT_EQ(kSIPActionContinue, VYNInvokeSIPDestroyTransactionEvent(call, nullptr, false, 0));
+
+  // A destroyed record: the lock is taken and held, the answer is 0.
+  SIPDestroyTransaction(call);
+  EXPECT_EQ(0, SIPTransactionRTPLock(call));
+  SIPTransactionRTPUnlock(call);
+}
+
+TEST_F(TransactionTest, CopiesOfMessagesAndSDP) {
+  std::string sdp = "v=0\r\nc=IN IP4 10.0.0.1\r\nm=audio 4000 RTP/AVP 0\r\n";
+  std::string invite = Replace(kInvite, "Content-Length: 0",
+                               "Content-Type: application/sdp\r\nContent-Length: " +
+                                   std::to_string(sdp.size())) +
+                       sdp;
+  SIPTransactionHolder source = ParseInto(invite, SIPTransactionHolder());
+  ASSERT_TRUE(source.IsSet());
+  SIPTransactionHolder target = SIPNewTransaction(account_);
+  made_.push_back(target);
+  ASSERT_EQ(target.Get(), SIPCopyMessageFields(target, source).Get());
+  EXPECT_STREQ("INVITE", target->fields.method);
+  EXPECT_STREQ("bob", target->fields.requestURI.user);
+  EXPECT_EQ(314159, target->fields.cseqNumber);
+  EXPECT_STREQ("z9hG4bK776asdhds", target->fields.vias[0].branch);
+  EXPECT_STREQ("1928301774", target->fields.from.tag);
+  EXPECT_STREQ("0", target->sdpOffer.payloads);
+
+  SDPRecord* copy = new SDPRecord();
+  EXPECT_EQ(1, SIPCopySDPRecord(copy, target, 2));
+  EXPECT_EQ(4000, copy->port);
+  EXPECT_EQ(1, SIPCopySDPRecord(copy, target, 1));
+  EXPECT_FALSE(SDPHoldsText(*copy));
+  EXPECT_EQ(0, SIPCopySDPRecord(copy, target, 3));
+  delete copy;
+
+  SIPTransactionHolder neither = SIPNewTransaction(account_);
+  made_.push_back(neither);
+  neither->role = 7;
+  EXPECT_FALSE(SIPCopyMessageFields(target, neither).IsSet());
+}
+
+TEST(SIPProfileSettings, BaseTimeoutInHalfSeconds) {
+  struct Case {
+    int milliseconds, stored;
+  } cases[] = {{32000, 64}, {1999, 2}, {999, 0}, {2000, 4}};
+  for (const Case& c : cases) {
+    SIPProfile profile;
+    profile.SetBaseTimeout(c.milliseconds);
+    EXPECT_EQ(c.stored, profile.baseTimeout) << c.milliseconds;
+  }
+}
+
 }  // namespace
