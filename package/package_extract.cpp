@@ -374,7 +374,6 @@ int WriteFileEntry(const ExtractContext& c, const PackageDirectives& d, char* ou
         if (passwordMatch && (c.flags & kExtractEncrypt)) {
           if (!VYNPackageChangePassword(c.key, &imageSize, &image, d.nestedKey)) {
             LogWriteFile("Unable to update package password file", c, output);
-            data.data = nullptr;
             return VYNPKG_EXTRACT_ERROR_PREPAREDATA;
           }
           data.data = reinterpret_cast<char*>(image);
@@ -392,7 +391,6 @@ int WriteFileEntry(const ExtractContext& c, const PackageDirectives& d, char* ou
       if (wrapFlags) {
         if (!VYNPackageWriteSinglePackage(c.key, nullptr, &image, &imageSize, wrapFlags)) {
           LogWriteFile("Unable to create package file due to VYNPackageWriteSinglePackage", c, output);
-          data.data = nullptr;
           return VYNPKG_EXTRACT_ERROR_WRITEDATA;
         }
         data.data = reinterpret_cast<char*>(image);
