@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_builders.h"
@@ -272,6 +273,92 @@ TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
   EXPECT_FALSE(SIPIsOtherRecord(SIPMatchTransaction(false, true, late), late));
   SetTimerMainWindow(nullptr);
   DestroyWindow(window);
+}
+
+// An INVITE client transaction against the peer: the offer of the session's
+// codecs goes out, a provisional answer moves it to PROCEEDING (no more
+// resends), the 200 with the peer's SDP answer chooses the codec and
+// completes the transaction, and the ACK ends the peer's scenario.
+TEST_F(SIPPeerTest, InviteTransactionRingsAndIsAnswered) {
+  ASSERT_TRUE(StartPeer("invite-ringing-answer.xml", 4));
+  g_peerSocket = &socket_;
+  g_peerPort = peerPort_;
+  SIPSetMessageSender(SendToPeer);
+
+  SIPTransactionHolder account = MakeAccount();
+  account->connection.ready = 1;
+  SIPTransactionHolder call = SIPNewTransaction(account);
+  strcpy(call->rtpAddress, "127.0.0.1");
+  call->rtpPort = 8192;
+  webrtc::CodecInst codecs[] = {{0, "PCMU", 8000, 160, 1, 64000},
+                                {8, "PCMA", 8000, 160, 1, 64000},
+                                {101, "telephone-event", 8000, 160, 1, 0}};
+  for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
+  SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
+  call->fields.cseqNumber = 1;
+  std::string to = "<sip:service@127.0.0.1:" + std::to_string(peerPort_) + ">";
+  SIPParseNameAddr(&call->fields.to.uri, to.c_str());
+  char sdp[kSDPTextSize];
+  ASSERT_EQ(1, SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get()));
+  ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet());
+  call->requestSnapshot = SIPNewBasedTransaction(call);
+  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
+  ASSERT_EQ(1, SIPSetTransactionState(call, kSIPStateCalling));
+  ASSERT_GT(SendToPeer(call, call->outgoingMessage.Text()), 0);
+
+  std::vector<int> statuses;
+  std::string ok;
+  DWORD start = GetTickCount();
+  while (ok.empty() && GetTickCount() - start < 10000) {
+    std::string answer = socket_.Receive(50);
+    if (answer.empty()) continue;
+    SIPTransactionHolder message = ParseInto(answer, SIPTransactionHolder());
+    ASSERT_TRUE(message.IsSet());
+    SIPTransactionHolder found = SIPMatchTransaction(false, true, message);
+    ASSERT_TRUE(SIPIsOtherRecord(found, message));
+    ASSERT_EQ(call.Get(), found.Get());
+    ASSERT_TRUE(ParseInto(answer, found).IsSet());
+    int status = found->fields.statusCode;
+    statuses.push_back(status);
+    if (status < 200) {
+      if (SIPGetTransactionState(found) == kSIPStateCalling) {
+        EXPECT_EQ(1, SIPSetTransactionState(found, kSIPStateProceeding));
+        EXPECT_EQ(nullptr, found->timers[kSIPTimerA]);
+        EXPECT_NE(nullptr, found->timers[kSIPTimerB]);
+      }
+      continue;
+    }
+    ok = answer;
+    EXPECT_EQ(1, SIPSDPSelectCodec(&found->sdpAnswer, -1, 0, found.Get()));
+    EXPECT_EQ(1, SIPSetTransactionState(found, kSIPStateCompleted));
+  }
+  SIPSetMessageSender(nullptr);
+  ASSERT_FALSE(ok.empty());
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(180, statuses.front());
+  EXPECT_EQ(200, statuses.back());
+  EXPECT_EQ(8, call->channelCodec.pltype);
+  EXPECT_STREQ("PCMA", call->channelCodec.plname);
+  EXPECT_EQ(101, call->dtmfPayload);
+  EXPECT_STREQ("127.0.0.1", call->sdpAnswer.address);
+  EXPECT_EQ(6000, call->sdpAnswer.port);
+  EXPECT_EQ(kSIPStateCompleted, SIPGetTransactionState(call));
+  EXPECT_NE(nullptr, call->timers[kSIPTimerD]);
+  EXPECT_EQ(nullptr, call->timers[kSIPTimerB]);
+
+  // The ACK of the 2xx, written from the answer's dialog headers.
+  std::string port = std::to_string(socket_.port());
+  std::string ack = "ACK sip:service@127.0.0.1:" + std::to_string(peerPort_) +
+                    " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + port +
+                    ";branch=z9hG4bK-ack-1\r\nMax-Forwards: 70\r\n";
+  for (const char* name : {"From", "To", "Call-ID"}) {
+    for (const std::string& value : HeaderLines(ok, name)) {
+      ack += std::string(name) + ": " + value + "\r\n";
+    }
+  }
+  ack += "CSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
+  EXPECT_TRUE(socket_.SendTo(peerPort_, ack));
+  SIPDestroyTransaction(call);
 }
 
 void SIPPeerTest::Register(const char* password, int expected) {
