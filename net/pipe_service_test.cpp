@@ -1,0 +1,316 @@
+#include "net/pipe_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/ipc_test_support.h"
+#include "runtime/window_messages.h"
+
+namespace {
+
+// --- The client: a second copy of this executable --------------------------
+//
+// With VYNCC_TEST_PIPE_CLIENT set the executable acts as one pipe client
+// before the test runner starts and ends with an exit code that says how
+// the exchange went (0 as expected).
+constexpr char kModeVariable[] = "VYNCC_TEST_PIPE_CLIENT";
+constexpr char kPipeVariable[] = "VYNCC_TEST_PIPE_NAME";
+constexpr char kTextVariable[] = "VYNCC_TEST_PIPE_TEXT";
+
+std::string GetVariable(const char* name) {
+  std::string value(40000, '\0');
+  DWORD length = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+  value.resize(length < value.size() ? length : 0);
+  return value;
+}
+
+HANDLE OpenMessagePipe(const std::string& name) {
+  HANDLE pipe = OpenPipeClient(name);
+  if (pipe == INVALID_HANDLE_VALUE) return pipe;
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+  return pipe;
+}
+
+// Reads one answer; empty when the server closed the connection instead.
+std::string ReadAnswer(HANDLE pipe) {
+  std::string answer(kPipeMessageLimit, '\0');
+  DWORD read = 0;
+  if (!ReadFile(pipe, answer.data(), kPipeMessageLimit, &read, nullptr)) return std::string();
+  answer.resize(read);
+  return answer;
+}
+
+// Texts too long for an environment variable are made by the child.
+std::string OverLimitText() {
+  return std::string(R"({"t":"c","c":"Message","p":[")") + std::string(kPipeMessageLimit, 'A') + "\"]}";
+}
+std::string AtLimitText() {
+  std::string full = R"({"t":"e a","c":"Big","p":[""]})";
+  full.insert(full.size() - 3, kPipeMessageLimit - full.size(), 'A');
+  return full;
+}
+
+UINT RunClient(const std::string& mode, const std::string& name, const std::string& given) {
+  const std::string text = given == "@over" ? OverLimitText() : given == "@full" ? AtLimitText() : given;
+  if (mode == "send") return SendTextToPipe(text, name);
+  if (mode == "ask") {
+    // Writes text and expects the answer given in VYNCC_TEST_PIPE_EXPECT.
+    HANDLE pipe = OpenMessagePipe(name);
+    if (pipe == INVALID_HANDLE_VALUE) return 10;
+    DWORD written = 0;
+    if (!WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) return 11;
+    std::string answer = ReadAnswer(pipe);
+    CloseHandle(pipe);
+    return answer == GetVariable("VYNCC_TEST_PIPE_EXPECT") ? 0 : 12;
+  }
+  if (mode == "refused") {
+    // Writes text (possibly too long or not JSON): the server must close
+    // the connection without an answer.
+    HANDLE pipe = OpenMessagePipe(name);
+    if (pipe == INVALID_HANDLE_VALUE) return 10;
+    DWORD written = 0;
+    WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    std::string answer = ReadAnswer(pipe);
+    CloseHandle(pipe);
+    return answer.empty() ? 0 : 13;
+  }
+  if (mode == "vanish") {
+    // Connects and goes away before writing anything.
+    HANDLE pipe = OpenMessagePipe(name);
+    if (pipe == INVALID_HANDLE_VALUE) return 10;
+    CloseHandle(pipe);
+    return 0;
+  }
+  if (mode == "silent") {
+    // Connects and sends nothing: the server gives up on the read.
+    HANDLE pipe = OpenMessagePipe(name);
+    if (pipe == INVALID_HANDLE_VALUE) return 10;
+    std::string answer = ReadAnswer(pipe);
+    CloseHandle(pipe);
+    return answer.empty() ? 0 : 13;
+  }
+  return 99;
+}
+
+const bool kPipeClientChild = [] {
+  std::string mode = GetVariable(kModeVariable);
+  if (mode.empty()) return false;
+  ExitProcess(RunClient(mode, GetVariable(kPipeVariable), GetVariable(kTextVariable)));
+  return true;
+}();
+
+// --- The server side -------------------------------------------------------
+
+LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CIPCMsgBaseOnCommand && message != 0) {
+    IPCOnPipeCommand(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateTargetWindow() {
+  static const ATOM atom = [] {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = TargetProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "VYNCC Pipe Test Target";
+    return RegisterClassA(&windowClass);
+  }();
+  (void)atom;
+  return CreateWindowExA(0, "VYNCC Pipe Test Target", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+// Runs the client child and serves this thread's messages until it ends.
+// Answers its exit code (1000 when it could not run).
+UINT RunChild(const std::string& mode, const std::string& pipe, const std::string& text,
+              const std::string& expect = std::string()) {
+  SetEnvironmentVariableA(kModeVariable, mode.c_str());
+  SetEnvironmentVariableA(kPipeVariable, pipe.c_str());
+  SetEnvironmentVariableA(kTextVariable, text.c_str());
+  SetEnvironmentVariableA("VYNCC_TEST_PIPE_EXPECT", expect.c_str());
+  char exe[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                &process);
+  for (const char* name : {kModeVariable, kPipeVariable, kTextVariable, "VYNCC_TEST_PIPE_EXPECT"})
+    SetEnvironmentVariableA(name, nullptr);
+  if (!started) return 1000;
+  DWORD start = GetTickCount();
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    if (GetTickCount() - start > 120000) {
+      TerminateProcess(process.hProcess, 1001);
+      break;
+    }
+  }
+  DWORD code = 1000;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// Serves the thread's messages until the page has seen count calls.
+bool PumpUntilCalls(FakeIpcPage* page, size_t count) {
+  for (int i = 0; i < 1000 && page->CallCount() < count; ++i) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  return page->CallCount() >= count;
+}
+
+std::string UniqueName(const char* what) {
+  return std::string("vyncc-test-") + what + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(GetTickCount()) + ".service";
+}
+
+constexpr char kHello[] = R"({"t":"c","c":"Message","p":["aGk="]})";  // "hi"
+constexpr char kPongReply[] = R"({"t":"r","p":["cG9uZw=="]})";        // "pong"
+
+class PipeServiceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = CreateTargetWindow();
+    ASSERT_NE(nullptr, window_);
+    name_ = UniqueName("svc");
+    ASSERT_TRUE(VYNIPCStartService(&service_, window_, name_));
+    ASSERT_TRUE(service_->Listening());
+    service_->SetReadTimeout(500);
+    page_.answer = L"pong";
+  }
+  void TearDown() override {
+    service_.Release();
+    DestroyWindow(window_);
+  }
+  HWND window_ = nullptr;
+  std::string name_;
+  PipePointer service_;
+  FakeIpcPage page_;
+};
+
+TEST_F(PipeServiceTest, SynchronousCommandIsAnsweredOnTheConnection) {
+  EXPECT_EQ(0u, RunChild("ask", name_, kHello, kPongReply));
+  ASSERT_EQ(1u, page_.calls.size());
+  EXPECT_EQ("VYNOnIPCMessage", page_.calls[0].name);
+  EXPECT_EQ((std::vector<std::wstring>{StringToWString(name_), L"hi"}), page_.calls[0].args);
+
+  // A command no page handles is answered with the unanswered bit.
+  EXPECT_EQ(0u, RunChild("ask", name_, R"({"t":"c","c":"Other","p":["aGk="]})", R"({"t":"r u","p":[]})"));
+}
+
+TEST_F(PipeServiceTest, AsynchronousEventGetsNoAnswer) {
+  EXPECT_EQ(0u, RunChild("send", name_, R"({"t":"e a","c":"OnReady","p":["aGk=",4]})"));
+  ASSERT_TRUE(PumpUntilCalls(&page_, 1));
+  EXPECT_EQ("VYNOnIPCOnReady", page_.calls[0].name);
+  EXPECT_EQ((std::vector<std::wstring>{L"hi", L"4"}), page_.calls[0].args);
+}
+
+TEST_F(PipeServiceTest, BadClientsAreDroppedAndTheServiceGoesOn) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::string text;
+  } cases[] = {
+      {"not JSON", "refused", "{\"t\":\"c\",\"c\":"},
+      {"JSON but not an object", "refused", "[\"t\",\"c\"]"},
+      {"no type", "refused", R"({"t":"a","c":"Message","p":["aGk="]})"},
+      {"over the limit", "refused", "@over"},
+      {"gone before writing", "vanish", ""},
+      {"connected and silent", "silent", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(0u, RunChild(c.mode, name_, c.text)) << c.what;
+    EXPECT_EQ(0u, page_.CallCount()) << c.what;
+    EXPECT_TRUE(service_->Listening()) << c.what;
+  }
+  // A message of exactly the limit is read whole.
+  ASSERT_EQ(kPipeMessageLimit, AtLimitText().size());
+  EXPECT_EQ(0u, RunChild("send", name_, "@full"));
+  ASSERT_TRUE(PumpUntilCalls(&page_, 1));
+  EXPECT_EQ("VYNOnIPCBig", page_.calls[0].name);
+  // And the service still answers.
+  EXPECT_EQ(0u, RunChild("ask", name_, kHello, kPongReply));
+}
+
+TEST_F(PipeServiceTest, OwnNameStopsTheService) {
+  EXPECT_EQ(0u, RunChild("send", name_, name_));
+  EXPECT_TRUE(service_->WaitStopped(30000));
+  EXPECT_FALSE(service_->Listening());
+  EXPECT_EQ(10u, RunChild("vanish", name_, ""));
+  EXPECT_EQ(1, SendTextToPipe(kHello, name_));
+}
+
+TEST_F(PipeServiceTest, SecondServiceOfTheSameNameDoesNotListen) {
+  PipePointer second;
+  ASSERT_TRUE(VYNIPCStartService(&second, window_, name_));
+  EXPECT_FALSE(second->Listening());
+  EXPECT_EQ(0u, second->LastError());
+  second.Release();
+  EXPECT_EQ(0u, RunChild("ask", name_, kHello, kPongReply));
+}
+
+struct SeenReply {
+  int calls = 0;
+  DWORD low = 0;
+  DWORD high = 0;
+  std::string text;
+  DWORD flags = 0;
+} g_seenReply;
+
+int RecordReply(PipeObject*, const IPCMessage& reply, DWORD low, DWORD high) {
+  ++g_seenReply.calls;
+  g_seenReply.low = low;
+  g_seenReply.high = high;
+  g_seenReply.text = reply.GetText();
+  g_seenReply.flags = reply.flags;
+  return 1;
+}
+
+TEST_F(PipeServiceTest, CommandWithCallbackIsAnsweredOnTheReplyPipe) {
+  // A second service in this process stands for the sender; the child
+  // writes the sender's command (as the sender would) to our service.
+  PipePointer sender;
+  std::string senderName = UniqueName("sender");
+  ASSERT_TRUE(VYNIPCStartService(&sender, window_, senderName));
+  std::string callback = sender->AddCallback(RecordReply);
+  ASSERT_FALSE(callback.empty());
+  g_seenReply = SeenReply();
+  IPCMessage command;
+  command.flags = kIpcCommand;
+  command.content = "Message";
+  command.callbackName = callback;
+  command.callbackId = 0x0000000700000010ull;
+  IPCMessageAddText(&command, "hi");
+  std::string text = sender->ExpandId(IPCFormatJSONMessage(command));
+  EXPECT_EQ(0u, RunChild("send", name_, text));
+  for (int i = 0; i < 1000 && g_seenReply.calls == 0; ++i) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  EXPECT_EQ(1, g_seenReply.calls);
+  EXPECT_EQ(0x10u, g_seenReply.low);
+  EXPECT_EQ(7u, g_seenReply.high);
+  EXPECT_EQ("pong", g_seenReply.text);
+  EXPECT_EQ(kIpcReply, g_seenReply.flags);
+  // The callback is used once.
+  EXPECT_EQ(nullptr, sender->FindCallback(callback));
+  sender.Release();
+}
+
+TEST(PipeClient, NoPipeAndEmptyName) {
+  EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPipeClient(""));
+  EXPECT_EQ(1, SendTextToPipe("x", UniqueName("missing")));
+}
+
+}  // namespace
