@@ -19,7 +19,6 @@ enum VoiceEngineError {
   kVoeNotRegistered = 8034,       // no hook of that type to remove
   kVoeDeviceError = 8201,         // the device layer could not start
   kVoeFunctionNotSupported = 8015,
-  kVoeInterfacesInUse = 8100,     // Delete with sub-interface references left
 };
 
 }  // namespace webrtc
