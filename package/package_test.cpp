@@ -175,7 +175,6 @@ TEST(PackageFormat, RoundTripOfAFolderTree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " password \"" << c.password << "\"");
-    const bool toDisk = &c == &cases[0] || &c == &cases[5];
     ScratchFolder scratch("roundtrip");
     std::string file = PackSample(scratch, c.flags, c.password, "Etiqueta do pacote");
     PackageHeader header = HeaderOf(ReadAll(file));
@@ -185,11 +184,9 @@ TEST(PackageFormat, RoundTripOfAFolderTree) {
     PackagePtr opened(VYNPackageOpen(file.c_str(), c.password, nullptr, 0));
     ASSERT_NE(opened, nullptr);
     EXPECT_STREQ(opened->customText, "Etiqueta do pacote");
-    if (toDisk) {
-      std::string target = scratch / "target";
-      ASSERT_EQ(VYNPackageExtract(opened.get(), nullptr, nullptr, target.c_str(), "*", "", "", 0), 0);
-      EXPECT_EQ(ReadTree(target), SampleTree());
-    }
+    std::string target = scratch / "target";
+    ASSERT_EQ(VYNPackageExtract(opened.get(), nullptr, nullptr, target.c_str(), "*", "", "", 0), 0);
+    EXPECT_EQ(ReadTree(target), SampleTree());
 
     // The same entries into a file table.
     KeyedListHolder table;
