@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "runtime/charset.h"
 #include "runtime/keyed_list.h"
@@ -48,6 +49,37 @@ int __stdcall ReleaseRecordBox(LLITEM* node, void*) {
 }
 
 PageScriptSite* Site() { return g_site; }
+
+// Boxes posted and not yet taken: key the box, data the target window. The
+// receiver accepts only a box listed here, so a box dropped with its window
+// is never used again.
+KeyedList* PendingBoxes() {
+  static KeyedListHolder* list = new KeyedListHolder();
+  return list->List();
+}
+
+bool PostRecordBox(HWND window, CallRecordPointer& holder) {
+  LockedSharedPointerBox<VYNII>* box = holder.NewBox(true);
+  KeyedList* pending = PendingBoxes();
+  {
+    KeyedListLock lock(pending);
+    pending->Set(box, 0, window, nullptr, 1, LLF_POINTER_KEY | LLF_TEXT_KEY);
+  }
+  if (PostMessageA(window, CMSG_VYNINVOKEINTERFACE, 0, reinterpret_cast<LPARAM>(box))) return true;
+  {
+    KeyedListLock lock(pending);
+    pending->RemoveKey(box);
+  }
+  LockedSharedPointerBox<VYNII>::Delete(box);
+  return false;
+}
+
+// Takes a posted box off the pending list; false when it is not listed.
+bool TakeRecordBox(void* box) {
+  KeyedList* pending = PendingBoxes();
+  KeyedListLock lock(pending);
+  return pending->RemoveKey(box) != 0;
+}
 
 char* TrimmedCopy(const char* text) {
   char* copy = MemStrDup(text ? text : "");
@@ -489,18 +521,12 @@ int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& holder) {
   // Delayed calls are posted at once as well: this build keeps no timer of
   // its own for them.
   record->flags &= ~kAPCPostAtOnce;
-  LockedSharedPointerBox<VYNII>* box = holder.NewBox(true);
-  if (!PostMessageA(record->targetWindow, CMSG_VYNINVOKEINTERFACE, 0,
-                    reinterpret_cast<LPARAM>(box))) {
-    LockedSharedPointerBox<VYNII>::Delete(box);
-    return 0;
-  }
-  return 1;
+  return PostRecordBox(record->targetWindow, holder) ? 1 : 0;
 }
 
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
   auto* box = reinterpret_cast<LockedSharedPointerBox<VYNII>*>(lparam);
-  if (!box) return 1;
+  if (!box || !TakeRecordBox(box)) return 1;
   CallRecordPointer holder(box);  // takes the owned box over
   VYNII* record = holder.Get();
   if (!record || !IsValidRecordOf<VYNII>(record, kVYNIITag)) return 1;
@@ -509,12 +535,7 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
     VYNGetContainerOfWindow(record->targetWindow, &container);
     PageScriptSite* site = Site();
     if (container.IsSet() && !(site && site->IsPageReady(container))) {
-      if (++record->reposts <= 10000) {
-        LockedSharedPointerBox<VYNII>* again = holder.NewBox(true);
-        if (!PostMessageA(window, CMSG_VYNINVOKEINTERFACE, 0, reinterpret_cast<LPARAM>(again))) {
-          LockedSharedPointerBox<VYNII>::Delete(again);
-        }
-      }
+      if (++record->reposts <= 10000) PostRecordBox(window, holder);
       return 1;
     }
     LONG code = VYNDeliverAPCRecord(holder);
@@ -631,8 +652,23 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
       record->completionEvent = event;
       LeaveCriticalSection(&record->lock);
       if (event && VYNPostAPCRecord(nullptr, holder)) {
-        HANDLE waited = event;
-        WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, WaitLimit(), nullptr);
+        // Waits in slices so that a page window destroyed with the record
+        // still in its queue does not hold the caller for ever.
+        DWORD limit = WaitLimit();
+        DWORD started = GetTickCount();
+        for (;;) {
+          HANDLE waited = event;
+          DWORD slice = 250;
+          if (limit != INFINITE) {
+            DWORD spent = GetTickCount() - started;
+            if (spent >= limit) break;
+            if (limit - spent < slice) slice = limit - spent;
+          }
+          if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, slice, nullptr)) {
+            break;
+          }
+          if (GetLastError() != WAIT_TIMEOUT || !IsWindow(record->targetWindow)) break;
+        }
       }
       EnterCriticalSection(&record->lock);
       record->completionEvent = nullptr;
@@ -642,7 +678,8 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
         VariantClear(&record->resultValue);
         DispatchExEnsureClassObject();
         StoredVariant::Get(&record->resultValue, record->resultStore);
-      } else if (!record->executed) {
+      } else {
+        // Not posted, or dropped with its window: no answer came back.
         code = kAPCNotDelivered;
       }
       LeaveCriticalSection(&record->lock);
@@ -691,6 +728,33 @@ LONG VYNDeliverAPCBool(HWND target, const char* functionName, int flag, DWORD fl
   MakeVariantBool(&value, flag);
   return VYNDeliverAPC(target, functionName, nullptr, source, &value, nullptr, flags, nullptr, 0,
                        nullptr);
+}
+
+LONG VYNPendingCallCount() {
+  KeyedList* pending = PendingBoxes();
+  KeyedListLock lock(pending);
+  return pending->Count();
+}
+
+int VYNDropPendingCalls(HWND window) {
+  KeyedList* pending = PendingBoxes();
+  int dropped = 0;
+  std::vector<LockedSharedPointerBox<VYNII>*> boxes;
+  {
+    KeyedListLock lock(pending);
+    for (LONG position = pending->Count() - 1; position >= 0; --position) {
+      LLITEM* node = pending->GetNodeAt(position);
+      if (!node || node->data != window) continue;
+      boxes.push_back(static_cast<LockedSharedPointerBox<VYNII>*>(const_cast<void*>(node->key)));
+      pending->RemoveAt(position);
+    }
+  }
+  // Records may die here: outside the list's lock.
+  for (auto* box : boxes) {
+    LockedSharedPointerBox<VYNII>::Delete(box);
+    ++dropped;
+  }
+  return dropped;
 }
 
 int VYNFreezeAPC(const char* functionName, const ContainerPointer& container) {

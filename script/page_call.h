@@ -137,6 +137,13 @@ int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& record);
 // thread calls it with the message's lParam (a box it takes over). Answers 1.
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
 
+// Drops the records posted to the window and not yet run (the window's
+// WM_DESTROY calls it); their waiting callers stop waiting once the window is
+// gone. Answers how many were dropped.
+int VYNDropPendingCalls(HWND window);
+// Number of posted records not yet taken by their windows.
+LONG VYNPendingCallCount();
+
 // Holds the coalescing key of the function and container: unique calls are
 // parked (the newest kept) until VYNUnfreezeAPC posts it.
 int VYNFreezeAPC(const char* functionName, const ContainerPointer& container);

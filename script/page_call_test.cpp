@@ -396,3 +396,44 @@ TEST_F(PageCallTest, DirectCallsOfPageFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageCallTest, ACallerStopsWaitingWhenThePageWindowGoes) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  script.Define(L"VYNOnNever", [](const std::vector<VARIANT>&, VARIANT*) {});
+  HANDLE blocked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  // Keep the page thread busy while the record is posted, then let it close.
+  PostMessageA(page.Window(), WM_APP + 1, 0, reinterpret_cast<LPARAM>(new std::function<void()>([&] {
+                 SetEvent(blocked);
+                 WaitForSingleObject(release, 10000);
+                 DestroyWindow(page.Window());
+               })));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(blocked, 10000));
+  LONG code = -1;
+  struct Args {
+    HWND window;
+    LONG* code;
+  } args{page.Window(), &code};
+  WorkerBox box{[&] {
+    code = VYNDeliverAPCUInt(args.window, "VYNOnNever", 1, 0, nullptr);
+  }};
+  HANDLE worker = CreateThread(nullptr, 0, &WorkerBox::Main, &box, 0, nullptr);
+  // The worker's call is refused on its thread and posted; then the window goes.
+  for (int i = 0; i < 2000 && VYNPendingCallCount() == 0; ++i) Sleep(5);
+  EXPECT_EQ(1, VYNPendingCallCount());
+  SetEvent(release);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 10000));
+  CloseHandle(worker);
+  EXPECT_EQ(104, code);
+  EXPECT_EQ(0u, script.CallCount());
+  EXPECT_EQ(0, VYNPendingCallCount());
+  page.Close();
+  CloseHandle(blocked);
+  CloseHandle(release);
+}
+
+}  // namespace

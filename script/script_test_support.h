@@ -251,6 +251,12 @@ class PageThread {
     CloseHandle(ready_);
   }
   HWND Window() const { return window_; }
+  // Destroys the page window on its thread (the thread then ends).
+  void Close() {
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    window_ = nullptr;
+  }
   DWORD ThreadId() const { return threadId_; }
   ContainerPointer& Container() { return container_; }
   // Runs work on the page thread and waits for it.
@@ -269,6 +275,7 @@ class PageThread {
       return 0;
     }
     if (message == WM_DESTROY) {
+      VYNDropPendingCalls(window);
       VYNRemoveWindowContainer(window);
       PostQuitMessage(0);
     }
