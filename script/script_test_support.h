@@ -212,7 +212,7 @@ class FakeSite : public PageScriptSite {
     size_t equals = text.find(L'=');
     size_t ret = text.find(L"return ");
     if (equals == std::wstring::npos || ret == std::wstring::npos) return false;
-    ++executed;
+    InterlockedIncrement(&executed);
     VARIANT value;
     VariantInit(&value);
     V_VT(&value) = VT_I4;
