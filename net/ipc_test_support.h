@@ -7,6 +7,7 @@
 #include <oaidl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/ipc_message.h"
@@ -74,3 +75,34 @@ class FakeIpcPage : public PageEventDelivery {
   PageEventDelivery* previous_ = nullptr;
   ContainerPointer container_;
 };
+
+// Starts a second copy of the test executable with the variables set (for
+// its static-initialiser client), serves this thread's messages until it
+// ends and answers its exit code (1000 when it could not run).
+inline UINT RunSelfWithVariables(const std::vector<std::pair<std::string, std::string>>& variables) {
+  for (const auto& variable : variables) SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  char exe[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                &process);
+  for (const auto& variable : variables) SetEnvironmentVariableA(variable.first.c_str(), nullptr);
+  if (!started) return 1000;
+  DWORD start = GetTickCount();
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    if (GetTickCount() - start > 120000) {
+      TerminateProcess(process.hProcess, 1001);
+      break;
+    }
+  }
+  DWORD code = 1000;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}

@@ -1,0 +1,208 @@
+#include "net/instance_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/ipc_test_support.h"
+#include "runtime/window_messages.h"
+
+namespace {
+
+// --- The sender: a second copy of this executable --------------------------
+constexpr char kModeVariable[] = "VYNCC_TEST_IC_MODE";
+constexpr char kNameVariable[] = "VYNCC_TEST_IC_NAME";
+constexpr char kExpectVariable[] = "VYNCC_TEST_IC_EXPECT";
+constexpr char kTestClass[] = "VYNCC Main Window";
+
+std::string GetVariable(const char* name) {
+  char value[1024] = {};
+  DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+  return length < sizeof(value) ? std::string(value, length) : std::string();
+}
+
+// Writes a record by hand, as a sender that lies about its size would, and
+// answers the return code once the target marks it done (104 when it never
+// does).
+UINT SendRawRecord(const std::string& identity, HWND target, WPARAM claimedSize) {
+  const std::string name = VYNCCInstanceMappingName(identity);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 35, name.c_str());
+  if (!mapping) return 110;
+  auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 35));
+  InstanceCommandHeader header = {3, 1, 707, 0, 0, 0};
+  memcpy(view, &header, sizeof(header));
+  memcpy(view + 24, "0123456789", 10);  // no terminator inside the payload
+  SendNotifyMessageA(target, CMSG_VYNCCNOTIFY, claimedSize, 3);
+  auto* shared = reinterpret_cast<volatile InstanceCommandHeader*>(view);
+  UINT code = 104;
+  for (int i = 0; i < 300; ++i) {
+    if (shared->state == kInstanceStateDone) {
+      code = static_cast<UINT>(shared->returnCode);
+      break;
+    }
+    Sleep(10);
+  }
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  return code;
+}
+
+UINT RunSender(const std::string& mode, const std::string& instance) {
+  const std::string identity = VYNCCInstanceIdentityText(instance);
+  HWND target = FindWindowExA(nullptr, nullptr, kTestClass, identity.c_str());
+  if (!target) return 200;
+  if (mode == "user") {
+    std::vector<char> buffer(kInstanceUserPayload, '\0');
+    strcpy(buffer.data(), "hello");
+    auto header = VYNCCIPCSendCommand(identity, kInstanceUserPayload, target, 5, buffer.data(), 20000,
+                                      kInstanceSendWait);
+    if (!header) return 100;
+    std::string answer(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    std::string expect = GetVariable(kExpectVariable);
+    if (expect == "@long") expect = std::string(kInstanceUserPayload - 1, 'L');
+    return answer == expect ? static_cast<UINT>(header->returnCode) : 101;
+  }
+  if (mode == "getinfo") {
+    InstanceInfoRecord info = {};
+    auto header = VYNCCIPCSendCommand(identity, sizeof(info), target, kInstanceGetInfo,
+                                      reinterpret_cast<char*>(&info), 20000, kInstanceSendWait);
+    if (!header) return 100;
+    bool good = header->returnCode == 0 && std::string(info.containerVersion) == "3.1.707" &&
+                std::string(info.platformVersion) == "2.1.0" && info.signedFlag == 0 && info.descriptorWord == 0 &&
+                std::string(info.executablePath).find("net_tests.exe") != std::string::npos;
+    return good ? 0 : 102;
+  }
+  if (mode == "handover") {
+    char text[] = "/foreground=true";
+    auto header = VYNCCIPCSendCommand(identity, -1, target, kInstanceHandOver, text, 20000, kInstanceSendWait);
+    return header ? static_cast<UINT>(header->returnCode) : 100;
+  }
+  if (mode == "unknown") {
+    auto header = VYNCCIPCSendCommand(identity, 0, target, -7, nullptr, 20000, kInstanceSendWait);
+    return header ? static_cast<UINT>(header->returnCode) : 100;
+  }
+  if (mode == "oversized") return SendRawRecord(identity, target, 0x7FFFFFFF);
+  if (mode == "undersized") return SendRawRecord(identity, target, 3);
+  return 199;
+}
+
+const bool kSenderChild = [] {
+  std::string mode = GetVariable(kModeVariable);
+  if (mode.empty()) return false;
+  ExitProcess(RunSender(mode, GetVariable(kNameVariable)));
+  return true;
+}();
+
+// --- The receiving instance ------------------------------------------------
+
+LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CMSG_VYNCCNOTIFY && message != 0) {
+    VYNCCIPCReceiveCommand(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class InstanceCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static const ATOM atom = [] {
+      WNDCLASSA windowClass = {};
+      windowClass.lpfnWndProc = ReceiverProc;
+      windowClass.hInstance = GetModuleHandleA(nullptr);
+      windowClass.lpszClassName = kTestClass;
+      return RegisterClassA(&windowClass);
+    }();
+    ASSERT_NE(0, atom);
+    instance_ = "test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    identity_ = VYNCCInstanceIdentityText(instance_);
+    window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kTestClass, identity_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, window_);
+    SetInstanceIdentity(identity_);
+  }
+  void TearDown() override {
+    SetInstanceIdentity("");
+    DestroyWindow(window_);
+  }
+  UINT Send(const std::string& mode, const std::string& expect = std::string()) {
+    return RunSelfWithVariables({{kModeVariable, mode}, {kNameVariable, instance_}, {kExpectVariable, expect}});
+  }
+  std::string instance_;
+  std::string identity_;
+  HWND window_ = nullptr;
+  FakeIpcPage page_;
+};
+
+TEST_F(InstanceCommandTest, UserCommandAnswers) {
+  page_.answer = L"pong";
+  EXPECT_EQ(0u, Send("user", "pong"));
+  ASSERT_EQ(1u, page_.calls.size());
+  EXPECT_EQ("VYNOnVYNCCMessage", page_.calls[0].name);
+  EXPECT_EQ((std::vector<std::wstring>{L"5", L"hello"}), page_.calls[0].args);
+
+  // A number answers through the return code, with an empty payload.
+  page_.answer.clear();
+  page_.answerNumber = true;
+  page_.number = 7;
+  EXPECT_EQ(7u, Send("user", ""));
+
+  // A text longer than the payload is cut, keeping its terminator.
+  page_.answerNumber = false;
+  page_.answer = std::wstring(kInstanceUserPayload + 100, L'L');
+  EXPECT_EQ(0u, Send("user", "@long"));
+}
+
+TEST_F(InstanceCommandTest, GetInfoAndHandOver) {
+  EXPECT_EQ(0u, Send("getinfo"));
+  EXPECT_EQ(0u, page_.CallCount());
+
+  page_.answerNumber = true;
+  page_.number = 8194;
+  EXPECT_EQ(8194u, Send("handover"));
+  ASSERT_EQ(1u, page_.calls.size());
+  EXPECT_EQ("VYNOnVYNCCInstanceMsg", page_.calls[0].name);
+  EXPECT_EQ((std::vector<std::wstring>{L"/foreground=true"}), page_.calls[0].args);
+}
+
+TEST_F(InstanceCommandTest, UnknownIdsAndLyingSizes) {
+  // Ids below -2 are acknowledged with 2 and reach no page.
+  EXPECT_EQ(2u, Send("unknown"));
+  // A size far beyond the mapping is held to what was really mapped.
+  page_.answer = L"pong";
+  EXPECT_EQ(0u, Send("oversized"));
+  ASSERT_EQ(1u, page_.calls.size());
+  EXPECT_EQ((std::vector<std::wstring>{L"3", L"0123456789"}), page_.calls[0].args);
+  // A size too small for a record is refused: never answered.
+  EXPECT_EQ(104u, Send("undersized"));
+  EXPECT_EQ(1u, page_.CallCount());
+}
+
+TEST_F(InstanceCommandTest, NoIdentityNoAnswer) {
+  SetInstanceIdentity("");
+  EXPECT_EQ(104u, Send("undersized"));
+  EXPECT_EQ(0u, page_.CallCount());
+}
+
+TEST(InstanceSections, NamesAndReentry) {
+  EXPECT_EQ("VYNCC Instance Name: \"x\", VYNCC GUID: \"{59877CC3-064B-4bf9-BCFB-725899B35512}\"",
+            VYNCCInstanceIdentityText("x"));
+  HANDLE section = VYNCCIPCEnterSection();
+  ASSERT_NE(nullptr, section);
+  VYNCCIPCLeaveSection(section);
+  section = VYNCCIPCEnterSection();  // free again after leaving
+  ASSERT_NE(nullptr, section);
+  VYNCCIPCLeaveSection(section);
+  HANDLE process = VYNCCEnterProcessSection();
+  ASSERT_NE(nullptr, process);
+  ReleaseMutex(process);
+  CloseHandle(process);
+  HANDLE text = VYNCCEnterTextExtentsSection();
+  ASSERT_NE(nullptr, text);
+  ReleaseMutex(text);
+  CloseHandle(text);
+}
+
+}  // namespace
