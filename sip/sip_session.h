@@ -7,7 +7,11 @@
 // holders and destroyed with its last holder. Its texts are owned
 // HeapStrings; the authentication password is wiped before it is freed, and
 // so are the user name and password copied into the record's challenge.
-// Threads: callers serialise work on one record (no lock of its own here).
+// Threads: the transaction state is read and changed under the transaction
+// list's lock (sip_transaction.h); the end code is one word written without
+// a lock; media set-up and teardown hold the "SIPRTP" lock, hold changes
+// "SIPHOLD"; the codec list has its own lock. Other fields: callers serialise
+// work on one record.
 #pragma once
 
 #include <windows.h>

@@ -399,6 +399,29 @@ TEST_F(TransactionTest, ServerTransactionEndsByTimerJ) {
   EXPECT_TRUE(sink_.log.empty());
 }
 
+TEST_F(TransactionTest, InviteServerResendsItsAnswerUntilTheACK) {
+  StartTimers();
+  account_->profile.baseTimeout = 16;  // H after 8 s
+  SIPTransactionHolder r = Server(kInvite, kSIPKindInviteServer);
+  r->retransmitBuffer.Assign("SIP/2.0 486 Busy Here\r\n\r\n");
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateProceeding));
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateCompleted));
+  ASSERT_TRUE(PumpUntil([] { return !g_sent.empty(); }, 15000));
+  EXPECT_EQ("SIP/2.0 486 Busy Here", g_sent[0].firstLine);
+  EXPECT_EQ(1000, g_sent[0].interval);
+  // The ACK arrives (the matched retransmission of the INVITE changes
+  // nothing: the same state is refused).
+  EXPECT_EQ(0, SIPSetTransactionState(r, kSIPStateCompleted));
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateConfirmed));
+  size_t sent = g_sent.size();
+  PumpUntil([] { return false; }, 1500);
+  EXPECT_EQ(sent, g_sent.size());
+  EXPECT_EQ(nullptr, r->timers[kSIPTimerG]);
+  EXPECT_NE(nullptr, r->timers[kSIPTimerH]);
+  EXPECT_NE(nullptr, r->timers[kSIPTimerI]);
+  EXPECT_TRUE(sink_.log.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Matching
 
