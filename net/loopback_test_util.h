@@ -4,6 +4,12 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/host_tool_test_util.h"
+
 namespace net_test {
 
 class WinsockScope {
@@ -19,6 +25,19 @@ class WinsockScope {
 
  private:
   bool ok_;
+};
+
+// Keeps WinSock started for the whole test program, as the application does
+// from start-up to shutdown. Without it the last WSACleanup of a test (a
+// server's destructor, say) drops the count to zero, and Wine then closes
+// every socket handle of the process, also ones that later tests reuse.
+class WinsockForTheProgram : public ::testing::Environment {
+ public:
+  void SetUp() override { scope_ = new WinsockScope(); }
+  void TearDown() override { delete scope_; }
+
+ private:
+  WinsockScope* scope_ = nullptr;
 };
 
 // Owns both ends; closes what is still open.
@@ -86,5 +105,38 @@ struct DelayedSend {
     }
   }
 };
+
+// Runs a shell command line on the Linux host and waits (up to a minute)
+// for it to end; its standard output goes to *output.
+//
+// Unlike host_tools::RunHostShell it never closes the handles in the
+// PROCESS_INFORMATION: for a Unix program Wine leaves them unset (stack
+// garbage), and closing such a value closes whatever handle of this process
+// happens to carry it -- a server's listening socket, for one.
+inline bool RunHostCommand(const std::string& command, std::string* output) {
+  std::string outPath = host_tools::TempFilePath("host_out");
+  std::string donePath = outPath + ".done";
+  std::string unixOut = host_tools::UnixPathOf(outPath);
+  std::string unixDone = host_tools::UnixPathOf(donePath);
+  if (unixOut.empty() || unixDone.empty()) return false;
+  std::string line = "/bin/sh -c \"" + command + " > '" + unixOut + "'; echo done > '" + unixDone + "'\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  bool done = false;
+  for (int i = 0; i < 6000 && !done; i++) {
+    std::string marker;
+    done = host_tools::ReadWholeFile(donePath, &marker) && marker.find("done") != std::string::npos;
+    if (!done) Sleep(10);
+  }
+  bool ok = done && host_tools::ReadWholeFile(outPath, output);
+  DeleteFileA(outPath.c_str());
+  DeleteFileA(donePath.c_str());
+  return ok;
+}
 
 }  // namespace net_test

@@ -125,7 +125,7 @@ void wsServer::run() {
     // a waiting connection does not wake the loop again and again.
     if (!full) FD_SET(listening_, &readSet);
     if (select(0, &readSet, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
-      trace("ERROR", -1, "Error using select()");
+      trace("ERROR", -1, "Error using select(): " + std::to_string(WSAGetLastError()));
       Sleep(1);
       continue;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/loopback_test_util.h"
 #include "net/ws_protocol.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
@@ -67,6 +68,8 @@ class RecordingHook : public wsHookInterface {
   volatile LONG connects_ = 0;
 };
 
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
 DWORD WINAPI RunServer(void* server) {
   static_cast<wsServer*>(server)->run();
   return 0;
@@ -104,7 +107,7 @@ class WsServerTest : public ::testing::Test {
     std::string command = "PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
                           scriptPath + "' " + std::to_string(server_->boundPort()) + " " + arguments;
     std::string output;
-    if (!host_tools::RunHostShell(command, &output)) return "host shell failed";
+    if (!net_test::RunHostCommand(command, &output)) return "host shell failed";
     return output;
   }
 
