@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/ipc_test_support.h"
+#include "net/main_window.h"
 #include "runtime/window_messages.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr char kModeVariable[] = "VYNCC_TEST_IC_MODE";
 constexpr char kNameVariable[] = "VYNCC_TEST_IC_NAME";
 constexpr char kExpectVariable[] = "VYNCC_TEST_IC_EXPECT";
-constexpr char kTestClass[] = "VYNCC Main Window";
+constexpr const char* kTestClass = kMainWindowClass;
 
 std::string GetVariable(const char* name) {
   char value[1024] = {};
@@ -97,29 +98,14 @@ const bool kSenderChild = [] {
 
 // --- The receiving instance ------------------------------------------------
 
-LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == CMSG_VYNCCNOTIFY && message != 0) {
-    VYNCCIPCReceiveCommand(wParam, lParam);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class InstanceCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    static const ATOM atom = [] {
-      WNDCLASSA windowClass = {};
-      windowClass.lpfnWndProc = ReceiverProc;
-      windowClass.hInstance = GetModuleHandleA(nullptr);
-      windowClass.lpszClassName = kTestClass;
-      return RegisterClassA(&windowClass);
-    }();
-    ASSERT_NE(0, atom);
+    // The hidden main window, titled with the identity, is what senders find.
     instance_ = "test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
     identity_ = VYNCCInstanceIdentityText(instance_);
-    window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kTestClass, identity_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    window_ = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+    if (window_) SetWindowTextA(window_, identity_.c_str());
     ASSERT_NE(nullptr, window_);
     SetInstanceIdentity(identity_);
   }

@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "runtime/base64.h"
+#include "ui/container_window.h"
 #include "ui/page_events.h"
 
 // --- Texts -------------------------------------------------------------------
@@ -349,6 +350,11 @@ HWND GetIpcMainContainer(ContainerPointer* container) {
   HWND window = g_mainWindow;
   container->Assign(*MainContainer());
   LeaveCriticalSection(MainContainerLock());
+  if (!window && !container->IsSet()) {
+    // Nothing designated: the container window created as the main one.
+    window = GetMainContainerWindow();
+    if (window) VYNGetContainerOfWindow(window, container);
+  }
   return window;
 }
 

@@ -97,7 +97,8 @@ void ClearScriptArgs(std::vector<VARIANT>* args);
 
 // The main container that pipe messages and instance commands are raised
 // into: its window and its container. Set by the application when its main
-// container changes; read on the main thread.
+// container changes; read on the main thread. While none is set, the
+// container window created as the main one (GetMainContainerWindow) serves.
 void SetIpcMainContainer(HWND window, const ContainerPointer& container);
 HWND GetIpcMainContainer(ContainerPointer* container);
 

@@ -1,0 +1,205 @@
+#include "net/main_window.h"
+
+#include <dbt.h>
+#include <objbase.h>
+
+#include <string>
+
+#include "net/instance_command.h"
+#include "net/ipc_message.h"
+#include "net/pipe_service.h"
+#include "net/socket_layer.h"
+#include "runtime/process_log.h"
+#include "runtime/process_status.h"
+#include "runtime/window_messages.h"
+#include "ui/container_window.h"
+#include "ui/message_loop.h"
+#include "ui/page_events.h"
+#include "ui/process_state.h"
+
+namespace {
+
+// Written on the main thread before the window exists, read afterwards.
+MainWindowHooks g_hooks;
+HWND volatile g_mainWindow = nullptr;
+HWND g_debugWindow = nullptr;
+volatile LONG g_exitCode = 0;
+
+// Flag 0x100: the delivery leaves out the container argument.
+constexpr DWORD kDeliverNoContainerArg = 0x100;
+
+void Raise(const char* name, VARIANT* args, int count, DWORD flags) {
+  ContainerPointer container;
+  HWND target = GetIpcMainContainer(&container);
+  VYNDeliverAPCArgs(target, name, args, count, nullptr, flags, container);
+}
+
+VARIANT Number(ULONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_UI4;
+  v.ulVal = value;
+  return v;
+}
+
+LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam) {
+  if (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE) return 1;
+  auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+  if (!header) return 1;
+  const char* name = wParam == DBT_DEVICEARRIVAL ? "VYNOnDeviceInsert" : "VYNOnDeviceRemove";
+  if (header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
+    auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(header);
+    // The name ends within the record the system gave.
+    size_t room = header->dbch_size > offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name)
+                      ? header->dbch_size - offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name)
+                      : 0;
+    std::wstring text = StringToWString(std::string(device->dbcc_name, strnlen(device->dbcc_name, room)));
+    VARIANT args[2] = {Number(0), {}};
+    VariantInit(&args[1]);
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    Raise(name, args, 2, 0x101);
+    VariantClear(&args[1]);
+  } else if (header->dbch_devicetype == DBT_DEVTYP_VOLUME) {
+    auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header);
+    VARIANT args[3] = {Number(1), Number(volume->dbcv_unitmask), Number(volume->dbcv_flags & 0xFFFF)};
+    Raise(name, args, 3, 0x101);
+  }
+  return 1;
+}
+
+DWORD WINAPI ExitSequenceThread(void*) {
+  HRESULT ole = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  HANDLE section = VYNCCEnterProcessSection();
+  if (GetProcessState() == kProcessStateRunning) {
+    SetProcessState(1);
+    if (g_hooks.closeAllContainerWindows) g_hooks.closeAllContainerWindows();
+    SetProcessState(2);
+    CloseWaitedHandles();
+    SetProcessState(3);
+    if (HWND main = g_mainWindow) PostMessageA(main, CMSG_CLOSEWINDOW, 0, 0);
+  }
+  if (section) {
+    ReleaseMutex(section);
+    CloseHandle(section);
+  }
+  if (SUCCEEDED(ole)) CoUninitialize();
+  return 0;
+}
+
+}  // namespace
+
+void SetMainWindowHooks(const MainWindowHooks& hooks) { g_hooks = hooks; }
+HWND GetHiddenMainWindow() { return g_mainWindow; }
+void VYNCCSetExitCode(UINT code) { InterlockedExchange(&g_exitCode, static_cast<LONG>(code)); }
+
+bool VYNCCRequestExit(bool immediate) {
+  if (immediate) {
+    if (g_hooks.closeIdentityMutex) g_hooks.closeIdentityMutex();
+    SetProcessState(kProcessStateEnded);
+    ExitProcess(static_cast<UINT>(g_exitCode));
+  }
+  ContainerPointer container;
+  HWND target = GetIpcMainContainer(&container);
+  if (container.IsSet() &&
+      VYNDeliverAPCArgs(target, "VYNOnVYNCCExit", nullptr, 0, nullptr, kDeliverWait, container) == VYNACTION_CANCEL)
+    return false;
+  HANDLE thread = CreateThread(nullptr, 0, ExitSequenceThread, nullptr, 0, nullptr);
+  if (thread) CloseHandle(thread);
+  return true;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (WindowProcPreamble(lParam, window, message)) return 1;
+  if (message != 0) {
+    if (message == CIPCMsgBaseOnCommand) {
+      IPCOnPipeCommand(wParam, lParam);
+      return 0;
+    }
+    if (message == CMSG_VYNCCNOTIFY_SYSTEMBROADCAST) {
+      VARIANT args[2] = {Number(static_cast<ULONG>(wParam)), Number(static_cast<ULONG>(lParam))};
+      Raise("VYNOnVYNCCBroadcastNotification", args, 2, kDeliverReplacePending);
+      return SharedWindowHandler(window, message, wParam, lParam);
+    }
+    if (message == CMSG_VYNCCNOTIFY) {
+      VYNCCIPCReceiveCommand(wParam, lParam);
+      return 0;
+    }
+    if (message == CMSG_VYNCCHOTKEY) {
+      if (wParam == 1 && !(g_hooks.runsSignedExecutable && g_hooks.runsSignedExecutable())) {
+        if (g_debugWindow && IsWindow(g_debugWindow)) {
+          SendMessageA(g_debugWindow, WM_CLOSE, 0, 0);
+          g_debugWindow = nullptr;
+        } else if (g_hooks.createDebugOutputWindow) {
+          g_debugWindow = g_hooks.createDebugOutputWindow(window);
+        }
+      }
+      return 0;
+    }
+    if (message == CMSG_NOTIFICATIONAREADUMMY) {
+      HWND owner = g_hooks.notificationIconOwner ? g_hooks.notificationIconOwner(wParam) : nullptr;
+      if (owner) PostMessageA(owner, CMSG_NOTIFICATIONAREA, wParam, lParam);
+      return 0;
+    }
+    if (message == CMSG_VYNCCASYNCHLOG) {
+      if (lParam) AsyncLogLineWriteAndDelete(reinterpret_cast<AsyncLogLine*>(lParam));
+      return 0;
+    }
+  }
+  switch (message) {
+    case WM_CREATE:
+      g_mainWindow = window;
+      if (g_hooks.recycleInterval > 0) SetTimer(window, kRecycleTimerId, g_hooks.recycleInterval, nullptr);
+      return 0;
+    case WM_DESTROY:
+      if (g_hooks.recycleInterval > 0) KillTimer(window, kRecycleTimerId);
+      if (g_hooks.closeIdentityMutex) g_hooks.closeIdentityMutex();
+      if (g_mainWindow == window) g_mainWindow = nullptr;
+      return SharedWindowHandler(window, message, wParam, lParam);
+    case WM_QUERYENDSESSION:
+      VYNCCRequestExit(false);
+      return 1;
+    case WM_CONTEXTMENU:
+      return 1;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kMainWindowLoadCommand) {
+        if (g_hooks.loadApplication) g_hooks.loadApplication();
+      } else if (LOWORD(wParam) == kMainWindowExitCommand) {
+        VYNCCRequestExit(false);
+      }
+      return 0;
+    case WM_TIMER:
+      if (wParam == kRecycleTimerId) {
+        TrimWorkingSet();
+        return 0;
+      }
+      break;
+    case WM_POWERBROADCAST:
+      LogPrintf("WM_POWERBROADCAST: wParam: %08X, lParam: %08X", static_cast<unsigned>(wParam),
+                static_cast<unsigned>(lParam));
+      if (wParam == PBT_APMRESUMEAUTOMATIC) {
+        HostNameCacheClear();
+        Raise("VYNOnSystemResume", nullptr, 0, 0x101);
+      }
+      break;
+    case WM_DEVICECHANGE:
+      return OnDeviceChange(wParam, lParam);
+    default:
+      break;
+  }
+  return SharedWindowHandler(window, message, wParam, lParam);
+}
+
+HWND CreateHiddenMainWindow(HINSTANCE instance) {
+  static ATOM atom = 0;
+  if (!atom) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kMainWindowClass;
+    atom = RegisterClassA(&windowClass);
+    if (!atom && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  }
+  return CreateWindowExA(WS_EX_TOOLWINDOW, kMainWindowClass, kMainWindowClass, WS_POPUP, 0, 0, 0, 0, nullptr,
+                         nullptr, instance, nullptr);
+}
