@@ -5,8 +5,9 @@
 //
 // Traps avoided, as in vector/vector_ops_simd_body.h: internal linkage for
 // every helper, no shared inline code compiled with these flags, unaligned
-// accesses only, exact tails through a small local buffer (nothing read or
-// written past len), stack realignment on entry for i686.
+// accesses only, exact tails (the last eight elements again when the output
+// lies apart from the inputs, else through a small local buffer: nothing is
+// read or written past len), stack realignment on entry for i686.
 //
 // Exactness: a 16-by-16 product is exact in 32 bits (the low and high halves
 // of the multiply, interleaved). Adding 2^(shift-1) wraps in 32 bits exactly
@@ -68,7 +69,11 @@ inline void Blocks(const int16_t* a, const int16_t* b, int16_t* out, int32_t len
   for (; i + 8 <= len; i += 8) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), op(Load(a + i), Load(b + i)));
   }
-  if (i < len) {
+  if (i < len && len >= 8 && out != a && out != b) {
+    // Outputs apart from the inputs: the last eight again, overlapping.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len - 8),
+                     op(Load(a + len - 8), Load(b + len - 8)));
+  } else if (i < len) {
     int16_t ta[8] = {0}, tb[8] = {0}, tr[8];
     const size_t bytes = static_cast<size_t>(len - i) * sizeof(int16_t);
     std::memcpy(ta, a + i, bytes);
@@ -91,7 +96,8 @@ struct RoundedProducts {
   __m128i round, count;
   bool zero;
   explicit RoundedProducts(int32_t shift)
-      : round(_mm_set1_epi32(shift >= 1 && shift <= 31 ? static_cast<int32_t>(1u << (shift - 1)) : 0)),
+      : round(_mm_set1_epi32(shift >= 1 && shift <= 31 ? static_cast<int32_t>(1u << (shift - 1))
+                                                       : 0)),
         count(_mm_cvtsi32_si128(shift >= 32 ? 0 : shift)),
         zero(shift >= 32) {}
   __m128i operator()(__m128i a, __m128i b) const {

@@ -9,9 +9,10 @@
 //    inline function of a shared header (basic_ops.h and std templates would
 //    be emitted as weak copies compiled with this level's flags, and the
 //    linker could hand such a copy to the generic code).
-//  - Over-reads: vector loops read and write only inside [0, len); tails run
-//    element by element, except the read-only searches, which re-read the
-//    last 8 elements of a vector of 8 or more.
+//  - Over-reads: vector loops read and write only inside [0, len). Tails go
+//    through a small local buffer, or, for a vector of 8 or more whose
+//    output lies apart from its inputs (and for the read-only searches), as
+//    the last 8 elements again.
 //  - Alignment: every 16-byte access is an unaligned load/store, so any even
 //    (and odd) address works; nothing 16-byte-aligned is kept on the stack.
 //    On i686 the entries still realign the stack on entry
@@ -193,7 +194,10 @@ inline void Binary(const int16_t* a, const int16_t* b, int16_t* dst, int32_t len
     Store(dst + i + 8, r1);
   }
   for (; i + 8 <= len; i += 8) Store(dst + i, op(Load(a + i), Load(b + i)));
-  if (i < len) {
+  if (i < len && len >= 8 && dst != a && dst != b) {
+    // Output apart from the inputs: the last eight again, overlapping.
+    Store(dst + len - 8, op(Load(a + len - 8), Load(b + len - 8)));
+  } else if (i < len) {
     // Tail through a small buffer: exactly len - i elements are read and written.
     int16_t ta[8] = {0}, tb[8] = {0}, tr[8];
     const size_t bytes = static_cast<size_t>(len - i) * sizeof(int16_t);
@@ -214,7 +218,9 @@ inline void Unary(const int16_t* a, int16_t* dst, int32_t len, Op op) {
     Store(dst + i + 8, r1);
   }
   for (; i + 8 <= len; i += 8) Store(dst + i, op(Load(a + i)));
-  if (i < len) {
+  if (i < len && len >= 8 && dst != a) {
+    Store(dst + len - 8, op(Load(a + len - 8)));  // output apart from the input
+  } else if (i < len) {
     int16_t ta[8] = {0}, tr[8];
     const size_t bytes = static_cast<size_t>(len - i) * sizeof(int16_t);
     std::memcpy(ta, a + i, bytes);
@@ -270,7 +276,9 @@ int64_t SumLoop(const int16_t* src, int32_t len) {
 inline __m128i MinBlocks(const int16_t* src, int32_t len) {
   __m128i m = Load(src);
   int32_t i = 8;
-  for (; i + 16 <= len; i += 16) m = _mm_min_epi16(m, _mm_min_epi16(Load(src + i), Load(src + i + 8)));
+  for (; i + 16 <= len; i += 16) {
+    m = _mm_min_epi16(m, _mm_min_epi16(Load(src + i), Load(src + i + 8)));
+  }
   for (; i + 8 <= len; i += 8) m = _mm_min_epi16(m, Load(src + i));
   if (i < len) m = _mm_min_epi16(m, Load(src + len - 8));
   return m;
@@ -278,7 +286,9 @@ inline __m128i MinBlocks(const int16_t* src, int32_t len) {
 inline __m128i MaxBlocks(const int16_t* src, int32_t len) {
   __m128i m = Load(src);
   int32_t i = 8;
-  for (; i + 16 <= len; i += 16) m = _mm_max_epi16(m, _mm_max_epi16(Load(src + i), Load(src + i + 8)));
+  for (; i + 16 <= len; i += 16) {
+    m = _mm_max_epi16(m, _mm_max_epi16(Load(src + i), Load(src + i + 8)));
+  }
   for (; i + 8 <= len; i += 8) m = _mm_max_epi16(m, Load(src + i));
   if (i < len) m = _mm_max_epi16(m, Load(src + len - 8));
   return m;
