@@ -28,6 +28,11 @@ class wsServerInterface;
 //   without the server's lock held, so a hook may call send() and the others.
 // OnDisconnect comes for every accepted client that goes away, also one whose
 // handshake never completed.
+// The server pointer handed to OnServerStartup stays valid until
+// OnServerShutdown returns. An owner that reaches the server from other
+// threads (a script object's methods on the page's thread) keeps that pointer
+// under a lock of its own and clears it in OnServerShutdown; the server's own
+// methods are then safe to call through it at any time before that.
 class wsHookInterface {
  public:
   virtual ~wsHookInterface() = default;
