@@ -366,6 +366,25 @@ int IPCCallbackDispatch(PipeObject* service, const IPCMessage& reply, DWORD low,
   return 1;
 }
 
+int VYNCCNotifyAsReady(PipePointer& service, const std::string& ipcId) {
+  if (!service.IsSet()) return 1;
+  IPCMessage message;
+  message.flags = kIpcEvent;
+  message.content = "OnReady";
+  return service->SendMessage(ipcId + ".vyncc", &message);
+}
+
+int VYNCCSendServiceMessage(PipePointer& service, const std::string& ipcId, const std::string& text, HWND page,
+                            DWORD function) {
+  if (!service.IsSet()) return 1;
+  IPCMessage message;
+  message.flags = kIpcCommand;
+  message.content = "Message";
+  IPCMessageAddText(&message, text);
+  return service->SendWithCallback(&message, ipcId + ".vyncc",
+                                   static_cast<DWORD>(reinterpret_cast<uintptr_t>(page)), function);
+}
+
 // --- Client side -------------------------------------------------------------
 
 HANDLE OpenPipeClient(const std::string& pipeName) {

@@ -109,6 +109,15 @@ void IPCOnPipeCommand(WPARAM wParam, LPARAM lParam);
 // Handles one message on the main thread and frees it.
 void IPCHandleMessage(IPCMessage* message, const PipePointer& service);
 
+// Messages to the controlling program, whose pipe is the ipcid value
+// followed by ".vyncc". The event "OnReady" (answers SendMessage's codes).
+int VYNCCNotifyAsReady(PipePointer& service, const std::string& ipcId);
+// The command "Message" with text as its entry; the controller's reply
+// raises the page function numbered function into page (callback id
+// function:page).
+int VYNCCSendServiceMessage(PipePointer& service, const std::string& ipcId, const std::string& text, HWND page,
+                            DWORD function);
+
 // Client side: a read/write handle to "\\.\pipe\<name>" (waiting up to 300
 // times 100 ms while it is busy), or INVALID_HANDLE_VALUE.
 HANDLE OpenPipeClient(const std::string& pipeName);

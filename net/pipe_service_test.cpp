@@ -308,6 +308,31 @@ TEST_F(PipeServiceTest, CommandWithCallbackIsAnsweredOnTheReplyPipe) {
   sender.Release();
 }
 
+TEST_F(PipeServiceTest, ControllerGetsReadyAndServiceMessages) {
+  // A second service plays the controller ("<id>.vyncc"); both share the
+  // fake page, so the controller's page sees what was sent.
+  std::string id = "vyncc-test-ctl-" + std::to_string(GetCurrentProcessId());
+  PipePointer controller;
+  ASSERT_TRUE(VYNIPCStartService(&controller, window_, id + ".vyncc"));
+  EXPECT_EQ(0, VYNCCNotifyAsReady(service_, id));
+  ASSERT_TRUE(PumpUntilCalls(&page_, 1));
+  EXPECT_EQ("VYNOnIPCOnReady", page_.calls[0].name);
+
+  EXPECT_EQ(0, VYNCCSendServiceMessage(service_, id, "status?", window_, 9));
+  ASSERT_TRUE(PumpUntilCalls(&page_, 2));
+  EXPECT_EQ("VYNOnIPCMessage", page_.calls[1].name);
+  EXPECT_EQ((std::vector<std::wstring>{StringToWString(id + ".vyncc"), L"status?"}), page_.calls[1].args);
+  // The controller's reply comes back to our pipe and uses up the callback.
+  for (int i = 0; i < 500 && service_->FindCallback("1") != nullptr; ++i) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  EXPECT_EQ(nullptr, service_->FindCallback("1"));
+  controller.Release();
+  EXPECT_EQ(1, VYNCCNotifyAsReady(service_, id));  // no controller any more
+}
+
 TEST(PipeClient, NoPipeAndEmptyName) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPipeClient(""));
   EXPECT_EQ(1, SendTextToPipe("x", UniqueName("missing")));
