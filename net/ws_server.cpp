@@ -126,6 +126,18 @@ void wsServer::run() {
     if (!full) FD_SET(listening_, &readSet);
     if (select(0, &readSet, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
       trace("ERROR", -1, "Error using select(): " + std::to_string(WSAGetLastError()));
+      // A socket that is no longer one would fail every select: drop such
+      // clients; without a listening or wake-up socket the server cannot go on.
+      auto isSocket = [](SOCKET s) {
+        int type = 0, length = sizeof(type);
+        return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
+      };
+      if (!isSocket(listening_) || !isSocket(wake_)) break;
+      for (int id = 0; id < kWsMaxClients; id++) {
+        if (clients_[id].socket != INVALID_SOCKET && !isSocket(clients_[id].socket)) {
+          disconnect(id, "socket lost");
+        }
+      }
       Sleep(1);
       continue;
     }
