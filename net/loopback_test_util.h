@@ -108,35 +108,8 @@ struct DelayedSend {
 
 // Runs a shell command line on the Linux host and waits (up to a minute)
 // for it to end; its standard output goes to *output.
-//
-// Unlike host_tools::RunHostShell it never closes the handles in the
-// PROCESS_INFORMATION: for a Unix program Wine leaves them unset (stack
-// garbage), and closing such a value closes whatever handle of this process
-// happens to carry it -- a server's listening socket, for one.
 inline bool RunHostCommand(const std::string& command, std::string* output) {
-  std::string outPath = host_tools::TempFilePath("host_out");
-  std::string donePath = outPath + ".done";
-  std::string unixOut = host_tools::UnixPathOf(outPath);
-  std::string unixDone = host_tools::UnixPathOf(donePath);
-  if (unixOut.empty() || unixDone.empty()) return false;
-  std::string line = "/bin/sh -c \"" + command + " > '" + unixOut + "'; echo done > '" + unixDone + "'\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  bool done = false;
-  for (int i = 0; i < 6000 && !done; i++) {
-    std::string marker;
-    done = host_tools::ReadWholeFile(donePath, &marker) && marker.find("done") != std::string::npos;
-    if (!done) Sleep(10);
-  }
-  bool ok = done && host_tools::ReadWholeFile(outPath, output);
-  DeleteFileA(outPath.c_str());
-  DeleteFileA(donePath.c_str());
-  return ok;
+  return host_tools::RunHostShell(command, output);
 }
 
 }  // namespace net_test

@@ -57,8 +57,8 @@ inline bool WriteWholeFile(const std::string& path, const void* data, size_t siz
   return std::fclose(f) == 0 && ok;
 }
 
-// Runs a shell command line on the host; its standard output goes to
-// *output. False when the host cannot run it (not under Wine, no /bin/sh)
+// Runs a shell command line on the host and waits for it to end; its
+// standard output goes to *output. False when the host cannot run it (not under Wine, no /bin/sh)
 // or it did not finish within a minute.
 inline bool RunHostShell(const std::string& command, std::string* output) {
   std::string outPath = TempFilePath("host_out");
@@ -75,8 +75,9 @@ inline bool RunHostShell(const std::string& command, std::string* output) {
                       &startup, &process)) {
     return false;
   }
-  if (process.hThread) CloseHandle(process.hThread);
-  if (process.hProcess) CloseHandle(process.hProcess);
+  // The handles are deliberately not closed: for a Unix program Wine leaves
+  // them unset, and closing such a value would close whatever handle of this
+  // process happens to carry it (a server's listening socket, for one).
   bool done = false;
   for (int i = 0; i < 6000 && !done; i++) {
     std::string marker;
