@@ -204,7 +204,10 @@ void PipeObject::Serve() {
       DWORD ignored;
       error = GetOverlappedResult(pipe, &overlapped, &ignored, FALSE) ? 0 : GetLastError();
     }
-    if (error != 0 && error != ERROR_PIPE_CONNECTED) {
+    // ERROR_NO_DATA: the client wrote and closed before this connect; what
+    // it wrote can still be read.
+    if (error != 0 && error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA) {
+      DisconnectNamedPipe(pipe);
       if (WaitForSingleObject(stopEvent_, 100) == WAIT_OBJECT_0) break;
       continue;
     }
@@ -272,9 +275,10 @@ void PipeObject::HandleConnection(HANDLE pipe) {
     message.reset(posted);
     message->completionEvent = nullptr;
   }
-  PipePointer self;
-  self.TakeHandle(handle_);
-  IPCHandleMessage(message.release(), self);
+  // No window to hand it to: answer here. The record stays alive meanwhile
+  // (its destruction waits for this thread), so no share is taken: a last
+  // release on this thread would destroy the record under its own thread.
+  HandleMessageOn(this, message.release());
 }
 
 bool PipeObject::WriteReply(HANDLE pipe, const std::string& text) {
@@ -327,9 +331,15 @@ void IPCOnPipeCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void IPCHandleMessage(IPCMessage* message, const PipePointer& service) {
+  if (!service.IsSet()) {
+    delete message;
+    return;
+  }
+  PipeObject::HandleMessageOn(service.Get(), message);
+}
+
+void PipeObject::HandleMessageOn(PipeObject* pipe, IPCMessage* message) {
   std::unique_ptr<IPCMessage> owned(message);
-  if (!service.IsSet()) return;
-  PipeObject* pipe = service.Get();
   if (message->Type() == kIpcReply) {
     if (message->callbackName.empty()) return;
     IpcReplyHandler handler = pipe->FindCallback(message->callbackName);

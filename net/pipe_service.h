@@ -79,6 +79,8 @@ class PipeObject {
   void Serve();
   // One connection: read, dispatch, answer. The pipe is connected.
   void HandleConnection(HANDLE pipe);
+  // Handles one message (and frees it) for a live service.
+  static void HandleMessageOn(PipeObject* pipe, IPCMessage* message);
   // Writes a reply on the connection (main thread), bounded in time.
   static bool WriteReply(HANDLE pipe, const std::string& text);
 

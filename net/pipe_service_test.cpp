@@ -333,6 +333,16 @@ TEST_F(PipeServiceTest, ControllerGetsReadyAndServiceMessages) {
   EXPECT_EQ(1, VYNCCNotifyAsReady(service_, id));  // no controller any more
 }
 
+TEST_F(PipeServiceTest, WithoutWindowTheServerThreadAnswers) {
+  PipePointer headless;
+  std::string name = UniqueName("headless");
+  ASSERT_TRUE(VYNIPCStartService(&headless, nullptr, name));
+  EXPECT_EQ(0u, RunChild("ask", name, kHello, kPongReply));
+  EXPECT_EQ(1u, page_.CallCount());
+  headless.Release();  // joins the thread
+  EXPECT_EQ(1, SendTextToPipe(kHello, name));
+}
+
 TEST(PipeClient, NoPipeAndEmptyName) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPipeClient(""));
   EXPECT_EQ(1, SendTextToPipe("x", UniqueName("missing")));
