@@ -35,32 +35,12 @@
 #include "codec/g729/vector/vector_ops.h"
 #include "codec/g729/vector/vector_ops_variants.h"
 
-#define G729_SIMD_CAT2(a, b) a##b
-#define G729_SIMD_CAT(a, b) G729_SIMD_CAT2(a, b)
-#define G729_V(name) G729_SIMD_CAT(name, G729_SIMD_SUFFIX)
-
-#if defined(__i386__)
-#define G729_SIMD_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define G729_SIMD_ENTRY
-#endif
-
-// Does the compiler give us this level's instructions?
-#if (G729_SIMD_LEVEL == 1 && defined(__SSE2__)) || (G729_SIMD_LEVEL == 2 && defined(__SSE3__)) || \
-    (G729_SIMD_LEVEL == 3 && defined(__SSSE3__)) ||                                                \
-    (G729_SIMD_LEVEL == 4 && defined(__SSE4_1__)) || (G729_SIMD_LEVEL == 5 && defined(__AVX__))
-#define G729_SIMD_AVAILABLE 1
-#else
-#define G729_SIMD_AVAILABLE 0
-#endif
+#include "codec/g729/simd_level.h"
 
 namespace g729 {
 
 #if G729_SIMD_AVAILABLE
 
-}  // namespace g729
-#include <immintrin.h>
-namespace g729 {
 
 namespace {
 
