@@ -43,9 +43,10 @@ void AlignedDifference(int32_t a, int32_t f1, int32_t b, int32_t f2, bool halve,
 
 }  // namespace
 
-PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
-                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
-                                 int16_t* indices, int32_t taming) {
+PrimitiveStatus G729StartGainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                        const int16_t* y2, const G729GainPredictorMemory* memory,
+                                        const int16_t* gains, const int16_t* indices,
+                                        int32_t taming, int16_t c[2], int32_t e[2]) {
   if (xn == nullptr || y1 == nullptr || y2 == nullptr || memory == nullptr || gains == nullptr ||
       indices == nullptr) {
     return StatusNullPointer;
@@ -54,10 +55,6 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
   const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
   if (tame < 0 || tame > 1) return StatusRangeError;
 
-  // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
-  // -2<xn,y2>, 2<y1,y2>.
-  int16_t c[5];
-  int32_t e[5];
   G729GainCoefficients g;
   int16_t gp = 0;
   G729OptimalGain(0, y1, xn, &g, &gp);
@@ -66,6 +63,20 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
   e[0] = -g.yyExp;
   c[1] = Negate16(g.xy);
   e[1] = -(g.xyExp + 1);
+  return StatusOk;
+}
+
+PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                 int16_t* indices, int32_t taming) {
+  // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
+  // -2<xn,y2>, 2<y1,y2>.
+  int16_t c[5];
+  int32_t e[5];
+  const PrimitiveStatus checked =
+      G729StartGainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+  if (checked != StatusOk) return checked;
+  const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 
   int32_t codeEnergy = 0;
   VecEnergy16(code, kLen, 0, &codeEnergy);

@@ -1,5 +1,7 @@
 #include "codec/g729/primitives/gain_quantizer2.h"
 
+#include "codec/g729/primitives/gain_quantizer.h"
+
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/gain_kernels.h"
@@ -53,26 +55,14 @@ int16_t OptimalGain(int32_t a, int32_t f1, int32_t b, int32_t f2, int32_t inv, i
 PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const int16_t* code,
                                   const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
                                   int16_t* indices, int32_t taming) {
-  if (xn == nullptr || y1 == nullptr || y2 == nullptr || memory == nullptr || gains == nullptr ||
-      indices == nullptr) {
-    return StatusNullPointer;
-  }
-  if (code == nullptr) return StatusNullPointer;
-  const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
-  if (tame < 0 || tame > 1) return StatusRangeError;
-
   // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
   // -2<xn,y2>, 2<y1,y2>.
   int16_t c[5];
   int32_t e[5];
-  G729GainCoefficients g;
-  int16_t gp = 0;
-  G729OptimalGain(0, y1, xn, &g, &gp);
-  if (gp == 0) g.xyExp = -15;
-  c[0] = g.yy;
-  e[0] = -g.yyExp;
-  c[1] = Negate16(g.xy);
-  e[1] = -(g.xyExp + 1);
+  const PrimitiveStatus checked =
+      G729StartGainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+  if (checked != StatusOk) return checked;
+  const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 
   int16_t scaled[kLen];
   VecShiftRight16(y2, 3, scaled, kLen);
