@@ -43,10 +43,10 @@ void AlignedDifference(int32_t a, int32_t f1, int32_t b, int32_t f2, bool halve,
 
 }  // namespace
 
-PrimitiveStatus G729StartGainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
+PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
                                         const int16_t* y2, const G729GainPredictorMemory* memory,
                                         const int16_t* gains, const int16_t* indices,
-                                        int32_t taming, int16_t c[2], int32_t e[2]) {
+                                        int32_t taming, int16_t c[5], int32_t e[5]) {
   if (xn == nullptr || y1 == nullptr || y2 == nullptr || memory == nullptr || gains == nullptr ||
       indices == nullptr) {
     return StatusNullPointer;
@@ -63,23 +63,6 @@ PrimitiveStatus G729StartGainErrorTerms(const int16_t* xn, const int16_t* y1, co
   e[0] = -g.yyExp;
   c[1] = Negate16(g.xy);
   e[1] = -(g.xyExp + 1);
-  return StatusOk;
-}
-
-PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
-                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
-                                 int16_t* indices, int32_t taming) {
-  // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
-  // -2<xn,y2>, 2<y1,y2>.
-  int16_t c[5];
-  int32_t e[5];
-  const PrimitiveStatus checked =
-      G729StartGainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
-  if (checked != StatusOk) return checked;
-  const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
-
-  int32_t codeEnergy = 0;
-  VecEnergy16(code, kLen, 0, &codeEnergy);
 
   int16_t scaled[kLen];
   VecShiftRight16(y2, 3, scaled, kLen);
@@ -98,6 +81,24 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
   NormaliseDoubled(mixed, &m, &n);
   c[4] = m;
   e[4] = n - 7;
+  return StatusOk;
+}
+
+PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                 int16_t* indices, int32_t taming) {
+  // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
+  // -2<xn,y2>, 2<y1,y2>.
+  int16_t c[5];
+  int32_t e[5];
+  const PrimitiveStatus checked =
+      G729GainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+  if (checked != StatusOk) return checked;
+  const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
+
+  int32_t codeEnergy = 0;
+  VecEnergy16(code, kLen, 0, &codeEnergy);
+
 
   int16_t g0 = 0, q = 0;
   G729GainPredict(memory, codeEnergy, &g0, &q);

@@ -30,13 +30,13 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
 G729_DECLARE_DISPATCH(G729QuantizeGain);
 
 // Shared by the gain quantisers of both codebook sets: checks their arguments
-// (pointers, then the taming flag) and starts the error terms c[k] * 2^-e[k]
-// with the two that depend on the adaptive-codebook vector alone,
-// <y1,y1> and -2<xn,y1>. Returns 0, or the status to answer with.
-PrimitiveStatus G729StartGainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
+// (pointers, then the taming flag) and computes the error terms c[k] * 2^-e[k]:
+// <y1,y1>, -2<xn,y1>, <y2,y2>, -2<xn,y2>, 2<y1,y2> (y2 taken at 1/8).
+// Returns 0, or the status to answer with (nothing written then).
+PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
                                         const int16_t* y2, const G729GainPredictorMemory* memory,
                                         const int16_t* gains, const int16_t* indices,
-                                        int32_t taming, int16_t c[2], int32_t e[2]);
+                                        int32_t taming, int16_t c[5], int32_t e[5]);
 
 }  // namespace g729
 

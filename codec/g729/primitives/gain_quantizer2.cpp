@@ -18,13 +18,6 @@ constexpr int32_t kWindow = 6;  // rows searched per stage
 // Right shift by s (at most 31) for s >= 0, saturating left shift for s < 0.
 int32_t ShiftBy(int32_t v, int32_t s) { return s >= 0 ? ShrArith32(v, s) : ShlSat32(v, -s); }
 
-// Normalised mantissa of 2v + 1 and its normalisation count.
-void NormaliseDoubled(int32_t v, int16_t* mantissa, int32_t* count) {
-  const int32_t w = WrapAdd32(WrapShl32(v, 1), 1);
-  *count = Norm32(w);
-  *mantissa = RoundTo16(WrapShl32(w, *count));
-}
-
 // a at exponent f1 minus b at exponent f2, the finer one shifted down; with
 // `halve` both terms are halved first. Returns the difference and its
 // exponent.
@@ -60,27 +53,10 @@ PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const in
   int16_t c[5];
   int32_t e[5];
   const PrimitiveStatus checked =
-      G729StartGainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+      G729GainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
   if (checked != StatusOk) return checked;
   const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 
-  int16_t scaled[kLen];
-  VecShiftRight16(y2, 3, scaled, kLen);
-  int32_t energy = 0, cross = 0, mixed = 0;
-  VecEnergy16(scaled, kLen, 0, &energy);
-  VecDot16(xn, scaled, kLen, &cross);
-  VecDot16(y1, scaled, kLen, &mixed);
-  int16_t m = 0;
-  int32_t n = 0;
-  NormaliseDoubled(energy, &m, &n);
-  c[2] = m;
-  e[2] = n + 3;
-  NormaliseDoubled(cross, &m, &n);
-  c[3] = Negate16(m);
-  e[3] = n - 7;
-  NormaliseDoubled(mixed, &m, &n);
-  c[4] = m;
-  e[4] = n - 7;
 
   int32_t codeEnergy = 0;
   VecEnergy16(code, kLen, 0, &codeEnergy);
