@@ -100,39 +100,3 @@ bool CheckRecordTag(const char* tag, const void* record) {
   return true;
 }
 
-// ---------------------------------------------------------------------------
-// Locks.
-
-SectionLock::SectionLock(CRITICAL_SECTION* section) : section_(section), locked_(1) {
-  if (section_) EnterCriticalSection(section_);
-}
-
-void SectionLock::Unlock() {
-  if (section_) {
-    LeaveCriticalSection(section_);
-    section_ = nullptr;
-  }
-  locked_ = 0;
-}
-
-LockBlock::LockBlock(const char* lockName) : spinCount(kLockBlockSpinCount), initialized(1) {
-  memset(name, 0, sizeof(name));
-  if (lockName) memcpy(name, lockName, strnlen(lockName, kLockBlockNameSize - 1));
-  InitializeCriticalSectionAndSpinCount(&section, kLockBlockSpinCount);
-}
-
-LockBlock::~LockBlock() { DeleteObjectLock(this); }
-
-void EnterObjectLock(LockBlock* block) {
-  if (block) EnterCriticalSection(&block->section);
-}
-
-void LeaveObjectLock(LockBlock* block) {
-  if (block) LeaveCriticalSection(&block->section);
-}
-
-void DeleteObjectLock(LockBlock* block) {
-  if (block && InterlockedExchange(&block->initialized, 0) != 0) {
-    DeleteCriticalSection(&block->section);
-  }
-}

@@ -1,0 +1,220 @@
+// Owning wrappers for operating-system handles and heap blocks.
+//
+// One move-only template, ScopedGeneric<Traits>, owns a value of one kind and
+// gives it back with the kind's closer when it goes out of scope. The traits
+// say what the kind's "no value" is and how to close it:
+//
+//   ScopedHandle       kernel handles where 0 and INVALID_HANDLE_VALUE both
+//                      mean none (events, threads, processes, files, pipes,
+//                      mappings, mutexes)
+//   ScopedSocket       WinSock sockets (closesocket)
+//   ScopedMemoryDC     DCs from CreateCompatibleDC/CreateDC (DeleteDC)
+//   ScopedGdiObject    bitmaps, brushes, pens, fonts, regions (DeleteObject)
+//   ScopedMapView      views from MapViewOfFile (UnmapViewOfFile)
+//   ScopedWindowDC     a DC from GetDC/GetWindowDC, released to its window
+//   ScopedSelectObject selects an object into a DC and selects the old one
+//                      back at the end of the scope
+//   HeapUniquePtr<T>   a block from MemAlloc, freed with MemFree
+//
+// CloseHandle, closesocket, DeleteDC, DeleteObject on owned objects and
+// ReleaseDC appear only here. Closing keeps the thread's last-error value,
+// so a wrapper going out of scope on a failure path never hides the error
+// the caller is about to report.
+//
+// None of these is thread-safe: an owner moves the wrapper to the thread that
+// closes it, or guards it with its own lock.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <memory>
+#include <utility>
+
+#include "runtime/heap.h"
+
+template <typename Traits>
+class ScopedGeneric {
+ public:
+  using Value = typename Traits::Value;
+
+  ScopedGeneric() : value_(Traits::None()) {}
+  explicit ScopedGeneric(Value value) : value_(value) {}
+  ~ScopedGeneric() { Close(); }
+
+  ScopedGeneric(ScopedGeneric&& other) noexcept : value_(other.release()) {}
+  ScopedGeneric& operator=(ScopedGeneric&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  ScopedGeneric(const ScopedGeneric&) = delete;
+  ScopedGeneric& operator=(const ScopedGeneric&) = delete;
+
+  bool IsValid() const { return Traits::IsValid(value_); }
+  explicit operator bool() const { return IsValid(); }
+  Value get() const { return value_; }
+
+  // Closes the held value (if any) and takes the new one.
+  void reset(Value value = Traits::None()) {
+    if (value_ != value) {
+      Close();
+      value_ = value;
+    }
+  }
+  // Gives up ownership without closing.
+  [[nodiscard]] Value release() {
+    Value value = value_;
+    value_ = Traits::None();
+    return value;
+  }
+  // For functions that write a new value through a pointer: closes the held
+  // one first.
+  Value* Receive() {
+    reset();
+    return &value_;
+  }
+
+ private:
+  void Close() {
+    if (Traits::IsValid(value_)) {
+      DWORD lastError = GetLastError();
+      Traits::Close(value_);
+      SetLastError(lastError);
+    }
+    value_ = Traits::None();
+  }
+
+  Value value_;
+};
+
+struct KernelHandleTraits {
+  using Value = HANDLE;
+  static Value None() { return nullptr; }
+  static bool IsValid(Value v) { return v != nullptr && v != INVALID_HANDLE_VALUE; }
+  static void Close(Value v) { ::CloseHandle(v); }
+};
+using ScopedHandle = ScopedGeneric<KernelHandleTraits>;
+
+struct SocketTraits {
+  using Value = SOCKET;
+  static Value None() { return INVALID_SOCKET; }
+  static bool IsValid(Value v) { return v != INVALID_SOCKET; }
+  static void Close(Value v) { ::closesocket(v); }
+};
+using ScopedSocket = ScopedGeneric<SocketTraits>;
+
+struct MemoryDCTraits {
+  using Value = HDC;
+  static Value None() { return nullptr; }
+  static bool IsValid(Value v) { return v != nullptr; }
+  static void Close(Value v) { ::DeleteDC(v); }
+};
+using ScopedMemoryDC = ScopedGeneric<MemoryDCTraits>;
+
+struct GdiObjectTraits {
+  using Value = HGDIOBJ;
+  static Value None() { return nullptr; }
+  static bool IsValid(Value v) { return v != nullptr; }
+  static void Close(Value v) { ::DeleteObject(v); }
+};
+using ScopedGdiObject = ScopedGeneric<GdiObjectTraits>;
+
+struct MapViewTraits {
+  using Value = void*;
+  static Value None() { return nullptr; }
+  static bool IsValid(Value v) { return v != nullptr; }
+  static void Close(Value v) { ::UnmapViewOfFile(v); }
+};
+using ScopedMapView = ScopedGeneric<MapViewTraits>;
+
+// Closes a handle that is not kept in a ScopedHandle (handles owned by a
+// record laid out for other threads); keeps the last-error value. Returns
+// true when there was a handle to close. The handle variable is cleared.
+inline bool CloseOwnedHandle(HANDLE& handle) {
+  if (!KernelHandleTraits::IsValid(handle)) {
+    handle = nullptr;
+    return false;
+  }
+  DWORD lastError = GetLastError();
+  ::CloseHandle(handle);
+  SetLastError(lastError);
+  handle = nullptr;
+  return true;
+}
+
+// The same for a socket kept in a record; the variable becomes INVALID_SOCKET.
+inline bool CloseOwnedSocket(SOCKET& socket) {
+  if (socket == INVALID_SOCKET) return false;
+  DWORD lastError = GetLastError();
+  ::closesocket(socket);
+  SetLastError(lastError);
+  socket = INVALID_SOCKET;
+  return true;
+}
+
+// A DC taken with GetDC/GetWindowDC; released to its window (null window:
+// the screen DC).
+class ScopedWindowDC {
+ public:
+  ScopedWindowDC() = default;
+  explicit ScopedWindowDC(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ScopedWindowDC(HWND window, HDC dc) : window_(window), dc_(dc) {}
+  ~ScopedWindowDC() { reset(); }
+  ScopedWindowDC(ScopedWindowDC&& other) noexcept
+      : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
+  ScopedWindowDC& operator=(ScopedWindowDC&& other) noexcept {
+    if (this != &other) {
+      reset();
+      window_ = other.window_;
+      dc_ = std::exchange(other.dc_, nullptr);
+    }
+    return *this;
+  }
+  ScopedWindowDC(const ScopedWindowDC&) = delete;
+  ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
+
+  HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+  void reset() {
+    if (dc_) {
+      DWORD lastError = GetLastError();
+      ::ReleaseDC(window_, dc_);
+      SetLastError(lastError);
+      dc_ = nullptr;
+    }
+  }
+
+ private:
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+};
+
+// Selects an object into a DC for the scope and selects the old one back.
+// The selected object is not owned (keep it in a ScopedGdiObject declared
+// before this guard, so that it is deselected before it is deleted).
+class ScopedSelectObject {
+ public:
+  ScopedSelectObject(HDC dc, HGDIOBJ object)
+      : dc_(dc), old_(dc && object ? ::SelectObject(dc, object) : nullptr) {}
+  ~ScopedSelectObject() { Restore(); }
+  ScopedSelectObject(const ScopedSelectObject&) = delete;
+  ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
+
+  // Selects the old object back now (once).
+  void Restore() {
+    if (dc_ && old_ && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+    old_ = nullptr;
+  }
+  HGDIOBJ old() const { return old_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// A block from MemAlloc/MemReAlloc/MemStrDup owned by a unique pointer.
+struct HeapBlockDeleter {
+  void operator()(void* block) const { MemFree(block); }
+};
+template <typename T>
+using HeapUniquePtr = std::unique_ptr<T, HeapBlockDeleter>;

@@ -1,0 +1,86 @@
+#include "runtime/scoped_handle.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/locks.h"
+
+namespace {
+
+TEST(ScopedHandle, ClosesOnScopeEndAndKeepsLastError) {
+  HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(raw, nullptr);
+  HANDLE dup = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), raw, GetCurrentProcess(), &dup, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  {
+    ScopedHandle owned(raw);
+    EXPECT_TRUE(owned.IsValid());
+    SetLastError(ERROR_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // The duplicate still works; the original number no longer does.
+  DWORD flags = 0;
+  EXPECT_FALSE(GetHandleInformation(raw, &flags));
+  ScopedHandle keep(dup);
+  EXPECT_TRUE(SetEvent(keep.get()));
+}
+
+TEST(ScopedHandle, MoveReleaseAndReset) {
+  ScopedHandle a(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ScopedHandle b(std::move(a));
+  EXPECT_FALSE(a.IsValid());
+  EXPECT_TRUE(b.IsValid());
+  HANDLE raw = b.release();
+  EXPECT_FALSE(b.IsValid());
+  ScopedHandle c;
+  c.reset(raw);
+  EXPECT_EQ(c.get(), raw);
+  ScopedHandle invalid(INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(invalid.IsValid());
+  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_TRUE(CloseOwnedHandle(h));
+  EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(CloseOwnedHandle(h));
+}
+
+TEST(ScopedSelectObject, RestoresOldObject) {
+  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(dc);
+  HGDIOBJ before = GetCurrentObject(dc.get(), OBJ_BITMAP);
+  {
+    ScopedGdiObject bitmap(CreateCompatibleBitmap(dc.get(), 4, 4));
+    ScopedSelectObject select(dc.get(), bitmap.get());
+    EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_BITMAP), bitmap.get());
+  }
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_BITMAP), before);
+}
+
+TEST(HeapUniquePtr, FreesWithTheRuntimeAllocator) {
+  HeapUniquePtr<char> text(MemStrDup("abc"));
+  EXPECT_STREQ(text.get(), "abc");
+}
+
+TEST(CriticalSection, GuardLeavesOnScopeEnd) {
+  CriticalSection cs;
+  {
+    SectionLock lock(cs.get());
+    EXPECT_TRUE(lock.IsLocked());
+  }
+  // Another thread can take it now.
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* c = static_cast<CriticalSection*>(p);
+        if (!c->TryEnter()) return 1;
+        c->Leave();
+        return 0;
+      },
+      &cs, 0, nullptr);
+  ScopedHandle thread(t);
+  WaitForSingleObject(thread.get(), 5000);
+  DWORD code = 9;
+  GetExitCodeThread(thread.get(), &code);
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
