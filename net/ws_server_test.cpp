@@ -368,8 +368,8 @@ TEST_F(WsServerTest, HandshakeTimeOutClosesASilentConnection) {
   DWORD took = GetTickCount() - started;
   EXPECT_GE(took, 250u);
   EXPECT_LT(took, 3000u);
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
   EXPECT_EQ(hook_.Count("connect"), 0);
-  EXPECT_EQ(hook_.Count("disconnect"), 1);
 }
 
 // A silent open client is pinged at half the idle time and closed with
