@@ -422,3 +422,42 @@ TEST(PipeClient, NoPipeAndEmptyName) {
 }
 
 }  // namespace
+
+namespace {
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+// The service's events, thread, pipe and per-connection events are all
+// given back: a service started, used and released leaves the process with
+// the handles it had.
+TEST(PipeServiceHandles, StartUseAndReleaseLeaveNoHandles) {
+  HWND window = CreateTargetWindow();
+  ASSERT_NE(nullptr, window);
+  FakeIpcPage page;
+  page.answer = L"pong";
+  {
+    // A first round creates what lives for the process (the table of posted
+    // messages, the log).
+    PipePointer warmUp;
+    ASSERT_TRUE(VYNIPCStartService(&warmUp, window, UniqueName("warm")));
+    EXPECT_EQ(0u, RunChild("ask", warmUp->Name(), kHello, kPongReply));
+    warmUp.Release();
+  }
+  const DWORD before = HandleCount();
+  if (before == 0) GTEST_SKIP() << "no handle count on this system";
+  {
+    PipePointer service;
+    ASSERT_TRUE(VYNIPCStartService(&service, window, UniqueName("handles")));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, RunChild("ask", service->Name(), kHello, kPongReply));
+    EXPECT_EQ(0, SendTextToPipe(R"({"t":"e a","c":"OnX","p":[]})", service->Name()));
+    service.Release();
+  }
+  EXPECT_EQ(before, HandleCount());
+  DestroyWindow(window);
+}
+
+}  // namespace
