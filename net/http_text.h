@@ -28,23 +28,50 @@ struct HTTPStatusLine {
   int32_t contentLength;  // 0 when the head has none
 };
 
-// Reads one message: the head up to and including the blank line (*head,
-// zero-terminated) and, when Content-Length announces one, the body (*body,
-// one spare zero byte; *bodyLength). 1 on success (*body null and
-// *bodyLength 0 without a body); 0 on failure with all three cleared: a
-// receive error, a head longer than kHttpMaxHeadSize, or a body longer than
-// kHttpMaxBodySize.
-int HTTPReceiveMessage(SOCKET socket, char** head, char** body, int* bodyLength);
+// What HTTPReceiveMessage accepts; zero fields take the defaults above.
+struct HTTPReceiveLimits {
+  size_t maxHead = kHttpMaxHeadSize;
+  int maxBody = kHttpMaxBodySize;
+};
 
-// Finds a header value: the name anywhere in the text (any case), blanks and
-// tabs, ':', blanks and tabs, then the value up to the next "\r\n". Copies at
-// most valueSize - 1 characters (17 for the usual 18-byte buffer) and a zero.
-// 1 when a value was copied, else 0 (value set to "").
+// Reads one message: the head up to and including the blank line (*head,
+// zero-terminated) and the body (*body, one spare zero byte; *bodyLength)
+// when Content-Length announces one or the body comes in chunks
+// (Transfer-Encoding: chunked; the chunks are joined, trailers dropped).
+// A request that asks "Expect: 100-continue" for a body within the limits
+// is answered "HTTP/1.1 100 Continue" at once.
+// 1 on success (*body null and *bodyLength 0 without a body); 0 on failure
+// with all three cleared. *failureStatus (when given) tells why: 431 head
+// over the limit, 413 body over the limit, 400 a malformed message (a
+// Content-Length that is not a plain decimal number or two that differ, a
+// bad chunk, a zero byte in the head, a transfer coding other than
+// chunked), 0 when the socket failed or the peer closed. The caller answers
+// the status and closes the connection.
+int HTTPReceiveMessage(SOCKET socket, char** head, char** body, int* bodyLength,
+                       int* failureStatus = nullptr,
+                       const HTTPReceiveLimits& limits = HTTPReceiveLimits());
+
+// Finds a header value: the name at the start of a line (any case; the
+// text's first line counts as one), blanks and tabs, ':', blanks and tabs,
+// then the value up to the next "\r\n". A name inside another header's name
+// or value is not a match. Copies at most valueSize - 1 characters (17 for
+// the usual 18-byte buffer) and a zero. 1 when a value was copied, else 0
+// (value set to "").
 int HTTPGetHeaderValue(const char* text, const char* name, char* value,
                        size_t valueSize = kHttpHeaderValueSize);
 
-// The Content-Length value (any case; blanks before the colon). 1 when read.
+// The Content-Length value (name at a line start, any case; blanks before the
+// colon). 1 when a non-negative decimal value was read.
 int HTTPFindContentLength(const char* text, int* value);
+
+// The whole value of a header (name at a line start, any case), trimmed of
+// blanks and tabs; false when absent. Unlike HTTPGetHeaderValue the value is
+// not cut.
+bool HTTPFindHeader(const char* text, const char* name, std::string* value);
+
+// A plain decimal Content-Length value (blanks around it allowed): digits
+// only, no sign, at most 2^31 - 1. False for anything else.
+bool HTTPParseContentLength(const std::string& text, int64_t* value);
 
 // "HTTP/<version> <status>" and the Content-Length. 1 when a status line
 // was read, else 0 (the record zeroed).

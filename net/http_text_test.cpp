@@ -47,8 +47,10 @@ TEST(HttpGetHeaderValueTest, Table) {
       {"GET / HTTP/1.1\r\nX: y\r\nHost:\r\n\r\n", "Host", 1, ""},
       {"", "Host", 0, ""},
       {"Host: a\r\n", "", 0, ""},
-      // the name is found anywhere, also inside another header's value
-      {"GET / HTTP/1.1\r\nX-Note: Host: inner\r\nHost: outer\r\n\r\n", "Host", 1, "inner"},
+      // the name counts only at a line start, not inside another header's name or value
+      {"GET / HTTP/1.1\r\nX-Note: Host: inner\r\nHost: outer\r\n\r\n", "Host", 1, "outer"},
+      {"GET / HTTP/1.1\r\nX-Content-Length: 9\r\n\r\n", "Content-Length", 0, ""},
+      {"GET / HTTP/1.1\r\nX-Content-Length: 9\r\nContent-Length: 3\r\n\r\n", "Content-Length", 1, "3"},
   };
   for (const Case& c : cases) {
     GuardedBuffer buffer(kHttpHeaderValueSize);
@@ -81,6 +83,10 @@ TEST(HttpContentLengthTest, Table) {
       {"HTTP/1.1 200 OK\r\nContent-Length:\tx\r\n\r\n", 0, -1},
       {"HTTP/1.1 200 OK\r\nContent-Length\t: 3\r\n\r\n", 0, -1},  // only blanks before the colon
       {"HTTP/1.1 200 OK\r\n\r\n", 0, -1},
+      {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", 0, -1},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n", 0, -1},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", 0, -1},
+      {"HTTP/1.1 200 OK\r\nX-Content-Length: 12\r\n\r\n", 0, -1},
   };
   for (const Case& c : cases) {
     int value = -1;
@@ -216,13 +222,14 @@ class HttpReceiveMessageTest : public ::testing::Test {
     std::string body;
     bool bodyNull;
     int length;
+    int status = -1;
   };
   Result Receive(SOCKET socket) {
     char* head = reinterpret_cast<char*>(1);
     char* body = reinterpret_cast<char*>(1);
     int length = -1;
     Result r;
-    r.ok = HTTPReceiveMessage(socket, &head, &body, &length);
+    r.ok = HTTPReceiveMessage(socket, &head, &body, &length, &r.status, limits_);
     r.head = head ? head : "";
     r.bodyNull = body == nullptr;
     r.body = body ? std::string(body, size_t(length > 0 ? length : 0)) : "";
@@ -236,7 +243,19 @@ class HttpReceiveMessageTest : public ::testing::Test {
     if (body) MemFree(body);
     return r;
   }
+  // Sends the bytes from a thread (then closes the sending side) and
+  // receives one message.
+  Result SendAndReceive(const std::string& bytes) {
+    net_test::SocketPair pair;
+    EXPECT_TRUE(pair.ok());
+    net_test::DelayedSend sender{pair.client, bytes.data(), int(bytes.size()), 0, true};
+    sender.Start();
+    Result r = Receive(pair.server);
+    sender.Join();
+    return r;
+  }
   net_test::WinsockScope winsock_;
+  HTTPReceiveLimits limits_;
 };
 
 TEST_F(HttpReceiveMessageTest, GetWithoutBody) {
@@ -289,13 +308,145 @@ TEST_F(HttpReceiveMessageTest, RefusedInputs) {
       {std::string("GET / HTTP/1.1\r\n\0\r\n\r\n", 22), "zero byte in the head"},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(SendAndReceive(c.bytes).ok, 0) << c.what;
+  }
+}
+
+// Every refusal says which answer the caller gives before it closes.
+TEST_F(HttpReceiveMessageTest, RefusalStatus) {
+  struct Case {
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\nabcde", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: five\r\n\r\nabcde", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\nabcde", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: \r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcdef", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(2000, '1') + "\r\n", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n", 413},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFF\r\n", 413},
+      {"GET / HTTP/1.1\r\nX: " + std::string(kHttpMaxHeadSize + 10, 'x'), 431},
+      {std::string("GET / HTTP/1.1\r\n\0\r\n\r\n", 22), 400},
+      {"GET / HTTP/1.1\r\nHost: a\r\n", 0},                             // closed early
+      {"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 0},            // closed in the body
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", 0},  // closed in a chunk
+  };
+  for (const Case& c : cases) {
+    Result r = SendAndReceive(c.bytes);
+    EXPECT_EQ(r.ok, 0) << c.bytes.substr(0, 90);
+    EXPECT_EQ(r.status, c.status) << c.bytes.substr(0, 90);
+  }
+}
+
+TEST_F(HttpReceiveMessageTest, SmallerLimitsOfTheCaller) {
+  limits_.maxHead = 100;
+  limits_.maxBody = 10;
+  Result head = SendAndReceive("GET / HTTP/1.1\r\nX: " + std::string(200, 'h') + "\r\n\r\n");
+  EXPECT_EQ(head.status, 431);
+  Result body = SendAndReceive("POST / HTTP/1.1\r\nContent-Length: 11\r\n\r\n01234567890");
+  EXPECT_EQ(body.status, 413);
+  Result chunks = SendAndReceive("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "6\r\nabcdef\r\n6\r\nghijkl\r\n0\r\n\r\n");
+  EXPECT_EQ(chunks.status, 413);
+  Result fits = SendAndReceive("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789");
+  EXPECT_EQ(fits.ok, 1);
+  EXPECT_EQ(fits.body, "0123456789");
+}
+
+TEST_F(HttpReceiveMessageTest, ChunkedBodies) {
+  struct Case {
+    std::string chunks;
+    std::string body;
+  } cases[] = {
+      {"5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "hello world"},
+      {"a;name=value\r\n0123456789\r\n0\r\n\r\n", "0123456789"},       // extension ignored
+      {"3\r\nabc\r\n0\r\nX-Trailer: 1\r\nY: 2\r\n\r\n", "abc"},       // trailers dropped
+      {"0\r\n\r\n", ""},                                                 // empty body
+      {"1000\r\n" + std::string(4096, 'z') + "\r\n0\r\n\r\n", std::string(4096, 'z')},
+  };
+  for (const Case& c : cases) {
+    Result r = SendAndReceive("POST /up HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n" + c.chunks +
+                              "GET /next HTTP/1.1\r\n");
+    EXPECT_EQ(r.ok, 1) << c.chunks.substr(0, 40);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.length, int(c.body.size()));
+    EXPECT_EQ(r.bodyNull, c.body.empty());
+  }
+}
+
+TEST_F(HttpReceiveMessageTest, ChunksSpreadOverSegments) {
+  net_test::SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  const char head[] = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nab";
+  send(pair.client, head, int(sizeof(head) - 1), 0);
+  net_test::DelayedSend later{pair.client, "cd\r\n2\r\nef\r\n0\r\n\r\n", 19, 50, false};
+  later.Start();
+  Result r = Receive(pair.server);
+  later.Join();
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(r.body, "abcdef");
+}
+
+// The client holds the body back until it reads the interim answer; the
+// reader sends it before it waits for the body.
+TEST_F(HttpReceiveMessageTest, ExpectContinueIsAnsweredAtOnce) {
+  net_test::SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  const char head[] = "PUT /f HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 4\r\n\r\n";
+  send(pair.client, head, int(sizeof(head) - 1), 0);
+  struct Client {
+    SOCKET socket;
+    std::string interim;
+    static DWORD WINAPI Run(void* self) {
+      Client* c = static_cast<Client*>(self);
+      char buffer[64] = {};
+      int n = recv(c->socket, buffer, sizeof(buffer), 0);
+      if (n > 0) c->interim.assign(buffer, size_t(n));
+      ::send(c->socket, "body", 4, 0);
+      return 0;
+    }
+  } client{pair.client, ""};
+  DWORD timeout = 5000;
+  setsockopt(pair.client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+  HANDLE thread = CreateThread(nullptr, 0, Client::Run, &client, 0, nullptr);
+  DWORD started = GetTickCount();
+  Result r = Receive(pair.server);
+  DWORD took = GetTickCount() - started;
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(thread);
+  EXPECT_EQ(client.interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(r.body, "body");
+  EXPECT_LT(took, 2000u);
+}
+
+// No interim answer for a body that is refused, for a request without a
+// body, or when the body already came with the head.
+TEST_F(HttpReceiveMessageTest, NoContinueWhereItIsNotWanted) {
+  struct Case {
+    std::string bytes;
+    int ok;
+  } cases[] = {
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 999999999\r\n\r\n", 0},
+      {"GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", 1},
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok", 1},
+  };
+  for (const Case& c : cases) {
     net_test::SocketPair pair;
     ASSERT_TRUE(pair.ok());
-    net_test::DelayedSend sender{pair.client, c.bytes.data(), int(c.bytes.size()), 0, true};
-    sender.Start();
+    send(pair.client, c.bytes.data(), int(c.bytes.size()), 0);
     Result r = Receive(pair.server);
-    sender.Join();
-    EXPECT_EQ(r.ok, 0) << c.what;
+    EXPECT_EQ(r.ok, c.ok) << c.bytes;
+    u_long pending = 0;
+    Sleep(20);
+    ioctlsocket(pair.client, FIONREAD, &pending);
+    EXPECT_EQ(pending, 0u) << c.bytes;
   }
 }
 

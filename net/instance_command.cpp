@@ -7,19 +7,17 @@
 #include "net/ipc_message.h"
 #include "runtime/process_log.h"
 #include "runtime/system_helpers.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 
 namespace {
 
-CRITICAL_SECTION* IdentityLock() {
-  static CRITICAL_SECTION* lock = [] {
-    auto* section = new CRITICAL_SECTION;
-    InitializeCriticalSection(section);
-    return section;
-  }();
-  return lock;
+CriticalSection& IdentityLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
 }
 std::string* IdentityText() {
   static std::string* text = new std::string();
@@ -45,7 +43,7 @@ HANDLE EnterSectionObject(HANDLE object) {
   if (!object) return nullptr;
   HANDLE waited = object;
   if (WaitForSingleObjectExt(kWaitWakeOnInput, &waited, INFINITE, nullptr) == 1) return object;
-  if (waited != INVALID_HANDLE_VALUE) CloseHandle(object);
+  if (waited != INVALID_HANDLE_VALUE) CloseOwnedHandle(object);
   return nullptr;
 }
 
@@ -91,16 +89,13 @@ std::string VYNCCInstanceMappingName(const std::string& identityText) {
 }
 
 void SetInstanceIdentity(const std::string& identityText) {
-  EnterCriticalSection(IdentityLock());
+  SectionLock lock(IdentityLock());
   *IdentityText() = identityText;
-  LeaveCriticalSection(IdentityLock());
 }
 
 std::string GetInstanceIdentity() {
-  EnterCriticalSection(IdentityLock());
-  std::string text = *IdentityText();
-  LeaveCriticalSection(IdentityLock());
-  return text;
+  SectionLock lock(IdentityLock());
+  return *IdentityText();
 }
 
 void SetInstanceInfoProvider(InstanceInfoProvider provider) { g_infoProvider = provider; }
@@ -112,7 +107,7 @@ HANDLE VYNCCIPCEnterSection() {
 void VYNCCIPCLeaveSection(HANDLE section) {
   if (!section) return;
   SetEvent(section);
-  CloseHandle(section);
+  CloseOwnedHandle(section);
 }
 
 HANDLE VYNCCEnterTextExtentsSection() { return EnterMutexSection(SectionName("VYNID_CALCULATEHTMLTEXTEXTENTS")); }
@@ -139,16 +134,15 @@ std::unique_ptr<InstanceCommandHeader> VYNCCIPCSendCommand(const std::string& id
     return nullptr;
   }
   const unsigned long long size = payload + kInstanceRecordOverhead;
-  HANDLE mapping = nullptr;
+  ScopedHandle mapping;
   DWORD error = 0;
   for (int attempt = 0; attempt < 21; ++attempt) {
-    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
-                                 static_cast<DWORD>(size), name.c_str());
+    mapping.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
+                                     static_cast<DWORD>(size), name.c_str()));
     error = GetLastError();
     if (mapping && error != ERROR_ALREADY_EXISTS) break;
     LogPrintf("CreateFileMappingExt: Name: \"%s\" - Return - Error %lu", name.c_str(), error);
-    if (mapping) CloseHandle(mapping);
-    mapping = nullptr;
+    mapping.reset();
     if (attempt == 20) break;
     LogPrintf("CreateFileMappingExt: Name: \"%s\" - Failed (%lu) - Retrying in %d ms", name.c_str(), error, 500);
     SleepWML(500);
@@ -164,7 +158,8 @@ std::unique_ptr<InstanceCommandHeader> VYNCCIPCSendCommand(const std::string& id
   ContainerPointer container;
   header->senderWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(GetIpcMainContainer(&container)));
   bool done = false;
-  auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ScopedMapView viewOwner(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* view = static_cast<char*>(viewOwner.get());
   if (!view) {
     LogPrintf("VYNCCIPCSendCommand: [FAILED] MapViewOfFile failed, VYNCCID: \"%s\" - LastError: %lu",
               identityText.c_str(), GetLastError());
@@ -197,9 +192,9 @@ std::unique_ptr<InstanceCommandHeader> VYNCCIPCSendCommand(const std::string& id
                 "LastError: %lu",
                 identityText.c_str(), GetLastError());
     }
-    UnmapViewOfFile(view);
   }
-  CloseHandle(mapping);
+  viewOwner.reset();
+  mapping.reset();
   VYNCCIPCLeaveSection(section);
   if (!done) return nullptr;
   return header;
@@ -216,7 +211,7 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   const std::string name = VYNCCInstanceMappingName(identity);
   LogPrintf("VYNCCIPCReceiveCommand: [ENTER] VYNCCID: \"%s\" - Target IBC: %p...", name.c_str(),
             static_cast<void*>(mainWindow));
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+  ScopedHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
   if (!mapping) {
     LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - PRE 1.4.5 Message - Target IBC: %p...",
               commandId, name.c_str(), static_cast<void*>(mainWindow));
@@ -232,7 +227,8 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
     return;
   }
   // Map what exists and believe the sender's size only within it.
-  auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ScopedMapView viewOwner(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* view = static_cast<char*>(viewOwner.get());
   size_t mapped = 0;
   if (view) {
     MEMORY_BASIC_INFORMATION info = {};
@@ -242,8 +238,6 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   if (!view || size < kInstanceRecordOverhead) {
     LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - Invalid argument - Target IBC: %p...",
               commandId, name.c_str(), static_cast<void*>(mainWindow));
-    if (view) UnmapViewOfFile(view);
-    CloseHandle(mapping);
     return;
   }
   auto* header = reinterpret_cast<volatile InstanceCommandHeader*>(view);
@@ -314,6 +308,4 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   header->state = kInstanceStateDone;
   LogPrintf("VYNCCIPCReceiveCommand: [LEAVE] Id: %ld, VYNCCID: \"%s\" - Return Code: %ld - Target IBC: %p...",
             commandId, name.c_str(), code, static_cast<void*>(mainWindow));
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 
 #include "runtime/base64.h"
+#include "runtime/locks.h"
 #include "ui/container_window.h"
 #include "ui/page_events.h"
 
@@ -118,6 +120,53 @@ void IPCMessageAddText(IPCMessage* message, const std::string& text) {
 
 // --- Writing -----------------------------------------------------------------
 
+std::string IPCJsonEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          char escaped[8];
+          snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + IPCJsonEscape(text) + "\""; }
+
+// Whether text is one JSON value of the kind the entry type promises; a
+// value that is not goes out as a string instead of breaking the message.
+bool IsJsonNumber(const std::string& text, bool integer) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  if (integer) {
+    strtoll(text.c_str(), &end, 10);
+  } else {
+    strtod(text.c_str(), &end);
+  }
+  return end && *end == 0 && text.find_first_of("xXnN") == std::string::npos;
+}
+
+// A JSON value's text rewritten by the JSON writer (so nothing after the
+// value comes along); empty when the text is no JSON value.
+std::string RewrittenJson(const std::string& text);
+
+}  // namespace
+
 std::string IPCFormatJSONMessage(const IPCMessage& message) {
   static const struct {
     DWORD bit;
@@ -133,17 +182,26 @@ std::string IPCFormatJSONMessage(const IPCMessage& message) {
   if (message.flags & kIpcAsync) type += " a";
   if (message.flags & kIpcUnanswered) type += " u";
 
-  std::string entries = "'p':[";
+  // Every text goes in as an escaped JSON string, so no content, name or
+  // value can end a string early or add members of its own.
+  std::string entries = "\"p\":[";
   for (size_t i = 0; i < message.entries.size(); ++i) {
     if (i) entries += ",";
     const std::string entryType = WStringToString(message.entries[i].first);
     const std::string value = WStringToString(message.entries[i].second);
     if (entryType == "s") {
-      entries += "\"" + value + "\"";
-    } else if (entryType == "i" || entryType == "d" || entryType == "b") {
+      entries += Quoted(value);
+    } else if (entryType == "i" && IsJsonNumber(value, true)) {
       entries += value;
+    } else if (entryType == "d" && IsJsonNumber(value, false)) {
+      entries += value;
+    } else if (entryType == "b" && (value == "true" || value == "false")) {
+      entries += value;
+    } else if (entryType == "i" || entryType == "d" || entryType == "b") {
+      entries += Quoted(value);
     } else {
-      entries += "{'t':'" + entryType + "','v':" + value + "}";
+      std::string json = RewrittenJson(value);
+      entries += "{\"t\":" + Quoted(entryType) + ",\"v\":" + (json.empty() ? Quoted(value) : json) + "}";
     }
   }
   entries += "]";
@@ -153,15 +211,12 @@ std::string IPCFormatJSONMessage(const IPCMessage& message) {
   if (!message.callbackName.empty()) {
     char id[32];
     snprintf(id, sizeof(id), "%llx", static_cast<unsigned long long>(message.callbackId));
-    callback = reply ? "'cb':'" + message.callbackName + ":" + id + "',"
-                     : "'cb':'%id%:" + message.callbackName + ":" + id + "',";
+    // "%id%" is left for the sending service to fill in with its name.
+    callback = reply ? "\"cb\":" + Quoted(message.callbackName + ":" + id) + ","
+                     : "\"cb\":\"%id%:" + IPCJsonEscape(message.callbackName) + ":" + id + "\",";
   }
-  std::string text = reply ? "{'t':'" + type + "'," + callback + entries + "}"
-                           : "{'t':'" + type + "','c':'" + message.content + "'," + callback + entries + "}";
-  for (char& c : text) {
-    if (c == '\'') c = '"';
-  }
-  return text;
+  return reply ? "{\"t\":" + Quoted(type) + "," + callback + entries + "}"
+               : "{\"t\":" + Quoted(type) + ",\"c\":" + Quoted(message.content) + "," + callback + entries + "}";
 }
 
 // --- Reading -----------------------------------------------------------------
@@ -224,6 +279,36 @@ void AppendEntries(const Json::Value& root, KeyValueList* list) {
       KeyValueListAddDouble(list, item.asDouble());
     }
   }
+}
+
+// One JSON value and nothing after it.
+bool ParseWholeJsonValue(const std::string& text, Json::Value* value) {
+  Json::CharReaderBuilder builder;
+  builder["failIfExtra"] = true;
+  builder["allowComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  try {
+    return reader->parse(text.data(), text.data() + text.size(), value, &errors);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string RewrittenJson(const std::string& text) {
+  Json::Value value;
+  if (text.empty()) return std::string();
+  if (!ParseWholeJsonValue(text, &value)) {
+    // Values written with single quotes, as the message texts once were.
+    std::string doubled = text;
+    for (char& c : doubled) {
+      if (c == '\'') c = '"';
+    }
+    if (!ParseWholeJsonValue(doubled, &value)) return std::string();
+  }
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, value);
 }
 
 }  // namespace
@@ -323,13 +408,9 @@ void ClearScriptArgs(std::vector<VARIANT>* args) {
 }
 
 namespace {
-CRITICAL_SECTION* MainContainerLock() {
-  static CRITICAL_SECTION* lock = [] {
-    auto* section = new CRITICAL_SECTION;
-    InitializeCriticalSection(section);
-    return section;
-  }();
-  return lock;
+CriticalSection& MainContainerLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
 }
 HWND g_mainWindow = nullptr;
 ContainerPointer* MainContainer() {
@@ -339,17 +420,16 @@ ContainerPointer* MainContainer() {
 }  // namespace
 
 void SetIpcMainContainer(HWND window, const ContainerPointer& container) {
-  EnterCriticalSection(MainContainerLock());
+  SectionLock lock(MainContainerLock());
   g_mainWindow = window;
   MainContainer()->Assign(container);
-  LeaveCriticalSection(MainContainerLock());
 }
 
 HWND GetIpcMainContainer(ContainerPointer* container) {
-  EnterCriticalSection(MainContainerLock());
+  SectionLock lock(MainContainerLock());
   HWND window = g_mainWindow;
   container->Assign(*MainContainer());
-  LeaveCriticalSection(MainContainerLock());
+  lock.Unlock();
   if (!window && !container->IsSet()) {
     // Nothing designated: the container window created as the main one.
     window = GetMainContainerWindow();
@@ -390,6 +470,10 @@ int IPCDispatchToPage(const IPCMessage& message, IPCMessage* reply, const std::s
     // The page function's name has room for 56 characters of content; longer
     // (or empty) contents name no page function and are dropped.
     if (message.content.empty() || message.content.size() > kIpcMaxEventContent) return 0;
+    // Only a name a page function can have: letters, digits and underscores.
+    for (char c : message.content) {
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return 0;
+    }
     std::string name = "VYNOnIPC" + message.content;
     std::vector<VARIANT> args;
     KeyValueListToScriptArgs(message.entries, &args);

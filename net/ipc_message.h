@@ -81,6 +81,9 @@ struct IPCMessage {
 // Appends text as a Base64 "s" entry.
 void IPCMessageAddText(IPCMessage* message, const std::string& text);
 
+// Text as the inside of a JSON string (quotes, backslashes and control
+// characters escaped).
+std::string IPCJsonEscape(const std::string& text);
 std::string IPCFormatJSONMessage(const IPCMessage& message);
 // False only when the text is not JSON (the message is then untouched).
 // A text that is JSON but not an object, or has no usable "t", leaves the

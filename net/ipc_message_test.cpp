@@ -135,7 +135,43 @@ TEST(IpcMessageFormat, TextsTable) {
   IPCMessage event;
   event.flags = kIpcEvent;
   event.content = "On'Ready";
-  EXPECT_EQ(R"({"t":"e","c":"On"Ready","p":[]})", IPCFormatJSONMessage(event));
+  EXPECT_EQ(R"({"t":"e","c":"On'Ready","p":[]})", IPCFormatJSONMessage(event));
+}
+
+// Texts that would end a string early or add members of their own go in
+// escaped and come back as they were.
+TEST(IpcMessageFormat, TextsAreEscaped) {
+  IPCMessage message;
+  message.flags = kIpcCommand;
+  message.content = "Message\",\"t\":\"r";
+  message.callbackName = "7}";
+  message.callbackId = 5;
+  KeyValueListAddString(&message.entries, "a\"b\\c\n");
+  KeyValueListAdd(&message.entries, L"i", L"1],\"x\":[2");  // not a number: goes as a string
+  KeyValueListAdd(&message.entries, L"x", L"1] , {\"t\":\"r\"}");  // no JSON value: a string
+  KeyValueListAdd(&message.entries, L"y", L"[1, 2]");
+  std::string text = IPCFormatJSONMessage(message);
+  size_t at = text.find("%id%");
+  ASSERT_NE(std::string::npos, at);
+  text.replace(at, 4, "me.service");
+  IPCMessage back;
+  ASSERT_TRUE(IPCParseMessage(text, &back)) << text;
+  EXPECT_EQ(kIpcCommand, back.flags);
+  EXPECT_EQ(message.content, back.content);
+  EXPECT_EQ("me.service", back.replyPipe);
+  EXPECT_EQ(5u, back.callbackId);
+  ASSERT_EQ(4u, back.entries.size()) << text;
+  EXPECT_EQ("a\"b\\c\n", KeyValueListGetString(back.entries, 0));
+  EXPECT_EQ("1],\"x\":[2", KeyValueListGetString(back.entries, 1));
+  EXPECT_EQ(L"x", back.entries[2].first);
+  EXPECT_EQ("1] , {\"t\":\"r\"}", KeyValueListGetString(back.entries, 2));
+  EXPECT_EQ(L"[1,2]", back.entries[3].second);
+}
+
+TEST(IpcMessageFormat, JsonEscapes) {
+  EXPECT_EQ(R"(a\"b\\c)", IPCJsonEscape(R"(a"b\c)"));
+  EXPECT_EQ(R"(\u0001x\t\r\n)", IPCJsonEscape("\x01x\t\r\n"));
+  EXPECT_EQ("ol\xC3\xA1", IPCJsonEscape("ol\xC3\xA1"));
 }
 
 TEST(IpcMessageFormat, RoundTripKeepsApostropheInEntries) {
@@ -204,6 +240,13 @@ TEST(IpcDispatch, CommandsAndEventsReachThePage) {
   EXPECT_EQ(0, IPCDispatchToPage(longEvent, nullptr, "me.service"));
   longEvent.content.resize(56);
   EXPECT_EQ(1, IPCDispatchToPage(longEvent, nullptr, "me.service"));
+  // Only names a page function can have.
+  for (const char* content : {"On Ready", "On.Ready", "On(1)", "On\"x"}) {
+    IPCMessage odd;
+    odd.flags = kIpcEvent;
+    odd.content = content;
+    EXPECT_EQ(0, IPCDispatchToPage(odd, nullptr, "me.service")) << content;
+  }
 
   for (DWORD type : {kIpcGet, kIpcSet, kIpcReply}) {
     IPCMessage m;

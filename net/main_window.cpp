@@ -11,6 +11,7 @@
 #include "net/socket_layer.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
@@ -81,7 +82,7 @@ DWORD WINAPI ExitSequenceThread(void*) {
   }
   if (section) {
     ReleaseMutex(section);
-    CloseHandle(section);
+    CloseOwnedHandle(section);
   }
   if (SUCCEEDED(ole)) CoUninitialize();
   return 0;
@@ -104,8 +105,7 @@ bool VYNCCRequestExit(bool immediate) {
   if (container.IsSet() &&
       VYNDeliverAPCArgs(target, "VYNOnVYNCCExit", nullptr, 0, nullptr, kDeliverWait, container) == VYNACTION_CANCEL)
     return false;
-  HANDLE thread = CreateThread(nullptr, 0, ExitSequenceThread, nullptr, 0, nullptr);
-  if (thread) CloseHandle(thread);
+  ScopedHandle thread(CreateThread(nullptr, 0, ExitSequenceThread, nullptr, 0, nullptr));
   return true;
 }
 

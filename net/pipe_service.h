@@ -5,14 +5,20 @@
 // 32768 bytes and, for a synchronous command, reads the answer on the same
 // connection. The server thread hands each message to the target window
 // (the hidden main window) with CIPCMsgBaseOnCommand: wParam the service's
-// handle in the object-handle table, lParam the IPCMessage (ownership
-// passes). The window calls IPCOnPipeCommand, which answers on the main
-// thread.
+// handle in the object-handle table, lParam the id under which the
+// IPCMessage waits in an in-process table of posted messages (never a
+// pointer: any desktop program can post that message, and an id it makes up
+// finds nothing). The window calls IPCOnPipeCommand, which takes the message
+// out of the table and answers on the main thread.
 //
-// Only the current user may open the pipe. A client that connects and then
-// sends nothing is dropped after the read time-out. The PipeObject lives in
-// a LockedSharedPointer; its last release stops the server thread and waits
-// for it, then closes every handle.
+// Only the current user may open the pipe, and only from this machine. A
+// client that connects and then sends nothing is dropped after the read
+// time-out. Replies to commands sent with a callback go only to the
+// service's reply pipe (the controller's), never to a pipe the sender names;
+// a reply that comes back raises the window and page function registered
+// with its callback, whatever the reply itself claims. The PipeObject lives
+// in a LockedSharedPointer; its last release stops the server thread and
+// waits for it, then closes every handle.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +27,8 @@
 #include <string>
 
 #include "net/ipc_message.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/shared_pointer.h"
 
 constexpr DWORD kPipeMessageLimit = 32768;
@@ -60,8 +68,9 @@ class PipeObject {
   // Registers a callback, stores its name and id (high:low) in the message
   // and sends it. 1 when no callback name could be made.
   int SendWithCallback(IPCMessage* message, const std::string& pipeName, DWORD low, DWORD high);
-  // The new callback's name ("%d" of the counter), empty when taken.
-  std::string AddCallback(IpcReplyHandler handler = IPCCallbackDispatch);
+  // The new callback's name ("%d" of the counter), empty when taken. The
+  // reply is handed to handler with low and high as registered here.
+  std::string AddCallback(IpcReplyHandler handler = IPCCallbackDispatch, DWORD low = 0, DWORD high = 0);
   IpcReplyHandler FindCallback(const std::string& name);
   int RemoveCallback(const std::string& name);
   std::string ExpandId(const std::string& text) const;
@@ -71,6 +80,12 @@ class PipeObject {
 
   // Time a connected client has to deliver its message (tests shorten it).
   void SetReadTimeout(DWORD milliseconds) { readTimeout_ = milliseconds; }
+
+  // The one pipe replies to callback commands go to. By default the
+  // controller's: a service name "<id>.service" answers "<id>.vyncc"; any
+  // other name answers nowhere until one is set.
+  void SetReplyPipe(const std::string& pipeName);
+  std::string ReplyPipe();
 
  private:
   friend bool VYNIPCStartService(PipePointer* out, HWND target, const std::string& serviceName);
@@ -84,21 +99,28 @@ class PipeObject {
   // Writes a reply on the connection (main thread), bounded in time.
   static bool WriteReply(HANDLE pipe, const std::string& text);
 
+  struct Callback {
+    IpcReplyHandler handler;
+    DWORD low;
+    DWORD high;
+  };
+
   HWND target_;
   std::string serviceName_;
   DWORD handle_ = 0;  // own handle in the object-handle table
-  HANDLE thread_ = nullptr;
+  ScopedHandle thread_;
   DWORD threadId_ = 0;
-  HANDLE ready_ = nullptr;      // manual reset: the pipe exists or creating it failed
-  HANDLE replyDone_ = nullptr;  // auto reset: the main thread answered a synchronous message
-  HANDLE stopEvent_ = nullptr;  // manual reset: Stop was called
+  ScopedHandle ready_;      // manual reset: the pipe exists or creating it failed
+  ScopedHandle replyDone_;  // auto reset: the main thread answered a synchronous message
+  ScopedHandle stopEvent_;  // manual reset: Stop was called
   volatile DWORD lastError_ = 0;
   volatile LONG stop_ = 0;
   volatile LONG listening_ = 0;
   volatile LONG callbackCounter_ = 0;
   DWORD readTimeout_ = kPipeDefaultReadTimeout;
-  CRITICAL_SECTION callbackLock_;
-  std::map<std::string, IpcReplyHandler> callbacks_;
+  CriticalSection callbackLock_;  // callbacks_ and replyPipe_
+  std::map<std::string, Callback> callbacks_;
+  std::string replyPipe_;
 };
 
 // Creates the service and its thread, waits until the pipe exists (or
@@ -106,8 +128,12 @@ class PipeObject {
 bool VYNIPCStartService(PipePointer* out, HWND target, const std::string& serviceName);
 std::string PipeServerGetName(const PipePointer& service);
 
-// The CIPCMsgBaseOnCommand branch of the hidden main window.
+// The CIPCMsgBaseOnCommand branch of the hidden main window: wParam the
+// service's handle, lParam the posted message's id. A pair that the table
+// does not hold (a forged or stale post) is ignored.
 void IPCOnPipeCommand(WPARAM wParam, LPARAM lParam);
+// Messages posted and not yet taken (tests).
+size_t IPCPostedMessageCount();
 // Handles one message on the main thread and frees it.
 void IPCHandleMessage(IPCMessage* message, const PipePointer& service);
 

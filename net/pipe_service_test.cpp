@@ -242,12 +242,43 @@ TEST_F(PipeServiceTest, BadClientsAreDroppedAndTheServiceGoesOn) {
   EXPECT_EQ(0u, RunChild("ask", name_, kHello, kPongReply));
 }
 
-TEST_F(PipeServiceTest, OwnNameStopsTheService) {
+// Any program of the desktop can write the name; it is no stop order.
+TEST_F(PipeServiceTest, OwnNameDoesNotStopTheService) {
   EXPECT_EQ(0u, RunChild("send", name_, name_));
+  EXPECT_FALSE(service_->WaitStopped(200));
+  EXPECT_TRUE(service_->Listening());
+  EXPECT_EQ(0u, RunChild("ask", name_, kHello, kPongReply));
+  service_->Stop();
   EXPECT_TRUE(service_->WaitStopped(30000));
   EXPECT_FALSE(service_->Listening());
-  EXPECT_EQ(10u, RunChild("vanish", name_, ""));
   EXPECT_EQ(1, SendTextToPipe(kHello, name_));
+}
+
+// A post that names no message the service handed over is ignored: a made-up
+// id, a real message's address, a real id under another service's handle.
+TEST_F(PipeServiceTest, ForgedPostsAreIgnored) {
+  auto* real = new IPCMessage();
+  real->flags = kIpcCommand | kIpcAsync;
+  real->content = "Message";
+  IPCMessageAddText(real, "forged");
+  const size_t posted = IPCPostedMessageCount();
+  DWORD handle = service_.GetHandle();
+  PostMessageA(window_, CIPCMsgBaseOnCommand, handle, reinterpret_cast<LPARAM>(real));
+  PostMessageA(window_, CIPCMsgBaseOnCommand, handle, 0x12345678);
+  PostMessageA(window_, CIPCMsgBaseOnCommand, handle + 1000, 1);
+  PostMessageA(window_, CIPCMsgBaseOnCommand, 0, 0);
+  MSG message;
+  for (int i = 0; i < 20; ++i) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(5);
+  }
+  EXPECT_EQ(0u, page_.CallCount());
+  EXPECT_EQ(posted, IPCPostedMessageCount());
+  EXPECT_EQ("forged", real->GetText());  // untouched, still ours
+  delete real;
+  // The real road still works.
+  EXPECT_EQ(0u, RunChild("ask", name_, kHello, kPongReply));
+  EXPECT_EQ(posted, IPCPostedMessageCount());
 }
 
 TEST_F(PipeServiceTest, SecondServiceOfTheSameNameDoesNotListen) {
@@ -279,17 +310,20 @@ int RecordReply(PipeObject*, const IPCMessage& reply, DWORD low, DWORD high) {
 TEST_F(PipeServiceTest, CommandWithCallbackIsAnsweredOnTheReplyPipe) {
   // A second service in this process stands for the sender; the child
   // writes the sender's command (as the sender would) to our service.
+  // The sender is the service's controller: its pipe is the one replies go to.
   PipePointer sender;
-  std::string senderName = UniqueName("sender");
+  std::string senderName = name_.substr(0, name_.size() - 8) + ".vyncc";
+  EXPECT_EQ(senderName, service_->ReplyPipe());
   ASSERT_TRUE(VYNIPCStartService(&sender, window_, senderName));
-  std::string callback = sender->AddCallback(RecordReply);
+  std::string callback = sender->AddCallback(RecordReply, 0x10, 7);
   ASSERT_FALSE(callback.empty());
   g_seenReply = SeenReply();
   IPCMessage command;
   command.flags = kIpcCommand;
   command.content = "Message";
   command.callbackName = callback;
-  command.callbackId = 0x0000000700000010ull;
+  // The id travels, but the reply's handler gets the registered words.
+  command.callbackId = 0x0000000900000020ull;
   IPCMessageAddText(&command, "hi");
   std::string text = sender->ExpandId(IPCFormatJSONMessage(command));
   EXPECT_EQ(0u, RunChild("send", name_, text));
@@ -308,12 +342,51 @@ TEST_F(PipeServiceTest, CommandWithCallbackIsAnsweredOnTheReplyPipe) {
   sender.Release();
 }
 
+// A command that names some other pipe for its reply gets none there.
+TEST_F(PipeServiceTest, ReplyIsNotSentToAPipeTheSenderNames) {
+  PipePointer bystander;
+  std::string bystanderName = UniqueName("bystander");
+  ASSERT_TRUE(VYNIPCStartService(&bystander, window_, bystanderName));
+  std::string callback = bystander->AddCallback(RecordReply, 1, 2);
+  g_seenReply = SeenReply();
+  std::string text = R"({"t":"c","c":"Message","cb":")" + bystanderName + ":" + callback + R"(:10","p":["aGk="]})";
+  EXPECT_EQ(0u, RunChild("send", name_, text));
+  ASSERT_TRUE(PumpUntilCalls(&page_, 1));  // the command itself is handled
+  for (int i = 0; i < 30; ++i) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  EXPECT_EQ(0, g_seenReply.calls);
+  EXPECT_NE(nullptr, bystander->FindCallback(callback));
+  bystander.Release();
+}
+
+// A reply with a made-up callback name is dropped; one with a registered
+// name raises what was registered, not the window and function it claims.
+TEST_F(PipeServiceTest, ForgedRepliesRaiseOnlyWhatWasRegistered) {
+  std::string callback = service_->AddCallback(RecordReply, 0x44, 3);
+  g_seenReply = SeenReply();
+  EXPECT_EQ(0u, RunChild("send", name_, R"({"t":"r","cb":"999:700000010","p":["aGk="]})"));
+  EXPECT_EQ(0u, RunChild("send", name_, R"({"t":"r","cb":")" + callback + R"(:ffff00000bad","p":["aGk="]})"));
+  for (int i = 0; i < 500 && g_seenReply.calls == 0; ++i) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  EXPECT_EQ(1, g_seenReply.calls);
+  EXPECT_EQ(0x44u, g_seenReply.low);
+  EXPECT_EQ(3u, g_seenReply.high);
+  EXPECT_EQ("hi", g_seenReply.text);
+}
+
 TEST_F(PipeServiceTest, ControllerGetsReadyAndServiceMessages) {
   // A second service plays the controller ("<id>.vyncc"); both share the
   // fake page, so the controller's page sees what was sent.
   std::string id = "vyncc-test-ctl-" + std::to_string(GetCurrentProcessId());
   PipePointer controller;
   ASSERT_TRUE(VYNIPCStartService(&controller, window_, id + ".vyncc"));
+  controller->SetReplyPipe(name_);
   EXPECT_EQ(0, VYNCCNotifyAsReady(service_, id));
   ASSERT_TRUE(PumpUntilCalls(&page_, 1));
   EXPECT_EQ("VYNOnIPCOnReady", page_.calls[0].name);
@@ -346,6 +419,45 @@ TEST_F(PipeServiceTest, WithoutWindowTheServerThreadAnswers) {
 TEST(PipeClient, NoPipeAndEmptyName) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPipeClient(""));
   EXPECT_EQ(1, SendTextToPipe("x", UniqueName("missing")));
+}
+
+}  // namespace
+
+namespace {
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+// The service's events, thread, pipe and per-connection events are all
+// given back: a service started, used and released leaves the process with
+// the handles it had.
+TEST(PipeServiceHandles, StartUseAndReleaseLeaveNoHandles) {
+  HWND window = CreateTargetWindow();
+  ASSERT_NE(nullptr, window);
+  FakeIpcPage page;
+  page.answer = L"pong";
+  {
+    // A first round creates what lives for the process (the table of posted
+    // messages, the log).
+    PipePointer warmUp;
+    ASSERT_TRUE(VYNIPCStartService(&warmUp, window, UniqueName("warm")));
+    EXPECT_EQ(0u, RunChild("ask", warmUp->Name(), kHello, kPongReply));
+    warmUp.Release();
+  }
+  const DWORD before = HandleCount();
+  if (before == 0) GTEST_SKIP() << "no handle count on this system";
+  {
+    PipePointer service;
+    ASSERT_TRUE(VYNIPCStartService(&service, window, UniqueName("handles")));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, RunChild("ask", service->Name(), kHello, kPongReply));
+    EXPECT_EQ(0, SendTextToPipe(R"({"t":"e a","c":"OnX","p":[]})", service->Name()));
+    service.Release();
+  }
+  EXPECT_EQ(before, HandleCount());
+  DestroyWindow(window);
 }
 
 }  // namespace

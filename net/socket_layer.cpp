@@ -7,6 +7,8 @@
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/process_log.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 
 namespace {
@@ -14,10 +16,8 @@ namespace {
 // The host-name cache: keys are names with their terminating zero, data
 // words the addresses. Guarded by its own section (the list's lock inside).
 struct HostCache {
-  CRITICAL_SECTION section;
+  CriticalSection section;
   KeyedList list;
-  HostCache() { InitializeCriticalSection(&section); }
-  ~HostCache() { DeleteCriticalSection(&section); }
 };
 
 HostCache& Cache() {
@@ -204,7 +204,7 @@ uint32_t GetHostIP(int* port, const char* host, int useCache) {
   }
   HostCache& cache = Cache();
   if (useCache && name[0]) {
-    SectionLock lock(&cache.section);
+    SectionLock lock(cache.section);
     LONG index = cache.list.FindKey(name, LONG(std::strlen(name) + 1), 1);
     if (index >= 0) return uint32_t(reinterpret_cast<uintptr_t>(cache.list.GetItemDataAt(index)));
   }
@@ -231,7 +231,7 @@ uint32_t GetHostIP(int* port, const char* host, int useCache) {
     return 0xFFFFFFFF;
   }
   if (useCache && name[0]) {
-    SectionLock lock(&cache.section);
+    SectionLock lock(cache.section);
     cache.list.Set(name, LONG(std::strlen(name) + 1), reinterpret_cast<void*>(uintptr_t(address)),
                    nullptr, 1, LLF_TEXT_KEY);
   }
@@ -240,13 +240,13 @@ uint32_t GetHostIP(int* port, const char* host, int useCache) {
 
 void HostNameCacheClear() {
   HostCache& cache = Cache();
-  SectionLock lock(&cache.section);
+  SectionLock lock(cache.section);
   cache.list.Clear();
 }
 
 int HostNameCacheCount() {
   HostCache& cache = Cache();
-  SectionLock lock(&cache.section);
+  SectionLock lock(cache.section);
   return int(cache.list.Count());
 }
 
@@ -302,8 +302,9 @@ UDPPortReservation* ReserveUDPPort(int first, int last, int evenOnly, int reuseA
     if (candidate == 0) reuseAddress = 0;
     if (evenOnly && (candidate & 1)) candidate++;
     if (candidate > 65535 || candidate > last) return nullptr;
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s == INVALID_SOCKET) return nullptr;
+    ScopedSocket owned(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!owned) return nullptr;
+    SOCKET s = owned.get();
     bool skip = false;
     if (reuseAddress) {
       BOOL on = TRUE;
@@ -322,17 +323,16 @@ UDPPortReservation* ReserveUDPPort(int first, int last, int evenOnly, int reuseA
       int bound = ntohs(address.sin_port);
       if (evenOnly && (bound & 1)) {
         // The system chose an odd port: try the even port after it, once.
-        closesocket(s);
+        owned.reset();
         if (retriedEven) return nullptr;
         retriedEven = true;
         last = bound + 1;
         candidate = bound + 1;
         continue;
       }
-      UDPPortReservation* reservation = new UDPPortReservation{s, bound};
-      return reservation;
+      return new UDPPortReservation{owned.release(), bound};
     }
-    closesocket(s);
+    owned.reset();
     if (retriedEven || candidate == 0) return nullptr;
     candidate++;
   }

@@ -155,8 +155,9 @@ wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload, bool
     case kWsOpPing: frame.type = "ping"; break;
     case kWsOpPong: frame.type = "pong"; break;
     default:
+      // Reserved opcodes: nothing was negotiated that would give them a meaning.
       frame.type = "unknown opcode";
-      frame.error = kWsCloseUnsupportedData;
+      frame.error = kWsCloseProtocolError;
       return frame;
   }
   if (bytes[0] & 0x70) {  // no extension was negotiated
@@ -198,6 +199,7 @@ wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload, bool
     std::memcpy(mask, bytes + offset, 4);
     offset += 4;
   }
+  frame.needed = offset + size_t(payloadLength);
   if (length - offset < payloadLength) return frame;  // not all here yet
   frame.payload.assign(data + offset, size_t(payloadLength));
   if (frame.masked) {

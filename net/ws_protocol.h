@@ -60,20 +60,23 @@ std::string wsHttpErrorReply(int status, const char* reason, const std::string& 
 
 // The result of decoding one frame.
 struct wsFrame {
-  int32_t error = 0;  // 0, or the close status to answer with (1002, 1003, 1009)
+  int32_t error = 0;  // 0, or the close status to answer with (1002, 1009)
   std::string type = "Unknown";  // "text", "binary", "continuation", "close", "ping", "pong", "unknown opcode"
   std::string payload;           // unmasked payload
   int opcode = -1;
   bool fin = false;
   bool masked = false;
   size_t size = 0;  // bytes of the input taken by the frame; 0 while incomplete or on error
+  // Bytes the whole frame takes, known once its header (with the mask) is
+  // in; 0 before that. Lets a reader size its buffer for the rest.
+  size_t needed = 0;
 };
 
 // Decodes the frame at the start of data. A complete frame has size > 0;
 // a frame whose bytes have not all arrived has size 0 and error 0. Errors:
 // reserved bits set, a client frame without mask (when requireMask), a
 // control frame longer than 125 bytes or fragmented, a 64-bit length with its
-// top bit set: 1002; an opcode the server does not take: 1003; a payload
+// top bit set, a reserved opcode (3 to 7, 11 to 15): 1002; a payload
 // longer than maxPayload: 1009 (found from the header alone).
 wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload,
                       bool requireMask = true);

@@ -142,7 +142,10 @@ TEST(WsFrameTest, DecodeResults) {
       {std::string("\x82\x03" "abc", 5), false, 1000, 0, 5, "binary"},
       {std::string("\x01\x03" "abc", 5), false, 1000, 0, 5, "text"},  // first fragment
       {std::string("\x80\x03" "abc", 5), false, 1000, 0, 5, "continuation"},
-      {std::string("\x83\x00", 2), false, 1000, 1003, 0, "unknown opcode"},
+      {std::string("\x83\x00", 2), false, 1000, 1002, 0, "unknown opcode"},  // reserved data opcode
+      {std::string("\x87\x00", 2), false, 1000, 1002, 0, "unknown opcode"},
+      {std::string("\x8B\x00", 2), false, 1000, 1002, 0, "unknown opcode"},  // reserved control opcode
+      {std::string("\x8F\x00", 2), false, 1000, 1002, 0, "unknown opcode"},
       {std::string("\xC1\x00", 2), false, 1000, 1002, 0, "text"},          // reserved bit
       {std::string("\x09\x00", 2), false, 1000, 1002, 0, "ping"},          // fragmented control
       {std::string("\x89\x7E\x00\x7E", 4), false, 1000, 1002, 0, "ping"},  // control over 125
@@ -158,6 +161,23 @@ TEST(WsFrameTest, DecodeResults) {
     EXPECT_EQ(frame.error, c.error) << Hex(c.bytes);
     EXPECT_EQ(frame.size, c.size) << Hex(c.bytes);
     EXPECT_EQ(frame.type, c.type) << Hex(c.bytes);
+  }
+}
+
+// The whole frame's size is known from its header, before the payload is in.
+TEST(WsFrameTest, NeededSizeFromTheHeader) {
+  std::string big(70000, 'b');
+  std::string frame = wsEncodeFrame(kWsOpBinary, big.data(), big.size(), true, 0x01020304);
+  struct Case {
+    size_t have;
+    size_t needed;
+  } cases[] = {{1, 0}, {2, 0}, {9, 0}, {13, 0}, {14, frame.size()}, {5000, frame.size()},
+               {frame.size(), frame.size()}};
+  for (const Case& c : cases) {
+    wsFrame decoded = wsDecodeFrame(frame.substr(0, c.have), 1 << 20);
+    EXPECT_EQ(decoded.error, 0);
+    EXPECT_EQ(decoded.needed, c.needed) << c.have;
+    EXPECT_EQ(decoded.size, c.have == frame.size() ? frame.size() : 0u);
   }
 }
 

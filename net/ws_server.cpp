@@ -8,18 +8,24 @@
 
 namespace {
 
-// How long a send waits for room in the socket's buffer before the client is
-// given up as dead.
-constexpr int kSendWaitMilliseconds = 10000;
+// Bytes one client may deliver in one wake-up of the loop (more when a
+// single frame needs it), so a busy client cannot hold the others up.
+constexpr size_t kReadPerWakeUp = 1024 * 1024;
+// The smallest receive; a frame being received asks for what it still lacks.
+constexpr size_t kReadStep = 64 * 1024;
 
-
-void CloseQuietly(SOCKET* socket) {
-  if (*socket == INVALID_SOCKET) return;
-  int error = WSAGetLastError();
-  closesocket(*socket);
-  *socket = INVALID_SOCKET;
-  WSASetLastError(error);
+bool IsSocket(SOCKET s) {
+  int type = 0, length = sizeof(type);
+  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
 }
+
+bool SetNonBlocking(SOCKET s) {
+  u_long nonBlocking = 1;
+  return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+}
+
+// Ticks since a stamp, safe across the wrap of GetTickCount.
+DWORD Since(DWORD stamp) { return GetTickCount() - stamp; }
 
 }  // namespace
 
@@ -35,7 +41,6 @@ void wsServer::trace(const char* kind, int id, const std::string& text) {
 
 wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_t bindAddress)
     : hook_(hook), maxMessage_(maxMessage) {
-  InitializeCriticalSection(&lock_);
   WSADATA data;
   int error = WSAStartup(MAKEWORD(2, 2), &data);
   if (error) {
@@ -44,13 +49,12 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
     return;
   }
   winsockStarted_ = true;
-  listening_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listening_ == INVALID_SOCKET) {
+  listening_.reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!listening_) {
     trace("ERROR", -1, "Error opening the socket.");
     return;
   }
-  u_long nonBlocking = 1;
-  if (ioctlsocket(listening_, FIONBIO, &nonBlocking) != 0) {
+  if (!SetNonBlocking(listening_.get())) {
     trace("ERROR", -1, "Failed to set socket to nonblocking-io mode");
     return;
   }
@@ -58,28 +62,27 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = bindAddress;
   address.sin_port = htons(u_short(port));
-  if (bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+  if (bind(listening_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     trace("ERROR", -1, "Failed to bind to port");
     return;
   }
-  if (listen(listening_, 10) != 0) {
+  if (listen(listening_.get(), 10) != 0) {
     trace("ERROR", -1, "Failed to listen on port");
     return;
   }
   int length = sizeof(address);
-  if (getsockname(listening_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+  if (getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     boundPort_ = ntohs(address.sin_port);
   }
-  // stop() wakes the loop through a datagram to this socket.
-  wake_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  // stop() and queued sends wake the loop through a datagram to this socket.
+  wake_.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in loopback = {};
   loopback.sin_family = AF_INET;
   loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   length = sizeof(wakeAddress_);
-  if (wake_ == INVALID_SOCKET ||
-      bind(wake_, reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) != 0 ||
-      getsockname(wake_, reinterpret_cast<sockaddr*>(&wakeAddress_), &length) != 0 ||
-      ioctlsocket(wake_, FIONBIO, &nonBlocking) != 0) {
+  if (!wake_ || bind(wake_.get(), reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) != 0 ||
+      getsockname(wake_.get(), reinterpret_cast<sockaddr*>(&wakeAddress_), &length) != 0 ||
+      !SetNonBlocking(wake_.get())) {
     trace("ERROR", -1, "Failed to create the wake-up socket");
     return;
   }
@@ -93,71 +96,161 @@ wsServer::~wsServer() {
   for (int id = 0; id < kWsMaxClients; id++) {
     if (clients_[id].socket != INVALID_SOCKET) disconnect(id, "server destroyed");
   }
-  CloseQuietly(&listening_);
-  CloseQuietly(&wake_);
+  listening_.reset();
+  wake_.reset();
   if (winsockStarted_) WSACleanup();
   if (hook_) hook_->OnServerShutdown();
-  DeleteCriticalSection(&lock_);
 }
 
 int wsServer::clientCount() {
-  SectionLock lock(&lock_);
+  SectionLock lock(lock_);
   int count = 0;
   for (const Client& client : clients_) count += client.socket != INVALID_SOCKET;
   return count;
 }
 
+DWORD wsServer::selectTimeout() const {
+  // Often enough to see the time limits in time; never a busy loop.
+  DWORD timeout = 1000;
+  auto tighten = [&timeout](DWORD limit) {
+    if (limit && limit / 4 < timeout) timeout = limit / 4;
+  };
+  tighten(limits_.handshakeTimeoutMs);
+  tighten(limits_.idleTimeoutMs);
+  tighten(limits_.closeLingerMs);
+  return timeout < 10 ? 10 : timeout;
+}
+
 void wsServer::run() {
   if (failed()) return;
   while (running_) {
-    fd_set readSet;
+    fd_set readSet, writeSet;
     FD_ZERO(&readSet);
-    FD_SET(wake_, &readSet);
-    bool full = true;
-    for (const Client& client : clients_) {
-      if (client.socket == INVALID_SOCKET) {
-        full = false;
-      } else {
-        FD_SET(client.socket, &readSet);
+    FD_ZERO(&writeSet);
+    FD_SET(wake_.get(), &readSet);
+    FD_SET(listening_.get(), &readSet);
+    {
+      SectionLock lock(lock_);
+      for (const Client& client : clients_) {
+        if (client.socket == INVALID_SOCKET) continue;
+        if (!client.closingSince) FD_SET(client.socket, &readSet);
+        if (hasOutput(client)) FD_SET(client.socket, &writeSet);
       }
     }
-    // While every slot is taken the listening socket stays out of the set, so
-    // a waiting connection does not wake the loop again and again.
-    if (!full) FD_SET(listening_, &readSet);
-    if (select(0, &readSet, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
+    DWORD wait = selectTimeout();
+    timeval timeout = {long(wait / 1000), long((wait % 1000) * 1000)};
+    if (select(0, &readSet, &writeSet, nullptr, &timeout) == SOCKET_ERROR) {
       trace("ERROR", -1, "Error using select(): " + std::to_string(WSAGetLastError()));
       // A socket that is no longer one would fail every select: drop such
       // clients; without a listening or wake-up socket the server cannot go on.
-      auto isSocket = [](SOCKET s) {
-        int type = 0, length = sizeof(type);
-        return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
-      };
-      if (!isSocket(listening_) || !isSocket(wake_)) break;
+      if (!IsSocket(listening_.get()) || !IsSocket(wake_.get())) break;
       for (int id = 0; id < kWsMaxClients; id++) {
-        if (clients_[id].socket != INVALID_SOCKET && !isSocket(clients_[id].socket)) {
+        if (clients_[id].socket != INVALID_SOCKET && !IsSocket(clients_[id].socket)) {
           disconnect(id, "socket lost");
         }
       }
       Sleep(1);
       continue;
     }
-    if (FD_ISSET(wake_, &readSet)) {
-      char drain[16];
-      while (recv(wake_, drain, sizeof(drain), 0) > 0) {
+    if (FD_ISSET(wake_.get(), &readSet)) {
+      char drain[64];
+      while (recv(wake_.get(), drain, sizeof(drain), 0) > 0) {
       }
     }
     if (!running_) break;
-    if (!full && FD_ISSET(listening_, &readSet)) acceptClient();
+    for (int id = 0; id < kWsMaxClients; id++) {
+      SectionLock lock(lock_);
+      SOCKET socket = clients_[id].socket;
+      if (socket != INVALID_SOCKET && FD_ISSET(socket, &writeSet)) flushOutput(id);
+    }
+    if (FD_ISSET(listening_.get(), &readSet)) acceptClient();
     for (int id = 0; id < kWsMaxClients; id++) {
       SOCKET socket = clients_[id].socket;
-      if (socket != INVALID_SOCKET && FD_ISSET(socket, &readSet)) readClient(id);
+      if (socket != INVALID_SOCKET && !clients_[id].closingSince && FD_ISSET(socket, &readSet)) {
+        readClient(id);
+      }
     }
+    serviceClients();
+  }
+  drainAndCloseAll();
+}
+
+void wsServer::serviceClients() {
+  for (int id = 0; id < kWsMaxClients; id++) {
+    Client& client = clients_[id];
+    if (client.socket == INVALID_SOCKET) continue;
+    int dropStatus;
+    bool silently;
+    std::string reason;
+    {
+      SectionLock lock(lock_);
+      dropStatus = client.dropStatus;
+      silently = client.dropSilently;
+      reason = client.dropReason;
+      client.dropStatus = 0;
+    }
+    if (silently) {
+      disconnect(id, "send failed");
+      continue;
+    }
+    if (client.closingSince) {
+      SectionLock lock(lock_);
+      bool drained = !hasOutput(client);
+      lock.Unlock();
+      if (drained || Since(client.closingSince) >= limits_.closeLingerMs) {
+        disconnect(id, drained ? "closed" : "close not drained in time");
+      }
+      continue;
+    }
+    if (dropStatus) {
+      fail(id, dropStatus, reason.c_str());
+      continue;
+    }
+    if (!client.open) {
+      if (limits_.handshakeTimeoutMs && Since(client.accepted) >= limits_.handshakeTimeoutMs) {
+        disconnect(id, "Handshake timed out");
+      }
+      continue;
+    }
+    if (!limits_.idleTimeoutMs) continue;
+    DWORD silent = Since(client.lastHeard);
+    if (silent >= limits_.idleTimeoutMs) {
+      fail(id, kWsCloseGoingAway, "idle");
+    } else if (silent >= limits_.idleTimeoutMs / 2 && !client.pinged) {
+      client.pinged = true;
+      SectionLock lock(lock_);
+      queueBytes(id, wsEncodeFrame(kWsOpPing, "keep-alive", 10), false);
+    }
+  }
+}
+
+void wsServer::drainAndCloseAll() {
+  for (int id = 0; id < kWsMaxClients; id++) {
+    Client& client = clients_[id];
+    if (client.socket == INVALID_SOCKET) continue;
+    if (client.closingSince) continue;
+    fail(id, kWsCloseGoingAway, "server stopping");
+  }
+  DWORD started = GetTickCount();
+  for (;;) {
+    fd_set writeSet;
+    FD_ZERO(&writeSet);
+    {
+      SectionLock lock(lock_);
+      for (const Client& client : clients_) {
+        if (client.socket != INVALID_SOCKET && hasOutput(client)) FD_SET(client.socket, &writeSet);
+      }
+    }
+    if (writeSet.fd_count == 0 || Since(started) >= limits_.closeLingerMs) break;
+    timeval timeout = {0, 20000};
+    if (select(0, nullptr, &writeSet, nullptr, &timeout) == SOCKET_ERROR) break;
     for (int id = 0; id < kWsMaxClients; id++) {
-      if (clients_[id].socket != INVALID_SOCKET && clients_[id].dropped) disconnect(id, "dropped");
+      SectionLock lock(lock_);
+      if (clients_[id].socket != INVALID_SOCKET && FD_ISSET(clients_[id].socket, &writeSet)) flushOutput(id);
     }
   }
   for (int id = 0; id < kWsMaxClients; id++) {
-    if (clients_[id].socket != INVALID_SOCKET) fail(id, kWsCloseGoingAway, "server stopping");
+    if (clients_[id].socket != INVALID_SOCKET) disconnect(id, "server stopping");
   }
 }
 
@@ -166,55 +259,98 @@ void wsServer::stop() {
   wakeLoop();
 }
 
-void wsServer::dropClient(int id) {
-  clients_[id].dropped = true;
-  shutdown(clients_[id].socket, SD_BOTH);
-  wakeLoop();
+void wsServer::wakeLoop() {
+  if (wake_) {
+    char byte = 0;
+    sendto(wake_.get(), &byte, 1, 0, reinterpret_cast<const sockaddr*>(&wakeAddress_), sizeof(wakeAddress_));
+  }
 }
 
-void wsServer::wakeLoop() {
-  if (wake_ != INVALID_SOCKET) {
-    char byte = 0;
-    sendto(wake_, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&wakeAddress_), sizeof(wakeAddress_));
+bool wsServer::evictStalledHandshake() {
+  int oldest = -1;
+  for (int id = 0; id < kWsMaxClients; id++) {
+    const Client& client = clients_[id];
+    if (client.socket == INVALID_SOCKET || client.open || client.closingSince) continue;
+    if (Since(client.accepted) < limits_.evictPendingAfterMs) continue;
+    if (oldest < 0 || Since(client.accepted) > Since(clients_[oldest].accepted)) oldest = id;
   }
+  if (oldest < 0) return false;
+  disconnect(oldest, "Handshake pending while the table is full");
+  return true;
 }
 
 void wsServer::acceptClient() {
-  int id = 0;
-  while (id < kWsMaxClients && clients_[id].socket != INVALID_SOCKET) id++;
-  if (id == kWsMaxClients) return;
-  SOCKET socket = accept(listening_, nullptr, nullptr);
-  if (socket == INVALID_SOCKET) return;  // the connection went away again
-  BOOL keepAlive = TRUE;
-  setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keepAlive),
-             sizeof(keepAlive));
-  u_long nonBlocking = 1;
-  ioctlsocket(socket, FIONBIO, &nonBlocking);
-  {
-    SectionLock lock(&lock_);
-    clients_[id] = Client();
-    clients_[id].socket = socket;
+  // Every connection waiting in the backlog is taken now, so none waits for
+  // the next event.
+  for (int round = 0; round < 16; round++) {
+    ScopedSocket socket(accept(listening_.get(), nullptr, nullptr));
+    if (!socket) return;  // nothing more waiting
+    SetNonBlocking(socket.get());
+    int id = 0;
+    while (id < kWsMaxClients && clients_[id].socket != INVALID_SOCKET) id++;
+    if (id == kWsMaxClients && evictStalledHandshake()) {
+      id = 0;
+      while (id < kWsMaxClients && clients_[id].socket != INVALID_SOCKET) id++;
+    }
+    if (id == kWsMaxClients) {
+      // A full table still answers; the caller may try again later.
+      InterlockedIncrement(&refused_);
+      std::string reply = wsHttpErrorReply(503, "Service Unavailable", "Too many connections\r\n",
+                                           "Retry-After: 1\r\n");
+      ::send(socket.get(), reply.data(), int(reply.size()), 0);
+      shutdown(socket.get(), SD_SEND);
+      // What the client already sent is read away, so that the close does
+      // not reset the connection before the reply is read.
+      char drain[1024];
+      while (recv(socket.get(), drain, sizeof(drain), 0) > 0) {
+      }
+      trace("MESSAGE", -1, "connection refused: all slots taken");
+      continue;
+    }
+    BOOL keepAlive = TRUE;
+    setsockopt(socket.get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keepAlive),
+               sizeof(keepAlive));
+    BOOL noDelay = TRUE;
+    setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+               sizeof(noDelay));
+    {
+      SectionLock lock(lock_);
+      clients_[id] = Client();
+      clients_[id].socket = socket.release();
+      clients_[id].accepted = clients_[id].lastHeard = GetTickCount();
+    }
+    trace("MESSAGE", id, "new connection");
   }
-  trace("MESSAGE", id, "new connection");
 }
 
 void wsServer::readClient(int id) {
   Client& client = clients_[id];
-  char buffer[4096];
   bool closed = false;
-  // At most 64 KiB per wake-up so one busy client cannot hold the loop.
-  for (int round = 0; round < 16; round++) {
-    int received = recv(client.socket, buffer, sizeof(buffer), 0);
+  size_t taken = 0;
+  for (;;) {
+    // Room for what the frame being received still lacks (the buffer grows
+    // with the frame), at least one read step.
+    size_t have = client.input.size() - client.inputStart;
+    size_t want = kReadStep;
+    if (client.frameNeeded > have && client.frameNeeded - have > want) want = client.frameNeeded - have;
+    if (want > 0x7FFFFFFF) want = 0x7FFFFFFF;
+    size_t before = client.input.size();
+    client.input.resize(before + want);
+    int received = recv(client.socket, &client.input[before], int(want), 0);
+    client.input.resize(before + size_t(received > 0 ? received : 0));
     if (received > 0) {
-      client.input.append(buffer, size_t(received));
+      taken += size_t(received);
+      client.lastHeard = GetTickCount();
+      client.pinged = false;
+      if (taken >= kReadPerWakeUp && taken >= client.frameNeeded) break;
       continue;
     }
     if (received == 0 || WSAGetLastError() != WSAEWOULDBLOCK) closed = true;
     break;
   }
   // What came before a close is still handled (a close frame, say).
-  if (!client.input.empty() && !handleInput(id)) return;
-  if (closed) {
+  if (client.input.size() > client.inputStart && !handleInput(id)) return;
+  if (closed && client.socket != INVALID_SOCKET) {
     std::printf("Errno: %d\nClient %d quit. Status: 0\n", errno, id);
     disconnect(id, "Client Status is 0");
   }
@@ -223,67 +359,85 @@ void wsServer::readClient(int id) {
 bool wsServer::handleInput(int id) {
   Client& client = clients_[id];
   if (!client.open) {
-    size_t end = client.input.find("\r\n\r\n");
+    size_t end = client.input.find("\r\n\r\n", client.inputStart);
     if (end == std::string::npos || end + 4 > kWsMaxHandshakeSize) {
       if (end == std::string::npos && client.input.size() <= kWsMaxHandshakeSize) {
         return true;  // wait for the rest
       }
-      sendRaw(id, wsHttpErrorReply(431, "Request Header Fields Too Large",
-                                   "Request head too long\r\n"));
+      {
+        SectionLock lock(lock_);
+        queueBytes(id, wsHttpErrorReply(431, "Request Header Fields Too Large", "Request head too long\r\n"),
+                   false);
+        flushOutput(id);
+      }
       disconnect(id, "Handshake too long");
       return false;
     }
     trace("MESSAGE", id, "handshake");
     wsHandshake handshake(client.input.substr(0, end + 4));
-    client.input.erase(0, end + 4);
+    client.inputStart = end + 4;
     if (!handshake.parse()) {
       trace("MESSAGE", id, "handshake failed: " + handshake.error);
-      sendRaw(id, handshake.reply);
+      {
+        SectionLock lock(lock_);
+        queueBytes(id, handshake.reply, false);
+        flushOutput(id);
+      }
       disconnect(id, "Handshake failed");
       return false;
     }
-    if (!sendRaw(id, handshake.reply)) {
-      disconnect(id, "send failed");
-      return false;
-    }
     {
-      SectionLock lock(&lock_);
+      SectionLock lock(lock_);
+      if (!queueBytes(id, handshake.reply, false)) {
+        lock.Unlock();
+        disconnect(id, "send failed");
+        return false;
+      }
       client.open = true;
     }
     trace("MESSAGE", id, "handshake complete");
     if (hook_) hook_->OnConnect(id);
     if (client.socket == INVALID_SOCKET) return false;  // the hook disconnected it
   }
-  while (!client.input.empty()) {
-    wsFrame frame = wsDecodeFrame(client.input, maxMessage_);
+  while (client.inputStart < client.input.size()) {
+    wsFrame frame = wsDecodeFrame(client.input.data() + client.inputStart,
+                                  client.input.size() - client.inputStart, maxMessage_);
     if (frame.error) {
       trace("MESSAGE", id, "sent invalid hybi10 data!");
       fail(id, frame.error, frame.error == kWsCloseTooBig ? "message too big" : "invalid data");
       return false;
     }
-    if (frame.size == 0) return true;  // the rest of the frame is still on its way
-    client.input.erase(0, frame.size);
+    if (frame.size == 0) {
+      client.frameNeeded = frame.needed;  // the rest of the frame is still on its way
+      break;
+    }
+    client.frameNeeded = 0;
+    client.inputStart += frame.size;
     if (!handleFrame(id, frame)) return false;
+    if (client.closingSince) return false;
   }
+  // Handled bytes go in one move per read, not one per frame.
+  client.input.erase(0, client.inputStart);
+  client.inputStart = 0;
   return true;
 }
 
-bool wsServer::handleFrame(int id, const wsFrame& frame) {
+bool wsServer::handleFrame(int id, wsFrame& frame) {
   Client& client = clients_[id];
   switch (frame.opcode) {
-    case kWsOpPing:
-      if (!sendFrame(id, kWsOpPong, frame.payload)) {
-        disconnect(id, "send failed");
-        return false;
-      }
+    case kWsOpPing: {
+      SectionLock lock(lock_);
+      queueBytes(id, wsEncodeFrame(kWsOpPong, frame.payload.data(), frame.payload.size()), false);
       return true;
+    }
     case kWsOpPong:
       trace("MESSAGE", -1, "recieved a pong but never pinged?!");
       return true;
     case kWsOpClose: {
       trace("MESSAGE", id, "close connection");
-      // Echo the status code (or none); a one-byte body or a bad code is a protocol error.
-      std::string body;
+      // Echo the status code (or none). A one-byte body or a code that may
+      // not be sent is a protocol error; a reason that is not UTF-8 is
+      // invalid data.
       int status = kWsCloseNormal;
       if (frame.payload.size() == 1) {
         status = kWsCloseProtocolError;
@@ -291,14 +445,17 @@ bool wsServer::handleFrame(int id, const wsFrame& frame) {
         status = (uint8_t(frame.payload[0]) << 8) | uint8_t(frame.payload[1]);
         bool known = (status >= 1000 && status <= 1003) || (status >= 1007 && status <= 1011) ||
                      (status >= 3000 && status <= 4999);
-        if (!known || !wsIsValidUtf8(frame.payload.data() + 2, frame.payload.size() - 2)) {
+        if (!known) {
           status = kWsCloseProtocolError;
+        } else if (!wsIsValidUtf8(frame.payload.data() + 2, frame.payload.size() - 2)) {
+          status = kWsCloseInvalidData;
         }
       }
-      if (frame.payload.empty()) {
-        sendFrame(id, kWsOpClose, std::string());
-      } else {
-        sendRaw(id, wsEncodeCloseFrame(status, ""));
+      {
+        SectionLock lock(lock_);
+        queueBytes(id, frame.payload.empty() ? wsEncodeFrame(kWsOpClose, "", 0) : wsEncodeCloseFrame(status, ""),
+                   false);
+        flushOutput(id);
       }
       disconnect(id, "asked to close connection");
       return false;
@@ -322,10 +479,14 @@ bool wsServer::handleFrame(int id, const wsFrame& frame) {
     fail(id, kWsCloseTooBig, "message too big");
     return false;
   }
-  client.message += frame.payload;
-  if (!frame.fin) return true;
   std::string message;
-  message.swap(client.message);
+  if (client.message.empty() && frame.fin) {
+    message = std::move(frame.payload);
+  } else {
+    client.message += frame.payload;
+    if (!frame.fin) return true;
+    message.swap(client.message);
+  }
   int opcode = client.messageOpcode;
   client.messageOpcode = -1;
   if (opcode == kWsOpText) {
@@ -345,78 +506,125 @@ bool wsServer::handleFrame(int id, const wsFrame& frame) {
 void wsServer::disconnect(int id, const char* reason) {
   trace("MESSAGE", id, std::string("disconnected. Reason: ") + reason);
   {
-    SectionLock lock(&lock_);
+    SectionLock lock(lock_);
     Client& client = clients_[id];
     if (client.socket == INVALID_SOCKET) return;
-    closesocket(client.socket);
+    CloseOwnedSocket(client.socket);
     client = Client();
   }
   if (hook_) hook_->OnDisconnect(id);
 }
 
 void wsServer::fail(int id, int status, const char* reason) {
-  if (clients_[id].open) sendRaw(id, wsEncodeCloseFrame(status, reason));
-  disconnect(id, reason);
+  Client& client = clients_[id];
+  if (!client.open) {
+    disconnect(id, reason);
+    return;
+  }
+  {
+    SectionLock lock(lock_);
+    if (client.closingSince) return;
+    // Beyond the bound: the close frame must get out even to a client
+    // that is over it.
+    queueBytes(id, wsEncodeCloseFrame(status, reason), false);
+    client.closingSince = GetTickCount();
+    if (!client.closingSince) client.closingSince = 1;
+    flushOutput(id);
+  }
+  trace("MESSAGE", id, "closing with " + std::to_string(status) + ": " + reason);
+  if (hook_) hook_->OnClosing(id, status);
 }
 
-bool wsServer::sendRaw(int id, const std::string& bytes) {
-  if (id < 0 || id >= kWsMaxClients) return false;
-  SectionLock lock(&lock_);
-  SOCKET socket = clients_[id].socket;
-  if (socket == INVALID_SOCKET) return false;
-  size_t sent = 0;
-  DWORD started = GetTickCount();
-  while (sent < bytes.size()) {
-    size_t chunk = bytes.size() - sent;
-    if (chunk > 0x100000) chunk = 0x100000;
-    int n = ::send(socket, bytes.data() + sent, int(chunk), 0);
-    if (n > 0) {
-      sent += size_t(n);
-      continue;
+bool wsServer::queueBytes(int id, const std::string& bytes, bool bounded) {
+  Client& client = clients_[id];
+  if (client.socket == INVALID_SOCKET || client.dropSilently) return false;
+  if (bounded && (client.closingSince || client.dropStatus)) return false;
+  bool wasIdle = !hasOutput(client);
+  size_t offset = 0;
+  if (wasIdle) {
+    // Nothing queued: hand the socket what it takes now; it never waits.
+    while (offset < bytes.size()) {
+      size_t chunk = bytes.size() - offset;
+      if (chunk > 0x100000) chunk = 0x100000;
+      int n = ::send(client.socket, bytes.data() + offset, int(chunk), 0);
+      if (n > 0) {
+        offset += size_t(n);
+        continue;
+      }
+      if (WSAGetLastError() != WSAEWOULDBLOCK) {
+        client.dropSilently = true;
+        wakeLoop();
+        return false;
+      }
+      break;
     }
-    if (WSAGetLastError() != WSAEWOULDBLOCK || GetTickCount() - started > kSendWaitMilliseconds) {
-      // The loop sees the dead connection and disconnects it.
-      dropClient(id);
-      return false;
-    }
-    fd_set writeSet;
-    FD_ZERO(&writeSet);
-    FD_SET(socket, &writeSet);
-    timeval wait = {0, 100000};
-    select(0, nullptr, &writeSet, nullptr, &wait);
+    client.output.clear();
+    client.outputStart = 0;
   }
+  if (offset == bytes.size()) return true;
+  client.output.append(bytes, offset, std::string::npos);
+  if (bounded && client.output.size() - client.outputStart > limits_.maxQueued) {
+    client.dropStatus = kWsClosePolicyViolation;
+    client.dropReason = "client does not read: queue over its bound";
+  }
+  // The loop adds the socket to its write set on its next round.
+  if (wasIdle || client.dropStatus) wakeLoop();
   return true;
 }
 
+void wsServer::flushOutput(int id) {
+  Client& client = clients_[id];
+  while (hasOutput(client)) {
+    size_t chunk = client.output.size() - client.outputStart;
+    if (chunk > 0x100000) chunk = 0x100000;
+    int n = ::send(client.socket, client.output.data() + client.outputStart, int(chunk), 0);
+    if (n > 0) {
+      client.outputStart += size_t(n);
+      continue;
+    }
+    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+      client.dropSilently = true;
+      client.output.clear();
+      client.outputStart = 0;
+    }
+    break;
+  }
+  if (!hasOutput(client)) {
+    client.output.clear();
+    client.outputStart = 0;
+  } else if (client.outputStart > (1u << 20) && client.outputStart > client.output.size() / 2) {
+    client.output.erase(0, client.outputStart);
+    client.outputStart = 0;
+  }
+}
+
 bool wsServer::sendFrame(int id, int opcode, const std::string& payload) {
-  return sendRaw(id, wsEncodeFrame(opcode, payload.data(), payload.size()));
+  if (id < 0 || id >= kWsMaxClients) return false;
+  SectionLock lock(lock_);
+  if (!clients_[id].open) return false;
+  return queueBytes(id, wsEncodeFrame(opcode, payload.data(), payload.size()), true);
 }
 
-void wsServer::send(int id, std::string message) {
-  if (id < 0 || id >= kWsMaxClients) return;
-  SectionLock lock(&lock_);
-  if (clients_[id].open) sendFrame(id, kWsOpText, message);
-}
+void wsServer::send(int id, std::string message) { sendFrame(id, kWsOpText, message); }
 
-void wsServer::sendBinary(int id, std::string message) {
-  if (id < 0 || id >= kWsMaxClients) return;
-  SectionLock lock(&lock_);
-  if (clients_[id].open) sendFrame(id, kWsOpBinary, message);
-}
+void wsServer::sendBinary(int id, std::string message) { sendFrame(id, kWsOpBinary, message); }
 
 void wsServer::broadcast(std::string message) {
   std::string frame = wsEncodeFrame(kWsOpText, message.data(), message.size());
-  SectionLock lock(&lock_);
+  SectionLock lock(lock_);
   for (int id = 0; id < kWsMaxClients; id++) {
-    if (clients_[id].open) sendRaw(id, frame);
+    if (clients_[id].open) queueBytes(id, frame, true);
   }
 }
 
 void wsServer::disconnectClient(int id, int status, std::string reason) {
   if (id < 0 || id >= kWsMaxClients) return;
-  SectionLock lock(&lock_);
-  if (clients_[id].socket == INVALID_SOCKET) return;
-  if (clients_[id].open) sendRaw(id, wsEncodeCloseFrame(status, reason));
-  // The loop then disconnects it and reports OnDisconnect.
-  dropClient(id);
+  SectionLock lock(lock_);
+  Client& client = clients_[id];
+  if (client.socket == INVALID_SOCKET || client.closingSince) return;
+  // The loop sends the close frame (or just closes a client that never
+  // shook hands) and then reports OnDisconnect.
+  client.dropStatus = status ? status : kWsCloseNormal;
+  client.dropReason = reason;
+  wakeLoop();
 }

@@ -7,6 +7,17 @@
 // owner) until stop(). send(), sendBinary(), broadcast(), disconnectClient()
 // and stop() may be called from any thread, also from inside a hook call;
 // they take the server's lock, so the client table never changes under them.
+// They never wait for a client: bytes a socket does not take at once are
+// queued for that client and written by the loop as the socket drains. A
+// client whose queue passes its bound (it stopped reading) is closed with
+// 1008, so one slow reader never holds up the others.
+//
+// Time limits: a connection that has not completed its handshake within the
+// handshake time-out is closed; an open connection that has sent nothing for
+// half the idle time-out is pinged, and closed (1001) when it stays silent
+// for the whole time-out. When all slots are taken a new connection evicts
+// the oldest one still in its handshake (if it has waited a little), or is
+// answered 503 and closed.
 //
 // A trace of what the server does goes to standard output.
 #pragma once
@@ -16,6 +27,9 @@
 
 #include <cstdint>
 #include <string>
+
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 
 class wsServerInterface;
 
@@ -44,6 +58,9 @@ class wsHookInterface {
   virtual void OnMessage(int id, std::string message) = 0;
   // A complete binary message; ignored unless a hook wants it.
   virtual void OnBinaryMessage(int id, std::string message) {}
+  // The server has begun to close the client with the status (a close frame
+  // is on its way); OnDisconnect follows once the socket is closed.
+  virtual void OnClosing(int id, int status) {}
 };
 
 class wsServerInterface {
@@ -63,6 +80,21 @@ class wsServerInterface {
 
 constexpr int kWsMaxClients = 50;
 constexpr uint32_t kWsDefaultMaxMessage = 16 * 1024 * 1024;
+constexpr int kWsClosePolicyViolation = 1008;
+
+// Limits of a server; set them before run().
+struct wsServerLimits {
+  // Bytes queued for one client beyond what its socket took; over it the
+  // client is closed with 1008.
+  size_t maxQueued = 32 * 1024 * 1024;
+  DWORD handshakeTimeoutMs = 10000;
+  DWORD idleTimeoutMs = 120000;  // 0: no idle time-out
+  // A connection still in its handshake for this long may be evicted for a
+  // new one when the table is full.
+  DWORD evictPendingAfterMs = 500;
+  // How long a closing client may take to drain its close frame.
+  DWORD closeLingerMs = 2000;
+};
 
 class wsServer : public wsServerInterface {
  public:
@@ -93,42 +125,68 @@ class wsServer : public wsServerInterface {
   int boundPort() const { return boundPort_; }
   // Clients accepted and not yet gone (handshake done or not).
   int clientCount();
+  // Before run() only.
+  void setLimits(const wsServerLimits& limits) { limits_ = limits; }
+  // Connections answered 503 because the table was full.
+  int refusedCount() const { return refused_; }
 
  private:
   struct Client {
     SOCKET socket = INVALID_SOCKET;
-    bool open = false;      // handshake completed
-    std::string input;      // bytes received and not yet handled
-    std::string message;    // fragments of the message being assembled
-    int messageOpcode = -1; // opcode of that message, -1 when none
-    bool dropped = false;   // another thread gave it up; the loop disconnects it
+    bool open = false;       // handshake completed
+    std::string input;       // bytes received; those before inputStart are handled
+    size_t inputStart = 0;
+    size_t frameNeeded = 0;  // size of the frame being received, once its header is in
+    std::string message;     // fragments of the message being assembled
+    int messageOpcode = -1;  // opcode of that message, -1 when none
+    std::string output;      // queued bytes; those before outputStart are sent
+    size_t outputStart = 0;
+    int dropStatus = 0;      // another thread asked to close it with this status
+    std::string dropReason;
+    bool dropSilently = false;  // the socket failed: close without a close frame
+    DWORD closingSince = 0;  // nonzero: a close frame is queued; no more reading
+    DWORD accepted = 0;      // tick of the accept
+    DWORD lastHeard = 0;     // tick of the last bytes received
+    bool pinged = false;     // a keep-alive ping is out since lastHeard
   };
 
   void acceptClient();
+  // Makes room in a full table; false when there is none.
+  bool evictStalledHandshake();
   void readClient(int id);
   // Handles what the client's input holds; false when the client was disconnected.
   bool handleInput(int id);
-  bool handleFrame(int id, const struct wsFrame& frame);
+  bool handleFrame(int id, struct wsFrame& frame);  // may take the payload
   void disconnect(int id, const char* reason);
-  // Sends a close frame and disconnects.
+  // Queues a close frame with the status and lets the client drain it.
   void fail(int id, int status, const char* reason);
-  // Writes all bytes; false when the socket failed (the caller disconnects).
-  bool sendRaw(int id, const std::string& bytes);
+  // Under the lock: queues bytes for the client (sending what the socket
+  // takes at once). False when the client is gone or closing. With
+  // bounded, a queue over the bound marks the client for a 1008 close.
+  bool queueBytes(int id, const std::string& bytes, bool bounded);
   bool sendFrame(int id, int opcode, const std::string& payload);
+  // Under the lock: writes queued bytes until the socket would block.
+  void flushOutput(int id);
+  bool hasOutput(const Client& client) const { return client.outputStart < client.output.size(); }
+  // Time-outs, keep-alive pings, closes asked by other threads, drained closes.
+  void serviceClients();
+  DWORD selectTimeout() const;
+  // Gives closing clients a bounded time to drain, then closes them all.
+  void drainAndCloseAll();
   void trace(const char* kind, int id, const std::string& text);
-  // Under the lock: marks the client dropped, shuts its socket and wakes the loop.
-  void dropClient(int id);
   void wakeLoop();
 
   volatile LONG running_ = 0;  // set once listening, cleared by stop()
   volatile LONG failed_ = 0;
   wsHookInterface* hook_;
-  SOCKET listening_ = INVALID_SOCKET;
-  SOCKET wake_ = INVALID_SOCKET;  // loopback UDP socket; stop() sends it a byte
+  ScopedSocket listening_;
+  ScopedSocket wake_;  // loopback UDP socket; stop() and queued sends send it a byte
   sockaddr_in wakeAddress_ = {};
   Client clients_[kWsMaxClients];
   uint32_t maxMessage_;
+  wsServerLimits limits_;
   int boundPort_ = 0;
+  volatile LONG refused_ = 0;
   bool winsockStarted_ = false;
-  CRITICAL_SECTION lock_;
+  CriticalSection lock_;
 };

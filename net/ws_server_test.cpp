@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "net/loopback_test_util.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "net/ws_protocol.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
@@ -20,8 +24,6 @@ namespace {
 // every binary message with itself, greets each client with "welcome".
 class RecordingHook : public wsHookInterface {
  public:
-  RecordingHook() { InitializeCriticalSection(&section_); }
-  ~RecordingHook() override { DeleteCriticalSection(&section_); }
 
   void OnServerStartup(wsServerInterface* server) override {
     server_ = server;
@@ -37,6 +39,7 @@ class RecordingHook : public wsHookInterface {
   }
   void OnDisconnect(int id) override { Record("disconnect"); }
   void OnMessage(int id, std::string message) override {
+    if (message == "stall-me") InterlockedExchange(&stalledId, id);
     Record("text " + message);
     server_->send(id, "echo:" + message);
   }
@@ -46,23 +49,25 @@ class RecordingHook : public wsHookInterface {
   }
 
   int Count(const std::string& event) {
-    SectionLock lock(&section_);
+    SectionLock lock(section_);
     int n = 0;
     for (const std::string& e : events_) n += e == event;
     return n;
   }
   bool Has(const std::string& event) { return Count(event) > 0; }
+  void OnClosing(int id, int status) override { Record("closing " + std::to_string(status)); }
+  volatile LONG stalledId = -1;
 
   int broadcastAt = 0;
   int stopAt = 0;
 
  private:
   void Record(const std::string& event) {
-    SectionLock lock(&section_);
+    SectionLock lock(section_);
     events_.push_back(event);
   }
 
-  CRITICAL_SECTION section_;
+  CriticalSection section_;
   std::vector<std::string> events_;
   wsServerInterface* server_ = nullptr;
   volatile LONG connects_ = 0;
@@ -79,6 +84,7 @@ class WsServerTest : public ::testing::Test {
  protected:
   void Start(uint32_t maxMessage = kWsDefaultMaxMessage) {
     server_ = std::make_unique<wsServer>(&hook_, 0, maxMessage, htonl(INADDR_LOOPBACK));
+    server_->setLimits(limits_);
     ASSERT_FALSE(server_->failed());
     ASSERT_GT(server_->boundPort(), 0);
     thread_ = CreateThread(nullptr, 0, RunServer, server_.get(), 0, nullptr);
@@ -112,6 +118,7 @@ class WsServerTest : public ::testing::Test {
   }
 
   RecordingHook hook_;
+  wsServerLimits limits_;
   std::unique_ptr<wsServer> server_;
   HANDLE thread_ = nullptr;
 };
@@ -218,8 +225,7 @@ SOCKET ConnectTo(int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(u_short(port));
   if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    closesocket(s);
-    return INVALID_SOCKET;
+    CloseOwnedSocket(s);
   }
   return s;
 }
@@ -234,41 +240,284 @@ bool Eventually(Condition condition) {
   return condition();
 }
 
-TEST_F(WsServerTest, FiftyFirstClientWaitsForAFreeSlot) {
+// Reads what the server sends until it closes (or ten seconds pass).
+std::string ReadToEnd(SOCKET s) {
+  DWORD timeout = 10000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+  std::string answer;
+  char buffer[65536];
+  int n;
+  while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, size_t(n));
+  return answer;
+}
+
+// Opens a connection and completes the handshake; the bytes after the 101
+// reply (a greeting frame, say) go to *rest.
+ScopedSocket OpenClient(int port, std::string* rest = nullptr) {
+  ScopedSocket s(ConnectTo(port));
+  if (!s) return s;
+  const char request[] =
+      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  send(s.get(), request, int(sizeof(request) - 1), 0);
+  std::string answer;
+  char c;
+  while (answer.find("\r\n\r\n") == std::string::npos && recv(s.get(), &c, 1, 0) == 1) answer.push_back(c);
+  if (answer.compare(0, 12, "HTTP/1.1 101") != 0) s.reset();
+  if (rest) rest->clear();
+  return s;
+}
+
+// The frames of a byte stream from the server (unmasked).
+std::vector<wsFrame> FramesOf(const std::string& bytes) {
+  std::vector<wsFrame> frames;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    wsFrame frame = wsDecodeFrame(bytes.data() + at, bytes.size() - at, 1u << 30, false);
+    if (frame.size == 0) break;
+    at += frame.size;
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+int CloseStatusOf(const wsFrame& frame) {
+  if (frame.opcode != kWsOpClose || frame.payload.size() < 2) return -1;
+  return (uint8_t(frame.payload[0]) << 8) | uint8_t(frame.payload[1]);
+}
+
+// A full table still answers: while the connections in it are young, a
+// newcomer gets 503 and is closed.
+TEST_F(WsServerTest, FullTableAnswers503) {
+  limits_.evictPendingAfterMs = 60000;
   Start();
-  std::vector<SOCKET> sockets;
+  std::vector<ScopedSocket> sockets;
   for (int i = 0; i < kWsMaxClients; i++) {
-    sockets.push_back(ConnectTo(server_->boundPort()));
-    ASSERT_NE(sockets.back(), INVALID_SOCKET);
+    sockets.emplace_back(ConnectTo(server_->boundPort()));
+    ASSERT_TRUE(sockets.back());
   }
   ASSERT_TRUE(Eventually([&] { return server_->clientCount() == kWsMaxClients; }));
-  SOCKET extra = ConnectTo(server_->boundPort());  // waits in the listen backlog
-  ASSERT_NE(extra, INVALID_SOCKET);
-  Sleep(100);
+  ScopedSocket extra(ConnectTo(server_->boundPort()));
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(ReadToEnd(extra.get()).compare(0, 33, "HTTP/1.1 503 Service Unavailable\r"), 0);
+  EXPECT_EQ(server_->refusedCount(), 1);
+  EXPECT_EQ(hook_.Count("disconnect"), 0);
+}
+
+// A connection still in its handshake after a while gives its slot to a
+// newcomer when the table is full.
+TEST_F(WsServerTest, StalledHandshakeGivesWayInAFullTable) {
+  limits_.evictPendingAfterMs = 200;
+  Start();
+  std::vector<ScopedSocket> sockets;
+  for (int i = 0; i < kWsMaxClients; i++) {
+    sockets.emplace_back(ConnectTo(server_->boundPort()));
+    ASSERT_TRUE(sockets.back());
+  }
+  ASSERT_TRUE(Eventually([&] { return server_->clientCount() == kWsMaxClients; }));
+  Sleep(300);
+  ScopedSocket late = OpenClient(server_->boundPort());
+  EXPECT_TRUE(late);
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("connect") == 1; }));
+  EXPECT_EQ(hook_.Count("disconnect"), 1);
   EXPECT_EQ(server_->clientCount(), kWsMaxClients);
-  closesocket(sockets[7]);
-  sockets[7] = extra;
-  // The slot of the closed client goes to the waiting connection.
-  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
-  EXPECT_TRUE(Eventually([&] { return server_->clientCount() == kWsMaxClients; }));
-  for (SOCKET s : sockets) closesocket(s);
+  EXPECT_EQ(server_->refusedCount(), 0);
+  sockets.clear();
+  EXPECT_TRUE(Eventually([&] { return server_->clientCount() == 1; }));
+}
+
+TEST_F(WsServerTest, FullTableOfOpenClientsAnswers503) {
+  Start();
+  std::vector<ScopedSocket> sockets;
+  for (int i = 0; i < kWsMaxClients; i++) {
+    sockets.push_back(OpenClient(server_->boundPort()));
+    ASSERT_TRUE(sockets.back()) << i;
+  }
+  ScopedSocket extra(ConnectTo(server_->boundPort()));
+  ASSERT_TRUE(extra);
+  const char request[] = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  send(extra.get(), request, int(sizeof(request) - 1), 0);
+  std::string answer = ReadToEnd(extra.get());
+  EXPECT_EQ(answer.compare(0, 33, "HTTP/1.1 503 Service Unavailable\r"), 0) << answer;
+  EXPECT_EQ(hook_.Count("connect"), kWsMaxClients);
+}
+
+// Fifty connections that never say anything do not keep a real client out.
+TEST_F(WsServerTest, SilentConnectionsDoNotLockOutARealClient) {
+  limits_.handshakeTimeoutMs = 2000;
+  Start();
+  std::vector<ScopedSocket> sockets;
+  for (int i = 0; i < kWsMaxClients; i++) sockets.emplace_back(ConnectTo(server_->boundPort()));
+  ASSERT_TRUE(Eventually([&] { return server_->clientCount() == kWsMaxClients; }));
+  Sleep(600);
+  std::string out = RunClient("ws-text-binary-echo.js");
+  EXPECT_NE(out.find("text:echo:ol\xC3\xA1 mundo\n"), std::string::npos) << out;
+  // And the silent ones are closed once their handshake time is up.
   EXPECT_TRUE(Eventually([&] { return server_->clientCount() == 0; }));
-  // None of them shook hands: disconnects without connects.
+  for (ScopedSocket& s : sockets) EXPECT_EQ(ReadToEnd(s.get()), "");
+}
+
+TEST_F(WsServerTest, HandshakeTimeOutClosesASilentConnection) {
+  limits_.handshakeTimeoutMs = 300;
+  Start();
+  ScopedSocket s(ConnectTo(server_->boundPort()));
+  ASSERT_TRUE(s);
+  send(s.get(), "GET / HTTP/1.1\r\n", 16, 0);  // and never the rest
+  DWORD started = GetTickCount();
+  EXPECT_EQ(ReadToEnd(s.get()), "");
+  DWORD took = GetTickCount() - started;
+  EXPECT_GE(took, 250u);
+  EXPECT_LT(took, 3000u);
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
   EXPECT_EQ(hook_.Count("connect"), 0);
-  EXPECT_EQ(hook_.Count("disconnect"), kWsMaxClients + 1);
+}
+
+// A silent open client is pinged at half the idle time and closed with
+// 1001 at the end of it; one that answers the ping stays.
+TEST_F(WsServerTest, IdleClientsArePingedThenClosed) {
+  limits_.idleTimeoutMs = 600;
+  Start();
+  ScopedSocket silent = OpenClient(server_->boundPort());
+  ASSERT_TRUE(silent);
+  ScopedSocket lively = OpenClient(server_->boundPort());
+  ASSERT_TRUE(lively);
+  // The lively client answers each ping with a pong.
+  DWORD timeout = 100;
+  setsockopt(lively.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+  std::string livelyBytes;
+  DWORD started = GetTickCount();
+  size_t pongs = 0;
+  while (GetTickCount() - started < 1500) {
+    char buffer[256];
+    int n = recv(lively.get(), buffer, sizeof(buffer), 0);
+    if (n > 0) livelyBytes.append(buffer, size_t(n));
+    size_t pings = 0;
+    for (const wsFrame& f : FramesOf(livelyBytes)) pings += f.opcode == kWsOpPing;
+    for (; pongs < pings; pongs++) {
+      std::string pong = wsEncodeFrame(kWsOpPong, "keep-alive", 10, true, 0x11223344);
+      send(lively.get(), pong.data(), int(pong.size()), 0);
+    }
+  }
+  std::vector<wsFrame> frames = FramesOf(ReadToEnd(silent.get()));
+  ASSERT_GE(frames.size(), 3u);
+  EXPECT_EQ(frames[0].payload, "welcome");
+  EXPECT_EQ(frames[1].opcode, kWsOpPing);
+  EXPECT_EQ(CloseStatusOf(frames.back()), kWsCloseGoingAway);
+  EXPECT_GE(pongs, 1u);
+  EXPECT_EQ(hook_.Count("disconnect"), 1);
+  EXPECT_EQ(server_->clientCount(), 1);
+}
+
+struct FloodArgs {
+  wsServer* server;
+  RecordingHook* hook;
+  int id;
+  int sent = 0;
+};
+
+// Sends 64 KiB messages to one client from another thread until the server
+// starts closing it or 2000 have gone; sends never wait.
+DWORD WINAPI Flood(void* argument) {
+  FloodArgs* args = static_cast<FloodArgs*>(argument);
+  std::string big(65536, 'f');
+  for (; args->sent < 2000 && !args->hook->Has("closing 1008"); args->sent++) {
+    args->server->send(args->id, big);
+  }
+  return 0;
+}
+
+// Fifty clients, one of which never reads while it is sent more than it can
+// take: the others still get their echoes at once, and the stalled one is
+// closed with 1008.
+TEST_F(WsServerTest, ClientThatStopsReadingDoesNotHoldUpTheOthers) {
+  limits_.maxQueued = 4 * 1024 * 1024;
+  Start();
+  HANDLE flood = nullptr;
+  FloodArgs args{server_.get(), &hook_, -1};
+  struct Starter {
+    static DWORD WINAPI Run(void* self) {
+      auto* t = static_cast<std::pair<FloodArgs*, HANDLE*>*>(self);
+      while (t->first->hook->stalledId < 0) Sleep(1);
+      t->first->id = t->first->hook->stalledId;
+      return Flood(t->first);
+    }
+  };
+  std::pair<FloodArgs*, HANDLE*> starter(&args, &flood);
+  flood = CreateThread(nullptr, 0, Starter::Run, &starter, 0, nullptr);
+  std::string out = RunClient("ws-one-client-never-reads.js", std::to_string(kWsMaxClients - 1));
+  hook_.stalledId = 0;  // lets the flood thread end if the client never asked
+  WaitForSingleObject(flood, 20000);
+  CloseHandle(flood);
+  EXPECT_NE(out.find("all:49\n"), std::string::npos) << out;
+  size_t at = out.find("slowest:");
+  ASSERT_NE(at, std::string::npos) << out;
+  int slowest = std::atoi(out.c_str() + at + 8);
+  std::printf("slowest echo with a stalled client: %d ms (%d floods sent)\n", slowest, args.sent);
+  // Well under 100 ms on a quiet machine; the bound leaves room for a loaded
+  // test machine, while a stalled send would hold the others for seconds.
+  EXPECT_LT(slowest, 500) << out;
+  EXPECT_TRUE(Eventually([&] { return hook_.Has("closing 1008"); }));
+}
+
+// The close frame reaches a client that was over its queue once it reads again.
+TEST_F(WsServerTest, ClientOverItsQueueIsClosedWith1008) {
+  limits_.maxQueued = 256 * 1024;
+  Start();
+  ScopedSocket s = OpenClient(server_->boundPort());
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(Eventually([&] { return hook_.Count("connect") == 1; }));
+  std::string big(65536, 'q');
+  DWORD started = GetTickCount();
+  for (int i = 0; i < 500 && !hook_.Has("closing 1008"); i++) server_->send(0, big);
+  EXPECT_LT(GetTickCount() - started, 2000u);  // no send waited for the client
+  ASSERT_TRUE(Eventually([&] { return hook_.Has("closing 1008"); }));
+  std::vector<wsFrame> frames = FramesOf(ReadToEnd(s.get()));
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(CloseStatusOf(frames.back()), kWsClosePolicyViolation);
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
+}
+
+TEST_F(WsServerTest, LargeMessagesBothWays) {
+  Start(8 * 1024 * 1024);
+  std::string out = RunClient("ws-large-echo.js", "65536 1000000 4194304 3");
+  EXPECT_NE(out.find("echo:65536:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("echo:1000000:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("echo:4194304:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("echo:3:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("close:1000\n"), std::string::npos) << out;
+}
+
+// Frames a client may not send close the connection with the status named.
+TEST_F(WsServerTest, BadFramesCloseWithTheirStatus) {
+  struct Case {
+    std::string frame;
+    int status;
+  } cases[] = {
+      {wsEncodeFrame(3, "x", 1, true, 0x01020304), kWsCloseProtocolError},   // reserved data opcode
+      {wsEncodeFrame(11, "", 0, true, 0x01020304), kWsCloseProtocolError},   // reserved control opcode
+      {wsEncodeFrame(kWsOpClose, "\x03\xE8\xC3\x28", 4, true, 0x01020304), kWsCloseInvalidData},
+      {wsEncodeFrame(kWsOpClose, "\x03\xEC", 2, true, 0x01020304), kWsCloseProtocolError},  // 1004
+      {wsEncodeFrame(kWsOpText, "\xFF", 1, true, 0x01020304), kWsCloseInvalidData},
+      {wsEncodeFrame(kWsOpClose, "\x0F\xA1ok", 4, true, 0x01020304), 4001},
+  };
+  Start();
+  for (const Case& c : cases) {
+    ScopedSocket s = OpenClient(server_->boundPort());
+    ASSERT_TRUE(s);
+    send(s.get(), c.frame.data(), int(c.frame.size()), 0);
+    std::vector<wsFrame> frames = FramesOf(ReadToEnd(s.get()));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(CloseStatusOf(frames.back()), c.status);
+  }
 }
 
 TEST_F(WsServerTest, RequestThatIsNeitherHandshakeNorFrameIsRefused) {
   Start();
-  SOCKET s = ConnectTo(server_->boundPort());
-  ASSERT_NE(s, INVALID_SOCKET);
+  ScopedSocket s(ConnectTo(server_->boundPort()));
+  ASSERT_TRUE(s);
   const char junk[] = "\x83\x00 this is not HTTP\r\n\r\n";
-  send(s, junk, int(sizeof(junk) - 1), 0);
-  std::string answer;
-  char buffer[512];
-  int n;
-  while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, size_t(n));
-  closesocket(s);
+  send(s.get(), junk, int(sizeof(junk) - 1), 0);
+  std::string answer = ReadToEnd(s.get());
   EXPECT_EQ(answer.compare(0, 32, "HTTP/1.1 405 Method Not Allowed\r"), 0) << answer;
   EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
 }
