@@ -28,9 +28,7 @@ std::string SkipBlanks(const std::string& text) {
 
 }  // namespace
 
-int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target) {
-  std::string value;
-  if (!SIPFindHeader(text, name, &value)) return 1;
+int SIPParseNameAddrValue(std::string value, SIPNameAddr* target) {
   memset(target, 0, sizeof(*target));
   std::string nameAddr;
   SIPSplitNameAddr(&nameAddr, &value);
@@ -44,6 +42,12 @@ int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* targ
   target->expires = found ? SIPToInt(expires) : 0;
   SIPCopyField(target->otherParams, SIPRemainingParams(params, ';'));
   return 1;
+}
+
+int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target) {
+  std::string value;
+  if (!SIPFindHeader(text, name, &value)) return 1;
+  return SIPParseNameAddrValue(std::move(value), target);
 }
 
 void SIPParseViaValue(const std::string& text, SIPViaEntry* entry) {
@@ -84,13 +88,19 @@ bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
   return true;
 }
 
+int SIPParseViaValues(const std::string* values, int n, SIPMessageFields* fields) {
+  if (n == 0) return 1;
+  for (int i = 0; i < kSIPMaxVias; ++i) {
+    if (fields->vias[i].filled) memset(&fields->vias[i], 0, sizeof(SIPViaEntry));
+  }
+  for (int i = 0; i < n && i < kSIPMaxVias; ++i) SIPParseViaValue(values[i], &fields->vias[i]);
+  return 1;
+}
+
 int SIPParseVia(const char* text, SIPMessageFields* fields) {
   std::string values[kSIPMaxVias];
   int n = SIPFindHeaderValues(text, "Via", values, kSIPMaxVias);
-  if (n == 0) return 1;
-  for (int i = 0; i < kSIPMaxVias; ++i) memset(&fields->vias[i], 0, sizeof(SIPViaEntry));
-  for (int i = 0; i < n; ++i) SIPParseViaValue(values[i], &fields->vias[i]);
-  return 1;
+  return SIPParseViaValues(values, n, fields);
 }
 
 int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* fields,
@@ -99,8 +109,13 @@ int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* f
   constexpr int kMaxLines = 64;
   std::string values[kMaxLines];
   int n = SIPFindHeaderValues(text, name, values, kMaxLines);
+  return SIPParseRouteValues(values, n, SIPEqualsNoCase(name, "Route"), fields, listenerAddress,
+                             listenerPort);
+}
+
+int SIPParseRouteValues(const std::string* values, int n, bool isRoute, SIPMessageFields* fields,
+                        const char* listenerAddress, int listenerPort) {
   if (n == 0) return 1;
-  bool isRoute = SIPEqualsNoCase(name, "Route");
   for (int i = 0; i < kSIPMaxRoutes; ++i) memset(&fields->routes[i], 0, sizeof(SIPRouteEntry));
   int slot = 0;
   for (int i = 0; i < n && slot < kSIPMaxRoutes; ++i) {
@@ -122,10 +137,8 @@ int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* f
   return 1;
 }
 
-int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,
-                      const char* userName, const char* password) {
-  std::string value;
-  if (!SIPFindHeader(text, name, &value)) return 1;
+int SIPParseChallengeValue(std::string value, SIPMessageFields* fields, const char* userName,
+                           const char* password) {
   SIPChallenge* c = &fields->challenge;
   SecureZeroMemory(c, sizeof(*c));
   std::string scheme = CutToken(&value, " \t");
@@ -146,9 +159,14 @@ int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fiel
   return 1;
 }
 
-int SIPParseCSeq(const char* text, SIPMessageFields* fields) {
+int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,
+                      const char* userName, const char* password) {
   std::string value;
-  if (!SIPFindHeader(text, "CSeq", &value)) return 1;
+  if (!SIPFindHeader(text, name, &value)) return 1;
+  return SIPParseChallengeValue(std::move(value), fields, userName, password);
+}
+
+int SIPParseCSeqValue(std::string value, SIPMessageFields* fields) {
   fields->cseqNumber = SIPToInt(value);
   size_t digits = value.find_first_not_of("0123456789");
   std::string method = digits == std::string::npos ? std::string() : SIPTrimmed(value.substr(digits));
@@ -156,24 +174,35 @@ int SIPParseCSeq(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
+int SIPParseCSeq(const char* text, SIPMessageFields* fields) {
+  std::string value;
+  if (!SIPFindHeader(text, "CSeq", &value)) return 1;
+  return SIPParseCSeqValue(std::move(value), fields);
+}
+
+int SIPParseCallIDValue(std::string value, SIPMessageFields* fields) {
+  SIPCopyField(fields->callID, value);
+  return 1;
+}
+
 int SIPParseCallID(const char* text, SIPMessageFields* fields) {
   std::string value;
   if (!SIPFindHeader(text, "Call-ID", &value)) return 0;
-  SIPCopyField(fields->callID, value);
+  return SIPParseCallIDValue(std::move(value), fields);
+}
+
+int SIPParseExpiresValue(std::string value, SIPMessageFields* fields) {
+  SIPCopyField(fields->expires, SIPTrimmed(value.substr(0, value.find(';'))));
   return 1;
 }
 
 int SIPParseExpires(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (SIPFindHeader(text, "Expires", &value)) {
-    SIPCopyField(fields->expires, SIPTrimmed(value.substr(0, value.find(';'))));
-  }
+  if (SIPFindHeader(text, "Expires", &value)) SIPParseExpiresValue(std::move(value), fields);
   return 1;
 }
 
-int SIPParseEvent(const char* text, SIPMessageFields* fields) {
-  std::string value;
-  if (!SIPFindHeader(text, "Event", &value)) return 1;
+int SIPParseEventValue(std::string value, SIPMessageFields* fields) {
   fields->eventPackage[0] = fields->eventID[0] = 0;
   size_t semi = value.find(';');
   SIPCopyField(fields->eventPackage, SIPTrimmed(value.substr(0, semi)));
@@ -184,9 +213,13 @@ int SIPParseEvent(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
+int SIPParseEvent(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Subscription-State", &value)) return 1;
+  if (!SIPFindHeader(text, "Event", &value)) return 1;
+  return SIPParseEventValue(std::move(value), fields);
+}
+
+int SIPParseSubscriptionStateValue(std::string value, SIPMessageFields* fields) {
   size_t semi = value.find(';');
   SIPCopyField(fields->subscriptionState, SIPTrimmed(value.substr(0, semi)));
   std::vector<SIPParam> params =
@@ -197,9 +230,13 @@ int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReason(const char* text, SIPMessageFields* fields) {
+int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Reason", &value)) return 1;
+  if (!SIPFindHeader(text, "Subscription-State", &value)) return 1;
+  return SIPParseSubscriptionStateValue(std::move(value), fields);
+}
+
+int SIPParseReasonValue(std::string value, SIPMessageFields* fields) {
   size_t semi = SIPFindOutsideQuotes(value, ";");
   SIPCopyField(fields->reasonProtocol, SIPUnquoted(value.substr(0, semi)));
   std::vector<SIPParam> params =
@@ -209,9 +246,13 @@ int SIPParseReason(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
+int SIPParseReason(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Refer-To", &value)) return 1;
+  if (!SIPFindHeader(text, "Reason", &value)) return 1;
+  return SIPParseReasonValue(std::move(value), fields);
+}
+
+int SIPParseReferToValue(std::string value, SIPMessageFields* fields) {
   std::string nameAddr;
   SIPSplitNameAddr(&nameAddr, &value);
   SIPParseNameAddr(&fields->referTo, nameAddr.c_str());
@@ -219,9 +260,13 @@ int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
+int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Referred-By", &value)) return 1;
+  if (!SIPFindHeader(text, "Refer-To", &value)) return 1;
+  return SIPParseReferToValue(std::move(value), fields);
+}
+
+int SIPParseReferredByValue(std::string value, SIPMessageFields* fields) {
   std::string nameAddr;
   SIPSplitNameAddr(&nameAddr, &value);
   SIPParseNameAddr(&fields->referredBy, nameAddr.c_str());
@@ -231,9 +276,13 @@ int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReplaces(const char* text, SIPReplaces* target) {
+int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Replaces", &value)) return 1;
+  if (!SIPFindHeader(text, "Referred-By", &value)) return 1;
+  return SIPParseReferredByValue(std::move(value), fields);
+}
+
+int SIPParseReplacesValue(std::string value, SIPReplaces* target) {
   memset(target, 0, sizeof(*target));
   size_t semi = value.find(';');
   SIPCopyField(target->callID, SIPTrimmed(value.substr(0, semi)));
@@ -246,6 +295,12 @@ int SIPParseReplaces(const char* text, SIPReplaces* target) {
   target->earlyOnly = found ? 1 : 0;
   SIPCopyField(target->otherParams, SIPRemainingParams(params, ';'));
   return 1;
+}
+
+int SIPParseReplaces(const char* text, SIPReplaces* target) {
+  std::string value;
+  if (!SIPFindHeader(text, "Replaces", &value)) return 1;
+  return SIPParseReplacesValue(std::move(value), target);
 }
 
 int SIPParseContentHeaders(const char* text, SIPMessageFields* fields) {

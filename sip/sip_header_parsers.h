@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sip/sip_uri.h"
 
@@ -52,8 +53,8 @@ struct SIPChallenge {
   char userName[129];
   char password[129];
   char headerName[65];  // "Authorization" or "Proxy-Authorization"
-  char nonce[65];
-  char opaque[65];
+  char nonce[1025];  // servers send long nonces; up to 1,024 characters are kept
+  char opaque[1025];
   char stale[65];
   char algorithm[65];
   char qop[65];
@@ -103,3 +104,22 @@ int SIPParseReferTo(const char* text, SIPMessageFields* fields);
 int SIPParseReferredBy(const char* text, SIPMessageFields* fields);
 int SIPParseReplaces(const char* text, SIPReplaces* target);
 int SIPParseContentHeaders(const char* text, SIPMessageFields* fields);
+
+// The same parsers fed with a header's value (or the values of its lines,
+// top first) that the caller has already found, as SIPCreateParsed does
+// from the one pass of the normaliser.
+int SIPParseNameAddrValue(std::string value, SIPNameAddr* target);
+int SIPParseViaValues(const std::string* values, int count, SIPMessageFields* fields);
+int SIPParseRouteValues(const std::string* values, int count, bool isRoute,
+                        SIPMessageFields* fields, const char* listenerAddress, int listenerPort);
+int SIPParseChallengeValue(std::string value, SIPMessageFields* fields, const char* userName,
+                           const char* password);
+int SIPParseCSeqValue(std::string value, SIPMessageFields* fields);
+int SIPParseCallIDValue(std::string value, SIPMessageFields* fields);
+int SIPParseEventValue(std::string value, SIPMessageFields* fields);
+int SIPParseSubscriptionStateValue(std::string value, SIPMessageFields* fields);
+int SIPParseExpiresValue(std::string value, SIPMessageFields* fields);
+int SIPParseReasonValue(std::string value, SIPMessageFields* fields);
+int SIPParseReferToValue(std::string value, SIPMessageFields* fields);
+int SIPParseReferredByValue(std::string value, SIPMessageFields* fields);
+int SIPParseReplacesValue(std::string value, SIPReplaces* target);

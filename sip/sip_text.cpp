@@ -3,9 +3,13 @@
 #include <climits>
 
 namespace {
+thread_local int gFieldCuts = 0;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 }  // namespace
+
+void SIPNoteFieldCut() { ++gFieldCuts; }
+int SIPFieldCutCount() { return gFieldCuts; }
 
 std::string SIPTrimmed(const std::string& text) {
   size_t b = 0, e = text.size();

@@ -52,7 +52,10 @@ void SIPSplitNameAddr(std::string* out, std::string* value) {
     *out = text.substr(0, semi);
     rest = semi == std::string::npos ? std::string() : text.substr(semi);
   }
-  if (out->size() > 260) out->resize(260);
+  if (out->size() > 260) {
+    out->resize(260);
+    SIPNoteFieldCut();
+  }
   rest = SIPTrimmed(rest);
   if (!rest.empty() && rest[0] == ';') rest.erase(0, 1);
   *value = rest;
