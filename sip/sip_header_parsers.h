@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sip/sip_uri.h"
 
@@ -80,7 +81,7 @@ int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* targ
 // Every Via line, top first, at most 15. Returns 1.
 int SIPParseVia(const char* text, SIPMessageFields* fields);
 // One Via value into a zeroed entry (marked filled).
-void SIPParseViaValue(const std::string& value, SIPViaEntry* entry);
+void SIPParseViaValue(std::string_view value, SIPViaEntry* entry);
 // True when the entry names protocol SIP/2.0 with a transport and a sent-by
 // host without blanks.
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry);
@@ -108,18 +109,18 @@ int SIPParseContentHeaders(const char* text, SIPMessageFields* fields);
 // The same parsers fed with a header's value (or the values of its lines,
 // top first) that the caller has already found, as SIPCreateParsed does
 // from the one pass of the normaliser.
-int SIPParseNameAddrValue(std::string value, SIPNameAddr* target);
-int SIPParseViaValues(const std::string* values, int count, SIPMessageFields* fields);
-int SIPParseRouteValues(const std::string* values, int count, bool isRoute,
+int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target);
+int SIPParseViaValues(const std::string_view* values, int count, SIPMessageFields* fields);
+int SIPParseRouteValues(const std::string_view* values, int count, bool isRoute,
                         SIPMessageFields* fields, const char* listenerAddress, int listenerPort);
-int SIPParseChallengeValue(std::string value, SIPMessageFields* fields, const char* userName,
+int SIPParseChallengeValue(std::string_view value, SIPMessageFields* fields, const char* userName,
                            const char* password);
-int SIPParseCSeqValue(std::string value, SIPMessageFields* fields);
-int SIPParseCallIDValue(std::string value, SIPMessageFields* fields);
-int SIPParseEventValue(std::string value, SIPMessageFields* fields);
-int SIPParseSubscriptionStateValue(std::string value, SIPMessageFields* fields);
-int SIPParseExpiresValue(std::string value, SIPMessageFields* fields);
-int SIPParseReasonValue(std::string value, SIPMessageFields* fields);
-int SIPParseReferToValue(std::string value, SIPMessageFields* fields);
-int SIPParseReferredByValue(std::string value, SIPMessageFields* fields);
-int SIPParseReplacesValue(std::string value, SIPReplaces* target);
+int SIPParseCSeqValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseCallIDValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseEventValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseSubscriptionStateValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseExpiresValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReasonValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReferToValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReferredByValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReplacesValue(std::string_view value, SIPReplaces* target);

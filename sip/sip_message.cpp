@@ -1,5 +1,6 @@
 #include "sip/sip_message.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "runtime/process_log.h"
 #include "sip/sip_session.h"
 #include "sip/sip_text.h"
+#include "sip/sip_views.h"
 
 namespace {
 
@@ -266,29 +268,44 @@ bool EmitHeader(NormalizeWork* work, SIPHeaderSet* headers, SIPParseError* error
 }
 
 // Appends text[from, to) to the logical line: runs of blanks (and of tabs)
-// outside quotes become one.
+// outside quotes become one; a stray CR becomes a blank.
 void AppendSqueezed(NormalizeWork* work, const char* text, size_t from, size_t to,
                     bool* quoted) {
   std::string& line = work->line;
+  size_t used = line.size();
+  line.resize(used + (to - from));
+  char* out = line.data();
+  char last = used ? out[used - 1] : 0;
+  bool inQuotes = *quoted;
   for (size_t i = from; i < to; ++i) {
     char c = text[i];
-    if (*quoted) {
-      line += c;
+    if (c == '\r') c = ' ';
+    if (inQuotes) {
+      out[used++] = c;
       if (c == '\\' && i + 1 < to) {
-        line += text[++i];
+        c = text[++i];
+        out[used++] = c;
       } else if (c == '"') {
-        *quoted = false;
+        inQuotes = false;
       }
+      last = c;
       continue;
     }
-    if (c == '"') *quoted = true;
-    if (IsBlankChar(c) && (line.empty() || line.back() == c)) continue;
-    line += c;
+    if (c == '"') {
+      inQuotes = true;
+    } else if ((c == ' ' || c == '\t') && (used == 0 || last == c)) {
+      continue;
+    }
+    out[used++] = c;
+    last = c;
   }
+  line.resize(used);
+  *quoted = inQuotes;
 }
 
 // The one pass: the header part text[0, headerEnd) into work->out, a line
-// per value, and work->lines. The start line is copied squeezed.
+// per value, and work->lines. Lines end at LF (a CR before it belongs to the
+// line end). The start line is copied squeezed.
 bool NormalizeHeaderPart(const char* text, size_t headerEnd, NormalizeWork* work,
                          SIPHeaderSet* headers, SIPParseError* error) {
   work->out.clear();
@@ -315,45 +332,45 @@ bool NormalizeHeaderPart(const char* text, size_t headerEnd, NormalizeWork* work
   };
   size_t pos = 0;
   while (pos < headerEnd) {
-    size_t end = pos;
-    while (end < headerEnd && text[end] != '\r' && text[end] != '\n') ++end;
-    bool folded = haveLine && !startLine && end > pos && IsBlankChar(text[pos]);
+    const char* lf = static_cast<const char*>(memchr(text + pos, '\n', headerEnd - pos));
+    size_t next = lf ? static_cast<size_t>(lf - text) + 1 : headerEnd;
+    size_t end = lf ? next - 1 : headerEnd;
+    if (end > pos && text[end - 1] == '\r') --end;
+    size_t first = pos;
+    while (first < end && IsBlankChar(text[first])) ++first;
+    bool folded = haveLine && !startLine && first > pos;
     if (folded) {
-      size_t first = pos;
-      while (first < end && IsBlankChar(text[first])) ++first;
       if (first < end && !work->line.empty() && work->line.back() != ' ') work->line += ' ';
-      AppendSqueezed(work, text, first, end, &quoted);
     } else {
       if (!flush()) return false;
       work->line.clear();
       haveLine = true;
-      size_t first = pos;
-      while (first < end && IsBlankChar(text[first])) ++first;
-      AppendSqueezed(work, text, first, end, &quoted);
     }
-    // One line end: CR LF, LF or a lone CR.
-    if (end < headerEnd && text[end] == '\r') ++end;
-    if (end < headerEnd && text[end] == '\n') ++end;
-    pos = end;
+    AppendSqueezed(work, text, first, end, &quoted);
+    pos = next;
   }
   return flush();
 }
 
-// Length of the header part (up to and including the line end of its last
-// line) and where the body begins: after the first empty line.
+// Length of the header part (up to the line end of its last line) and where
+// the body begins: after the first empty line (LF or CR LF after a line end).
 void FindHeaderEnd(const char* text, size_t length, size_t* headerEnd, size_t* bodyStart) {
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    size_t next = i + 1;
-    if (text[i] == '\r' && next < length && text[next] == '\n') ++next;
-    if (next < length && (text[next] == '\n' || text[next] == '\r')) {
-      size_t after = next + 1;
-      if (text[next] == '\r' && after < length && text[after] == '\n') ++after;
+  size_t pos = 0;
+  while (pos < length) {
+    const char* lf = static_cast<const char*>(memchr(text + pos, '\n', length - pos));
+    if (!lf) break;
+    size_t next = static_cast<size_t>(lf - text) + 1;
+    if (next < length && text[next] == '\n') {
       *headerEnd = next;
-      *bodyStart = after;
+      *bodyStart = next + 1;
       return;
     }
-    i = next - 1;
+    if (next + 1 < length && text[next] == '\r' && text[next + 1] == '\n') {
+      *headerEnd = next;
+      *bodyStart = next + 2;
+      return;
+    }
+    pos = next;
   }
   *headerEnd = length;
   *bodyStart = length;
@@ -654,61 +671,61 @@ bool IsNamed(const char* text, const HeaderLine& line, const char* name) {
 // than the record's slots refuses a received message).
 constexpr int kMaxListValues = 64;
 
-// The values of one message, gathered from the normaliser's line list.
+// The values of one message, gathered from the normaliser's line list:
+// views into the normalised text, which stays in place while it is read.
 struct MessageValues {
-  const std::string* first[kKnownCount] = {};
-  std::string single[kKnownCount];
-  std::string vias[kMaxListValues];
+  std::string_view first[kKnownCount];
+  bool present[kKnownCount] = {};
+  std::string_view vias[kMaxListValues];
   int viaCount = 0;
-  std::string recordRoutes[kMaxListValues];
+  std::string_view recordRoutes[kMaxListValues];
   int recordRouteCount = 0;
-  std::string routes[kMaxListValues];
+  std::string_view routes[kMaxListValues];
   int routeCount = 0;
-  std::string contentType;
+  std::string_view contentType;
   bool hasContentType = false;
-  std::string contentLengths[4];
+  std::string_view contentLengths[4];
   int contentLengthCount = 0;
   bool tooManyValues = false;
 };
 
-void AddListValue(std::string* values, int* count, bool* overflow, const char* text, size_t n) {
+void AddListValue(std::string_view* values, int* count, bool* overflow, std::string_view value) {
   if (*count >= kMaxListValues) {
     *overflow = true;
     return;
   }
-  values[(*count)++].assign(text, n);
+  values[(*count)++] = value;
 }
 
 void GatherValues(const char* text, const NormalizeWork& work, MessageValues* values) {
   for (const HeaderLine& line : work.lines) {
-    const char* value = text + line.valueStart;
-    size_t n = line.valueEnd - line.valueStart;
-    if (n == 0) continue;  // an empty value counts as absent
+    std::string_view value(text + line.valueStart, line.valueEnd - line.valueStart);
+    if (value.empty()) continue;  // an empty value counts as absent
     if (line.header == kHVia) {
-      AddListValue(values->vias, &values->viaCount, &values->tooManyValues, value, n);
+      AddListValue(values->vias, &values->viaCount, &values->tooManyValues, value);
     } else if (line.header == kHRecordRoute) {
-      AddListValue(values->recordRoutes, &values->recordRouteCount, &values->tooManyValues, value,
-                   n);
+      AddListValue(values->recordRoutes, &values->recordRouteCount, &values->tooManyValues,
+                   value);
     } else if (line.header == kHRoute) {
-      AddListValue(values->routes, &values->routeCount, &values->tooManyValues, value, n);
+      AddListValue(values->routes, &values->routeCount, &values->tooManyValues, value);
     } else if (line.header >= 0) {
-      if (!values->first[line.header]) {
-        values->single[line.header].assign(value, n);
-        values->first[line.header] = &values->single[line.header];
+      if (!values->present[line.header]) {
+        values->first[line.header] = value;
+        values->present[line.header] = true;
       }
     } else if (IsNamed(text, line, "Content-Length")) {
       if (values->contentLengthCount < 4) {
-        values->contentLengths[values->contentLengthCount++].assign(value, n);
+        values->contentLengths[values->contentLengthCount++] = value;
       }
     } else if (!values->hasContentType && IsNamed(text, line, "Content-Type")) {
-      values->contentType.assign(value, n);
+      values->contentType = value;
       values->hasContentType = true;
     }
   }
 }
 
 // A decimal number of digits only, at most max; -1 otherwise.
-long long StrictNumber(const std::string& text, long long max) {
+long long StrictNumber(std::string_view text, long long max) {
   if (text.empty() || text.size() > 10) return -1;
   long long value = 0;
   for (char c : text) {
@@ -727,20 +744,18 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
   // method is the request's. (A response lacking them matches nothing and is
   // dropped by matching.)
   if (request) {
-    if (!values.first[kHFrom] || !values.first[kHTo] || !values.first[kHCallID] ||
-        !values.first[kHCSeq] || values.viaCount == 0) {
+    if (!values.present[kHFrom] || !values.present[kHTo] || !values.present[kHCallID] ||
+        !values.present[kHCSeq] || values.viaCount == 0) {
       return kSIPParseMissingHeader;
     }
-    const std::string& cseq = *values.first[kHCSeq];
+    std::string_view cseq = values.first[kHCSeq];
     size_t blank = cseq.find_first_of(" \t");
-    if (blank == std::string::npos || StrictNumber(cseq.substr(0, blank), 0x7FFFFFFF) < 0) {
+    if (blank == std::string_view::npos || StrictNumber(cseq.substr(0, blank), 0x7FFFFFFF) < 0) {
       return kSIPParseBadCSeq;
     }
-    std::string cseqMethod = SIPTrimmed(cseq.substr(blank + 1));
+    std::string_view cseqMethod = SIPTrimView(cseq.substr(blank + 1));
     size_t m = strcspn(text, " ");
-    if (cseqMethod.size() != m || strncmp(cseqMethod.c_str(), text, m) != 0) {
-      return kSIPParseBadCSeq;
-    }
+    if (cseqMethod != std::string_view(text, m)) return kSIPParseBadCSeq;
   }
   *declaredBody = bodyLength;
   if (values.contentLengthCount > 0) {
@@ -754,29 +769,64 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
     if (static_cast<size_t>(declared) > bodyLength) return kSIPParseBodyTruncated;
     *declaredBody = static_cast<size_t>(declared);
   }
-  for (int i = 0; i < values.viaCount; ++i) {
-    SIPViaEntry entry;
-    SIPParseViaValue(values.vias[i], &entry);
-    if (!SIPIsViaEntryWellFormed(&entry)) return kSIPParseBadVia;
-  }
   return kSIPParseOK;
 }
 
 // Empties what one message fills (the User-Agent text is the record's own).
+// The Via and route slots are wide and mostly empty: only filled ones are
+// cleared.
 void ClearMessageFields(SIPMessageFields* fields) {
+  char* base = reinterpret_cast<char*>(fields);
+  constexpr size_t kVias = offsetof(SIPMessageFields, vias);
+  constexpr size_t kAfterRoutes = offsetof(SIPMessageFields, routes) + sizeof(fields->routes);
+  static_assert(offsetof(SIPMessageFields, routes) == kVias + sizeof(fields->vias),
+                "the route slots follow the Via slots");
+  memset(base, 0, kVias);
+  for (SIPViaEntry& via : fields->vias) {
+    if (via.filled) memset(&via, 0, sizeof(via));
+  }
+  for (SIPRouteEntry& route : fields->routes) {
+    if (route.filled) memset(&route, 0, sizeof(route));
+  }
   char userAgent[sizeof(fields->userAgent)];
   memcpy(userAgent, fields->userAgent, sizeof(userAgent));
-  memset(fields, 0, sizeof(*fields));
+  SecureZeroMemory(&fields->challenge, sizeof(fields->challenge));
+  memset(base + kAfterRoutes, 0, sizeof(*fields) - kAfterRoutes);
   memcpy(fields->userAgent, userAgent, sizeof(userAgent));
+}
+
+// Copies a cleared-and-filled block over a record's block, slot by slot for
+// the Via and route lists.
+void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from) {
+  constexpr size_t kVias = offsetof(SIPMessageFields, vias);
+  constexpr size_t kAfterRoutes = offsetof(SIPMessageFields, routes) + sizeof(from->routes);
+  memcpy(to, from, kVias);
+  for (int i = 0; i < kSIPMaxVias; ++i) {
+    if (from->vias[i].filled) {
+      memcpy(&to->vias[i], &from->vias[i], sizeof(SIPViaEntry));
+    } else if (to->vias[i].filled) {
+      memset(&to->vias[i], 0, sizeof(SIPViaEntry));
+    }
+  }
+  for (int i = 0; i < kSIPMaxRoutes; ++i) {
+    if (from->routes[i].filled) {
+      memcpy(&to->routes[i], &from->routes[i], sizeof(SIPRouteEntry));
+    } else if (to->routes[i].filled) {
+      memset(&to->routes[i], 0, sizeof(SIPRouteEntry));
+    }
+  }
+  SecureZeroMemory(&to->challenge, sizeof(to->challenge));
+  memcpy(reinterpret_cast<char*>(to) + kAfterRoutes,
+         reinterpret_cast<const char*>(from) + kAfterRoutes, sizeof(*from) - kAfterRoutes);
 }
 
 // The parsers of the headers present, in the record's order.
 void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessageFields* fields) {
   SIPProfile* profile = SIPGetProfile(record);
   SIPConnectionBlock* connection = SIPGetConnectionInfo(record);
-  auto value = [&](int header) { return values.first[header]; };
-  if (value(kHFrom)) SIPParseNameAddrValue(*value(kHFrom), &fields->from);
-  if (value(kHTo)) SIPParseNameAddrValue(*value(kHTo), &fields->to);
+  auto value = [&](int header) { return values.present[header] ? &values.first[header] : nullptr; };
+  if (value(kHFrom)) SIPParseNameAddrValue((*value(kHFrom)), &fields->from);
+  if (value(kHTo)) SIPParseNameAddrValue((*value(kHTo)), &fields->to);
   SIPParseViaValues(values.vias, values.viaCount < kSIPMaxVias ? values.viaCount : kSIPMaxVias,
                     fields);
   if (values.recordRouteCount) {
@@ -787,27 +837,27 @@ void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessage
     SIPParseRouteValues(values.routes, values.routeCount, true, fields,
                         connection->listenerAddress, connection->listenerPort);
   }
-  if (value(kHContact)) SIPParseNameAddrValue(*value(kHContact), &fields->contact);
-  if (value(kHCSeq)) SIPParseCSeqValue(*value(kHCSeq), fields);
-  if (value(kHCallID)) SIPParseCallIDValue(*value(kHCallID), fields);
+  if (value(kHContact)) SIPParseNameAddrValue((*value(kHContact)), &fields->contact);
+  if (value(kHCSeq)) SIPParseCSeqValue((*value(kHCSeq)), fields);
+  if (value(kHCallID)) SIPParseCallIDValue((*value(kHCallID)), fields);
   const char* password = profile->authenticationPassword.Text();
   if (value(kHWWWAuthenticate)) {
-    SIPParseChallengeValue(*value(kHWWWAuthenticate), fields, profile->authenticationUser,
+    SIPParseChallengeValue((*value(kHWWWAuthenticate)), fields, profile->authenticationUser,
                            password);
   }
   if (value(kHProxyAuthenticate) && fields->challenge.scheme[0] == 0) {
-    SIPParseChallengeValue(*value(kHProxyAuthenticate), fields, profile->authenticationUser,
+    SIPParseChallengeValue((*value(kHProxyAuthenticate)), fields, profile->authenticationUser,
                            password);
   }
-  if (value(kHEvent)) SIPParseEventValue(*value(kHEvent), fields);
+  if (value(kHEvent)) SIPParseEventValue((*value(kHEvent)), fields);
   if (value(kHSubscriptionState)) {
-    SIPParseSubscriptionStateValue(*value(kHSubscriptionState), fields);
+    SIPParseSubscriptionStateValue((*value(kHSubscriptionState)), fields);
   }
-  if (value(kHReferTo)) SIPParseReferToValue(*value(kHReferTo), fields);
-  if (value(kHReferredBy)) SIPParseReferredByValue(*value(kHReferredBy), fields);
-  if (value(kHReplaces)) SIPParseReplacesValue(*value(kHReplaces), &fields->replaces);
-  if (value(kHExpires)) SIPParseExpiresValue(*value(kHExpires), fields);
-  if (value(kHReason)) SIPParseReasonValue(*value(kHReason), fields);
+  if (value(kHReferTo)) SIPParseReferToValue((*value(kHReferTo)), fields);
+  if (value(kHReferredBy)) SIPParseReferredByValue((*value(kHReferredBy)), fields);
+  if (value(kHReplaces)) SIPParseReplacesValue((*value(kHReplaces)), &fields->replaces);
+  if (value(kHExpires)) SIPParseExpiresValue((*value(kHExpires)), fields);
+  if (value(kHReason)) SIPParseReasonValue((*value(kHReason)), fields);
   if (values.hasContentType) SIPCopyField(fields->contentType, values.contentType);
   if (values.contentLengthCount) SIPCopyField(fields->contentLength, values.contentLengths[0]);
 }
@@ -871,10 +921,15 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     ParseStatusLine(text, fields);
   }
   ReadHeaders(values, record, fields);
-  if (received && SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
+  if (received) {
+    // Still in a block of its own (or a new record): refusing changes nothing.
+    for (int i = 0; i < kSIPMaxVias && fields->vias[i].filled; ++i) {
+      if (!SIPIsViaEntryWellFormed(&fields->vias[i])) return refuse(kSIPParseBadVia);
+    }
+    if (SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
+  }
   if (scratch) {
-    SecureZeroMemory(&record->fields.challenge, sizeof(record->fields.challenge));
-    memcpy(&record->fields, scratch, sizeof(*fields));
+    CommitMessageFields(&record->fields, scratch);
     SecureZeroMemory(&scratch->challenge, sizeof(scratch->challenge));
   }
   record->role = request ? kSIPRoleRequest : kSIPRoleResponse;
