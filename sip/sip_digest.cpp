@@ -39,8 +39,12 @@ void SIPDigestHA1(const char* user, const char* nonce, const char* algorithm, co
   MD5Final(digest, &context);
   SecureZeroMemory(&context, sizeof(context));
   if (algorithm && SIPEqualsNoCase(algorithm, "MD5-sess")) {
+    // The session key hashes the hexadecimal HA1 of user, realm and password.
+    char hex[kMD5HexSize];
+    MD5DigestToHex(digest, hex);
     MD5Init(&context);
-    MD5Update(&context, digest, sizeof(digest));
+    MD5Update(&context, hex, 32);
+    SecureZeroMemory(hex, sizeof(hex));
     std::string rest = std::string(":") + (nonce ? nonce : "") + ":" + (cnonce ? cnonce : "");
     MD5Update(&context, rest.data(), rest.size());
     MD5Final(digest, &context);

@@ -39,9 +39,10 @@ TEST(SIPDigestTest, WorkedExamples) {
        "6629fae49393a05397450978507c4ef1"},
       {"no qop", "Mufasa", "testrealm@host.com", "Circle Of Life", "MD5", "", "", "", "GET",
        "/dir/index.html", "", nullptr, "670fd8c2df070c60b045671b8b24ff02"},
-      {"MD5-sess over the binary digest", "Mufasa", "testrealm@host.com", "Circle Of Life",
+      // MD5-sess: the session key hashes the hexadecimal HA1 (as servers compute it).
+      {"MD5-sess over the hexadecimal HA1", "Mufasa", "testrealm@host.com", "Circle Of Life",
        "md5-SESS", "auth", "00000001", "0a4f113b", "GET", "/dir/index.html", "",
-       "71f45625a6e5fcdd072ce44e8e101a01", "68c13aa36c0e5ab2e1e1e684dacc873b"},
+       "5edb191b66dce1584c16cb7e7346fcee", "8e3825c57e897f5a0dec6c2d4e5059d0"},
       {"auth-int hashes the body", "Mufasa", "testrealm@host.com", "Circle Of Life", "MD5",
        "auth-int", "00000001", "0a4f113b", "INVITE", "sip:bob@biloxi.com", "v=0\r\n", nullptr,
        "45db95e93ecd6b465210c289844d11df"},

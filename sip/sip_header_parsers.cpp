@@ -5,6 +5,7 @@
 
 #include "sip/sip_message.h"
 #include "sip/sip_text.h"
+#include "sip/sip_views.h"
 
 namespace {
 
@@ -28,51 +29,88 @@ std::string SkipBlanks(const std::string& text) {
 
 }  // namespace
 
-int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target) {
-  std::string value;
-  if (!SIPFindHeader(text, name, &value)) return 1;
+int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target) {
   memset(target, 0, sizeof(*target));
-  std::string nameAddr;
-  SIPSplitNameAddr(&nameAddr, &value);
-  SIPParseNameAddr(&target->uri, nameAddr.c_str());
-  std::vector<SIPParam> params = SIPSplitParams(value, ';');
-  SIPCopyField(target->tag, SIPTakeParam(params, "tag"));
+  std::string_view nameAddr, rest;
+  SIPSplitNameAddrView(value, &nameAddr, &rest);
+  SIPParseNameAddrView(&target->uri, nameAddr);
+  SIPParamViews params;
+  SIPSplitParamViews(rest, ';', &params);
+  SIPCopyField(target->tag, SIPTakeParamView(&params, "tag"));
   bool found = false;
-  std::string q = SIPTakeParam(params, "q", &found);
-  target->q = found ? strtod(q.c_str(), nullptr) : 0.0;
-  std::string expires = SIPTakeParam(params, "expires", &found);
-  target->expires = found ? SIPToInt(expires) : 0;
-  SIPCopyField(target->otherParams, SIPRemainingParams(params, ';'));
+  std::string_view q = SIPTakeParamView(&params, "q", &found);
+  if (found) {
+    char number[32];
+    SIPCopyField(number, q);
+    target->q = strtod(number, nullptr);
+  }
+  std::string_view expires = SIPTakeParamView(&params, "expires", &found);
+  target->expires = found ? SIPViewToInt(expires) : 0;
+  SIPWriteRemainingParams(params, ';', target->otherParams);
   return 1;
 }
 
-void SIPParseViaValue(const std::string& text, SIPViaEntry* entry) {
+int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target) {
+  std::string value;
+  if (!SIPFindHeader(text, name, &value)) return 1;
+  return SIPParseNameAddrValue(value, target);
+}
+
+namespace {
+
+std::string_view SkipBlankView(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && SIPIsBlankChar(text[i])) ++i;
+  return text.substr(i);
+}
+
+// Leading token up to a character of the stop set (trimmed); the view
+// keeps what follows the stop character.
+std::string_view CutTokenView(std::string_view* value, const char* stops) {
+  size_t at = value->find_first_of(stops);
+  std::string_view token = value->substr(0, at);
+  *value = at == std::string_view::npos ? std::string_view() : value->substr(at + 1);
+  return SIPTrimView(token);
+}
+
+}  // namespace
+
+void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
   memset(entry, 0, sizeof(*entry));
   entry->filled = 1;
-  std::string value = SkipBlanks(text);
-  std::string protocol = CutToken(&value, " \t/");
-  value = SkipBlanks(value);
-  if (!value.empty() && value[0] == '/') value = SkipBlanks(value.substr(1));
-  std::string version = CutToken(&value, " \t/");
-  value = SkipBlanks(value);
-  if (!value.empty() && value[0] == '/') value = SkipBlanks(value.substr(1));
-  std::string transport = CutToken(&value, " \t");
-  SIPCopyField(entry->sentProtocol, protocol + "/" + version + "/" + transport);
-  value = SkipBlanks(value);
-  size_t semi = SIPFindOutsideQuotes(value, ";");
-  SIPCopyField(entry->sentBy, SIPTrimmed(value.substr(0, semi)));
-  std::vector<SIPParam> params =
-      SIPSplitParams(semi == std::string::npos ? std::string() : value.substr(semi + 1), ';');
-  SIPCopyField(entry->branch, SIPTakeParam(params, "branch"));
+  std::string_view value = SkipBlankView(text);
+  std::string_view protocol = CutTokenView(&value, " \t/");
+  value = SkipBlankView(value);
+  if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
+  std::string_view version = CutTokenView(&value, " \t/");
+  value = SkipBlankView(value);
+  if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
+  std::string_view transport = CutTokenView(&value, " \t");
+  char sent[64];
+  size_t n = 0;
+  for (std::string_view piece : {protocol, std::string_view("/"), version, std::string_view("/"),
+                                 transport}) {
+    size_t take = piece.size() < sizeof(sent) - 1 - n ? piece.size() : sizeof(sent) - 1 - n;
+    memcpy(sent + n, piece.data(), take);
+    n += take;
+  }
+  SIPCopyField(entry->sentProtocol, std::string_view(sent, n));
+  value = SkipBlankView(value);
+  size_t semi = SIPFindOutsideQuotesView(value, ";");
+  SIPCopyField(entry->sentBy, SIPTrimView(value.substr(0, semi)));
+  SIPParamViews params;
+  SIPSplitParamViews(semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1),
+                     ';', &params);
+  SIPCopyField(entry->branch, SIPTakeParamView(&params, "branch"));
   bool found = false;
-  std::string ttl = SIPTakeParam(params, "ttl", &found);
-  entry->ttl = found ? SIPToInt(ttl) : 0;
-  SIPCopyField(entry->maddr, SIPTakeParam(params, "maddr"));
-  SIPCopyField(entry->received, SIPTakeParam(params, "received"));
-  std::string rport = SIPTakeParam(params, "rport", &found);
-  entry->rport = found ? SIPToInt(rport) : 0;
-  SIPTakeParam(params, "lr");
-  SIPCopyField(entry->otherParams, SIPRemainingParams(params, ';'));
+  std::string_view ttl = SIPTakeParamView(&params, "ttl", &found);
+  entry->ttl = found ? SIPViewToInt(ttl) : 0;
+  SIPCopyField(entry->maddr, SIPTakeParamView(&params, "maddr"));
+  SIPCopyField(entry->received, SIPTakeParamView(&params, "received"));
+  std::string_view rport = SIPTakeParamView(&params, "rport", &found);
+  entry->rport = found ? SIPViewToInt(rport) : 0;
+  SIPTakeParamView(&params, "lr");
+  SIPWriteRemainingParams(params, ';', entry->otherParams);
 }
 
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
@@ -84,13 +122,21 @@ bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
   return true;
 }
 
+int SIPParseViaValues(const std::string_view* values, int n, SIPMessageFields* fields) {
+  if (n == 0) return 1;
+  for (int i = 0; i < kSIPMaxVias; ++i) {
+    if (fields->vias[i].filled) memset(&fields->vias[i], 0, sizeof(SIPViaEntry));
+  }
+  for (int i = 0; i < n && i < kSIPMaxVias; ++i) SIPParseViaValue(values[i], &fields->vias[i]);
+  return 1;
+}
+
 int SIPParseVia(const char* text, SIPMessageFields* fields) {
   std::string values[kSIPMaxVias];
   int n = SIPFindHeaderValues(text, "Via", values, kSIPMaxVias);
-  if (n == 0) return 1;
-  for (int i = 0; i < kSIPMaxVias; ++i) memset(&fields->vias[i], 0, sizeof(SIPViaEntry));
-  for (int i = 0; i < n; ++i) SIPParseViaValue(values[i], &fields->vias[i]);
-  return 1;
+  std::string_view views[kSIPMaxVias];
+  for (int i = 0; i < n; ++i) views[i] = values[i];
+  return SIPParseViaValues(views, n, fields);
 }
 
 int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* fields,
@@ -99,16 +145,22 @@ int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* f
   constexpr int kMaxLines = 64;
   std::string values[kMaxLines];
   int n = SIPFindHeaderValues(text, name, values, kMaxLines);
+  std::string_view views[kMaxLines];
+  for (int i = 0; i < n; ++i) views[i] = values[i];
+  return SIPParseRouteValues(views, n, SIPEqualsNoCase(name, "Route"), fields, listenerAddress,
+                             listenerPort);
+}
+
+int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIPMessageFields* fields,
+                        const char* listenerAddress, int listenerPort) {
   if (n == 0) return 1;
-  bool isRoute = SIPEqualsNoCase(name, "Route");
   for (int i = 0; i < kSIPMaxRoutes; ++i) memset(&fields->routes[i], 0, sizeof(SIPRouteEntry));
   int slot = 0;
   for (int i = 0; i < n && slot < kSIPMaxRoutes; ++i) {
     SIPRouteEntry* entry = &fields->routes[slot];
-    std::string value = values[i];
-    std::string nameAddr;
-    SIPSplitNameAddr(&nameAddr, &value);
-    SIPParseNameAddr(&entry->uri, nameAddr.c_str());
+    std::string_view nameAddr, value;
+    SIPSplitNameAddrView(values[i], &nameAddr, &value);
+    SIPParseNameAddrView(&entry->uri, nameAddr);
     if (isRoute && listenerAddress && *listenerAddress &&
         SIPEqualsNoCase(entry->uri.host, listenerAddress) &&
         SIPToInt(entry->uri.port, 5060) == listenerPort) {
@@ -116,16 +168,18 @@ int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* f
       continue;
     }
     entry->filled = 1;
-    SIPCopyField(entry->params, SIPRemoveBlanksOutsideQuotes(value));
+    SIPParamViews whole;
+    whole.count = 1;
+    whole.items[0] = {value, value, value, false, false};
+    SIPWriteRemainingParams(whole, ';', entry->params);
     ++slot;
   }
   return 1;
 }
 
-int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,
-                      const char* userName, const char* password) {
-  std::string value;
-  if (!SIPFindHeader(text, name, &value)) return 1;
+int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
+                           const char* password) {
+  std::string value(view);
   SIPChallenge* c = &fields->challenge;
   SecureZeroMemory(c, sizeof(*c));
   std::string scheme = CutToken(&value, " \t");
@@ -146,34 +200,53 @@ int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fiel
   return 1;
 }
 
+int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,
+                      const char* userName, const char* password) {
+  std::string value;
+  if (!SIPFindHeader(text, name, &value)) return 1;
+  return SIPParseChallengeValue(value, fields, userName, password);
+}
+
+int SIPParseCSeqValue(std::string_view value, SIPMessageFields* fields) {
+  fields->cseqNumber = SIPViewToInt(value);
+  size_t digits = value.find_first_not_of("0123456789");
+  std::string_view method =
+      digits == std::string_view::npos ? std::string_view() : SIPTrimView(value.substr(digits));
+  SIPCopyField(fields->cseqMethod, method.substr(0, method.find_first_of(" \t")));
+  return 1;
+}
+
 int SIPParseCSeq(const char* text, SIPMessageFields* fields) {
   std::string value;
   if (!SIPFindHeader(text, "CSeq", &value)) return 1;
-  fields->cseqNumber = SIPToInt(value);
-  size_t digits = value.find_first_not_of("0123456789");
-  std::string method = digits == std::string::npos ? std::string() : SIPTrimmed(value.substr(digits));
-  SIPCopyField(fields->cseqMethod, method.substr(0, method.find_first_of(" \t")));
+  return SIPParseCSeqValue(value, fields);
+}
+
+int SIPParseCallIDValue(std::string_view value, SIPMessageFields* fields) {
+  SIPCopyField(fields->callID, value);
   return 1;
 }
 
 int SIPParseCallID(const char* text, SIPMessageFields* fields) {
   std::string value;
   if (!SIPFindHeader(text, "Call-ID", &value)) return 0;
-  SIPCopyField(fields->callID, value);
+  return SIPParseCallIDValue(value, fields);
+}
+
+int SIPParseExpiresValue(std::string_view view, SIPMessageFields* fields) {
+  std::string value(view);
+  SIPCopyField(fields->expires, SIPTrimmed(value.substr(0, value.find(';'))));
   return 1;
 }
 
 int SIPParseExpires(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (SIPFindHeader(text, "Expires", &value)) {
-    SIPCopyField(fields->expires, SIPTrimmed(value.substr(0, value.find(';'))));
-  }
+  if (SIPFindHeader(text, "Expires", &value)) SIPParseExpiresValue(value, fields);
   return 1;
 }
 
-int SIPParseEvent(const char* text, SIPMessageFields* fields) {
-  std::string value;
-  if (!SIPFindHeader(text, "Event", &value)) return 1;
+int SIPParseEventValue(std::string_view view, SIPMessageFields* fields) {
+  std::string value(view);
   fields->eventPackage[0] = fields->eventID[0] = 0;
   size_t semi = value.find(';');
   SIPCopyField(fields->eventPackage, SIPTrimmed(value.substr(0, semi)));
@@ -184,9 +257,14 @@ int SIPParseEvent(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
+int SIPParseEvent(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Subscription-State", &value)) return 1;
+  if (!SIPFindHeader(text, "Event", &value)) return 1;
+  return SIPParseEventValue(value, fields);
+}
+
+int SIPParseSubscriptionStateValue(std::string_view view, SIPMessageFields* fields) {
+  std::string value(view);
   size_t semi = value.find(';');
   SIPCopyField(fields->subscriptionState, SIPTrimmed(value.substr(0, semi)));
   std::vector<SIPParam> params =
@@ -197,9 +275,14 @@ int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReason(const char* text, SIPMessageFields* fields) {
+int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Reason", &value)) return 1;
+  if (!SIPFindHeader(text, "Subscription-State", &value)) return 1;
+  return SIPParseSubscriptionStateValue(value, fields);
+}
+
+int SIPParseReasonValue(std::string_view view, SIPMessageFields* fields) {
+  std::string value(view);
   size_t semi = SIPFindOutsideQuotes(value, ";");
   SIPCopyField(fields->reasonProtocol, SIPUnquoted(value.substr(0, semi)));
   std::vector<SIPParam> params =
@@ -209,9 +292,14 @@ int SIPParseReason(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
+int SIPParseReason(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Refer-To", &value)) return 1;
+  if (!SIPFindHeader(text, "Reason", &value)) return 1;
+  return SIPParseReasonValue(value, fields);
+}
+
+int SIPParseReferToValue(std::string_view view, SIPMessageFields* fields) {
+  std::string value(view);
   std::string nameAddr;
   SIPSplitNameAddr(&nameAddr, &value);
   SIPParseNameAddr(&fields->referTo, nameAddr.c_str());
@@ -219,9 +307,14 @@ int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
+int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Referred-By", &value)) return 1;
+  if (!SIPFindHeader(text, "Refer-To", &value)) return 1;
+  return SIPParseReferToValue(value, fields);
+}
+
+int SIPParseReferredByValue(std::string_view view, SIPMessageFields* fields) {
+  std::string value(view);
   std::string nameAddr;
   SIPSplitNameAddr(&nameAddr, &value);
   SIPParseNameAddr(&fields->referredBy, nameAddr.c_str());
@@ -231,9 +324,14 @@ int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseReplaces(const char* text, SIPReplaces* target) {
+int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
   std::string value;
-  if (!SIPFindHeader(text, "Replaces", &value)) return 1;
+  if (!SIPFindHeader(text, "Referred-By", &value)) return 1;
+  return SIPParseReferredByValue(value, fields);
+}
+
+int SIPParseReplacesValue(std::string_view view, SIPReplaces* target) {
+  std::string value(view);
   memset(target, 0, sizeof(*target));
   size_t semi = value.find(';');
   SIPCopyField(target->callID, SIPTrimmed(value.substr(0, semi)));
@@ -246,6 +344,12 @@ int SIPParseReplaces(const char* text, SIPReplaces* target) {
   target->earlyOnly = found ? 1 : 0;
   SIPCopyField(target->otherParams, SIPRemainingParams(params, ';'));
   return 1;
+}
+
+int SIPParseReplaces(const char* text, SIPReplaces* target) {
+  std::string value;
+  if (!SIPFindHeader(text, "Replaces", &value)) return 1;
+  return SIPParseReplacesValue(value, target);
 }
 
 int SIPParseContentHeaders(const char* text, SIPMessageFields* fields) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "sip/sip_uri.h"
 
@@ -52,8 +54,8 @@ struct SIPChallenge {
   char userName[129];
   char password[129];
   char headerName[65];  // "Authorization" or "Proxy-Authorization"
-  char nonce[65];
-  char opaque[65];
+  char nonce[1025];  // servers send long nonces; up to 1,024 characters are kept
+  char opaque[1025];
   char stale[65];
   char algorithm[65];
   char qop[65];
@@ -79,7 +81,7 @@ int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* targ
 // Every Via line, top first, at most 15. Returns 1.
 int SIPParseVia(const char* text, SIPMessageFields* fields);
 // One Via value into a zeroed entry (marked filled).
-void SIPParseViaValue(const std::string& value, SIPViaEntry* entry);
+void SIPParseViaValue(std::string_view value, SIPViaEntry* entry);
 // True when the entry names protocol SIP/2.0 with a transport and a sent-by
 // host without blanks.
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry);
@@ -103,3 +105,22 @@ int SIPParseReferTo(const char* text, SIPMessageFields* fields);
 int SIPParseReferredBy(const char* text, SIPMessageFields* fields);
 int SIPParseReplaces(const char* text, SIPReplaces* target);
 int SIPParseContentHeaders(const char* text, SIPMessageFields* fields);
+
+// The same parsers fed with a header's value (or the values of its lines,
+// top first) that the caller has already found, as SIPCreateParsed does
+// from the one pass of the normaliser.
+int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target);
+int SIPParseViaValues(const std::string_view* values, int count, SIPMessageFields* fields);
+int SIPParseRouteValues(const std::string_view* values, int count, bool isRoute,
+                        SIPMessageFields* fields, const char* listenerAddress, int listenerPort);
+int SIPParseChallengeValue(std::string_view value, SIPMessageFields* fields, const char* userName,
+                           const char* password);
+int SIPParseCSeqValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseCallIDValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseEventValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseSubscriptionStateValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseExpiresValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReasonValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReferToValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReferredByValue(std::string_view value, SIPMessageFields* fields);
+int SIPParseReplacesValue(std::string_view value, SIPReplaces* target);

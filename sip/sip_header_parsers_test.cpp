@@ -70,13 +70,19 @@ TEST(SIPHeaderParsersTest, ViaValues) {
   }
 }
 
-TEST(SIPHeaderParsersTest, SixteenViasKeepFifteen) {
+TEST(SIPHeaderParsersTest, FifteenViasAreKeptSixteenRefused) {
   std::string headers;
-  for (int i = 0; i < 16; ++i) headers += "Via: SIP/2.0/UDP h" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 15; ++i) headers += "Via: SIP/2.0/UDP h" + std::to_string(i) + "\r\n";
   SIPTransactionHolder r = Parse(headers);
   ASSERT_TRUE(r.IsSet());
   EXPECT_EQ(15, SIPCountVias(r->fields.vias));
   EXPECT_STREQ("h14", r->fields.vias[14].sentBy);
+  // One more than the record holds: refused with its reason, never cut.
+  SIPParseError error = kSIPParseOK;
+  EXPECT_FALSE(ParseInto("SIP/2.0 200 OK\r\n" + headers + "Via: SIP/2.0/UDP h15\r\n\r\n",
+                         SIPTransactionHolder(), &error)
+                   .IsSet());
+  EXPECT_EQ(kSIPParseTooManyValues, error);
 }
 
 TEST(SIPHeaderParsersTest, RouteSets) {
@@ -96,7 +102,8 @@ TEST(SIPHeaderParsersTest, RouteSets) {
   strcpy(account->connection.listenerAddress, "192.0.2.10");
   account->connection.listenerPort = 5070;
   SIPTransactionHolder call = SIPNewTransaction(account);
-  ASSERT_TRUE(ParseInto("INVITE sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP h\r\n"
+  ASSERT_TRUE(ParseInto("INVITE sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP h\r\nFrom: <sip:c@d>;tag=1\r\n"
+                        "To: <sip:a@b>\r\nCall-ID: r1\r\nCSeq: 1 INVITE\r\n"
                         "Route: <sip:192.0.2.10:5070;lr>, <sip:next.example.com;lr>\r\n\r\n",
                         call)
                   .IsSet());
@@ -181,15 +188,29 @@ TEST(SIPHeaderParsersTest, OtherHeaders) {
   EXPECT_STREQ("text/plain", f.contentType);
 }
 
-TEST(SIPHeaderParsersTest, OverLongValuesAreCut) {
-  std::string longTag(2000, 't');
-  std::string longCallID(5000, 'c');
-  SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + longTag + "\r\nCall-ID: " + longCallID +
-                                 "\r\nCSeq: 1 " + std::string(300, 'M') + "\r\n");
+TEST(SIPHeaderParsersTest, OverLongValuesRefuseAReceivedMessage) {
+  // Values that fit their fields exactly are kept whole.
+  SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + std::string(128, 't') +
+                                 "\r\nCall-ID: " + std::string(131, 'c') + "\r\nCSeq: 1 " +
+                                 std::string(35, 'M') + "\r\n");
   ASSERT_TRUE(r.IsSet());
   EXPECT_EQ(128u, strlen(r->fields.to.tag));
   EXPECT_EQ(131u, strlen(r->fields.callID));
   EXPECT_EQ(35u, strlen(r->fields.cseqMethod));
+  // One character more in any of them: refused, nothing kept cut.
+  const std::string cases[] = {
+      "To: <sip:a@b>;tag=" + std::string(129, 't') + "\r\n",
+      "Call-ID: " + std::string(132, 'c') + "\r\n",
+      "CSeq: 1 " + std::string(36, 'M') + "\r\n",
+      "Via: SIP/2.0/UDP h;branch=z9hG4bK" + std::string(200, 'b') + "\r\n",
+  };
+  for (const std::string& headers : cases) {
+    SCOPED_TRACE(headers.substr(0, 20));
+    SIPParseError error = kSIPParseOK;
+    EXPECT_FALSE(ParseInto("SIP/2.0 200 OK\r\n" + headers + "\r\n", SIPTransactionHolder(), &error)
+                     .IsSet());
+    EXPECT_EQ(kSIPParseValueTooLong, error);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "sip/sip_message.h"
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/process_log.h"
 #include "sip/sip_session.h"
 #include "sip/sip_text.h"
+#include "sip/sip_views.h"
 
 namespace {
 
@@ -93,7 +96,10 @@ void ParseRequestLine(const char* text, SIPMessageFields* fields) {
   if (a == std::string::npos) return;
   size_t b = line.find(' ', a + 1);
   std::string uri = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
-  if (uri.size() > 260) uri.resize(260);
+  if (uri.size() > 260) {
+    uri.resize(260);
+    SIPNoteFieldCut();
+  }
   SIPParseNameAddr(&fields->requestURI, uri.c_str());
   if (b != std::string::npos) SIPCopyField(fields->version, line.substr(b + 1));
 }
@@ -110,6 +116,303 @@ void ParseStatusLine(const char* text, SIPMessageFields* fields) {
   SIPCopyField(fields->reasonPhrase, phrase.substr(0, phrase.find_first_of(" \t")));
 }
 
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualsNoCase(const char* a, size_t n, const char* b) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!b[i] || LowerChar(a[i]) != LowerChar(b[i])) return false;
+  }
+  return b[n] == 0;
+}
+
+// A token character of a method name (RFC 3261 token).
+bool IsTokenChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         strchr("-.!%*_+`'~", c) != nullptr;
+}
+
+// Where each header line of the normalised text stands: its header (an
+// index of kKnownHeaders, -1 for others) and its value's offsets. Filled by
+// the normaliser's one pass and read by SIPCreateParsed, so that no parser
+// searches the text again.
+struct HeaderLine {
+  int header;
+  size_t valueStart;
+  size_t valueEnd;
+};
+
+constexpr int kHeaderIndexOf(const char* name) {
+  for (int i = 0; i < static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0])); ++i) {
+    const char* a = kKnownHeaders[i].name;
+    const char* b = name;
+    while (*a && *a == *b) {
+      ++a;
+      ++b;
+    }
+    if (*a == 0 && *b == 0) return i;
+  }
+  return -1;
+}
+
+// Working state of one normalisation; kept per thread so that its buffers
+// keep their capacity from message to message.
+struct NormalizeWork {
+  std::string out;   // the rebuilt header part
+  std::string line;  // the logical line being read
+  std::vector<HeaderLine> lines;
+  bool unclosedQuote = false;
+  // A received message meant for a record in use is read here first.
+  SIPMessageFields scratch;
+};
+
+NormalizeWork& ThreadWork() {
+  thread_local std::unique_ptr<NormalizeWork> work(new NormalizeWork);
+  return *work;
+}
+
+// Appends "name: value" for one value (blanks trimmed); empty values of a
+// split list are dropped.
+void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, int header,
+                      const char* value, size_t valueLength, bool keepEmpty) {
+  while (valueLength && IsBlankChar(*value)) {
+    ++value;
+    --valueLength;
+  }
+  while (valueLength && IsBlankChar(value[valueLength - 1])) --valueLength;
+  if (!valueLength && !keepEmpty) return;
+  work->out.append(name, nameLength);
+  work->out.append(": ", 2);
+  HeaderLine entry = {header, work->out.size(), work->out.size() + valueLength};
+  work->out.append(value, valueLength);
+  work->out.append("\r\n", 2);
+  work->lines.push_back(entry);
+}
+
+// One logical header line (folds joined, blanks squeezed) into the output.
+bool EmitHeader(NormalizeWork* work, SIPHeaderSet* headers, SIPParseError* error) {
+  const std::string& line = work->line;
+  // The first colon outside quotes ends the name.
+  size_t colon = std::string::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted && c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c == ':') {
+      colon = i;
+      break;
+    }
+  }
+  size_t nameEnd = colon;
+  while (nameEnd != std::string::npos && nameEnd > 0 && IsBlankChar(line[nameEnd - 1])) --nameEnd;
+  if (colon == std::string::npos || nameEnd == 0) {
+    SetError(error, kSIPParseHeaderWithoutColon);
+    return false;
+  }
+  const char* name = line.data();
+  size_t nameLength = nameEnd;
+  if (nameLength == 1) {
+    char letter = LowerChar(name[0]);
+    for (const CompactName& c : kCompactNames) {
+      if (c.letter == letter) {
+        name = c.name;
+        nameLength = strlen(c.name);
+        break;
+      }
+    }
+  }
+  int header = -1;
+  bool list = false;
+  for (int i = 0; i < static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0])); ++i) {
+    if (EqualsNoCase(name, nameLength, kKnownHeaders[i].name)) {
+      header = i;
+      list = kKnownHeaders[i].list;
+      if (headers) headers->*(kKnownHeaders[i].flag) = 1;
+      break;
+    }
+  }
+  const char* value = line.data() + colon + 1;
+  size_t valueLength = line.size() - colon - 1;
+  if (!list) {
+    AppendHeaderLine(work, name, nameLength, header, value, valueLength, true);
+    return true;
+  }
+  // A list header is split at commas outside quotes and outside <...>.
+  size_t pieceStart = 0;
+  quoted = false;
+  int angle = 0;
+  bool split = false;
+  for (size_t i = 0; i < valueLength; ++i) {
+    char c = value[i];
+    if (quoted && c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '<') ++angle;
+    if (c == '>' && angle > 0) --angle;
+    if (c == ',' && angle == 0) {
+      AppendHeaderLine(work, name, nameLength, header, value + pieceStart, i - pieceStart, false);
+      pieceStart = i + 1;
+      split = true;
+    }
+  }
+  AppendHeaderLine(work, name, nameLength, header, value + pieceStart, valueLength - pieceStart,
+                   !split);
+  return true;
+}
+
+// Appends text[from, to) to the logical line: runs of blanks (and of tabs)
+// outside quotes become one; a stray CR becomes a blank.
+void AppendSqueezed(NormalizeWork* work, const char* text, size_t from, size_t to,
+                    bool* quoted) {
+  std::string& line = work->line;
+  size_t used = line.size();
+  line.resize(used + (to - from));
+  char* out = line.data();
+  char last = used ? out[used - 1] : 0;
+  bool inQuotes = *quoted;
+  for (size_t i = from; i < to; ++i) {
+    char c = text[i];
+    if (c == '\r') c = ' ';
+    if (inQuotes) {
+      out[used++] = c;
+      if (c == '\\' && i + 1 < to) {
+        c = text[++i];
+        out[used++] = c;
+      } else if (c == '"') {
+        inQuotes = false;
+      }
+      last = c;
+      continue;
+    }
+    if (c == '"') {
+      inQuotes = true;
+    } else if ((c == ' ' || c == '\t') && (used == 0 || last == c)) {
+      continue;
+    }
+    out[used++] = c;
+    last = c;
+  }
+  line.resize(used);
+  *quoted = inQuotes;
+}
+
+// The one pass: the header part text[0, headerEnd) into work->out, a line
+// per value, and work->lines. Lines end at LF (a CR before it belongs to the
+// line end). The start line is copied squeezed.
+bool NormalizeHeaderPart(const char* text, size_t headerEnd, NormalizeWork* work,
+                         SIPHeaderSet* headers, SIPParseError* error) {
+  work->out.clear();
+  work->lines.clear();
+  work->unclosedQuote = false;
+  bool haveLine = false;
+  bool startLine = true;
+  bool quoted = false;
+  auto flush = [&]() -> bool {
+    if (!haveLine) return true;
+    haveLine = false;
+    std::string& line = work->line;
+    while (!line.empty() && IsBlankChar(line.back())) line.pop_back();
+    if (quoted) work->unclosedQuote = true;
+    quoted = false;
+    if (line.empty()) return true;
+    if (startLine) {
+      startLine = false;
+      work->out += line;
+      work->out += "\r\n";
+      return true;
+    }
+    return EmitHeader(work, headers, error);
+  };
+  size_t pos = 0;
+  while (pos < headerEnd) {
+    const char* lf = static_cast<const char*>(memchr(text + pos, '\n', headerEnd - pos));
+    size_t next = lf ? static_cast<size_t>(lf - text) + 1 : headerEnd;
+    size_t end = lf ? next - 1 : headerEnd;
+    if (end > pos && text[end - 1] == '\r') --end;
+    size_t first = pos;
+    while (first < end && IsBlankChar(text[first])) ++first;
+    bool folded = haveLine && !startLine && first > pos;
+    if (folded) {
+      if (first < end && !work->line.empty() && work->line.back() != ' ') work->line += ' ';
+    } else {
+      if (!flush()) return false;
+      work->line.clear();
+      haveLine = true;
+    }
+    AppendSqueezed(work, text, first, end, &quoted);
+    pos = next;
+  }
+  return flush();
+}
+
+// Length of the header part (up to the line end of its last line) and where
+// the body begins: after the first empty line (LF or CR LF after a line end).
+void FindHeaderEnd(const char* text, size_t length, size_t* headerEnd, size_t* bodyStart) {
+  size_t pos = 0;
+  while (pos < length) {
+    const char* lf = static_cast<const char*>(memchr(text + pos, '\n', length - pos));
+    if (!lf) break;
+    size_t next = static_cast<size_t>(lf - text) + 1;
+    if (next < length && text[next] == '\n') {
+      *headerEnd = next;
+      *bodyStart = next + 1;
+      return;
+    }
+    if (next + 1 < length && text[next] == '\r' && text[next + 1] == '\n') {
+      *headerEnd = next;
+      *bodyStart = next + 2;
+      return;
+    }
+    pos = next;
+  }
+  *headerEnd = length;
+  *bodyStart = length;
+}
+
+// Normalises text[0, length) into the caller's buffer; the body (after the
+// first empty line) is copied through byte for byte. work->lines then holds
+// the header lines of the rebuilt text; *bodyOffset / *bodyLength where the
+// body stands in it.
+bool NormalizeInPlace(char* text, size_t length, size_t textSize, SIPHeaderSet* headers,
+                      NormalizeWork* work, size_t* bodyOffset, size_t* bodyLength,
+                      SIPParseError* error) {
+  SetError(error, kSIPParseOK);
+  if (headers) memset(headers, 0, sizeof(*headers));
+  if (!text || textSize == 0 || length == 0) {
+    SetError(error, kSIPParseNotSIP);
+    return false;
+  }
+  size_t headerEnd = 0, bodyStart = 0;
+  FindHeaderEnd(text, length, &headerEnd, &bodyStart);
+  if (memchr(text, 0, headerEnd) != nullptr) {
+    SetError(error, kSIPParseNotSIP);
+    return false;
+  }
+  if (!NormalizeHeaderPart(text, headerEnd, work, headers, error)) return false;
+  size_t body = length - bodyStart;
+  size_t total = work->out.size() + 2 + body;
+  if (total + 1 > textSize) {
+    SetError(error, kSIPParseTooLong);
+    return false;
+  }
+  // The body moves (memmove: it may overlap its old place) before the
+  // header part is written over the front of the buffer.
+  memmove(text + work->out.size() + 2, text + bodyStart, body);
+  memcpy(text, work->out.data(), work->out.size());
+  memcpy(text + work->out.size(), "\r\n", 2);
+  text[total] = 0;
+  *bodyOffset = work->out.size() + 2;
+  *bodyLength = body;
+  return true;
+}
+
 }  // namespace
 
 const char* SIPParseErrorText(SIPParseError error) {
@@ -121,20 +424,45 @@ const char* SIPParseErrorText(SIPParseError error) {
     case kSIPParseBodyTruncated: return "body shorter than Content-Length";
     case kSIPParseContentLength: return "unreadable or conflicting Content-Length";
     case kSIPParseBadVia: return "malformed Via header";
+    case kSIPParseMissingHeader: return "a mandatory header (From, To, Call-ID, CSeq, Via) is missing";
+    case kSIPParseBadCSeq: return "CSeq number out of range or method not the request's";
+    case kSIPParseUnclosedQuote: return "unclosed quoted string";
+    case kSIPParseValueTooLong: return "a header value longer than its field";
+    case kSIPParseTooManyValues: return "more Via or route values than a record holds";
   }
   return "unknown error";
 }
 
+bool SIPParseErrorIsBadRequest(SIPParseError error) {
+  return error != kSIPParseOK && error != kSIPParseNotSIP && error != kSIPParseTooLong;
+}
+
 SIPMethodCode SIPGetMethodCode(const char* text) {
   if (!text) return kSIPMethodNone;
-  std::string line = FirstLine(text);
-  if (line.size() < 7) return kSIPMethodNone;
-  if (!SIPEqualsNoCase(line.substr(line.size() - 7), "SIP/2.0")) return kSIPMethodNone;
+  size_t n = strcspn(text, "\r\n");
+  if (n < 7 || _strnicmp(text + n - 7, "SIP/2.0", 7) != 0) return kSIPMethodNone;
   for (int code = kSIPMethodREGISTER; code <= kSIPMethodMESSAGE; ++code) {
-    std::string prefix = std::string(kMethodNames[code]) + " ";
-    if (SIPStartsWithNoCase(line, prefix.c_str())) return static_cast<SIPMethodCode>(code);
+    const char* name = kMethodNames[code];
+    size_t m = strlen(name);
+    if (n > m && _strnicmp(text, name, m) == 0 && text[m] == ' ') {
+      return static_cast<SIPMethodCode>(code);
+    }
   }
   return kSIPMethodNone;
+}
+
+bool SIPIsRequestLine(const char* text) {
+  if (!text) return false;
+  size_t n = strcspn(text, "\r\n");
+  size_t m = 0;
+  while (m < n && IsTokenChar(text[m])) ++m;
+  if (m == 0 || m >= n || text[m] != ' ') return false;
+  if (n < m + 9 || _strnicmp(text + n - 7, "SIP/2.0", 7) != 0 || text[n - 8] != ' ') return false;
+  // A request-URI without blanks between the two.
+  for (size_t i = m + 1; i < n - 8; ++i) {
+    if (IsBlankChar(text[i])) return false;
+  }
+  return n - 8 > m + 1;
 }
 
 bool SIPIsRequestText(const char* text) { return SIPGetMethodCode(text) != kSIPMethodNone; }
@@ -157,114 +485,10 @@ bool SIPIsResponseText(const char* text) { return SIPGetStatusCode(text) != -1; 
 
 bool SIPNormalizeMessage(char* text, size_t textSize, SIPHeaderSet* headers,
                          SIPParseError* error) {
-  SetError(error, kSIPParseOK);
-  if (headers) memset(headers, 0, sizeof(*headers));
-  if (!text || textSize == 0) {
-    SetError(error, kSIPParseNotSIP);
-    return false;
-  }
-  std::string input(text, strnlen(text, textSize));
-
-  // Line ends: CR LF to LF, then every LF to CR LF.
-  std::string t;
-  t.reserve(input.size() + 64);
-  for (size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') continue;
-    if (input[i] == '\n') {
-      t += "\r\n";
-    } else {
-      t += input[i];
-    }
-  }
-  if (t.size() < 2 || t.compare(t.size() - 2, 2, "\r\n") != 0) t += "\r\n";
-
-  std::string body;
-  size_t blank = t.find("\r\n\r\n");
-  if (blank != std::string::npos) {
-    body = t.substr(blank + 4);
-    t.resize(blank + 2);
-  }
-
-  // Lines, with folded continuations joined by one blank.
-  std::vector<std::string> entries;
-  std::string current;
-  bool haveCurrent = false;
-  auto flush = [&]() {
-    if (!haveCurrent) return;
-    std::string line = SIPSqueezeBlanks(current);
-    if (!line.empty()) entries.push_back(line);
-    haveCurrent = false;
-  };
-  size_t pos = 0;
-  while (pos < t.size()) {
-    size_t end = t.find("\r\n", pos);
-    if (end == std::string::npos) end = t.size();
-    std::string line = t.substr(pos, end - pos);
-    pos = end + 2;
-    if (haveCurrent && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      size_t first = line.find_first_not_of(" \t");
-      if (first != std::string::npos) current += " " + line.substr(first);
-      continue;
-    }
-    flush();
-    current = line;
-    haveCurrent = true;
-  }
-  flush();
-
-  std::vector<std::string> out;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i == 0) {
-      out.push_back(entries[0]);
-      continue;
-    }
-    const std::string& entry = entries[i];
-    size_t colon = SIPFindOutsideQuotes(entry, ":");
-    if (colon == std::string::npos) {
-      SetError(error, kSIPParseHeaderWithoutColon);
-      return false;
-    }
-    std::string name = SIPTrimmed(entry.substr(0, colon));
-    std::string value = entry.substr(colon + 1);
-    if (value.empty() || value[0] != ' ') value.insert(0, " ");
-    if (name.size() == 1) {
-      char letter = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] + 32) : name[0];
-      for (const CompactName& c : kCompactNames) {
-        if (c.letter == letter) {
-          name = c.name;
-          break;
-        }
-      }
-    }
-    bool list = false;
-    for (const KnownHeader& h : kKnownHeaders) {
-      if (SIPEqualsNoCase(name, h.name)) {
-        if (headers) headers->*(h.flag) = 1;
-        list = h.list;
-        break;
-      }
-    }
-    if (list && SIPFindOutsideQuotes(value, ",") != std::string::npos) {
-      for (const std::string& piece : SIPSplitOutsideQuotes(value, ',')) {
-        std::string p = SIPSqueezeBlanks(piece);
-        if (!p.empty()) out.push_back(name + ": " + p);
-      }
-      continue;
-    }
-    out.push_back(name + ":" + value);
-  }
-
-  std::string rebuilt;
-  for (const std::string& line : out) rebuilt += line + "\r\n";
-  rebuilt += "\r\n";
-  rebuilt += body;
-  if (rebuilt.size() + 1 > textSize) {
-    SetError(error, kSIPParseTooLong);
-    return false;
-  }
-  memcpy(text, rebuilt.data(), rebuilt.size());
-  text[rebuilt.size()] = 0;
-  return true;
+  size_t bodyOffset = 0, bodyLength = 0;
+  size_t length = text ? strnlen(text, textSize) : 0;
+  return NormalizeInPlace(text, length, textSize, headers, &ThreadWork(), &bodyOffset,
+                          &bodyLength, error);
 }
 
 const char* SIPFindHeader(const char* text, const char* name, std::string* out) {
@@ -272,6 +496,7 @@ const char* SIPFindHeader(const char* text, const char* name, std::string* out) 
   size_t n = strlen(name);
   for (const char* p = text; *p;) {
     const char* lineEnd = p + strcspn(p, "\r\n");
+    if (lineEnd == p && p != text) break;  // the empty line: the body is no header
     if (static_cast<size_t>(lineEnd - p) > n && _strnicmp(p, name, n) == 0) {
       const char* q = p + n;
       while (*q == ' ' || *q == '\t') ++q;
@@ -284,7 +509,8 @@ const char* SIPFindHeader(const char* text, const char* name, std::string* out) 
       }
     }
     p = lineEnd;
-    while (*p == '\r' || *p == '\n') ++p;
+    if (*p == '\r') ++p;
+    if (*p == '\n') ++p;
   }
   return nullptr;
 }
@@ -410,119 +636,332 @@ int SIPCountContactHeaders(const char* text) {
   return n;
 }
 
-SIPTransactionHolder SIPCreateParsed(char* text, size_t textSize, const char* body,
-                                     const SIPTransactionHolder& holder, SIPParseError* error) {
+namespace {
+
+constexpr int kHFrom = kHeaderIndexOf("From");
+constexpr int kHTo = kHeaderIndexOf("To");
+constexpr int kHVia = kHeaderIndexOf("Via");
+constexpr int kHRecordRoute = kHeaderIndexOf("Record-Route");
+constexpr int kHRoute = kHeaderIndexOf("Route");
+constexpr int kHContact = kHeaderIndexOf("Contact");
+constexpr int kHCSeq = kHeaderIndexOf("CSeq");
+constexpr int kHCallID = kHeaderIndexOf("Call-ID");
+constexpr int kHWWWAuthenticate = kHeaderIndexOf("WWW-Authenticate");
+constexpr int kHProxyAuthenticate = kHeaderIndexOf("Proxy-Authenticate");
+constexpr int kHEvent = kHeaderIndexOf("Event");
+constexpr int kHSubscriptionState = kHeaderIndexOf("Subscription-State");
+constexpr int kHReferTo = kHeaderIndexOf("Refer-To");
+constexpr int kHReferredBy = kHeaderIndexOf("Referred-By");
+constexpr int kHReplaces = kHeaderIndexOf("Replaces");
+constexpr int kHExpires = kHeaderIndexOf("Expires");
+constexpr int kHReason = kHeaderIndexOf("Reason");
+constexpr int kKnownCount = static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0]));
+static_assert(kHFrom >= 0 && kHReason >= 0 && kHRoute >= 0, "header table");
+
+// Content-Type and Content-Length are no flag of the header set; they are
+// found by name among the other lines.
+bool IsNamed(const char* text, const HeaderLine& line, const char* name) {
+  size_t n = strlen(name);
+  const char* start = text + line.valueStart - 2 - n;
+  return line.valueStart >= n + 2 && (start == text || start[-1] == '\n') &&
+         _strnicmp(start, name, n) == 0;
+}
+
+// Lines of list headers read at most this many values (a Via list longer
+// than the record's slots refuses a received message).
+constexpr int kMaxListValues = 64;
+
+// The values of one message, gathered from the normaliser's line list:
+// views into the normalised text, which stays in place while it is read.
+struct MessageValues {
+  std::string_view first[kKnownCount];
+  bool present[kKnownCount] = {};
+  std::string_view vias[kMaxListValues];
+  int viaCount = 0;
+  std::string_view recordRoutes[kMaxListValues];
+  int recordRouteCount = 0;
+  std::string_view routes[kMaxListValues];
+  int routeCount = 0;
+  std::string_view contentType;
+  bool hasContentType = false;
+  std::string_view contentLengths[4];
+  int contentLengthCount = 0;
+  bool tooManyValues = false;
+};
+
+void AddListValue(std::string_view* values, int* count, bool* overflow, std::string_view value) {
+  if (*count >= kMaxListValues) {
+    *overflow = true;
+    return;
+  }
+  values[(*count)++] = value;
+}
+
+void GatherValues(const char* text, const NormalizeWork& work, MessageValues* values) {
+  for (const HeaderLine& line : work.lines) {
+    std::string_view value(text + line.valueStart, line.valueEnd - line.valueStart);
+    if (value.empty()) continue;  // an empty value counts as absent
+    if (line.header == kHVia) {
+      AddListValue(values->vias, &values->viaCount, &values->tooManyValues, value);
+    } else if (line.header == kHRecordRoute) {
+      AddListValue(values->recordRoutes, &values->recordRouteCount, &values->tooManyValues,
+                   value);
+    } else if (line.header == kHRoute) {
+      AddListValue(values->routes, &values->routeCount, &values->tooManyValues, value);
+    } else if (line.header >= 0) {
+      if (!values->present[line.header]) {
+        values->first[line.header] = value;
+        values->present[line.header] = true;
+      }
+    } else if (IsNamed(text, line, "Content-Length")) {
+      if (values->contentLengthCount < 4) {
+        values->contentLengths[values->contentLengthCount++] = value;
+      }
+    } else if (!values->hasContentType && IsNamed(text, line, "Content-Type")) {
+      values->contentType = value;
+      values->hasContentType = true;
+    }
+  }
+}
+
+// A decimal number of digits only, at most max; -1 otherwise.
+long long StrictNumber(std::string_view text, long long max) {
+  if (text.empty() || text.size() > 10) return -1;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= max ? value : -1;
+}
+
+// The checks a received message must pass before it may touch a record.
+SIPParseError CheckReceived(const char* text, bool request, const MessageValues& values,
+                            size_t bodyLength, size_t* declaredBody) {
+  if (values.tooManyValues || values.viaCount > kSIPMaxVias) return kSIPParseTooManyValues;
+  // A request must carry what an answer and a transaction are made of: From,
+  // To, Call-ID, Via and a CSeq whose number is at most 2^31 - 1 and whose
+  // method is the request's. (A response lacking them matches nothing and is
+  // dropped by matching.)
+  if (request) {
+    if (!values.present[kHFrom] || !values.present[kHTo] || !values.present[kHCallID] ||
+        !values.present[kHCSeq] || values.viaCount == 0) {
+      return kSIPParseMissingHeader;
+    }
+    std::string_view cseq = values.first[kHCSeq];
+    size_t blank = cseq.find_first_of(" \t");
+    if (blank == std::string_view::npos || StrictNumber(cseq.substr(0, blank), 0x7FFFFFFF) < 0) {
+      return kSIPParseBadCSeq;
+    }
+    std::string_view cseqMethod = SIPTrimView(cseq.substr(blank + 1));
+    size_t m = strcspn(text, " ");
+    if (cseqMethod != std::string_view(text, m)) return kSIPParseBadCSeq;
+  }
+  *declaredBody = bodyLength;
+  if (values.contentLengthCount > 0) {
+    long long declared = StrictNumber(values.contentLengths[0], 0x7FFFFFFF);
+    if (declared < 0) return kSIPParseContentLength;
+    for (int i = 1; i < values.contentLengthCount; ++i) {
+      if (StrictNumber(values.contentLengths[i], 0x7FFFFFFF) != declared) {
+        return kSIPParseContentLength;
+      }
+    }
+    if (static_cast<size_t>(declared) > bodyLength) return kSIPParseBodyTruncated;
+    *declaredBody = static_cast<size_t>(declared);
+  }
+  return kSIPParseOK;
+}
+
+// Empties what one message fills (the User-Agent text is the record's own).
+// The Via and route slots are wide and mostly empty: only filled ones are
+// cleared.
+void ClearMessageFields(SIPMessageFields* fields) {
+  char* base = reinterpret_cast<char*>(fields);
+  constexpr size_t kVias = offsetof(SIPMessageFields, vias);
+  constexpr size_t kAfterRoutes = offsetof(SIPMessageFields, routes) + sizeof(fields->routes);
+  static_assert(offsetof(SIPMessageFields, routes) == kVias + sizeof(fields->vias),
+                "the route slots follow the Via slots");
+  memset(base, 0, kVias);
+  for (SIPViaEntry& via : fields->vias) {
+    if (via.filled) memset(&via, 0, sizeof(via));
+  }
+  for (SIPRouteEntry& route : fields->routes) {
+    if (route.filled) memset(&route, 0, sizeof(route));
+  }
+  char userAgent[sizeof(fields->userAgent)];
+  memcpy(userAgent, fields->userAgent, sizeof(userAgent));
+  SecureZeroMemory(&fields->challenge, sizeof(fields->challenge));
+  memset(base + kAfterRoutes, 0, sizeof(*fields) - kAfterRoutes);
+  memcpy(fields->userAgent, userAgent, sizeof(userAgent));
+}
+
+// Copies a cleared-and-filled block over a record's block, slot by slot for
+// the Via and route lists.
+void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from) {
+  constexpr size_t kVias = offsetof(SIPMessageFields, vias);
+  constexpr size_t kAfterRoutes = offsetof(SIPMessageFields, routes) + sizeof(from->routes);
+  memcpy(to, from, kVias);
+  for (int i = 0; i < kSIPMaxVias; ++i) {
+    if (from->vias[i].filled) {
+      memcpy(&to->vias[i], &from->vias[i], sizeof(SIPViaEntry));
+    } else if (to->vias[i].filled) {
+      memset(&to->vias[i], 0, sizeof(SIPViaEntry));
+    }
+  }
+  for (int i = 0; i < kSIPMaxRoutes; ++i) {
+    if (from->routes[i].filled) {
+      memcpy(&to->routes[i], &from->routes[i], sizeof(SIPRouteEntry));
+    } else if (to->routes[i].filled) {
+      memset(&to->routes[i], 0, sizeof(SIPRouteEntry));
+    }
+  }
+  SecureZeroMemory(&to->challenge, sizeof(to->challenge));
+  memcpy(reinterpret_cast<char*>(to) + kAfterRoutes,
+         reinterpret_cast<const char*>(from) + kAfterRoutes, sizeof(*from) - kAfterRoutes);
+}
+
+// The parsers of the headers present, in the record's order.
+void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessageFields* fields) {
+  SIPProfile* profile = SIPGetProfile(record);
+  SIPConnectionBlock* connection = SIPGetConnectionInfo(record);
+  auto value = [&](int header) { return values.present[header] ? &values.first[header] : nullptr; };
+  if (value(kHFrom)) SIPParseNameAddrValue((*value(kHFrom)), &fields->from);
+  if (value(kHTo)) SIPParseNameAddrValue((*value(kHTo)), &fields->to);
+  SIPParseViaValues(values.vias, values.viaCount < kSIPMaxVias ? values.viaCount : kSIPMaxVias,
+                    fields);
+  if (values.recordRouteCount) {
+    SIPParseRouteValues(values.recordRoutes, values.recordRouteCount, false, fields,
+                        connection->listenerAddress, connection->listenerPort);
+  }
+  if (values.routeCount && SIPCountRoutes(fields->routes) == 0) {
+    SIPParseRouteValues(values.routes, values.routeCount, true, fields,
+                        connection->listenerAddress, connection->listenerPort);
+  }
+  if (value(kHContact)) SIPParseNameAddrValue((*value(kHContact)), &fields->contact);
+  if (value(kHCSeq)) SIPParseCSeqValue((*value(kHCSeq)), fields);
+  if (value(kHCallID)) SIPParseCallIDValue((*value(kHCallID)), fields);
+  const char* password = profile->authenticationPassword.Text();
+  if (value(kHWWWAuthenticate)) {
+    SIPParseChallengeValue((*value(kHWWWAuthenticate)), fields, profile->authenticationUser,
+                           password);
+  }
+  if (value(kHProxyAuthenticate) && fields->challenge.scheme[0] == 0) {
+    SIPParseChallengeValue((*value(kHProxyAuthenticate)), fields, profile->authenticationUser,
+                           password);
+  }
+  if (value(kHEvent)) SIPParseEventValue((*value(kHEvent)), fields);
+  if (value(kHSubscriptionState)) {
+    SIPParseSubscriptionStateValue((*value(kHSubscriptionState)), fields);
+  }
+  if (value(kHReferTo)) SIPParseReferToValue((*value(kHReferTo)), fields);
+  if (value(kHReferredBy)) SIPParseReferredByValue((*value(kHReferredBy)), fields);
+  if (value(kHReplaces)) SIPParseReplacesValue((*value(kHReplaces)), &fields->replaces);
+  if (value(kHExpires)) SIPParseExpiresValue((*value(kHExpires)), fields);
+  if (value(kHReason)) SIPParseReasonValue((*value(kHReason)), fields);
+  if (values.hasContentType) SIPCopyField(fields->contentType, values.contentType);
+  if (values.contentLengthCount) SIPCopyField(fields->contentLength, values.contentLengths[0]);
+}
+
+// Both entries: received (builtBody null, the body is what follows the
+// empty line) and built (the caller's body).
+SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
+                                  const char* builtBody, const SIPTransactionHolder& holder,
+                                  SIPParseError* error) {
   SetError(error, kSIPParseOK);
+  const bool received = builtBody == nullptr;
   auto refuse = [&](SIPParseError why) {
     SetError(error, why);
     LogPrintf("SIPCreateParsed: [FAILED] %s", SIPParseErrorText(why));
     SetLastError(WindowsCodeOf(why));
     return SIPTransactionHolder();
   };
-  if (!text || textSize == 0) return refuse(kSIPParseNotSIP);
-  size_t length = strnlen(text, textSize);
-  if (length == textSize) return refuse(kSIPParseTooLong);
-  if (SIPGetMethodCode(text) == kSIPMethodNone && (length == 0 || !SIPIsResponseText(text))) {
-    return refuse(kSIPParseNotSIP);
-  }
+  if (!text || textSize == 0 || length == 0) return refuse(kSIPParseNotSIP);
+  if (length >= textSize) return refuse(kSIPParseTooLong);
+  bool request = SIPIsRequestLine(text);
+  if (!request && !SIPIsResponseText(text)) return refuse(kSIPParseNotSIP);
+
+  NormalizeWork& work = ThreadWork();
   SIPHeaderSet headers;
+  size_t bodyOffset = 0, bodyLength = 0;
   SIPParseError why = kSIPParseOK;
-  if (!SIPNormalizeMessage(text, textSize, &headers, &why)) return refuse(why);
-  SIPMethodCode method = SIPGetMethodCode(text);
-  if (method == kSIPMethodNone && !SIPIsResponseText(text)) return refuse(kSIPParseNotSIP);
-
-  // A received message: its body follows the empty line, cut at
-  // Content-Length; its Via lines must be readable.
-  std::string receivedBody;
-  if (!body) {
-    const char* blank = strstr(text, "\r\n\r\n");
-    receivedBody = blank ? std::string(blank + 4) : std::string();
-    std::string lengths[4];
-    int n = SIPFindHeaderValues(text, "Content-Length", lengths, 4);
-    if (n > 0) {
-      int declared = SIPToInt(lengths[0], -1);
-      if (declared < 0 || lengths[0].find_first_not_of("0123456789") != std::string::npos) {
-        return refuse(kSIPParseContentLength);
-      }
-      for (int i = 1; i < n; ++i) {
-        if (SIPToInt(lengths[i], -1) != declared) return refuse(kSIPParseContentLength);
-      }
-      if (static_cast<size_t>(declared) > receivedBody.size()) {
-        return refuse(kSIPParseBodyTruncated);
-      }
-      receivedBody.resize(declared);
-    }
-    std::string vias[kSIPMaxVias];
-    int viaCount = SIPFindHeaderValues(text, "Via", vias, kSIPMaxVias);
-    for (int i = 0; i < viaCount; ++i) {
-      SIPViaEntry entry;
-      memset(&entry, 0, sizeof(entry));
-      SIPParseViaValue(vias[i], &entry);
-      if (!SIPIsViaEntryWellFormed(&entry)) return refuse(kSIPParseBadVia);
-    }
+  if (!NormalizeInPlace(text, length, textSize, &headers, &work, &bodyOffset, &bodyLength,
+                        &why)) {
+    return refuse(why);
+  }
+  MessageValues values;
+  GatherValues(text, work, &values);
+  size_t keptBody = bodyLength;
+  if (received) {
+    if (work.unclosedQuote) return refuse(kSIPParseUnclosedQuote);
+    why = CheckReceived(text, request, values, bodyLength, &keptBody);
+    if (why != kSIPParseOK) return refuse(why);
   }
 
+  // A received message is read into a cleared block first: a value that
+  // would not fit refuses it before the record changes.
+  const int cutsBefore = SIPFieldCutCount();
   SIPTransactionHolder result(holder);
-  if (!result.IsSet()) result = SIPNewTransaction(SIPTransactionHolder());
+  const bool fresh = !result.IsSet();
+  if (fresh) result = SIPNewTransaction(SIPTransactionHolder());
   SIPTransaction* record = result.Get();
+  SIPMessageFields* scratch = nullptr;
   SIPMessageFields* fields = &record->fields;
-
-  if (method == kSIPMethodNone) {
-    record->role = kSIPRoleResponse;
-    ParseStatusLine(text, fields);
-  } else {
-    record->role = kSIPRoleRequest;
+  if (received) {
+    if (!fresh) {
+      scratch = &work.scratch;
+      memcpy(scratch->userAgent, record->fields.userAgent, sizeof(scratch->userAgent));
+      fields = scratch;
+    }
+    ClearMessageFields(fields);
+  }
+  if (request) {
     fields->statusCode = 0;
     ParseRequestLine(text, fields);
+  } else {
+    ParseStatusLine(text, fields);
   }
+  ReadHeaders(values, record, fields);
+  if (received) {
+    // Still in a block of its own (or a new record): refusing changes nothing.
+    for (int i = 0; i < kSIPMaxVias && fields->vias[i].filled; ++i) {
+      if (!SIPIsViaEntryWellFormed(&fields->vias[i])) return refuse(kSIPParseBadVia);
+    }
+    if (SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
+  }
+  if (scratch) {
+    CommitMessageFields(&record->fields, scratch);
+    SecureZeroMemory(&scratch->challenge, sizeof(scratch->challenge));
+  }
+  record->role = request ? kSIPRoleRequest : kSIPRoleResponse;
 
-  SIPProfile* profile = SIPGetProfile(record);
-  SIPConnectionBlock* connection = SIPGetConnectionInfo(record);
-  if (headers.from) SIPParseNameAddrHeader(text, "From", &fields->from);
-  if (headers.to) SIPParseNameAddrHeader(text, "To", &fields->to);
-  if (headers.via) SIPParseVia(text, fields);
-  if (headers.recordRoute) {
-    SIPParseRouteHeaders(text, "Record-Route", fields, connection->listenerAddress,
-                         connection->listenerPort);
-  }
-  if (headers.route && SIPCountRoutes(fields->routes) == 0) {
-    SIPParseRouteHeaders(text, "Route", fields, connection->listenerAddress,
-                         connection->listenerPort);
-  }
-  if (headers.contact) SIPParseNameAddrHeader(text, "Contact", &fields->contact);
-  if (headers.cseq) SIPParseCSeq(text, fields);
-  if (headers.callID) SIPParseCallID(text, fields);
-  const char* password = profile->authenticationPassword.Text();
-  if (headers.wwwAuthenticate) {
-    SIPParseChallenge(text, "WWW-Authenticate", fields, profile->authenticationUser, password);
-  }
-  if (headers.proxyAuthenticate && fields->challenge.scheme[0] == 0) {
-    SIPParseChallenge(text, "Proxy-Authenticate", fields, profile->authenticationUser, password);
-  }
-  if (headers.event) SIPParseEvent(text, fields);
-  if (headers.subscriptionState) SIPParseSubscriptionState(text, fields);
-  if (headers.referTo) SIPParseReferTo(text, fields);
-  if (headers.referredBy) SIPParseReferredBy(text, fields);
-  if (headers.replaces) SIPParseReplaces(text, &fields->replaces);
-  if (headers.expires) SIPParseExpires(text, fields);
-  if (headers.reason) SIPParseReason(text, fields);
-  SIPParseContentHeaders(text, fields);
-
-  const char* bodyText = body ? body : receivedBody.c_str();
-  size_t bodyLength = body ? strlen(body) : receivedBody.size();
-  if (bodyLength > 0) {
-    record->body.Assign(bodyText, bodyLength);
+  const char* bodyText = received ? text + bodyOffset : builtBody;
+  size_t bodySize = received ? keptBody : strlen(builtBody);
+  if (bodySize > 0) {
+    record->body.Assign(bodyText, bodySize);
   } else {
     record->body.Free();
   }
+  record->bodyLength = bodySize;
   // A received SDP: the body of a request other than ACK is an offer, that of
   // an ACK or a response an answer.
-  if (!body && bodyLength > 0 && SIPHasSDPBody(record)) {
-    bool offer = (record->role == kSIPRoleRequest || record->role == kSIPRoleDialogRequest) &&
-                 _stricmp(fields->method, "ACK") != 0;
+  if (received && bodySize > 0 && SIPHasSDPBody(record)) {
+    bool offer = request && strcmp(fields->method, "ACK") != 0;
     SDPParse(offer ? &record->sdpOffer : &record->sdpAnswer, record->body.Text());
   }
-
   LogPrintf("SIPCreateParsed: SIP: %08X", static_cast<unsigned>(record->instanceNumber));
   return result;
+}
+
+}  // namespace
+
+SIPTransactionHolder SIPCreateParsed(char* text, size_t textSize, const char* body,
+                                     const SIPTransactionHolder& holder, SIPParseError* error) {
+  size_t length = text && textSize ? strnlen(text, textSize) : 0;
+  return ParseMessage(text, length, textSize, body ? body : nullptr, holder, error);
+}
+
+SIPTransactionHolder SIPCreateParsedReceived(char* text, size_t length, size_t textSize,
+                                             const SIPTransactionHolder& holder,
+                                             SIPParseError* error) {
+  return ParseMessage(text, length, textSize, nullptr, holder, error);
 }

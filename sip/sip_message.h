@@ -103,7 +103,15 @@ enum SIPParseError : int32_t {
   kSIPParseBodyTruncated = 4,      // fewer body bytes than Content-Length
   kSIPParseContentLength = 5,      // unreadable or conflicting Content-Length
   kSIPParseBadVia = 6,             // a received message with a malformed Via
+  kSIPParseMissingHeader = 7,      // no From, To, Call-ID, CSeq or Via
+  kSIPParseBadCSeq = 8,            // CSeq number above 2^31-1 or method not the request's
+  kSIPParseUnclosedQuote = 9,      // a quoted string runs to the end of its line
+  kSIPParseValueTooLong = 10,      // a value longer than its field (never kept cut)
+  kSIPParseTooManyValues = 11,     // more Via (or route) values than the record holds
 };
+// True when a received message refused with this error is a request that
+// deserves a 400 answer (a message that is no SIP at all gets none).
+bool SIPParseErrorIsBadRequest(SIPParseError error);
 const char* SIPParseErrorText(SIPParseError error);
 
 // Largest message text the user agent writes (characters, without the
@@ -126,6 +134,12 @@ SIPTransactionHolder SIPCreateParsed(char* text, size_t textSize, const char* bo
                                      const SIPTransactionHolder& holder,
                                      SIPParseError* error = nullptr);
 
+// A received message of length bytes (its body may hold any byte, NUL
+// included) in a writable buffer of textSize bytes.
+SIPTransactionHolder SIPCreateParsedReceived(char* text, size_t length, size_t textSize,
+                                             const SIPTransactionHolder& holder,
+                                             SIPParseError* error = nullptr);
+
 // Rewrites the text in place (see above). False when a header line has no
 // colon (kSIPParseHeaderWithoutColon) or the result would not fit
 // (kSIPParseTooLong); the text is then unchanged.
@@ -134,6 +148,9 @@ bool SIPNormalizeMessage(char* text, size_t textSize, SIPHeaderSet* headers,
 
 SIPMethodCode SIPGetMethodCode(const char* text);
 bool SIPIsRequestText(const char* text);
+// True when the first line reads "method SP request-URI SP SIP/2.0" for any
+// method token, known or not (an unknown one is answered 501 by the caller).
+bool SIPIsRequestLine(const char* text);
 // The status code of a "SIP/2.0 %d" status line (100 to 699), else -1.
 int SIPGetStatusCode(const char* text);
 bool SIPIsResponseText(const char* text);

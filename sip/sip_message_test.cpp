@@ -47,8 +47,8 @@ TEST(SIPNormalizeTest, RewritesHeaderLines) {
        "SIP/2.0 200 OK\r\nCall-ID: abc\r\nTo: <sip:x@y>\r\n\r\n"},
       {"folded with tab", "SIP/2.0 200 OK\r\nSubject: first\r\n\t   second\r\n  third\r\n\r\n",
        "SIP/2.0 200 OK\r\nSubject: first second third\r\n\r\n"},
-      {"bare LF", "SIP/2.0 200 OK\nCSeq: 1 INVITE\n\nbody\n",
-       "SIP/2.0 200 OK\r\nCSeq: 1 INVITE\r\n\r\nbody\r\n"},
+      {"bare LF; the body is kept byte for byte", "SIP/2.0 200 OK\nCSeq: 1 INVITE\n\nbody\n",
+       "SIP/2.0 200 OK\r\nCSeq: 1 INVITE\r\n\r\nbody\n"},
       {"allow not split, supported split",
        "SIP/2.0 200 OK\r\nAllow: INVITE, ACK, BYE\r\nSupported: replaces, timer\r\n\r\n",
        "SIP/2.0 200 OK\r\nAllow: INVITE, ACK, BYE\r\nSupported: replaces\r\nSupported: timer\r\n\r\n"},
@@ -63,7 +63,7 @@ TEST(SIPNormalizeTest, RewritesHeaderLines) {
       {"no final line end", "SIP/2.0 200 OK\r\nCSeq: 2 BYE", "SIP/2.0 200 OK\r\nCSeq: 2 BYE\r\n\r\n"},
       {"empty lines inside headers dropped only before body",
        "SIP/2.0 200 OK\r\nCSeq: 1 BYE\r\n\r\nline1\r\n\r\nline2",
-       "SIP/2.0 200 OK\r\nCSeq: 1 BYE\r\n\r\nline1\r\n\r\nline2\r\n"},
+       "SIP/2.0 200 OK\r\nCSeq: 1 BYE\r\n\r\nline1\r\n\r\nline2"},
       {"line without colon", "SIP/2.0 200 OK\r\nCSeq 1 BYE\r\n\r\n", nullptr},
   };
   for (const NormalizeCase& c : cases) {
@@ -205,7 +205,7 @@ TEST(SIPMessageTest, ReceivedMessagesAreParsedOrRefused) {
        kSIPParseOK, 183, "Session", ""},
       {"no Content-Length: the rest is the body",
        "SIP/2.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello", kSIPParseOK, 200, "OK",
-       "hello\r\n"},
+       "hello"},
       {"Content-Length cuts the body", "SIP/2.0 200 OK\r\nContent-Length: 3\r\n\r\nhello",
        kSIPParseOK, 200, "OK", "hel"},
       {"same Content-Length twice",
@@ -232,8 +232,8 @@ TEST(SIPMessageTest, ReceivedMessagesAreParsedOrRefused) {
        "", ""},
       {"header line without colon", "SIP/2.0 200 OK\r\nJunk line\r\n\r\n",
        kSIPParseHeaderWithoutColon, 0, "", ""},
-      {"unknown method", "UPDATE sip:a@b SIP/2.0\r\nCSeq: 1 UPDATE\r\n\r\n", kSIPParseNotSIP, 0, "",
-       ""},
+      {"unknown method without From", "UPDATE sip:a@b SIP/2.0\r\nCSeq: 1 UPDATE\r\n\r\n",
+       kSIPParseMissingHeader, 0, "", ""},
       {"other version", "INVITE sip:a@b SIP/2.1\r\n\r\n", kSIPParseNotSIP, 0, "", ""},
       {"empty text", "", kSIPParseNotSIP, 0, "", ""},
       {"binary bytes", "\x01\x02\xff\xfe SIP/2.0", kSIPParseNotSIP, 0, "", ""},
@@ -282,7 +282,7 @@ TEST(SIPMessageTest, OverSizedMessagesAreRefusedWithoutOverrun) {
   EXPECT_FALSE(ParseReceived(over, &error, kSIPMaxMessageLength + 1).IsSet());
 }
 
-TEST(SIPMessageTest, RecordRouteWinsOverRouteAndRecordsKeepEarlierFields) {
+TEST(SIPMessageTest, RecordRouteWinsOverRouteAndRecordsAreClearedPerMessage) {
   const char* wire =
       "SIP/2.0 200 OK\r\n"
       "Route: <sip:route1.example.com;lr>\r\n"
@@ -296,7 +296,7 @@ TEST(SIPMessageTest, RecordRouteWinsOverRouteAndRecordsKeepEarlierFields) {
   EXPECT_STREQ("rr1.example.com", holder->fields.routes[0].uri.host);
   EXPECT_STREQ("rr2.example.com", holder->fields.routes[1].uri.host);
 
-  // Parsed into the same record: absent headers keep their values.
+  // Parsed into the same record: nothing of the first message is shown.
   std::string second = "SIP/2.0 180 Ringing\r\nCSeq: 5 INVITE\r\n\r\n";
   std::vector<char> buffer(second.begin(), second.end());
   buffer.resize(buffer.size() + 256, 0);
@@ -304,7 +304,8 @@ TEST(SIPMessageTest, RecordRouteWinsOverRouteAndRecordsKeepEarlierFields) {
   ASSERT_TRUE(again.IsSet());
   EXPECT_EQ(holder.Get(), again.Get());
   EXPECT_EQ(180, again->fields.statusCode);
-  EXPECT_STREQ("first", again->fields.callID);
+  EXPECT_STREQ("", again->fields.callID);
+  EXPECT_EQ(0, SIPCountRoutes(again->fields.routes));
   EXPECT_EQ(5, again->fields.cseqNumber);
 }
 
@@ -320,7 +321,8 @@ TEST(SIPMessageTest, SDPAndSipfragBodies) {
   ASSERT_TRUE(withParams.IsSet());
   EXPECT_FALSE(SIPHasSDPBody(withParams.Get()));
   SIPTransactionHolder frag = ParseReceived(
-      "NOTIFY sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP h\r\nContent-Type: message/sipfrag;version=2.0\r\n"
+      "NOTIFY sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP h\r\nFrom: <sip:b@h>;tag=1\r\nTo: <sip:a@b>;tag=2\r\n"
+      "Call-ID: n1\r\nCSeq: 3 NOTIFY\r\nContent-Type: message/sipfrag;version=2.0\r\n"
       "Content-Length: 16\r\n\r\nSIP/2.0 180 Ring",
       &error);
   ASSERT_TRUE(frag.IsSet());

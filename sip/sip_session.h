@@ -112,8 +112,16 @@ struct SIPProfile {
   void SetUser(const char* text);
   // Replaces the password (the old bytes are wiped).
   void SetAuthenticationPassword(const char* text);
-  // BaseTimeout in milliseconds, stored in half-seconds with integer division.
-  void SetBaseTimeout(int milliseconds) { baseTimeout = (milliseconds / 1000) * 2; }
+  // BaseTimeout in milliseconds, stored in half-seconds with integer division
+  // of whole seconds; below one second it is rounded up to half-seconds so
+  // that it never becomes 0 (which would make every timer fire at once).
+  void SetBaseTimeout(int milliseconds) {
+    if (milliseconds >= 1000) {
+      baseTimeout = (milliseconds / 1000) * 2;
+    } else {
+      baseTimeout = milliseconds <= 500 ? 1 : 2;
+    }
+  }
 };
 
 // The account's proxy connection (only the root record's block is used).
@@ -181,7 +189,8 @@ struct SIPTransaction : TaggedRecord {
   SIPProfile profile;
   SIPConnectionBlock connection;
   SIPMessageFields fields = {};
-  HeapString body;             // body of the parsed message
+  HeapString body;             // body of the parsed message (may hold NUL bytes)
+  size_t bodyLength = 0;       // its length in bytes
   HeapString outgoingMessage;  // the message being built, placeholders still in it
   // Page-given extra headers: text key = header name, heap data = value.
   KeyedList customRequestHeaders;

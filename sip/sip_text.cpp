@@ -1,11 +1,17 @@
 #include "sip/sip_text.h"
 
+#include "sip/sip_views.h"
+
 #include <climits>
 
 namespace {
+thread_local int gFieldCuts = 0;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 }  // namespace
+
+void SIPNoteFieldCut() { ++gFieldCuts; }
+int SIPFieldCutCount() { return gFieldCuts; }
 
 std::string SIPTrimmed(const std::string& text) {
   size_t b = 0, e = text.size();
@@ -106,35 +112,47 @@ bool SIPStartsWithNoCase(const std::string& text, const char* prefix) {
   return true;
 }
 
-int SIPToInt(const std::string& text, int fallback) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) return fallback;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
+int SIPToInt(const std::string& text, int fallback) { return SIPViewToInt(text, fallback); }
 
 std::vector<SIPParam> SIPSplitParams(const std::string& text, char separator) {
   std::vector<SIPParam> params;
-  for (const std::string& piece : SIPSplitOutsideQuotes(text, separator)) {
-    SIPParam p;
-    p.raw = SIPTrimmed(piece);
-    if (p.raw.empty()) continue;
-    size_t eq = SIPFindOutsideQuotes(p.raw, "=");
-    if (eq == std::string::npos) {
-      p.name = p.raw;
-    } else {
-      p.name = SIPTrimmed(p.raw.substr(0, eq));
-      p.value = SIPTrimmed(p.raw.substr(eq + 1));
-      p.hasValue = true;
+  params.reserve(6);
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t start = 0;
+  while (start <= n) {
+    // The piece runs to the next separator outside quotes.
+    size_t end = start;
+    size_t eq = std::string::npos;
+    bool quoted = false;
+    for (; end < n; ++end) {
+      char c = p[end];
+      if (c == '"' && (end == 0 || p[end - 1] != '\\')) {
+        quoted = !quoted;
+        continue;
+      }
+      if (quoted) continue;
+      if (c == separator) break;
+      if (c == '=' && eq == std::string::npos) eq = end;
     }
-    params.push_back(std::move(p));
+    size_t b = start, e = end;
+    while (b < e && IsBlank(p[b])) ++b;
+    while (e > b && IsBlank(p[e - 1])) --e;
+    if (e > b) {
+      SIPParam& param = params.emplace_back();
+      param.raw.assign(p + b, e - b);
+      if (eq == std::string::npos) {
+        param.name = param.raw;
+      } else {
+        size_t ne = eq, vb = eq + 1;
+        while (ne > b && IsBlank(p[ne - 1])) --ne;
+        while (vb < e && IsBlank(p[vb])) ++vb;
+        param.name.assign(p + b, ne - b);
+        param.value.assign(p + vb, e - vb);
+        param.hasValue = true;
+      }
+    }
+    start = end + 1;
   }
   return params;
 }
@@ -159,4 +177,135 @@ std::string SIPRemainingParams(const std::vector<SIPParam>& params, char separat
     out += SIPRemoveBlanksOutsideQuotes(p.raw);
   }
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+std::string_view SIPUnquoteView(std::string_view text) {
+  std::string_view t = SIPTrimView(text);
+  if (t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && (t.back() == '"' || t.back() == '\'')) {
+    return t.substr(1, t.size() - 2);
+  }
+  return t;
+}
+
+size_t SIPFindOutsideQuotesView(std::string_view text, const char* set, size_t from) {
+  bool quoted = false;
+  for (size_t i = from; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"' && (i == 0 || text[i - 1] != '\\')) {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && c != 0 && strchr(set, c)) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool SIPEqualsNoCaseView(std::string_view a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (!b[i] || Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return b[i] == 0;
+}
+
+void SIPSplitParamViews(std::string_view text, char separator, SIPParamViews* out) {
+  out->count = 0;
+  const size_t n = text.size();
+  size_t start = 0;
+  while (start <= n) {
+    size_t end = start;
+    size_t eq = std::string_view::npos;
+    bool quoted = false;
+    bool last = out->count == SIPParamViews::kMax - 1;
+    for (; end < n; ++end) {
+      char c = text[end];
+      if (c == '"' && (end == 0 || text[end - 1] != '\\')) {
+        quoted = !quoted;
+        continue;
+      }
+      if (quoted) continue;
+      if (c == separator && !last) break;
+      if (c == '=' && eq == std::string_view::npos) eq = end;
+    }
+    size_t b = start, e = end;
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+    if (e > b) {
+      SIPParamViews::Item& item = out->items[out->count++];
+      item.raw = text.substr(b, e - b);
+      item.used = false;
+      if (eq == std::string_view::npos || eq >= e) {
+        item.name = item.raw;
+        item.value = std::string_view();
+        item.hasValue = false;
+      } else {
+        size_t ne = eq, vb = eq + 1;
+        while (ne > b && IsBlank(text[ne - 1])) --ne;
+        while (vb < e && IsBlank(text[vb])) ++vb;
+        item.name = text.substr(b, ne - b);
+        item.value = text.substr(vb, e - vb);
+        item.hasValue = true;
+      }
+    }
+    start = end + 1;
+  }
+}
+
+std::string_view SIPTakeParamView(SIPParamViews* params, const char* name, bool* found) {
+  for (int i = 0; i < params->count; ++i) {
+    SIPParamViews::Item& item = params->items[i];
+    if (!item.used && SIPEqualsNoCaseView(item.name, name)) {
+      item.used = true;
+      if (found) *found = true;
+      return item.value;
+    }
+  }
+  if (found) *found = false;
+  return std::string_view();
+}
+
+void SIPWriteRemainingParams(const SIPParamViews& params, char separator, char* field,
+                             size_t size) {
+  size_t at = 0;
+  bool cut = false;
+  auto put = [&](char c) {
+    if (at + 1 < size) {
+      field[at++] = c;
+    } else {
+      cut = true;
+    }
+  };
+  bool first = true;
+  for (int i = 0; i < params.count; ++i) {
+    const SIPParamViews::Item& item = params.items[i];
+    if (item.used) continue;
+    if (!first) put(separator);
+    first = false;
+    bool quoted = false;
+    for (size_t k = 0; k < item.raw.size(); ++k) {
+      char c = item.raw[k];
+      if (c == '"' && (k == 0 || item.raw[k - 1] != '\\')) quoted = !quoted;
+      if (!quoted && IsBlank(c)) continue;
+      put(c);
+    }
+  }
+  field[at] = 0;
+  if (cut) SIPNoteFieldCut();
+}
+
+int SIPViewToInt(std::string_view text, int fallback) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT_MAX) return fallback;
+  }
+  return static_cast<int>(negative ? -value : value);
 }

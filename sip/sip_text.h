@@ -12,18 +12,30 @@
 #include <string>
 #include <vector>
 
+// Values cut at a field's width on the calling thread, counted so that a
+// received message whose value did not fit is refused rather than kept cut
+// (SIPCreateParsed compares the count before and after reading a message).
+void SIPNoteFieldCut();
+int SIPFieldCutCount();
+
 // Copies at most N-1 characters of the text and terminates the field.
 template <size_t N>
-inline void SIPCopyField(char (&field)[N], const std::string& text) {
-  size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  memcpy(field, text.data(), n);
+inline void SIPCopyField(char (&field)[N], const char* text, size_t length) {
+  size_t n = length;
+  if (n > N - 1) {
+    n = N - 1;
+    SIPNoteFieldCut();
+  }
+  if (n) memcpy(field, text, n);
   field[n] = 0;
 }
 template <size_t N>
+inline void SIPCopyField(char (&field)[N], const std::string& text) {
+  SIPCopyField(field, text.data(), text.size());
+}
+template <size_t N>
 inline void SIPCopyField(char (&field)[N], const char* text) {
-  size_t n = text ? strnlen(text, N - 1) : 0;
-  if (n) memcpy(field, text, n);
-  field[n] = 0;
+  SIPCopyField(field, text ? text : "", text ? strnlen(text, N) : 0);
 }
 
 // Blanks and tabs removed at both ends.

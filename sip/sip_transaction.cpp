@@ -744,11 +744,17 @@ bool URIsEqual(const SIPURI& a, const SIPURI& b) {
 
 bool TagsEqual(const char* a, const char* b) { return !*a || !*b || strcmp(a, b) == 0; }
 
+// A branch matches only the same branch: an empty one or the "0" of old
+// peers matches nothing (it would take over any transaction).
+bool BranchesEqual(const char* m, const char* r) {
+  return *m && strcmp(m, "0") != 0 && EqualNoCase(m, r);
+}
+
 bool ViasEqual(const SIPViaEntry& m, const SIPViaEntry& r) {
   if (!EqualNoCase(m.sentProtocol, r.sentProtocol) || !EqualNoCase(m.sentBy, r.sentBy)) {
     return false;
   }
-  return strcmp(m.branch, "0") == 0 || EqualNoCase(m.branch, r.branch);
+  return BranchesEqual(m.branch, r.branch);
 }
 
 // The comparisons of a request without a magic-cookie branch.
@@ -783,7 +789,7 @@ bool Matches(const SIPTransaction* candidate, const SIPTransaction* message, boo
     if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
     return false;
   }
-  if (strcmp(branch, "0") != 0 && !EqualNoCase(branch, r.vias[0].branch)) return false;
+  if (!BranchesEqual(branch, r.vias[0].branch)) return false;
   if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
   if (!isRequest) return false;
   if (EqualNoCase(m.method, "ACK")) {

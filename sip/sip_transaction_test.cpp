@@ -506,7 +506,8 @@ TEST_F(TransactionTest, MatchingResponses) {
       {response("z9hG4bK776asdhds", "INVITE"), nullptr},  // method differs
       {response("z9hG4bKunknown", "OPTIONS"), nullptr},   // unknown transaction: dropped
       {response("oldstyle1", "REGISTER"), legacy.Get()},
-      {response("0", "REGISTER"), legacy.Get()},           // "0" matches any branch
+      {response("0", "REGISTER"), nullptr},                // "0" matches nothing
+      {response("", "REGISTER"), nullptr},                 // nor does an empty branch
       {response("oldstyle2", "REGISTER"), nullptr},
   };
   for (const Case& c : cases) {
@@ -630,7 +631,7 @@ TEST_F(TransactionTest, CopiesOfMessagesAndSDP) {
 TEST(SIPProfileSettings, BaseTimeoutInHalfSeconds) {
   struct Case {
     int milliseconds, stored;
-  } cases[] = {{32000, 64}, {1999, 2}, {999, 0}, {2000, 4}};
+  } cases[] = {{32000, 64}, {1999, 2}, {2000, 4}, {999, 2}, {500, 1}, {1, 1}, {0, 1}, {-5, 1}};
   for (const Case& c : cases) {
     SIPProfile profile;
     profile.SetBaseTimeout(c.milliseconds);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sip/sip_text.h"
+#include "sip/sip_views.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ bool IsHexDigit(char c) {
 
 // A scheme is a letter followed by letters, digits, "+", "-" or ".", and is
 // not a host name followed by its port ("example:5060").
-bool LooksLikeScheme(const std::string& text, size_t colon) {
+bool LooksLikeScheme(std::string_view text, size_t colon) {
   if (colon == 0) return false;
   char first = text[0];
   if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return false;
@@ -34,46 +35,61 @@ bool LooksLikeScheme(const std::string& text, size_t colon) {
 
 }  // namespace
 
-void SIPSplitNameAddr(std::string* out, std::string* value) {
-  std::string text = *value;
-  std::string rest;
-  size_t lt = SIPFindOutsideQuotes(text, "<");
-  if (lt != std::string::npos) {
-    size_t gt = SIPFindOutsideQuotes(text, ">", lt);
-    if (gt == std::string::npos) {
-      *out = text;
-      rest.clear();
+void SIPSplitNameAddrView(std::string_view text, std::string_view* nameAddr,
+                          std::string_view* rest) {
+  std::string_view after;
+  size_t lt = SIPFindOutsideQuotesView(text, "<");
+  if (lt != std::string_view::npos) {
+    size_t gt = SIPFindOutsideQuotesView(text, ">", lt);
+    if (gt == std::string_view::npos) {
+      *nameAddr = text;
     } else {
-      *out = text.substr(0, gt + 1);
-      rest = text.substr(gt + 1);
+      *nameAddr = text.substr(0, gt + 1);
+      after = text.substr(gt + 1);
     }
   } else {
     size_t semi = text.find(';');
-    *out = text.substr(0, semi);
-    rest = semi == std::string::npos ? std::string() : text.substr(semi);
+    *nameAddr = text.substr(0, semi);
+    if (semi != std::string_view::npos) after = text.substr(semi);
   }
-  if (out->size() > 260) out->resize(260);
-  rest = SIPTrimmed(rest);
-  if (!rest.empty() && rest[0] == ';') rest.erase(0, 1);
-  *value = rest;
+  if (nameAddr->size() > 260) {
+    *nameAddr = nameAddr->substr(0, 260);
+    SIPNoteFieldCut();
+  }
+  after = SIPTrimView(after);
+  if (!after.empty() && after[0] == ';') after.remove_prefix(1);
+  *rest = after;
+}
+
+void SIPSplitNameAddr(std::string* out, std::string* value) {
+  std::string text = *value;
+  std::string_view nameAddr, rest;
+  SIPSplitNameAddrView(text, &nameAddr, &rest);
+  *out = std::string(nameAddr);
+  *value = std::string(rest);
+}
+
+void SIPParseNameAddrView(SIPURI* target, std::string_view text) {
+  memset(target, 0, sizeof(*target));
+  std::string_view t = SIPTrimView(text);
+  size_t lt = SIPFindOutsideQuotesView(t, "<");
+  if (lt != std::string_view::npos) {
+    SIPCopyField(target->displayName, SIPUnquoteView(t.substr(0, lt)));
+    size_t gt = t.find('>', lt);
+    SIPParseURIView(target, t.substr(lt + 1, gt == std::string_view::npos
+                                                  ? std::string_view::npos
+                                                  : gt - lt - 1));
+  } else {
+    SIPParseURIView(target, t);
+  }
 }
 
 void SIPParseNameAddr(SIPURI* target, const char* text) {
-  memset(target, 0, sizeof(*target));
-  std::string t = SIPTrimmed(text ? text : "");
-  size_t lt = SIPFindOutsideQuotes(t, "<");
-  if (lt != std::string::npos) {
-    SIPCopyField(target->displayName, SIPUnquoted(t.substr(0, lt)));
-    size_t gt = t.find('>', lt);
-    std::string uri = t.substr(lt + 1, gt == std::string::npos ? std::string::npos : gt - lt - 1);
-    SIPParseURI(target, uri.c_str());
-  } else {
-    SIPParseURI(target, t.c_str());
-  }
+  SIPParseNameAddrView(target, text ? std::string_view(text) : std::string_view());
 }
 
-void SIPParseURI(SIPURI* target, const char* text) {
-  std::string t = SIPTrimmed(text ? text : "");
+void SIPParseURIView(SIPURI* target, std::string_view text) {
+  std::string_view t = SIPTrimView(text);
   target->scheme[0] = target->user[0] = target->host[0] = target->port[0] = 0;
   target->maddr[0] = target->transport[0] = target->userParam[0] = target->method[0] = 0;
   target->otherParams[0] = target->headers[0] = 0;
@@ -81,42 +97,55 @@ void SIPParseURI(SIPURI* target, const char* text) {
   target->lr = 0;
 
   size_t colon = t.find(':');
-  if (colon != std::string::npos && LooksLikeScheme(t, colon)) {
+  if (colon != std::string_view::npos && LooksLikeScheme(t, colon)) {
     SIPCopyField(target->scheme, t.substr(0, colon));
-    t.erase(0, colon + 1);
+    t.remove_prefix(colon + 1);
   }
-  size_t at = SIPFindLastOutsideQuotes(t, '@');
-  if (at != std::string::npos) {
+  // The last at sign outside quotes ends the user part.
+  size_t at = std::string_view::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '"' && (i == 0 || t[i - 1] != '\\')) {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && t[i] == '@') at = i;
+  }
+  if (at != std::string_view::npos) {
     SIPCopyField(target->user, t.substr(0, at));
-    t.erase(0, at + 1);
+    t.remove_prefix(at + 1);
   }
   size_t question = t.find('?');
-  if (question != std::string::npos) {
+  if (question != std::string_view::npos) {
     SIPCopyField(target->headers, t.substr(question + 1));
-    t.erase(question);
+    t = t.substr(0, question);
   }
-  std::string params;
   size_t semi = t.find(';');
-  std::string hostPort = t.substr(0, semi);
-  if (semi != std::string::npos) params = t.substr(semi + 1);
-  size_t portColon = SIPFindOutsideQuotes(hostPort, ":");
-  if (portColon != std::string::npos) {
-    SIPCopyField(target->host, SIPTrimmed(hostPort.substr(0, portColon)));
-    SIPCopyField(target->port, SIPTrimmed(hostPort.substr(portColon + 1)));
+  std::string_view hostPort = t.substr(0, semi);
+  std::string_view params = semi == std::string_view::npos ? std::string_view() : t.substr(semi + 1);
+  size_t portColon = SIPFindOutsideQuotesView(hostPort, ":");
+  if (portColon != std::string_view::npos) {
+    SIPCopyField(target->host, SIPTrimView(hostPort.substr(0, portColon)));
+    SIPCopyField(target->port, SIPTrimView(hostPort.substr(portColon + 1)));
   } else {
-    SIPCopyField(target->host, SIPTrimmed(hostPort));
+    SIPCopyField(target->host, SIPTrimView(hostPort));
   }
-  std::vector<SIPParam> list = SIPSplitParams(params, ';');
-  SIPCopyField(target->transport, SIPTakeParam(list, "transport"));
-  SIPCopyField(target->userParam, SIPTakeParam(list, "user"));
-  SIPCopyField(target->method, SIPTakeParam(list, "method"));
+  SIPParamViews list;
+  SIPSplitParamViews(params, ';', &list);
+  SIPCopyField(target->transport, SIPTakeParamView(&list, "transport"));
+  SIPCopyField(target->userParam, SIPTakeParamView(&list, "user"));
+  SIPCopyField(target->method, SIPTakeParamView(&list, "method"));
   bool found = false;
-  std::string ttl = SIPTakeParam(list, "ttl", &found);
-  target->ttl = found ? SIPToInt(ttl) : 0;
-  SIPCopyField(target->maddr, SIPTakeParam(list, "maddr"));
-  SIPTakeParam(list, "lr", &found);
+  std::string_view ttl = SIPTakeParamView(&list, "ttl", &found);
+  target->ttl = found ? SIPViewToInt(ttl) : 0;
+  SIPCopyField(target->maddr, SIPTakeParamView(&list, "maddr"));
+  SIPTakeParamView(&list, "lr", &found);
   target->lr = found ? 1 : 0;
-  SIPCopyField(target->otherParams, SIPRemainingParams(list, ';'));
+  SIPWriteRemainingParams(list, ';', target->otherParams);
+}
+
+void SIPParseURI(SIPURI* target, const char* text) {
+  SIPParseURIView(target, text ? std::string_view(text) : std::string_view());
 }
 
 std::string SIPFormatURI(const SIPURI* uri, int flags) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A SIP URI with the display name of the name-addr that carried it.
 struct SIPURI {
@@ -43,6 +44,11 @@ void SIPParseNameAddr(SIPURI* target, const char* text);
 // Parses a URI without angle brackets into the URI fields of the target
 // (the display name is left as it is).
 void SIPParseURI(SIPURI* target, const char* text);
+// The same on views into a message text (no copies of the text are made).
+void SIPSplitNameAddrView(std::string_view text, std::string_view* nameAddr,
+                          std::string_view* rest);
+void SIPParseNameAddrView(SIPURI* target, std::string_view text);
+void SIPParseURIView(SIPURI* target, std::string_view text);
 // Writes the URI as text (flags above).
 std::string SIPFormatURI(const SIPURI* uri, int flags);
 // Bounded form: writes at most size-1 characters and a terminator. Returns

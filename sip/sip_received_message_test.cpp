@@ -1,0 +1,189 @@
+// Received messages as a peer's test suite sends them: odd but valid ones
+// are read whole, broken ones are refused with a reason (a request then gets
+// a 400) and leave the record they were meant for as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sip/sip_message.h"
+#include "sip/sip_session.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+const std::string kHead =
+    "Via: SIP/2.0/UDP 192.0.2.1:5060;branch=z9hG4bKa1\r\n"
+    "From: <sip:alice@example.com>;tag=f1\r\n"
+    "To: <sip:bob@example.com>\r\n"
+    "Call-ID: c1@example.com\r\n";
+
+std::string Request(const std::string& method, const std::string& more,
+                    const std::string& cseq = "") {
+  return method + " sip:bob@example.com SIP/2.0\r\n" + kHead + "CSeq: " +
+         (cseq.empty() ? "1 " + method : cseq) + "\r\n" + more + "\r\n";
+}
+
+// Parses raw bytes (NUL included) as received.
+SIPTransactionHolder Received(const std::string& wire, const SIPTransactionHolder& record,
+                              SIPParseError* error) {
+  std::vector<char> buffer(wire.size() + 4096, 0);
+  memcpy(buffer.data(), wire.data(), wire.size());
+  return SIPCreateParsedReceived(buffer.data(), wire.size(), buffer.size(), record, error);
+}
+
+TEST(SIPReceivedMessageTest, UnknownMethodIsParsed) {
+  SIPParseError error = kSIPParseOK;
+  SIPTransactionHolder r = Received(Request("UPDATE", "Content-Length: 0\r\n"), {}, &error);
+  ASSERT_TRUE(r.IsSet()) << SIPParseErrorText(error);
+  EXPECT_STREQ("UPDATE", r->fields.method);
+  EXPECT_EQ(kSIPMethodNone, SIPGetMethodCode("UPDATE sip:a@b SIP/2.0"));
+  EXPECT_TRUE(SIPIsRequestLine("UPDATE sip:a@b SIP/2.0"));
+  EXPECT_TRUE(SIPIsRequestRole(r.Get()));
+  EXPECT_EQ(0, r->fields.statusCode);
+  EXPECT_FALSE(SIPIsRequestLine("UPDATE  SIP/2.0"));
+  EXPECT_FALSE(SIPIsRequestLine("UP DATE sip:a@b SIP/2.0"));
+  EXPECT_FALSE(SIPIsRequestLine("UPDATE sip:a@b SIP/3.0"));
+}
+
+TEST(SIPReceivedMessageTest, BodyIsKeptWholeByItsLength) {
+  // NUL bytes and a "Content-Length" line inside the body change nothing.
+  std::string body("v=0\r\nContent-Length: 900\r\n\0\x01\xff tail", 37);
+  std::string wire = Request("MESSAGE", "Content-Type: application/octet-stream\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n") +
+                     body;
+  SIPParseError error = kSIPParseOK;
+  SIPTransactionHolder r = Received(wire, {}, &error);
+  ASSERT_TRUE(r.IsSet()) << SIPParseErrorText(error);
+  ASSERT_EQ(body.size(), r->bodyLength);
+  EXPECT_EQ(body, std::string(r->body.Get(), r->bodyLength));
+  EXPECT_STREQ("37", r->fields.contentLength);
+  std::string found;
+  EXPECT_EQ(nullptr, SIPFindHeader(wire.c_str(), "X-Missing", &found));
+}
+
+TEST(SIPReceivedMessageTest, HeadersAreNeverReadFromTheBody) {
+  // A message without Call-ID whose body holds one is still refused.
+  std::string wire =
+      "OPTIONS sip:bob@example.com SIP/2.0\r\nVia: SIP/2.0/UDP h;branch=z9hG4bKx\r\n"
+      "From: <sip:a@b>;tag=1\r\nTo: <sip:bob@example.com>\r\nCSeq: 1 OPTIONS\r\n\r\n"
+      "Call-ID: from-the-body\r\n";
+  SIPParseError error = kSIPParseOK;
+  EXPECT_FALSE(Received(wire, {}, &error).IsSet());
+  EXPECT_EQ(kSIPParseMissingHeader, error);
+  std::string value;
+  EXPECT_EQ(nullptr, SIPFindHeader(wire.c_str(), "Call-ID", &value));
+}
+
+TEST(SIPReceivedMessageTest, LongValuesAreKeptOrRefused) {
+  struct Case {
+    const char* name;
+    std::string extra;
+    SIPParseError error;
+  };
+  std::string vias;
+  for (int i = 0; i < 69; ++i) vias += "Via: SIP/2.0/UDP 10.0.0." + std::to_string(i) + "\r\n";
+  const Case cases[] = {
+      {"70 Via headers", vias, kSIPParseTooManyValues},
+      {"tag of 500 characters", "X-Skip: 1\r\nTo: <sip:bob@example.com>;tag=" + std::string(500, 'a') + "\r\n",
+       kSIPParseOK},  // the first To line counts; a second one is no field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPParseError error = kSIPParseOK;
+    SIPTransactionHolder r = Received(Request("OPTIONS", c.extra), {}, &error);
+    EXPECT_EQ(c.error, error) << SIPParseErrorText(error);
+    EXPECT_EQ(c.error == kSIPParseOK, r.IsSet());
+  }
+  // A Call-ID of several hundred characters is refused with its reason.
+  std::string wire = "OPTIONS sip:bob@example.com SIP/2.0\r\n"
+                     "Via: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bKa1\r\n"
+                     "From: <sip:alice@example.com>;tag=f1\r\nTo: <sip:bob@example.com>\r\n"
+                     "Call-ID: " + std::string(400, 'i') + "\r\nCSeq: 1 OPTIONS\r\n\r\n";
+  SIPParseError error = kSIPParseOK;
+  EXPECT_FALSE(Received(wire, {}, &error).IsSet());
+  EXPECT_EQ(kSIPParseValueTooLong, error);
+  EXPECT_TRUE(SIPParseErrorIsBadRequest(error));
+}
+
+TEST(SIPReceivedMessageTest, BadRequestsAreRefusedAndLeaveTheRecordAlone) {
+  struct Case {
+    const char* name;
+    std::string wire;
+    SIPParseError error;
+  };
+  auto without = [](const char* name) {
+    std::string wire = Request("INVITE", "");
+    size_t at = wire.find(std::string("\r\n") + name + ":");
+    size_t end = wire.find("\r\n", at + 2);
+    return wire.erase(at, end - at);
+  };
+  const Case cases[] = {
+      {"no Call-ID", without("Call-ID"), kSIPParseMissingHeader},
+      {"no From", without("From"), kSIPParseMissingHeader},
+      {"no To", without("To"), kSIPParseMissingHeader},
+      {"no Via", without("Via"), kSIPParseMissingHeader},
+      {"no CSeq", without("CSeq"), kSIPParseMissingHeader},
+      {"CSeq above 2^31-1", Request("INVITE", "", "2147483648 INVITE"), kSIPParseBadCSeq},
+      {"CSeq far above", Request("INVITE", "", "99999999999999999999 INVITE"), kSIPParseBadCSeq},
+      {"CSeq of another method", Request("INVITE", "", "1 BYE"), kSIPParseBadCSeq},
+      {"CSeq without method", Request("INVITE", "", "1"), kSIPParseBadCSeq},
+      {"unclosed quote", Request("INVITE", "Subject: \"never closed\r\n"), kSIPParseUnclosedQuote},
+      {"CSeq at 2^31-1 is fine", Request("INVITE", "", "2147483647 INVITE"), kSIPParseOK},
+  };
+  SIPTransactionHolder record = MakeAccount();
+  SIPParseError error = kSIPParseOK;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.error == kSIPParseOK) continue;
+    EXPECT_FALSE(Received(c.wire, record, &error).IsSet());
+    EXPECT_EQ(c.error, error) << SIPParseErrorText(error);
+    EXPECT_TRUE(SIPParseErrorIsBadRequest(error));
+    // The record still shows the OPTIONS it held.
+    EXPECT_STREQ("OPTIONS", record->fields.method);
+    EXPECT_STREQ("c1@example.com", record->fields.callID);
+    EXPECT_EQ(1, record->fields.cseqNumber);
+  }
+  SIPTransactionHolder last = Received(cases[10].wire, record, &error);
+  ASSERT_TRUE(last.IsSet());
+  EXPECT_EQ(2147483647, record->fields.cseqNumber);
+  EXPECT_FALSE(SIPParseErrorIsBadRequest(kSIPParseNotSIP));
+}
+
+TEST(SIPReceivedMessageTest, ReusedRecordShowsOnlyTheNewMessage) {
+  SIPTransactionHolder record = MakeAccount();
+  SIPParseError error = kSIPParseOK;
+  ASSERT_TRUE(Received(Request("NOTIFY", "Event: refer;id=7\r\nExpires: 60\r\n"
+                                          "Reason: SIP;cause=200\r\nReplaces: x;to-tag=1;from-tag=2\r\n"),
+                       record, &error)
+                  .IsSet());
+  EXPECT_STREQ("refer", record->fields.eventPackage);
+  EXPECT_STREQ("60", record->fields.expires);
+  std::string userAgent = record->fields.userAgent;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet());
+  EXPECT_STREQ("", record->fields.eventPackage);
+  EXPECT_STREQ("", record->fields.eventID);
+  EXPECT_STREQ("", record->fields.expires);
+  EXPECT_STREQ("", record->fields.reasonProtocol);
+  EXPECT_STREQ("", record->fields.replaces.callID);
+  EXPECT_STREQ("", record->fields.contentLength);
+  EXPECT_EQ(userAgent, record->fields.userAgent) << "the record's own text stays";
+}
+
+TEST(SIPReceivedMessageTest, CommasInsideAngleBracketsAndQuotesDoNotSplit) {
+  SIPParseError error = kSIPParseOK;
+  SIPTransactionHolder r = Received(
+      Request("INVITE",
+              "Contact: \"Doe, J\" <sip:j@h;x=a,b>;expires=5, <sip:k@h>\r\n"
+              "Record-Route: <sip:p1@h;lr;foo=1,2>, <sip:p2@h;lr>\r\n"),
+      {}, &error);
+  ASSERT_TRUE(r.IsSet()) << SIPParseErrorText(error);
+  EXPECT_STREQ("Doe, J", r->fields.contact.uri.displayName);
+  EXPECT_STREQ("j", r->fields.contact.uri.user);
+  EXPECT_EQ(5, r->fields.contact.expires);
+  EXPECT_EQ(2, SIPCountRoutes(r->fields.routes));
+  EXPECT_STREQ("p2", r->fields.routes[1].uri.user);
+}
+
+}  // namespace

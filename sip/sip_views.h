@@ -1,0 +1,58 @@
+// Allocation-free pieces of the header parsers: trimming, searching outside
+// quotes and cutting parameters on views into the message text, so that
+// reading the common headers of a received message makes no heap copies.
+// Internal to sip/. Views point into the caller's text and live no longer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "sip/sip_text.h"
+
+inline bool SIPIsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+inline std::string_view SIPTrimView(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && SIPIsBlankChar(text[b])) ++b;
+  while (e > b && SIPIsBlankChar(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+// Trimmed, then one pair of enclosing quotes (single or double) removed.
+std::string_view SIPUnquoteView(std::string_view text);
+// First character of the set outside double quotes from a position, or npos.
+size_t SIPFindOutsideQuotesView(std::string_view text, const char* set, size_t from = 0);
+bool SIPEqualsNoCaseView(std::string_view a, const char* b);
+
+template <size_t N>
+inline void SIPCopyField(char (&field)[N], std::string_view text) {
+  SIPCopyField(field, text.data(), text.size());
+}
+
+// Parameters "name=value;flag;..." cut into views (at most kMax; more are
+// kept together in the last one's raw text, so nothing is lost).
+struct SIPParamViews {
+  static constexpr int kMax = 24;
+  struct Item {
+    std::string_view name, value, raw;
+    bool hasValue;
+    bool used;
+  };
+  Item items[kMax];
+  int count = 0;
+};
+void SIPSplitParamViews(std::string_view text, char separator, SIPParamViews* out);
+// The first unused parameter of that name (ignoring case), marked used.
+std::string_view SIPTakeParamView(SIPParamViews* params, const char* name,
+                                  bool* found = nullptr);
+// The unused pieces joined with the separator, blanks outside quotes
+// removed, written into the field (a cut is counted as for SIPCopyField).
+void SIPWriteRemainingParams(const SIPParamViews& params, char separator, char* field,
+                             size_t size);
+template <size_t N>
+inline void SIPWriteRemainingParams(const SIPParamViews& params, char separator,
+                                    char (&field)[N]) {
+  SIPWriteRemainingParams(params, separator, field, N);
+}
+// Decimal value of the leading digits (after blanks), else the fallback.
+int SIPViewToInt(std::string_view text, int fallback = 0);
