@@ -1,0 +1,3 @@
+#include "app/page_delivery.h"
+
+void FreeCoreScript() {}
