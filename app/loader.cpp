@@ -206,7 +206,7 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
                           static_cast<WORD>(identity->platformId));
   char version[sizeof(settings.version)];
   CopyTextBounded(version, sizeof(version) - 1, settings.version);
-  DefineApplicationMacros(settings.name, version);
+  g_loader.languageId = DefineApplicationMacros(settings.name, version);
   RegisterProtocolAliases(definitions);
   return 1;
 }

@@ -34,6 +34,7 @@ struct LoaderValues {
   char systemFolder[MAX_PATH + 1];
   char instanceName[64];
   char applicationName[1025];
+  int languageId;      // 1033 or 1046, from the version text
   BOOL singleInstance;  // application."single instance"
   MirelDefs* definitions;  // the loader's definitions, or null
 };
