@@ -93,6 +93,7 @@ DWORD WINAPI ExitSequenceThread(void*) {
 void SetMainWindowHooks(const MainWindowHooks& hooks) { g_hooks = hooks; }
 HWND GetHiddenMainWindow() { return g_mainWindow; }
 void VYNCCSetExitCode(UINT code) { InterlockedExchange(&g_exitCode, static_cast<LONG>(code)); }
+UINT VYNCCGetExitCode() { return static_cast<UINT>(InterlockedCompareExchange(&g_exitCode, 0, 0)); }
 
 bool VYNCCRequestExit(bool immediate) {
   if (immediate) {

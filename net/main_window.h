@@ -47,3 +47,5 @@ HWND GetHiddenMainWindow();
 // the windows. Answers false when the page refused.
 bool VYNCCRequestExit(bool immediate);
 void VYNCCSetExitCode(UINT code);
+// The stored exit code (0 until the application sets one).
+UINT VYNCCGetExitCode();

@@ -717,6 +717,17 @@ int VYNPackageChangePassword(const char* newKey, DWORD* imageSize, uint8_t** ima
   }
   PackageHeader header;
   memcpy(&header, *image, kPackageHeaderSize);
+  // The old key must open the header before anything changes: a wrong old
+  // key would otherwise re-key garbage and lose the content.
+  if (header.flags & VYNPKG_ENCRYPT) {
+    PackageHeader check = header;
+    const bool opens = DecipherCustomText(&check, oldKey) && IsPlainTextBlock(check.customText, kPackageCustomTextCipher);
+    SecureZeroBytes(&check, sizeof(check));
+    if (!opens) {
+      LogPrintf("VYNPackageChangePassword: [FAILED] - Invalid Password");
+      return 0;
+    }
+  }
   DWORD size = *imageSize - kPackageHeaderSize;
   uint8_t* content = static_cast<uint8_t*>(MemAlloc(size));
   if (size) memcpy(content, *image + kPackageHeaderSize, size);

@@ -412,6 +412,25 @@ TEST(PackageEntries, ChangePasswordRekeysAnImage) {
   MemFree(image);
 }
 
+TEST(PackageEntries, ChangePasswordWithAWrongOldKeyChangesNothing) {
+  ScratchFolder scratch("rekeywrong");
+  std::string file = PackSample(scratch, VYNPKG_ENCRYPT | VYNPKG_COMPRESS, "old", "Etiqueta");
+  std::string bytes = ReadAll(file);
+  char wrongKey[kPackageKeySize], newKey[kPackageKeySize];
+  MakePackageKey(wrongKey, "wrong", 0);
+  MakePackageKey(newKey, "new", 0);
+  uint8_t* image = static_cast<uint8_t*>(MemAlloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  DWORD size = static_cast<DWORD>(bytes.size());
+  EXPECT_EQ(VYNPackageChangePassword(newKey, &size, &image, wrongKey), 0);
+  EXPECT_EQ(VYNPackageChangePassword(nullptr, &size, &image, wrongKey), 0);
+  ASSERT_EQ(size, bytes.size());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(image), size), bytes);
+  MemFree(image);
+  PackagePtr opened(VYNPackageOpen(file.c_str(), "old", nullptr, 0));
+  EXPECT_NE(opened, nullptr);
+}
+
 TEST(PackageEntries, ClosingWithoutChangesWritesNothingButDropsProvisionalFiles) {
   ScratchFolder scratch("close");
   std::string file = scratch / "never.pkg";

@@ -1,0 +1,55 @@
+// Loader settlement and the application load.
+//
+// The loader is the application's first page or script. At start-up
+// VYNCCAdjustLoader decides where it comes from (the signature, the command
+// line, a package file, the package beside the program, the sample the
+// program carries, or "Loader.html" beside the program), mounts the package
+// into the virtual file system, reads the loader's definitions, settles the
+// application's identity, macros and path aliases and offers the command
+// line to a running instance of the same application. From inside the main
+// loop VYNCCLoadApplication checks the loader and opens it in the first
+// container window, "#vyncc.loader".
+//
+// Threads: the main thread only; the values live until the process ends.
+#pragma once
+
+#include <windows.h>
+
+struct MirelDefs;
+
+// Window flags of the loader's container window.
+constexpr DWORD kLoaderWindowFlags = 0x0611B880;
+constexpr char kLoaderWindowName[] = "#vyncc.loader";
+// Resource (RCDATA) of the sample application the program carries.
+constexpr char kSampleResourceName[] = "VYNCC_SAMPLE";
+
+struct LoaderValues {
+  char memoryPagePrefix[MAX_PATH + 1];
+  char path[MAX_PATH + 1];
+  char folder[MAX_PATH + 1];
+  char fileName[MAX_PATH + 1];
+  char baseName[MAX_PATH + 1];
+  char classDefinitionsPath[MAX_PATH + 1];
+  char definitionsPath[MAX_PATH + 1];
+  char systemFolder[MAX_PATH + 1];
+  char instanceName[64];
+  char applicationName[1025];
+  int languageId;      // 1033 or 1046, from the version text
+  BOOL singleInstance;  // application."single instance"
+  MirelDefs* definitions;  // the loader's definitions, or null
+};
+const LoaderValues& GetLoaderValues();
+
+// Settles the loader and mounts the application. Result 1; a fatal error
+// ends the process, and an accepted hand-over ends it with exit code 0.
+int VYNCCAdjustLoader();
+// Reads the loader definitions into the identity, macros and aliases.
+int VYNCCReadApplicationSettings(MirelDefs* definitions);
+// 1 when the loader may be used: empty, an in-memory page, or an existing
+// file whose first bytes a trusted source gives.
+int VerifyLoaderFile();
+// Opens the loader's container window (command 1000 of the hidden main
+// window). 0 when the loader window exists; fatal errors otherwise.
+int VYNCCLoadApplication();
+// Ends the watch on the main container window (teardown).
+void StopWatchingMainContainer();

@@ -1,0 +1,102 @@
+#include "app/page_delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/program_run_test_util.h"
+#include "package/memory_pages.h"
+#include "package/package.h"
+#include "runtime/heap.h"
+#include "ui/container_flags.h"
+#include "ui/skin_draw.h"
+
+namespace {
+
+using program_run::ScratchFolder;
+
+std::string Serve(const std::string& name) {
+  char* text = nullptr;
+  DWORD length = 0;
+  std::string result = "REFUSED";
+  if (VYNCCPreParseData(&text, &length, nullptr, name.c_str())) result.assign(text, length);
+  MemFree(text);
+  return result;
+}
+
+TEST(PageDelivery, AMarkerHolding10ReplacesTheFontNameOnly) {
+  ScratchFolder folder("serve");
+  const std::string marker = "\r\n/**<59877CC3-064B-4bf9-BCFB-725899B35512:RTINFO>10"
+                             "</59877CC3-064B-4bf9-BCFB-725899B35512:RTINFO>**/\r\n";
+  program_run::WriteBytes(folder / "a.js", "f('%vynsystemfontname%', '%vynsystemfontsize%');" + marker);
+  std::string served = Serve(folder / "a.js");
+  EXPECT_EQ(served, std::string("f('") + SKINGetDefaultFontFace() + "', '%vynsystemfontsize%');" + marker);
+}
+
+TEST(PageDelivery, ASingleContentPackageIsUnwrapped) {
+  ScratchFolder folder("serve");
+  std::string body = "body { color: red; }";
+  uint8_t* data = static_cast<uint8_t*>(MemAlloc(body.size() + 2));
+  memcpy(data, body.data(), body.size());
+  DWORD size = static_cast<DWORD>(body.size());
+  char key[kPackageKeySize] = {};
+  MakePackageKey(key, "", 0);
+  ASSERT_TRUE(VYNPackageWriteSinglePackage(key, nullptr, &data, &size, VYNPKG_COMPRESS | VYNPKG_ENCRYPT));
+  std::string image(reinterpret_cast<char*>(data), size);
+  MemFree(data);
+  program_run::WriteBytes(folder / "style.css", image);
+  EXPECT_EQ(Serve(folder / "style.css"), body);
+  image[20] ^= 0x11;  // the header's identifier stays readable; the cipher block does not
+  image[kPackageHeaderSize + 9] ^= 0x40;
+  program_run::WriteBytes(folder / "bad.css", image);
+  EXPECT_NE(Serve(folder / "bad.css"), body);
+}
+
+TEST(PageDelivery, MissingPagesAndUnknownInMemoryPagesAreRefused) {
+  ScratchFolder folder("serve");
+  EXPECT_EQ(Serve(folder / "none.html"), "REFUSED");
+}
+
+TEST(PageDelivery, WithoutAConfiguredOrCarriedCoreScriptItIsEmpty) {
+  DWORD length = 99;
+  char* core = CopyCoreScript(&length);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(length, 0u);
+  MemFree(core);
+  EXPECT_EQ(Serve("vyn:/VYNCCCore.js"), "");
+}
+
+TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
+  ScratchFolder folder("serve");
+  program_run::WriteBytes(folder / "main.js", "start();");
+  char* name = BuildLoaderPage((folder / "main.js").c_str(), WB_VYNLOADERWINDOW);
+  ASSERT_NE(name, nullptr);
+  std::string navigate = name;
+  MemFree(name);
+  EXPECT_EQ(navigate.rfind("vyn:", 0), 0u);
+  char* page = CopyMemoryPage(MemoryPageNumber(navigate.c_str()));
+  ASSERT_NE(page, nullptr);
+  std::string text = page;
+  MemFree(page);
+  EXPECT_NE(text.find("<title>" + (folder / "main.js") + "</title>"), std::string::npos);
+  EXPECT_NE(text.find("<body onload=\"window.external.VYNCCExit( 0 );\">"), std::string::npos);
+  EXPECT_NE(text.find("VYNLOADER: {\r\nstart();\r\n}\r\n</script>"), std::string::npos);
+  char* copied = BuildLoaderPage("page.html", 0);
+  EXPECT_STREQ(copied, "page.html");
+  MemFree(copied);
+  EXPECT_EQ(BuildLoaderPage((folder / "gone.js").c_str(), 0), nullptr);
+}
+
+TEST(PageDelivery, FindTagStartLooksOutsideQuotesInAnyCase) {
+  const char* text = "<p title=\"<head>\">x</p>< HEAD id=1><headline>";
+  const char* found = FindTagStart(text, "head");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found - text, 23);
+  EXPECT_EQ(FindTagStart("<headline>", "head"), nullptr);
+  char extension[MAX_PATH + 1];
+  EXPECT_EQ(GetFileExtension("a\\b.page.HTC", extension), 1);
+  EXPECT_STREQ(extension, "HTC");
+  EXPECT_TRUE(HasHdcExtension("skin.HDC"));
+}
+
+}  // namespace

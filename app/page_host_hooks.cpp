@@ -1,0 +1,18 @@
+#include "app/page_host_hooks.h"
+
+namespace {
+
+// Written once before start-up, read on the main thread.
+PageHostHooks g_hooks;
+
+}  // namespace
+
+void SetPageHostHooks(const PageHostHooks& hooks) { g_hooks = hooks; }
+
+bool IsPageHostInstalled() { return g_hooks.setUp != nullptr; }
+
+int PageHostSetUp() { return g_hooks.setUp ? g_hooks.setUp(g_hooks.context) : 1; }
+
+void PageHostTearDown() {
+  if (g_hooks.tearDown) g_hooks.tearDown(g_hooks.context);
+}

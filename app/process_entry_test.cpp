@@ -1,0 +1,105 @@
+#include "app/process_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/fatal_error.h"
+#include "app/instance_identity.h"
+#include "app/program_run_test_util.h"
+#include "app/system_entry_points.h"
+#include "package/package.h"
+#include "package/package_extract.h"
+#include "package/vfs.h"
+#include "runtime/macro_table.h"
+
+namespace {
+
+TEST(ProcessEntry, SplitsTheProgramPath) {
+  ProgramValues values = {};
+  ASSERT_EQ(SplitProgramPath("C:/Program Files/VYNCC/Discador.App.EXE", &values), 1);
+  EXPECT_STREQ(values.path, "c:\\program files\\vyncc\\discador.app.exe");
+  EXPECT_STREQ(values.fileName, "discador.app.exe");
+  EXPECT_STREQ(values.baseName, "discador.app");
+  EXPECT_STREQ(values.folder, "c:\\program files\\vyncc");
+  EXPECT_STREQ(values.fullName, "c:\\program files\\vyncc\\discador.app.exe");
+  EXPECT_EQ(SplitProgramPath("nofolder.exe", &values), 0);
+}
+
+TEST(ProcessEntry, VersionLine) {
+  char line[512];
+  ASSERT_EQ(VYNCCFormatVersionLine(line, sizeof(line)), 1);
+  std::string text = line;
+  EXPECT_EQ(text.rfind("VYNCC Version: 3.1.707 - VYN Version: 2.1 - Windows version: ", 0), 0u) << text;
+  EXPECT_NE(text.find(" - Code Page: " + std::to_string(GetACP())), std::string::npos);
+}
+
+TEST(ProcessEntry, WriteTextToHandle) {
+  program_run::ScratchFolder folder("write");
+  HANDLE file = CreateFileA((folder / "out.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WriteTextToHandle("linha\r\n", file), 0);
+  CloseHandle(file);
+  EXPECT_EQ(program_run::ReadBytes(folder / "out.txt"), "linha\r\n");
+  EXPECT_EQ(WriteTextToHandle("x", INVALID_HANDLE_VALUE), 4);
+}
+
+TEST(FatalError, BoxTextHoldsTheCodeAndTheLinesGiven) {
+  std::wstring text = FormatErrorBoxText(nullptr, 0x80000006, "C:\\logs\\app.log");
+  EXPECT_EQ(text, L"C\u00f3digo: VYNCC.0006\r\n\r\nURL: C:\\logs\\app.log\r\nSe este erro persistir, consulte seu "
+                  L"servi\u00e7o de suporte t\u00e9cnico ou tente reinstalar a aplica\u00e7\u00e3o.");
+  std::wstring withDescription = FormatErrorBoxText("Falhou", 0x80000019, "");
+  EXPECT_NE(withDescription.find(L"\r\n\r\nDescri\u00e7\u00e3o: Falhou\r\nSe este"), std::wstring::npos);
+  EXPECT_EQ(withDescription.find(L"URL:"), std::wstring::npos);
+}
+
+TEST(FatalError, CaptionShowsTheApplicationNameOnceItIsDefined) {
+  DefineMacro("!applicationname", "Discador");
+  EXPECT_EQ(FormatErrorBoxCaption(), L"Discador - Erro durante execu\u00e7\u00e3o...");
+  DefineMacro("-applicationname", "");  // removes it
+  EXPECT_EQ(FormatErrorBoxCaption(), L"%applicationname% - Erro durante execu\u00e7\u00e3o...");
+}
+
+TEST(SystemEntryPoints, EveryEntryPointIsBoundInTableOrder) {
+  int count = 0;
+  const SystemEntryPoint* table = SystemEntryPointTable(&count);
+  ASSERT_EQ(count, 35);
+  EXPECT_STREQ(table[0].library, "RICHED20.DLL");
+  EXPECT_EQ(table[0].name, nullptr);
+  EXPECT_STREQ(table[count - 1].name, "DllGetClassObject");
+  EXPECT_EQ(SystemEntryPointAddress("CreateProcessWithLogonW"), nullptr);
+  ASSERT_EQ(BindSystemEntryPoints(), 1);
+  EXPECT_NE(SystemEntryPointAddress("CreateProcessWithLogonW"), nullptr);
+  EXPECT_EQ(SystemEntryPointAddress("NoSuchEntry"), nullptr);
+}
+
+TEST(InstanceIdentity, AWindowOfThisProgramAndUserQualifiesOthersDoNot) {
+  HWND own = CreateWindowExA(0, "STATIC", "own", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(IsSameProgramOfSameUser(own));
+  DestroyWindow(own);
+  EXPECT_FALSE(IsSameProgramOfSameUser(GetDesktopWindow()));
+}
+
+TEST(SamplePackage, TheBuildPacksTheDialerPageItsDefinitionsAndSkin) {
+  VYNPACKAGE* package = VYNPackageOpen(program_run::SamplePackagePath().c_str(), "", nullptr, 0);
+  ASSERT_NE(package, nullptr);
+  EXPECT_STREQ(package->header.id, "VYNCC.Sample.Dialer");
+  ASSERT_EQ(VYNCCMountPackage(package, nullptr, 0), 1);
+  for (const char* entry : {"Loader.html", "Loader.def", "Loader.hdc"}) {
+    EXPECT_TRUE(VFSEntryExists((std::string(VFSRootPath) + "\\" + entry).c_str())) << entry;
+  }
+  char* page = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(VFSReadEntryData((std::string(VFSRootPath) + "\\Loader.html").c_str(), &page, &count), 1);
+  std::string text(page, count);
+  MemFree(page);
+  for (const char* part : {"id=\"number\"", "id=\"call\"", "id=\"hangup\"", "id=\"log\""}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  VFSClearTable();
+  VYNPackageSetMounted(nullptr);
+  VYNPackageDelete(package);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Test support: starts the built program (VYNCC.exe) as a process of its
+// own, finds its windows and reads its log.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace program_run {
+
+inline std::string ProgramPath() { return VYNCC_PROGRAM_PATH; }
+inline std::string SamplePackagePath() { return VYNCC_SAMPLE_PACKAGE; }
+
+// A fresh folder under the temporary folder, removed with its files.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const char* stem) {
+    static LONG serial = 0;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH + 64];
+    snprintf(name, sizeof(name), "%svyn_%s_%lu_%ld", temp, stem, GetCurrentProcessId(),
+             InterlockedIncrement(&serial));
+    path_ = name;
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~ScratchFolder() {
+    for (const std::string& name : Files()) DeleteFileA((path_ + "\\" + name).c_str());
+    RemoveDirectoryA(path_.c_str());
+  }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+  const std::string& Path() const { return path_; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = data.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::string content;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return content;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) content.append(buffer, n);
+  fclose(f);
+  return content;
+}
+
+// One run of the program.
+class Program {
+ public:
+  Program() = default;
+  ~Program() {
+    if (process_.hProcess) {
+      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Start(const std::string& arguments) {
+    std::string line = "\"" + ProgramPath() + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startTick_ = GetTickCount();
+    return CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process_) != FALSE;
+  }
+  DWORD Id() const { return process_.dwProcessId; }
+  DWORD StartTick() const { return startTick_; }
+  // True when the process ended within the time; its exit code then.
+  bool WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
+    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+    GetExitCodeProcess(process_.hProcess, exitCode);
+    return true;
+  }
+  // A top-level window of the process with the class (null: any), polled
+  // until the time has passed.
+  HWND WaitForWindow(const char* className, DWORD timeoutMs, bool visible = false) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+      Search search{process_.dwProcessId, className, visible, nullptr};
+      EnumWindows(FindProc, reinterpret_cast<LPARAM>(&search));
+      if (search.found) return search.found;
+      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Search {
+    DWORD processId;
+    const char* className;
+    bool visible;
+    HWND found;
+  };
+  static BOOL CALLBACK FindProc(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<Search*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId) return TRUE;
+    if (search->visible && !IsWindowVisible(window)) return TRUE;
+    char name[128] = {};
+    GetClassNameA(window, name, sizeof(name));
+    if (search->className && strcmp(name, search->className) != 0) return TRUE;
+    search->found = window;
+    return FALSE;
+  }
+
+  PROCESS_INFORMATION process_ = {};
+  DWORD startTick_ = 0;
+};
+
+// Polls a file until it holds the text or the time has passed.
+inline bool WaitForText(const std::string& path, const std::string& text, DWORD timeoutMs) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+    if (ReadBytes(path).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The texts of a dialog's static controls, joined.
+inline std::string DialogText(HWND dialog) {
+  std::string all;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char text[2048] = {};
+    GetWindowTextA(child, text, sizeof(text));
+    all += text;
+    all += "\n";
+  }
+  return all;
+}
+
+}  // namespace program_run

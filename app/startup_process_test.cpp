@@ -1,0 +1,200 @@
+// The built program started as a process: the sample application loads and
+// logs, the window's close ends it with 0, fatal start-up errors show their
+// box and end it with their code, and a second start hands its arguments to
+// the first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/layer_wiring.h"
+#include "app/page_host_hooks.h"
+#include "app/program_run_test_util.h"
+#include "package/package.h"
+#include "package/package_format.h"
+#include "runtime/heap.h"
+#include "runtime/host_tool_test_util.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::ScratchFolder;
+
+constexpr DWORD kStartTimeoutMs = 20000;
+constexpr char kLoaderPage[] =
+    "<html><head><title>Teste</title></head><body onload=\"window.external.VYNLog('[TEST] ran');\"></body></html>";
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A package image of the given entries, enciphered under the password when
+// it is not empty.
+std::string BuildPackage(const std::vector<std::pair<std::string, std::string>>& entries, const char* password) {
+  uint32_t flags = VYNPKG_COMPRESS | (password && *password ? VYNPKG_ENCRYPT : 0);
+  VYNPACKAGE* package = VYNPackageCreate(flags, nullptr, VYNPKG_TYPE_MULTIPLE, password ? password : "");
+  if (!package) return {};
+  for (const auto& entry : entries) {
+    VYNPackageAddData(package, entry.first.c_str(), VYNPKG_CONTENT_TYPE_FILE, entry.second.data(),
+                      static_cast<DWORD>(entry.second.size()));
+  }
+  uint8_t* image = nullptr;
+  DWORD size = 0;
+  std::string bytes;
+  if (VYNPackageBuildImage(package, &image, &size)) bytes.assign(reinterpret_cast<char*>(image), size);
+  MemFree(image);
+  VYNPackageDelete(package);
+  return bytes;
+}
+
+// Waits for the fatal box of the process, checks its code line, presses OK
+// and answers the exit code (or 0xFFFFFFFF when something failed).
+DWORD ExpectFatalBox(Program* program, const char* codeText) {
+  HWND box = program->WaitForWindow("#32770", kStartTimeoutMs);
+  EXPECT_NE(box, nullptr) << "no error box";
+  if (!box) return 0xFFFFFFFF;
+  // The box's texts appear a moment after the box itself.
+  std::string text;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    text = program_run::DialogText(box);
+    if (text.find(codeText) != std::string::npos) break;
+  }
+  EXPECT_NE(text.find(codeText), std::string::npos) << text;
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program->WaitForExit(10000, &code));
+  return code;
+}
+
+TEST(StartupProcess, LoadsTheSampleLogsAndEndsWithZeroWhenItsWindowCloses) {
+  ScratchFolder folder("run");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof(title));
+  EXPECT_STREQ(title, "VYNCC Discador");
+  ASSERT_TRUE(program_run::WaitForText(log, "VYNCCLoadApplication: [OK]", 5000));
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[STARTED]"), std::string::npos);
+  EXPECT_NE(text.find("VYNCC Version: 3.1.707 - VYN Version: 2.1 - Windows version: "), std::string::npos);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST(StartupProcess, ThePageStartUpScriptRuns) {
+  InstallLayerWiring();
+  if (!IsPageHostInstalled()) GTEST_SKIP() << "no page host is installed: pages do not run yet";
+  ScratchFolder folder("page");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] start-up script ran", kStartTimeoutMs));
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
+  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST(StartupProcess, APackageWithoutTheMainPageDefinitionsShowsTheFatalBox) {
+  ScratchFolder folder("nodef");
+  const std::string package = folder / "nodef.pkg";
+  ASSERT_TRUE(program_run::WriteBytes(package, BuildPackage({{"Loader.html", kLoaderPage}}, "")));
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + (folder / "run.log") + ") " + Quoted(package)));
+  HWND box = program.WaitForWindow("#32770", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr);
+  std::string found;
+  ASSERT_TRUE(host_tools::RunHostShell("xdotool search --name 'Erro durante'", &found));
+  EXPECT_FALSE(found.empty()) << "xdotool does not see the box";
+  DWORD code = ExpectFatalBox(&program, "VYNCC.0019");
+  EXPECT_EQ(code, 0x80000019u);
+  EXPECT_NE(program_run::ReadBytes(folder / "run.log").find("Code: 80000019"), std::string::npos);
+}
+
+struct BadPackageCase {
+  const char* name;
+  const char* definitionPassword;  // package.password of the program definitions, or null
+};
+
+class StartupBadPackage : public testing::TestWithParam<BadPackageCase> {};
+
+// Each case damages a good package its own way; the program refuses it with
+// code 0x80000016, extracts nothing and loads nothing.
+TEST_P(StartupBadPackage, IsRefusedWithItsCodeAndNothingIsExtracted) {
+  const BadPackageCase& c = GetParam();
+  ScratchFolder folder("bad");
+  std::string bytes = BuildPackage({{"Loader.html", kLoaderPage}, {"Loader.def", "application\r\n\tname: Ruim\r\n"}},
+                                   std::string(c.name) == "wrongly-keyed" ? "certa" : "");
+  ASSERT_GT(bytes.size(), kPackageHeaderSize + 16);
+  const std::string kind = c.name;
+  if (kind == "tampered") {
+    bytes[kPackageHeaderSize + 12] ^= 0x5A;
+    bytes[bytes.size() - 6] ^= 0x33;
+  } else if (kind == "truncated") {
+    bytes.resize(kPackageHeaderSize + (bytes.size() - kPackageHeaderSize) / 2);
+  }
+  const std::string package = folder / "app.pkg";
+  ASSERT_TRUE(program_run::WriteBytes(package, bytes));
+  std::string arguments = "log(" + (folder / "run.log") + ") ";
+  if (c.definitionPassword) {
+    const std::string definitions = folder / "program.def";
+    ASSERT_TRUE(program_run::WriteBytes(definitions, std::string("package\r\n\tpassword: ") +
+                                                         c.definitionPassword + "\r\n"));
+    arguments += "def(" + definitions + ") ";
+  }
+  Program program;
+  ASSERT_TRUE(program.Start(arguments + Quoted(package)));
+  DWORD code = ExpectFatalBox(&program, "VYNCC.0016");
+  EXPECT_EQ(code, 0x80000016u);
+  const std::string log = program_run::ReadBytes(folder / "run.log");
+  EXPECT_NE(log.find("Code: 80000016"), std::string::npos);
+  EXPECT_EQ(log.find("VYNCCLoadApplication: [OK]"), std::string::npos);
+  EXPECT_EQ(log.find("Adjusted to"), std::string::npos);
+  EXPECT_EQ(log.find("certa"), std::string::npos) << "a password reached the log";
+  EXPECT_EQ(log.find("errada"), std::string::npos) << "a password reached the log";
+  std::vector<std::string> files = folder.Files();
+  EXPECT_EQ(files.size(), c.definitionPassword ? 3u : 2u) << "something was extracted beside the package";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupBadPackage,
+                         testing::Values(BadPackageCase{"tampered", nullptr}, BadPackageCase{"truncated", nullptr},
+                                         BadPackageCase{"wrongly-keyed", "errada"},
+                                         BadPackageCase{"plain-under-a-password", "exigida"}),
+                         [](const testing::TestParamInfo<BadPackageCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
+  ScratchFolder folder("handover");
+  const std::string firstLog = folder / "first.log";
+  Program first;
+  ASSERT_TRUE(first.Start("log(" + firstLog + ") " + Quoted(program_run::SamplePackagePath())));
+  ASSERT_NE(first.WaitForWindow("VYNCC Window", kStartTimeoutMs, true), nullptr);
+  ASSERT_TRUE(program_run::WaitForText(firstLog, "TakeInstanceIdentity: [OK]", 5000));
+
+  Program second;
+  ASSERT_TRUE(second.Start("log(" + (folder / "second.log") + ") " + Quoted(program_run::SamplePackagePath()) +
+                           " +5511999990000 auto"));
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(second.WaitForExit(5000 + 3000, &code));
+  const DWORD elapsed = GetTickCount() - second.StartTick();
+  EXPECT_EQ(code, 0u);
+  EXPECT_LT(elapsed, 5000u);
+  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000));
+  EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos);
+
+  HWND window = first.WaitForWindow("VYNCC Window", 1000);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(first.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
