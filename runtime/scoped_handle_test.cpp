@@ -67,15 +67,16 @@ TEST(CriticalSection, GuardLeavesOnScopeEnd) {
     EXPECT_TRUE(lock.IsLocked());
   }
   // Another thread can take it now.
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        auto* c = static_cast<CriticalSection*>(p);
-        if (!c->TryEnter()) return 1;
-        c->Leave();
-        return 0;
-      },
-      &cs, 0, nullptr);
+  // A plain function: a lambda has no stdcall form for the 32-bit build.
+  struct Other {
+    static DWORD WINAPI TryTake(void* p) {
+      auto* c = static_cast<CriticalSection*>(p);
+      if (!c->TryEnter()) return 1;
+      c->Leave();
+      return 0;
+    }
+  };
+  HANDLE t = CreateThread(nullptr, 0, Other::TryTake, &cs, 0, nullptr);
   ScopedHandle thread(t);
   WaitForSingleObject(thread.get(), 5000);
   DWORD code = 9;
