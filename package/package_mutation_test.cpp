@@ -37,14 +37,28 @@ bool ReadAllEntries(VYNPACKAGE* package) {
          VYNPKG_EXTRACT_ERROR_NOERROR;
 }
 
+// The length word in front of the stored content tells the truth: an
+// enciphered content is exactly the blocks its length pads to; a compressed
+// (not enciphered) one inflates to exactly its length.
+bool StoredLengthsHold(const uint8_t* data, size_t size, const VYNPACKAGE* package) {
+  if (size < kPackageHeaderSize + 4) return true;  // an empty content has no length word
+  uint32_t stored;
+  memcpy(&stored, data + kPackageHeaderSize, 4);
+  uint64_t rest = size - kPackageHeaderSize - 4;
+  uint32_t flags = package->header.flags;
+  if (flags & VYNPKG_ENCRYPT) return rest == (stored & ~7ull) + 8;
+  if (flags & VYNPKG_COMPRESS) return stored == package->stream.size;
+  return true;
+}
+
 mutation::Verdict ReadImage(const uint8_t* data, size_t size) {
   char key[kPackageKeySize];
   MakePackageKey(key, kSeedPassword, 0);
   PackagePtr package(VYNPackageOpenImage(data, static_cast<DWORD>(size), "mutant.pkg", key));
   if (!package) return mutation::Verdict::kRefused;
-  // A stored content is never shorter than its transforms allow: an
-  // enciphered one is whole blocks after its length word.
-  return ReadAllEntries(package.get()) ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
+  if (!ReadAllEntries(package.get())) return mutation::Verdict::kRefused;
+  return StoredLengthsHold(data, size, package.get()) ? mutation::Verdict::kAccepted
+                                                      : mutation::Verdict::kForbidden;
 }
 
 mutation::Verdict ReadSignature(const uint8_t* data, size_t size) {
@@ -136,6 +150,36 @@ TEST(PackageMutation, Signature) {
   mutation::Figures figures = mutation::RunMutation(SignatureTarget());
   EXPECT_GT(figures.mutants, 0u);
   EXPECT_EQ(figures.forbidden, 0u);
+}
+
+// A length word that says more (or less) than the content holds refuses the
+// whole image.
+TEST(PackageMutation, LengthWordsThatLieAreRefused) {
+  std::vector<mutation::SeedInput> images = mutation::ReadSeedFolder(kMutationData + "/package-image");
+  mutation::GuardedInput guarded;
+  for (const char* name : {"entries-compressed.pkg", "entries-compressed-enciphered.pkg"}) {
+    SCOPED_TRACE(name);
+    std::string image;
+    for (const auto& seed : images) {
+      if (seed.name == name) image = seed.bytes;
+    }
+    ASSERT_GT(image.size(), kPackageHeaderSize + 4);
+    ASSERT_EQ(ReadImage(guarded.Place(image), image.size()), mutation::Verdict::kAccepted);
+    uint32_t stored;
+    memcpy(&stored, &image[kPackageHeaderSize], 4);
+    // Enciphered: the length word is the plain length before padding; 8 more
+    // or 8 fewer would need other blocks. Compressed: one more byte than the
+    // stream gives.
+    uint32_t changes[] = {stored + 1, stored + 8, stored - 8, stored * 4};
+    const bool enciphered = std::string(name).find("enciphered") != std::string::npos;
+    for (uint32_t changed : changes) {
+      // Within the same last block an enciphered length still fits its blocks.
+      if (enciphered && (changed & ~7u) == (stored & ~7u)) continue;
+      std::string lying = image;
+      memcpy(&lying[kPackageHeaderSize], &changed, 4);
+      EXPECT_EQ(ReadImage(guarded.Place(lying), lying.size()), mutation::Verdict::kRefused) << changed;
+    }
+  }
 }
 
 // Every input that once crashed a package reader is read again (a file's
