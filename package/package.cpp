@@ -428,6 +428,22 @@ VYNPACKAGE* VYNPackageOpen(const char* path, const char* password,
   return package;
 }
 
+VYNPACKAGE* VYNPackageOpenImage(const uint8_t* image, DWORD size, const char* name, const char* key) {
+  if (!image || size < kPackageHeaderSize || !HasPackageMagic(image, size)) return nullptr;
+  VYNPACKAGE* package = new VYNPACKAGE(0, 0);
+  CopyName(package->name, sizeof(package->name), name);
+  if (key) memcpy(package->key, key, kPackageKeySize);
+  memcpy(&package->header, image, kPackageHeaderSize);
+  if (!VYNPackageCheckHeader(package->key, package) ||
+      !VYNPackagePrepareContents(package, image + kPackageHeaderSize, package->header.flags,
+                                 size - kPackageHeaderSize, nullptr)) {
+    delete package;
+    return nullptr;
+  }
+  package->modified = FALSE;
+  return package;
+}
+
 // ---------------------------------------------------------------------------
 // Entries.
 
@@ -588,23 +604,6 @@ void CutEntry(VYNPACKAGE* package, DWORD start, DWORD end) {
   package->modified = TRUE;
 }
 
-// A nested package record over an image, under the outer key.
-VYNPACKAGE* OpenNestedImage(const uint8_t* image, DWORD size, const char* name, const char* key) {
-  if (size < kPackageHeaderSize || !HasPackageMagic(image, size)) return nullptr;
-  VYNPACKAGE* nested = new VYNPACKAGE(0, 0);
-  CopyName(nested->name, sizeof(nested->name), name);
-  memcpy(nested->key, key, kPackageKeySize);
-  memcpy(&nested->header, image, kPackageHeaderSize);
-  if (!VYNPackageCheckHeader(nested->key, nested) ||
-      !VYNPackagePrepareContents(nested, image + kPackageHeaderSize, nested->header.flags,
-                                 size - kPackageHeaderSize, nullptr)) {
-    delete nested;
-    return nullptr;
-  }
-  nested->modified = FALSE;
-  return nested;
-}
-
 }  // namespace
 
 int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const void* newData,
@@ -671,7 +670,7 @@ int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const voi
       // A nested package named by the beginning of the name: the change is
       // made inside it and the entry is written again with the new image. A
       // nested package that cannot be read is passed over.
-      VYNPACKAGE* nested = OpenNestedImage(s.content + dataStart, dataLength, entryPath, package->key);
+      VYNPACKAGE* nested = VYNPackageOpenImage(s.content + dataStart, dataLength, entryPath, package->key);
       if (!nested) continue;
       int nestedCode = VYNPackageChangeEntry(nested, nameFilter + prefix, newData, newLength, flags);
       uint8_t* image = nullptr;

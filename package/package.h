@@ -87,6 +87,12 @@ VYNPACKAGE* VYNPackageCreate(uint32_t flags, const char* path, uint32_t kind, co
 VYNPACKAGE* VYNPackageOpen(const char* path, const char* password,
                            VYNPackageProgressCallback progress, LONG keyMode);
 
+// A record over a whole image in memory (header + stored content), keyed
+// with `key` (kPackageKeySize bytes, or null for none); the image is copied
+// and may go when this returns. Null when the image is not a package or its
+// content cannot be read.
+VYNPACKAGE* VYNPackageOpenImage(const uint8_t* image, DWORD size, const char* name, const char* key);
+
 // Entries. The entry path is stored as given; a file entry's last component
 // must be a valid file name. A failed add leaves the content, the count and
 // the total as they were.

@@ -143,7 +143,9 @@ bool PackageDecipher(uint8_t** buffer, DWORD* size, const char* key) {
   if (!*buffer || *size < 4 || !key || !*key) return Fail(buffer, nullptr);
   DWORD rest = *size - 4;
   uint32_t length = ReadU32(*buffer);
-  if (rest == 0 || rest % 8 != 0 || length > rest) return Fail(buffer, nullptr);
+  // The enciphered blocks are exactly what the stored length pads to; any
+  // other length lies about the content.
+  if (rest == 0 || rest % 8 != 0 || length > rest || rest != (length & ~7u) + 8) return Fail(buffer, nullptr);
   uint8_t* out = static_cast<uint8_t*>(MemAlloc(rest));
   if (!BlowfishDecryptBuffer(strlen(key), rest, key, *buffer + 4, out, kBlowfishCBC)) {
     SecureZeroBytes(out, rest);
@@ -167,7 +169,8 @@ bool PackageInflate(uint8_t** buffer, DWORD* size) {
   uint8_t* out = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(stored) + 3));
   uLongf written = stored;
   int result = uncompress(out, &written, *buffer + 4, static_cast<uLong>(streamLength));
-  if (result != Z_OK) return Fail(buffer, out);
+  // The stream must give exactly the stored length, not less.
+  if (result != Z_OK || written != stored) return Fail(buffer, out);
   MemFree(*buffer);
   *buffer = out;
   *size = static_cast<DWORD>(written);

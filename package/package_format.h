@@ -122,12 +122,12 @@ bool DecipherCustomText(PackageHeader* header, const char* key);
 bool PackageCompress(uint8_t** buffer, DWORD* size);
 // u32 length + the content zero-padded to (length & ~7) + 8, enciphered.
 bool PackageEncipher(uint8_t** buffer, DWORD* size, const char* key);
-// Undoes PackageEncipher. Fails when the rest after the u32 is not whole
-// blocks, or the stored length exceeds what was deciphered.
+// Undoes PackageEncipher. Fails when the rest after the u32 is not the
+// (length & ~7) + 8 bytes the stored length pads to.
 bool PackageDecipher(uint8_t** buffer, DWORD* size, const char* key);
-// Undoes PackageCompress. The stored length is the output size; a stored
-// length that no zlib stream of this size can give is refused before any
-// allocation.
+// Undoes PackageCompress. The stored length is the output size: a stream
+// that gives fewer bytes is refused, and a stored length that no zlib
+// stream of this size can give is refused before any allocation.
 bool PackageInflate(uint8_t** buffer, DWORD* size);
 
 // Largest expansion of a zlib stream (deflate never does better than about

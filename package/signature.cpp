@@ -110,23 +110,6 @@ uint8_t* TakeAttachedContent(const uint8_t* resource, DWORD resourceSize,
   return content;
 }
 
-// A package record from an attached image (header + stored content).
-VYNPACKAGE* OpenAttachedPackage(const uint8_t* image, DWORD length, const char* name, const char* key) {
-  if (length < kPackageHeaderSize) return nullptr;
-  VYNPACKAGE* package = new VYNPACKAGE(0, 0);
-  StrCopyBounded(sizeof(package->name) - 1, package->name, name);
-  memcpy(package->key, key, kPackageKeySize);
-  memcpy(&package->header, image, kPackageHeaderSize);
-  if (!VYNPackageCheckHeader(package->key, package) ||
-      !VYNPackagePrepareContents(package, image + kPackageHeaderSize, package->header.flags,
-                                 length - kPackageHeaderSize, nullptr)) {
-    delete package;
-    return nullptr;
-  }
-  package->modified = FALSE;
-  return package;
-}
-
 bool LoaderIsPlain(const SignatureDescriptor& descriptor) {
   return IsPlainTextBlock(descriptor.identity.loader, sizeof(descriptor.identity.loader) - 1);
 }
@@ -176,6 +159,13 @@ int EndUpdateResourceExt(HANDLE update) {
   return 0;
 }
 
+int VYNCCReadSignatureResource(const uint8_t* bytes, DWORD size, SignatureDescriptor* descriptor) {
+  if (!bytes || !descriptor || size < kSignatureDescriptorSize) return 0;
+  memcpy(descriptor, bytes + size - kSignatureDescriptorSize, kSignatureDescriptorSize);
+  if (memcmp(descriptor->marker, kSignatureMarker, kSignatureMarkerLength) != 0) return 0;
+  return CipherIdentity(&descriptor->identity, false) ? 1 : 0;
+}
+
 int VYNCCGetSignature(const char* executable, SignatureDescriptor* descriptor, uint8_t** resource,
                       DWORD* resourceSize) {
   if (resource) *resource = nullptr;
@@ -192,12 +182,10 @@ int VYNCCGetSignature(const char* executable, SignatureDescriptor* descriptor, u
   HGLOBAL loaded = LoadResource(module.Get(), found);
   const uint8_t* bytes = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
   if (!bytes || size < kSignatureDescriptorSize) return 0;
-  memcpy(descriptor, bytes + size - kSignatureDescriptorSize, kSignatureDescriptorSize);
-  if (memcmp(descriptor->marker, kSignatureMarker, kSignatureMarkerLength) != 0) {
+  if (!VYNCCReadSignatureResource(bytes, size, descriptor)) {
     LogPrintf("VYNCCGetSignature: Signature not found \"%s\"", executable);
     return 0;
   }
-  if (!CipherIdentity(&descriptor->identity, false)) return 0;
   if (resource) {
     *resource = static_cast<uint8_t*>(MemAlloc(size));
     memcpy(*resource, bytes, size);
@@ -670,6 +658,24 @@ int VYNCCReplaceIcon(const char* iconSource, const char* executable) {
 // ---------------------------------------------------------------------------
 // Embedded packages and the start-up check.
 
+VYNPACKAGE* VYNCCOpenSignedPackage(const uint8_t* resource, DWORD size, const SignatureDescriptor& descriptor,
+                                   const char* password, const char* name) {
+  if (!LoaderIsPlain(descriptor)) {
+    LogPrintf("VYNCCGetEmbededPackage - VYNCCCheckSignature: Invalid password");
+    return nullptr;
+  }
+  if (descriptor.attachmentCount != 1 || descriptor.attachedType != kAttachedPackage) return nullptr;
+  PackageKey key;
+  MakePackageKey(key.Get(), password ? password : "", 0);
+  DWORD length = 0;
+  uint8_t* content = TakeAttachedContent(resource, size, descriptor, key.Get(), &length);
+  if (!content) return nullptr;
+  VYNPACKAGE* package = VYNPackageOpenImage(content, length, name, key.Get());
+  SecureZeroBytes(content, length);
+  MemFree(content);
+  return package;
+}
+
 VYNPACKAGE* VYNCCGetEmbededPackage(const char* executable, const char* password) {
   SignatureDescriptor descriptor;
   uint8_t* resource = nullptr;
@@ -677,20 +683,7 @@ VYNPACKAGE* VYNCCGetEmbededPackage(const char* executable, const char* password)
   if (!VYNCCGetSignature(executable, &descriptor, &resource, &size)) return nullptr;
   HeapBuffer owner;
   owner.Attach(reinterpret_cast<char*>(resource));
-  VYNPACKAGE* package = nullptr;
-  if (!LoaderIsPlain(descriptor)) {
-    LogPrintf("VYNCCGetEmbededPackage - VYNCCCheckSignature: Invalid password");
-  } else if (descriptor.attachmentCount == 1 && descriptor.attachedType == kAttachedPackage) {
-    PackageKey key;
-    MakePackageKey(key.Get(), password ? password : "", 0);
-    DWORD length = 0;
-    uint8_t* content = TakeAttachedContent(resource, size, descriptor, key.Get(), &length);
-    if (content) {
-      package = OpenAttachedPackage(content, length, executable, key.Get());
-      SecureZeroBytes(content, length);
-      MemFree(content);
-    }
-  }
+  VYNPACKAGE* package = VYNCCOpenSignedPackage(resource, size, descriptor, password, executable);
   ReleaseSignatureDescriptor(&descriptor);
   return package;
 }
@@ -739,7 +732,7 @@ int VYNCCCheckSignature(const char* executable, BOOL naked) {
     if (!content) return 0;
     char processKey[kPackageKeySize];
     MakePackageKey(processKey, "", 0);
-    VYNPACKAGE* package = OpenAttachedPackage(content, length, executable, processKey);
+    VYNPACKAGE* package = VYNPackageOpenImage(content, length, executable, processKey);
     SecureZeroBytes(processKey, sizeof(processKey));
     SecureZeroBytes(content, length);
     MemFree(content);

@@ -106,6 +106,14 @@ int EndUpdateResourceExt(HANDLE update);
 // and deciphered, 0 otherwise (no resource, dropped form, wrong marker).
 int VYNCCGetSignature(const char* executable, SignatureDescriptor* descriptor, uint8_t** resource,
                       DWORD* resourceSize);
+// The same from the bytes of a signature resource already in memory (the
+// descriptor is its last kSignatureDescriptorSize bytes). 1 or 0; logs nothing.
+int VYNCCReadSignatureResource(const uint8_t* bytes, DWORD size, SignatureDescriptor* descriptor);
+// The package attached to a signature resource read by the above, keyed
+// from the password; `name` names the record. Null when the descriptor
+// attaches no package or the attached bytes are not a readable package.
+VYNPACKAGE* VYNCCOpenSignedPackage(const uint8_t* resource, DWORD size, const SignatureDescriptor& descriptor,
+                                   const char* password, const char* name);
 // Replaces the signature with the 40-byte dropped form.
 int VYNCCDropSignature(const char* executable, HANDLE update);
 // Drops the signature, then writes the resource data as the signature.

@@ -678,6 +678,41 @@ int MirelDefsReadValue(MirelDefs* store, const char* key, const char* section,
   return found;
 }
 
+namespace {
+
+// Decodes a definitions text held in a MemAlloc block (taken over and freed
+// here) and reads it into the store (a new one when null). The store, or
+// null when the text was refused (a store made here is then released).
+MirelDefs* ReadDefinitionsBlock(void* context, const std::string& name, char* text, DWORD size,
+                                MirelDefs* store, BOOL useCache) {
+  int length = static_cast<int>(size);
+  DecodeTextBuffer(&text, &length);
+  PreprocessInlineExpressions(&text, &length, 2);
+
+  bool created = store == nullptr;
+  if (created) store = MirelDefsCreate();
+  DefinitionsReader reader(store, context, useCache, name);
+  bool ok = reader.Read(text);
+  MemFree(text);
+  if (!ok) {
+    if (created) MirelDefsRelease(store);
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace
+
+MirelDefs* MirelDefsLoadText(void* context, const char* name, const char* bytes, size_t size,
+                             MirelDefs* store) {
+  if (!bytes || size > 0x7FFFFFF0u) return nullptr;
+  char* text = static_cast<char*>(MemAlloc(size + 2));
+  if (!text) return nullptr;
+  memcpy(text, bytes, size);
+  text[size] = text[size + 1] = 0;
+  return ReadDefinitionsBlock(context, name ? name : "", text, static_cast<DWORD>(size), store, FALSE);
+}
+
 MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs* store,
                          BOOL useCache) {
   if (!path || !*path) return nullptr;
@@ -711,19 +746,8 @@ MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs*
     MemFree(text);
     return nullptr;
   }
-  int length = static_cast<int>(size);
-  DecodeTextBuffer(&text, &length);
-  PreprocessInlineExpressions(&text, &length, 2);
-
-  bool created = store == nullptr;
-  if (created) store = MirelDefsCreate();
-  DefinitionsReader reader(store, context, useCache, canonicalPath);
-  bool ok = reader.Read(text);
-  MemFree(text);
-  if (!ok) {
-    if (created) MirelDefsRelease(store);
-    return nullptr;
-  }
+  store = ReadDefinitionsBlock(context, canonicalPath, text, size, store, useCache);
+  if (!store) return nullptr;
   if (useCache) {
     InterlockedIncrement(&store->list->useCount);  // the cache's use
     LoadCacheAdd(canonicalPath.c_str(), store, 0, kLoadCacheForever);

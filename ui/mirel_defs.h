@@ -58,6 +58,13 @@ int MirelDefsRelease(MirelDefs* store);
 MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs* store,
                          BOOL useCache);
 
+// The same for a text already in memory (`size` bytes, any encoding the
+// file reader takes; the bytes are copied): imports are read relative to
+// `name`, and nothing is cached. The store, or null when the text was
+// refused.
+MirelDefs* MirelDefsLoadText(void* context, const char* name, const char* bytes, size_t size,
+                             MirelDefs* store);
+
 // A new heap text "section.key", or a copy of the key when the section is
 // null or empty. Free with MemFree.
 char* MirelDefsMakeKey(const char* key, const char* section);

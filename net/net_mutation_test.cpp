@@ -1,0 +1,281 @@
+// Mutation runs of the network readers: JSON pipe messages, instance
+// command records (as another instance leaves them in the shared mapping),
+// HTTP heads, WebSocket opening handshakes and WebSocket frames. Seeds in
+// testdata/mutation/; scripts/mutation-bench.sh runs a target long.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/http_text.h"
+#include "net/instance_command.h"
+#include "net/ipc_message.h"
+#include "net/ipc_test_support.h"
+#include "net/ws_protocol.h"
+#include "runtime/keyed_list.h"
+#include "runtime/mutation_runner.h"
+#include "runtime/scoped_handle.h"
+
+namespace {
+
+const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/mutation";
+
+// A text reader's input: the bytes up to the first NUL, terminated right
+// before the guard page.
+const char* PlaceText(mutation::GuardedInput* room, const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  text.push_back('\0');
+  return reinterpret_cast<const char*>(room->Place(text));
+}
+
+// --- JSON pipe messages ----------------------------------------------------------
+
+mutation::Verdict ReadPipeMessage(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  IPCMessage message;
+  if (!IPCParseMessage(text, &message) || message.Type() == 0) return mutation::Verdict::kRefused;
+  // What the page gets: every entry as an argument, the text decoded.
+  std::vector<VARIANT> args;
+  KeyValueListToScriptArgs(message.entries, &args);
+  ClearScriptArgs(&args);
+  message.GetText();
+  KeyValueList again;
+  JSONToKeyValueList(text, &again);
+  return mutation::Verdict::kAccepted;
+}
+
+// --- Instance command records ----------------------------------------------------
+
+// A mutant is the size the sender claims (4 bytes), the command id (4
+// bytes), then the record: the 24-byte header and the payload.
+struct InstanceCommandRig {
+  InstanceCommandRig() {
+    identity = VYNCCInstanceIdentityText("mutation-" + std::to_string(GetCurrentProcessId()));
+    SetInstanceIdentity(identity);
+    page.answer = L"resposta";
+  }
+  ~InstanceCommandRig() { SetInstanceIdentity(""); }
+  std::string identity;
+  FakeIpcPage page;
+};
+
+mutation::Verdict ReadInstanceCommand(const uint8_t* data, size_t size) {
+  static InstanceCommandRig* rig = new InstanceCommandRig();  // lives with the process
+  if (size < 8) return mutation::Verdict::kRefused;
+  uint32_t claimed;
+  int32_t command;
+  memcpy(&claimed, data, 4);
+  memcpy(&command, data + 4, 4);
+  const uint8_t* record = data + 8;
+  size_t recordSize = size - 8;
+  DWORD mappingSize = static_cast<DWORD>(recordSize ? recordSize : 1);
+  ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, mappingSize,
+                                          VYNCCInstanceMappingName(rig->identity).c_str()));
+  if (!mapping.IsValid()) return mutation::Verdict::kRefused;
+  ScopedMapView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!view.IsValid()) return mutation::Verdict::kRefused;
+  auto* bytes = static_cast<uint8_t*>(view.get());
+  MEMORY_BASIC_INFORMATION info = {};
+  VirtualQuery(bytes, &info, sizeof(info));
+  size_t mapped = info.RegionSize;
+  memset(bytes, 0x5C, mapped);
+  memcpy(bytes, record, recordSize);
+  size_t calls = rig->page.CallCount();
+  VYNCCIPCReceiveCommand(static_cast<WPARAM>(claimed), static_cast<LPARAM>(command));
+  // Nothing is written beyond what the sender said the record holds.
+  size_t believed = claimed < mapped ? claimed : mapped;
+  for (size_t i = believed; i < mapped; ++i) {
+    uint8_t expected = i < recordSize ? record[i] : 0x5C;
+    if (bytes[i] != expected) return mutation::Verdict::kForbidden;
+  }
+  if (rig->page.calls.size() > 64) rig->page.calls.clear();
+  auto* header = reinterpret_cast<const InstanceCommandHeader*>(bytes);
+  bool answered = believed >= kInstanceRecordOverhead && header->state == kInstanceStateDone;
+  return answered || rig->page.CallCount() != calls ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
+}
+
+// --- HTTP heads --------------------------------------------------------------------
+
+void IgnoreHeader(void*, const wchar_t*, const char*) {}
+
+mutation::Verdict ReadHttpHead(const uint8_t* data, size_t size) {
+  static mutation::GuardedInput room;
+  const char* text = PlaceText(&room, data, size);
+  KeyedList headers;  // owns the value copies
+  HTTPParseHeaderLines(1, text, IgnoreHeader, nullptr, &headers);
+  char value[kHttpHeaderValueSize];
+  HTTPGetHeaderValue(text, "Content-Type", value);
+  HTTPGetRequestKind(text);
+  int length = -1;
+  bool hasLength = HTTPFindContentLength(text, &length) != 0;
+  HTTPStatusLine line;
+  bool status = HTTPParseStatusLine(text, &line) != 0;
+  // A length the body could never have is not a length.
+  if (hasLength && length < 0) return mutation::Verdict::kForbidden;
+  if (status && (line.contentLength < 0 || line.status < 100 || line.status > 999)) {
+    return mutation::Verdict::kForbidden;
+  }
+  return status || HTTPGetRequestKind(text) ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
+}
+
+// --- WebSocket ---------------------------------------------------------------------
+
+// A header line of the head (any case), or null.
+bool HeadHasHeader(const std::string& head, const char* name) {
+  std::string lower = head, wanted = std::string("\r\n") + name + ":";
+  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  size_t end = lower.find("\r\n\r\n");
+  size_t at = lower.find(wanted);
+  return at != std::string::npos && (end == std::string::npos || at < end);
+}
+
+mutation::Verdict ReadHandshake(const uint8_t* data, size_t size) {
+  std::string head(reinterpret_cast<const char*>(data), size);
+  wsHandshake handshake(head);
+  if (!handshake.parse()) return mutation::Verdict::kRefused;
+  // What an opening handshake must hold (RFC 6455, 4.2.1): a version the
+  // server speaks, a key, and the Host, Upgrade and Connection headers.
+  if (handshake.version < 6 || handshake.key.empty() || handshake.status != 101 ||
+      !HeadHasHeader(head, "host") || !HeadHasHeader(head, "upgrade") || !HeadHasHeader(head, "connection")) {
+    return mutation::Verdict::kForbidden;
+  }
+  return mutation::Verdict::kAccepted;
+}
+
+constexpr uint64_t kFrameLimit = 1 << 20;
+
+mutation::Verdict ReadFrames(const uint8_t* data, size_t size) {
+  const char* at = reinterpret_cast<const char*>(data);
+  size_t left = size;
+  bool any = false;
+  while (left > 0) {
+    wsFrame frame = wsDecodeFrame(at, left, kFrameLimit, true);
+    if (frame.error || frame.size == 0) break;
+    any = true;
+    bool control = frame.opcode >= 8;
+    if (frame.size > left || !frame.masked || frame.payload.size() > kFrameLimit ||
+        frame.payload.size() > frame.size || (control && (frame.payload.size() > 125 || !frame.fin)) ||
+        (frame.opcode > 2 && frame.opcode < 8) || frame.opcode > 10) {
+      return mutation::Verdict::kForbidden;
+    }
+    if (frame.opcode == 1) wsIsValidUtf8(frame.payload.data(), frame.payload.size());
+    at += frame.size;
+    left -= frame.size;
+  }
+  return any ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
+}
+
+// --- Targets -----------------------------------------------------------------------
+
+mutation::Target MakeTarget(const char* name, uint64_t shortCount,
+                            mutation::Verdict (*read)(const uint8_t*, size_t)) {
+  mutation::Target target;
+  target.name = name;
+  target.seedFolder = kMutationData + "/" + name;
+  target.crashFolder = kMutationData + "/crashes";
+  target.shortCount = shortCount;
+  target.read = read;
+  return target;
+}
+
+void RunAndCheck(const mutation::Target& target) {
+  mutation::Figures figures = mutation::RunMutation(target);
+  EXPECT_GT(figures.mutants, 0u);
+  if (!target.knownForbiddenAcceptance) {
+    EXPECT_EQ(figures.forbidden, 0u);
+  }
+}
+
+struct SeedFolder {
+  const char* name;
+  mutation::Verdict (*read)(const uint8_t*, size_t);
+};
+const SeedFolder kFolders[] = {{"pipe-json", ReadPipeMessage},
+                               {"instance-command", ReadInstanceCommand},
+                               {"http-head", ReadHttpHead},
+                               {"ws-handshake", ReadHandshake},
+                               {"ws-frame", ReadFrames}};
+
+}  // namespace
+
+TEST(NetMutation, SeedsAreReadAndNoneIsForbidden) {
+  mutation::GuardedInput guarded;
+  for (const SeedFolder& folder : kFolders) {
+    std::vector<mutation::SeedInput> seeds = mutation::ReadSeedFolder(kMutationData + "/" + folder.name);
+    EXPECT_GE(seeds.size(), 3u) << folder.name;
+    size_t accepted = 0;
+    for (const mutation::SeedInput& seed : seeds) {
+      mutation::Verdict verdict = folder.read(guarded.Place(seed.bytes), seed.bytes.size());
+      EXPECT_NE(verdict, mutation::Verdict::kForbidden) << folder.name << "/" << seed.name;
+      if (verdict == mutation::Verdict::kAccepted) ++accepted;
+    }
+    EXPECT_GE(accepted, seeds.size() - 1) << folder.name;
+  }
+}
+
+TEST(NetMutation, PipeMessages) { RunAndCheck(MakeTarget("pipe-json", 4000, ReadPipeMessage)); }
+
+TEST(NetMutation, InstanceCommandRecords) {
+  // Each record goes through a named mapping of its own: slower than the others.
+  RunAndCheck(MakeTarget("instance-command", 800, ReadInstanceCommand));
+}
+
+TEST(NetMutation, HttpHeads) {
+  mutation::Target target = MakeTarget("http-head", 4000, ReadHttpHead);
+  // Known, reported for the HTTP reader's owner: status lines whose code is
+  // not three digits ("HTTP/1.1 2S OK", "HTTP/1.0 3\0\0 Found", a code of
+  // twenty digits) are read as statuses below 100 or wrapped ones.
+  target.knownForbiddenAcceptance = true;
+  RunAndCheck(target);
+}
+
+TEST(NetMutation, WebSocketHandshakes) {
+  mutation::Target target = MakeTarget("ws-handshake", 4000, ReadHandshake);
+  // Known, reported for the WebSocket server's owner: requests without the
+  // Host, Upgrade or Connection header are answered with 101.
+  target.knownForbiddenAcceptance = true;
+  RunAndCheck(target);
+}
+
+TEST(NetMutation, WebSocketFrames) { RunAndCheck(MakeTarget("ws-frame", 5000, ReadFrames)); }
+
+// Every input that once crashed a network reader is read again (the file
+// name says the target).
+TEST(NetMutation, SavedCrashesAreRefusedOrRead) {
+  mutation::GuardedInput guarded;
+  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
+    SCOPED_TRACE(input.name);
+    for (const SeedFolder& folder : kFolders) {
+      if (input.name.find(std::string("-") + folder.name + "-") != std::string::npos) {
+        folder.read(guarded.Place(input.bytes), input.bytes.size());
+      }
+    }
+  }
+}
+
+// Writes the JSON seeds again (by hand: --gtest_also_run_disabled_tests
+// --gtest_filter=*WriteSeeds); the other folders are written by hand.
+TEST(NetMutation, DISABLED_WriteSeeds) {
+  std::string folder = kMutationData + "/pipe-json";
+  mutation::CreateFolderTree(folder);
+  IPCMessage command;
+  command.flags = kIpcCommand;
+  command.callbackName = "aoResponder";
+  command.callbackId = 0x0000000700012345ull;
+  IPCMessageAddText(&command, "abrir \"C:\\Documentos\\nota.txt\"");
+  KeyValueListAddInt64(&command.entries, 42);
+  ASSERT_TRUE(mutation::WriteWholeFile(folder + "/command-text-int.json", IPCFormatJSONMessage(command)));
+  IPCMessage event;
+  event.flags = kIpcEvent | kIpcAsync | kIpcUnanswered;
+  KeyValueListAddDouble(&event.entries, -12.5e3);
+  KeyValueListAddBool(&event.entries, true);
+  IPCMessageAddText(&event, "evento");
+  ASSERT_TRUE(mutation::WriteWholeFile(folder + "/event-async-double-bool.json", IPCFormatJSONMessage(event)));
+  IPCMessage reply;
+  reply.flags = kIpcReply;
+  reply.replyPipe = "\\\\.\\pipe\\vyncc-resposta";
+  IPCMessageAddText(&reply, "ok");
+  KeyValueListAdd(&reply.entries, L"o", L"{\"a\":[1,2,{\"b\":null}]}");
+  ASSERT_TRUE(mutation::WriteWholeFile(folder + "/reply-object-entry.json", IPCFormatJSONMessage(reply)));
+}

@@ -1,0 +1,134 @@
+// Mutation runs of the SIP readers: received messages (start line, header
+// normalisation, header parsers, body cut at Content-Length) and SDP texts.
+// Seeds in testdata/mutation/; scripts/mutation-bench.sh runs a target long.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/mutation_runner.h"
+#include "sip/sip_message.h"
+#include "sip/sip_sdp.h"
+#include "sip/sip_session.h"
+
+namespace {
+
+const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/sip/testdata/mutation";
+
+// The room a received message gets beyond its text: the normalised form
+// (compact names written out) may be longer than what arrived.
+constexpr size_t kNormaliseRoom = 1024;
+
+// What RFC 3261 requires of every message before a user agent acts on it:
+// Call-ID, CSeq (number and method), at least one Via, From and To with an
+// address; a request's CSeq names its own method.
+bool HasMandatoryParts(const SIPTransaction& record) {
+  const SIPMessageFields& f = record.fields;
+  if (!f.callID[0] || !f.cseqMethod[0] || !f.vias[0].filled) return false;
+  if (!f.from.uri.host[0] || !f.to.uri.host[0]) return false;
+  if (SIPIsRequestRole(&record) && strcmp(f.method, f.cseqMethod) != 0) return false;
+  return true;
+}
+
+mutation::Verdict ReadSipMessage(const uint8_t* data, size_t size) {
+  // The text as the transport hands it over: terminated, with room to
+  // normalise; the last byte of the room is the last before the guard page.
+  static mutation::GuardedInput room;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text.append(kNormaliseRoom + 1, '\0');
+  char* buffer = reinterpret_cast<char*>(room.Place(text));
+  if (!buffer) return mutation::Verdict::kRefused;
+  SIPParseError error = kSIPParseOK;
+  SIPTransactionHolder holder = SIPCreateParsed(buffer, text.size(), nullptr, SIPTransactionHolder(), &error);
+  if (!holder.IsSet()) return mutation::Verdict::kRefused;
+  return HasMandatoryParts(*holder.Get()) ? mutation::Verdict::kAccepted : mutation::Verdict::kForbidden;
+}
+
+mutation::Verdict ReadSdp(const uint8_t* data, size_t size) {
+  // A text ends at its terminator: give the reader the bytes up to the
+  // first NUL, terminated right before the guard page.
+  static mutation::GuardedInput room;
+  std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  text.push_back('\0');
+  const char* placed = reinterpret_cast<const char*>(room.Place(text));
+  static SDPRecord record;
+  memset(&record, 0, sizeof(record));
+  if (!SDPParse(&record, placed)) return mutation::Verdict::kRefused;
+  // An audio section the engine can send to: a port of 0 to 65535, a
+  // connection address, at least one payload type.
+  if (record.port < 0 || record.port > 65535 || !record.address[0] || !record.payloads[0]) {
+    return mutation::Verdict::kForbidden;
+  }
+  return mutation::Verdict::kAccepted;
+}
+
+mutation::Target MessageTarget() {
+  mutation::Target target;
+  target.name = "sip-message";
+  target.seedFolder = kMutationData + "/sip-message";
+  target.crashFolder = kMutationData + "/crashes";
+  target.shortCount = 4000;
+  target.read = ReadSipMessage;
+  // Known, reported for the SIP parser's owner: messages without Call-ID,
+  // CSeq, Via, From or To are still accepted.
+  target.knownForbiddenAcceptance = true;
+  return target;
+}
+
+mutation::Target SdpTarget() {
+  mutation::Target target;
+  target.name = "sdp";
+  target.seedFolder = kMutationData + "/sdp";
+  target.crashFolder = kMutationData + "/crashes";
+  target.shortCount = 4000;
+  target.read = ReadSdp;
+  // Known, reported for the SDP reader's owner: audio sections without a
+  // connection address or with a port out of range are accepted.
+  target.knownForbiddenAcceptance = true;
+  return target;
+}
+
+void ExpectNoForbiddenUnlessKnown(const mutation::Target& target, const mutation::Figures& figures) {
+  EXPECT_GT(figures.mutants, 0u);
+  if (!target.knownForbiddenAcceptance) {
+    EXPECT_EQ(figures.forbidden, 0u);
+  }
+}
+
+}  // namespace
+
+TEST(SIPMutation, SeedsAreAccepted) {
+  mutation::GuardedInput guarded;
+  for (const auto& seed : mutation::ReadSeedFolder(kMutationData + "/sip-message")) {
+    EXPECT_EQ(ReadSipMessage(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
+        << seed.name;
+  }
+  for (const auto& seed : mutation::ReadSeedFolder(kMutationData + "/sdp")) {
+    EXPECT_EQ(ReadSdp(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted) << seed.name;
+  }
+}
+
+TEST(SIPMutation, Messages) {
+  mutation::Target target = MessageTarget();
+  ExpectNoForbiddenUnlessKnown(target, mutation::RunMutation(target));
+}
+
+TEST(SIPMutation, SessionDescriptions) {
+  mutation::Target target = SdpTarget();
+  ExpectNoForbiddenUnlessKnown(target, mutation::RunMutation(target));
+}
+
+// Every input that once crashed a SIP reader is read again.
+TEST(SIPMutation, SavedCrashesAreRefusedOrRead) {
+  mutation::GuardedInput guarded;
+  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
+    SCOPED_TRACE(input.name);
+    const uint8_t* data = guarded.Place(input.bytes);
+    if (input.name.find("-sdp-") != std::string::npos) {
+      ReadSdp(data, input.bytes.size());
+    } else {
+      ReadSipMessage(data, input.bytes.size());
+    }
+  }
+}

@@ -1,0 +1,235 @@
+// Mutation runs of the window layer's readers: definitions texts, skin class
+// files (the class readers over the definitions they give), PNG, BMP and
+// ICO images, and region masks. Seeds in testdata/mutation/;
+// scripts/mutation-bench.sh runs a target long.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/mutation_runner.h"
+#include "runtime/scoped_handle.h"
+#include "ui/mirel_defs.h"
+#include "ui/skin.h"
+#include "ui/skin_defs.h"
+#include "ui/skin_image.h"
+
+namespace {
+
+const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/mutation";
+
+// Imports in a mutant are looked for beside this (missing) file.
+const char kMutantName[] = "C:\\vyncc-mutation\\mutant.def";
+
+// --- Definitions and skin classes ------------------------------------------------
+
+mutation::Verdict ReadDefinitions(const uint8_t* data, size_t size) {
+  MirelDefs* store = MirelDefsLoadText(nullptr, kMutantName, reinterpret_cast<const char*>(data), size, nullptr);
+  if (!store) return mutation::Verdict::kRefused;
+  // What callers then read: sections, typed values, references.
+  KeyedList* all = MirelDefsGetSection(store, "", "system", nullptr, TRUE);
+  if (all) KeyedList::Delete(all);
+  int number = 0;
+  POINT pair;
+  DWORD color = 0;
+  MirelDefsGetInteger(store, "log", "max size", &number, 0);
+  MirelDefsGetIntPair(store, "window.main", "position", &pair, POINT{0, 0});
+  MirelDefsGetColor(store, "window.main", "color", &color, 0);
+  MirelDefsGetPercentage(store, "idioma", "percent", &number, 0);
+  char text[64];
+  MirelDefsGetText(store, "window.main", "title", text, sizeof(text) - 1, "");
+  MirelDefsRelease(store);
+  return mutation::Verdict::kAccepted;
+}
+
+mutation::Verdict ReadSkinClass(const uint8_t* data, size_t size) {
+  MirelDefs* store = MirelDefsLoadText(nullptr, kMutantName, reinterpret_cast<const char*>(data), size, nullptr);
+  if (!store) return mutation::Verdict::kRefused;
+  LockedSharedPointer<VYNBASESKIN> skin;
+  VYNBASESKIN::CreateShared(&skin);
+  SKINBindDefinitions(skin.Get(), store);
+  MirelDefsRelease(store);
+  SKINReadWindowClass(skin.Get());
+  SKINSetStateSet(skin.Get(), "ativo");
+  RECT rect;
+  for (LONG layer = 0; layer < skin->layerCount && layer < kSkinMaxLayers; ++layer) {
+    SKINGetLayerRect(layer, skin.Get(), 0, &rect, 0, 640, 480);
+    SKINGetLayerStateValue(layer, skin.Get(), 1);
+  }
+  LockedSharedPointer<VYNBASESKIN> copy;
+  VYNBASESKIN::CreateShared(&copy);
+  SKINCopySkin(copy.Get(), *skin.Get());
+  return mutation::Verdict::kAccepted;
+}
+
+// --- Images ------------------------------------------------------------------------
+
+bool BitmapWithinLimits(HBITMAP bitmap) {
+  BITMAP info = {};
+  if (!GetObjectA(bitmap, sizeof(info), &info)) return false;
+  return info.bmWidth > 0 && info.bmWidth <= kSkinMaxImageSide && info.bmHeight > 0 &&
+         info.bmHeight <= kSkinMaxImageSide;
+}
+
+mutation::Verdict ReadPng(const uint8_t* data, size_t size) {
+  LONG hasAlpha = 0;
+  ScopedGdiObject bitmap(SKINDecodePNG(&hasAlpha, size, data));
+  if (!bitmap.IsValid()) return mutation::Verdict::kRefused;
+  return BitmapWithinLimits(static_cast<HBITMAP>(bitmap.get())) ? mutation::Verdict::kAccepted
+                                                                 : mutation::Verdict::kForbidden;
+}
+
+// The bytes an uncompressed BMP's header promises (file header, info
+// header, pixel rows from the bits offset), or 0 when it is compressed or
+// the header is not one this check knows.
+uint64_t PromisedBmpBytes(const uint8_t* data, size_t size) {
+  if (size < 26 || data[0] != 'B' || data[1] != 'M') return 0;
+  uint32_t offset, headerSize;
+  memcpy(&offset, data + 10, 4);
+  memcpy(&headerSize, data + 14, 4);
+  int64_t width, height;
+  uint32_t bits, compression = 0;
+  if (headerSize == 12) {
+    uint16_t w, h, b;
+    memcpy(&w, data + 18, 2);
+    memcpy(&h, data + 20, 2);
+    memcpy(&b, data + 24, 2);
+    width = w;
+    height = h;
+    bits = b;
+  } else if (headerSize >= 40 && size >= 14 + 40) {
+    int32_t w, h;
+    uint16_t b;
+    memcpy(&w, data + 18, 4);
+    memcpy(&h, data + 22, 4);
+    memcpy(&b, data + 28, 2);
+    memcpy(&compression, data + 30, 4);
+    width = w;
+    height = h < 0 ? -static_cast<int64_t>(h) : h;
+    bits = b;
+  } else {
+    return 0;
+  }
+  if (compression != BI_RGB && compression != BI_BITFIELDS) return 0;
+  uint64_t stride = (static_cast<uint64_t>(width < 0 ? 0 : width) * bits + 31) / 32 * 4;
+  return offset + stride * static_cast<uint64_t>(height);
+}
+
+mutation::Verdict ReadBmp(const uint8_t* data, size_t size) {
+  MemoryImage reader(data, size);
+  ScopedGdiObject bitmap(SKINDecodeBMP(&reader));
+  if (!bitmap.IsValid()) return mutation::Verdict::kRefused;
+  // Accepted pixels must have been in the file.
+  if (!BitmapWithinLimits(static_cast<HBITMAP>(bitmap.get())) || PromisedBmpBytes(data, size) > size) {
+    return mutation::Verdict::kForbidden;
+  }
+  return mutation::Verdict::kAccepted;
+}
+
+mutation::Verdict ReadIco(const uint8_t* data, size_t size) {
+  MemoryImage reader(data, size);
+  HICON icon = SKINDecodeICO(&reader, 16);
+  MemoryImage cursorReader(data, size);
+  SKINDecodeCursor(&cursorReader);  // kept and destroyed by its reader
+  if (!icon) return mutation::Verdict::kRefused;
+  ICONINFO info = {};
+  bool sane = GetIconInfo(icon, &info) != 0;
+  BITMAP bitmap = {};
+  if (sane && info.hbmMask) GetObjectA(info.hbmMask, sizeof(bitmap), &bitmap);
+  ScopedGdiObject color(info.hbmColor), mask(info.hbmMask);
+  DestroyIcon(icon);
+  // An icon entry is at most 256 pixels on a side.
+  return sane && bitmap.bmWidth <= 256 ? mutation::Verdict::kAccepted : mutation::Verdict::kForbidden;
+}
+
+// Masks are read from files: each mutant is written to one first.
+mutation::Verdict ReadMask(const uint8_t* data, size_t size) {
+  static const std::string path = [] {
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + "vyncc-mutation-" + std::to_string(GetCurrentProcessId()) + ".mask";
+  }();
+  if (!mutation::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(data), size))) {
+    return mutation::Verdict::kRefused;
+  }
+  LockedSharedPointer<HGDIOBJ> region;
+  if (!SKINLoadMaskRegion(path.c_str(), nullptr, &region, nullptr)) return mutation::Verdict::kRefused;
+  // The header must be a rectangle list whose count fits the file.
+  uint32_t headerSize = 0, type = 0, count = 0;
+  if (size >= 12) {
+    memcpy(&headerSize, data, 4);
+    memcpy(&type, data + 4, 4);
+    memcpy(&count, data + 8, 4);
+  }
+  if (size < 32 || headerSize != 32 || type != RDH_RECTANGLES || 32 + static_cast<uint64_t>(count) * 16 > size) {
+    return mutation::Verdict::kForbidden;
+  }
+  return mutation::Verdict::kAccepted;
+}
+
+// --- Targets -------------------------------------------------------------------------
+
+struct SeedFolder {
+  const char* name;
+  mutation::Verdict (*read)(const uint8_t*, size_t);
+  uint64_t shortCount;
+};
+const SeedFolder kFolders[] = {{"definitions", ReadDefinitions, 3000}, {"skin-class", ReadSkinClass, 1000},
+                               {"png", ReadPng, 3000},                 {"bmp", ReadBmp, 3000},
+                               {"ico", ReadIco, 1000},                 {"mask", ReadMask, 800}};
+
+mutation::Target MakeTarget(const SeedFolder& folder) {
+  mutation::Target target;
+  target.name = folder.name;
+  target.seedFolder = kMutationData + "/" + folder.name;
+  target.crashFolder = kMutationData + "/crashes";
+  target.shortCount = folder.shortCount;
+  target.read = folder.read;
+  return target;
+}
+
+void RunAndCheck(const char* name) {
+  for (const SeedFolder& folder : kFolders) {
+    if (strcmp(folder.name, name) != 0) continue;
+    mutation::Target target = MakeTarget(folder);
+    mutation::Figures figures = mutation::RunMutation(target);
+    EXPECT_GT(figures.mutants, 0u);
+    EXPECT_EQ(figures.forbidden, 0u);
+  }
+}
+
+}  // namespace
+
+TEST(UiMutation, SeedsAreAccepted) {
+  mutation::GuardedInput guarded;
+  for (const SeedFolder& folder : kFolders) {
+    std::vector<mutation::SeedInput> seeds = mutation::ReadSeedFolder(kMutationData + "/" + folder.name);
+    EXPECT_GE(seeds.size(), 2u) << folder.name;
+    for (const mutation::SeedInput& seed : seeds) {
+      EXPECT_EQ(folder.read(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
+          << folder.name << "/" << seed.name;
+    }
+  }
+}
+
+TEST(UiMutation, Definitions) { RunAndCheck("definitions"); }
+TEST(UiMutation, SkinClasses) { RunAndCheck("skin-class"); }
+TEST(UiMutation, PngImages) { RunAndCheck("png"); }
+TEST(UiMutation, BmpImages) { RunAndCheck("bmp"); }
+TEST(UiMutation, IcoImages) { RunAndCheck("ico"); }
+TEST(UiMutation, Masks) { RunAndCheck("mask"); }
+
+// Every input that once crashed one of these readers is read again (the
+// file name says the target).
+TEST(UiMutation, SavedCrashesAreRefusedOrRead) {
+  mutation::GuardedInput guarded;
+  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
+    SCOPED_TRACE(input.name);
+    for (const SeedFolder& folder : kFolders) {
+      if (input.name.find(std::string("-") + folder.name + "-") != std::string::npos) {
+        folder.read(guarded.Place(input.bytes), input.bytes.size());
+      }
+    }
+  }
+}
