@@ -60,6 +60,13 @@ TEST(HeapUniquePtr, FreesWithTheRuntimeAllocator) {
   EXPECT_STREQ(text.get(), "abc");
 }
 
+DWORD WINAPI TryTakeSection(void* parameter) {
+  auto* section = static_cast<CriticalSection*>(parameter);
+  if (!section->TryEnter()) return 1;
+  section->Leave();
+  return 0;
+}
+
 TEST(CriticalSection, GuardLeavesOnScopeEnd) {
   CriticalSection cs;
   {
@@ -67,16 +74,7 @@ TEST(CriticalSection, GuardLeavesOnScopeEnd) {
     EXPECT_TRUE(lock.IsLocked());
   }
   // Another thread can take it now.
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        auto* c = static_cast<CriticalSection*>(p);
-        if (!c->TryEnter()) return 1;
-        c->Leave();
-        return 0;
-      },
-      &cs, 0, nullptr);
-  ScopedHandle thread(t);
+  ScopedHandle thread(CreateThread(nullptr, 0, TryTakeSection, &cs, 0, nullptr));
   WaitForSingleObject(thread.get(), 5000);
   DWORD code = 9;
   GetExitCodeThread(thread.get(), &code);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/profiler.h"
 #include "runtime/system_helpers.h"
 #include "runtime/variant_helpers.h"

@@ -242,9 +242,7 @@ HICON SKINDecodeICO(MemoryImage* reader, LONG size) {
     DWORD bytes, offset;
   };
   static_assert(sizeof(Entry) == 16, "icon directory entry");
-  HDC screen = GetDC(nullptr);
-  int displayBits = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
+  int displayBits = GetDeviceCaps(ScopedWindowDC(nullptr).get(), BITSPIXEL);
 
   int chosen = -1, firstTrueColor = -1;
   Entry entries[256];
@@ -469,14 +467,11 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
       LONG width = crop.right - crop.left, height = crop.bottom - crop.top;
       HBITMAP cropped = SKINCreateBitmapLike(height, nullptr, static_cast<HBITMAP>(handle), width);
       if (cropped) {
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HGDIOBJ old = SelectObject(memory, cropped);
-        RECT destination = {0, 0, width, height};
-        SKINBlitImage(memory, crop.left, crop.top, width, out, height, &destination);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
+        {
+          ScopedBitmapDC memory(nullptr, cropped);
+          RECT destination = {0, 0, width, height};
+          SKINBlitImage(memory.get(), crop.left, crop.top, width, out, height, &destination);
+        }
         LONG processed = record->processed;
         record->Attach(cropped);
         // The copy carries the same pixels: premultiplied when they were.
@@ -500,12 +495,7 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadPartImage(SkinPart* part, VYNBASES
   BITMAP bitmap = {};
   bool isBitmap = handle && GetObjectType(handle) == OBJ_BITMAP &&
                   GetObjectA(handle, sizeof(bitmap), &bitmap);
-  ICONINFO iconInfo = {};
-  bool isIcon = !isBitmap && handle && GetIconInfo(static_cast<HICON>(handle), &iconInfo);
-  if (isIcon) {
-    if (iconInfo.hbmColor) DeleteObject(iconInfo.hbmColor);
-    if (iconInfo.hbmMask) DeleteObject(iconInfo.hbmMask);
-  }
+  bool isIcon = !isBitmap && handle && SkinIconInfo(static_cast<HICON>(handle)).valid;
   if (!isBitmap && !isIcon) {
     const char* title = (skin && skin->binding.defs) ? skin->binding.defs->name : "";
     std::string message = std::string(file ? file : "") + " - Failed to load.";
@@ -647,24 +637,20 @@ BOOL CALLBACK SKINCaptureChildWindow(HWND window, LPARAM parameter) {
   if (!bitmap) return !capture->stop;
   LockedSharedPointer<GdiObjectRecord> holder;
   GdiObjectRecord::CreateShared(&holder, bitmap);
-  HDC memory = CreateCompatibleDC(capture->memory);
-  HGDIOBJ old = SelectObject(memory, bitmap);
+  ScopedBitmapDC memory(capture->memory, bitmap);
   SkinBrowserObjectLookup lookup = g_browserLookup;
   IUnknown* browser = lookup ? lookup(window) : nullptr;
   if (browser) {
     RECT rect = client;
-    if (SUCCEEDED(OleDraw(browser, DVASPECT_CONTENT, memory, &rect))) {
+    if (SUCCEEDED(OleDraw(browser, DVASPECT_CONTENT, memory.get(), &rect))) {
       RECT screen;
       GetWindowRect(window, &screen);
       LONG x = screen.left - capture->capturedRect.left;
       LONG y = screen.top - capture->capturedRect.top;
-      BitBlt(capture->memory, x, y, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+      BitBlt(capture->memory, x, y, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
     }
     browser->Release();
   }
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  holder.Release();
   return !capture->stop;
 }
 
@@ -680,20 +666,13 @@ HBITMAP SKINCaptureWindow(HWND window) {
   if (!window || !GetWindowRect(window, &rect)) return nullptr;
   LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return nullptr;
-  HDC dc = GetWindowDC(window);
-  HBITMAP bitmap = SKINCreateCompatibleBitmap(height, dc, width);
-  if (!bitmap) {
-    ReleaseDC(window, dc);
-    return nullptr;
-  }
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  CaptureRecord capture = {window, memory, rect, 0};
+  ScopedWindowDC dc(window, GetWindowDC(window));
+  HBITMAP bitmap = SKINCreateCompatibleBitmap(height, dc.get(), width);
+  if (!bitmap) return nullptr;
+  ScopedBitmapDC memory(dc.get(), bitmap);
+  CaptureRecord capture = {window, memory.get(), rect, 0};
   SKINCaptureChildWindow(window, reinterpret_cast<LPARAM>(&capture));
   EnumChildWindows(window, SKINCaptureChildWindow, reinterpret_cast<LPARAM>(&capture));
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  ReleaseDC(window, dc);
   return bitmap;
 }
 
@@ -729,7 +708,8 @@ HBITMAP SKINTakeScreenShot() {
   ShowWindow(cover, SW_SHOWNOACTIVATE);
   SetCursor(LoadCursorA(nullptr, IDC_CROSS));
   SetCapture(cover);
-  HDC screen = GetDC(nullptr);
+  ScopedWindowDC screenDC(nullptr);
+  HDC screen = screenDC.get();
   HBITMAP result = nullptr;
   bool selecting = false, done = false;
   POINT anchor = {};
@@ -770,11 +750,8 @@ HBITMAP SKINTakeScreenShot() {
             if (w > 0 && h > 0) {
               result = SKINCreateCompatibleBitmap(h, screen, w);
               if (result) {
-                HDC memory = CreateCompatibleDC(screen);
-                HGDIOBJ old = SelectObject(memory, result);
-                BitBlt(memory, 0, 0, w, h, screen, band.left, band.top, SRCCOPY);
-                SelectObject(memory, old);
-                DeleteDC(memory);
+                ScopedBitmapDC memory(screen, result);
+                BitBlt(memory.get(), 0, 0, w, h, screen, band.left, band.top, SRCCOPY);
               }
             }
             done = true;
@@ -804,7 +781,6 @@ HBITMAP SKINTakeScreenShot() {
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   ReleaseCapture();
   DestroyWindow(cover);
-  ReleaseDC(nullptr, screen);
   return result;
 }
 
@@ -908,17 +884,14 @@ int SKINBlitImage(HDC dc, LONG sourceX, LONG sourceY, LONG sourceWidth,
   if (sourceHeight < 0) sourceHeight = bitmap.bmHeight - sourceY;
   LONG width = destination->right - destination->left;
   LONG height = destination->bottom - destination->top;
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, record->handle);
+  ScopedBitmapDC memory(dc, record->handle);
   if (width == sourceWidth && height == sourceHeight) {
-    BitBlt(dc, destination->left, destination->top, width, height, memory, sourceX, sourceY,
+    BitBlt(dc, destination->left, destination->top, width, height, memory.get(), sourceX, sourceY,
            SRCCOPY);
   } else {
-    StretchBlt(dc, destination->left, destination->top, width, height, memory, sourceX, sourceY,
-               sourceWidth, sourceHeight, SRCCOPY);
+    StretchBlt(dc, destination->left, destination->top, width, height, memory.get(), sourceX,
+               sourceY, sourceWidth, sourceHeight, SRCCOPY);
   }
-  SelectObject(memory, old);
-  DeleteDC(memory);
   return 1;
 }
 
@@ -938,14 +911,10 @@ int SKINDrawImage(const RECT* destination, LONG sourceHeight, LONG sourceX, LONG
   if (record->hasAlpha && SkinIsDIB32(record->handle)) {
     BYTE alpha = (effect.kind & 2) ? static_cast<BYTE>(effect.value) : 255;
     if (record->effect[0] & 2) alpha = static_cast<BYTE>(record->effect[1]);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, record->handle);
+    ScopedBitmapDC memory(dc, record->handle);
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    BOOL result = AlphaBlend(dc, destination->left, destination->top, width, height, memory,
-                             sourceX, sourceY, sourceWidth, sourceHeight, blend);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    return result;
+    return AlphaBlend(dc, destination->left, destination->top, width, height, memory.get(),
+                      sourceX, sourceY, sourceWidth, sourceHeight, blend);
   }
   return SKINBlitImage(dc, sourceX, sourceY, sourceWidth, holder, sourceHeight, destination);
 }
@@ -999,9 +968,7 @@ int SKINDrawPart(const RECT* box, LONG boxHeight, SkinPart* part, LONG boxWidth,
                         part->maskVertex.y);
     RECT builtBox;
     if (GetRgnBox(built, &builtBox) != NULLREGION) {
-      HRGN limit = CreateRectRgn(0, 0, clipWidth, clipHeight);
-      CombineRgn(built, built, limit, RGN_AND);
-      DeleteObject(limit);
+      SkinClipRegionToSize(built, clipWidth, clipHeight);
       CreateSharedGdiHandle(&part->clipRegion, built);
       clip = built;
     } else {
@@ -1036,31 +1003,27 @@ int SKINDrawPart(const RECT* box, LONG boxHeight, SkinPart* part, LONG boxWidth,
 
 int SKINDrawSelectedBitmap(HDC memoryDC, HDC dc, const RECT* destination) {
   if (!memoryDC || !dc || !destination) return 0;
-  HBITMAP placeholder = CreateCompatibleBitmap(memoryDC, 1, 1);
-  HGDIOBJ selected = SelectObject(memoryDC, placeholder);
+  // The DC's bitmap is drawn from while a placeholder stands in for it.
+  ScopedGdiObject placeholder(CreateCompatibleBitmap(memoryDC, 1, 1));
+  ScopedSelectObject swap(memoryDC, placeholder.get());
   LockedSharedPointer<GdiObjectRecord> holder;
-  GdiObjectRecord::CreateShared(&holder, selected);
+  GdiObjectRecord::CreateShared(&holder, swap.old());
   holder->ownsHandle = 0;
   holder->processed = kImageProcessed;
-  int result = SKINDrawImage(destination, -1, 0, 0, -1, SkinPaintEffect(), dc, &holder);
-  SelectObject(memoryDC, selected);
-  DeleteObject(placeholder);
-  return result;
+  return SKINDrawImage(destination, -1, 0, 0, -1, SkinPaintEffect(), dc, &holder);
 }
 
 int SKINDrawIcon(LONG height, LONG width, HDC dc, HICON icon, LONG x, LONG y) {
   if (!icon) return 0;
   if (height < 0 || width < 0) {
-    ICONINFO info = {};
-    if (GetIconInfo(icon, &info)) {
+    SkinIconInfo icons(icon);
+    if (icons.valid) {
       BITMAP bitmap = {};
-      HBITMAP source = info.hbmColor ? info.hbmColor : info.hbmMask;
+      HBITMAP source = icons.info.hbmColor ? icons.info.hbmColor : icons.info.hbmMask;
       if (source && GetObjectA(source, sizeof(bitmap), &bitmap)) {
         if (width < 0) width = bitmap.bmWidth;
-        if (height < 0) height = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
+        if (height < 0) height = icons.info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
       }
-      if (info.hbmColor) DeleteObject(info.hbmColor);
-      if (info.hbmMask) DeleteObject(info.hbmMask);
     }
   }
   if (width <= 0 || height <= 0) return 0;
