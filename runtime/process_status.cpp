@@ -7,10 +7,10 @@
 
 #include "runtime/heap.h"
 #include "runtime/process_log.h"
-#include "runtime/scoped_handle.h"
 #include "runtime/profiler.h"
-#include "runtime/system_helpers.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "runtime/time_text.h"
 
 namespace {
 

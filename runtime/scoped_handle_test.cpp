@@ -55,6 +55,46 @@ TEST(ScopedSelectObject, RestoresOldObject) {
   EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_BITMAP), before);
 }
 
+TEST(ScopedBitmapDC, SelectsForTheScopeAndDeletesTheDC) {
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(ScopedWindowDC(nullptr).get(), 4, 4));
+  ASSERT_TRUE(bitmap);
+  HDC seen = nullptr;
+  {
+    ScopedBitmapDC memory(nullptr, bitmap.get());
+    ASSERT_TRUE(memory);
+    seen = memory.get();
+    EXPECT_EQ(GetCurrentObject(seen, OBJ_BITMAP), bitmap.get());
+    EXPECT_EQ(GetObjectType(seen), static_cast<DWORD>(OBJ_MEMDC));
+  }
+  // The DC is gone; the bitmap, deselected, is still there to be deleted.
+  EXPECT_EQ(GetObjectType(seen), 0u);
+  EXPECT_EQ(GetObjectType(bitmap.get()), static_cast<DWORD>(OBJ_BITMAP));
+}
+
+TEST(CloseOwnedValue, ClearsTheRecordFieldOfEachKind) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_TRUE(DeleteOwnedDC(dc));
+  EXPECT_EQ(dc, nullptr);
+  EXPECT_FALSE(DeleteOwnedDC(dc));
+
+  SOCKET none = INVALID_SOCKET;
+  EXPECT_FALSE(CloseOwnedSocket(none));
+  EXPECT_EQ(none, INVALID_SOCKET);
+
+  HANDLE invalid = INVALID_HANDLE_VALUE;
+  EXPECT_FALSE(CloseOwnedHandle(invalid));
+  EXPECT_EQ(invalid, nullptr);
+}
+
+TEST(CloseKernelHandle, AnswersTheSystemsAnswer) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(CloseKernelHandle(event));
+  EXPECT_FALSE(CloseKernelHandle(event));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(HeapUniquePtr, FreesWithTheRuntimeAllocator) {
   HeapUniquePtr<char> text(MemStrDup("abc"));
   EXPECT_STREQ(text.get(), "abc");
