@@ -12,6 +12,7 @@
 #include "runtime/macro_table.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 
 namespace {
@@ -44,6 +45,28 @@ void FreeContent(PackageStream* stream) {
   stream->size = 0;
   stream->capacity = 0;
   stream->position = 0;
+}
+
+using HeapBytes = HeapUniquePtr<uint8_t>;
+
+HeapBytes AllocateBytes(size_t size) { return HeapBytes(static_cast<uint8_t*>(MemAlloc(size))); }
+
+// Runs one of the in-place transforms (they replace the block, or free it
+// and clear the pointer on failure) on an owned block.
+template <typename Transform>
+bool TransformOwned(HeapBytes* block, Transform transform) {
+  uint8_t* raw = block->release();
+  bool ok = transform(&raw);
+  block->reset(raw);
+  return ok;
+}
+
+// A new block of the header followed by size bytes of content.
+HeapBytes JoinHeaderAndContent(const PackageHeader& header, const uint8_t* content, DWORD size) {
+  HeapBytes out = AllocateBytes(static_cast<size_t>(size) + kPackageHeaderSize);
+  memcpy(out.get(), &header, kPackageHeaderSize);
+  if (size) memcpy(out.get() + kPackageHeaderSize, content, size);
+  return out;
 }
 
 // Takes over a MemAlloc block as the content.
@@ -96,20 +119,23 @@ bool MakeStoredHeader(VYNPACKAGE* package, DWORD contentLength, const char* key,
 
 // The transformed copy of the content (flag 2 compress, then flag 4
 // encipher).
-bool TransformContent(VYNPACKAGE* package, uint8_t** out, DWORD* outSize) {
+bool TransformContent(VYNPACKAGE* package, HeapBytes* out, DWORD* outSize) {
   DWORD size = package->stream.size;
-  uint8_t* copy = static_cast<uint8_t*>(MemAlloc(size));
-  if (size) memcpy(copy, package->stream.content, size);
+  HeapBytes copy = AllocateBytes(size);
+  if (size) memcpy(copy.get(), package->stream.content, size);
   uint32_t flags = package->Flags();
-  if ((flags & VYNPKG_COMPRESS) && !PackageCompress(&copy, &size)) {
+  if ((flags & VYNPKG_COMPRESS) &&
+      !TransformOwned(&copy, [&](uint8_t** block) { return PackageCompress(block, &size); })) {
     LogPrintf("VYNPackageCompressData: [FAILED] \"%s\" - Unable to compress", package->name);
     return false;
   }
-  if ((flags & VYNPKG_ENCRYPT) && !PackageEncipher(&copy, &size, package->key)) {
+  if ((flags & VYNPKG_ENCRYPT) && !TransformOwned(&copy, [&](uint8_t** block) {
+        return PackageEncipher(block, &size, package->key);
+      })) {
     LogPrintf("VYNPackageEncryptData: [FAILED] \"%s\" - Unable to encrypt", package->name);
     return false;
   }
-  *out = copy;
+  *out = std::move(copy);
   *outSize = size;
   return true;
 }
@@ -301,7 +327,7 @@ int VYNPackagePrepareContents(VYNPACKAGE* package, const void* data, uint32_t fl
                               HANDLE file) {
   if (!package) return 0;
   FreeContent(&package->stream);
-  uint8_t* block = nullptr;
+  HeapBytes block;
   DWORD size = 0;
   if (file && file != INVALID_HANDLE_VALUE) {
     DWORD fileSize = VFSGetFileSize(file);
@@ -315,11 +341,10 @@ int VYNPackagePrepareContents(VYNPACKAGE* package, const void* data, uint32_t fl
       return 1;
     }
     size = fileSize - kPackageHeaderSize;
-    block = static_cast<uint8_t*>(MemAlloc(size));
+    block = AllocateBytes(size);
     DWORD got = 0;
     VFSSetFilePointer(file, FILE_BEGIN, kPackageHeaderSize);
-    if (!VFSReadFile(file, block, size, &got) || got != size) {
-      MemFree(block);
+    if (!VFSReadFile(file, block.get(), size, &got) || got != size) {
       LogPrintf("VYNPackagePrepareContents: [FAILED] Unable to Read Package Content - Package: \"%s\"",
                 package->name);
       return 0;
@@ -330,22 +355,23 @@ int VYNPackagePrepareContents(VYNPACKAGE* package, const void* data, uint32_t fl
       return 0;
     }
     size = length;
-    block = static_cast<uint8_t*>(MemAlloc(size));
-    if (size) memcpy(block, data, size);
+    block = AllocateBytes(size);
+    if (size) memcpy(block.get(), data, size);
   }
-  if (size == 0) {
-    MemFree(block);
-    return 1;
-  }
+  if (size == 0) return 1;
   bool ok = true;
-  if (flags & VYNPKG_ENCRYPT) ok = PackageDecipher(&block, &size, package->key);
-  if (ok && (flags & VYNPKG_COMPRESS)) ok = PackageInflate(&block, &size);
+  if (flags & VYNPKG_ENCRYPT) {
+    ok = TransformOwned(&block, [&](uint8_t** bytes) { return PackageDecipher(bytes, &size, package->key); });
+  }
+  if (ok && (flags & VYNPKG_COMPRESS)) {
+    ok = TransformOwned(&block, [&](uint8_t** bytes) { return PackageInflate(bytes, &size); });
+  }
   if (!ok) {
     LogPrintf("VYNPackagePrepareContents: [FAILED] Unable to VYNPackagePrepareInputData - Package: \"%s\"",
               package->name);
     return 0;
   }
-  AdoptContent(&package->stream, block, size);
+  AdoptContent(&package->stream, block.release(), size);
   return 1;
 }
 
@@ -728,32 +754,29 @@ int VYNPackageChangePassword(const char* newKey, DWORD* imageSize, uint8_t** ima
     }
   }
   DWORD size = *imageSize - kPackageHeaderSize;
-  uint8_t* content = static_cast<uint8_t*>(MemAlloc(size));
-  if (size) memcpy(content, *image + kPackageHeaderSize, size);
+  HeapBytes content = AllocateBytes(size);
+  if (size) memcpy(content.get(), *image + kPackageHeaderSize, size);
   if (header.flags & VYNPKG_ENCRYPT) {
-    if (size && !PackageDecipher(&content, &size, oldKey)) return 0;
-    if (!DecipherCustomText(&header, oldKey)) {
-      MemFree(content);
+    if (size && !TransformOwned(&content, [&](uint8_t** block) {
+          return PackageDecipher(block, &size, oldKey);
+        })) {
       return 0;
     }
+    if (!DecipherCustomText(&header, oldKey)) return 0;
   }
   if (newKey && *newKey) {
     header.flags |= VYNPKG_ENCRYPT;
-    if (!PackageEncipher(&content, &size, newKey)) return 0;
-    if (!EncipherCustomText(&header, newKey)) {
-      MemFree(content);
+    if (!TransformOwned(&content, [&](uint8_t** block) { return PackageEncipher(block, &size, newKey); })) {
       return 0;
     }
+    if (!EncipherCustomText(&header, newKey)) return 0;
   } else {
     header.flags &= ~VYNPKG_ENCRYPT;
   }
-  uint8_t* out = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(size) + kPackageHeaderSize));
-  memcpy(out, &header, kPackageHeaderSize);
-  if (size) memcpy(out + kPackageHeaderSize, content, size);
-  SecureZeroBytes(content, size);
-  MemFree(content);
+  HeapBytes out = JoinHeaderAndContent(header, content.get(), size);
+  SecureZeroBytes(content.get(), size);
   MemFree(*image);
-  *image = out;
+  *image = out.release();
   *imageSize = size + kPackageHeaderSize;
   return 1;
 }
@@ -763,19 +786,12 @@ int VYNPackageChangePassword(const char* newKey, DWORD* imageSize, uint8_t** ima
 
 int VYNPackageBuildImage(VYNPACKAGE* package, uint8_t** image, DWORD* imageSize) {
   if (!package || !image || !imageSize) return 0;
-  uint8_t* transformed = nullptr;
+  HeapBytes transformed;
   DWORD size = 0;
   if (!TransformContent(package, &transformed, &size)) return 0;
   PackageHeader stored;
-  if (!MakeStoredHeader(package, package->stream.size, package->key, package->Flags(), &stored)) {
-    MemFree(transformed);
-    return 0;
-  }
-  uint8_t* out = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(size) + kPackageHeaderSize));
-  memcpy(out, &stored, kPackageHeaderSize);
-  if (size) memcpy(out + kPackageHeaderSize, transformed, size);
-  MemFree(transformed);
-  *image = out;
+  if (!MakeStoredHeader(package, package->stream.size, package->key, package->Flags(), &stored)) return 0;
+  *image = JoinHeaderAndContent(stored, transformed.get(), size).release();
   *imageSize = size + kPackageHeaderSize;
   return 1;
 }
@@ -816,30 +832,29 @@ int VYNPackageClose(VYNPACKAGE* package, HANDLE file, int force) {
       DWORD contentLength = fileSize > kPackageHeaderSize ? fileSize - kPackageHeaderSize : 0;
       ok = fileSize != INVALID_FILE_SIZE;
       if (ok && contentLength && (package->Flags() & (VYNPKG_COMPRESS | VYNPKG_ENCRYPT))) {
-        uint8_t* block = static_cast<uint8_t*>(MemAlloc(contentLength));
+        HeapBytes block = AllocateBytes(contentLength);
         DWORD got = 0;
         VFSSetFilePointer(own, FILE_BEGIN, kPackageHeaderSize);
-        ok = VFSReadFile(own, block, contentLength, &got) && got == contentLength;
-        uint8_t* transformed = nullptr;
+        ok = VFSReadFile(own, block.get(), contentLength, &got) && got == contentLength;
+        HeapBytes transformed;
         DWORD size = 0;
         if (ok) {
           // Transform through the in-memory path so that one routine writes
           // every stored form.
           PackageStream saved = package->stream;
           package->stream.file = INVALID_HANDLE_VALUE;
-          package->stream.content = block;
+          package->stream.content = block.get();
           package->stream.size = contentLength;
           ok = TransformContent(package, &transformed, &size);
           package->stream = saved;
         }
-        MemFree(block);
+        block.reset();
         if (ok) {
           VFSSetFilePointer(own, FILE_BEGIN, kPackageHeaderSize);
           BOOL written = VFSSetEndOfFile(own);
-          if (written) WriteAllToFile(own, transformed, size, &written);
+          if (written) WriteAllToFile(own, transformed.get(), size, &written);
           ok = written != FALSE;
         }
-        MemFree(transformed);
       }
       PackageHeader stored;
       if (ok) ok = MakeStoredHeader(package, contentLength, package->key, package->Flags(), &stored);

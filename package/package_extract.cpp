@@ -15,6 +15,7 @@
 #include "runtime/md5.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 
 namespace {
@@ -271,9 +272,9 @@ int RunExecute(const ExtractContext& c, const PackageDirectives& d, const char* 
     std::string commandLine = std::string("\"") + output + "\"";
     if (CreateProcessA(output, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                        &process)) {
-      if (HasWord(d.execute, "wait")) WaitForSingleObject(process.hProcess, INFINITE);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
+      ScopedHandle thread(process.hThread);
+      ScopedHandle child(process.hProcess);
+      if (HasWord(d.execute, "wait")) WaitForSingleObject(child.get(), INFINITE);
       return 0;
     }
   }

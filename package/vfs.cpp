@@ -11,6 +11,7 @@
 #include "runtime/keyed_list.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 
 char VFSRootPath[MAX_PATH + 1] = {};
 
@@ -391,5 +392,5 @@ BOOL VFSCloseHandle(HANDLE* handle) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  return CloseHandle(value);
+  return CloseKernelHandle(value);
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/locks.h"
+
 namespace {
 
 constexpr DWORD kDataSpare = 3;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 
 constexpr char kVYNCBUFFERTag[] = "+VYNCBUFFER";
 
@@ -73,7 +74,7 @@ struct VYNCBUFFER : CountedTaggedRecord {
 inline CRITICAL_SECTION* LockBlockSection(LockBlock* block) {
   return block ? &block->section : nullptr;
 }
-// TryEnterCriticalSection on the block's section; false for null.
+// Tries to enter the block's section without waiting; false for null.
 inline bool TryEnterObjectLock(LockBlock* block) {
-  return block && TryEnterCriticalSection(&block->section) != 0;
+  return block && TryEnterSection(&block->section);
 }

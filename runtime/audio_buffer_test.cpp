@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/locks.h"
+
 namespace {
 
 std::string ReadText(VYNCBUFFER* buffer, DWORD length, int* result = nullptr) {

@@ -9,6 +9,7 @@
 #include "runtime/md5.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 
 namespace {
@@ -182,7 +183,7 @@ BOOL CloseFileThroughHooks(HANDLE* handle) {
   if (!handle || !IsValidHandle(*handle)) return FALSE;
   HANDLE value = *handle;
   *handle = INVALID_HANDLE_VALUE;
-  return CloseHandle(value);
+  return CloseKernelHandle(value);
 }
 
 BOOL IsPackageHandle(HANDLE handle) { return g_hooks.is_package_handle ? g_hooks.is_package_handle(handle) : FALSE; }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/locks.h"
+
 namespace {
 
 bool AllZero(const void* block, size_t length) {

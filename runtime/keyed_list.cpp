@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/locks.h"
+
 // ---------------------------------------------------------------------------
 // LLITEM
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 
 // Node flags.
 constexpr DWORD LLF_DATA_HEAP = 0x2;        // data word is a heap block
@@ -194,9 +195,9 @@ class KeyedList {
   void SortByInsertion();
 
   // --- Locking and accessors ---
-  void EnterSection() { EnterCriticalSection(section_); }
-  void LeaveSection() { LeaveCriticalSection(section_); }
-  bool TryEnterSection() { return TryEnterCriticalSection(section_) != 0; }
+  void EnterSection() { ::EnterSection(section_); }
+  void LeaveSection() { ::LeaveSection(section_); }
+  bool TryEnterSection() { return ::TryEnterSection(section_); }
   CRITICAL_SECTION* Section() const { return section_; }
   LONG Count() const { return count_; }
   LONG LastId() const { return lastId_; }

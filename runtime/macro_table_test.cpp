@@ -1,3 +1,4 @@
+#include "runtime/locks.h"
 #include "runtime/macro_table.h"
 
 #include <gtest/gtest.h>

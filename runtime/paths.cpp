@@ -9,6 +9,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 
 namespace {

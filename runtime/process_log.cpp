@@ -12,6 +12,7 @@
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
+#include "runtime/locks.h"
 #include "runtime/profiler.h"
 #include "runtime/text.h"
 

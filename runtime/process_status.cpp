@@ -8,8 +8,9 @@
 #include "runtime/heap.h"
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
-#include "runtime/system_helpers.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "runtime/time_text.h"
 
 namespace {
 
@@ -186,11 +187,11 @@ void CALLBACK ProcessStatusReport(HWND, UINT, UINT_PTR, DWORD) {
 
   ProcessMemoryEntries entries = CurrentEntries();
   if (!entries.getProcessMemoryInfo) return;
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+  ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId()));
   if (!process) return;
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof(counters);
-  if (entries.getProcessMemoryInfo(process, &counters, sizeof(counters))) {
+  if (entries.getProcessMemoryInfo(process.get(), &counters, sizeof(counters))) {
     char workingSet[32];
     char pagefile[32];
     char limit[32];
@@ -204,5 +205,4 @@ void CALLBACK ProcessStatusReport(HWND, UINT, UINT_PTR, DWORD) {
                    "Recycle: %s every %dms",
                    workingSet, pagefile, limit, static_cast<int>(g_trim.interval));
   }
-  CloseHandle(process);
 }

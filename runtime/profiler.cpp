@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/text.h"
 
@@ -26,28 +27,7 @@ DWORD SystemMmTime() { return timeGetTime(); }
 
 const ProfilerClock kSystemClock = {SystemCounter, SystemFrequency, SystemTicks, SystemMmTime};
 
-CRITICAL_SECTION* NewLock() {
-  auto* section = new CRITICAL_SECTION;
-  InitializeCriticalSectionAndSpinCount(section, 4000);
-  return section;
-}
-
-void DeleteLock(CRITICAL_SECTION* section) {
-  if (!section) return;
-  DeleteCriticalSection(section);
-  delete section;
-}
-
-class Guard {
- public:
-  explicit Guard(CRITICAL_SECTION* section) : section_(section) { EnterCriticalSection(section_); }
-  ~Guard() { LeaveCriticalSection(section_); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-
- private:
-  CRITICAL_SECTION* section_;
-};
+using Guard = SectionLock;
 
 }  // namespace
 
@@ -61,13 +41,12 @@ DWORD GetElapsedTicks(DWORD startTick) { return ElapsedTicksBetween(startTick, G
 // ---------------------------------------------------------------------------
 
 MovingAverage::MovingAverage(int window)
-    : lock_(NewLock()), capacity_(window > 0 ? window : 1), samples_(new double[capacity_]()) {
+    : capacity_(window > 0 ? window : 1), samples_(new double[capacity_]()) {
   Reset();
 }
 
 MovingAverage::~MovingAverage() {
   delete[] samples_;
-  DeleteLock(lock_);
 }
 
 void MovingAverage::Reset() {
@@ -106,14 +85,12 @@ const ProfilerClock* SystemProfilerClock() { return &kSystemClock; }
 
 Profiler::Profiler(const char* name, const ProfilerClock* clock)
     : average_(new MovingAverage(kProfilerAverageWindow)),
-      lock_(NewLock()),
       clock_(clock ? clock : &kSystemClock) {
   StrCopyBounded(kProfilerNameSize - 1, name_, name ? name : "");
   Reset();
 }
 
 Profiler::~Profiler() {
-  DeleteLock(lock_);
   delete average_;
 }
 

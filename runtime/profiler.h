@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 
 // Milliseconds since a GetTickCount value, across the 32-bit wrap.
 DWORD GetElapsedTicks(DWORD startTick);
@@ -41,7 +42,7 @@ class MovingAverage {
  private:
   double AverageLocked();
 
-  CRITICAL_SECTION* lock_;
+  CriticalSection lock_{4000};
   double average_ = 0;
   double replaced_ = 0;
   int filled_ = 0;
@@ -113,7 +114,7 @@ class Profiler {
   MovingAverage* average_;
   DWORD tickStart_ = 0;
   DWORD tickReset_ = 0;
-  CRITICAL_SECTION* lock_;
+  CriticalSection lock_{4000};
   const ProfilerClock* clock_;
 };
 

@@ -1,3 +1,4 @@
+#include "runtime/locks.h"
 #include "runtime/profiler.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "runtime/recording_writer.h"
 
+#include "runtime/locks.h"
+
 int RecordingWrite(void* data, RecordingState* state, DWORD length, LONG_PTR startMark) {
   if (!state) return 1;
   ObjectLockGuard guard(state->lock);

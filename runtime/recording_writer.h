@@ -8,6 +8,7 @@
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 
 // The recording fields of a call's SIP record. The record owns the lock
 // block, the cipher context, the list and the file handle; the writer only

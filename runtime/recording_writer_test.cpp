@@ -1,3 +1,4 @@
+#include "runtime/locks.h"
 #include "runtime/recording_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // GdiObjectRecord and VYNHANDLE.
 #include "runtime/records.h"
 
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
+
 namespace {
 
 void ReadBitmapSize(HGDIOBJ handle, LONG* width, LONG* height) {
@@ -14,7 +17,7 @@ void ReadBitmapSize(HGDIOBJ handle, LONG* width, LONG* height) {
   }
 }
 
-BOOL CloseWithSystem(HANDLE handle) { return CloseHandle(handle); }
+BOOL CloseWithSystem(HANDLE handle) { return CloseKernelHandle(handle); }
 
 RecordHandleCloser g_handleCloser = CloseWithSystem;
 

@@ -10,6 +10,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
+#include "runtime/locks.h"
 #include "runtime/shared_pointer.h"
 
 // A GDI bitmap or icon handle with its size and image flags, shared by

@@ -127,30 +127,28 @@ struct MapViewTraits {
 };
 using ScopedMapView = ScopedGeneric<MapViewTraits>;
 
-// Closes a handle that is not kept in a ScopedHandle (handles owned by a
-// record laid out for other threads); keeps the last-error value. Returns
-// true when there was a handle to close. The handle variable is cleared.
-inline bool CloseOwnedHandle(HANDLE& handle) {
-  if (!KernelHandleTraits::IsValid(handle)) {
-    handle = nullptr;
-    return false;
-  }
-  DWORD lastError = GetLastError();
-  ::CloseHandle(handle);
-  SetLastError(lastError);
-  handle = nullptr;
-  return true;
+// Closes a value of one kind that is kept in a record rather than in a
+// wrapper (records laid out for other threads); keeps the last-error value.
+// Returns true when there was a value to close. The variable becomes the
+// kind's "none".
+template <typename Traits>
+bool CloseOwnedValue(typename Traits::Value& value) {
+  bool had = Traits::IsValid(value);
+  ScopedGeneric<Traits> closing(std::exchange(value, Traits::None()));
+  return had;
 }
 
-// The same for a socket kept in a record; the variable becomes INVALID_SOCKET.
-inline bool CloseOwnedSocket(SOCKET& socket) {
-  if (socket == INVALID_SOCKET) return false;
-  DWORD lastError = GetLastError();
-  ::closesocket(socket);
-  SetLastError(lastError);
-  socket = INVALID_SOCKET;
-  return true;
-}
+// A handle kept in a record; the variable becomes null.
+inline bool CloseOwnedHandle(HANDLE& handle) { return CloseOwnedValue<KernelHandleTraits>(handle); }
+// A socket kept in a record; the variable becomes INVALID_SOCKET.
+inline bool CloseOwnedSocket(SOCKET& socket) { return CloseOwnedValue<SocketTraits>(socket); }
+// A memory DC kept in a record; the variable becomes null.
+inline bool DeleteOwnedDC(HDC& dc) { return CloseOwnedValue<MemoryDCTraits>(dc); }
+
+// Closes a handle that no wrapper owns and answers the system's answer, for
+// closers whose callers report the result (the last-error value is the one
+// the close left). Prefer CloseOwnedHandle or a ScopedHandle.
+inline BOOL CloseKernelHandle(HANDLE handle) { return ::CloseHandle(handle); }
 
 // A DC taken with GetDC/GetWindowDC; released to its window (null window:
 // the screen DC).
@@ -210,6 +208,21 @@ class ScopedSelectObject {
  private:
   HDC dc_;
   HGDIOBJ old_;
+};
+
+// A memory DC compatible with a DC (null: the screen) with an object
+// selected into it for the scope; the old object goes back before the DC is
+// deleted. The selected object is not owned (declare its owner first).
+class ScopedBitmapDC {
+ public:
+  ScopedBitmapDC(HDC compatibleWith, HGDIOBJ object)
+      : dc_(::CreateCompatibleDC(compatibleWith)), select_(dc_.get(), object) {}
+  HDC get() const { return dc_.get(); }
+  explicit operator bool() const { return dc_.IsValid(); }
+
+ private:
+  ScopedMemoryDC dc_;
+  ScopedSelectObject select_;
 };
 
 // A block from MemAlloc/MemReAlloc/MemStrDup owned by a unique pointer.

@@ -6,13 +6,6 @@
 
 namespace {
 
-DWORD WINAPI TryEnterFromOtherThread(void* p) {
-  auto* c = static_cast<CriticalSection*>(p);
-  if (!c->TryEnter()) return 1;
-  c->Leave();
-  return 0;
-}
-
 TEST(ScopedHandle, ClosesOnScopeEndAndKeepsLastError) {
   HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(raw, nullptr);
@@ -62,9 +55,56 @@ TEST(ScopedSelectObject, RestoresOldObject) {
   EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_BITMAP), before);
 }
 
+TEST(ScopedBitmapDC, SelectsForTheScopeAndDeletesTheDC) {
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(ScopedWindowDC(nullptr).get(), 4, 4));
+  ASSERT_TRUE(bitmap);
+  HDC seen = nullptr;
+  {
+    ScopedBitmapDC memory(nullptr, bitmap.get());
+    ASSERT_TRUE(memory);
+    seen = memory.get();
+    EXPECT_EQ(GetCurrentObject(seen, OBJ_BITMAP), bitmap.get());
+    EXPECT_EQ(GetObjectType(seen), static_cast<DWORD>(OBJ_MEMDC));
+  }
+  // The DC is gone; the bitmap, deselected, is still there to be deleted.
+  EXPECT_EQ(GetObjectType(seen), 0u);
+  EXPECT_EQ(GetObjectType(bitmap.get()), static_cast<DWORD>(OBJ_BITMAP));
+}
+
+TEST(CloseOwnedValue, ClearsTheRecordFieldOfEachKind) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_TRUE(DeleteOwnedDC(dc));
+  EXPECT_EQ(dc, nullptr);
+  EXPECT_FALSE(DeleteOwnedDC(dc));
+
+  SOCKET none = INVALID_SOCKET;
+  EXPECT_FALSE(CloseOwnedSocket(none));
+  EXPECT_EQ(none, INVALID_SOCKET);
+
+  HANDLE invalid = INVALID_HANDLE_VALUE;
+  EXPECT_FALSE(CloseOwnedHandle(invalid));
+  EXPECT_EQ(invalid, nullptr);
+}
+
+TEST(CloseKernelHandle, AnswersTheSystemsAnswer) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(CloseKernelHandle(event));
+  EXPECT_FALSE(CloseKernelHandle(event));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(HeapUniquePtr, FreesWithTheRuntimeAllocator) {
   HeapUniquePtr<char> text(MemStrDup("abc"));
   EXPECT_STREQ(text.get(), "abc");
+}
+
+DWORD WINAPI TryTakeSection(void* parameter) {
+  auto* section = static_cast<CriticalSection*>(parameter);
+  if (!section->TryEnter()) return 1;
+  section->Leave();
+  return 0;
 }
 
 TEST(CriticalSection, GuardLeavesOnScopeEnd) {
@@ -74,7 +114,7 @@ TEST(CriticalSection, GuardLeavesOnScopeEnd) {
     EXPECT_TRUE(lock.IsLocked());
   }
   // Another thread can take it now.
-  ScopedHandle thread(CreateThread(nullptr, 0, TryEnterFromOtherThread, &cs, 0, nullptr));
+  ScopedHandle thread(CreateThread(nullptr, 0, TryTakeSection, &cs, 0, nullptr));
   WaitForSingleObject(thread.get(), 5000);
   DWORD code = 9;
   GetExitCodeThread(thread.get(), &code);

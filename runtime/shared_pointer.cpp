@@ -3,6 +3,8 @@
 
 #include <oleauto.h>
 
+#include "runtime/locks.h"
+
 namespace {
 
 // Guarded by the table lock.

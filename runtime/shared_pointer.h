@@ -28,6 +28,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 
 struct SharedControlBlock {
   volatile LONG count;  // holders sharing the object (interlocked)

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "runtime/heap.h"
-#include "runtime/keyed_list.h"
 #include "runtime/text.h"
 
 namespace {
@@ -40,14 +39,6 @@ struct ApplicationId {
   char text[32] = {};
 };
 ApplicationId g_applicationId;
-
-// The usage counters of script handles: text keys "%08X.%08X" (kind,
-// identity), the count in the node's user word 1. Its section is the counter
-// lock. Never destroyed.
-KeyedList* HandleCounters() {
-  static KeyedList* list = KeyedList::Create();
-  return list;
-}
 
 }  // namespace
 
@@ -157,66 +148,4 @@ const char* FormatApplicationIdText() {
 
 SIZE_T HeapBlockSize(const void* block) {
   return block ? HeapSize(GetProcessHeap(), 0, block) : 0;
-}
-
-bool DurationText(uint32_t seconds, char* text) {
-  return FormatDuration(seconds, text, kDurationTextBytes) != 0;
-}
-
-double SystemTimeDiffMs(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-  FILETIME fa = {};
-  FILETIME fb = {};
-  SystemTimeToFileTime(&a, &fa);
-  SystemTimeToFileTime(&b, &fb);
-  ULONGLONG ua = (static_cast<ULONGLONG>(fa.dwHighDateTime) << 32) | fa.dwLowDateTime;
-  ULONGLONG ub = (static_cast<ULONGLONG>(fb.dwHighDateTime) << 32) | fb.dwLowDateTime;
-  ULONGLONG difference = ua > ub ? ua - ub : ub - ua;
-  return static_cast<double>(difference) / 10000.0;
-}
-
-BOOL FileTimeToLocalSystemTime(FILETIME* fileTime, SYSTEMTIME* systemTime) {
-  if (!fileTime || !systemTime) return FALSE;
-  FILETIME local;
-  if (!FileTimeToLocalFileTime(fileTime, &local)) return FALSE;
-  *fileTime = local;
-  return FileTimeToSystemTime(fileTime, systemTime);
-}
-
-FILETIME* FileTimeToLocalInPlace(FILETIME* fileTime) {
-  if (!fileTime) return nullptr;
-  FILETIME local;
-  if (!FileTimeToLocalFileTime(fileTime, &local)) return nullptr;
-  *fileTime = local;
-  return fileTime;
-}
-
-int FileTimeText(char* text, BOOL local, FILETIME fileTime) {
-  return FormatFileTime(local ? 1 : 0, fileTime, text);
-}
-
-LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder) {
-  VYNHANDLE* handle = holder.Get();
-  if (!handle) return 0;
-  char key[40];
-  std::snprintf(key, sizeof(key), "%08llX.%08llX",
-                static_cast<unsigned long long>(static_cast<ULONG>(handle->kind)),
-                static_cast<unsigned long long>(handle->identity));
-  KeyedList* counters = HandleCounters();
-  KeyedListLock lock(counters);
-  LLITEM* node = nullptr;
-  LONG position = counters->FindString(key, 1);
-  if (position >= 0) {
-    node = counters->GetNodeAt(position);
-  } else {
-    node = counters->SetString(key, 0, nullptr, nullptr, 1);
-  }
-  if (!node) return 0;
-  LONG count = static_cast<LONG>(node->user1) + delta;
-  node->user1 = static_cast<uintptr_t>(static_cast<intptr_t>(count));
-  return count;
-}
-
-bool IsVYNHANDLEOfKind(LONG kind, LockedSharedPointer<VYNHANDLE> holder) {
-  VYNHANDLE* handle = holder.Get();
-  return handle && handle->kind == kind;
 }

@@ -1,7 +1,7 @@
-// System, time and handle helpers: Windows version tests, the seed of the
-// pseudo-random generator, small registry and OLE wrappers, socket error
-// classes, the first adapter's hardware address, the application id text,
-// time conversions and texts, and the usage counters of script handles.
+// System helpers: Windows version tests, the seed of the pseudo-random
+// generator, small registry and OLE wrappers, socket error classes, the first
+// adapter's hardware address and the application id text. Time texts are in
+// time_text.h, the usage counters of script handles in handle_counters.h.
 //
 // Every function may be called from any thread.
 #pragma once
@@ -10,9 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "runtime/records.h"
-#include "runtime/shared_pointer.h"
 
 // --- Windows version ---------------------------------------------------------
 
@@ -65,30 +62,3 @@ const char* FormatApplicationIdText();
 SIZE_T HeapBlockSize(const void* block);
 inline LONG InterlockedIncrementOf(volatile LONG* address) { return InterlockedIncrement(address); }
 inline LONG InterlockedDecrementOf(volatile LONG* address) { return InterlockedDecrement(address); }
-
-// --- Times and durations ----------------------------------------------------
-
-// Room for DurationText's longest text.
-constexpr size_t kDurationTextBytes = 32;
-// "%02d hr %02d min %02d seg" with only the non-zero parts; writes "" for 0
-// seconds. text has room for kDurationTextBytes. True when the text is not
-// empty.
-bool DurationText(uint32_t seconds, char* text);
-// |a - b| in milliseconds (through FILETIMEs).
-double SystemTimeDiffMs(const SYSTEMTIME& a, const SYSTEMTIME& b);
-// The file time becomes local (in place), then is converted to *systemTime.
-BOOL FileTimeToLocalSystemTime(FILETIME* fileTime, SYSTEMTIME* systemTime);
-// The file time becomes local in place; returns it, or null on failure.
-FILETIME* FileTimeToLocalInPlace(FILETIME* fileTime);
-// "MM/DD/YYYY hh:mm:ss" (local time when asked) into text (20 bytes);
-// "00/00/0000 00:00:00" for a time without date. Returns 1.
-int FileTimeText(char* text, BOOL local, FILETIME fileTime);
-
-// --- Script handle usage ----------------------------------------------------
-
-// Adds delta to the usage count of the handle's resource (kept per "%08X.%08X"
-// of its kind and identity) and returns the new count; 0 when the holder is
-// empty.
-LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder);
-// Whether the holder holds a handle of that kind.
-bool IsVYNHANDLEOfKind(LONG kind, LockedSharedPointer<VYNHANDLE> holder);

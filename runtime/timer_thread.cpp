@@ -2,8 +2,11 @@
 
 #include <process.h>
 
+#include <utility>
+
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 
 namespace {
@@ -25,7 +28,7 @@ KeyedList* TimerList() {
 struct TimerThreadState {
   SRWLOCK lock = SRWLOCK_INIT;  // guards start and stop
   volatile DWORD threadId = 0;
-  HANDLE thread = nullptr;
+  ScopedHandle thread;
 };
 TimerThreadState g_thread;
 
@@ -62,13 +65,10 @@ unsigned __stdcall TimerFiringThread(void* parameter) {
 // Hands one firing (which holds a reference of its own) to its thread.
 void Fire(VYNTIMER* timer) {
   if (timer->flags & VYNTIMER_NEWTHREAD) {
-    HANDLE thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, TimerFiringThread, timer, 0, nullptr));
-    if (thread) {
-      CloseHandle(thread);
-    } else {
-      VYNTimerRelease(timer);
-    }
+    // The firing thread runs on its own; its handle is not kept.
+    ScopedHandle thread(reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, TimerFiringThread, timer, 0, nullptr)));
+    if (!thread) VYNTimerRelease(timer);
   } else if (timer->flags & VYNTIMER_TIMERTHREAD) {
     RunCallback(timer, "thVYNTimerThread");
     VYNTimerRelease(timer);
@@ -177,7 +177,7 @@ bool RestBetweenPasses(HANDLE event) {
 }
 
 struct ThreadStart {
-  HANDLE ready;
+  HANDLE ready;  // owned by StartTimerThread
 };
 
 }  // namespace
@@ -193,7 +193,7 @@ unsigned __stdcall thVYNTimerThread(void* parameter) {
   PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
   PostThreadMessageA(self, CMSG_VYNTIMERTHREADMSG, 0, 0);
   // Nothing signals this event: waiting on it is a rest that pumps messages.
-  HANDLE rest = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ScopedHandle rest(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   ThreadStart* start = static_cast<ThreadStart*>(parameter);
   if (start) SetEvent(start->ready);
 
@@ -209,13 +209,12 @@ unsigned __stdcall thVYNTimerThread(void* parameter) {
     }
     try {
       if (message.hwnd == nullptr && message.message == CMSG_VYNDESTROYTIMER) {
-        if (rest) CloseHandle(rest);
-        rest = nullptr;
+        rest.reset();
         PostQuitMessage(0);
       } else if (message.hwnd == nullptr && message.message == CMSG_VYNTIMERTHREADMSG) {
         RunPass();
         BlinkStep();
-        if (rest && RestBetweenPasses(rest)) {
+        if (rest && RestBetweenPasses(rest.get())) {
           PostThreadMessageA(self, CMSG_VYNTIMERTHREADMSG, 0, 0);
         }
       } else {
@@ -226,7 +225,7 @@ unsigned __stdcall thVYNTimerThread(void* parameter) {
       LogPrintf("!thVYNTimerThread: Unexpected exception...");
     }
   }
-  if (rest) CloseHandle(rest);
+  rest.reset();
   if (SUCCEEDED(ole)) OleUninitialize();
   return 0;
 }
@@ -235,20 +234,20 @@ DWORD StartTimerThread() {
   AcquireSRWLockExclusive(&g_thread.lock);
   DWORD id = g_thread.threadId;
   if (!id) {
-    ThreadStart start{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ScopedHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ThreadStart start{ready.get()};
     unsigned threadId = 0;
-    HANDLE thread = start.ready ? reinterpret_cast<HANDLE>(_beginthreadex(
-                                      nullptr, 0, thVYNTimerThread, &start, 0, &threadId))
-                                : nullptr;
+    ScopedHandle thread(ready ? reinterpret_cast<HANDLE>(_beginthreadex(
+                                    nullptr, 0, thVYNTimerThread, &start, 0, &threadId))
+                              : nullptr);
     if (thread) {
       // The thread's queue exists once it is ready: posts to it are not lost.
-      HANDLE both[2] = {start.ready, thread};
+      HANDLE both[2] = {ready.get(), thread.get()};
       WaitForMultipleObjects(2, both, FALSE, INFINITE);
-      g_thread.thread = thread;
+      g_thread.thread = std::move(thread);
       g_thread.threadId = threadId;
       id = threadId;
     }
-    if (start.ready) CloseHandle(start.ready);
   }
   ReleaseSRWLockExclusive(&g_thread.lock);
   return id;
@@ -259,9 +258,8 @@ int StopTimerThread(DWORD timeoutMs) {
   int stopped = 1;
   if (g_thread.thread) {
     PostThreadMessageA(g_thread.threadId, CMSG_VYNDESTROYTIMER, 0, 0);
-    if (WaitForSingleObject(g_thread.thread, timeoutMs) == WAIT_OBJECT_0) {
-      CloseHandle(g_thread.thread);
-      g_thread.thread = nullptr;
+    if (WaitForSingleObject(g_thread.thread.get(), timeoutMs) == WAIT_OBJECT_0) {
+      g_thread.thread.reset();
       g_thread.threadId = 0;
     } else {
       stopped = 0;

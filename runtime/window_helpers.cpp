@@ -1,6 +1,7 @@
 #include "runtime/window_helpers.h"
 
 #include "runtime/com_pointer.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/shared_pointer.h"
 
 namespace {
@@ -211,7 +212,6 @@ HBITMAP FlushMemoryDC(MemoryDCRecord* record, HDC targetDC, BOOL keepBitmap) {
     DestroyGdiHandle(&bitmap);
     record->bitmap = nullptr;
   }
-  if (record->dc) DeleteDC(record->dc);
-  record->dc = nullptr;
+  DeleteOwnedDC(record->dc);
   return record->bitmap;
 }

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "runtime/handle_counters.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/profiler.h"
-#include "runtime/system_helpers.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "runtime/window_timers.h"

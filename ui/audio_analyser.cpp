@@ -16,7 +16,6 @@ AudioAnalyser* AudioAnalyserCreate(LONG bands, LONG channels, LONG size) {
     return nullptr;
   }
   AudioAnalyser* a = new AudioAnalyser();
-  InitializeCriticalSection(&a->lock);
   a->bands = bands;
   a->channels = channels;
   a->size = size;
@@ -30,21 +29,20 @@ AudioAnalyser* AudioAnalyserCreate(LONG bands, LONG channels, LONG size) {
   return a;
 }
 
-void AudioAnalyserDelete(AudioAnalyser* a) {
-  if (!a) return;
-  MemFree(a->levels);
-  MemFree(a->peakLevels);
-  MemFree(a->channelPeaks);
-  MemFree(a->samples);
-  for (double* w : a->work) MemFree(w);
-  for (AudioSpectrumBin* s : a->spectrum) MemFree(s);
-  DeleteCriticalSection(&a->lock);
-  delete a;
+AudioAnalyser::~AudioAnalyser() {
+  MemFree(levels);
+  MemFree(peakLevels);
+  MemFree(channelPeaks);
+  MemFree(samples);
+  for (double* w : work) MemFree(w);
+  for (AudioSpectrumBin* s : spectrum) MemFree(s);
 }
+
+void AudioAnalyserDelete(AudioAnalyser* a) { delete a; }
 
 void VYNAudioAnalyserReset(AudioAnalyser* a) {
   if (!a) return;
-  EnterCriticalSection(&a->lock);
+  SectionLock lock(a->lock);
   size_t cells = static_cast<size_t>(a->bands) * a->channels;
   if (a->levels) memset(a->levels, 0, cells * sizeof(LONG));
   if (a->peakLevels) memset(a->peakLevels, 0, cells * sizeof(LONG));
@@ -59,5 +57,4 @@ void VYNAudioAnalyserReset(AudioAnalyser* a) {
   a->samplesWritten = 0;
   a->framesAnalysed = 0;
   a->flags = 0;
-  LeaveCriticalSection(&a->lock);
 }

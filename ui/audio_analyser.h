@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/locks.h"
+
 // One spectrum bin: magnitude, phase and the smoothed magnitude.
 struct AudioSpectrumBin {
   double magnitude;
@@ -16,8 +18,15 @@ struct AudioSpectrumBin {
 };
 static_assert(sizeof(AudioSpectrumBin) == 24, "spectrum entries are 24 bytes");
 
+// The buffers are MemAlloc blocks owned by the analyser (freed by its
+// destructor); readers index them directly under the lock.
 struct AudioAnalyser {
-  CRITICAL_SECTION lock;
+  AudioAnalyser() = default;
+  ~AudioAnalyser();
+  AudioAnalyser(const AudioAnalyser&) = delete;
+  AudioAnalyser& operator=(const AudioAnalyser&) = delete;
+
+  CriticalSection lock;
   LONG bands = 0;
   LONG channels = 0;
   LONG size = 0;                  // transform size N

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/locks.h"
 #include "runtime/window_timers.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin_defs.h"

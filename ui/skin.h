@@ -25,6 +25,7 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list_group.h"
+#include "runtime/locks.h"
 #include "runtime/records.h"
 #include "runtime/shared_pointer.h"
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "runtime/heap.h"
@@ -75,33 +76,31 @@ DWORD SKINSetBkColor(DWORD color, HDC dc) {
   return color;
 }
 
-void SkinMemoryDC::ReleaseDC() {
-  if (dc) {
-    if (oldObject) SelectObject(dc, oldObject);
-    DeleteDC(dc);
-  }
-  if (bitmap) DeleteObject(bitmap);
-  dc = nullptr;
-  bitmap = nullptr;
+void SkinMemoryDC::Free() {
+  if (dc && oldObject) SelectObject(dc, oldObject);
+  DeleteOwnedDC(dc);
+  ScopedGdiObject ownBitmap(std::exchange(bitmap, nullptr));
   oldObject = nullptr;
+}
+
+void SkinClipRegionToSize(HRGN region, LONG width, LONG height) {
+  ScopedGdiObject limit(CreateRectRgn(0, 0, width, height));
+  CombineRgn(region, region, static_cast<HRGN>(limit.get()), RGN_AND);
 }
 
 HDC SKINCreateMemoryDC(HDC dc, SkinMemoryDC* out, LONG width, LONG height, const RECT* source,
                        HBITMAP model) {
   if (!out) return nullptr;
-  out->ReleaseDC();
+  out->Free();
   if (width <= 0 || height <= 0) return nullptr;
-  HBITMAP bitmap = model ? SKINCreateBitmapLike(height, dc, model, width)
-                         : SKINCreateCompatibleBitmap(height, dc, width);
+  ScopedGdiObject bitmap(model ? SKINCreateBitmapLike(height, dc, model, width)
+                               : SKINCreateCompatibleBitmap(height, dc, width));
   if (!bitmap) return nullptr;
   HDC memory = CreateCompatibleDC(dc);
-  if (!memory) {
-    DeleteObject(bitmap);
-    return nullptr;
-  }
+  if (!memory) return nullptr;
   out->dc = memory;
-  out->bitmap = bitmap;
-  out->oldObject = SelectObject(memory, bitmap);
+  out->bitmap = static_cast<HBITMAP>(bitmap.release());
+  out->oldObject = SelectObject(memory, out->bitmap);
   SetRect(&out->size, 0, 0, width, height);
   if (source) {
     out->source = *source;
@@ -116,10 +115,7 @@ HDC SKINCreateMemoryDC(HDC dc, SkinMemoryDC* out, LONG width, LONG height, const
 HBITMAP SKINCreateCompatibleBitmap(LONG height, HDC dc, LONG width) {
   if (height <= 0 || width <= 0) return nullptr;
   if (dc) return CreateCompatibleBitmap(dc, width, height);
-  HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  return bitmap;
+  return CreateCompatibleBitmap(ScopedWindowDC(nullptr).get(), width, height);
 }
 
 HBITMAP SKINCreateDIBSection32(HDC dc, LONG width, LONG height, void** bits) {
@@ -437,16 +433,15 @@ HPALETTE DIBCreatePalette(const BITMAPINFO* info) {
 
 HBITMAP DIBToBitmap(const BITMAPINFO* info, const void* bits, HPALETTE palette) {
   if (!info || !bits) return nullptr;
-  HDC screen = GetDC(nullptr);
+  ScopedWindowDC screen(nullptr);
   HPALETTE oldPalette = nullptr;
   if (palette) {
-    oldPalette = SelectPalette(screen, palette, FALSE);
-    RealizePalette(screen);
+    oldPalette = SelectPalette(screen.get(), palette, FALSE);
+    RealizePalette(screen.get());
   }
   HBITMAP bitmap =
-      CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
-  if (oldPalette) SelectPalette(screen, oldPalette, FALSE);
-  ReleaseDC(nullptr, screen);
+      CreateDIBitmap(screen.get(), &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+  if (oldPalette) SelectPalette(screen.get(), oldPalette, FALSE);
   return bitmap;
 }
 

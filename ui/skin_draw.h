@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "runtime/scoped_handle.h"
+
 // GDI+ path handle, kept opaque here.
 struct SkinGdipPath {
   void* path = nullptr;  // GpPath*
@@ -51,8 +53,8 @@ inline COLORREF SkinColorToColorRef(DWORD color) {
 }
 
 // A memory DC holding a bitmap of its own. Owns the DC and the bitmap:
-// ReleaseDC (also run by the destructor) selects the old object back and
-// deletes both.
+// Free (also run by the destructor) selects the old object back and deletes
+// both.
 struct SkinMemoryDC {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
@@ -61,10 +63,24 @@ struct SkinMemoryDC {
   RECT size = {};
 
   SkinMemoryDC() = default;
-  ~SkinMemoryDC() { ReleaseDC(); }
+  ~SkinMemoryDC() { Free(); }
   SkinMemoryDC(const SkinMemoryDC&) = delete;
   SkinMemoryDC& operator=(const SkinMemoryDC&) = delete;
-  void ReleaseDC();
+  void Free();
+};
+
+// Cuts a region down to the rectangle (0, 0)-(width, height).
+void SkinClipRegionToSize(HRGN region, LONG width, LONG height);
+
+// An icon's bitmaps as GetIconInfo hands them out, deleted with the object.
+// valid is false for a null icon or when GetIconInfo fails.
+struct SkinIconInfo {
+  explicit SkinIconInfo(HICON icon)
+      : valid(icon && GetIconInfo(icon, &info)), color(info.hbmColor), mask(info.hbmMask) {}
+  ICONINFO info = {};
+  bool valid;
+  ScopedGdiObject color;
+  ScopedGdiObject mask;
 };
 // A DC compatible with dc holding a new width x height bitmap (made like
 // the model when given, else compatible); with a source rectangle, that

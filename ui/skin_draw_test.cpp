@@ -86,6 +86,30 @@ TEST(SkinDrawRoundRect, FillsInsideTheCorners) {
   EXPECT_EQ(canvas.Rgb(10, 1), 0x00FF00u);
 }
 
+TEST(SkinClipRegionToSize, CutsToTheRectangleFromTheOrigin) {
+  ScopedGdiObject region(CreateRectRgn(-5, -5, 50, 8));
+  SkinClipRegionToSize(static_cast<HRGN>(region.get()), 20, 10);
+  RECT box;
+  ASSERT_EQ(GetRgnBox(static_cast<HRGN>(region.get()), &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.right, 20);
+  EXPECT_EQ(box.bottom, 8);
+}
+
+TEST(SkinIconInfo, HoldsTheIconBitmapsAndFreesThem) {
+  HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+  HGDIOBJ mask = nullptr;
+  {
+    SkinIconInfo info(icon);
+    ASSERT_TRUE(info.valid);
+    mask = info.info.hbmMask;
+    EXPECT_EQ(GetObjectType(mask), static_cast<DWORD>(OBJ_BITMAP));
+  }
+  EXPECT_EQ(GetObjectType(mask), 0u);
+  EXPECT_FALSE(SkinIconInfo(nullptr).valid);
+}
+
 TEST(SkinMemoryDC, CopiesTheSourceAndFreesItsBitmap) {
   SkinCanvas canvas(4, 4, 0xFF112233);
   HBITMAP bitmap;

@@ -17,6 +17,10 @@
 //
 // Threads: any thread may decode and load; drawing runs on the thread that
 // owns the DC.
+//
+// The code sits in four files: skin_image_decoders.cpp, skin_image_loading.cpp,
+// skin_image_screenshot.cpp (saving, window capture, screen shot) and
+// skin_image.cpp (drawing).
 #pragma once
 
 #include <windows.h>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 #include "runtime/text.h"
 #include "ui/skin_draw.h"
 
@@ -48,31 +49,30 @@ void AttachPrepared(LockedSharedPointer<GdiObjectRecord>* holder, HBITMAP bitmap
 // A new bitmap like the layer image, selected into a memory DC.
 struct PreparedCanvas {
   HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
 
   PreparedCanvas(HDC reference, const SkinLayer& layer, LONG width, LONG height) {
-    bitmap = SKINCreateBitmapLike(height, reference, static_cast<HBITMAP>(LayerImageHandle(layer)),
-                                  width);
-    if (!bitmap) return;
-    dc = CreateCompatibleDC(reference);
-    old = SelectObject(dc, bitmap);
+    bitmap_.reset(SKINCreateBitmapLike(height, reference,
+                                       static_cast<HBITMAP>(LayerImageHandle(layer)), width));
+    if (!bitmap_) return;
+    memory_.reset(CreateCompatibleDC(reference));
+    dc = memory_.get();
+    old_ = SelectObject(dc, bitmap_.get());
   }
   // Gives the bitmap away (deselected).
   HBITMAP Take() {
     if (dc) {
-      SelectObject(dc, old);
-      DeleteDC(dc);
+      SelectObject(dc, old_);
+      memory_.reset();
       dc = nullptr;
     }
-    HBITMAP taken = bitmap;
-    bitmap = nullptr;
-    return taken;
+    return static_cast<HBITMAP>(bitmap_.release());
   }
-  ~PreparedCanvas() {
-    HBITMAP left = Take();
-    if (left) DeleteObject(left);
-  }
+  ~PreparedCanvas() { ScopedGdiObject left(Take()); }
+
+ private:
+  ScopedGdiObject bitmap_;
+  ScopedMemoryDC memory_;
+  HGDIOBJ old_ = nullptr;
 };
 
 void OffsetVertices(const LONG in[4], LONG offset, LONG out[4]) {

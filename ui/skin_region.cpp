@@ -20,10 +20,9 @@ int SKINRegionPlacePiece(LONG sourceY, const RECT* box, HRGN target, HRGN source
   HRGN piece = CreateRectRgn(sourceX, sourceY, sourceX + width, sourceY + height);
   CombineRgn(piece, piece, source, RGN_AND);
   OffsetRgn(piece, box->left - sourceX, box->top - sourceY);
-  HRGN boxRegion = CreateRectRgnIndirect(box);
-  CombineRgn(target, target, boxRegion, RGN_DIFF);
+  ScopedGdiObject boxRegion(CreateRectRgnIndirect(box));
+  CombineRgn(target, target, static_cast<HRGN>(boxRegion.get()), RGN_DIFF);
   CombineRgn(target, target, piece, RGN_OR);
-  DeleteObject(boxRegion);
   DeleteObject(piece);
   return 1;
 }
@@ -77,7 +76,8 @@ int SKINBuildWindowRegion(HWND window, VYNBASESKIN* skin) {
   if (!GetWindowRect(window, &rect)) return 0;
   LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (HandleOf(skin->resources.windowRegion)) return 1;
-  HDC dc = GetWindowDC(window);
+  ScopedWindowDC windowDC(window, GetWindowDC(window));
+  HDC dc = windowDC.get();
   LONG f = SKINGetFrameLayer(skin);
   SkinLayer& layer = skin->layers[f];
   const LONG* x = layer.mesh.x;
@@ -104,12 +104,9 @@ int SKINBuildWindowRegion(HWND window, VYNBASESKIN* skin) {
     }
   }
   if (region) {
-    HRGN limit = CreateRectRgn(0, 0, w, h);
-    CombineRgn(region, region, limit, RGN_AND);
-    DeleteObject(limit);
+    SkinClipRegionToSize(region, w, h);
     CreateSharedGdiHandle(&skin->resources.windowRegion, region);
   }
-  ReleaseDC(window, dc);
   return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/window_object.h"
 
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "ui/window_lists.h"
 
@@ -43,8 +45,7 @@ VYNBASEWINDOW::~VYNBASEWINDOW() {
   MemFree(title);
   MemFree(name);
   title = name = nullptr;
-  if (thread) CloseHandle(thread);
-  thread = nullptr;
+  CloseOwnedHandle(thread);
   if (titleFont) DeleteObject(titleFont);
   titleFont = nullptr;
   largeIcon.Release();
@@ -67,8 +68,7 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   scriptObject = nullptr;
   if (closedEvent) {
     SetEvent(closedEvent);
-    CloseHandle(closedEvent);
-    closedEvent = nullptr;
+    CloseOwnedHandle(closedEvent);
   }
 }
 
@@ -102,8 +102,7 @@ void VYNRemoveWindowParam(HWND window) {
     RemovePropA(window, kPropWindowParam);
     delete record;
   }
-  HANDLE alive = RemovePropA(window, kPropAliveEvent);
-  if (alive) CloseHandle(alive);
+  ScopedHandle alive(RemovePropA(window, kPropAliveEvent));
 }
 
 void VYNGetWindowParam(HWND window, SkinPointer* out) {

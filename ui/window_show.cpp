@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
@@ -251,9 +252,8 @@ LONG ZoomPercentForDpi(int dpi) { return static_cast<LONG>(static_cast<double>(d
 
 int VYNAdjustToScreenDPI(const ContainerPointer& container) {
   if (!container.IsSet()) return 1;
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  ScopedWindowDC screen(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 96;
   LONG zoom = ZoomPercentForDpi(dpi);
   container->zoomPercent = zoom;
   PostMessageA(container->hostWindow, CMSG_VYNIBCZOOM, 0, 0);
@@ -323,13 +323,13 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
   if (!SendMessageA(window, WM_GETFONT, 0, 0)) {
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
   }
-  HDC dc = GetDC(window);
-  if (dc) {
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  if (ScopedWindowDC dc(window); dc) {
     TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    {
+      ScopedSelectObject font(dc.get(), GetStockObject(DEFAULT_GUI_FONT));
+      GetTextMetricsA(dc.get(), &metrics);
+    }
+    dc.reset();
     const char* face = WindowSkinTitleFace(skin);
     HFONT font = CreateFontA(-metrics.tmHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face ? face : "");

@@ -40,22 +40,20 @@ int SKINPaintWindowTitle(HWND window, HDC dc, bool active, VYNBASESKIN* skin) {
   if (!title || !*title || !HasTitlePosition(skin->title.position) || skin->title.font.height <= 0) return 0;
   RECT rect = {};
   if (!SKINGetTitleRect(skin, window, &rect)) return 0;
-  HDC target = dc ? dc : GetWindowDC(window);
+  // Without a DC of the caller's, the window's own DC is taken and released.
+  ScopedWindowDC own(window, dc ? nullptr : GetWindowDC(window));
+  HDC target = dc ? dc : own.get();
   if (!target) return 0;
   const LONG back = active ? skin->title.activeBack : skin->title.inactiveBack;
   const LONG fore = active ? skin->title.activeFore : skin->title.inactiveFore;
   if (back != 0 && back != -1) {
-    HBRUSH brush = SKINCreateBrush(target, static_cast<DWORD>(back));
-    if (brush) {
-      FillRect(target, &rect, brush);
-      DeleteObject(brush);
-    }
+    ScopedGdiObject brush(SKINCreateBrush(target, static_cast<DWORD>(back)));
+    if (brush) FillRect(target, &rect, static_cast<HBRUSH>(brush.get()));
   }
   DWORD flags = kTextLeft | kTextMiddle;
   if (skin->title.font.weight >= FW_BOLD) flags |= kTextBold;
   SkinPaintEffect effect;
   SKINDrawPlainText(title, &rect, skin->title.font.face.Get(), skin->title.font.height, skin->title.font.weight,
                     static_cast<DWORD>(fore == -1 ? 0xFF000000 : fore), flags, effect, target);
-  if (!dc) ReleaseDC(window, target);
   return 1;
 }

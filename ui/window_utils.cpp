@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "runtime/heap.h"
 #include "runtime/records.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "ui/skin.h"
 #include "ui/window_show.h"
@@ -159,8 +161,7 @@ bool EndWindowPaintDC(UINT message, HDC* dc, HWND window) {
 
 void ReleaseDCVar(HDC* dc, HWND window) {
   if (!dc || !*dc) return;
-  ReleaseDC(window, *dc);
-  *dc = nullptr;
+  ScopedWindowDC released(window, std::exchange(*dc, nullptr));
 }
 
 HWND GetMouseCaptureOwner(HWND window) {

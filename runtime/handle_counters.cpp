@@ -1,0 +1,44 @@
+#include "runtime/handle_counters.h"
+
+#include <cstdio>
+
+#include "runtime/keyed_list.h"
+
+namespace {
+
+// The usage counters of script handles: text keys "%08X.%08X" (kind,
+// identity), the count in the node's user word 1. Its section is the counter
+// lock. Never destroyed.
+KeyedList* HandleCounters() {
+  static KeyedList* list = KeyedList::Create();
+  return list;
+}
+
+}  // namespace
+
+LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder) {
+  VYNHANDLE* handle = holder.Get();
+  if (!handle) return 0;
+  char key[40];
+  std::snprintf(key, sizeof(key), "%08llX.%08llX",
+                static_cast<unsigned long long>(static_cast<ULONG>(handle->kind)),
+                static_cast<unsigned long long>(handle->identity));
+  KeyedList* counters = HandleCounters();
+  KeyedListLock lock(counters);
+  LLITEM* node = nullptr;
+  LONG position = counters->FindString(key, 1);
+  if (position >= 0) {
+    node = counters->GetNodeAt(position);
+  } else {
+    node = counters->SetString(key, 0, nullptr, nullptr, 1);
+  }
+  if (!node) return 0;
+  LONG count = static_cast<LONG>(node->user1) + delta;
+  node->user1 = static_cast<uintptr_t>(static_cast<intptr_t>(count));
+  return count;
+}
+
+bool IsVYNHANDLEOfKind(LONG kind, LockedSharedPointer<VYNHANDLE> holder) {
+  VYNHANDLE* handle = holder.Get();
+  return handle && handle->kind == kind;
+}
