@@ -6,6 +6,13 @@
 
 namespace {
 
+DWORD WINAPI TryEnterFromOtherThread(void* p) {
+  auto* c = static_cast<CriticalSection*>(p);
+  if (!c->TryEnter()) return 1;
+  c->Leave();
+  return 0;
+}
+
 TEST(ScopedHandle, ClosesOnScopeEndAndKeepsLastError) {
   HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(raw, nullptr);
@@ -67,16 +74,7 @@ TEST(CriticalSection, GuardLeavesOnScopeEnd) {
     EXPECT_TRUE(lock.IsLocked());
   }
   // Another thread can take it now.
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        auto* c = static_cast<CriticalSection*>(p);
-        if (!c->TryEnter()) return 1;
-        c->Leave();
-        return 0;
-      },
-      &cs, 0, nullptr);
-  ScopedHandle thread(t);
+  ScopedHandle thread(CreateThread(nullptr, 0, TryEnterFromOtherThread, &cs, 0, nullptr));
   WaitForSingleObject(thread.get(), 5000);
   DWORD code = 9;
   GetExitCodeThread(thread.get(), &code);
