@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "runtime/charset.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -27,12 +30,48 @@ volatile LONG g_callNumber = 0;
 // followed by their interface-table cookie.
 constexpr wchar_t kGitItemPrefix[] = L"{C19796B9-B180-4E5B-9290-6EE2F5E03BB7}.VYNCCGIT.";
 
-// The wait limit: without limit while it holds its initial text.
+// The wait limit: a text in the program's data that a build may patch. While
+// it holds its initial text a waiting caller still gives up after
+// kDefaultWaitLimitMs (a page that never answers must not hold a caller for
+// ever); the answer is then that of a dropped call.
 const char kWaitLimit[] = "{{<< -1 >>}}";
+constexpr DWORD kDefaultWaitLimitMs = 120000;
 
 DWORD WaitLimit() {
-  if (strcmp(kWaitLimit, "{{<< -1 >>}}") == 0) return INFINITE;
+  if (strcmp(kWaitLimit, "{{<< -1 >>}}") == 0) return kDefaultWaitLimitMs;
   return static_cast<DWORD>(strtoul(kWaitLimit, nullptr, 10));
+}
+
+// Delayed calls: window-less timers of the thread that made the call. The
+// table maps (thread, timer) to the box of the record; keys name the timer of
+// the pending call that a later call with the same key replaces.
+struct DelayedCall {
+  LockedSharedPointerBox<VYNII>* box;
+  std::string key;
+};
+struct DelayedCalls {
+  CRITICAL_SECTION lock;
+  std::map<std::pair<DWORD, UINT_PTR>, DelayedCall> calls;
+  std::map<std::string, std::pair<DWORD, UINT_PTR>> keys;
+  DelayedCalls() { InitializeCriticalSection(&lock); }
+};
+DelayedCalls& Delayed() {
+  static DelayedCalls* table = new DelayedCalls();
+  return *table;
+}
+
+// Takes an entry out of the table (caller holds the lock); its box, or null.
+LockedSharedPointerBox<VYNII>* TakeDelayed(DWORD thread, UINT_PTR timer) {
+  DelayedCalls& table = Delayed();
+  auto found = table.calls.find({thread, timer});
+  if (found == table.calls.end()) return nullptr;
+  LockedSharedPointerBox<VYNII>* box = found->second.box;
+  if (!found->second.key.empty()) {
+    auto key = table.keys.find(found->second.key);
+    if (key != table.keys.end() && key->second == std::make_pair(thread, timer)) table.keys.erase(key);
+  }
+  table.calls.erase(found);
+  return box;
 }
 
 // Coalescing list: key "%s:%08X" -> box of the newest pending record.
@@ -513,15 +552,94 @@ LONG VYNDeliverAPCRecord(CallRecordPointer& holder) {
   return code;
 }
 
+namespace {
+
+// VYNPostAPCTimerProc: posts the delayed record to its window; a repeating
+// record keeps its timer, any other stops it. A record whose window is gone
+// is dropped with its timer.
+void CALLBACK DelayedCallTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
+  const DWORD thread = GetCurrentThreadId();
+  CallRecordPointer holder;
+  bool keep = false;
+  {
+    DelayedCalls& table = Delayed();
+    SectionLock lock(&table.lock);
+    auto found = table.calls.find({thread, timer});
+    if (found != table.calls.end() && found->second.box && found->second.box->holder) {
+      holder.Assign(*found->second.box->holder);
+    }
+    keep = holder.IsSet() && (holder->flags & kAPCRepeat) && IsWindow(holder->targetWindow);
+    if (!keep) {
+      LockedSharedPointerBox<VYNII>* box = TakeDelayed(thread, timer);
+      if (box) LockedSharedPointerBox<VYNII>::Delete(box);
+    }
+  }
+  if (!keep) KillTimer(nullptr, timer);
+  if (holder.IsSet() && IsWindow(holder->targetWindow)) PostRecordBox(holder->targetWindow, holder);
+}
+
+}  // namespace
+
 int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& holder) {
   VYNII* record = holder.Get();
   if (!record) return 0;
   record->resultCode = 0;
   if (out) VariantInit(out);
-  // Delayed calls are posted at once as well: this build keeps no timer of
-  // its own for them.
-  record->flags &= ~kAPCPostAtOnce;
-  return PostRecordBox(record->targetWindow, holder) ? 1 : 0;
+  if (record->delay == 0 || (record->flags & kAPCPostAtOnce)) {
+    record->flags &= ~kAPCPostAtOnce;
+    return PostRecordBox(record->targetWindow, holder) ? 1 : 0;
+  }
+  const DWORD thread = GetCurrentThreadId();
+  const std::string key = record->timerKey ? record->timerKey : "";
+  DelayedCalls& table = Delayed();
+  LockedSharedPointerBox<VYNII>* dropped = nullptr;
+  UINT_PTR timer = 0;
+  {
+    SectionLock lock(&table.lock);
+    if (!key.empty()) {
+      auto pending = table.keys.find(key);
+      if (pending != table.keys.end()) {
+        std::pair<DWORD, UINT_PTR> previous = pending->second;
+        dropped = TakeDelayed(previous.first, previous.second);
+        // The timer of this thread is reused; one of another thread stops
+        // itself when it finds no record.
+        if (previous.first == thread) timer = previous.second;
+      }
+    }
+    timer = SetTimer(nullptr, timer, record->delay, DelayedCallTimerProc);
+    if (timer) {
+      table.calls[{thread, timer}] = {holder.NewBox(true), key};
+      if (!key.empty()) table.keys[key] = {thread, timer};
+    }
+  }
+  if (dropped) LockedSharedPointerBox<VYNII>::Delete(dropped);
+  if (!timer) return 0;
+  record->timer = timer;
+  if (out) MakeVariantULong(out, static_cast<ULONG>(timer));
+  return 1;
+}
+
+int VYNCancelDelayedCall(const char* timerKey) {
+  if (!timerKey || !*timerKey) return 0;
+  DelayedCalls& table = Delayed();
+  LockedSharedPointerBox<VYNII>* box = nullptr;
+  std::pair<DWORD, UINT_PTR> timer = {0, 0};
+  {
+    SectionLock lock(&table.lock);
+    auto found = table.keys.find(timerKey);
+    if (found == table.keys.end()) return 0;
+    timer = found->second;
+    box = TakeDelayed(timer.first, timer.second);
+  }
+  if (timer.first == GetCurrentThreadId()) KillTimer(nullptr, timer.second);
+  if (box) LockedSharedPointerBox<VYNII>::Delete(box);
+  return 1;
+}
+
+LONG VYNDelayedCallCount() {
+  DelayedCalls& table = Delayed();
+  SectionLock lock(&table.lock);
+  return static_cast<LONG>(table.calls.size());
 }
 
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
@@ -535,7 +653,15 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
     VYNGetContainerOfWindow(record->targetWindow, &container);
     PageScriptSite* site = Site();
     if (container.IsSet() && !(site && site->IsPageReady(container))) {
-      if (++record->reposts <= 10000) PostRecordBox(window, holder);
+      if (++record->reposts <= 10000) {
+        PostRecordBox(window, holder);
+      } else {
+        // Dropped: a waiting caller gets the answer of an undelivered call.
+        EnterSection(&record->lock);
+        record->resultCode = kAPCNotDelivered;
+        if (record->completionEvent) SetEvent(record->completionEvent);
+        LeaveSection(&record->lock);
+      }
       return 1;
     }
     LONG code = VYNDeliverAPCRecord(holder);
@@ -645,6 +771,11 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
       VYNPostAPCRecord(result, holder);
       return kAPCCalled;
     }
+    if (record->delay) {
+      // A delayed call runs after its delay on the page's thread, never at once.
+      VYNPostAPCRecord(result, holder);
+      return kAPCCalled;
+    }
     code = VYNDeliverAPCRecord(holder);
     if (code == kAPCRefusedThread) {
       HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -702,8 +833,10 @@ LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments
   VARIANT value;
   VariantInit(&value);
   if (arguments) JSArrayToSafeArray(arguments, &value);
-  return VYNDeliverAPC(target, functionName, nullptr, source, &value, result,
-                       flags | kAPCArrayArguments, replyWindow, delay, timerKey);
+  // The page receives the items as one array unless the caller asks for
+  // separate arguments (kAPCArrayArguments).
+  return VYNDeliverAPC(target, functionName, nullptr, source, &value, result, flags, replyWindow, delay,
+                       timerKey);
 }
 
 LONG VYNDeliverAPCString(HWND target, const char* functionName, const char* text, DWORD flags,

@@ -117,7 +117,9 @@ using CallRecordPointer = LockedSharedPointer<VYNII>;
 LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuationName,
                    const ContainerPointer* source, VARIANT* arguments, VARIANT* result,
                    DWORD flags, HWND replyWindow, DWORD delay, const char* timerKey);
-// The array's items as a VARIANT array, delivered with no continuation.
+// The array's items as a VARIANT array, delivered with no continuation: the
+// page function receives them as one array argument, or as separate
+// arguments when flags carry kAPCArrayArguments.
 LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments,
                        VARIANT* result, DWORD flags, HWND replyWindow, DWORD delay,
                        const char* timerKey, const ContainerPointer* source);
@@ -136,6 +138,11 @@ int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& record);
 // The receiver's side of "CMSG_VYNINVOKEINTERFACE": the target window's
 // thread calls it with the message's lParam (a box it takes over). Answers 1.
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
+
+// Stops the pending delayed call of a timer key; 1 when there was one.
+int VYNCancelDelayedCall(const char* timerKey);
+// Number of delayed calls waiting for their timers.
+LONG VYNDelayedCallCount();
 
 // Drops the records posted to the window and not yet run (the window's
 // WM_DESTROY calls it); their waiting callers stop waiting once the window is

@@ -10,8 +10,9 @@ LONG ScriptPageEventDelivery::Deliver(HWND target, const char* eventName, DWORD 
   JSARRAY array;
   for (int i = 0; args && i < argCount; ++i) JSArrayAppendVariant(&array, &args[i]);
   if (argCount > 0 && args) {
-    return VYNDeliverAPCArgs(target, eventName, &array, result, flags, nullptr, 0, nullptr,
-                             nullptr);
+    // Window events hand their values to the page as separate arguments.
+    return VYNDeliverAPCArgs(target, eventName, &array, result, flags | kAPCArrayArguments, nullptr, 0,
+                             nullptr, nullptr);
   }
   return VYNDeliverAPC(target, eventName, nullptr, nullptr, nullptr, result, flags, nullptr, 0,
                        nullptr);
