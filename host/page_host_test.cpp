@@ -8,6 +8,7 @@
 #include "host/stand_in/stand_in_engine.h"
 #include "script/dispatch_ex.h"
 #include "script/vyncc_object.h"
+#include "runtime/host_tool_test_util.h"
 
 namespace {
 
@@ -193,6 +194,70 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
   ASSERT_TRUE(WaitPageReady(window));
   EXPECT_EQ(EvaluateText(window, "return failed"), L"");
   EXPECT_EQ(EvaluateNumber(window, "return made"), 9);
+  ClosePage(window);
+}
+
+// The page's view of the window: the client area's origin and size.
+std::wstring ClientOrigin(HWND window) {
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  return std::to_wstring(origin.x) + L"," + std::to_wstring(origin.y);
+}
+std::wstring ClientSize(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom);
+}
+
+const char kMovePage[] =
+    "<script>\r\n"
+    "var moved = '', sized = '';\r\n"
+    "function VYNOnWindowMoved(container, values) { moved = new VBArray(values).toArray().join(','); }\r\n"
+    "function VYNOnWindowSized(container, values) {\r\n"
+    "  var list = new VBArray(values).toArray(); sized = list[0] + ',' + list[1];\r\n"
+    "}\r\n"
+    "</script>\r\n";
+
+TEST_F(PageHostTest, MovingAndSizingTheWindowReachesThePage) {
+  folder_.Write("move.htm", kMovePage);
+  HWND window = OpenPage(folder_.Url("move.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(window));
+  SetWindowPos(window, nullptr, 210, 220, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, 330, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return moved") == ClientOrigin(window); }, 5000))
+      << EvaluateText(window, "return moved").size();
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return sized") == ClientSize(window); }, 5000));
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, XdotoolMovesAndSizesReachThePage) {
+  folder_.Write("move.htm", kMovePage);
+  char title[64];
+  snprintf(title, sizeof(title), "Moving page %lu", GetCurrentProcessId());
+  HWND window = OpenPage(folder_.Url("move.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+  ASSERT_TRUE(WaitPageReady(window));
+  std::string output;
+  std::string command = std::string("{ xdotool search --name '^") + title +
+                        "$' windowmove --sync 250 260 windowsize --sync 320 240; echo rc=$?; } 2>&1";
+  // The tool waits for the X server while this thread keeps serving its windows.
+  volatile bool done = false;
+  std::thread tool([&] {
+    host_tools::RunHostShell(command, &output);
+    done = true;
+  });
+  PumpUntil([&] { return done; }, 20000);
+  tool.join();
+  PumpUntil([] { return false; }, 100);
+  RECT box = {};
+  GetWindowRect(window, &box);
+  if (box.left != 250 || box.top != 260) {
+    ClosePage(window);
+    // Wine follows outside moves only for windows a window manager manages;
+    // the test display runs none.
+    GTEST_SKIP() << "the display does not pass outside moves on (" << output << ")";
+  }
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return moved") == ClientOrigin(window); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return sized") == ClientSize(window); }, 5000));
   ClosePage(window);
 }
 

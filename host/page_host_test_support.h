@@ -84,10 +84,10 @@ inline void PageHostTestSetUp() {
 
 // A container window on this thread showing a page; null when it failed.
 inline HWND OpenPage(const std::string& url, DWORD flags = WB_ALLOWSVYN,
-                     ContainerPointer parent = ContainerPointer()) {
+                     ContainerPointer parent = ContainerPointer(), const char* title = "Page") {
   HWND window = nullptr;
   RECT rect = {100, 100, 400, 300};
-  VYNIBCCreate(nullptr, "Page", url.c_str(), &rect, nullptr, "page", flags, 0, &window, parent,
+  VYNIBCCreate(nullptr, title, url.c_str(), &rect, nullptr, "page", flags, 0, &window, parent,
                ContainerPointer());
   return window;
 }

@@ -10,6 +10,7 @@
 
 #include "runtime/process_log.h"
 #include "runtime/text.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/message_loop.h"
@@ -234,6 +235,15 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
   SkinPointer skin(object->skin);
   VYNWindowApplyFlags(window, params->windowText, skin);
   return 0;
+}
+
+// Raises a unique event with values in the page of the window's container
+// (the window does not wait).
+void RaiseContainerEvent(HWND window, const char* name, const VARIANT* args, int count) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet() || !container->hostWindow) return;
+  VYNDeliverAPCArgs(container->hostWindow, name, args, count, nullptr, kDeliverReplacePending, container);
 }
 
 void ResizeHost(HWND window) {
@@ -576,6 +586,21 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SETCURSOR:
       if (LOWORD(lparam) == HTCLIENT && VYNApplyWindowCursor(window)) return TRUE;
       break;
+    case WM_MOVE: {
+      VARIANT args[2];
+      MakeVariantULong(&args[0], LOWORD(lparam));
+      MakeVariantULong(&args[1], HIWORD(lparam));
+      RaiseContainerEvent(window, "VYNOnWindowMoved", args, 2);
+      break;
+    }
+    case WM_SIZE: {
+      VARIANT args[3];
+      MakeVariantULong(&args[0], LOWORD(lparam));
+      MakeVariantULong(&args[1], HIWORD(lparam));
+      MakeVariantULong(&args[2], static_cast<ULONG>(wparam));
+      RaiseContainerEvent(window, "VYNOnWindowSized", args, 3);
+      break;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
