@@ -261,6 +261,40 @@ TEST_F(PageHostTest, XdotoolMovesAndSizesReachThePage) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, ObjectIdentifiersCarryObjectsAndOneShotIdsWorkOnce) {
+  folder_.Write("ids.htm",
+                "<script>\r\n"
+                "function list(value) { return new VBArray(value).toArray(); }\r\n"
+                "var thing = { name: 'thing' };\r\n"
+                "var id = list(window.external.VYNObjectToId(thing))[1];\r\n"
+                "var back = list(window.external.VYNIdToObject(id));\r\n"
+                "var sameName = back[0] == 0 && back[1].name == 'thing';\r\n"
+                "var once = list(window.external.VYNObjectToId(thing, true))[1];\r\n"
+                "var first = list(window.external.VYNIdToObject(once))[0];\r\n"
+                "var second = list(window.external.VYNIdToObject(once)).join(',');\r\n"
+                "var notObject = list(window.external.VYNObjectToId(5)).join(',');\r\n"
+                "var closed = window.external.VYNCloseId(id), closedAgain = window.external.VYNCloseId(id);\r\n"
+                "var kinds = [window.external.VYNGetObjectType(5), window.external.VYNGetObjectType(window.external)];\r\n"
+                "var constructed = 'no'; try { new window.external(); constructed = 'yes'; } catch (e) {}\r\n"
+                "var unknown = 'answered'; try { window.external.VYNNoSuchMember(); } catch (e) { unknown = 'refused'; }\r\n"
+                "var counted = 'answered'; try { window.external.VYNGetVersion(1); } catch (e) { counted = 'refused'; }\r\n"
+                "</script>\r\n");
+  LONG idsBefore = VYNLiveIds();
+  HWND window = OpenPage(folder_.Url("ids.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return String(sameName)"), L"true");
+  EXPECT_EQ(EvaluateNumber(window, "return first"), 0);
+  EXPECT_EQ(EvaluateText(window, "return second"), L"2");
+  EXPECT_EQ(EvaluateText(window, "return notObject"), L"2");
+  EXPECT_EQ(EvaluateText(window, "return closed + ',' + closedAgain"), L"0,2");
+  EXPECT_EQ(EvaluateText(window, "return kinds.join(',')"), L"UNKNOWN,VYN");
+  EXPECT_EQ(EvaluateText(window, "return constructed"), L"no");
+  EXPECT_EQ(EvaluateText(window, "return unknown"), L"refused");
+  EXPECT_EQ(EvaluateText(window, "return counted"), L"refused");
+  EXPECT_EQ(VYNLiveIds(), idsBefore);
+  ClosePage(window);
+}
+
 TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
   LONG before = StandInLiveObjects();
   folder_.Write("page.htm", kBasicPage);
