@@ -87,19 +87,8 @@ class BrowserPageHost final : public ContainerPageHost {
  public:
   int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
     if (!window || !host || !params) return 0;
-    ContainerPointer container(new VYNBASECONTAINER());
+    ContainerPointer container = VYNMakeWindowContainer(window, host, params);
     if (!container.IsSet()) return 0;
-    container->hostWindow = host;
-    container->window = window;
-    VYNContainerApplyCreateParams(container.Get(), params);
-    VYNSetWindowContainer(window, container);
-    VYNSetWindowContainer(host, container);
-    if ((params->flags & WB_TOPWINDOW) || !container->parent.IsSet()) {
-      SetPropA(window, kPropTopContainer, reinterpret_cast<HANDLE>(1));
-    }
-    WindowPointer object;
-    VYNGetWindowObject(window, &object);
-    if (object.IsSet()) object->container.Assign(container);
     SubclassHostWindow(host);
     auto* renderer = new CVYNRenderer(container, container->flags);
     container->renderer = renderer;

@@ -422,6 +422,23 @@ int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreatePa
   return 1;
 }
 
+ContainerPointer VYNMakeWindowContainer(HWND window, HWND host, ContainerCreateParams* params) {
+  ContainerPointer container(new VYNBASECONTAINER());
+  if (!container.IsSet()) return container;
+  container->hostWindow = host;
+  container->window = window;
+  VYNContainerApplyCreateParams(container.Get(), params);
+  VYNSetWindowContainer(window, container);
+  VYNSetWindowContainer(host, container);
+  if ((params->flags & WB_TOPWINDOW) || !container->parent.IsSet()) {
+    SetPropA(window, kPropTopContainer, reinterpret_cast<HANDLE>(1));
+  }
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  if (object.IsSet()) object->container.Assign(container);
+  return container;
+}
+
 int VYNIBCCheckRenavigation(ContainerPointer container) {
   if (!container.IsSet()) return 1;
   if ((container->flags & WB_ALLOWSVYN) && !(container->flags & WB_ALLOWSRENAVIGATION) &&

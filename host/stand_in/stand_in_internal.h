@@ -23,9 +23,36 @@ const VARIANT* Argument(const DISPPARAMS* params, UINT index);
 // The text of a value (BSTR, number or truth value); empty for others.
 std::wstring ArgumentText(const VARIANT* value);
 
+// What the engine's script-visible objects share: reference counting, the
+// IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
+class ScriptObject : public IDispatchEx {
+ public:
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT*) override;
+  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
+  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+
+ protected:
+  virtual ~ScriptObject() = default;
+  // Name look-up of GetIDsOfNames (case-sensitive unless overridden).
+  virtual DWORD NameFlags() const { return fdexNameCaseSensitive; }
+
+ private:
+  volatile LONG refs_ = 1;
+};
+
 // A bag of named values (the page's event object): any name can be read or
 // written; getAttribute/setAttribute read and write the same values.
-class Bag final : public IDispatchEx {
+class Bag final : public ScriptObject {
  public:
   Bag();
   void Set(const wchar_t* name, const VARIANT& value);
@@ -33,63 +60,38 @@ class Bag final : public IDispatchEx {
   void SetNumber(const wchar_t* name, LONG value);
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* exception, UINT*) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
-  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
-  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+
+ protected:
+  DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
 
  private:
-  ~Bag();
+  ~Bag() override;
   LONG Find(const wchar_t* name, bool ensure);
-  volatile LONG refs_ = 1;
   std::vector<std::wstring> names_;
   std::vector<VARIANT> values_;
 };
 
 // Window and document objects of a page: IDispatchEx by name, free-threaded,
 // refusing other threads. The page pointer is cleared when the page closes.
-class PageObject final : public IDispatchEx {
+class PageObject final : public ScriptObject {
  public:
   enum Kind { kWindow, kDocument };
   PageObject(Page* page, Kind kind);
   void Detach() { page_ = nullptr; }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* exception, UINT*) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
-  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
-  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
 
  private:
-  ~PageObject();
+  ~PageObject() override;
   HRESULT CheckThread() const;
   HRESULT WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   HRESULT DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
-  volatile LONG refs_ = 1;
   Page* page_;
   Kind kind_;
   DWORD thread_;

@@ -256,6 +256,37 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
 }
 
 // ---------------------------------------------------------------------------
+// Script objects
+
+STDMETHODIMP_(ULONG) ScriptObject::AddRef() { return InterlockedIncrement(&refs_); }
+STDMETHODIMP_(ULONG) ScriptObject::Release() {
+  LONG left = InterlockedDecrement(&refs_);
+  if (left == 0) delete this;
+  return left;
+}
+STDMETHODIMP ScriptObject::GetTypeInfoCount(UINT* count) {
+  if (count) *count = 0;
+  return S_OK;
+}
+STDMETHODIMP ScriptObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info) *info = nullptr;
+  return E_NOTIMPL;
+}
+STDMETHODIMP ScriptObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  return GetDispID(names[0], NameFlags(), ids);
+}
+STDMETHODIMP ScriptObject::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
+                                  VARIANT* result, EXCEPINFO* exception, UINT*) {
+  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+}
+STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
+  if (parent) *parent = nullptr;
+  return E_NOTIMPL;
+}
+
+// ---------------------------------------------------------------------------
 // Bag
 
 Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
@@ -308,28 +339,6 @@ STDMETHODIMP Bag::QueryInterface(REFIID iid, void** out) {
   }
   return E_NOINTERFACE;
 }
-STDMETHODIMP_(ULONG) Bag::AddRef() { return InterlockedIncrement(&refs_); }
-STDMETHODIMP_(ULONG) Bag::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
-STDMETHODIMP Bag::GetTypeInfoCount(UINT* count) {
-  if (count) *count = 0;
-  return S_OK;
-}
-STDMETHODIMP Bag::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-STDMETHODIMP Bag::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  if (!names || !ids || count == 0) return E_INVALIDARG;
-  return GetDispID(names[0], fdexNameCaseInsensitive, ids);
-}
-STDMETHODIMP Bag::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
-                         VARIANT* result, EXCEPINFO* exception, UINT*) {
-  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
-}
 STDMETHODIMP Bag::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
   if (_wcsicmp(name, L"getAttribute") == 0) {
@@ -376,11 +385,6 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
   if (result) VariantCopy(result, &values_[index]);
   return S_OK;
 }
-STDMETHODIMP Bag::GetNameSpaceParent(IUnknown** parent) {
-  if (parent) *parent = nullptr;
-  return E_NOTIMPL;
-}
-
 // ---------------------------------------------------------------------------
 // Window and document
 
@@ -411,30 +415,6 @@ STDMETHODIMP PageObject::QueryInterface(REFIID iid, void** out) {
   if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, out);
   return E_NOINTERFACE;
 }
-STDMETHODIMP_(ULONG) PageObject::AddRef() { return InterlockedIncrement(&refs_); }
-STDMETHODIMP_(ULONG) PageObject::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
-STDMETHODIMP PageObject::GetTypeInfoCount(UINT* count) {
-  if (count) *count = 0;
-  return S_OK;
-}
-STDMETHODIMP PageObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-STDMETHODIMP PageObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  if (!names || !ids || count == 0) return E_INVALIDARG;
-  for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return GetDispID(names[0], fdexNameCaseSensitive, ids);
-}
-STDMETHODIMP PageObject::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, EXCEPINFO* exception, UINT*) {
-  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
-}
-
 STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
   *id = DISPID_UNKNOWN;
@@ -604,11 +584,6 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
-}
-
-STDMETHODIMP PageObject::GetNameSpaceParent(IUnknown** parent) {
-  if (parent) *parent = nullptr;
-  return E_NOTIMPL;
 }
 
 // ---------------------------------------------------------------------------
