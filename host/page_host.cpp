@@ -38,6 +38,7 @@ UINT NavigateMessage() {
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
   if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
+  if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
   if (message == NavigateMessage()) {
     char* url = reinterpret_cast<char*>(lparam);
     ContainerPointer container;

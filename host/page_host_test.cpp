@@ -7,6 +7,7 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "script/dispatch_ex.h"
+#include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "runtime/host_tool_test_util.h"
 
@@ -305,6 +306,65 @@ TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
     ClosePage(window);
   }
   EXPECT_TRUE(PumpUntil([&] { return StandInLiveObjects() == before; }, 3000)) << StandInLiveObjects();
+}
+
+}  // namespace
+
+namespace {
+
+// An object standing for a page (as container and thread objects do): its
+// callback forwards the page's own members.
+HRESULT ForwardingCallback(CVYNDispatchEx* object, DISPID member, LCID, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  return VYNForwardPageMember(object, member, flags, params, result);
+}
+
+TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
+  folder_.Write("page.htm", "<script>function twice(value) { return value * 2; }</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  CVYNDispatchEx* object = CVYNDispatchEx::Create(L"PageObject", HostOf(window), MemberListResolver,
+                                                  ForwardingCallback, kDispNamed);
+  VARIANT args[2];
+  MakeVariantBool(&args[0], 1);
+  MakeVariantWideString(L"twice", &args[1]);
+  DISPPARAMS registration = {args, nullptr, 2, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(object->InvokeEx(kRegisterInterfaceMember, 0, DISPATCH_METHOD, &registration, &result, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(V_I4(&result), 0);
+  VariantClear(&args[1]);
+  BSTR name = SysAllocString(L"twice");
+  DISPID member = DISPID_UNKNOWN;
+  ASSERT_EQ(object->GetDispID(name, fdexNameCaseSensitive, &member), S_OK);
+  SysFreeString(name);
+  EXPECT_GE(member, kPageMemberBase);
+  auto call = [&](LONG value) {
+    VARIANT argument, answer;
+    MakeVariantLong(&argument, value);
+    VariantInit(&answer);
+    DISPPARAMS params = {&argument, nullptr, 1, 0};
+    HRESULT hr = object->InvokeEx(member, 0, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
+    LONG number = SUCCEEDED(hr) ? VariantToInt(&answer) : -1;
+    VariantClear(&answer);
+    return number;
+  };
+  EXPECT_EQ(call(21), 42);  // on the page's thread
+  volatile bool done = false;
+  LONG fromWorker = 0;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    fromWorker = call(50);
+    CoUninitialize();
+    done = true;
+  });
+  PumpUntil([&] { return done; });
+  worker.join();
+  EXPECT_EQ(fromWorker, 100);
+  object->Release();
+  ClosePage(window);
 }
 
 }  // namespace

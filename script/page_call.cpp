@@ -12,10 +12,12 @@
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
+#include "script/script_classes.h"
 #include "ui/message_loop.h"
 #include "ui/process_state.h"
 
@@ -869,7 +871,10 @@ LONG VYNPendingCallCount() {
   return pending->Count();
 }
 
+int DropPendingForwards(HWND window);
+
 int VYNDropPendingCalls(HWND window) {
+  DropPendingForwards(window);
   KeyedList* pending = PendingBoxes();
   int dropped = 0;
   std::vector<LockedSharedPointerBox<VYNII>*> boxes;
@@ -929,4 +934,175 @@ int VYNUnfreezeAPC(const char* functionName, const ContainerPointer& container) 
   }
   if (!parked.IsSet()) return 0;
   return VYNPostAPCRecord(nullptr, parked);
+}
+
+// ---------------------------------------------------------------------------
+// Page member forwarding
+
+namespace {
+
+// One forwarded call: the arguments are copied, so the record may outlive a
+// caller that gave up waiting; caller and receiver each hold a reference.
+struct ForwardCall {
+  volatile LONG refs = 2;
+  ScopedHandle event;
+  DISPID member = 0;
+  WORD flags = 0;
+  std::vector<VARIANT> args;  // DISPPARAMS order
+  std::vector<DISPID> named;
+  HRESULT hr = E_UNEXPECTED;
+  StoredVariant* answer = nullptr;
+
+  void Release() {
+    if (InterlockedDecrement(&refs) != 0) return;
+    for (VARIANT& value : args) VariantClear(&value);
+    if (answer) StoredVariant::Delete(answer);
+    delete this;
+  }
+};
+
+KeyedList* PendingForwards() {
+  static KeyedListHolder* list = new KeyedListHolder();
+  return list->List();
+}
+
+HRESULT InvokePageMember(IDispatchEx* script, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  return script->InvokeEx(member, 1033, flags, params ? params : &none, result, nullptr, nullptr);
+}
+
+HRESULT RegisterPageInterface(CVYNDispatchEx* object, const ContainerPointer& container, WORD flags,
+                              DISPPARAMS* params, VARIANT* result) {
+  if (!(flags & DISPATCH_METHOD)) return DISP_E_TYPEMISMATCH;
+  UINT count = params ? params->cArgs - params->cNamedArgs : 0;
+  if (count != 2) return DISP_E_BADPARAMCOUNT;
+  const VARIANT* name = &params->rgvarg[params->cArgs - 1];
+  const VARIANT* add = &params->rgvarg[params->cArgs - 2];
+  if (V_VT(name) == (VT_VARIANT | VT_BYREF)) name = V_VARIANTREF(name);
+  LONG answer = 2;
+  if (V_VT(name) == VT_BSTR && V_BSTR(name)) {
+    if ((V_I4(add) & 0xFFFF) != 0) {
+      PageScriptSite* site = Site();
+      ComPointer<IDispatchEx> script(site ? site->GetPageScript(container) : nullptr);
+      DISPID member = DISPID_UNKNOWN;
+      if (script && SUCCEEDED(script->GetDispID(V_BSTR(name), fdexNameCaseSensitive, &member)) && member >= 0) {
+        DispatchExRegisterMember(member + kPageMemberBase, V_BSTR(name), kMemberMethod, object->Members(),
+                                 object->Flags(), reinterpret_cast<void*>(13));
+        answer = 0;
+      }
+    } else if (DispatchExRemoveMember(V_BSTR(name), object)) {
+      answer = 0;
+    }
+  }
+  if (result) MakeVariantLong(result, answer);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
+                             VARIANT* result) {
+  if (!object || (member < kPageMemberBase && member != kRegisterInterfaceMember)) return DISP_E_MEMBERNOTFOUND;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  if (!container.IsSet() || !container->window) return DISP_E_MEMBERNOTFOUND;
+  if (result) VariantInit(result);
+  if (member == kRegisterInterfaceMember) return RegisterPageInterface(object, container, flags, params, result);
+  PageScriptSite* site = Site();
+  ComPointer<IDispatchEx> script(site ? site->GetPageScript(container) : nullptr);
+  if (!script) return DISP_E_MEMBERNOTFOUND;
+  const DISPID pageMember = member - kPageMemberBase;
+  HRESULT hr = InvokePageMember(script.Get(), pageMember, flags, params, result);
+  if (hr != E_ACCESSDENIED) return hr;
+  // Another thread: the page's thread runs it while this one waits.
+  HWND target = container->hostWindow ? container->hostWindow : container->window;
+  auto* call = new ForwardCall();
+  call->event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  call->member = pageMember;
+  call->flags = flags;
+  UINT count = params ? params->cArgs : 0;
+  call->args.resize(count);
+  for (UINT i = 0; i < count; ++i) {
+    VariantInit(&call->args[i]);
+    VariantCopyInd(&call->args[i], &params->rgvarg[i]);
+  }
+  for (UINT i = 0; params && i < params->cNamedArgs; ++i) call->named.push_back(params->rgdispidNamedArgs[i]);
+  HANDLE event = call->event.get();
+  {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    pending->Set(call, 0, target, nullptr, 1, LLF_POINTER_KEY | LLF_TEXT_KEY);
+  }
+  bool posted = event && PostMessageA(target, CMSG_VYNINVOKEEX, 0, reinterpret_cast<LPARAM>(call));
+  if (!posted) {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    if (pending->RemoveKey(call)) call->Release();  // the receiver's share
+  }
+  hr = DISP_E_EXCEPTION;
+  if (posted) {
+    const DWORD limit = WaitLimit();
+    const DWORD started = GetTickCount();
+    for (;;) {
+      HANDLE waited = event;
+      if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &waited, 250, nullptr)) {
+        hr = call->hr;
+        if (result && call->answer) StoredVariant::Get(result, call->answer);
+        break;
+      }
+      if (!IsWindow(target) || GetTickCount() - started >= limit) break;
+    }
+  }
+  call->Release();
+  return hr;
+}
+
+// Forwarded calls still queued for a dying window end at once for their
+// callers (the member was not found).
+int DropPendingForwards(HWND window) {
+  std::vector<ForwardCall*> dropped;
+  {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    for (LONG position = pending->Count() - 1; position >= 0; --position) {
+      LLITEM* node = pending->GetNodeAt(position);
+      if (!node || node->data != window) continue;
+      dropped.push_back(static_cast<ForwardCall*>(const_cast<void*>(node->key)));
+      pending->RemoveAt(position);
+    }
+  }
+  for (ForwardCall* call : dropped) {
+    call->hr = DISP_E_MEMBERNOTFOUND;
+    SetEvent(call->event.get());
+    call->Release();
+  }
+  return static_cast<int>(dropped.size());
+}
+
+LRESULT VYNHandleInvokeExMessage(HWND window, LPARAM lparam) {
+  auto* call = reinterpret_cast<ForwardCall*>(lparam);
+  {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    if (!call || !pending->RemoveKey(call)) return 1;
+  }
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  PageScriptSite* site = Site();
+  ComPointer<IDispatchEx> script(site && container.IsSet() ? site->GetPageScript(container) : nullptr);
+  if (script) {
+    DISPPARAMS params = {call->args.empty() ? nullptr : call->args.data(),
+                         call->named.empty() ? nullptr : call->named.data(), static_cast<UINT>(call->args.size()),
+                         static_cast<UINT>(call->named.size())};
+    VARIANT answer;
+    VariantInit(&answer);
+    call->hr = InvokePageMember(script.Get(), call->member, call->flags, &params, &answer);
+    call->answer = StoredVariant::Create(answer);
+    VariantClear(&answer);
+  } else {
+    call->hr = DISP_E_MEMBERNOTFOUND;
+  }
+  SetEvent(call->event.get());
+  call->Release();
+  return 1;
 }
