@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/browser_ids.h"
+#include "host/browser_services.h"
 #include "host/renderer.h"
 #include "host/vyn_protocol.h"
 #include "runtime/charset.h"
@@ -385,7 +386,15 @@ int PageHostSetUp() {
   g_oleEntered = SUCCEEDED(OleInitialize(nullptr));
   LogPrintf("MSHTML Version Detected: %d", GetMSHTMLVersion());
   g_listener = VYNStartLocalHTTPServer();
-  if (g_listener) SetLocalServerAddress(g_listener->address, g_listener->port);
+  if (g_listener) {
+    SetLocalServerAddress(g_listener->address, g_listener->port);
+    wchar_t base[64];
+    const DWORD address = g_listener->address;
+    _snwprintf(base, 64, L"http://%u.%u.%u.%u:%u", address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF,
+               (address >> 24) & 0xFF, g_listener->port);
+    base[63] = 0;
+    SetLocalListenerBase(base);
+  }
   if (!RegisterVynNamespace()) return 0;
   VYNCCSetBrowserFeatures();
   g_classCookie = DispatchExRegisterClassObject();

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "host/browser_ids.h"
+#include "host/browser_services.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
@@ -616,7 +617,7 @@ STDMETHODIMP CVYNRenderer::QueryService(REFGUID service, REFIID iid, void** out)
   if (service == kServiceVYNCC && iid == kIidIDispatchEx) {
     return external_ ? external_->QueryInterface(iid, out) : E_NOINTERFACE;
   }
-  return E_NOINTERFACE;
+  return BrowserServiceFor(container_, service, iid, out);
 }
 
 LONG CVYNRenderer::TranslateBrowserAccelerator(const MSG* message) {
