@@ -353,8 +353,10 @@ STDMETHODIMP CVYNDispatchEx::GetNameSpaceParent(IUnknown**) { return E_NOTIMPL; 
 // the live-object table (4 bytes); the receiver gets the object itself.
 
 namespace {
+// Only apartments and contexts of this process: the number means nothing to
+// another process (MSHCTX_LOCAL is another process of this machine).
 bool IsInProcessContext(DWORD context) {
-  return context == MSHCTX_LOCAL || context == MSHCTX_INPROC;
+  return context == MSHCTX_INPROC || context == MSHCTX_CROSSCTX;
 }
 }  // namespace
 

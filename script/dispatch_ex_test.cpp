@@ -426,6 +426,11 @@ TEST_F(DispatchExTest, MarshallingPassesTheObjectItselfInProcessOnly) {
   DWORD size = 0;
   EXPECT_EQ(E_FAIL, object->GetUnmarshalClass(IID_IDispatch, nullptr, MSHCTX_NOSHAREDMEM, nullptr, 0, &clsid));
   EXPECT_EQ(E_FAIL, object->GetMarshalSizeMax(IID_IDispatch, nullptr, MSHCTX_DIFFERENTMACHINE, nullptr, 0, &size));
+  for (DWORD context : {MSHCTX_LOCAL, MSHCTX_NOSHAREDMEM}) {
+    EXPECT_EQ(E_FAIL, object->GetMarshalSizeMax(IID_IDispatch, nullptr, context, nullptr, 0, &size)) << context;
+    CLSID clsid;
+    EXPECT_EQ(E_FAIL, object->GetUnmarshalClass(IID_IDispatch, nullptr, context, nullptr, 0, &clsid)) << context;
+  }
   EXPECT_EQ(S_OK, object->GetMarshalSizeMax(IID_IDispatch, nullptr, MSHCTX_INPROC, nullptr, 0, &size));
   EXPECT_EQ(4u, size);
 

@@ -4,15 +4,20 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "runtime/charset.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
+#include "script/script_classes.h"
 #include "ui/message_loop.h"
 #include "ui/process_state.h"
 
@@ -27,12 +32,48 @@ volatile LONG g_callNumber = 0;
 // followed by their interface-table cookie.
 constexpr wchar_t kGitItemPrefix[] = L"{C19796B9-B180-4E5B-9290-6EE2F5E03BB7}.VYNCCGIT.";
 
-// The wait limit: without limit while it holds its initial text.
+// The wait limit: a text in the program's data that a build may patch. While
+// it holds its initial text a waiting caller still gives up after
+// kDefaultWaitLimitMs (a page that never answers must not hold a caller for
+// ever); the answer is then that of a dropped call.
 const char kWaitLimit[] = "{{<< -1 >>}}";
+constexpr DWORD kDefaultWaitLimitMs = 120000;
 
 DWORD WaitLimit() {
-  if (strcmp(kWaitLimit, "{{<< -1 >>}}") == 0) return INFINITE;
+  if (strcmp(kWaitLimit, "{{<< -1 >>}}") == 0) return kDefaultWaitLimitMs;
   return static_cast<DWORD>(strtoul(kWaitLimit, nullptr, 10));
+}
+
+// Delayed calls: window-less timers of the thread that made the call. The
+// table maps (thread, timer) to the box of the record; keys name the timer of
+// the pending call that a later call with the same key replaces.
+struct DelayedCall {
+  LockedSharedPointerBox<VYNII>* box;
+  std::string key;
+};
+struct DelayedCalls {
+  CRITICAL_SECTION lock;
+  std::map<std::pair<DWORD, UINT_PTR>, DelayedCall> calls;
+  std::map<std::string, std::pair<DWORD, UINT_PTR>> keys;
+  DelayedCalls() { InitializeCriticalSection(&lock); }
+};
+DelayedCalls& Delayed() {
+  static DelayedCalls* table = new DelayedCalls();
+  return *table;
+}
+
+// Takes an entry out of the table (caller holds the lock); its box, or null.
+LockedSharedPointerBox<VYNII>* TakeDelayed(DWORD thread, UINT_PTR timer) {
+  DelayedCalls& table = Delayed();
+  auto found = table.calls.find({thread, timer});
+  if (found == table.calls.end()) return nullptr;
+  LockedSharedPointerBox<VYNII>* box = found->second.box;
+  if (!found->second.key.empty()) {
+    auto key = table.keys.find(found->second.key);
+    if (key != table.keys.end() && key->second == std::make_pair(thread, timer)) table.keys.erase(key);
+  }
+  table.calls.erase(found);
+  return box;
 }
 
 // Coalescing list: key "%s:%08X" -> box of the newest pending record.
@@ -513,15 +554,94 @@ LONG VYNDeliverAPCRecord(CallRecordPointer& holder) {
   return code;
 }
 
+namespace {
+
+// VYNPostAPCTimerProc: posts the delayed record to its window; a repeating
+// record keeps its timer, any other stops it. A record whose window is gone
+// is dropped with its timer.
+void CALLBACK DelayedCallTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
+  const DWORD thread = GetCurrentThreadId();
+  CallRecordPointer holder;
+  bool keep = false;
+  {
+    DelayedCalls& table = Delayed();
+    SectionLock lock(&table.lock);
+    auto found = table.calls.find({thread, timer});
+    if (found != table.calls.end() && found->second.box && found->second.box->holder) {
+      holder.Assign(*found->second.box->holder);
+    }
+    keep = holder.IsSet() && (holder->flags & kAPCRepeat) && IsWindow(holder->targetWindow);
+    if (!keep) {
+      LockedSharedPointerBox<VYNII>* box = TakeDelayed(thread, timer);
+      if (box) LockedSharedPointerBox<VYNII>::Delete(box);
+    }
+  }
+  if (!keep) KillTimer(nullptr, timer);
+  if (holder.IsSet() && IsWindow(holder->targetWindow)) PostRecordBox(holder->targetWindow, holder);
+}
+
+}  // namespace
+
 int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& holder) {
   VYNII* record = holder.Get();
   if (!record) return 0;
   record->resultCode = 0;
   if (out) VariantInit(out);
-  // Delayed calls are posted at once as well: this build keeps no timer of
-  // its own for them.
-  record->flags &= ~kAPCPostAtOnce;
-  return PostRecordBox(record->targetWindow, holder) ? 1 : 0;
+  if (record->delay == 0 || (record->flags & kAPCPostAtOnce)) {
+    record->flags &= ~kAPCPostAtOnce;
+    return PostRecordBox(record->targetWindow, holder) ? 1 : 0;
+  }
+  const DWORD thread = GetCurrentThreadId();
+  const std::string key = record->timerKey ? record->timerKey : "";
+  DelayedCalls& table = Delayed();
+  LockedSharedPointerBox<VYNII>* dropped = nullptr;
+  UINT_PTR timer = 0;
+  {
+    SectionLock lock(&table.lock);
+    if (!key.empty()) {
+      auto pending = table.keys.find(key);
+      if (pending != table.keys.end()) {
+        std::pair<DWORD, UINT_PTR> previous = pending->second;
+        dropped = TakeDelayed(previous.first, previous.second);
+        // The timer of this thread is reused; one of another thread stops
+        // itself when it finds no record.
+        if (previous.first == thread) timer = previous.second;
+      }
+    }
+    timer = SetTimer(nullptr, timer, record->delay, DelayedCallTimerProc);
+    if (timer) {
+      table.calls[{thread, timer}] = {holder.NewBox(true), key};
+      if (!key.empty()) table.keys[key] = {thread, timer};
+    }
+  }
+  if (dropped) LockedSharedPointerBox<VYNII>::Delete(dropped);
+  if (!timer) return 0;
+  record->timer = timer;
+  if (out) MakeVariantULong(out, static_cast<ULONG>(timer));
+  return 1;
+}
+
+int VYNCancelDelayedCall(const char* timerKey) {
+  if (!timerKey || !*timerKey) return 0;
+  DelayedCalls& table = Delayed();
+  LockedSharedPointerBox<VYNII>* box = nullptr;
+  std::pair<DWORD, UINT_PTR> timer = {0, 0};
+  {
+    SectionLock lock(&table.lock);
+    auto found = table.keys.find(timerKey);
+    if (found == table.keys.end()) return 0;
+    timer = found->second;
+    box = TakeDelayed(timer.first, timer.second);
+  }
+  if (timer.first == GetCurrentThreadId()) KillTimer(nullptr, timer.second);
+  if (box) LockedSharedPointerBox<VYNII>::Delete(box);
+  return 1;
+}
+
+LONG VYNDelayedCallCount() {
+  DelayedCalls& table = Delayed();
+  SectionLock lock(&table.lock);
+  return static_cast<LONG>(table.calls.size());
 }
 
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
@@ -535,7 +655,15 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
     VYNGetContainerOfWindow(record->targetWindow, &container);
     PageScriptSite* site = Site();
     if (container.IsSet() && !(site && site->IsPageReady(container))) {
-      if (++record->reposts <= 10000) PostRecordBox(window, holder);
+      if (++record->reposts <= 10000) {
+        PostRecordBox(window, holder);
+      } else {
+        // Dropped: a waiting caller gets the answer of an undelivered call.
+        EnterSection(&record->lock);
+        record->resultCode = kAPCNotDelivered;
+        if (record->completionEvent) SetEvent(record->completionEvent);
+        LeaveSection(&record->lock);
+      }
       return 1;
     }
     LONG code = VYNDeliverAPCRecord(holder);
@@ -645,6 +773,11 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
       VYNPostAPCRecord(result, holder);
       return kAPCCalled;
     }
+    if (record->delay) {
+      // A delayed call runs after its delay on the page's thread, never at once.
+      VYNPostAPCRecord(result, holder);
+      return kAPCCalled;
+    }
     code = VYNDeliverAPCRecord(holder);
     if (code == kAPCRefusedThread) {
       HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -702,8 +835,10 @@ LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments
   VARIANT value;
   VariantInit(&value);
   if (arguments) JSArrayToSafeArray(arguments, &value);
-  return VYNDeliverAPC(target, functionName, nullptr, source, &value, result,
-                       flags | kAPCArrayArguments, replyWindow, delay, timerKey);
+  // The page receives the items as one array unless the caller asks for
+  // separate arguments (kAPCArrayArguments).
+  return VYNDeliverAPC(target, functionName, nullptr, source, &value, result, flags, replyWindow, delay,
+                       timerKey);
 }
 
 LONG VYNDeliverAPCString(HWND target, const char* functionName, const char* text, DWORD flags,
@@ -736,7 +871,10 @@ LONG VYNPendingCallCount() {
   return pending->Count();
 }
 
+int DropPendingForwards(HWND window);
+
 int VYNDropPendingCalls(HWND window) {
+  DropPendingForwards(window);
   KeyedList* pending = PendingBoxes();
   int dropped = 0;
   std::vector<LockedSharedPointerBox<VYNII>*> boxes;
@@ -796,4 +934,175 @@ int VYNUnfreezeAPC(const char* functionName, const ContainerPointer& container) 
   }
   if (!parked.IsSet()) return 0;
   return VYNPostAPCRecord(nullptr, parked);
+}
+
+// ---------------------------------------------------------------------------
+// Page member forwarding
+
+namespace {
+
+// One forwarded call: the arguments are copied, so the record may outlive a
+// caller that gave up waiting; caller and receiver each hold a reference.
+struct ForwardCall {
+  volatile LONG refs = 2;
+  ScopedHandle event;
+  DISPID member = 0;
+  WORD flags = 0;
+  std::vector<VARIANT> args;  // DISPPARAMS order
+  std::vector<DISPID> named;
+  HRESULT hr = E_UNEXPECTED;
+  StoredVariant* answer = nullptr;
+
+  void Release() {
+    if (InterlockedDecrement(&refs) != 0) return;
+    for (VARIANT& value : args) VariantClear(&value);
+    if (answer) StoredVariant::Delete(answer);
+    delete this;
+  }
+};
+
+KeyedList* PendingForwards() {
+  static KeyedListHolder* list = new KeyedListHolder();
+  return list->List();
+}
+
+HRESULT InvokePageMember(IDispatchEx* script, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  return script->InvokeEx(member, 1033, flags, params ? params : &none, result, nullptr, nullptr);
+}
+
+HRESULT RegisterPageInterface(CVYNDispatchEx* object, const ContainerPointer& container, WORD flags,
+                              DISPPARAMS* params, VARIANT* result) {
+  if (!(flags & DISPATCH_METHOD)) return DISP_E_TYPEMISMATCH;
+  UINT count = params ? params->cArgs - params->cNamedArgs : 0;
+  if (count != 2) return DISP_E_BADPARAMCOUNT;
+  const VARIANT* name = &params->rgvarg[params->cArgs - 1];
+  const VARIANT* add = &params->rgvarg[params->cArgs - 2];
+  if (V_VT(name) == (VT_VARIANT | VT_BYREF)) name = V_VARIANTREF(name);
+  LONG answer = 2;
+  if (V_VT(name) == VT_BSTR && V_BSTR(name)) {
+    if ((V_I4(add) & 0xFFFF) != 0) {
+      PageScriptSite* site = Site();
+      ComPointer<IDispatchEx> script(site ? site->GetPageScript(container) : nullptr);
+      DISPID member = DISPID_UNKNOWN;
+      if (script && SUCCEEDED(script->GetDispID(V_BSTR(name), fdexNameCaseSensitive, &member)) && member >= 0) {
+        DispatchExRegisterMember(member + kPageMemberBase, V_BSTR(name), kMemberMethod, object->Members(),
+                                 object->Flags(), reinterpret_cast<void*>(13));
+        answer = 0;
+      }
+    } else if (DispatchExRemoveMember(V_BSTR(name), object)) {
+      answer = 0;
+    }
+  }
+  if (result) MakeVariantLong(result, answer);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
+                             VARIANT* result) {
+  if (!object || (member < kPageMemberBase && member != kRegisterInterfaceMember)) return DISP_E_MEMBERNOTFOUND;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  if (!container.IsSet() || !container->window) return DISP_E_MEMBERNOTFOUND;
+  if (result) VariantInit(result);
+  if (member == kRegisterInterfaceMember) return RegisterPageInterface(object, container, flags, params, result);
+  PageScriptSite* site = Site();
+  ComPointer<IDispatchEx> script(site ? site->GetPageScript(container) : nullptr);
+  if (!script) return DISP_E_MEMBERNOTFOUND;
+  const DISPID pageMember = member - kPageMemberBase;
+  HRESULT hr = InvokePageMember(script.Get(), pageMember, flags, params, result);
+  if (hr != E_ACCESSDENIED) return hr;
+  // Another thread: the page's thread runs it while this one waits.
+  HWND target = container->hostWindow ? container->hostWindow : container->window;
+  auto* call = new ForwardCall();
+  call->event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  call->member = pageMember;
+  call->flags = flags;
+  UINT count = params ? params->cArgs : 0;
+  call->args.resize(count);
+  for (UINT i = 0; i < count; ++i) {
+    VariantInit(&call->args[i]);
+    VariantCopyInd(&call->args[i], &params->rgvarg[i]);
+  }
+  for (UINT i = 0; params && i < params->cNamedArgs; ++i) call->named.push_back(params->rgdispidNamedArgs[i]);
+  HANDLE event = call->event.get();
+  {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    pending->Set(call, 0, target, nullptr, 1, LLF_POINTER_KEY | LLF_TEXT_KEY);
+  }
+  bool posted = event && PostMessageA(target, CMSG_VYNINVOKEEX, 0, reinterpret_cast<LPARAM>(call));
+  if (!posted) {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    if (pending->RemoveKey(call)) call->Release();  // the receiver's share
+  }
+  hr = DISP_E_EXCEPTION;
+  if (posted) {
+    const DWORD limit = WaitLimit();
+    const DWORD started = GetTickCount();
+    for (;;) {
+      HANDLE waited = event;
+      if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &waited, 250, nullptr)) {
+        hr = call->hr;
+        if (result && call->answer) StoredVariant::Get(result, call->answer);
+        break;
+      }
+      if (!IsWindow(target) || GetTickCount() - started >= limit) break;
+    }
+  }
+  call->Release();
+  return hr;
+}
+
+// Forwarded calls still queued for a dying window end at once for their
+// callers (the member was not found).
+int DropPendingForwards(HWND window) {
+  std::vector<ForwardCall*> dropped;
+  {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    for (LONG position = pending->Count() - 1; position >= 0; --position) {
+      LLITEM* node = pending->GetNodeAt(position);
+      if (!node || node->data != window) continue;
+      dropped.push_back(static_cast<ForwardCall*>(const_cast<void*>(node->key)));
+      pending->RemoveAt(position);
+    }
+  }
+  for (ForwardCall* call : dropped) {
+    call->hr = DISP_E_MEMBERNOTFOUND;
+    SetEvent(call->event.get());
+    call->Release();
+  }
+  return static_cast<int>(dropped.size());
+}
+
+LRESULT VYNHandleInvokeExMessage(HWND window, LPARAM lparam) {
+  auto* call = reinterpret_cast<ForwardCall*>(lparam);
+  {
+    KeyedList* pending = PendingForwards();
+    KeyedListLock lock(pending);
+    if (!call || !pending->RemoveKey(call)) return 1;
+  }
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  PageScriptSite* site = Site();
+  ComPointer<IDispatchEx> script(site && container.IsSet() ? site->GetPageScript(container) : nullptr);
+  if (script) {
+    DISPPARAMS params = {call->args.empty() ? nullptr : call->args.data(),
+                         call->named.empty() ? nullptr : call->named.data(), static_cast<UINT>(call->args.size()),
+                         static_cast<UINT>(call->named.size())};
+    VARIANT answer;
+    VariantInit(&answer);
+    call->hr = InvokePageMember(script.Get(), call->member, call->flags, &params, &answer);
+    call->answer = StoredVariant::Create(answer);
+    VariantClear(&answer);
+  } else {
+    call->hr = DISP_E_MEMBERNOTFOUND;
+  }
+  SetEvent(call->event.get());
+  call->Release();
+  return 1;
 }

@@ -24,6 +24,7 @@
 #include "runtime/heap.h"
 #include "runtime/script_array.h"
 #include "runtime/shared_pointer.h"
+#include "script/dispatch_ex.h"
 #include "ui/window_object.h"
 
 // Call flags.
@@ -117,7 +118,9 @@ using CallRecordPointer = LockedSharedPointer<VYNII>;
 LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuationName,
                    const ContainerPointer* source, VARIANT* arguments, VARIANT* result,
                    DWORD flags, HWND replyWindow, DWORD delay, const char* timerKey);
-// The array's items as a VARIANT array, delivered with no continuation.
+// The array's items as a VARIANT array, delivered with no continuation: the
+// page function receives them as one array argument, or as separate
+// arguments when flags carry kAPCArrayArguments.
 LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments,
                        VARIANT* result, DWORD flags, HWND replyWindow, DWORD delay,
                        const char* timerKey, const ContainerPointer* source);
@@ -137,6 +140,11 @@ int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& record);
 // thread calls it with the message's lParam (a box it takes over). Answers 1.
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
 
+// Stops the pending delayed call of a timer key; 1 when there was one.
+int VYNCancelDelayedCall(const char* timerKey);
+// Number of delayed calls waiting for their timers.
+LONG VYNDelayedCallCount();
+
 // Drops the records posted to the window and not yet run (the window's
 // WM_DESTROY calls it); their waiting callers stop waiting once the window is
 // gone. Answers how many were dropped.
@@ -150,6 +158,21 @@ int VYNFreezeAPC(const char* functionName, const ContainerPointer& container);
 // Removes the key and posts the parked record, if any (entering the key
 // again when that record asks for it). 1 when a record was posted.
 int VYNUnfreezeAPC(const char* functionName, const ContainerPointer& container);
+
+// Page member forwarding, for the dispatch callbacks of objects that stand
+// for a page (container and thread objects): member numbers from
+// kPageMemberBase upward are the page script's own members (their number
+// plus kPageMemberBase), put on the object by "RegisterInterface"
+// (kRegisterInterfaceMember, a method taking (name, truth value)). Answers
+// DISP_E_MEMBERNOTFOUND for other numbers and when the object's container
+// is not valid; runs on the page's thread (posting CMSG_VYNINVOKEEX to the
+// container's window and waiting, bounded, when called from another).
+constexpr DISPID kPageMemberBase = 0x88FFFFF;
+constexpr DISPID kRegisterInterfaceMember = 0x800100;
+HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
+                             VARIANT* result);
+// The receiver's side of CMSG_VYNINVOKEEX (the container window's thread).
+LRESULT VYNHandleInvokeExMessage(HWND window, LPARAM lparam);
 
 // Number of call records alive (for leak checks).
 LONG VYNIILiveRecords();

@@ -55,8 +55,8 @@ TEST_F(PageCallTest, WorkerCallIsPostedToThePageThreadAndWaitsForTheAnswer) {
     JSArrayInsertLong(&args, 2, kListAppend);
     VARIANT result;
     VariantInit(&result);
-    code = VYNDeliverAPCArgs(page.Window(), "VYNOnTest", &args, &result, kAPCInterpretAnswer,
-                             nullptr, 0, nullptr, nullptr);
+    code = VYNDeliverAPCArgs(page.Window(), "VYNOnTest", &args, &result,
+                             kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, nullptr);
     VariantClear(&result);
   });
   EXPECT_EQ(42, code);  // the page's numeric answer
@@ -307,7 +307,7 @@ TEST_F(PageCallTest, ReadyStateChangesRaiseTheHandler) {
                     VARIANT* result, EXCEPINFO*, IServiceProvider*) -> HRESULT {
     if (member == 0 && !params) return S_OK;
     object->errorCode += 1;  // counts the calls
-    // The last positional argument (first in the list after "this") is the object.
+    // The values arrive as one array argument after "this".
     object->systemErrorCode = params->cArgs;
     MakeVariantBool(result, 1);
     return S_OK;
@@ -322,7 +322,7 @@ TEST_F(PageCallTest, ReadyStateChangesRaiseTheHandler) {
   VariantClear(&value);
   EXPECT_EQ(1, CVYNDispatchEx::SetReadyState(20, object, 0));
   EXPECT_EQ(1u, function->errorCode);
-  EXPECT_EQ(3u, function->systemErrorCode);  // this, extra value, the object
+  EXPECT_EQ(2u, function->systemErrorCode);  // this, one array (extra value, the object)
   EXPECT_EQ(1, CVYNDispatchEx::SetReadyState(20, object, 0));  // unchanged: nothing raised
   EXPECT_EQ(1u, function->errorCode);
   object->Release();

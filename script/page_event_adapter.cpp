@@ -6,15 +6,17 @@
 
 LONG ScriptPageEventDelivery::Deliver(HWND target, const char* eventName, DWORD flags,
                                       const VARIANT* args, int argCount, VARIANT* result,
-                                      const ContainerPointer&) {
-  JSARRAY array;
-  for (int i = 0; args && i < argCount; ++i) JSArrayAppendVariant(&array, &args[i]);
+                                      const ContainerPointer& container) {
+  // The page function receives the container's object first, then the
+  // event's values as one array.
+  ContainerPointer source(container);
+  const ContainerPointer* from = source.IsSet() ? &source : nullptr;
   if (argCount > 0 && args) {
-    return VYNDeliverAPCArgs(target, eventName, &array, result, flags, nullptr, 0, nullptr,
-                             nullptr);
+    JSARRAY array;
+    for (int i = 0; i < argCount; ++i) JSArrayAppendVariant(&array, &args[i]);
+    return VYNDeliverAPCArgs(target, eventName, &array, result, flags, nullptr, 0, nullptr, from);
   }
-  return VYNDeliverAPC(target, eventName, nullptr, nullptr, nullptr, result, flags, nullptr, 0,
-                       nullptr);
+  return VYNDeliverAPC(target, eventName, nullptr, from, nullptr, result, flags, nullptr, 0, nullptr);
 }
 
 PageEventDelivery* InstallScriptPageEventDelivery() {

@@ -7,7 +7,9 @@
 
 class ScriptPageEventDelivery final : public PageEventDelivery {
  public:
-  // args holds argCount values in script order (first parameter first).
+  // args holds argCount values in script order; the page function receives
+  // the container's object (when there is one) and then the values as one
+  // array.
   LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
                VARIANT* result, const ContainerPointer& container) override;
 };

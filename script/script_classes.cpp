@@ -12,34 +12,60 @@
 
 namespace {
 
+HRESULT DefaultClassDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                             DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                             IServiceProvider* caller);
+
 ScriptClassDefinition g_classes[] = {
-    {L"VYNPrompt", L"prompt", false, VYNPromptGetDispID, nullptr},
-    {L"VYNCCObjectScope", L"VYNCCObjectScope", false, MemberListResolver, nullptr},
-    {L"VYNCCGlobal", L"VYNCCGlobal", false, MemberListResolver, nullptr},
-    {L"VYNGlobal", L"VYNGlobal", false, MemberListResolver, nullptr},
-    {L"VYNEcho", L"echo", true, VYNEchoGetDispID, nullptr},
-    {L"VYNRegKey", L"VYNRegKey", true, MemberListResolver, nullptr},
-    {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, nullptr},
-    {L"VYNPackage", L"VYNPackage", true, MemberListResolver, nullptr},
-    {L"VYNSystemService", L"VYNSystemService", true, MemberListResolver, nullptr},
-    {L"VYNSQLite", L"VYNSQLite", true, MemberListResolver, nullptr},
-    {L"VYNThread", L"VYNThread", true, MemberListResolver, nullptr},
-    {L"VYNBinary", L"VYNBinary", true, MemberListResolver, nullptr},
-    {L"VYNList", L"VYNList", true, MemberListResolver, nullptr},
-    {L"VYNBinaryList", L"VYNBinaryList", true, MemberListResolver, nullptr},
-    {L"VYNINIFile", L"VYNINIFile", true, MemberListResolver, nullptr},
-    {L"VYNDictionary", L"VYNDictionary", true, MemberListResolver, nullptr},
-    {L"VYNRadio", L"VYNRadio", true, MemberListResolver, nullptr},
-    {L"VYNMenu", L"VYNMenu", true, MemberListResolver, nullptr},
-    {L"VYNImageList", L"VYNImageList", true, MemberListResolver, nullptr},
-    {L"VYNSIP", L"VYNSIP", true, MemberListResolver, nullptr},
-    {L"VYNMirel", L"VYNMirel", true, MemberListResolver, nullptr},
-    {L"VYNNetworkMonitor", L"VYNNetworkMonitor", true, MemberListResolver, nullptr},
-    {L"VYNHostMonitor", L"VYNHostMonitor", true, MemberListResolver, nullptr},
-    {L"VYNHTTPServer", L"VYNHTTPServer", true, MemberListResolver, nullptr},
-    {L"VYNWebSocketServer", L"VYNWebSocketServer", true, MemberListResolver, nullptr},
+    {L"VYNPrompt", L"prompt", false, VYNPromptGetDispID, DefaultClassDispatch},
+    {L"VYNCCObjectScope", L"VYNCCObjectScope", false, MemberListResolver, DefaultClassDispatch},
+    {L"VYNCCGlobal", L"VYNCCGlobal", false, MemberListResolver, DefaultClassDispatch},
+    {L"VYNGlobal", L"VYNGlobal", false, MemberListResolver, DefaultClassDispatch},
+    {L"VYNEcho", L"echo", true, VYNEchoGetDispID, DefaultClassDispatch},
+    {L"VYNRegKey", L"VYNRegKey", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNPackage", L"VYNPackage", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNSystemService", L"VYNSystemService", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNSQLite", L"VYNSQLite", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNThread", L"VYNThread", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNBinary", L"VYNBinary", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNList", L"VYNList", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNBinaryList", L"VYNBinaryList", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNINIFile", L"VYNINIFile", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNDictionary", L"VYNDictionary", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNRadio", L"VYNRadio", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNMenu", L"VYNMenu", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNImageList", L"VYNImageList", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNSIP", L"VYNSIP", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNMirel", L"VYNMirel", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNNetworkMonitor", L"VYNNetworkMonitor", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNHostMonitor", L"VYNHostMonitor", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNHTTPServer", L"VYNHTTPServer", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNWebSocketServer", L"VYNWebSocketServer", true, MemberListResolver, DefaultClassDispatch},
 };
 constexpr size_t kClassCount = sizeof(g_classes) / sizeof(g_classes[0]);
+
+// The callback of a class whose own implementation is not installed: `new`
+// on the class object makes an instance of the same type (with the same
+// resolver and callback, so the class's real callback takes over once
+// installed), any other call is not answered.
+HRESULT DefaultClassDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                             DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                             IServiceProvider* caller) {
+  if (member == 0 && locale == 0 && flags == 0 && !params && !result && !exception && !caller) return S_OK;
+  if (!(flags & DISPATCH_CONSTRUCT) || member != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
+  CVYNDispatchEx* instance = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(), object->Resolver(),
+                                                    object->Callback(), kDispNamed);
+  if (!instance) return E_OUTOFMEMORY;
+  if (result) {
+    VariantInit(result);
+    V_VT(result) = VT_DISPATCH;
+    V_DISPATCH(result) = static_cast<IDispatchEx*>(instance);
+  } else {
+    instance->Release();
+  }
+  return S_OK;
+}
 SRWLOCK g_classLock = SRWLOCK_INIT;
 
 const ScriptConstant kWindowConstants[] = {
@@ -282,6 +308,7 @@ const ScriptClassDefinition* ScriptClassTable(size_t* count) {
 bool SetScriptClassCallbacks(const wchar_t* className, DispatchExNameResolver resolver,
                              DispatchExCallback callback) {
   if (!className) return false;
+  if (!callback) callback = DefaultClassDispatch;
   AcquireSRWLockExclusive(&g_classLock);
   bool found = false;
   for (ScriptClassDefinition& row : g_classes) {

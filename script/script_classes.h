@@ -7,9 +7,9 @@
 // page's global scope in one pass on the page's own thread.
 //
 // Each class's name resolver and dispatch callback belong to the subsystem
-// that implements the class; it installs them with SetScriptClassCallbacks.
-// A class without an installed callback is still published (its object
-// answers nothing).
+// that implements the class; it installs them with SetScriptClassCallbacks
+// (a row of the class table in script_classes.cpp). Until then a class
+// answers `new` with a bare instance of its type and nothing else.
 #pragma once
 
 #include <windows.h>

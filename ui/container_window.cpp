@@ -10,6 +10,7 @@
 
 #include "runtime/process_log.h"
 #include "runtime/text.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/message_loop.h"
@@ -236,6 +237,15 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
   return 0;
 }
 
+// Raises a unique event with values in the page of the window's container
+// (the window does not wait).
+void RaiseContainerEvent(HWND window, const char* name, const VARIANT* args, int count) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet() || !container->hostWindow) return;
+  VYNDeliverAPCArgs(container->hostWindow, name, args, count, nullptr, kDeliverReplacePending, container);
+}
+
 void ResizeHost(HWND window) {
   HWND host = GetDlgItem(window, kContainerHostControlId);
   if (!host) return;
@@ -412,6 +422,23 @@ int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreatePa
   return 1;
 }
 
+ContainerPointer VYNMakeWindowContainer(HWND window, HWND host, ContainerCreateParams* params) {
+  ContainerPointer container(new VYNBASECONTAINER());
+  if (!container.IsSet()) return container;
+  container->hostWindow = host;
+  container->window = window;
+  VYNContainerApplyCreateParams(container.Get(), params);
+  VYNSetWindowContainer(window, container);
+  VYNSetWindowContainer(host, container);
+  if ((params->flags & WB_TOPWINDOW) || !container->parent.IsSet()) {
+    SetPropA(window, kPropTopContainer, reinterpret_cast<HANDLE>(1));
+  }
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  if (object.IsSet()) object->container.Assign(container);
+  return container;
+}
+
 int VYNIBCCheckRenavigation(ContainerPointer container) {
   if (!container.IsSet()) return 1;
   if ((container->flags & WB_ALLOWSVYN) && !(container->flags & WB_ALLOWSRENAVIGATION) &&
@@ -576,6 +603,21 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SETCURSOR:
       if (LOWORD(lparam) == HTCLIENT && VYNApplyWindowCursor(window)) return TRUE;
       break;
+    case WM_MOVE: {
+      VARIANT args[2];
+      MakeVariantULong(&args[0], LOWORD(lparam));
+      MakeVariantULong(&args[1], HIWORD(lparam));
+      RaiseContainerEvent(window, "VYNOnWindowMoved", args, 2);
+      break;
+    }
+    case WM_SIZE: {
+      VARIANT args[3];
+      MakeVariantULong(&args[0], LOWORD(lparam));
+      MakeVariantULong(&args[1], HIWORD(lparam));
+      MakeVariantULong(&args[2], static_cast<ULONG>(wparam));
+      RaiseContainerEvent(window, "VYNOnWindowSized", args, 3);
+      break;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:

@@ -68,6 +68,12 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
 // Fills a container from its creation parameters (page host, during
 // WM_CREATE). Returns 1.
 int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreateParams* params);
+// Makes the container of a new container window (page hosts, during
+// WM_CREATE): host and window set, filled from the creation parameters,
+// put on both windows' "VYNBASECONTAINER" (and "VYNTOPCONTAINER" for a top
+// container) and handed to the window object. Empty when no record could
+// be made.
+ContainerPointer VYNMakeWindowContainer(HWND window, HWND host, ContainerCreateParams* params);
 // 1 when the container may navigate.
 int VYNIBCCheckRenavigation(ContainerPointer container);
 // Puts the new container's host window into the source container's thread

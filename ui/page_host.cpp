@@ -10,19 +10,7 @@ class EmptyPageHost : public ContainerPageHost {
  public:
   int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
     if (!window || !host || !params) return 0;
-    ContainerPointer container(new VYNBASECONTAINER());
-    container->hostWindow = host;
-    container->window = window;
-    VYNContainerApplyCreateParams(container.Get(), params);
-    VYNSetWindowContainer(window, container);
-    VYNSetWindowContainer(host, container);
-    if ((params->flags & WB_TOPWINDOW) || !container->parent.IsSet()) {
-      SetPropA(window, kPropTopContainer, reinterpret_cast<HANDLE>(1));
-    }
-    WindowPointer object;
-    VYNGetWindowObject(window, &object);
-    if (object.IsSet()) object->container.Assign(container);
-    return 1;
+    return VYNMakeWindowContainer(window, host, params).IsSet() ? 1 : 0;
   }
   void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {
     if (container.IsSet()) InterlockedOr(&container->navigationState, 0x80);

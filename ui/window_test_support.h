@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ class FakePage : public PageEventDelivery {
       for (VARIANT& v : call.args) VariantClear(&v);
   }
 
+  void RecordPositionNotices(bool record) { recordPositions_ = record; }
   void Answer(const std::string& name, LONG answer) {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_[name] = answer;
@@ -40,6 +42,10 @@ class FakePage : public PageEventDelivery {
   LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
                VARIANT* result, const ContainerPointer& container) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Position notices of every move and size are left out unless asked for.
+    if (!recordPositions_ && (strcmp(eventName, "VYNOnWindowMoved") == 0 || strcmp(eventName, "VYNOnWindowSized") == 0)) {
+      return VYNACTION_CONTINUE;
+    }
     Call call{target, eventName, flags, {}, GetCurrentThreadId()};
     for (int i = 0; i < argCount; ++i) {
       VARIANT copy;
@@ -75,6 +81,7 @@ class FakePage : public PageEventDelivery {
   std::map<std::string, LONG> answers_;
   std::vector<Call> calls_;
   PageEventDelivery* previous_ = nullptr;
+  bool recordPositions_ = false;
 };
 
 // Dispatches this thread's messages for about ms milliseconds.

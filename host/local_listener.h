@@ -1,0 +1,30 @@
+// The local HTTP listener: serves the application's pages over HTTP on
+// 127.0.0.1 at a port chosen by the system, to loopback peers only, one GET
+// request per connection, answered from the page loader; everything else
+// gets "401 Only Registered VYNCC Calls".
+//
+// Threads: one listener thread serves all connections in turn. Start and
+// stop from the thread that owns the record (start-up's main thread).
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+struct LocalListener {
+  SOCKET socket = INVALID_SOCKET;
+  DWORD address = 0;  // first octet in the low byte
+  USHORT port = 0;
+  HANDLE thread = nullptr;
+  volatile LONG stop = 0;
+};
+
+// Starts the listener; null on failure (the process then has none).
+LocalListener* VYNStartLocalHTTPServer();
+// Stops the thread and frees the record.
+void VYNStopLocalHTTPServer(LocalListener* listener);
+
+// Builds the reply for one received request block (a whole reply, header and
+// body); used by the listener thread and its tests.
+void BuildLocalReply(const char* request, size_t length, std::string* reply);

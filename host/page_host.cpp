@@ -1,0 +1,428 @@
+// The page host's seams and its set-up and teardown.
+#include "host/page_host.h"
+
+#include <objbase.h>
+#include <urlmon.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/browser_ids.h"
+#include "host/browser_services.h"
+#include "host/renderer.h"
+#include "host/vyn_protocol.h"
+#include "runtime/charset.h"
+#include "runtime/com_pointer.h"
+#include "runtime/heap.h"
+#include "runtime/process_log.h"
+#include "runtime/variant_helpers.h"
+#include "runtime/window_messages.h"
+#include "script/dispatch_ex.h"
+#include "script/page_call.h"
+#include "script/page_event_adapter.h"
+#include "script/script_classes.h"
+#include "ui/container_flags.h"
+#include "ui/container_window.h"
+#include "ui/page_host.h"
+
+namespace {
+
+constexpr char kPropHostProcedure[] = "VYNCC::HOSTPROCEDURE";
+
+UINT NavigateMessage() {
+  static UINT message = RegisterWindowMessageA("VYNCC.PageHost.Navigate");
+  return message;
+}
+
+// The host window's procedure: posted page calls and navigations run here on
+// the page's thread; the browser's windows follow the host's size.
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
+  if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
+  if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
+  if (message == NavigateMessage()) {
+    char* url = reinterpret_cast<char*>(lparam);
+    ContainerPointer container;
+    VYNGetContainerOfWindow(window, &container);
+    if (container.IsSet()) GetContainerPageHost()->Navigate(container, url, static_cast<DWORD>(wparam));
+    MemFree(url);
+    return 0;
+  }
+  switch (message) {
+    case WM_SIZE: {
+      HWND child = GetWindow(window, GW_CHILD);
+      if (child) MoveWindow(child, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+      break;
+    }
+    case WM_DESTROY:
+      VYNDropPendingCalls(window);
+      break;
+    case WM_NCDESTROY:
+      if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      RemovePropA(window, kPropHostProcedure);
+      break;
+    default:
+      break;
+  }
+  return previous ? CallWindowProcA(previous, window, message, wparam, lparam)
+                  : DefWindowProcA(window, message, wparam, lparam);
+}
+
+void SubclassHostWindow(HWND host) {
+  if (GetPropA(host, kPropHostProcedure)) return;
+  auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostWindowProc)));
+  SetPropA(host, kPropHostProcedure, reinterpret_cast<HANDLE>(previous));
+}
+
+ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
+  ComPointer<IWebBrowser2> browser;
+  IUnknown* object = renderer ? renderer->Browser() : nullptr;
+  if (object) {
+    object->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
+    object->Release();
+  }
+  return browser;
+}
+
+class BrowserPageHost final : public ContainerPageHost {
+ public:
+  int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
+    if (!window || !host || !params) return 0;
+    ContainerPointer container = VYNMakeWindowContainer(window, host, params);
+    if (!container.IsSet()) return 0;
+    SubclassHostWindow(host);
+    auto* renderer = new CVYNRenderer(container, container->flags);
+    container->renderer = renderer;
+    IUnknown* browser = CreateBrowserObject();
+    if (browser) {
+      renderer->AttachBrowser(browser);
+      renderer->CreateExternalObject();
+      RECT area = {};
+      GetClientRect(host, &area);
+      ComPointer<IOleObject> ole;
+      if (SUCCEEDED(browser->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole.ReleaseAndGetAddress())))) {
+        ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(renderer), 0, host, &area);
+        ole->DoVerb(OLEIVERB_SHOW, nullptr, static_cast<IOleClientSite*>(renderer), 0, host, &area);
+      }
+      container->browserOpen = 1;
+    }
+    return 1;
+  }
+
+  void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {
+    ContainerPointer copy(container);
+    if (!copy.IsSet() || !url || !*url) return;
+    HWND host = copy->hostWindow;
+    if (host && GetWindowThreadProcessId(host, nullptr) != GetCurrentThreadId()) {
+      char* text = MemStrDup(url);
+      if (!PostMessageA(host, NavigateMessage(), flags, reinterpret_cast<LPARAM>(text))) MemFree(text);
+      return;
+    }
+    InterlockedOr(&copy->navigationState, 0x80);
+    ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));
+    if (!browser) return;
+    VARIANT address, empty;
+    MakeVariantString(url, &address);
+    VariantInit(&empty);
+    browser->Navigate2(&address, &empty, &empty, &empty, &empty);
+    VariantClear(&address);
+  }
+
+  LONG TranslateKeyboardMessage(const ContainerPointer& container, const MSG* message) override {
+    CVYNRenderer* renderer = ContainerRenderer(container);
+    return renderer ? renderer->TranslateBrowserAccelerator(message) : 1;
+  }
+
+  int CloseBrowser(const ContainerPointer& container) override {
+    ContainerPointer copy(container);
+    if (!copy.IsSet()) return 0;
+    auto* renderer = static_cast<CVYNRenderer*>(copy->renderer);
+    int open = copy->browserOpen;
+    copy->browserOpen = 0;
+    if (renderer) renderer->Close();
+    return open ? 1 : 0;
+  }
+
+  void ApplyZoom(const ContainerPointer& container) override {
+    ContainerPointer copy(container);
+    ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));
+    if (!browser) return;
+    VARIANT zoom;
+    MakeVariantLong(&zoom, copy->zoomPercent);
+    browser->ExecWB(static_cast<OLECMDID>(63), OLECMDEXECOPT_DONTPROMPTUSER, &zoom, nullptr);
+  }
+
+  IDispatch* ElementAtCursor(const ContainerPointer&, HWND) override { return nullptr; }
+};
+
+class RendererScriptSite final : public PageScriptSite {
+ public:
+  bool IsPageReady(const ContainerPointer& container) override {
+    CVYNRenderer* renderer = ContainerRenderer(container);
+    return renderer && renderer->IsPageReady();
+  }
+  IDispatchEx* GetPageScript(const ContainerPointer& container) override {
+    CVYNRenderer* renderer = ContainerRenderer(container);
+    return renderer ? renderer->PageWindow() : nullptr;
+  }
+  bool ExecuteScript(const ContainerPointer& container, const wchar_t* code) override {
+    if (!code || !*code) return false;
+    ComPointer<IDispatchEx> window(GetPageScript(container));
+    if (!window) return false;
+    BSTR name = SysAllocString(L"execScript");
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = window->GetDispID(name, fdexNameCaseSensitive, &id);
+    SysFreeString(name);
+    if (FAILED(hr)) return false;
+    VARIANT args[2];
+    V_VT(&args[0]) = VT_BSTR;
+    V_BSTR(&args[0]) = SysAllocString(L"JScript");
+    V_VT(&args[1]) = VT_BSTR;
+    V_BSTR(&args[1]) = SysAllocString(code);
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    VARIANT result;
+    VariantInit(&result);
+    hr = window->InvokeEx(id, 0x409, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    VariantClear(&result);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    return SUCCEEDED(hr);
+  }
+  IDispatch* ContainerObject(const ContainerPointer& container) override {
+    CVYNRenderer* renderer = ContainerRenderer(container);
+    return renderer ? renderer->ContainerObject() : nullptr;
+  }
+};
+
+BrowserPageHost g_pageHost;
+RendererScriptSite g_scriptSite;
+LocalListener* g_listener = nullptr;
+IInternetSession* g_session = nullptr;
+IClassFactory* g_vynFactory = nullptr;
+DWORD g_classCookie = 0;
+bool g_oleEntered = false;
+
+void WriteDword(HKEY key, const char* name, DWORD value) {
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
+// Texts are written with their length and no terminating zero.
+void WriteText(HKEY key, const char* name, const char* text) {
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(strlen(text)));
+}
+
+HKEY CreateUserKey(const char* path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return key;
+}
+
+void DisableScriptDebugger(HKEY key) {
+  WriteText(key, "Disable Script Debugger", "yes");
+  WriteText(key, "DisableScriptDebuggerIE", "yes");
+  WriteDword(key, "SuppressScriptDebuggerDialog", 1);
+}
+
+std::string ExecutableName(bool stripExtension) {
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const char* slash = strrchr(path, '\\');
+  std::string name(slash ? slash + 1 : path);
+  if (stripExtension) {
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+  }
+  return name;
+}
+
+}  // namespace
+
+bool RegisterVynNamespace() {
+  if (g_vynFactory) return true;
+  if (!g_session && FAILED(CoInternetGetSession(0, &g_session, 0))) {
+    g_session = nullptr;
+    return false;
+  }
+  IClassFactory* factory = CreateVynProtocolFactory();
+  if (FAILED(g_session->RegisterNameSpace(factory, CLSID_NULL, L"vyn", 0, nullptr, 0))) {
+    factory->Release();
+    return false;
+  }
+  g_vynFactory = factory;
+  return true;
+}
+
+void UnregisterVynNamespace() {
+  if (g_session && g_vynFactory) g_session->UnregisterNameSpace(g_vynFactory, L"vyn");
+  if (g_vynFactory) {
+    g_vynFactory->Release();
+    g_vynFactory = nullptr;
+  }
+  if (g_session) {
+    g_session->Release();
+    g_session = nullptr;
+  }
+}
+
+int MSHTMLVersionFromText(const char* version, int fallback) {
+  int numbers[4] = {};
+  int read = version ? sscanf(version, "%d.%d.%d.%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3]) : 0;
+  if (read < 1) return fallback;
+  if (numbers[0] < 9) return numbers[0];
+  if (numbers[1] == 0) return 9;
+  if (numbers[1] == 10) return 10;
+  if (numbers[1] == 11) return 11;
+  return fallback;
+}
+
+int GetMSHTMLVersion() {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  GetVersionExA(&info);
+  int fallback = info.dwMajorVersion >= 6 ? 7 : (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1 ? 6 : 5);
+  char text[66] = {};
+  DWORD size = 65;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return fallback;
+  }
+  LONG status = RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? MSHTMLVersionFromText(text, fallback) : fallback;
+}
+
+bool CheckBrowserVersionText(const char* version) {
+  int major = 0, minor = 0;
+  if (!version || sscanf(version, "%d.%d", &major, &minor) < 1) return true;
+  if (major < 5) return false;
+  if (major == 5 && minor != 50) return false;
+  return true;
+}
+
+int VYNCCSetBrowserFeatures() {
+  const std::string executable = ExecutableName(false);
+  const char* features[][2] = {
+      {"FEATURE_BROWSER_EMULATION", "9000"}, {"FEATURE_MAXCONNECTIONSPER1_0SERVER", "64"},
+      {"FEATURE_MAXCONNECTIONSPERSERVER", "64"}, {"FEATURE_SCRIPTURL_MITIGATION", "1"},
+      {"FEATURE_LOCALMACHINE_LOCKDOWN", "1"}, {"FEATURE_OBJECT_CACHING", "1"},
+      {"FEATURE_MANAGE_SCRIPT_CIRCULAR_REFS", "1"}, {"FEATURE_GPU_RENDERING", "1"},
+      {"FEATURE_WEBOC_DOCUMENT_ZOOM", "0"}, {"FEATURE_IVIEWOBJECTDRAW_DMLT9_WITH_GDI", "0"},
+      {"FEATURE_BLOCK_LMZ_IMG", "1"}, {"FEATURE_BLOCK_LMZ_OBJECT", "1"},
+      {"FEATURE_BLOCK_LMZ_SCRIPT", "1"}, {"FEATURE_MIME_SNIFFING", "1"},
+      {"FEATURE_MIME_HANDLING", "1"}, {"FEATURE_STATUS_BAR_THROTTLING", "1"},
+      {"FEATURE_VALIDATE_NAVIGATE_URL", "1"}, {"FEATURE_XDOMAINREQUEST", "1"},
+      {"FEATURE_XMLHTTP", "1"}, {"FEATURE_ZONE_ELEVATION", "1"},
+  };
+  for (const auto& feature : features) {
+    std::string path = std::string("SOFTWARE\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\") + feature[0];
+    HKEY key = CreateUserKey(path.c_str());
+    if (!key) continue;
+    WriteDword(key, executable.c_str(), static_cast<DWORD>(strtoul(feature[1], nullptr, 10)));
+    RegCloseKey(key);
+  }
+  if (HKEY key = CreateUserKey("SOFTWARE\\Microsoft\\Internet Explorer\\Main")) {
+    DisableScriptDebugger(key);
+    RegCloseKey(key);
+  }
+  if (HKEY key = CreateUserKey("SOFTWARE\\Microsoft\\Internet Explorer\\BrowserEmulation")) {
+    WriteDword(key, "IntranetCompatibilityMode", 0);
+    WriteDword(key, "MSCompatibilityMode", 0);
+    WriteDword(key, "AllSitesCompatibilityMode", 0);
+    RegCloseKey(key);
+  }
+  const std::string instance = ExecutableName(true);
+  const char* kinds[] = {"VYN", "WebBrowser"};
+  for (const char* kind : kinds) {
+    std::string base = "SOFTWARE\\Corvan\\" + instance + "\\MSHTML\\" + kind;
+    if (HKEY key = CreateUserKey((base + "\\Main").c_str())) {
+      WriteDword(key, "SmoothScroll", 1);
+      WriteDword(key, "XMLHTTP", 1);
+      WriteDword(key, "UseThemes", 1);
+      WriteDword(key, "UseSWRender", 0);
+      DisableScriptDebugger(key);
+      const char* texts[][2] = {
+          {"Display Inline Images", "yes"}, {"Enable AutoImageResize", "yes"},
+          {"Error Dlg Details Pane Open", "yes"}, {"Error Dlg Displayed On Every Error", "no"},
+          {"Friendly http errors", "yes"}, {"Save_Session_History_On_Exit", "no"},
+          {"Delete_Temp_Files_On_Exit", "yes"}, {"Use FormSuggest", "no"},
+          {"UseClearType", "no"}, {"UseThemes", "yes"},
+          {"Use_Async_DNS", "yes"}, {"Enable_Disk_Cache", "no"},
+          {"Use_DlgBox_Colors", "no"},
+      };
+      for (const auto& text : texts) WriteText(key, text[0], text[1]);
+      RegCloseKey(key);
+    }
+    if (HKEY key = CreateUserKey((base + "\\Settings").c_str())) {
+      WriteText(key, "Anchor Color", "0,0,255");
+      WriteText(key, "Anchor Color Hover", "255,0,0");
+      WriteText(key, "Anchor Color Visited", "128,128,128");
+      WriteText(key, "Background Color", "255,255,255");
+      WriteText(key, "Text Color", strcmp(kind, "VYN") == 0 ? "255,255,255" : "0,0,0");
+      WriteText(key, "Use Anchor Hover Color", "no");
+      RegCloseKey(key);
+    }
+  }
+  typedef HRESULT(WINAPI * SetFeature)(INTERNETFEATURELIST, DWORD, BOOL);
+  HMODULE urlmon = GetModuleHandleA("urlmon.dll");
+  auto setFeature = urlmon ? reinterpret_cast<SetFeature>(
+                                 reinterpret_cast<void*>(GetProcAddress(urlmon, "CoInternetSetFeatureEnabled")))
+                           : nullptr;
+  if (setFeature) {
+    const struct {
+      int feature;
+      BOOL on;
+    } list[] = {{19, TRUE}, {13, TRUE}, {5, TRUE}, {27, TRUE}, {21, TRUE}, {12, FALSE}, {26, TRUE}};
+    for (const auto& row : list) {
+      setFeature(static_cast<INTERNETFEATURELIST>(row.feature), SET_FEATURE_ON_PROCESS, row.on);
+    }
+  }
+  return 1;
+}
+
+int PageHostSetUp() {
+  g_oleEntered = SUCCEEDED(OleInitialize(nullptr));
+  LogPrintf("MSHTML Version Detected: %d", GetMSHTMLVersion());
+  g_listener = VYNStartLocalHTTPServer();
+  if (g_listener) {
+    SetLocalServerAddress(g_listener->address, g_listener->port);
+    wchar_t base[64];
+    const DWORD address = g_listener->address;
+    _snwprintf(base, 64, L"http://%u.%u.%u.%u:%u", address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF,
+               (address >> 24) & 0xFF, g_listener->port);
+    base[63] = 0;
+    SetLocalListenerBase(base);
+  }
+  if (!RegisterVynNamespace()) return 0;
+  VYNCCSetBrowserFeatures();
+  g_classCookie = DispatchExRegisterClassObject();
+  return 1;
+}
+
+int PageHostTearDown() {
+  if (g_classCookie) {
+    CoRevokeClassObject(g_classCookie);
+    g_classCookie = 0;
+  }
+  UnregisterVynNamespace();
+  if (g_listener) {
+    VYNStopLocalHTTPServer(g_listener);
+    g_listener = nullptr;
+  }
+  if (g_oleEntered) {
+    OleUninitialize();
+    g_oleEntered = false;
+  }
+  return 1;
+}
+
+LocalListener* PageHostListener() { return g_listener; }
+
+void InstallPageHostSeams() {
+  SetContainerPageHost(&g_pageHost);
+  SetPageScriptSite(&g_scriptSite);
+  InstallScriptPageEventDelivery();
+  SetClassObjectRegistrar(DispatchExRegisterClassObject);
+}

@@ -1,0 +1,44 @@
+// The page host: set-up and teardown of the browser layer and the seams it
+// installs (the container windows' browser, the page side of event delivery).
+//
+// Start-up calls, on the main thread:
+//   PageHostSetUp()       before the first container window: enters OLE,
+//                         starts the local HTTP listener, registers the "vyn"
+//                         scheme for the process, writes the browser's
+//                         feature-control values and options, registers the
+//                         script object class factory on this thread.
+//   InstallPageHostSeams() once, before the first container window: installs
+//                         the container page host (ui/page_host.h), the page
+//                         script site and the event delivery adapter
+//                         (script/page_call.h, script/page_event_adapter.h)
+//                         and the per-thread class factory registrar.
+//   PageHostTearDown()    after the main message loop has ended.
+// The seams live for the rest of the process (static objects).
+#pragma once
+
+#include <windows.h>
+
+#include "host/local_listener.h"
+
+// 1 when set-up completed; 0 when no internet session was obtained (no "vyn"
+// scheme, feature values or class factory then).
+int PageHostSetUp();
+// Undoes PageHostSetUp; answers 1.
+int PageHostTearDown();
+void InstallPageHostSeams();
+
+// The listener started by PageHostSetUp (null when none).
+LocalListener* PageHostListener();
+
+// Registers / unregisters the "vyn" scheme with the process's internet
+// session (PageHostSetUp and PageHostTearDown do it; tests may on their own).
+bool RegisterVynNamespace();
+void UnregisterVynNamespace();
+
+// The browser's major version (registry "Version" of the browser, else the
+// system's default); VYNCCCheckBrowserVersion's rule: false before 5.5.
+int GetMSHTMLVersion();
+int MSHTMLVersionFromText(const char* version, int fallback);
+bool CheckBrowserVersionText(const char* version);
+// Writes the feature-control values and browser options of this program.
+int VYNCCSetBrowserFeatures();

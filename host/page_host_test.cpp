@@ -1,0 +1,370 @@
+#include "host/page_host.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_engine.h"
+#include "script/dispatch_ex.h"
+#include "script/script_classes.h"
+#include "script/vyncc_object.h"
+#include "runtime/host_tool_test_util.h"
+
+namespace {
+
+class PageHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  PageFolder folder_;
+};
+
+const char kBasicPage[] =
+    "<html><head><title>Basic</title>\r\n"
+    "<script type=\"text/javascript\">\r\n"
+    "var version = new VBArray(window.external.VYNGetVersion()).toArray().join('.');\r\n"
+    "var ticks = 0, lastTick = null;\r\n"
+    "function tick(container, value) { ticks++; lastTick = value; }\r\n"
+    "</script>\r\n"
+    "<script src=\"helper.js\"></script>\r\n"
+    "</head><body>page</body></html>\r\n";
+
+TEST_F(PageHostTest, PageRunsItsScriptsAndReachesTheVYNCCObject) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "function answer(container) { return 5; }\r\nvar helperLoaded = true;\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
+  EXPECT_EQ(EvaluateText(window, "return String(helperLoaded)"), L"true");
+  EXPECT_EQ(EvaluateText(window, "return document.title"), L"Basic");
+  // The page's window is named after its container.
+  EXPECT_EQ(EvaluateText(window, "return window.name"), L"page");
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "function answer(container) { return 5; }\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(VYNDeliverAPC(HostOf(window), "JS:return 5", nullptr, nullptr, nullptr, nullptr, kAPCInterpretAnswer,
+                          nullptr, 0, nullptr),
+            5);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, WorkerThreadCallGetsThePagesAnswer) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "function answer(container, value) { return 40 + value; }\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  ContainerPointer container = ContainerOf(window);
+  LONG code = -1;
+  DWORD pageThread = GetCurrentThreadId();
+  DWORD workerThread = 0;
+  volatile bool done = false;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    workerThread = GetCurrentThreadId();
+    code = VYNDeliverAPCUInt(host, "answer", 2, kAPCInterpretAnswer, &container);
+    CoUninitialize();
+    done = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return done; }));
+  worker.join();
+  EXPECT_NE(workerThread, pageThread);
+  EXPECT_EQ(code, 42);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, FrozenUniqueCallsRunOnceWithTheLastArguments) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  ContainerPointer container = ContainerOf(window);
+  ASSERT_EQ(VYNFreezeAPC("tick", container), 1);
+  for (ULONG i = 1; i <= 3; ++i) {
+    EXPECT_EQ(VYNDeliverAPCUInt(HostOf(window), "tick", i, kAPCUnique, &container), kAPCCalled);
+  }
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 0);
+  EXPECT_EQ(VYNUnfreezeAPC("tick", container), 1);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 1; }, 5000));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 1);
+  EXPECT_EQ(EvaluateNumber(window, "return lastTick"), 3);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, DelayedCallRunsAfterItsDelayAndRepeatsUntilCancelled) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  ContainerPointer container = ContainerOf(window);
+  VARIANT value;
+  MakeVariantULong(&value, 7);
+  DWORD started = GetTickCount();
+  EXPECT_EQ(VYNDeliverAPC(host, "tick", nullptr, &container, &value, nullptr, 0, nullptr, 150, "once"),
+            kAPCCalled);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 1; }, 5000));
+  EXPECT_GE(GetTickCount() - started, 100u);
+  EXPECT_EQ(EvaluateNumber(window, "return lastTick"), 7);
+  EXPECT_EQ(VYNDelayedCallCount(), 0);
+
+  MakeVariantULong(&value, 9);
+  VYNDeliverAPC(host, "tick", nullptr, &container, &value, nullptr, kAPCRepeat, nullptr, 20,
+                "again");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") >= 4; }, 5000));
+  EXPECT_EQ(VYNCancelDelayedCall("again"), 1);
+  PumpUntil([] { return false; }, 60);
+  LONG ticks = EvaluateNumber(window, "return ticks");
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), ticks);
+  EXPECT_EQ(VYNDelayedCallCount(), 0);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ScriptErrorReachesThePagesErrorHandler) {
+  folder_.Write("page.htm",
+                "<script>\r\n"
+                "var errorLine = 0, errorMessage = '', errorCount = 0;\r\n"
+                "function VYNOnScriptError(container, values) {\r\n"
+                "  var list = new VBArray(values).toArray();\r\n"
+                "  errorLine = list[0]; errorMessage = list[2]; errorCount++;\r\n"
+                "  return true;\r\n"
+                "}\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  Evaluate(window, "window.setTimeout('var a = 1;\\nnoSuchFunction();', 1)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return errorCount") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return errorLine"), 2);
+  EXPECT_FALSE(EvaluateText(window, "return errorMessage").empty());
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, MissingImportRaisesTheImportErrorInTheOwnerPage) {
+  folder_.Write("owner.htm",
+                "<script>\r\n"
+                "var importUrl = '', importCode = 0;\r\n"
+                "function VYNOnImportFileError(container, values) {\r\n"
+                "  var list = new VBArray(values).toArray();\r\n"
+                "  importUrl = list[0]; importCode = list[1];\r\n"
+                "  return true;\r\n"
+                "}\r\n"
+                "</script>\r\n");
+  folder_.Write("child.htm", "<script src=\"missing.js\"></script><script>var after = 1;</script>\r\n");
+  HWND owner = OpenPage(folder_.Url("owner.htm"));
+  ASSERT_TRUE(WaitPageReady(owner));
+  HWND child = OpenPage(folder_.Url("child.htm"), WB_ALLOWSVYN, ContainerOf(owner));
+  ASSERT_TRUE(WaitPageReady(child));
+  EXPECT_EQ(EvaluateNumber(child, "return after"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(owner, "return importCode") != 0; }, 5000));
+  EXPECT_EQ(EvaluateText(owner, "return importCode.toString(16)"), L"80000010");
+  EXPECT_NE(EvaluateText(owner, "return importUrl").find(L"missing.js"), std::wstring::npos);
+  ClosePage(child);
+  ClosePage(owner);
+}
+
+TEST_F(PageHostTest, PageWithoutTheObjectModelSeesOnlyTheVersion) {
+  folder_.Write("page.htm", "<script>var hasExternal = window.external ? 1 : 0;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), 0);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateNumber(window, "return hasExternal"), 0);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
+  folder_.Write("page.htm",
+                "<script>\r\n"
+                "var made = 0, failed = '';\r\n"
+                "var names = ['VYNList', 'VYNBinary', 'VYNGlobal', 'VYNRegKey', 'VYNINIFile', 'VYNSQLite', "
+                "'VYNThread', 'VYNHTTP', 'VYNDictionary'];\r\n"
+                "for (var i = 0; i < names.length; i++) {\r\n"
+                "  try { var o = eval('new ' + names[i] + '()'); if (o) made++; } catch (e) { failed += names[i] + ' '; }\r\n"
+                "}\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return failed"), L"");
+  EXPECT_EQ(EvaluateNumber(window, "return made"), 9);
+  ClosePage(window);
+}
+
+// The page's view of the window: the client area's origin and size.
+std::wstring ClientOrigin(HWND window) {
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  return std::to_wstring(origin.x) + L"," + std::to_wstring(origin.y);
+}
+std::wstring ClientSize(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom);
+}
+
+const char kMovePage[] =
+    "<script>\r\n"
+    "var moved = '', sized = '';\r\n"
+    "function VYNOnWindowMoved(container, values) { moved = new VBArray(values).toArray().join(','); }\r\n"
+    "function VYNOnWindowSized(container, values) {\r\n"
+    "  var list = new VBArray(values).toArray(); sized = list[0] + ',' + list[1];\r\n"
+    "}\r\n"
+    "</script>\r\n";
+
+TEST_F(PageHostTest, MovingAndSizingTheWindowReachesThePage) {
+  folder_.Write("move.htm", kMovePage);
+  HWND window = OpenPage(folder_.Url("move.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(window));
+  SetWindowPos(window, nullptr, 210, 220, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, 330, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return moved") == ClientOrigin(window); }, 5000))
+      << EvaluateText(window, "return moved").size();
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return sized") == ClientSize(window); }, 5000));
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, XdotoolMovesAndSizesReachThePage) {
+  folder_.Write("move.htm", kMovePage);
+  char title[64];
+  snprintf(title, sizeof(title), "Moving page %lu", GetCurrentProcessId());
+  HWND window = OpenPage(folder_.Url("move.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+  ASSERT_TRUE(WaitPageReady(window));
+  std::string output;
+  std::string command = std::string("{ xdotool search --name '^") + title +
+                        "$' windowmove --sync 250 260 windowsize --sync 320 240; echo rc=$?; } 2>&1";
+  // The tool waits for the X server while this thread keeps serving its windows.
+  volatile bool done = false;
+  std::thread tool([&] {
+    host_tools::RunHostShell(command, &output);
+    done = true;
+  });
+  PumpUntil([&] { return done; }, 20000);
+  tool.join();
+  PumpUntil([] { return false; }, 100);
+  RECT box = {};
+  GetWindowRect(window, &box);
+  if (box.left != 250 || box.top != 260) {
+    ClosePage(window);
+    // Wine follows outside moves only for windows a window manager manages;
+    // the test display runs none.
+    GTEST_SKIP() << "the display does not pass outside moves on (" << output << ")";
+  }
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return moved") == ClientOrigin(window); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return sized") == ClientSize(window); }, 5000));
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ObjectIdentifiersCarryObjectsAndOneShotIdsWorkOnce) {
+  folder_.Write("ids.htm",
+                "<script>\r\n"
+                "function list(value) { return new VBArray(value).toArray(); }\r\n"
+                "var thing = { name: 'thing' };\r\n"
+                "var id = list(window.external.VYNObjectToId(thing))[1];\r\n"
+                "var back = list(window.external.VYNIdToObject(id));\r\n"
+                "var sameName = back[0] == 0 && back[1].name == 'thing';\r\n"
+                "var once = list(window.external.VYNObjectToId(thing, true))[1];\r\n"
+                "var first = list(window.external.VYNIdToObject(once))[0];\r\n"
+                "var second = list(window.external.VYNIdToObject(once)).join(',');\r\n"
+                "var notObject = list(window.external.VYNObjectToId(5)).join(',');\r\n"
+                "var closed = window.external.VYNCloseId(id), closedAgain = window.external.VYNCloseId(id);\r\n"
+                "var kinds = [window.external.VYNGetObjectType(5), window.external.VYNGetObjectType(window.external)];\r\n"
+                "var constructed = 'no'; try { new window.external(); constructed = 'yes'; } catch (e) {}\r\n"
+                "var unknown = 'answered'; try { window.external.VYNNoSuchMember(); } catch (e) { unknown = 'refused'; }\r\n"
+                "var counted = 'answered'; try { window.external.VYNGetVersion(1); } catch (e) { counted = 'refused'; }\r\n"
+                "</script>\r\n");
+  LONG idsBefore = VYNLiveIds();
+  HWND window = OpenPage(folder_.Url("ids.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return String(sameName)"), L"true");
+  EXPECT_EQ(EvaluateNumber(window, "return first"), 0);
+  EXPECT_EQ(EvaluateText(window, "return second"), L"2");
+  EXPECT_EQ(EvaluateText(window, "return notObject"), L"2");
+  EXPECT_EQ(EvaluateText(window, "return closed + ',' + closedAgain"), L"0,2");
+  EXPECT_EQ(EvaluateText(window, "return kinds.join(',')"), L"UNKNOWN,VYN");
+  EXPECT_EQ(EvaluateText(window, "return constructed"), L"no");
+  EXPECT_EQ(EvaluateText(window, "return unknown"), L"refused");
+  EXPECT_EQ(EvaluateText(window, "return counted"), L"refused");
+  EXPECT_EQ(VYNLiveIds(), idsBefore);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
+  LONG before = StandInLiveObjects();
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "");
+  for (int i = 0; i < 3; ++i) {
+    HWND window = OpenPage(folder_.Url("page.htm"));
+    ASSERT_TRUE(WaitPageReady(window));
+    ClosePage(window);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return StandInLiveObjects() == before; }, 3000)) << StandInLiveObjects();
+}
+
+}  // namespace
+
+namespace {
+
+// An object standing for a page (as container and thread objects do): its
+// callback forwards the page's own members.
+HRESULT ForwardingCallback(CVYNDispatchEx* object, DISPID member, LCID, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  return VYNForwardPageMember(object, member, flags, params, result);
+}
+
+TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
+  folder_.Write("page.htm", "<script>function twice(value) { return value * 2; }</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  CVYNDispatchEx* object = CVYNDispatchEx::Create(L"PageObject", HostOf(window), MemberListResolver,
+                                                  ForwardingCallback, kDispNamed);
+  VARIANT args[2];
+  MakeVariantBool(&args[0], 1);
+  MakeVariantWideString(L"twice", &args[1]);
+  DISPPARAMS registration = {args, nullptr, 2, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(object->InvokeEx(kRegisterInterfaceMember, 0, DISPATCH_METHOD, &registration, &result, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(V_I4(&result), 0);
+  VariantClear(&args[1]);
+  BSTR name = SysAllocString(L"twice");
+  DISPID member = DISPID_UNKNOWN;
+  ASSERT_EQ(object->GetDispID(name, fdexNameCaseSensitive, &member), S_OK);
+  SysFreeString(name);
+  EXPECT_GE(member, kPageMemberBase);
+  auto call = [&](LONG value) {
+    VARIANT argument, answer;
+    MakeVariantLong(&argument, value);
+    VariantInit(&answer);
+    DISPPARAMS params = {&argument, nullptr, 1, 0};
+    HRESULT hr = object->InvokeEx(member, 0, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
+    LONG number = SUCCEEDED(hr) ? VariantToInt(&answer) : -1;
+    VariantClear(&answer);
+    return number;
+  };
+  EXPECT_EQ(call(21), 42);  // on the page's thread
+  volatile bool done = false;
+  LONG fromWorker = 0;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    fromWorker = call(50);
+    CoUninitialize();
+    done = true;
+  });
+  PumpUntil([&] { return done; });
+  worker.join();
+  EXPECT_EQ(fromWorker, 100);
+  object->Release();
+  ClosePage(window);
+}
+
+}  // namespace

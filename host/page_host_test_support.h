@@ -1,0 +1,146 @@
+// Test support for the page host: pages written to a temporary folder,
+// container windows on the test thread with the real page host installed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "host/page_host.h"
+#include "host/renderer.h"
+#include "runtime/com_pointer.h"
+#include "runtime/variant_helpers.h"
+#include "script/page_call.h"
+#include "ui/container_flags.h"
+#include "ui/container_window.h"
+#include "ui/process_state.h"
+
+class PageFolder {
+ public:
+  PageFolder() {
+    char base[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, base);
+    char name[64];
+    snprintf(name, sizeof(name), "vyncc-pages-%lu-%lu", GetCurrentProcessId(), ++Counter());
+    path_ = std::string(base) + name;
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~PageFolder() {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((path_ + "\\" + found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  void Write(const std::string& name, const std::string& text) const {
+    HANDLE file = CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  std::string Path(const std::string& name) const { return path_ + "\\" + name; }
+  std::string Url(const std::string& name) const { return "vyn:" + Path(name); }
+
+ private:
+  static unsigned long& Counter() {
+    static unsigned long counter = 0;
+    return counter;
+  }
+  std::string path_;
+};
+
+// Pumps this thread's messages until done() or the limit.
+template <typename Done>
+bool PumpUntil(Done done, DWORD limitMs = 10000) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limitMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  return true;
+}
+
+inline void PageHostTestSetUp() {
+  OleInitialize(nullptr);
+  GITCreate();
+  static bool once = [] {
+    RegisterContainerWindowClasses();
+    InstallPageHostSeams();
+    RegisterVynNamespace();
+    return true;
+  }();
+  (void)once;
+  SetProcessState(kProcessStateRunning);
+}
+
+// A container window on this thread showing a page; null when it failed.
+inline HWND OpenPage(const std::string& url, DWORD flags = WB_ALLOWSVYN,
+                     ContainerPointer parent = ContainerPointer(), const char* title = "Page") {
+  HWND window = nullptr;
+  RECT rect = {100, 100, 400, 300};
+  VYNIBCCreate(nullptr, title, url.c_str(), &rect, nullptr, "page", flags, 0, &window, parent,
+               ContainerPointer());
+  return window;
+}
+
+inline ContainerPointer ContainerOf(HWND window) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  return container;
+}
+
+inline bool WaitPageReady(HWND window, DWORD limitMs = 10000) {
+  ContainerPointer container = ContainerOf(window);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  if (!renderer) return false;
+  return PumpUntil([&] { return renderer->IsPageReady(); }, limitMs);
+}
+
+inline HWND HostOf(HWND window) {
+  ContainerPointer container = ContainerOf(window);
+  return container.IsSet() ? container->hostWindow : nullptr;
+}
+
+// Runs inline script in the page (on this thread) and answers its value.
+inline VARIANT Evaluate(HWND window, const std::string& code) {
+  VARIANT result;
+  VariantInit(&result);
+  std::string name = "JS:" + code;
+  VYNDeliverAPC(HostOf(window), name.c_str(), nullptr, nullptr, nullptr, &result, 0, nullptr, 0, nullptr);
+  return result;
+}
+
+inline std::wstring EvaluateText(HWND window, const std::string& code) {
+  VARIANT value = Evaluate(window, code);
+  VARIANT text;
+  VariantInit(&text);
+  std::wstring answer;
+  if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && V_BSTR(&text)) answer = V_BSTR(&text);
+  VariantClear(&text);
+  VariantClear(&value);
+  return answer;
+}
+
+inline LONG EvaluateNumber(HWND window, const std::string& code) {
+  VARIANT value = Evaluate(window, code);
+  VARIANT number;
+  VariantInit(&number);
+  LONG answer = -1;
+  if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4))) answer = V_I4(&number);
+  VariantClear(&value);
+  return answer;
+}
+
+inline void ClosePage(HWND window) {
+  if (IsWindow(window)) DestroyWindow(window);
+  PumpUntil([] { return false; }, 20);
+}

@@ -1,0 +1,775 @@
+// The browser site object and the browser event sink.
+#include "host/renderer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "host/browser_ids.h"
+#include "host/browser_services.h"
+#include "host/stand_in/stand_in_engine.h"
+#include "runtime/charset.h"
+#include "runtime/com_pointer.h"
+#include "runtime/heap.h"
+#include "runtime/keyed_list.h"
+#include "runtime/process_log.h"
+#include "runtime/script_array.h"
+#include "runtime/variant_helpers.h"
+#include "runtime/window_messages.h"
+#include "script/page_call.h"
+#include "script/script_classes.h"
+#include "script/vyncc_object.h"
+#include "ui/container_flags.h"
+
+namespace {
+
+constexpr GUID kServiceVYNCC = {0xC85AFC96, 0xD4B4, 0x4C0C, {0xB7, 0xA5, 0x59, 0xC8, 0x6B, 0x73, 0xA0, 0xD6}};
+constexpr DWORD kFlagsVyn = 0x0C012094;
+constexpr DWORD kFlagsPlain = 0x0C876096;
+constexpr DWORD kFlagScrollNo = 0x8;
+
+CVYNDispatchEx* BareContainerObject(const ContainerPointer& container) {
+  return CVYNDispatchEx::Create(L"VYNIBC", container.IsSet() ? container->hostWindow : nullptr,
+                                MemberListResolver, nullptr, kDispNamed);
+}
+ContainerObjectFactory volatile g_containerObjectFactory = BareContainerObject;
+
+// Reads a named property of an object into value (locale 0x800).
+HRESULT GetNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
+  VariantInit(value);
+  if (!object) return E_POINTER;
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id);
+  if (FAILED(hr)) return hr;
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
+}
+
+HRESULT PutNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id);
+  if (FAILED(hr)) return hr;
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params = {value, &put, 1, 1};
+  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+}
+
+IDispatch* ObjectOfVariant(const VARIANT* value) {
+  if (!value) return nullptr;
+  if (V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
+  IUnknown* unknown = nullptr;
+  if (V_VT(value) == VT_DISPATCH || V_VT(value) == VT_UNKNOWN) unknown = V_UNKNOWN(value);
+  IDispatch* object = nullptr;
+  if (unknown) unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
+  return object;
+}
+
+// The argument at index (script order) of an event, following references.
+const VARIANT* EventArgument(const DISPPARAMS* params, UINT index) {
+  if (!params || index >= params->cArgs) return nullptr;
+  const VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
+  while (value && V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
+  return value;
+}
+
+void SetCancel(const DISPPARAMS* params, UINT index, bool cancel) {
+  if (!params || index >= params->cArgs) return;
+  VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
+  if (V_VT(value) == (VT_BOOL | VT_BYREF) && V_BOOLREF(value)) {
+    *V_BOOLREF(value) = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+}
+
+// The ANSI text of an event value, trimmed; empty for non-texts.
+std::string EventText(const VARIANT* value) {
+  std::string text;
+  if (!value) return text;
+  char* ansi = VariantToAnsiString(value, 0);
+  if (ansi) {
+    text = ansi;
+    MemFree(ansi);
+  }
+  size_t start = text.find_first_not_of(" \t");
+  size_t end = text.find_last_not_of(" \t");
+  return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+}
+
+bool UnderWine() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Wine", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Event sink
+
+class CIBCEventSink final : public IDispatch {
+ public:
+  explicit CIBCEventSink(CVYNRenderer* renderer) : renderer_(renderer) {}
+  void Detach() { renderer_ = nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kDiidDWebBrowserEvents2) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return left;
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
+    if (ids) *ids = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                      UINT*) override {
+    CVYNRenderer* renderer = renderer_;
+    if (!renderer) return S_OK;
+    renderer->AddRef();
+    try {
+      Handle(renderer, member, params);
+    } catch (...) {
+      LogPrintf("!CIBCEventSink::Invoke: Unexpected exception...");
+    }
+    renderer->Release();
+    return S_OK;
+  }
+
+ private:
+  ~CIBCEventSink() = default;
+
+  static LONG Raise(const ContainerPointer& target, const char* name, JSARRAY* values, DWORD flags,
+                    const ContainerPointer& source) {
+    if (!target.IsSet()) return kAPCNotDelivered;
+    HWND window = target->hostWindow ? target->hostWindow : target->window;
+    return VYNDeliverAPCArgs(window, name, values, nullptr, flags, nullptr, 0, nullptr, &source);
+  }
+
+  void Handle(CVYNRenderer* renderer, DISPID member, DISPPARAMS* params) {
+    ContainerPointer container;
+    renderer->CopyContainer(&container);
+    if (!container.IsSet()) return;
+    IUnknown* eventBrowser = nullptr;
+    const VARIANT* first = EventArgument(params, 0);
+    if (first && (V_VT(first) == VT_DISPATCH || V_VT(first) == VT_UNKNOWN)) eventBrowser = V_UNKNOWN(first);
+    const bool top = renderer->IsOwnBrowser(eventBrowser);
+    const bool vyn = renderer->IsVyn();
+    switch (member) {
+      case kEventBeforeNavigate2: {
+        std::string url = EventText(EventArgument(params, 1));
+        std::string headers = EventText(EventArgument(params, 5));
+        if (headers.find("VYNCC-VYNPragma: navigation-noevent") != std::string::npos) return;
+        JSARRAY values;
+        JSArrayAppendString(&values, url.c_str());
+        JSArrayAppendString(&values, EventText(EventArgument(params, 3)).c_str());
+        JSArrayAppendString(&values, headers.c_str());
+        JSArrayAppendString(&values, PostText(EventArgument(params, 4)).c_str());
+        JSArrayInsertBool(&values, 0, kListAppend);
+        JSArrayInsertBool(&values, top ? 1 : 0, kListAppend);
+        Raise(container, "VYNOnBeforeNavigation", &values, kAPCInterpretAnswer | kAPCUnique, container);
+        if (top && url.find('#') == std::string::npos) {
+          InterlockedExchange(&renderer->stateWord, kPageStateNavigating);
+          InterlockedExchange(&renderer->documentComplete, 0);
+          renderer->SetPageReady(false);
+          HWND host = container->hostWindow;
+          if (host) {
+            RemovePropA(host, "VYNCNAVIGATIONERROR");
+            RemovePropA(host, "CVYNBASEBEHAVIOR::VYNInitialize");
+            RemovePropA(host, "CVYNBASEBEHAVIOR::VYNRefreshDocument");
+          }
+        }
+        return;
+      }
+      case kEventNavigateComplete2: {
+        InterlockedOr(&renderer->stateWord, kPageStateNavigated);
+        std::string url = EventText(EventArgument(params, 1));
+        if (top) {
+          ComPointer<IWebBrowser2> browser;
+          ComPointer<IDispatch> document;
+          IUnknown* own = renderer->Browser();
+          if (own) {
+            own->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
+            own->Release();
+          }
+          if (browser) browser->get_Document(document.ReleaseAndGetAddress());
+          VARIANT window;
+          VariantInit(&window);
+          if (document && SUCCEEDED(GetNamedProperty(document.Get(), L"parentWindow", &window))) {
+            IDispatch* object = ObjectOfVariant(&window);
+            IDispatchEx* windowEx = nullptr;
+            if (object) {
+              object->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(&windowEx));
+              object->Release();
+            }
+            renderer->SetPageWindow(windowEx);
+            if (windowEx && vyn) {
+              VARIANT name;
+              if (SUCCEEDED(GetNamedProperty(windowEx, L"name", &name))) {
+                if (V_VT(&name) != VT_BSTR || !V_BSTR(&name) || !*V_BSTR(&name)) {
+                  VariantClear(&name);
+                  MakeVariantString(container->name ? container->name : "", &name);
+                }
+                PutNamedProperty(windowEx, L"name", &name);
+                VariantClear(&name);
+              }
+            }
+            if (windowEx) windowEx->Release();
+          }
+          VariantClear(&window);
+          // The page's global scope gets the script classes and constants
+          // before its own scripts run.
+          if (vyn) RegisterScriptClasses(container);
+        }
+        JSARRAY values;
+        JSArrayAppendString(&values, url.c_str());
+        JSArrayInsertBool(&values, 0, kListAppend);
+        JSArrayInsertBool(&values, top ? 1 : 0, kListAppend);
+        Raise(container, "VYNOnNavigationComplete", &values, kAPCInterpretAnswer | kAPCUnique, container);
+        return;
+      }
+      case kEventDocumentComplete: {
+        InterlockedOr(&renderer->stateWord, kPageStateComplete | kPageStateDocument | (vyn ? kPageStateVynDocument : 0));
+        std::string url = EventText(EventArgument(params, 1));
+        if (!InterlockedExchange(&renderer->zoomApplied, 1) && container->zoomPercent != 100) {
+          ComPointer<IWebBrowser2> browser;
+          if (eventBrowser) {
+            eventBrowser->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
+          }
+          if (browser) {
+            VARIANT zoom;
+            MakeVariantLong(&zoom, container->zoomPercent);
+            browser->ExecWB(static_cast<OLECMDID>(63), OLECMDEXECOPT_DONTPROMPTUSER, &zoom, nullptr);
+          }
+        }
+        if (top) renderer->SetPageReady(true);
+        ContainerPointer parent(container->parent);
+        auto values = [&](JSARRAY* list) {
+          JSArrayAppendString(list, url.c_str());
+          JSArrayInsertBool(list, top ? 1 : 0, kListAppend);
+        };
+        if (vyn) {
+          if (!(InterlockedOr(&renderer->stateWord, kPageStateReadyRaised) & kPageStateReadyRaised)) {
+            if (parent.IsSet()) {
+              JSARRAY list;
+              values(&list);
+              Raise(parent, "VYNOnChildContainerReady", &list, kAPCUnique, container);
+            }
+            JSARRAY list;
+            values(&list);
+            Raise(container, "VYNOnContainerReady", &list, 0, container);
+          }
+        } else {
+          if (parent.IsSet()) {
+            JSARRAY list;
+            values(&list);
+            Raise(parent, "VYNOnChildDocumentComplete", &list, 0, container);
+          }
+          JSARRAY list;
+          values(&list);
+          Raise(container, "VYNOnDocumentComplete", &list, 0, container);
+        }
+        InterlockedExchange(&renderer->documentComplete, 1);
+        return;
+      }
+      case kEventNavigateError: {
+        SetCancel(params, 4, false);
+        std::string url = EventText(EventArgument(params, 1));
+        const VARIANT* status = EventArgument(params, 3);
+        LONG code = status ? VariantToInt(status) : 0;
+        if (vyn) {
+          LogPrintf("NAVIGATEERROR: Navigation Error - URL: \"%s\", StatusCode: %d", url.c_str(),
+                    static_cast<int>(code));
+          if (container->hostWindow) SetPropA(container->hostWindow, "VYNCNAVIGATIONERROR", reinterpret_cast<HANDLE>(1));
+          SetCancel(params, 4, true);
+        } else {
+          JSARRAY list;
+          JSArrayAppendString(&list, url.c_str());
+          JSArrayAppendString(&list, EventText(EventArgument(params, 2)).c_str());
+          JSArrayInsertULong(&list, static_cast<ULONG>(code), kListAppend);
+          JSArrayInsertBool(&list, top ? 1 : 0, kListAppend);
+          if (Raise(container, "VYNOnNavigationError", &list, kAPCInterpretAnswer, container) == kAPCAnswerFalse) {
+            SetCancel(params, 4, true);
+          }
+        }
+        InterlockedExchange(&renderer->documentComplete, 1);
+        return;
+      }
+      case kEventWindowClosing: {
+        const VARIANT* child = EventArgument(params, 0);
+        bool isChild = child && V_VT(child) == VT_BOOL && V_BOOL(child);
+        SetCancel(params, 1, true);
+        WindowPointer topWindow;
+        VYNGetTopLevelWindowParam(container->hostWindow, &topWindow);
+        if (!topWindow.IsSet()) return;
+        JSARRAY list;
+        JSArrayInsertBool(&list, isChild ? 1 : 0, kListAppend);
+        if (Raise(container, "VYNOnWBClose", &list, kAPCInterpretAnswer, container) != kAPCAnswerFalse) {
+          PostMessageA(topWindow->window, CMSG_CLOSEWINDOW, 0, 0);
+        }
+        return;
+      }
+      case kEventFileDownload:
+        SetCancel(params, 1, true);
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Post data as text (the bytes of a byte array).
+  static std::string PostText(const VARIANT* value) {
+    if (!value || !(V_VT(value) & VT_ARRAY)) return std::string();
+    SAFEARRAY* array = (V_VT(value) & VT_BYREF) ? *V_ARRAYREF(value) : V_ARRAY(value);
+    if (!array) return std::string();
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) return std::string();
+    std::string text(static_cast<const char*>(data), array->rgsabound[0].cElements);
+    SafeArrayUnaccessData(array);
+    return text;
+  }
+
+  volatile LONG refs_ = 1;
+  CVYNRenderer* volatile renderer_;
+};
+
+// ---------------------------------------------------------------------------
+// Renderer
+
+CVYNRenderer::CVYNRenderer(const ContainerPointer& container, DWORD containerFlags)
+    : containerFlags_(containerFlags) {
+  container_.Assign(container);
+  const bool vyn = (containerFlags & WB_ALLOWSVYN) != 0;
+  hostFlags_ = vyn ? kFlagsVyn : kFlagsPlain;
+  downloadFlags_ = vyn ? 0x44070 : 0x42070;
+  if (!(containerFlags & WB_ALLOWSSCROLLBAR)) hostFlags_ |= kFlagScrollNo;
+}
+
+CVYNRenderer::~CVYNRenderer() {
+  if (pageWindow_) pageWindow_->Release();
+  if (containerObject_) containerObject_->Release();
+  if (external_) external_->Release();
+  if (browser_) browser_->Release();
+}
+
+STDMETHODIMP CVYNRenderer::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == kIidIWebBrowser2) return browser_ ? browser_->QueryInterface(iid, out) : E_NOINTERFACE;
+  if (iid == IID_IDispatch || iid == kIidIDispatchEx) {
+    if (external_) return external_->QueryInterface(iid, out);
+  }
+  if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
+    *out = static_cast<IOleClientSite*>(this);
+  } else if (iid == IID_IOleInPlaceSite || iid == IID_IOleWindow) {
+    *out = static_cast<IOleInPlaceSite*>(this);
+  } else if (iid == IID_IOleCommandTarget) {
+    *out = static_cast<IOleCommandTarget*>(this);
+  } else if (iid == IID_IOleInPlaceFrame || iid == IID_IOleInPlaceUIWindow) {
+    *out = static_cast<IOleInPlaceFrame*>(this);
+  } else if (iid == IID_IOleControlSite) {
+    *out = static_cast<IOleControlSite*>(this);
+  } else if (iid == kIidIDocHostUIHandler || iid == kIidIDocHostUIHandler2) {
+    *out = static_cast<IDocHostUIHandler2*>(this);
+  } else if (iid == kIidIDocHostShowUI) {
+    *out = static_cast<IDocHostShowUI*>(this);
+  } else if (iid == IID_IServiceProvider) {
+    *out = static_cast<IServiceProvider*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CVYNRenderer::AddRef() { return InterlockedIncrement(&refs_); }
+
+STDMETHODIMP_(ULONG) CVYNRenderer::Release() {
+  LONG left = InterlockedDecrement(&refs_);
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP CVYNRenderer::GetWindow(HWND* window) {
+  if (!window) return E_POINTER;
+  HWND host = container_.IsSet() ? container_->hostWindow : nullptr;
+  if (!host || !IsWindow(host)) return S_FALSE;
+  *window = host;
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
+                                            LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
+  if (frame) {
+    *frame = static_cast<IOleInPlaceFrame*>(this);
+    AddRef();
+  }
+  if (document) *document = nullptr;
+  RECT area = {};
+  HWND host = container_.IsSet() ? container_->hostWindow : nullptr;
+  if (host) GetClientRect(host, &area);
+  if (position) *position = area;
+  if (clip) *clip = area;
+  if (info) {
+    info->cb = 20;
+    info->fMDIApp = FALSE;
+    info->hwndFrame = host;
+    info->haccel = nullptr;
+    info->cAccelEntries = 0;
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::GetExtendedControl(IDispatch** out) {
+  if (!out) return E_INVALIDARG;
+  *out = reinterpret_cast<IDispatch*>(static_cast<IOleClientSite*>(this));
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::GetHostInfo(DOCHOSTUIINFO* info) {
+  if (!info) return E_POINTER;
+  info->cbSize = 20;
+  info->dwFlags = hostFlags_;
+  info->dwDoubleClick = 0;
+  info->pchHostNS = nullptr;
+  if (IsVyn()) {
+    const wchar_t text[] = L"VYNCC;VYNCCX;VYN;";
+    info->pchHostNS = static_cast<OLECHAR*>(CoTaskMemAlloc(sizeof(text)));
+    if (info->pchHostNS) memcpy(info->pchHostNS, text, sizeof(text));
+  }
+  const wchar_t css[] = L"FORM{ behavior: url( #default#VYNForm ); }\r\n";
+  info->pchHostCss = static_cast<OLECHAR*>(CoTaskMemAlloc(sizeof(css)));
+  if (info->pchHostCss) memcpy(info->pchHostCss, css, sizeof(css));
+  return S_OK;
+}
+
+HRESULT CVYNRenderer::KeyPath(LPOLESTR* out) {
+  if (!out) return S_OK;
+  char module[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  char* name = strrchr(module, '\\');
+  name = name ? name + 1 : module;
+  char* dot = strrchr(name, '.');
+  if (dot) *dot = 0;
+  char path[2049];
+  snprintf(path, sizeof(path), IsVyn() ? "SOFTWARE\\Corvan\\%s\\MSHTML\\VYN" : "SOFTWARE\\Corvan\\%s\\MSHTML\\WebBrowser",
+           name);
+  int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  *out = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(wchar_t) * (length > 0 ? length : 1)));
+  if (!*out) return E_OUTOFMEMORY;
+  MultiByteToWideChar(CP_ACP, 0, path, -1, *out, length);
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::GetExternal(IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (IsVyn() && external_) {
+    *out = external_;
+    external_->AddRef();
+    return S_OK;
+  }
+  Sleep(0);
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::ShowContextMenu(DWORD id, POINT* point, IUnknown*, IDispatch* object) {
+  if (!object) return E_NOTIMPL;
+  ContainerPointer container;
+  CopyContainer(&container);
+  if (!container.IsSet()) return E_NOTIMPL;
+  JSARRAY values;
+  JSArrayInsertLong(&values, static_cast<LONG>(id), kListAppend);
+  JSArrayInsertLong(&values, point ? point->x : 0, kListAppend);
+  JSArrayInsertLong(&values, point ? point->y : 0, kListAppend);
+  JSArrayInsertDispatch(&values, object, kListAppend);
+  LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnContextMenu", &values, nullptr,
+                                  kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, &container);
+  if (IsVyn()) return answer == kAPCAnswerTrue ? E_NOTIMPL : S_OK;
+  return answer == kAPCAnswerFalse ? S_OK : E_NOTIMPL;
+}
+
+STDMETHODIMP CVYNRenderer::Exec(const GUID* group, DWORD command, DWORD, VARIANT* in, VARIANT* out) {
+  if (!group || *group != kCgidDocHostCommandHandler) return OLECMDERR_E_UNKNOWNGROUP;
+  const char* name = nullptr;
+  DWORD flags = kAPCInterpretAnswer;
+  switch (command) {
+    case OLECMDID_PRINT:
+    case 44:
+    case 49:
+      name = "VYNOnPrint";
+      break;
+    case OLECMDID_PRINTPREVIEW:
+    case 50:
+      name = "VYNOnPrintPreview";
+      break;
+    case OLECMDID_PAGESETUP:
+    case 43:
+      name = "VYNOnPageSetup";
+      break;
+    case 42:
+      name = "VYNOnShowFind";
+      flags |= kAPCUnique;
+      break;
+    case kCommandShowScriptError:
+      return ReportScriptError(in, out);
+    default:
+      return OLECMDERR_E_NOTSUPPORTED;
+  }
+  ContainerPointer container;
+  CopyContainer(&container);
+  if (!container.IsSet()) return OLECMDERR_E_NOTSUPPORTED;
+  LONG answer = VYNDeliverAPC(container->hostWindow, name, nullptr, &container, nullptr, nullptr, flags, nullptr,
+                              0, nullptr);
+  if (command == 42) return S_OK;
+  return answer == kAPCAnswerFalse ? OLECMDERR_E_NOTSUPPORTED : S_OK;
+}
+
+HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
+  ContainerPointer container;
+  CopyContainer(&container);
+  if (!container.IsSet()) return E_UNEXPECTED;
+  LogPrintf("*** ScriptError: IBC: %08X, hwnd: %08X", static_cast<unsigned>(container.HandleIfAny()),
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(container->hostWindow)));
+  WindowPointer topWindow;
+  VYNGetTopLevelWindowParam(container->hostWindow, &topWindow);
+  if (topWindow.IsSet() && (topWindow->options & 0x200)) {
+    if (out) {
+      VariantClear(out);
+      MakeVariantBool(out, 0);
+    }
+    return S_OK;
+  }
+  ComPointer<IDispatch> document(ObjectOfVariant(in));
+  if (!document) return E_INVALIDARG;
+  VARIANT window, event;
+  HRESULT hr = GetNamedProperty(document.Get(), L"parentWindow", &window);
+  if (FAILED(hr)) return hr;
+  ComPointer<IDispatch> windowObject(ObjectOfVariant(&window));
+  VariantClear(&window);
+  if (!windowObject) return E_NOINTERFACE;
+  hr = GetNamedProperty(windowObject.Get(), L"event", &event);
+  if (FAILED(hr)) return hr;
+  ComPointer<IDispatch> eventObject(ObjectOfVariant(&event));
+  VariantClear(&event);
+  if (!eventObject) return E_NOINTERFACE;
+  VARIANT value;
+  LONG line = 0, character = 0, code = 0;
+  std::string message, url;
+  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorLine", &value))) line = VariantToInt(&value);
+  VariantClear(&value);
+  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorCharacter", &value))) character = VariantToInt(&value);
+  VariantClear(&value);
+  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorCode", &value))) code = VariantToInt(&value);
+  VariantClear(&value);
+  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorMessage", &value))) message = EventText(&value);
+  VariantClear(&value);
+  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorUrl", &value))) url = EventText(&value);
+  VariantClear(&value);
+  JSARRAY values;
+  JSArrayInsertLong(&values, line, kListAppend);
+  JSArrayInsertLong(&values, character, kListAppend);
+  JSArrayAppendString(&values, message.c_str());
+  JSArrayInsertLong(&values, code, kListAppend);
+  JSArrayAppendString(&values, url.c_str());
+  JSArrayInsertBool(&values, IsVyn() ? 1 : 0, kListAppend);
+  LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnScriptError", &values, nullptr, kAPCInterpretAnswer,
+                                  nullptr, 0, nullptr, &container);
+  if (IsVyn()) {
+    // The message and address stay out of the log: pages may carry private text.
+    LogPrintf("*** ScriptError: Linha: %d\r\nCaracter: %d\r\nCódigo: %08x\r\n", static_cast<int>(line),
+              static_cast<int>(character), static_cast<unsigned>(code));
+    if (answer == kAPCNotDelivered) LogPrintf("*** VYNCCError: 0x80000017 (script error not reported to the page)");
+  }
+  if (out) {
+    VariantClear(out);
+    MakeVariantBool(out, 1);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::ShowMessage(HWND, LPOLESTR text, LPOLESTR, DWORD type, LPOLESTR, DWORD,
+                                       LRESULT* result) {
+  ContainerPointer container;
+  CopyContainer(&container);
+  HWND owner = container.IsSet() ? container->hostWindow : nullptr;
+  UINT style = (type & 0xF) | ((type & 0x1) ? MB_DEFBUTTON2 : 0);
+  int answer = MessageBoxW(owner, text ? text : L"", L"", style);
+  if (result) *result = answer;
+  return S_OK;
+}
+
+STDMETHODIMP CVYNRenderer::QueryService(REFGUID service, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (service == kServiceVYNCC && iid == kIidIDispatchEx) {
+    return external_ ? external_->QueryInterface(iid, out) : E_NOINTERFACE;
+  }
+  return BrowserServiceFor(container_, service, iid, out);
+}
+
+LONG CVYNRenderer::TranslateBrowserAccelerator(const MSG* message) {
+  if (!browser_ || !message) return 1;
+  const WPARAM key = message->wParam;
+  const bool control = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+  if (IsVyn() && key == VK_F5) return 1;
+  if (control && key == 'L') return 1;
+  if (control && IsVyn() && (key == 'N' || key == 'P' || key == VK_ADD || key == VK_SUBTRACT)) return 1;
+  ComPointer<IOleInPlaceActiveObject> active;
+  if (FAILED(browser_->QueryInterface(IID_IOleInPlaceActiveObject,
+                                      reinterpret_cast<void**>(active.ReleaseAndGetAddress())))) {
+    return 1;
+  }
+  return active->TranslateAccelerator(const_cast<MSG*>(message));
+}
+
+IUnknown* CVYNRenderer::Browser() {
+  IUnknown* browser = browser_;
+  if (browser) browser->AddRef();
+  return browser;
+}
+
+bool CVYNRenderer::IsOwnBrowser(IUnknown* object) {
+  if (!object || !browser_) return false;
+  return IsEqualObject(object, browser_);
+}
+
+IDispatchEx* CVYNRenderer::PageWindow() {
+  SectionLock lock(pageLock_);
+  if (pageWindow_) pageWindow_->AddRef();
+  return pageWindow_;
+}
+
+void CVYNRenderer::SetPageWindow(IDispatchEx* window) {
+  if (window) window->AddRef();
+  IDispatchEx* previous;
+  {
+    SectionLock lock(pageLock_);
+    previous = pageWindow_;
+    pageWindow_ = window;
+  }
+  if (previous) previous->Release();
+}
+
+IDispatch* CVYNRenderer::ContainerObject() {
+  SectionLock lock(pageLock_);
+  if (!containerObject_ && !closed_) {
+    ContainerObjectFactory factory = g_containerObjectFactory;
+    containerObject_ = factory ? factory(container_) : nullptr;
+  }
+  if (!containerObject_) return nullptr;
+  containerObject_->AddRef();
+  return containerObject_;
+}
+
+int CVYNRenderer::CreateExternalObject() {
+  if (!browser_) return 0;
+  ComPointer<IOleObject> object;
+  if (FAILED(browser_->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.ReleaseAndGetAddress())))) {
+    return 0;
+  }
+  object->SetClientSite(static_cast<IOleClientSite*>(this));
+  ComPointer<IPersistStreamInit> persist;
+  if (FAILED(browser_->QueryInterface(IID_IPersistStreamInit,
+                                      reinterpret_cast<void**>(persist.ReleaseAndGetAddress())))) {
+    return 0;
+  }
+  persist->InitNew();
+  ComPointer<IWebBrowser2> browser;
+  if (FAILED(browser_->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress())))) {
+    return 0;
+  }
+  browserCookie_ = GITRegisterInterface(browser.Get());
+  external_ = VYNCCCreateObject(container_.IsSet() ? container_->hostWindow : nullptr);
+  if (external_) {
+    sink_ = new CIBCEventSink(this);
+    ComPointer<IConnectionPointContainer> points;
+    ComPointer<IConnectionPoint> point;
+    if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer,
+                                           reinterpret_cast<void**>(points.ReleaseAndGetAddress()))) &&
+        SUCCEEDED(points->FindConnectionPoint(kDiidDWebBrowserEvents2, point.ReleaseAndGetAddress()))) {
+      point->Advise(static_cast<IDispatch*>(sink_), &sinkCookie_);
+    }
+  }
+  browser->put_RegisterAsBrowser(VARIANT_FALSE);
+  return 0;
+}
+
+void CVYNRenderer::Close() {
+  if (InterlockedExchange(&closed_, 1)) return;
+  SetPageReady(false);
+  AddRef();
+  if (browser_ && sink_ && sinkCookie_) {
+    ComPointer<IConnectionPointContainer> points;
+    ComPointer<IConnectionPoint> point;
+    if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer,
+                                           reinterpret_cast<void**>(points.ReleaseAndGetAddress()))) &&
+        SUCCEEDED(points->FindConnectionPoint(kDiidDWebBrowserEvents2, point.ReleaseAndGetAddress()))) {
+      point->Unadvise(sinkCookie_);
+    }
+  }
+  if (sink_) {
+    sink_->Detach();
+    sink_->Release();
+    sink_ = nullptr;
+  }
+  SetPageWindow(nullptr);
+  if (browserCookie_) {
+    GITRevokeInterface(browserCookie_);
+    browserCookie_ = 0;
+  }
+  if (browser_) {
+    ComPointer<IOleObject> object;
+    if (SUCCEEDED(browser_->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.ReleaseAndGetAddress())))) {
+      object->Close(OLECLOSE_NOSAVE);
+      object->SetClientSite(nullptr);
+    }
+    IUnknown* browser = browser_;
+    browser_ = nullptr;
+    browser->Release();
+  }
+  {
+    SectionLock lock(pageLock_);
+    if (containerObject_) {
+      containerObject_->Release();
+      containerObject_ = nullptr;
+    }
+  }
+  if (container_.IsSet() && container_->renderer == this) container_->renderer = nullptr;
+  Release();  // the container's reference
+  Release();
+}
+
+IUnknown* CreateBrowserObject() {
+  IUnknown* browser = nullptr;
+  // Wine's control cannot make HTML documents: the page engine of our own
+  // stands in for it there.
+  if (!UnderWine() &&
+      SUCCEEDED(CoCreateInstance(kClsidWebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                 reinterpret_cast<void**>(&browser)))) {
+    return browser;
+  }
+  if (FAILED(StandInBrowserCreate(IID_IUnknown, reinterpret_cast<void**>(&browser)))) return nullptr;
+  return browser;
+}
+
+void SetContainerObjectFactory(ContainerObjectFactory factory) {
+  g_containerObjectFactory = factory ? factory : BareContainerObject;
+}
+
+CVYNRenderer* ContainerRenderer(const ContainerPointer& container) {
+  ContainerPointer copy(container);
+  return copy.IsSet() ? static_cast<CVYNRenderer*>(copy->renderer) : nullptr;
+}

@@ -1,0 +1,27 @@
+// The stand-in page engine: a small browser object of our own, used where
+// the system's browser control cannot make HTML documents (Wine).
+//
+// It answers the browser control's COM interfaces that the page host uses
+// (IOleObject, IPersistStreamInit, IWebBrowser2, IOleInPlaceActiveObject,
+// IConnectionPointContainer for DWebBrowserEvents2), fetches pages through
+// URL monikers (so every registered protocol serves it), runs the pages'
+// <script> blocks on the platform's JScript engine and offers a window and
+// document object by name (IDispatchEx): external, execScript, timers,
+// alert/confirm through the site's IDocHostShowUI, script errors through the
+// site's command target. It has no layout and paints a white page.
+//
+// Threads: made and used on one user-interface thread (an OLE apartment that
+// pumps messages). The objects aggregate the free-threaded marshaler, so an
+// interface-table look-up on another thread answers the object itself; from
+// such a thread the script, window and document calls answer E_ACCESSDENIED,
+// so callers post to the page's thread instead.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+
+// Makes a browser object (one reference for the caller) and queries it for iid.
+HRESULT StandInBrowserCreate(REFIID iid, void** out);
+
+// Number of live stand-in browser and page objects (for leak checks).
+LONG StandInLiveObjects();

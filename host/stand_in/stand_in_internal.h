@@ -1,0 +1,196 @@
+// Internal classes of the stand-in page engine (see stand_in_engine.h).
+#pragma once
+
+#include <windows.h>
+#include <activscp.h>
+#include <dispex.h>
+#include <exdisp.h>
+#include <ocidl.h>
+#include <oleidl.h>
+
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+extern volatile LONG g_liveObjects;
+
+class BrowserServices;
+class Page;
+
+// The positional argument at index (script order) of a call, or null.
+const VARIANT* Argument(const DISPPARAMS* params, UINT index);
+// The text of a value (BSTR, number or truth value); empty for others.
+std::wstring ArgumentText(const VARIANT* value);
+
+// What the engine's script-visible objects share: reference counting, the
+// IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
+class ScriptObject : public IDispatchEx {
+ public:
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT*) override;
+  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
+  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+
+ protected:
+  virtual ~ScriptObject() = default;
+  // Name look-up of GetIDsOfNames (case-sensitive unless overridden).
+  virtual DWORD NameFlags() const { return fdexNameCaseSensitive; }
+
+ private:
+  volatile LONG refs_ = 1;
+};
+
+// A bag of named values (the page's event object): any name can be read or
+// written; getAttribute/setAttribute read and write the same values.
+class Bag final : public ScriptObject {
+ public:
+  Bag();
+  void Set(const wchar_t* name, const VARIANT& value);
+  void SetText(const wchar_t* name, const wchar_t* text);
+  void SetNumber(const wchar_t* name, LONG value);
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override;
+
+ protected:
+  DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
+
+ private:
+  ~Bag() override;
+  LONG Find(const wchar_t* name, bool ensure);
+  std::vector<std::wstring> names_;
+  std::vector<VARIANT> values_;
+};
+
+// Window and document objects of a page: IDispatchEx by name, free-threaded,
+// refusing other threads. The page pointer is cleared when the page closes.
+class PageObject final : public ScriptObject {
+ public:
+  enum Kind { kWindow, kDocument };
+  PageObject(Page* page, Kind kind);
+  void Detach() { page_ = nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override;
+
+ private:
+  ~PageObject() override;
+  HRESULT CheckThread() const;
+  HRESULT WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  HRESULT DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  Page* page_;
+  Kind kind_;
+  DWORD thread_;
+  IUnknown* marshaler_ = nullptr;
+};
+
+// The script engine's site.
+class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindow {
+ public:
+  explicit ScriptSite(Page* page) : page_(page) {}
+  void Detach() { page_ = nullptr; }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetLCID(LCID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info) override;
+  STDMETHODIMP GetDocVersionString(BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP OnScriptTerminate(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
+  STDMETHODIMP OnStateChange(SCRIPTSTATE) override { return S_OK; }
+  STDMETHODIMP OnScriptError(IActiveScriptError* error) override;
+  STDMETHODIMP OnEnterScript() override;
+  STDMETHODIMP OnLeaveScript() override;
+  STDMETHODIMP GetWindow(HWND* window) override;
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+
+ private:
+  volatile LONG refs_ = 1;
+  Page* page_;
+};
+
+struct PageTimer {
+  UINT_PTR id = 0;
+  IDispatch* function = nullptr;
+  std::wstring code;
+  bool repeat = false;
+};
+
+struct ScriptBlock {
+  std::wstring source;  // src attribute, empty for inline text
+  std::wstring text;
+  ULONG line = 0;       // zero-based line of the text in the document
+};
+
+// Splits a document into its script blocks and title (document order).
+void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, std::wstring* title);
+// UTF-8 bytes (a BOM may lead) as UTF-16.
+std::wstring DecodeUtf8(const std::string& bytes);
+
+// One loaded document with its window, document object and script engine.
+class Page {
+ public:
+  Page(BrowserServices* browser, const std::wstring& url);
+  ~Page();
+  bool Start();
+  // Runs the document's scripts in order; inline scripts at their lines.
+  void Run(const std::string& bytes);
+  // Runs script text; S_OK when it ran without error.
+  HRESULT Execute(const wchar_t* code, ULONG startLine);
+  void Close();
+  void ReportError(IActiveScriptError* error);
+  UINT_PTR AddTimer(const VARIANT* handler, UINT delay, bool repeat);
+  void RemoveTimer(UINT_PTR id);
+  bool OnTimer(UINT_PTR id);
+  IDispatch* Global() const { return global_; }
+
+  BrowserServices* browser;
+  std::wstring url;
+  std::wstring title;
+  std::wstring name;
+  DWORD thread;
+  PageObject* window = nullptr;
+  PageObject* document = nullptr;
+  Bag* event = nullptr;  // while an error or event is reported
+  bool stopped = false;
+
+ private:
+  ScriptSite* site_ = nullptr;
+  IActiveScript* engine_ = nullptr;
+  IActiveScriptParse* parse_ = nullptr;
+  IDispatch* global_ = nullptr;
+  std::vector<PageTimer> timers_;
+  bool reporting_ = false;
+};
+
+// Browser services the page objects use.
+class BrowserServices {
+ public:
+  virtual ~BrowserServices() = default;
+  virtual IDispatch* External() = 0;  // one reference, or null
+  virtual int ShowMessage(const wchar_t* text, UINT type) = 0;
+  virtual void RequestClose() = 0;
+  virtual void NavigateLater(const std::wstring& url) = 0;
+  virtual void TitleChanged(const std::wstring& title) = 0;
+  // The site's answer to a script error: false stops the page's scripts.
+  virtual bool ReportScriptError(IDispatch* document) = 0;
+  virtual HWND MessageWindow() = 0;
+  virtual HWND ViewWindow() = 0;
+  // Fetches a resource through URL monikers; false with the status on failure.
+  virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
+};
+
+}  // namespace stand_in

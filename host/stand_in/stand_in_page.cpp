@@ -1,0 +1,849 @@
+// Documents, window objects and the script engine of the stand-in engine.
+#include <cwchar>
+#include <cwctype>
+
+#include "host/browser_ids.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+
+volatile LONG g_liveObjects = 0;
+
+namespace {
+
+// Member numbers of the window and document (far above the engine's own).
+enum : DISPID {
+  kIdExternal = 0x7A000001,
+  kIdExecScript,
+  kIdSetTimeout,
+  kIdSetInterval,
+  kIdClearTimeout,
+  kIdClearInterval,
+  kIdClose,
+  kIdAlert,
+  kIdConfirm,
+  kIdDocument,
+  kIdEvent,
+  kIdName,
+  kIdLocation,
+  kIdNavigate,
+  kIdSelf,
+  kIdPrint,
+  kIdScript,
+  kIdParentWindow,
+  kIdUrl,
+  kIdTitle,
+  kIdNameProp,
+  kIdProtocol,
+  kIdMimeType,
+  kIdReadyState,
+  kIdBody,
+  kIdDomain,
+  kIdGetAttribute = 0x7A100001,
+  kIdSetAttribute,
+  kIdBagBase = 0x7A200000,
+};
+
+struct NamedId {
+  const wchar_t* name;
+  DISPID id;
+};
+
+const NamedId kWindowNames[] = {
+    {L"external", kIdExternal},       {L"execScript", kIdExecScript},
+    {L"setTimeout", kIdSetTimeout},   {L"setInterval", kIdSetInterval},
+    {L"clearTimeout", kIdClearTimeout}, {L"clearInterval", kIdClearInterval},
+    {L"close", kIdClose},             {L"alert", kIdAlert},
+    {L"confirm", kIdConfirm},         {L"document", kIdDocument},
+    {L"event", kIdEvent},             {L"name", kIdName},
+    {L"location", kIdLocation},       {L"navigate", kIdNavigate},
+    {L"window", kIdSelf},             {L"self", kIdSelf},
+    {L"top", kIdSelf},                {L"parent", kIdSelf},
+    {L"print", kIdPrint},
+};
+
+const NamedId kDocumentNames[] = {
+    {L"Script", kIdScript},       {L"parentWindow", kIdParentWindow},
+    {L"defaultView", kIdParentWindow}, {L"URL", kIdUrl},
+    {L"url", kIdUrl},             {L"title", kIdTitle},
+    {L"nameProp", kIdNameProp},   {L"protocol", kIdProtocol},
+    {L"mimeType", kIdMimeType},   {L"readyState", kIdReadyState},
+    {L"body", kIdBody},           {L"domain", kIdDomain},
+    {L"location", kIdUrl},
+};
+
+DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
+  for (size_t i = 0; i < count; ++i) {
+    bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
+                                                   : wcscmp(table[i].name, name) == 0;
+    if (same) return table[i].id;
+  }
+  return DISPID_UNKNOWN;
+}
+
+HRESULT PutText(VARIANT* result, const std::wstring& text) {
+  if (!result) return S_OK;
+  V_VT(result) = VT_BSTR;
+  V_BSTR(result) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return S_OK;
+}
+
+HRESULT PutObject(VARIANT* result, IDispatch* object) {
+  if (!result) return S_OK;
+  if (!object) {
+    V_VT(result) = VT_NULL;
+    return S_OK;
+  }
+  object->AddRef();
+  V_VT(result) = VT_DISPATCH;
+  V_DISPATCH(result) = object;
+  return S_OK;
+}
+
+thread_local Page* t_runningPage = nullptr;
+
+}  // namespace
+
+const VARIANT* Argument(const DISPPARAMS* params, UINT index) {
+  if (!params) return nullptr;
+  UINT positional = params->cArgs - params->cNamedArgs;
+  if (index >= positional) return nullptr;
+  const VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
+  if (V_VT(value) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(value)) value = V_VARIANTREF(value);
+  return value;
+}
+
+std::wstring ArgumentText(const VARIANT* value) {
+  if (!value) return std::wstring();
+  if (V_VT(value) == VT_BSTR) return V_BSTR(value) ? std::wstring(V_BSTR(value)) : std::wstring();
+  VARIANT copy;
+  VariantInit(&copy);
+  std::wstring text;
+  if (V_VT(value) != VT_EMPTY && V_VT(value) != VT_NULL && V_VT(value) != VT_DISPATCH &&
+      SUCCEEDED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BSTR)) &&
+      V_BSTR(&copy)) {
+    text = V_BSTR(&copy);
+  }
+  VariantClear(&copy);
+  return text;
+}
+
+std::wstring DecodeUtf8(const std::string& bytes) {
+  size_t start = 0;
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+      static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+    start = 3;
+  }
+  if (bytes.size() <= start) return std::wstring();
+  int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + start,
+                                   static_cast<int>(bytes.size() - start), nullptr, 0);
+  std::wstring text(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data() + start, static_cast<int>(bytes.size() - start),
+                        &text[0], length);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Document text
+
+namespace {
+
+std::wstring Lower(const std::wstring& text) {
+  std::wstring lower(text);
+  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  return lower;
+}
+
+// The value of an attribute in an opening tag's text (lower-case name).
+bool TagAttribute(const std::wstring& tag, const std::wstring& lowerTag, const wchar_t* name,
+                  std::wstring* value) {
+  size_t nameLength = wcslen(name);
+  size_t position = 0;
+  while ((position = lowerTag.find(name, position)) != std::wstring::npos) {
+    bool boundary = position > 0 && (iswspace(lowerTag[position - 1]) || lowerTag[position - 1] == L'"' ||
+                                     lowerTag[position - 1] == L'\'');
+    size_t cursor = position + nameLength;
+    while (cursor < tag.size() && iswspace(tag[cursor])) ++cursor;
+    if (!boundary || cursor >= tag.size() || tag[cursor] != L'=') {
+      position += nameLength;
+      continue;
+    }
+    ++cursor;
+    while (cursor < tag.size() && iswspace(tag[cursor])) ++cursor;
+    if (cursor < tag.size() && (tag[cursor] == L'"' || tag[cursor] == L'\'')) {
+      wchar_t quote = tag[cursor++];
+      size_t end = tag.find(quote, cursor);
+      if (end == std::wstring::npos) end = tag.size();
+      *value = tag.substr(cursor, end - cursor);
+    } else {
+      size_t end = cursor;
+      while (end < tag.size() && !iswspace(tag[end]) && tag[end] != L'>') ++end;
+      *value = tag.substr(cursor, end - cursor);
+    }
+    return true;
+  }
+  return false;
+}
+
+ULONG LineOf(const std::wstring& text, size_t position) {
+  ULONG line = 0;
+  for (size_t i = 0; i < position && i < text.size(); ++i) {
+    if (text[i] == L'\n') ++line;
+  }
+  return line;
+}
+
+}  // namespace
+
+void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, std::wstring* title) {
+  std::wstring lower = Lower(text);
+  size_t cursor = 0;
+  while (cursor < lower.size()) {
+    size_t script = lower.find(L"<script", cursor);
+    size_t comment = lower.find(L"<!--", cursor);
+    size_t titleAt = lower.find(L"<title", cursor);
+    size_t next = script;
+    if (comment < next) next = comment;
+    if (titleAt < next) next = titleAt;
+    if (next == std::wstring::npos) break;
+    if (next == comment) {
+      size_t end = lower.find(L"-->", comment + 4);
+      if (end == std::wstring::npos) break;
+      cursor = end + 3;
+      continue;
+    }
+    size_t close = lower.find(L'>', next);
+    if (close == std::wstring::npos) break;
+    if (next == titleAt) {
+      size_t end = lower.find(L"</title", close + 1);
+      if (end == std::wstring::npos) end = lower.size();
+      if (title && title->empty()) *title = text.substr(close + 1, end - close - 1);
+      cursor = end;
+      continue;
+    }
+    // "<scriptx" is some other tag.
+    wchar_t after = lower[next + 7];
+    if (!iswspace(after) && after != L'>') {
+      cursor = next + 7;
+      continue;
+    }
+    std::wstring tag = text.substr(next, close - next);
+    std::wstring lowerTag = lower.substr(next, close - next);
+    size_t end = lower.find(L"</script", close + 1);
+    if (end == std::wstring::npos) end = lower.size();
+    std::wstring kind;
+    bool runs = true;
+    if (TagAttribute(tag, lowerTag, L"type", &kind) || TagAttribute(tag, lowerTag, L"language", &kind)) {
+      std::wstring lowerKind = Lower(kind);
+      runs = lowerKind.find(L"javascript") != std::wstring::npos ||
+             lowerKind.find(L"jscript") != std::wstring::npos ||
+             lowerKind.find(L"ecmascript") != std::wstring::npos;
+    }
+    if (runs) {
+      ScriptBlock block;
+      TagAttribute(tag, lowerTag, L"src", &block.source);
+      if (block.source.empty()) {
+        block.text = text.substr(close + 1, end - close - 1);
+        block.line = LineOf(text, close + 1);
+      }
+      scripts->push_back(block);
+    }
+    size_t endClose = lower.find(L'>', end);
+    cursor = endClose == std::wstring::npos ? lower.size() : endClose + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Script objects
+
+STDMETHODIMP_(ULONG) ScriptObject::AddRef() { return InterlockedIncrement(&refs_); }
+STDMETHODIMP_(ULONG) ScriptObject::Release() {
+  LONG left = InterlockedDecrement(&refs_);
+  if (left == 0) delete this;
+  return left;
+}
+STDMETHODIMP ScriptObject::GetTypeInfoCount(UINT* count) {
+  if (count) *count = 0;
+  return S_OK;
+}
+STDMETHODIMP ScriptObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info) *info = nullptr;
+  return E_NOTIMPL;
+}
+STDMETHODIMP ScriptObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  return GetDispID(names[0], NameFlags(), ids);
+}
+STDMETHODIMP ScriptObject::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
+                                  VARIANT* result, EXCEPINFO* exception, UINT*) {
+  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+}
+STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
+  if (parent) *parent = nullptr;
+  return E_NOTIMPL;
+}
+
+// ---------------------------------------------------------------------------
+// Bag
+
+Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
+
+Bag::~Bag() {
+  for (auto& value : values_) VariantClear(&value);
+  InterlockedDecrement(&g_liveObjects);
+}
+
+LONG Bag::Find(const wchar_t* name, bool ensure) {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (_wcsicmp(names_[i].c_str(), name) == 0) return static_cast<LONG>(i);
+  }
+  if (!ensure) return -1;
+  names_.push_back(name);
+  VARIANT empty;
+  VariantInit(&empty);
+  values_.push_back(empty);
+  return static_cast<LONG>(names_.size() - 1);
+}
+
+void Bag::Set(const wchar_t* name, const VARIANT& value) {
+  LONG index = Find(name, true);
+  VariantClear(&values_[index]);
+  VariantCopy(&values_[index], const_cast<VARIANT*>(&value));
+}
+
+void Bag::SetText(const wchar_t* name, const wchar_t* text) {
+  VARIANT value;
+  V_VT(&value) = VT_BSTR;
+  V_BSTR(&value) = SysAllocString(text ? text : L"");
+  Set(name, value);
+  VariantClear(&value);
+}
+
+void Bag::SetNumber(const wchar_t* name, LONG number) {
+  VARIANT value;
+  V_VT(&value) = VT_I4;
+  V_I4(&value) = number;
+  Set(name, value);
+}
+
+STDMETHODIMP Bag::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchExShared) {
+    *out = static_cast<IDispatchEx*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+STDMETHODIMP Bag::GetDispID(BSTR name, DWORD flags, DISPID* id) {
+  if (!name || !id) return E_INVALIDARG;
+  if (_wcsicmp(name, L"getAttribute") == 0) {
+    *id = kIdGetAttribute;
+    return S_OK;
+  }
+  if (_wcsicmp(name, L"setAttribute") == 0) {
+    *id = kIdSetAttribute;
+    return S_OK;
+  }
+  LONG index = Find(name, (flags & fdexNameEnsure) != 0);
+  if (index < 0) {
+    *id = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  *id = kIdBagBase + index;
+  return S_OK;
+}
+STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO*, IServiceProvider*) {
+  if (result) VariantInit(result);
+  if (id == kIdGetAttribute || id == kIdSetAttribute) {
+    std::wstring name = ArgumentText(Argument(params, 0));
+    if (name.empty()) return DISP_E_BADPARAMCOUNT;
+    if (id == kIdSetAttribute) {
+      const VARIANT* value = Argument(params, 1);
+      if (!value) return DISP_E_BADPARAMCOUNT;
+      Set(name.c_str(), *value);
+      return S_OK;
+    }
+    LONG index = Find(name.c_str(), false);
+    if (index >= 0 && result) VariantCopy(result, &values_[index]);
+    if (index < 0 && result) V_VT(result) = VT_NULL;
+    return S_OK;
+  }
+  LONG index = id - kIdBagBase;
+  if (index < 0 || static_cast<size_t>(index) >= values_.size()) return DISP_E_MEMBERNOTFOUND;
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
+    VariantClear(&values_[index]);
+    VariantCopy(&values_[index], &params->rgvarg[0]);
+    return S_OK;
+  }
+  if (result) VariantCopy(result, &values_[index]);
+  return S_OK;
+}
+// ---------------------------------------------------------------------------
+// Window and document
+
+PageObject::PageObject(Page* page, Kind kind) : page_(page), kind_(kind), thread_(GetCurrentThreadId()) {
+  CoCreateFreeThreadedMarshaler(static_cast<IDispatchEx*>(this), &marshaler_);
+  InterlockedIncrement(&g_liveObjects);
+}
+
+PageObject::~PageObject() {
+  if (marshaler_) marshaler_->Release();
+  InterlockedDecrement(&g_liveObjects);
+}
+
+HRESULT PageObject::CheckThread() const {
+  if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
+  if (!page_) return E_UNEXPECTED;
+  return S_OK;
+}
+
+STDMETHODIMP PageObject::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchExShared) {
+    *out = static_cast<IDispatchEx*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, out);
+  return E_NOINTERFACE;
+}
+STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
+  if (!name || !id) return E_INVALIDARG;
+  *id = DISPID_UNKNOWN;
+  HRESULT check = CheckThread();
+  if (FAILED(check)) return check;
+  if (kind_ == kDocument) {
+    *id = FindName(kDocumentNames, sizeof(kDocumentNames) / sizeof(kDocumentNames[0]), name, flags);
+    return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  *id = FindName(kWindowNames, sizeof(kWindowNames) / sizeof(kWindowNames[0]), name, flags);
+  if (*id != DISPID_UNKNOWN) return S_OK;
+  // Window-scope globals live in the engine's global object.
+  IDispatch* global = page_->Global();
+  if (!global) return DISP_E_UNKNOWNNAME;
+  IDispatchEx* globalEx = nullptr;
+  HRESULT hr = DISP_E_UNKNOWNNAME;
+  if (SUCCEEDED(global->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&globalEx)))) {
+    hr = globalEx->GetDispID(name, flags, id);
+    globalEx->Release();
+  } else {
+    hr = global->GetIDsOfNames(IID_NULL, &name, 1, 0, id);
+  }
+  return hr;
+}
+
+STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params,
+                                  VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
+  HRESULT check = CheckThread();
+  if (FAILED(check)) return check;
+  if (result) VariantInit(result);
+  if (kind_ == kDocument) return DocumentCall(id, flags, params, result);
+  if (id >= kIdExternal && id <= kIdDomain) return WindowCall(id, flags, params, result);
+  IDispatch* global = page_->Global();
+  if (!global) return DISP_E_MEMBERNOTFOUND;
+  global->AddRef();
+  IDispatchEx* globalEx = nullptr;
+  HRESULT hr;
+  if (SUCCEEDED(global->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&globalEx)))) {
+    hr = globalEx->InvokeEx(id, locale, flags, params, result, exception, caller);
+    globalEx->Release();
+  } else {
+    hr = global->Invoke(id, IID_NULL, locale, flags, params, result, exception, nullptr);
+  }
+  global->Release();
+  return hr;
+}
+
+HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  Page* page = page_;
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  switch (id) {
+    case kIdExternal: {
+      IDispatch* external = page->browser->External();
+      PutObject(result, external);
+      if (external) external->Release();
+      return S_OK;
+    }
+    case kIdExecScript: {
+      const VARIANT* code = Argument(params, 0);
+      if (!code) return DISP_E_BADPARAMCOUNT;
+      std::wstring text = ArgumentText(code);
+      return page->Execute(text.c_str(), 0);
+    }
+    case kIdSetTimeout:
+    case kIdSetInterval: {
+      const VARIANT* handler = Argument(params, 0);
+      if (!handler) return DISP_E_BADPARAMCOUNT;
+      const VARIANT* delay = Argument(params, 1);
+      VARIANT number;
+      VariantInit(&number);
+      UINT milliseconds = 0;
+      if (delay && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(delay), 0, VT_I4))) {
+        milliseconds = V_I4(&number) > 0 ? static_cast<UINT>(V_I4(&number)) : 0;
+      }
+      UINT_PTR timer = page->AddTimer(handler, milliseconds, id == kIdSetInterval);
+      if (result) {
+        V_VT(result) = VT_I4;
+        V_I4(result) = static_cast<LONG>(timer);
+      }
+      return S_OK;
+    }
+    case kIdClearTimeout:
+    case kIdClearInterval: {
+      const VARIANT* timer = Argument(params, 0);
+      VARIANT number;
+      VariantInit(&number);
+      if (timer && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(timer), 0, VT_I4))) {
+        page->RemoveTimer(static_cast<UINT_PTR>(V_I4(&number)));
+      }
+      return S_OK;
+    }
+    case kIdClose:
+      page->browser->RequestClose();
+      return S_OK;
+    case kIdAlert:
+    case kIdConfirm: {
+      std::wstring text = ArgumentText(Argument(params, 0));
+      int answer = page->browser->ShowMessage(text.c_str(), id == kIdAlert ? MB_OK : MB_OKCANCEL);
+      if (id == kIdConfirm && result) {
+        V_VT(result) = VT_BOOL;
+        V_BOOL(result) = answer == IDOK ? VARIANT_TRUE : VARIANT_FALSE;
+      }
+      return S_OK;
+    }
+    case kIdDocument:
+      return PutObject(result, page->document);
+    case kIdEvent:
+      return PutObject(result, page->event);
+    case kIdName:
+      if (put) {
+        page->name = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
+        return S_OK;
+      }
+      return PutText(result, page->name);
+    case kIdLocation:
+      if (put) {
+        std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
+        if (!url.empty()) page->browser->NavigateLater(url);
+        return S_OK;
+      }
+      return PutText(result, page->url);
+    case kIdNavigate: {
+      std::wstring url = ArgumentText(Argument(params, 0));
+      if (url.empty()) return DISP_E_BADPARAMCOUNT;
+      page->browser->NavigateLater(url);
+      return S_OK;
+    }
+    case kIdSelf:
+      return PutObject(result, this);
+    case kIdPrint:
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  Page* page = page_;
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  switch (id) {
+    case kIdScript:
+    case kIdParentWindow:
+      return PutObject(result, page->window);
+    case kIdUrl:
+      return PutText(result, page->url);
+    case kIdTitle:
+      if (put) {
+        page->title = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
+        page->browser->TitleChanged(page->title);
+        return S_OK;
+      }
+      return PutText(result, page->title);
+    case kIdNameProp:
+      return PutText(result, page->title.empty() ? page->url : page->title);
+    case kIdProtocol: {
+      size_t colon = page->url.find(L':');
+      return PutText(result, colon == std::wstring::npos ? std::wstring() : page->url.substr(0, colon + 1));
+    }
+    case kIdMimeType:
+      return PutText(result, L"HTML Document");
+    case kIdReadyState:
+      return PutText(result, L"complete");
+    case kIdBody:
+      return PutObject(result, nullptr);
+    case kIdDomain:
+      return PutText(result, L"");
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Script site
+
+STDMETHODIMP ScriptSite::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IActiveScriptSite) {
+    *out = static_cast<IActiveScriptSite*>(this);
+  } else if (iid == IID_IActiveScriptSiteWindow) {
+    *out = static_cast<IActiveScriptSiteWindow*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+STDMETHODIMP_(ULONG) ScriptSite::AddRef() { return InterlockedIncrement(&refs_); }
+STDMETHODIMP_(ULONG) ScriptSite::Release() {
+  LONG left = InterlockedDecrement(&refs_);
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info) {
+  if (item) *item = nullptr;
+  if (info) *info = nullptr;
+  if (!page_ || !name || wcscmp(name, L"window") != 0) return TYPE_E_ELEMENTNOTFOUND;
+  if ((mask & SCRIPTINFO_IUNKNOWN) && item) {
+    *item = static_cast<IDispatchEx*>(page_->window);
+    (*item)->AddRef();
+  }
+  return S_OK;
+}
+
+STDMETHODIMP ScriptSite::OnScriptError(IActiveScriptError* error) {
+  if (page_ && error) page_->ReportError(error);
+  return S_OK;
+}
+
+STDMETHODIMP ScriptSite::OnEnterScript() {
+  t_runningPage = page_;
+  return S_OK;
+}
+
+STDMETHODIMP ScriptSite::OnLeaveScript() { return S_OK; }
+
+STDMETHODIMP ScriptSite::GetWindow(HWND* window) {
+  if (!window) return E_POINTER;
+  *window = page_ ? page_->browser->ViewWindow() : nullptr;
+  return *window ? S_OK : E_FAIL;
+}
+
+// ---------------------------------------------------------------------------
+// Page
+
+Page::Page(BrowserServices* owner, const std::wstring& address)
+    : browser(owner), url(address), thread(GetCurrentThreadId()) {
+  InterlockedIncrement(&g_liveObjects);
+  window = new PageObject(this, PageObject::kWindow);
+  document = new PageObject(this, PageObject::kDocument);
+}
+
+Page::~Page() {
+  Close();
+  InterlockedDecrement(&g_liveObjects);
+}
+
+bool Page::Start() {
+  if (FAILED(CoCreateInstance(kClsidJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                              reinterpret_cast<void**>(&engine_)))) {
+    return false;
+  }
+  if (FAILED(engine_->QueryInterface(kIidIActiveScriptParse, reinterpret_cast<void**>(&parse_)))) {
+    return false;
+  }
+  site_ = new ScriptSite(this);
+  if (FAILED(parse_->InitNew()) || FAILED(engine_->SetScriptSite(site_)) ||
+      FAILED(engine_->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) ||
+      FAILED(engine_->SetScriptState(SCRIPTSTATE_STARTED))) {
+    return false;
+  }
+  engine_->GetScriptDispatch(nullptr, &global_);
+  return global_ != nullptr;
+}
+
+void Page::Run(const std::string& bytes) {
+  std::vector<ScriptBlock> blocks;
+  ParseDocument(DecodeUtf8(bytes), &blocks, &title);
+  for (const ScriptBlock& block : blocks) {
+    if (stopped || !parse_) break;
+    if (block.source.empty()) {
+      Execute(block.text.c_str(), block.line);
+      continue;
+    }
+    wchar_t combined[2084] = {};
+    DWORD length = 0;
+    std::wstring address = block.source;
+    if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), block.source.c_str(), 0, combined, 2083, &length, 0))) {
+      address = combined;
+    }
+    std::string source;
+    HRESULT status = S_OK;
+    if (browser->Fetch(address, &source, &status) && !stopped) {
+      std::wstring text = DecodeUtf8(source);
+      Execute(text.c_str(), 0);
+    }
+  }
+}
+
+HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
+  if (!parse_ || stopped) return E_UNEXPECTED;
+  if (!code || !*code) return S_OK;
+  EXCEPINFO exception = {};
+  Page* previous = t_runningPage;
+  t_runningPage = this;
+  HRESULT hr = parse_->ParseScriptText(code, nullptr, nullptr, nullptr, 0, startLine,
+                                       SCRIPTTEXT_ISVISIBLE, nullptr, &exception);
+  t_runningPage = previous;
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  return hr;
+}
+
+void Page::ReportError(IActiveScriptError* error) {
+  EXCEPINFO exception = {};
+  error->GetExceptionInfo(&exception);
+  // An error inside the host's handling of an error is not reported again.
+  if (reporting_) {
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return;
+  }
+  DWORD context = 0;
+  ULONG line = 0;
+  LONG character = 0;
+  error->GetSourcePosition(&context, &line, &character);
+  Bag* bag = new Bag();
+  bag->SetNumber(L"errorLine", static_cast<LONG>(line + 1));
+  bag->SetNumber(L"errorCharacter", character);
+  bag->SetNumber(L"errorCode", exception.scode ? exception.scode : exception.wCode);
+  bag->SetText(L"errorMessage", exception.bstrDescription ? exception.bstrDescription : L"");
+  bag->SetText(L"errorUrl", url.c_str());
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  Bag* previous = event;
+  event = bag;
+  reporting_ = true;
+  bool goOn = browser->ReportScriptError(document);
+  reporting_ = false;
+  event = previous;
+  bag->Release();
+  if (!goOn) {
+    // The host asked to stop: the page's scripts are disconnected.
+    stopped = true;
+    for (auto& timer : timers_) KillTimer(browser->MessageWindow(), timer.id);
+  }
+}
+
+UINT_PTR Page::AddTimer(const VARIANT* handler, UINT delay, bool repeat) {
+  static volatile LONG nextTimer = 0x1000;
+  PageTimer timer;
+  timer.id = static_cast<UINT_PTR>(InterlockedIncrement(&nextTimer));
+  timer.repeat = repeat;
+  if (V_VT(handler) == VT_DISPATCH && V_DISPATCH(handler)) {
+    timer.function = V_DISPATCH(handler);
+    timer.function->AddRef();
+  } else {
+    timer.code = ArgumentText(handler);
+  }
+  if (!SetTimer(browser->MessageWindow(), timer.id, delay ? delay : 1, nullptr)) {
+    if (timer.function) timer.function->Release();
+    return 0;
+  }
+  timers_.push_back(timer);
+  return timer.id;
+}
+
+void Page::RemoveTimer(UINT_PTR id) {
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    if (timers_[i].id != id) continue;
+    KillTimer(browser->MessageWindow(), id);
+    if (timers_[i].function) timers_[i].function->Release();
+    timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+bool Page::OnTimer(UINT_PTR id) {
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    if (timers_[i].id != id) continue;
+    PageTimer timer = timers_[i];
+    if (!timer.repeat) {
+      KillTimer(browser->MessageWindow(), id);
+      timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (timer.function) {
+      timer.function->AddRef();  // the list keeps its own reference
+    }
+    if (stopped) {
+      if (timer.function) timer.function->Release();
+      return true;
+    }
+    if (timer.function) {
+      DISPPARAMS none = {nullptr, nullptr, 0, 0};
+      VARIANT result;
+      VariantInit(&result);
+      EXCEPINFO exception = {};
+      timer.function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &result, &exception, nullptr);
+      VariantClear(&result);
+      SysFreeString(exception.bstrSource);
+      SysFreeString(exception.bstrDescription);
+      SysFreeString(exception.bstrHelpFile);
+      timer.function->Release();
+    } else {
+      Execute(timer.code.c_str(), 0);
+    }
+    return true;
+  }
+  return false;
+}
+
+void Page::Close() {
+  for (auto& timer : timers_) {
+    KillTimer(browser->MessageWindow(), timer.id);
+    if (timer.function) timer.function->Release();
+  }
+  timers_.clear();
+  stopped = true;
+  if (global_) {
+    global_->Release();
+    global_ = nullptr;
+  }
+  if (parse_) {
+    parse_->Release();
+    parse_ = nullptr;
+  }
+  if (engine_) {
+    engine_->Close();
+    engine_->Release();
+    engine_ = nullptr;
+  }
+  if (site_) {
+    site_->Detach();
+    site_->Release();
+    site_ = nullptr;
+  }
+  if (window) {
+    window->Detach();
+    window->Release();
+    window = nullptr;
+  }
+  if (document) {
+    document->Detach();
+    document->Release();
+    document = nullptr;
+  }
+}
+
+}  // namespace stand_in
