@@ -7,6 +7,10 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/paths.h"
+#include "script/class_global.h"
+#include "script/class_inifile.h"
+#include "script/class_list.h"
+#include "script/class_regkey.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -15,19 +19,19 @@ namespace {
 ScriptClassDefinition g_classes[] = {
     {L"VYNPrompt", L"prompt", false, VYNPromptGetDispID, nullptr},
     {L"VYNCCObjectScope", L"VYNCCObjectScope", false, MemberListResolver, nullptr},
-    {L"VYNCCGlobal", L"VYNCCGlobal", false, MemberListResolver, nullptr},
-    {L"VYNGlobal", L"VYNGlobal", false, MemberListResolver, nullptr},
+    {L"VYNCCGlobal", L"VYNCCGlobal", false, VYNCCGlobalGetDispID, CCGlobalObjectDispatch},
+    {L"VYNGlobal", L"VYNGlobal", false, VYNGlobalGetDispID, GlobalObjectDispatch},
     {L"VYNEcho", L"echo", true, VYNEchoGetDispID, nullptr},
-    {L"VYNRegKey", L"VYNRegKey", true, MemberListResolver, nullptr},
+    {L"VYNRegKey", L"VYNRegKey", true, VYNRegKeyGetDispID, RegKeyObjectDispatch},
     {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, nullptr},
     {L"VYNPackage", L"VYNPackage", true, MemberListResolver, nullptr},
     {L"VYNSystemService", L"VYNSystemService", true, MemberListResolver, nullptr},
     {L"VYNSQLite", L"VYNSQLite", true, MemberListResolver, nullptr},
     {L"VYNThread", L"VYNThread", true, MemberListResolver, nullptr},
-    {L"VYNBinary", L"VYNBinary", true, MemberListResolver, nullptr},
-    {L"VYNList", L"VYNList", true, MemberListResolver, nullptr},
-    {L"VYNBinaryList", L"VYNBinaryList", true, MemberListResolver, nullptr},
-    {L"VYNINIFile", L"VYNINIFile", true, MemberListResolver, nullptr},
+    {L"VYNBinary", L"VYNBinary", true, VYNBinaryGetDispID, BinaryObjectDispatch},
+    {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
+    {L"VYNBinaryList", L"VYNBinaryList", true, VYNListGetDispID, ListObjectDispatch},
+    {L"VYNINIFile", L"VYNINIFile", true, VYNINIFileGetDispID, INIFileObjectDispatch},
     {L"VYNDictionary", L"VYNDictionary", true, MemberListResolver, nullptr},
     {L"VYNRadio", L"VYNRadio", true, MemberListResolver, nullptr},
     {L"VYNMenu", L"VYNMenu", true, MemberListResolver, nullptr},
