@@ -11,6 +11,7 @@
 #include "script/class_inifile.h"
 #include "script/class_list.h"
 #include "script/class_regkey.h"
+#include "script/class_sqlite.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -26,7 +27,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, nullptr},
     {L"VYNPackage", L"VYNPackage", true, MemberListResolver, nullptr},
     {L"VYNSystemService", L"VYNSystemService", true, MemberListResolver, nullptr},
-    {L"VYNSQLite", L"VYNSQLite", true, MemberListResolver, nullptr},
+    {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
     {L"VYNThread", L"VYNThread", true, MemberListResolver, nullptr},
     {L"VYNBinary", L"VYNBinary", true, VYNBinaryGetDispID, BinaryObjectDispatch},
     {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
