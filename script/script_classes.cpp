@@ -12,6 +12,7 @@
 #include "script/class_list.h"
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
+#include "script/class_system_service.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -26,7 +27,8 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNRegKey", L"VYNRegKey", true, VYNRegKeyGetDispID, RegKeyObjectDispatch},
     {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, nullptr},
     {L"VYNPackage", L"VYNPackage", true, MemberListResolver, nullptr},
-    {L"VYNSystemService", L"VYNSystemService", true, MemberListResolver, nullptr},
+    {L"VYNSystemService", L"VYNSystemService", true, VYNSystemServiceGetDispID,
+     SystemServiceObjectDispatch},
     {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
     {L"VYNThread", L"VYNThread", true, MemberListResolver, nullptr},
     {L"VYNBinary", L"VYNBinary", true, VYNBinaryGetDispID, BinaryObjectDispatch},
