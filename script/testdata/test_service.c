@@ -28,14 +28,27 @@ static DWORD WINAPI Control(DWORD control, DWORD type, void* data, void* context
   return NO_ERROR;
 }
 
+static HANDLE NewInstance(void) {
+  return CreateNamedPipeA("\\\\.\\pipe\\vyncc_test_service", PIPE_ACCESS_DUPLEX,
+                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                          PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, NULL);
+}
+
+/* The next instance is made before a client is served, so the pipe name
+   never goes away between two clients. */
 static DWORD WINAPI PipeServer(void* unused) {
+  HANDLE next = NewInstance();
   (void)unused;
   for (;;) {
-    HANDLE pipe = CreateNamedPipeA("\\\\.\\pipe\\vyncc_test_service", PIPE_ACCESS_DUPLEX,
-                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
-                                   65536, 65536, 0, NULL);
+    HANDLE pipe = next;
     if (pipe == INVALID_HANDLE_VALUE) return 1;
-    if (ConnectNamedPipe(pipe, NULL) || GetLastError() == ERROR_PIPE_CONNECTED) {
+    if (!ConnectNamedPipe(pipe, NULL) && GetLastError() != ERROR_PIPE_CONNECTED) {
+      CloseHandle(pipe);
+      next = NewInstance();
+      continue;
+    }
+    next = NewInstance();
+    {
       wchar_t request[2048];
       wchar_t answer[4096];
       DWORD read = 0, written = 0;
