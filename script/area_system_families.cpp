@@ -2,6 +2,7 @@
 #include "script/area_system_families.h"
 
 #include "script/area_system_plugins.h"
+#include "script/area_system_sync.h"
 #include "script/area_system_text.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 const DispatchExCallback kFamilies[] = {
     SystemTextAreaDispatch,
     SystemPluginAreaDispatch,
+    SystemSyncAreaDispatch,
 };
 
 }  // namespace

@@ -96,7 +96,7 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   row->handler(&call);
   if (!result) return S_OK;
   if (!call.answersList) {
-    V_VT(result) = VT_I4;
+    V_VT(result) = call.unsignedStatus ? VT_UI4 : VT_I4;
     V_I4(result) = call.status;
     return S_OK;
   }

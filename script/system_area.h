@@ -49,6 +49,7 @@ struct SystemAreaCall {
   JSARRAY list;              // the result list, [2] at the start
   LONG status = kStatusGeneralFailure;
   bool answersList = true;   // false: the status number is the answer
+  bool unsignedStatus = false;  // the status number goes out as VT_UI4
 
   UINT Count() const;
   const VARIANT* Arg(UINT position) const;
