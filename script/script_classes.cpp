@@ -7,6 +7,12 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/paths.h"
+#include "script/class_global.h"
+#include "script/class_inifile.h"
+#include "script/class_list.h"
+#include "script/class_regkey.h"
+#include "script/class_sqlite.h"
+#include "script/class_system_service.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -19,19 +25,20 @@ HRESULT DefaultClassDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
 ScriptClassDefinition g_classes[] = {
     {L"VYNPrompt", L"prompt", false, VYNPromptGetDispID, DefaultClassDispatch},
     {L"VYNCCObjectScope", L"VYNCCObjectScope", false, MemberListResolver, DefaultClassDispatch},
-    {L"VYNCCGlobal", L"VYNCCGlobal", false, MemberListResolver, DefaultClassDispatch},
-    {L"VYNGlobal", L"VYNGlobal", false, MemberListResolver, DefaultClassDispatch},
+    {L"VYNCCGlobal", L"VYNCCGlobal", false, VYNCCGlobalGetDispID, CCGlobalObjectDispatch},
+    {L"VYNGlobal", L"VYNGlobal", false, VYNGlobalGetDispID, GlobalObjectDispatch},
     {L"VYNEcho", L"echo", true, VYNEchoGetDispID, DefaultClassDispatch},
-    {L"VYNRegKey", L"VYNRegKey", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNRegKey", L"VYNRegKey", true, VYNRegKeyGetDispID, RegKeyObjectDispatch},
     {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNPackage", L"VYNPackage", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNSystemService", L"VYNSystemService", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNSQLite", L"VYNSQLite", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNSystemService", L"VYNSystemService", true, VYNSystemServiceGetDispID,
+     SystemServiceObjectDispatch},
+    {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
     {L"VYNThread", L"VYNThread", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNBinary", L"VYNBinary", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNList", L"VYNList", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNBinaryList", L"VYNBinaryList", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNINIFile", L"VYNINIFile", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNBinary", L"VYNBinary", true, VYNBinaryGetDispID, BinaryObjectDispatch},
+    {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
+    {L"VYNBinaryList", L"VYNBinaryList", true, VYNListGetDispID, ListObjectDispatch},
+    {L"VYNINIFile", L"VYNINIFile", true, VYNINIFileGetDispID, INIFileObjectDispatch},
     {L"VYNDictionary", L"VYNDictionary", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNRadio", L"VYNRadio", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNMenu", L"VYNMenu", true, MemberListResolver, DefaultClassDispatch},

@@ -15,6 +15,8 @@ packages=(cmake ninja-build make tcl ccache
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   libz-mingw-w64-dev wine wine64 xvfb xauth googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev sox espeak-ng xz-utils sip-tester xdotool python3 curl)
+# Host tools the script-class tests compare with.
+packages+=(sqlite3 openssl python3 coreutils)
 
 missing=()
 for p in "${packages[@]}"; do

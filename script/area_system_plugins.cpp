@@ -1,0 +1,186 @@
+// System area: plug-in libraries.
+#include "script/area_system_plugins.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/file_ext.h"
+#include "runtime/heap.h"
+#include "runtime/locks.h"
+#include "runtime/path_resolve.h"
+#include "runtime/paths.h"
+#include "runtime/variant_helpers.h"
+#include "script/handle_object.h"
+#include "script/system_area.h"
+#include "ui/window_object.h"
+
+namespace {
+
+constexpr char kPluginTag[] = "+VYNPLUGIN";
+
+CriticalSection& CallLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::map<DWORD, VYNHANDLE*>& Calls() {
+  static std::map<DWORD, VYNHANDLE*> calls;
+  return calls;
+}
+DWORD g_nextCall = 0;
+
+void ClosePlugin(VYNHANDLE* handle) {
+  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(handle->value);
+  if (!plugin) return;
+  handle->value = 0;
+  if (plugin->module) {
+    plugin->uninitialize = reinterpret_cast<void(WINAPI*)()>(
+        GetProcAddress(plugin->module, "VYNPlugInUninitialize"));
+    if (plugin->uninitialize) plugin->uninitialize();
+    FreeLibrary(plugin->module);
+  }
+  delete plugin;
+}
+
+void InstallCloser() {
+  static volatile LONG installed = 0;
+  if (InterlockedExchange(&installed, 1) == 0) {
+    SetHandleKindCloser(kHandleKindPlugin, ClosePlugin, nullptr);
+  }
+}
+
+HWND ContainerWindowOf(CVYNDispatchEx* object) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  return container.IsSet() && container->window ? container->window : object->OwnerWindow();
+}
+
+template <typename T>
+void Bind(HMODULE module, const char* name, T* slot) {
+  *slot = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+void LoadPlugin(SystemAreaCall* call) {
+  InstallCloser();
+  char* resolved = VariantToResolvedPath(call->Arg(0), 0, TRUE);
+  std::string path = resolved ? resolved : "";
+  MemFree(resolved);
+  // Full paths only: a bare name would be looked for along the search path.
+  if (path.empty() || !IsAbsolutePath(path.c_str()) || path.size() >= 264 ||
+      !FileExistsExt(path.c_str())) {
+    return;
+  }
+  VYNPLUGIN* plugin = new VYNPLUGIN;
+  memcpy(plugin->path, path.c_str(), path.size() + 1);
+  plugin->module = LoadLibraryExA(plugin->path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  BOOL accepted = FALSE;
+  if (plugin->module) {
+    Bind(plugin->module, "VYNPlugInInitialize", &plugin->initialize);
+    Bind(plugin->module, "VYNInterfaceGetIDsOfNames", &plugin->getIDsOfNames);
+    Bind(plugin->module, "VYNInterfaceInvoke", &plugin->invoke);
+    plugin->self = plugin;
+    if (plugin->initialize) accepted = plugin->initialize(ContainerWindowOf(call->object), plugin);
+  }
+  if (!accepted) {
+    if (plugin->module) FreeLibrary(plugin->module);
+    delete plugin;
+    return;
+  }
+  CVYNDispatchEx* handle =
+      VYNCreateHandleObject(nullptr, call->object->OwnerWindow(), kHandleKindPlugin,
+                            reinterpret_cast<uintptr_t>(plugin), reinterpret_cast<uintptr_t>(plugin),
+                            MemberGroupPointer());
+  call->Succeed();
+  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
+  handle->Release();
+}
+
+bool PluginOf(SystemAreaCall* call, HandlePointer* record) {
+  VYNGetHandleObject(call->Arg(0), record);
+  return record->IsSet() && record->Get()->kind == kHandleKindPlugin && record->Get()->value;
+}
+
+void UnloadPlugin(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  if (!PluginOf(call, &record)) return;
+  if (VYNCloseHandleObject(false, record)) call->status = kStatusNoError;
+}
+
+void CallFunction(SystemAreaCall* call) {
+  if (call->Count() < 2) return;
+  HandlePointer record;
+  if (!PluginOf(call, &record)) return;
+  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(record->value);
+  if (!plugin->getIDsOfNames || !plugin->invoke) return;
+  const VARIANT* nameArg = call->Arg(1);
+  if (!nameArg || V_VT(nameArg) != VT_BSTR) return;
+  LPOLESTR name = V_BSTR(nameArg);
+  DISPID member = DISPID_UNKNOWN;
+  if (FAILED(plugin->getIDsOfNames(IID_NULL, &name, 1, 0x800, &member))) return;
+
+  // The call record of this one call.
+  VYNHANDLE* callRecord = new VYNHANDLE;
+  callRecord->kind = kHandleKindPlugin;
+  callRecord->value = reinterpret_cast<uintptr_t>(plugin);
+  callRecord->ownerWindow = call->object->OwnerWindow();
+  DWORD number;
+  {
+    SectionLock lock(CallLock());
+    do {
+      number = ++g_nextCall;
+    } while (number == 0 || Calls().count(number));
+    Calls()[number] = callRecord;
+  }
+
+  UINT count = call->Count() - 1;
+  std::vector<VARIANT> arguments(count);
+  for (VARIANT& item : arguments) VariantInit(&item);
+  V_VT(&arguments[count - 1]) = VT_UI4;
+  V_UI4(&arguments[count - 1]) = number;
+  for (UINT page = 2; page < call->Count(); ++page) {
+    // Page argument `page` is the plug-in's argument page - 1; arrays hold
+    // arguments last-first.
+    VariantCopy(&arguments[count - 1 - (page - 1)], const_cast<VARIANT*>(call->Arg(page)));
+  }
+  DISPPARAMS params = {arguments.data(), nullptr, count, 0};
+  VARIANT answer;
+  VariantInit(&answer);
+  UINT argumentError = 0;
+  plugin->invoke(member, IID_NULL, 0x800, DISPATCH_METHOD, &params, &answer, nullptr,
+                 &argumentError);
+  {
+    SectionLock lock(CallLock());
+    Calls().erase(number);
+  }
+  delete callRecord;
+  call->Succeed();
+  JSArrayAppendVariant(&call->list, &answer);
+  VariantClear(&answer);
+  for (VARIANT& item : arguments) VariantClear(&item);
+}
+
+const SystemAreaMember kMembers[] = {
+    {60000, L"VYNLoadPlugin", 2, 2, LoadPlugin},
+    {60001, L"VYNUnloadPlugin", 2, 2, UnloadPlugin},
+    {60002, L"VYNCallFunctionFromPlugin", 0, 0xFFFF, CallFunction},
+};
+
+}  // namespace
+
+VYNPLUGIN::VYNPLUGIN() : TaggedRecord(kPluginTag) {}
+
+bool PluginCallRecordFind(DWORD number, VYNHANDLE** record) {
+  SectionLock lock(CallLock());
+  auto it = Calls().find(number);
+  if (it == Calls().end()) return false;
+  if (record) *record = it->second;
+  return true;
+}
+
+HRESULT SystemPluginAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                 IServiceProvider* caller) {
+  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+                                  member, locale, flags, params, result, exception, caller);
+}

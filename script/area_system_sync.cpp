@@ -1,0 +1,364 @@
+// System area: exclusive sections, event objects, profilers, waits and time.
+#include "script/area_system_sync.h"
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/heap.h"
+#include "runtime/locks.h"
+#include "runtime/profiler.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/variant_helpers.h"
+#include "script/handle_object.h"
+#include "script/system_area.h"
+#include "ui/message_loop.h"
+#include "ui/window_object.h"
+
+namespace {
+
+constexpr char kEventRecordTag[] = "+VYNEVENTOBJECT";
+
+// The record behind an event object handle.
+struct EventRecord : TaggedRecord {
+  HANDLE event = nullptr;
+  std::string text;
+  EventRecord() : TaggedRecord(kEventRecordTag) {}
+  ~EventRecord() {
+    if (event) CloseOwnedHandle(event);
+  }
+};
+
+CriticalSection& SectionsLock() {
+  static CriticalSection lock;
+  return lock;
+}
+CriticalSection& EventsLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+void CloseSectionEvent(VYNHANDLE* handle) {
+  HANDLE event = reinterpret_cast<HANDLE>(handle->value);
+  handle->value = 0;
+  if (event) CloseOwnedHandle(event);
+}
+
+void FreeEventRecord(VYNHANDLE* handle) {
+  delete reinterpret_cast<EventRecord*>(handle->value);
+  handle->value = 0;
+}
+
+void InstallClosers() {
+  static volatile LONG installed = 0;
+  if (InterlockedExchange(&installed, 1) == 0) {
+    SetHandleKindCloser(kHandleKindExclusiveSection, CloseSectionEvent, nullptr);
+    SetHandleKindCloser(kHandleKindEventObject, FreeEventRecord, nullptr);
+  }
+}
+
+HWND ContainerWindowOf(CVYNDispatchEx* object) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  return container.IsSet() && container->window ? container->window : object->OwnerWindow();
+}
+
+// A handle object for the name: one sharing the named handle when there is
+// one (found true), else null.
+CVYNDispatchEx* ShareNamed(const std::string& name, bool* found) {
+  HandlePointer existing;
+  NamedHandleFind(name.c_str(), &existing);
+  *found = existing.IsSet() && existing->kind != 0;
+  return *found ? VYNCreateHandleObjectFor(existing, MemberGroupPointer()) : nullptr;
+}
+
+void AddHandle(SystemAreaCall* call, CVYNDispatchEx* handle) {
+  call->Succeed();
+  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
+}
+
+bool HandleOf(SystemAreaCall* call, UINT position, LONG kind, HandlePointer* record) {
+  VYNGetHandleObject(call->Arg(position), record);
+  return record->IsSet() && record->Get()->kind == kind;
+}
+
+// 0 signalled, 201 time-out, 2 any other failure.
+LONG WaitStatus(HANDLE handle, DWORD timeout, LONG options, HWND window) {
+  if (!handle) return kStatusGeneralFailure;
+  DWORD result;
+  if (options & 1) {
+    result = WaitForSingleObject(handle, timeout);
+    if (result == WAIT_OBJECT_0) return kStatusNoError;
+    return result == WAIT_TIMEOUT ? kStatusTimeout : kStatusGeneralFailure;
+  }
+  HANDLE variable = handle;
+  if (WaitForSingleObjectExt(0, &variable, timeout, window)) return kStatusNoError;
+  return GetLastError() == WAIT_TIMEOUT ? kStatusTimeout : kStatusGeneralFailure;
+}
+
+void EnterExclusiveSection(SystemAreaCall* call) {
+  InstallClosers();
+  std::string name = call->Text(0);
+  if (name.empty()) return;
+  LONG options = call->Int(2);
+  std::string full = KernelObjectName("EXCLUSIVESECTION",
+                                      (options & 4) ? 0 : GetCurrentProcessId(), name);
+  CVYNDispatchEx* handle = nullptr;
+  {
+    SectionLock lock(SectionsLock());
+    bool found = false;
+    handle = ShareNamed(full, &found);
+    if (found && (options & 2)) {
+      if (handle) handle->Release();
+      call->Fail(kStatusAlreadyExists);
+      return;
+    }
+    if (!found) {
+      HANDLE event = CreateEventA(nullptr, FALSE, TRUE, full.c_str());
+      if (!event) return;
+      handle = VYNCreateHandleObject(full.c_str(), ContainerWindowOf(call->object),
+                                     kHandleKindExclusiveSection, reinterpret_cast<uintptr_t>(event),
+                                     reinterpret_cast<uintptr_t>(event), MemberGroupPointer());
+    }
+  }
+  if (!handle) return;
+  HandlePointer record;
+  VARIANT wrapped;
+  MakeVariantDispatch(&wrapped, static_cast<IDispatchEx*>(handle));
+  VYNGetHandleObject(&wrapped, &record);
+  VariantClear(&wrapped);
+  if (record.IsSet() && record->kind == kHandleKindExclusiveSection &&
+      WaitStatus(reinterpret_cast<HANDLE>(record->value), static_cast<DWORD>(call->Int(1)), options,
+                 ContainerWindowOf(call->object)) == kStatusNoError) {
+    AddHandle(call, handle);
+  }
+  handle->Release();
+}
+
+void LeaveExclusiveSection(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  if (!HandleOf(call, 0, kHandleKindExclusiveSection, &record)) return;
+  SectionLock lock(SectionsLock());
+  if (call->Bool(1)) {
+    if (SetEvent(reinterpret_cast<HANDLE>(record->value))) call->status = kStatusNoError;
+  } else if (VYNCloseHandleObject(false, record)) {
+    call->status = kStatusNoError;
+  }
+}
+
+void ResetExclusiveSection(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string name = call->Text(0);
+  if (name.empty()) return;
+  std::string full = KernelObjectName("EXCLUSIVESECTION",
+                                      (call->Int(1) & 4) ? 0 : GetCurrentProcessId(), name);
+  SectionLock lock(SectionsLock());
+  HandlePointer record;
+  NamedHandleFind(full.c_str(), &record);
+  if (record.IsSet() && VYNCloseHandleObject(true, record)) call->status = kStatusNoError;
+}
+
+void WaitForObject(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  VYNGetHandleObject(call->Arg(0), &record);
+  if (!record.IsSet()) return;
+  HANDLE target = nullptr;
+  switch (record->kind) {
+    case 1:
+      call->status = kStatusNotApplicable;
+      return;
+    case 2:
+    case 3:
+      target = reinterpret_cast<HANDLE>(record->value);
+      break;
+    case kHandleKindEventObject: {
+      EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
+      target = event ? event->event : nullptr;
+      break;
+    }
+    default:
+      return;
+  }
+  call->status = WaitStatus(target, static_cast<DWORD>(call->Int(1)), call->Int(2),
+                            ContainerWindowOf(call->object));
+}
+
+std::string NewUuidText() {
+  GUID guid;
+  CoCreateGuid(&guid);
+  char text[40];
+  std::snprintf(text, sizeof(text), "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
+void CreateEventObject(SystemAreaCall* call) {
+  InstallClosers();
+  std::string name = call->Text(0);
+  if (name.empty()) name = NewUuidText();
+  bool manual = call->Given(1) ? call->Bool(1) : true;
+  std::string full = KernelObjectName("VYNEVENT", GetCurrentProcessId(), name);
+  SectionLock lock(EventsLock());
+  bool found = false;
+  CVYNDispatchEx* handle = ShareNamed(full, &found);
+  if (!found) {
+    EventRecord* record = new EventRecord;
+    record->event = CreateEventA(nullptr, manual ? TRUE : FALSE, FALSE, full.c_str());
+    if (!record->event) {
+      delete record;
+      return;
+    }
+    handle = VYNCreateHandleObject(full.c_str(), ContainerWindowOf(call->object),
+                                   kHandleKindEventObject, reinterpret_cast<uintptr_t>(record),
+                                   reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
+  }
+  if (!handle) return;
+  AddHandle(call, handle);
+  handle->Release();
+}
+
+void OpenEventObject(SystemAreaCall* call) {
+  std::string full = KernelObjectName("VYNEVENT", GetCurrentProcessId(), call->Text(0));
+  SectionLock lock(EventsLock());
+  bool found = false;
+  CVYNDispatchEx* handle = ShareNamed(full, &found);
+  if (!handle) {
+    call->Fail(kStatusNotFound);
+    return;
+  }
+  AddHandle(call, handle);
+  handle->Release();
+}
+
+void SignalEventObject(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
+  SectionLock lock(EventsLock());
+  EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
+  if (!event) return;
+  std::string text = call->Text(1);
+  if (!text.empty()) event->text = text;
+  if (SetEvent(event->event)) call->status = kStatusNoError;
+}
+
+void ResetEventObject(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
+  EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
+  if (event && ResetEvent(event->event)) call->status = kStatusNoError;
+}
+
+void DestroyEventObject(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
+  SectionLock lock(EventsLock());
+  if (VYNCloseHandleObject(true, record)) call->status = kStatusNoError;
+}
+
+void CreateProfiler(SystemAreaCall* call) {
+  std::string name = call->Text(0);
+  if (name.empty()) return;
+  std::string full = KernelObjectName("PROFILER", GetCurrentProcessId(), name);
+  ObjectLockGuard lock(GetProfilersLock());
+  bool found = false;
+  CVYNDispatchEx* handle = ShareNamed(full, &found);
+  if (!found) {
+    Profiler* profiler = Profiler::Create(full.c_str());
+    handle = VYNCreateHandleObject(full.c_str(), ContainerWindowOf(call->object),
+                                   kHandleKindProfiler, reinterpret_cast<uintptr_t>(profiler),
+                                   reinterpret_cast<uintptr_t>(profiler), MemberGroupPointer());
+  }
+  if (!handle) return;
+  AddHandle(call, handle);
+  handle->Release();
+}
+
+void ResetProfiler(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer record;
+  if (!HandleOf(call, 0, kHandleKindProfiler, &record) || !record->value) return;
+  reinterpret_cast<Profiler*>(record->value)->Reset();
+  call->status = kStatusNoError;
+}
+
+void GetProfilerInfo(SystemAreaCall* call) {
+  HandlePointer record;
+  if (!HandleOf(call, 0, kHandleKindProfiler, &record) || !record->value) return;
+  double elapsed = ProfilerGetElapsed(reinterpret_cast<Profiler*>(record->value), call->Bool(1));
+  call->Succeed();
+  JSArrayInsertDouble(&call->list, kListAppend, elapsed);
+}
+
+void AnswerTick(SystemAreaCall* call) {
+  call->answersList = false;
+  call->unsignedStatus = true;
+  call->status = static_cast<LONG>(GetTickCount());
+}
+
+void SleepMember(SystemAreaCall* call) {
+  DWORD total = static_cast<DWORD>(call->Int(0));
+  if (call->Count() == 1) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < total) Sleep(10);
+  } else if (call->Count() == 3) {
+    int key = call->Int(1);
+    if (call->Int(2) & 1) key = VK_ESCAPE;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < total) {
+      if (key && (GetAsyncKeyState(key) & 0x8000)) break;
+      Sleep(10);
+    }
+  }
+  AnswerTick(call);
+}
+
+void GetLastInputTickCount(SystemAreaCall* call) {
+  LASTINPUTINFO info = {sizeof(info), 0};
+  if (!GetLastInputInfo(&info)) return;
+  call->Succeed();
+  call->AddUInt(info.dwTime);
+}
+
+const SystemAreaMember kMembers[] = {
+    {1085, L"VYNGetTickCount", 0, 0, AnswerTick},
+    {1086, L"VYNSleep", 1, 3, SleepMember},
+    {1520, L"VYNEnterExclusiveSection", 3, 3, EnterExclusiveSection},
+    {1521, L"VYNLeaveExclusiveSection", 2, 2, LeaveExclusiveSection},
+    {1522, L"VYNResetExclusiveSection", 1, 2, ResetExclusiveSection},
+    {1530, L"VYNWaitForObject", 3, 3, WaitForObject},
+    {1600, L"VYNCreateEventObject", 1, 2, CreateEventObject},
+    {1601, L"VYNOpenEventObject", 1, 1, OpenEventObject},
+    {1602, L"VYNWaitEventObject", 3, 3, WaitForObject},
+    {1603, L"VYNSignalEventObject", 2, 2, SignalEventObject},
+    {1604, L"VYNResetEventObject", 1, 1, ResetEventObject},
+    {1605, L"VYNDestroyEventObject", 1, 1, DestroyEventObject},
+    {60100, L"VYNCreateProfiler", 1, 1, CreateProfiler},
+    {60101, L"VYNResetProfiler", 1, 1, ResetProfiler},
+    {60102, L"VYNGetProfilerInfo", 2, 2, GetProfilerInfo},
+    {60201, L"VYNGetLastInputTickCount", 0, 0, GetLastInputTickCount},
+};
+
+}  // namespace
+
+std::string KernelObjectName(const char* family, DWORD process, const std::string& name) {
+  char head[96];
+  std::snprintf(head, sizeof(head), "VYNCC.%s.%08lX.", family, static_cast<unsigned long>(process));
+  std::string full = head + name;
+  for (char& c : full) {
+    if (c == '\\') c = '-';
+  }
+  return full;
+}
+
+HRESULT SystemSyncAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                               IServiceProvider* caller) {
+  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+                                  member, locale, flags, params, result, exception, caller);
+}

@@ -1,0 +1,364 @@
+// System service objects (VYNSystemService) and the service functions.
+#include "script/class_system_service.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "net/service_pipe.h"
+#include "runtime/heap.h"
+#include "runtime/path_resolve.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/variant_helpers.h"
+#include "script/class_regkey.h"
+#include "script/class_support.h"
+#include "script/return_object.h"
+#include "script/text_encoding.h"
+#include "ui/message_loop.h"
+
+
+namespace {
+
+enum ServiceMember : DISPID {
+  kInstall = 1,
+  kStart = 2,
+  kInvoke = 3,
+  kStop = 4,
+  kUninstall = 5,
+  kQueryInfo = 6,
+};
+
+const ClassMember kMembers[] = {
+    {kInstall, L"Install", kMemberKindMethod},  {kStart, L"Start", kMemberKindMethod},
+    {kInvoke, L"Invoke", kMemberKindMethod},    {kStop, L"Stop", kMemberKindMethod},
+    {kUninstall, L"Uninstall", kMemberKindMethod}, {kQueryInfo, L"QueryInfo", kMemberKindMethod},
+};
+
+constexpr DWORD kRetryWindowMs = 10000;
+constexpr DWORD kRetryStepMs = 500;
+constexpr int kPipeAnswerBytes = 65536;
+
+struct ServiceData {
+  std::string path;  // in double quotes
+  LONG number = 0;
+  std::string serviceName;
+  std::string displayName;
+};
+
+ServiceData* Data(CVYNDispatchEx* object) {
+  return static_cast<ServiceData*>(object->nativeRecord);
+}
+
+// Scoped service-control handles.
+struct ScHandle {
+  SC_HANDLE value = nullptr;
+  explicit ScHandle(SC_HANDLE h) : value(h) {}
+  ~ScHandle() {
+    if (value) CloseServiceHandle(value);
+  }
+  ScHandle(const ScHandle&) = delete;
+  ScHandle& operator=(const ScHandle&) = delete;
+};
+
+void HardUninstall(const std::string& name) {
+  std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + name;
+  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+HRESULT Answer(VARIANT* result, CVYNDispatchEx* out) {
+  if (!result) {
+    out->Release();
+    return S_OK;
+  }
+  return AnswerObject(result, out);
+}
+
+HRESULT Install(CVYNDispatchEx* object, ServiceData* data, VARIANT* result) {
+  DWORD start = GetTickCount();
+  DWORD code = InstallSystemService(data->serviceName.c_str(), data->displayName.c_str(),
+                              data->path.c_str());
+  while (code != 0) {
+    LogPrintf("InstallService: Trying soft uninstall...");
+    StopSystemService(data->serviceName.c_str());
+    SleepWML(kRetryStepMs);
+    if (UninstallSystemService(data->serviceName.c_str())) {
+      LogPrintf("InstallService: Soft uninstall suceeded...");
+    }
+    if (GetTickCount() - start > kRetryWindowMs) {
+      LogPrintf("InstallService: Trying hard uninstall...");
+      HardUninstall(data->serviceName);
+      code = InstallSystemService(data->serviceName.c_str(), data->displayName.c_str(),
+                            data->path.c_str());
+      break;
+    }
+    SleepWML(kRetryStepMs);
+    code = InstallSystemService(data->serviceName.c_str(), data->displayName.c_str(),
+                          data->path.c_str());
+  }
+  return Answer(result, VYNCreateReturnObject(object->OwnerWindow(), static_cast<LONG>(code), 0,
+                                              code, 1));
+}
+
+HRESULT Repeat(CVYNDispatchEx* object, ServiceData* data, DISPID member, VARIANT* result) {
+  DWORD start = GetTickCount();
+  BOOL done = FALSE;
+  for (;;) {
+    if (member == kStart) {
+      done = StartSystemService(data->serviceName.c_str());
+    } else if (member == kStop) {
+      done = StopSystemService(data->serviceName.c_str());
+    } else {
+      done = UninstallSystemService(data->serviceName.c_str());
+    }
+    if (done) break;
+    if (GetTickCount() - start > kRetryWindowMs) {
+      if (member == kUninstall) {
+        LogPrintf("UninstallService: Trying hard uninstall...");
+        HardUninstall(data->serviceName);
+      }
+      break;
+    }
+    SleepWML(kRetryStepMs);
+  }
+  DWORD error = GetLastError();
+  if (member == kStart && done) SleepWML(kRetryStepMs);
+  return Answer(result, VYNCreateReturnObject(object->OwnerWindow(), done ? 1 : 0, 1, error, 4));
+}
+
+HRESULT QueryInfo(CVYNDispatchEx* object, ServiceData* data, VARIANT* result) {
+  CVYNDispatchEx* out =
+      VYNCreateReturnObject(object->OwnerWindow(), 0, 1, static_cast<ULONG>(-1), 4);
+  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  ScHandle service(manager.value ? OpenServiceA(manager.value, data->serviceName.c_str(),
+                                                SERVICE_QUERY_STATUS)
+                                 : nullptr);
+  SERVICE_STATUS_PROCESS status = {};
+  DWORD needed = 0;
+  if (service.value &&
+      QueryServiceStatusEx(service.value, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                           sizeof(status), &needed)) {
+    DispatchExSetResult(out, 1, 1, GetLastError(), 4);
+    static const char* const kStates[] = {nullptr,         "Stopped",         "Start Pending",
+                                          "Stop Pending",  "Running",         "Contine Pending",
+                                          "Pause Pending", "Paused"};
+    if (status.dwCurrentState >= 1 && status.dwCurrentState <= 7) {
+      VYNAddStringPropertyA(out, L"State", kStates[status.dwCurrentState]);
+    }
+  } else {
+    DispatchExSetResult(out, 0, 1, GetLastError(), 4);
+  }
+  return Answer(result, out);
+}
+
+HRESULT Invoke(CVYNDispatchEx* object, ServiceData* data, DISPPARAMS* params, VARIANT* result) {
+  char* command = ScriptArgAnsi(params, 0);
+  char* arguments = ScriptArgAnsi(params, 1);
+  std::string request = std::string(command) + ", " + arguments;
+  MemFree(command);
+  MemFree(arguments);
+  LONG code = 104;
+  std::string answerData;
+  bool hasData = false;
+  HANDLE pipe = GetPipeHandle("\\\\.\\pipe\\" + data->serviceName);
+  if (pipe && pipe != INVALID_HANDLE_VALUE) {
+    ScopedHandle owned(pipe);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    code = 309;
+    std::vector<char> buffer(kPipeAnswerBytes + 4, 0);
+    int read = -1;
+    if (SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) && SendToPipe(pipe, request)) {
+      read = ReadServicePipeAnswer(buffer.data(), pipe);
+    }
+    if (read >= 0) {
+      std::wstring wide(reinterpret_cast<const wchar_t*>(buffer.data()),
+                        static_cast<size_t>(read) / 2);
+      std::string answer = WideToAnsi(wide);
+      size_t comma = answer.find(',');
+      code = atol(answer.substr(0, comma).c_str());
+      if (comma != std::string::npos) {
+        answerData = answer.substr(comma + 1);
+        hasData = true;
+      }
+    }
+  }
+  ULONG systemError = static_cast<ULONG>(-1);
+  if (code != 0 && hasData && !answerData.empty()) {
+    systemError = static_cast<ULONG>(atol(answerData.c_str()));
+  }
+  CVYNDispatchEx* out = VYNCreateReturnObject(object->OwnerWindow(), code, 0, systemError, 1);
+  if (code == 0 && !answerData.empty()) VYNAddStringPropertyA(out, L"Data", answerData.c_str());
+  return Answer(result, out);
+}
+
+HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+  CVYNDispatchEx* instance =
+      NewClassInstance(classObject, VYNSystemServiceGetDispID, SystemServiceObjectDispatch);
+  if (!instance) return E_OUTOFMEMORY;
+  if (ScriptArgCount(params) != 2) {
+    instance->Release();
+    return DISP_E_BADPARAMCOUNT;
+  }
+  ServiceData* data = Data(instance);
+  char* path = VariantToResolvedPath(ScriptArg(params, 0), 260, TRUE);
+  std::string plain = path ? path : "";
+  MemFree(path);
+  data->number = VariantToInt(ScriptArg(params, 1));
+  ServiceNamesOfPath(plain, &data->displayName, &data->serviceName);
+  data->path = "\"" + plain + "\"";
+  RegisterClassMembers(instance, kMembers, 6);
+  DispatchExSetResult(instance, 1, 1, 0, 0);
+  return AnswerObject(result, instance);
+}
+
+}  // namespace
+
+void ServiceNamesOfPath(const std::string& path, std::string* displayName,
+                        std::string* serviceName) {
+  size_t slash = path.rfind('\\');
+  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = file.rfind('.');
+  if (dot != std::string::npos) file.resize(dot);
+  if (file.size() > 262) file.resize(262);
+  *displayName = file;
+  std::string name = file.substr(0, 260);
+  for (char& c : name) {
+    if (c == ' ') c = '_';
+  }
+  *serviceName = name;
+}
+
+DWORD InstallSystemService(const char* name, const char* displayName, const char* path) {
+  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+  if (!manager.value) {
+    DWORD error = GetLastError();
+    LogPrintf("InstallService: xOpenSCManager [FAILED] Path: \"%s\", Name: \"%s\", "
+              "DisplayName: \"%s\", Error: %d",
+              path, name, displayName, static_cast<int>(error));
+    return error ? error : ERROR_ACCESS_DENIED;
+  }
+  ScHandle service(CreateServiceA(manager.value, name, displayName, SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                  SERVICE_ERROR_IGNORE, path, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr));
+  if (service.value) return 0;
+  DWORD error = GetLastError();
+  LogPrintf("InstallService: Path: \"%s\", Name: \"%s\", DisplayName: \"%s\", Result: %d", path,
+            name, displayName, static_cast<int>(error));
+  return error ? error : ERROR_GEN_FAILURE;
+}
+
+BOOL UninstallSystemService(const char* name) {
+  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager.value) {
+    LogPrintf("UninstallService: xOpenSCManager [FAILED] \"%s\", Error: %d", name,
+              static_cast<int>(GetLastError()));
+    return FALSE;
+  }
+  ScHandle service(OpenServiceA(manager.value, name, DELETE | SERVICE_QUERY_STATUS));
+  if (!service.value) {
+    DWORD error = GetLastError();
+    if (error == ERROR_SERVICE_DOES_NOT_EXIST || error == ERROR_SERVICE_MARKED_FOR_DELETE) {
+      return TRUE;
+    }
+    LogPrintf("UninstallService: xOpenService [FAILED] \"%s\", Error: %d", name,
+              static_cast<int>(error));
+    return FALSE;
+  }
+  if (DeleteService(service.value)) return TRUE;
+  DWORD error = GetLastError();
+  if (error == ERROR_SERVICE_MARKED_FOR_DELETE) return TRUE;
+  LogPrintf("UninstallService: \"%s\", Result: %d", name, static_cast<int>(error));
+  return FALSE;
+}
+
+BOOL StartSystemService(const char* name) {
+  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager.value) {
+    LogPrintf("StartService: xOpenSCManager [FAILED] \"%s\", Error: %d", name,
+              static_cast<int>(GetLastError()));
+    return FALSE;
+  }
+  ScHandle service(OpenServiceA(manager.value, name, SERVICE_START));
+  if (!service.value) {
+    LogPrintf("StartService: xOpenService [FAILED] \"%s\", Error: %d", name,
+              static_cast<int>(GetLastError()));
+    return FALSE;
+  }
+  if (StartServiceA(service.value, 0, nullptr)) return TRUE;
+  DWORD error = GetLastError();
+  if (error == ERROR_SERVICE_ALREADY_RUNNING) return TRUE;
+  LogPrintf("StartService: \"%s\", Result: %d", name, static_cast<int>(error));
+  return FALSE;
+}
+
+BOOL StopSystemService(const char* name) {
+  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager.value) {
+    LogPrintf("StopService: xOpenSCManager [FAILED] \"%s\", Error: %d", name,
+              static_cast<int>(GetLastError()));
+    return FALSE;
+  }
+  ScHandle service(OpenServiceA(manager.value, name, SERVICE_STOP));
+  if (!service.value) {
+    DWORD error = GetLastError();
+    if (error == ERROR_SERVICE_DOES_NOT_EXIST) return TRUE;
+    LogPrintf("StopService: xOpenService [FAILED] \"%s\", Error: %d", name,
+              static_cast<int>(error));
+    return FALSE;
+  }
+  SERVICE_STATUS status = {};
+  if (ControlService(service.value, SERVICE_CONTROL_STOP, &status)) return TRUE;
+  DWORD error = GetLastError();
+  if (error == ERROR_SERVICE_NOT_ACTIVE || error == ERROR_SHUTDOWN_IN_PROGRESS) return TRUE;
+  LogPrintf("StopService: \"%s\", Result: %d", name, static_cast<int>(error));
+  return FALSE;
+}
+
+int ReadServicePipeAnswer(char* buffer, HANDLE pipe, int attempts) {
+  for (int i = 0; i < attempts; ++i) {
+    DWORD read = 0;
+    if (ReadFile(pipe, buffer, kPipeAnswerBytes, &read, nullptr)) return static_cast<int>(read);
+    if (GetLastError() == ERROR_BROKEN_PIPE) return -1;
+    Sleep(100);
+  }
+  return -1;
+}
+
+HRESULT VYNSystemServiceGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
+                                  DISPID* outMember) {
+  return DispatchExFindMember(name, object, outMember);
+}
+
+HRESULT SystemServiceObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
+                                    WORD flags, DISPPARAMS* params, VARIANT* result,
+                                    EXCEPINFO* exception, IServiceProvider* caller) {
+  if (result) VariantInit(result);
+  if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new ServiceData;
+    } else if (object->CallState() == kCallStateDestroy) {
+      delete Data(object);
+      object->nativeRecord = nullptr;
+    }
+    return S_OK;
+  }
+  if (IsConstructCall(flags)) return Construct(object, params, result);
+  ServiceData* data = Data(object);
+  if (!data || member < kInstall || member > kQueryInfo || !IsMethodCall(flags)) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  UINT count = ScriptArgCount(params);
+  if (member == kInvoke ? (count < 2 || count > 3) : count != 0) return DISP_E_BADPARAMCOUNT;
+  switch (member) {
+    case kInstall:
+      return Install(object, data, result);
+    case kInvoke:
+      return Invoke(object, data, params, result);
+    case kQueryInfo:
+      return QueryInfo(object, data, result);
+    default:
+      return Repeat(object, data, member, result);
+  }
+}

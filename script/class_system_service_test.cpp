@@ -1,0 +1,96 @@
+// System service objects: a test service is installed, started, asked over
+// its pipe, checked with the system's own service tool, stopped and removed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/host_tool_test_util.h"
+#include "script/class_system_service.h"
+#include "script/class_test_util.h"
+
+namespace {
+
+TEST(ServiceNames, DisplayAndServiceNamesComeFromTheFileName) {
+  struct Case {
+    const char* path;
+    const char* display;
+    const char* service;
+  } cases[] = {
+      {"C:\\Program Files\\svc host.exe", "svc host", "svc_host"},
+      {"C:\\a.b\\tool.v2.exe", "tool.v2", "tool.v2"},
+      {"plain", "plain", "plain"},
+  };
+  for (const Case& c : cases) {
+    std::string display, service;
+    ServiceNamesOfPath(c.path, &display, &service);
+    EXPECT_EQ(c.display, display);
+    EXPECT_EQ(c.service, service);
+  }
+}
+
+class SystemServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    classObject_ = CVYNDispatchEx::Create(L"VYNSystemService", nullptr, VYNSystemServiceGetDispID,
+                                          SystemServiceObjectDispatch, 0);
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    path_ = exe;
+    path_ = path_.substr(0, path_.rfind(L'\\') + 1) + L"vyncc_test_service.exe";
+  }
+  void TearDown() override {
+    StopSystemService("vyncc_test_service");
+    UninstallSystemService("vyncc_test_service");
+    classObject_->Release();
+    CoUninitialize();
+  }
+  CVYNDispatchEx* classObject_ = nullptr;
+  std::wstring path_;
+};
+
+TEST_F(SystemServiceTest, InstallsStartsAnswersAndRemovesAService) {
+  Var service;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &service));
+  IDispatchEx* s = service.AsObject();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(Succeeded(Call(s, L"Uninstall"))) << "not installed: succeeds at once";
+  EXPECT_EQ(104, Prop(Call(s, L"Invoke", {Var::Str(L"status"), Var::Str(L"")}), L"ErrorCode").AsInt());
+
+  Var installed = Call(s, L"Install");
+  ASSERT_TRUE(Succeeded(installed)) << Prop(installed, L"ErrorCode").AsInt();
+  ASSERT_TRUE(Succeeded(Call(s, L"Start")));
+  Var info = Call(s, L"QueryInfo");
+  EXPECT_TRUE(Succeeded(info));
+  EXPECT_EQ(L"Running", Prop(info, L"State").AsText());
+
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("wine sc query vyncc_test_service 2>/dev/null", &output));
+  EXPECT_NE(std::string::npos, output.find("RUNNING")) << output;
+
+  Var answer = Call(s, L"Invoke", {Var::Str(L"status"), Var::Str(L"now")});
+  EXPECT_TRUE(Succeeded(answer));
+  EXPECT_EQ(L"ready:status, now", Prop(answer, L"Data").AsText());
+  Var failed = Call(s, L"Invoke", {Var::Str(L"fail"), Var::Str(L"x"), Var::Int(1)});
+  EXPECT_EQ(5, Prop(failed, L"ErrorCode").AsInt());
+  EXPECT_EQ(7, Prop(failed, L"SystemErrorCode").AsInt());
+  EXPECT_EQ(VT_EMPTY, Prop(failed, L"Data").Type());
+
+  EXPECT_TRUE(Succeeded(Call(s, L"Stop")));
+  std::wstring state;
+  for (int i = 0; i < 50 && state != L"Stopped"; ++i) {
+    Sleep(100);
+    state = Prop(Call(s, L"QueryInfo"), L"State").AsText();
+  }
+  EXPECT_EQ(L"Stopped", state);
+  EXPECT_TRUE(Succeeded(Call(s, L"Uninstall")));
+
+  Var out;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(s, L"Start", DISPATCH_METHOD, {Var::Int(1)}, &out));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(s, L"Invoke", DISPATCH_METHOD, {Var::Int(1)}, &out));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(s, L"Start", DISPATCH_PROPERTYGET, {}, &out));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(path_.c_str())}, &out));
+}
+
+}  // namespace
