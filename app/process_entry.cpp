@@ -31,9 +31,12 @@
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/profiler.h"
 #include "runtime/system_helpers.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "script/dispatch_ex.h"
+#include "script/handle_object.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
@@ -50,6 +53,31 @@ ULONG_PTR g_gdiplusToken = 0;
 bool g_winsockStarted = false;
 bool g_timerResolutionSet = false;
 bool g_oleEntered = false;
+CVYNDispatchEx* g_profilerHandle = nullptr;  // the start-up reference of the process profiler's handle
+
+// At process exit the identity's package password is overwritten.
+struct PackagePasswordGuard {
+  ~PackagePasswordGuard() {
+    ApplicationIdentity* identity = ProcessIdentity();
+    SecureZeroBytes(identity->packagePassword, sizeof(identity->packagePassword));
+    identity->reserved = 0;
+    SetPackagePassword(nullptr);
+  }
+} g_packagePasswordGuard;
+
+// The process profiler "VYNCC" and the handle through which scripts reach it
+// ("VYNCC.PROFILER.<process id>.VYNCC"); the handle owns the profiler.
+void CreateProcessProfiler() {
+  Profiler* profiler = Profiler::Create("VYNCC");
+  char name[128];
+  snprintf(name, sizeof(name), "VYNCC.%s.%08lX.%s", "PROFILER", GetCurrentProcessId(), "VYNCC");
+  for (char* p = name; *p; ++p) {
+    if (*p == '\\') *p = '-';
+  }
+  g_profilerHandle = VYNCreateHandleObject(name, nullptr, kHandleKindProfiler, reinterpret_cast<uintptr_t>(profiler),
+                                           0, MemberGroupPointer());
+  if (!g_profilerHandle) Profiler::Delete(profiler);
+}
 
 struct GdiplusStartupInputFlat {
   UINT32 GdiplusVersion = 1;
@@ -235,6 +263,7 @@ int VYNCCInitialize(const char* commandLine) {
   SettleProgramFolder();
   SettleTemporaryFolder();
   memset(ProcessIdentity(), 0, sizeof(ApplicationIdentity));
+  CreateProcessProfiler();
 
   // 10: built-in macros.
   DefineBuiltinMacros(g_values.folder, g_values.fileName, SKINGetDefaultFontFace(), GetDefaultSystemFontSize());
@@ -318,6 +347,7 @@ int VYNCCInitialize(const char* commandLine) {
 void VYNCCShutdown() {
   SetProcessState(kProcessStateShutdown);
   UnregisterContainerWindowClasses();
+  UnregisterClassA(kMainWindowClass, GetModuleHandleA(nullptr));
   if (HWND status = GetStatusWindow()) {
     if (GetWindowThreadProcessId(status, nullptr) == GetCurrentThreadId()) {
       DestroyWindow(status);
@@ -360,6 +390,10 @@ int VYNCCRun(const char* commandLine) {
       VYNPackageDelete(mounted);
     }
     if (g_pipeService.IsSet()) g_pipeService.Release();
+    if (g_profilerHandle) {
+      g_profilerHandle->Release();
+      g_profilerHandle = nullptr;
+    }
     CloseInstanceIdentity();
   }
   VYNCCShutdown();
