@@ -240,6 +240,17 @@ int VYNCCAdjustLoader() {
     packageFile = loader;
     loader.clear();
     named = true;
+    // A relative package file is looked for in the current folder, then
+    // beside the program.
+    if (!IsAbsolutePath(packageFile.c_str()) && !IsURLPath(packageFile.c_str())) {
+      char full[MAX_PATH + 1] = {};
+      DWORD length = GetFullPathNameA(packageFile.c_str(), MAX_PATH, full, nullptr);
+      if (length && length <= MAX_PATH && FileExistsExt(full)) {
+        packageFile = full;
+      } else {
+        packageFile = std::string(program.folder) + "\\" + packageFile;
+      }
+    }
   } else {
     packageFile = std::string(program.folder) + "\\" + program.baseName + ".pkg";
   }

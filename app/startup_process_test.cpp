@@ -63,24 +63,41 @@ DWORD ExpectFatalBox(Program* program, const char* codeText) {
   return code;
 }
 
+// Closes the window: 0 posts WM_CLOSE to it, 1 presses Alt+F4 on it through
+// xdotool (the X side, as a user would).
+bool CloseWindow(HWND window, int how) {
+  if (how == 0) return PostMessageA(window, WM_CLOSE, 0, 0) != FALSE;
+  std::string output;
+  // The window is gone before the keys are released: release them again on
+  // the display, or later windows of the session still see Alt held down.
+  return host_tools::RunHostShell(
+      "xdotool search --name '^VYNCC Discador$' keydown --window %1 alt+F4 2>/dev/null; xdotool keyup alt F4 "
+      "2>/dev/null",
+      &output);
+}
+
 TEST(StartupProcess, LoadsTheSampleLogsAndEndsWithZeroWhenItsWindowCloses) {
-  ScratchFolder folder("run");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
-  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
-  ASSERT_NE(window, nullptr);
-  char title[256] = {};
-  GetWindowTextA(window, title, sizeof(title));
-  EXPECT_STREQ(title, "VYNCC Discador");
-  ASSERT_TRUE(program_run::WaitForText(log, "VYNCCLoadApplication: [OK]", 5000));
-  const std::string text = program_run::ReadBytes(log);
-  EXPECT_NE(text.find("[STARTED]"), std::string::npos);
-  EXPECT_NE(text.find("VYNCC Version: 3.1.707 - VYN Version: 2.1 - Windows version: "), std::string::npos);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "posted close" : "xdotool");
+    ScratchFolder folder("run");
+    const std::string log = folder / "run.log";
+    Program program;
+    ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+    HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window, nullptr);
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof(title));
+    EXPECT_STREQ(title, "VYNCC Discador");
+    ASSERT_TRUE(program_run::WaitForText(log, "VYNCCLoadApplication: [OK]", 5000));
+    const std::string text = program_run::ReadBytes(log);
+    EXPECT_NE(text.find("[STARTED]"), std::string::npos);
+    EXPECT_NE(text.find("VYNCC Version: 3.1.707 - VYN Version: 2.1 - Windows version: "), std::string::npos);
+    ASSERT_TRUE(CloseWindow(window, how));
+    DWORD code = 0xFFFFFFFF;
+    ASSERT_TRUE(program.WaitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(program_run::ReadBytes(log).find("the main message loop has ended"), std::string::npos);
+  }
 }
 
 TEST(StartupProcess, ThePageStartUpScriptRuns) {
@@ -187,8 +204,10 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   const DWORD elapsed = GetTickCount() - second.StartTick();
   EXPECT_EQ(code, 0u);
   EXPECT_LT(elapsed, 5000u);
-  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000));
-  EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos);
+  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000))
+      << program_run::ReadBytes(firstLog);
+  EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos)
+      << program_run::ReadBytes(folder / "second.log");
 
   HWND window = first.WaitForWindow("VYNCC Window", 1000);
   ASSERT_NE(window, nullptr);
