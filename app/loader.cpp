@@ -7,6 +7,7 @@
 #include "app/application_settings.h"
 #include "app/fatal_error.h"
 #include "app/instance_identity.h"
+#include "app/loader_preprocess.h"
 #include "app/page_host_hooks.h"
 #include "app/process_entry.h"
 #include "app/startup_options.h"
@@ -341,12 +342,10 @@ int VerifyLoaderFile() {
   ScopedVFSHandle file(CreateFileExt(g_loader.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                      FILE_FLAG_SEQUENTIAL_SCAN, 0));
   if (!file.IsValid()) return 0;
-  VYNPACKAGE probe(0, 0);
   DWORD read = 0;
   char head[624] = {};
   if (!VFSReadFile(file.Get(), head, sizeof(head), &read)) return 0;
-  if (read >= kPackageHeaderSize) memcpy(&probe.header, head, kPackageHeaderSize);
-  return VYNCCIsTrustedPageSource(g_loader.path, read >= kPackageHeaderSize ? &probe : nullptr);
+  return IsTrustedPageBytes(g_loader.path, head, read) ? 1 : 0;
 }
 
 int VYNCCLoadApplication() {

@@ -87,6 +87,16 @@ struct GdiplusStartupInputFlat {
 };
 extern "C" int WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInputFlat* input, void* output);
 
+OSVERSIONINFOA SystemVersion() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExA(&version);
+#pragma GCC diagnostic pop
+  return version;
+}
+
 void Fatal(DWORD code) {
   const StartupSettings* settings = GetStartupSettings();
   VYNCCError(nullptr, code, settings->loggingEnabled ? settings->logFilePath : "", TRUE);
@@ -147,12 +157,7 @@ void SeedRandomValues() {
   char user[257] = {};
   DWORD userSize = sizeof(user);
   GetUserNameA(user, &userSize);
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&version);
-#pragma GCC diagnostic pop
+  const OSVERSIONINFOA version = SystemVersion();
   char text[600];
   snprintf(text, sizeof(text), "%s%lu{59877CC3-064B-4bf9-BCFB-725899B35512}%lu%lu%lu%lu%s", user,
            GetCurrentProcessId(), version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber,
@@ -216,12 +221,7 @@ int SplitProgramPath(const char* modulePath, ProgramValues* values) {
 }
 
 int VYNCCFormatVersionLine(char* buffer, size_t size) {
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&version);
-#pragma GCC diagnostic pop
+  const OSVERSIONINFOA version = SystemVersion();
   snprintf(buffer, size,
            "VYNCC Version: %u.%u.%u - VYN Version: %u.%u - Windows version: %d.%d.%d.%d (%s) - Code Page: %d",
            kContainerVersionMajor, kContainerVersionMinor, kContainerVersionBuild, kPlatformVersionMajor,

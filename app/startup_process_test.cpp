@@ -172,7 +172,7 @@ TEST_P(StartupBadPackage, IsRefusedWithItsCodeAndNothingIsExtracted) {
   EXPECT_EQ(log.find("Adjusted to"), std::string::npos);
   EXPECT_EQ(log.find("certa"), std::string::npos) << "a password reached the log";
   EXPECT_EQ(log.find("errada"), std::string::npos) << "a password reached the log";
-  std::vector<std::string> files = folder.Files();
+  std::vector<std::string> files = program_run::FilesIn(folder.Path());
   EXPECT_EQ(files.size(), c.definitionPassword ? 3u : 2u) << "something was extracted beside the package";
 }
 
