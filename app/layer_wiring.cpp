@@ -22,6 +22,8 @@
 // the package extraction error handler, URL checks of the HTTP client.
 #include "app/layer_wiring.h"
 
+#include <memory>
+
 #include "app/instance_identity.h"
 #include "app/loader.h"
 #include "app/page_host_hooks.h"
@@ -90,7 +92,9 @@ void InstallLayerWiring() {
   if (g_installed) return;
   g_installed = true;
   SetRecordHandleCloser(ClosePackageAwareHandle);
-  SetPageEventDelivery(MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery()));
+  // Lives for the process: windows raise events until the process ends.
+  static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
+  SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
   SetInstanceInfoProvider(FillInstanceInfo);
   BindProcessMemoryEntries();
