@@ -120,6 +120,43 @@ TEST(StartupProcess, WithoutArgumentsTheCarriedSampleRunsAndAnIpcIdentityOpensIt
   EXPECT_EQ(code, 0u);
 }
 
+// A loader page needs its definition file beside it; a loader script (.vyn)
+// does not.
+TEST(StartupProcess, ALoaderPageWithoutDefinitionsStopsALoaderScriptDoesNot) {
+  ScratchFolder folder("loaders");
+  program_run::WriteBytes(folder / "main.vyn", "@noclose\r\n");
+  program_run::WriteBytes(folder / "main.htm", kLoaderPage);
+  {
+    Program program;
+    ASSERT_TRUE(program.Start("log(" + (folder / "vyn.log") + ") " + Quoted(folder / "main.vyn")));
+    HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window, nullptr) << program_run::ReadBytes(folder / "vyn.log");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD code = 0xFFFFFFFF;
+    ASSERT_TRUE(program.WaitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+  }
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + (folder / "htm.log") + ") " + Quoted(folder / "main.htm")));
+  EXPECT_EQ(ExpectFatalBox(&program, "VYNCC.0019"), 0x80000019u);
+}
+
+// opt(naked) would take the executable's identity without checking what it
+// carries; a release build ignores it and starts as usual.
+TEST(StartupProcess, OptNakedIsIgnoredByAReleaseBuild) {
+  ScratchFolder folder("naked");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("opt(naked) log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(program_run::WaitForText(log, "opt(naked) is ignored by this build", 5000));
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 TEST(StartupProcess, ThePageStartUpScriptRuns) {
   InstallLayerWiring();
   if (!IsPageHostInstalled()) GTEST_SKIP() << "no page host is installed: pages do not run yet";
