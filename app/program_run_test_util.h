@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/package_test_util.h"
+#include "runtime/scoped_handle.h"
 
 namespace program_run {
 
@@ -54,8 +55,8 @@ class Program {
   ~Program() {
     if (process_.hProcess) {
       if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
+      CloseOwnedHandle(process_.hProcess);
+      CloseOwnedHandle(process_.hThread);
     }
   }
   Program(const Program&) = delete;
