@@ -166,8 +166,6 @@ void VYNCCActivatePreviousInstance(const char* instanceName, const char* command
   ExitProcess(0);
 }
 
-PageEventDelivery* MakeInstanceHandOverDelivery(PageEventDelivery* inner) {
-  static HandOverDelivery* delivery = nullptr;
-  if (!delivery) delivery = new HandOverDelivery(inner);
-  return delivery;
+std::unique_ptr<PageEventDelivery> MakeInstanceHandOverDelivery(PageEventDelivery* inner) {
+  return std::make_unique<HandOverDelivery>(inner);
 }

@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 class PageEventDelivery;
@@ -48,5 +49,6 @@ bool IsSameProgramOfSameUser(HWND window);
 // (no page, or no handler) while this process holds the identity it took
 // itself is taken over by the container: the text is logged, the main
 // container window comes to the front and the answer is 0x2002. Every other
-// event goes to `inner` unchanged. The object must outlive every window.
-PageEventDelivery* MakeInstanceHandOverDelivery(PageEventDelivery* inner);
+// event goes to `inner` unchanged. `inner` must outlive the wrapper; the
+// wrapper, once installed, must outlive every window.
+std::unique_ptr<PageEventDelivery> MakeInstanceHandOverDelivery(PageEventDelivery* inner);

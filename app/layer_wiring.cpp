@@ -2,7 +2,9 @@
 //
 // Installed here:
 //   runtime  - the record handle closer (handles may be package handles),
-//              the timer thread's and the asynchronous log's main window;
+//              the timer thread's and the asynchronous log's main window,
+//              the process memory entries and the count of container
+//              windows that working-set trimming reads;
 //   package  - the virtual file system installs its own file hooks when the
 //              process starts (package/vfs.cpp), before any of this runs;
 //   ui       - event delivery into pages (through the script layer, wrapped
@@ -20,6 +22,8 @@
 // the package extraction error handler, URL checks of the HTTP client.
 #include "app/layer_wiring.h"
 
+#include <memory>
+
 #include "app/instance_identity.h"
 #include "app/loader.h"
 #include "app/page_host_hooks.h"
@@ -30,6 +34,7 @@
 #include "package/vfs.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/keyed_list.h"
 #include "runtime/records.h"
 #include "runtime/text.h"
 #include "runtime/timer_thread.h"
@@ -64,6 +69,12 @@ void FillInstanceInfo(InstanceInfoRecord* record) {
   record->signedFlag = IsProcessSigned() ? 1 : 0;
 }
 
+LONG CountContainerWindows() {
+  KeyedList* hosts = ContainerHostList();
+  KeyedListLock lock(hosts);
+  return hosts->Count();
+}
+
 void LoadApplicationFromMainWindow() { VYNCCLoadApplication(); }
 
 bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
@@ -81,9 +92,13 @@ void InstallLayerWiring() {
   if (g_installed) return;
   g_installed = true;
   SetRecordHandleCloser(ClosePackageAwareHandle);
-  SetPageEventDelivery(MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery()));
+  // Lives for the process: windows raise events until the process ends.
+  static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
+  SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
   SetInstanceInfoProvider(FillInstanceInfo);
+  BindProcessMemoryEntries();
+  SetContainerWindowCounter(CountContainerWindows);
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
   // The page host is installed here once it exists:

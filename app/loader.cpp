@@ -7,6 +7,7 @@
 #include "app/application_settings.h"
 #include "app/fatal_error.h"
 #include "app/instance_identity.h"
+#include "app/loader_preprocess.h"
 #include "app/page_host_hooks.h"
 #include "app/process_entry.h"
 #include "app/startup_options.h"
@@ -240,6 +241,17 @@ int VYNCCAdjustLoader() {
     packageFile = loader;
     loader.clear();
     named = true;
+    // A relative package file is looked for in the current folder, then
+    // beside the program.
+    if (!IsAbsolutePath(packageFile.c_str()) && !IsURLPath(packageFile.c_str())) {
+      char full[MAX_PATH + 1] = {};
+      DWORD length = GetFullPathNameA(packageFile.c_str(), MAX_PATH, full, nullptr);
+      if (length && length <= MAX_PATH && FileExistsExt(full)) {
+        packageFile = full;
+      } else {
+        packageFile = std::string(program.folder) + "\\" + packageFile;
+      }
+    }
   } else {
     packageFile = std::string(program.folder) + "\\" + program.baseName + ".pkg";
   }
@@ -330,12 +342,10 @@ int VerifyLoaderFile() {
   ScopedVFSHandle file(CreateFileExt(g_loader.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                      FILE_FLAG_SEQUENTIAL_SCAN, 0));
   if (!file.IsValid()) return 0;
-  VYNPACKAGE probe(0, 0);
   DWORD read = 0;
   char head[624] = {};
   if (!VFSReadFile(file.Get(), head, sizeof(head), &read)) return 0;
-  if (read >= kPackageHeaderSize) memcpy(&probe.header, head, kPackageHeaderSize);
-  return VYNCCIsTrustedPageSource(g_loader.path, read >= kPackageHeaderSize ? &probe : nullptr);
+  return IsTrustedPageBytes(g_loader.path, head, read) ? 1 : 0;
 }
 
 int VYNCCLoadApplication() {

@@ -112,11 +112,9 @@ bool IsTrustedImport(const std::string& path) {
   char* data = nullptr;
   DWORD count = 0;
   if (!ReadFileToBuffer(path.c_str(), &data, &count) || !data) return false;
-  VYNPACKAGE probe(0, 0);
-  bool header = count != 0xFFFFFFFF && count >= kPackageHeaderSize;
-  if (header) memcpy(&probe.header, data, kPackageHeaderSize);
+  const bool trusted = IsTrustedPageBytes(path.c_str(), data, count == 0xFFFFFFFF ? 0 : count);
   MemFree(data);
-  return VYNCCIsTrustedPageSource(path.c_str(), header ? &probe : nullptr) != FALSE;
+  return trusted;
 }
 
 struct ImportState {
@@ -171,14 +169,7 @@ bool ProcessImport(const std::string& line, const char* currentName, ImportState
       DWORD nested = kPreprocessNested | (state->flags & kPreprocessRecursiveImports) |
                      (state->flags & kPreprocessImportsAsHtml) |
                      ((state->flags & (kPreprocessImportsAsJs | kPreprocessImportsAsVyn)) ? kPreprocessImportsAsJs : 0);
-      char* text = nullptr;
-      int length = 0;
-      if (!LoaderPreprocess(path.c_str(), &text, &length, nested)) {
-        MemFree(text);
-        return false;
-      }
-      content.assign(text ? text : "", text ? static_cast<size_t>(length) : 0);
-      MemFree(text);
+      if (!PreprocessToString(path.c_str(), nested, &content)) return false;
     }
   } else {
     if (!noFail) {
@@ -265,6 +256,22 @@ void ReplaceInitializeElement(std::string* text) {
 }
 
 }  // namespace
+
+bool PreprocessToString(const char* name, DWORD flags, std::string* out) {
+  char* text = nullptr;
+  int length = 0;
+  const bool ok = LoaderPreprocess(name, &text, &length, flags) != 0;
+  if (ok) out->assign(text ? text : "", text ? static_cast<size_t>(length) : 0);
+  MemFree(text);
+  return ok;
+}
+
+bool IsTrustedPageBytes(const char* path, const char* bytes, size_t size) {
+  VYNPACKAGE probe(0, 0);
+  const bool header = bytes && size >= kPackageHeaderSize;
+  if (header) memcpy(&probe.header, bytes, kPackageHeaderSize);
+  return VYNCCIsTrustedPageSource(path, header ? &probe : nullptr) != FALSE;
+}
 
 bool IsPageTextName(const char* name) {
   return ExtensionIn(name, {"js", "vyn", "htm", "html", "htc", "css", "json"});

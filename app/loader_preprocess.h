@@ -16,6 +16,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <string>
+
 // Flags of LoaderPreprocess.
 constexpr DWORD kPreprocessAsPage = 0x0001;
 constexpr DWORD kPreprocessInlineImports = 0x0002;
@@ -39,6 +42,13 @@ bool IsScriptTextName(const char* name);  // js vyn
 // fails. Without kPreprocessTextGiven the named file is read first (through
 // the virtual file system) into a new block.
 int LoaderPreprocess(const char* name, char** text, int* length, DWORD flags);
+// LoaderPreprocess of a named file into a string; false on failure.
+bool PreprocessToString(const char* name, DWORD flags, std::string* out);
+// Whether page bytes read from the path may be shown: a package entry, a
+// listed file, a program without a package password, or (its first bytes) an
+// enciphered package.
+bool IsTrustedPageBytes(const char* path, const char* bytes, size_t size);
+
 // Appends the runtime-information marker when the text holds a system-font
 // macro, then (unless kPreprocessNested) encodes it for the browser
 // control. 1, or 0 with kPreprocessNested.

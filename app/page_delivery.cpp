@@ -64,11 +64,8 @@ char* ToBlock(const std::string& text) {
 }
 
 std::string PreprocessFile(const char* path, DWORD flags) {
-  char* text = nullptr;
-  int length = 0;
   std::string result;
-  if (LoaderPreprocess(path, &text, &length, flags) && text) result.assign(text, static_cast<size_t>(length));
-  MemFree(text);
+  PreprocessToString(path, flags, &result);
   return result;
 }
 
@@ -120,21 +117,10 @@ bool LoadCoreScriptLocked() {
     std::string path = configured;
     if (IsLoaderRelativePath(path.c_str())) {
       const bool oneSeparator = path[0] == '\\' && (path.size() < 2 || path[1] != '\\');
-      if (oneSeparator) {
-        path = std::string(VFSEntryCount() > 0 ? VFSRootPath : GetStartupSettings()->programFolder) + path;
-      } else {
-        path = "\\" + path;
-        path = std::string(VFSEntryCount() > 0 ? VFSRootPath : GetStartupSettings()->programFolder) + path;
-      }
+      if (!oneSeparator) path = "\\" + path;
+      path = std::string(VFSEntryCount() > 0 ? VFSRootPath : GetStartupSettings()->programFolder) + path;
     }
-    char* text = nullptr;
-    int length = 0;
-    if (!LoaderPreprocess(path.c_str(), &text, &length, kPreprocessNested)) {
-      MemFree(text);
-      return false;
-    }
-    script.assign(text ? text : "", text ? static_cast<size_t>(length) : 0);
-    MemFree(text);
+    if (!PreprocessToString(path.c_str(), kPreprocessNested, &script)) return false;
   } else if (HRSRC resource = FindResourceA(nullptr, kCoreScriptResourceName, kCoreScriptResourceType)) {
     HGLOBAL loaded = LoadResource(nullptr, resource);
     DWORD size = SizeofResource(nullptr, resource);
@@ -293,10 +279,7 @@ int VYNCCPreParseData(char** text, DWORD* length, IUnknown* request, const char*
     body.assign(data, count);
     MemFree(data);
     if (IsPageTextName(name)) {
-      VYNPACKAGE probe(0, 0);
-      const bool header = body.size() >= kPackageHeaderSize;
-      if (header) memcpy(&probe.header, body.data(), kPackageHeaderSize);
-      if (!VYNCCIsTrustedPageSource(name, header ? &probe : nullptr)) {
+      if (!IsTrustedPageBytes(name, body.data(), body.size())) {
         LogPrintf("VYNCCPreParseData - \"%s\" is not a trusted page source", name);
         return 0;
       }

@@ -31,9 +31,12 @@
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/profiler.h"
 #include "runtime/system_helpers.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "script/dispatch_ex.h"
+#include "script/handle_object.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
@@ -50,6 +53,31 @@ ULONG_PTR g_gdiplusToken = 0;
 bool g_winsockStarted = false;
 bool g_timerResolutionSet = false;
 bool g_oleEntered = false;
+CVYNDispatchEx* g_profilerHandle = nullptr;  // the start-up reference of the process profiler's handle
+
+// At process exit the identity's package password is overwritten.
+struct PackagePasswordGuard {
+  ~PackagePasswordGuard() {
+    ApplicationIdentity* identity = ProcessIdentity();
+    SecureZeroBytes(identity->packagePassword, sizeof(identity->packagePassword));
+    identity->reserved = 0;
+    SetPackagePassword(nullptr);
+  }
+} g_packagePasswordGuard;
+
+// The process profiler "VYNCC" and the handle through which scripts reach it
+// ("VYNCC.PROFILER.<process id>.VYNCC"); the handle owns the profiler.
+void CreateProcessProfiler() {
+  Profiler* profiler = Profiler::Create("VYNCC");
+  char name[128];
+  snprintf(name, sizeof(name), "VYNCC.%s.%08lX.%s", "PROFILER", GetCurrentProcessId(), "VYNCC");
+  for (char* p = name; *p; ++p) {
+    if (*p == '\\') *p = '-';
+  }
+  g_profilerHandle = VYNCreateHandleObject(name, nullptr, kHandleKindProfiler, reinterpret_cast<uintptr_t>(profiler),
+                                           0, MemberGroupPointer());
+  if (!g_profilerHandle) Profiler::Delete(profiler);
+}
 
 struct GdiplusStartupInputFlat {
   UINT32 GdiplusVersion = 1;
@@ -58,6 +86,16 @@ struct GdiplusStartupInputFlat {
   BOOL SuppressExternalCodecs = FALSE;
 };
 extern "C" int WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInputFlat* input, void* output);
+
+OSVERSIONINFOA SystemVersion() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExA(&version);
+#pragma GCC diagnostic pop
+  return version;
+}
 
 void Fatal(DWORD code) {
   const StartupSettings* settings = GetStartupSettings();
@@ -119,12 +157,7 @@ void SeedRandomValues() {
   char user[257] = {};
   DWORD userSize = sizeof(user);
   GetUserNameA(user, &userSize);
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&version);
-#pragma GCC diagnostic pop
+  const OSVERSIONINFOA version = SystemVersion();
   char text[600];
   snprintf(text, sizeof(text), "%s%lu{59877CC3-064B-4bf9-BCFB-725899B35512}%lu%lu%lu%lu%s", user,
            GetCurrentProcessId(), version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber,
@@ -188,12 +221,7 @@ int SplitProgramPath(const char* modulePath, ProgramValues* values) {
 }
 
 int VYNCCFormatVersionLine(char* buffer, size_t size) {
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&version);
-#pragma GCC diagnostic pop
+  const OSVERSIONINFOA version = SystemVersion();
   snprintf(buffer, size,
            "VYNCC Version: %u.%u.%u - VYN Version: %u.%u - Windows version: %d.%d.%d.%d (%s) - Code Page: %d",
            kContainerVersionMajor, kContainerVersionMinor, kContainerVersionBuild, kPlatformVersionMajor,
@@ -235,6 +263,7 @@ int VYNCCInitialize(const char* commandLine) {
   SettleProgramFolder();
   SettleTemporaryFolder();
   memset(ProcessIdentity(), 0, sizeof(ApplicationIdentity));
+  CreateProcessProfiler();
 
   // 10: built-in macros.
   DefineBuiltinMacros(g_values.folder, g_values.fileName, SKINGetDefaultFontFace(), GetDefaultSystemFontSize());
@@ -318,6 +347,7 @@ int VYNCCInitialize(const char* commandLine) {
 void VYNCCShutdown() {
   SetProcessState(kProcessStateShutdown);
   UnregisterContainerWindowClasses();
+  UnregisterClassA(kMainWindowClass, GetModuleHandleA(nullptr));
   if (HWND status = GetStatusWindow()) {
     if (GetWindowThreadProcessId(status, nullptr) == GetCurrentThreadId()) {
       DestroyWindow(status);
@@ -360,6 +390,10 @@ int VYNCCRun(const char* commandLine) {
       VYNPackageDelete(mounted);
     }
     if (g_pipeService.IsSet()) g_pipeService.Release();
+    if (g_profilerHandle) {
+      g_profilerHandle->Release();
+      g_profilerHandle = nullptr;
+    }
     CloseInstanceIdentity();
   }
   VYNCCShutdown();

@@ -12,6 +12,7 @@
 #include "package/package_extract.h"
 #include "package/vfs.h"
 #include "runtime/macro_table.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -36,10 +37,11 @@ TEST(ProcessEntry, VersionLine) {
 
 TEST(ProcessEntry, WriteTextToHandle) {
   program_run::ScratchFolder folder("write");
-  HANDLE file = CreateFileA((folder / "out.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(WriteTextToHandle("linha\r\n", file), 0);
-  CloseHandle(file);
+  {
+    ScopedHandle file(CreateFileA((folder / "out.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.IsValid());
+    EXPECT_EQ(WriteTextToHandle("linha\r\n", file.get()), 0);
+  }
   EXPECT_EQ(program_run::ReadBytes(folder / "out.txt"), "linha\r\n");
   EXPECT_EQ(WriteTextToHandle("x", INVALID_HANDLE_VALUE), 4);
 }

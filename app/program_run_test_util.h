@@ -8,54 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "package/package_test_util.h"
+#include "runtime/scoped_handle.h"
+
 namespace program_run {
 
 inline std::string ProgramPath() { return VYNCC_PROGRAM_PATH; }
 inline std::string SamplePackagePath() { return VYNCC_SAMPLE_PACKAGE; }
 
-// A fresh folder under the temporary folder, removed with its files.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const char* stem) {
-    static LONG serial = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[MAX_PATH + 64];
-    snprintf(name, sizeof(name), "%svyn_%s_%lu_%ld", temp, stem, GetCurrentProcessId(),
-             InterlockedIncrement(&serial));
-    path_ = name;
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~ScratchFolder() {
-    for (const std::string& name : Files()) DeleteFileA((path_ + "\\" + name).c_str());
-    RemoveDirectoryA(path_.c_str());
-  }
-  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-      std::string name = data.cFileName;
-      if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return names;
-  }
+using package_test::ScratchFolder;
 
- private:
-  std::string path_;
-};
-
-inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
+// The names of the files in a folder.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
 }
 
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  return package_test::WriteFileBytes(path, bytes);
+}
+
+// Reads a file that another process may be writing (shared for writing).
 inline std::string ReadBytes(const std::string& path) {
   std::string content;
   FILE* f = fopen(path.c_str(), "rb");
@@ -74,8 +55,8 @@ class Program {
   ~Program() {
     if (process_.hProcess) {
       if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
+      CloseOwnedHandle(process_.hProcess);
+      CloseOwnedHandle(process_.hThread);
     }
   }
   Program(const Program&) = delete;

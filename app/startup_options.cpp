@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/text_util.h"
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
@@ -39,14 +40,7 @@ void UnquoteInPlace(char* text) {
   }
 }
 
-// Copies at most `size` characters and terminates (buffer holds size + 1).
-void CopyBounded(char* buffer, size_t size, const char* text) {
-  if (!text) text = "";
-  size_t length = strlen(text);
-  if (length > size) length = size;
-  memmove(buffer, text, length);
-  buffer[length] = 0;
-}
+void CopyBounded(char* buffer, size_t size, const char* text) { CopyTextBounded(buffer, size, text); }
 
 // Position of the first ')' at or after `from` outside double quotes; a
 // double quote after a backslash does not switch the quoted state.

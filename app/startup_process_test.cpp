@@ -63,20 +63,94 @@ DWORD ExpectFatalBox(Program* program, const char* codeText) {
   return code;
 }
 
+// Closes the window: 0 posts WM_CLOSE to it, 1 presses Alt+F4 on it through
+// xdotool (the X side, as a user would).
+bool CloseWindow(HWND window, int how) {
+  if (how == 0) return PostMessageA(window, WM_CLOSE, 0, 0) != FALSE;
+  std::string output;
+  // The window is gone before the keys are released: release them again on
+  // the display, or later windows of the session still see Alt held down.
+  return host_tools::RunHostShell(
+      "xdotool search --name '^VYNCC Discador$' keydown --window %1 alt+F4 2>/dev/null; xdotool keyup alt F4 "
+      "2>/dev/null",
+      &output);
+}
+
 TEST(StartupProcess, LoadsTheSampleLogsAndEndsWithZeroWhenItsWindowCloses) {
-  ScratchFolder folder("run");
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "posted close" : "xdotool");
+    ScratchFolder folder("run");
+    const std::string log = folder / "run.log";
+    Program program;
+    ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+    HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window, nullptr);
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof(title));
+    EXPECT_STREQ(title, "VYNCC Discador");
+    ASSERT_TRUE(program_run::WaitForText(log, "VYNCCLoadApplication: [OK]", 5000));
+    const std::string text = program_run::ReadBytes(log);
+    EXPECT_NE(text.find("[STARTED]"), std::string::npos);
+    EXPECT_NE(text.find("VYNCC Version: 3.1.707 - VYN Version: 2.1 - Windows version: "), std::string::npos);
+    ASSERT_TRUE(CloseWindow(window, how));
+    DWORD code = 0xFFFFFFFF;
+    ASSERT_TRUE(program.WaitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(program_run::ReadBytes(log).find("the main message loop has ended"), std::string::npos);
+  }
+}
+
+// Without arguments the program shows the sample it carries; with an IPC
+// identity it also serves the named pipe "<identity>.service".
+TEST(StartupProcess, WithoutArgumentsTheCarriedSampleRunsAndAnIpcIdentityOpensItsPipe) {
+  ScratchFolder folder("carried");
   const std::string log = folder / "run.log";
+  char identity[64];
+  snprintf(identity, sizeof(identity), "vyncc.test.%lu", GetCurrentProcessId());
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  ASSERT_TRUE(program.Start("log(" + log + ") ipcid(" + identity + ")"));
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
   ASSERT_NE(window, nullptr);
-  char title[256] = {};
-  GetWindowTextA(window, title, sizeof(title));
-  EXPECT_STREQ(title, "VYNCC Discador");
-  ASSERT_TRUE(program_run::WaitForText(log, "VYNCCLoadApplication: [OK]", 5000));
-  const std::string text = program_run::ReadBytes(log);
-  EXPECT_NE(text.find("[STARTED]"), std::string::npos);
-  EXPECT_NE(text.find("VYNCC Version: 3.1.707 - VYN Version: 2.1 - Windows version: "), std::string::npos);
+  EXPECT_TRUE(program_run::WaitForText(log, "opening the sample application the program carries", 5000));
+  const std::string pipe = std::string("\\\\.\\pipe\\") + identity + ".service";
+  EXPECT_TRUE(WaitNamedPipeA(pipe.c_str(), 5000)) << pipe << " - " << GetLastError();
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// A loader page needs its definition file beside it; a loader script (.vyn)
+// does not.
+TEST(StartupProcess, ALoaderPageWithoutDefinitionsStopsALoaderScriptDoesNot) {
+  ScratchFolder folder("loaders");
+  program_run::WriteBytes(folder / "main.vyn", "@noclose\r\n");
+  program_run::WriteBytes(folder / "main.htm", kLoaderPage);
+  {
+    Program program;
+    ASSERT_TRUE(program.Start("log(" + (folder / "vyn.log") + ") " + Quoted(folder / "main.vyn")));
+    HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window, nullptr) << program_run::ReadBytes(folder / "vyn.log");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD code = 0xFFFFFFFF;
+    ASSERT_TRUE(program.WaitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+  }
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + (folder / "htm.log") + ") " + Quoted(folder / "main.htm")));
+  EXPECT_EQ(ExpectFatalBox(&program, "VYNCC.0019"), 0x80000019u);
+}
+
+// opt(naked) would take the executable's identity without checking what it
+// carries; a release build ignores it and starts as usual.
+TEST(StartupProcess, OptNakedIsIgnoredByAReleaseBuild) {
+  ScratchFolder folder("naked");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("opt(naked) log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(program_run::WaitForText(log, "opt(naked) is ignored by this build", 5000));
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(10000, &code));
@@ -155,7 +229,7 @@ TEST_P(StartupBadPackage, IsRefusedWithItsCodeAndNothingIsExtracted) {
   EXPECT_EQ(log.find("Adjusted to"), std::string::npos);
   EXPECT_EQ(log.find("certa"), std::string::npos) << "a password reached the log";
   EXPECT_EQ(log.find("errada"), std::string::npos) << "a password reached the log";
-  std::vector<std::string> files = folder.Files();
+  std::vector<std::string> files = program_run::FilesIn(folder.Path());
   EXPECT_EQ(files.size(), c.definitionPassword ? 3u : 2u) << "something was extracted beside the package";
 }
 
@@ -187,8 +261,10 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   const DWORD elapsed = GetTickCount() - second.StartTick();
   EXPECT_EQ(code, 0u);
   EXPECT_LT(elapsed, 5000u);
-  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000));
-  EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos);
+  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000))
+      << program_run::ReadBytes(firstLog);
+  EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos)
+      << program_run::ReadBytes(folder / "second.log");
 
   HWND window = first.WaitForWindow("VYNCC Window", 1000);
   ASSERT_NE(window, nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "package/package.h"
+#include "package/signature.h"
 #include "package/vfs.h"
 #include "runtime/file_ext.h"
 #include "runtime/blowfish.h"
@@ -189,19 +190,28 @@ int ReadReference(const ExtractContext& c, const PackageDirectives& d, char* out
   std::vector<char> entryBuffer(refEntry.begin(), refEntry.end());
   entryBuffer.push_back(0);
   StrUnquote(entryBuffer.data());
+  // A reference reads only inside the package's own folder: an absolute
+  // path, a drive or a climb out of the folder is refused.
   std::string resolved = pathBuffer.data();
-  if (!strchr(resolved.c_str(), ':')) {
-    char folder[MAX_PATH + 1] = {};
-    if (!GetPathFolder(folder, c.package->name, sizeof(folder))) {
-      LogPrintf("VYNPackageWriteFile: [FAILED] Unable adjust relative path :ref file \"%s\" - Package: \"%s\", "
-                "Extract File: \"%s\"",
-                resolved.c_str(), c.package->name, output);
-      return VYNPKG_EXTRACT_ERROR_PARSEREFERENCE;
-    }
-    std::string relative = resolved;
-    while (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) relative.erase(0, 1);
-    resolved = std::string(folder) + relative;
+  char folder[MAX_PATH + 1] = {};
+  if (strchr(resolved.c_str(), ':') || !GetPathFolder(folder, c.package->name, sizeof(folder))) {
+    LogPrintf("VYNPackageWriteFile: [FAILED] Unable adjust relative path :ref file \"%s\" - Package: \"%s\", "
+              "Extract File: \"%s\"",
+              resolved.c_str(), c.package->name, output);
+    return VYNPKG_EXTRACT_ERROR_PARSEREFERENCE;
   }
+  std::string relative = resolved;
+  while (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) relative.erase(0, 1);
+  char full[MAX_PATH + 1] = {};
+  char base[MAX_PATH + 1] = {};
+  resolved = std::string(folder) + relative;
+  if (!GetFullPathNameA(resolved.c_str(), MAX_PATH, full, nullptr) ||
+      !GetFullPathNameA(folder, MAX_PATH, base, nullptr) || _strnicmp(full, base, strlen(base)) != 0) {
+    LogPrintf("VYNPackageWriteFile: [FAILED] :ref file \"%s\" is outside the package's folder - Package: \"%s\"",
+              pathBuffer.data(), c.package->name);
+    return VYNPKG_EXTRACT_ERROR_PARSEREFERENCE;
+  }
+  resolved = full;
   const char* entry = entryBuffer.data();
   auto appendName = [&](const char* from) {
     const char* slash = strrchr(from, '\\');
@@ -263,6 +273,11 @@ int ReadReference(const ExtractContext& c, const PackageDirectives& d, char* out
 }
 
 int RunExecute(const ExtractContext& c, const PackageDirectives& d, const char* output) {
+  // Only a trusted package may start programs.
+  if (!VYNCCIsTrustedPageSource(nullptr, c.package)) {
+    LogWriteFile("Package is not trusted to execute files", c, output);
+    return VYNPKG_EXTRACT_ERROR_UNABLETOEXECUTE;
+  }
   if (HasFileExtension(output, "exe") && !VFSEntryExists(output)) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);

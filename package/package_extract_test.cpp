@@ -161,6 +161,26 @@ TEST(PackageExtract, DirectivesSteerEachEntry) {
   EXPECT_TRUE(FileExists(target + "\\ro.txt"));
 }
 
+TEST(PackageExtract, OnlyATrustedPackageStartsPrograms) {
+  ScratchFolder scratch("exec");
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string program = module;
+  program = program.substr(0, program.find_last_of('\\') + 1) + "package_sign_target.exe";
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(program, &bytes));
+  PackagePtr package = MemoryPackage();  // plain: not trusted while a password is configured
+  VYNPackageAddData(package.get(), "\\run.exe:exec(immediate wait)", VYNPKG_CONTENT_TYPE_FILE, bytes.data(),
+                    static_cast<DWORD>(bytes.size()));
+  SetPackagePassword("exigida");
+  const int refused = VYNPackageExtract(package.get(), nullptr, nullptr, (scratch / "a").c_str(), "*", "", "",
+                                        kExtractExecute);
+  SetPackagePassword(nullptr);
+  EXPECT_EQ(refused, VYNPKG_EXTRACT_ERROR_UNABLETOEXECUTE);
+  EXPECT_EQ(VYNPackageExtract(package.get(), nullptr, nullptr, (scratch / "b").c_str(), "*", "", "", kExtractExecute),
+            0);
+}
+
 TEST(PackageExtract, NestedPackagesUnpackRekeyAndRecurse) {
   ScratchFolder scratch("nested");
   // An inner package enciphered under "inner".
@@ -222,6 +242,27 @@ TEST(PackageExtract, ReferencesTakeDataFromFilesAndOtherPackages) {
   EXPECT_EQ(bytes, "from beside");
   EXPECT_TRUE(ReadFileBytes(target + "\\more\\manual.txt", &bytes));
   EXPECT_EQ(bytes, "manual");
+}
+
+TEST(PackageExtract, ReferencesOutsideThePackagesFolderAreRefused) {
+  ScratchFolder outside("refsoutside");
+  WriteFileBytes(outside / "secret.txt", "secret");
+  ScratchFolder scratch("refsinside");
+  const std::string absolute = outside / "secret.txt";
+  const std::string climbing = "..\\" + outside.Path().substr(outside.Path().find_last_of('\\') + 1) + "\\secret.txt";
+  for (const std::string& reference : {absolute, climbing}) {
+    PackagePtr package = MemoryPackage();
+    const std::string entry = "\\leak:ref(\"" + reference + "\")";
+    VYNPackageAddData(package.get(), entry.c_str(), VYNPKG_CONTENT_TYPE_FILE, nullptr, 0);
+    PackagePtr opened = Reopen(package.get(), scratch / "leak.pkg", "");
+    ASSERT_NE(opened, nullptr);
+    std::string target = scratch / "target";
+    EXPECT_EQ(VYNPackageExtract(opened.get(), nullptr, nullptr, target.c_str(), "*", "", "", 0),
+              VYNPKG_EXTRACT_ERROR_PARSEREFERENCE)
+        << reference;
+    std::string bytes;
+    EXPECT_FALSE(ReadFileBytes(target + "\\leak\\secret.txt", &bytes)) << reference;
+  }
 }
 
 TEST(PackageExtract, SingleContentPackageIsOneEntry) {
