@@ -219,7 +219,7 @@ void HttpServer::Serve(SOCKET socket) {
   request.eventListener = IsEventListenerRequest(request.head);
 
   HttpServerReply reply;
-  if (hooks_.onRequest) hooks_.onRequest(hooks_.context, request, &reply);
+  if (hooks_.onRequest) hooks_.onRequest(hooks_.context.get(), request, &reply);
   std::string text;
   if (!reply.valid) {
     text = NotFoundReply();

@@ -48,10 +48,11 @@ struct HttpServerReply {
   std::string headers;   // lines "Name:value\r\n"
 };
 
-// The seam to the script object. Called on a connection's thread; the
-// context outlives the server (the script object holds the server).
+// The seam to the script object. Called on a connection's thread. The
+// server keeps a share of the context, so it lives as long as any
+// connection thread that may call the hook.
 struct HttpServerHooks {
-  void* context = nullptr;
+  std::shared_ptr<void> context;
   // Fills the reply for one request; a listener request with action
   // kHttpActionContinue waits for the event named in body.
   void (*onRequest)(void* context, const HttpServerRequest& request, HttpServerReply* reply) = nullptr;
@@ -104,6 +105,7 @@ class HttpServer : public std::enable_shared_from_this<HttpServer> {
   static DWORD WINAPI ConnectionThread(void* parameter);
   void Listen();
   void Serve(SOCKET socket);
+  bool ShouldStop() const { return !listening_; }
 
   struct Event {
     std::string name;

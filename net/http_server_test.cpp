@@ -42,7 +42,7 @@ class HttpServerTest : public ::testing::Test {
  protected:
   void Start() {
     HttpServerHooks hooks;
-    hooks.context = &seen_;
+    hooks.context = std::shared_ptr<void>(&seen_, [](void*) {});
     hooks.onRequest = Answer;
     server_ = HttpServer::Create(hooks, limits_);
     ASSERT_TRUE(server_->Start(0, htonl(INADDR_LOOPBACK)));
