@@ -10,6 +10,7 @@
 #include "net/tls_client.h"
 #include "runtime/md5.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/variant_helpers.h"
 
 namespace {
 
@@ -407,4 +408,29 @@ std::string SMTPEncodeSubject(const std::string& subject) {
   char charset[32];
   snprintf(charset, sizeof(charset), "windows-%u", GetACP());
   return std::string("=?") + charset + "?B?" + Base64EncodeString(subject) + "?=";
+}
+
+HRESULT VYNSendEMail(DISPPARAMS* params, VARIANT* result) {
+  UINT count = params ? params->cArgs - params->cNamedArgs : 0;
+  if (count != 7) return DISP_E_BADPARAMCOUNT;
+  std::string texts[7];
+  for (UINT i = 0; i < 7; i++) {
+    // Script order: rgvarg holds the arguments last first.
+    const VARIANT* value = &params->rgvarg[params->cNamedArgs + 6 - i];
+    char* text = VariantToAnsiString(value);
+    if (text) {
+      texts[i] = text;
+      SecureZeroMemory(text, std::strlen(text));
+      MemFree(text);
+    }
+  }
+  int sent = SMTPSendMail(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), texts[4].c_str(),
+                          texts[5].c_str(), texts[6].c_str());
+  if (!texts[2].empty()) SecureZeroMemory(&texts[2][0], texts[2].size());
+  if (result) {
+    VariantInit(result);
+    result->vt = VT_I4;
+    result->lVal = sent == 1 ? 0 : 2;
+  }
+  return S_OK;
 }

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <oaidl.h>
+
 #include <string>
 
 struct SmtpOptions {
@@ -66,3 +68,10 @@ std::string SMTPDotStuffBody(const std::string& body);
 // The Subject header's value: the text itself when it is printable ASCII,
 // else an RFC 2047 encoded word in the system code page.
 std::string SMTPEncodeSubject(const std::string& subject);
+
+// The VYNCC object's "VYNSendEMail" method (system area, member 35500):
+// exactly seven arguments (server, user, password, sender, recipient,
+// subject, body) as texts; answers VT_I4 0 when the mail was accepted, 2
+// otherwise. The password's copy is cleared after use. The script area
+// calls it for that member; DISP_E_BADPARAMCOUNT for another count.
+HRESULT VYNSendEMail(DISPPARAMS* params, VARIANT* result);

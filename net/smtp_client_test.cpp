@@ -194,6 +194,37 @@ TEST(SmtpDialogue, AuthPlainHeadersAndDotStuffedBody) {
   EXPECT_NE(std::string::npos, message.find("\r\n\r\nfirst line\r\n.hidden?\r\nlast\r\n")) << message;
 }
 
+// The script method: seven texts in, 0 or 2 out.
+TEST(SmtpDialogue, ScriptMethodSendsAndAnswers) {
+  SmtpServer server("auth=maria:s3cr3t");
+  ASSERT_TRUE(server.ok());
+  const wchar_t* texts[7] = {L"", L"maria", L"s3cr3t", L"a@x", L"b@y", L"from script", L"body"};
+  std::wstring address(server.address().begin(), server.address().end());
+  texts[0] = address.c_str();
+  VARIANT args[7];
+  for (int i = 0; i < 7; i++) {
+    VariantInit(&args[6 - i]);
+    args[6 - i].vt = VT_BSTR;
+    args[6 - i].bstrVal = SysAllocString(texts[i]);
+  }
+  DISPPARAMS params = {args, nullptr, 7, 0};
+  VARIANT result;
+  ASSERT_EQ(S_OK, VYNSendEMail(&params, &result));
+  EXPECT_EQ(VT_I4, result.vt);
+  EXPECT_EQ(0, result.lVal);
+  std::string message;
+  ASSERT_TRUE(server.Read("message-1", &message));
+  EXPECT_NE(std::string::npos, message.find("Subject: from script\r\n")) << message;
+  // A wrong password answers 2; six arguments are refused.
+  SysFreeString(args[4].bstrVal);
+  args[4].bstrVal = SysAllocString(L"wrong");
+  ASSERT_EQ(S_OK, VYNSendEMail(&params, &result));
+  EXPECT_EQ(2, result.lVal);
+  DISPPARAMS six = {args, nullptr, 6, 0};
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, VYNSendEMail(&six, &result));
+  for (VARIANT& v : args) VariantClear(&v);
+}
+
 TEST(SmtpDialogue, DefaultNameIsThisMachinesAndSizeOnlyWhenOffered) {
   SmtpServer server("nosize");
   ASSERT_TRUE(server.ok());
