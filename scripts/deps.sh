@@ -17,6 +17,7 @@ packages=(cmake ninja-build make tcl ccache
   clang libclang-rt-14-dev sox espeak-ng xz-utils sip-tester xdotool python3 curl)
 # Host tools the script-class tests compare with.
 packages+=(sqlite3 openssl python3 coreutils)
+packages+=(python3-aiosmtpd)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,559 @@
+#include "net/server_objects.h"
+
+#include <memory>
+#include <string>
+
+#include "net/http_server.h"
+#include "net/http_text.h"
+#include "net/ws_server.h"
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/script_array.h"
+#include "runtime/variant_helpers.h"
+#include "script/return_object.h"
+#include "script/script_args.h"
+#include "script/script_classes.h"
+#include "ui/process_state.h"
+
+namespace {
+
+volatile DWORD g_bindAddress = INADDR_ANY;
+
+bool IsHousekeeping(DISPID member, LCID locale, WORD flags, DISPPARAMS* params, EXCEPINFO* exception,
+                    IServiceProvider* caller) {
+  return member == 0 && locale == 0 && flags == 0 && !params && !exception && !caller;
+}
+
+UINT ArgumentCount(const DISPPARAMS* params) { return params ? params->cArgs - params->cNamedArgs : 0; }
+
+// Script argument i (rgvarg holds them last first).
+const VARIANT* Argument(const DISPPARAMS* params, UINT i) {
+  UINT count = ArgumentCount(params);
+  return i < count ? &params->rgvarg[params->cNamedArgs + count - 1 - i] : nullptr;
+}
+
+std::string AnsiArgument(const DISPPARAMS* params, UINT i) {
+  const VARIANT* value = Argument(params, i);
+  char* text = value ? VariantToAnsiString(value) : nullptr;
+  std::string out = text ? text : "";
+  if (text) MemFree(text);
+  return out;
+}
+
+void SetNumber(VARIANT* result, LONG value) {
+  if (result) {
+    VariantInit(result);
+    result->vt = VT_I4;
+    result->lVal = value;
+  }
+}
+
+std::string AnsiOf(const VARIANT* value) {
+  char* text = value ? VariantToAnsiString(value) : nullptr;
+  std::string out = text ? text : "";
+  if (text) MemFree(text);
+  return out;
+}
+
+// Item i of a script array answered by a handler: a SAFEARRAY of VARIANTs,
+// or a page's array object read through its index names.
+bool ReadArrayItem(const VARIANT* array, LONG index, VARIANT* item) {
+  VariantInit(item);
+  if (SAFEARRAY* safe = VariantGetSafeArray(array)) {
+    LONG low = 0, high = -1;
+    if (SafeArrayGetDim(safe) != 1) return false;
+    SafeArrayGetLBound(safe, 1, &low);
+    SafeArrayGetUBound(safe, 1, &high);
+    LONG position = low + index;
+    if (position > high) return false;
+    return SUCCEEDED(SafeArrayGetElement(safe, &position, item));
+  }
+  IDispatch* object = VariantGetDispatch(array);
+  if (!object) return false;
+  std::wstring name = std::to_wstring(index);
+  LPOLESTR names[1] = {&name[0]};
+  DISPID member = DISPID_UNKNOWN;
+  bool ok = SUCCEEDED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &member));
+  if (ok) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    ok = SUCCEEDED(object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, item,
+                                  nullptr, nullptr));
+  }
+  object->Release();
+  return ok;
+}
+
+bool IsArrayAnswer(const VARIANT* value) { return VariantGetSafeArray(value) || IsDispatchVariant(value); }
+
+JSARRAY* ArgumentsOf(std::initializer_list<VARIANT> values) {
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+  if (!array) return nullptr;
+  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
+  return array;
+}
+
+LONG Fire(CVYNDispatchEx* object, const wchar_t* name, DWORD flags, std::initializer_list<VARIANT> values,
+          VARIANT* answer) {
+  JSARRAY* array = ArgumentsOf(values);
+  LONG code = VYNFireObjectEventArgs(flags, object, name, array, answer);
+  if (array) JSArrayDelete(array);
+  return code;
+}
+
+VARIANT Number(LONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// VYNHTTPServer
+
+// Shared by the script object's record and the server's connection threads:
+// the object to raise events on (a reference held while listening).
+struct HttpLink {
+  CriticalSection lock;
+  CVYNDispatchEx* object = nullptr;  // referenced while listening
+  HWND owner = nullptr;
+};
+
+struct HttpServerRecord {
+  int port = kHttpServerDefaultPort;
+  std::shared_ptr<HttpLink> link = std::make_shared<HttpLink>();
+  std::shared_ptr<HttpServer> server;
+};
+
+// Names the server object keeps for itself; a request header of such a name
+// does not replace it.
+bool IsOwnRequestProperty(const wchar_t* name) {
+  static const wchar_t* const kOwn[] = {L"Id", L"RequestLine", L"Content", L"FromIP", L"Success", L"Error",
+                                        L"ErrorCode", L"SystemErrorCode", L"ErrorDescription"};
+  for (const wchar_t* own : kOwn) {
+    if (_wcsicmp(name, own) == 0) return true;
+  }
+  return false;
+}
+
+void AddHeaderProperty(void* context, const wchar_t* name, const char* value) {
+  if (!name || !*name || IsOwnRequestProperty(name)) return;
+  VYNAddStringPropertyA(static_cast<CVYNDispatchEx*>(context), name, value);
+}
+
+void OnHttpRequest(void* context, const HttpServerRequest& request, HttpServerReply* reply) {
+  auto* link = static_cast<HttpLink*>(context);
+  CVYNDispatchEx* object = nullptr;
+  HWND owner = nullptr;
+  {
+    SectionLock lock(link->lock);
+    if (link->object && link->object->TryAddRef()) object = link->object;
+    owner = link->owner;
+  }
+  if (!object) return;  // the listener was stopped: no answer
+  CVYNDispatchEx* requestObject = VYNCreateReturnObject(owner, 0, 0, static_cast<ULONG>(-1), 1);
+  if (requestObject) {
+    VYNAddUIntProperty(requestObject, L"Id", static_cast<ULONG>(request.id));
+    VYNAddStringPropertyA(requestObject, L"RequestLine", request.requestLine.c_str());
+    VYNAddStringPropertyA(requestObject, L"Content", request.body.c_str());
+    HTTPParseHeaderLines(1, request.head.c_str(), AddHeaderProperty, requestObject, nullptr);
+    VYNAddStringPropertyA(requestObject, L"FromIP", request.fromIp.c_str());
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_DISPATCH;
+    argument.pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(requestObject));
+    VARIANT answer;
+    VariantInit(&answer);
+    Fire(object, request.eventListener ? L"OnEventListener" : L"OnRequest", 0, {argument}, &answer);
+    VARIANT action;
+    if (IsArrayAnswer(&answer) && ReadArrayItem(&answer, 0, &action) && IsNumericVarType(action.vt)) {
+      reply->valid = true;
+      reply->action = VariantToInt(&action);
+      VARIANT item;
+      if (ReadArrayItem(&answer, 1, &item)) reply->body = AnsiOf(&item);
+      VariantClear(&item);
+      if (ReadArrayItem(&answer, 2, &item)) reply->headers = AnsiOf(&item);
+      VariantClear(&item);
+    }
+    VariantClear(&action);
+    VariantClear(&answer);
+    requestObject->Release();
+  }
+  object->Release();
+}
+
+HttpServerRecord* HttpRecordOf(CVYNDispatchEx* object) {
+  return object ? static_cast<HttpServerRecord*>(object->nativeRecord) : nullptr;
+}
+
+// The record's server (made once; its pushed events wait for the listener).
+HttpServer* EnsureHttpServer(HttpServerRecord* record) {
+  if (!record->server) {
+    HttpServerHooks hooks;
+    hooks.context = record->link;
+    hooks.onRequest = OnHttpRequest;
+    record->server = HttpServer::Create(hooks);
+  }
+  return record->server.get();
+}
+
+LONG HttpStartListener(CVYNDispatchEx* object, HttpServerRecord* record) {
+  HttpServer* server = EnsureHttpServer(record);
+  if (server->Listening()) return 0;
+  if (!server->Start(record->port, g_bindAddress)) return 2;
+  SectionLock lock(record->link->lock);
+  if (!record->link->object) {
+    object->AddRef();
+    record->link->object = object;
+  }
+  return 0;
+}
+
+LONG HttpStopListener(HttpServerRecord* record) {
+  if (record->server) record->server->Stop();
+  CVYNDispatchEx* held = nullptr;
+  {
+    SectionLock lock(record->link->lock);
+    held = record->link->object;
+    record->link->object = nullptr;
+  }
+  if (held) held->Release();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// VYNWebSocketServer
+
+class WebSocketRecord : public wsHookInterface {
+ public:
+  void OnServerStartup(wsServerInterface* server) override {
+    {
+      SectionLock lock(lock_);
+      server_ = server;
+    }
+    RaiseSimple(L"OnServerStartup");
+  }
+  void OnServerShutdown() override {
+    RaiseSimple(L"OnServerShutdown");
+    SectionLock lock(lock_);
+    server_ = nullptr;
+  }
+  void OnConnect(int id) override { RaiseWithId(L"OnConnect", id); }
+  void OnDisconnect(int id) override { RaiseWithId(L"OnDisconnect", id); }
+  void OnMessage(int id, std::string message) override {
+    CVYNDispatchEx* object = TakeObject();
+    if (!object) return;
+    std::wstring text;
+    int length = MultiByteToWideChar(CP_ACP, 0, message.data(), int(message.size()), nullptr, 0);
+    text.resize(size_t(length > 0 ? length : 0));
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, message.data(), int(message.size()), &text[0], length);
+    VARIANT textArg;
+    VariantInit(&textArg);
+    textArg.vt = VT_BSTR;
+    textArg.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+    VARIANT answer;
+    VariantInit(&answer);
+    Fire(object, L"OnMessage", 0, {Number(id), textArg}, &answer);
+    VariantClear(&textArg);
+    if (answer.vt == VT_BSTR) {
+      std::string reply = AnsiOf(&answer);
+      SectionLock lock(lock_);
+      if (server_) server_->send(id, reply);
+    }
+    VariantClear(&answer);
+    object->Release();
+  }
+
+  // The page's thread.
+  LONG Stop() {
+    ReleaseObject();
+    SectionLock lock(lock_);
+    if (server_) server_->stop();
+    return 0;
+  }
+  LONG Broadcast(const std::string& text) {
+    SectionLock lock(lock_);
+    if (server_) server_->broadcast(text);
+    return 0;
+  }
+  LONG Send(int id, const std::string& text) {
+    SectionLock lock(lock_);
+    if (server_ && id >= 0 && id < kWsMaxClients) server_->send(id, text);
+    return 0;
+  }
+
+  // The worker thread: runs the server until Stop. The record stays alive
+  // while the thread runs (the thread holds the record's share).
+  static DWORD WINAPI Worker(void* parameter) {
+    std::unique_ptr<std::shared_ptr<WebSocketRecord>> share(static_cast<std::shared_ptr<WebSocketRecord>*>(parameter));
+    WebSocketRecord* record = share->get();
+    HRESULT ole = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+      wsServer server(record, record->port, kWsDefaultMaxMessage, g_bindAddress);
+      if (server.failed()) {
+        record->RaiseSimple(L"OnError");
+      } else {
+        InterlockedExchange(&record->boundPort_, server.boundPort());
+        SetEvent(record->started_.get());
+        server.run();
+      }
+    } catch (...) {
+      LogPrintf("!WebSocketWorkerThread: Unexpected exception...");
+    }
+    InterlockedExchange(&record->boundPort_, 0);
+    SetEvent(record->started_.get());
+    record->ReleaseObject();
+    {
+      SectionLock lock(record->lock_);
+      record->server_ = nullptr;
+    }
+    if (SUCCEEDED(ole)) CoUninitialize();
+    return 0;
+  }
+
+  bool Start(const std::shared_ptr<WebSocketRecord>& self) {
+    auto* share = new std::shared_ptr<WebSocketRecord>(self);
+    ScopedHandle thread(CreateThread(nullptr, 0, Worker, share, 0, nullptr));
+    if (!thread) {
+      delete share;
+      return false;
+    }
+    thread_ = std::move(thread);
+    // The page learns of the outcome through its events; the port is known
+    // once the server listens (or failed).
+    WaitForSingleObject(started_.get(), 5000);
+    return true;
+  }
+  // Waits for the worker to end (the object's destruction).
+  void Join() {
+    if (thread_ && GetThreadId(thread_.get()) != GetCurrentThreadId()) WaitForSingleObject(thread_.get(), 15000);
+    thread_.reset();
+  }
+
+  void HoldObject(CVYNDispatchEx* object) {
+    object->AddRef();
+    SectionLock lock(lock_);
+    object_ = object;
+  }
+  int BoundPort() const { return boundPort_; }
+
+  int port = kWsServerDefaultPort;
+  HWND owner = nullptr;
+
+ private:
+  CVYNDispatchEx* TakeObject() {
+    SectionLock lock(lock_);
+    return object_ && object_->TryAddRef() ? object_ : nullptr;
+  }
+  void ReleaseObject() {
+    CVYNDispatchEx* held;
+    {
+      SectionLock lock(lock_);
+      held = object_;
+      object_ = nullptr;
+    }
+    if (held) held->Release();
+  }
+  void RaiseSimple(const wchar_t* name) {
+    if (CVYNDispatchEx* object = TakeObject()) {
+      Fire(object, name, 1, {}, nullptr);
+      object->Release();
+    }
+  }
+  void RaiseWithId(const wchar_t* name, int id) {
+    if (CVYNDispatchEx* object = TakeObject()) {
+      Fire(object, name, 1, {Number(id)}, nullptr);
+      object->Release();
+    }
+  }
+
+  CriticalSection lock_;  // object_ and server_
+  CVYNDispatchEx* object_ = nullptr;
+  wsServerInterface* server_ = nullptr;
+  ScopedHandle thread_;
+  ScopedHandle started_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  volatile LONG boundPort_ = 0;
+};
+
+using WebSocketBox = std::shared_ptr<WebSocketRecord>;
+
+WebSocketBox* WsBoxOf(CVYNDispatchEx* object) {
+  return object ? static_cast<WebSocketBox*>(object->nativeRecord) : nullptr;
+}
+
+// The port argument of new: 0 or 1 arguments.
+bool PortArgument(DISPPARAMS* params, int defaultPort, int* port) {
+  UINT count = ArgumentCount(params);
+  if (count > 1) return false;
+  *port = count == 1 ? VariantToInt(Argument(params, 0)) : defaultPort;
+  return true;
+}
+
+}  // namespace
+
+// --- VYNHTTPServer -----------------------------------------------------------
+
+HRESULT VYNHTTPServerGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember) {
+  return DispatchExFindMember(name, object, outMember);
+}
+
+HRESULT HTTPServerObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                 IServiceProvider* caller) {
+  if (!object) return DISP_E_MEMBERNOTFOUND;
+  if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new HttpServerRecord();
+    } else if (object->CallState() == kCallStateDestroy) {
+      auto* record = HttpRecordOf(object);
+      object->nativeRecord = nullptr;
+      if (record) {
+        if (record->server) record->server->Stop();
+        delete record;
+      }
+    }
+    return S_OK;
+  }
+  if (flags & DISPATCH_CONSTRUCT) {
+    if (GetProcessState() != kProcessStateRunning) return DISP_E_UNKNOWNINTERFACE;
+    int port = kHttpServerDefaultPort;
+    if (!PortArgument(params, kHttpServerDefaultPort, &port)) return DISP_E_BADPARAMCOUNT;
+    CVYNDispatchEx* created = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(), object->Resolver(),
+                                                     object->Callback(), 0x10001);
+    if (!created) return E_OUTOFMEMORY;
+    HttpServerRecord* record = HttpRecordOf(created);
+    record->port = port;
+    record->link->owner = object->OwnerWindow();
+    DispatchExRegisterMember(kHttpServerStartListener, L"StartListener", kMemberKindMethod, created->Members(),
+                             created->Flags(), nullptr);
+    DispatchExRegisterMember(kHttpServerStopListener, L"StopListener", kMemberKindMethod, created->Members(),
+                             created->Flags(), nullptr);
+    DispatchExRegisterMember(kHttpServerPushEvent, L"PushEvent", kMemberKindMethod, created->Members(),
+                             created->Flags(), nullptr);
+    DispatchExSetSuccess(created);
+    if (result) {
+      VariantInit(result);
+      result->vt = VT_DISPATCH;
+      result->pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(created));  // the creation reference
+    } else {
+      created->Release();
+    }
+    return S_OK;
+  }
+  if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  HttpServerRecord* record = HttpRecordOf(object);
+  if (!record) return DISP_E_MEMBERNOTFOUND;
+  switch (member) {
+    case kHttpServerStartListener:
+      if (ArgumentCount(params) != 0) return DISP_E_BADPARAMCOUNT;
+      SetNumber(result, HttpStartListener(object, record));
+      return S_OK;
+    case kHttpServerStopListener:
+      if (ArgumentCount(params) != 0) return DISP_E_BADPARAMCOUNT;
+      SetNumber(result, HttpStopListener(record));
+      return S_OK;
+    case kHttpServerPushEvent: {
+      if (ArgumentCount(params) != 2) return DISP_E_BADPARAMCOUNT;
+      std::string name = AnsiArgument(params, 0);
+      std::string text = AnsiArgument(params, 1);
+      // Kept even before the listener starts, for the first listener.
+      EnsureHttpServer(record)->PushEvent(name, text);
+      SetNumber(result, 0);
+      return S_OK;
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+// --- VYNWebSocketServer ------------------------------------------------------
+
+HRESULT VYNWebSocketServerGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags,
+                                    DISPID* outMember) {
+  return DispatchExFindMember(name, object, outMember);
+}
+
+HRESULT WebSocketServerDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                IServiceProvider* caller) {
+  if (!object) return DISP_E_MEMBERNOTFOUND;
+  if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new WebSocketBox(std::make_shared<WebSocketRecord>());
+    } else if (object->CallState() == kCallStateDestroy) {
+      WebSocketBox* box = WsBoxOf(object);
+      object->nativeRecord = nullptr;
+      if (box) {
+        (*box)->Stop();
+        (*box)->Join();
+        delete box;
+      }
+    }
+    return S_OK;
+  }
+  if (flags & DISPATCH_CONSTRUCT) {
+    if (GetProcessState() != kProcessStateRunning) return DISP_E_UNKNOWNINTERFACE;
+    int port = kWsServerDefaultPort;
+    if (!PortArgument(params, kWsServerDefaultPort, &port)) return DISP_E_BADPARAMCOUNT;
+    CVYNDispatchEx* created = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(), object->Resolver(),
+                                                     object->Callback(), 0x10001);
+    if (!created) return E_OUTOFMEMORY;
+    WebSocketBox* box = WsBoxOf(created);
+    (*box)->port = port;
+    (*box)->owner = object->OwnerWindow();
+    DispatchExRegisterMember(kWsServerStop, L"Stop", kMemberKindMethod, created->Members(), created->Flags(), nullptr);
+    DispatchExRegisterMember(kWsServerBroadcast, L"Broadcast", kMemberKindMethod, created->Members(),
+                             created->Flags(), nullptr);
+    DispatchExRegisterMember(kWsServerSend, L"Send", kMemberKindMethod, created->Members(), created->Flags(), nullptr);
+    (*box)->HoldObject(created);
+    (*box)->Start(*box);
+    DispatchExSetSuccess(created);
+    if (result) {
+      VariantInit(result);
+      result->vt = VT_DISPATCH;
+      result->pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(created));
+    } else {
+      created->Release();
+    }
+    return S_OK;
+  }
+  if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  WebSocketBox* box = WsBoxOf(object);
+  if (!box) return DISP_E_MEMBERNOTFOUND;
+  switch (member) {
+    case kWsServerStop:
+      SetNumber(result, (*box)->Stop());
+      return S_OK;
+    case kWsServerBroadcast:
+      if (ArgumentCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+      SetNumber(result, (*box)->Broadcast(AnsiArgument(params, 0)));
+      return S_OK;
+    case kWsServerSend:
+      if (ArgumentCount(params) != 2) return DISP_E_BADPARAMCOUNT;
+      SetNumber(result, (*box)->Send(VariantToInt(Argument(params, 0)), AnsiArgument(params, 1)));
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+void InstallServerScriptClasses() {
+  SetScriptClassCallbacks(L"VYNHTTPServer", VYNHTTPServerGetDispID, HTTPServerObjectDispatch);
+  SetScriptClassCallbacks(L"VYNWebSocketServer", VYNWebSocketServerGetDispID, WebSocketServerDispatch);
+}
+
+void SetServerObjectBindAddress(DWORD address) { InterlockedExchange(reinterpret_cast<volatile LONG*>(&g_bindAddress), LONG(address)); }
+
+int ServerObjectPort(CVYNDispatchEx* object) {
+  if (!object) return 0;
+  if (object->Callback() == HTTPServerObjectDispatch) {
+    HttpServerRecord* record = HttpRecordOf(object);
+    return record && record->server && record->server->Listening() ? record->server->Port() : 0;
+  }
+  if (object->Callback() == WebSocketServerDispatch) {
+    WebSocketBox* box = WsBoxOf(object);
+    return box ? (*box)->BoundPort() : 0;
+  }
+  return 0;
+}

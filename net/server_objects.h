@@ -1,0 +1,54 @@
+// The pages' server objects: VYNHTTPServer and VYNWebSocketServer, script
+// objects (CVYNDispatchEx) made with new from their class objects.
+//
+//   var http = new VYNHTTPServer(8080);      // 7080 without an argument
+//   http.OnRequest = function (request) { return [0, "hello", "Content-Type: text/plain\r\n"]; };
+//   http.StartListener(); http.PushEvent("news", "text"); http.StopListener();
+//
+//   var ws = new VYNWebSocketServer(9000);   // 7070 without an argument
+//   ws.OnMessage = function (id, text) { return "echo:" + text; };
+//   ws.Send(id, text); ws.Broadcast(text); ws.Stop();
+//
+// Events are raised on the objects with VYNFireObjectEventArgs from the
+// servers' threads. A listening HTTP server or a running WebSocket server
+// holds a reference on its object, so it outlives the page's last reference
+// until StopListener or Stop.
+//
+// Start-up installs the class callbacks once with InstallServerScriptClasses
+// (from the start-up file in app/), before the first page registers its
+// classes.
+#pragma once
+
+#include <windows.h>
+
+#include "script/dispatch_ex.h"
+
+// Member numbers.
+constexpr DISPID kHttpServerStartListener = 1;
+constexpr DISPID kHttpServerStopListener = 2;
+constexpr DISPID kHttpServerPushEvent = 3;
+constexpr DISPID kWsServerStop = 2;
+constexpr DISPID kWsServerBroadcast = 3;
+constexpr DISPID kWsServerSend = 4;
+
+constexpr int kWsServerDefaultPort = 7070;
+
+HRESULT VYNHTTPServerGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember);
+HRESULT HTTPServerObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                 IServiceProvider* caller);
+
+HRESULT VYNWebSocketServerGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags,
+                                    DISPID* outMember);
+HRESULT WebSocketServerDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                IServiceProvider* caller);
+
+// Installs both classes' callbacks into the script class table.
+void InstallServerScriptClasses();
+
+// Servers bind to this address (network byte order); INADDR_ANY unless a
+// test narrows it to the loopback address.
+void SetServerObjectBindAddress(DWORD address);
+// The port the object's server listens on (0 when it does not listen).
+int ServerObjectPort(CVYNDispatchEx* object);

@@ -1,0 +1,272 @@
+// The pages' server objects through IDispatch, with a fake page on its own
+// thread answering the events; curl and node's ws client as the peers.
+#include "net/server_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/loopback_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/variant_helpers.h"
+#include "script/return_object.h"
+#include "script/script_args.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
+class ServerObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    SetServerObjectBindAddress(htonl(INADDR_LOOPBACK));
+  }
+  void TearDown() override {
+    SetServerObjectBindAddress(INADDR_ANY);
+    CoUninitialize();
+  }
+};
+
+HRESULT Call(CVYNDispatchEx* object, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result,
+             DISPID* idOut = nullptr) {
+  BSTR text = SysAllocString(name);
+  DISPID id = DISPID_VALUE;
+  HRESULT hr = name[0] ? object->GetDispID(text, (flags & DISPATCH_PROPERTYPUT) ? fdexNameEnsure : 0, &id) : S_OK;
+  SysFreeString(text);
+  if (FAILED(hr)) return hr;
+  if (idOut) *idOut = id;
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), (flags & DISPATCH_PROPERTYPUT) ? &named : nullptr,
+                       UINT(reversed.size()), (flags & DISPATCH_PROPERTYPUT) ? 1u : 0u};
+  if (result) VariantInit(result);
+  return object->InvokeEx(id, 0, flags, &params, result, nullptr, nullptr);
+}
+
+VARIANT Long(LONG value) {
+  VARIANT v;
+  MakeVariantLong(&v, value);
+  return v;
+}
+
+CVYNDispatchEx* Construct(CVYNDispatchEx* classObject, std::vector<VARIANT> args, HRESULT* hr) {
+  VARIANT result;
+  *hr = Call(classObject, L"", DISPATCH_CONSTRUCT, args, &result);
+  if (FAILED(*hr) || result.vt != VT_DISPATCH) return nullptr;
+  return CVYNDispatchEx::FromUnknown(result.pdispVal);  // keeps the reference of the result
+}
+
+// Assigns a handler (a script object whose callback answers) to an event.
+void Assign(CVYNDispatchEx* object, const wchar_t* event, CVYNDispatchEx* handler) {
+  VARIANT value;
+  MakeVariantDispatch(&value, handler);
+  ASSERT_EQ(S_OK, Call(object, event, DISPATCH_PROPERTYPUT, {value}, nullptr));
+  VariantClear(&value);
+}
+
+std::wstring PropertyText(IDispatch* object, const wchar_t* name) {
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+  DISPID id = 0;
+  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id))) return L"<none>";
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT value, text;
+  VariantInit(&value);
+  VariantInit(&text);
+  object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+  std::wstring out;
+  if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR))) out.assign(text.bstrVal, SysStringLen(text.bstrVal));
+  VariantClear(&value);
+  VariantClear(&text);
+  return out;
+}
+
+// What the page's OnRequest handler saw, and its answers (a reply array).
+struct HttpPage {
+  std::wstring id, requestLine, content, fromIp, header;
+  int calls = 0;
+} g_http;
+
+SAFEARRAY* ReplyArray(LONG action, const wchar_t* body, const wchar_t* headers) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+  VARIANT item;
+  LONG index = 0;
+  MakeVariantLong(&item, action);
+  SafeArrayPutElement(array, &index, &item);
+  index = 1;
+  MakeVariantWideString(body, &item);
+  SafeArrayPutElement(array, &index, &item);
+  VariantClear(&item);
+  index = 2;
+  MakeVariantWideString(headers, &item);
+  SafeArrayPutElement(array, &index, &item);
+  VariantClear(&item);
+  return array;
+}
+
+HRESULT OnRequestHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_METHOD) || params->cArgs <= params->cNamedArgs) return DISP_E_MEMBERNOTFOUND;
+  IDispatch* request = VariantGetDispatch(&params->rgvarg[params->cArgs - 1]);
+  if (!request) return E_INVALIDARG;
+  g_http.calls++;
+  g_http.id = PropertyText(request, L"Id");
+  g_http.requestLine = PropertyText(request, L"RequestLine");
+  g_http.content = PropertyText(request, L"Content");
+  g_http.fromIp = PropertyText(request, L"FromIP");
+  g_http.header = PropertyText(request, L"X-Test");
+  request->Release();
+  VariantInit(result);
+  result->vt = VT_ARRAY | VT_VARIANT;
+  result->parray = ReplyArray(0, L"hello from the page", L"Content-Type: text/html\r\n");
+  return S_OK;
+}
+
+HRESULT OnEventListenerHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  VariantInit(result);
+  result->vt = VT_ARRAY | VT_VARIANT;
+  result->parray = ReplyArray(8193, L"news", L"");
+  return S_OK;
+}
+
+std::string Curl(const std::string& arguments) {
+  std::string output;
+  if (!net_test::RunHostCommand("/usr/bin/curl -s " + arguments, &output)) return "host shell failed";
+  return output;
+}
+
+TEST_F(ServerObjectsTest, HttpServerObjectServesThePage) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNHTTPServer", page.Window(), VYNHTTPServerGetDispID, HTTPServerObjectDispatch, 0x10001);
+  HRESULT hr;
+  EXPECT_EQ(nullptr, Construct(classObject, {Long(1), Long(2)}, &hr));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, hr);
+  CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+  ASSERT_NE(nullptr, server) << std::hex << hr;
+  CVYNDispatchEx* onRequest = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnRequestHandler, kDispRaw);
+  CVYNDispatchEx* onListener = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnEventListenerHandler, kDispRaw);
+  Assign(server, L"OnRequest", onRequest);
+  Assign(server, L"OnEventListener", onListener);
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(server, L"StartListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  int port = ServerObjectPort(server);
+  ASSERT_GT(port, 0);
+  std::string url = "http://127.0.0.1:" + std::to_string(port);
+
+  g_http = HttpPage();
+  std::string out = Curl("-i -H 'X-Test: yes' -H 'Id: 999' -H 'RequestLine: forged' -d 'a=1' " + url + "/form");
+  EXPECT_EQ(0u, out.find("HTTP/1.1 200 OK\r\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("Content-Type:text/html\r\n")) << out;
+  EXPECT_EQ("hello from the page", out.substr(out.size() - 19)) << out;
+  EXPECT_EQ(1, g_http.calls);
+  EXPECT_EQ(L"POST /form HTTP/1.1", g_http.requestLine);
+  EXPECT_EQ(L"a=1", g_http.content);
+  EXPECT_EQ(L"127.0.0.1", g_http.fromIp);
+  EXPECT_EQ(L"yes", g_http.header);
+  // Request headers never replace the request object's own properties.
+  EXPECT_NE(L"999", g_http.id);
+  EXPECT_FALSE(g_http.id.empty());
+
+  ASSERT_EQ(S_OK, Call(server, L"PushEvent", DISPATCH_METHOD, {Long(0), Long(0)}, &result));
+  VARIANT name, text;
+  MakeVariantWideString(L"news", &name);
+  MakeVariantWideString(L"it happened", &text);
+  ASSERT_EQ(S_OK, Call(server, L"PushEvent", DISPATCH_METHOD, {name, text}, &result));
+  VariantClear(&name);
+  VariantClear(&text);
+  EXPECT_EQ(0, VariantToInt(&result));
+  EXPECT_EQ("it happened", Curl(url + "/Events"));
+
+  ASSERT_EQ(S_OK, Call(server, L"StopListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  EXPECT_EQ("000", Curl("-o /dev/null -w '%{http_code}' " + url + "/form"));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(server, L"StartListener", DISPATCH_METHOD, {Long(1)}, &result));
+  server->Release();
+  onRequest->Release();
+  onListener->Release();
+  classObject->Release();
+}
+
+TEST_F(ServerObjectsTest, HttpStartListenerOnAPortInUseAnswers2) {
+  PageThread page;
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNHTTPServer", page.Window(), VYNHTTPServerGetDispID, HTTPServerObjectDispatch, 0x10001);
+  HRESULT hr;
+  CVYNDispatchEx* first = Construct(classObject, {Long(0)}, &hr);
+  ASSERT_NE(nullptr, first);
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(first, L"StartListener", DISPATCH_METHOD, {}, &result));
+  CVYNDispatchEx* second = Construct(classObject, {Long(ServerObjectPort(first))}, &hr);
+  ASSERT_NE(nullptr, second);
+  ASSERT_EQ(S_OK, Call(second, L"StartListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  Call(first, L"StopListener", DISPATCH_METHOD, {}, &result);
+  first->Release();
+  second->Release();
+  classObject->Release();
+}
+
+HRESULT OnMessageHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_METHOD) || params->cArgs < params->cNamedArgs + 2) return DISP_E_MEMBERNOTFOUND;
+  // Named "this" first, then the arguments last first: the text, then the client id.
+  const VARIANT& last = params->rgvarg[params->cNamedArgs];
+  std::wstring text = last.vt == VT_BSTR ? last.bstrVal : L"?";
+  MakeVariantWideString((L"echo:" + text).c_str(), result);
+  return S_OK;
+}
+
+TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* classObject = CVYNDispatchEx::Create(L"VYNWebSocketServer", page.Window(), VYNWebSocketServerGetDispID,
+                                                       WebSocketServerDispatch, 0x10001);
+  HRESULT hr;
+  EXPECT_EQ(nullptr, Construct(classObject, {Long(1), Long(2)}, &hr));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, hr);
+  CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+  ASSERT_NE(nullptr, server);
+  int port = ServerObjectPort(server);
+  ASSERT_GT(port, 0);
+  CVYNDispatchEx* onMessage = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnMessageHandler, kDispRaw);
+  Assign(server, L"OnMessage", onMessage);
+
+  std::string scriptPath = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/ws-echo-once.js");
+  std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_BINARY_DIR) + "/../deps/node/node_modules");
+  std::string out;
+  ASSERT_TRUE(net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
+                                           scriptPath + "' " + std::to_string(port) + " ola",
+                                       &out));
+  EXPECT_NE(std::string::npos, out.find("text:echo:ola\n")) << out;
+
+  VARIANT result, text;
+  MakeVariantWideString(L"x", &text);
+  ASSERT_EQ(S_OK, Call(server, L"Broadcast", DISPATCH_METHOD, {text}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(server, L"Send", DISPATCH_METHOD, {text}, &result));
+  ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  for (int i = 0; i < 200 && ServerObjectPort(server) != 0; i++) Sleep(10);
+  EXPECT_EQ(0, ServerObjectPort(server));
+  // After Stop the methods still answer 0 and send nothing.
+  ASSERT_EQ(S_OK, Call(server, L"Send", DISPATCH_METHOD, {Long(0), text}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  VariantClear(&text);
+  server->Release();
+  onMessage->Release();
+  classObject->Release();
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+# A local SMTP server for the mail client's tests (aiosmtpd, Debian's
+# python3-aiosmtpd). Arguments: port, output folder, then options:
+#   auth=USER:PASS    offer AUTH PLAIN and LOGIN and accept only these
+#   tls=CERT,KEY      offer STARTTLS with this certificate
+#   nosize            do not offer SIZE
+#   reject-data       refuse every message after DATA with 554
+# Writes ready (its pid) to the folder once it listens; for each session the
+# EHLO name, the AUTH mechanism and login, whether TLS was on, MAIL FROM with
+# its options, RCPT TO and the message as received. Ends by itself after a
+# minute.
+import os, ssl, sys, threading, warnings
+warnings.simplefilter("ignore")
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword, SMTP
+
+port = int(sys.argv[1])
+folder = sys.argv[2]
+options = dict(a.split('=', 1) if '=' in a else (a, '') for a in sys.argv[3:])
+credentials = options.get('auth')
+count = 0
+
+def write(name, text):
+    with open(os.path.join(folder, name), 'w', encoding='utf-8', errors='surrogateescape') as f:
+        f.write(text)
+
+class Handler:
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        write('ehlo', hostname)
+        if 'nosize' in options:
+            responses = [r for r in responses if 'SIZE' not in r]
+        return responses
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return '250 OK'
+
+    async def handle_DATA(self, server, session, envelope):
+        global count
+        if 'reject-data' in options:
+            return '554 Message refused'
+        count += 1
+        data = envelope.original_content.decode('latin-1')
+        write('message-%d' % count,
+              'tls:%s\nlogin:%s\nfrom:%s\noptions:%s\nto:%s\n\n%s' %
+              (bool(session.ssl), getattr(session, 'auth_data', None) or '', envelope.mail_from,
+               ' '.join(envelope.mail_options), ','.join(envelope.rcpt_tos), data))
+        return '250 Accepted'
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    with open(os.path.join(folder, 'auth'), 'a') as f:
+        f.write(mechanism + '\n')
+    if not credentials or not isinstance(auth_data, LoginPassword):
+        return AuthResult(success=False, handled=False)
+    user, password = credentials.split(':', 1)
+    ok = auth_data.login.decode() == user and auth_data.password.decode() == password
+    return AuthResult(success=ok, handled=False, auth_data=user if ok else None)
+
+context = None
+if 'tls' in options:
+    cert, key = options['tls'].split(',', 1)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+
+class Server(Controller):
+    def factory(self):
+        return SMTP(self.handler, hostname='mail.test', tls_context=context,
+                    require_starttls=False, authenticator=authenticator if credentials else None,
+                    auth_require_tls=False, auth_required=False,
+                    data_size_limit=10 * 1024 * 1024, ident='test')
+
+controller = Server(Handler(), hostname='127.0.0.1', port=port)
+controller.start()
+write('ready', str(os.getpid()))
+threading.Event().wait(60)
+controller.stop()

@@ -1,0 +1,150 @@
+// The URL probe against Python's http.server and a small HTTPS server on
+// the Linux host.
+#include "net/url_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/loopback_test_util.h"
+#include "runtime/file_ext.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
+
+namespace {
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
+TEST(UrlProbeParse, Table) {
+  struct Case {
+    const char* url;
+    bool ok;
+    bool tls;
+    const char* host;
+    int port;
+    const char* path;
+  } cases[] = {
+      {"http://example.test/a/b.txt", true, false, "example.test", 80, "/a/b.txt"},
+      {"HTTPS://example.test", true, true, "example.test", 443, "/"},
+      {"example.test:8080/x?query=1#frag", true, false, "example.test", 8080, "/x"},
+      {"//example.test/with space.txt", true, false, "example.test", 80, "/with%20space.txt"},
+      {"http://user:secret@example.test:81/", true, false, "example.test", 81, "/"},
+      {"ftp://example.test/", false, false, "", 80, "/"},
+      {"http://:80/", false, false, "", 80, "/"},
+      {"http://example.test:99999/", false, false, "", 80, "/"},
+      {"http://example.test:8o/", false, false, "", 80, "/"},
+      {"http://exa mple.test/", false, false, "", 80, "/"},
+      {"http://example.test/a\r\nHost: evil", false, false, "", 80, "/"},
+      {"", false, false, "", 80, "/"},
+  };
+  for (const Case& c : cases) {
+    ProbeTarget target;
+    EXPECT_EQ(c.ok, ParseProbeURL(c.url, &target)) << c.url;
+    if (!c.ok) continue;
+    EXPECT_EQ(c.tls, target.tls) << c.url;
+    EXPECT_EQ(c.host, target.host) << c.url;
+    EXPECT_EQ(c.port, target.port) << c.url;
+    EXPECT_EQ(c.path, target.path) << c.url;
+  }
+}
+
+TEST(UrlProbeText, TabsAreRemoved) {
+  EXPECT_EQ("HTTP/1.1 200 OK\r\n", FormatTextWithoutTabs("\t\t%s 200 OK\r\n", "HTTP/1.1"));
+  EXPECT_EQ("a b", FormatTextWithoutTabs("a\t %s", "\tb"));
+}
+
+int FreePort() {
+  ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  if (bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return 0;
+  return ntohs(address.sin_port);
+}
+
+// A folder of files served by a Python server on the host; stopped by pid.
+class ServedFolder {
+ public:
+  ServedFolder() {
+    folder_ = host_tools::TempFilePath("served");
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    CreateDirectoryA((folder_ + "\\dir").c_str(), nullptr);
+    for (const char* name : {"present.txt", "a b.txt", "dir\\inner.txt"}) {
+      host_tools::WriteWholeFile(folder_ + "\\" + name, "content", 7);
+    }
+    unix_ = host_tools::UnixPathOf(folder_);
+  }
+  ~ServedFolder() {
+    std::string output;
+    for (const std::string& pid : pids_) host_tools::RunHostShell("kill " + pid, &output);
+    host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
+  }
+  // Starts a server command that writes its pid to <folder>/ready.
+  bool Start(const std::string& command) {
+    std::string output;
+    DeleteFileA((folder_ + "\\ready").c_str());
+    host_tools::RunHostShell(command + " >/dev/null 2>&1 &", &output);
+    std::string pid;
+    for (int i = 0; i < 1000; i++) {
+      if (host_tools::ReadWholeFile(folder_ + "\\ready", &pid) && !pid.empty()) break;
+      Sleep(10);
+    }
+    if (pid.empty()) return false;
+    pids_.push_back(pid);
+    return true;
+  }
+  const std::string& unix() const { return unix_; }
+
+ private:
+  std::string folder_, unix_;
+  std::vector<std::string> pids_;
+};
+
+TEST(UrlProbe, AgainstPythonHttpServer) {
+  ServedFolder served;
+  int port = FreePort();
+  ASSERT_TRUE(served.Start("cd '" + served.unix() + "' && (/usr/bin/python3 -m http.server " + std::to_string(port) +
+                           " --bind 127.0.0.1 & echo $! > ready.tmp; sleep 1; mv ready.tmp ready)"));
+  std::string base = "http://127.0.0.1:" + std::to_string(port);
+  EXPECT_TRUE(URLExists((base + "/present.txt").c_str()));
+  EXPECT_TRUE(URLExists((base + "/a b.txt").c_str()));
+  EXPECT_TRUE(URLExists(("127.0.0.1:" + std::to_string(port) + "/dir/inner.txt").c_str()));
+  EXPECT_TRUE(URLExists((base + "/present.txt?x=1").c_str()));
+  EXPECT_FALSE(URLExists((base + "/missing.txt").c_str()));
+  EXPECT_FALSE(URLExists((base + "/dir").c_str()));  // 301 to dir/
+  EXPECT_FALSE(URLExists(("http://127.0.0.1:" + std::to_string(FreePort()) + "/present.txt").c_str()));
+  // Installed, the runtime's file test asks it.
+  InstallURLExistsProbe();
+  EXPECT_TRUE(FileExistsExt((base + "/present.txt").c_str()));
+  EXPECT_FALSE(FileExistsExt((base + "/missing.txt").c_str()));
+  SetURLExistsFunction(nullptr);
+}
+
+TEST(UrlProbe, HttpsIsProbedOverTls) {
+  ServedFolder served;
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("/usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + served.unix() +
+                                           "/key.pem' -out '" + served.unix() +
+                                           "/cert.pem' -days 1 -subj /CN=localhost -addext "
+                                           "subjectAltName=DNS:localhost >/dev/null 2>&1; echo made",
+                                       &output));
+  int port = FreePort();
+  std::string script =
+      host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/https-server.py");
+  ASSERT_TRUE(served.Start("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" + served.unix() + "' '" +
+                           served.unix() + "/cert.pem' '" + served.unix() + "/key.pem'"));
+  std::string base = "https://localhost:" + std::to_string(port);
+  URLProbeOptions trusting;
+  trusting.allowUnknownAuthority = true;
+  EXPECT_TRUE(URLExistsWithOptions((base + "/present.txt").c_str(), trusting));
+  EXPECT_FALSE(URLExistsWithOptions((base + "/missing.txt").c_str(), trusting));
+  // The test's own authority is unknown to this machine.
+  EXPECT_FALSE(URLExists((base + "/present.txt").c_str()));
+  // Plain HTTP to the TLS port gets no 200.
+  EXPECT_FALSE(URLExists(("http://localhost:" + std::to_string(port) + "/present.txt").c_str()));
+}
+
+}  // namespace
