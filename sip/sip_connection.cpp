@@ -159,6 +159,8 @@ void AnswerRequest(const SIPTransactionHolder& account, const SIPTransactionHold
   SIPViaEntry* via = &request->fields.vias[0];
   SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
   via->rport = ntohs(from.sin_port);
+  // Every final answer names this side of the would-be dialog.
+  if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
   if (!SIPPrepareTransactionResponse(code, reason, nullptr, nullptr, request).IsSet()) return;
   std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
   SendText(&account->connection, text, from);
