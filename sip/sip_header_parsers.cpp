@@ -22,11 +22,6 @@ std::string CutToken(std::string* value, const char* stops) {
   return SIPTrimmed(token);
 }
 
-std::string SkipBlanks(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 }  // namespace
 
 int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target) {

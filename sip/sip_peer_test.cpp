@@ -19,59 +19,6 @@
 
 namespace {
 
-// A UDP socket bound to 127.0.0.1 on a port of the system's choice.
-class LoopbackSocket {
- public:
-  LoopbackSocket() {
-    WSADATA data;
-    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    socket_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (socket_ != INVALID_SOCKET &&
-        bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
-      int size = sizeof(local);
-      getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size);
-      port_ = ntohs(local.sin_port);
-    }
-  }
-  ~LoopbackSocket() {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    if (started_) WSACleanup();
-  }
-  LoopbackSocket(const LoopbackSocket&) = delete;
-  LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-
-  int port() const { return port_; }
-
-  bool SendTo(int port, const std::string& text) {
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<u_short>(port));
-    return sendto(socket_, text.data(), static_cast<int>(text.size()), 0,
-                  reinterpret_cast<sockaddr*>(&to), sizeof(to)) == static_cast<int>(text.size());
-  }
-
-  // One datagram within the wait, else "".
-  std::string Receive(int milliseconds) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket_, &set);
-    timeval wait = {milliseconds / 1000, (milliseconds % 1000) * 1000};
-    if (select(0, &set, nullptr, nullptr, &wait) != 1) return "";
-    char buffer[8192];
-    int n = recvfrom(socket_, buffer, sizeof(buffer), 0, nullptr, nullptr);
-    return n > 0 ? std::string(buffer, n) : std::string();
-  }
-
- private:
-  bool started_ = false;
-  SOCKET socket_ = INVALID_SOCKET;
-  int port_ = 0;
-};
-
 void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = 0; (at = text->find(from, at)) != std::string::npos; at += to.size()) {
     text->replace(at, from.size(), to);

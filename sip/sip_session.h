@@ -21,6 +21,7 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/shared_pointer.h"
 #include "sip/sip_message.h"
 #include "sip/sip_sdp.h"
@@ -124,11 +125,33 @@ struct SIPProfile {
   }
 };
 
+// Connection flags (SIPConnectionBlock::flags).
+enum : int32_t {
+  kSIPConnectionRemoteConnected = 1,
+  kSIPConnectionRegistered = 2,
+};
+
 // The account's proxy connection (only the root record's block is used).
+// The socket and threads are owned here and closed by the connection layer
+// (sip_connection.h) when the account stops; the record's destructor closes
+// what is left.
 struct SIPConnectionBlock {
   int32_t ready = 0;
   char listenerAddress[33] = {};
   int32_t listenerPort = 0;
+  char proxyHost[129] = {};       // the host the account's messages go to
+  int32_t proxyPort = 5060;
+  uint32_t proxyAddress = 0;      // its IPv4 address, network order
+  ScopedSocket proxySocket;       // the one UDP socket of the account
+  int32_t flags = 0;              // kSIPConnection...
+  int32_t expiry = 0;             // registration expiry granted (seconds)
+  int32_t errorCode = 0;          // the status of a failed registration
+  ScopedHandle stopEvent;         // set when the account stops
+  ScopedHandle listenerThread;
+  ScopedHandle keepAliveThread;
+  volatile LONG stopping = 0;
+  ULONGLONG registeredTick = 0;   // when the last REGISTER answer granted the expiry
+  ULONGLONG keepAliveTick = 0;    // when the last NAT keep-alive went out
 };
 
 // A dialog entry: what in-dialog requests and dialog answers are built from.
@@ -168,6 +191,7 @@ struct SIPTransaction : TaggedRecord {
   // first sent (client); what matching compares messages with.
   SIPTransactionHolder requestSnapshot;
   SIPTransactionHolder lastSent;  // copy of the last message sent (ACK source)
+  HeapString lastSentText;        // that message's text as it went out
   // Transaction state (SIPTransactionState): read and changed under the
   // transaction list's lock.
   int32_t state = 0;
@@ -189,6 +213,10 @@ struct SIPTransaction : TaggedRecord {
   SIPProfile profile;
   SIPConnectionBlock connection;
   SIPMessageFields fields = {};
+  // The last host resolved for this record's messages and its address
+  // (network order): a second message to the same host is not resolved again.
+  char destinationHost[129] = {};
+  uint32_t destinationAddress = 0;
   HeapString body;             // body of the parsed message (may hold NUL bytes)
   size_t bodyLength = 0;       // its length in bytes
   HeapString outgoingMessage;  // the message being built, placeholders still in it

@@ -1,11 +1,16 @@
 // Helpers shared by the SIP tests: accounts with settings, messages parsed
-// from wire text, and header lines looked up in a built message.
+// from wire text, header lines looked up in a built message, and a UDP
+// socket on loopback that plays a peer.
 #pragma once
+
+#include <winsock2.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/scoped_handle.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
 
@@ -52,3 +57,55 @@ inline std::vector<std::string> HeaderLines(const std::string& message, const ch
 inline std::string StartLineOf(const std::string& message) {
   return message.substr(0, message.find("\r\n"));
 }
+
+// A UDP socket bound to 127.0.0.1 on a port of the system's choice.
+class LoopbackSocket {
+ public:
+  LoopbackSocket() {
+    WSADATA data;
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    socket_.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket_ && bind(socket_.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
+      int size = sizeof(local);
+      getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &size);
+      port_ = ntohs(local.sin_port);
+    }
+  }
+  ~LoopbackSocket() {
+    socket_.reset();
+    if (started_) WSACleanup();
+  }
+  LoopbackSocket(const LoopbackSocket&) = delete;
+  LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+
+  int port() const { return port_; }
+
+  bool SendTo(int port, const std::string& text) {
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<u_short>(port));
+    return sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0,
+                  reinterpret_cast<sockaddr*>(&to), sizeof(to)) == static_cast<int>(text.size());
+  }
+
+  // One datagram within the wait, else "".
+  std::string Receive(int milliseconds) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket_.get(), &set);
+    timeval wait = {milliseconds / 1000, (milliseconds % 1000) * 1000};
+    if (select(0, &set, nullptr, nullptr, &wait) != 1) return "";
+    char buffer[8192];
+    int n = recvfrom(socket_.get(), buffer, sizeof(buffer), 0, nullptr, nullptr);
+    return n > 0 ? std::string(buffer, n) : std::string();
+  }
+
+ private:
+  bool started_ = false;
+  ScopedSocket socket_;
+  int port_ = 0;
+};

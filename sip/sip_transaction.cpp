@@ -128,6 +128,19 @@ const char* MethodOfKind(int32_t kind) {
 }  // namespace
 
 void SIPSetEventSink(SIPEventSink* sink) { g_sink = sink; }
+
+LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int role, DWORD flags) {
+  SIPEventSink* sink = g_sink;
+  if (!sink || !record.IsSet() || !name) return kSIPActionIgnore;
+  return sink->InvokeEvent(record, name, role, flags);
+}
+
+LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode) {
+  if (!record.IsSet()) return kSIPActionIgnore;
+  record->lastError = statusCode;
+  SIPEventSink* sink = g_sink;
+  return sink ? sink->RaiseError(record, statusCode) : kSIPActionIgnore;
+}
 void SIPSetMessageSender(SIPMessageSender sender) { g_sender = sender; }
 void SIPSetRunPhase(int phase) { InterlockedExchange(&g_runPhase, phase); }
 

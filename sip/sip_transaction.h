@@ -85,6 +85,13 @@ class SIPEventSink {
   virtual LONG RaiseError(const SIPTransactionHolder& record, int statusCode) = 0;
 };
 void SIPSetEventSink(SIPEventSink* sink);
+// Through the installed sink (kSIPActionIgnore without one).
+LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int role, DWORD flags);
+// Records the status code as the record's last error and raises the error
+// event.
+LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode);
+// Delivery flags of connection and registration events.
+constexpr DWORD kSIPEventConnection = 512;
 
 // Sends a message text of a record (placeholders still in it) to the
 // record's destination; answers the bytes sent or -1. The sending layer

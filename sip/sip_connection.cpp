@@ -1,0 +1,566 @@
+#include "sip/sip_connection.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "runtime/process_log.h"
+#include "sip/sip_builders.h"
+#include "sip/sip_digest.h"
+#include "sip/sip_send.h"
+#include "sip/sip_text.h"
+#include "sip/sip_transaction.h"
+
+namespace {
+
+// Largest datagram read (UDP payloads stop below 64 KiB) and the room the
+// normaliser may need beyond it.
+constexpr size_t kDatagramSize = 65536;
+constexpr size_t kParseRoom = 16384;
+// A challenge is answered this many times in a row before the REGISTER is
+// given up (a wrong password draws a new challenge each time).
+constexpr int kMaxChallengeAnswers = 2;
+// The listener and keep-alive threads look at the stop flag this often.
+constexpr DWORD kPollMilliseconds = 100;
+
+unsigned Id(const SIPTransaction* record) {
+  return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
+}
+
+std::string Dotted(uint32_t address) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(&address);
+  char text[20];
+  snprintf(text, sizeof(text), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  return text;
+}
+
+struct AccountBox {
+  SIPTransactionHolder account;
+};
+
+// Raises a connection or registration event with the delivery flags of
+// those events.
+void Raise(const SIPTransactionHolder& account, const char* name, int role) {
+  SIPInvokeEvent(account, name, role, kSIPEventConnection);
+}
+
+void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in& to) {
+  sendto(c->proxySocket.get(), text.data(), static_cast<int>(text.size()), 0,
+         reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+// ---------------------------------------------------------------------------
+// Registration answers
+
+void StartKeepAlive(const SIPTransactionHolder& account);
+
+// A REGISTER on the account's own record; ending: the un-REGISTER (Contact
+// expires=0, the end recorded). Every REGISTER is a new transaction with a
+// branch of its own (a proxy would take a reused branch for a resend).
+int SendRegisterRequest(const SIPTransactionHolder& account, bool ending) {
+  SIPPushTransaction(account, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindRegisterClient);
+  if (!SIPSetTransactionState(account, kSIPStateTrying)) return 0;
+  ++account->fields.cseqNumber;
+  SIPNewBranch(account.Get());
+  if (ending) SIPSetTransactionEnd(kSIPEndFinalized, account, false);
+  if (!SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet()) return 0;
+  return SendSIPMessage(account, 0) ? 1 : 0;
+}
+
+void RegistrationFailed(const SIPTransactionHolder& account, int status) {
+  SIPConnectionBlock* c = &account->connection;
+  SIPSetTransactionState(account, kSIPStateCompleted);
+  c->errorCode = status;
+  LogPrintf("SIPOnREGISTERResponse: [FAILED %d] SIP: %08X", status, Id(account.Get()));
+  SIPRaiseTransactionError(account, status);
+  SIPSetTransactionEnd(kSIPEndRefused, account, false);
+  VYNInvokeSIPDestroyTransactionEvent(account, nullptr, false, 0);
+}
+
+void RegistrationGranted(const SIPTransactionHolder& account, const char* response) {
+  SIPConnectionBlock* c = &account->connection;
+  if (!SIPSetTransactionState(account, kSIPStateCompleted)) return;
+  account->authenticationAttempts = 0;
+  if (SIPIsTransactionOpen(account)) {
+    int expires = SIPGetContactExpires(account.Get(), response);
+    c->expiry = expires >= 0 ? expires : account->profile.registerExpiration;
+    c->registeredTick = GetTickCount64();
+    if (c->flags & kSIPConnectionRegistered) {
+      Raise(account, "VYNOnSIPReRegister", 1);
+      return;
+    }
+    c->ready = 1;
+    if (!(c->flags & kSIPConnectionRemoteConnected)) {
+      c->flags |= kSIPConnectionRemoteConnected;
+      Raise(account, "VYNOnSIPRemoteConnect", 0);
+    }
+    c->flags |= kSIPConnectionRegistered;
+    Raise(account, "VYNOnSIPRegister", 1);
+    StartKeepAlive(account);
+    return;
+  }
+  // The answer to the un-REGISTER.
+  if (c->flags & kSIPConnectionRegistered) {
+    c->flags &= ~kSIPConnectionRegistered;
+    Raise(account, "VYNOnSIPUnRegister", 1);
+  }
+  if (c->flags & kSIPConnectionRemoteConnected) {
+    c->flags &= ~kSIPConnectionRemoteConnected;
+    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
+  }
+}
+
+// A 401 or 407: answered with the account's credentials while the
+// challenge is one the digest answers and the answers in a row stay few.
+void AnswerChallenge(const SIPTransactionHolder& account, int status) {
+  SIPChallenge* challenge = &account->fields.challenge;
+  SIPSetTransactionState(account, kSIPStateCompleted);
+  bool digest = SIPEqualsNoCase(challenge->scheme, "Digest") &&
+                SIPDigestAlgorithmSupported(challenge->algorithm) && challenge->nonce[0];
+  if (!digest || account->authenticationAttempts >= kMaxChallengeAnswers) {
+    RegistrationFailed(account, status);
+    return;
+  }
+  ++account->authenticationAttempts;
+  SIPCopyField(challenge->headerName, status == 407 ? "Proxy-Authorization" : "Authorization");
+  LogPrintf("SIPAnswerChallenge: SIP: %08X, attempt %d", Id(account.Get()),
+            account->authenticationAttempts);
+  // The un-REGISTER is answered as an un-REGISTER again.
+  SendRegisterRequest(account, !SIPIsTransactionOpen(account));
+}
+
+void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response) {
+  int status = account->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(account) == kSIPStateTrying) {
+      SIPSetTransactionState(account, kSIPStateProceeding);
+    }
+  } else if (status == 401 || status == 407) {
+    AnswerChallenge(account, status);
+  } else if (status < 300) {
+    RegistrationGranted(account, response);
+  } else {
+    RegistrationFailed(account, status);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Received messages
+
+// Answers a parsed request from the transaction record's own fields; the
+// answer goes back to where the request came from (RFC 3581 received and
+// rport written into the top Via).
+void AnswerRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   int code, const char* reason, const sockaddr_in& from) {
+  SIPViaEntry* via = &request->fields.vias[0];
+  SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
+  via->rport = ntohs(from.sin_port);
+  // Every final answer names this side of the would-be dialog.
+  if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
+  if (!SIPPrepareTransactionResponse(code, reason, nullptr, nullptr, request).IsSet()) return;
+  std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
+  SendText(&account->connection, text, from);
+  LogPrintf("SIPListener: SIP: %08X answered %d to %s:%d", Id(request.Get()), code,
+            Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+}
+
+void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   const sockaddr_in& from) {
+  SIPConnectionBlock* c = &account->connection;
+  bool fromProxy = from.sin_addr.s_addr == c->proxyAddress &&
+                   ntohs(from.sin_port) == static_cast<u_short>(c->proxyPort);
+  // Requests come through the proxy; others only when the account routes
+  // directly (outbound 0).
+  if (!fromProxy && account->profile.outbound != 0) {
+    AnswerRequest(account, request, 403, nullptr, from);
+    return;
+  }
+  SIPMethodCode method = kSIPMethodNone;
+  for (int m = kSIPMethodREGISTER; m <= kSIPMethodMESSAGE; ++m) {
+    if (strcmp(request->fields.method, SIPMethodName(static_cast<SIPMethodCode>(m))) == 0) {
+      method = static_cast<SIPMethodCode>(m);
+    }
+  }
+  request->kind = method == kSIPMethodNone ? kSIPKindUndecided : 2 * method - 1;
+  switch (method) {
+    case kSIPMethodNone:
+      AnswerRequest(account, request, 501, nullptr, from);
+      break;
+    case kSIPMethodACK:
+      break;
+    case kSIPMethodOPTIONS:
+      request->kind = kSIPKindOptionsServer;
+      AnswerRequest(account, request, 200, nullptr, from);
+      break;
+    case kSIPMethodBYE:
+    case kSIPMethodCANCEL:
+      AnswerRequest(account, request, 481, nullptr, from);
+      break;
+    case kSIPMethodINVITE:
+      AnswerRequest(account, request, 480, nullptr, from);
+      break;
+    default:
+      AnswerRequest(account, request, 405, nullptr, from);
+      break;
+  }
+}
+
+void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHolder& message,
+                    const char* raw, size_t length) {
+  SIPTransactionHolder found = SIPMatchTransaction(false, false, message);
+  if (!SIPIsOtherRecord(found, message)) {
+    LogPrintf("SIPListener: [UNMATCHED] %d response dropped", message->fields.statusCode);
+    return;
+  }
+  // Read again into the transaction's own record.
+  std::vector<char> copy(length + kParseRoom);
+  memcpy(copy.data(), raw, length);
+  SIPParseError error = kSIPParseOK;
+  if (!SIPCreateParsedReceived(copy.data(), length, copy.size(), found, &error).IsSet()) return;
+  if (found.Get() == account.Get() && found->kind == kSIPKindRegisterClient) {
+    OnRegisterAnswer(account, copy.data());
+    return;
+  }
+  int status = found->fields.statusCode;
+  if (status < 200) {
+    int state = SIPGetTransactionState(found);
+    if (state == kSIPStateCalling) SIPSetTransactionState(found, kSIPStateProceeding);
+  } else {
+    SIPSetTransactionState(found, kSIPStateCompleted);
+  }
+}
+
+// One datagram from the socket.
+void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_t length,
+                    const sockaddr_in& from) {
+  // The NAT keep-alive of a peer (blank lines only) needs no answer.
+  if (strspn(data, "\r\n") == length) return;
+  std::vector<char> buffer(length + kParseRoom);
+  memcpy(buffer.data(), data, length);
+  SIPParseError error = kSIPParseOK;
+  SIPTransactionHolder message = SIPCreateParsedReceived(
+      buffer.data(), length, buffer.size(), SIPNewTransaction(account), &error);
+  if (!message.IsSet()) {
+    std::string raw(data, length);
+    if (SIPIsRequestLine(raw.c_str()) && SIPParseErrorIsBadRequest(error)) {
+      std::string answer = SIPStatelessResponse(raw.c_str(), 400, SIPParseErrorText(error));
+      if (!answer.empty()) SendText(&account->connection, answer, from);
+    }
+    LogPrintf("SIPListener: [REFUSED] %s from %s:%d", SIPParseErrorText(error),
+              Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+    return;
+  }
+  if (SIPIsRequestRole(message.Get())) {
+    HandleRequest(account, message, from);
+  } else {
+    HandleResponse(account, message, data, length);
+  }
+}
+
+DWORD WINAPI ListenerThread(void* parameter) {
+  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
+  SIPTransactionHolder account = box->account;
+  SIPConnectionBlock* c = &account->connection;
+  LogPrintf("thSIPListener: [ENTER] SIP: %08X, LISTENER: %s:%d", Id(account.Get()),
+            c->listenerAddress, c->listenerPort);
+  SIPSendREGISTER(account);
+  std::vector<char> datagram(kDatagramSize + 1);
+  while (!c->stopping) {
+    SOCKET s = c->proxySocket.get();
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
+    int ready = select(0, &set, nullptr, nullptr, &wait);
+    if (ready < 0) break;
+    if (ready == 0) continue;
+    sockaddr_in from = {};
+    int fromLength = sizeof(from);
+    int n = recvfrom(s, datagram.data(), static_cast<int>(kDatagramSize), 0,
+                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n <= 0) {
+      int error = WSAGetLastError();
+      if (n == 0 || error == WSAECONNRESET || error == WSAEMSGSIZE) continue;  // ICMP, too big
+      break;
+    }
+    datagram[n] = 0;
+    HandleDatagram(account, datagram.data(), static_cast<size_t>(n), from);
+  }
+  LogPrintf("thSIPListener: [LEAVE] SIP: %08X", Id(account.Get()));
+  return 0;
+}
+
+// Re-registers before the granted expiry runs out and, with NATKeepAlive
+// above 0, sends the keep-alive datagram that often (0 means off).
+DWORD WINAPI KeepAliveThread(void* parameter) {
+  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
+  SIPTransactionHolder account = box->account;
+  SIPConnectionBlock* c = &account->connection;
+  while (WaitForSingleObject(c->stopEvent.get(), kPollMilliseconds) == WAIT_TIMEOUT) {
+    if (c->stopping) break;
+    ULONGLONG now = GetTickCount64();
+    if ((c->flags & kSIPConnectionRegistered) && c->expiry > 0) {
+      // Half the expiry for short ones, 30 s before the end for long ones.
+      ULONGLONG expiry = static_cast<ULONGLONG>(c->expiry) * 1000;
+      ULONGLONG ahead = expiry / 2 < 30000 ? expiry / 2 : 30000;
+      if (now - c->registeredTick >= expiry - ahead) {
+        c->registeredTick = now;  // once per period, whatever the answer
+        SIPSendREGISTER(account);
+      }
+    }
+    int keepAlive = account->profile.natKeepAlive;
+    if (keepAlive > 0 && now - c->keepAliveTick >= static_cast<ULONGLONG>(keepAlive) * 1000) {
+      c->keepAliveTick = now;
+      sockaddr_in to = {};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = c->proxyAddress;
+      to.sin_port = htons(static_cast<u_short>(c->proxyPort));
+      SendText(c, "\r\n", to);
+    }
+  }
+  return 0;
+}
+
+void StartKeepAlive(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  if (c->keepAliveThread) return;
+  c->keepAliveTick = GetTickCount64();
+  AccountBox* box = new AccountBox{account};
+  HANDLE thread = CreateThread(nullptr, 0, KeepAliveThread, box, 0, nullptr);
+  if (!thread) {
+    delete box;
+    return;
+  }
+  c->keepAliveThread.reset(thread);
+}
+
+// Waits for a thread while keeping this thread's window messages moving
+// (the transaction timers fire through them).
+void JoinPumping(ScopedHandle* thread, DWORD milliseconds) {
+  if (!*thread) return;
+  ULONGLONG end = GetTickCount64() + milliseconds;
+  HANDLE h = thread->get();
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    DWORD left = now >= end ? 0 : static_cast<DWORD>(end - now);
+    DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, left, QS_ALLINPUT);
+    if (r != WAIT_OBJECT_0 + 1) break;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  thread->reset();
+}
+
+// "host[:port]" of the proxy from the profile: its ProxyURI (a "sip:"
+// prefix and user part removed), else its domain.
+void ProxyOf(SIPTransaction* account, std::string* host, int* port) {
+  SIPProfile* p = &account->profile;
+  std::string text = SIPStripToHost(p->proxyURI[0] ? p->proxyURI : p->domain);
+  *port = p->proxyRemotePort > 0 ? p->proxyRemotePort : 5060;
+  size_t cut = text.find_first_of(";>");
+  if (cut != std::string::npos) text.resize(cut);
+  size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    *port = SIPToInt(text.substr(colon + 1), *port);
+    text.resize(colon);
+  }
+  *host = SIPTrimmed(text);
+}
+
+}  // namespace
+
+std::string SIPStatelessResponse(const char* request, int code, const char* reason) {
+  std::string vias[kSIPMaxVias];
+  int viaCount = SIPFindHeaderValues(request, "Via", vias, kSIPMaxVias);
+  if (viaCount == 0) viaCount = SIPFindHeaderValues(request, "v", vias, kSIPMaxVias);
+  if (viaCount == 0) return std::string();
+  std::string text = "SIP/2.0 " + std::to_string(code) + " " +
+                     (reason && *reason ? reason : SIPGetReasonPhrase(code)) + "\r\n";
+  for (int i = 0; i < viaCount; ++i) text += "Via: " + vias[i] + "\r\n";
+  struct Copied {
+    const char* name;
+    const char* compact;
+  } const copied[] = {{"From", "f"}, {"To", "t"}, {"Call-ID", "i"}, {"CSeq", nullptr}};
+  for (const Copied& h : copied) {
+    std::string value;
+    if (!SIPFindHeader(request, h.name, &value) && h.compact) {
+      SIPFindHeader(request, h.compact, &value);
+    }
+    if (value.empty()) continue;
+    // Nothing of a refused request may break the answer's lines.
+    if (value.find_first_of("\r\n") != std::string::npos) continue;
+    if (strcmp(h.name, "To") == 0 && value.find(";tag=") == std::string::npos) {
+      char tag[17];
+      if (SIPNewToken(tag)) value += std::string(";tag=") + tag;
+    }
+    text += std::string(h.name) + ": " + value + "\r\n";
+  }
+  text += "Content-Length: 0\r\n\r\n";
+  return text;
+}
+
+int SIPGetContactExpires(SIPTransaction* account, const char* response) {
+  if (!response) return -1;
+  std::string text = response;
+  size_t end = text.find("\r\n\r\n");
+  if (end != std::string::npos) text.resize(end + 2);
+  auto expiresIn = [](const std::string& piece) {
+    size_t at = piece.find("expires=");
+    return at == std::string::npos ? -1 : SIPToInt(piece.substr(at + 8), -1);
+  };
+  std::string contacts[16];
+  int n = SIPFindHeaderValues(text.c_str(), "Contact", contacts, 16);
+  int found = -1;
+  if (n == 1) {
+    found = expiresIn(contacts[0]);
+  } else if (n > 1) {
+    // Our own binding among the others: user at our contact address.
+    SIPProfile* profile = SIPGetProfile(account);
+    SIPConnectionBlock* c = SIPGetConnectionInfo(account);
+    std::string ours[2] = {
+        std::string(profile->user) + "@" + profile->contactIP + ":" +
+            std::to_string(profile->contactPort),
+        std::string(profile->user) + "@" + c->listenerAddress + ":" +
+            std::to_string(c->listenerPort)};
+    for (int i = 0; i < n && found < 0; ++i) {
+      for (const std::string& binding : ours) {
+        if (contacts[i].find(binding) != std::string::npos) {
+          found = expiresIn(contacts[i]);
+          break;
+        }
+      }
+    }
+  }
+  if (found < 0) {
+    std::string value;
+    if (SIPFindHeader(text.c_str(), "Expires", &value)) found = SIPToInt(value, -1);
+  }
+  return found;
+}
+
+int SIPSendREGISTER(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return 0;
+  int state = SIPGetTransactionState(account);
+  if (account->kind == kSIPKindRegisterClient &&
+      (state == kSIPStateTrying || state == kSIPStateProceeding)) {
+    return 0;
+  }
+  return SendRegisterRequest(account, false);
+}
+
+int SIPSendUnREGISTER(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return 0;
+  if (!(account->connection.flags & kSIPConnectionRegistered)) return 0;
+  account->authenticationAttempts = 0;
+  account->connection.errorCode = 0;
+  return SendRegisterRequest(account, true);
+}
+
+bool SIPStartAccount(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return false;
+  SIPTransaction* a = account.Get();
+  SIPConnectionBlock* c = &a->connection;
+  if (c->listenerThread) return true;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  std::string host;
+  int port = 5060;
+  ProxyOf(a, &host, &port);
+  uint32_t address = SIPResolveHost(host.c_str());
+  if (!address) {
+    LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, cannot resolve \"%s\"", Id(a), host.c_str());
+    WSACleanup();
+    return false;
+  }
+  SIPCopyField(c->proxyHost, host);
+  c->proxyPort = port;
+  c->proxyAddress = address;
+  sockaddr_in proxy = {};
+  proxy.sin_family = AF_INET;
+  proxy.sin_addr.s_addr = address;
+  proxy.sin_port = htons(static_cast<u_short>(port));
+  // The local address the proxy is reached from.
+  {
+    ScopedSocket probe(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in local = {};
+    int size = sizeof(local);
+    if (!probe || connect(probe.get(), reinterpret_cast<sockaddr*>(&proxy), sizeof(proxy)) != 0 ||
+        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&local), &size) != 0) {
+      WSACleanup();
+      return false;
+    }
+    SIPCopyField(c->listenerAddress, Dotted(local.sin_addr.s_addr));
+  }
+  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in bound = {};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = inet_addr(c->listenerAddress);
+  bound.sin_port = htons(static_cast<u_short>(a->profile.proxyLocalPort));
+  int size = sizeof(bound);
+  if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
+    LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, socket error %d", Id(a), WSAGetLastError());
+    WSACleanup();
+    return false;
+  }
+  c->listenerPort = ntohs(bound.sin_port);
+  SIPCopyField(a->profile.contactIP, c->listenerAddress);
+  a->profile.contactPort = c->listenerPort;
+  c->proxySocket = std::move(s);
+  c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  c->stopping = 0;
+  c->flags = 0;
+  c->ready = 0;
+  c->errorCode = 0;
+  a->authenticationAttempts = 0;
+  LogPrintf("SIPStartAccount: SIP: %08X, HOST: %s:%d, LISTENER: %s:%d", Id(a), host.c_str(), port,
+            c->listenerAddress, c->listenerPort);
+  AccountBox* box = new AccountBox{account};
+  HANDLE thread = CreateThread(nullptr, 0, ListenerThread, box, 0, nullptr);
+  if (!thread) {
+    delete box;
+    c->proxySocket.reset();
+    c->stopEvent.reset();
+    WSACleanup();
+    return false;
+  }
+  c->listenerThread.reset(thread);
+  return true;
+}
+
+void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
+  if (!account.IsSet()) return;
+  SIPConnectionBlock* c = &account->connection;
+  if (!c->listenerThread) return;
+  if (SIPSendUnREGISTER(account)) {
+    ULONGLONG end = GetTickCount64() + waitMilliseconds;
+    while ((c->flags & kSIPConnectionRegistered) && c->errorCode == 0 &&
+           GetTickCount64() < end) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      Sleep(5);
+    }
+  }
+  InterlockedExchange(&c->stopping, 1);
+  if (c->stopEvent) SetEvent(c->stopEvent.get());
+  JoinPumping(&c->listenerThread, 5000);
+  JoinPumping(&c->keepAliveThread, 5000);
+  SIPPopTransaction(account);
+  c->proxySocket.reset();
+  c->stopEvent.reset();
+  c->ready = 0;
+  if (c->flags & kSIPConnectionRegistered) {
+    c->flags &= ~kSIPConnectionRegistered;
+    Raise(account, "!VYNOnSIPUnRegister", 1);
+  }
+  if (c->flags & kSIPConnectionRemoteConnected) {
+    c->flags &= ~kSIPConnectionRemoteConnected;
+    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
+  }
+  WSACleanup();
+  LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));
+}

@@ -1,0 +1,48 @@
+// The account's connection to its proxy: the UDP socket, the listener
+// thread (the only reader of the socket; every received request and
+// response is handled on it), registration with digest challenges answered,
+// re-registration and NAT keep-alive on the keep-alive thread, and the
+// un-REGISTER when the account stops.
+//
+// Ownership: the account's root record owns the socket, the stop event and
+// both thread handles (SIPConnectionBlock); each thread holds a holder copy
+// of the account for its lifetime, handed over in a heap box.
+// Threads: SIPStartAccount and SIPStopAccount from the page's (or a test's)
+// thread; events reach the installed SIPEventSink on the listener and
+// keep-alive threads; retransmissions run on the timer service's window
+// thread (the caller keeps a window pumping, as start-up does).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "sip/sip_session.h"
+
+// Opens the account's socket towards the proxy of its profile (ProxyURI
+// "host[:port]", ProxyRemotePort otherwise; ProxyLocalPort or any local
+// port), learns the local address the proxy is reached from, and starts the
+// listener thread, which sends the first REGISTER. False (nothing started)
+// when the proxy cannot be resolved or the socket cannot be opened.
+bool SIPStartAccount(const SIPTransactionHolder& account);
+
+// Ends the account: an un-REGISTER when registered, whose answer is awaited
+// at most waitMilliseconds, then the socket is closed and both threads are
+// joined. Safe to call twice.
+void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds);
+
+// REGISTER of the account on its own record (kind REGISTER client). The send
+// result, 0 when nothing was sent (a REGISTER still running, say).
+int SIPSendREGISTER(const SIPTransactionHolder& account);
+// The same with Contact expires=0 and the end recorded; 0 when not registered.
+int SIPSendUnREGISTER(const SIPTransactionHolder& account);
+
+// Seconds granted by a REGISTER answer (normalised text): the expires
+// parameter of our Contact, else the Expires header; -1 when neither.
+int SIPGetContactExpires(SIPTransaction* account, const char* response);
+
+// A stateless answer to a request text (its Via lines, From, To with a tag
+// added when it has none, Call-ID and CSeq copied); empty when the request
+// has no Via. Used where no transaction can be made (a request refused by the
+// parser, an unknown method).
+std::string SIPStatelessResponse(const char* request, int code, const char* reason);

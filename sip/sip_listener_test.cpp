@@ -1,0 +1,107 @@
+// The listener's answers to requests, with a loopback socket playing the
+// proxy (it receives the account's REGISTER and sends requests) and another
+// playing a stranger.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sip/sip_connection.h"
+#include "sip/sip_send.h"
+#include "sip/sip_test_util.h"
+#include "sip/sip_text.h"
+#include "sip/sip_transaction.h"
+
+namespace {
+
+class SIPListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(0, proxy_.port());
+    account_ = MakeAccount("bob", "127.0.0.1", "zanzibar");
+    SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy_.port()));
+  }
+  void TearDown() override { SIPStopAccount(account_, 0); }
+
+  void Start() {
+    ASSERT_TRUE(SIPStartAccount(account_));
+    // The first REGISTER reaches the proxy, which leaves it unanswered.
+    std::string first = proxy_.Receive(3000);
+    ASSERT_EQ(0u, first.find("REGISTER sip:127.0.0.1 SIP/2.0")) << first;
+    EXPECT_EQ(1u, HeaderLines(first, "Via").size());
+    listener_ = account_->connection.listenerPort;
+  }
+
+  static std::string Request(const std::string& method, const std::string& cseq,
+                             const std::string& drop = "") {
+    std::string text = method + " sip:bob@127.0.0.1 SIP/2.0\r\n"
+                       "Via: SIP/2.0/UDP 127.0.0.1:5999;branch=z9hG4bK-" + method + "-1;rport\r\n"
+                       "From: <sip:alice@127.0.0.1>;tag=a1\r\nTo: <sip:bob@127.0.0.1>\r\n"
+                       "Call-ID: listener-" + method + "\r\nCSeq: " + cseq + "\r\n"
+                       "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    if (!drop.empty()) {
+      size_t at = text.find(drop + ":");
+      text.erase(at, text.find("\r\n", at) + 2 - at);
+    }
+    return text;
+  }
+
+  // The answer to a request sent from the socket.
+  std::string Ask(LoopbackSocket* from, const std::string& request) {
+    EXPECT_TRUE(from->SendTo(listener_, request));
+    for (int i = 0; i < 5; ++i) {
+      std::string answer = from->Receive(2000);
+      if (answer.empty()) break;
+      if (answer.compare(0, 8, "SIP/2.0 ") == 0) return answer;  // a REGISTER resend
+    }
+    return "";
+  }
+
+  LoopbackSocket proxy_;
+  LoopbackSocket stranger_;
+  SIPTransactionHolder account_;
+  int listener_ = 0;
+};
+
+TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
+  SIPInstallNetworkSender();
+  Start();
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+  } const cases[] = {
+      {"OPTIONS", Request("OPTIONS", "1 OPTIONS"), "SIP/2.0 200 OK"},
+      {"unknown method", Request("UPDATE", "2 UPDATE"), "SIP/2.0 501 Not Implemented"},
+      {"no Call-ID", Request("OPTIONS", "3 OPTIONS", "Call-ID"), "SIP/2.0 400"},
+      {"CSeq of another method", Request("OPTIONS", "4 BYE"), "SIP/2.0 400"},
+      {"CSeq above 2^31-1", Request("OPTIONS", "2147483648 OPTIONS"), "SIP/2.0 400"},
+      {"BYE outside a call", Request("BYE", "5 BYE"), "SIP/2.0 481"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string answer = Ask(&proxy_, c.request);
+    EXPECT_EQ(0u, answer.find(c.status)) << answer;
+    if (answer.empty()) continue;
+    // The answer carries the request's Via with where it came from.
+    ASSERT_EQ(1u, HeaderLines(answer, "Via").size());
+    EXPECT_NE(std::string::npos, HeaderLines(answer, "Via")[0].find("branch=z9hG4bK-"));
+    EXPECT_NE(std::string::npos, HeaderLines(answer, "To")[0].find(";tag="));
+  }
+  // Nothing is left running for them.
+  EXPECT_EQ(1, SIPTransactionListCount());
+}
+
+TEST_F(SIPListenerTest, StrangersAreRefusedWhenTheAccountUsesItsProxy) {
+  account_->profile.outbound = 2;
+  SIPInstallNetworkSender();
+  Start();
+  std::string refused = Ask(&stranger_, Request("OPTIONS", "1 OPTIONS"));
+  EXPECT_EQ(0u, refused.find("SIP/2.0 403")) << refused;
+  std::string accepted = Ask(&proxy_, Request("OPTIONS", "2 OPTIONS"));
+  EXPECT_EQ(0u, accepted.find("SIP/2.0 200")) << accepted;
+}
+
+}  // namespace

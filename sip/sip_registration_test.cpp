@@ -1,0 +1,193 @@
+// Registration against a real registrar: kamailio from the host, started on
+// a free loopback port with the configuration kept beside these tests and
+// stopped by its process id. Skipped when the host has no kamailio.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/host_tool_test_util.h"
+#include "runtime/locks.h"
+#include "runtime/timer_thread.h"
+#include "runtime/window_messages.h"
+#include "sip/sip_connection.h"
+#include "sip/sip_send.h"
+#include "sip/sip_test_util.h"
+#include "sip/sip_text.h"
+#include "sip/sip_transaction.h"
+
+namespace {
+
+// Events of the accounts, as a page would see them.
+class RecordingSink : public SIPEventSink {
+ public:
+  LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
+                   DWORD flags) override {
+    (void)record, (void)role, (void)flags;
+    SectionLock lock(lock_.get());
+    events_.push_back(name);
+    return kSIPActionContinue;
+  }
+  LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
+    (void)record;
+    SectionLock lock(lock_.get());
+    events_.push_back("error " + std::to_string(statusCode));
+    return kSIPActionContinue;
+  }
+  int Count(const std::string& name) {
+    SectionLock lock(lock_.get());
+    int n = 0;
+    for (const std::string& e : events_) n += e == name ? 1 : 0;
+    return n;
+  }
+  std::string All() {
+    SectionLock lock(lock_.get());
+    std::string all;
+    for (const std::string& e : events_) all += e + "; ";
+    return all;
+  }
+
+ private:
+  CriticalSection lock_;
+  std::vector<std::string> events_;
+};
+
+LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNTIMER) {
+    VYNTimerOnWindowMessage(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class SIPRegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string found;
+    if (!host_tools::RunHostShell("command -v kamailio", &found) || found.empty()) {
+      GTEST_SKIP() << "kamailio is not installed on this host";
+    }
+    port_ = 40000 + static_cast<int>(GetCurrentProcessId() % 4000) * 2;
+    folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
+    std::string config = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                                "/sip/testdata/kamailio-registrar.cfg");
+    std::string out;
+    ASSERT_TRUE(host_tools::RunHostShell(
+        "mkdir -p " + folder_ + " && kamailio -f '" + config + "' -l udp:127.0.0.1:" +
+            std::to_string(port_) + " -P " + folder_ + "/pid -Y " + folder_ + " -w " + folder_ +
+            " > " + folder_ + "/out 2>&1; sleep 0.3; cat " + folder_ + "/pid",
+        &pid_));
+    ASSERT_FALSE(pid_.empty()) << "kamailio did not start";
+    while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
+
+    static ATOM atom = [] {
+      WNDCLASSA c = {};
+      c.lpfnWndProc = TimerWindowProc;
+      c.hInstance = GetModuleHandleA(nullptr);
+      c.lpszClassName = "VYNCC SIP Registration Timer Window";
+      return RegisterClassA(&c);
+    }();
+    window_ = CreateWindowExA(0, "VYNCC SIP Registration Timer Window", "", WS_OVERLAPPEDWINDOW,
+                              0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, window_);
+    SetTimerMainWindow(window_);
+    ASSERT_NE(0u, StartTimerThread());
+    SIPInstallNetworkSender();
+    SIPSetEventSink(&sink_);
+  }
+
+  void TearDown() override {
+    for (const SIPTransactionHolder& account : accounts_) SIPStopAccount(account, 2000);
+    SIPSetEventSink(nullptr);
+    SIPSetMessageSender(nullptr);
+    if (window_) {
+      SetTimerMainWindow(nullptr);
+      DestroyWindow(window_);
+    }
+    if (!pid_.empty()) {
+      std::string out;
+      host_tools::RunHostShell("kill " + pid_ + "; rm -rf " + folder_, &out);
+    }
+  }
+
+  SIPTransactionHolder Account(const char* user, const char* password) {
+    SIPTransactionHolder account = MakeAccount(user, "127.0.0.1", password);
+    std::string proxy = "127.0.0.1:" + std::to_string(port_);
+    SIPCopyField(account->profile.proxyURI, proxy);
+    accounts_.push_back(account);
+    return account;
+  }
+
+  // Pumps this thread's messages (the transaction timers) until the event
+  // was seen count times or the wait ends.
+  bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 8000) {
+    ULONGLONG end = GetTickCount64() + milliseconds;
+    while (sink_.Count(event) < count && GetTickCount64() < end) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      Sleep(5);
+    }
+    return sink_.Count(event) >= count;
+  }
+
+  int port_ = 0;
+  std::string folder_;
+  std::string pid_;
+  HWND window_ = nullptr;
+  RecordingSink sink_;
+  std::vector<SIPTransactionHolder> accounts_;
+};
+
+TEST_F(SIPRegistrationTest, DigestRegistrationThenUnregister) {
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPRemoteConnect"));
+  EXPECT_EQ(1, bob->connection.ready);
+  EXPECT_TRUE(bob->connection.flags & kSIPConnectionRegistered);
+  EXPECT_EQ(3600, bob->connection.expiry);
+  EXPECT_EQ(0, sink_.Count("error 401"));
+
+  SIPStopAccount(bob, 3000);
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPUnRegister")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPRemoteDisconnect")) << sink_.All();
+  EXPECT_EQ(0, bob->connection.flags);
+}
+
+TEST_F(SIPRegistrationTest, WrongPasswordRaisesTheErrorEvent) {
+  SIPTransactionHolder bob = Account("bob", "not-the-password");
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("error 401")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPRegister"));
+  EXPECT_EQ(0, bob->connection.ready);
+  EXPECT_EQ(401, bob->connection.errorCode);
+}
+
+TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  bob->profile.registerExpiration = 2;
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
+  EXPECT_EQ(2, bob->connection.expiry);
+  EXPECT_TRUE(WaitFor("VYNOnSIPReRegister", 2, 6000)) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("error 401"));
+}
+
+TEST_F(SIPRegistrationTest, StatelessAnswerCopiesTheDialogHeaders) {
+  std::string answer = SIPStatelessResponse(
+      "FOO sip:bob@h SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.1;branch=z9hG4bK1\r\n"
+      "Via: SIP/2.0/UDP 10.0.0.2;branch=z9hG4bK2\r\nFrom: <sip:a@h>;tag=1\r\nTo: <sip:bob@h>\r\n"
+      "Call-ID: c\r\nCSeq: 1 FOO\r\n\r\n",
+      501, nullptr);
+  EXPECT_EQ("SIP/2.0 501 Not Implemented", StartLineOf(answer));
+  EXPECT_EQ(2u, HeaderLines(answer, "Via").size());
+  ASSERT_EQ(1u, HeaderLines(answer, "To").size());
+  EXPECT_NE(std::string::npos, HeaderLines(answer, "To")[0].find(";tag="));
+  EXPECT_EQ("1 FOO", HeaderLines(answer, "CSeq")[0]);
+  EXPECT_EQ("", SIPStatelessResponse("FOO sip:bob@h SIP/2.0\r\nCSeq: 1 FOO\r\n\r\n", 400, "x"));
+}
+
+}  // namespace
