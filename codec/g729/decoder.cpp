@@ -288,6 +288,9 @@ int32_t G729DecoderStateSize(int32_t mode, int32_t* out) {
 int32_t G729DecoderInit(G729DecoderState* st, int32_t mode) {
   if (st == nullptr) return kCodecNullBuffer;
   if (mode < 0 || mode > 4) return kCodecBadMarker;
+  // Only the Annex A mode is coded: the other modes are refused here, before
+  // the state changes, rather than at every frame.
+  if (mode != kCodecModeAnnexA) return kCodecFailed;
   const G729Scratch scratch = st->header.scratch;
   std::memset(static_cast<void*>(st), 0, sizeof(*st));
   st->header.scratch = scratch;

@@ -62,7 +62,9 @@ struct G729DecoderState {
 int32_t G729DecoderStateSize(int32_t mode, int32_t* out);
 
 // Resets the state for codec mode `mode` (1, Annex A); keeps the scratch
-// binding. -3 for a null state, -5 for a mode outside 0..4.
+// binding. -3 for a null state, -5 for a mode outside 0..4, -1 for the modes
+// 0, 2, 3 and 4, which this decoder does not decode (the state is then left
+// as it was).
 int32_t G729DecoderInit(G729DecoderState* state, int32_t mode);
 
 // Decodes one frame of the given type (3 speech: 10 bytes; 1 or 5 SID:

@@ -58,7 +58,9 @@ struct G729EncoderState {
 int32_t G729EncoderStateSize(int32_t mode, int32_t* out);
 
 // Resets the state for codec mode `mode` (1, Annex A) with the VAD flag;
-// keeps the scratch binding. -3 for a null state, -5 for a mode outside 0..4.
+// keeps the scratch binding. -3 for a null state, -5 for a mode outside 0..4,
+// -1 for the modes 0, 2, 3 and 4, which this encoder does not code (the state
+// is then left as it was).
 int32_t G729EncoderInit(G729EncoderState* state, int32_t mode, int32_t vad);
 
 // Switches voice-activity detection without resetting anything; -3 when vad

@@ -15,8 +15,7 @@ namespace g729 {
 namespace {
 
 std::vector<int16_t> LoadPhrase(size_t maxFrames) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.find_last_of("/\\") + 1) + "testdata/speech_hello_8k_s16le.raw";
+  const std::string path = std::string(G729_TESTDATA_DIR) + "/speech_hello_8k_s16le.raw";
   std::vector<int16_t> samples;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     int16_t buf[512];

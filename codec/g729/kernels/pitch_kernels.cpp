@@ -101,9 +101,12 @@ PrimitiveStatus G729Convolve(const int16_t* x, const int16_t* h, int16_t* y, int
   return StatusOk;
 }
 
-void G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16_t* h,
-                               int32_t tLo, int32_t tHi, int16_t* corr, int32_t length) {
+PrimitiveStatus G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16_t* h,
+                                          int32_t tLo, int32_t tHi, int16_t* corr,
+                                          int32_t length) {
   int16_t f[kG729SubframeLength];
+  if (length < 1 || length > kG729SubframeLength) return StatusBadLength;
+  if (tHi < tLo) return StatusRangeError;
   int32_t k = -tLo;
   G729Convolve(exc + k, h, f, length, 12);
 
@@ -135,6 +138,7 @@ void G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16
       f[0] = static_cast<int16_t>(e >> firstShift);
     }
   }
+  return StatusOk;
 }
 
 int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f) {

@@ -50,8 +50,10 @@ PrimitiveStatus G729Convolve(const int16_t* x, const int16_t* h, int16_t* y, int
 // Normalised correlation of the closed-loop search: for t = tLo..tHi,
 // corr[t - tLo] ~ <x, y_t> / sqrt(2 <y_t, y_t>) with y_t the excitation
 // delayed by t (exc points at the current subframe) filtered by h (Q12).
-// length is 1..40. exc[-tHi .. length-1-tLo] is read.
-void G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16_t* h,
+// length is 1..40 and tLo <= tHi; exc[-tHi .. length-1-tLo] is read.
+// StatusBadLength for a length outside 1..40 (the work buffer holds one
+// subframe) and StatusRangeError for tHi < tLo; corr is then not written.
+PrimitiveStatus G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16_t* h,
                                int32_t tLo, int32_t tHi, int16_t* corr, int32_t length);
 
 // Interpolated correlation at fraction f (-2..2, thirds of a sample) around

@@ -170,5 +170,31 @@ TEST(NormalizedCorrelationTest, OneLagWritesOneValue) {
   EXPECT_EQ(all[5], corr[0]);
 }
 
+TEST(NormalizedCorrelationTest, RefusesLengthsBeyondItsBufferAndEmptyRanges) {
+  std::vector<int16_t> exc(400, 100);
+  std::vector<int16_t> x(200, 50);
+  std::vector<int16_t> h(200, 0);
+  h[0] = 4096;
+  struct Case {
+    int32_t tLo, tHi, length;
+    PrimitiveStatus status;
+  };
+  const Case cases[] = {
+      {30, 30, 41, StatusBadLength}, {30, 30, 160, StatusBadLength}, {30, 30, 0, StatusBadLength},
+      {30, 30, -1, StatusBadLength}, {31, 30, 40, StatusRangeError}, {30, 30, 40, StatusOk},
+      {30, 30, 1, StatusOk},
+  };
+  for (const Case& c : cases) {
+    int16_t corr[4] = {0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A};
+    EXPECT_EQ(G729NormalizedCorrelation(exc.data() + 200, x.data(), h.data(), c.tLo, c.tHi, corr,
+                                        c.length),
+              c.status)
+        << c.length;
+    if (c.status != StatusOk) {
+      EXPECT_EQ(corr[0], 0x5A5A) << c.length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace g729

@@ -85,8 +85,10 @@ PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16
 
 PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* x, int16_t* x2) {
   if (y == nullptr || x == nullptr || x2 == nullptr) return StatusNullPointer;
+  // x2 = x - gain * y with the gain in Q14: the product is doubled and
+  // shifted with saturation, and the difference saturates as well.
   for (int32_t n = 0; n < kLen; ++n) {
-    x2[n] = Wrap16(static_cast<int32_t>(x[n]) - ((gain * y[n]) >> 14));
+    x2[n] = SubSat16(x[n], ExtractHigh(ShlSat32(LMult(y[n], gain), 1)));
   }
   return StatusOk;
 }

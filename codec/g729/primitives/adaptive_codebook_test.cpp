@@ -83,13 +83,26 @@ TEST(UpdateTargetTest, GainZeroCopiesAndUnitGainSubtracts) {
   for (int i = 0; i < 40; ++i) EXPECT_EQ(x2[i], x[i]);
   ASSERT_EQ(G729UpdateTarget(16384, y, x, x2), StatusOk);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(x2[i], x[i] - y[i]);
-  // In place, and the difference wraps rather than saturates.
+  // In place; the difference and the doubled product saturate instead of
+  // wrapping to the opposite sign.
   int16_t w[40] = {};
   int16_t big[40] = {};
   w[0] = -32768;
   big[0] = 16384;
+  w[1] = 32767;
+  big[1] = -16384;
+  w[2] = 0;
+  big[2] = -32768;
   ASSERT_EQ(G729UpdateTarget(16384, big, w, w), StatusOk);
-  EXPECT_EQ(w[0], 16384);
+  EXPECT_EQ(w[0], -32768);
+  EXPECT_EQ(w[1], 32767);
+  EXPECT_EQ(w[2], 32767);
+  int16_t v[40] = {};
+  v[0] = -32768;
+  int16_t top[40] = {};
+  top[0] = -32768;
+  ASSERT_EQ(G729UpdateTarget(-32768, top, v, v), StatusOk);  // 4 * 2^30 saturates first
+  EXPECT_EQ(v[0], -32768);
   EXPECT_EQ(G729UpdateTarget(1, nullptr, x, x2), StatusNullPointer);
   EXPECT_EQ(G729UpdateTarget(1, y, nullptr, x2), StatusNullPointer);
   EXPECT_EQ(G729UpdateTarget(1, y, x, nullptr), StatusNullPointer);

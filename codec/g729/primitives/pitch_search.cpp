@@ -196,7 +196,9 @@ PrimitiveStatus G729ClosedLoopPitch(int16_t T, const int16_t* x, const int16_t* 
   if (st != StatusOk) return st;
   const LagRange r = SearchRange(T, subframe);
   int16_t corr[18];
-  G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  const PrimitiveStatus correlated =
+      G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  if (correlated != StatusOk) return correlated;
   int32_t frac = 0, lag = 0;
   G729ClosedLoopLagSelect(corr, subframe, r.min, r.max, &frac, &lag);
   const G729PitchDelay chosen{static_cast<int16_t>(lag), static_cast<int16_t>(frac)};
@@ -213,7 +215,9 @@ PrimitiveStatus G729ClosedLoopPitchRange(int16_t T, const int16_t* x, const int1
   if (st != StatusOk) return st;
   const LagRange r = SearchRange(T, subframe);
   int16_t corr[18];
-  G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  const PrimitiveStatus correlated =
+      G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  if (correlated != StatusOk) return correlated;
   int32_t frac = 0, lag = 0;
   if (subframe == 0) {
     G729ClosedLoopLagSelect(corr, 0, r.min, r.max, &frac, &lag);

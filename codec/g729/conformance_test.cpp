@@ -1,0 +1,234 @@
+// Conformance of the encoder and decoder with the reference vectors in
+// testdata/conformance/: every input encodes to the recorded bitstream byte for
+// byte (voice-activity detection off and on), and every recorded bitstream
+// decodes to the recorded samples, in every processor slot the host runs.
+//
+// Each run prints per-vector figures: frames whose bytes or samples match, and
+// the signal-to-error ratio of the decoded samples against the recorded ones.
+// The codec does not reproduce the vectors exactly yet; every figure is held at
+// least at its recorded floor (kFloors) so that no change loses ground, and
+// every processor slot must give the generic slot's figures exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/g729/bitstream.h"
+#include "codec/g729/codec_module.h"
+#include "codec/g729/dispatch.h"
+#include "codec/g729/vector/aligned_alloc.h"
+
+namespace g729 {
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& name) {
+  const std::string path = std::string(G729_TESTDATA_DIR) + "/conformance/" + name;
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {
+  std::vector<int16_t> s(bytes.size() / 2);
+  for (size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return s;
+}
+
+// One module instance with its banks.
+class Instance {
+ public:
+  Instance(int32_t direction, int32_t vad) : m_(G729AnnexAModule()) {
+    m_.GetInfo(nullptr, &info_);
+    info_.options.direction = direction;
+    info_.options.mode.vad = vad;
+    m_.BankSizes(&info_.options, banks_);
+    for (auto& b : banks_) b.pointer = AlignedAlloc(b.size);
+    status_ = m_.Init(&info_.options, banks_, &handle_);
+  }
+  ~Instance() {
+    for (auto& b : banks_) AlignedFree(b.pointer);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  int32_t status() const { return status_; }
+
+  // Encodes one frame; the frame's payload bytes go to out.
+  int32_t Encode(const int16_t* frame, std::vector<uint8_t>* out) {
+    uint8_t bytes[16] = {};
+    G729PcmStream pcm{const_cast<int16_t*>(frame), 160, 8000, 16, 1, 8000};
+    G729BitStream bits{bytes, 0, -9, 0};
+    const int32_t status = m_.Encode(handle_, &pcm, &bits);
+    if (status == 0) out->assign(bytes, bytes + bits.bytes);
+    return status;
+  }
+  int32_t Decode(const uint8_t* data, int32_t bytes, int32_t type, int16_t* pcmOut) {
+    static const uint8_t kNothing[1] = {0};
+    G729BitStream bits{const_cast<uint8_t*>(data ? data : kNothing), bytes, type, 8000};
+    G729PcmStream pcm{pcmOut, 0, 0, 0, 0, 0};
+    return m_.Decode(handle_, &bits, &pcm);
+  }
+
+ private:
+  const CodecModuleFunctions& m_;
+  G729CodecInfo info_{};
+  G729MemoryBank banks_[2]{};
+  void* handle_ = nullptr;
+  int32_t status_ = -99;
+};
+
+// One frame of a recorded bitstream.
+struct RecordedFrame {
+  std::vector<uint8_t> payload;
+  int32_t type;
+};
+
+// "a" files hold 10-byte frames; "b" files a length byte before each payload.
+std::vector<RecordedFrame> SplitFrames(const std::vector<uint8_t>& bits, bool lengthPrefixed) {
+  std::vector<RecordedFrame> frames;
+  size_t at = 0;
+  while (at < bits.size()) {
+    size_t length = kSpeechFrameBytes;
+    if (lengthPrefixed) length = bits[at++];
+    if (at + length > bits.size()) break;
+    const int32_t type = length == kSpeechFrameBytes ? kFrame8k
+                         : length == kSidFrameBytes  ? kFrameSid
+                                                     : kFrameNoTransmission;
+    frames.push_back({std::vector<uint8_t>(bits.begin() + at, bits.begin() + at + length), type});
+    at += length;
+  }
+  return frames;
+}
+
+struct Figures {
+  double decodedSnrDb = 0;
+  size_t frames = 0;
+  size_t encodedMatch = 0;
+  size_t firstEncodedMismatch = SIZE_MAX;
+  size_t decodedMatch = 0;
+  size_t firstDecodedMismatch = SIZE_MAX;
+};
+
+Figures RunVector(const std::string& name, bool vad) {
+  Figures fig;
+  const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));
+  const std::string kind = vad ? ".b" : ".a";
+  const std::vector<RecordedFrame> frames = SplitFrames(ReadFile(name + kind + ".bit"), vad);
+  const std::vector<int16_t> expected = ToSamples(ReadFile(name + kind + ".out.pcm"));
+  fig.frames = input.size() / kG729FrameSamples;
+  EXPECT_GT(fig.frames, 0u) << name << ": vector missing";
+  EXPECT_EQ(frames.size(), fig.frames) << name << kind;
+  EXPECT_EQ(expected.size(), fig.frames * kG729FrameSamples) << name << kind;
+  if (frames.size() != fig.frames || expected.size() != input.size()) return fig;
+
+  Instance encoder(kDirectionEncode, vad ? 1 : 0);
+  Instance decoder(kDirectionDecode, vad ? 1 : 0);
+  EXPECT_EQ(encoder.status(), 0);
+  EXPECT_EQ(decoder.status(), 0);
+  std::vector<uint8_t> produced;
+  double signal = 0;
+  double error = 0;
+  for (size_t f = 0; f < fig.frames; ++f) {
+    EXPECT_EQ(encoder.Encode(input.data() + f * kG729FrameSamples, &produced), 0);
+    if (produced == frames[f].payload) {
+      ++fig.encodedMatch;
+    } else if (fig.firstEncodedMismatch == SIZE_MAX) {
+      fig.firstEncodedMismatch = f;
+    }
+    int16_t out[kG729FrameSamples] = {};
+    EXPECT_EQ(decoder.Decode(frames[f].payload.data(), static_cast<int32_t>(frames[f].payload.size()),
+                             frames[f].type, out),
+              0);
+    bool same = true;
+    for (int32_t i = 0; i < kG729FrameSamples; ++i) {
+      const int16_t want = expected[f * kG729FrameSamples + i];
+      same = same && out[i] == want;
+      const double d = static_cast<double>(out[i]) - want;
+      signal += static_cast<double>(want) * want;
+      error += d * d;
+    }
+    if (same) {
+      ++fig.decodedMatch;
+    } else if (fig.firstDecodedMismatch == SIZE_MAX) {
+      fig.firstDecodedMismatch = f;
+    }
+  }
+  fig.decodedSnrDb = 10 * std::log10((signal + 1) / (error + 1));
+  return fig;
+}
+
+// Floors of the figures per vector: bitstream frames that match, decoded
+// frames that match, decoded signal-to-error ratio in dB.
+struct Floor {
+  const char* name;
+  size_t encodedA, decodedA;
+  double snrA;
+  size_t encodedB, decodedB;
+  double snrB;
+};
+constexpr Floor kFloors[] = {
+    {"speech_gb", 15, 0, 35.5, 77, 79, 34.5}, {"speech_f", 3, 0, 37.5, 3, 1, 37.5},
+    {"speech_de", 4, 0, 35.0, 84, 90, 35.0},  {"pauses", 19, 0, 35.5, 163, 169, 35.5},
+    {"loud", 15, 0, 34.5, 73, 75, 35.5},      {"sweep", 0, 0, 29.0, 0, 0, 29.0},
+    {"tones", 0, 0, 38.0, 0, 0, 38.0},
+};
+
+// Restores the process-wide index when the test ends.
+class ForcedSlot {
+ public:
+  ForcedSlot() : previous_(CpuDispatchIndex.load()) {}
+  ~ForcedSlot() { SetCpuDispatchIndexForTesting(previous_); }
+
+ private:
+  int32_t previous_;
+};
+
+ptrdiff_t FirstOrNone(size_t frame) {
+  return frame == SIZE_MAX ? -1 : static_cast<ptrdiff_t>(frame);
+}
+
+void CheckAllVectors(bool vad) {
+  ForcedSlot restore;
+  std::vector<Figures> generic;
+  for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    for (size_t v = 0; v < std::size(kFloors); ++v) {
+      const Floor& floor = kFloors[v];
+      const Figures fig = RunVector(floor.name, vad);
+      std::printf("[%s] %s.%s: encoded %zu/%zu decoded %zu/%zu, %.2f dB (first mismatch %td, %td)\n",
+                  DispatchSlotName(slot), floor.name, vad ? "b" : "a", fig.encodedMatch,
+                  fig.frames, fig.decodedMatch, fig.frames, fig.decodedSnrDb,
+                  FirstOrNone(fig.firstEncodedMismatch), FirstOrNone(fig.firstDecodedMismatch));
+      EXPECT_GE(fig.encodedMatch, vad ? floor.encodedB : floor.encodedA) << floor.name;
+      EXPECT_GE(fig.decodedMatch, vad ? floor.decodedB : floor.decodedA) << floor.name;
+      EXPECT_GE(fig.decodedSnrDb, vad ? floor.snrB : floor.snrA) << floor.name;
+      if (slot == kSlotGeneric) {
+        generic.push_back(fig);
+        continue;
+      }
+      // Every slot gives the generic slot's bytes and samples.
+      EXPECT_EQ(fig.encodedMatch, generic[v].encodedMatch) << floor.name << " slot " << slot;
+      EXPECT_EQ(fig.firstEncodedMismatch, generic[v].firstEncodedMismatch) << floor.name;
+      EXPECT_EQ(fig.decodedMatch, generic[v].decodedMatch) << floor.name << " slot " << slot;
+      EXPECT_EQ(fig.decodedSnrDb, generic[v].decodedSnrDb) << floor.name << " slot " << slot;
+    }
+  }
+}
+
+TEST(Conformance, AnnexAVectorsHoldTheirFigures) { CheckAllVectors(false); }
+
+TEST(Conformance, AnnexBVectorsHoldTheirFigures) { CheckAllVectors(true); }
+
+}  // namespace
+}  // namespace g729
