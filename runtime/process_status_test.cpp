@@ -39,7 +39,10 @@ class TrimTest : public ::testing::Test {
   void SetUp() override {
     ProcessMemoryEntries entries = {FakeMemoryInfo, FakeWorkingSetSize};
     SetProcessMemoryEntries(&entries);
-    SetContainerWindowCounter([]() -> LONG { return g_containerWindows; });
+    ProcessStatusHooks hooks;
+    hooks.context = &g_containerWindows;
+    hooks.containerWindowCount = [](void* context) -> LONG { return *static_cast<LONG*>(context); };
+    saved_ = SetProcessStatusHooks(hooks);
     SetWorkingSetTrimming(true);
     SetWorkingSetFixedLimit(-1);
     SetWorkingSetWindowAllowance(32768);
@@ -48,9 +51,10 @@ class TrimTest : public ::testing::Test {
   }
   void TearDown() override {
     SetWorkingSetTrimming(false);
-    SetContainerWindowCounter(nullptr);
+    SetProcessStatusHooks(saved_);
     SetProcessMemoryEntries(nullptr);
   }
+  ProcessStatusHooks saved_;
 };
 
 TEST_F(TrimTest, LimitGrowsWithTheContainerWindows) {

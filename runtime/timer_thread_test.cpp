@@ -358,17 +358,20 @@ TEST_F(TimerThreadTest, BlinkPhaseFlipsForEveryObjectInTheBlinkList) {
   flips = 0;
   lastPhase = -1;
   alternates = true;
-  SetBlinkHandler([](void* target, LONG phase) {
-    if (target != &object) return;
+  BlinkHooks hooks;
+  hooks.context = &object;
+  hooks.blink = [](void* context, void* target, LONG phase) {
+    if (target != context) return;
     LONG previous = lastPhase.exchange(phase);
     if (previous != -1 && previous == phase) alternates = false;
     ++flips;
-  });
+  };
+  BlinkHooks saved = SetBlinkHooks(hooks);
   KeyedListHolder* blink = VYNTimerBlinkList();
   blink->List()->InsertObject(nullptr, &object, kListAppend, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return flips >= 2; }));
   blink->RemoveKey(&object);
-  SetBlinkHandler(nullptr);
+  SetBlinkHooks(saved);
   EXPECT_TRUE(alternates);
 }
 

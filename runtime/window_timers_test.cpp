@@ -230,13 +230,19 @@ TEST(WindowTimersTest, HandleMembersAnswerIdAndTimerInterval) {
     }
   }
 
-  SetVYNHandleWindowSerial([](const VYNHANDLE*) -> DWORD { return 42; });
+  DWORD serial = 42;
+  HandleWindowHooks hooks;
+  hooks.context = &serial;
+  hooks.windowSerial = [](void* context, const VYNHANDLE*) -> DWORD {
+    return *static_cast<DWORD*>(context);
+  };
+  HandleWindowHooks saved = SetHandleWindowHooks(hooks);
   VARIANT result;
   VariantInit(&result);
   EXPECT_EQ(S_OK, VYNHandleMemberAnswer(&window, kVYNHandleMemberId, DISPATCH_PROPERTYGET,
                                         &result));
   EXPECT_EQ(42u, V_UI4(&result));
-  SetVYNHandleWindowSerial(nullptr);
+  SetHandleWindowHooks(saved);
   EXPECT_TRUE(KillW32Timer(id, nullptr));
 }
 
