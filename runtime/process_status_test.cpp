@@ -8,6 +8,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/window_timers.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -137,20 +138,6 @@ HWND MakeStatusWindow() {
   EXPECT_NE(0, atom);
   return CreateWindowExA(0, "VYNCC Status Test Window", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
 }
 
 TEST(StatusTextTest, PostsCodesAndThrottles) {

@@ -9,33 +9,13 @@
 #include <vector>
 
 #include "runtime/window_messages.h"
+#include "testing/message_pump.h"
 
 namespace {
 
 // Generous bound for waits on firings; tests never assert on timing, only
 // on counts and order, so it only ends a test that would otherwise hang.
-constexpr DWORD kDeadlineMs = 10000;
-
-// Dispatches the calling thread's messages until the condition holds or the
-// deadline passes. Returns the condition's last value.
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
-
-// Pumps messages for a while (to show that nothing more happens).
-void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {

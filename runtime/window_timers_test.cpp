@@ -6,24 +6,11 @@
 #include <functional>
 
 #include "runtime/records.h"
+#include "testing/message_pump.h"
 
 namespace {
 
-constexpr DWORD kDeadlineMs = 10000;
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
+constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 HWND MakeWindow() {
   static ATOM atom = [] {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/window_timers.h"
+#include "testing/message_pump.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 
@@ -261,11 +262,7 @@ class TestWindow {
     HANDLE brush = RemovePropA(window_, "BACKGROUNDBRUSH");
     if (brush) DeleteObject(brush);
     SetWindowPos(window_, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    Pump();
-  }
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    PumpMessages();
   }
   HWND get() const { return window_; }
 
