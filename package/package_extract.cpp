@@ -7,10 +7,11 @@
 #include "package/package.h"
 #include "package/signature.h"
 #include "package/vfs.h"
-#include "runtime/file_ext.h"
 #include "runtime/blowfish.h"
+#include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
+#include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
 #include "runtime/macro_table.h"
 #include "runtime/md5.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-PackageExtractErrorHandler g_errorHandler = nullptr;
+HookSlot<PackageExtractHooks> g_extractHooks;
 BOOL g_rawVFSAccess = FALSE;
 char g_instanceName[64] = {};
 
@@ -471,12 +472,16 @@ int ExtractFromTable(const ExtractContext& c) {
 
 }  // namespace
 
-void SetPackageExtractErrorHandler(PackageExtractErrorHandler handler) { g_errorHandler = handler; }
+PackageExtractHooks SetPackageExtractHooks(const PackageExtractHooks& hooks) {
+  return g_extractHooks.Install(hooks);
+}
 
 int VYNPackageReportExtractError(const char* outputPath, VYNPACKAGE* package, const PackageDirectives* directives,
                                  int code) {
-  if (!package || !package->errorHandler || !g_errorHandler) return 0;
-  return g_errorHandler(package, code, outputPath, directives ? directives->path : "");
+  PackageExtractHooks hooks = g_extractHooks.Get();
+  if (!package || !package->errorHandler || !hooks.extractError) return 0;
+  return hooks.extractError(hooks.context, package, code, outputPath,
+                            directives ? directives->path : "");
 }
 
 bool CreateFolderPath(const char* path) {

@@ -89,11 +89,18 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
 // Makes every missing folder of the path; true when the last one exists.
 bool CreateFolderPath(const char* path);
 
-// The page's extraction-error handler: answers nonzero to retry the entry.
-// Installed by the script layer; without one nothing is retried.
-typedef int (*PackageExtractErrorHandler)(VYNPACKAGE* package, int code, const char* outputPath,
-                                          const char* entryPath);
-void SetPackageExtractErrorHandler(PackageExtractErrorHandler handler);
+// The extraction seam, installed by start-up for the script layer.
+// extractError asks the page's extraction-error handler about a failed
+// entry and answers nonzero to retry it; without it nothing is retried. It
+// runs on the extracting thread (it may wait for the page). The context must
+// stay valid until other hooks are installed.
+struct PackageExtractHooks {
+  void* context = nullptr;
+  int (*extractError)(void* context, VYNPACKAGE* package, int code, const char* outputPath,
+                      const char* entryPath) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+PackageExtractHooks SetPackageExtractHooks(const PackageExtractHooks& hooks);
 int VYNPackageReportExtractError(const char* outputPath, VYNPACKAGE* package, const PackageDirectives* directives,
                                  int code);
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "runtime/variant_helpers.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -190,12 +191,7 @@ TEST_F(InterfaceTable, StoredObjectReachesAnotherThreadAsAProxy) {
     VariantClear(&value);
     SetEvent(storedEvent);
     // Serve calls from the other apartment until the reader is done.
-    for (;;) {
-      DWORD wait = MsgWaitForMultipleObjects(1, &readerDone, FALSE, 30000, QS_ALLINPUT);
-      if (wait != WAIT_OBJECT_0 + 1) break;
-      MSG message;
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    }
+    PumpUntilSignalled(readerDone, 30000);
     StoredVariant::Delete(stored);
     OleUninitialize();
   });

@@ -5,6 +5,7 @@
 
 #include "runtime/charset.h"
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/macro_table.h"
 #include "runtime/path_resolve.h"
 #include "runtime/text.h"
@@ -40,7 +41,7 @@ char* DefaultStyleReader(IHTMLElement* element, const wchar_t* name) {
   return text;
 }
 
-volatile ElementStyleReader g_styleReader = nullptr;
+HookSlot<ElementStyleHooks> g_styleHooks;
 
 // getAttribute into value; true when the call succeeds with a non-null value.
 bool ReadAttribute(IHTMLElement* element, const wchar_t* name, LONG flags, VARIANT* value) {
@@ -71,12 +72,15 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 
 }  // namespace
 
-void SetElementStyleReader(ElementStyleReader reader) { g_styleReader = reader; }
+ElementStyleHooks SetElementStyleHooks(const ElementStyleHooks& hooks) {
+  return g_styleHooks.Install(hooks);
+}
 
 char* VYNGetElementStyle(IHTMLElement* element, const wchar_t* name) {
   if (!element || !name) return nullptr;
-  ElementStyleReader reader = g_styleReader;
-  return reader ? reader(element, name) : DefaultStyleReader(element, name);
+  ElementStyleHooks hooks = g_styleHooks.Get();
+  return hooks.readStyle ? hooks.readStyle(hooks.context, element, name)
+                         : DefaultStyleReader(element, name);
 }
 
 LONG VYNGetElementAttributeInt(IHTMLElement* element, LONG defaultValue, int* found,

@@ -15,12 +15,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// Reads the element's current-style value of a property as a new heap text,
-// or null when there is none. The default reader asks the element's
-// IHTMLElement2 for its current style; the page engine that stands in for the
-// browser control installs its own (null restores the default).
-typedef char* (*ElementStyleReader)(IHTMLElement* element, const wchar_t* name);
-void SetElementStyleReader(ElementStyleReader reader);
+// The element-style seam. readStyle answers the element's current-style
+// value of a property as a new heap text, or null when there is none. The
+// built-in reader (readStyle null) asks the element's IHTMLElement2 for its
+// current style; start-up installs the page engine's reader, which stands in
+// for the browser control. It runs on the thread that asks (the page's
+// thread); the context must stay valid until other hooks are installed.
+struct ElementStyleHooks {
+  void* context = nullptr;
+  char* (*readStyle)(void* context, IHTMLElement* element, const wchar_t* name) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+ElementStyleHooks SetElementStyleHooks(const ElementStyleHooks& hooks);
 // The current-style text through the installed reader (null for a null
 // element or when the element has no such style value).
 char* VYNGetElementStyle(IHTMLElement* element, const wchar_t* name);

@@ -232,11 +232,15 @@ TEST(ElementSettingsTest, ElementIds) {
 TEST(ElementSettingsTest, InstalledStyleReaderReplacesTheElementsOwn) {
   FakeElement element;
   element.SetStyle(L"size", L"10");
-  SetElementStyleReader([](IHTMLElement*, const wchar_t* name) -> char* {
-    return wcscmp(name, L"size") == 0 ? MemStrDup("99") : nullptr;
-  });
+  static const char kAnswer[] = "99";
+  ElementStyleHooks hooks;
+  hooks.context = const_cast<char*>(kAnswer);
+  hooks.readStyle = [](void* context, IHTMLElement*, const wchar_t* name) -> char* {
+    return wcscmp(name, L"size") == 0 ? MemStrDup(static_cast<const char*>(context)) : nullptr;
+  };
+  ElementStyleHooks saved = SetElementStyleHooks(hooks);
   EXPECT_EQ(99, VYNGetElementInt(L"size", 0, element.get()));
-  SetElementStyleReader(nullptr);
+  SetElementStyleHooks(saved);
   EXPECT_EQ(10, VYNGetElementInt(L"size", 0, element.get()));
 }
 

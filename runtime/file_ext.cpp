@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/md5.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
@@ -15,7 +16,7 @@
 namespace {
 
 VirtualFileHooks g_hooks;
-URLExistsFunction g_url_exists = nullptr;
+HookSlot<URLProbeHooks> g_urlHooks;
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
@@ -166,7 +167,7 @@ const FileRetryLines kRemoveDirectoryLines = {
 
 void SetVirtualFileHooks(const VirtualFileHooks& hooks) { g_hooks = hooks; }
 const VirtualFileHooks& GetVirtualFileHooks() { return g_hooks; }
-void SetURLExistsFunction(URLExistsFunction function) { g_url_exists = function; }
+URLProbeHooks SetURLProbeHooks(const URLProbeHooks& hooks) { return g_urlHooks.Install(hooks); }
 
 HANDLE OpenFileThroughHooks(const char* path, DWORD access, DWORD share, DWORD disposition,
                             DWORD flags_and_attributes, DWORD options) {
@@ -345,7 +346,10 @@ BOOL FileExistsExt(const char* path) {
     DWORD attributes = GetFileAttributesExt(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
-  if (IsURLPath(path) && g_url_exists) return g_url_exists(path);
+  if (IsURLPath(path)) {
+    URLProbeHooks hooks = g_urlHooks.Get();
+    if (hooks.urlExists) return hooks.urlExists(hooks.context, path);
+  }
   return FALSE;
 }
 

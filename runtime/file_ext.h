@@ -103,10 +103,17 @@ struct VirtualFileHooks {
 void SetVirtualFileHooks(const VirtualFileHooks& hooks);
 const VirtualFileHooks& GetVirtualFileHooks();
 
-// Nonzero when a URL answers a GET request with status 200 (the network
-// folder installs it). Built in: every URL is missing.
-using URLExistsFunction = BOOL (*)(const char* url);
-void SetURLExistsFunction(URLExistsFunction function);
+// The URL seam, installed by start-up for the network code. urlExists
+// answers nonzero when a URL answers a GET request with status 200; it runs
+// on the thread that asks and may block for the request. Built in (null):
+// every URL is missing. The context must stay valid until other hooks are
+// installed.
+struct URLProbeHooks {
+  void* context = nullptr;
+  BOOL (*urlExists)(void* context, const char* url) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+URLProbeHooks SetURLProbeHooks(const URLProbeHooks& hooks);
 
 // Through the hooks: open, close and read a file or package handle.
 HANDLE OpenFileThroughHooks(const char* path, DWORD access, DWORD share, DWORD disposition,

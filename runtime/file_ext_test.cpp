@@ -399,11 +399,17 @@ TEST_F(FileExtTest, PackageEntriesAnswerWithoutTheDisk) {
 
 TEST_F(FileExtTest, URLExistenceGoesThroughTheInstalledTest) {
   EXPECT_FALSE(FileExistsExt("http://127.0.0.1/x"));
-  SetURLExistsFunction([](const char* url) -> BOOL { return strstr(url, "/present") != nullptr; });
+  static const char kPresent[] = "/present";
+  URLProbeHooks hooks;
+  hooks.context = const_cast<char*>(kPresent);
+  hooks.urlExists = [](void* context, const char* url) -> BOOL {
+    return strstr(url, static_cast<const char*>(context)) != nullptr;
+  };
+  URLProbeHooks saved = SetURLProbeHooks(hooks);
   EXPECT_TRUE(FileExistsExt("http://127.0.0.1/present"));
   EXPECT_TRUE(FileExistsExt("vyn:www.example.invalid/present"));
   EXPECT_FALSE(FileExistsExt("http://127.0.0.1/absent"));
-  SetURLExistsFunction(nullptr);
+  SetURLProbeHooks(saved);
 }
 
 struct AttemptCase {

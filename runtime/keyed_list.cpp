@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/hook_slot.h"
 #include "runtime/locks.h"
 
 // ---------------------------------------------------------------------------
@@ -583,7 +584,7 @@ void KeyedList::SortByInsertion() {
 
 namespace {
 
-HandleNodeCloser g_handleNodeCloser = nullptr;
+HookSlot<HandleNodeHooks> g_handleNodeHooks;
 
 KeyedList* ProcessNamedValues() {
   // Deliberately never destroyed: other objects may still use it while the
@@ -594,9 +595,8 @@ KeyedList* ProcessNamedValues() {
 
 }  // namespace
 
-void SetHandleNodeCloser(HandleNodeCloser closer) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_handleNodeCloser),
-                             reinterpret_cast<PVOID>(closer));
+HandleNodeHooks SetHandleNodeHooks(const HandleNodeHooks& hooks) {
+  return g_handleNodeHooks.Install(hooks);
 }
 
 int __stdcall ReleaseHandleNode(LLITEM* node, void*) {
@@ -604,8 +604,8 @@ int __stdcall ReleaseHandleNode(LLITEM* node, void*) {
   void* record = node->object;
   node->object = nullptr;
   if (record) {
-    HandleNodeCloser closer = g_handleNodeCloser;
-    if (closer) closer(record);
+    HandleNodeHooks hooks = g_handleNodeHooks.Get();
+    if (hooks.closeRecord) hooks.closeRecord(hooks.context, record);
     MemFree(record);
   }
   return 1;

@@ -286,12 +286,20 @@ class KeyedListLock {
 };
 
 // Release callback for lists whose nodes hold script handle records in their
-// object word: for a valid node, the object word is handed to the handle
-// closer installed with SetHandleNodeCloser (when one is) and the record is
-// freed; returns 1, or 0 for an invalid node.
+// object word: for a valid node, the object word is handed to the
+// installed closeRecord hook (when there is one) and the record is freed;
+// returns 1, or 0 for an invalid node.
 int __stdcall ReleaseHandleNode(LLITEM* node, void* context);
-typedef void (*HandleNodeCloser)(void* handleRecord);
-void SetHandleNodeCloser(HandleNodeCloser closer);
+// The handle-node seam, installed by start-up for the script object model.
+// closeRecord closes what a handle record holds before the record is freed;
+// it runs on the thread that releases the node, with the list's lock held.
+// The context must stay valid until other hooks are installed.
+struct HandleNodeHooks {
+  void* context = nullptr;
+  void (*closeRecord)(void* context, void* handleRecord) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+HandleNodeHooks SetHandleNodeHooks(const HandleNodeHooks& hooks);
 
 // A process-wide table of named values (copies owned by the table). An
 // empty or null name does nothing. Thread-safe.

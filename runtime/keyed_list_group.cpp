@@ -2,9 +2,10 @@
 #include "runtime/keyed_list_group.h"
 
 #include "runtime/com_pointer.h"
+#include "runtime/hook_slot.h"
 
 namespace {
-KeyedListGroup::MemberValueRelease g_memberValueRelease = nullptr;
+HookSlot<MemberValueHooks> g_memberValueHooks;
 }  // namespace
 
 KeyedListGroup::KeyedListGroup()
@@ -21,8 +22,8 @@ KeyedListGroup::~KeyedListGroup() {
     GITRevokeInterface(gitCookie);
     gitCookie = 0;
   }
-  MemberValueRelease release = g_memberValueRelease;
-  if (release && listA) release(listA);
+  MemberValueHooks hooks = g_memberValueHooks.Get();
+  if (hooks.releaseValues && listA) hooks.releaseValues(hooks.context, listA);
   KeyedList::Delete(listA);
   KeyedList::Delete(listB);
   KeyedList::Delete(listC);
@@ -38,7 +39,6 @@ void KeyedListGroup::CreateShared(LockedSharedPointer<KeyedListGroup>* holder) {
   holder->Attach(new KeyedListGroup());
 }
 
-void KeyedListGroup::SetMemberValueRelease(MemberValueRelease release) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_memberValueRelease),
-                             reinterpret_cast<PVOID>(release));
+MemberValueHooks SetMemberValueHooks(const MemberValueHooks& hooks) {
+  return g_memberValueHooks.Install(hooks);
 }

@@ -29,8 +29,15 @@ struct KeyedListGroup {
   // share is released first.
   static void CreateShared(LockedSharedPointer<KeyedListGroup>* holder);
 
-  // The script object model installs how stored member values of list A are
-  // released (called with list A before it is destroyed).
-  typedef void (*MemberValueRelease)(KeyedList* names);
-  static void SetMemberValueRelease(MemberValueRelease release);
 };
+
+// The member-value seam, installed by start-up for the script object model.
+// releaseValues releases the stored member values of a group's list A; it
+// runs on the thread that destroys the group, just before list A goes. The
+// context must stay valid until other hooks are installed.
+struct MemberValueHooks {
+  void* context = nullptr;
+  void (*releaseValues)(void* context, KeyedList* names) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+MemberValueHooks SetMemberValueHooks(const MemberValueHooks& hooks);

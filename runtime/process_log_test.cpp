@@ -13,6 +13,7 @@
 #include "runtime/base64.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -391,10 +392,6 @@ class AsyncLogWindow {
     DestroyWindow(window_);
   }
   HWND Window() const { return window_; }
-  void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
 
  private:
   HWND window_ = nullptr;
@@ -423,7 +420,7 @@ TEST(ProcessLogTest, AsyncLinesAreWrittenOnTheWindowThreadWithTheWritersId) {
   CloseHandle(thread);
   // Nothing is written until the window's thread handles the messages.
   EXPECT_EQ(log.Content().find("posted line"), std::string::npos);
-  window.Pump();
+  PumpMessages();
 
   std::string content = log.Content();
   char thread_id[16];

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
 #include "runtime/scoped_handle.h"
@@ -26,9 +27,9 @@ struct TrimState {
   volatile LONG interval = -1;
   volatile LONGLONG lastLimit = 0;
   volatile LONG mediaStreams = 0;
-  volatile ContainerWindowCounter windowCounter = nullptr;
 };
 TrimState g_trim;
+HookSlot<ProcessStatusHooks> g_statusHooks;
 
 struct StatusState {
   SRWLOCK lock = SRWLOCK_INIT;  // guards the texts and the start time
@@ -88,7 +89,9 @@ void SetWorkingSetTrimInterval(LONG milliseconds) {
 }
 LONG GetWorkingSetTrimInterval() { return g_trim.interval; }
 LONGLONG GetLastWorkingSetLimit() { return g_trim.lastLimit; }
-void SetContainerWindowCounter(ContainerWindowCounter counter) { g_trim.windowCounter = counter; }
+ProcessStatusHooks SetProcessStatusHooks(const ProcessStatusHooks& hooks) {
+  return g_statusHooks.Install(hooks);
+}
 
 void MediaStreamStarted() { InterlockedIncrement(&g_trim.mediaStreams); }
 void MediaStreamEnded() { InterlockedDecrement(&g_trim.mediaStreams); }
@@ -98,8 +101,8 @@ int TrimWorkingSet() {
   if (g_trim.mediaStreams > 0 || !g_trim.enabled) return 0;
   LONGLONG limit = g_trim.fixedLimit;
   if (limit <= 0) {
-    ContainerWindowCounter counter = g_trim.windowCounter;
-    LONGLONG windows = counter ? counter() : 0;
+    ProcessStatusHooks hooks = g_statusHooks.Get();
+    LONGLONG windows = hooks.containerWindowCount ? hooks.containerWindowCount(hooks.context) : 0;
     limit = windows * g_trim.allowanceKB * 1024;
   }
   InterlockedExchange64(&g_trim.lastLimit, limit);

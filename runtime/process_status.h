@@ -41,9 +41,16 @@ void SetWorkingSetTrimInterval(LONG milliseconds);
 LONG GetWorkingSetTrimInterval();
 // The limit computed by the last TrimWorkingSet that got that far.
 LONGLONG GetLastWorkingSetLimit();
-// Number of container windows, supplied by the windows code (none: 0).
-typedef LONG (*ContainerWindowCounter)();
-void SetContainerWindowCounter(ContainerWindowCounter counter);
+// The process-status seam, installed by start-up for the windows code.
+// containerWindowCount answers the number of container windows (null: 0);
+// it runs on the thread that trims (the hidden main window's). The context
+// must stay valid until other hooks are installed.
+struct ProcessStatusHooks {
+  void* context = nullptr;
+  LONG (*containerWindowCount)(void* context) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+ProcessStatusHooks SetProcessStatusHooks(const ProcessStatusHooks& hooks);
 
 // A call's media session counts its stream while it runs; no trimming
 // happens while the count is above 0. Any thread.

@@ -8,6 +8,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/window_timers.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ class TrimTest : public ::testing::Test {
   void SetUp() override {
     ProcessMemoryEntries entries = {FakeMemoryInfo, FakeWorkingSetSize};
     SetProcessMemoryEntries(&entries);
-    SetContainerWindowCounter([]() -> LONG { return g_containerWindows; });
+    ProcessStatusHooks hooks;
+    hooks.context = &g_containerWindows;
+    hooks.containerWindowCount = [](void* context) -> LONG { return *static_cast<LONG*>(context); };
+    saved_ = SetProcessStatusHooks(hooks);
     SetWorkingSetTrimming(true);
     SetWorkingSetFixedLimit(-1);
     SetWorkingSetWindowAllowance(32768);
@@ -48,9 +52,10 @@ class TrimTest : public ::testing::Test {
   }
   void TearDown() override {
     SetWorkingSetTrimming(false);
-    SetContainerWindowCounter(nullptr);
+    SetProcessStatusHooks(saved_);
     SetProcessMemoryEntries(nullptr);
   }
+  ProcessStatusHooks saved_;
 };
 
 TEST_F(TrimTest, LimitGrowsWithTheContainerWindows) {
@@ -133,20 +138,6 @@ HWND MakeStatusWindow() {
   EXPECT_NE(0, atom);
   return CreateWindowExA(0, "VYNCC Status Test Window", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
 }
 
 TEST(StatusTextTest, PostsCodesAndThrottles) {

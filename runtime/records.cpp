@@ -1,6 +1,7 @@
 // GdiObjectRecord and VYNHANDLE.
 #include "runtime/records.h"
 
+#include "runtime/hook_slot.h"
 #include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 
@@ -17,21 +18,18 @@ void ReadBitmapSize(HGDIOBJ handle, LONG* width, LONG* height) {
   }
 }
 
-BOOL CloseWithSystem(HANDLE handle) { return CloseKernelHandle(handle); }
-
-RecordHandleCloser g_handleCloser = CloseWithSystem;
+HookSlot<RecordHandleHooks> g_recordHandleHooks;
 
 }  // namespace
 
-void SetRecordHandleCloser(RecordHandleCloser closer) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_handleCloser),
-                             reinterpret_cast<PVOID>(closer ? closer : CloseWithSystem));
+RecordHandleHooks SetRecordHandleHooks(const RecordHandleHooks& hooks) {
+  return g_recordHandleHooks.Install(hooks);
 }
 
 BOOL CloseRecordHandle(HANDLE handle) {
   if (!IsValidHandle(handle)) return FALSE;
-  RecordHandleCloser closer = g_handleCloser;
-  return closer(handle);
+  RecordHandleHooks hooks = g_recordHandleHooks.Get();
+  return hooks.closeHandle ? hooks.closeHandle(hooks.context, handle) : CloseKernelHandle(handle);
 }
 
 GdiObjectRecord::GdiObjectRecord(HGDIOBJ gdiHandle) : handle(gdiHandle) {

@@ -91,12 +91,19 @@ struct VYNHANDLE : TaggedRecord {
   LockBlock* EnsureLock(const char* lockName = nullptr);
 };
 
-// Records close their handles through one closer, so that a handle that may
-// be a virtual-file-system handle is closed the right way. Default:
-// CloseHandle. The file system installs its own closer at start-up.
-typedef BOOL (*RecordHandleCloser)(HANDLE handle);
-void SetRecordHandleCloser(RecordHandleCloser closer);
-// Closes a handle that is neither 0 nor -1 through the installed closer.
+// The record-handle seam. Records close their handles through one closer,
+// so that a handle that may be a virtual-file-system handle is closed the
+// right way; start-up installs the file system's. closeHandle runs on the
+// thread that destroys the record and answers as CloseHandle does; built in
+// (null): the system's close. The context must stay valid until other hooks
+// are installed.
+struct RecordHandleHooks {
+  void* context = nullptr;
+  BOOL (*closeHandle)(void* context, HANDLE handle) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+RecordHandleHooks SetRecordHandleHooks(const RecordHandleHooks& hooks);
+// Closes a handle that is neither 0 nor -1 through the installed hooks.
 BOOL CloseRecordHandle(HANDLE handle);
 
 // Tag check of a pointer from an untrusted place.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "runtime/hook_slot.h"
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
 #include "runtime/scoped_handle.h"
@@ -33,7 +34,7 @@ struct TimerThreadState {
 TimerThreadState g_thread;
 
 volatile HWND g_mainWindow = nullptr;
-volatile VYNBlinkHandler g_blinkHandler = nullptr;
+HookSlot<BlinkHooks> g_blinkHooks;
 LONG g_blinkCounter = 0;  // under the blink list's lock
 volatile LONG g_blinkPhase = 0;
 
@@ -140,10 +141,10 @@ void BlinkStep() {
   g_blinkCounter = 0;
   LONG phase = g_blinkPhase ^ 1;
   InterlockedExchange(&g_blinkPhase, phase);
-  VYNBlinkHandler handler = g_blinkHandler;
-  if (!handler) return;
+  BlinkHooks hooks = g_blinkHooks.Get();
+  if (!hooks.blink) return;
   for (LLITEM* node = list->Head(); node; node = node->next) {
-    handler(const_cast<void*>(node->key), phase);
+    hooks.blink(hooks.context, const_cast<void*>(node->key), phase);
   }
 }
 
@@ -389,6 +390,6 @@ KeyedListHolder* VYNTimerBlinkList() {
   return holder;
 }
 
-void SetBlinkHandler(VYNBlinkHandler handler) { g_blinkHandler = handler; }
+BlinkHooks SetBlinkHooks(const BlinkHooks& hooks) { return g_blinkHooks.Install(hooks); }
 
 LONG GetBlinkPhase() { return g_blinkPhase; }

@@ -124,11 +124,17 @@ LONG VYNTimerCount();
 // The blink list: objects (pointer keys) that blink. Owners add and remove
 // themselves under its lock and manage the references they keep there.
 KeyedListHolder* VYNTimerBlinkList();
-// Called on the timer thread for every object of the blink list when the
-// blink phase (0 or 1) flips, about every 410 ms. The windows code installs
-// the function that posts CMSG_VYNBLINK to the object's window.
-typedef void (*VYNBlinkHandler)(void* object, LONG phase);
-void SetBlinkHandler(VYNBlinkHandler handler);
+// The blink seam, installed by start-up for the windows code. blink runs on
+// the timer thread, under the blink list's lock, for every object of the
+// blink list when the blink phase (0 or 1) flips, about every 410 ms; the
+// windows code posts CMSG_VYNBLINK to the object's window. The context must
+// stay valid until other hooks are installed. Without hooks nothing blinks.
+struct BlinkHooks {
+  void* context = nullptr;
+  void (*blink)(void* context, void* object, LONG phase) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+BlinkHooks SetBlinkHooks(const BlinkHooks& hooks);
 // The current blink phase (0 or 1).
 LONG GetBlinkPhase();
 

@@ -9,33 +9,13 @@
 #include <vector>
 
 #include "runtime/window_messages.h"
+#include "testing/message_pump.h"
 
 namespace {
 
 // Generous bound for waits on firings; tests never assert on timing, only
 // on counts and order, so it only ends a test that would otherwise hang.
-constexpr DWORD kDeadlineMs = 10000;
-
-// Dispatches the calling thread's messages until the condition holds or the
-// deadline passes. Returns the condition's last value.
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
-
-// Pumps messages for a while (to show that nothing more happens).
-void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {
@@ -358,17 +338,20 @@ TEST_F(TimerThreadTest, BlinkPhaseFlipsForEveryObjectInTheBlinkList) {
   flips = 0;
   lastPhase = -1;
   alternates = true;
-  SetBlinkHandler([](void* target, LONG phase) {
-    if (target != &object) return;
+  BlinkHooks hooks;
+  hooks.context = &object;
+  hooks.blink = [](void* context, void* target, LONG phase) {
+    if (target != context) return;
     LONG previous = lastPhase.exchange(phase);
     if (previous != -1 && previous == phase) alternates = false;
     ++flips;
-  });
+  };
+  BlinkHooks saved = SetBlinkHooks(hooks);
   KeyedListHolder* blink = VYNTimerBlinkList();
   blink->List()->InsertObject(nullptr, &object, kListAppend, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return flips >= 2; }));
   blink->RemoveKey(&object);
-  SetBlinkHandler(nullptr);
+  SetBlinkHooks(saved);
   EXPECT_TRUE(alternates);
 }
 

@@ -5,23 +5,11 @@
 
 #include <functional>
 
+#include "testing/message_pump.h"
+
 namespace {
 
-constexpr DWORD kDeadlineMs = 10000;
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
+constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 // Window origin seen by the parent's WM_ERASEBKGND, and its answer.
 POINT g_eraseOrigin;
@@ -170,11 +158,7 @@ unsigned __stdcall OtherWindowThread(void* parameter) {
   OtherThreadWindow* other = static_cast<OtherThreadWindow*>(parameter);
   other->window = MakeTopLevel("other");
   SetEvent(other->ready);
-  while (MsgWaitForMultipleObjects(1, &other->quit, FALSE, INFINITE, QS_ALLINPUT) !=
-         WAIT_OBJECT_0) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
+  PumpUntilSignalled(other->quit);
   DestroyWindow(other->window);
   return 0;
 }

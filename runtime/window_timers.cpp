@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
 #include "runtime/records.h"
 
@@ -19,7 +20,7 @@ KeyedList* Registry() {
   return list;
 }
 
-volatile VYNHandleWindowSerial g_windowSerial = nullptr;
+HookSlot<HandleWindowHooks> g_windowHooks;
 
 W32TimerRecord* RecordAt(KeyedList* list, LONG position) {
   LLITEM* node = list->GetNodeAt(position);
@@ -101,7 +102,9 @@ void* GetW32TimerData(HWND window, UINT_PTR timerId) {
 
 LONG W32TimerCount() { return Registry()->Count(); }
 
-void SetVYNHandleWindowSerial(VYNHandleWindowSerial resolver) { g_windowSerial = resolver; }
+HandleWindowHooks SetHandleWindowHooks(const HandleWindowHooks& hooks) {
+  return g_windowHooks.Install(hooks);
+}
 
 HRESULT VYNHandleMemberAnswer(const VYNHANDLE* handle, LONG member, WORD callFlags,
                               VARIANT* result) {
@@ -113,8 +116,10 @@ HRESULT VYNHandleMemberAnswer(const VYNHANDLE* handle, LONG member, WORD callFla
   if (!handle || !result) return S_OK;
   if (member == kVYNHandleMemberId) {
     DWORD id = static_cast<DWORD>(handle->value);
-    VYNHandleWindowSerial serial = g_windowSerial;
-    if (handle->kind == kVYNHandleKindWindow && serial) id = serial(handle);
+    HandleWindowHooks hooks = g_windowHooks.Get();
+    if (handle->kind == kVYNHandleKindWindow && hooks.windowSerial) {
+      id = hooks.windowSerial(hooks.context, handle);
+    }
     VariantClear(result);
     V_VT(result) = VT_UI4;
     V_UI4(result) = id;

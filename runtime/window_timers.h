@@ -66,10 +66,17 @@ constexpr LONG kVYNHandleMemberCancel = 3; // method
 // Call flag that asks a member callback to answer an exception.
 constexpr WORD kMemberCallException = 0x4000;
 
-// The serial number of the window object held by a window handle (kind 26),
-// supplied by the windows code. Without one the handle's value is answered.
-typedef DWORD (*VYNHandleWindowSerial)(const VYNHANDLE* handle);
-void SetVYNHandleWindowSerial(VYNHandleWindowSerial resolver);
+// The window-handle seam, installed by start-up for the windows code.
+// windowSerial answers the serial number of the window object held by a
+// window handle (kind 26); without it the handle's value is answered. It
+// runs on the page's thread (a script reads the handle's Id). The context
+// must stay valid until other hooks are installed.
+struct HandleWindowHooks {
+  void* context = nullptr;
+  DWORD (*windowSerial)(void* context, const VYNHANDLE* handle) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+HandleWindowHooks SetHandleWindowHooks(const HandleWindowHooks& hooks);
 
 // Answers "Id" and "Value" of a handle object for the script object's member
 // callback. handle may be null (an object without handle). Result:

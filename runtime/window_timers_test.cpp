@@ -6,24 +6,11 @@
 #include <functional>
 
 #include "runtime/records.h"
+#include "testing/message_pump.h"
 
 namespace {
 
-constexpr DWORD kDeadlineMs = 10000;
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = kDeadlineMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
+constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 HWND MakeWindow() {
   static ATOM atom = [] {
@@ -230,13 +217,19 @@ TEST(WindowTimersTest, HandleMembersAnswerIdAndTimerInterval) {
     }
   }
 
-  SetVYNHandleWindowSerial([](const VYNHANDLE*) -> DWORD { return 42; });
+  DWORD serial = 42;
+  HandleWindowHooks hooks;
+  hooks.context = &serial;
+  hooks.windowSerial = [](void* context, const VYNHANDLE*) -> DWORD {
+    return *static_cast<DWORD*>(context);
+  };
+  HandleWindowHooks saved = SetHandleWindowHooks(hooks);
   VARIANT result;
   VariantInit(&result);
   EXPECT_EQ(S_OK, VYNHandleMemberAnswer(&window, kVYNHandleMemberId, DISPATCH_PROPERTYGET,
                                         &result));
   EXPECT_EQ(42u, V_UI4(&result));
-  SetVYNHandleWindowSerial(nullptr);
+  SetHandleWindowHooks(saved);
   EXPECT_TRUE(KillW32Timer(id, nullptr));
 }
 

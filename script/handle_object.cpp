@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/handle_counters.h"
+#include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
 #include "runtime/profiler.h"
@@ -16,8 +17,7 @@ namespace {
 using HandleBox = LockedSharedPointerBox<VYNHANDLE>;
 
 constexpr LONG kKindSlots = 64;
-HandleKindCloser volatile g_resourceSteps[kKindSlots] = {};
-HandleKindCloser volatile g_alwaysSteps[kKindSlots] = {};
+HookSlot<HandleKindHooks> g_kindHooks[kKindSlots];
 
 // Named handles: name -> box of a shared pointer to the record.
 KeyedList* NamedHandles() {
@@ -64,8 +64,8 @@ void RunResourceStep(VYNHANDLE* handle) {
       break;
   }
   if (handle->kind > 0 && handle->kind < kKindSlots) {
-    HandleKindCloser step = g_resourceSteps[handle->kind];
-    if (step) step(handle);
+    HandleKindHooks hooks = g_kindHooks[handle->kind].Get();
+    if (hooks.closeResource) hooks.closeResource(hooks.context, handle);
   }
 }
 
@@ -77,8 +77,8 @@ void RunAlwaysStep(VYNHANDLE* handle) {
     return;
   }
   if (handle->kind > 0 && handle->kind < kKindSlots) {
-    HandleKindCloser step = g_alwaysSteps[handle->kind];
-    if (step) step(handle);
+    HandleKindHooks hooks = g_kindHooks[handle->kind].Get();
+    if (hooks.everyClose) hooks.everyClose(hooks.context, handle);
   }
 }
 
@@ -103,10 +103,9 @@ CVYNDispatchEx* MakeObject(HandlePointer& record, const MemberGroupPointer& memb
 
 }  // namespace
 
-void SetHandleKindCloser(LONG kind, HandleKindCloser resourceStep, HandleKindCloser alwaysStep) {
-  if (kind <= 0 || kind >= kKindSlots) return;
-  g_resourceSteps[kind] = resourceStep;
-  g_alwaysSteps[kind] = alwaysStep;
+HandleKindHooks SetHandleKindHooks(LONG kind, const HandleKindHooks& hooks) {
+  if (kind <= 0 || kind >= kKindSlots) return HandleKindHooks();
+  return g_kindHooks[kind].Install(hooks);
 }
 
 CVYNDispatchEx* VYNCreateHandleObject(const char* name, HWND ownerWindow, LONG kind,

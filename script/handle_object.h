@@ -8,7 +8,7 @@
 // list under their name.
 //
 // The resource step of most kinds belongs to the subsystem that made the
-// handle; it installs it with SetHandleKindCloser. Files, windows, profilers,
+// handle; it installs it with SetHandleKindHooks. Files, windows, profilers,
 // handle variables and COM objects are closed here.
 #pragma once
 
@@ -31,10 +31,20 @@ constexpr LONG kHandleKindHandleVariable = 20;
 constexpr LONG kHandleKindContainer = 21;
 constexpr LONG kHandleKindComObject = 27;
 
-// The resource step of a kind (runs when the last user closes, or on a forced
-// close) and the step run on every close; either may be null.
-typedef void (*HandleKindCloser)(VYNHANDLE* handle);
-void SetHandleKindCloser(LONG kind, HandleKindCloser resourceStep, HandleKindCloser alwaysStep);
+// The handle-kind seam: what closing a handle of one kind (1 to 63) does
+// beyond the built-in kinds. Installed by start-up for the area that owns
+// the kind. closeResource runs when the last user closes, or on a forced
+// close; everyClose runs on every close; either may be null. Both run on the
+// thread that closes (usually the page's). The context must stay valid until
+// other hooks are installed for the kind.
+struct HandleKindHooks {
+  void* context = nullptr;
+  void (*closeResource)(void* context, VYNHANDLE* handle) = nullptr;
+  void (*everyClose)(void* context, VYNHANDLE* handle) = nullptr;
+};
+// Installs the hooks of a kind; answers the ones installed before (empty
+// ones for a kind out of range, which installs nothing).
+HandleKindHooks SetHandleKindHooks(LONG kind, const HandleKindHooks& hooks);
 
 // A new handle object (the caller owns the construction reference). A
 // non-empty name registers the handle under it unless the name is taken.

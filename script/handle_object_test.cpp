@@ -11,21 +11,24 @@ namespace {
 constexpr LONG kTestKind = 40;
 LONG g_resourceCloses = 0;
 LONG g_alwaysSteps = 0;
-void CloseTestResource(VYNHANDLE*) { ++g_resourceCloses; }
-void AlwaysTestStep(VYNHANDLE*) { ++g_alwaysSteps; }
+void CloseTestResource(void*, VYNHANDLE*) { ++g_resourceCloses; }
+void AlwaysTestStep(void*, VYNHANDLE*) { ++g_alwaysSteps; }
 
 class HandleObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    SetHandleKindCloser(kTestKind, CloseTestResource, AlwaysTestStep);
+    HandleKindHooks hooks;
+    hooks.closeResource = CloseTestResource;
+    hooks.everyClose = AlwaysTestStep;
+    SetHandleKindHooks(kTestKind, hooks);
     g_resourceCloses = 0;
     g_alwaysSteps = 0;
     objects_ = DispatchExLiveObjects();
   }
   void TearDown() override {
-    SetHandleKindCloser(kTestKind, nullptr, nullptr);
+    SetHandleKindHooks(kTestKind, HandleKindHooks());
     EXPECT_EQ(objects_, DispatchExLiveObjects());
     CoUninitialize();
   }

@@ -19,9 +19,7 @@ class MessageLoopTest : public ::testing::Test {
   void SetUp() override {
     EnsureWindowClasses();
     SetProcessState(kProcessStateRunning);
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    DiscardMessages();
   }
   void TearDown() override { SetProcessState(kProcessStateRunning); }
 };

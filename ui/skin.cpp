@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/hook_slot.h"
 #include "runtime/locks.h"
 #include "runtime/window_timers.h"
 #include "ui/mirel_defs.h"
@@ -11,7 +12,7 @@
 namespace {
 
 volatile LONG g_skinSerial = 0;
-SkinWindowSkinLookup g_windowSkinLookup = nullptr;
+HookSlot<SkinWindowHooks> g_windowHooks;
 
 constexpr UINT_PTR kHoverTimerId = 60;
 
@@ -358,13 +359,12 @@ void SKINClearImages(VYNBASESKIN* skin) {
   ReplaceWithEmptyHandle(&skin->image.clipRegion);
 }
 
-void SKINSetWindowSkinLookup(SkinWindowSkinLookup lookup) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_windowSkinLookup),
-                             reinterpret_cast<PVOID>(lookup));
+SkinWindowHooks SKINSetWindowHooks(const SkinWindowHooks& hooks) {
+  return g_windowHooks.Install(hooks);
 }
 
 bool SKINGetWindowSkin(HWND window, LockedSharedPointer<VYNBASESKIN>* out) {
-  SkinWindowSkinLookup lookup = g_windowSkinLookup;
-  if (!lookup || !window || !out) return false;
-  return lookup(window, out) && out->IsSet();
+  SkinWindowHooks hooks = g_windowHooks.Get();
+  if (!hooks.windowSkin || !window || !out) return false;
+  return hooks.windowSkin(hooks.context, window, out) && out->IsSet();
 }

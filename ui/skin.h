@@ -424,9 +424,16 @@ int SKINResetCache(VYNBASESKIN* skin);
 void SKINClearImages(VYNBASESKIN* skin);
 void SKINLayerFreePrepared(SkinLayer* layer);
 
-// The window's skin, as the windows layer keeps it. The windows layer
-// installs the lookup; without one no window has a skin. The lookup fills
-// the holder and answers true when the window has a skin.
-typedef bool (*SkinWindowSkinLookup)(HWND window, LockedSharedPointer<VYNBASESKIN>* out);
-void SKINSetWindowSkinLookup(SkinWindowSkinLookup lookup);
+// The window-skin seam: the window's skin, as the windows layer keeps it.
+// The windows layer installs its hooks when it makes its first window object
+// (VYNCreateWindowParam); without them no window has a skin. windowSkin
+// fills the holder and answers true when the window has a skin; it runs on
+// any thread that paints, hit-tests or sizes a skinned window. The context
+// must stay valid until other hooks are installed.
+struct SkinWindowHooks {
+  void* context = nullptr;
+  bool (*windowSkin)(void* context, HWND window, LockedSharedPointer<VYNBASESKIN>* out) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+SkinWindowHooks SKINSetWindowHooks(const SkinWindowHooks& hooks);
 bool SKINGetWindowSkin(HWND window, LockedSharedPointer<VYNBASESKIN>* out);

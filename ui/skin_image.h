@@ -126,11 +126,9 @@ int SKINGetEncoderClsid(const wchar_t* mimeType, CLSID* out);
 
 // Capture of a window into a compatible bitmap of its size: the window and
 // each child window (EnumChildWindows order) whose container's browser
-// object can draw itself (OleDraw) is drawn at its place. The page host
-// installs how a window's browser object is found (a new reference, or
-// null); without it nothing is drawn into the bitmap. Caller owns the bitmap.
-typedef IUnknown* (*SkinBrowserObjectLookup)(HWND window);
-void SKINSetBrowserObjectLookup(SkinBrowserObjectLookup lookup);
+// object can draw itself (OleDraw) is drawn at its place (the browserObject
+// hook finds it; without it nothing is drawn into the bitmap). Caller owns
+// the bitmap.
 HBITMAP SKINCaptureWindow(HWND window);
 
 // Lets the user drag a rectangle over the screen (a nearly transparent
@@ -139,10 +137,28 @@ HBITMAP SKINCaptureWindow(HWND window);
 // the calling thread; a WM_QUIT it meets is posted again.
 HBITMAP SKINTakeScreenShot();
 
-// How a failed part image is reported to the user (title, message). The
-// default shows the "Alert" message box; tests install their own.
-typedef void (*SkinAlertHandler)(const char* title, const char* message);
-void SKINSetAlertHandler(SkinAlertHandler handler);
+// The skin-host seam: what the skin code asks of the page host and the
+// container. Installed by start-up; tests install their own. A null member
+// keeps the built-in behaviour. The context must stay valid until other
+// hooks are installed.
+struct SkinHostHooks {
+  void* context = nullptr;
+  // A window's browser object (a new reference, or null) for window
+  // captures; runs on the capturing thread. Built in: none.
+  IUnknown* (*browserObject)(void* context, HWND window) = nullptr;
+  // Reports a failed part image to the user; runs on the loading thread.
+  // Built in: the "Alert" message box.
+  void (*alert)(void* context, const char* title, const char* message) = nullptr;
+  // Draws a layer's label (the arguments of SKINDrawPlainText); runs on the
+  // painting thread. Built in: SKINDrawPlainText.
+  int (*drawText)(void* context, const char* text, const RECT* rect, const char* face, LONG height,
+                  LONG weight, DWORD color, DWORD flags, const SkinPaintEffect& effect,
+                  HDC dc) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+SkinHostHooks SKINSetHostHooks(const SkinHostHooks& hooks);
+// A copy of the installed hooks (to change one member and install them).
+SkinHostHooks SKINGetHostHooks();
 
 // --- Drawing ---
 

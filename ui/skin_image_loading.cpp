@@ -9,6 +9,7 @@
 
 #include "package/load_cache.h"
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
 #include "runtime/macro_table.h"
 #include "runtime/path_resolve.h"
@@ -42,12 +43,12 @@ HANDLE CopyHandleOf(HANDLE handle, DWORD cacheType) {
   return CopyImage(handle, ImageTypeOf(cacheType), 0, 0, LR_CREATEDIBSECTION);
 }
 
-SkinAlertHandler g_alertHandler = nullptr;
+HookSlot<SkinHostHooks> g_hostHooks;
 
 void ShowAlert(const char* title, const char* message) {
-  SkinAlertHandler handler = g_alertHandler;
-  if (handler) {
-    handler(title, message);
+  SkinHostHooks hooks = g_hostHooks.Get();
+  if (hooks.alert) {
+    hooks.alert(hooks.context, title, message);
     return;
   }
   std::string text = std::string(title ? title : "") + "\r\n\r\n" + (message ? message : "");
@@ -81,10 +82,8 @@ int SKINCopyImageEffect(const LONG effect[7], GdiObjectRecord* record) {
   return 1;
 }
 
-void SKINSetAlertHandler(SkinAlertHandler handler) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_alertHandler),
-                             reinterpret_cast<PVOID>(handler));
-}
+SkinHostHooks SKINSetHostHooks(const SkinHostHooks& hooks) { return g_hostHooks.Install(hooks); }
+SkinHostHooks SKINGetHostHooks() { return g_hostHooks.Get(); }
 
 LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
                                                     LockedSharedPointer<GdiObjectRecord>* out,

@@ -60,8 +60,6 @@ int SKINSaveImageToFile(const char* path, SkinGdipImage* image) {
 
 namespace {
 
-SkinBrowserObjectLookup g_browserLookup = nullptr;
-
 struct CaptureRecord {
   HWND captured;
   HDC memory;
@@ -78,8 +76,8 @@ BOOL CALLBACK SKINCaptureChildWindow(HWND window, LPARAM parameter) {
   LockedSharedPointer<GdiObjectRecord> holder;
   GdiObjectRecord::CreateShared(&holder, bitmap);
   ScopedBitmapDC memory(capture->memory, bitmap);
-  SkinBrowserObjectLookup lookup = g_browserLookup;
-  IUnknown* browser = lookup ? lookup(window) : nullptr;
+  SkinHostHooks hooks = SKINGetHostHooks();
+  IUnknown* browser = hooks.browserObject ? hooks.browserObject(hooks.context, window) : nullptr;
   if (browser) {
     RECT rect = client;
     if (SUCCEEDED(OleDraw(browser, DVASPECT_CONTENT, memory.get(), &rect))) {
@@ -95,11 +93,6 @@ BOOL CALLBACK SKINCaptureChildWindow(HWND window, LPARAM parameter) {
 }
 
 }  // namespace
-
-void SKINSetBrowserObjectLookup(SkinBrowserObjectLookup lookup) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_browserLookup),
-                             reinterpret_cast<PVOID>(lookup));
-}
 
 HBITMAP SKINCaptureWindow(HWND window) {
   RECT rect;

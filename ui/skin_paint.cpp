@@ -16,8 +16,6 @@ namespace {
 constexpr LONG kPiecesMinWidth = 1000;   // wider targets are prepared as pieces
 constexpr LONG kPiecesMinHeight = 200;   // and higher ones
 
-SkinTextRenderer g_textRenderer = nullptr;
-
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
@@ -118,18 +116,7 @@ RECT LayerTarget(VYNBASESKIN* skin, LONG layer, const RECT& target) {
   return box;
 }
 
-int DefaultTextRenderer(const char* text, const RECT* rect, const char* face, LONG height,
-                        LONG weight, DWORD color, DWORD flags, const SkinPaintEffect& effect,
-                        HDC dc) {
-  return SKINDrawPlainText(text, rect, face, height, weight, color, flags, effect, dc);
-}
-
 }  // namespace
-
-void SKINSetTextRenderer(SkinTextRenderer renderer) {
-  InterlockedExchangePointer(reinterpret_cast<PVOID*>(&g_textRenderer),
-                             reinterpret_cast<PVOID>(renderer));
-}
 
 int SKINDrawPlainText(const char* text, const RECT* rect, const char* face, LONG height,
                       LONG weight, DWORD color, DWORD flags, const SkinPaintEffect& effect, HDC dc) {
@@ -437,8 +424,12 @@ int SKINDrawLabelText(const RECT* rect, VYNBASESKIN* skin, const char* text, DWO
   std::string label = text;
   SkinStateEntry* entry = SKINGetLayerStateEntry(layer, skin, state);
   if (entry && !IsEmptyString(entry->format.Get())) label = entry->format.Get() + label;
-  SkinTextRenderer renderer = g_textRenderer ? g_textRenderer : DefaultTextRenderer;
-  renderer(label.c_str(), &box, face, height, weight, color, flags, effect, dc);
+  SkinHostHooks hooks = SKINGetHostHooks();
+  if (hooks.drawText) {
+    hooks.drawText(hooks.context, label.c_str(), &box, face, height, weight, color, flags, effect, dc);
+  } else {
+    SKINDrawPlainText(label.c_str(), &box, face, height, weight, color, flags, effect, dc);
+  }
   return 1;
 }
 

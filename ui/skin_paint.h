@@ -48,11 +48,8 @@ int SKINPaintParentBackground(const RECT* rect, HDC dc, HWND child, HWND window,
 // (0x10000 left, 0x20000 centre, 0x40000 right; 0x80010 top, 0x100010
 // middle, 0x200010 bottom; 0x100 bold). Labels go through the installed
 // text renderer; the default draws with GDI (the fade of the paint effect
-// does not reach GDI text).
-typedef int (*SkinTextRenderer)(const char* text, const RECT* rect, const char* face, LONG height,
-                                LONG weight, DWORD color, DWORD flags,
-                                const SkinPaintEffect& effect, HDC dc);
-void SKINSetTextRenderer(SkinTextRenderer renderer);
+// does not reach GDI text). Labels go through the skin host's drawText hook
+// (skin_image.h) when one is installed.
 int SKINDrawPlainText(const char* text, const RECT* rect, const char* face, LONG height,
                       LONG weight, DWORD color, DWORD flags, const SkinPaintEffect& effect, HDC dc);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/window_timers.h"
+#include "testing/message_pump.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 
@@ -151,18 +152,20 @@ TEST(SkinPaint, LabelWithFormatText) {
                      "\t\t\t\tcolor: FFFFFF\r\n");
   std::map<std::string, int> drawn;
   static std::string lastText;
-  SKINSetTextRenderer([](const char* text, const RECT*, const char*, LONG, LONG, DWORD color,
-                         DWORD, const SkinPaintEffect&, HDC) {
+  SkinHostHooks hooks = SKINGetHostHooks();
+  hooks.drawText = [](void*, const char* text, const RECT*, const char*, LONG, LONG, DWORD color,
+                      DWORD, const SkinPaintEffect&, HDC) {
     lastText = text;
     return color == 0xFFFFFFFF ? 1 : 0;
-  });
+  };
+  SkinHostHooks saved = SKINSetHostHooks(hooks);
   SkinCanvas canvas(8, 8);
   SKINPaint(skin.get(), canvas.dc(), nullptr, 0, 0, 8, 8);
   EXPECT_EQ(lastText, "X");
   skin->State(0, 0).format.Assign("> ");
   SKINPaint(skin.get(), canvas.dc(), nullptr, 0, 0, 8, 8);
   EXPECT_EQ(lastText, "> X");
-  SKINSetTextRenderer(nullptr);
+  SKINSetHostHooks(saved);
 }
 
 TEST(SkinHitTest, AlphaMaskFrameAndNoHit) {
@@ -259,11 +262,7 @@ class TestWindow {
     HANDLE brush = RemovePropA(window_, "BACKGROUNDBRUSH");
     if (brush) DeleteObject(brush);
     SetWindowPos(window_, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    Pump();
-  }
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    PumpMessages();
   }
   HWND get() const { return window_; }
 
@@ -276,7 +275,7 @@ std::map<HWND, LockedSharedPointer<VYNBASESKIN>*>& SkinTable() {
   static std::map<HWND, LockedSharedPointer<VYNBASESKIN>*> table;
   return table;
 }
-bool LookupTestSkin(HWND window, LockedSharedPointer<VYNBASESKIN>* out) {
+bool LookupTestSkin(void*, HWND window, LockedSharedPointer<VYNBASESKIN>* out) {
   auto it = SkinTable().find(window);
   if (it == SkinTable().end()) return false;
   out->Assign(*it->second);
@@ -285,11 +284,15 @@ bool LookupTestSkin(HWND window, LockedSharedPointer<VYNBASESKIN>* out) {
 
 class SkinWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { SKINSetWindowSkinLookup(LookupTestSkin); }
+  void SetUp() override {
+    SkinWindowHooks hooks;
+    hooks.windowSkin = LookupTestSkin;
+    saved_ = SKINSetWindowHooks(hooks);
+  }
   void TearDown() override {
     SkinTable().clear();
     holders_.clear();
-    SKINSetWindowSkinLookup(nullptr);
+    SKINSetWindowHooks(saved_);
   }
   // Shares the skin with the table for the window (the holder keeps it).
   void Bind(HWND window, LockedSharedPointer<VYNBASESKIN>& skin) {
@@ -298,6 +301,7 @@ class SkinWindowTest : public ::testing::Test {
     SkinTable()[window] = holders_.back().get();
   }
   std::vector<std::unique_ptr<LockedSharedPointer<VYNBASESKIN>>> holders_;
+  SkinWindowHooks saved_;
 };
 
 std::string FrameClass(const char* sides) {
@@ -515,13 +519,15 @@ TEST(SkinCaptureWindow, DrawsPagesOfChildWindowsAtTheirPlace) {
   FillingView view(RGB(255, 0, 0));
   g_captureView = &view;
   g_captureChild = child;
-  SKINSetBrowserObjectLookup([](HWND w) -> IUnknown* {
+  SkinHostHooks hooks = SKINGetHostHooks();
+  hooks.browserObject = [](void*, HWND w) -> IUnknown* {
     if (w != g_captureChild) return nullptr;
     g_captureView->AddRef();
     return g_captureView;
-  });
+  };
+  SkinHostHooks saved = SKINSetHostHooks(hooks);
   HBITMAP bitmap = SKINCaptureWindow(window.get());
-  SKINSetBrowserObjectLookup(nullptr);
+  SKINSetHostHooks(saved);
   ASSERT_NE(bitmap, nullptr);
   BITMAP info = {};
   GetObjectA(bitmap, sizeof(info), &info);

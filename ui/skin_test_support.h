@@ -31,9 +31,11 @@ class SkinGdiplusEnvironment : public ::testing::Environment {
   void SetUp() override {
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-    SKINSetAlertHandler([](const char* title, const char* message) {
+    SkinHostHooks hooks = SKINGetHostHooks();
+    hooks.alert = [](void*, const char* title, const char* message) {
       SkinAlerts().push_back(std::string(title) + ": " + message);
-    });
+    };
+    SKINSetHostHooks(hooks);
   }
   void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
 

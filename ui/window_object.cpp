@@ -24,7 +24,7 @@ void CopyContainerProperty(HWND window, ContainerPointer* out) {
   if (box && box->holder) out->Assign(*box->holder);
 }
 
-bool WindowSkinLookup(HWND window, SkinPointer* out) {
+bool WindowSkinLookup(void*, HWND window, SkinPointer* out) {
   VYNGetWindowParam(window, out);
   return out->IsSet();
 }
@@ -126,7 +126,11 @@ void VYNGetTopLevelWindowParam(HWND window, WindowPointer* out) {
 void VYNCreateWindowParam(WindowPointer* out, HWND window, const char* className, const char* name,
                           DWORD options) {
   static LONG lookupInstalled = 0;
-  if (InterlockedExchange(&lookupInstalled, 1) == 0) SKINSetWindowSkinLookup(WindowSkinLookup);
+  if (InterlockedExchange(&lookupInstalled, 1) == 0) {
+    SkinWindowHooks hooks;
+    hooks.windowSkin = WindowSkinLookup;
+    SKINSetWindowHooks(hooks);
+  }
   VYNBASEWINDOW* object = new VYNBASEWINDOW();
   object->window = window;
   object->name = StrDuplicate(name, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/message_pump.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
@@ -83,31 +84,6 @@ class FakePage : public PageEventDelivery {
   PageEventDelivery* previous_ = nullptr;
   bool recordPositions_ = false;
 };
-
-// Dispatches this thread's messages for about ms milliseconds.
-inline void PumpFor(DWORD ms) {
-  DWORD start = GetTickCount();
-  do {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(1);
-  } while (GetTickCount() - start < ms);
-}
-
-// Pumps until the predicate holds or 5 seconds pass; answers the predicate.
-template <typename Pred>
-bool PumpUntil(Pred pred, DWORD limitMs = 5000) {
-  DWORD start = GetTickCount();
-  while (!pred()) {
-    if (GetTickCount() - start > limitMs) return false;
-    PumpFor(5);
-  }
-  return true;
-}
 
 // A container window on this thread (no rectangle unless given).
 inline HWND MakeWindow(DWORD flags, const RECT* rect = nullptr, const char* name = "w",
