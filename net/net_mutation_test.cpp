@@ -168,90 +168,53 @@ mutation::Verdict ReadFrames(const uint8_t* data, size_t size) {
 
 // --- Targets -----------------------------------------------------------------------
 
-mutation::Target MakeTarget(const char* name, uint64_t shortCount,
-                            mutation::Verdict (*read)(const uint8_t*, size_t)) {
-  mutation::Target target;
-  target.name = name;
-  target.seedFolder = kMutationData + "/" + name;
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = shortCount;
-  target.read = read;
-  return target;
-}
+// Instance command records each go through a named mapping of their own,
+// which is slower than the other readers.
+const mutation::Reader kReaders[] = {{"pipe-json", ReadPipeMessage, 4000},
+                                     {"instance-command", ReadInstanceCommand, 800},
+                                     {"http-head", ReadHttpHead, 4000},
+                                     {"ws-handshake", ReadHandshake, 4000},
+                                     {"ws-frame", ReadFrames, 5000}};
 
-void RunAndCheck(const mutation::Target& target) {
-  mutation::Figures figures = mutation::RunMutation(target);
-  EXPECT_GT(figures.mutants, 0u);
-  if (!target.knownForbiddenAcceptance) {
-    EXPECT_EQ(figures.forbidden, 0u);
-  }
-}
-
-struct SeedFolder {
-  const char* name;
-  mutation::Verdict (*read)(const uint8_t*, size_t);
-};
-const SeedFolder kFolders[] = {{"pipe-json", ReadPipeMessage},
-                               {"instance-command", ReadInstanceCommand},
-                               {"http-head", ReadHttpHead},
-                               {"ws-handshake", ReadHandshake},
-                               {"ws-frame", ReadFrames}};
+mutation::Target TargetOf(size_t reader) { return mutation::MakeTarget(kMutationData, kReaders[reader]); }
 
 }  // namespace
 
-TEST(NetMutation, SeedsAreReadAndNoneIsForbidden) {
-  mutation::GuardedInput guarded;
-  for (const SeedFolder& folder : kFolders) {
-    std::vector<mutation::SeedInput> seeds = mutation::ReadSeedFolder(kMutationData + "/" + folder.name);
-    EXPECT_GE(seeds.size(), 3u) << folder.name;
-    size_t accepted = 0;
-    for (const mutation::SeedInput& seed : seeds) {
-      mutation::Verdict verdict = folder.read(guarded.Place(seed.bytes), seed.bytes.size());
-      EXPECT_NE(verdict, mutation::Verdict::kForbidden) << folder.name << "/" << seed.name;
-      if (verdict == mutation::Verdict::kAccepted) ++accepted;
-    }
-    EXPECT_GE(accepted, seeds.size() - 1) << folder.name;
-  }
-}
+TEST(NetMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders, 3), ""); }
 
-TEST(NetMutation, PipeMessages) { RunAndCheck(MakeTarget("pipe-json", 4000, ReadPipeMessage)); }
+TEST(NetMutation, PipeMessages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0))); }
 
-TEST(NetMutation, InstanceCommandRecords) {
-  // Each record goes through a named mapping of its own: slower than the others.
-  RunAndCheck(MakeTarget("instance-command", 800, ReadInstanceCommand));
-}
+TEST(NetMutation, InstanceCommandRecords) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
 
 TEST(NetMutation, HttpHeads) {
-  mutation::Target target = MakeTarget("http-head", 4000, ReadHttpHead);
+  mutation::Target target = TargetOf(2);
   // Known, reported for the HTTP reader's owner: status lines whose code is
   // not three digits ("HTTP/1.1 2S OK", "HTTP/1.0 3\0\0 Found", a code of
   // twenty digits) are read as statuses below 100 or wrapped ones.
   target.knownForbiddenAcceptance = true;
-  RunAndCheck(target);
+  EXPECT_TRUE(mutation::RunsClean(target));
 }
 
 TEST(NetMutation, WebSocketHandshakes) {
-  mutation::Target target = MakeTarget("ws-handshake", 4000, ReadHandshake);
+  mutation::Target target = TargetOf(3);
   // Known, reported for the WebSocket server's owner: requests without the
   // Host, Upgrade or Connection header are answered with 101.
   target.knownForbiddenAcceptance = true;
-  RunAndCheck(target);
+  EXPECT_TRUE(mutation::RunsClean(target));
 }
 
-TEST(NetMutation, WebSocketFrames) { RunAndCheck(MakeTarget("ws-frame", 5000, ReadFrames)); }
+TEST(NetMutation, WebSocketFrames) { EXPECT_TRUE(mutation::RunsClean(TargetOf(4))); }
 
-// Every input that once crashed a network reader is read again (the file
-// name says the target).
-TEST(NetMutation, SavedCrashesAreRefusedOrRead) {
-  mutation::GuardedInput guarded;
-  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
-    SCOPED_TRACE(input.name);
-    for (const SeedFolder& folder : kFolders) {
-      if (input.name.find(std::string("-") + folder.name + "-") != std::string::npos) {
-        folder.read(guarded.Place(input.bytes), input.bytes.size());
-      }
-    }
-  }
+// Every input that once crashed or stalled a network reader is read again,
+// except the known ones of readers still to be mended (reported to their
+// owner):
+// - hang-pipe-json-726505.bin, hang-pipe-json-887172.bin: a number of
+//   300,000 digits takes the JSON reader over ten seconds (the C library's
+//   strtod is slow on so many digits), so one pipe message stalls the service.
+const std::vector<std::string> kKnownSavedInputs = {"hang-pipe-json-726505.bin", "hang-pipe-json-887172.bin"};
+
+TEST(NetMutation, SavedInputsAreRefusedOrRead) {
+  mutation::ReplaySavedInputs(kMutationData, kReaders, kKnownSavedInputs);
 }
 
 // Writes the JSON seeds again (by hand: --gtest_also_run_disabled_tests

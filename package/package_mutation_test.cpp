@@ -73,25 +73,7 @@ mutation::Verdict ReadSignature(const uint8_t* data, size_t size) {
   return ReadAllEntries(package.get()) ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
 }
 
-mutation::Target ImageTarget() {
-  mutation::Target target;
-  target.name = "package-image";
-  target.seedFolder = kMutationData + "/package-image";
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = 4000;
-  target.read = ReadImage;
-  return target;
-}
-
-mutation::Target SignatureTarget() {
-  mutation::Target target;
-  target.name = "signature";
-  target.seedFolder = kMutationData + "/signature";
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = 2000;
-  target.read = ReadSignature;
-  return target;
-}
+const mutation::Reader kReaders[] = {{"package-image", ReadImage, 4000}, {"signature", ReadSignature, 2000}};
 
 // The seeds' own entries, for the generator below and the round trip.
 void AddSeedEntries(VYNPACKAGE* package) {
@@ -125,32 +107,12 @@ std::string BuildSeedImage(uint32_t flags, uint32_t kind) {
 }  // namespace
 
 TEST(PackageMutation, SeedsAreReadAsTheyWereWritten) {
-  std::vector<mutation::SeedInput> images = mutation::ReadSeedFolder(kMutationData + "/package-image");
-  ASSERT_GE(images.size(), 3u);
-  mutation::GuardedInput guarded;
-  for (const mutation::SeedInput& seed : images) {
-    EXPECT_EQ(ReadImage(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-        << seed.name;
-  }
-  std::vector<mutation::SeedInput> signatures = mutation::ReadSeedFolder(kMutationData + "/signature");
-  ASSERT_GE(signatures.size(), 2u);
-  for (const mutation::SeedInput& seed : signatures) {
-    EXPECT_EQ(ReadSignature(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-        << seed.name;
-  }
+  EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders), "");
 }
 
-TEST(PackageMutation, Image) {
-  mutation::Figures figures = mutation::RunMutation(ImageTarget());
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
-}
+TEST(PackageMutation, Image) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[0]))); }
 
-TEST(PackageMutation, Signature) {
-  mutation::Figures figures = mutation::RunMutation(SignatureTarget());
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
-}
+TEST(PackageMutation, Signature) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[1]))); }
 
 // A length word that says more (or less) than the content holds refuses the
 // whole image.
@@ -182,21 +144,8 @@ TEST(PackageMutation, LengthWordsThatLieAreRefused) {
   }
 }
 
-// Every input that once crashed a package reader is read again (a file's
-// name says the target it came from).
-TEST(PackageMutation, SavedCrashesAreRefusedOrRead) {
-  std::vector<mutation::SeedInput> saved = mutation::ReadSeedFolder(kMutationData + "/crashes");
-  mutation::GuardedInput guarded;
-  for (const mutation::SeedInput& input : saved) {
-    SCOPED_TRACE(input.name);
-    const uint8_t* data = guarded.Place(input.bytes);
-    if (input.name.find("-signature-") != std::string::npos) {
-      ReadSignature(data, input.bytes.size());
-    } else {
-      ReadImage(data, input.bytes.size());
-    }
-  }
-}
+// Every input that once crashed a package reader is read again.
+TEST(PackageMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }
 
 // Writes the seed fixtures again (run by hand after a format change:
 // --gtest_also_run_disabled_tests --gtest_filter=*WriteSeeds).
