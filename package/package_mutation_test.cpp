@@ -12,6 +12,7 @@
 #include "package/package_extract.h"
 #include "package/package_test_util.h"
 #include "package/signature.h"
+#include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/mutation_runner.h"
@@ -73,7 +74,34 @@ mutation::Verdict ReadSignature(const uint8_t* data, size_t size) {
   return ReadAllEntries(package.get()) ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
 }
 
-const mutation::Reader kReaders[] = {{"package-image", ReadImage, 4000}, {"signature", ReadSignature, 2000}};
+// The start-up check over a signature resource. A refusal must leave the
+// process identity, its package password and the mounted package as they
+// were; an acceptance is undone before the next input.
+mutation::Verdict CheckSignature(const uint8_t* data, size_t size) {
+  static const ApplicationIdentity before = *ProcessIdentity();
+  char passwordBefore[kPackagePasswordSize + 1] = {};
+  GetPackagePassword(passwordBefore, 0);
+  VYNPACKAGE* mountedBefore = VYNPackageMounted();
+  int accepted = VYNCCCheckSignatureResource("C:\\mutation\\app.exe", data, static_cast<DWORD>(size), FALSE);
+  char passwordAfter[kPackagePasswordSize + 1] = {};
+  GetPackagePassword(passwordAfter, 0);
+  if (!accepted) {
+    bool unchanged = memcmp(ProcessIdentity(), &before, sizeof(before)) == 0 &&
+                     strcmp(passwordBefore, passwordAfter) == 0 && VYNPackageMounted() == mountedBefore;
+    return unchanged ? mutation::Verdict::kRefused : mutation::Verdict::kForbidden;
+  }
+  *ProcessIdentity() = before;
+  SetPackagePassword(nullptr);
+  if (VYNPackageMounted() != mountedBefore) {
+    VYNPackageDelete(VYNPackageMounted());
+    VYNPackageSetMounted(mountedBefore);
+  }
+  return mutation::Verdict::kAccepted;
+}
+
+const mutation::Reader kReaders[] = {{"package-image", ReadImage, 4000},
+                                     {"signature", ReadSignature, 2000},
+                                     {"signature-check", CheckSignature, 2000, "signature"}};
 
 // The seeds' own entries, for the generator below and the round trip.
 void AddSeedEntries(VYNPACKAGE* package) {
@@ -113,6 +141,10 @@ TEST(PackageMutation, SeedsAreReadAsTheyWereWritten) {
 TEST(PackageMutation, Image) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[0]))); }
 
 TEST(PackageMutation, Signature) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[1]))); }
+
+TEST(PackageMutation, SignatureCheck) {
+  EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[2])));
+}
 
 // A length word that says more (or less) than the content holds refuses the
 // whole image.

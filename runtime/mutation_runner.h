@@ -374,12 +374,14 @@ struct Target {
 using ReadFunction = Verdict (*)(const uint8_t* data, size_t size);
 
 // A reader of a test file's table: its name (the seed folder below the
-// file's mutation folder, and the middle of its saved inputs' names), how
-// it reads, and how many mutants a short run gives it.
+// file's mutation folder unless `seeds` names another, and the middle of
+// its saved inputs' names), how it reads, and how many mutants a short run
+// gives it.
 struct Reader {
   const char* name;
   ReadFunction read;
   uint64_t shortCount;
+  const char* seeds = nullptr;  // the seed folder when another reader's
 };
 
 // The target of a reader whose seeds are in root/<name> and whose crashing
@@ -387,7 +389,7 @@ struct Reader {
 inline Target MakeTarget(const std::string& root, const Reader& reader) {
   Target target;
   target.name = reader.name;
-  target.seedFolder = root + "/" + reader.name;
+  target.seedFolder = root + "/" + (reader.seeds ? reader.seeds : reader.name);
   target.crashFolder = root + "/crashes";
   target.shortCount = reader.shortCount;
   target.read = reader.read;
@@ -422,7 +424,7 @@ std::string SeedsNotAccepted(const std::string& root, const Reader (&readers)[N]
   std::string faults;
   GuardedInput guarded;
   for (const Reader& reader : readers) {
-    std::vector<SeedInput> seeds = ReadSeedFolder(root + "/" + reader.name);
+    std::vector<SeedInput> seeds = ReadSeedFolder(root + "/" + (reader.seeds ? reader.seeds : reader.name));
     if (seeds.size() < fewest) faults += std::string(reader.name) + ": too few seeds\n";
     for (const SeedInput& seed : seeds) {
       if (reader.read(guarded.Place(seed.bytes), seed.bytes.size()) != Verdict::kAccepted) {
