@@ -97,71 +97,20 @@ mutation::Verdict ReadG729(const uint8_t* data, size_t size) {
   return mutation::Verdict::kAccepted;
 }
 
-mutation::Target MakeTarget(const char* name, uint64_t shortCount,
-                            mutation::Verdict (*read)(const uint8_t*, size_t)) {
-  mutation::Target target;
-  target.name = name;
-  target.seedFolder = kMutationData + "/" + name;
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = shortCount;
-  target.read = read;
-  return target;
-}
+const mutation::Reader kReaders[] = {{"rtp", ReadRtp, 5000}, {"rtcp", ReadRtcp, 5000}, {"g729", ReadG729, 3000}};
 
 std::string Bytes(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
 
 }  // namespace
 
-TEST(MediaMutation, SeedsAreAccepted) {
-  mutation::GuardedInput guarded;
-  struct Folder {
-    const char* name;
-    mutation::Verdict (*read)(const uint8_t*, size_t);
-  } folders[] = {{"rtp", ReadRtp}, {"rtcp", ReadRtcp}, {"g729", ReadG729}};
-  for (const Folder& folder : folders) {
-    std::vector<mutation::SeedInput> seeds = mutation::ReadSeedFolder(kMutationData + "/" + folder.name);
-    EXPECT_GE(seeds.size(), 3u) << folder.name;
-    for (const mutation::SeedInput& seed : seeds) {
-      EXPECT_EQ(folder.read(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-          << folder.name << "/" << seed.name;
-    }
-  }
-}
+TEST(MediaMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders, 3), ""); }
 
-TEST(MediaMutation, RtpPackets) {
-  mutation::Figures figures = mutation::RunMutation(MakeTarget("rtp", 5000, ReadRtp));
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
-}
-
-TEST(MediaMutation, RtcpPackets) {
-  mutation::Figures figures = mutation::RunMutation(MakeTarget("rtcp", 5000, ReadRtcp));
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
-}
-
-TEST(MediaMutation, G729Payloads) {
-  mutation::Figures figures = mutation::RunMutation(MakeTarget("g729", 3000, ReadG729));
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
-}
+TEST(MediaMutation, RtpPackets) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[0]))); }
+TEST(MediaMutation, RtcpPackets) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[1]))); }
+TEST(MediaMutation, G729Payloads) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[2]))); }
 
 // Every input that once crashed a media reader is read again.
-TEST(MediaMutation, SavedCrashesAreRefusedOrRead) {
-  std::vector<mutation::SeedInput> saved = mutation::ReadSeedFolder(kMutationData + "/crashes");
-  mutation::GuardedInput guarded;
-  for (const mutation::SeedInput& input : saved) {
-    SCOPED_TRACE(input.name);
-    const uint8_t* data = guarded.Place(input.bytes);
-    if (input.name.find("-rtcp-") != std::string::npos) {
-      ReadRtcp(data, input.bytes.size());
-    } else if (input.name.find("-g729-") != std::string::npos) {
-      ReadG729(data, input.bytes.size());
-    } else {
-      ReadRtp(data, input.bytes.size());
-    }
-  }
-}
+TEST(MediaMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }
 
 // Writes the seed fixtures again (by hand: --gtest_also_run_disabled_tests
 // --gtest_filter=*WriteSeeds).

@@ -12,7 +12,9 @@
 #include "net/instance_command.h"
 #include "net/ipc_message.h"
 #include "net/ipc_test_support.h"
+#include "net/socket_layer.h"
 #include "net/ws_protocol.h"
+#include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/mutation_runner.h"
 #include "runtime/scoped_handle.h"
@@ -119,6 +121,81 @@ mutation::Verdict ReadHttpHead(const uint8_t* data, size_t size) {
   return status || HTTPGetRequestKind(text) ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
 }
 
+// A whole message as a server sends it, read from a loopback connection
+// that the sender closes after the last byte (so a short body ends the read
+// instead of waiting for more).
+class LoopbackPair {
+ public:
+  LoopbackPair() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_.reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address_);
+    getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address_), &length);
+    listen(listener_.get(), 4);
+  }
+  // A sender holding the bytes (sending shut down) and the receiving end.
+  bool Connect(const uint8_t* bytes, size_t size, ScopedSocket* sender, ScopedSocket* receiver) {
+    sender->reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    int room = 4 << 20;
+    setsockopt(sender->get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&room), sizeof(room));
+    if (connect(sender->get(), reinterpret_cast<const sockaddr*>(&address_), sizeof(address_)) != 0) return false;
+    receiver->reset(accept(listener_.get(), nullptr, nullptr));
+    if (!receiver->IsValid()) return false;
+    setsockopt(receiver->get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room), sizeof(room));
+    if (SendBuffer(sender->get(), bytes, static_cast<int>(size), kRetryWouldBlock) != 0) return false;
+    shutdown(sender->get(), SD_SEND);
+    return true;
+  }
+
+ private:
+  ScopedSocket listener_;
+  sockaddr_in address_ = {};
+};
+
+// The Content-Length of a head read strictly: -2 when a Content-Length line
+// holds anything but decimal digits (or more than nine), -1 when there is
+// none.
+long long StrictContentLength(const char* head) {
+  std::string lower = head;
+  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  size_t at = lower.find("\r\ncontent-length");
+  if (at == std::string::npos) return -1;
+  size_t p = at + 16;
+  while (lower[p] == ' ' || lower[p] == '\t') ++p;
+  if (lower[p] != ':') return -1;  // another header whose name begins so
+  ++p;
+  while (lower[p] == ' ' || lower[p] == '\t') ++p;
+  size_t digits = 0;
+  long long value = 0;
+  while (lower[p] >= '0' && lower[p] <= '9') value = value * 10 + (lower[p++] - '0'), ++digits;
+  while (lower[p] == ' ' || lower[p] == '\t') ++p;
+  if (digits == 0 || digits > 9 || lower.compare(p, 2, "\r\n") != 0) return -2;
+  return value;
+}
+
+mutation::Verdict ReceiveHttpMessage(const uint8_t* data, size_t size) {
+  static LoopbackPair* pair = new LoopbackPair();  // lives with the process
+  // The receiver gives up beyond its head and body limits; the bytes past
+  // a few heads never matter, and the socket buffers hold them all.
+  size_t sent = size < (1 << 20) ? size : (1 << 20);
+  ScopedSocket sender, receiver;
+  if (!pair->Connect(data, sent, &sender, &receiver)) return mutation::Verdict::kRefused;
+  char* head = nullptr;
+  char* body = nullptr;
+  int bodyLength = 0;
+  if (!HTTPReceiveMessage(receiver.get(), &head, &body, &bodyLength)) return mutation::Verdict::kRefused;
+  long long promised = StrictContentLength(head);
+  bool truthful = promised == -1 ? bodyLength == 0 : promised >= 0 && promised == bodyLength;
+  MemFree(head);
+  MemFree(body);
+  return truthful ? mutation::Verdict::kAccepted : mutation::Verdict::kForbidden;
+}
+
 // --- WebSocket ---------------------------------------------------------------------
 
 // A header line of the head (any case), or null.
@@ -168,90 +245,63 @@ mutation::Verdict ReadFrames(const uint8_t* data, size_t size) {
 
 // --- Targets -----------------------------------------------------------------------
 
-mutation::Target MakeTarget(const char* name, uint64_t shortCount,
-                            mutation::Verdict (*read)(const uint8_t*, size_t)) {
-  mutation::Target target;
-  target.name = name;
-  target.seedFolder = kMutationData + "/" + name;
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = shortCount;
-  target.read = read;
-  return target;
-}
+// Instance command records each go through a named mapping of their own,
+// which is slower than the other readers.
+const mutation::Reader kReaders[] = {{"pipe-json", ReadPipeMessage, 4000},
+                                     {"instance-command", ReadInstanceCommand, 800},
+                                     {"http-head", ReadHttpHead, 4000},
+                                     {"ws-handshake", ReadHandshake, 4000},
+                                     {"ws-frame", ReadFrames, 5000},
+                                     {"http-message", ReceiveHttpMessage, 800}};
 
-void RunAndCheck(const mutation::Target& target) {
-  mutation::Figures figures = mutation::RunMutation(target);
-  EXPECT_GT(figures.mutants, 0u);
-  if (!target.knownForbiddenAcceptance) {
-    EXPECT_EQ(figures.forbidden, 0u);
-  }
-}
-
-struct SeedFolder {
-  const char* name;
-  mutation::Verdict (*read)(const uint8_t*, size_t);
-};
-const SeedFolder kFolders[] = {{"pipe-json", ReadPipeMessage},
-                               {"instance-command", ReadInstanceCommand},
-                               {"http-head", ReadHttpHead},
-                               {"ws-handshake", ReadHandshake},
-                               {"ws-frame", ReadFrames}};
+mutation::Target TargetOf(size_t reader) { return mutation::MakeTarget(kMutationData, kReaders[reader]); }
 
 }  // namespace
 
-TEST(NetMutation, SeedsAreReadAndNoneIsForbidden) {
-  mutation::GuardedInput guarded;
-  for (const SeedFolder& folder : kFolders) {
-    std::vector<mutation::SeedInput> seeds = mutation::ReadSeedFolder(kMutationData + "/" + folder.name);
-    EXPECT_GE(seeds.size(), 3u) << folder.name;
-    size_t accepted = 0;
-    for (const mutation::SeedInput& seed : seeds) {
-      mutation::Verdict verdict = folder.read(guarded.Place(seed.bytes), seed.bytes.size());
-      EXPECT_NE(verdict, mutation::Verdict::kForbidden) << folder.name << "/" << seed.name;
-      if (verdict == mutation::Verdict::kAccepted) ++accepted;
-    }
-    EXPECT_GE(accepted, seeds.size() - 1) << folder.name;
-  }
-}
+TEST(NetMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders, 3), ""); }
 
-TEST(NetMutation, PipeMessages) { RunAndCheck(MakeTarget("pipe-json", 4000, ReadPipeMessage)); }
+TEST(NetMutation, PipeMessages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0))); }
 
-TEST(NetMutation, InstanceCommandRecords) {
-  // Each record goes through a named mapping of its own: slower than the others.
-  RunAndCheck(MakeTarget("instance-command", 800, ReadInstanceCommand));
-}
+TEST(NetMutation, InstanceCommandRecords) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
 
 TEST(NetMutation, HttpHeads) {
-  mutation::Target target = MakeTarget("http-head", 4000, ReadHttpHead);
+  mutation::Target target = TargetOf(2);
   // Known, reported for the HTTP reader's owner: status lines whose code is
   // not three digits ("HTTP/1.1 2S OK", "HTTP/1.0 3\0\0 Found", a code of
   // twenty digits) are read as statuses below 100 or wrapped ones.
   target.knownForbiddenAcceptance = true;
-  RunAndCheck(target);
+  EXPECT_TRUE(mutation::RunsClean(target));
 }
 
 TEST(NetMutation, WebSocketHandshakes) {
-  mutation::Target target = MakeTarget("ws-handshake", 4000, ReadHandshake);
+  mutation::Target target = TargetOf(3);
   // Known, reported for the WebSocket server's owner: requests without the
   // Host, Upgrade or Connection header are answered with 101.
   target.knownForbiddenAcceptance = true;
-  RunAndCheck(target);
+  EXPECT_TRUE(mutation::RunsClean(target));
 }
 
-TEST(NetMutation, WebSocketFrames) { RunAndCheck(MakeTarget("ws-frame", 5000, ReadFrames)); }
+TEST(NetMutation, WebSocketFrames) { EXPECT_TRUE(mutation::RunsClean(TargetOf(4))); }
 
-// Every input that once crashed a network reader is read again (the file
-// name says the target).
-TEST(NetMutation, SavedCrashesAreRefusedOrRead) {
-  mutation::GuardedInput guarded;
-  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
-    SCOPED_TRACE(input.name);
-    for (const SeedFolder& folder : kFolders) {
-      if (input.name.find(std::string("-") + folder.name + "-") != std::string::npos) {
-        folder.read(guarded.Place(input.bytes), input.bytes.size());
-      }
-    }
-  }
+TEST(NetMutation, HttpMessagesFromASocket) {
+  mutation::Target target = TargetOf(5);
+  // Known, reported for the HTTP reader's owner: a negative, overlong or
+  // non-numeric Content-Length ("-1", twenty digits, "12abc") is taken as
+  // no body, a wrapped number or its leading digits.
+  target.knownForbiddenAcceptance = true;
+  EXPECT_TRUE(mutation::RunsClean(target));
+}
+
+// Every input that once crashed or stalled a network reader is read again,
+// except the known ones of readers still to be mended (reported to their
+// owner):
+// - hang-pipe-json-726505.bin, hang-pipe-json-887172.bin: a number of
+//   300,000 digits takes the JSON reader over ten seconds (the C library's
+//   strtod is slow on so many digits), so one pipe message stalls the service.
+const std::vector<std::string> kKnownSavedInputs = {"hang-pipe-json-726505.bin", "hang-pipe-json-887172.bin"};
+
+TEST(NetMutation, SavedInputsAreRefusedOrRead) {
+  mutation::ReplaySavedInputs(kMutationData, kReaders, kKnownSavedInputs);
 }
 
 // Writes the JSON seeds again (by hand: --gtest_also_run_disabled_tests

@@ -12,6 +12,7 @@
 #include "package/package_extract.h"
 #include "package/package_test_util.h"
 #include "package/signature.h"
+#include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/mutation_runner.h"
@@ -73,25 +74,34 @@ mutation::Verdict ReadSignature(const uint8_t* data, size_t size) {
   return ReadAllEntries(package.get()) ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
 }
 
-mutation::Target ImageTarget() {
-  mutation::Target target;
-  target.name = "package-image";
-  target.seedFolder = kMutationData + "/package-image";
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = 4000;
-  target.read = ReadImage;
-  return target;
+// The start-up check over a signature resource. A refusal must leave the
+// process identity, its package password and the mounted package as they
+// were; an acceptance is undone before the next input.
+mutation::Verdict CheckSignature(const uint8_t* data, size_t size) {
+  static const ApplicationIdentity before = *ProcessIdentity();
+  char passwordBefore[kPackagePasswordSize + 1] = {};
+  GetPackagePassword(passwordBefore, 0);
+  VYNPACKAGE* mountedBefore = VYNPackageMounted();
+  int accepted = VYNCCCheckSignatureResource("C:\\mutation\\app.exe", data, static_cast<DWORD>(size), FALSE);
+  char passwordAfter[kPackagePasswordSize + 1] = {};
+  GetPackagePassword(passwordAfter, 0);
+  if (!accepted) {
+    bool unchanged = memcmp(ProcessIdentity(), &before, sizeof(before)) == 0 &&
+                     strcmp(passwordBefore, passwordAfter) == 0 && VYNPackageMounted() == mountedBefore;
+    return unchanged ? mutation::Verdict::kRefused : mutation::Verdict::kForbidden;
+  }
+  *ProcessIdentity() = before;
+  SetPackagePassword(nullptr);
+  if (VYNPackageMounted() != mountedBefore) {
+    VYNPackageDelete(VYNPackageMounted());
+    VYNPackageSetMounted(mountedBefore);
+  }
+  return mutation::Verdict::kAccepted;
 }
 
-mutation::Target SignatureTarget() {
-  mutation::Target target;
-  target.name = "signature";
-  target.seedFolder = kMutationData + "/signature";
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = 2000;
-  target.read = ReadSignature;
-  return target;
-}
+const mutation::Reader kReaders[] = {{"package-image", ReadImage, 4000},
+                                     {"signature", ReadSignature, 2000},
+                                     {"signature-check", CheckSignature, 2000, "signature"}};
 
 // The seeds' own entries, for the generator below and the round trip.
 void AddSeedEntries(VYNPACKAGE* package) {
@@ -125,31 +135,15 @@ std::string BuildSeedImage(uint32_t flags, uint32_t kind) {
 }  // namespace
 
 TEST(PackageMutation, SeedsAreReadAsTheyWereWritten) {
-  std::vector<mutation::SeedInput> images = mutation::ReadSeedFolder(kMutationData + "/package-image");
-  ASSERT_GE(images.size(), 3u);
-  mutation::GuardedInput guarded;
-  for (const mutation::SeedInput& seed : images) {
-    EXPECT_EQ(ReadImage(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-        << seed.name;
-  }
-  std::vector<mutation::SeedInput> signatures = mutation::ReadSeedFolder(kMutationData + "/signature");
-  ASSERT_GE(signatures.size(), 2u);
-  for (const mutation::SeedInput& seed : signatures) {
-    EXPECT_EQ(ReadSignature(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-        << seed.name;
-  }
+  EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders), "");
 }
 
-TEST(PackageMutation, Image) {
-  mutation::Figures figures = mutation::RunMutation(ImageTarget());
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
-}
+TEST(PackageMutation, Image) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[0]))); }
 
-TEST(PackageMutation, Signature) {
-  mutation::Figures figures = mutation::RunMutation(SignatureTarget());
-  EXPECT_GT(figures.mutants, 0u);
-  EXPECT_EQ(figures.forbidden, 0u);
+TEST(PackageMutation, Signature) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[1]))); }
+
+TEST(PackageMutation, SignatureCheck) {
+  EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[2])));
 }
 
 // A length word that says more (or less) than the content holds refuses the
@@ -182,21 +176,8 @@ TEST(PackageMutation, LengthWordsThatLieAreRefused) {
   }
 }
 
-// Every input that once crashed a package reader is read again (a file's
-// name says the target it came from).
-TEST(PackageMutation, SavedCrashesAreRefusedOrRead) {
-  std::vector<mutation::SeedInput> saved = mutation::ReadSeedFolder(kMutationData + "/crashes");
-  mutation::GuardedInput guarded;
-  for (const mutation::SeedInput& input : saved) {
-    SCOPED_TRACE(input.name);
-    const uint8_t* data = guarded.Place(input.bytes);
-    if (input.name.find("-signature-") != std::string::npos) {
-      ReadSignature(data, input.bytes.size());
-    } else {
-      ReadImage(data, input.bytes.size());
-    }
-  }
-}
+// Every input that once crashed a package reader is read again.
+TEST(PackageMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }
 
 // Writes the seed fixtures again (run by hand after a format change:
 // --gtest_also_run_disabled_tests --gtest_filter=*WriteSeeds).

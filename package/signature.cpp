@@ -159,11 +159,34 @@ int EndUpdateResourceExt(HANDLE update) {
   return 0;
 }
 
+namespace {
+
+bool IsTerminated(const char* text, size_t size) { return memchr(text, 0, size) != nullptr; }
+
+// Every text of an identity ends inside its field (the password within its
+// 64 characters); a descriptor whose texts run on is damaged.
+bool IdentityTextsAreTerminated(const ApplicationIdentity& identity) {
+  return IsTerminated(identity.loader, sizeof(identity.loader)) && IsTerminated(identity.name, sizeof(identity.name)) &&
+         IsTerminated(identity.icon, sizeof(identity.icon)) &&
+         IsTerminated(identity.version, sizeof(identity.version)) &&
+         IsTerminated(identity.publisherName, sizeof(identity.publisherName)) &&
+         IsTerminated(identity.publisherAlias, sizeof(identity.publisherAlias)) &&
+         IsTerminated(identity.publisherDescription, sizeof(identity.publisherDescription)) &&
+         IsTerminated(identity.packagePassword, kPackagePasswordSize);
+}
+
+}  // namespace
+
 int VYNCCReadSignatureResource(const uint8_t* bytes, DWORD size, SignatureDescriptor* descriptor) {
   if (!bytes || !descriptor || size < kSignatureDescriptorSize) return 0;
   memcpy(descriptor, bytes + size - kSignatureDescriptorSize, kSignatureDescriptorSize);
   if (memcmp(descriptor->marker, kSignatureMarker, kSignatureMarkerLength) != 0) return 0;
-  return CipherIdentity(&descriptor->identity, false) ? 1 : 0;
+  if (!CipherIdentity(&descriptor->identity, false)) return 0;
+  if (!IdentityTextsAreTerminated(descriptor->identity)) {
+    ReleaseSignatureDescriptor(descriptor);
+    return 0;
+  }
+  return 1;
 }
 
 int VYNCCGetSignature(const char* executable, SignatureDescriptor* descriptor, uint8_t** resource,
@@ -688,14 +711,65 @@ VYNPACKAGE* VYNCCGetEmbededPackage(const char* executable, const char* password)
   return package;
 }
 
+namespace {
+
+// The process state a start-up check sets: the identity, the package
+// password and the signed flag. Restored when the check refuses the
+// signature, so that a refusal leaves the process as it was.
+class ProcessStateGuard {
+ public:
+  ProcessStateGuard() : identity_(g_identity), signed_(g_signed) {
+    char builtIn[kPackagePasswordSize + 1] = {};
+    GetPackagePassword(password_, 0);
+    GetPackagePassword(builtIn, 1);
+    configured_ = strcmp(password_, builtIn) != 0;
+    SecureZeroBytes(builtIn, sizeof(builtIn));
+  }
+  ~ProcessStateGuard() {
+    if (!committed_) {
+      g_identity = identity_;
+      g_signed = signed_;
+      SetPackagePassword(configured_ ? password_ : nullptr);
+    }
+    SecureZeroBytes(password_, sizeof(password_));
+    SecureZeroBytes(&identity_, sizeof(identity_));
+  }
+  ProcessStateGuard(const ProcessStateGuard&) = delete;
+  ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
+  // The check accepted the signature: keep what it set.
+  int Commit() {
+    committed_ = true;
+    return 1;
+  }
+
+ private:
+  ApplicationIdentity identity_;
+  BOOL signed_;
+  char password_[kPackagePasswordSize + 1] = {};
+  bool configured_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace
+
 int VYNCCCheckSignature(const char* executable, BOOL naked) {
   LogPrintf("VYNCCCheckSignature: Check Signature for \"%s\"", executable ? executable : "");
   SignatureDescriptor descriptor;
   uint8_t* resource = nullptr;
   DWORD size = 0;
   if (!VYNCCGetSignature(executable, &descriptor, &resource, &size)) return 1;
+  ReleaseSignatureDescriptor(&descriptor);
   HeapBuffer owner;
   owner.Attach(reinterpret_cast<char*>(resource));
+  return VYNCCCheckSignatureResource(executable, resource, size, naked);
+}
+
+int VYNCCCheckSignatureResource(const char* executable, const uint8_t* resource, DWORD size, BOOL naked) {
+  SignatureDescriptor descriptor;
+  if (!VYNCCReadSignatureResource(resource, size, &descriptor)) {
+    LogPrintf("VYNCCCheckSignature: [FAILED] - Damaged signature \"%s\"", executable ? executable : "");
+    return 0;
+  }
   struct Release {
     SignatureDescriptor* d;
     ~Release() { ReleaseSignatureDescriptor(d); }
@@ -704,12 +778,13 @@ int VYNCCCheckSignature(const char* executable, BOOL naked) {
     LogPrintf("VYNCCCheckSignature: Invalid password");
     return 0;
   }
+  ProcessStateGuard state;
   if (naked) {
     g_identity = descriptor.identity;
     g_signed = TRUE;
     memset(g_identity.loader, 0, sizeof(g_identity.loader));
     strcpy(g_identity.loader, "%1");
-    return 1;
+    return state.Commit();
   }
   PackageKey key(&descriptor.identity);
   g_identity = descriptor.identity;
@@ -718,7 +793,7 @@ int VYNCCCheckSignature(const char* executable, BOOL naked) {
   if (descriptor.attachmentCount == 0) {
     LogPrintf("VYNCCCheckSignature: Signed for External Loader \"%s\"", g_identity.loader);
     g_signed = TRUE;
-    return 1;
+    return state.Commit();
   }
   if (descriptor.attachmentCount != 1) {
     LogPrintf("VYNCCCheckSignature: Signed for unknown type");
@@ -745,7 +820,7 @@ int VYNCCCheckSignature(const char* executable, BOOL naked) {
     if (old && old != package) VYNPackageDelete(old);
     g_signed = TRUE;
     LogPrintf("VYNCCCheckSignature: Signed for External packager \"%s\"", g_identity.loader);
-    return 1;
+    return state.Commit();
   }
   if (descriptor.attachedType == kAttachedLoaderScript || descriptor.attachedType == kAttachedLoaderPage) {
     LogPrintf("VYNCCCheckSignature: Signed for Internal Loader type %d", static_cast<int>(descriptor.attachedType));
@@ -775,7 +850,7 @@ int VYNCCCheckSignature(const char* executable, BOOL naked) {
     memset(g_identity.loader, 0, sizeof(g_identity.loader));
     StrCopyBounded(sizeof(g_identity.loader) - 1, g_identity.loader, name);
     g_signed = TRUE;
-    return 1;
+    return state.Commit();
   }
   LogPrintf("VYNCCCheckSignature: Signed for unknown type");
   LogPrintf("VYNCCCheckSignature: [FAILED] - ErrorCode: %d", 1);

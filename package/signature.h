@@ -107,7 +107,8 @@ int EndUpdateResourceExt(HANDLE update);
 int VYNCCGetSignature(const char* executable, SignatureDescriptor* descriptor, uint8_t** resource,
                       DWORD* resourceSize);
 // The same from the bytes of a signature resource already in memory (the
-// descriptor is its last kSignatureDescriptorSize bytes). 1 or 0; logs nothing.
+// descriptor is its last kSignatureDescriptorSize bytes). 1 or 0 (also for
+// an identity whose texts do not end inside their fields); logs nothing.
 int VYNCCReadSignatureResource(const uint8_t* bytes, DWORD size, SignatureDescriptor* descriptor);
 // The package attached to a signature resource read by the above, keyed
 // from the password; `name` names the record. Null when the descriptor
@@ -138,7 +139,13 @@ VYNPACKAGE* VYNCCGetEmbededPackage(const char* executable, const char* password)
 // start-up option of that name. Fills the process identity and, for an
 // attached package, sets it as the mounted package record. 1 on success
 // (signed or unsigned), 0 when the signature is refused.
+// A refused signature (0) leaves the identity, the package password, the
+// signed flag and the mounted package as they were.
 int VYNCCCheckSignature(const char* executable, BOOL naked);
+// The same check over a signature resource already in memory (the
+// executable only names the mounted package). 0 also for a resource that
+// holds no readable descriptor.
+int VYNCCCheckSignatureResource(const char* executable, const uint8_t* resource, DWORD size, BOOL naked);
 
 // Whether a loader page may be used: a package entry, a listed file, a
 // program without a configured package password, or an enciphered package.

@@ -192,6 +192,54 @@ TEST_F(Signature, StartUpCheckMountsTheAttachedPackage) {
   MemFree(data);
 }
 
+// A signature whose attached package cannot be read is refused, and the
+// refusal leaves the identity, the package password and the mounted package
+// of the process as they were.
+TEST_F(Signature, RefusedStartUpCheckLeavesTheProcessAsItWas) {
+  std::string image = SampleImage(VYNPKG_TAGGED);
+  image[0] = 'X';  // no package any more
+  descriptor_.flags = 0;
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, image.data(), static_cast<DWORD>(image.size()), 0), 0)
+      << "an attachment that is not a package is not signed as one";
+  image[0] = 'V';
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, image.data(), static_cast<DWORD>(image.size()), 0), 1);
+  SignatureDescriptor read;
+  uint8_t* resource = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(VYNCCGetSignature(target_.c_str(), &read, &resource, &size), 1);
+  ReleaseSignatureDescriptor(&read);
+  resource[0] = 'X';  // the attached package's magic, now damaged
+
+  SetPackagePassword("senha anterior");
+  strcpy(ProcessIdentity()->name, "Identidade anterior");
+  VYNPACKAGE* mountedBefore = VYNPackageMounted();
+  EXPECT_EQ(VYNCCCheckSignatureResource(target_.c_str(), resource, size, FALSE), 0);
+  MemFree(resource);
+  EXPECT_STREQ(ProcessIdentity()->name, "Identidade anterior");
+  char password[kPackagePasswordSize + 1] = {};
+  EXPECT_STREQ(GetPackagePassword(password, 0), "senha anterior");
+  EXPECT_EQ(VYNPackageMounted(), mountedBefore);
+  SetPackagePassword(nullptr);
+  memset(ProcessIdentity()->name, 0, sizeof(ProcessIdentity()->name));
+}
+
+// An identity text that does not end inside its field makes the whole
+// signature unreadable instead of running on into the next field.
+TEST_F(Signature, IdentityTextsMustEndInsideTheirFields) {
+  memset(descriptor_.identity.name, 'A', sizeof(descriptor_.identity.name));
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, nullptr, 0, 0), 1);
+  SignatureDescriptor read;
+  EXPECT_EQ(VYNCCGetSignature(target_.c_str(), &read, nullptr, nullptr), 0);
+  descriptor_.identity.name[sizeof(descriptor_.identity.name) - 1] = 0;
+  memset(descriptor_.identity.packagePassword, 'p', 65);  // 65 characters: one too many
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, nullptr, 0, 0), 1);
+  EXPECT_EQ(VYNCCGetSignature(target_.c_str(), &read, nullptr, nullptr), 0);
+  descriptor_.identity.packagePassword[64] = 0;
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, nullptr, 0, 0), 1);
+  EXPECT_EQ(VYNCCGetSignature(target_.c_str(), &read, nullptr, nullptr), 1);
+  ReleaseSignatureDescriptor(&read);
+}
+
 TEST_F(Signature, LoaderPageIsRegisteredAsAnInMemoryPage) {
   SetInMemoryPagePrefix("C:\\Program Files\\app\\appid.9.ic");
   std::string page = scratch_ / "loader.html";

@@ -371,6 +371,70 @@ struct Target {
   bool knownForbiddenAcceptance = false;
 };
 
+using ReadFunction = Verdict (*)(const uint8_t* data, size_t size);
+
+// A reader of a test file's table: its name (the seed folder below the
+// file's mutation folder unless `seeds` names another, and the middle of
+// its saved inputs' names), how it reads, and how many mutants a short run
+// gives it.
+struct Reader {
+  const char* name;
+  ReadFunction read;
+  uint64_t shortCount;
+  const char* seeds = nullptr;  // the seed folder when another reader's
+};
+
+// The target of a reader whose seeds are in root/<name> and whose crashing
+// inputs go to root/crashes.
+inline Target MakeTarget(const std::string& root, const Reader& reader) {
+  Target target;
+  target.name = reader.name;
+  target.seedFolder = root + "/" + (reader.seeds ? reader.seeds : reader.name);
+  target.crashFolder = root + "/crashes";
+  target.shortCount = reader.shortCount;
+  target.read = reader.read;
+  return target;
+}
+
+// Reads every saved input of root/crashes again ("<kind>-<reader>-<index>.bin")
+// with the reader named in it, except the files listed in `known` (inputs
+// of readers not mended yet, documented where the list is kept). Answers
+// how many were read; a crash ends the process as in a run.
+template <size_t N>
+size_t ReplaySavedInputs(const std::string& root, const Reader (&readers)[N],
+                         const std::vector<std::string>& known = {}) {
+  std::vector<SeedInput> saved = ReadSeedFolder(root + "/crashes");
+  GuardedInput guarded;
+  size_t count = 0;
+  for (const SeedInput& input : saved) {
+    if (std::find(known.begin(), known.end(), input.name) != known.end()) continue;
+    for (const Reader& reader : readers) {
+      if (input.name.find(std::string("-") + reader.name + "-") == std::string::npos) continue;
+      reader.read(guarded.Place(input.bytes), input.bytes.size());
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The seeds of each reader read as they are: "" when every reader has at
+// least `fewest` seeds and accepts each, else one line per fault.
+template <size_t N>
+std::string SeedsNotAccepted(const std::string& root, const Reader (&readers)[N], size_t fewest = 2) {
+  std::string faults;
+  GuardedInput guarded;
+  for (const Reader& reader : readers) {
+    std::vector<SeedInput> seeds = ReadSeedFolder(root + "/" + (reader.seeds ? reader.seeds : reader.name));
+    if (seeds.size() < fewest) faults += std::string(reader.name) + ": too few seeds\n";
+    for (const SeedInput& seed : seeds) {
+      if (reader.read(guarded.Place(seed.bytes), seed.bytes.size()) != Verdict::kAccepted) {
+        faults += std::string(reader.name) + "/" + seed.name + " not accepted\n";
+      }
+    }
+  }
+  return faults;
+}
+
 struct Figures {
   uint64_t start = 0;
   uint64_t mutants = 0;
@@ -379,6 +443,12 @@ struct Figures {
   uint64_t refused = 0;
   uint64_t skipped = 0;
 };
+
+// Whether a run kept to what its reader's format allows: no forbidden
+// acceptance, unless the target lists that as a known failure.
+inline bool KeptToTheFormat(const Target& target, const Figures& figures) {
+  return figures.forbidden == 0 || target.knownForbiddenAcceptance;
+}
 
 inline uint64_t EnvNumber(const char* name, uint64_t fallback) {
   const char* text = getenv(name);
@@ -512,22 +582,6 @@ inline DWORD WINAPI Watchdog(void*) {
 
 }  // namespace detail
 
-// Replays every file of a folder through the reader (the saved crashes of a
-// target, once mended); `skip` names files still known to fail. The number
-// of files read.
-inline size_t ReplayFolder(const Target& target, const std::string& folder,
-                           const std::vector<std::string>& skip = {}) {
-  std::vector<SeedInput> inputs = ReadSeedFolder(folder);
-  GuardedInput guarded;
-  size_t count = 0;
-  for (const SeedInput& input : inputs) {
-    if (std::find(skip.begin(), skip.end(), input.name) != skip.end()) continue;
-    target.read(guarded.Place(input.bytes), input.bytes.size());
-    ++count;
-  }
-  return count;
-}
-
 // Runs the target over its mutants and prints one line of figures. A crash
 // or hang never returns (see the top of this file).
 inline Figures RunMutation(const Target& target) {
@@ -602,6 +656,12 @@ inline Figures RunMutation(const Target& target) {
   figures.refused = state.refused;
   figures.skipped = state.skipped;
   return figures;
+}
+
+// A run of the target that read mutants and kept to its reader's format.
+inline bool RunsClean(const Target& target) {
+  Figures figures = RunMutation(target);
+  return figures.mutants > 0 && KeptToTheFormat(target, figures);
 }
 
 }  // namespace mutation

@@ -69,17 +69,23 @@ TEST(MutationRunnerTest, InputEndsAtAnInaccessiblePage) {
   EXPECT_EQ(guarded.Place(std::string(guarded.Capacity() + 1, 'x')), nullptr);
 }
 
-TEST(MutationRunnerTest, RunCountsEveryVerdict) {
+// A target over one seed written into a folder of the temporary folder
+// (made when missing); no reader yet.
+mutation::Target OneSeedTarget(const char* name) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
-  std::string seedFolder = std::string(folder) + "vyncc-mutation-runner-seeds";
-  CreateDirectoryA(seedFolder.c_str(), nullptr);
-  ASSERT_TRUE(mutation::WriteWholeFile(seedFolder + "\\one.txt", "key: value\r\nother: 12\r\n"));
-
   mutation::Target target;
-  target.name = "runner-self";
-  target.seedFolder = seedFolder;
-  target.crashFolder = seedFolder + "\\crashes";
+  target.name = name;
+  target.seedFolder = std::string(folder) + "vyncc-" + name;
+  target.crashFolder = target.seedFolder + "\\crashes";
+  CreateDirectoryA(target.seedFolder.c_str(), nullptr);
+  EXPECT_TRUE(mutation::WriteWholeFile(target.seedFolder + "\\one.txt", "key: value\r\nother: 12\r\n"));
+  return target;
+}
+
+TEST(MutationRunnerTest, RunCountsEveryVerdict) {
+  mutation::Target target = OneSeedTarget("runner-self");
+  const std::string seedFolder = target.seedFolder;
   target.shortCount = 300;
   target.knownCrashes = {5, 6};
   target.read = [](const uint8_t* data, size_t size) {
@@ -107,15 +113,7 @@ TEST(MutationRunnerTest, RunCountsEveryVerdict) {
 // every 50th mutant faults on the guard page, and scripts/mutation-bench.sh
 // counts and resumes after each one. Saves into the temporary folder.
 TEST(MutationRunnerTest, DISABLED_ReadPastTheEndStopsTheRun) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  std::string seedFolder = std::string(folder) + "vyncc-mutation-runner-fault";
-  CreateDirectoryA(seedFolder.c_str(), nullptr);
-  ASSERT_TRUE(mutation::WriteWholeFile(seedFolder + "\\one.txt", "key: value\r\nother: 12\r\n"));
-  mutation::Target target;
-  target.name = "runner-fault";
-  target.seedFolder = seedFolder;
-  target.crashFolder = seedFolder + "\\crashes";
+  mutation::Target target = OneSeedTarget("runner-fault");
   target.read = [](const uint8_t* data, size_t size) {
     static int calls = 0;
     if (++calls % 50 == 0) {

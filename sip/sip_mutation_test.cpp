@@ -63,72 +63,24 @@ mutation::Verdict ReadSdp(const uint8_t* data, size_t size) {
   return mutation::Verdict::kAccepted;
 }
 
-mutation::Target MessageTarget() {
-  mutation::Target target;
-  target.name = "sip-message";
-  target.seedFolder = kMutationData + "/sip-message";
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = 4000;
-  target.read = ReadSipMessage;
-  // Known, reported for the SIP parser's owner: messages without Call-ID,
-  // CSeq, Via, From or To are still accepted.
-  target.knownForbiddenAcceptance = true;
-  return target;
-}
+const mutation::Reader kReaders[] = {{"sip-message", ReadSipMessage, 4000}, {"sdp", ReadSdp, 4000}};
 
-mutation::Target SdpTarget() {
-  mutation::Target target;
-  target.name = "sdp";
-  target.seedFolder = kMutationData + "/sdp";
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = 4000;
-  target.read = ReadSdp;
-  // Known, reported for the SDP reader's owner: audio sections without a
-  // connection address or with a port out of range are accepted.
+// Known, reported for the owners of these readers: the SIP parser accepts
+// messages without Call-ID, CSeq, Via, From or To; the SDP reader accepts
+// audio sections without a connection address, with a port out of range or
+// without payload types.
+void RunKnownToAcceptForbidden(const mutation::Reader& reader) {
+  mutation::Target target = mutation::MakeTarget(kMutationData, reader);
   target.knownForbiddenAcceptance = true;
-  return target;
-}
-
-void ExpectNoForbiddenUnlessKnown(const mutation::Target& target, const mutation::Figures& figures) {
-  EXPECT_GT(figures.mutants, 0u);
-  if (!target.knownForbiddenAcceptance) {
-    EXPECT_EQ(figures.forbidden, 0u);
-  }
+  EXPECT_TRUE(mutation::RunsClean(target));
 }
 
 }  // namespace
 
-TEST(SIPMutation, SeedsAreAccepted) {
-  mutation::GuardedInput guarded;
-  for (const auto& seed : mutation::ReadSeedFolder(kMutationData + "/sip-message")) {
-    EXPECT_EQ(ReadSipMessage(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-        << seed.name;
-  }
-  for (const auto& seed : mutation::ReadSeedFolder(kMutationData + "/sdp")) {
-    EXPECT_EQ(ReadSdp(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted) << seed.name;
-  }
-}
+TEST(SIPMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders, 3), ""); }
 
-TEST(SIPMutation, Messages) {
-  mutation::Target target = MessageTarget();
-  ExpectNoForbiddenUnlessKnown(target, mutation::RunMutation(target));
-}
-
-TEST(SIPMutation, SessionDescriptions) {
-  mutation::Target target = SdpTarget();
-  ExpectNoForbiddenUnlessKnown(target, mutation::RunMutation(target));
-}
+TEST(SIPMutation, Messages) { RunKnownToAcceptForbidden(kReaders[0]); }
+TEST(SIPMutation, SessionDescriptions) { RunKnownToAcceptForbidden(kReaders[1]); }
 
 // Every input that once crashed a SIP reader is read again.
-TEST(SIPMutation, SavedCrashesAreRefusedOrRead) {
-  mutation::GuardedInput guarded;
-  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
-    SCOPED_TRACE(input.name);
-    const uint8_t* data = guarded.Place(input.bytes);
-    if (input.name.find("-sdp-") != std::string::npos) {
-      ReadSdp(data, input.bytes.size());
-    } else {
-      ReadSipMessage(data, input.bytes.size());
-    }
-  }
-}
+TEST(SIPMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }

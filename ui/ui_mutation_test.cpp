@@ -170,66 +170,23 @@ mutation::Verdict ReadMask(const uint8_t* data, size_t size) {
 
 // --- Targets -------------------------------------------------------------------------
 
-struct SeedFolder {
-  const char* name;
-  mutation::Verdict (*read)(const uint8_t*, size_t);
-  uint64_t shortCount;
-};
-const SeedFolder kFolders[] = {{"definitions", ReadDefinitions, 3000}, {"skin-class", ReadSkinClass, 1000},
-                               {"png", ReadPng, 3000},                 {"bmp", ReadBmp, 3000},
-                               {"ico", ReadIco, 1000},                 {"mask", ReadMask, 800}};
+// Skin classes, icons and masks are slower per mutant than the others.
+const mutation::Reader kReaders[] = {{"definitions", ReadDefinitions, 3000}, {"skin-class", ReadSkinClass, 1000},
+                                     {"png", ReadPng, 3000},                 {"bmp", ReadBmp, 3000},
+                                     {"ico", ReadIco, 1000},                 {"mask", ReadMask, 800}};
 
-mutation::Target MakeTarget(const SeedFolder& folder) {
-  mutation::Target target;
-  target.name = folder.name;
-  target.seedFolder = kMutationData + "/" + folder.name;
-  target.crashFolder = kMutationData + "/crashes";
-  target.shortCount = folder.shortCount;
-  target.read = folder.read;
-  return target;
-}
-
-void RunAndCheck(const char* name) {
-  for (const SeedFolder& folder : kFolders) {
-    if (strcmp(folder.name, name) != 0) continue;
-    mutation::Target target = MakeTarget(folder);
-    mutation::Figures figures = mutation::RunMutation(target);
-    EXPECT_GT(figures.mutants, 0u);
-    EXPECT_EQ(figures.forbidden, 0u);
-  }
-}
+mutation::Target TargetOf(size_t reader) { return mutation::MakeTarget(kMutationData, kReaders[reader]); }
 
 }  // namespace
 
-TEST(UiMutation, SeedsAreAccepted) {
-  mutation::GuardedInput guarded;
-  for (const SeedFolder& folder : kFolders) {
-    std::vector<mutation::SeedInput> seeds = mutation::ReadSeedFolder(kMutationData + "/" + folder.name);
-    EXPECT_GE(seeds.size(), 2u) << folder.name;
-    for (const mutation::SeedInput& seed : seeds) {
-      EXPECT_EQ(folder.read(guarded.Place(seed.bytes), seed.bytes.size()), mutation::Verdict::kAccepted)
-          << folder.name << "/" << seed.name;
-    }
-  }
-}
+TEST(UiMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders), ""); }
 
-TEST(UiMutation, Definitions) { RunAndCheck("definitions"); }
-TEST(UiMutation, SkinClasses) { RunAndCheck("skin-class"); }
-TEST(UiMutation, PngImages) { RunAndCheck("png"); }
-TEST(UiMutation, BmpImages) { RunAndCheck("bmp"); }
-TEST(UiMutation, IcoImages) { RunAndCheck("ico"); }
-TEST(UiMutation, Masks) { RunAndCheck("mask"); }
+TEST(UiMutation, Definitions) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0))); }
+TEST(UiMutation, SkinClasses) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
+TEST(UiMutation, PngImages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(2))); }
+TEST(UiMutation, BmpImages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(3))); }
+TEST(UiMutation, IcoImages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(4))); }
+TEST(UiMutation, Masks) { EXPECT_TRUE(mutation::RunsClean(TargetOf(5))); }
 
-// Every input that once crashed one of these readers is read again (the
-// file name says the target).
-TEST(UiMutation, SavedCrashesAreRefusedOrRead) {
-  mutation::GuardedInput guarded;
-  for (const auto& input : mutation::ReadSeedFolder(kMutationData + "/crashes")) {
-    SCOPED_TRACE(input.name);
-    for (const SeedFolder& folder : kFolders) {
-      if (input.name.find(std::string("-") + folder.name + "-") != std::string::npos) {
-        folder.read(guarded.Place(input.bytes), input.bytes.size());
-      }
-    }
-  }
-}
+// Every input that once crashed one of these readers is read again.
+TEST(UiMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }
