@@ -58,7 +58,7 @@ class LogTraceSink final : public webrtc::TraceCallback {
   }
 };
 
-BOOL ClosePackageAwareHandle(HANDLE handle) { return VFSCloseHandle(&handle); }
+BOOL ClosePackageAwareHandle(void*, HANDLE handle) { return VFSCloseHandle(&handle); }
 
 void FillInstanceInfo(InstanceInfoRecord* record) {
   const ApplicationIdentity* identity = ProcessIdentity();
@@ -69,7 +69,7 @@ void FillInstanceInfo(InstanceInfoRecord* record) {
   record->signedFlag = IsProcessSigned() ? 1 : 0;
 }
 
-LONG CountContainerWindows() {
+LONG CountContainerWindows(void*) {
   KeyedList* hosts = ContainerHostList();
   KeyedListLock lock(hosts);
   return hosts->Count();
@@ -91,14 +91,14 @@ void CloseAllContainerWindows() {
 void InstallLayerWiring() {
   if (g_installed) return;
   g_installed = true;
-  SetRecordHandleCloser(ClosePackageAwareHandle);
+  SetRecordHandleHooks({nullptr, ClosePackageAwareHandle});
   // Lives for the process: windows raise events until the process ends.
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
   SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
   SetInstanceInfoProvider(FillInstanceInfo);
   BindProcessMemoryEntries();
-  SetContainerWindowCounter(CountContainerWindows);
+  SetProcessStatusHooks({nullptr, CountContainerWindows});
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
   // The page host is installed here once it exists:

@@ -17,14 +17,6 @@ std::string ExpandMacroText(const std::string& text, bool publicOnly) {
   return result;
 }
 
-std::wstring AnsiToWide(const std::string& text) {
-  if (text.empty()) return {};
-  int count = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
-  if (count > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], count);
-  return wide;
-}
-
 void CopyTextBounded(char* buffer, size_t size, const char* text) {
   if (!text) text = "";
   size_t length = strlen(text);

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "runtime/charset.h"  // AnsiToWide
+
 // The text with the defined macros expanded (the whole table, or only the
 // public macros with publicOnly).
 std::string ExpandMacroText(const std::string& text, bool publicOnly = false);
-// System code page text as UTF-16.
-std::wstring AnsiToWide(const std::string& text);
 // Copies at most size characters and terminates (buffer holds size + 1).
 void CopyTextBounded(char* buffer, size_t size, const char* text);
 // Removes blanks and tabs at both ends.

@@ -150,4 +150,6 @@ BOOL URLExistsWithOptions(const char* url, const URLProbeOptions& options) {
 
 BOOL URLExists(const char* url) { return URLExistsWithOptions(url, URLProbeOptions()); }
 
-void InstallURLExistsProbe() { SetURLExistsFunction(URLExists); }
+void InstallURLExistsProbe() {
+  SetURLProbeHooks({nullptr, [](void*, const char* url) { return URLExists(url); }});
+}

@@ -120,7 +120,7 @@ TEST(UrlProbe, AgainstPythonHttpServer) {
   InstallURLExistsProbe();
   EXPECT_TRUE(FileExistsExt((base + "/present.txt").c_str()));
   EXPECT_FALSE(FileExistsExt((base + "/missing.txt").c_str()));
-  SetURLExistsFunction(nullptr);
+  SetURLProbeHooks({});
 }
 
 TEST(UrlProbe, HttpsIsProbedOverTls) {

@@ -143,3 +143,11 @@ void WStringToString(std::string* out, const std::wstring& text) {
   int written = WideCharToMultiByte(CP_ACP, 0, text.data(), count, &(*out)[0], needed, nullptr, nullptr);
   out->resize(written > 0 ? static_cast<size_t>(written) : 0);
 }
+
+std::wstring AnsiToWide(const std::string& text) {
+  if (text.empty()) return {};
+  int count = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], count);
+  return wide;
+}

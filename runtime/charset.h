@@ -49,3 +49,5 @@ char* AnsiToUtf8Alloc(const char* text, size_t* length, size_t spare);
 // *out holds the ANSI conversion of all of the wide string's characters
 // (its stored length: embedded zeros are converted too).
 void WStringToString(std::string* out, const std::wstring& text);
+// System code page text as UTF-16.
+std::wstring AnsiToWide(const std::string& text);

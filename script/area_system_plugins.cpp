@@ -45,7 +45,7 @@ void ClosePlugin(VYNHANDLE* handle) {
 void InstallCloser() {
   static volatile LONG installed = 0;
   if (InterlockedExchange(&installed, 1) == 0) {
-    SetHandleKindCloser(kHandleKindPlugin, ClosePlugin, nullptr);
+    SetHandleKindHooks(kHandleKindPlugin, {nullptr, [](void*, VYNHANDLE* handle) { ClosePlugin(handle); }, nullptr});
   }
 }
 

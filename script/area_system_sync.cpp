@@ -51,8 +51,10 @@ void FreeEventRecord(VYNHANDLE* handle) {
 void InstallClosers() {
   static volatile LONG installed = 0;
   if (InterlockedExchange(&installed, 1) == 0) {
-    SetHandleKindCloser(kHandleKindExclusiveSection, CloseSectionEvent, nullptr);
-    SetHandleKindCloser(kHandleKindEventObject, FreeEventRecord, nullptr);
+    SetHandleKindHooks(kHandleKindExclusiveSection,
+                       {nullptr, [](void*, VYNHANDLE* handle) { CloseSectionEvent(handle); }, nullptr});
+    SetHandleKindHooks(kHandleKindEventObject,
+                       {nullptr, [](void*, VYNHANDLE* handle) { FreeEventRecord(handle); }, nullptr});
   }
 }
 

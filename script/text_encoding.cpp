@@ -57,7 +57,6 @@ std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
   return CutAtZero(std::string(data, size));
 }
 
-std::wstring AnsiToWide(const std::string& text) { return ToWide(CP_ACP, text.data(), text.size()); }
 std::string WideToAnsi(const std::wstring& text) {
   return FromWide(CP_ACP, text.data(), text.size());
 }

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "runtime/charset.h"  // AnsiToWide
+
 // Encoding codes.
 constexpr DWORD kEncodingUtf8Mark = 0x80000002;
 constexpr DWORD kEncodingUtf16Mark = 0x80000004;
@@ -20,8 +22,6 @@ constexpr DWORD kEncodingOther = 0;
 // the encoding code.
 std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code);
 
-// Conversions between the system code page, UTF-8 and UTF-16.
-std::wstring AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
