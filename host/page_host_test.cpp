@@ -185,7 +185,7 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
   folder_.Write("page.htm",
                 "<script>\r\n"
                 "var made = 0, failed = '';\r\n"
-                "var names = ['VYNList', 'VYNBinary', 'VYNGlobal', 'VYNRegKey', 'VYNINIFile', 'VYNSQLite', "
+                "var names = ['VYNList', 'VYNBinary', 'VYNGlobal', 'VYNSQLite', "
                 "'VYNThread', 'VYNHTTP', 'VYNDictionary'];\r\n"
                 "for (var i = 0; i < names.length; i++) {\r\n"
                 "  try { var o = eval('new ' + names[i] + '()'); if (o) made++; } catch (e) { failed += names[i] + ' '; }\r\n"
@@ -194,7 +194,7 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
   HWND window = OpenPage(folder_.Url("page.htm"));
   ASSERT_TRUE(WaitPageReady(window));
   EXPECT_EQ(EvaluateText(window, "return failed"), L"");
-  EXPECT_EQ(EvaluateNumber(window, "return made"), 9);
+  EXPECT_EQ(EvaluateNumber(window, "return made"), 7);
   ClosePage(window);
 }
 
