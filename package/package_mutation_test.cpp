@@ -102,6 +102,8 @@ mutation::Verdict CheckSignature(const uint8_t* data, size_t size) {
 const mutation::Reader kReaders[] = {{"package-image", ReadImage, 4000},
                                      {"signature", ReadSignature, 2000},
                                      {"signature-check", CheckSignature, 2000, "signature"}};
+const mutation::Reader kImageReaders[] = {kReaders[0]};
+const mutation::Reader kSignatureReaders[] = {kReaders[1], kReaders[2]};
 
 // The seeds' own entries, for the generator below and the round trip.
 void AddSeedEntries(VYNPACKAGE* package) {
@@ -132,18 +134,81 @@ std::string BuildSeedImage(uint32_t flags, uint32_t kind) {
   return bytes;
 }
 
+// Signatures are enciphered with the build's own package key, so their seeds
+// are made by the build under test, into its own folder, once per run.
+bool WriteSignatureSeeds(const std::string& signatures) {
+  SetResourceUpdateDelays(10, 10);
+  std::string plain = BuildSeedImage(VYNPKG_TAGGED, VYNPKG_TYPE_MULTIPLE);
+  std::string packed = BuildSeedImage(VYNPKG_TAGGED | VYNPKG_COMPRESS, VYNPKG_TYPE_MULTIPLE);
+  if (plain.empty() || packed.empty()) return false;
+  mutation::CreateFolderTree(signatures);
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string signTarget = self;
+  signTarget = signTarget.substr(0, signTarget.rfind('\\') + 1) + "package_sign_target.exe";
+  struct Case {
+    const char* file;
+    DWORD flags;
+    const std::string* image;
+  } cases[] = {{"attached-plain-package.bin", 0, &packed},
+               {"attached-enciphered-package.bin", kSignatureAttachedEnciphered, &plain}};
+  ScratchFolder scratch("mutation-seeds");
+  for (const Case& c : cases) {
+    std::string target = scratch / "target.exe";
+    if (!CopyFileA(signTarget.c_str(), target.c_str(), FALSE)) return false;
+    SignatureDescriptor descriptor;
+    InitSignatureDescriptor(&descriptor);
+    descriptor.identity.applicationId = 7;
+    strcpy(descriptor.identity.loader, "\\pages\\index.html");
+    strcpy(descriptor.identity.name, "Aplica\xE7\xE3o Semente");
+    strcpy(descriptor.identity.version, "1.0.0.1");
+    strcpy(descriptor.identity.packagePassword, kSeedPassword);  // the key of the enciphered attachment
+    descriptor.flags = c.flags;
+    if (VYNCCSign(target.c_str(), nullptr, &descriptor, c.image->data(), static_cast<DWORD>(c.image->size()), 0) != 1) {
+      return false;
+    }
+    SignatureDescriptor read;
+    uint8_t* resource = nullptr;
+    DWORD size = 0;
+    if (VYNCCGetSignature(target.c_str(), &read, &resource, &size) != 1) return false;
+    bool written = mutation::WriteWholeFile(signatures + "/" + c.file, std::string(reinterpret_cast<char*>(resource), size));
+    MemFree(resource);
+    DeleteFileA(target.c_str());
+    if (!written) return false;
+  }
+  return true;
+}
+
+// The seed root of the signature readers: made once per test process in the
+// build folder; crashing inputs still go to the fixtures' crash folder.
+const std::string& SignatureSeedRoot() {
+  static const std::string root = [] {
+    std::string folder = std::string(VYNCC_TEST_BINARY_DIR) + "/package/mutation-seeds";
+    WriteSignatureSeeds(folder + "/signature");
+    return folder;
+  }();
+  return root;
+}
+
+mutation::Target SignatureTarget(const mutation::Reader& reader) {
+  mutation::Target target = mutation::MakeTarget(SignatureSeedRoot(), reader);
+  target.crashFolder = kMutationData + "/crashes";
+  return target;
+}
+
 }  // namespace
 
 TEST(PackageMutation, SeedsAreReadAsTheyWereWritten) {
-  EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders), "");
+  EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kImageReaders), "");
+  EXPECT_EQ(mutation::SeedsNotAccepted(SignatureSeedRoot(), kSignatureReaders), "");
 }
 
 TEST(PackageMutation, Image) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[0]))); }
 
-TEST(PackageMutation, Signature) { EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[1]))); }
+TEST(PackageMutation, Signature) { EXPECT_TRUE(mutation::RunsClean(SignatureTarget(kReaders[1]))); }
 
 TEST(PackageMutation, SignatureCheck) {
-  EXPECT_TRUE(mutation::RunsClean(mutation::MakeTarget(kMutationData, kReaders[2])));
+  EXPECT_TRUE(mutation::RunsClean(SignatureTarget(kReaders[2])));
 }
 
 // A length word that says more (or less) than the content holds refuses the
@@ -193,41 +258,4 @@ TEST(PackageMutation, DISABLED_WriteSeeds) {
   ASSERT_TRUE(mutation::WriteWholeFile(images + "/entries-compressed.pkg", packed));
   ASSERT_TRUE(mutation::WriteWholeFile(images + "/entries-compressed-enciphered.pkg", sealed));
   ASSERT_TRUE(mutation::WriteWholeFile(images + "/single-compressed.pkg", single));
-
-  std::string signatures = kMutationData + "/signature";
-  mutation::CreateFolderTree(signatures);
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string signTarget = self;
-  signTarget = signTarget.substr(0, signTarget.rfind('\\') + 1) + "package_sign_target.exe";
-  struct Case {
-    const char* file;
-    DWORD flags;
-    const std::string* image;
-  } cases[] = {{"attached-plain-package.bin", 0, &packed},
-               {"attached-enciphered-package.bin", kSignatureAttachedEnciphered, &plain}};
-  ScratchFolder scratch("mutation-seeds");
-  for (const Case& c : cases) {
-    std::string target = scratch / "target.exe";
-    ASSERT_TRUE(CopyFileA(signTarget.c_str(), target.c_str(), FALSE));
-    SignatureDescriptor descriptor;
-    InitSignatureDescriptor(&descriptor);
-    descriptor.identity.applicationId = 7;
-    strcpy(descriptor.identity.loader, "\\pages\\index.html");
-    strcpy(descriptor.identity.name, "Aplica\xE7\xE3o Semente");
-    strcpy(descriptor.identity.version, "1.0.0.1");
-    strcpy(descriptor.identity.packagePassword, kSeedPassword);  // the key of the enciphered attachment
-    descriptor.flags = c.flags;
-    ASSERT_EQ(VYNCCSign(target.c_str(), nullptr, &descriptor, c.image->data(),
-                        static_cast<DWORD>(c.image->size()), 0),
-              1);
-    SignatureDescriptor read;
-    uint8_t* resource = nullptr;
-    DWORD size = 0;
-    ASSERT_EQ(VYNCCGetSignature(target.c_str(), &read, &resource, &size), 1);
-    ASSERT_TRUE(mutation::WriteWholeFile(signatures + "/" + c.file,
-                                         std::string(reinterpret_cast<char*>(resource), size)));
-    MemFree(resource);
-    DeleteFileA(target.c_str());
-  }
 }
