@@ -9,6 +9,7 @@
 #include "host/page_host.h"
 #include "host/renderer.h"
 #include "runtime/com_pointer.h"
+#include "runtime/heap.h"
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "ui/container_flags.h"
