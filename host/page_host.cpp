@@ -426,3 +426,32 @@ void InstallPageHostSeams() {
   InstallScriptPageEventDelivery();
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
 }
+
+HWND FindIEServerWindow(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM data) -> BOOL {
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof(name));
+        if (strcmp(name, "Internet Explorer_Server") != 0) return TRUE;
+        reinterpret_cast<Search*>(data)->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet()) return 2;
+  wchar_t* converted = text ? AnsiToWideAlloc(text, 0) : nullptr;
+  const wchar_t* code = converted ? converted : wideText;
+  bool ran = code && *code && g_scriptSite.ExecuteScript(container, code);
+  MemFree(converted);
+  return ran ? 0 : 2;
+}

@@ -35,6 +35,14 @@ LocalListener* PageHostListener();
 bool RegisterVynNamespace();
 void UnregisterVynNamespace();
 
+// The first "Internet Explorer_Server" descendant of a window (the page's
+// view), or null.
+HWND FindIEServerWindow(HWND window);
+// Runs script text in the page of the window's container (on the page's
+// thread: call it there). text, when given, is used instead of wideText.
+// 0 when the script ran, 2 otherwise (no container, no page, empty text).
+int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText);
+
 // The browser's major version (registry "Version" of the browser, else the
 // system's default); VYNCCCheckBrowserVersion's rule: false before 5.5.
 int GetMSHTMLVersion();

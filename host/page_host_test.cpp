@@ -44,6 +44,22 @@ TEST_F(PageHostTest, PageRunsItsScriptsAndReachesTheVYNCCObject) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, ScriptRunsInAContainersPageAndTheViewWindowIsFound) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(IsChild(HostOf(window), view));
+  EXPECT_EQ(VYNExecuteScriptInContainer(window, "ticks = 41;", nullptr), 0);
+  EXPECT_EQ(VYNExecuteScriptInContainer(window, nullptr, L"ticks++;"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 42);
+  EXPECT_EQ(VYNExecuteScriptInContainer(window, "", nullptr), 2);
+  EXPECT_EQ(VYNExecuteScriptInContainer(nullptr, "ticks = 0;", nullptr), 2);
+  ClosePage(window);
+}
+
 TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
   folder_.Write("page.htm", kBasicPage);
   folder_.Write("helper.js", "function answer(container) { return 5; }\r\n");
