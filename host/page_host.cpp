@@ -427,21 +427,28 @@ void InstallPageHostSeams() {
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
 }
 
+namespace {
+
+struct ClassSearch {
+  const char* name;
+  HWND found;
+};
+
+BOOL CALLBACK FindChildWindowByClassProc(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<ClassSearch*>(data);
+  char name[64] = {};
+  GetClassNameA(child, name, sizeof(name));
+  if (strcmp(name, search->name) != 0) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+}  // namespace
+
 HWND FindIEServerWindow(HWND window) {
   if (!window || !IsWindow(window)) return nullptr;
-  struct Search {
-    HWND found = nullptr;
-  } search;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) -> BOOL {
-        char name[64] = {};
-        GetClassNameA(child, name, sizeof(name));
-        if (strcmp(name, "Internet Explorer_Server") != 0) return TRUE;
-        reinterpret_cast<Search*>(data)->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ClassSearch search = {"Internet Explorer_Server", nullptr};
+  EnumChildWindows(window, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
