@@ -385,6 +385,19 @@ int VYNCCSetBrowserFeatures() {
 int PageHostSetUp() {
   g_oleEntered = SUCCEEDED(OleInitialize(nullptr));
   LogPrintf("MSHTML Version Detected: %d", GetMSHTMLVersion());
+  // The browser's own message text, which pages must not be shown again.
+  for (const char* module : {"MSHTML.DLL", "IEFRAME.DLL"}) {
+    HMODULE library = LoadLibraryExA(module, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char text[1024] = {};
+    if (library) {
+      LoadStringA(library, 8028, text, sizeof(text));
+      FreeLibrary(library);
+    }
+    if (text[0]) {
+      SetBrowserMessageText(text);
+      break;
+    }
+  }
   g_listener = VYNStartLocalHTTPServer();
   if (g_listener) {
     SetLocalServerAddress(g_listener->address, g_listener->port);

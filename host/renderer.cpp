@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/page_host.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
@@ -103,7 +106,62 @@ bool UnderWine() {
   return true;
 }
 
+CriticalSection g_messageLock;
+std::string& BrowserMessage() {
+  static auto* text = new std::string();
+  return *text;
+}
+
+std::string ApplicationCaption() {
+  char module[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const char* name = strrchr(module, '\\');
+  std::string caption(name ? name + 1 : module);
+  size_t dot = caption.rfind('.');
+  if (dot != std::string::npos) caption.resize(dot);
+  return caption;
+}
+
 }  // namespace
+
+void SetBrowserMessageText(const char* text) {
+  SectionLock lock(g_messageLock);
+  BrowserMessage() = text ? text : "";
+}
+
+float TextSimilarity(const char* text, const char* reference) {
+  if (!text || !reference || !*text || !*reference) return 0.0f;
+  const size_t length = strlen(reference);
+  std::vector<unsigned> previous(length + 1, 0), current(length + 1, 0);
+  for (const char* c = text; *c; ++c) {
+    current[0] = 0;
+    for (size_t i = 1; i <= length; ++i) {
+      current[i] = *c == reference[i - 1] ? previous[i - 1] + 1 : (current[i - 1] > previous[i] ? current[i - 1] : previous[i]);
+    }
+    previous.swap(current);
+  }
+  return static_cast<float>(previous[length]) / static_cast<float>(length);
+}
+
+std::string PageMessageText(const wchar_t* text) {
+  std::wstring wide(text ? text : L"");
+  if (wide.size() > 1024) wide.resize(1024);
+  char* ansi = WideToAnsiAlloc(wide.c_str(), 0);
+  std::string message(ansi ? ansi : "");
+  MemFree(ansi);
+  std::string out;
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (message.compare(i, 2, "\r\n") == 0) {
+      out += "[br]";
+      ++i;
+    } else if (message[i] == '\n') {
+      out += "[br]";
+    } else {
+      out += message[i];
+    }
+  }
+  return out;
+}
 
 // ---------------------------------------------------------------------------
 // Event sink
@@ -602,11 +660,32 @@ HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
 
 STDMETHODIMP CVYNRenderer::ShowMessage(HWND, LPOLESTR text, LPOLESTR, DWORD type, LPOLESTR, DWORD,
                                        LRESULT* result) {
+  std::string message = PageMessageText(text);
+  std::string reference;
+  {
+    SectionLock lock(g_messageLock);
+    reference = BrowserMessage();
+  }
+  if (TextSimilarity(message.c_str(), reference.c_str()) >= 0.75f) {
+    if (result) *result = IDNO;
+    return S_OK;
+  }
   ContainerPointer container;
   CopyContainer(&container);
-  HWND owner = container.IsSet() ? container->hostWindow : nullptr;
+  HWND view = container.IsSet() ? FindIEServerWindow(container->hostWindow) : nullptr;
+  HWND owner = view ? view : (container.IsSet() ? container->hostWindow : nullptr);
+  // OK and Cancel boxes default to Cancel.
   UINT style = (type & 0xF) | ((type & 0x1) ? MB_DEFBUTTON2 : 0);
-  int answer = MessageBoxW(owner, text ? text : L"", L"", style);
+  std::string shown;
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (message.compare(i, 4, "[br]") == 0) {
+      shown += "\r\n";
+      i += 3;
+    } else {
+      shown += message[i];
+    }
+  }
+  int answer = MessageBoxA(owner, shown.c_str(), ApplicationCaption().c_str(), style);
   if (result) *result = answer;
   return S_OK;
 }

@@ -25,6 +25,8 @@
 #include <oleidl.h>
 #include <ocidl.h>
 
+#include <string>
+
 #include "runtime/locks.h"
 #include "script/dispatch_ex.h"
 #include "ui/window_object.h"
@@ -192,6 +194,16 @@ class CVYNRenderer final : public IOleClientSite,
   IDispatchEx* pageWindow_ = nullptr;
   CVYNDispatchEx* containerObject_ = nullptr;
 };
+
+// The browser's own message text (its resource 8028), loaded at set-up; a
+// page message three quarters like it is answered "No" without a box.
+void SetBrowserMessageText(const char* text);
+// Longest common subsequence of text and reference (bytes) over the
+// reference's length; 0 when either is empty.
+float TextSimilarity(const char* text, const char* reference);
+// A page message as the message box shows it: at most 1024 characters,
+// line breaks written "[br]".
+std::string PageMessageText(const wchar_t* text);
 
 // Makes the browser object of a container: the system's control where it can
 // make documents, the page engine of our own otherwise. One reference.

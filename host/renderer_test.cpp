@@ -96,6 +96,40 @@ TEST_F(RendererTest, CommandsOutsideTheHandlerGroupAreUnknown) {
   renderer->Release();
 }
 
+TEST(PageMessageTest, MessagesLikeTheBrowsersOwnAreRecognised) {
+  const char reference[] = "Stop running this script?";
+  struct Case {
+    const char* text;
+    bool similar;
+  } cases[] = {
+      {"Stop running this script?", true},
+      {"Stop running script?", true},          // 20 of 25 in order
+      {"Do you want to stop this?", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextSimilarity(c.text, reference) >= 0.75f, c.similar) << c.text;
+  EXPECT_FLOAT_EQ(TextSimilarity("abc", ""), 0.0f);
+  EXPECT_FLOAT_EQ(TextSimilarity("xaybzc", "abc"), 1.0f);
+}
+
+TEST(PageMessageTest, LineBreaksBecomeBoxMarkup) {
+  EXPECT_EQ(PageMessageText(L"one\r\ntwo\nthree"), "one[br]two[br]three");
+  EXPECT_EQ(PageMessageText(std::wstring(2000, L'a').c_str()).size(), 1024u);
+  EXPECT_EQ(PageMessageText(nullptr), "");
+}
+
+TEST_F(RendererTest, AMessageLikeTheBrowsersOwnIsAnsweredNo) {
+  SetBrowserMessageText("Stop running this script?");
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  LRESULT answer = 0;
+  EXPECT_EQ(renderer->ShowMessage(host_, const_cast<LPOLESTR>(L"Stop running this script?"), nullptr, MB_YESNO,
+                                  nullptr, 0, &answer),
+            S_OK);
+  EXPECT_EQ(answer, IDNO);
+  renderer->Release();
+  SetBrowserMessageText(nullptr);
+}
+
 TEST(BrowserSetUpTest, VersionsAreReadFromTheRegistryText) {
   struct Case {
     const char* text;
