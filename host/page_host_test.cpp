@@ -60,6 +60,34 @@ TEST_F(PageHostTest, ScriptRunsInAContainersPageAndTheViewWindowIsFound) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, APageOnItsOwnThreadAnswersCallsFromThisOne) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "function answer(container, value) { return value * 3; }\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN | WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(window);
+  EXPECT_NE(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  ContainerPointer container = ContainerOf(window);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ASSERT_TRUE(renderer);
+  ASSERT_TRUE(PumpUntil([&] { return renderer->IsPageReady(); }));
+  EXPECT_EQ(VYNDeliverAPCUInt(HostOf(window), "answer", 7, kAPCInterpretAnswer, &container), 21);
+  EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {
+  HWND window = OpenPage(folder_.Url("missing.htm"));
+  ASSERT_TRUE(window);
+  ContainerPointer container = ContainerOf(window);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ASSERT_TRUE(renderer);
+  EXPECT_TRUE(PumpUntil([&] { return renderer->documentComplete != 0; }));
+  EXPECT_TRUE(GetPropA(HostOf(window), "VYNCNAVIGATIONERROR"));
+  EXPECT_FALSE(renderer->IsPageReady());
+  ClosePage(window);
+}
+
 TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
   folder_.Write("page.htm", kBasicPage);
   folder_.Write("helper.js", "function answer(container) { return 5; }\r\n");

@@ -644,6 +644,60 @@ LONG VYNDelayedCallCount() {
   return static_cast<LONG>(table.calls.size());
 }
 
+namespace {
+
+// Records waiting for their page to become ready: the first re-posts go
+// straight back into the queue, later ones after a short pause, so that a
+// page that never gets ready does not keep its thread spinning.
+constexpr LONG kImmediateReposts = 50;
+constexpr UINT kRepostPauseMs = 10;
+struct Repost {
+  HWND window;
+  LockedSharedPointerBox<VYNII>* box;
+};
+CRITICAL_SECTION* RepostLock() {
+  static CRITICAL_SECTION* lock = [] {
+    auto* section = new CRITICAL_SECTION;
+    InitializeCriticalSection(section);
+    return section;
+  }();
+  return lock;
+}
+std::map<std::pair<DWORD, UINT_PTR>, Repost>& Reposts() {
+  static auto* table = new std::map<std::pair<DWORD, UINT_PTR>, Repost>();
+  return *table;
+}
+
+void CALLBACK RepostTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  Repost repost = {nullptr, nullptr};
+  {
+    SectionLock lock(RepostLock());
+    auto found = Reposts().find({GetCurrentThreadId(), timer});
+    if (found == Reposts().end()) return;
+    repost = found->second;
+    Reposts().erase(found);
+  }
+  CallRecordPointer holder(repost.box);  // takes the box over
+  if (IsWindow(repost.window)) PostRecordBox(repost.window, holder);
+}
+
+void RepostWhenReady(HWND window, CallRecordPointer& holder, LONG reposts) {
+  if (reposts <= kImmediateReposts) {
+    PostRecordBox(window, holder);
+    return;
+  }
+  SectionLock lock(RepostLock());
+  UINT_PTR timer = SetTimer(nullptr, 0, kRepostPauseMs, RepostTimerProc);
+  if (!timer) {
+    PostRecordBox(window, holder);
+    return;
+  }
+  Reposts()[{GetCurrentThreadId(), timer}] = {window, holder.NewBox(true)};
+}
+
+}  // namespace
+
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
   auto* box = reinterpret_cast<LockedSharedPointerBox<VYNII>*>(lparam);
   if (!box || !TakeRecordBox(box)) return 1;
@@ -656,7 +710,7 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
     PageScriptSite* site = Site();
     if (container.IsSet() && !(site && site->IsPageReady(container))) {
       if (++record->reposts <= 10000) {
-        PostRecordBox(window, holder);
+        RepostWhenReady(window, holder, record->reposts);
       } else {
         // Dropped: a waiting caller gets the answer of an undelivered call.
         EnterSection(&record->lock);
