@@ -9,6 +9,7 @@
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/dispatch_names.h"
 #include "host/renderer.h"
 #include "host/vyn_protocol.h"
 #include "runtime/charset.h"
@@ -21,6 +22,7 @@
 #include "script/page_call.h"
 #include "script/page_event_adapter.h"
 #include "script/script_classes.h"
+#include "script/vyncc_object.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/page_host.h"
@@ -433,7 +435,51 @@ int PageHostTearDown() {
 
 LocalListener* PageHostListener() { return g_listener; }
 
+namespace {
+
+// Makes a script element in the element's page from a text or an address
+// and inserts it after the element, where it runs at once.
+int InsertScriptElement(IDispatch* element, const char* text, const char* source, bool deferred) {
+  VARIANT value;
+  if (FAILED(GetNamedProperty(element, L"document", &value))) return 0;
+  ComPointer<IDispatch> document(ObjectOfVariant(&value));
+  VariantClear(&value);
+  if (!document) return 0;
+  VARIANT tag;
+  MakeVariantWideString(L"script", &tag);
+  HRESULT hr = CallNamedMethod(document.Get(), L"createElement", &tag, 1, &value);
+  VariantClear(&tag);
+  ComPointer<IDispatch> script(SUCCEEDED(hr) ? ObjectOfVariant(&value) : nullptr);
+  VariantClear(&value);
+  if (!script) return 0;
+  VARIANT attribute;
+  if (text && *text) {
+    MakeVariantString(text, &attribute);
+    PutNamedProperty(script.Get(), L"text", &attribute);
+    VariantClear(&attribute);
+  }
+  if (source && *source) {
+    MakeVariantString(source, &attribute);
+    PutNamedProperty(script.Get(), L"src", &attribute);
+    VariantClear(&attribute);
+  }
+  if (deferred) {
+    MakeVariantBool(&attribute, 1);
+    PutNamedProperty(script.Get(), L"defer", &attribute);
+  }
+  VARIANT args[2];
+  MakeVariantWideString(L"afterEnd", &args[0]);
+  MakeVariantDispatch(&args[1], script.Get());
+  hr = CallNamedMethod(element, L"insertAdjacentElement", args, 2, nullptr);
+  VariantClear(&args[0]);
+  VariantClear(&args[1]);
+  return SUCCEEDED(hr) ? 1 : 0;
+}
+
+}  // namespace
+
 void InstallPageHostSeams() {
+  SetScriptInserter(InsertScriptElement);
   SetContainerPageHost(&g_pageHost);
   SetPageScriptSite(&g_scriptSite);
   InstallScriptPageEventDelivery();

@@ -340,6 +340,25 @@ TEST_F(PageHostTest, ObjectIdentifiersCarryObjectsAndOneShotIdsWorkOnce) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, IncludedScriptsRunAtOnce) {
+  folder_.Write("included.js", "var fromFile = 'file';\r\n");
+  folder_.Write("page.htm",
+                "<script>\r\n"
+                "var fromText = '';\r\n"
+                "var first = window.external.VYNInclude(\"fromText = 'text';\", '', false, document.body);\r\n"
+                "var second = window.external.VYNInclude('', 'included.js', false, document.body);\r\n"
+                "var script = document.createElement('script');\r\n"
+                "script.text = 'var fromElement = 3;';\r\n"
+                "document.body.appendChild(script);\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return first + ',' + second"), L"0,0");
+  EXPECT_EQ(EvaluateText(window, "return fromText + ',' + fromFile + ',' + fromElement"), L"text,file,3");
+  EXPECT_EQ(EvaluateText(window, "return document.body.tagName"), L"BODY");
+  ClosePage(window);
+}
+
 TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
   LONG before = StandInLiveObjects();
   folder_.Write("page.htm", kBasicPage);

@@ -9,6 +9,7 @@
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/dispatch_names.h"
 #include "host/page_host.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/charset.h"
@@ -36,38 +37,6 @@ CVYNDispatchEx* BareContainerObject(const ContainerPointer& container) {
                                 MemberListResolver, nullptr, kDispNamed);
 }
 ContainerObjectFactory volatile g_containerObjectFactory = BareContainerObject;
-
-// Reads a named property of an object into value (locale 0x800).
-HRESULT GetNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
-  VariantInit(value);
-  if (!object) return E_POINTER;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id);
-  if (FAILED(hr)) return hr;
-  DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
-}
-
-HRESULT PutNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id);
-  if (FAILED(hr)) return hr;
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {value, &put, 1, 1};
-  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
-}
-
-IDispatch* ObjectOfVariant(const VARIANT* value) {
-  if (!value) return nullptr;
-  if (V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
-  IUnknown* unknown = nullptr;
-  if (V_VT(value) == VT_DISPATCH || V_VT(value) == VT_UNKNOWN) unknown = V_UNKNOWN(value);
-  IDispatch* object = nullptr;
-  if (unknown) unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
-  return object;
-}
 
 // The argument at index (script order) of an event, following references.
 const VARIANT* EventArgument(const DISPPARAMS* params, UINT index) {
