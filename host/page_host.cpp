@@ -107,6 +107,7 @@ class BrowserPageHost final : public ContainerPageHost {
         ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(renderer), 0, host, &area);
         ole->DoVerb(OLEIVERB_SHOW, nullptr, static_cast<IOleClientSite*>(renderer), 0, host, &area);
       }
+      VYNPrepareBrowserChildWindows(host);
       container->browserOpen = 1;
     }
     return 1;
@@ -386,6 +387,7 @@ int VYNCCSetBrowserFeatures() {
 
 int PageHostSetUp() {
   g_oleEntered = SUCCEEDED(OleInitialize(nullptr));
+  GITCreate();
   LogPrintf("MSHTML Version Detected: %d", GetMSHTMLVersion());
   // The browser's own message text, which pages must not be shown again.
   for (const char* module : {"MSHTML.DLL", "IEFRAME.DLL"}) {
@@ -503,6 +505,16 @@ BOOL CALLBACK FindChildWindowByClassProc(HWND child, LPARAM data) {
 }
 
 }  // namespace
+
+void VYNPrepareBrowserChildWindows(HWND host) {
+  // The browser paints its own windows: the skin code leaves them alone.
+  for (const char* name : {"Shell Embedding", "Shell DocObject View", "Internet Explorer_Server"}) {
+    if (!IsWindow(host)) return;
+    ClassSearch search = {name, nullptr};
+    EnumChildWindows(host, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
+    if (search.found) SetPropA(search.found, "PAINTING::NO", reinterpret_cast<HANDLE>(1));
+  }
+}
 
 HWND FindIEServerWindow(HWND window) {
   if (!window || !IsWindow(window)) return nullptr;

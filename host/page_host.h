@@ -38,6 +38,9 @@ void UnregisterVynNamespace();
 // The first "Internet Explorer_Server" descendant of a window (the page's
 // view), or null.
 HWND FindIEServerWindow(HWND window);
+// Marks the browser's own windows inside a container's host window
+// ("PAINTING::NO"), after the browser made them and after each navigation.
+void VYNPrepareBrowserChildWindows(HWND host);
 // Runs script text in the page of the window's container (on the page's
 // thread: call it there). text, when given, is used instead of wideText.
 // 0 when the script ran, 2 otherwise (no container, no page, empty text).

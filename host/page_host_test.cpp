@@ -52,6 +52,7 @@ TEST_F(PageHostTest, ScriptRunsInAContainersPageAndTheViewWindowIsFound) {
   HWND view = FindIEServerWindow(window);
   ASSERT_TRUE(view);
   EXPECT_TRUE(IsChild(HostOf(window), view));
+  EXPECT_TRUE(GetPropA(view, "PAINTING::NO"));
   EXPECT_EQ(VYNExecuteScriptInContainer(window, "ticks = 41;", nullptr), 0);
   EXPECT_EQ(VYNExecuteScriptInContainer(window, nullptr, L"ticks++;"), 0);
   EXPECT_EQ(EvaluateNumber(window, "return ticks"), 42);

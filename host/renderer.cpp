@@ -258,6 +258,7 @@ class CIBCEventSink final : public IDispatch {
           // The page's global scope gets the script classes and constants
           // before its own scripts run.
           if (vyn) RegisterScriptClasses(container);
+          VYNPrepareBrowserChildWindows(container->hostWindow);
         }
         JSARRAY values;
         JSArrayAppendString(&values, url.c_str());
