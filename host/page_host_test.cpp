@@ -432,3 +432,47 @@ TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area of the VYNCC object installed as a row of the area table, as the
+// areas of other subsystems are.
+HRESULT GreetingArea(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
+  constexpr DISPID kGreet = 70001;
+  if (member == 0 && locale == 0 && flags == 0 && !params && !result && !exception && !caller) {
+    if (object->CallState() == kCallStateRegister) {
+      DispatchExRegisterMember(kGreet, L"VYNGreet", kMemberMethod, object->Members(), object->Flags(),
+                               reinterpret_cast<void*>(1));
+    }
+    return S_OK;
+  }
+  if (member != kGreet || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  if (result) MakeVariantWideString(L"hello", result);
+  return S_OK;
+}
+
+TEST_F(PageHostTest, AnAreaInstalledInTheTableAnswersThePage) {
+  DispatchExCallback previous = GetVYNCCAreaCallback(kVYNCCAreaWindows);
+  ASSERT_TRUE(SetVYNCCAreaCallback(kVYNCCAreaWindows, GreetingArea));
+  folder_.Write("page.htm", "<script>var greeting = window.external.VYNGreet();</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return greeting"), L"hello");
+  ClosePage(window);
+  SetVYNCCAreaCallback(kVYNCCAreaWindows, previous);
+  EXPECT_FALSE(SetVYNCCAreaCallback(kVYNCCAreaCount, GreetingArea));
+}
+
+TEST_F(PageHostTest, WindowCloseAsksThePageAndClosesTheWindow) {
+  folder_.Write("page.htm",
+                "<script>var asked = 0;\r\n"
+                "function VYNOnWBClose(container, values) { asked++; return true; }</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  Evaluate(window, "window.close()");
+  EXPECT_EQ(EvaluateNumber(window, "return asked"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+}  // namespace
