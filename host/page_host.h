@@ -14,6 +14,15 @@
 //                         and the per-thread class factory registrar.
 //   PageHostTearDown()    after the main message loop has ended.
 // The seams live for the rest of the process (static objects).
+//
+// Other seams of the page host that start-up and other subsystems fill, each
+// once before the first page (main thread):
+//   SetPageLoader (host/vyn_protocol.h)        the application's page loader
+//   SetVYNCCAreaCallback (script/vyncc_object.h) a row of the VYNCC object's
+//                                              area chain (system members,
+//                                              application, containers, ...)
+//   SetScriptClassCallbacks (script/script_classes.h) a script class
+//   SetContainerObjectFactory (host/renderer.h)  the container's script object
 #pragma once
 
 #include <windows.h>

@@ -362,6 +362,8 @@ TEST_F(PageHostTest, IncludedScriptsRunAtOnce) {
 
 TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
   LONG before = StandInLiveObjects();
+  LONG scriptObjects = DispatchExLiveObjects();
+  LONG records = VYNIILiveRecords();
   folder_.Write("page.htm", kBasicPage);
   folder_.Write("helper.js", "");
   for (int i = 0; i < 3; ++i) {
@@ -370,6 +372,9 @@ TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
     ClosePage(window);
   }
   EXPECT_TRUE(PumpUntil([&] { return StandInLiveObjects() == before; }, 3000)) << StandInLiveObjects();
+  EXPECT_TRUE(PumpUntil([&] { return DispatchExLiveObjects() == scriptObjects; }, 3000))
+      << DispatchExLiveObjects() - scriptObjects << " script objects left";
+  EXPECT_TRUE(PumpUntil([&] { return VYNIILiveRecords() == records; }, 3000)) << VYNIILiveRecords() - records;
 }
 
 }  // namespace
