@@ -1,4 +1,5 @@
 // The browser site object and the browser event sink.
+#include "host/com_object.h"
 #include "host/renderer.h"
 
 #include <cstdio>
@@ -148,12 +149,8 @@ class CIBCEventSink final : public IDispatch {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
   STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
@@ -175,6 +172,7 @@ class CIBCEventSink final : public IDispatch {
   }
 
  private:
+  friend class ::ObjectCount;
   ~CIBCEventSink() = default;
 
   static LONG Raise(const ContainerPointer& target, const char* name, JSARRAY* values, DWORD flags,
@@ -368,7 +366,7 @@ class CIBCEventSink final : public IDispatch {
     return text;
   }
 
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   CVYNRenderer* volatile renderer_;
 };
 
@@ -421,13 +419,8 @@ STDMETHODIMP CVYNRenderer::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CVYNRenderer::AddRef() { return InterlockedIncrement(&refs_); }
-
-STDMETHODIMP_(ULONG) CVYNRenderer::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
+STDMETHODIMP_(ULONG) CVYNRenderer::AddRef() { return refs_.AddRef(); }
+STDMETHODIMP_(ULONG) CVYNRenderer::Release() { return refs_.Release(this); }
 
 STDMETHODIMP CVYNRenderer::GetWindow(HWND* window) {
   if (!window) return E_POINTER;

@@ -27,6 +27,7 @@
 
 #include <string>
 
+#include "host/com_object.h"
 #include "runtime/locks.h"
 #include "script/dispatch_ex.h"
 #include "ui/window_object.h"
@@ -174,11 +175,12 @@ class CVYNRenderer final : public IOleClientSite,
   volatile LONG zoomApplied = 0;
 
  private:
+  friend class ::ObjectCount;
   ~CVYNRenderer();
   HRESULT KeyPath(LPOLESTR* out);
   HRESULT ReportScriptError(VARIANT* in, VARIANT* out);
 
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   ContainerPointer container_;
   DWORD containerFlags_;
   IUnknown* browser_ = nullptr;

@@ -42,12 +42,13 @@ class ScriptObject : public IDispatchEx {
   STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
 
  protected:
+  friend class ::ObjectCount;
   virtual ~ScriptObject() = default;
   // Name look-up of GetIDsOfNames (case-sensitive unless overridden).
   virtual DWORD NameFlags() const { return fdexNameCaseSensitive; }
 
  private:
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
 };
 
 // A bag of named values (the page's event object): any name can be read or
@@ -143,7 +144,7 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 
  private:
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   Page* page_;
 };
 
@@ -227,4 +228,5 @@ class BrowserServices {
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
 };
 
-}  // namespace stand_in
+}  // namespace stand_in#include "host/com_object.h"
+

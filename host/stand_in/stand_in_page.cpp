@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_internal.h"
 
@@ -263,12 +264,8 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
 // ---------------------------------------------------------------------------
 // Script objects
 
-STDMETHODIMP_(ULONG) ScriptObject::AddRef() { return InterlockedIncrement(&refs_); }
-STDMETHODIMP_(ULONG) ScriptObject::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
+STDMETHODIMP_(ULONG) ScriptObject::AddRef() { return refs_.AddRef(); }
+STDMETHODIMP_(ULONG) ScriptObject::Release() { return refs_.Release(this); }
 STDMETHODIMP ScriptObject::GetTypeInfoCount(UINT* count) {
   if (count) *count = 0;
   return S_OK;
@@ -668,12 +665,8 @@ STDMETHODIMP ScriptSite::QueryInterface(REFIID iid, void** out) {
   AddRef();
   return S_OK;
 }
-STDMETHODIMP_(ULONG) ScriptSite::AddRef() { return InterlockedIncrement(&refs_); }
-STDMETHODIMP_(ULONG) ScriptSite::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
+STDMETHODIMP_(ULONG) ScriptSite::AddRef() { return refs_.AddRef(); }
+STDMETHODIMP_(ULONG) ScriptSite::Release() { return refs_.Release(this); }
 
 STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info) {
   if (item) *item = nullptr;
