@@ -13,13 +13,6 @@
 
 namespace {
 
-class PageHostTest : public ::testing::Test {
- protected:
-  void SetUp() override { PageHostTestSetUp(); }
-  void TearDown() override { OleUninitialize(); }
-  PageFolder folder_;
-};
-
 const char kBasicPage[] =
     "<html><head><title>Basic</title>\r\n"
     "<script type=\"text/javascript\">\r\n"
@@ -29,6 +22,22 @@ const char kBasicPage[] =
     "</script>\r\n"
     "<script src=\"helper.js\"></script>\r\n"
     "</head><body>page</body></html>\r\n";
+
+class PageHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  // The basic page with the given helper script, open and ready (null when
+  // it did not get ready).
+  HWND OpenBasicPage(const char* helper, DWORD flags = WB_ALLOWSVYN) {
+    folder_.Write("page.htm", kBasicPage);
+    folder_.Write("helper.js", helper);
+    HWND window = OpenPage(folder_.Url("page.htm"), flags);
+    if (flags & WB_SEPARATEDTHREAD) return window;
+    return WaitPageReady(window) ? window : nullptr;
+  }
+  PageFolder folder_;
+};
 
 TEST_F(PageHostTest, PageRunsItsScriptsAndReachesTheVYNCCObject) {
   folder_.Write("page.htm", kBasicPage);
@@ -45,10 +54,8 @@ TEST_F(PageHostTest, PageRunsItsScriptsAndReachesTheVYNCCObject) {
 }
 
 TEST_F(PageHostTest, ScriptRunsInAContainersPageAndTheViewWindowIsFound) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
   HWND view = FindIEServerWindow(window);
   ASSERT_TRUE(view);
   EXPECT_TRUE(IsChild(HostOf(window), view));
@@ -90,10 +97,8 @@ TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {
 }
 
 TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "function answer(container) { return 5; }\r\n");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("function answer(container) { return 5; }\r\n");
+  ASSERT_TRUE(window);
   EXPECT_EQ(VYNDeliverAPC(HostOf(window), "JS:return 5", nullptr, nullptr, nullptr, nullptr, kAPCInterpretAnswer,
                           nullptr, 0, nullptr),
             5);
@@ -101,10 +106,8 @@ TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
 }
 
 TEST_F(PageHostTest, WorkerThreadCallGetsThePagesAnswer) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "function answer(container, value) { return 40 + value; }\r\n");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("function answer(container, value) { return 40 + value; }\r\n");
+  ASSERT_TRUE(window);
   HWND host = HostOf(window);
   ContainerPointer container = ContainerOf(window);
   LONG code = -1;
@@ -126,10 +129,8 @@ TEST_F(PageHostTest, WorkerThreadCallGetsThePagesAnswer) {
 }
 
 TEST_F(PageHostTest, FrozenUniqueCallsRunOnceWithTheLastArguments) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
   ContainerPointer container = ContainerOf(window);
   ASSERT_EQ(VYNFreezeAPC("tick", container), 1);
   for (ULONG i = 1; i <= 3; ++i) {
@@ -146,10 +147,8 @@ TEST_F(PageHostTest, FrozenUniqueCallsRunOnceWithTheLastArguments) {
 }
 
 TEST_F(PageHostTest, DelayedCallRunsAfterItsDelayAndRepeatsUntilCancelled) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
   HWND host = HostOf(window);
   ContainerPointer container = ContainerOf(window);
   VARIANT value;

@@ -108,6 +108,19 @@ HRESULT PutObject(VARIANT* result, IDispatch* object) {
 
 thread_local Page* t_runningPage = nullptr;
 
+template <typename Object>
+void ReleaseAndClear(Object*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+// Objects that script may still hold forget the closed page first.
+template <typename Object>
+void DetachAndRelease(Object*& object) {
+  if (object) object->Detach();
+  ReleaseAndClear(object);
+}
+
 }  // namespace
 
 const VARIANT* Argument(const DISPPARAMS* params, UINT index) {
@@ -890,34 +903,13 @@ void Page::Close() {
   }
   timers_.clear();
   stopped = true;
-  if (global_) {
-    global_->Release();
-    global_ = nullptr;
-  }
-  if (parse_) {
-    parse_->Release();
-    parse_ = nullptr;
-  }
-  if (engine_) {
-    engine_->Close();
-    engine_->Release();
-    engine_ = nullptr;
-  }
-  if (site_) {
-    site_->Detach();
-    site_->Release();
-    site_ = nullptr;
-  }
-  if (window) {
-    window->Detach();
-    window->Release();
-    window = nullptr;
-  }
-  if (document) {
-    document->Detach();
-    document->Release();
-    document = nullptr;
-  }
+  ReleaseAndClear(global_);
+  ReleaseAndClear(parse_);
+  if (engine_) engine_->Close();
+  ReleaseAndClear(engine_);
+  DetachAndRelease(site_);
+  DetachAndRelease(window);
+  DetachAndRelease(document);
   for (Element* element : elements_) {
     element->Detach();
     element->Release();
