@@ -275,6 +275,27 @@ TEST_F(PageHostTest, MovingAndSizingTheWindowReachesThePage) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, ActivationAndFocusReachThePageAndTheFocusGoesToItsView) {
+  folder_.Write("focus.htm",
+                "<script>var activated = 0, deactivated = 0, focused = 0;\r\n"
+                "function VYNOnActivateWindow(container) { activated++; }\r\n"
+                "function VYNOnDeactivateWindow(container) { deactivated++; }\r\n"
+                "function VYNOnWindowFocus(container) { focused++; }</script>\r\n");
+  HWND first = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  HWND second = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(first));
+  ASSERT_TRUE(WaitPageReady(second));
+  SetActiveWindow(first);
+  SetFocus(first);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(first, "return activated") >= 1; }, 3000));
+  EXPECT_GE(EvaluateNumber(first, "return focused"), 1);
+  EXPECT_EQ(GetFocus(), FindIEServerWindow(first));
+  SetActiveWindow(second);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(first, "return deactivated") >= 1; }, 3000));
+  ClosePage(second);
+  ClosePage(first);
+}
+
 TEST_F(PageHostTest, XdotoolMovesAndSizesReachThePage) {
   folder_.Write("move.htm", kMovePage);
   char title[64];

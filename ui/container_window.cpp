@@ -233,9 +233,23 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
     return -1;
   }
   params->navigate = 1;
+  // The page's host fills the window's client area and shows with it.
+  ShowWindow(host, SW_SHOWNA);
   SkinPointer skin(object->skin);
   VYNWindowApplyFlags(window, params->windowText, skin);
   return 0;
+}
+
+// The first descendant of a window with the class, or null.
+HWND FindDescendantOfClass(HWND window, const char* className) {
+  for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof(name));
+    if (lstrcmpiA(name, className) == 0) return child;
+    HWND found = FindDescendantOfClass(child, className);
+    if (found) return found;
+  }
+  return nullptr;
 }
 
 // Raises a unique event with values in the page of the window's container
@@ -591,8 +605,28 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_SETFOCUS:
+    case WM_ACTIVATE:
+      RaiseContainerEvent(window, LOWORD(wparam) != WA_INACTIVE ? "VYNOnActivateWindow" : "VYNOnDeactivateWindow",
+                          nullptr, 0);
+      break;
+    case WM_ENABLE:
+      RaiseContainerEvent(window, wparam ? "VYNOnEnableWindow" : "VYNOnDisableWindow", nullptr, 0);
+      break;
+    case WM_SETFOCUS: {
+      // The page may keep the focus from its view by answering cancel.
+      VYNWindowSkinMouseState(window, message, wparam);
+      ContainerPointer container;
+      VYNGetContainerOfWindow(window, &container);
+      if (!container.IsSet() || !container->hostWindow) break;
+      LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
+      HWND view = answer == VYNACTION_CANCEL ? nullptr : FindDescendantOfClass(container->hostWindow, "Internet Explorer_Server");
+      if (view && IsWindowVisible(view)) SetFocus(view);
+      return 0;
+    }
     case WM_KILLFOCUS:
+      VYNWindowSkinMouseState(window, message, wparam);
+      RaiseContainerEvent(window, "VYNOnWindowBlur", nullptr, 0);
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_NCLBUTTONDOWN:
