@@ -36,12 +36,80 @@ UINT NavigateMessage() {
   return message;
 }
 
+ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
+  ComPointer<IWebBrowser2> browser;
+  IUnknown* object = renderer ? renderer->Browser() : nullptr;
+  if (object) {
+    object->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
+    object->Release();
+  }
+  return browser;
+}
+
+// Browser commands and scripts that other threads post to a container's
+// host window. True when the message was one of them.
+bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == CMSG_DESTROYWND) {
+    VYNDestroyWindow(window, 0);
+    return true;
+  }
+  if (message == CMSG_REDRAWWINDOW) {
+    InvalidateRect(window, nullptr, TRUE);
+    return true;
+  }
+  if (message == CMSG_EXECUTEASYNCHSCRIPT) {
+    if (lparam & 0x4) {
+      ComPointer<IDispatch> function(GITGetIDispatchEx(static_cast<DWORD>(wparam)));
+      ComPointer<IDispatchEx> callable;
+      if (function && SUCCEEDED(function->QueryInterface(kIidIDispatchEx,
+                                                        reinterpret_cast<void**>(callable.ReleaseAndGetAddress())))) {
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        callable->InvokeEx(DISPID_VALUE, 0x409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+      }
+      return true;
+    }
+    void* text = reinterpret_cast<void*>(wparam);
+    if (lparam & 0x2) {
+      VYNExecuteScriptInContainer(window, nullptr, static_cast<const wchar_t*>(text));
+    } else {
+      VYNExecuteScriptInContainer(window, static_cast<const char*>(text), nullptr);
+    }
+    if ((lparam & 0x1) && text) HeapFree(GetProcessHeap(), 0, text);
+    return true;
+  }
+  OLECMDID command;
+  if (message == CMSG_VYNIBCZOOM) {
+    command = static_cast<OLECMDID>(63);
+  } else if (message == CMSG_VYNIBCPRINT) {
+    command = OLECMDID_PRINT;
+  } else if (message == CMSG_VYNIBCPRINTPREVIEW) {
+    command = OLECMDID_PRINTPREVIEW;
+  } else if (message == CMSG_VYNIBCSHOWPAGESETUP) {
+    command = static_cast<OLECMDID>(43);
+  } else {
+    return false;
+  }
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(container));
+  if (!browser) return true;
+  VARIANT zoom;
+  VariantInit(&zoom);
+  if (message == CMSG_VYNIBCZOOM) {
+    MakeVariantLong(&zoom, container->zoomPercent);
+    LogPrintf("VYNIBCZoom: %d%%", static_cast<int>(container->zoomPercent));
+  }
+  browser->ExecWB(command, OLECMDEXECOPT_DONTPROMPTUSER, message == CMSG_VYNIBCZOOM ? &zoom : nullptr, nullptr);
+  return true;
+}
+
 // The host window's procedure: posted page calls and navigations run here on
 // the page's thread; the browser's windows follow the host's size.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
   if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
   if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
+  if (message != 0 && HandleBrowserCommand(window, message, wparam, lparam)) return 0;
   if (message == NavigateMessage()) {
     char* url = reinterpret_cast<char*>(lparam);
     ContainerPointer container;
@@ -75,16 +143,6 @@ void SubclassHostWindow(HWND host) {
   auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostWindowProc)));
   SetPropA(host, kPropHostProcedure, reinterpret_cast<HANDLE>(previous));
-}
-
-ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
-  ComPointer<IWebBrowser2> browser;
-  IUnknown* object = renderer ? renderer->Browser() : nullptr;
-  if (object) {
-    object->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
-    object->Release();
-  }
-  return browser;
 }
 
 class BrowserPageHost final : public ContainerPageHost {

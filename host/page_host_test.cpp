@@ -10,6 +10,7 @@
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/window_messages.h"
 
 namespace {
 
@@ -93,6 +94,24 @@ TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {
   EXPECT_TRUE(PumpUntil([&] { return renderer->documentComplete != 0; }));
   EXPECT_TRUE(GetPropA(HostOf(window), "VYNCNAVIGATIONERROR"));
   EXPECT_FALSE(renderer->IsPageReady());
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ScriptsPostedToTheHostRunOnThePagesThread) {
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
+  const char code[] = "ticks = 7;";
+  char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, sizeof(code)));
+  memcpy(text, code, sizeof(code));
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(text), 0x1));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 7; }, 3000));
+  static const wchar_t wide[] = L"ticks = 8;";
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(wide), 0x2));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 8; }, 3000));
+  ContainerOf(window)->zoomPercent = 125;
+  EXPECT_TRUE(PostMessageA(HostOf(window), CMSG_VYNIBCZOOM, 0, 0));
+  PostMessageA(HostOf(window), CMSG_DESTROYWND, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(HostOf(window)); }, 3000));
   ClosePage(window);
 }
 
