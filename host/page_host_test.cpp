@@ -7,6 +7,7 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "script/dispatch_ex.h"
+#include "script/object_scope.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "runtime/host_tool_test_util.h"
@@ -517,6 +518,66 @@ TEST_F(PageHostTest, WindowCloseAsksThePageAndClosesTheWindow) {
   Evaluate(window, "window.close()");
   EXPECT_EQ(EvaluateNumber(window, "return asked"), 1);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
+  folder_.Write("scope.htm",
+                "<script>\r\n"
+                "var shared = { count: 0, add: function (n) { this.count += n; return this.count; } };\r\n"
+                "var scope = new VYNCCObjectScope(shared, 'public');\r\n"
+                "var heard = 0;\r\n"
+                "var listener = scope.AddEventListener('changed', function (value) { heard = value; });\r\n"
+                "var failed = ''; try { new scope(); failed = 'no'; } catch (e) { failed = 'yes'; }\r\n"
+                "var counted = ''; try { new VYNCCObjectScope(shared, 'public', 3); } catch (e) { counted = 'refused'; }\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("scope.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return failed + ',' + counted"), L"yes,refused");
+  EXPECT_EQ(EvaluateNumber(window, "return scope.add(2)"), 2);
+  VARIANT scope = Evaluate(window, "return scope");
+  ASSERT_EQ(V_VT(&scope), VT_DISPATCH);
+  IDispatch* object = V_DISPATCH(&scope);
+  LONG fromWorker = 0;
+  volatile bool done = false;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    LPOLESTR name = const_cast<LPOLESTR>(L"add");
+    DISPID add = DISPID_UNKNOWN;
+    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &add))) {
+      VARIANT argument, answer;
+      MakeVariantLong(&argument, 5);
+      VariantInit(&answer);
+      DISPPARAMS params = {&argument, nullptr, 1, 0};
+      if (SUCCEEDED(object->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &params, &answer, nullptr, nullptr))) {
+        fromWorker = VariantToInt(&answer);
+      }
+      VariantClear(&answer);
+    }
+    CoUninitialize();
+    done = true;
+  });
+  PumpUntil([&] { return done; });
+  worker.join();
+  EXPECT_EQ(fromWorker, 7);
+  EXPECT_EQ(EvaluateNumber(window, "return shared.count"), 7);
+  Evaluate(window, "scope.FireEvent('changed', 42)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return heard") == 42; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "return scope.RemoveEventListener(listener)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return scope.RemoveEventListener(listener)"), 104);
+  VariantClear(&scope);
+  ClosePage(window);
+}
+
+TEST(ScopeAccessTest, AccessWordsGiveTheirFlags) {
+  EXPECT_EQ(ScopeAccessFlags(L"public r prototype notify"),
+            kScopePublic | kScopePublicReadOnly | kScopePrototype | kScopeNotify);
+  EXPECT_EQ(ScopeAccessFlags(L"private,exclusive"), kScopePrivate | kScopeExclusive);
+  EXPECT_EQ(ScopeAccessFlags(L"PUBLIC"), kScopePublic);
+  EXPECT_EQ(ScopeAccessFlags(nullptr), 0u);
 }
 
 }  // namespace

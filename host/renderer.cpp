@@ -21,6 +21,7 @@
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/object_scope.h"
 #include "script/page_call.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
@@ -515,7 +516,10 @@ STDMETHODIMP CVYNRenderer::ShowContextMenu(DWORD id, POINT* point, IUnknown*, ID
   JSArrayInsertLong(&values, static_cast<LONG>(id), kListAppend);
   JSArrayInsertLong(&values, point ? point->x : 0, kListAppend);
   JSArrayInsertLong(&values, point ? point->y : 0, kListAppend);
-  JSArrayInsertDispatch(&values, object, kListAppend);
+  // The element reaches the page wrapped in a scope, usable from any page.
+  CVYNDispatchEx* scope = VYNCreateObjectScope(object, container);
+  JSArrayInsertDispatch(&values, scope ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(scope)) : object, kListAppend);
+  if (scope) scope->Release();
   LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnContextMenu", &values, nullptr,
                                   kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, &container);
   if (IsVyn()) return answer == kAPCAnswerTrue ? E_NOTIMPL : S_OK;

@@ -7,6 +7,7 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/paths.h"
+#include "script/object_scope.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -18,7 +19,7 @@ HRESULT DefaultClassDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
 
 ScriptClassDefinition g_classes[] = {
     {L"VYNPrompt", L"prompt", false, VYNPromptGetDispID, DefaultClassDispatch},
-    {L"VYNCCObjectScope", L"VYNCCObjectScope", false, MemberListResolver, DefaultClassDispatch},
+    {L"VYNCCObjectScope", L"VYNCCObjectScope", false, VYNCCObjectScopeGetDispID, ObjectScopeDispatch},
     {L"VYNCCGlobal", L"VYNCCGlobal", false, MemberListResolver, DefaultClassDispatch},
     {L"VYNGlobal", L"VYNGlobal", false, MemberListResolver, DefaultClassDispatch},
     {L"VYNEcho", L"echo", true, VYNEchoGetDispID, DefaultClassDispatch},
