@@ -1,4 +1,5 @@
 // The browser's services.
+#include "host/com_object.h"
 #include "host/browser_services.h"
 
 #include <docobj.h>
@@ -45,20 +46,17 @@ class ServiceObject : public Interface {
     this->AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
 
  protected:
+  friend class ::ObjectCount;
   virtual ~ServiceObject() = default;
   ContainerPointer container_;
 
  private:
   const IID iid_;
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
 };
 
 class SecurityManager final : public ServiceObject<IInternetSecurityManager> {

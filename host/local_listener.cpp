@@ -58,6 +58,20 @@ void Refusal(std::string* reply) {
                        kServerName);
 }
 
+bool IsServablePath(const std::string& path) {
+  if (path.empty() || (path[0] != '/' && path[0] != '\\')) return false;
+  if (path.find(':') != std::string::npos || path.find('%') != std::string::npos) return false;
+  if (path.size() > 1 && (path[1] == '/' || path[1] == '\\')) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t stop = path.find_first_of("/\\", start);
+    if (stop == std::string::npos) stop = path.size();
+    if (path.compare(start, stop - start, "..") == 0) return false;
+    start = stop + 1;
+  }
+  return true;
+}
+
 bool SendAll(SOCKET socket, const char* data, size_t length) {
   while (length > 0) {
     int sent = send(socket, data, length > 0x10000 ? 0x10000 : static_cast<int>(length), 0);
@@ -131,6 +145,12 @@ void BuildLocalReply(const char* request, size_t length, std::string* reply) {
     return;
   }
   std::string path(request + cursor, end - cursor);
+  // Only the application's own folder is served: no drive, share, scheme
+  // or parent-folder step may lead the request elsewhere.
+  if (!IsServablePath(path)) {
+    Refusal(reply);
+    return;
+  }
   size_t size = path.size() + MAX_PATH + 2;
   char* resolved = static_cast<char*>(MemAlloc(size));
   memcpy(resolved, path.c_str(), path.size() + 1);

@@ -58,6 +58,11 @@ TEST(LocalReplyTest, RequestsThatAreNotAGetForAPageAreRefused) {
       "GET /other.htm HTTP/1.1\r\n\r\n",
       "GET /page.htm HTTP/1.1",
       "",
+      "GET /../page.htm HTTP/1.1\r\n\r\n",
+      "GET /C:/app/page.htm HTTP/1.1\r\n\r\n",
+      "GET //server/share/page.htm HTTP/1.1\r\n\r\n",
+      "GET /a/%2e%2e/page.htm HTTP/1.1\r\n\r\n",
+      "GET page.htm HTTP/1.1\r\n\r\n",
   };
   for (const char* request : refused) {
     std::string reply;

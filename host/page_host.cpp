@@ -9,6 +9,7 @@
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/dispatch_names.h"
 #include "host/renderer.h"
 #include "host/vyn_protocol.h"
 #include "runtime/charset.h"
@@ -21,6 +22,7 @@
 #include "script/page_call.h"
 #include "script/page_event_adapter.h"
 #include "script/script_classes.h"
+#include "script/vyncc_object.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/page_host.h"
@@ -34,12 +36,80 @@ UINT NavigateMessage() {
   return message;
 }
 
+ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
+  ComPointer<IWebBrowser2> browser;
+  IUnknown* object = renderer ? renderer->Browser() : nullptr;
+  if (object) {
+    object->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
+    object->Release();
+  }
+  return browser;
+}
+
+// Browser commands and scripts that other threads post to a container's
+// host window. True when the message was one of them.
+bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == CMSG_DESTROYWND) {
+    VYNDestroyWindow(window, 0);
+    return true;
+  }
+  if (message == CMSG_REDRAWWINDOW) {
+    InvalidateRect(window, nullptr, TRUE);
+    return true;
+  }
+  if (message == CMSG_EXECUTEASYNCHSCRIPT) {
+    if (lparam & 0x4) {
+      ComPointer<IDispatch> function(GITGetIDispatchEx(static_cast<DWORD>(wparam)));
+      ComPointer<IDispatchEx> callable;
+      if (function && SUCCEEDED(function->QueryInterface(kIidIDispatchEx,
+                                                        reinterpret_cast<void**>(callable.ReleaseAndGetAddress())))) {
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        callable->InvokeEx(DISPID_VALUE, 0x409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+      }
+      return true;
+    }
+    void* text = reinterpret_cast<void*>(wparam);
+    if (lparam & 0x2) {
+      VYNExecuteScriptInContainer(window, nullptr, static_cast<const wchar_t*>(text));
+    } else {
+      VYNExecuteScriptInContainer(window, static_cast<const char*>(text), nullptr);
+    }
+    if ((lparam & 0x1) && text) HeapFree(GetProcessHeap(), 0, text);
+    return true;
+  }
+  OLECMDID command;
+  if (message == CMSG_VYNIBCZOOM) {
+    command = static_cast<OLECMDID>(63);
+  } else if (message == CMSG_VYNIBCPRINT) {
+    command = OLECMDID_PRINT;
+  } else if (message == CMSG_VYNIBCPRINTPREVIEW) {
+    command = OLECMDID_PRINTPREVIEW;
+  } else if (message == CMSG_VYNIBCSHOWPAGESETUP) {
+    command = static_cast<OLECMDID>(43);
+  } else {
+    return false;
+  }
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(container));
+  if (!browser) return true;
+  VARIANT zoom;
+  VariantInit(&zoom);
+  if (message == CMSG_VYNIBCZOOM) {
+    MakeVariantLong(&zoom, container->zoomPercent);
+    LogPrintf("VYNIBCZoom: %d%%", static_cast<int>(container->zoomPercent));
+  }
+  browser->ExecWB(command, OLECMDEXECOPT_DONTPROMPTUSER, message == CMSG_VYNIBCZOOM ? &zoom : nullptr, nullptr);
+  return true;
+}
+
 // The host window's procedure: posted page calls and navigations run here on
 // the page's thread; the browser's windows follow the host's size.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
   if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
   if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
+  if (message != 0 && HandleBrowserCommand(window, message, wparam, lparam)) return 0;
   if (message == NavigateMessage()) {
     char* url = reinterpret_cast<char*>(lparam);
     ContainerPointer container;
@@ -75,16 +145,6 @@ void SubclassHostWindow(HWND host) {
   SetPropA(host, kPropHostProcedure, reinterpret_cast<HANDLE>(previous));
 }
 
-ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
-  ComPointer<IWebBrowser2> browser;
-  IUnknown* object = renderer ? renderer->Browser() : nullptr;
-  if (object) {
-    object->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(browser.ReleaseAndGetAddress()));
-    object->Release();
-  }
-  return browser;
-}
-
 class BrowserPageHost final : public ContainerPageHost {
  public:
   int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
@@ -105,6 +165,7 @@ class BrowserPageHost final : public ContainerPageHost {
         ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(renderer), 0, host, &area);
         ole->DoVerb(OLEIVERB_SHOW, nullptr, static_cast<IOleClientSite*>(renderer), 0, host, &area);
       }
+      VYNPrepareBrowserChildWindows(host);
       container->browserOpen = 1;
     }
     return 1;
@@ -384,7 +445,21 @@ int VYNCCSetBrowserFeatures() {
 
 int PageHostSetUp() {
   g_oleEntered = SUCCEEDED(OleInitialize(nullptr));
+  GITCreate();
   LogPrintf("MSHTML Version Detected: %d", GetMSHTMLVersion());
+  // The browser's own message text, which pages must not be shown again.
+  for (const char* module : {"MSHTML.DLL", "IEFRAME.DLL"}) {
+    HMODULE library = LoadLibraryExA(module, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char text[1024] = {};
+    if (library) {
+      LoadStringA(library, 8028, text, sizeof(text));
+      FreeLibrary(library);
+    }
+    if (text[0]) {
+      SetBrowserMessageText(text);
+      break;
+    }
+  }
   g_listener = VYNStartLocalHTTPServer();
   if (g_listener) {
     SetLocalServerAddress(g_listener->address, g_listener->port);
@@ -420,9 +495,99 @@ int PageHostTearDown() {
 
 LocalListener* PageHostListener() { return g_listener; }
 
+namespace {
+
+// Makes a script element in the element's page from a text or an address
+// and inserts it after the element, where it runs at once.
+int InsertScriptElement(IDispatch* element, const char* text, const char* source, bool deferred) {
+  VARIANT value;
+  if (FAILED(GetNamedProperty(element, L"document", &value))) return 0;
+  ComPointer<IDispatch> document(ObjectOfVariant(&value));
+  VariantClear(&value);
+  if (!document) return 0;
+  VARIANT tag;
+  MakeVariantWideString(L"script", &tag);
+  HRESULT hr = CallNamedMethod(document.Get(), L"createElement", &tag, 1, &value);
+  VariantClear(&tag);
+  ComPointer<IDispatch> script(SUCCEEDED(hr) ? ObjectOfVariant(&value) : nullptr);
+  VariantClear(&value);
+  if (!script) return 0;
+  VARIANT attribute;
+  if (text && *text) {
+    MakeVariantString(text, &attribute);
+    PutNamedProperty(script.Get(), L"text", &attribute);
+    VariantClear(&attribute);
+  }
+  if (source && *source) {
+    MakeVariantString(source, &attribute);
+    PutNamedProperty(script.Get(), L"src", &attribute);
+    VariantClear(&attribute);
+  }
+  if (deferred) {
+    MakeVariantBool(&attribute, 1);
+    PutNamedProperty(script.Get(), L"defer", &attribute);
+  }
+  VARIANT args[2];
+  MakeVariantWideString(L"afterEnd", &args[0]);
+  MakeVariantDispatch(&args[1], script.Get());
+  hr = CallNamedMethod(element, L"insertAdjacentElement", args, 2, nullptr);
+  VariantClear(&args[0]);
+  VariantClear(&args[1]);
+  return SUCCEEDED(hr) ? 1 : 0;
+}
+
+}  // namespace
+
 void InstallPageHostSeams() {
+  SetScriptInserter(InsertScriptElement);
   SetContainerPageHost(&g_pageHost);
   SetPageScriptSite(&g_scriptSite);
   InstallScriptPageEventDelivery();
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
+}
+
+namespace {
+
+struct ClassSearch {
+  const char* name;
+  HWND found;
+};
+
+BOOL CALLBACK FindChildWindowByClassProc(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<ClassSearch*>(data);
+  char name[64] = {};
+  GetClassNameA(child, name, sizeof(name));
+  if (strcmp(name, search->name) != 0) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+}  // namespace
+
+void VYNPrepareBrowserChildWindows(HWND host) {
+  // The browser paints its own windows: the skin code leaves them alone.
+  for (const char* name : {"Shell Embedding", "Shell DocObject View", "Internet Explorer_Server"}) {
+    if (!IsWindow(host)) return;
+    ClassSearch search = {name, nullptr};
+    EnumChildWindows(host, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
+    if (search.found) SetPropA(search.found, "PAINTING::NO", reinterpret_cast<HANDLE>(1));
+  }
+}
+
+HWND FindIEServerWindow(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  ClassSearch search = {"Internet Explorer_Server", nullptr};
+  EnumChildWindows(window, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet()) return 2;
+  wchar_t* converted = text ? AnsiToWideAlloc(text, 0) : nullptr;
+  const wchar_t* code = converted ? converted : wideText;
+  bool ran = code && *code && g_scriptSite.ExecuteScript(container, code);
+  MemFree(converted);
+  return ran ? 0 : 2;
 }

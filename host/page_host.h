@@ -14,6 +14,15 @@
 //                         and the per-thread class factory registrar.
 //   PageHostTearDown()    after the main message loop has ended.
 // The seams live for the rest of the process (static objects).
+//
+// Other seams of the page host that start-up and other subsystems fill, each
+// once before the first page (main thread):
+//   SetPageLoader (host/vyn_protocol.h)        the application's page loader
+//   SetVYNCCAreaCallback (script/vyncc_object.h) a row of the VYNCC object's
+//                                              area chain (system members,
+//                                              application, containers, ...)
+//   SetScriptClassCallbacks (script/script_classes.h) a script class
+//   SetContainerObjectFactory (host/renderer.h)  the container's script object
 #pragma once
 
 #include <windows.h>
@@ -34,6 +43,17 @@ LocalListener* PageHostListener();
 // session (PageHostSetUp and PageHostTearDown do it; tests may on their own).
 bool RegisterVynNamespace();
 void UnregisterVynNamespace();
+
+// The first "Internet Explorer_Server" descendant of a window (the page's
+// view), or null.
+HWND FindIEServerWindow(HWND window);
+// Marks the browser's own windows inside a container's host window
+// ("PAINTING::NO"), after the browser made them and after each navigation.
+void VYNPrepareBrowserChildWindows(HWND host);
+// Runs script text in the page of the window's container (on the page's
+// thread: call it there). text, when given, is used instead of wideText.
+// 0 when the script ran, 2 otherwise (no container, no page, empty text).
+int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText);
 
 // The browser's major version (registry "Version" of the browser, else the
 // system's default); VYNCCCheckBrowserVersion's rule: false before 5.5.

@@ -7,18 +7,13 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "script/dispatch_ex.h"
+#include "script/object_scope.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/window_messages.h"
 
 namespace {
-
-class PageHostTest : public ::testing::Test {
- protected:
-  void SetUp() override { PageHostTestSetUp(); }
-  void TearDown() override { OleUninitialize(); }
-  PageFolder folder_;
-};
 
 const char kBasicPage[] =
     "<html><head><title>Basic</title>\r\n"
@@ -29,6 +24,22 @@ const char kBasicPage[] =
     "</script>\r\n"
     "<script src=\"helper.js\"></script>\r\n"
     "</head><body>page</body></html>\r\n";
+
+class PageHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  // The basic page with the given helper script, open and ready (null when
+  // it did not get ready).
+  HWND OpenBasicPage(const char* helper, DWORD flags = WB_ALLOWSVYN) {
+    folder_.Write("page.htm", kBasicPage);
+    folder_.Write("helper.js", helper);
+    HWND window = OpenPage(folder_.Url("page.htm"), flags);
+    if (flags & WB_SEPARATEDTHREAD) return window;
+    return WaitPageReady(window) ? window : nullptr;
+  }
+  PageFolder folder_;
+};
 
 TEST_F(PageHostTest, PageRunsItsScriptsAndReachesTheVYNCCObject) {
   folder_.Write("page.htm", kBasicPage);
@@ -44,11 +55,70 @@ TEST_F(PageHostTest, PageRunsItsScriptsAndReachesTheVYNCCObject) {
   ClosePage(window);
 }
 
-TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
+TEST_F(PageHostTest, ScriptRunsInAContainersPageAndTheViewWindowIsFound) {
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(IsChild(HostOf(window), view));
+  EXPECT_TRUE(GetPropA(view, "PAINTING::NO"));
+  EXPECT_EQ(VYNExecuteScriptInContainer(window, "ticks = 41;", nullptr), 0);
+  EXPECT_EQ(VYNExecuteScriptInContainer(window, nullptr, L"ticks++;"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 42);
+  EXPECT_EQ(VYNExecuteScriptInContainer(window, "", nullptr), 2);
+  EXPECT_EQ(VYNExecuteScriptInContainer(nullptr, "ticks = 0;", nullptr), 2);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, APageOnItsOwnThreadAnswersCallsFromThisOne) {
   folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "function answer(container) { return 5; }\r\n");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  folder_.Write("helper.js", "function answer(container, value) { return value * 3; }\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN | WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(window);
+  EXPECT_NE(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  ContainerPointer container = ContainerOf(window);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ASSERT_TRUE(renderer);
+  ASSERT_TRUE(PumpUntil([&] { return renderer->IsPageReady(); }));
+  EXPECT_EQ(VYNDeliverAPCUInt(HostOf(window), "answer", 7, kAPCInterpretAnswer, &container), 21);
+  EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {
+  HWND window = OpenPage(folder_.Url("missing.htm"));
+  ASSERT_TRUE(window);
+  ContainerPointer container = ContainerOf(window);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ASSERT_TRUE(renderer);
+  EXPECT_TRUE(PumpUntil([&] { return renderer->documentComplete != 0; }));
+  EXPECT_TRUE(GetPropA(HostOf(window), "VYNCNAVIGATIONERROR"));
+  EXPECT_FALSE(renderer->IsPageReady());
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ScriptsPostedToTheHostRunOnThePagesThread) {
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
+  const char code[] = "ticks = 7;";
+  char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, sizeof(code)));
+  memcpy(text, code, sizeof(code));
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(text), 0x1));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 7; }, 3000));
+  static const wchar_t wide[] = L"ticks = 8;";
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(wide), 0x2));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 8; }, 3000));
+  ContainerOf(window)->zoomPercent = 125;
+  EXPECT_TRUE(PostMessageA(HostOf(window), CMSG_VYNIBCZOOM, 0, 0));
+  PostMessageA(HostOf(window), CMSG_DESTROYWND, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(HostOf(window)); }, 3000));
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
+  HWND window = OpenBasicPage("function answer(container) { return 5; }\r\n");
+  ASSERT_TRUE(window);
   EXPECT_EQ(VYNDeliverAPC(HostOf(window), "JS:return 5", nullptr, nullptr, nullptr, nullptr, kAPCInterpretAnswer,
                           nullptr, 0, nullptr),
             5);
@@ -56,10 +126,8 @@ TEST_F(PageHostTest, InlineCodeAnswersItsNumber) {
 }
 
 TEST_F(PageHostTest, WorkerThreadCallGetsThePagesAnswer) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "function answer(container, value) { return 40 + value; }\r\n");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("function answer(container, value) { return 40 + value; }\r\n");
+  ASSERT_TRUE(window);
   HWND host = HostOf(window);
   ContainerPointer container = ContainerOf(window);
   LONG code = -1;
@@ -81,10 +149,8 @@ TEST_F(PageHostTest, WorkerThreadCallGetsThePagesAnswer) {
 }
 
 TEST_F(PageHostTest, FrozenUniqueCallsRunOnceWithTheLastArguments) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
   ContainerPointer container = ContainerOf(window);
   ASSERT_EQ(VYNFreezeAPC("tick", container), 1);
   for (ULONG i = 1; i <= 3; ++i) {
@@ -101,10 +167,8 @@ TEST_F(PageHostTest, FrozenUniqueCallsRunOnceWithTheLastArguments) {
 }
 
 TEST_F(PageHostTest, DelayedCallRunsAfterItsDelayAndRepeatsUntilCancelled) {
-  folder_.Write("page.htm", kBasicPage);
-  folder_.Write("helper.js", "");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(WaitPageReady(window));
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
   HWND host = HostOf(window);
   ContainerPointer container = ContainerOf(window);
   VARIANT value;
@@ -231,6 +295,27 @@ TEST_F(PageHostTest, MovingAndSizingTheWindowReachesThePage) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, ActivationAndFocusReachThePageAndTheFocusGoesToItsView) {
+  folder_.Write("focus.htm",
+                "<script>var activated = 0, deactivated = 0, focused = 0;\r\n"
+                "function VYNOnActivateWindow(container) { activated++; }\r\n"
+                "function VYNOnDeactivateWindow(container) { deactivated++; }\r\n"
+                "function VYNOnWindowFocus(container) { focused++; }</script>\r\n");
+  HWND first = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  HWND second = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(first));
+  ASSERT_TRUE(WaitPageReady(second));
+  SetActiveWindow(first);
+  SetFocus(first);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(first, "return activated") >= 1; }, 3000));
+  EXPECT_GE(EvaluateNumber(first, "return focused"), 1);
+  EXPECT_EQ(GetFocus(), FindIEServerWindow(first));
+  SetActiveWindow(second);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(first, "return deactivated") >= 1; }, 3000));
+  ClosePage(second);
+  ClosePage(first);
+}
+
 TEST_F(PageHostTest, XdotoolMovesAndSizesReachThePage) {
   folder_.Write("move.htm", kMovePage);
   char title[64];
@@ -296,8 +381,29 @@ TEST_F(PageHostTest, ObjectIdentifiersCarryObjectsAndOneShotIdsWorkOnce) {
   ClosePage(window);
 }
 
+TEST_F(PageHostTest, IncludedScriptsRunAtOnce) {
+  folder_.Write("included.js", "var fromFile = 'file';\r\n");
+  folder_.Write("page.htm",
+                "<script>\r\n"
+                "var fromText = '';\r\n"
+                "var first = window.external.VYNInclude(\"fromText = 'text';\", '', false, document.body);\r\n"
+                "var second = window.external.VYNInclude('', 'included.js', false, document.body);\r\n"
+                "var script = document.createElement('script');\r\n"
+                "script.text = 'var fromElement = 3;';\r\n"
+                "document.body.appendChild(script);\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return first + ',' + second"), L"0,0");
+  EXPECT_EQ(EvaluateText(window, "return fromText + ',' + fromFile + ',' + fromElement"), L"text,file,3");
+  EXPECT_EQ(EvaluateText(window, "return document.body.tagName"), L"BODY");
+  ClosePage(window);
+}
+
 TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
   LONG before = StandInLiveObjects();
+  LONG scriptObjects = DispatchExLiveObjects();
+  LONG records = VYNIILiveRecords();
   folder_.Write("page.htm", kBasicPage);
   folder_.Write("helper.js", "");
   for (int i = 0; i < 3; ++i) {
@@ -306,6 +412,9 @@ TEST_F(PageHostTest, ClosingPagesLeavesNoEngineObjects) {
     ClosePage(window);
   }
   EXPECT_TRUE(PumpUntil([&] { return StandInLiveObjects() == before; }, 3000)) << StandInLiveObjects();
+  EXPECT_TRUE(PumpUntil([&] { return DispatchExLiveObjects() == scriptObjects; }, 3000))
+      << DispatchExLiveObjects() - scriptObjects << " script objects left";
+  EXPECT_TRUE(PumpUntil([&] { return VYNIILiveRecords() == records; }, 3000)) << VYNIILiveRecords() - records;
 }
 
 }  // namespace
@@ -365,6 +474,110 @@ TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
   EXPECT_EQ(fromWorker, 100);
   object->Release();
   ClosePage(window);
+}
+
+}  // namespace
+
+namespace {
+
+// An area of the VYNCC object installed as a row of the area table, as the
+// areas of other subsystems are.
+HRESULT GreetingArea(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
+  constexpr DISPID kGreet = 70001;
+  if (member == 0 && locale == 0 && flags == 0 && !params && !result && !exception && !caller) {
+    if (object->CallState() == kCallStateRegister) {
+      DispatchExRegisterMember(kGreet, L"VYNGreet", kMemberMethod, object->Members(), object->Flags(),
+                               reinterpret_cast<void*>(1));
+    }
+    return S_OK;
+  }
+  if (member != kGreet || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  if (result) MakeVariantWideString(L"hello", result);
+  return S_OK;
+}
+
+TEST_F(PageHostTest, AnAreaInstalledInTheTableAnswersThePage) {
+  DispatchExCallback previous = GetVYNCCAreaCallback(kVYNCCAreaWindows);
+  ASSERT_TRUE(SetVYNCCAreaCallback(kVYNCCAreaWindows, GreetingArea));
+  folder_.Write("page.htm", "<script>var greeting = window.external.VYNGreet();</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return greeting"), L"hello");
+  ClosePage(window);
+  SetVYNCCAreaCallback(kVYNCCAreaWindows, previous);
+  EXPECT_FALSE(SetVYNCCAreaCallback(kVYNCCAreaCount, GreetingArea));
+}
+
+TEST_F(PageHostTest, WindowCloseAsksThePageAndClosesTheWindow) {
+  folder_.Write("page.htm",
+                "<script>var asked = 0;\r\n"
+                "function VYNOnWBClose(container, values) { asked++; return true; }</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  Evaluate(window, "window.close()");
+  EXPECT_EQ(EvaluateNumber(window, "return asked"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
+  folder_.Write("scope.htm",
+                "<script>\r\n"
+                "var shared = { count: 0, add: function (n) { this.count += n; return this.count; } };\r\n"
+                "var scope = new VYNCCObjectScope(shared, 'public');\r\n"
+                "var heard = 0;\r\n"
+                "var listener = scope.AddEventListener('changed', function (value) { heard = value; });\r\n"
+                "var failed = ''; try { new scope(); failed = 'no'; } catch (e) { failed = 'yes'; }\r\n"
+                "var counted = ''; try { new VYNCCObjectScope(shared, 'public', 3); } catch (e) { counted = 'refused'; }\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("scope.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return failed + ',' + counted"), L"yes,refused");
+  EXPECT_EQ(EvaluateNumber(window, "return scope.add(2)"), 2);
+  VARIANT scope = Evaluate(window, "return scope");
+  ASSERT_EQ(V_VT(&scope), VT_DISPATCH);
+  IDispatch* object = V_DISPATCH(&scope);
+  LONG fromWorker = 0;
+  volatile bool done = false;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    LPOLESTR name = const_cast<LPOLESTR>(L"add");
+    DISPID add = DISPID_UNKNOWN;
+    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &add))) {
+      VARIANT argument, answer;
+      MakeVariantLong(&argument, 5);
+      VariantInit(&answer);
+      DISPPARAMS params = {&argument, nullptr, 1, 0};
+      if (SUCCEEDED(object->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &params, &answer, nullptr, nullptr))) {
+        fromWorker = VariantToInt(&answer);
+      }
+      VariantClear(&answer);
+    }
+    CoUninitialize();
+    done = true;
+  });
+  PumpUntil([&] { return done; });
+  worker.join();
+  EXPECT_EQ(fromWorker, 7);
+  EXPECT_EQ(EvaluateNumber(window, "return shared.count"), 7);
+  Evaluate(window, "scope.FireEvent('changed', 42)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return heard") == 42; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "return scope.RemoveEventListener(listener)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return scope.RemoveEventListener(listener)"), 104);
+  VariantClear(&scope);
+  ClosePage(window);
+}
+
+TEST(ScopeAccessTest, AccessWordsGiveTheirFlags) {
+  EXPECT_EQ(ScopeAccessFlags(L"public r prototype notify"),
+            kScopePublic | kScopePublicReadOnly | kScopePrototype | kScopeNotify);
+  EXPECT_EQ(ScopeAccessFlags(L"private,exclusive"), kScopePrivate | kScopeExclusive);
+  EXPECT_EQ(ScopeAccessFlags(L"PUBLIC"), kScopePublic);
+  EXPECT_EQ(ScopeAccessFlags(nullptr), 0u);
 }
 
 }  // namespace

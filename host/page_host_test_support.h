@@ -9,6 +9,7 @@
 #include "host/page_host.h"
 #include "host/renderer.h"
 #include "runtime/com_pointer.h"
+#include "runtime/heap.h"
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "ui/container_flags.h"
@@ -61,7 +62,7 @@ bool PumpUntil(Done done, DWORD limitMs = 10000) {
     if (GetTickCount() - start > limitMs) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!done() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }

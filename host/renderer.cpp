@@ -1,12 +1,17 @@
 // The browser site object and the browser event sink.
+#include "host/com_object.h"
 #include "host/renderer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/dispatch_names.h"
+#include "host/page_host.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
@@ -16,6 +21,7 @@
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/object_scope.h"
 #include "script/page_call.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
@@ -33,38 +39,6 @@ CVYNDispatchEx* BareContainerObject(const ContainerPointer& container) {
                                 MemberListResolver, nullptr, kDispNamed);
 }
 ContainerObjectFactory volatile g_containerObjectFactory = BareContainerObject;
-
-// Reads a named property of an object into value (locale 0x800).
-HRESULT GetNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
-  VariantInit(value);
-  if (!object) return E_POINTER;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id);
-  if (FAILED(hr)) return hr;
-  DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
-}
-
-HRESULT PutNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id);
-  if (FAILED(hr)) return hr;
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {value, &put, 1, 1};
-  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
-}
-
-IDispatch* ObjectOfVariant(const VARIANT* value) {
-  if (!value) return nullptr;
-  if (V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
-  IUnknown* unknown = nullptr;
-  if (V_VT(value) == VT_DISPATCH || V_VT(value) == VT_UNKNOWN) unknown = V_UNKNOWN(value);
-  IDispatch* object = nullptr;
-  if (unknown) unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
-  return object;
-}
 
 // The argument at index (script order) of an event, following references.
 const VARIANT* EventArgument(const DISPPARAMS* params, UINT index) {
@@ -103,7 +77,62 @@ bool UnderWine() {
   return true;
 }
 
+CriticalSection g_messageLock;
+std::string& BrowserMessage() {
+  static auto* text = new std::string();
+  return *text;
+}
+
+std::string ApplicationCaption() {
+  char module[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const char* name = strrchr(module, '\\');
+  std::string caption(name ? name + 1 : module);
+  size_t dot = caption.rfind('.');
+  if (dot != std::string::npos) caption.resize(dot);
+  return caption;
+}
+
 }  // namespace
+
+void SetBrowserMessageText(const char* text) {
+  SectionLock lock(g_messageLock);
+  BrowserMessage() = text ? text : "";
+}
+
+float TextSimilarity(const char* text, const char* reference) {
+  if (!text || !reference || !*text || !*reference) return 0.0f;
+  const size_t length = strlen(reference);
+  std::vector<unsigned> previous(length + 1, 0), current(length + 1, 0);
+  for (const char* c = text; *c; ++c) {
+    current[0] = 0;
+    for (size_t i = 1; i <= length; ++i) {
+      current[i] = *c == reference[i - 1] ? previous[i - 1] + 1 : (current[i - 1] > previous[i] ? current[i - 1] : previous[i]);
+    }
+    previous.swap(current);
+  }
+  return static_cast<float>(previous[length]) / static_cast<float>(length);
+}
+
+std::string PageMessageText(const wchar_t* text) {
+  std::wstring wide(text ? text : L"");
+  if (wide.size() > 1024) wide.resize(1024);
+  char* ansi = WideToAnsiAlloc(wide.c_str(), 0);
+  std::string message(ansi ? ansi : "");
+  MemFree(ansi);
+  std::string out;
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (message.compare(i, 2, "\r\n") == 0) {
+      out += "[br]";
+      ++i;
+    } else if (message[i] == '\n') {
+      out += "[br]";
+    } else {
+      out += message[i];
+    }
+  }
+  return out;
+}
 
 // ---------------------------------------------------------------------------
 // Event sink
@@ -121,12 +150,8 @@ class CIBCEventSink final : public IDispatch {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
   STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
@@ -148,6 +173,7 @@ class CIBCEventSink final : public IDispatch {
   }
 
  private:
+  friend class ::ObjectCount;
   ~CIBCEventSink() = default;
 
   static LONG Raise(const ContainerPointer& target, const char* name, JSARRAY* values, DWORD flags,
@@ -231,6 +257,7 @@ class CIBCEventSink final : public IDispatch {
           // The page's global scope gets the script classes and constants
           // before its own scripts run.
           if (vyn) RegisterScriptClasses(container);
+          VYNPrepareBrowserChildWindows(container->hostWindow);
         }
         JSARRAY values;
         JSArrayAppendString(&values, url.c_str());
@@ -340,7 +367,7 @@ class CIBCEventSink final : public IDispatch {
     return text;
   }
 
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   CVYNRenderer* volatile renderer_;
 };
 
@@ -393,13 +420,8 @@ STDMETHODIMP CVYNRenderer::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CVYNRenderer::AddRef() { return InterlockedIncrement(&refs_); }
-
-STDMETHODIMP_(ULONG) CVYNRenderer::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
+STDMETHODIMP_(ULONG) CVYNRenderer::AddRef() { return refs_.AddRef(); }
+STDMETHODIMP_(ULONG) CVYNRenderer::Release() { return refs_.Release(this); }
 
 STDMETHODIMP CVYNRenderer::GetWindow(HWND* window) {
   if (!window) return E_POINTER;
@@ -494,7 +516,10 @@ STDMETHODIMP CVYNRenderer::ShowContextMenu(DWORD id, POINT* point, IUnknown*, ID
   JSArrayInsertLong(&values, static_cast<LONG>(id), kListAppend);
   JSArrayInsertLong(&values, point ? point->x : 0, kListAppend);
   JSArrayInsertLong(&values, point ? point->y : 0, kListAppend);
-  JSArrayInsertDispatch(&values, object, kListAppend);
+  // The element reaches the page wrapped in a scope, usable from any page.
+  CVYNDispatchEx* scope = VYNCreateObjectScope(object, container);
+  JSArrayInsertDispatch(&values, scope ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(scope)) : object, kListAppend);
+  if (scope) scope->Release();
   LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnContextMenu", &values, nullptr,
                                   kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, &container);
   if (IsVyn()) return answer == kAPCAnswerTrue ? E_NOTIMPL : S_OK;
@@ -602,11 +627,32 @@ HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
 
 STDMETHODIMP CVYNRenderer::ShowMessage(HWND, LPOLESTR text, LPOLESTR, DWORD type, LPOLESTR, DWORD,
                                        LRESULT* result) {
+  std::string message = PageMessageText(text);
+  std::string reference;
+  {
+    SectionLock lock(g_messageLock);
+    reference = BrowserMessage();
+  }
+  if (TextSimilarity(message.c_str(), reference.c_str()) >= 0.75f) {
+    if (result) *result = IDNO;
+    return S_OK;
+  }
   ContainerPointer container;
   CopyContainer(&container);
-  HWND owner = container.IsSet() ? container->hostWindow : nullptr;
+  HWND view = container.IsSet() ? FindIEServerWindow(container->hostWindow) : nullptr;
+  HWND owner = view ? view : (container.IsSet() ? container->hostWindow : nullptr);
+  // OK and Cancel boxes default to Cancel.
   UINT style = (type & 0xF) | ((type & 0x1) ? MB_DEFBUTTON2 : 0);
-  int answer = MessageBoxW(owner, text ? text : L"", L"", style);
+  std::string shown;
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (message.compare(i, 4, "[br]") == 0) {
+      shown += "\r\n";
+      i += 3;
+    } else {
+      shown += message[i];
+    }
+  }
+  int answer = MessageBoxA(owner, shown.c_str(), ApplicationCaption().c_str(), style);
   if (result) *result = answer;
   return S_OK;
 }

@@ -25,6 +25,9 @@
 #include <oleidl.h>
 #include <ocidl.h>
 
+#include <string>
+
+#include "host/com_object.h"
 #include "runtime/locks.h"
 #include "script/dispatch_ex.h"
 #include "ui/window_object.h"
@@ -172,11 +175,12 @@ class CVYNRenderer final : public IOleClientSite,
   volatile LONG zoomApplied = 0;
 
  private:
+  friend class ::ObjectCount;
   ~CVYNRenderer();
   HRESULT KeyPath(LPOLESTR* out);
   HRESULT ReportScriptError(VARIANT* in, VARIANT* out);
 
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   ContainerPointer container_;
   DWORD containerFlags_;
   IUnknown* browser_ = nullptr;
@@ -192,6 +196,16 @@ class CVYNRenderer final : public IOleClientSite,
   IDispatchEx* pageWindow_ = nullptr;
   CVYNDispatchEx* containerObject_ = nullptr;
 };
+
+// The browser's own message text (its resource 8028), loaded at set-up; a
+// page message three quarters like it is answered "No" without a box.
+void SetBrowserMessageText(const char* text);
+// Longest common subsequence of text and reference (bytes) over the
+// reference's length; 0 when either is empty.
+float TextSimilarity(const char* text, const char* reference);
+// A page message as the message box shows it: at most 1024 characters,
+// line breaks written "[br]".
+std::string PageMessageText(const wchar_t* text);
 
 // Makes the browser object of a container: the system's control where it can
 // make documents, the page engine of our own otherwise. One reference.

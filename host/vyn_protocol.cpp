@@ -1,4 +1,5 @@
 // The "vyn:" protocol handler.
+#include "host/com_object.h"
 #include "host/vyn_protocol.h"
 
 #include <shlwapi.h>
@@ -115,12 +116,8 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
 
   STDMETHODIMP Start(LPCWSTR url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD flags,
                      HANDLE_PTR) override {
@@ -218,6 +215,7 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
   }
 
  private:
+  friend class ::ObjectCount;
   ~VynProtocol() {
     MemFree(data_);
     MemFree(url_);
@@ -252,7 +250,7 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
                              nullptr, 0, nullptr, &target);
   }
 
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   IInternetProtocolSink* sink_ = nullptr;
   char* data_ = nullptr;
   DWORD size_ = 0;
@@ -270,12 +268,8 @@ class VynProtocolFactory final : public IClassFactory {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -288,7 +282,7 @@ class VynProtocolFactory final : public IClassFactory {
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
  private:
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "runtime/heap.h"
 
 namespace {
 
@@ -87,6 +90,79 @@ TEST(VynProtocolTest, ProtocolObjectsAnswerTheirInterfaces) {
   EXPECT_EQ(factory->CreateInstance(outer, IID_IInternetProtocol, reinterpret_cast<void**>(&protocol)),
             CLASS_E_NOAGGREGATION);
   factory->Release();
+}
+
+// A protocol sink that records what the protocol reports.
+class RecordingSink : public IInternetProtocolSink {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IInternetProtocolSink) return E_NOINTERFACE;
+    *out = this;
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Switch(PROTOCOLDATA*) override { return E_FAIL; }
+  STDMETHODIMP ReportProgress(ULONG status, LPCWSTR text) override {
+    if (status == BINDSTATUS_MIMETYPEAVAILABLE && text) mime = text;
+    return S_OK;
+  }
+  STDMETHODIMP ReportData(DWORD, ULONG, ULONG maximum) override {
+    size = maximum;
+    return S_OK;
+  }
+  STDMETHODIMP ReportResult(HRESULT hr, DWORD, LPCWSTR) override {
+    result = hr;
+    ++results;
+    return S_OK;
+  }
+  std::wstring mime;
+  ULONG size = 0;
+  HRESULT result = E_PENDING;
+  int results = 0;
+};
+
+int TwelveBytes(char** data, DWORD* size, IInternetProtocolSink*, const char* url) {
+  if (!strstr(url, "present.htm")) return 0;
+  *data = static_cast<char*>(MemAlloc(13));
+  memcpy(*data, "twelve bytes", 13);
+  *size = 12;
+  return 1;
+}
+
+TEST(VynProtocolTest, StartReportsTheWholeResourceAndReadHandsItOut) {
+  SetPageLoader(TwelveBytes);
+  IClassFactory* factory = CreateVynProtocolFactory();
+  IInternetProtocol* protocol = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&protocol)), S_OK);
+  RecordingSink sink;
+  EXPECT_EQ(protocol->Start(L"vyn:/present.htm", nullptr, nullptr, 0, 0), E_POINTER);
+  EXPECT_EQ(protocol->Start(L"vyn:/present.htm", nullptr, nullptr, PI_PARSE_URL, 0), S_OK);
+  ASSERT_EQ(protocol->Start(L"vyn:/present.htm", &sink, nullptr, 0, 0), S_OK);
+  EXPECT_EQ(sink.size, 12u);
+  EXPECT_EQ(sink.result, S_OK);
+  EXPECT_NE(sink.mime.find(L"charset=utf-8"), std::wstring::npos) << sink.mime.c_str();
+  char buffer[8];
+  ULONG read = 0;
+  EXPECT_EQ(protocol->Read(buffer, 8, &read), S_OK);
+  EXPECT_EQ(read, 8u);
+  EXPECT_EQ(protocol->Read(buffer, 8, &read), S_OK);  // the last piece still answers S_OK
+  EXPECT_EQ(read, 4u);
+  EXPECT_EQ(std::string(buffer, 4), "ytes");
+  EXPECT_EQ(protocol->Read(buffer, 8, &read), S_FALSE);
+  EXPECT_EQ(protocol->Terminate(0), S_OK);
+  // A resource the loader cannot give ends with S_FALSE and no data.
+  RecordingSink missing;
+  ASSERT_EQ(protocol->Start(L"vyn:/absent.htm", &missing, nullptr, 0, 0), S_OK);
+  EXPECT_EQ(missing.results, 1);
+  EXPECT_EQ(missing.result, S_FALSE);
+  EXPECT_EQ(missing.size, 0u);
+  protocol->Terminate(0);
+  protocol->Release();
+  factory->Release();
+  SetPageLoader(nullptr);
 }
 
 }  // namespace

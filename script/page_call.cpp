@@ -644,6 +644,60 @@ LONG VYNDelayedCallCount() {
   return static_cast<LONG>(table.calls.size());
 }
 
+namespace {
+
+// Records waiting for their page to become ready: the first re-posts go
+// straight back into the queue, later ones after a short pause, so that a
+// page that never gets ready does not keep its thread spinning.
+constexpr LONG kImmediateReposts = 50;
+constexpr UINT kRepostPauseMs = 10;
+struct Repost {
+  HWND window;
+  LockedSharedPointerBox<VYNII>* box;
+};
+CRITICAL_SECTION* RepostLock() {
+  static CRITICAL_SECTION* lock = [] {
+    auto* section = new CRITICAL_SECTION;
+    InitializeCriticalSection(section);
+    return section;
+  }();
+  return lock;
+}
+std::map<std::pair<DWORD, UINT_PTR>, Repost>& Reposts() {
+  static auto* table = new std::map<std::pair<DWORD, UINT_PTR>, Repost>();
+  return *table;
+}
+
+void CALLBACK RepostTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  Repost repost = {nullptr, nullptr};
+  {
+    SectionLock lock(RepostLock());
+    auto found = Reposts().find({GetCurrentThreadId(), timer});
+    if (found == Reposts().end()) return;
+    repost = found->second;
+    Reposts().erase(found);
+  }
+  CallRecordPointer holder(repost.box);  // takes the box over
+  if (IsWindow(repost.window)) PostRecordBox(repost.window, holder);
+}
+
+void RepostWhenReady(HWND window, CallRecordPointer& holder, LONG reposts) {
+  if (reposts <= kImmediateReposts) {
+    PostRecordBox(window, holder);
+    return;
+  }
+  SectionLock lock(RepostLock());
+  UINT_PTR timer = SetTimer(nullptr, 0, kRepostPauseMs, RepostTimerProc);
+  if (!timer) {
+    PostRecordBox(window, holder);
+    return;
+  }
+  Reposts()[{GetCurrentThreadId(), timer}] = {window, holder.NewBox(true)};
+}
+
+}  // namespace
+
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
   auto* box = reinterpret_cast<LockedSharedPointerBox<VYNII>*>(lparam);
   if (!box || !TakeRecordBox(box)) return 1;
@@ -656,7 +710,7 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
     PageScriptSite* site = Site();
     if (container.IsSet() && !(site && site->IsPageReady(container))) {
       if (++record->reposts <= 10000) {
-        PostRecordBox(window, holder);
+        RepostWhenReady(window, holder, record->reposts);
       } else {
         // Dropped: a waiting caller gets the answer of an undelivered call.
         EnterSection(&record->lock);
@@ -946,12 +1000,18 @@ namespace {
 struct ForwardCall {
   volatile LONG refs = 2;
   ScopedHandle event;
+  DWORD cookie = 0;  // the target object, 0 for the page's script
   DISPID member = 0;
   WORD flags = 0;
+  std::wstring name;  // a name look-up instead of a call
+  DWORD nameFlags = 0;
+  bool registerResult = false;
   std::vector<VARIANT> args;  // DISPPARAMS order
   std::vector<DISPID> named;
   HRESULT hr = E_UNEXPECTED;
   StoredVariant* answer = nullptr;
+  DISPID foundMember = DISPID_UNKNOWN;
+  DWORD resultCookie = 0;
 
   void Release() {
     if (InterlockedDecrement(&refs) != 0) return;
@@ -966,9 +1026,38 @@ KeyedList* PendingForwards() {
   return list->List();
 }
 
-HRESULT InvokePageMember(IDispatchEx* script, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
+// The object a call names, on the calling thread: the page's script or the
+// object under the cookie (one reference), or null.
+IDispatchEx* CallTarget(HWND window, DWORD cookie) {
+  if (cookie) return static_cast<IDispatchEx*>(GITGetIDispatchEx(cookie));
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  PageScriptSite* site = Site();
+  return site && container.IsSet() ? site->GetPageScript(container) : nullptr;
+}
+
+// Runs the call on this thread (the page's).
+void RunCall(HWND window, ForwardCall* call, DISPPARAMS* params, VARIANT* result) {
+  ComPointer<IDispatchEx> target(CallTarget(window, call->cookie));
+  if (!target) {
+    call->hr = DISP_E_MEMBERNOTFOUND;
+    return;
+  }
+  if (!call->name.empty()) {
+    BSTR name = SysAllocString(call->name.c_str());
+    call->hr = target->GetDispID(name, call->nameFlags, &call->foundMember);
+    SysFreeString(name);
+    return;
+  }
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  return script->InvokeEx(member, 1033, flags, params ? params : &none, result, nullptr, nullptr);
+  call->hr = target->InvokeEx(call->member, 1033, call->flags, params ? params : &none, result, nullptr, nullptr);
+  if (SUCCEEDED(call->hr) && call->registerResult && result && V_VT(result) == VT_DISPATCH && V_DISPATCH(result)) {
+    ComPointer<IDispatchEx> made;
+    if (SUCCEEDED(V_DISPATCH(result)->QueryInterface(kIidIDispatchEx,
+                                                     reinterpret_cast<void**>(made.ReleaseAndGetAddress())))) {
+      call->resultCookie = GITRegisterInterface(made.Get());
+    }
+  }
 }
 
 HRESULT RegisterPageInterface(CVYNDispatchEx* object, const ContainerPointer& container, WORD flags,
@@ -982,11 +1071,12 @@ HRESULT RegisterPageInterface(CVYNDispatchEx* object, const ContainerPointer& co
   LONG answer = 2;
   if (V_VT(name) == VT_BSTR && V_BSTR(name)) {
     if ((V_I4(add) & 0xFFFF) != 0) {
-      PageScriptSite* site = Site();
-      ComPointer<IDispatchEx> script(site ? site->GetPageScript(container) : nullptr);
-      DISPID member = DISPID_UNKNOWN;
-      if (script && SUCCEEDED(script->GetDispID(V_BSTR(name), fdexNameCaseSensitive, &member)) && member >= 0) {
-        DispatchExRegisterMember(member + kPageMemberBase, V_BSTR(name), kMemberMethod, object->Members(),
+      PageObjectCall lookup;
+      lookup.window = container->hostWindow ? container->hostWindow : container->window;
+      lookup.name = V_BSTR(name);
+      lookup.nameFlags = fdexNameCaseSensitive;
+      if (SUCCEEDED(VYNCallOnPageThread(lookup)) && lookup.member >= 0) {
+        DispatchExRegisterMember(lookup.member + kPageMemberBase, V_BSTR(name), kMemberMethod, object->Members(),
                                  object->Flags(), reinterpret_cast<void*>(13));
         answer = 0;
       }
@@ -1000,6 +1090,64 @@ HRESULT RegisterPageInterface(CVYNDispatchEx* object, const ContainerPointer& co
 
 }  // namespace
 
+HRESULT VYNCallOnPageThread(PageObjectCall& request) {
+  HWND target = request.window;
+  if (!target || !IsWindow(target)) return DISP_E_MEMBERNOTFOUND;
+  if (request.result) VariantInit(request.result);
+  auto* call = new ForwardCall();
+  call->cookie = request.cookie;
+  call->member = request.member;
+  call->flags = request.flags;
+  call->name = request.name ? request.name : L"";
+  call->nameFlags = request.nameFlags;
+  call->registerResult = request.registerResult;
+  HRESULT hr = DISP_E_EXCEPTION;
+  if (GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) {
+    InterlockedDecrement(&call->refs);  // no receiver
+    RunCall(target, call, request.params, request.result);
+    hr = call->hr;
+  } else {
+    call->event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    DISPPARAMS* params = request.params;
+    UINT count = params ? params->cArgs : 0;
+    call->args.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+      VariantInit(&call->args[i]);
+      VariantCopyInd(&call->args[i], &params->rgvarg[i]);
+    }
+    for (UINT i = 0; params && i < params->cNamedArgs; ++i) call->named.push_back(params->rgdispidNamedArgs[i]);
+    HANDLE event = call->event.get();
+    {
+      KeyedList* pending = PendingForwards();
+      KeyedListLock lock(pending);
+      pending->Set(call, 0, target, nullptr, 1, LLF_POINTER_KEY | LLF_TEXT_KEY);
+    }
+    bool posted = event && PostMessageA(target, CMSG_VYNINVOKEEX, 0, reinterpret_cast<LPARAM>(call));
+    if (!posted) {
+      KeyedList* pending = PendingForwards();
+      KeyedListLock lock(pending);
+      if (pending->RemoveKey(call)) call->Release();  // the receiver's share
+    }
+    if (posted) {
+      const DWORD limit = WaitLimit();
+      const DWORD started = GetTickCount();
+      for (;;) {
+        HANDLE waited = event;
+        if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &waited, 250, nullptr)) {
+          hr = call->hr;
+          if (request.result && call->answer) StoredVariant::Get(request.result, call->answer);
+          break;
+        }
+        if (!IsWindow(target) || GetTickCount() - started >= limit) break;
+      }
+    }
+  }
+  request.member = call->name.empty() ? request.member : call->foundMember;
+  request.resultCookie = call->resultCookie;
+  call->Release();
+  return hr;
+}
+
 HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
                              VARIANT* result) {
   if (!object || (member < kPageMemberBase && member != kRegisterInterfaceMember)) return DISP_E_MEMBERNOTFOUND;
@@ -1008,53 +1156,13 @@ HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, 
   if (!container.IsSet() || !container->window) return DISP_E_MEMBERNOTFOUND;
   if (result) VariantInit(result);
   if (member == kRegisterInterfaceMember) return RegisterPageInterface(object, container, flags, params, result);
-  PageScriptSite* site = Site();
-  ComPointer<IDispatchEx> script(site ? site->GetPageScript(container) : nullptr);
-  if (!script) return DISP_E_MEMBERNOTFOUND;
-  const DISPID pageMember = member - kPageMemberBase;
-  HRESULT hr = InvokePageMember(script.Get(), pageMember, flags, params, result);
-  if (hr != E_ACCESSDENIED) return hr;
-  // Another thread: the page's thread runs it while this one waits.
-  HWND target = container->hostWindow ? container->hostWindow : container->window;
-  auto* call = new ForwardCall();
-  call->event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  call->member = pageMember;
-  call->flags = flags;
-  UINT count = params ? params->cArgs : 0;
-  call->args.resize(count);
-  for (UINT i = 0; i < count; ++i) {
-    VariantInit(&call->args[i]);
-    VariantCopyInd(&call->args[i], &params->rgvarg[i]);
-  }
-  for (UINT i = 0; params && i < params->cNamedArgs; ++i) call->named.push_back(params->rgdispidNamedArgs[i]);
-  HANDLE event = call->event.get();
-  {
-    KeyedList* pending = PendingForwards();
-    KeyedListLock lock(pending);
-    pending->Set(call, 0, target, nullptr, 1, LLF_POINTER_KEY | LLF_TEXT_KEY);
-  }
-  bool posted = event && PostMessageA(target, CMSG_VYNINVOKEEX, 0, reinterpret_cast<LPARAM>(call));
-  if (!posted) {
-    KeyedList* pending = PendingForwards();
-    KeyedListLock lock(pending);
-    if (pending->RemoveKey(call)) call->Release();  // the receiver's share
-  }
-  hr = DISP_E_EXCEPTION;
-  if (posted) {
-    const DWORD limit = WaitLimit();
-    const DWORD started = GetTickCount();
-    for (;;) {
-      HANDLE waited = event;
-      if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &waited, 250, nullptr)) {
-        hr = call->hr;
-        if (result && call->answer) StoredVariant::Get(result, call->answer);
-        break;
-      }
-      if (!IsWindow(target) || GetTickCount() - started >= limit) break;
-    }
-  }
-  call->Release();
-  return hr;
+  PageObjectCall call;
+  call.window = container->hostWindow ? container->hostWindow : container->window;
+  call.member = member - kPageMemberBase;
+  call.flags = flags;
+  call.params = params;
+  call.result = result;
+  return VYNCallOnPageThread(call);
 }
 
 // Forwarded calls still queued for a dying window end at once for their
@@ -1086,22 +1194,14 @@ LRESULT VYNHandleInvokeExMessage(HWND window, LPARAM lparam) {
     KeyedListLock lock(pending);
     if (!call || !pending->RemoveKey(call)) return 1;
   }
-  ContainerPointer container;
-  VYNGetContainerOfWindow(window, &container);
-  PageScriptSite* site = Site();
-  ComPointer<IDispatchEx> script(site && container.IsSet() ? site->GetPageScript(container) : nullptr);
-  if (script) {
-    DISPPARAMS params = {call->args.empty() ? nullptr : call->args.data(),
-                         call->named.empty() ? nullptr : call->named.data(), static_cast<UINT>(call->args.size()),
-                         static_cast<UINT>(call->named.size())};
-    VARIANT answer;
-    VariantInit(&answer);
-    call->hr = InvokePageMember(script.Get(), call->member, call->flags, &params, &answer);
-    call->answer = StoredVariant::Create(answer);
-    VariantClear(&answer);
-  } else {
-    call->hr = DISP_E_MEMBERNOTFOUND;
-  }
+  DISPPARAMS params = {call->args.empty() ? nullptr : call->args.data(),
+                       call->named.empty() ? nullptr : call->named.data(), static_cast<UINT>(call->args.size()),
+                       static_cast<UINT>(call->named.size())};
+  VARIANT answer;
+  VariantInit(&answer);
+  RunCall(window, call, &params, &answer);
+  call->answer = StoredVariant::Create(answer);
+  VariantClear(&answer);
   SetEvent(call->event.get());
   call->Release();
   return 1;

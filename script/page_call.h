@@ -168,6 +168,28 @@ int VYNUnfreezeAPC(const char* functionName, const ContainerPointer& container);
 // is not valid; runs on the page's thread (posting CMSG_VYNINVOKEEX to the
 // container's window and waiting, bounded, when called from another).
 constexpr DISPID kPageMemberBase = 0x88FFFFF;
+
+// One call on an object of a page, run on that page's thread: directly when
+// the caller is on it, otherwise posted to the page's window
+// (CMSG_VYNINVOKEEX) while the caller waits (bounded, pumping messages).
+// The object is the page's script, or the object registered in the
+// interface table under cookie. With name set, the name is looked up
+// (GetDispID with nameFlags) and member receives its number. With
+// registerResult, an object answered by the call is registered in the
+// interface table on the page's thread and its cookie put in resultCookie.
+struct PageObjectCall {
+  HWND window = nullptr;
+  DWORD cookie = 0;
+  DISPID member = 0;
+  WORD flags = 0;
+  DISPPARAMS* params = nullptr;
+  VARIANT* result = nullptr;
+  const wchar_t* name = nullptr;
+  DWORD nameFlags = 0;
+  bool registerResult = false;
+  DWORD resultCookie = 0;
+};
+HRESULT VYNCallOnPageThread(PageObjectCall& call);
 constexpr DISPID kRegisterInterfaceMember = 0x800100;
 HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
                              VARIANT* result);

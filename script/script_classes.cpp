@@ -13,6 +13,7 @@
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
 #include "script/class_system_service.h"
+#include "script/object_scope.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -24,7 +25,7 @@ HRESULT DefaultClassDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
 
 ScriptClassDefinition g_classes[] = {
     {L"VYNPrompt", L"prompt", false, VYNPromptGetDispID, DefaultClassDispatch},
-    {L"VYNCCObjectScope", L"VYNCCObjectScope", false, MemberListResolver, DefaultClassDispatch},
+    {L"VYNCCObjectScope", L"VYNCCObjectScope", false, VYNCCObjectScopeGetDispID, ObjectScopeDispatch},
     {L"VYNCCGlobal", L"VYNCCGlobal", false, VYNCCGlobalGetDispID, CCGlobalObjectDispatch},
     {L"VYNGlobal", L"VYNGlobal", false, VYNGlobalGetDispID, GlobalObjectDispatch},
     {L"VYNEcho", L"echo", true, VYNEchoGetDispID, DefaultClassDispatch},

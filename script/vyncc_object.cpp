@@ -135,7 +135,10 @@ HRESULT ExternalSystemDispatch(CVYNDispatchEx* object, DISPID member, LCID local
   if (flags & DISPATCH_CONSTRUCT) return DISP_E_UNKNOWNINTERFACE;
   if (IsHousekeeping(member, locale, flags, params, result, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
-      CallChain(object, member, locale, flags, params, result, exception, caller);
+      // Every area registers its names, the system area last.
+      for (int area = kVYNCCAreaApplication; area < kVYNCCAreaCount; ++area) {
+        CallArea(area, object, member, locale, flags, params, result, exception, caller);
+      }
       CallArea(kVYNCCAreaSystem, object, member, locale, flags, params, result, exception, caller);
     }
     return S_OK;

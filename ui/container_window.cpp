@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
@@ -232,9 +233,23 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
     return -1;
   }
   params->navigate = 1;
+  // The page's host fills the window's client area and shows with it.
+  ShowWindow(host, SW_SHOWNA);
   SkinPointer skin(object->skin);
   VYNWindowApplyFlags(window, params->windowText, skin);
   return 0;
+}
+
+// The first descendant of a window with the class, or null.
+HWND FindDescendantOfClass(HWND window, const char* className) {
+  for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof(name));
+    if (lstrcmpiA(name, className) == 0) return child;
+    HWND found = FindDescendantOfClass(child, className);
+    if (found) return found;
+  }
+  return nullptr;
 }
 
 // Raises a unique event with values in the page of the window's container
@@ -590,8 +605,28 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_SETFOCUS:
+    case WM_ACTIVATE:
+      RaiseContainerEvent(window, LOWORD(wparam) != WA_INACTIVE ? "VYNOnActivateWindow" : "VYNOnDeactivateWindow",
+                          nullptr, 0);
+      break;
+    case WM_ENABLE:
+      RaiseContainerEvent(window, wparam ? "VYNOnEnableWindow" : "VYNOnDisableWindow", nullptr, 0);
+      break;
+    case WM_SETFOCUS: {
+      // The page may keep the focus from its view by answering cancel.
+      VYNWindowSkinMouseState(window, message, wparam);
+      ContainerPointer container;
+      VYNGetContainerOfWindow(window, &container);
+      if (!container.IsSet() || !container->hostWindow) break;
+      LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
+      HWND view = answer == VYNACTION_CANCEL ? nullptr : FindDescendantOfClass(container->hostWindow, "Internet Explorer_Server");
+      if (view && IsWindowVisible(view)) SetFocus(view);
+      return 0;
+    }
     case WM_KILLFOCUS:
+      VYNWindowSkinMouseState(window, message, wparam);
+      RaiseContainerEvent(window, "VYNOnWindowBlur", nullptr, 0);
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_NCLBUTTONDOWN:
@@ -637,4 +672,159 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
   }
   return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// ---------------------------------------------------------------------------
+// Debug output window
+
+namespace {
+
+constexpr char kPropDebugFonts[] = "VYNCC::DEBUGFONTS";
+constexpr int kDebugFontHeight = -12;
+
+struct DebugFonts {
+  int height = kDebugFontHeight;
+  ScopedGdiObject normal;
+  ScopedGdiObject bold;
+
+  void Make() {
+    normal.reset(CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 5, 0, 5, 0,
+                             "Courier new"));
+    bold.reset(CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 5, 0, 5, 0,
+                           "Courier new"));
+  }
+};
+
+DebugFonts* FontsOf(HWND window) { return static_cast<DebugFonts*>(GetPropA(window, kPropDebugFonts)); }
+
+// The empty dialog the window is made from: no controls, 27 x 26 units,
+// a tool window, Tahoma 8.
+const DLGTEMPLATE* DebugDialogTemplate() {
+  alignas(4) static WORD words[64] = {};
+  static bool made = false;
+  if (!made) {
+    auto* dialog = reinterpret_cast<DLGTEMPLATE*>(words);
+    dialog->style = WS_POPUP | WS_CLIPSIBLINGS | DS_SETFONT;
+    dialog->dwExtendedStyle = WS_EX_TOOLWINDOW;
+    dialog->cdit = 0;
+    dialog->cx = 27;
+    dialog->cy = 26;
+    WORD* cursor = reinterpret_cast<WORD*>(dialog + 1);
+    *cursor++ = 0;  // no menu
+    *cursor++ = 0;  // the standard dialog class
+    *cursor++ = 0;  // no title
+    *cursor++ = 8;  // point size
+    for (const char* face = "Tahoma"; *face; ++face) *cursor++ = static_cast<WORD>(*face);
+    *cursor++ = 0;
+    made = true;
+  }
+  return reinterpret_cast<const DLGTEMPLATE*>(words);
+}
+
+void DrawDebugLine(HWND window, int x, int y, char* text) {
+  DebugFonts* fonts = FontsOf(window);
+  RECT client = {};
+  GetClientRect(window, &client);
+  bool bold = text[0] == '!';
+  const char* shown = bold ? text + 1 : text;
+  ScopedWindowDC dc(window);
+  if (dc.get() && fonts) {
+    HGDIOBJ previous = SelectObject(dc.get(), bold ? fonts->bold.get() : fonts->normal.get());
+    SetBkMode(dc.get(), OPAQUE);
+    SetTextColor(dc.get(), RGB(0, 0, 0));
+    SetBkColor(dc.get(), RGB(255, 255, 255));
+    SetViewportOrgEx(dc.get(), 0, 0, nullptr);
+    OffsetViewportOrgEx(dc.get(), x, y, nullptr);
+    RECT line = {x + 5, y, client.right, y + 20};
+    FillRect(dc.get(), &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextA(dc.get(), shown, -1, &line, DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(dc.get(), previous);
+  }
+  if (IsWindow(window)) {
+    RECT line = {x + 5, y, client.right, y + 20};
+    InvalidateRect(window, &line, FALSE);
+  }
+}
+
+INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (WindowProcPreamble(lparam, window, message)) return 1;
+  switch (message) {
+    case WM_INITDIALOG: {
+      WindowPointer object;
+      VYNCreateWindowParam(&object, window, nullptr, "VYNCCDebug", WO_APPWINDOW | WO_ALLOWSMAXIMIZE | WO_ALLOWSMINIMIZE);
+      SetWindowTextA(window, "Debug Output");
+      auto* fonts = new DebugFonts();
+      fonts->Make();
+      SetPropA(window, kPropDebugFonts, fonts);
+      return TRUE;
+    }
+    case WM_ERASEBKGND: {
+      RECT client = {};
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wparam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
+      return TRUE;
+    }
+    case WM_CHAR: {
+      DebugFonts* fonts = FontsOf(window);
+      if (fonts && (wparam == '+' || wparam == '-')) {
+        fonts->height += wparam == '+' ? -1 : 1;
+        InvalidateRect(window, nullptr, TRUE);
+        fonts->Make();
+      }
+      return FALSE;
+    }
+    case WM_USER: {
+      auto* text = reinterpret_cast<char*>(lparam);
+      if (text) {
+        DrawDebugLine(window, static_cast<short>(HIWORD(wparam)), static_cast<short>(LOWORD(wparam)), text);
+        MemFree(text);
+      }
+      return TRUE;
+    }
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return TRUE;
+    case WM_NCDESTROY: {
+      // Lines still queued are freed with the window.
+      MSG queued;
+      while (PeekMessageA(&queued, window, WM_USER, WM_USER, PM_REMOVE)) MemFree(reinterpret_cast<char*>(queued.lParam));
+      delete static_cast<DebugFonts*>(RemovePropA(window, kPropDebugFonts));
+      WindowPointer object;
+      VYNGetWindowObject(window, &object);
+      VYNRemoveWindowParam(window);
+      if (object.IsSet()) WindowObjectList()->RemoveKey(object.Get());
+      GlobalWindowList()->RemoveKey(window);
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+HWND VYNOpenDebugOutputWindow(HWND owner) {
+  HWND window = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), DebugDialogTemplate(), owner,
+                                           DebugOutputDlgProc, 0);
+  if (!window) return nullptr;
+  const int width = GetSystemMetrics(SM_CXMAXIMIZED);
+  const int height = GetSystemMetrics(SM_CYMAXIMIZED);
+  SetWindowPosExt(SWP_NOZORDER, window, nullptr, 50, height - 300, width - 100, 200);
+  SetWindowTextA(window, "Base");
+  ShowWindowExt(SW_SHOW, window);
+  return window;
+}
+
+bool VYNDebugOutputLine(HWND window, int x, int y, const char* text) {
+  char* copy = MemStrDup(text ? text : "");
+  WPARAM position = (static_cast<WPARAM>(static_cast<WORD>(x)) << 16) | static_cast<WORD>(y);
+  if (window && PostMessageA(window, WM_USER, position, reinterpret_cast<LPARAM>(copy))) return true;
+  MemFree(copy);
+  return false;
+}
+
+int VYNDebugOutputFontHeight(HWND window) {
+  DebugFonts* fonts = window ? FontsOf(window) : nullptr;
+  return fonts ? fonts->height : 0;
 }

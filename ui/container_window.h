@@ -101,6 +101,18 @@ void SetClassObjectRegistrar(DWORD (*registrar)());
 // The container window created with WB_MAINWINDOW, or null.
 HWND GetMainContainerWindow();
 
+// The "Debug Output" window: a modeless tool window along the bottom of the
+// screen that shows diagnostic lines. Opened by the hidden main window's
+// thread, which owns it; closed with WM_CLOSE. Lines may be posted from any
+// thread: the window takes a heap copy of the text and frees it; a text that
+// begins with "!" is shown bold without that character. "+" and "-" typed
+// into the window make the font larger and smaller.
+HWND VYNOpenDebugOutputWindow(HWND owner);
+// Posts one line at (x, y); false (the copy freed) when the window is gone.
+bool VYNDebugOutputLine(HWND window, int x, int y, const char* text);
+// The current font height of the window (negative: character height), or 0.
+int VYNDebugOutputFontHeight(HWND window);
+
 // The window procedure of "VYNCC Window" and the handler shared by the
 // system's top-level windows.
 LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

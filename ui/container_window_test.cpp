@@ -341,3 +341,34 @@ TEST_F(ContainerWindowTest, CreateAndCloseLeakNoGdiObjectsOrThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DebugOutputWindowTest, OpensAlongTheBottomAndDrawsLines) {
+  HWND window = VYNOpenDebugOutputWindow(nullptr);
+  ASSERT_TRUE(window);
+  char title[32] = {};
+  GetWindowTextA(window, title, sizeof(title));
+  EXPECT_STREQ(title, "Base");
+  RECT box = {};
+  GetWindowRect(window, &box);
+  EXPECT_EQ(box.left, 50);
+  EXPECT_EQ(box.bottom - box.top, 200);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window), -12);
+  EXPECT_TRUE(VYNDebugOutputLine(window, 0, 10, "!bold line"));
+  EXPECT_TRUE(VYNDebugOutputLine(window, 0, 30, "plain line"));
+  for (int i = 0; i < 3; ++i) SendMessageA(window, WM_CHAR, '+', 0);
+  SendMessageA(window, WM_CHAR, 'x', 0);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window), -15);
+  SendMessageA(window, WM_CHAR, '-', 0);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window), -14);
+  PumpFor(20);
+  // Lines queued when the window closes go with it; lines after it are refused.
+  EXPECT_TRUE(VYNDebugOutputLine(window, 0, 50, "queued"));
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(VYNDebugOutputLine(window, 0, 70, "too late"));
+  EXPECT_FALSE(GetPropA(window, "VYNCC::DEBUGFONTS"));
+}
+
+}  // namespace

@@ -36,6 +36,13 @@ class FakePage : public PageEventDelivery {
   }
 
   void RecordPositionNotices(bool record) { recordPositions_ = record; }
+  static bool IsWindowNotice(const char* name) {
+    for (const char* notice : {"VYNOnWindowMoved", "VYNOnWindowSized", "VYNOnActivateWindow", "VYNOnDeactivateWindow",
+                               "VYNOnWindowFocus", "VYNOnWindowBlur", "VYNOnEnableWindow", "VYNOnDisableWindow"}) {
+      if (strcmp(name, notice) == 0) return true;
+    }
+    return false;
+  }
   void Answer(const std::string& name, LONG answer) {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_[name] = answer;
@@ -43,10 +50,9 @@ class FakePage : public PageEventDelivery {
   LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
                VARIANT* result, const ContainerPointer& container) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    // Position notices of every move and size are left out unless asked for.
-    if (!recordPositions_ && (strcmp(eventName, "VYNOnWindowMoved") == 0 || strcmp(eventName, "VYNOnWindowSized") == 0)) {
-      return VYNACTION_CONTINUE;
-    }
+    // Notices the window raises by itself (moves, sizes, activation, focus)
+    // are left out unless asked for.
+    if (!recordPositions_ && IsWindowNotice(eventName)) return VYNACTION_CONTINUE;
     Call call{target, eventName, flags, {}, GetCurrentThreadId()};
     for (int i = 0; i < argCount; ++i) {
       VARIANT copy;

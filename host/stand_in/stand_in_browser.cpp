@@ -6,6 +6,7 @@
 
 #include <cwchar>
 
+#include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
@@ -70,12 +71,8 @@ class FetchCallback final : public IBindStatusCallback, public IServiceProvider,
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
   STDMETHODIMP OnStartBinding(DWORD, IBinding*) override { return S_OK; }
   STDMETHODIMP GetPriority(LONG* priority) override {
     if (priority) *priority = THREAD_PRIORITY_NORMAL;
@@ -134,8 +131,9 @@ class FetchCallback final : public IBindStatusCallback, public IServiceProvider,
   std::string bytes;
 
  private:
+  friend class ::ObjectCount;
   ~FetchCallback() = default;
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   HWND window_;
   bool done_ = false;
   HRESULT result_ = E_PENDING;
@@ -186,12 +184,8 @@ class Browser final : public IWebBrowser2,
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
 
   // IDispatch
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
@@ -652,6 +646,7 @@ class Browser final : public IWebBrowser2,
   }
 
  private:
+  friend class ::ObjectCount;
   ~Browser() {
     ClosePage();
     point_.Clear();
@@ -806,7 +801,7 @@ class Browser final : public IWebBrowser2,
     if (page_ == page && !closed_) FireUrlEvent(kEventDocumentComplete, url);
   }
 
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   IUnknown* marshaler_ = nullptr;
   IOleClientSite* site_ = nullptr;
   IOleInPlaceSite* inPlaceSite_ = nullptr;

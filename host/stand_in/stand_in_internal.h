@@ -42,17 +42,18 @@ class ScriptObject : public IDispatchEx {
   STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
 
  protected:
+  friend class ::ObjectCount;
   virtual ~ScriptObject() = default;
   // Name look-up of GetIDsOfNames (case-sensitive unless overridden).
   virtual DWORD NameFlags() const { return fdexNameCaseSensitive; }
 
  private:
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
 };
 
 // A bag of named values (the page's event object): any name can be read or
 // written; getAttribute/setAttribute read and write the same values.
-class Bag final : public ScriptObject {
+class Bag : public ScriptObject {
  public:
   Bag();
   void Set(const wchar_t* name, const VARIANT& value);
@@ -66,12 +67,37 @@ class Bag final : public ScriptObject {
 
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
+  ~Bag() override;
+  // The text of a value (empty when absent or not text).
+  std::wstring Text(const wchar_t* name);
 
  private:
-  ~Bag() override;
   LONG Find(const wchar_t* name, bool ensure);
   std::vector<std::wstring> names_;
   std::vector<VARIANT> values_;
+};
+
+// An element of a page: a tag name and attributes (as a bag). A script
+// element inserted next to or into another element runs at once.
+class Element final : public Bag {
+ public:
+  Element(Page* page, const wchar_t* tagName);
+  void Detach() { page_ = nullptr; }
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override;
+  bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
+  std::wstring ScriptText() { return Text(L"text").empty() ? Text(L"innerHTML") : Text(L"text"); }
+  std::wstring ScriptSource() { return Text(L"src"); }
+
+ protected:
+  // Native code sets attributes by name: names are made on first use.
+  DWORD NameFlags() const override { return fdexNameCaseInsensitive | fdexNameEnsure; }
+
+ private:
+  ~Element() override = default;
+  Page* page_;
+  std::wstring tagName_;
 };
 
 // Window and document objects of a page: IDispatchEx by name, free-threaded,
@@ -118,7 +144,7 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 
  private:
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   Page* page_;
 };
 
@@ -152,10 +178,15 @@ class Page {
   HRESULT Execute(const wchar_t* code, ULONG startLine);
   void Close();
   void ReportError(IActiveScriptError* error);
+  // Runs a script element that script or native code inserted.
+  void InsertScript(Element* script);
+  // Makes an element of this page (one reference for the caller).
+  Element* CreateElement(const wchar_t* tagName);
   UINT_PTR AddTimer(const VARIANT* handler, UINT delay, bool repeat);
   void RemoveTimer(UINT_PTR id);
   bool OnTimer(UINT_PTR id);
   IDispatch* Global() const { return global_; }
+  const std::vector<Element*>& Elements() const { return elements_; }
 
   BrowserServices* browser;
   std::wstring url;
@@ -165,6 +196,7 @@ class Page {
   PageObject* window = nullptr;
   PageObject* document = nullptr;
   Bag* event = nullptr;  // while an error or event is reported
+  Element* body = nullptr;
   bool stopped = false;
 
  private:
@@ -173,7 +205,10 @@ class Page {
   IActiveScriptParse* parse_ = nullptr;
   IDispatch* global_ = nullptr;
   std::vector<PageTimer> timers_;
+  std::vector<Element*> elements_;  // detached when the page closes
   bool reporting_ = false;
+  // Runs a script given by its text or its address (relative to the page).
+  void RunScript(const std::wstring& text, const std::wstring& source, ULONG line);
 };
 
 // Browser services the page objects use.
@@ -193,4 +228,5 @@ class BrowserServices {
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
 };
 
-}  // namespace stand_in
+}  // namespace stand_in#include "host/com_object.h"
+

@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_internal.h"
 
@@ -39,8 +40,13 @@ enum : DISPID {
   kIdReadyState,
   kIdBody,
   kIdDomain,
+  kIdCreateElement,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
+  kIdTagName,
+  kIdElementDocument,
+  kIdInsertAdjacent,
+  kIdAppendChild,
   kIdBagBase = 0x7A200000,
 };
 
@@ -69,7 +75,7 @@ const NamedId kDocumentNames[] = {
     {L"nameProp", kIdNameProp},   {L"protocol", kIdProtocol},
     {L"mimeType", kIdMimeType},   {L"readyState", kIdReadyState},
     {L"body", kIdBody},           {L"domain", kIdDomain},
-    {L"location", kIdUrl},
+    {L"location", kIdUrl},        {L"createElement", kIdCreateElement},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -101,6 +107,19 @@ HRESULT PutObject(VARIANT* result, IDispatch* object) {
 }
 
 thread_local Page* t_runningPage = nullptr;
+
+template <typename Object>
+void ReleaseAndClear(Object*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+// Objects that script may still hold forget the closed page first.
+template <typename Object>
+void DetachAndRelease(Object*& object) {
+  if (object) object->Detach();
+  ReleaseAndClear(object);
+}
 
 }  // namespace
 
@@ -258,12 +277,8 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
 // ---------------------------------------------------------------------------
 // Script objects
 
-STDMETHODIMP_(ULONG) ScriptObject::AddRef() { return InterlockedIncrement(&refs_); }
-STDMETHODIMP_(ULONG) ScriptObject::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
+STDMETHODIMP_(ULONG) ScriptObject::AddRef() { return refs_.AddRef(); }
+STDMETHODIMP_(ULONG) ScriptObject::Release() { return refs_.Release(this); }
 STDMETHODIMP ScriptObject::GetTypeInfoCount(UINT* count) {
   if (count) *count = 0;
   return S_OK;
@@ -306,6 +321,11 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
   VariantInit(&empty);
   values_.push_back(empty);
   return static_cast<LONG>(names_.size() - 1);
+}
+
+std::wstring Bag::Text(const wchar_t* name) {
+  LONG index = Find(name, false);
+  return index < 0 ? std::wstring() : ArgumentText(&values_[index]);
 }
 
 void Bag::Set(const wchar_t* name, const VARIANT& value) {
@@ -385,6 +405,54 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
   if (result) VariantCopy(result, &values_[index]);
   return S_OK;
 }
+// ---------------------------------------------------------------------------
+// Element
+
+Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
+  for (auto& c : tagName_) c = static_cast<wchar_t>(towupper(c));
+}
+
+STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
+  if (!name || !id) return E_INVALIDARG;
+  const NamedId names[] = {{L"tagName", kIdTagName},
+                           {L"document", kIdElementDocument},
+                           {L"insertAdjacentElement", kIdInsertAdjacent},
+                           {L"appendChild", kIdAppendChild}};
+  *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
+  if (*id != DISPID_UNKNOWN) return S_OK;
+  return Bag::GetDispID(name, flags, id);
+}
+
+STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* exception, IServiceProvider* caller) {
+  switch (id) {
+    case kIdTagName:
+      if (result) VariantInit(result);
+      return PutText(result, tagName_);
+    case kIdElementDocument:
+      if (result) VariantInit(result);
+      return PutObject(result, page_ ? page_->document : nullptr);
+    case kIdInsertAdjacent:
+    case kIdAppendChild: {
+      if (result) VariantInit(result);
+      const VARIANT* value = Argument(params, id == kIdInsertAdjacent ? 1 : 0);
+      if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
+      // Only elements of this engine can be inserted; a script runs at once.
+      Element* inserted = nullptr;
+      if (page_) {
+        for (Element* element : page_->Elements()) {
+          if (static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) == V_DISPATCH(value)) inserted = element;
+        }
+      }
+      if (!inserted) return E_INVALIDARG;
+      if (inserted->IsScript() && page_) page_->InsertScript(inserted);
+      return PutObject(result, inserted);
+    }
+    default:
+      return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Window and document
 
@@ -578,7 +646,15 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     case kIdReadyState:
       return PutText(result, L"complete");
     case kIdBody:
-      return PutObject(result, nullptr);
+      return PutObject(result, page->body);
+    case kIdCreateElement: {
+      std::wstring tag = ArgumentText(Argument(params, 0));
+      if (tag.empty()) return DISP_E_BADPARAMCOUNT;
+      Element* element = page->CreateElement(tag.c_str());
+      PutObject(result, element);
+      element->Release();
+      return S_OK;
+    }
     case kIdDomain:
       return PutText(result, L"");
     default:
@@ -602,12 +678,8 @@ STDMETHODIMP ScriptSite::QueryInterface(REFIID iid, void** out) {
   AddRef();
   return S_OK;
 }
-STDMETHODIMP_(ULONG) ScriptSite::AddRef() { return InterlockedIncrement(&refs_); }
-STDMETHODIMP_(ULONG) ScriptSite::Release() {
-  LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return left;
-}
+STDMETHODIMP_(ULONG) ScriptSite::AddRef() { return refs_.AddRef(); }
+STDMETHODIMP_(ULONG) ScriptSite::Release() { return refs_.Release(this); }
 
 STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info) {
   if (item) *item = nullptr;
@@ -646,7 +718,17 @@ Page::Page(BrowserServices* owner, const std::wstring& address)
   InterlockedIncrement(&g_liveObjects);
   window = new PageObject(this, PageObject::kWindow);
   document = new PageObject(this, PageObject::kDocument);
+  body = CreateElement(L"BODY");
 }
+
+Element* Page::CreateElement(const wchar_t* tagName) {
+  Element* element = new Element(this, tagName);
+  element->AddRef();  // the page's list keeps one
+  elements_.push_back(element);
+  return element;
+}
+
+void Page::InsertScript(Element* script) { RunScript(script->ScriptText(), script->ScriptSource(), 0); }
 
 Page::~Page() {
   Close();
@@ -676,22 +758,27 @@ void Page::Run(const std::string& bytes) {
   ParseDocument(DecodeUtf8(bytes), &blocks, &title);
   for (const ScriptBlock& block : blocks) {
     if (stopped || !parse_) break;
-    if (block.source.empty()) {
-      Execute(block.text.c_str(), block.line);
-      continue;
-    }
-    wchar_t combined[2084] = {};
-    DWORD length = 0;
-    std::wstring address = block.source;
-    if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), block.source.c_str(), 0, combined, 2083, &length, 0))) {
-      address = combined;
-    }
-    std::string source;
-    HRESULT status = S_OK;
-    if (browser->Fetch(address, &source, &status) && !stopped) {
-      std::wstring text = DecodeUtf8(source);
-      Execute(text.c_str(), 0);
-    }
+    RunScript(block.text, block.source, block.line);
+  }
+}
+
+void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line) {
+  if (stopped || !parse_) return;
+  if (source.empty()) {
+    Execute(text.c_str(), line);
+    return;
+  }
+  wchar_t combined[2084] = {};
+  DWORD length = 0;
+  std::wstring address = source;
+  if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), source.c_str(), 0, combined, 2083, &length, 0))) {
+    address = combined;
+  }
+  std::string bytes;
+  HRESULT status = S_OK;
+  if (browser->Fetch(address, &bytes, &status) && !stopped) {
+    std::wstring decoded = DecodeUtf8(bytes);
+    Execute(decoded.c_str(), 0);
   }
 }
 
@@ -816,33 +903,21 @@ void Page::Close() {
   }
   timers_.clear();
   stopped = true;
-  if (global_) {
-    global_->Release();
-    global_ = nullptr;
+  ReleaseAndClear(global_);
+  ReleaseAndClear(parse_);
+  if (engine_) engine_->Close();
+  ReleaseAndClear(engine_);
+  DetachAndRelease(site_);
+  DetachAndRelease(window);
+  DetachAndRelease(document);
+  for (Element* element : elements_) {
+    element->Detach();
+    element->Release();
   }
-  if (parse_) {
-    parse_->Release();
-    parse_ = nullptr;
-  }
-  if (engine_) {
-    engine_->Close();
-    engine_->Release();
-    engine_ = nullptr;
-  }
-  if (site_) {
-    site_->Detach();
-    site_->Release();
-    site_ = nullptr;
-  }
-  if (window) {
-    window->Detach();
-    window->Release();
-    window = nullptr;
-  }
-  if (document) {
-    document->Detach();
-    document->Release();
-    document = nullptr;
+  elements_.clear();
+  if (body) {
+    body->Release();
+    body = nullptr;
   }
 }
 

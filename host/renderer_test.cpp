@@ -1,0 +1,174 @@
+#include "host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+
+namespace {
+
+// A container on a plain host window, with a renderer that has no browser.
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    host_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    container_.Assign(ContainerPointer(new VYNBASECONTAINER()));
+    container_->hostWindow = host_;
+    container_->name = MemStrDup("renderer");
+  }
+  void TearDown() override {
+    if (IsWindow(host_)) DestroyWindow(host_);
+    OleUninitialize();
+  }
+  CVYNRenderer* Make(DWORD flags) { return new CVYNRenderer(container_, flags); }
+  HWND host_ = nullptr;
+  ContainerPointer container_;
+};
+
+TEST_F(RendererTest, HostInfoFollowsTheObjectModelOption) {
+  struct Case {
+    DWORD flags;
+    DWORD hostFlags;
+    bool namespaces;
+  } cases[] = {
+      {WB_ALLOWSVYN, 0x0C012094 | 0x8, true},
+      {WB_ALLOWSVYN | WB_ALLOWSSCROLLBAR, 0x0C012094, true},
+      {0, 0x0C876096 | 0x8, false},
+  };
+  for (const Case& c : cases) {
+    CVYNRenderer* renderer = Make(c.flags);
+    DOCHOSTUIINFO info = {};
+    ASSERT_EQ(renderer->GetHostInfo(&info), S_OK);
+    EXPECT_EQ(info.cbSize, 20u);
+    EXPECT_EQ(info.dwFlags, c.hostFlags) << std::hex << c.flags;
+    EXPECT_EQ(info.pchHostNS != nullptr, c.namespaces);
+    if (info.pchHostNS) EXPECT_STREQ(info.pchHostNS, L"VYNCC;VYNCCX;VYN;");
+    ASSERT_TRUE(info.pchHostCss);
+    EXPECT_STREQ(info.pchHostCss, L"FORM{ behavior: url( #default#VYNForm ); }\r\n");
+    CoTaskMemFree(info.pchHostCss);
+    CoTaskMemFree(info.pchHostNS);
+    renderer->Release();
+  }
+}
+
+TEST_F(RendererTest, WithoutTheObjectModelThePageHasNoExternalObject) {
+  CVYNRenderer* renderer = Make(0);
+  IDispatch* external = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(renderer->GetExternal(&external), S_OK);
+  EXPECT_EQ(external, nullptr);
+  // Before the VYNCC object exists no table answers IDispatch.
+  IDispatch* dispatch = nullptr;
+  EXPECT_EQ(renderer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), E_NOINTERFACE);
+  renderer->Release();
+}
+
+TEST_F(RendererTest, WindowAnswersNothingOnceTheHostIsGone) {
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  HWND window = nullptr;
+  EXPECT_EQ(renderer->GetWindow(&window), S_OK);
+  EXPECT_EQ(window, host_);
+  DestroyWindow(host_);
+  window = nullptr;
+  EXPECT_EQ(renderer->GetWindow(&window), S_FALSE);
+  EXPECT_EQ(window, nullptr);
+  EXPECT_EQ(renderer->GetOverrideKeyPath(nullptr, 0), S_OK);
+  LPOLESTR path = nullptr;
+  ASSERT_EQ(renderer->GetOptionKeyPath(&path, 0), S_OK);
+  EXPECT_EQ(wcsncmp(path, L"SOFTWARE\\Corvan\\", 16), 0);
+  EXPECT_NE(wcsstr(path, L"\\MSHTML\\VYN"), nullptr);
+  CoTaskMemFree(path);
+  renderer->Release();
+}
+
+TEST_F(RendererTest, KeysTheBrowserNeverSeesWithoutABrowser) {
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  MSG message = {host_, WM_KEYDOWN, 'A', 0};
+  EXPECT_EQ(renderer->TranslateBrowserAccelerator(&message), 1);
+  renderer->Release();
+}
+
+TEST_F(RendererTest, CommandsOutsideTheHandlerGroupAreUnknown) {
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  EXPECT_EQ(renderer->Exec(nullptr, 40, 0, nullptr, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+  const GUID otherGroup = {0xDE4BA900, 0x59CA, 0x11CF, {0x95, 0x92, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+  EXPECT_EQ(renderer->Exec(&otherGroup, 40, 0, nullptr, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+  renderer->Release();
+}
+
+TEST(PageMessageTest, MessagesLikeTheBrowsersOwnAreRecognised) {
+  const char reference[] = "Stop running this script?";
+  struct Case {
+    const char* text;
+    bool similar;
+  } cases[] = {
+      {"Stop running this script?", true},
+      {"Stop running script?", true},          // 20 of 25 in order
+      {"Do you want to stop this?", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextSimilarity(c.text, reference) >= 0.75f, c.similar) << c.text;
+  EXPECT_FLOAT_EQ(TextSimilarity("abc", ""), 0.0f);
+  EXPECT_FLOAT_EQ(TextSimilarity("xaybzc", "abc"), 1.0f);
+}
+
+TEST(PageMessageTest, LineBreaksBecomeBoxMarkup) {
+  EXPECT_EQ(PageMessageText(L"one\r\ntwo\nthree"), "one[br]two[br]three");
+  EXPECT_EQ(PageMessageText(std::wstring(2000, L'a').c_str()).size(), 1024u);
+  EXPECT_EQ(PageMessageText(nullptr), "");
+}
+
+TEST_F(RendererTest, AMessageLikeTheBrowsersOwnIsAnsweredNo) {
+  SetBrowserMessageText("Stop running this script?");
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  LRESULT answer = 0;
+  EXPECT_EQ(renderer->ShowMessage(host_, const_cast<LPOLESTR>(L"Stop running this script?"), nullptr, MB_YESNO,
+                                  nullptr, 0, &answer),
+            S_OK);
+  EXPECT_EQ(answer, IDNO);
+  renderer->Release();
+  SetBrowserMessageText(nullptr);
+}
+
+TEST(BrowserSetUpTest, VersionsAreReadFromTheRegistryText) {
+  struct Case {
+    const char* text;
+    int version;
+  } cases[] = {
+      {"9.11.9600.18097", 11}, {"9.10.9200.16384", 10}, {"9.0.8112.16421", 9},
+      {"8.0.7601.17514", 8},   {"9.5.0.0", 7},          {"garbage", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MSHTMLVersionFromText(c.text, 7), c.version) << c.text;
+  EXPECT_TRUE(CheckBrowserVersionText("5.50.4134.0600"));
+  EXPECT_FALSE(CheckBrowserVersionText("5.01.2600.0000"));
+  EXPECT_FALSE(CheckBrowserVersionText("4.72.3110.0"));
+  EXPECT_TRUE(CheckBrowserVersionText(nullptr));
+}
+
+TEST(BrowserSetUpTest, OptionKeysEndWithThemesAsText) {
+  EXPECT_EQ(VYNCCSetBrowserFeatures(), 1);
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string name = strrchr(module, '\\') + 1;
+  std::string instance = name.substr(0, name.rfind('.'));
+  for (const char* kind : {"VYN", "WebBrowser"}) {
+    std::string key = "SOFTWARE\\Corvan\\" + instance + "\\MSHTML\\" + kind + "\\Main";
+    char value[16] = {};
+    DWORD size = sizeof(value) - 1;
+    DWORD type = 0;
+    ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "UseThemes", RRF_RT_ANY, &type, value, &size),
+              ERROR_SUCCESS)
+        << key;
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::string(value, 3), "yes");
+  }
+  DWORD emulation = 0;
+  DWORD size = sizeof(emulation);
+  std::string feature = "SOFTWARE\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+  ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, feature.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, &emulation,
+                         &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(emulation, 9000u);
+}
+
+}  // namespace

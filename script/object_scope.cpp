@@ -1,0 +1,369 @@
+// Object scopes.
+#include "script/object_scope.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/com_pointer.h"
+#include "runtime/script_array.h"
+#include "runtime/variant_helpers.h"
+#include "script/page_call.h"
+
+namespace {
+
+struct ScopeListener {
+  std::wstring event;
+  DWORD handler = 0;  // interface-table cookie of the handler function
+  HWND window = nullptr;  // the listening page's window
+  ULONG identity = 0;
+};
+
+// The native record of a scope object.
+struct ObjectScopeData {
+  HWND ownerWindow = nullptr;  // the wrapped object's page
+  DWORD wrapped = 0;           // interface-table cookie of the wrapped object; 0 in the class object
+  DWORD flags = 0;
+  DWORD handler = 0;  // notification handler (OnInitialize)
+  std::mutex lock;
+  std::vector<DISPID> ensured;
+  std::vector<std::wstring> events;
+  std::vector<ScopeListener> listeners;
+};
+
+volatile LONG g_listenerIdentity = 0;
+
+ObjectScopeData* Data(CVYNDispatchEx* object) { return static_cast<ObjectScopeData*>(object->nativeRecord); }
+
+UINT Positional(const DISPPARAMS* params) { return params ? params->cArgs - params->cNamedArgs : 0; }
+
+const VARIANT* Arg(const DISPPARAMS* params, UINT index) {
+  if (index >= Positional(params)) return nullptr;
+  const VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
+  if (V_VT(value) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(value)) value = V_VARIANTREF(value);
+  return value;
+}
+
+std::wstring ArgText(const DISPPARAMS* params, UINT index) {
+  const VARIANT* value = Arg(params, index);
+  return value && V_VT(value) == VT_BSTR && V_BSTR(value) ? std::wstring(V_BSTR(value)) : std::wstring();
+}
+
+HWND PageWindowOf(const ContainerPointer& container) {
+  if (!container.IsSet()) return nullptr;
+  return container->hostWindow ? container->hostWindow : container->window;
+}
+
+// A new scope over the object registered under cookie (taken over).
+CVYNDispatchEx* MakeScope(HWND ownerWindow, DWORD cookie, DWORD flags) {
+  CVYNDispatchEx* scope = CVYNDispatchEx::Create(L"VYNCCObjectScope", ownerWindow, VYNCCObjectScopeGetDispID,
+                                                 ObjectScopeDispatch, kDispNamed);
+  if (!scope) {
+    GITRevokeInterface(cookie);
+    return nullptr;
+  }
+  ObjectScopeData* data = Data(scope);
+  data->ownerWindow = ownerWindow;
+  data->wrapped = cookie;
+  data->flags = flags;
+  scope->success = 1;
+  return scope;
+}
+
+HRESULT AnswerScope(CVYNDispatchEx* scope, VARIANT* result) {
+  if (!scope) return E_OUTOFMEMORY;
+  if (result) {
+    V_VT(result) = VT_DISPATCH;
+    V_DISPATCH(result) = static_cast<IDispatchEx*>(scope);
+  } else {
+    scope->Release();
+  }
+  return S_OK;
+}
+
+// new on the class object: (object [, access]) wraps an object of the
+// calling page; new on a prototype scope constructs a page object.
+HRESULT Construct(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
+  ObjectScopeData* data = Data(object);
+  if (!data->wrapped) {
+    UINT count = Positional(params);
+    if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
+    const VARIANT* target = Arg(params, 0);
+    if (!target || V_VT(target) != VT_DISPATCH || !V_DISPATCH(target)) return DISP_E_TYPEMISMATCH;
+    ComPointer<IDispatchEx> wrapped;
+    if (FAILED(V_DISPATCH(target)->QueryInterface(kIidIDispatchEx,
+                                                 reinterpret_cast<void**>(wrapped.ReleaseAndGetAddress())))) {
+      return DISP_E_TYPEMISMATCH;
+    }
+    std::wstring access = count > 1 ? ArgText(params, 1) : L"private";
+    DWORD flags = ScopeAccessFlags(access.c_str());
+    if (!(flags & kScopePrototype)) flags |= kScopeInstance;
+    ContainerPointer container;
+    VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+    return AnswerScope(MakeScope(PageWindowOf(container), GITRegisterInterface(wrapped.Get()), flags), result);
+  }
+  if (data->flags & kScopeInstance) return DISP_E_EXCEPTION;
+  if (!(data->flags & kScopePrototype)) return DISP_E_EXCEPTION;
+  PageObjectCall call;
+  call.window = data->ownerWindow;
+  call.cookie = data->wrapped;
+  call.member = DISPID_VALUE;
+  call.flags = DISPATCH_CONSTRUCT;
+  call.params = params;
+  VARIANT made;
+  VariantInit(&made);
+  call.result = &made;
+  call.registerResult = true;
+  HRESULT hr = VYNCallOnPageThread(call);
+  VariantClear(&made);
+  if (FAILED(hr) || !call.resultCookie) {
+    if (call.resultCookie) GITRevokeInterface(call.resultCookie);
+    return FAILED(hr) ? hr : DISP_E_EXCEPTION;
+  }
+  DWORD flags = (data->flags & ~(kScopePrototype | kScopeInstance)) | kScopeInstance;
+  return AnswerScope(MakeScope(data->ownerWindow, call.resultCookie, flags), result);
+}
+
+void ReleaseListeners(std::vector<ScopeListener>* listeners) {
+  for (ScopeListener& listener : *listeners) GITRevokeInterface(listener.handler);
+  listeners->clear();
+}
+
+// The scope's own members; DISP_E_MEMBERNOTFOUND for any other number.
+HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  ObjectScopeData* data = Data(object);
+  const UINT count = Positional(params);
+  const bool method = (flags & DISPATCH_METHOD) != 0;
+  switch (member) {
+    case kDispIdBased: {
+      if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_TYPEMISMATCH;
+      if (result && data->wrapped) {
+        IDispatch* wrapped = GITGetIDispatch(data->wrapped);
+        MakeVariantDispatch(result, wrapped);
+        if (wrapped) wrapped->Release();
+      }
+      return S_OK;
+    }
+    case kScopeRegisterEvent: {
+      if (!method) return DISP_E_TYPEMISMATCH;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      std::wstring name = ArgText(params, 0);
+      const VARIANT* add = Arg(params, 1);
+      LONG answer = 2;
+      if (!name.empty()) {
+        std::lock_guard<std::mutex> lock(data->lock);
+        auto found = std::find(data->events.begin(), data->events.end(), name);
+        if (add && (V_I4(add) & 0xFFFF)) {
+          if (found == data->events.end()) data->events.push_back(name);
+          answer = 0;
+        } else if (found != data->events.end()) {
+          data->events.erase(found);
+          answer = 0;
+        }
+      }
+      if (result) MakeVariantLong(result, answer);
+      return S_OK;
+    }
+    case kScopeAddEventListener: {
+      if (!method) return DISP_E_TYPEMISMATCH;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      const VARIANT* handler = Arg(params, 1);
+      if (!handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) {
+        if (result) MakeVariantLong(result, 0);
+        return S_OK;
+      }
+      ScopeListener listener;
+      listener.event = ArgText(params, 0);
+      listener.handler = GITRegisterInterface(V_DISPATCH(handler));
+      listener.window = data->ownerWindow;
+      listener.identity = static_cast<ULONG>(InterlockedIncrement(&g_listenerIdentity));
+      {
+        std::lock_guard<std::mutex> lock(data->lock);
+        data->listeners.push_back(listener);
+      }
+      if (result) MakeVariantLong(result, static_cast<LONG>(listener.identity));
+      return S_OK;
+    }
+    case kScopeRemoveEventListener: {
+      if (!method) return DISP_E_TYPEMISMATCH;
+      if (count != 1) return DISP_E_BADPARAMCOUNT;
+      ULONG identity = static_cast<ULONG>(VariantToInt(Arg(params, 0)));
+      DWORD handler = 0;
+      {
+        std::lock_guard<std::mutex> lock(data->lock);
+        for (size_t i = 0; i < data->listeners.size(); ++i) {
+          if (data->listeners[i].identity != identity) continue;
+          handler = data->listeners[i].handler;
+          data->listeners.erase(data->listeners.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+      }
+      if (handler) GITRevokeInterface(handler);
+      if (result) MakeVariantLong(result, handler ? 0 : 104);
+      return S_OK;
+    }
+    case kScopeFireEvent: {
+      if (!method) return DISP_E_TYPEMISMATCH;
+      if (count < 1 || count > 1024) return DISP_E_BADPARAMCOUNT;
+      std::wstring name = ArgText(params, 0);
+      std::vector<ScopeListener> targets;
+      {
+        std::lock_guard<std::mutex> lock(data->lock);
+        for (const ScopeListener& listener : data->listeners) {
+          if (listener.event == name) targets.push_back(listener);
+        }
+      }
+      // Each listener runs in its own page with the event's values.
+      LONG called = 0;
+      for (const ScopeListener& listener : targets) {
+        JSARRAY values;
+        for (UINT i = 1; i < count; ++i) JSArrayAppendVariant(&values, Arg(params, i));
+        char cookie[16];
+        snprintf(cookie, sizeof(cookie), "%lu", static_cast<unsigned long>(listener.handler));
+        if (VYNDeliverAPCArgs(listener.window, cookie, &values, nullptr,
+                              kAPCArrayArguments | kAPCNoSourceObject | kAPCKeepFunctionCookie, nullptr, 0, nullptr,
+                              nullptr) == kAPCCalled) {
+          ++called;
+        }
+      }
+      if (result) MakeVariantLong(result, called);
+      return S_OK;
+    }
+    case kScopeOnInitialize: {
+      if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        if (count != 1 && !(params && params->cArgs == 1)) return DISP_E_BADPARAMCOUNT;
+        IDispatch* handler = VariantGetDispatch(&params->rgvarg[0]);
+        DWORD previous = static_cast<DWORD>(InterlockedExchange(reinterpret_cast<volatile LONG*>(&data->handler),
+                                                                handler ? static_cast<LONG>(GITRegisterInterface(handler)) : 0));
+        if (handler) handler->Release();
+        if (previous) GITRevokeInterface(previous);
+        return S_OK;
+      }
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (result && data->handler) {
+          IDispatch* handler = GITGetIDispatch(data->handler);
+          MakeVariantDispatch(result, handler);
+          if (handler) handler->Release();
+        }
+        return S_OK;
+      }
+      return DISP_E_TYPEMISMATCH;
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+}  // namespace
+
+DWORD ScopeAccessFlags(const wchar_t* text) {
+  if (!text) return 0;
+  std::wstring lower(text);
+  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  DWORD flags = 0;
+  struct Word {
+    const wchar_t* word;
+    DWORD flag;
+    DWORD readOnly;
+  } words[] = {{L"private", kScopePrivate, kScopePrivateReadOnly}, {L"public", kScopePublic, kScopePublicReadOnly}};
+  for (const Word& word : words) {
+    size_t at = lower.find(word.word);
+    if (at == std::wstring::npos) continue;
+    flags |= word.flag;
+    size_t after = at + wcslen(word.word);
+    if (after + 1 < lower.size() && lower[after + 1] == L'r' &&
+        (after + 2 == lower.size() || !iswalpha(lower[after + 2]))) {
+      flags |= word.readOnly;
+    }
+  }
+  if (lower.find(L"prototype") != std::wstring::npos) flags |= kScopePrototype;
+  if (lower.find(L"notify") != std::wstring::npos) flags |= kScopeNotify;
+  if (lower.find(L"exclusive") != std::wstring::npos) flags |= kScopeExclusive;
+  return flags;
+}
+
+CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container) {
+  if (!pageObject) return nullptr;
+  ComPointer<IDispatchEx> wrapped;
+  DWORD cookie = 0;
+  if (SUCCEEDED(pageObject->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(wrapped.ReleaseAndGetAddress())))) {
+    cookie = GITRegisterInterface(wrapped.Get());
+  }
+  ContainerPointer copy(container);
+  return MakeScope(PageWindowOf(copy), cookie, kScopePrivate | kScopePublic | kScopePublicReadOnly | kScopeInstance);
+}
+
+HRESULT VYNCCObjectScopeGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember) {
+  if (!outMember) return E_POINTER;
+  *outMember = DISPID_UNKNOWN;
+  if (SUCCEEDED(DispatchExFindMember(name, object, outMember))) return S_OK;
+  ObjectScopeData* data = Data(object);
+  if (!data || !data->wrapped) return DISP_E_UNKNOWNNAME;
+  PageObjectCall lookup;
+  lookup.window = data->ownerWindow;
+  lookup.cookie = data->wrapped;
+  lookup.name = name;
+  lookup.nameFlags = fdexFlags & ~fdexNameEnsure;
+  HRESULT hr = VYNCallOnPageThread(lookup);
+  if (FAILED(hr) && (fdexFlags & fdexNameEnsure)) {
+    lookup.nameFlags = fdexFlags;
+    hr = VYNCallOnPageThread(lookup);
+    if (SUCCEEDED(hr)) {
+      std::lock_guard<std::mutex> lock(data->lock);
+      data->ensured.push_back(lookup.member);
+    }
+  }
+  if (FAILED(hr)) return DISP_E_UNKNOWNNAME;
+  *outMember = lookup.member;
+  return S_OK;
+}
+
+HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                            VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
+  if (member == 0 && locale == 0 && flags == 0 && !params && !result && !exception && !caller) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new ObjectScopeData();
+      const DISPID members[] = {kScopeRegisterEvent, kScopeAddEventListener, kScopeRemoveEventListener,
+                                kScopeFireEvent, kScopeOnInitialize};
+      const wchar_t* names[] = {L"RegisterEvent", L"AddEventListener", L"RemoveEventListener", L"FireEvent",
+                                L"OnInitialize"};
+      for (size_t i = 0; i < 5; ++i) {
+        DispatchExRegisterMember(members[i], names[i], kMemberMethod, object->Members(), object->Flags(), nullptr);
+      }
+      DispatchExRegisterMember(kDispIdBased, L"Based", kMemberProperty, object->Members(), object->Flags(), nullptr);
+    } else if (object->CallState() == kCallStateDestroy) {
+      ObjectScopeData* data = Data(object);
+      object->nativeRecord = nullptr;
+      if (data) {
+        if (data->wrapped) GITRevokeInterface(data->wrapped);
+        if (data->handler) GITRevokeInterface(data->handler);
+        ReleaseListeners(&data->listeners);
+        delete data;
+      }
+    }
+    return S_OK;
+  }
+  if (result) VariantInit(result);
+  if (!Data(object)) return DISP_E_EXCEPTION;
+  if (flags & DISPATCH_CONSTRUCT) return Construct(object, params, result);
+  HRESULT hr = InvokeMember(object, member, flags, params, result);
+  if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+  ObjectScopeData* data = Data(object);
+  if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;
+  {
+    std::lock_guard<std::mutex> lock(data->lock);
+    data->ensured.erase(std::remove(data->ensured.begin(), data->ensured.end(), member), data->ensured.end());
+  }
+  PageObjectCall call;
+  call.window = data->ownerWindow;
+  call.cookie = data->wrapped;
+  call.member = member;
+  call.flags = flags;
+  call.params = params;
+  call.result = result;
+  return VYNCallOnPageThread(call);
+}

@@ -1,0 +1,52 @@
+// Object scopes (VYNCCObjectScope): a page object wrapped so that script of
+// other pages and other threads can use it. Every call through a scope runs
+// on the wrapped object's page thread (posted and waited for when it comes
+// from another thread); a scope made over a constructor ("prototype") makes
+// new page objects, each wrapped in a scope of its own. Scopes carry a small
+// event mechanism (RegisterEvent, AddEventListener, RemoveEventListener,
+// FireEvent), a notification handler (OnInitialize) and Based (the wrapped
+// object).
+//
+// Access words are kept as flags; this build checks no access (the access
+// rules of the windows layer are not installed), so every call is allowed.
+//
+// Ownership: a scope lives by its reference count and keeps its wrapped
+// object alive through the interface table until it is destroyed.
+#pragma once
+
+#include <windows.h>
+
+#include "script/dispatch_ex.h"
+#include "ui/window_object.h"
+
+// Scope flags.
+constexpr DWORD kScopePrivate = 0x1;
+constexpr DWORD kScopePrivateReadOnly = 0x2;
+constexpr DWORD kScopePublic = 0x4;
+constexpr DWORD kScopePublicReadOnly = 0x8;
+constexpr DWORD kScopePrototype = 0x10;
+constexpr DWORD kScopeInstance = 0x20;
+constexpr DWORD kScopeNotify = 0x40000000;
+constexpr DWORD kScopeExclusive = 0x80000000;
+
+// Scope members.
+constexpr DISPID kScopeRegisterEvent = 0x800201;
+constexpr DISPID kScopeAddEventListener = 0x800202;
+constexpr DISPID kScopeRemoveEventListener = 0x800203;
+constexpr DISPID kScopeFireEvent = 0x800204;
+constexpr DISPID kScopeOnInitialize = 0x800205;
+
+// The flags of an access text: "private" or "public" (each optionally
+// followed by one separator and "r" for read-only), "prototype", "notify",
+// "exclusive".
+DWORD ScopeAccessFlags(const wchar_t* text);
+
+// Wraps a page object of the container's page (null for no object); one
+// reference for the caller. Call on the page's thread.
+CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);
+
+// The name resolver and dispatch callback of scope objects (and of the
+// "VYNCCObjectScope" class object that pages construct them with).
+HRESULT VYNCCObjectScopeGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember);
+HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                            VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);
