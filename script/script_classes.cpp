@@ -13,6 +13,7 @@
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
 #include "script/class_system_service.h"
+#include "script/class_thread.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -30,7 +31,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNSystemService", L"VYNSystemService", true, VYNSystemServiceGetDispID,
      SystemServiceObjectDispatch},
     {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
-    {L"VYNThread", L"VYNThread", true, MemberListResolver, nullptr},
+    {L"VYNThread", L"VYNThread", true, VYNThreadGetDispID, ThreadObjectDispatch},
     {L"VYNBinary", L"VYNBinary", true, VYNBinaryGetDispID, BinaryObjectDispatch},
     {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
     {L"VYNBinaryList", L"VYNBinaryList", true, VYNListGetDispID, ListObjectDispatch},
