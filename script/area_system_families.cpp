@@ -2,6 +2,7 @@
 #include "script/area_system_families.h"
 
 #include "script/area_system_plugins.h"
+#include "script/area_system_process.h"
 #include "script/area_system_sync.h"
 #include "script/area_system_text.h"
 
@@ -11,6 +12,7 @@ const DispatchExCallback kFamilies[] = {
     SystemTextAreaDispatch,
     SystemPluginAreaDispatch,
     SystemSyncAreaDispatch,
+    SystemProcessAreaDispatch,
 };
 
 }  // namespace

@@ -74,6 +74,8 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
       for (size_t i = 0; i < count; ++i) {
+        // A member without a name is answered but named by the VYNCC object.
+        if (!members[i].name || !*members[i].name) continue;
         DispatchExRegisterMember(members[i].number, members[i].name, kMemberKindMethod,
                                  object->Members(), object->Flags(), object);
       }
