@@ -1,6 +1,7 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_log.h"
 #include "script/area_system_plugins.h"
 #include "script/area_system_process.h"
 #include "script/area_system_sync.h"
@@ -13,6 +14,7 @@ const DispatchExCallback kFamilies[] = {
     SystemPluginAreaDispatch,
     SystemSyncAreaDispatch,
     SystemProcessAreaDispatch,
+    SystemLogAreaDispatch,
 };
 
 }  // namespace
