@@ -24,7 +24,8 @@ LONG GetScriptTestWord();
 
 // Seam of the debug output window (the windows layer installs it): the
 // window lines are posted to (WM_USER, wParam level * 65536 + kind, lParam a
-// heap text (MemAlloc) that the window frees with MemFree), and how to bring it up. Without hooks nothing is shown.
+// heap text (MemAlloc) that the window frees with MemFree), and how to
+// bring it up. Without hooks nothing is shown.
 struct DebugOutputHooks {
   HWND (*window)() = nullptr;
   void (*show)() = nullptr;

@@ -9,29 +9,15 @@
 #include "runtime/process_log.h"
 #include "script/area_system_log.h"
 #include "script/class_test_util.h"
-#include "script/script_classes.h"
 
 namespace {
 
-class SystemLogTest : public ::testing::Test {
+class SystemLogTest : public SystemAreaFixture<SystemLogAreaDispatch> {
  protected:
-  void SetUp() override {
-    CoInitialize(nullptr);
-    GITCreate();
-    object_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, SystemLogAreaDispatch,
-                                     kDispNamed);
-  }
   void TearDown() override {
     InstallDebugOutputHooks(DebugOutputHooks());
-    object_->Release();
-    CoUninitialize();
+    SystemAreaFixture::TearDown();
   }
-  Var Raw(DISPID member, std::initializer_list<Var> args) {
-    Var result;
-    EXPECT_EQ(S_OK, InvokeNumber(object_, member, DISPATCH_METHOD, args, &result));
-    return result;
-  }
-  CVYNDispatchEx* object_ = nullptr;
 };
 
 TEST_F(SystemLogTest, ReaderHandsOverCompleteEntriesWithTheirAttributes) {

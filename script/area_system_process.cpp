@@ -41,12 +41,6 @@ std::string& ProxyPassword() {
 }
 ServiceChannelHooks g_channel;
 
-HWND ContainerWindowOf(CVYNDispatchEx* object) {
-  ContainerPointer container;
-  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-  return container.IsSet() && container->window ? container->window : object->OwnerWindow();
-}
-
 void GetVersionMember(SystemAreaCall* call) {
   call->Succeed();
   for (ULONG value : {3u, 1u, 707u, 2u, 1u, 0u}) call->AddUInt(value);
@@ -124,7 +118,7 @@ void WaitProcessToClose(SystemAreaCall* call) {
   ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(call->Int(0))));
   if (!process.IsValid()) return;
   if (WaitOnHandle(process.get(), static_cast<DWORD>(call->Int(1)), call->Int(2),
-                   ContainerWindowOf(call->object))) {
+                   call->ContainerWindow())) {
     call->status = kStatusNoError;
   }
 }
@@ -177,7 +171,7 @@ void ShellExecuteMember(SystemAreaCall* call) {
   std::string directory = call->Text(base + 3);
   int show = call->Int(base + 4);
   LONG flags = call->Int(base + 6);
-  HWND window = ContainerWindowOf(call->object);
+  HWND window = call->ContainerWindow();
 
   HANDLE process = nullptr;
   DWORD status = 0;

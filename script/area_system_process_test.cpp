@@ -5,37 +5,20 @@
 
 #include "script/area_system_process.h"
 #include "script/class_test_util.h"
-#include "script/script_classes.h"
 
 namespace {
 
-class SystemProcessTest : public ::testing::Test {
+class SystemProcessTest : public SystemAreaFixture<SystemProcessAreaDispatch> {
  protected:
-  void SetUp() override {
-    CoInitialize(nullptr);
-    GITCreate();
-    object_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver,
-                                     SystemProcessAreaDispatch, kDispNamed);
-  }
   void TearDown() override {
     InstallServiceChannelHooks(ServiceChannelHooks());
-    object_->Release();
-    CoUninitialize();
-  }
-  Var Raw(DISPID member, std::initializer_list<Var> args) {
-    Var result;
-    EXPECT_EQ(S_OK, InvokeNumber(object_, member, DISPATCH_METHOD, args, &result));
-    return result;
-  }
-  std::vector<Var> List(DISPID member, std::initializer_list<Var> args) {
-    return Raw(member, args).Items();
+    SystemAreaFixture::TearDown();
   }
   static std::wstring SystemProgram(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
     GetSystemDirectoryW(folder, MAX_PATH);
     return std::wstring(folder) + L"\\" + name;
   }
-  CVYNDispatchEx* object_ = nullptr;
 };
 
 TEST_F(SystemProcessTest, VersionEnvironmentAndOwnProcess) {

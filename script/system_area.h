@@ -68,7 +68,13 @@ struct SystemAreaCall {
   void AddUInt(ULONG value);
   void AddInt(LONG value);
   void AddArray(JSARRAY* items);
+  // The window of the caller's container (the owner window when it has
+  // none): where waits pump and what new handles belong to.
+  HWND ContainerWindow() const;
 };
+
+// A new UUID as text without braces ("%08lx-%04x-..."); empty on failure.
+std::string NewUuidText();
 
 typedef void (*SystemMemberHandler)(SystemAreaCall* call);
 
