@@ -116,6 +116,10 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   JSArrayResetULong(&call.list, kStatusGeneralFailure);
   row->handler(&call);
   if (!result) return S_OK;
+  if (!call.answersList && call.boolAnswer) {
+    MakeVariantBool(result, call.status != 0 ? 1 : 0);
+    return S_OK;
+  }
   if (!call.answersList) {
     V_VT(result) = call.unsignedStatus ? VT_UI4 : VT_I4;
     V_I4(result) = call.status;

@@ -50,6 +50,7 @@ struct SystemAreaCall {
   LONG status = kStatusGeneralFailure;
   bool answersList = true;   // false: the status number is the answer
   bool unsignedStatus = false;  // the status number goes out as VT_UI4
+  bool boolAnswer = false;      // the status (nonzero true) goes out as VT_BOOL
 
   UINT Count() const;
   const VARIANT* Arg(UINT position) const;
