@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "net/socket_layer.h"
@@ -18,6 +19,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/special_folders.h"
 #include "runtime/variant_helpers.h"
+#include "script/page_call.h"
 #include "runtime/text.h"
 #include "script/class_global.h"
 #include "script/system_area.h"
@@ -156,6 +158,65 @@ void RestartSystemIconCache(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
+// The record of a process started for a page that waits for it on a thread
+// of its own.
+struct ProcessWaitRecord {
+  HWND window = nullptr;
+  HANDLE process = nullptr;
+  std::string verb, file, parameters, directory;
+  LONG show = 0;
+  LONG flags = 0;
+};
+
+void AppendShellArguments(JSARRAY* arguments, const ProcessWaitRecord* record) {
+  for (const std::string* text : {&record->verb, &record->file, &record->parameters,
+                                  &record->directory}) {
+    JSArrayInsertWideString(arguments, AnsiToWide(*text).c_str(), kListAppend);
+  }
+  JSArrayInsertULong(arguments, static_cast<ULONG>(record->show), kListAppend);
+  JSArrayInsertULong(arguments, static_cast<ULONG>(record->flags), kListAppend);
+}
+
+// Raises VYNOnShellExecuteInitialize, waits for the process and raises
+// VYNOnShellExecuteFinalize with its exit code; a page that answers the
+// first with VYNACTION_CANCEL gets no second.
+DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
+  std::unique_ptr<ProcessWaitRecord> record(static_cast<ProcessWaitRecord*>(parameter));
+  ScopedHandle process(record->process);
+  CoInitialize(nullptr);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(record->window, &container);
+  if (container.IsSet() && container->hostWindow) {
+    JSARRAY arguments;
+    AppendShellArguments(&arguments, record.get());
+    VARIANT answer;
+    VariantInit(&answer);
+    LONG code = VYNDeliverAPCArgs(container->hostWindow, "VYNOnShellExecuteInitialize", &arguments,
+                                  &answer, kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
+    VariantClear(&answer);
+    if (code != kAPCAnswerFalse) {
+      HANDLE variable = process.get();
+      bool ended = WaitForSingleObjectExt(kWaitServeCom, &variable, INFINITE, nullptr) != 0;
+      JSARRAY finished;
+      JSArrayInsertULong(&finished, ended ? 0 : 2, kListAppend);
+      AppendShellArguments(&finished, record.get());
+      if (ended) {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.get(), &exitCode);
+        JSArrayInsertULong(&finished, exitCode, kListAppend);
+      }
+      ContainerPointer still;
+      VYNGetContainerOfWindow(record->window, &still);
+      if (still.IsSet() && still->hostWindow) {
+        VYNDeliverAPCArgs(still->hostWindow, "VYNOnShellExecuteFinalize", &finished, nullptr,
+                          kAPCInterpretAnswer, nullptr, 0, nullptr, &still);
+      }
+    }
+  }
+  CoUninitialize();
+  return 0;
+}
+
 void ShellExecuteMember(SystemAreaCall* call) {
   UINT count = call->Count();
   if (count == 8) {
@@ -222,8 +283,27 @@ void ShellExecuteMember(SystemAreaCall* call) {
     }
     return;
   }
-  ScopedHandle owned(process);
   call->Succeed();
+  if (flags & 2) {
+    auto* record = new ProcessWaitRecord;
+    record->window = window;
+    record->process = process;
+    record->verb = verb;
+    record->file = file;
+    record->parameters = parameters;
+    record->directory = directory;
+    record->show = show;
+    record->flags = flags;
+    HANDLE thread = CreateThread(nullptr, 0, ShellExecuteWaitThread, record, 0, nullptr);
+    if (thread) {
+      CloseOwnedHandle(thread);
+    } else {
+      CloseOwnedHandle(record->process);
+      delete record;
+    }
+    return;
+  }
+  ScopedHandle owned(process);
   if (flags & 1) {
     HANDLE variable = process;
     WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &variable, INFINITE, window);

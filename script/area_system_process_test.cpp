@@ -138,3 +138,65 @@ TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
 }
 
 }  // namespace
+
+#include "script/script_test_support.h"
+
+namespace {
+
+// The asynchronous shell execution reports to the page from a thread of its
+// own: VYNOnShellExecuteInitialize, then VYNOnShellExecuteFinalize with the
+// exit code, unless the page cancels at the first event.
+TEST(ShellExecuteAsync, RaisesInitializeAndFinalizeWithTheExitCode) {
+  CoInitialize(nullptr);
+  GITCreate();
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  LONG initializeAnswer = 0;
+  script.Define(L"VYNOnShellExecuteInitialize", [&](const std::vector<VARIANT>&, VARIANT* result) {
+    V_VT(result) = VT_I4;
+    V_I4(result) = initializeAnswer;
+  });
+  script.Define(L"VYNOnShellExecuteFinalize", [](const std::vector<VARIANT>&, VARIANT*) {});
+  CVYNDispatchEx* external = CVYNDispatchEx::Create(L"VYNCC", page.Window(), MemberListResolver,
+                                                    SystemProcessAreaDispatch, kDispNamed);
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  std::wstring cmd = std::wstring(folder) + L"\\cmd.exe";
+  auto start = [&](const wchar_t* parameters) {
+    Var result;
+    InvokeNumber(external, 4004, DISPATCH_METHOD,
+                 {Var::Str(L"open"), Var::Str(cmd.c_str()), Var::Str(parameters), Var::Str(L""),
+                  Var::Int(0), Var::Null(), Var::Int(2)},
+                 &result);
+    return result.Items();
+  };
+  auto count = [&](const wchar_t* name) {
+    int n = 0;
+    for (const FakeCall& call : script.Calls()) n += call.name == name;
+    return n;
+  };
+  std::vector<Var> answer = start(L"/c exit 4");
+  ASSERT_EQ(1u, answer.size());
+  EXPECT_EQ(0, answer[0].AsInt());
+  for (int i = 0; i < 500 && count(L"VYNOnShellExecuteFinalize") == 0; ++i) Sleep(10);
+  ASSERT_EQ(1, count(L"VYNOnShellExecuteFinalize"));
+  for (const FakeCall& call : script.Calls()) {
+    if (call.name != L"VYNOnShellExecuteFinalize") continue;
+    ASSERT_EQ(8u, call.args.size());
+    EXPECT_EQ(0, VariantToInt(&call.args[0]));
+    EXPECT_EQ(4, VariantToInt(&call.args[7]));
+  }
+
+  initializeAnswer = 0x2002;
+  start(L"/c exit 5");
+  for (int i = 0; i < 500 && count(L"VYNOnShellExecuteInitialize") < 2; ++i) Sleep(10);
+  Sleep(300);
+  EXPECT_EQ(2, count(L"VYNOnShellExecuteInitialize"));
+  EXPECT_EQ(1, count(L"VYNOnShellExecuteFinalize")) << "a cancelled start is not reported again";
+  external->Release();
+  page.Close();
+  CoUninitialize();
+}
+
+}  // namespace
