@@ -1,6 +1,7 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_input.h"
 #include "script/area_system_log.h"
 #include "script/area_system_plugins.h"
 #include "script/area_system_process.h"
@@ -15,6 +16,7 @@ const DispatchExCallback kFamilies[] = {
     SystemSyncAreaDispatch,
     SystemProcessAreaDispatch,
     SystemLogAreaDispatch,
+    SystemInputAreaDispatch,
 };
 
 }  // namespace
