@@ -8,9 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include <winnetwk.h>
+
 #include "net/instance_command.h"
 #include "net/main_window.h"
+#include "package/load_cache.h"
+#include "package/package.h"
+#include "package/package_extract.h"
+#include "package/signature.h"
 #include "runtime/file_ext.h"
+#include "runtime/paths.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
@@ -18,6 +25,7 @@
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "script/class_inifile.h"
@@ -38,6 +46,10 @@ HANDLE g_instanceMutex = nullptr;
 HandlePointer& InstanceIdHolder() {
   static HandlePointer holder;
   return holder;
+}
+KeyedList* SafeURLs() {
+  static KeyedList* list = KeyedList::Create();
+  return list;
 }
 HWND g_mainWindow = nullptr;
 // The recycle timer interval as pages set it (-1 at start: no timer). Kept
@@ -360,6 +372,99 @@ void SetMainWindow(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
+std::string ResolvedArg(SystemAreaCall* call, UINT position, BOOL normalize) {
+  char* resolved = VariantToResolvedPath(call->Arg(position), 0, normalize);
+  std::string path = resolved ? resolved : "";
+  MemFree(resolved);
+  return path;
+}
+
+void EmbedManifest(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string executable = ResolvedArg(call, 0, TRUE);
+  std::string manifest = call->Text(1);
+  if (call->Bool(2)) {
+    char* buffer = nullptr;
+    DWORD size = 0;
+    std::string path = manifest;
+    manifest.clear();
+    if (ReadFileToBuffer(path.c_str(), &buffer, &size) && buffer && size != 0xFFFFFFFF) {
+      manifest = NormalizeTextEncoding(buffer, size, nullptr);
+    }
+    MemFree(buffer);
+  }
+  if (VYNCCEmbedManifest(executable.c_str(), manifest.c_str(), static_cast<DWORD>(manifest.size()))) {
+    call->status = kStatusNoError;
+  }
+}
+
+void ChangeIcon(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string executable = ResolvedArg(call, 0, TRUE);
+  std::string source = ResolvedArg(call, 1, TRUE);
+  if (VYNCCReplaceIcon(source.c_str(), executable.c_str())) call->status = kStatusNoError;
+}
+
+void VFSMount(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string path = ResolvedArg(call, 0, TRUE);
+  if (path.empty() || !FileExistsExt(path.c_str())) {
+    call->status = kStatusNotFound;
+    return;
+  }
+  VYNPACKAGE* package = VYNPackageOpen(path.c_str(), "", nullptr, 0);
+  if (!package) return;
+  DWORD mode = (call->Int(2) & 1) ? kMountAdd : 0;
+  if (VYNCCMountPackage(package, call->Text(1).c_str(), mode)) call->status = kStatusNoError;
+  VYNPackageDelete(package);
+}
+
+void RegisterSafeURL(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string text = ResolvedArg(call, 0, FALSE);
+  KeyedList* list = SafeURLs();
+  if (!text.empty()) {
+    if (call->Bool(1)) {
+      list->SetString(text.c_str(), 0, nullptr, nullptr, 0);
+    } else {
+      SectionLock lock(list->Section());
+      LONG position = list->FindString(text.c_str(), 0);
+      if (position >= 0) list->RemoveAt(position);
+    }
+  }
+  call->status = kStatusNoError;
+}
+
+void RegisterFSProtocol(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string name = call->Text(0);
+  std::string folder = ResolvedArg(call, 1, TRUE);
+  if (name.empty() || !RegisterPathAlias(folder.c_str(), name.c_str(), call->Bool(2) ? 1 : 0)) {
+    call->refuse = true;
+    return;
+  }
+  call->status = kStatusNoError;
+}
+
+void NetworkAddConnection(SystemAreaCall* call) {
+  call->answersList = false;
+  call->unsignedStatus = true;
+  std::string local = ResolvedArg(call, 0, TRUE);
+  std::string remote = call->Text(1);
+  std::string user = call->Text(2);
+  std::string password = call->Text(3);
+  std::string words = call->Text(4);
+  DWORD options = NetworkConnectionOptions(words.c_str());
+  NETRESOURCEA resource = {};
+  resource.dwType = RESOURCETYPE_ANY;
+  resource.lpLocalName = local.empty() ? nullptr : &local[0];
+  resource.lpRemoteName = &remote[0];
+  call->status = static_cast<LONG>(WNetAddConnection3A(
+      nullptr, &resource, password.empty() ? nullptr : password.c_str(),
+      user.empty() ? nullptr : user.c_str(), options));
+  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
+}
+
 const SystemAreaMember kMembers[] = {
     {999, L"VYNSetApplicationAsReady", 0, 0, Ready},
     {1002, L"IsIEAtLeastVersion", 1, 1, IsIEAtLeastVersion},
@@ -379,9 +484,15 @@ const SystemAreaMember kMembers[] = {
     {1088, L"VYNCCHeapRecycle", 0, 0, HeapRecycle},
     {1089, L"VYNCCSetHeapRecycleInfo", 2, 2, SetHeapRecycleInfo},
     {1090, L"VYNCCSetHeapRecycleUnitMaxUsage", 1, 1, SetHeapRecycleUnitMaxUsage},
+    {5424, L"VYNCCVFSMount", 3, 3, VFSMount},
+    {1026, L"VYNCCEmbedManifest", 3, 3, EmbedManifest},
+    {1017, L"VYNCCChangeIcon", 2, 2, ChangeIcon},
+    {1043, L"VYNCCRegisterSafeURL", 2, 2, RegisterSafeURL},
     {1044, L"VYNCCSetMainWindow", 1, 1, SetMainWindow},
+    {15905, L"VYNCCRegisterFSProtocol", 3, 3, RegisterFSProtocol},
     {10615, L"VYNCCResetDBGSPOBJ", 0, 0, NothingToDo},
     {10616, L"VYNCCDumpDBGSPOBJ", 0, 0, NothingToDo},
+    {10617, L"VYNCCNetworkAddConnection", 5, 5, NetworkAddConnection},
 };
 
 }  // namespace
@@ -415,6 +526,26 @@ void CloseInstanceIdentityMutex() {
 }
 
 LONG GetAppRecycleInterval() { return g_recycleInterval; }
+
+DWORD NetworkConnectionOptions(const char* words) {
+  struct Word {
+    const char* word;
+    DWORD flag;
+  } const kWords[] = {{"interactive", CONNECT_INTERACTIVE},
+                      {"prompt", CONNECT_PROMPT},
+                      {"redirect", CONNECT_REDIRECT},
+                      {"update-profile", CONNECT_UPDATE_PROFILE}};
+  DWORD options = 0;
+  for (const Word& row : kWords) {
+    if (words && StrFindToken(words, row.word, 0)) options |= row.flag;
+  }
+  return options;
+}
+
+bool IsRegisteredSafeURL(const char* text) {
+  if (!text || !*text) return false;
+  return SafeURLs()->FindString(text, 0) >= 0;
+}
 
 HWND GetAppMainWindow() { return g_mainWindow; }
 HWND GetAppMainWindowParent() { return g_mainWindowParent; }

@@ -1,8 +1,9 @@
 // The application area of the VYNCC object (ExternalAppDispatch): readiness,
 // the identity of a running instance and commands between instances, exit,
 // machine and module information, working-set trimming (heap recycling) and
-// broadcasts. Building executables, mounting packages and system
-// registration are not answered here yet (they fall through the chain).
+// broadcasts, manifests and icons of executables, mounting packages, safe
+// URLs, path aliases and network connections. Embedding packages and the
+// system firewall are not answered here yet (they fall through the chain).
 //
 // The VYNCC object asks this area after the system area; it checks the
 // owner window's container before asking. Call shape: script/system_area.h.
@@ -36,6 +37,14 @@ void CloseInstanceIdentityMutex();
 // The recycle timer interval pages set (ms; 0 or less: no timer, -1 at
 // start); the hidden main window sets its timer 220 from it.
 LONG GetAppRecycleInterval();
+
+// The connection options of VYNCCNetworkAddConnection's option words
+// ("interactive", "prompt", "redirect", "update-profile").
+DWORD NetworkConnectionOptions(const char* words);
+
+// Whether pages registered the URL or path as safe (letter case ignored);
+// the page reader accepts such a path as it accepts a package entry.
+bool IsRegisteredSafeURL(const char* text);
 
 // The main window pair set by VYNCCSetMainWindow (null when unset).
 HWND GetAppMainWindow();

@@ -8,6 +8,9 @@
 #include "net/instance_command.h"
 #include "net/ipc_test_support.h"
 #include "net/main_window.h"
+#include "runtime/heap.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/path_resolve.h"
 #include "runtime/process_status.h"
 #include "script/area_app.h"
 #include "script/class_test_util.h"
@@ -132,6 +135,57 @@ TEST_F(AppAreaTest, InformationAndHeapRecycling) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT,
             InvokeNumber(object_, 1009, DISPATCH_METHOD, {Var::Int(0), Var::Int(0), Var::Int(0)}, &out));
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeNumber(object_, 1014, DISPATCH_PROPERTYGET, {}, &out));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
+  // A copy of this executable gets a manifest from a UTF-8 file with a mark.
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring copy = std::wstring(folder) + L"manifest_" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  ASSERT_TRUE(CopyFileW(exe, copy.c_str(), FALSE));
+  std::string manifestFile = host_tools::TempFilePath("manifest");
+  const char manifest[] = "\xEF\xBB\xBF<assembly>caf\xC3\xA9</assembly>";
+  ASSERT_TRUE(host_tools::WriteWholeFile(manifestFile, manifest, sizeof(manifest) - 1));
+  std::wstring wideManifest(manifestFile.begin(), manifestFile.end());
+  EXPECT_EQ(0, Raw(1026, {Var::Str(copy.c_str()), Var::Str(wideManifest.c_str()), Var::Bool(true)}).AsInt());
+  HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(module);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_TRUE(found);
+  std::string embedded(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                       SizeofResource(module, found));
+  EXPECT_EQ("<assembly>caf\xE9</assembly>", embedded) << "without the mark, in the code page";
+  FreeLibrary(module);
+  EXPECT_EQ(0, Raw(1026, {Var::Str(copy.c_str()), Var::Str(L""), Var::Bool(false)}).AsInt());
+  DeleteFileW(copy.c_str());
+  DeleteFileA(manifestFile.c_str());
+
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\Safe\\Page.htm"), Var::Bool(true)}).AsInt());
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\Safe\\Page.htm"), Var::Bool(true)}).AsInt());
+  EXPECT_TRUE(IsRegisteredSafeURL("c:\\safe\\page.htm"));
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\Safe\\Page.htm"), Var::Bool(false)}).AsInt());
+  EXPECT_FALSE(IsRegisteredSafeURL("C:\\Safe\\Page.htm"));
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\never.htm"), Var::Bool(false)}).AsInt());
+
+  Var out;
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            InvokeNumber(object_, 15905, DISPATCH_METHOD,
+                         {Var::Str(L""), Var::Str(L"C:\\App"), Var::Bool(true)}, &out));
+  EXPECT_EQ(0, Raw(15905, {Var::Str(L"apptestdata"), Var::Str(L"C:\\App\\Data"), Var::Bool(false)}).AsInt());
+  Var aliased = Var::Str(L"vyn:apptestdata:\\x.txt");
+  char* resolved = VariantToResolvedPath(&aliased.v, 0, TRUE);
+  EXPECT_STREQ("C:\\App\\Data\\x.txt", resolved);
+  MemFree(resolved);
+
+  EXPECT_EQ(104, Raw(5424, {Var::Str(L"C:\\no\\such.pkg"), Var::Str(L""), Var::Int(0)}).AsInt());
+  EXPECT_EQ(0x18u, NetworkConnectionOptions("prompt, interactive"));
+  EXPECT_EQ(0x81u, NetworkConnectionOptions("redirect;update-profile"));
 }
 
 }  // namespace

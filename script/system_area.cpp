@@ -115,6 +115,7 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   call.caller = caller;
   JSArrayResetULong(&call.list, kStatusGeneralFailure);
   row->handler(&call);
+  if (call.refuse) return DISP_E_MEMBERNOTFOUND;
   if (!result) return S_OK;
   if (!call.answersList && call.boolAnswer) {
     MakeVariantBool(result, call.status != 0 ? 1 : 0);

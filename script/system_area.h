@@ -51,6 +51,7 @@ struct SystemAreaCall {
   bool answersList = true;   // false: the status number is the answer
   bool unsignedStatus = false;  // the status number goes out as VT_UI4
   bool boolAnswer = false;      // the status (nonzero true) goes out as VT_BOOL
+  bool refuse = false;          // the call answers DISP_E_MEMBERNOTFOUND
 
   UINT Count() const;
   const VARIANT* Arg(UINT position) const;
