@@ -1,7 +1,10 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_input.h"
+#include "script/area_system_log.h"
 #include "script/area_system_plugins.h"
+#include "script/area_system_process.h"
 #include "script/area_system_sync.h"
 #include "script/area_system_text.h"
 
@@ -11,6 +14,9 @@ const DispatchExCallback kFamilies[] = {
     SystemTextAreaDispatch,
     SystemPluginAreaDispatch,
     SystemSyncAreaDispatch,
+    SystemProcessAreaDispatch,
+    SystemLogAreaDispatch,
+    SystemInputAreaDispatch,
 };
 
 }  // namespace

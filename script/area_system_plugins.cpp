@@ -49,12 +49,6 @@ void InstallCloser() {
   }
 }
 
-HWND ContainerWindowOf(CVYNDispatchEx* object) {
-  ContainerPointer container;
-  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-  return container.IsSet() && container->window ? container->window : object->OwnerWindow();
-}
-
 template <typename T>
 void Bind(HMODULE module, const char* name, T* slot) {
   *slot = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -79,7 +73,7 @@ void LoadPlugin(SystemAreaCall* call) {
     Bind(plugin->module, "VYNInterfaceGetIDsOfNames", &plugin->getIDsOfNames);
     Bind(plugin->module, "VYNInterfaceInvoke", &plugin->invoke);
     plugin->self = plugin;
-    if (plugin->initialize) accepted = plugin->initialize(ContainerWindowOf(call->object), plugin);
+    if (plugin->initialize) accepted = plugin->initialize(call->ContainerWindow(), plugin);
   }
   if (!accepted) {
     if (plugin->module) FreeLibrary(plugin->module);

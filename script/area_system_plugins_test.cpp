@@ -6,7 +6,6 @@
 
 #include "script/area_system_plugins.h"
 #include "script/class_test_util.h"
-#include "script/script_classes.h"
 
 namespace {
 
@@ -16,28 +15,16 @@ std::wstring EnvPath() {
   return path;
 }
 
-class PluginTest : public ::testing::Test {
+class PluginTest : public SystemAreaFixture<SystemPluginAreaDispatch> {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
-    GITCreate();
-    object_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver,
-                                     SystemPluginAreaDispatch, kDispNamed);
+    SystemAreaFixture::SetUp();
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     plugin_ = exe;
     plugin_ = plugin_.substr(0, plugin_.rfind(L'\\') + 1) + L"test_plugin.dll";
   }
-  void TearDown() override {
-    object_->Release();
-    CoUninitialize();
-  }
-  std::vector<Var> Call(DISPID member, std::initializer_list<Var> args) {
-    Var result;
-    EXPECT_EQ(S_OK, InvokeNumber(object_, member, DISPATCH_METHOD, args, &result));
-    return result.Items();
-  }
-  CVYNDispatchEx* object_ = nullptr;
+  std::vector<Var> Call(DISPID member, std::initializer_list<Var> args) { return List(member, args); }
   std::wstring plugin_;
 };
 

@@ -58,12 +58,6 @@ void InstallClosers() {
   }
 }
 
-HWND ContainerWindowOf(CVYNDispatchEx* object) {
-  ContainerPointer container;
-  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-  return container.IsSet() && container->window ? container->window : object->OwnerWindow();
-}
-
 // A handle object for the name: one sharing the named handle when there is
 // one (found true), else null.
 CVYNDispatchEx* ShareNamed(const std::string& name, bool* found) {
@@ -117,7 +111,7 @@ void EnterExclusiveSection(SystemAreaCall* call) {
     if (!found) {
       HANDLE event = CreateEventA(nullptr, FALSE, TRUE, full.c_str());
       if (!event) return;
-      handle = VYNCreateHandleObject(full.c_str(), ContainerWindowOf(call->object),
+      handle = VYNCreateHandleObject(full.c_str(), call->ContainerWindow(),
                                      kHandleKindExclusiveSection, reinterpret_cast<uintptr_t>(event),
                                      reinterpret_cast<uintptr_t>(event), MemberGroupPointer());
     }
@@ -130,7 +124,7 @@ void EnterExclusiveSection(SystemAreaCall* call) {
   VariantClear(&wrapped);
   if (record.IsSet() && record->kind == kHandleKindExclusiveSection &&
       WaitStatus(reinterpret_cast<HANDLE>(record->value), static_cast<DWORD>(call->Int(1)), options,
-                 ContainerWindowOf(call->object)) == kStatusNoError) {
+                 call->ContainerWindow()) == kStatusNoError) {
     AddHandle(call, handle);
   }
   handle->Release();
@@ -183,18 +177,7 @@ void WaitForObject(SystemAreaCall* call) {
       return;
   }
   call->status = WaitStatus(target, static_cast<DWORD>(call->Int(1)), call->Int(2),
-                            ContainerWindowOf(call->object));
-}
-
-std::string NewUuidText() {
-  GUID guid;
-  CoCreateGuid(&guid);
-  char text[40];
-  std::snprintf(text, sizeof(text), "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                guid.Data4[6], guid.Data4[7]);
-  return text;
+                            call->ContainerWindow());
 }
 
 void CreateEventObject(SystemAreaCall* call) {
@@ -213,7 +196,7 @@ void CreateEventObject(SystemAreaCall* call) {
       delete record;
       return;
     }
-    handle = VYNCreateHandleObject(full.c_str(), ContainerWindowOf(call->object),
+    handle = VYNCreateHandleObject(full.c_str(), call->ContainerWindow(),
                                    kHandleKindEventObject, reinterpret_cast<uintptr_t>(record),
                                    reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
   }
@@ -272,7 +255,7 @@ void CreateProfiler(SystemAreaCall* call) {
   CVYNDispatchEx* handle = ShareNamed(full, &found);
   if (!found) {
     Profiler* profiler = Profiler::Create(full.c_str());
-    handle = VYNCreateHandleObject(full.c_str(), ContainerWindowOf(call->object),
+    handle = VYNCreateHandleObject(full.c_str(), call->ContainerWindow(),
                                    kHandleKindProfiler, reinterpret_cast<uintptr_t>(profiler),
                                    reinterpret_cast<uintptr_t>(profiler), MemberGroupPointer());
   }

@@ -3,36 +3,16 @@
 
 #include "script/area_system_sync.h"
 #include "script/class_test_util.h"
-#include "script/script_classes.h"
 
 namespace {
 
-class SystemSyncTest : public ::testing::Test {
+class SystemSyncTest : public SystemAreaFixture<SystemSyncAreaDispatch> {
  protected:
-  void SetUp() override {
-    CoInitialize(nullptr);
-    GITCreate();
-    object_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, SystemSyncAreaDispatch,
-                                     kDispNamed);
-  }
-  void TearDown() override {
-    object_->Release();
-    CoUninitialize();
-  }
-  Var Raw(DISPID member, std::initializer_list<Var> args) {
-    Var result;
-    EXPECT_EQ(S_OK, InvokeNumber(object_, member, DISPATCH_METHOD, args, &result));
-    return result;
-  }
-  std::vector<Var> List(DISPID member, std::initializer_list<Var> args) {
-    return Raw(member, args).Items();
-  }
   LONG Status(DISPID member, std::initializer_list<Var> args) {
     Var result = Raw(member, args);
     EXPECT_EQ(VT_I4, result.Type());
     return result.AsInt();
   }
-  CVYNDispatchEx* object_ = nullptr;
 };
 
 TEST_F(SystemSyncTest, ObjectNamesCarryFamilyProcessAndPageName) {

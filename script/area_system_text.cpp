@@ -425,13 +425,8 @@ void Md5(SystemAreaCall* call) {
 }
 
 void CreateUUID(SystemAreaCall* call) {
-  GUID guid;
-  if (FAILED(CoCreateGuid(&guid))) return;
-  char text[40];
-  std::snprintf(text, sizeof(text), "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                guid.Data4[6], guid.Data4[7]);
+  std::string text = NewUuidText();
+  if (text.empty()) return;
   call->Succeed();
   call->AddText(text);
 }

@@ -7,29 +7,12 @@
 #include "runtime/host_tool_test_util.h"
 #include "script/area_system_text.h"
 #include "script/class_test_util.h"
-#include "script/script_classes.h"
 #include "script/system_area.h"
 
 namespace {
 
-class SystemTextTest : public ::testing::Test {
+class SystemTextTest : public SystemAreaFixture<SystemTextAreaDispatch> {
  protected:
-  void SetUp() override {
-    CoInitialize(nullptr);
-    GITCreate();
-    object_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, SystemTextAreaDispatch,
-                                     kDispNamed);
-  }
-  void TearDown() override {
-    object_->Release();
-    CoUninitialize();
-  }
-  // The result list of a member called by number.
-  std::vector<Var> List(DISPID member, std::initializer_list<Var> args) {
-    Var result;
-    EXPECT_EQ(S_OK, InvokeNumber(object_, member, DISPATCH_METHOD, args, &result));
-    return result.Items();
-  }
   std::wstring Text(DISPID member, std::initializer_list<Var> args) {
     std::vector<Var> items = List(member, args);
     if (items.size() < 2 || items[0].AsInt() != 0) return L"<failed>";
@@ -41,7 +24,6 @@ class SystemTextTest : public ::testing::Test {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     return output;
   }
-  CVYNDispatchEx* object_ = nullptr;
 };
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }

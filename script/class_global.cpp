@@ -49,6 +49,10 @@ std::string& LoaderPathText() {
   static std::string text;
   return text;
 }
+std::string& ArgumentsText() {
+  static std::string text;
+  return text;
+}
 TopContainerLookup g_topLookup = VYNGetTopContainerWindow;
 
 // The native record: a marker block made at registration, freed at
@@ -105,6 +109,21 @@ void SetScriptProgramPaths(const char* programPath, const char* loaderPath) {
   SectionLock lock(TableLock());
   ProgramPathText() = programPath ? programPath : "";
   LoaderPathText() = loaderPath ? loaderPath : "";
+}
+
+std::string ScriptLoaderPath() {
+  SectionLock lock(TableLock());
+  return LoaderPathText();
+}
+
+void SetScriptApplicationArguments(const char* arguments) {
+  SectionLock lock(TableLock());
+  ArgumentsText() = arguments ? arguments : "";
+}
+
+std::string ScriptApplicationArguments() {
+  SectionLock lock(TableLock());
+  return ArgumentsText();
 }
 
 void SetTopContainerLookup(TopContainerLookup lookup) {

@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "script/dispatch_ex.h"
 
 HRESULT VYNGlobalGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags,
@@ -38,6 +40,11 @@ HRESULT BinaryObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
 // the executable's own path and LoaderPath is empty. Call once before pages
 // run (the texts are copied).
 void SetScriptProgramPaths(const char* programPath, const char* loaderPath);
+// The loader's path as set, and the application's argument text (set by
+// start-up like the paths; empty until then).
+std::string ScriptLoaderPath();
+void SetScriptApplicationArguments(const char* arguments);
+std::string ScriptApplicationArguments();
 
 // Top container window whose VYNGlobal group a construction under the given
 // owner window uses. Defaults to VYNGetTopContainerWindow; tests install

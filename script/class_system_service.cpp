@@ -249,71 +249,66 @@ DWORD InstallSystemService(const char* name, const char* displayName, const char
   return error ? error : ERROR_GEN_FAILURE;
 }
 
-BOOL UninstallSystemService(const char* name) {
+namespace {
+
+// Runs one control step on the named service: opens the manager and the
+// service with the access, then the step. Errors in `accepted` (zero ends
+// the list) count as success, at the open and at the step; other failures
+// are logged under the label.
+BOOL ControlNamedService(const char* label, const char* name, DWORD access,
+                         BOOL (*step)(SC_HANDLE service, void* context), void* context,
+                         const DWORD* accepted) {
+  auto isAccepted = [&](DWORD error) {
+    for (const DWORD* code = accepted; code && *code; ++code) {
+      if (*code == error) return true;
+    }
+    return false;
+  };
   ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager.value) {
-    LogPrintf("UninstallService: xOpenSCManager [FAILED] \"%s\", Error: %d", name,
+    LogPrintf("%s: xOpenSCManager [FAILED] \"%s\", Error: %d", label, name,
               static_cast<int>(GetLastError()));
     return FALSE;
   }
-  ScHandle service(OpenServiceA(manager.value, name, DELETE | SERVICE_QUERY_STATUS));
+  ScHandle service(OpenServiceA(manager.value, name, access));
   if (!service.value) {
     DWORD error = GetLastError();
-    if (error == ERROR_SERVICE_DOES_NOT_EXIST || error == ERROR_SERVICE_MARKED_FOR_DELETE) {
-      return TRUE;
-    }
-    LogPrintf("UninstallService: xOpenService [FAILED] \"%s\", Error: %d", name,
+    if (isAccepted(error)) return TRUE;
+    LogPrintf("%s: xOpenService [FAILED] \"%s\", Error: %d", label, name,
               static_cast<int>(error));
     return FALSE;
   }
-  if (DeleteService(service.value)) return TRUE;
+  if (step(service.value, context)) return TRUE;
   DWORD error = GetLastError();
-  if (error == ERROR_SERVICE_MARKED_FOR_DELETE) return TRUE;
-  LogPrintf("UninstallService: \"%s\", Result: %d", name, static_cast<int>(error));
+  if (isAccepted(error)) return TRUE;
+  LogPrintf("%s: \"%s\", Result: %d", label, name, static_cast<int>(error));
   return FALSE;
+}
+
+BOOL DeleteStep(SC_HANDLE service, void*) { return DeleteService(service); }
+BOOL StartStep(SC_HANDLE service, void*) { return StartServiceA(service, 0, nullptr); }
+BOOL StopStep(SC_HANDLE service, void*) {
+  SERVICE_STATUS status = {};
+  return ControlService(service, SERVICE_CONTROL_STOP, &status);
+}
+
+}  // namespace
+
+BOOL UninstallSystemService(const char* name) {
+  static const DWORD kAccepted[] = {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_MARKED_FOR_DELETE, 0};
+  return ControlNamedService("UninstallService", name, DELETE | SERVICE_QUERY_STATUS, DeleteStep,
+                             nullptr, kAccepted);
 }
 
 BOOL StartSystemService(const char* name) {
-  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager.value) {
-    LogPrintf("StartService: xOpenSCManager [FAILED] \"%s\", Error: %d", name,
-              static_cast<int>(GetLastError()));
-    return FALSE;
-  }
-  ScHandle service(OpenServiceA(manager.value, name, SERVICE_START));
-  if (!service.value) {
-    LogPrintf("StartService: xOpenService [FAILED] \"%s\", Error: %d", name,
-              static_cast<int>(GetLastError()));
-    return FALSE;
-  }
-  if (StartServiceA(service.value, 0, nullptr)) return TRUE;
-  DWORD error = GetLastError();
-  if (error == ERROR_SERVICE_ALREADY_RUNNING) return TRUE;
-  LogPrintf("StartService: \"%s\", Result: %d", name, static_cast<int>(error));
-  return FALSE;
+  static const DWORD kAccepted[] = {ERROR_SERVICE_ALREADY_RUNNING, 0};
+  return ControlNamedService("StartService", name, SERVICE_START, StartStep, nullptr, kAccepted);
 }
 
 BOOL StopSystemService(const char* name) {
-  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager.value) {
-    LogPrintf("StopService: xOpenSCManager [FAILED] \"%s\", Error: %d", name,
-              static_cast<int>(GetLastError()));
-    return FALSE;
-  }
-  ScHandle service(OpenServiceA(manager.value, name, SERVICE_STOP));
-  if (!service.value) {
-    DWORD error = GetLastError();
-    if (error == ERROR_SERVICE_DOES_NOT_EXIST) return TRUE;
-    LogPrintf("StopService: xOpenService [FAILED] \"%s\", Error: %d", name,
-              static_cast<int>(error));
-    return FALSE;
-  }
-  SERVICE_STATUS status = {};
-  if (ControlService(service.value, SERVICE_CONTROL_STOP, &status)) return TRUE;
-  DWORD error = GetLastError();
-  if (error == ERROR_SERVICE_NOT_ACTIVE || error == ERROR_SHUTDOWN_IN_PROGRESS) return TRUE;
-  LogPrintf("StopService: \"%s\", Result: %d", name, static_cast<int>(error));
-  return FALSE;
+  static const DWORD kAccepted[] = {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SERVICE_NOT_ACTIVE,
+                                    ERROR_SHUTDOWN_IN_PROGRESS, 0};
+  return ControlNamedService("StopService", name, SERVICE_STOP, StopStep, nullptr, kAccepted);
 }
 
 int ReadServicePipeAnswer(char* buffer, HANDLE pipe, int attempts) {

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <dispex.h>
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/variant_helpers.h"
 #include "script/dispatch_ex.h"
+#include "script/script_classes.h"
 
 // A VARIANT that clears itself.
 struct Var {
@@ -159,3 +162,28 @@ inline bool Succeeded(const Var& returnObject) {
   Var success = Prop(returnObject, L"Success");
   return success.Type() != VT_EMPTY && success.AsInt() != 0;
 }
+
+// A VYNCC-like object answering one system area family, and its calls by
+// member number: Raw (the answer as it is) and List (a result list's items).
+template <DispatchExCallback Family>
+class SystemAreaFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    object_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, Family, kDispNamed);
+  }
+  void TearDown() override {
+    object_->Release();
+    CoUninitialize();
+  }
+  Var Raw(DISPID member, std::initializer_list<Var> args) {
+    Var result;
+    EXPECT_EQ(S_OK, InvokeNumber(object_, member, DISPATCH_METHOD, args, &result));
+    return result;
+  }
+  std::vector<Var> List(DISPID member, std::initializer_list<Var> args) {
+    return Raw(member, args).Items();
+  }
+  CVYNDispatchEx* object_ = nullptr;
+};

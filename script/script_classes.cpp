@@ -14,6 +14,7 @@
 #include "script/class_sqlite.h"
 #include "script/class_system_service.h"
 #include "script/object_scope.h"
+#include "script/class_thread.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 
@@ -35,7 +36,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNSystemService", L"VYNSystemService", true, VYNSystemServiceGetDispID,
      SystemServiceObjectDispatch},
     {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
-    {L"VYNThread", L"VYNThread", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNThread", L"VYNThread", true, VYNThreadGetDispID, ThreadObjectDispatch},
     {L"VYNBinary", L"VYNBinary", true, VYNBinaryGetDispID, BinaryObjectDispatch},
     {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
     {L"VYNBinaryList", L"VYNBinaryList", true, VYNListGetDispID, ListObjectDispatch},

@@ -1,12 +1,14 @@
 // System area families: the shared call shape.
 #include "script/system_area.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "runtime/heap.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_support.h"
 #include "script/text_encoding.h"
+#include "ui/window_object.h"
 
 UINT SystemAreaCall::Count() const { return ScriptArgCount(params); }
 const VARIANT* SystemAreaCall::Arg(UINT position) const { return ScriptArg(params, position); }
@@ -67,6 +69,23 @@ void SystemAreaCall::AddUInt(ULONG value) { JSArrayInsertULong(&list, value, kLi
 void SystemAreaCall::AddInt(LONG value) { JSArrayInsertLong(&list, value, kListAppend); }
 void SystemAreaCall::AddArray(JSARRAY* items) { JSArrayAppendArray(&list, items); }
 
+HWND SystemAreaCall::ContainerWindow() const {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  return container.IsSet() && container->window ? container->window : object->OwnerWindow();
+}
+
+std::string NewUuidText() {
+  GUID guid;
+  if (FAILED(CoCreateGuid(&guid))) return std::string();
+  char text[40];
+  std::snprintf(text, sizeof(text), "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
 HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
                                  CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
@@ -74,6 +93,8 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
       for (size_t i = 0; i < count; ++i) {
+        // A member without a name is answered but named by the VYNCC object.
+        if (!members[i].name || !*members[i].name) continue;
         DispatchExRegisterMember(members[i].number, members[i].name, kMemberKindMethod,
                                  object->Members(), object->Flags(), object);
       }
@@ -94,7 +115,12 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   call.caller = caller;
   JSArrayResetULong(&call.list, kStatusGeneralFailure);
   row->handler(&call);
+  if (call.refuse) return DISP_E_MEMBERNOTFOUND;
   if (!result) return S_OK;
+  if (!call.answersList && call.boolAnswer) {
+    MakeVariantBool(result, call.status != 0 ? 1 : 0);
+    return S_OK;
+  }
   if (!call.answersList) {
     V_VT(result) = call.unsignedStatus ? VT_UI4 : VT_I4;
     V_I4(result) = call.status;

@@ -50,6 +50,8 @@ struct SystemAreaCall {
   LONG status = kStatusGeneralFailure;
   bool answersList = true;   // false: the status number is the answer
   bool unsignedStatus = false;  // the status number goes out as VT_UI4
+  bool boolAnswer = false;      // the status (nonzero true) goes out as VT_BOOL
+  bool refuse = false;          // the call answers DISP_E_MEMBERNOTFOUND
 
   UINT Count() const;
   const VARIANT* Arg(UINT position) const;
@@ -68,7 +70,13 @@ struct SystemAreaCall {
   void AddUInt(ULONG value);
   void AddInt(LONG value);
   void AddArray(JSARRAY* items);
+  // The window of the caller's container (the owner window when it has
+  // none): where waits pump and what new handles belong to.
+  HWND ContainerWindow() const;
 };
+
+// A new UUID as text without braces ("%08lx-%04x-..."); empty on failure.
+std::string NewUuidText();
 
 typedef void (*SystemMemberHandler)(SystemAreaCall* call);
 

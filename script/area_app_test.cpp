@@ -1,0 +1,191 @@
+// The application area: instance identity between two running instances
+// (this test executable and a second copy of it), machine and module
+// information, heap recycling settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/instance_command.h"
+#include "net/ipc_test_support.h"
+#include "net/main_window.h"
+#include "runtime/heap.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/path_resolve.h"
+#include "runtime/process_status.h"
+#include "script/area_app.h"
+#include "script/class_test_util.h"
+
+namespace {
+
+constexpr char kAppModeVariable[] = "VYNCC_TEST_APP_MODE";
+constexpr char kAppNameVariable[] = "VYNCC_TEST_APP_NAME";
+
+std::string Variable(const char* name) {
+  char value[512] = {};
+  DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+  return length < sizeof(value) ? std::string(value, length) : std::string();
+}
+
+// The second instance: finds the first by its name, reads its information
+// and sends it a message; the exit code says what went wrong (0: all well).
+UINT RunSecondInstance(const std::string& name) {
+  CoInitialize(nullptr);
+  GITCreate();
+  CVYNDispatchEx* external = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver,
+                                                    ExternalAppDispatch, kDispNamed);
+  UINT code = 0;
+  {
+    std::wstring wide(name.begin(), name.end());
+    Var found;
+    InvokeNumber(external, 1006, DISPATCH_METHOD, {Var::Str(wide.c_str()), Var::Int(0)}, &found);
+    std::vector<Var> info = found.Items();
+    if (info.size() != 12 || info[0].AsInt() != 0) {
+      code = 10 + static_cast<UINT>(info.size());
+    } else if (info[9].AsText() != L"3.1.707") {
+      code = 30;
+    } else {
+      Var answer;
+      InvokeNumber(external, 1007, DISPATCH_METHOD,
+                   {info[1], Var::Int(5), Var::Str(L"ping"), Var::Int(5000), Var::Int(1)}, &answer);
+      std::vector<Var> items = answer.Items();
+      if (items.size() != 2 || items[0].AsInt() != 0 || items[1].AsText() != L"pong") code = 40;
+    }
+    Var missing;
+    InvokeNumber(external, 1006, DISPATCH_METHOD, {Var::Str(L"nobody-runs-this"), Var::Int(0)},
+                 &missing);
+    if (missing.Items().size() != 1) code = 50;
+  }
+  external->Release();
+  return code;
+}
+
+const bool kSecondInstance = [] {
+  std::string mode = Variable(kAppModeVariable);
+  if (mode.empty()) return false;
+  ExitProcess(RunSecondInstance(Variable(kAppNameVariable)));
+  return true;
+}();
+
+class AppAreaTest : public SystemAreaFixture<ExternalAppDispatch> {};
+
+TEST_F(AppAreaTest, TwoInstancesExchangeIdentityInformationAndAMessage) {
+  FakeIpcPage page;
+  page.answer = L"pong";
+  HWND main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  ASSERT_TRUE(main);
+  std::string name = "apptest-" + std::to_string(GetCurrentProcessId());
+  std::wstring wide(name.begin(), name.end());
+
+  std::vector<Var> made = List(1004, {Var::Str(wide.c_str())});
+  ASSERT_EQ(2u, made.size());
+  ASSERT_EQ(0, made[0].AsInt());
+  char title[512] = {};
+  GetWindowTextA(main, title, sizeof(title));
+  EXPECT_EQ(VYNCCInstanceIdentityText(name), title);
+  std::vector<Var> twice = List(1004, {Var::Str(wide.c_str())});
+  ASSERT_EQ(1u, twice.size());
+  EXPECT_EQ(2, twice[0].AsInt()) << "one identity per process";
+
+  EXPECT_EQ(0u, RunSelfWithVariables({{kAppModeVariable, "second"}, {kAppNameVariable, name}}));
+  bool sawMessage = false;
+  for (const FakeIpcPage::Call& call : page.calls) {
+    if (call.name == "VYNOnVYNCCMessage") {
+      sawMessage = true;
+      ASSERT_GE(call.args.size(), 2u);
+      EXPECT_EQ(L"5", call.args[0]);
+      EXPECT_EQ(L"ping", call.args[1]);
+    }
+  }
+  EXPECT_TRUE(sawMessage);
+
+  std::vector<Var> bad = List(1007, {made[1], Var::Int(-1), Var::Str(L"x"), Var::Int(10), Var::Int(1)});
+  EXPECT_EQ(1u, bad.size()) << "a negative command id sends nothing";
+  EXPECT_EQ(0, Raw(1005, {made[1]}).AsInt());
+  GetWindowTextA(main, title, sizeof(title));
+  EXPECT_STREQ(kMainWindowClass, title);
+  EXPECT_EQ(2, Raw(1005, {Var::Int(1)}).AsInt());
+  DestroyWindow(main);
+}
+
+TEST_F(AppAreaTest, InformationAndHeapRecycling) {
+  std::vector<Var> machine = List(1014, {});
+  ASSERT_EQ(2u, machine.size());
+  std::wstring id = machine[1].AsText();
+  EXPECT_EQ(25u, id.size());
+  EXPECT_EQ(L'.', id[16]);
+
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  EXPECT_EQ(1u, List(1034, {Var::Str(exe)}).size()) << "no version resource";
+  EXPECT_EQ(1u, List(1034, {Var::Str(L"C:\\no\\such.dll")}).size());
+
+  EXPECT_EQ(0, Raw(1089, {Var::Int(0), Var::Int(500)}).AsInt());
+  EXPECT_EQ(1000, GetAppRecycleInterval());
+  EXPECT_EQ(1000, GetWorkingSetTrimInterval());
+  EXPECT_EQ(0, Raw(1089, {Var::Int(10), Var::Int(0)}).AsInt());
+  EXPECT_EQ(0, GetAppRecycleInterval()) << "0 stops the timer";
+  EXPECT_EQ(0, Raw(1090, {Var::Int(0)}).AsInt());
+  EXPECT_EQ(0, Raw(1087, {Var::Bool(false)}).AsInt());
+  EXPECT_EQ(0, Raw(1088, {}).AsInt());
+
+  Var ie = Raw(1002, {Var::Int(0)});
+  EXPECT_EQ(VT_BOOL, ie.Type());
+  EXPECT_NE(0, ie.AsInt());
+  Var out;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT,
+            InvokeNumber(object_, 1009, DISPATCH_METHOD, {Var::Int(0), Var::Int(0), Var::Int(0)}, &out));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeNumber(object_, 1014, DISPATCH_PROPERTYGET, {}, &out));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
+  // A copy of this executable gets a manifest from a UTF-8 file with a mark.
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring copy = std::wstring(folder) + L"manifest_" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  ASSERT_TRUE(CopyFileW(exe, copy.c_str(), FALSE));
+  std::string manifestFile = host_tools::TempFilePath("manifest");
+  const char manifest[] = "\xEF\xBB\xBF<assembly>caf\xC3\xA9</assembly>";
+  ASSERT_TRUE(host_tools::WriteWholeFile(manifestFile, manifest, sizeof(manifest) - 1));
+  std::wstring wideManifest(manifestFile.begin(), manifestFile.end());
+  EXPECT_EQ(0, Raw(1026, {Var::Str(copy.c_str()), Var::Str(wideManifest.c_str()), Var::Bool(true)}).AsInt());
+  HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(module);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_TRUE(found);
+  std::string embedded(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                       SizeofResource(module, found));
+  EXPECT_EQ("<assembly>caf\xE9</assembly>", embedded) << "without the mark, in the code page";
+  FreeLibrary(module);
+  EXPECT_EQ(0, Raw(1026, {Var::Str(copy.c_str()), Var::Str(L""), Var::Bool(false)}).AsInt());
+  DeleteFileW(copy.c_str());
+  DeleteFileA(manifestFile.c_str());
+
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\Safe\\Page.htm"), Var::Bool(true)}).AsInt());
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\Safe\\Page.htm"), Var::Bool(true)}).AsInt());
+  EXPECT_TRUE(IsRegisteredSafeURL("c:\\safe\\page.htm"));
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\Safe\\Page.htm"), Var::Bool(false)}).AsInt());
+  EXPECT_FALSE(IsRegisteredSafeURL("C:\\Safe\\Page.htm"));
+  EXPECT_EQ(0, Raw(1043, {Var::Str(L"C:\\never.htm"), Var::Bool(false)}).AsInt());
+
+  Var out;
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            InvokeNumber(object_, 15905, DISPATCH_METHOD,
+                         {Var::Str(L""), Var::Str(L"C:\\App"), Var::Bool(true)}, &out));
+  EXPECT_EQ(0, Raw(15905, {Var::Str(L"apptestdata"), Var::Str(L"C:\\App\\Data"), Var::Bool(false)}).AsInt());
+  Var aliased = Var::Str(L"vyn:apptestdata:\\x.txt");
+  char* resolved = VariantToResolvedPath(&aliased.v, 0, TRUE);
+  EXPECT_STREQ("C:\\App\\Data\\x.txt", resolved);
+  MemFree(resolved);
+
+  EXPECT_EQ(104, Raw(5424, {Var::Str(L"C:\\no\\such.pkg"), Var::Str(L""), Var::Int(0)}).AsInt());
+  EXPECT_EQ(0x18u, NetworkConnectionOptions("prompt, interactive"));
+  EXPECT_EQ(0x81u, NetworkConnectionOptions("redirect;update-profile"));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// System area: input, screen and text extents laid out by the page.
+#include "script/area_system_input.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "net/instance_command.h"
+#include "runtime/variant_helpers.h"
+#include "script/page_call.h"
+#include "script/script_args.h"
+#include "script/system_area.h"
+#include "script/text_encoding.h"
+#include "ui/window_object.h"
+
+namespace {
+
+constexpr char kMeasureFunction[] = "VYNCC59877CC3064B4bf9BCFB725899B35512_VYNCalculateTextRect";
+
+// The container window a script object stands for (its owner window's
+// container), or null.
+HWND ContainerWindowOfArgument(const VARIANT* value) {
+  CVYNDispatchEx* object = VariantGetDispatchEx(value);
+  if (!object) return nullptr;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  object->Release();
+  return container.IsSet() ? container->window : nullptr;
+}
+
+void GetCursorPosition(SystemAreaCall* call) {
+  POINT point = {};
+  if (!GetCursorPos(&point)) return;
+  HWND window = ContainerWindowOfArgument(call->Arg(0));
+  if (window) ScreenToClient(window, &point);
+  call->Succeed();
+  call->AddInt(point.x);
+  call->AddInt(point.y);
+}
+
+void GetButtonsState(SystemAreaCall* call) {
+  bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  int primary = swapped ? VK_RBUTTON : VK_LBUTTON;
+  int secondary = swapped ? VK_LBUTTON : VK_RBUTTON;
+  call->Succeed();
+  JSArrayInsertBool(&call->list, (GetAsyncKeyState(primary) & 0x8000) ? 1 : 0, kListAppend);
+  JSArrayInsertBool(&call->list, (GetAsyncKeyState(secondary) & 0x8000) ? 1 : 0, kListAppend);
+}
+
+void SimulateKeyboardEvent(SystemAreaCall* call) {
+  call->answersList = false;
+  int key = call->Int(0) & 0xFF;
+  DWORD flags = (IsExtendedVirtualKey(key) ? KEYEVENTF_EXTENDEDKEY : 0) |
+                (call->Bool(1) ? KEYEVENTF_KEYUP : 0);
+  keybd_event(static_cast<BYTE>(key), static_cast<BYTE>(MapVirtualKeyA(key, 0)), flags, 0);
+  call->status = kStatusNoError;
+}
+
+void GetKeyState(SystemAreaCall* call) {
+  call->answersList = false;
+  call->status = static_cast<SHORT>(GetAsyncKeyState(call->Int(0)));
+}
+
+void GetScreenInfo(SystemAreaCall* call) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  POINT origin = {0, 0};
+  HMONITOR primary = MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
+  if (!primary || !GetMonitorInfoA(primary, &info)) return;
+  call->Succeed();
+  for (int metric : {SM_CMONITORS, SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN,
+                     SM_CYVIRTUALSCREEN}) {
+    call->AddInt(GetSystemMetrics(metric));
+  }
+  for (const RECT* rect : {&info.rcMonitor, &info.rcWork}) {
+    call->AddInt(rect->left);
+    call->AddInt(rect->top);
+    call->AddInt(rect->right - rect->left);
+    call->AddInt(rect->bottom - rect->top);
+  }
+}
+
+void GetSystemScrollInfo(SystemAreaCall* call) {
+  call->Succeed();
+  for (int metric : {SM_CXHSCROLL, SM_CYHSCROLL, SM_CXVSCROLL, SM_CYVSCROLL}) {
+    call->AddUInt(static_cast<ULONG>(GetSystemMetrics(metric)));
+  }
+}
+
+void CalculateHTMLTextExtents(SystemAreaCall* call) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(call->object->OwnerWindow(), &container);
+  if (!container.IsSet()) return;
+  HANDLE section = VYNCCEnterTextExtentsSection();
+  JSARRAY arguments;
+  JSArrayInsertWideString(&arguments, call->Wide(0).c_str(), kListAppend);
+  JSArrayInsertWideString(&arguments, call->Wide(1).c_str(), kListAppend);
+  JSArrayInsertLong(&arguments, call->Int(2), kListAppend);
+  VARIANT answer;
+  VariantInit(&answer);
+  HRESULT hr = VYNCallPageFunction(container, kMeasureFunction, &arguments, &answer, 0);
+  VYNCCIPCLeaveSection(section);
+  std::string text;
+  if (SUCCEEDED(hr) && V_VT(&answer) == VT_BSTR && V_BSTR(&answer)) {
+    text = WideToAnsi(std::wstring(V_BSTR(&answer), SysStringLen(V_BSTR(&answer))));
+  }
+  VariantClear(&answer);
+  size_t comma = text.find(',');
+  if (comma == std::string::npos) return;
+  call->Succeed();
+  call->AddInt(atol(text.substr(0, comma).c_str()));
+  call->AddInt(atol(text.substr(comma + 1).c_str()));
+}
+
+const SystemAreaMember kMembers[] = {
+    {1065, L"VYNCalculateHTMLTextExtents", 3, 3, CalculateHTMLTextExtents},
+    {1070, L"VYNGetScreenInfo", 0, 0, GetScreenInfo},
+    {1393, L"VYNGetSystemScrollInfo", 0, 0, GetSystemScrollInfo},
+    {1400, L"VYNGetCursorPos", 1, 1, GetCursorPosition},
+    {1401, L"VYNGetButtonsState", 0, 0, GetButtonsState},
+    {1450, L"VYNSimulateKeyboardEvent", 2, 2, SimulateKeyboardEvent},
+    {1451, L"VYNGetKeyState", 1, 1, GetKeyState},
+};
+
+}  // namespace
+
+bool IsExtendedVirtualKey(int key) { return (key >= 0x21 && key <= 0x28) || key == 0x2D || key == 0x2E; }
+
+HRESULT SystemInputAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                IServiceProvider* caller) {
+  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+                                  member, locale, flags, params, result, exception, caller);
+}

@@ -1,0 +1,82 @@
+// System area input, screen and text extents laid out by the page.
+#include <gtest/gtest.h>
+
+#include "script/area_system_input.h"
+#include "script/class_test_util.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+class SystemInputTest : public SystemAreaFixture<SystemInputAreaDispatch> {};
+
+TEST_F(SystemInputTest, CursorButtonsKeysAndScreen) {
+  POINT point = {};
+  GetCursorPos(&point);
+  std::vector<Var> cursor = List(1400, {Var::Null()});
+  ASSERT_EQ(3u, cursor.size());
+  EXPECT_EQ(point.x, cursor[1].AsInt());
+  EXPECT_EQ(VT_I4, cursor[1].Type());
+  std::vector<Var> buttons = List(1401, {});
+  ASSERT_EQ(3u, buttons.size());
+  EXPECT_EQ(VT_BOOL, buttons[1].Type());
+  Var key = Raw(1451, {Var::Int(VK_SHIFT)});
+  EXPECT_EQ(VT_I4, key.Type());
+  EXPECT_EQ(0, Raw(1450, {Var::Int(VK_F24), Var::Bool(true)}).AsInt());
+  std::vector<Var> screen = List(1070, {});
+  ASSERT_EQ(14u, screen.size());
+  EXPECT_GE(screen[1].AsInt(), 1) << "monitors";
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), screen[4].AsInt());
+  EXPECT_EQ(5u, List(1393, {}).size());
+  Var out;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1401, DISPATCH_METHOD, {Var::Int(1)}, &out));
+
+  struct Case {
+    int key;
+    bool extended;
+  } cases[] = {{VK_LEFT, true}, {VK_PRIOR, true}, {VK_INSERT, true}, {VK_DELETE, true},
+               {'A', false},    {VK_RETURN, false}, {VK_SPACE, false}};
+  for (const Case& c : cases) EXPECT_EQ(c.extended, IsExtendedVirtualKey(c.key)) << c.key;
+}
+
+TEST(HtmlTextExtents, ThePageLaysTheMarkupOut) {
+  CoInitialize(nullptr);
+  GITCreate();
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* external = CVYNDispatchEx::Create(L"VYNCC", page.Window(), MemberListResolver,
+                                                    SystemInputAreaDispatch, kDispNamed);
+  std::vector<Var> missing;
+  page.Run([&] {
+    Var result;
+    InvokeNumber(external, 1065, DISPATCH_METHOD, {Var::Str(L"<b>x</b>"), Var::Str(L""), Var::Int(0)},
+                 &result);
+    missing = result.Items();
+  });
+  ASSERT_EQ(1u, missing.size()) << "no measuring function in the page";
+  EXPECT_EQ(2, missing[0].AsInt());
+
+  std::wstring seenMarkup;
+  script.Define(L"VYNCC59877CC3064B4bf9BCFB725899B35512_VYNCalculateTextRect",
+                [&](const std::vector<VARIANT>& args, VARIANT* result) {
+                  if (!args.empty() && V_VT(&args[0]) == VT_BSTR) seenMarkup = V_BSTR(&args[0]);
+                  V_VT(result) = VT_BSTR;
+                  V_BSTR(result) = SysAllocString(L"120,30");
+                });
+  std::vector<Var> measured;
+  page.Run([&] {
+    Var result;
+    InvokeNumber(external, 1065, DISPATCH_METHOD, {Var::Str(L"<b>x</b>"), Var::Str(L"Arial"), Var::Int(7)},
+                 &result);
+    measured = result.Items();
+  });
+  ASSERT_EQ(3u, measured.size());
+  EXPECT_EQ(120, measured[1].AsInt());
+  EXPECT_EQ(30, measured[2].AsInt());
+  EXPECT_EQ(L"<b>x</b>", seenMarkup);
+  external->Release();
+  page.Close();
+  CoUninitialize();
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// System area log and debug output, and the parseable log-entry reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/heap.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/process_log.h"
+#include "script/area_system_log.h"
+#include "script/class_test_util.h"
+
+namespace {
+
+class SystemLogTest : public SystemAreaFixture<SystemLogAreaDispatch> {
+ protected:
+  void TearDown() override {
+    InstallDebugOutputHooks(DebugOutputHooks());
+    SystemAreaFixture::TearDown();
+  }
+};
+
+TEST_F(SystemLogTest, ReaderHandsOverCompleteEntriesWithTheirAttributes) {
+  std::string path = host_tools::TempFilePath("entries");
+  const char text[] =
+      "noise line\r\n"
+      "<<\\Type=Call, Id=7, Note=\"a, b\", ResultCode=1F\r\nline one\r\nline two\r\nHRCounter=12/>>\r\n"
+      "<<\\Type=Orphan\r\nno id here\r\nEnd=1/>>\r\n"
+      "<<\\Type=Short, Id=8\r\n/>>\r\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, text, sizeof(text) - 1));
+  std::vector<std::wstring> seen;
+  Var first;
+  bool read = ReadLogParseableEntries(path.c_str(), nullptr, [&](CVYNDispatchEx* entry) {
+    Var holder = Var::Object(static_cast<IDispatchEx*>(entry));
+    seen.push_back(Prop(holder, L"Id").AsText());
+    if (seen.size() == 1) first = holder;
+    return true;
+  });
+  EXPECT_TRUE(read);
+  ASSERT_EQ(2u, seen.size()) << "the entry without an Id is skipped";
+  EXPECT_EQ(L"7", seen[0]);
+  EXPECT_EQ(L"8", seen[1]);
+  EXPECT_EQ(L"a, b", Prop(first, L"Note").AsText());
+  EXPECT_EQ(0x1F, Prop(first, L"ResultCode").AsInt());
+  EXPECT_EQ(VT_UI4, Prop(first, L"ResultCode").Type());
+  EXPECT_EQ(12, Prop(first, L"HRCounter").AsInt());
+  EXPECT_EQ(L"line one\nline two", Prop(first, L"Contents").AsText());
+
+  int calls = 0;
+  ReadLogParseableEntries(path.c_str(), nullptr, [&](CVYNDispatchEx*) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(1, calls) << "a refusing visitor stops the reading";
+  EXPECT_FALSE(ReadLogParseableEntries((path + ".none").c_str(), nullptr, nullptr));
+  DeleteFileA(path.c_str());
+}
+
+TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
+  ProcessLog* log = GetProcessLog();
+  ASSERT_TRUE(log);
+  if (log->path[0]) GTEST_SKIP() << "a log is already open";
+  std::string path = host_tools::TempFilePath("pagelog");
+  std::wstring wide(path.begin(), path.end());
+  std::vector<Var> started = Raw(1053, {Var::Str(wide.c_str())}).Items();
+  ASSERT_EQ(2u, started.size());
+  EXPECT_EQ(0, started[0].AsInt());
+  std::vector<Var> again = Raw(1053, {Var::Str(L"C:\\other.log")}).Items();
+  ASSERT_EQ(2u, again.size());
+  EXPECT_EQ(105, again[0].AsInt());
+  EXPECT_EQ(started[1].AsText(), again[1].AsText());
+
+  EXPECT_EQ(0, Raw(1060, {Var::Str(L"100%d done %s")}).AsInt());
+  EXPECT_EQ(0, Raw(1055, {Var::Str(L"appended")}).AsInt());
+  LogFlushPending(log);
+  std::string content;
+  LogClose(log);
+  ASSERT_TRUE(host_tools::ReadWholeFile(path, &content));
+  EXPECT_NE(std::string::npos, content.find("[VYN] 100%d done %s")) << content;
+  EXPECT_NE(std::string::npos, content.find("[VYN] appended")) << content;
+  EXPECT_EQ(2, Raw(1054, {Var::Int(0)}).AsInt()) << "no open log";
+  DeleteFileA(path.c_str());
+}
+
+HWND g_debugWindow = nullptr;
+HWND DebugWindow() { return g_debugWindow; }
+
+TEST_F(SystemLogTest, DebugLinesConsoleAndTestWord) {
+  g_debugWindow = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(g_debugWindow);
+  DebugOutputHooks hooks;
+  hooks.window = DebugWindow;
+  InstallDebugOutputHooks(hooks);
+  EXPECT_EQ(0, Raw(1048, {Var::Int(2), Var::Int(3), Var::Str(L"hello")}).AsInt());
+  EXPECT_EQ(0, Raw(1048, {Var::Int(0), Var::Int(0), Var::Str(L"#raw")}).AsInt());
+  std::vector<std::string> lines;
+  MSG message;
+  while (PeekMessageA(&message, g_debugWindow, WM_USER, WM_USER, PM_REMOVE)) {
+    char* text = reinterpret_cast<char*>(message.lParam);
+    if (lines.empty()) EXPECT_EQ(2u * 65536 + 3, message.wParam);
+    lines.push_back(text);
+    MemFree(text);
+  }
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ("[VYN] hello", lines[0]);
+  EXPECT_EQ("#raw", lines[1]);
+  DestroyWindow(g_debugWindow);
+
+  EXPECT_EQ(0, Raw(1047, {}).AsInt());
+  EXPECT_EQ(0, Raw(1050, {Var::Int(3)}).AsInt());
+  EXPECT_EQ(3, GetScriptTestWord());
+  Raw(1050, {Var::Int(0)});
+  Var out;
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(object_, L"VYNSetDebugMethod", DISPATCH_METHOD, {}, &out))
+      << "named here, answered further down the chain";
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1060, DISPATCH_METHOD, {}, &out));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// System area: version, environment, processes, shell execution, special
+// folders, the icon cache, name resolution, proxy credentials and the
+// service channel (VYNGetVersion, VYNShellExecute, VYNEnumRunningProcesses
+// ...). A family of the VYNCC object's area chain; see script/system_area.h
+// for the call shape.
+//
+// Programs are started with the program apart from its arguments: the shell
+// gets file and parameters separately, and a start under another account
+// names the program as the application besides a command line that quotes
+// it, so parameters never decide which program runs.
+//
+// Threads: the page's thread; waits pump its messages.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+#include "script/dispatch_ex.h"
+
+HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                  IServiceProvider* caller);
+
+// The proxy credentials pages set (VYNSetHTTPProxyAuthentication); the HTTP
+// client reads them when a proxy asks. Never handed back to pages.
+void GetProxyCredentials(std::string* user, std::string* password);
+
+// Start-up seam: the service channel of the instance (named-pipe service).
+// Without one VYNCCNotifyAsReady does nothing and VYNCCSendServiceMessage
+// answers 2. The sender answers the pipe service's send code (0 sent).
+struct ServiceChannelHooks {
+  void* context = nullptr;
+  int (*notifyReady)(void* context) = nullptr;
+  int (*sendMessage)(void* context, const std::string& text, ULONGLONG callback) = nullptr;
+};
+void InstallServiceChannelHooks(const ServiceChannelHooks& hooks);

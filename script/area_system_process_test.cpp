@@ -1,0 +1,202 @@
+// System area processes, shell execution, environment and names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/area_system_process.h"
+#include "script/class_test_util.h"
+
+namespace {
+
+class SystemProcessTest : public SystemAreaFixture<SystemProcessAreaDispatch> {
+ protected:
+  void TearDown() override {
+    InstallServiceChannelHooks(ServiceChannelHooks());
+    SystemAreaFixture::TearDown();
+  }
+  static std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\" + name;
+  }
+};
+
+TEST_F(SystemProcessTest, VersionEnvironmentAndOwnProcess) {
+  std::vector<Var> version = List(1000, {});
+  ASSERT_EQ(7u, version.size());
+  EXPECT_EQ(707, version[3].AsInt());
+  Var out;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1000, DISPATCH_METHOD, {Var::Int(1)}, &out));
+  BSTR name = SysAllocString(L"VYNGetVersion");
+  DISPID id = 0;
+  EXPECT_EQ(DISP_E_UNKNOWNNAME, object_->GetDispID(name, 0, &id)) << "named by the VYNCC object";
+  SysFreeString(name);
+
+  Var pid = Raw(1024, {});
+  EXPECT_EQ(VT_UI4, pid.Type());
+  EXPECT_EQ(static_cast<LONG>(GetCurrentProcessId()), pid.AsInt());
+
+  std::vector<Var> environment = List(10000, {});
+  ASSERT_EQ(28u, environment.size());
+  EXPECT_EQ(0, environment[0].AsInt());
+  EXPECT_EQ(707, environment[9].AsInt());
+  EXPECT_NE(std::wstring::npos, environment[10].AsText().find(L"script_tests.exe"));
+  EXPECT_EQ(VT_BOOL, environment[21].Type());
+  EXPECT_EQ(L"1252", environment[25].AsText());
+
+  std::vector<Var> own = List(1022, {Var::Str(L"*script_tests.exe")});
+  ASSERT_GE(own.size(), 2u);
+  EXPECT_EQ(0, own[0].AsInt());
+  bool found = false;
+  for (size_t i = 1; i < own.size(); ++i) found |= own[i].AsInt() == static_cast<LONG>(GetCurrentProcessId());
+  EXPECT_TRUE(found);
+  std::vector<Var> texts = List(1023, {Var::Str(L"*script_tests.exe")});
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(L'"', texts[1].AsText()[0]);
+  std::vector<Var> none = List(1022, {Var::Str(L"*no_such_program_here.exe")});
+  ASSERT_EQ(1u, none.size());
+  EXPECT_EQ(2, none[0].AsInt());
+  EXPECT_EQ(2, List(1023, {Var::Str(L"")})[0].AsInt());
+}
+
+TEST_F(SystemProcessTest, ShellExecuteKeepsProgramApartFromParameters) {
+  EXPECT_EQ(1u, List(4004, {Var(), Var(), Var(), Var(), Var(), Var(), Var(), Var()}).size());
+  std::wstring cmd = SystemProgram(L"cmd.exe");
+  std::vector<Var> waited = List(4004, {Var::Str(L"open"), Var::Str(cmd.c_str()),
+                                        Var::Str(L"/c exit 3"), Var::Str(L""), Var::Int(0),
+                                        Var::Null(), Var::Int(1)});
+  ASSERT_EQ(2u, waited.size());
+  EXPECT_EQ(0, waited[0].AsInt());
+  EXPECT_EQ(3, waited[1].AsInt());
+  std::vector<Var> missing = List(4004, {Var::Str(L"open"), Var::Str(L"C:\\no\\such\\program.exe"),
+                                         Var::Str(L""), Var::Str(L""), Var::Int(0), Var::Null(),
+                                         Var::Int(0)});
+  ASSERT_EQ(2u, missing.size());
+  EXPECT_EQ(2, missing[0].AsInt());
+  EXPECT_NE(0, missing[1].AsInt()) << "the system's error code";
+}
+
+TEST_F(SystemProcessTest, WaitAndTerminateOtherProcesses) {
+  std::wstring line = L"\"" + SystemProgram(L"cmd.exe") + L"\" /c exit 0";
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION info = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &info));
+  Var status = Raw(1025, {Var::Int(static_cast<LONG>(info.dwProcessId)), Var::Int(10000), Var::Int(0)});
+  EXPECT_EQ(0, status.AsInt());
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+
+  std::wstring sleeper = L"\"" + SystemProgram(L"notepad.exe") + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, &sleeper[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &info));
+  EXPECT_EQ(2, Raw(1025, {Var::Int(static_cast<LONG>(info.dwProcessId)), Var::Int(50), Var::Int(1)}).AsInt())
+      << "still running: the wait times out";
+  EXPECT_EQ(0, Raw(1021, {Var::Int(static_cast<LONG>(info.dwProcessId)), Var::Int(0)}).AsInt());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(info.hProcess, 5000));
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  EXPECT_EQ(2, Raw(1021, {Var::Int(0x7FFFFFF0), Var::Int(0)}).AsInt());
+}
+
+std::string g_text;
+int FakeSend(void* context, const std::string& text, ULONGLONG) {
+  g_text = text;
+  return *static_cast<int*>(context);
+}
+
+TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
+  std::vector<Var> address = List(60200, {Var::Str(L"127.0.0.1")});
+  ASSERT_EQ(2u, address.size());
+  EXPECT_EQ(L"127.0.0.1", address[1].AsText());
+  EXPECT_EQ(2, List(60200, {Var::Str(L"")})[0].AsInt());
+
+  EXPECT_EQ(0, Raw(1092, {Var::Str(L"proxyuser"), Var::Str(L"secret")}).AsInt());
+  std::string user, password;
+  GetProxyCredentials(&user, &password);
+  EXPECT_EQ("proxyuser", user);
+  EXPECT_EQ("secret", password);
+
+  EXPECT_EQ(0, Raw(1018, {}).AsInt());
+  EXPECT_EQ(2, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt()) << "no service channel";
+  struct Case {
+    int sendCode;
+    LONG status;
+  } cases[] = {{0, 0}, {1, 104}, {2, 309}, {4, 604}, {5, 603}, {6, 701}, {9, 2}};
+  for (const Case& c : cases) {
+    int code = c.sendCode;
+    ServiceChannelHooks hooks;
+    hooks.context = &code;
+    hooks.sendMessage = FakeSend;
+    InstallServiceChannelHooks(hooks);
+    EXPECT_EQ(c.status, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt());
+  }
+  EXPECT_EQ("hello", g_text);
+  std::vector<Var> folder = List(4007, {Var::Int(1)});
+  EXPECT_EQ(0, folder[0].AsInt());
+  EXPECT_EQ(2, List(4007, {Var::Int(9999)})[0].AsInt());
+}
+
+}  // namespace
+
+#include "script/script_test_support.h"
+
+namespace {
+
+// The asynchronous shell execution reports to the page from a thread of its
+// own: VYNOnShellExecuteInitialize, then VYNOnShellExecuteFinalize with the
+// exit code, unless the page cancels at the first event.
+TEST(ShellExecuteAsync, RaisesInitializeAndFinalizeWithTheExitCode) {
+  CoInitialize(nullptr);
+  GITCreate();
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  LONG initializeAnswer = 0;
+  script.Define(L"VYNOnShellExecuteInitialize", [&](const std::vector<VARIANT>&, VARIANT* result) {
+    V_VT(result) = VT_I4;
+    V_I4(result) = initializeAnswer;
+  });
+  script.Define(L"VYNOnShellExecuteFinalize", [](const std::vector<VARIANT>&, VARIANT*) {});
+  CVYNDispatchEx* external = CVYNDispatchEx::Create(L"VYNCC", page.Window(), MemberListResolver,
+                                                    SystemProcessAreaDispatch, kDispNamed);
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  std::wstring cmd = std::wstring(folder) + L"\\cmd.exe";
+  auto start = [&](const wchar_t* parameters) {
+    Var result;
+    InvokeNumber(external, 4004, DISPATCH_METHOD,
+                 {Var::Str(L"open"), Var::Str(cmd.c_str()), Var::Str(parameters), Var::Str(L""),
+                  Var::Int(0), Var::Null(), Var::Int(2)},
+                 &result);
+    return result.Items();
+  };
+  auto count = [&](const wchar_t* name) {
+    int n = 0;
+    for (const FakeCall& call : script.Calls()) n += call.name == name;
+    return n;
+  };
+  std::vector<Var> answer = start(L"/c exit 4");
+  ASSERT_EQ(1u, answer.size());
+  EXPECT_EQ(0, answer[0].AsInt());
+  for (int i = 0; i < 500 && count(L"VYNOnShellExecuteFinalize") == 0; ++i) Sleep(10);
+  ASSERT_EQ(1, count(L"VYNOnShellExecuteFinalize"));
+  for (const FakeCall& call : script.Calls()) {
+    if (call.name != L"VYNOnShellExecuteFinalize") continue;
+    ASSERT_EQ(8u, call.args.size());
+    EXPECT_EQ(0, VariantToInt(&call.args[0]));
+    EXPECT_EQ(4, VariantToInt(&call.args[7]));
+  }
+
+  initializeAnswer = 0x2002;
+  start(L"/c exit 5");
+  for (int i = 0; i < 500 && count(L"VYNOnShellExecuteInitialize") < 2; ++i) Sleep(10);
+  Sleep(300);
+  EXPECT_EQ(2, count(L"VYNOnShellExecuteInitialize"));
+  EXPECT_EQ(1, count(L"VYNOnShellExecuteFinalize")) << "a cancelled start is not reported again";
+  external->Release();
+  page.Close();
+  CoUninitialize();
+}
+
+}  // namespace

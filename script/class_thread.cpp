@@ -1,0 +1,249 @@
+// Thread objects (VYNThread).
+#include "script/class_thread.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/com_pointer.h"
+#include "runtime/heap.h"
+#include "runtime/locks.h"
+#include "runtime/path_resolve.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/variant_helpers.h"
+#include "script/class_support.h"
+#include "script/return_object.h"
+#include "ui/container_window.h"
+#include "ui/message_loop.h"
+#include "ui/window_object.h"
+#include "ui/window_operations.h"
+
+namespace {
+
+enum ThreadMember : DISPID {
+  kStart = 1,
+  kId = 2,
+  kExitArgument = 3,
+  kWait = 4,
+  kExit = 5,
+  kTerminate = 6,
+  kSuspend = 7,
+  kResume = 8,
+};
+
+const ClassMember kMembers[] = {
+    {kStart, L"Start", kMemberKindProperty},
+    {kId, L"Id", kMemberKindProperty},
+    {kExitArgument, L"ExitArgument", kMemberKindProperty},
+    {kWait, L"Wait", kMemberKindMethod},
+    {kExit, L"Exit", kMemberKindMethod},
+    {kTerminate, L"Terminate", kMemberKindMethod},
+    {kSuspend, L"Suspend", kMemberKindMethod},
+    {kResume, L"Resume", kMemberKindMethod},
+};
+
+constexpr char kThreadObjectProperty[] = "VYNTHREADOBJECT";
+
+ThreadPageNavigator g_navigator = nullptr;
+
+struct ThreadObjectData {
+  std::string page;
+  LONG options = 0;
+  HWND window = nullptr;
+  WindowPointer windowObject;
+  ContainerPointer container;
+  // Signalled when the thread window's thread has ended (a duplicate of the
+  // thread handle, else of the window's alive event); ours to close.
+  HANDLE endEvent = nullptr;
+  CriticalSection lock;
+  StoredVariant* exitArgument = nullptr;
+  std::vector<StoredVariant*> retired;  // script objects handed to the container earlier
+};
+
+ThreadObjectData* Data(CVYNDispatchEx* object) {
+  return static_cast<ThreadObjectData*>(object->nativeRecord);
+}
+
+void FreeData(ThreadObjectData* data) {
+  if (!data) return;
+  if (data->window && IsWindow(data->window)) RemovePropA(data->window, kThreadObjectProperty);
+  if (data->endEvent) CloseOwnedHandle(data->endEvent);
+  if (data->exitArgument) StoredVariant::Delete(data->exitArgument);
+  // The container may still hand its script object to waiters: only the
+  // values it no longer holds are freed here.
+  for (StoredVariant* old : data->retired) StoredVariant::Delete(old);
+  delete data;
+}
+
+// Stores the exit argument (null VARIANT: script null).
+void SetExitArgument(ThreadObjectData* data, const VARIANT* value) {
+  VARIANT nullValue;
+  VariantInit(&nullValue);
+  V_VT(&nullValue) = VT_NULL;
+  const VARIANT& source = value ? *value : nullValue;
+  SectionLock lock(data->lock);
+  if (data->exitArgument) StoredVariant::Delete(data->exitArgument);
+  data->exitArgument = StoredVariant::Create(source);
+  if (data->container.IsSet()) {
+    StoredVariant* fresh = StoredVariant::Create(source);
+    void* previous = InterlockedExchangePointer(
+        reinterpret_cast<void* volatile*>(&data->container->scriptObject), fresh);
+    if (previous) data->retired.push_back(static_cast<StoredVariant*>(previous));
+  }
+}
+
+void GetExitArgument(ThreadObjectData* data, VARIANT* out) {
+  VariantInit(out);
+  SectionLock lock(data->lock);
+  if (data->exitArgument) StoredVariant::Get(out, data->exitArgument);
+}
+
+HANDLE ThreadHandle(ThreadObjectData* data) {
+  return data->windowObject.IsSet() ? data->windowObject->thread : nullptr;
+}
+
+HRESULT AnswerOutcome(CVYNDispatchEx* object, VARIANT* result, bool success) {
+  if (!result) return S_OK;
+  return AnswerObject(result, VYNCreateReturnObject(object->OwnerWindow(), success ? 1 : 0, 1,
+                                                    static_cast<ULONG>(-1), 4));
+}
+
+HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+  CVYNDispatchEx* instance = NewClassInstance(classObject, VYNThreadGetDispID, ThreadObjectDispatch);
+  if (!instance) return E_OUTOFMEMORY;
+  UINT count = ScriptArgCount(params);
+  if (count < 2 || count > 3) {
+    instance->Release();
+    return DISP_E_BADPARAMCOUNT;
+  }
+  ThreadObjectData* data = Data(instance);
+  char* page = VariantToResolvedPath(ScriptArg(params, 0), 0, TRUE);
+  std::string text = page ? page : "";
+  MemFree(page);
+  size_t first = text.find_first_not_of(" \t\r\n");
+  data->page = first == std::string::npos
+                   ? std::string()
+                   : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  StoredVariant* argument = count == 3 ? StoredVariant::Create(*ScriptArg(params, 1)) : nullptr;
+  data->options = VariantToInt(ScriptArg(params, count - 1));
+
+  ContainerPointer caller;
+  VYNGetContainerOfWindow(classObject->OwnerWindow(), &caller);
+  HWND window = nullptr;
+  VYNIBCCreate(nullptr, "", "", nullptr, argument, "", kThreadWindowFlags, 0, &window,
+               ContainerPointer(), caller);
+  if (window && IsWindow(window)) {
+    data->window = window;
+    SetPropA(window, kThreadObjectProperty, instance);
+    VYNGetTopLevelWindowParam(window, &data->windowObject);
+    VYNGetContainerOfWindow(window, &data->container);
+    HANDLE end = data->windowObject.IsSet() && data->windowObject->thread
+                     ? data->windowObject->thread
+                     : GetPropA(window, "HWND::ALIVEEVENT");
+    if (end) {
+      DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &data->endEvent, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    }
+  }
+  if (data->windowObject.IsSet()) {
+    RegisterClassMembers(instance, kMembers, sizeof(kMembers) / sizeof(kMembers[0]));
+  }
+  DispatchExSetResult(instance, data->windowObject.IsSet() ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
+  return AnswerObject(result, instance);
+}
+
+}  // namespace
+
+void SetThreadPageNavigator(ThreadPageNavigator navigator) { g_navigator = navigator; }
+
+HRESULT VYNThreadGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
+                           DISPID* outMember) {
+  return DispatchExFindMember(name, object, outMember);
+}
+
+HRESULT ThreadObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                             DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                             IServiceProvider* caller) {
+  if (result) VariantInit(result);
+  if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new ThreadObjectData;
+    } else if (object->CallState() == kCallStateDestroy) {
+      FreeData(Data(object));
+      object->nativeRecord = nullptr;
+    }
+    return S_OK;
+  }
+  if (IsConstructCall(flags)) return Construct(object, params, result);
+  ThreadObjectData* data = Data(object);
+  if (!data || !data->windowObject.IsSet()) return DISP_E_MEMBERNOTFOUND;
+  UINT count = ScriptArgCount(params);
+  switch (member) {
+    case kStart: {
+      if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+      if (!data->page.empty() && g_navigator && IsWindow(data->window)) {
+        g_navigator(data->window, data->page.c_str());
+      }
+      return AnswerOutcome(object, result, IsWindow(data->window) != 0);
+    }
+    case kId:
+      if (!IsPropertyGet(flags)) return DISP_E_MEMBERNOTFOUND;
+      MakeVariantULong(result, GetCurrentThreadId());
+      return S_OK;
+    case kExitArgument:
+      if (IsPropertyPut(flags)) {
+        if (count != 1) return DISP_E_BADPARAMCOUNT;
+        SetExitArgument(data, ScriptArg(params, 0));
+        return S_OK;
+      }
+      if (!IsPropertyGet(flags)) return DISP_E_MEMBERNOTFOUND;
+      if (result) GetExitArgument(data, result);
+      return S_OK;
+    case kWait: {
+      if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+      if (count > 1) return DISP_E_BADPARAMCOUNT;
+      DWORD timeout = count == 1 ? static_cast<DWORD>(VariantToInt(ScriptArg(params, 0))) : INFINITE;
+      bool ended = false;
+      if (data->endEvent) {
+        HANDLE variable = data->endEvent;
+        ended = WaitForSingleObjectExt(1, &variable, timeout, object->OwnerWindow()) != 0;
+      }
+      if (!result) return S_OK;
+      CVYNDispatchEx* out = VYNCreateReturnObject(object->OwnerWindow(), ended ? 1 : 0, 1,
+                                                  static_cast<ULONG>(-1), 4);
+      VARIANT exit;
+      GetExitArgument(data, &exit);
+      VYNAddVariantProperty(out, L"ExitArguments", &exit);
+      VariantClear(&exit);
+      return AnswerObject(result, out);
+    }
+    case kExit:
+      if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+      if (count > 1) return DISP_E_BADPARAMCOUNT;
+      SetExitArgument(data, count == 1 ? ScriptArg(params, 0) : nullptr);
+      return AnswerOutcome(object, result, VYNPostCloseWindow(0, data->window, 0) != 0);
+    case kTerminate: {
+      if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+      if (count != 1) return DISP_E_BADPARAMCOUNT;
+      SetExitArgument(data, ScriptArg(params, 0));
+      HANDLE thread = ThreadHandle(data);
+      bool ended = thread && TerminateThread(thread, 0xFFFFFFFF);
+      VYNPostCloseWindow(0, data->window, 0);
+      return AnswerOutcome(object, result, ended);
+    }
+    case kSuspend:
+    case kResume: {
+      if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+      HANDLE thread = ThreadHandle(data);
+      DWORD previous = thread ? (member == kSuspend ? SuspendThread(thread) : ResumeThread(thread))
+                              : 0xFFFFFFFF;
+      if (!result) return S_OK;
+      CVYNDispatchEx* out = VYNCreateReturnObject(object->OwnerWindow(), 0, 0,
+                                                  static_cast<ULONG>(-1), 4);
+      out->errorCode = previous;
+      out->success = previous != 0xFFFFFFFF ? 1 : 0;
+      return AnswerObject(result, out);
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}

@@ -1,0 +1,86 @@
+// Thread objects: a thread window on its own user-interface thread, its
+// exit argument coming back from Wait, and suspension counts.
+#include <gtest/gtest.h>
+
+#include "script/class_test_util.h"
+#include "script/class_thread.h"
+#include "ui/process_state.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+class ThreadObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    EnsureWindowClasses();
+    SetProcessState(kProcessStateRunning);
+    classObject_ = CVYNDispatchEx::Create(L"VYNThread", nullptr, VYNThreadGetDispID,
+                                          ThreadObjectDispatch, 0);
+  }
+  void TearDown() override {
+    classObject_->Release();
+    PumpFor(20);
+    CoUninitialize();
+  }
+  CVYNDispatchEx* classObject_ = nullptr;
+};
+
+int g_navigations = 0;
+int CountNavigation(HWND window, const char* address) {
+  ++g_navigations;
+  return window && address && *address;
+}
+
+TEST_F(ThreadObjectTest, ExitArgumentComesBackFromWait) {
+  Var thread;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(L"C:\\pages\\worker.htm"), Var::Str(L"input"),
+                                           Var::Int(0)},
+                            &thread));
+  IDispatchEx* t = thread.AsObject();
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(Succeeded(thread));
+  SetThreadPageNavigator(CountNavigation);
+  EXPECT_TRUE(Succeeded(Call(t, L"Start")));
+  EXPECT_EQ(1, g_navigations);
+  SetThreadPageNavigator(nullptr);
+  EXPECT_EQ(static_cast<LONG>(GetCurrentThreadId()), Prop(t, L"Id").AsInt())
+      << "the caller's thread, not the thread page's";
+
+  Var notYet = Call(t, L"Wait", {Var::Int(20)});
+  EXPECT_FALSE(Succeeded(notYet));
+
+  ASSERT_EQ(S_OK, InvokeName(t, L"ExitArgument", DISPATCH_PROPERTYPUT, {Var::Str(L"done")}, nullptr));
+  EXPECT_EQ(L"done", Prop(t, L"ExitArgument").AsText());
+  EXPECT_TRUE(Succeeded(Call(t, L"Exit", {Var::Int(42)})));
+  Var waited = Call(t, L"Wait", {Var::Int(5000)});
+  EXPECT_TRUE(Succeeded(waited));
+  EXPECT_EQ(42, Prop(waited, L"ExitArguments").AsInt());
+  Var again = Call(t, L"Wait");
+  EXPECT_TRUE(Succeeded(again)) << "a thread that ended answers at once";
+  EXPECT_EQ(42, Prop(again, L"ExitArguments").AsInt());
+  EXPECT_FALSE(Succeeded(Call(t, L"Start")));
+}
+
+TEST_F(ThreadObjectTest, SuspendCountsAndArgumentChecks) {
+  Var thread;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(L""), Var::Int(0)}, &thread));
+  IDispatchEx* t = thread.AsObject();
+  ASSERT_TRUE(t);
+  Var first = Call(t, L"Suspend");
+  EXPECT_TRUE(Succeeded(first));
+  EXPECT_EQ(0, Prop(first, L"ErrorCode").AsInt());
+  EXPECT_EQ(1, Prop(Call(t, L"Suspend"), L"ErrorCode").AsInt());
+  EXPECT_EQ(2, Prop(Call(t, L"Resume"), L"ErrorCode").AsInt());
+  EXPECT_EQ(1, Prop(Call(t, L"Resume"), L"ErrorCode").AsInt());
+  Var out;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(t, L"Terminate", DISPATCH_METHOD, {}, &out));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(t, L"Wait", DISPATCH_METHOD, {Var::Int(1), Var::Int(2)}, &out));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(t, L"Exit", DISPATCH_PROPERTYGET, {}, &out));
+  EXPECT_TRUE(Succeeded(Call(t, L"Exit")));
+  EXPECT_TRUE(Succeeded(Call(t, L"Wait", {Var::Int(5000)})));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(L"x")}, &out));
+}
+
+}  // namespace
