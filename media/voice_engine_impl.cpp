@@ -9,6 +9,7 @@
 #include "media/rtp_packet.h"
 #include "media/voice_engine_errors.h"
 #include "media/voice_engine_trace.h"
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -113,8 +114,6 @@ unsigned int LevelMeter::Level() const {
 // ------------------------------------------------------------- EngineChannel
 
 EngineChannel::EngineChannel(int channelId) : id(channelId) {
-  InitializeCriticalSection(&lock);
-  InitializeCriticalSection(&hookLock);
   ssrc = RandomWord();
   sequence = static_cast<uint16_t>(RandomWord());
   timestamp = RandomWord();
@@ -123,20 +122,16 @@ EngineChannel::EngineChannel(int channelId) : id(channelId) {
 
 EngineChannel::~EngineChannel() {
   jitter.Configure(8000, nullptr);
-  DeleteCriticalSection(&hookLock);
-  DeleteCriticalSection(&lock);
 }
 
 // ------------------------------------------------------------ the engine
 
 VoiceEngineImpl::VoiceEngineImpl() {
-  InitializeCriticalSection(&lock_);
   QueryPerformanceFrequency(&frequency_);
 }
 
 VoiceEngineImpl::~VoiceEngineImpl() {
   Terminate();
-  DeleteCriticalSection(&lock_);
 }
 
 uint64_t VoiceEngineImpl::NowMs() const {
@@ -163,7 +158,7 @@ int VoiceEngineImpl::Release() {
 }
 
 std::shared_ptr<EngineChannel> VoiceEngineImpl::Find(int channel) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   std::shared_ptr<EngineChannel> found;
   int error = kVoeNotInitialized;
   if (initialized_) {
@@ -171,26 +166,26 @@ std::shared_ptr<EngineChannel> VoiceEngineImpl::Find(int channel) {
     if (it != channels_.end()) found = it->second;
     else error = kVoeChannelNotValid;
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   if (!found) Fail(error, "channel lookup");
   return found;
 }
 
 std::vector<std::shared_ptr<EngineChannel>> VoiceEngineImpl::Snapshot() {
   std::vector<std::shared_ptr<EngineChannel>> list;
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   list.reserve(channels_.size());
   for (auto& entry : channels_) list.push_back(entry.second);
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return list;
 }
 
 int VoiceEngineImpl::GetChannelStats(int channel, ChannelStats* stats) {
   auto ch = Find(channel);
   if (!ch || !stats) return ch ? Fail(kVoeInvalidArgument, "GetChannelStats") : -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   *stats = ch->stats;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   JitterBuffer::Stats j = ch->jitter.GetStats();
   stats->jitterLate = j.late;
   stats->jitterConcealed = j.concealed;
@@ -201,13 +196,13 @@ int VoiceEngineImpl::GetChannelStats(int channel, ChannelStats* stats) {
 
 int VoiceEngineImpl::Init(void* externalAudioDeviceModule) {
   if (externalAudioDeviceModule) return Fail(kVoeFunctionNotSupported, "Init");
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   if (initialized_) {
-    LeaveCriticalSection(&lock_);
+    lock.Unlock();
     return Ok();
   }
   initialized_ = true;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   // Every layer runs on the wave API where the system has wave devices, and
   // on the null device where it has none.
   device_ = &nullDevice_;
@@ -235,12 +230,12 @@ int VoiceEngineImpl::Terminate() {
       self == receiveThread_.get_id()) {
     return Fail(kVoeFunctionNotSupported, "Terminate from an engine thread");
   }
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   bool was = initialized_;
   initialized_ = false;
   auto channels = std::move(channels_);
   channels_.clear();
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   if (!was) return Ok();
   for (auto& entry : channels) StopChannel(entry.second.get());
   stop_ = true;
@@ -257,41 +252,41 @@ int VoiceEngineImpl::Terminate() {
 }
 
 int VoiceEngineImpl::CreateChannel() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   if (!initialized_) {
-    LeaveCriticalSection(&lock_);
+    lock.Unlock();
     return Fail(kVoeNotInitialized, "CreateChannel");
   }
   int id = 0;
   while (id < kMaxChannels && channels_.count(id)) id++;
   if (id == kMaxChannels) {
-    LeaveCriticalSection(&lock_);
+    lock.Unlock();
     return Fail(kVoeInvalidArgument, "CreateChannel");
   }
   channels_[id] = std::make_shared<EngineChannel>(id);
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   Trace(kTraceStateInfo, "CreateChannel: channel %d", id);
   lastError_ = 0;
   return id;
 }
 
 void VoiceEngineImpl::StopChannel(EngineChannel* ch) {
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->sending = ch->receiving = ch->playing = false;
   ch->rtpSocket.reset();
   ch->rtcpSocket.reset();
   ch->sendSocket.reset();
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   // Waits for a hook that runs now; none is called afterwards.
-  EnterCriticalSection(&ch->hookLock);
+  SectionLock lock2(ch->hookLock.get());
   ch->recordingHook = nullptr;
   ch->playbackHook = nullptr;
-  LeaveCriticalSection(&ch->hookLock);
+  lock2.Unlock();
 }
 
 int VoiceEngineImpl::DeleteChannel(int channel) {
   std::shared_ptr<EngineChannel> ch;
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   int error = kVoeNotInitialized;
   if (initialized_) {
     auto it = channels_.find(channel);
@@ -302,7 +297,7 @@ int VoiceEngineImpl::DeleteChannel(int channel) {
       error = kVoeChannelNotValid;
     }
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   if (!ch) return Fail(error, "DeleteChannel");
   StopChannel(ch.get());
   WaitReceivePass();  // its sockets are closed once this returns
@@ -335,7 +330,7 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
     if (!ParseAddress(copy, &address)) return Fail(kVoeInvalidArgument, "SetLocalReceiver");
     ip = copy;
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool busy = ch->receiving || ch->sending;
   // Give back the current ports first so that the same numbers can be bound
   // again.
@@ -344,7 +339,7 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
     oldRtp = std::move(ch->rtpSocket);
     oldRtcp = std::move(ch->rtcpSocket);
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   if (busy) return Fail(kVoeInvalidArgument, "SetLocalReceiver while receiving or sending");
   if (oldRtp || oldRtcp) {
     oldRtp.reset();
@@ -359,7 +354,7 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
           WSAGetLastError());
     return Fail(kVoeSocketError, "SetLocalReceiver");
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock2(ch->lock.get());
   ch->rtpSocket = std::move(rtp);
   ch->rtcpSocket = std::move(rtcp);
   ch->localPort = port;
@@ -371,14 +366,14 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
     ch->sendSocket.reset();
     ch->sourcePort = port;
   }
-  LeaveCriticalSection(&ch->lock);
+  lock2.Unlock();
   return Ok();
 }
 
 int VoiceEngineImpl::GetLocalReceiver(int channel, int& port, int& RTCPport, char ipAddr[64]) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool have = ch->rtpSocket != nullptr;
   if (have) {
     port = ch->localPort;
@@ -388,7 +383,7 @@ int VoiceEngineImpl::GetLocalReceiver(int channel, int& port, int& RTCPport, cha
       ipAddr[63] = 0;
     }
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return have ? Ok() : Fail(kVoeSocketError, "GetLocalReceiver");
 }
 
@@ -404,10 +399,10 @@ int VoiceEngineImpl::SetSendDestination(int channel, int port, const char ipAddr
       (sourcePort != kVoEDefault && (sourcePort < 1 || sourcePort > 65535))) {
     return Fail(kVoeInvalidArgument, "SetSendDestination");
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   int local = ch->localPort;
   bool haveLocal = ch->rtpSocket != nullptr;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   // Symmetric RTP: sent from the receive socket unless another source port
   // is asked for (or there is no receive socket yet).
   std::shared_ptr<UdpSocket> sendSocket;
@@ -418,7 +413,7 @@ int VoiceEngineImpl::SetSendDestination(int channel, int port, const char ipAddr
       return Fail(kVoeSocketError, "SetSendDestination");
     }
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock2(ch->lock.get());
   ch->sendSocket = std::move(sendSocket);
   ch->haveDestination = true;
   ch->destinationIp = ip;
@@ -432,7 +427,7 @@ int VoiceEngineImpl::SetSendDestination(int channel, int port, const char ipAddr
   ch->rtpDestination.sin_port = htons(static_cast<uint16_t>(port));
   ch->rtcpDestination = ch->rtpDestination;
   ch->rtcpDestination.sin_port = htons(static_cast<uint16_t>(rtcpPort));
-  LeaveCriticalSection(&ch->lock);
+  lock2.Unlock();
   return Ok();
 }
 
@@ -440,7 +435,7 @@ int VoiceEngineImpl::GetSendDestination(int channel, int& port, char ipAddr[64],
                                         int& RTCPport) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool have = ch->haveDestination;
   if (have) {
     port = ch->destinationPort;
@@ -451,30 +446,30 @@ int VoiceEngineImpl::GetSendDestination(int channel, int& port, char ipAddr[64],
       ipAddr[63] = 0;
     }
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return have ? Ok() : Fail(kVoeNoDestination, "GetSendDestination");
 }
 
 int VoiceEngineImpl::StartReceive(int channel) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool have = ch->rtpSocket != nullptr;
   if (have && !ch->receiving) {
     ch->receiving = true;
     ch->jitter.Reset();
     if (!ch->sending) ch->nextRtcpMs = NowMs() + kFirstRtcpMs;
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return have ? Ok() : Fail(kVoeSocketError, "StartReceive without local receiver");
 }
 
 int VoiceEngineImpl::StopReceive(int channel) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->receiving = false;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   ch->jitter.Reset();
   return Ok();
 }
@@ -482,25 +477,25 @@ int VoiceEngineImpl::StopReceive(int channel) {
 int VoiceEngineImpl::StartPlayout(int channel) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->playing = true;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
 int VoiceEngineImpl::StopPlayout(int channel) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->playing = false;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
 int VoiceEngineImpl::StartSend(int channel) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   int error = 0;
   if (!ch->haveSendCodec) error = kVoeNoSendCodec;
   else if (!ch->haveDestination) error = kVoeNoDestination;
@@ -510,19 +505,19 @@ int VoiceEngineImpl::StartSend(int channel) {
     ch->pending.clear();
     ch->nextRtcpMs = NowMs() + kFirstRtcpMs;
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return error ? Fail(error, "StartSend") : Ok();
 }
 
 int VoiceEngineImpl::StopSend(int channel) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->sending = false;
   ch->pending.clear();
   ch->eventActive = false;
   ch->events.clear();
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -530,11 +525,11 @@ int VoiceEngineImpl::SetOnHoldStatus(int channel, bool enable, OnHoldModes mode)
   auto ch = Find(channel);
   if (!ch) return -1;
   if (mode < kHoldSendAndPlay || mode > kHoldPlayOnly) return Fail(kVoeInvalidArgument, "SetOnHoldStatus");
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->onHold = enable;
   ch->holdMode = mode;
   if (enable) ch->pending.clear();
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -542,9 +537,9 @@ int VoiceEngineImpl::SetNetEQPlayoutMode(int channel, NetEqModes mode) {
   auto ch = Find(channel);
   if (!ch) return -1;
   if (mode < kNetEqDefault || mode > kNetEqFax) return Fail(kVoeInvalidArgument, "SetNetEQPlayoutMode");
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->netEqMode = mode;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -552,9 +547,9 @@ int VoiceEngineImpl::SetNetEQBGNMode(int channel, NetEqBgnModes mode) {
   auto ch = Find(channel);
   if (!ch) return -1;
   if (mode < kBgnOn || mode > kBgnOff) return Fail(kVoeInvalidArgument, "SetNetEQBGNMode");
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->bgnMode = mode;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -584,14 +579,14 @@ int VoiceEngineImpl::SetSendCodec(int channel, const CodecInst& codec) {
     return Fail(kVoeCodecNotSupported, "SetSendCodec");
   }
   std::unique_ptr<SpeechEncoder> encoder;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool sameKind = ch->haveSendCodec && ch->sendIndex == index && ch->encoder;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   if (!sameKind) {
     encoder = MakeEncoder(KindOf(index));
     if (!encoder) return Fail(kVoeCodecNotSupported, "SetSendCodec");
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock2(ch->lock.get());
   ch->sendCodec = codec;
   memcpy(ch->sendCodec.plname, name, sizeof(name));
   ch->sendIndex = index;
@@ -599,7 +594,7 @@ int VoiceEngineImpl::SetSendCodec(int channel, const CodecInst& codec) {
   ch->haveSendCodec = true;
   ch->pending.clear();
   ch->captureResampler.Reset(NullAudioDevice::kRate, codec.plfreq, kResamplerSynchronous);
-  LeaveCriticalSection(&ch->lock);
+  lock2.Unlock();
   Trace(kTraceStateInfo, "SetSendCodec: channel %d, %s/%d, payload %d, %d samples", channel, name,
         codec.plfreq, codec.pltype, codec.pacsize);
   return Ok();
@@ -615,14 +610,14 @@ int VoiceEngineImpl::SetRecPayloadType(int channel, const CodecInst& codec) {
   if (index < 0 || codec.pltype < -1 || codec.pltype > 127) {
     return Fail(kVoeCodecNotSupported, "SetRecPayloadType");
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   // One payload type per codec: a new mapping replaces the codec's old one.
   for (auto it = ch->receivePayloads.begin(); it != ch->receivePayloads.end();) {
     if (it->second == index) it = ch->receivePayloads.erase(it);
     else ++it;
   }
   if (codec.pltype >= 0) ch->receivePayloads[codec.pltype] = index;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -636,11 +631,11 @@ int VoiceEngineImpl::SendTelephoneEvent(int channel, int eventCode, bool outOfBa
       attenuationDb > 36) {
     return Fail(kVoeInvalidArgument, "SendTelephoneEvent");
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool sending = ch->sending;
   bool full = ch->events.size() >= kMaxQueuedEvents;
   if (sending && !full) ch->events.push_back({eventCode, lengthMs, attenuationDb, outOfBand});
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   if (!sending) return Fail(kVoeNotSending, "SendTelephoneEvent");
   if (full) return Fail(kVoeInvalidArgument, "SendTelephoneEvent: too many events queued");
   Trace(kTraceStateInfo, "SendTelephoneEvent: channel %d, event %d, %s, %d ms", channel, eventCode,
@@ -652,18 +647,18 @@ int VoiceEngineImpl::SetSendTelephoneEventPayloadType(int channel, unsigned char
   auto ch = Find(channel);
   if (!ch) return -1;
   if (type > 127) return Fail(kVoeInvalidArgument, "SetSendTelephoneEventPayloadType");
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->sendEventPayload = type;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
 int VoiceEngineImpl::SetDtmfPlayoutStatus(int channel, bool enable) {
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->dtmfPlayout = enable;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -676,11 +671,11 @@ int VoiceEngineImpl::RegisterExternalMediaProcessing(int channel, ProcessingType
   }
   auto ch = Find(channel);
   if (!ch) return -1;
-  EnterCriticalSection(&ch->hookLock);
+  SectionLock lock(ch->hookLock.get());
   VoEMediaProcess*& slot = type == kRecordingPerChannel ? ch->recordingHook : ch->playbackHook;
   bool taken = slot != nullptr;
   if (!taken) slot = &processObject;
-  LeaveCriticalSection(&ch->hookLock);
+  lock.Unlock();
   return taken ? Fail(kVoeAlreadyRegistered, "RegisterExternalMediaProcessing") : Ok();
 }
 
@@ -692,11 +687,11 @@ int VoiceEngineImpl::DeRegisterExternalMediaProcessing(int channel, ProcessingTy
   if (!ch) return -1;
   // Entering the hook lock waits for a Process call that runs now (unless it
   // runs on this very thread: the lock is re-entrant).
-  EnterCriticalSection(&ch->hookLock);
+  SectionLock lock(ch->hookLock.get());
   VoEMediaProcess*& slot = type == kRecordingPerChannel ? ch->recordingHook : ch->playbackHook;
   bool had = slot != nullptr;
   slot = nullptr;
-  LeaveCriticalSection(&ch->hookLock);
+  lock.Unlock();
   return had ? Ok() : Fail(kVoeNotRegistered, "DeRegisterExternalMediaProcessing");
 }
 
@@ -742,9 +737,9 @@ int VoiceEngineImpl::SetChannelOutputVolumeScaling(int channel, float scaling) {
   if (!(scaling >= 0.0f && scaling <= 10.0f)) {
     return Fail(kVoeInvalidArgument, "SetChannelOutputVolumeScaling");
   }
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   ch->outputScaling = scaling;
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   return Ok();
 }
 
@@ -754,17 +749,17 @@ int VoiceEngineImpl::SetAudioDeviceLayer(AudioLayers audioLayer) {
   if (audioLayer < kAudioPlatformDefault || audioLayer > kAudioWindowsCore) {
     return Fail(kVoeInvalidArgument, "SetAudioDeviceLayer");
   }
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   bool inited = initialized_;
   if (!inited) layer_ = audioLayer;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return inited ? Fail(kVoeAlreadyInitialized, "SetAudioDeviceLayer") : Ok();
 }
 
 int VoiceEngineImpl::GetAudioDeviceLayer(AudioLayers& audioLayer) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   audioLayer = layer_;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return Ok();
 }
 
@@ -776,11 +771,11 @@ int VoiceEngineImpl::SetRecordingDevice(int index, StereoChannel recordingChanne
       recordingChannel > kStereoBoth) {
     return Fail(kVoeInvalidArgument, "SetRecordingDevice");
   }
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   recordingDevice_ = index;
   recordingChannel_ = recordingChannel;
   bool reopen = initialized_ && wave_ != nullptr;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   // (wave_ only changes in Init and Terminate, which the caller does not run
   // at the same time as device changes.)
   if (reopen && !wave_->OpenCapture(index)) return Fail(kVoeDeviceError, "SetRecordingDevice");
@@ -790,10 +785,10 @@ int VoiceEngineImpl::SetRecordingDevice(int index, StereoChannel recordingChanne
 int VoiceEngineImpl::SetPlayoutDevice(int index) {
   int count = static_cast<int>(waveOutGetNumDevs());
   if (index < -1 || index >= std::max(count, 1)) return Fail(kVoeInvalidArgument, "SetPlayoutDevice");
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   playoutDevice_ = index;
   bool reopen = initialized_ && wave_ != nullptr;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   if (reopen && !wave_->OpenPlayout(index)) return Fail(kVoeDeviceError, "SetPlayoutDevice");
   return Ok();
 }
@@ -802,28 +797,28 @@ int VoiceEngineImpl::SetPlayoutDevice(int index) {
 
 int VoiceEngineImpl::SetNsStatus(bool enable, NsModes mode) {
   if (mode < kNsUnchanged || mode > kNsVeryHighSuppression) return Fail(kVoeInvalidArgument, "SetNsStatus");
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   nsEnabled_ = enable;
   if (mode != kNsUnchanged) nsMode_ = mode;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return Ok();
 }
 
 int VoiceEngineImpl::SetEcStatus(bool enable, EcModes mode) {
   if (mode < kEcUnchanged || mode > kEcAecm) return Fail(kVoeInvalidArgument, "SetEcStatus");
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   ecEnabled_ = enable;
   if (mode != kEcUnchanged) ecMode_ = mode;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return Ok();
 }
 
 int VoiceEngineImpl::SetAgcStatus(bool enable, AgcModes mode) {
   if (mode < kAgcUnchanged || mode > kAgcFixedDigital) return Fail(kVoeInvalidArgument, "SetAgcStatus");
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   agcEnabled_ = enable;
   if (mode != kAgcUnchanged) agcMode_ = mode;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return Ok();
 }
 
@@ -852,7 +847,7 @@ void VoiceEngineImpl::CaptureChannel(EngineChannel* ch, const int16_t* device, i
   int16_t frame[kMaxFrameSamples];
   int count = 0;
   int rate = 0;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   bool active = ch->sending && !(ch->onHold && ch->holdMode != kHoldPlayOnly);
   if (active) {
     rate = ch->sendCodec.plfreq;
@@ -865,16 +860,16 @@ void VoiceEngineImpl::CaptureChannel(EngineChannel* ch, const int16_t* device, i
                   &ch->tonePhase1, &ch->tonePhase2);
     }
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   if (count <= 0) return;
 
-  EnterCriticalSection(&ch->hookLock);
+  SectionLock lock2(ch->hookLock.get());
   if (ch->recordingHook) ch->recordingHook->Process(ch->id, kRecordingPerChannel, frame, count, rate, false);
-  LeaveCriticalSection(&ch->hookLock);
+  lock2.Unlock();
 
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock3(ch->lock.get());
   if (ch->sending) SendSpeechFrame(ch, frame, count);
-  LeaveCriticalSection(&ch->lock);
+  lock3.Unlock();
 }
 
 // Runs under the channel's lock.
@@ -991,25 +986,25 @@ void VoiceEngineImpl::PlayoutLoop() {
     std::fill(mix.begin(), mix.end(), 0);
     for (auto& shared : Snapshot()) {
       EngineChannel* ch = shared.get();
-      EnterCriticalSection(&ch->lock);
+      SectionLock lock(ch->lock.get());
       bool active = ch->playing && !(ch->onHold && ch->holdMode != kHoldSendOnly);
       int rate = ch->playoutRate;
-      LeaveCriticalSection(&ch->lock);
+      lock.Unlock();
       if (!active) continue;
       int16_t frame[kMaxFrameSamples];
       int count = rate / 100;
       ch->jitter.GetFrame(frame);
-      EnterCriticalSection(&ch->lock);
+      SectionLock lock2(ch->lock.get());
       if (ch->playoutToneLeft > 0) {
         AddDtmfTone(ch->playoutTone, ch->playoutToneAmplitude, rate, frame, count, &ch->playoutPhase1,
                     &ch->playoutPhase2);
         ch->playoutToneLeft -= count;
       }
-      LeaveCriticalSection(&ch->lock);
-      EnterCriticalSection(&ch->hookLock);
+      lock2.Unlock();
+      SectionLock lock3(ch->hookLock.get());
       if (ch->playbackHook) ch->playbackHook->Process(ch->id, kPlaybackPerChannel, frame, count, rate, false);
-      LeaveCriticalSection(&ch->hookLock);
-      EnterCriticalSection(&ch->lock);
+      lock3.Unlock();
+      SectionLock lock4(ch->lock.get());
       float scaling = ch->outputScaling;
       int16_t resampled[kMaxFrameSamples];
       int made = 0;
@@ -1019,7 +1014,7 @@ void VoiceEngineImpl::PlayoutLoop() {
           ch->playoutResampler.Push(frame, count, resampled, kMaxFrameSamples, made) != 0) {
         made = 0;
       }
-      LeaveCriticalSection(&ch->lock);
+      lock4.Unlock();
       for (int i = 0; i < made && i < deviceCount; i++) mix[i] += resampled[i];
     }
     float volume = speakerVolume_.load() / 255.0f;
@@ -1046,11 +1041,11 @@ void VoiceEngineImpl::ReceiveLoop() {
     uint64_t now = NowMs();
     for (auto& ch : Snapshot()) {
       Watched w;
-      EnterCriticalSection(&ch->lock);
+      SectionLock lock(ch->lock.get());
       w.rtp = ch->rtpSocket;
       w.rtcp = ch->rtcpSocket;
       MaybeSendRtcp(ch.get(), now);
-      LeaveCriticalSection(&ch->lock);
+      lock.Unlock();
       w.channel = ch;
       if (w.rtp && readable.fd_count < FD_SETSIZE) FD_SET(w.rtp->get(), &readable);
       if (w.rtcp && readable.fd_count < FD_SETSIZE) FD_SET(w.rtcp->get(), &readable);
@@ -1082,14 +1077,14 @@ void VoiceEngineImpl::ReceiveLoop() {
 
 void VoiceEngineImpl::HandleRtp(EngineChannel* ch, const uint8_t* data, size_t length) {
   RtpHeader header;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   if (!ch->receiving) {
-    LeaveCriticalSection(&ch->lock);
+    lock.Unlock();
     return;
   }
   if (!ParseRtpPacket(data, length, &header)) {
     ch->stats.malformedDropped++;
-    LeaveCriticalSection(&ch->lock);
+    lock.Unlock();
     return;
   }
   auto mapped = ch->receivePayloads.find(header.payloadType);
@@ -1118,17 +1113,17 @@ void VoiceEngineImpl::HandleRtp(EngineChannel* ch, const uint8_t* data, size_t l
     } else {
       ch->stats.malformedDropped++;
     }
-    LeaveCriticalSection(&ch->lock);
+    lock.Unlock();
     return;
   }
   if (index < 0) {
     ch->stats.unmappedDropped++;
-    LeaveCriticalSection(&ch->lock);
+    lock.Unlock();
     return;
   }
   if (header.payloadLength == 0) {
     ch->stats.malformedDropped++;
-    LeaveCriticalSection(&ch->lock);
+    lock.Unlock();
     return;
   }
   ch->stats.rtpReceived++;
@@ -1164,7 +1159,7 @@ void VoiceEngineImpl::HandleRtp(EngineChannel* ch, const uint8_t* data, size_t l
   if (index != ch->decoderIndex) {
     auto decoder = MakeDecoder(KindOf(index));
     if (!decoder) {
-      LeaveCriticalSection(&ch->lock);
+      lock.Unlock();
       return;
     }
     ch->jitter.Configure(rate, decoder.get());  // the old decoder is unused from here on
@@ -1173,14 +1168,14 @@ void VoiceEngineImpl::HandleRtp(EngineChannel* ch, const uint8_t* data, size_t l
     ch->decoderIndex = index;
     ch->playoutRate = rate;
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
   ch->jitter.Insert(header.ssrc, header.sequence, header.timestamp, data + header.payloadOffset,
                     header.payloadLength);
 }
 
 void VoiceEngineImpl::HandleRtcp(EngineChannel* ch, const uint8_t* data, size_t length) {
   RtcpSummary summary;
-  EnterCriticalSection(&ch->lock);
+  SectionLock lock(ch->lock.get());
   if (ParseRtcpCompound(data, length, &summary)) {
     ch->stats.rtcpReceived++;
     if (summary.hasSenderReport) {
@@ -1190,7 +1185,7 @@ void VoiceEngineImpl::HandleRtcp(EngineChannel* ch, const uint8_t* data, size_t 
   } else {
     ch->stats.malformedDropped++;
   }
-  LeaveCriticalSection(&ch->lock);
+  lock.Unlock();
 }
 
 // Runs under the channel's lock.

@@ -90,6 +90,7 @@ class SIPRegistrationTest : public ::testing::Test {
       c.lpszClassName = "VYNCC SIP Registration Timer Window";
       return RegisterClassA(&c);
     }();
+    ASSERT_NE(0, atom);
     window_ = CreateWindowExA(0, "VYNCC SIP Registration Timer Window", "", WS_OVERLAPPEDWINDOW,
                               0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(nullptr, window_);

@@ -1,5 +1,7 @@
 #include "sip/sip_transaction.h"
 
+#include "runtime/locks.h"
+
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -15,10 +17,9 @@ VYNTIMER* const kSIPAllTimers = reinterpret_cast<VYNTIMER*>(static_cast<intptr_t
 namespace {
 
 struct TransactionList {
-  CRITICAL_SECTION lock;
+  CriticalSection lock;
   // Oldest first; each entry shares its record.
   std::list<SIPTransactionHolder> records;
-  TransactionList() { InitializeCriticalSection(&lock); }
 };
 
 // Never destroyed: timer firings may still arrive while the process ends.
@@ -144,8 +145,9 @@ LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode
 void SIPSetMessageSender(SIPMessageSender sender) { g_sender = sender; }
 void SIPSetRunPhase(int phase) { InterlockedExchange(&g_runPhase, phase); }
 
-SIPTransactionListLock::SIPTransactionListLock() { EnterCriticalSection(&List().lock); }
-SIPTransactionListLock::~SIPTransactionListLock() { LeaveCriticalSection(&List().lock); }
+// A guard that callers hold across calls, so the hand-over forms are used.
+SIPTransactionListLock::SIPTransactionListLock() { EnterSection(List().lock.get()); }
+SIPTransactionListLock::~SIPTransactionListLock() { LeaveSection(List().lock.get()); }
 
 // ---------------------------------------------------------------------------
 // List and record lifecycle
@@ -274,7 +276,7 @@ int SIPTransactionRTPLock(const SIPTransactionHolder& record) {
   SIPTransaction* r = record.Get();
   if (!r) return 0;
   InterlockedIncrement(&r->rtpLockDepth);
-  EnterCriticalSection(&r->rtpLock.section);
+  EnterSection(&r->rtpLock.section);  // left by SIPTransactionRTPUnlock
   if (!IsSIPTransactionValid(record)) return 0;
   InterlockedExchange(&r->rtpListener, 1);
   InterlockedIncrement(&r->rtpListenerActivations);
@@ -285,7 +287,7 @@ void SIPTransactionRTPUnlock(const SIPTransactionHolder& record) {
   SIPTransaction* r = record.Get();
   if (!r) return;
   InterlockedDecrement(&r->rtpLockDepth);
-  LeaveCriticalSection(&r->rtpLock.section);
+  LeaveSection(&r->rtpLock.section);
 }
 
 bool SIPIsRTPLocked(const SIPTransactionHolder& record) {
