@@ -83,36 +83,31 @@ DWORD WindowsCodeOf(SIPParseError error) {
   }
 }
 
-// Text up to the first CR or LF.
-std::string FirstLine(const char* text) {
-  size_t n = strcspn(text, "\r\n");
-  return std::string(text, n);
-}
-
 void ParseRequestLine(const char* text, SIPMessageFields* fields) {
-  std::string line = FirstLine(text);
+  std::string_view line(text, strcspn(text, "\r\n"));
   size_t a = line.find(' ');
   SIPCopyField(fields->method, line.substr(0, a));
-  if (a == std::string::npos) return;
+  if (a == std::string_view::npos) return;
   size_t b = line.find(' ', a + 1);
-  std::string uri = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+  std::string_view uri =
+      line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
   if (uri.size() > 260) {
-    uri.resize(260);
+    uri = uri.substr(0, 260);
     SIPNoteFieldCut();
   }
-  SIPParseNameAddr(&fields->requestURI, uri.c_str());
-  if (b != std::string::npos) SIPCopyField(fields->version, line.substr(b + 1));
+  SIPParseNameAddrView(&fields->requestURI, uri);
+  if (b != std::string_view::npos) SIPCopyField(fields->version, line.substr(b + 1));
 }
 
 void ParseStatusLine(const char* text, SIPMessageFields* fields) {
-  std::string line = FirstLine(text);
+  std::string_view line(text, strcspn(text, "\r\n"));
   size_t a = line.find(' ');
   SIPCopyField(fields->version, line.substr(0, a));
-  if (a == std::string::npos) return;
+  if (a == std::string_view::npos) return;
   fields->statusCode = SIPGetStatusCode(text);
   size_t b = line.find(' ', a + 1);
-  if (b == std::string::npos) return;
-  std::string phrase = SIPTrimmed(line.substr(b + 1));
+  if (b == std::string_view::npos) return;
+  std::string_view phrase = SIPTrimView(line.substr(b + 1));
   SIPCopyField(fields->reasonPhrase, phrase.substr(0, phrase.find_first_of(" \t")));
 }
 
