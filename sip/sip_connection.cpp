@@ -11,6 +11,7 @@
 #include "sip/sip_builders.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
+#include "sip/sip_stun.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 
@@ -475,6 +476,15 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
     LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, cannot resolve \"%s\"", Id(a), host.c_str());
     WSACleanup();
     return false;
+  }
+  // The NAT discovery runs once per profile: a code other than 0 stays.
+  SIPProfile* profile = &a->profile;
+  if (profile->stunServer[0] && profile->natCode == 0) {
+    profile->natCode = static_cast<int32_t>(
+        STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress)));
+    profile->stunFlag = profile->natCode > 1 && profile->stunAddress[0] ? 1 : 0;
+    LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a),
+              profile->stunServer, static_cast<unsigned>(profile->natCode), profile->stunAddress);
   }
   SIPCopyField(c->proxyHost, host);
   c->proxyPort = port;
