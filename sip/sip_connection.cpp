@@ -9,6 +9,7 @@
 
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_call.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
 #include "sip/sip_stun.h"
@@ -152,21 +153,9 @@ void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response)
 // ---------------------------------------------------------------------------
 // Received messages
 
-// Answers a parsed request from the transaction record's own fields; the
-// answer goes back to where the request came from (RFC 3581 received and
-// rport written into the top Via).
 void AnswerRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                    int code, const char* reason, const sockaddr_in& from) {
-  SIPViaEntry* via = &request->fields.vias[0];
-  SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
-  via->rport = ntohs(from.sin_port);
-  // Every final answer names this side of the would-be dialog.
-  if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
-  if (!SIPPrepareTransactionResponse(code, reason, nullptr, nullptr, request).IsSet()) return;
-  std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
-  SendText(&account->connection, text, from);
-  LogPrintf("SIPListener: SIP: %08X answered %d to %s:%d", Id(request.Get()), code,
-            Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+  SIPSendAnswer(account, request, code, reason, nullptr, nullptr, from);
 }
 
 void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
@@ -186,6 +175,7 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
       method = static_cast<SIPMethodCode>(m);
     }
   }
+  if (SIPOnCallRequest(account, request, from)) return;
   request->kind = method == kSIPMethodNone ? kSIPKindUndecided : 2 * method - 1;
   switch (method) {
     case kSIPMethodNone:
@@ -224,6 +214,14 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   if (!SIPCreateParsedReceived(copy.data(), length, copy.size(), found, &error).IsSet()) return;
   if (found.Get() == account.Get() && found->kind == kSIPKindRegisterClient) {
     OnRegisterAnswer(account, copy.data());
+    return;
+  }
+  if (found->kind == kSIPKindInviteClient) {
+    SIPOnInviteAnswer(account, found);
+    return;
+  }
+  if (found->kind == kSIPKindByeClient) {
+    SIPOnByeAnswer(found);
     return;
   }
   int status = found->fields.statusCode;
@@ -373,6 +371,21 @@ void ProxyOf(SIPTransaction* account, std::string* host, int* port) {
 }
 
 }  // namespace
+
+void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   int code, const char* reason, const char* contentType, const char* body,
+                   const sockaddr_in& from) {
+  SIPViaEntry* via = &request->fields.vias[0];
+  SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
+  via->rport = ntohs(from.sin_port);
+  // Every final answer names this side of the would-be dialog.
+  if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
+  if (!SIPPrepareTransactionResponse(code, reason, contentType, body, request).IsSet()) return;
+  std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
+  SendText(&account->connection, text, from);
+  LogPrintf("SIPListener: SIP: %08X answered %d to %s:%d", Id(request.Get()), code,
+            Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+}
 
 std::string SIPStatelessResponse(const char* request, int code, const char* reason) {
   std::string vias[kSIPMaxVias];
@@ -559,6 +572,7 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   if (c->stopEvent) SetEvent(c->stopEvent.get());
   JoinPumping(&c->listenerThread, 5000);
   JoinPumping(&c->keepAliveThread, 5000);
+  SIPForgetCalls(account);
   SIPPopTransaction(account);
   c->proxySocket.reset();
   c->stopEvent.reset();

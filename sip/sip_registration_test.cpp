@@ -10,58 +10,14 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
-#include "runtime/locks.h"
-#include "runtime/timer_thread.h"
-#include "runtime/window_messages.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 
 namespace {
-
-// Events of the accounts, as a page would see them.
-class RecordingSink : public SIPEventSink {
- public:
-  LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
-                   DWORD flags) override {
-    (void)record, (void)role, (void)flags;
-    SectionLock lock(lock_.get());
-    events_.push_back(name);
-    return kSIPActionContinue;
-  }
-  LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
-    (void)record;
-    SectionLock lock(lock_.get());
-    events_.push_back("error " + std::to_string(statusCode));
-    return kSIPActionContinue;
-  }
-  int Count(const std::string& name) {
-    SectionLock lock(lock_.get());
-    int n = 0;
-    for (const std::string& e : events_) n += e == name ? 1 : 0;
-    return n;
-  }
-  std::string All() {
-    SectionLock lock(lock_.get());
-    std::string all;
-    for (const std::string& e : events_) all += e + "; ";
-    return all;
-  }
-
- private:
-  CriticalSection lock_;
-  std::vector<std::string> events_;
-};
-
-LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 class SIPRegistrationTest : public ::testing::Test {
  protected:
@@ -83,31 +39,12 @@ class SIPRegistrationTest : public ::testing::Test {
     ASSERT_FALSE(pid_.empty()) << "kamailio did not start";
     while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
 
-    static ATOM atom = [] {
-      WNDCLASSA c = {};
-      c.lpfnWndProc = TimerWindowProc;
-      c.hInstance = GetModuleHandleA(nullptr);
-      c.lpszClassName = "VYNCC SIP Registration Timer Window";
-      return RegisterClassA(&c);
-    }();
-    ASSERT_NE(0, atom);
-    window_ = CreateWindowExA(0, "VYNCC SIP Registration Timer Window", "", WS_OVERLAPPEDWINDOW,
-                              0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(nullptr, window_);
-    SetTimerMainWindow(window_);
-    ASSERT_NE(0u, StartTimerThread());
+    ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
-    SIPSetEventSink(&sink_);
   }
 
   void TearDown() override {
     for (const SIPTransactionHolder& account : accounts_) SIPStopAccount(account, 2000);
-    SIPSetEventSink(nullptr);
-    SIPSetMessageSender(nullptr);
-    if (window_) {
-      SetTimerMainWindow(nullptr);
-      DestroyWindow(window_);
-    }
     if (!pid_.empty()) {
       std::string out;
       host_tools::RunHostShell("kill " + pid_ + "; rm -rf " + folder_, &out);
@@ -122,23 +59,15 @@ class SIPRegistrationTest : public ::testing::Test {
     return account;
   }
 
-  // Pumps this thread's messages (the transaction timers) until the event
-  // was seen count times or the wait ends.
   bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 8000) {
-    ULONGLONG end = GetTickCount64() + milliseconds;
-    while (sink_.Count(event) < count && GetTickCount64() < end) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      Sleep(5);
-    }
-    return sink_.Count(event) >= count;
+    return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
   int port_ = 0;
   std::string folder_;
   std::string pid_;
-  HWND window_ = nullptr;
   RecordingSink sink_;
+  SIPTestEnvironment environment_;
   std::vector<SIPTransactionHolder> accounts_;
 };
 
