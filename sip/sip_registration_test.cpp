@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
+#include "sip/sip_call.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
@@ -104,6 +105,34 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
   EXPECT_EQ(2, bob->connection.expiry);
   EXPECT_TRUE(WaitFor("VYNOnSIPReRegister", 2, 6000)) << sink_.All();
   EXPECT_EQ(0, sink_.Count("error 401"));
+}
+
+// Two accounts registered with the registrar call each other through it:
+// answered, then hung up by either side.
+TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
+  SIPTransactionHolder alice = Account("alice", "zanzibar");
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  ASSERT_TRUE(SIPStartAccount(alice));
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 2)) << sink_.All();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the caller hangs up" : "the called side hangs up");
+    std::string target = "sip:bob@127.0.0.1:" + std::to_string(port_);
+    SIPTransactionHolder outgoing = SIPPlaceCall(alice, target.c_str());
+    ASSERT_TRUE(outgoing.IsSet());
+    ASSERT_TRUE(WaitFor("VYNOnSIPInviteRinging", round + 1)) << sink_.All();
+    SIPTransactionHolder ringing[4];
+    ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+    ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+    ASSERT_TRUE(WaitFor("VYNOnAcceptSIPInvite", round + 1)) << sink_.All();
+    EXPECT_TRUE(SIPIsCallEstablished(outgoing));
+    EXPECT_TRUE(SIPIsCallEstablished(ringing[0]));
+    EXPECT_STREQ(outgoing->channelCodec.plname, ringing[0]->channelCodec.plname);
+    ASSERT_EQ(1, SIPHangUp(round == 0 ? outgoing : ringing[0]));
+    ASSERT_TRUE(WaitFor("VYNOnSIPInviteFinalized", 2 * (round + 1))) << sink_.All();
+    EXPECT_FALSE(SIPIsCallEstablished(outgoing));
+    EXPECT_FALSE(SIPIsCallEstablished(ringing[0]));
+  }
 }
 
 TEST_F(SIPRegistrationTest, StatelessAnswerCopiesTheDialogHeaders) {
