@@ -30,6 +30,8 @@ struct CallEntry {
   bool ringing = false;      // an incoming call not yet answered
   bool established = false;  // answered and not ended
   bool ringingReported = false;
+  bool provisional = false;    // a 1xx arrived for the outgoing INVITE
+  bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
 };
 
 struct CallTable {
@@ -109,7 +111,36 @@ void EndCall(const SIPTransactionHolder& call, LONG endCode) {
   Forget(call.Get());
 }
 
+// The CANCEL of an outgoing INVITE: its own transaction on a copy of the
+// INVITE as first sent (same branch, Request-URI, Call-ID and CSeq number).
+int SendCancel(const std::shared_ptr<CallEntry>& entry) {
+  const SIPTransactionHolder& call = entry->call;
+  if (!IsSIPTransactionValid(call->requestSnapshot)) return 0;
+  SIPTransactionHolder cancel = SIPNewBasedTransaction(call->requestSnapshot);
+  SIPPushTransaction(cancel, call, SIPTransactionHolder(), kSIPKindCancelClient);
+  if (!SIPSetTransactionState(cancel, kSIPStateTrying) ||
+      !SIPPrepareRequestBuffer("CANCEL", nullptr, nullptr, cancel).IsSet()) {
+    SIPPopTransaction(cancel);
+    return 0;
+  }
+  LogPrintf("SIPCancelCall: SIP: %08X, CANCEL SIP: %08X", Id(call.Get()), Id(cancel.Get()));
+  return SendSIPMessage(cancel, 0) ? 1 : 0;
+}
+
 }  // namespace
+
+int SIPCancelCall(const SIPTransactionHolder& call) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || entry->incoming || entry->established || !SIPIsTransactionOpen(call)) return 0;
+  // The end is recorded once, before anything is sent.
+  SIPSetTransactionEnd(kSIPEndCancelled, call, false);
+  if (!entry->provisional) {
+    // A CANCEL may only follow a provisional answer (RFC 3261 9.1).
+    entry->cancelPending = true;
+    return 1;
+  }
+  return SendCancel(entry);
+}
 
 SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target) {
   if (!IsSIPTransactionValid(account) || !target || !*target) return SIPTransactionHolder();
@@ -154,7 +185,14 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   int state = SIPGetTransactionState(call);
   if (status < 200) {
     if (state == kSIPStateCalling) SIPSetTransactionState(call, kSIPStateProceeding);
-    if (entry && status >= 180 && !entry->ringingReported) {
+    if (!entry) return;
+    entry->provisional = true;
+    if (entry->cancelPending) {
+      entry->cancelPending = false;
+      SendCancel(entry);
+      return;
+    }
+    if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
       SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 2, kCallEventFlags);
     }
@@ -185,6 +223,20 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
       SendSIPMessage(call, 0);
     }
+    if (first && !SIPIsTransactionOpen(call)) {
+      // Answered after this side ended it (a CANCEL crossed the 2xx): the
+      // call is ACKed and hung up at once.
+      entry->established = true;
+      SIPTransactionHolder bye = SIPNewTransaction(entry->account);
+      SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
+      if (SIPSetTransactionState(bye, kSIPStateTrying) &&
+          SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
+        SendSIPMessage(bye, 0);
+      }
+      entry->established = false;
+      call->sessionActive = 0;
+      return;
+    }
     if (first) SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
     return;
   }
@@ -194,8 +246,9 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   }
   if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, call).IsSet()) SendSIPMessage(call, 0);
   if (!entry) return;  // a resent error answer: ACKed again only
-  SIPRaiseTransactionError(call, status);
-  EndCall(call, kSIPEndRefused);
+  // The 487 of our own CANCEL is no error of the call.
+  if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
+  EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
 }
 
 int SIPAnswerCall(const SIPTransactionHolder& call) {

@@ -27,6 +27,11 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
 // ring.
 int SIPAnswerCall(const SIPTransactionHolder& call);
 int SIPRefuseCall(const SIPTransactionHolder& call, int status);
+// Cancels an outgoing call that is not answered yet: the CANCEL goes out at
+// once after a provisional answer, else as soon as one arrives; the call
+// ends Cancelled (a 2xx that crosses it is ACKed and hung up). 0 when the
+// call is not an unanswered outgoing one.
+int SIPCancelCall(const SIPTransactionHolder& call);
 // Ends an established call with BYE; 0 when it is not established.
 int SIPHangUp(const SIPTransactionHolder& call);
 // True while the call is established (answered, not yet ended).

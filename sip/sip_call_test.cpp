@@ -82,6 +82,29 @@ TEST_F(SIPCallTest, BusyPeerEndsTheCallRefused) {
   EXPECT_EQ(0, SIPHangUp(call));
 }
 
+TEST_F(SIPCallTest, CancelWhileRinging) {
+  StartPeer("invite-cancelled-while-ringing.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRinging")) << sink_.All();
+  ASSERT_EQ(1, SIPCancelCall(call));
+  EXPECT_EQ(0, SIPCancelCall(call)) << "the end is recorded once";
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("error 487"));
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+}
+
+TEST_F(SIPCallTest, CancelBeforeAnyAnswerWaitsForTheFirstOne) {
+  // The peer rings only after a while; the CANCEL must not go before that.
+  StartPeer("invite-cancelled-before-ringing.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_EQ(1, SIPCancelCall(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPInviteRinging")) << "a cancelled call does not ring";
+  EXPECT_EQ(0, sink_.Count("error 487"));
+}
+
 TEST_F(SIPCallTest, IncomingCallAnsweredThenHungUpByThePeer) {
   StartPeer("incoming-call-hung-up-by-peer.xml",
             "127.0.0.1:" + std::to_string(account_->connection.listenerPort));

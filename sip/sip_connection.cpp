@@ -224,6 +224,11 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
     SIPOnByeAnswer(found);
     return;
   }
+  if (found->kind == kSIPKindCancelClient) {
+    SIPSetTransactionState(found, found->fields.statusCode < 200 ? kSIPStateProceeding
+                                                                  : kSIPStateCompleted);
+    return;
+  }
   int status = found->fields.statusCode;
   if (status < 200) {
     int state = SIPGetTransactionState(found);
