@@ -21,8 +21,7 @@ namespace {
 class SIPCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string found;
-    if (!host_tools::RunHostShell("command -v sipp", &found) || found.empty()) {
+    if (!HostHasTool("sipp")) {
       GTEST_SKIP() << "sipp is not installed on this host";
     }
     ASSERT_TRUE(environment_.Start(&sink_));

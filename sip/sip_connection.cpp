@@ -54,6 +54,20 @@ void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in&
          reinterpret_cast<const sockaddr*>(&to), sizeof(to));
 }
 
+// Registered and remote-connected end, with their events; forced: raised
+// also while the connection is not ready.
+void ClearConnectionFlags(const SIPTransactionHolder& account, bool forced) {
+  SIPConnectionBlock* c = &account->connection;
+  if (c->flags & kSIPConnectionRegistered) {
+    c->flags &= ~kSIPConnectionRegistered;
+    Raise(account, forced ? "!VYNOnSIPUnRegister" : "VYNOnSIPUnRegister", 1);
+  }
+  if (c->flags & kSIPConnectionRemoteConnected) {
+    c->flags &= ~kSIPConnectionRemoteConnected;
+    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Registration answers
 
@@ -106,14 +120,7 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
     return;
   }
   // The answer to the un-REGISTER.
-  if (c->flags & kSIPConnectionRegistered) {
-    c->flags &= ~kSIPConnectionRegistered;
-    Raise(account, "VYNOnSIPUnRegister", 1);
-  }
-  if (c->flags & kSIPConnectionRemoteConnected) {
-    c->flags &= ~kSIPConnectionRemoteConnected;
-    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
-  }
+  ClearConnectionFlags(account, false);
 }
 
 // A 401 or 407: answered with the account's credentials while the
@@ -582,14 +589,7 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   c->proxySocket.reset();
   c->stopEvent.reset();
   c->ready = 0;
-  if (c->flags & kSIPConnectionRegistered) {
-    c->flags &= ~kSIPConnectionRegistered;
-    Raise(account, "!VYNOnSIPUnRegister", 1);
-  }
-  if (c->flags & kSIPConnectionRemoteConnected) {
-    c->flags &= ~kSIPConnectionRemoteConnected;
-    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
-  }
+  ClearConnectionFlags(account, true);
   WSACleanup();
   LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));
 }

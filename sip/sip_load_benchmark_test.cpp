@@ -30,8 +30,7 @@ int Cumulative(const std::string& screen, const char* label) {
 }
 
 TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
-  std::string found;
-  if (!host_tools::RunHostShell("command -v sipp", &found) || found.empty()) {
+  if (!HostHasTool("sipp")) {
     GTEST_SKIP() << "sipp is not installed on this host";
   }
   LoopbackSocket proxy;  // takes the account's REGISTER and stays silent

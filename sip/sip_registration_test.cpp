@@ -23,8 +23,7 @@ namespace {
 class SIPRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string found;
-    if (!host_tools::RunHostShell("command -v kamailio", &found) || found.empty()) {
+    if (!HostHasTool("kamailio")) {
       GTEST_SKIP() << "kamailio is not installed on this host";
     }
     port_ = 40000 + static_cast<int>(GetCurrentProcessId() % 4000) * 2;
@@ -38,7 +37,7 @@ class SIPRegistrationTest : public ::testing::Test {
             " > " + folder_ + "/out 2>&1; sleep 0.3; cat " + folder_ + "/pid",
         &pid_));
     ASSERT_FALSE(pid_.empty()) << "kamailio did not start";
-    while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
+    pid_ = WithoutLineEnds(pid_);
 
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();

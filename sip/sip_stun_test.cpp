@@ -11,6 +11,7 @@
 
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_stun.h"
+#include "sip/sip_test_util.h"
 
 namespace {
 
@@ -128,8 +129,7 @@ TEST(STUNMessageTest, ServerAddresses) {
 class STUNDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string found;
-    if (!host_tools::RunHostShell("command -v python3", &found) || found.empty()) {
+    if (!HostHasTool("python3")) {
       GTEST_SKIP() << "python3 is not installed on this host";
     }
     port_ = 50000 + static_cast<int>(GetCurrentProcessId() % 1000) * 4;
@@ -146,7 +146,7 @@ class STUNDiscoveryTest : public ::testing::Test {
                                              " " + mode +
                                              " > /dev/null 2>&1 & echo $!; sleep 0.3; }",
                                          &pid_));
-    while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
+    pid_ = WithoutLineEnds(pid_);
     ASSERT_FALSE(pid_.empty());
   }
   std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
