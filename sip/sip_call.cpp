@@ -375,7 +375,24 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     int state = SIPGetTransactionState(call);
     if (state == kSIPStateAccepted || state == kSIPStateCompleted) {
       SIPSetTransactionState(call, kSIPStateConfirmed);
-      if (!SIPIsTransactionOpen(call)) EndCall(call, kSIPEndRefused);
+      if (!SIPIsTransactionOpen(call)) EndCall(call, kSIPEndRefused);  // keeps Cancelled
+    }
+    return true;
+  }
+  if (strcmp(method, "CANCEL") == 0) {
+    // The caller gives up a call that rings here: 200 to the CANCEL, 487 to
+    // its INVITE (the ACK then ends the call Cancelled).
+    SIPTransactionHolder invite = SIPMatchTransaction(false, true, request);
+    if (!SIPIsOtherRecord(invite, request)) return false;  // 481 from the listener
+    request->kind = kSIPKindCancelServer;
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
+    if (entry && entry->ringing) {
+      entry->ringing = false;
+      SIPSetTransactionEnd(kSIPEndCancelled, invite, false);
+      SIPSendAnswer(account, invite, 487, nullptr, nullptr, nullptr, entry->peer);
+      invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
+      SIPSetTransactionState(invite, kSIPStateCompleted);
     }
     return true;
   }

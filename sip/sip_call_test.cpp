@@ -31,7 +31,10 @@ class SIPCallTest : public ::testing::Test {
     ASSERT_TRUE(SIPStartAccount(account_));
     ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
     account_->connection.ready = 1;  // as if registered: call events are delivered
-    peerPort_ = 21000 + static_cast<int>(GetCurrentProcessId() % 3000) * 3;
+    // A port of its own for each test of the run: a peer of an earlier test
+    // may still hold its port for a moment.
+    static int sequence = 0;
+    peerPort_ = 21000 + static_cast<int>(GetCurrentProcessId() % 1000) * 12 + (sequence++ % 12);
   }
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
@@ -117,6 +120,28 @@ TEST_F(SIPCallTest, IncomingCallAnsweredThenHungUpByThePeer) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
+TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
+  StartPeer("incoming-call-cancelled-by-peer.xml",
+            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
+TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
+  StartPeer("incoming-call-answer-resent.xml",
+            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+  ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  // The peer ACKs after the 200 was resent (Timer 2xx, from 500 ms), then
+  // hangs up.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(ringing[0]));
 }
 
 }  // namespace
