@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/voice_channel.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
@@ -32,6 +33,7 @@ struct CallEntry {
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
+  int mediaChannel = -1;       // the engine channel while the media stream
 };
 
 struct CallTable {
@@ -67,19 +69,48 @@ void Forget(const SIPTransaction* call) {
   }
 }
 
-// The first even UDP port from 8192 that binds on the address (the media
-// layer binds it again when the call's media start).
+bool PortBinds(const char* address, int port) {
+  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (!s) return false;
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = inet_addr(address && *address ? address : "0.0.0.0");
+  local.sin_port = htons(static_cast<u_short>(port));
+  return bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+}
+
+// The first even UDP port from 8192 that binds on the address with its RTCP
+// port, and that no other call of the table holds (the media layer binds it
+// when the call's media start).
 int ReserveRTPPort(const char* address) {
+  SectionLock lock(Calls().lock);
   for (int port = kFirstRTPPort; port < 65000; port += 2) {
-    ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    if (!s) return 0;
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = inet_addr(address && *address ? address : "0.0.0.0");
-    local.sin_port = htons(static_cast<u_short>(port));
-    if (bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) return port;
+    bool taken = false;
+    for (const auto& e : Calls().entries) taken = taken || e->call->rtpPort == port;
+    if (!taken && PortBinds(address, port) && PortBinds(address, port + 1)) return port;
   }
   return 0;
+}
+
+// The call's media on the engine, from the chosen codec and the remote SDP.
+void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote) {
+  SIPTransaction* call = entry->call.Get();
+  if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
+  VoiceChannelSetup setup;
+  setup.codec = call->channelCodec;
+  setup.dtmfPayload = call->dtmfPayload;
+  setup.localPort = call->rtpPort;
+  SIPCopyField(setup.remoteAddress, remote.address);
+  setup.remotePort = remote.port;
+  entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
+  call->mediaChannel = entry->mediaChannel;
+}
+
+void StopMedia(const std::shared_ptr<CallEntry>& entry) {
+  if (!entry || entry->mediaChannel < 0) return;
+  VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
+  entry->mediaChannel = -1;
+  entry->call->mediaChannel = -1;
 }
 
 // The codecs a call offers and accepts, in order of preference.
@@ -105,6 +136,7 @@ void CopyRouteSet(SIPServerTransaction* dialog, const SIPMessageFields& f, bool 
 // The end event is named after the call's INVITE: the record's last message
 // may be its ACK.
 void EndCall(const SIPTransactionHolder& call, LONG endCode) {
+  StopMedia(EntryOf(call.Get()));
   SIPSetTransactionEnd(endCode, call, false);
   VYNInvokeSIPDestroyTransactionEvent(call, call->transferFlag ? "VYNOnSIPTransfer" : "VYNOnSIPInvite",
                                       false, 0);
@@ -218,6 +250,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
       entry->established = true;
       call->sessionActive = 1;
+      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer);
     }
     // The ACK of the 2xx (again for each resent 2xx).
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
@@ -274,6 +307,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   CopyRouteSet(d, request, false);
   entry->established = true;
   call->sessionActive = 1;
+  StartMedia(entry, call->sdpOffer);
   return 1;
 }
 
@@ -293,6 +327,7 @@ int SIPHangUp(const SIPTransactionHolder& call) {
   if (!entry || !entry->established) return 0;
   entry->established = false;
   call->sessionActive = 0;
+  StopMedia(entry);
   SIPSetTransactionEnd(kSIPEndFinalized, call, false);
   SIPTransactionHolder bye = SIPNewTransaction(entry->account);
   SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
@@ -315,6 +350,16 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   SIPSetTransactionState(bye, kSIPStateCompleted);
   SIPTransactionHolder call = bye->firstLinked;
   if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
+}
+
+int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  // Only a call whose media stream and that neither side holds.
+  if (!entry || !entry->established || entry->mediaChannel < 0 || call->localHold ||
+      call->remoteHold) {
+    return 0;
+  }
+  return VoiceEngineHost::Process().SendTelephoneEvent(entry->mediaChannel, event) == 0 ? 1 : 0;
 }
 
 bool SIPIsCallEstablished(const SIPTransactionHolder& call) {
@@ -422,9 +467,15 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
 }
 
 void SIPForgetCalls(const SIPTransactionHolder& account) {
-  SectionLock lock(Calls().lock);
-  auto& v = Calls().entries;
-  for (size_t i = v.size(); i-- > 0;) {
-    if (v[i]->account.Get() == account.Get()) v.erase(v.begin() + static_cast<long>(i));
+  std::vector<std::shared_ptr<CallEntry>> gone;
+  {
+    SectionLock lock(Calls().lock);
+    auto& v = Calls().entries;
+    for (size_t i = v.size(); i-- > 0;) {
+      if (v[i]->account.Get() != account.Get()) continue;
+      gone.push_back(v[i]);
+      v.erase(v.begin() + static_cast<long>(i));
+    }
   }
+  for (const auto& entry : gone) StopMedia(entry);
 }

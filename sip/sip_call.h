@@ -6,9 +6,10 @@
 //
 // A call's dialog is kept beside its record in this file's call table; the
 // listener (sip_connection.cpp) hands every INVITE answer, incoming INVITE,
-// ACK and BYE to the functions below. The call's media are started by the
-// media layer from the chosen codec (channelCodec) and the remote SDP; this
-// file only negotiates them.
+// ACK, CANCEL and BYE to the functions below. The call's media run on a
+// channel of the process's voice engine (media/voice_channel.h), started
+// with the negotiated codec when the call is answered and stopped when it
+// ends.
 // Threads: the page's thread for the operations, the listener thread for
 // received messages; the call table has its own lock, taken after no other.
 #pragma once
@@ -32,6 +33,9 @@ int SIPRefuseCall(const SIPTransactionHolder& call, int status);
 // ends Cancelled (a 2xx that crosses it is ACKed and hung up). 0 when the
 // call is not an unanswered outgoing one.
 int SIPCancelCall(const SIPTransactionHolder& call);
+// Sends a DTMF digit (event 0-15) as an RFC 4733 telephone event: 1, or 0
+// when the call's media do not stream or the call is held.
+int SIPSendDTMF(const SIPTransactionHolder& call, int event);
 // Ends an established call with BYE; 0 when it is not established.
 int SIPHangUp(const SIPTransactionHolder& call);
 // True while the call is established (answered, not yet ended).

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
+#include "media/voice_channel.h"
+#include "media/voice_engine_impl.h"
 #include "sip/sip_call.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
@@ -127,10 +129,35 @@ TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
     EXPECT_TRUE(SIPIsCallEstablished(outgoing));
     EXPECT_TRUE(SIPIsCallEstablished(ringing[0]));
     EXPECT_STREQ(outgoing->channelCodec.plname, ringing[0]->channelCodec.plname);
+    // Audio both ways, and a digit from one side reaches the other.
+    ASSERT_GE(outgoing->mediaChannel, 0);
+    ASSERT_GE(ringing[0]->mediaChannel, 0);
+    auto received = [](const SIPTransactionHolder& call) {
+      webrtc::voe::ChannelStats stats;
+      return VoiceEngineHost::Process().Stats(call->mediaChannel, &stats) ? stats.rtpReceived : 0u;
+    };
+    ULONGLONG end = GetTickCount64() + 5000;
+    while ((received(outgoing) < 20 || received(ringing[0]) < 20) && GetTickCount64() < end) {
+      Sleep(20);
+    }
+    EXPECT_GE(received(outgoing), 20u);
+    EXPECT_GE(received(ringing[0]), 20u);
+    ASSERT_EQ(1, SIPSendDTMF(outgoing, 5));
+    webrtc::voe::ChannelStats stats;
+    end = GetTickCount64() + 3000;
+    while (GetTickCount64() < end && VoiceEngineHost::Process().Stats(ringing[0]->mediaChannel, &stats) &&
+           stats.telephoneEventsReceived == 0) {
+      Sleep(20);
+    }
+    EXPECT_GT(stats.telephoneEventsReceived, 0u);
+    EXPECT_EQ(5, stats.lastTelephoneEvent);
     ASSERT_EQ(1, SIPHangUp(round == 0 ? outgoing : ringing[0]));
     ASSERT_TRUE(WaitFor("VYNOnSIPInviteFinalized", 2 * (round + 1))) << sink_.All();
     EXPECT_FALSE(SIPIsCallEstablished(outgoing));
     EXPECT_FALSE(SIPIsCallEstablished(ringing[0]));
+    EXPECT_EQ(-1, outgoing->mediaChannel);
+    EXPECT_EQ(-1, ringing[0]->mediaChannel);
+    EXPECT_EQ(0, SIPSendDTMF(outgoing, 5)) << "no media after the end";
   }
 }
 

@@ -230,6 +230,7 @@ struct SIPTransaction : TaggedRecord {
   // The voice channel's chosen codec (the channel takes it when media starts).
   webrtc::CodecInst channelCodec = {};
   int32_t codecChosen = 0;
+  int32_t mediaChannel = -1;  // the voice-engine channel while the media stream
   int32_t dtmfPayload = 101;
   int32_t dtmfType = 1;
   char rtpAddress[65] = {};  // RTPIP: the address written into SDP
