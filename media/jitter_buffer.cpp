@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -12,24 +13,24 @@ constexpr int kIdleFramesBeforeRestart = 10;
 constexpr int kJumpSeconds = 2;
 }  // namespace
 
-JitterBuffer::JitterBuffer() { InitializeCriticalSection(&lock_); }
-JitterBuffer::~JitterBuffer() { DeleteCriticalSection(&lock_); }
+JitterBuffer::JitterBuffer() = default;
+JitterBuffer::~JitterBuffer() = default;
 
 void JitterBuffer::Configure(int rate, SpeechDecoder* decoder) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   rate_ = rate > 0 ? rate : 8000;
   frame_ = rate_ / 100;
   decoder_ = decoder;
   ResetLocked();
   haveSsrc_ = false;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void JitterBuffer::Reset() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   ResetLocked();
   haveSsrc_ = false;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void JitterBuffer::ResetLocked() {
@@ -57,10 +58,10 @@ int64_t JitterBuffer::BufferedEnd() const {
 void JitterBuffer::Insert(uint32_t ssrc, uint16_t sequence, uint32_t timestamp,
                           const uint8_t* payload, size_t length) {
   if (!payload || length == 0 || length > kMaxPayload) return;
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   stats_.received++;
   if (!decoder_) {
-    LeaveCriticalSection(&lock_);
+    lock.Unlock();
     return;
   }
   if (haveSsrc_ && ssrc != ssrc_) ResetLocked();
@@ -91,7 +92,7 @@ void JitterBuffer::Insert(uint32_t ssrc, uint16_t sequence, uint32_t timestamp,
     p.payload.assign(payload, payload + length);
     Trim();
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void JitterBuffer::Trim() {
@@ -113,7 +114,7 @@ void JitterBuffer::Trim() {
 }
 
 bool JitterBuffer::GetFrame(int16_t* out) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   bool speech = false;
   if (!playing_ && !packets_.empty()) {
     int64_t start = packets_.begin()->first;
@@ -190,14 +191,14 @@ bool JitterBuffer::GetFrame(int16_t* out) {
   } else {
     memset(out, 0, sizeof(int16_t) * frame_);
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return speech;
 }
 
 JitterBuffer::Stats JitterBuffer::GetStats() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   Stats s = stats_;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return s;
 }
 

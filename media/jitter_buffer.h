@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "media/voice_codecs.h"
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -68,7 +69,7 @@ class JitterBuffer {
   void ResetLocked();
   void Trim();
 
-  CRITICAL_SECTION lock_;
+  CriticalSection lock_;
   int rate_ = 8000;
   int frame_ = 80;
   SpeechDecoder* decoder_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/resampler.h"
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -47,19 +48,19 @@ bool WriteAll(HANDLE file, const void* data, DWORD length) {
 
 bool ReadWavFile(const char* path, std::vector<int16_t>* samples, int* rate) {
   if (!path || !samples || !rate) return false;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  ScopedHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   LARGE_INTEGER size;
   std::vector<uint8_t> bytes;
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 12 && size.QuadPart < (64 << 20);
+  bool ok = GetFileSizeEx(file.get(), &size) && size.QuadPart >= 12 && size.QuadPart < (64 << 20);
   if (ok) {
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+    ok = ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
          read == bytes.size();
   }
-  CloseHandle(file);
+  file.reset();
   if (!ok || memcmp(bytes.data(), "RIFF", 4) != 0 || memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     return false;
   }
@@ -94,26 +95,25 @@ bool ReadWavFile(const char* path, std::vector<int16_t>* samples, int* rate) {
   return false;
 }
 
-NullAudioDevice::NullAudioDevice() { InitializeCriticalSection(&lock_); }
+NullAudioDevice::NullAudioDevice() = default;
 
 NullAudioDevice::~NullAudioDevice() {
   ClosePlayoutWav();
-  DeleteCriticalSection(&lock_);
 }
 
 void NullAudioDevice::SetCaptureSilence() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   source_ = Source::kSilence;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void NullAudioDevice::SetCaptureTone(int frequencyHz, int amplitude) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   source_ = Source::kTone;
   phase_ = 0;
   phaseStep_ = kTwoPi * frequencyHz / kRate;
   amplitude_ = amplitude < 0 ? 0 : (amplitude > 32767 ? 32767 : amplitude);
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 bool NullAudioDevice::SetCaptureWav(const char* path) {
@@ -132,55 +132,50 @@ bool NullAudioDevice::SetCaptureWav(const char* path) {
     resampler.Push(samples.data() + b * block, static_cast<int>(block),
                    converted.data() + b * (kRate / 100), kRate / 100, outLen);
   }
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   wav_.swap(converted);
   wavPosition_ = 0;
   source_ = Source::kWav;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return true;
 }
 
 bool NullAudioDevice::SetPlayoutWav(const char* path) {
   ClosePlayoutWav();
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  ScopedHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   uint8_t header[44];
   WavHeader(header, 0);
-  if (!WriteAll(file, header, sizeof(header))) {
-    CloseHandle(file);
-    return false;
-  }
-  EnterCriticalSection(&lock_);
-  playoutFile_ = file;
+  if (!WriteAll(file.get(), header, sizeof(header))) return false;
+  SectionLock lock(lock_.get());
+  playoutFile_ = std::move(file);
   playoutBytes_ = 0;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return true;
 }
 
 void NullAudioDevice::ClosePlayoutWav() {
-  EnterCriticalSection(&lock_);
-  HANDLE file = playoutFile_;
-  playoutFile_ = INVALID_HANDLE_VALUE;
+  SectionLock lock(lock_.get());
+  ScopedHandle file = std::move(playoutFile_);
   uint32_t bytes = playoutBytes_;
-  LeaveCriticalSection(&lock_);
-  if (file == INVALID_HANDLE_VALUE) return;
+  lock.Unlock();
+  if (!file) return;
   uint8_t header[44];
   WavHeader(header, bytes);
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-  WriteAll(file, header, sizeof(header));
-  CloseHandle(file);
+  SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+  WriteAll(file.get(), header, sizeof(header));
 }
 
 uint64_t NullAudioDevice::PlayedSamples() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   uint64_t n = played_;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return n;
 }
 
 void NullAudioDevice::Capture(int16_t* out, int count) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   switch (source_) {
     case Source::kSilence:
       memset(out, 0, sizeof(int16_t) * count);
@@ -199,16 +194,16 @@ void NullAudioDevice::Capture(int16_t* out, int count) {
       }
       break;
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void NullAudioDevice::Play(const int16_t* samples, int count) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   played_ += count;
-  if (playoutFile_ != INVALID_HANDLE_VALUE && playoutBytes_ < 0x7FFF0000u) {
-    if (WriteAll(playoutFile_, samples, static_cast<DWORD>(count * 2))) playoutBytes_ += count * 2;
+  if (playoutFile_ && playoutBytes_ < 0x7FFF0000u) {
+    if (WriteAll(playoutFile_.get(), samples, static_cast<DWORD>(count * 2))) playoutBytes_ += count * 2;
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 }  // namespace webrtc::voe

@@ -16,6 +16,8 @@
 
 #include "media/audio_device.h"
 #include "media/voice_engine.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 
 namespace webrtc::voe {
 
@@ -49,14 +51,14 @@ class NullAudioDevice : public AudioDevice {
 
  private:
   enum class Source { kSilence, kTone, kWav };
-  CRITICAL_SECTION lock_;
+  CriticalSection lock_;
   Source source_ = Source::kSilence;
   double phase_ = 0;
   double phaseStep_ = 0;
   int amplitude_ = 0;
   std::vector<int16_t> wav_;
   size_t wavPosition_ = 0;
-  HANDLE playoutFile_ = INVALID_HANDLE_VALUE;
+  ScopedHandle playoutFile_;
   uint32_t playoutBytes_ = 0;
   uint64_t played_ = 0;
 };

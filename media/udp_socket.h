@@ -7,14 +7,15 @@
 
 #include <cstdint>
 
+#include "runtime/scoped_handle.h"
+
 namespace webrtc::voe {
 
 class UdpSocket {
  public:
   UdpSocket() = default;
-  ~UdpSocket() { Close(); }
-  UdpSocket(UdpSocket&& other) noexcept : socket_(other.socket_) { other.socket_ = INVALID_SOCKET; }
-  UdpSocket& operator=(UdpSocket&& other) noexcept;
+  UdpSocket(UdpSocket&& other) noexcept = default;
+  UdpSocket& operator=(UdpSocket&& other) noexcept = default;
   UdpSocket(const UdpSocket&) = delete;
   UdpSocket& operator=(const UdpSocket&) = delete;
 
@@ -22,13 +23,13 @@ class UdpSocket {
   // leaves this object without socket (WSAGetLastError tells why).
   bool Bind(uint32_t addressNetworkOrder, uint16_t port);
   void Close();
-  bool valid() const { return socket_ != INVALID_SOCKET; }
-  SOCKET get() const { return socket_; }
+  bool valid() const { return socket_.IsValid(); }
+  SOCKET get() const { return socket_.get(); }
   // The bound port, 0 when unknown.
   uint16_t LocalPort() const;
 
  private:
-  SOCKET socket_ = INVALID_SOCKET;
+  ScopedSocket socket_;  // closing keeps the thread's error values
 };
 
 // WSAStartup on construction, WSACleanup on destruction when it succeeded.

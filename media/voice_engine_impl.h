@@ -26,6 +26,7 @@
 #include "media/voice_codecs.h"
 #include "media/voice_engine.h"
 #include "media/wave_audio_device.h"
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -62,8 +63,8 @@ struct EngineChannel {
   EngineChannel& operator=(const EngineChannel&) = delete;
 
   const int id;
-  CRITICAL_SECTION lock;      // everything below but the hooks and the meters
-  CRITICAL_SECTION hookLock;  // the hooks; held while one runs
+  CriticalSection lock;      // everything below but the hooks and the meters
+  CriticalSection hookLock;  // the hooks; held while one runs
   VoEMediaProcess* recordingHook = nullptr;
   VoEMediaProcess* playbackHook = nullptr;
 
@@ -264,7 +265,7 @@ class VoiceEngineImpl : public VoiceEngine,
   WinsockScope winsock_;
   std::atomic<int> references_{0};
   std::atomic<int> lastError_{0};
-  CRITICAL_SECTION lock_;
+  CriticalSection lock_;
   bool initialized_ = false;
   std::map<int, std::shared_ptr<EngineChannel>> channels_;
   AudioLayers layer_ = kAudioPlatformDefault;

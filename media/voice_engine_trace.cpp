@@ -4,16 +4,17 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
 namespace {
 
 struct TraceState {
-  CRITICAL_SECTION lock;
+  CriticalSection lock;
   unsigned int filter = kTraceStateInfo | kTraceWarning | kTraceError | kTraceCritical;
   TraceCallback* callback = nullptr;
-  TraceState() { InitializeCriticalSection(&lock); }
+  TraceState() = default;
 };
 
 TraceState& State() {
@@ -25,7 +26,7 @@ TraceState& State() {
 
 void Trace(TraceLevel level, const char* format, ...) {
   TraceState& s = State();
-  EnterCriticalSection(&s.lock);
+  SectionLock lock(s.lock.get());
   if (s.callback && (s.filter & level) != 0) {
     char text[512];
     va_list args;
@@ -36,21 +37,21 @@ void Trace(TraceLevel level, const char* format, ...) {
     if (n >= static_cast<int>(sizeof(text))) n = sizeof(text) - 1;
     s.callback->Print(level, text, n);
   }
-  LeaveCriticalSection(&s.lock);
+  lock.Unlock();
 }
 
 void SetTraceFilterBits(unsigned int filter) {
   TraceState& s = State();
-  EnterCriticalSection(&s.lock);
+  SectionLock lock(s.lock.get());
   s.filter = filter;
-  LeaveCriticalSection(&s.lock);
+  lock.Unlock();
 }
 
 void SetTraceSink(TraceCallback* callback) {
   TraceState& s = State();
-  EnterCriticalSection(&s.lock);
+  SectionLock lock(s.lock.get());
   s.callback = callback;
-  LeaveCriticalSection(&s.lock);
+  lock.Unlock();
 }
 
 }  // namespace webrtc::voe

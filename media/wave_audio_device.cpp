@@ -1,6 +1,7 @@
 #include "media/wave_audio_device.h"
 
 #include <cstring>
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -23,17 +24,16 @@ constexpr size_t kMaxCaptured = WaveAudioDevice::kFrame * 10;
 
 }  // namespace
 
-WaveAudioDevice::WaveAudioDevice() { InitializeCriticalSection(&lock_); }
+WaveAudioDevice::WaveAudioDevice() = default;
 
 WaveAudioDevice::~WaveAudioDevice() {
   Close();
-  DeleteCriticalSection(&lock_);
 }
 
 bool WaveAudioDevice::Present() { return waveInGetNumDevs() > 0 || waveOutGetNumDevs() > 0; }
 
 bool WaveAudioDevice::OpenCapture(int index) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   CloseCaptureLocked();
   WAVEFORMATEX format = Format();
   UINT id = index < 0 ? WAVE_MAPPER : static_cast<UINT>(index);
@@ -52,12 +52,12 @@ bool WaveAudioDevice::OpenCapture(int index) {
   } else {
     waveIn_ = nullptr;
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return ok;
 }
 
 bool WaveAudioDevice::OpenPlayout(int index) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   ClosePlayoutLocked();
   WAVEFORMATEX format = Format();
   UINT id = index < 0 ? WAVE_MAPPER : static_cast<UINT>(index);
@@ -75,7 +75,7 @@ bool WaveAudioDevice::OpenPlayout(int index) {
   } else {
     waveOut_ = nullptr;
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return ok;
 }
 
@@ -103,14 +103,14 @@ void WaveAudioDevice::ClosePlayoutLocked() {
 }
 
 void WaveAudioDevice::Close() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   CloseCaptureLocked();
   ClosePlayoutLocked();
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void WaveAudioDevice::Capture(int16_t* out, int count) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   if (waveIn_) {
     // Buffers finish in the order they were queued, and go back in that
     // order, so the queue stays cyclic: take them from nextIn_ on.
@@ -135,11 +135,11 @@ void WaveAudioDevice::Capture(int16_t* out, int count) {
   } else {
     memset(out, 0, sizeof(int16_t) * count);
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void WaveAudioDevice::Play(const int16_t* samples, int count) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   if (waveOut_ && count <= kFrame) {
     // Written cyclically; the next buffer is free once the device played it.
     Buffer& b = outBuffers_[nextOut_];
@@ -152,7 +152,7 @@ void WaveAudioDevice::Play(const int16_t* samples, int count) {
     }
     // No free buffer: the device is behind; this frame is dropped.
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 }  // namespace webrtc::voe

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "media/audio_device.h"
+#include "runtime/locks.h"
 
 namespace webrtc::voe {
 
@@ -52,7 +53,7 @@ class WaveAudioDevice : public AudioDevice {
   void CloseCaptureLocked();
   void ClosePlayoutLocked();
 
-  CRITICAL_SECTION lock_;
+  CriticalSection lock_;
   HWAVEIN waveIn_ = nullptr;
   HWAVEOUT waveOut_ = nullptr;
   std::vector<Buffer> inBuffers_;

@@ -9,8 +9,10 @@
 
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_call.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
+#include "sip/sip_stun.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 
@@ -50,6 +52,20 @@ void Raise(const SIPTransactionHolder& account, const char* name, int role) {
 void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in& to) {
   sendto(c->proxySocket.get(), text.data(), static_cast<int>(text.size()), 0,
          reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+// Registered and remote-connected end, with their events; forced: raised
+// also while the connection is not ready.
+void ClearConnectionFlags(const SIPTransactionHolder& account, bool forced) {
+  SIPConnectionBlock* c = &account->connection;
+  if (c->flags & kSIPConnectionRegistered) {
+    c->flags &= ~kSIPConnectionRegistered;
+    Raise(account, forced ? "!VYNOnSIPUnRegister" : "VYNOnSIPUnRegister", 1);
+  }
+  if (c->flags & kSIPConnectionRemoteConnected) {
+    c->flags &= ~kSIPConnectionRemoteConnected;
+    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -104,14 +120,7 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
     return;
   }
   // The answer to the un-REGISTER.
-  if (c->flags & kSIPConnectionRegistered) {
-    c->flags &= ~kSIPConnectionRegistered;
-    Raise(account, "VYNOnSIPUnRegister", 1);
-  }
-  if (c->flags & kSIPConnectionRemoteConnected) {
-    c->flags &= ~kSIPConnectionRemoteConnected;
-    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
-  }
+  ClearConnectionFlags(account, false);
 }
 
 // A 401 or 407: answered with the account's credentials while the
@@ -151,21 +160,9 @@ void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response)
 // ---------------------------------------------------------------------------
 // Received messages
 
-// Answers a parsed request from the transaction record's own fields; the
-// answer goes back to where the request came from (RFC 3581 received and
-// rport written into the top Via).
 void AnswerRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                    int code, const char* reason, const sockaddr_in& from) {
-  SIPViaEntry* via = &request->fields.vias[0];
-  SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
-  via->rport = ntohs(from.sin_port);
-  // Every final answer names this side of the would-be dialog.
-  if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
-  if (!SIPPrepareTransactionResponse(code, reason, nullptr, nullptr, request).IsSet()) return;
-  std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
-  SendText(&account->connection, text, from);
-  LogPrintf("SIPListener: SIP: %08X answered %d to %s:%d", Id(request.Get()), code,
-            Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+  SIPSendAnswer(account, request, code, reason, nullptr, nullptr, from);
 }
 
 void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
@@ -185,6 +182,7 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
       method = static_cast<SIPMethodCode>(m);
     }
   }
+  if (SIPOnCallRequest(account, request, from)) return;
   request->kind = method == kSIPMethodNone ? kSIPKindUndecided : 2 * method - 1;
   switch (method) {
     case kSIPMethodNone:
@@ -223,6 +221,19 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   if (!SIPCreateParsedReceived(copy.data(), length, copy.size(), found, &error).IsSet()) return;
   if (found.Get() == account.Get() && found->kind == kSIPKindRegisterClient) {
     OnRegisterAnswer(account, copy.data());
+    return;
+  }
+  if (found->kind == kSIPKindInviteClient) {
+    SIPOnInviteAnswer(account, found);
+    return;
+  }
+  if (found->kind == kSIPKindByeClient) {
+    SIPOnByeAnswer(found);
+    return;
+  }
+  if (found->kind == kSIPKindCancelClient) {
+    SIPSetTransactionState(found, found->fields.statusCode < 200 ? kSIPStateProceeding
+                                                                  : kSIPStateCompleted);
     return;
   }
   int status = found->fields.statusCode;
@@ -373,6 +384,21 @@ void ProxyOf(SIPTransaction* account, std::string* host, int* port) {
 
 }  // namespace
 
+void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   int code, const char* reason, const char* contentType, const char* body,
+                   const sockaddr_in& from) {
+  SIPViaEntry* via = &request->fields.vias[0];
+  SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
+  via->rport = ntohs(from.sin_port);
+  // Every final answer names this side of the would-be dialog.
+  if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
+  if (!SIPPrepareTransactionResponse(code, reason, contentType, body, request).IsSet()) return;
+  std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
+  SendText(&account->connection, text, from);
+  LogPrintf("SIPListener: SIP: %08X answered %d to %s:%d", Id(request.Get()), code,
+            Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+}
+
 std::string SIPStatelessResponse(const char* request, int code, const char* reason) {
   std::string vias[kSIPMaxVias];
   int viaCount = SIPFindHeaderValues(request, "Via", vias, kSIPMaxVias);
@@ -476,6 +502,15 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
     WSACleanup();
     return false;
   }
+  // The NAT discovery runs once per profile: a code other than 0 stays.
+  SIPProfile* profile = &a->profile;
+  if (profile->stunServer[0] && profile->natCode == 0) {
+    profile->natCode = static_cast<int32_t>(
+        STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress)));
+    profile->stunFlag = profile->natCode > 1 && profile->stunAddress[0] ? 1 : 0;
+    LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a),
+              profile->stunServer, static_cast<unsigned>(profile->natCode), profile->stunAddress);
+  }
   SIPCopyField(c->proxyHost, host);
   c->proxyPort = port;
   c->proxyAddress = address;
@@ -549,18 +584,12 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   if (c->stopEvent) SetEvent(c->stopEvent.get());
   JoinPumping(&c->listenerThread, 5000);
   JoinPumping(&c->keepAliveThread, 5000);
+  SIPForgetCalls(account);
   SIPPopTransaction(account);
   c->proxySocket.reset();
   c->stopEvent.reset();
   c->ready = 0;
-  if (c->flags & kSIPConnectionRegistered) {
-    c->flags &= ~kSIPConnectionRegistered;
-    Raise(account, "!VYNOnSIPUnRegister", 1);
-  }
-  if (c->flags & kSIPConnectionRemoteConnected) {
-    c->flags &= ~kSIPConnectionRemoteConnected;
-    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
-  }
+  ClearConnectionFlags(account, true);
   WSACleanup();
   LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));
 }

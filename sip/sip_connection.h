@@ -13,6 +13,7 @@
 // thread (the caller keeps a window pumping, as start-up does).
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
@@ -40,6 +41,13 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account);
 // Seconds granted by a REGISTER answer (normalised text): the expires
 // parameter of our Contact, else the Expires header; -1 when neither.
 int SIPGetContactExpires(SIPTransaction* account, const char* response);
+
+// Answers a request held in its record (the record's fields build the
+// answer; a To tag is added to final answers) and sends it back to where
+// the request came from, with received and rport written into its top Via.
+void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   int code, const char* reason, const char* contentType, const char* body,
+                   const sockaddr_in& from);
 
 // A stateless answer to a request text (its Via lines, From, To with a tag
 // added when it has none, Call-ID and CSeq copied); empty when the request

@@ -83,36 +83,31 @@ DWORD WindowsCodeOf(SIPParseError error) {
   }
 }
 
-// Text up to the first CR or LF.
-std::string FirstLine(const char* text) {
-  size_t n = strcspn(text, "\r\n");
-  return std::string(text, n);
-}
-
 void ParseRequestLine(const char* text, SIPMessageFields* fields) {
-  std::string line = FirstLine(text);
+  std::string_view line(text, strcspn(text, "\r\n"));
   size_t a = line.find(' ');
   SIPCopyField(fields->method, line.substr(0, a));
-  if (a == std::string::npos) return;
+  if (a == std::string_view::npos) return;
   size_t b = line.find(' ', a + 1);
-  std::string uri = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+  std::string_view uri =
+      line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
   if (uri.size() > 260) {
-    uri.resize(260);
+    uri = uri.substr(0, 260);
     SIPNoteFieldCut();
   }
-  SIPParseNameAddr(&fields->requestURI, uri.c_str());
-  if (b != std::string::npos) SIPCopyField(fields->version, line.substr(b + 1));
+  SIPParseNameAddrView(&fields->requestURI, uri);
+  if (b != std::string_view::npos) SIPCopyField(fields->version, line.substr(b + 1));
 }
 
 void ParseStatusLine(const char* text, SIPMessageFields* fields) {
-  std::string line = FirstLine(text);
+  std::string_view line(text, strcspn(text, "\r\n"));
   size_t a = line.find(' ');
   SIPCopyField(fields->version, line.substr(0, a));
-  if (a == std::string::npos) return;
+  if (a == std::string_view::npos) return;
   fields->statusCode = SIPGetStatusCode(text);
   size_t b = line.find(' ', a + 1);
-  if (b == std::string::npos) return;
-  std::string phrase = SIPTrimmed(line.substr(b + 1));
+  if (b == std::string_view::npos) return;
+  std::string_view phrase = SIPTrimView(line.substr(b + 1));
   SIPCopyField(fields->reasonPhrase, phrase.substr(0, phrase.find_first_of(" \t")));
 }
 
@@ -190,8 +185,8 @@ void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, 
 }
 
 // One logical header line (folds joined, blanks squeezed) into the output.
-bool EmitHeader(NormalizeWork* work, SIPHeaderSet* headers, SIPParseError* error) {
-  const std::string& line = work->line;
+bool EmitHeader(NormalizeWork* work, std::string_view line, SIPHeaderSet* headers,
+                SIPParseError* error) {
   // The first colon outside quotes ends the name.
   size_t colon = std::string::npos;
   bool quoted = false;
@@ -267,24 +262,35 @@ bool EmitHeader(NormalizeWork* work, SIPHeaderSet* headers, SIPParseError* error
   return true;
 }
 
-// Appends text[from, to) to the logical line: runs of blanks (and of tabs)
-// outside quotes become one; a stray CR becomes a blank.
-void AppendSqueezed(NormalizeWork* work, const char* text, size_t from, size_t to,
-                    bool* quoted) {
-  std::string& line = work->line;
-  size_t used = line.size();
-  line.resize(used + (to - from));
-  char* out = line.data();
-  char last = used ? out[used - 1] : 0;
+// Reads one physical line from text[*pos] up to its LF (consumed; a CR
+// before it belongs to the line end) onto the logical line at line[*used]:
+// runs of blanks (and of tabs) outside quotes become one, a stray CR a blank.
+// A NUL byte sets *nul.
+void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t* used,
+                bool* quoted, bool* nul) {
+  size_t i = *pos;
+  size_t n = *used;
+  char last = n ? line[n - 1] : 0;
   bool inQuotes = *quoted;
-  for (size_t i = from; i < to; ++i) {
+  for (; i < length; ++i) {
     char c = text[i];
-    if (c == '\r') c = ' ';
+    if (c == '\n') {
+      ++i;
+      break;
+    }
+    if (c == '\r') {
+      if (i + 1 < length && text[i + 1] == '\n') {
+        i += 2;
+        break;
+      }
+      c = ' ';
+    }
+    if (c == 0) *nul = true;
     if (inQuotes) {
-      out[used++] = c;
-      if (c == '\\' && i + 1 < to) {
+      line[n++] = c;
+      if (c == '\\' && i + 1 < length && text[i + 1] != '\n' && text[i + 1] != '\r') {
         c = text[++i];
-        out[used++] = c;
+        line[n++] = c;
       } else if (c == '"') {
         inQuotes = false;
       }
@@ -293,87 +299,80 @@ void AppendSqueezed(NormalizeWork* work, const char* text, size_t from, size_t t
     }
     if (c == '"') {
       inQuotes = true;
-    } else if ((c == ' ' || c == '\t') && (used == 0 || last == c)) {
+    } else if ((c == ' ' || c == '\t') && (n == 0 || last == c)) {
       continue;
     }
-    out[used++] = c;
+    line[n++] = c;
     last = c;
   }
-  line.resize(used);
+  *pos = i;
+  *used = n;
   *quoted = inQuotes;
 }
 
-// The one pass: the header part text[0, headerEnd) into work->out, a line
-// per value, and work->lines. Lines end at LF (a CR before it belongs to the
-// line end). The start line is copied squeezed.
-bool NormalizeHeaderPart(const char* text, size_t headerEnd, NormalizeWork* work,
-                         SIPHeaderSet* headers, SIPParseError* error) {
+// The one pass over the header part: line by line (folded lines joined) into
+// work->out, a line per value, and work->lines, up to the first empty line;
+// *bodyStart is where the body begins (the end of the text when there is no
+// empty line).
+bool NormalizeHeaderPart(const char* text, size_t length, NormalizeWork* work,
+                         SIPHeaderSet* headers, size_t* bodyStart, SIPParseError* error) {
   work->out.clear();
   work->lines.clear();
   work->unclosedQuote = false;
+  if (work->line.size() < length + 1) work->line.resize(length + 1);
+  char* line = work->line.data();
+  size_t used = 0;
   bool haveLine = false;
   bool startLine = true;
   bool quoted = false;
+  bool nul = false;
   auto flush = [&]() -> bool {
     if (!haveLine) return true;
     haveLine = false;
-    std::string& line = work->line;
-    while (!line.empty() && IsBlankChar(line.back())) line.pop_back();
+    while (used && IsBlankChar(line[used - 1])) --used;
     if (quoted) work->unclosedQuote = true;
     quoted = false;
-    if (line.empty()) return true;
+    if (used == 0) return true;
     if (startLine) {
       startLine = false;
-      work->out += line;
+      work->out.append(line, used);
       work->out += "\r\n";
       return true;
     }
-    return EmitHeader(work, headers, error);
+    return EmitHeader(work, std::string_view(line, used), headers, error);
   };
   size_t pos = 0;
-  while (pos < headerEnd) {
-    const char* lf = static_cast<const char*>(memchr(text + pos, '\n', headerEnd - pos));
-    size_t next = lf ? static_cast<size_t>(lf - text) + 1 : headerEnd;
-    size_t end = lf ? next - 1 : headerEnd;
-    if (end > pos && text[end - 1] == '\r') --end;
-    size_t first = pos;
-    while (first < end && IsBlankChar(text[first])) ++first;
-    bool folded = haveLine && !startLine && first > pos;
-    if (folded) {
-      if (first < end && !work->line.empty() && work->line.back() != ' ') work->line += ' ';
-    } else {
+  *bodyStart = length;
+  while (pos < length) {
+    char c = text[pos];
+    bool empty = c == '\n' || (c == '\r' && pos + 1 < length && text[pos + 1] == '\n');
+    if (empty) {
+      size_t next = pos + (c == '\n' ? 1 : 2);
+      if (!startLine || haveLine) {  // blank lines before the start line are skipped
+        *bodyStart = next;
+        break;
+      }
+      pos = next;
+      continue;
+    }
+    bool folded = haveLine && !startLine && IsBlankChar(c);
+    if (!folded) {
       if (!flush()) return false;
-      work->line.clear();
+      used = 0;
       haveLine = true;
     }
-    AppendSqueezed(work, text, first, end, &quoted);
-    pos = next;
+    while (pos < length && IsBlankChar(text[pos])) ++pos;
+    if (folded && used && line[used - 1] != ' ' && pos < length && text[pos] != '\n' &&
+        text[pos] != '\r') {
+      line[used++] = ' ';
+    }
+    AppendLine(text, length, &pos, line, &used, &quoted, &nul);
+  }
+  if (nul) {
+    SetError(error, kSIPParseNotSIP);
+    return false;
   }
   return flush();
-}
-
-// Length of the header part (up to the line end of its last line) and where
-// the body begins: after the first empty line (LF or CR LF after a line end).
-void FindHeaderEnd(const char* text, size_t length, size_t* headerEnd, size_t* bodyStart) {
-  size_t pos = 0;
-  while (pos < length) {
-    const char* lf = static_cast<const char*>(memchr(text + pos, '\n', length - pos));
-    if (!lf) break;
-    size_t next = static_cast<size_t>(lf - text) + 1;
-    if (next < length && text[next] == '\n') {
-      *headerEnd = next;
-      *bodyStart = next + 1;
-      return;
-    }
-    if (next + 1 < length && text[next] == '\r' && text[next + 1] == '\n') {
-      *headerEnd = next;
-      *bodyStart = next + 2;
-      return;
-    }
-    pos = next;
-  }
-  *headerEnd = length;
-  *bodyStart = length;
 }
 
 // Normalises text[0, length) into the caller's buffer; the body (after the
@@ -389,13 +388,8 @@ bool NormalizeInPlace(char* text, size_t length, size_t textSize, SIPHeaderSet* 
     SetError(error, kSIPParseNotSIP);
     return false;
   }
-  size_t headerEnd = 0, bodyStart = 0;
-  FindHeaderEnd(text, length, &headerEnd, &bodyStart);
-  if (memchr(text, 0, headerEnd) != nullptr) {
-    SetError(error, kSIPParseNotSIP);
-    return false;
-  }
-  if (!NormalizeHeaderPart(text, headerEnd, work, headers, error)) return false;
+  size_t bodyStart = 0;
+  if (!NormalizeHeaderPart(text, length, work, headers, &bodyStart, error)) return false;
   size_t body = length - bodyStart;
   size_t total = work->out.size() + 2 + body;
   if (total + 1 > textSize) {

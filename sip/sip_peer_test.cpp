@@ -28,8 +28,7 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 class SIPPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string found;
-    if (!host_tools::RunHostShell("command -v sipp", &found) || found.empty()) {
+    if (!HostHasTool("sipp")) {
       GTEST_SKIP() << "sipp is not installed on this host";
     }
     ASSERT_NE(0, socket_.port());

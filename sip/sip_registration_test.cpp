@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
-#include "runtime/locks.h"
-#include "runtime/timer_thread.h"
-#include "runtime/window_messages.h"
+#include "media/voice_channel.h"
+#include "media/voice_engine_impl.h"
+#include "sip/sip_call.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
@@ -21,53 +22,10 @@
 
 namespace {
 
-// Events of the accounts, as a page would see them.
-class RecordingSink : public SIPEventSink {
- public:
-  LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
-                   DWORD flags) override {
-    (void)record, (void)role, (void)flags;
-    SectionLock lock(lock_.get());
-    events_.push_back(name);
-    return kSIPActionContinue;
-  }
-  LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
-    (void)record;
-    SectionLock lock(lock_.get());
-    events_.push_back("error " + std::to_string(statusCode));
-    return kSIPActionContinue;
-  }
-  int Count(const std::string& name) {
-    SectionLock lock(lock_.get());
-    int n = 0;
-    for (const std::string& e : events_) n += e == name ? 1 : 0;
-    return n;
-  }
-  std::string All() {
-    SectionLock lock(lock_.get());
-    std::string all;
-    for (const std::string& e : events_) all += e + "; ";
-    return all;
-  }
-
- private:
-  CriticalSection lock_;
-  std::vector<std::string> events_;
-};
-
-LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class SIPRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string found;
-    if (!host_tools::RunHostShell("command -v kamailio", &found) || found.empty()) {
+    if (!HostHasTool("kamailio")) {
       GTEST_SKIP() << "kamailio is not installed on this host";
     }
     port_ = 40000 + static_cast<int>(GetCurrentProcessId() % 4000) * 2;
@@ -81,32 +39,14 @@ class SIPRegistrationTest : public ::testing::Test {
             " > " + folder_ + "/out 2>&1; sleep 0.3; cat " + folder_ + "/pid",
         &pid_));
     ASSERT_FALSE(pid_.empty()) << "kamailio did not start";
-    while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
+    pid_ = WithoutLineEnds(pid_);
 
-    static ATOM atom = [] {
-      WNDCLASSA c = {};
-      c.lpfnWndProc = TimerWindowProc;
-      c.hInstance = GetModuleHandleA(nullptr);
-      c.lpszClassName = "VYNCC SIP Registration Timer Window";
-      return RegisterClassA(&c);
-    }();
-    window_ = CreateWindowExA(0, "VYNCC SIP Registration Timer Window", "", WS_OVERLAPPEDWINDOW,
-                              0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(nullptr, window_);
-    SetTimerMainWindow(window_);
-    ASSERT_NE(0u, StartTimerThread());
+    ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
-    SIPSetEventSink(&sink_);
   }
 
   void TearDown() override {
     for (const SIPTransactionHolder& account : accounts_) SIPStopAccount(account, 2000);
-    SIPSetEventSink(nullptr);
-    SIPSetMessageSender(nullptr);
-    if (window_) {
-      SetTimerMainWindow(nullptr);
-      DestroyWindow(window_);
-    }
     if (!pid_.empty()) {
       std::string out;
       host_tools::RunHostShell("kill " + pid_ + "; rm -rf " + folder_, &out);
@@ -121,23 +61,15 @@ class SIPRegistrationTest : public ::testing::Test {
     return account;
   }
 
-  // Pumps this thread's messages (the transaction timers) until the event
-  // was seen count times or the wait ends.
   bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 8000) {
-    ULONGLONG end = GetTickCount64() + milliseconds;
-    while (sink_.Count(event) < count && GetTickCount64() < end) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      Sleep(5);
-    }
-    return sink_.Count(event) >= count;
+    return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
   int port_ = 0;
   std::string folder_;
   std::string pid_;
-  HWND window_ = nullptr;
   RecordingSink sink_;
+  SIPTestEnvironment environment_;
   std::vector<SIPTransactionHolder> accounts_;
 };
 
@@ -174,6 +106,59 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
   EXPECT_EQ(2, bob->connection.expiry);
   EXPECT_TRUE(WaitFor("VYNOnSIPReRegister", 2, 6000)) << sink_.All();
   EXPECT_EQ(0, sink_.Count("error 401"));
+}
+
+// Two accounts registered with the registrar call each other through it:
+// answered, then hung up by either side.
+TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
+  SIPTransactionHolder alice = Account("alice", "zanzibar");
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  ASSERT_TRUE(SIPStartAccount(alice));
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 2)) << sink_.All();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the caller hangs up" : "the called side hangs up");
+    std::string target = "sip:bob@127.0.0.1:" + std::to_string(port_);
+    SIPTransactionHolder outgoing = SIPPlaceCall(alice, target.c_str());
+    ASSERT_TRUE(outgoing.IsSet());
+    ASSERT_TRUE(WaitFor("VYNOnSIPInviteRinging", round + 1)) << sink_.All();
+    SIPTransactionHolder ringing[4];
+    ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+    ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+    ASSERT_TRUE(WaitFor("VYNOnAcceptSIPInvite", round + 1)) << sink_.All();
+    EXPECT_TRUE(SIPIsCallEstablished(outgoing));
+    EXPECT_TRUE(SIPIsCallEstablished(ringing[0]));
+    EXPECT_STREQ(outgoing->channelCodec.plname, ringing[0]->channelCodec.plname);
+    // Audio both ways, and a digit from one side reaches the other.
+    ASSERT_GE(outgoing->mediaChannel, 0);
+    ASSERT_GE(ringing[0]->mediaChannel, 0);
+    auto received = [](const SIPTransactionHolder& call) {
+      webrtc::voe::ChannelStats stats;
+      return VoiceEngineHost::Process().Stats(call->mediaChannel, &stats) ? stats.rtpReceived : 0u;
+    };
+    ULONGLONG end = GetTickCount64() + 5000;
+    while ((received(outgoing) < 20 || received(ringing[0]) < 20) && GetTickCount64() < end) {
+      Sleep(20);
+    }
+    EXPECT_GE(received(outgoing), 20u);
+    EXPECT_GE(received(ringing[0]), 20u);
+    ASSERT_EQ(1, SIPSendDTMF(outgoing, 5));
+    webrtc::voe::ChannelStats stats;
+    end = GetTickCount64() + 3000;
+    while (GetTickCount64() < end && VoiceEngineHost::Process().Stats(ringing[0]->mediaChannel, &stats) &&
+           stats.telephoneEventsReceived == 0) {
+      Sleep(20);
+    }
+    EXPECT_GT(stats.telephoneEventsReceived, 0u);
+    EXPECT_EQ(5, stats.lastTelephoneEvent);
+    ASSERT_EQ(1, SIPHangUp(round == 0 ? outgoing : ringing[0]));
+    ASSERT_TRUE(WaitFor("VYNOnSIPInviteFinalized", 2 * (round + 1))) << sink_.All();
+    EXPECT_FALSE(SIPIsCallEstablished(outgoing));
+    EXPECT_FALSE(SIPIsCallEstablished(ringing[0]));
+    EXPECT_EQ(-1, outgoing->mediaChannel);
+    EXPECT_EQ(-1, ringing[0]->mediaChannel);
+    EXPECT_EQ(0, SIPSendDTMF(outgoing, 5)) << "no media after the end";
+  }
 }
 
 TEST_F(SIPRegistrationTest, StatelessAnswerCopiesTheDialogHeaders) {

@@ -10,6 +10,7 @@
 
 #include "runtime/process_log.h"
 #include "sip/sip_session.h"
+#include "runtime/locks.h"
 
 namespace {
 
@@ -149,8 +150,8 @@ bool SDPHoldsText(const SDPRecord& record) { return record.text[0] != '\0'; }
 // ---------------------------------------------------------------------------
 // Codec list
 
-SIPCodecList::SIPCodecList() { InitializeCriticalSection(&lock_); }
-SIPCodecList::~SIPCodecList() { DeleteCriticalSection(&lock_); }
+SIPCodecList::SIPCodecList() = default;
+SIPCodecList::~SIPCodecList() = default;
 
 void SIPCodecList::Add(const webrtc::CodecInst& codec) {
   webrtc::CodecInst copy = codec;
@@ -160,34 +161,34 @@ void SIPCodecList::Add(const webrtc::CodecInst& codec) {
     copy.rate = copy.pltype == 97 ? 15200 : 13300;
     copy.pacsize = copy.pltype == 97 ? 160 : 240;
   }
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   codecs_.push_back(copy);
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 void SIPCodecList::Clear() {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   codecs_.clear();
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 std::vector<webrtc::CodecInst> SIPCodecList::Snapshot() const {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   std::vector<webrtc::CodecInst> copy = codecs_;
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return copy;
 }
 
 int SIPCodecList::Count() const {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   int n = static_cast<int>(codecs_.size());
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return n;
 }
 
 bool SIPCodecList::FindPayload(int pltype, webrtc::CodecInst* out) const {
   bool found = false;
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   for (const webrtc::CodecInst& c : codecs_) {
     if (c.pltype == pltype) {
       *out = c;
@@ -195,13 +196,13 @@ bool SIPCodecList::FindPayload(int pltype, webrtc::CodecInst* out) const {
       break;
     }
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return found;
 }
 
 bool SIPCodecList::FindName(const char* name, int plfreq, webrtc::CodecInst* out) const {
   bool found = false;
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   for (const webrtc::CodecInst& c : codecs_) {
     if (NameIs(c.plname, name) && c.plfreq == plfreq) {
       *out = c;
@@ -209,16 +210,16 @@ bool SIPCodecList::FindName(const char* name, int plfreq, webrtc::CodecInst* out
       break;
     }
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
   return found;
 }
 
 void SIPCodecList::SetPayloadOf(const char* name, int plfreq, int pltype) {
-  EnterCriticalSection(&lock_);
+  SectionLock lock(lock_.get());
   for (webrtc::CodecInst& c : codecs_) {
     if (NameIs(c.plname, name) && c.plfreq == plfreq) c.pltype = pltype;
   }
-  LeaveCriticalSection(&lock_);
+  lock.Unlock();
 }
 
 // ---------------------------------------------------------------------------

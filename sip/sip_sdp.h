@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/voice_engine.h"
+#include "runtime/locks.h"
 
 struct SIPTransaction;
 
@@ -83,7 +84,7 @@ class SIPCodecList {
   void SetPayloadOf(const char* name, int plfreq, int pltype);
 
  private:
-  mutable CRITICAL_SECTION lock_;
+  mutable CriticalSection lock_;
   std::vector<webrtc::CodecInst> codecs_;
 };
 

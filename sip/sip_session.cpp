@@ -27,13 +27,6 @@ void SIPProfile::SetAuthenticationPassword(const char* text) {
   }
 }
 
-SIPLockBlock::SIPLockBlock(const char* lockName) {
-  SIPCopyField(name, lockName);
-  InitializeCriticalSectionAndSpinCount(&section, spinCount);
-}
-
-SIPLockBlock::~SIPLockBlock() { DeleteCriticalSection(&section); }
-
 SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
   instanceNumber = InterlockedIncrement(&g_instanceCounter);
   SIPCopyField(alive, "TRUE");

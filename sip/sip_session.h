@@ -21,6 +21,7 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/shared_pointer.h"
 #include "sip/sip_message.h"
@@ -170,15 +171,7 @@ struct SIPServerTransaction {
 using SIPServerTransactionHolder = LockedSharedPointer<SIPServerTransaction>;
 
 // A named critical section of a session ("SIPRTP", "SIPREC", "SIPHOLD").
-struct SIPLockBlock {
-  DWORD spinCount = 4000;
-  char name[132] = {};
-  CRITICAL_SECTION section;
-  explicit SIPLockBlock(const char* lockName);
-  ~SIPLockBlock();
-  SIPLockBlock(const SIPLockBlock&) = delete;
-  SIPLockBlock& operator=(const SIPLockBlock&) = delete;
-};
+using SIPLockBlock = LockBlock;
 
 // The session record of an account, a call or a stand-alone request.
 struct SIPTransaction : TaggedRecord {
@@ -237,6 +230,7 @@ struct SIPTransaction : TaggedRecord {
   // The voice channel's chosen codec (the channel takes it when media starts).
   webrtc::CodecInst channelCodec = {};
   int32_t codecChosen = 0;
+  int32_t mediaChannel = -1;  // the voice-engine channel while the media stream
   int32_t dtmfPayload = 101;
   int32_t dtmfType = 1;
   char rtpAddress[65] = {};  // RTPIP: the address written into SDP

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
@@ -109,3 +110,15 @@ class LoopbackSocket {
   ScopedSocket socket_;
   int port_ = 0;
 };
+
+// True when the Linux host has the program (the peer tests skip without it).
+inline bool HostHasTool(const char* name) {
+  std::string found;
+  return host_tools::RunHostShell(std::string("command -v ") + name, &found) && !found.empty();
+}
+
+// The text without the line ends at its end (a shell's output).
+inline std::string WithoutLineEnds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}

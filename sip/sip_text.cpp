@@ -20,25 +20,10 @@ std::string SIPTrimmed(const std::string& text) {
   return text.substr(b, e - b);
 }
 
-std::string SIPUnquoted(const std::string& text) {
-  std::string t = SIPTrimmed(text);
-  if (t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && (t.back() == '"' || t.back() == '\'')) {
-    return t.substr(1, t.size() - 2);
-  }
-  return t;
-}
+std::string SIPUnquoted(const std::string& text) { return std::string(SIPUnquoteView(text)); }
 
 size_t SIPFindOutsideQuotes(const std::string& text, const char* set, size_t from) {
-  bool quoted = false;
-  for (size_t i = from; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"' && (i == 0 || text[i - 1] != '\\')) {
-      quoted = !quoted;
-      continue;
-    }
-    if (!quoted && strchr(set, c) && c != 0) return i;
-  }
-  return std::string::npos;
+  return SIPFindOutsideQuotesView(text, set, from);
 }
 
 size_t SIPFindLastOutsideQuotes(const std::string& text, char character) {
@@ -115,44 +100,15 @@ bool SIPStartsWithNoCase(const std::string& text, const char* prefix) {
 int SIPToInt(const std::string& text, int fallback) { return SIPViewToInt(text, fallback); }
 
 std::vector<SIPParam> SIPSplitParams(const std::string& text, char separator) {
-  std::vector<SIPParam> params;
-  params.reserve(6);
-  const char* p = text.data();
-  const size_t n = text.size();
-  size_t start = 0;
-  while (start <= n) {
-    // The piece runs to the next separator outside quotes.
-    size_t end = start;
-    size_t eq = std::string::npos;
-    bool quoted = false;
-    for (; end < n; ++end) {
-      char c = p[end];
-      if (c == '"' && (end == 0 || p[end - 1] != '\\')) {
-        quoted = !quoted;
-        continue;
-      }
-      if (quoted) continue;
-      if (c == separator) break;
-      if (c == '=' && eq == std::string::npos) eq = end;
-    }
-    size_t b = start, e = end;
-    while (b < e && IsBlank(p[b])) ++b;
-    while (e > b && IsBlank(p[e - 1])) --e;
-    if (e > b) {
-      SIPParam& param = params.emplace_back();
-      param.raw.assign(p + b, e - b);
-      if (eq == std::string::npos) {
-        param.name = param.raw;
-      } else {
-        size_t ne = eq, vb = eq + 1;
-        while (ne > b && IsBlank(p[ne - 1])) --ne;
-        while (vb < e && IsBlank(p[vb])) ++vb;
-        param.name.assign(p + b, ne - b);
-        param.value.assign(p + vb, e - vb);
-        param.hasValue = true;
-      }
-    }
-    start = end + 1;
+  SIPParamViews views;
+  SIPSplitParamViews(text, separator, &views);
+  std::vector<SIPParam> params(static_cast<size_t>(views.count));
+  for (int i = 0; i < views.count; ++i) {
+    const SIPParamViews::Item& item = views.items[i];
+    params[i].raw.assign(item.raw);
+    params[i].name.assign(item.name);
+    params[i].value.assign(item.value);
+    params[i].hasValue = item.hasValue;
   }
   return params;
 }

@@ -1,0 +1,481 @@
+#include "sip/sip_call.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "media/voice_channel.h"
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "sip/sip_builders.h"
+#include "sip/sip_connection.h"
+#include "sip/sip_digest.h"
+#include "sip/sip_send.h"
+#include "sip/sip_text.h"
+#include "sip/sip_transaction.h"
+
+namespace {
+
+// Delivery flags of call events.
+constexpr DWORD kCallEventFlags = 0x200;
+// RTP ports: the first even port from here that binds.
+constexpr int kFirstRTPPort = 8192;
+
+struct CallEntry {
+  SIPTransactionHolder call;
+  SIPTransactionHolder account;
+  SIPServerTransaction dialog;
+  sockaddr_in peer = {};     // where an incoming call's requests came from
+  bool incoming = false;
+  bool ringing = false;      // an incoming call not yet answered
+  bool established = false;  // answered and not ended
+  bool ringingReported = false;
+  bool provisional = false;    // a 1xx arrived for the outgoing INVITE
+  bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
+  int mediaChannel = -1;       // the engine channel while the media stream
+};
+
+struct CallTable {
+  CriticalSection lock;
+  std::vector<std::shared_ptr<CallEntry>> entries;
+};
+
+CallTable& Calls() {
+  static CallTable* table = new CallTable();  // never destroyed: listener threads may run late
+  return *table;
+}
+
+unsigned Id(const SIPTransaction* record) {
+  return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
+}
+
+std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->call.Get() == call) return e;
+  }
+  return nullptr;
+}
+
+void Forget(const SIPTransaction* call) {
+  SectionLock lock(Calls().lock);
+  auto& v = Calls().entries;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i]->call.Get() == call) {
+      v.erase(v.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
+bool PortBinds(const char* address, int port) {
+  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (!s) return false;
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = inet_addr(address && *address ? address : "0.0.0.0");
+  local.sin_port = htons(static_cast<u_short>(port));
+  return bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+}
+
+// The first even UDP port from 8192 that binds on the address with its RTCP
+// port, and that no other call of the table holds (the media layer binds it
+// when the call's media start).
+int ReserveRTPPort(const char* address) {
+  SectionLock lock(Calls().lock);
+  for (int port = kFirstRTPPort; port < 65000; port += 2) {
+    bool taken = false;
+    for (const auto& e : Calls().entries) taken = taken || e->call->rtpPort == port;
+    if (!taken && PortBinds(address, port) && PortBinds(address, port + 1)) return port;
+  }
+  return 0;
+}
+
+// The call's media on the engine, from the chosen codec and the remote SDP.
+void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote) {
+  SIPTransaction* call = entry->call.Get();
+  if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
+  VoiceChannelSetup setup;
+  setup.codec = call->channelCodec;
+  setup.dtmfPayload = call->dtmfPayload;
+  setup.localPort = call->rtpPort;
+  SIPCopyField(setup.remoteAddress, remote.address);
+  setup.remotePort = remote.port;
+  entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
+  call->mediaChannel = entry->mediaChannel;
+}
+
+void StopMedia(const std::shared_ptr<CallEntry>& entry) {
+  if (!entry || entry->mediaChannel < 0) return;
+  VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
+  entry->mediaChannel = -1;
+  entry->call->mediaChannel = -1;
+}
+
+// The codecs a call offers and accepts, in order of preference.
+void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
+  const webrtc::CodecInst codecs[] = {{0, "PCMU", 8000, 160, 1, 64000},
+                                      {8, "PCMA", 8000, 160, 1, 64000},
+                                      {18, "G729", 8000, 160, 1, 8000},
+                                      {101, "telephone-event", 8000, 160, 1, 0}};
+  call->codecs.Clear();
+  for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
+  SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
+  call->rtpPort = ReserveRTPPort(call->rtpAddress);
+}
+
+// The route set of a dialog: the Record-Route values as the record holds
+// them, reversed for the side that sent the INVITE.
+void CopyRouteSet(SIPServerTransaction* dialog, const SIPMessageFields& f, bool reverse) {
+  int n = SIPCountRoutes(f.routes);
+  for (int i = 0; i < kSIPMaxRoutes; ++i) dialog->routeSet[i] = SIPRouteEntry{};
+  for (int i = 0; i < n; ++i) dialog->routeSet[i] = f.routes[reverse ? n - 1 - i : i];
+}
+
+// The end event is named after the call's INVITE: the record's last message
+// may be its ACK.
+void EndCall(const SIPTransactionHolder& call, LONG endCode) {
+  StopMedia(EntryOf(call.Get()));
+  SIPSetTransactionEnd(endCode, call, false);
+  VYNInvokeSIPDestroyTransactionEvent(call, call->transferFlag ? "VYNOnSIPTransfer" : "VYNOnSIPInvite",
+                                      false, 0);
+  Forget(call.Get());
+}
+
+// The CANCEL of an outgoing INVITE: its own transaction on a copy of the
+// INVITE as first sent (same branch, Request-URI, Call-ID and CSeq number).
+int SendCancel(const std::shared_ptr<CallEntry>& entry) {
+  const SIPTransactionHolder& call = entry->call;
+  if (!IsSIPTransactionValid(call->requestSnapshot)) return 0;
+  SIPTransactionHolder cancel = SIPNewBasedTransaction(call->requestSnapshot);
+  SIPPushTransaction(cancel, call, SIPTransactionHolder(), kSIPKindCancelClient);
+  if (!SIPSetTransactionState(cancel, kSIPStateTrying) ||
+      !SIPPrepareRequestBuffer("CANCEL", nullptr, nullptr, cancel).IsSet()) {
+    SIPPopTransaction(cancel);
+    return 0;
+  }
+  LogPrintf("SIPCancelCall: SIP: %08X, CANCEL SIP: %08X", Id(call.Get()), Id(cancel.Get()));
+  return SendSIPMessage(cancel, 0) ? 1 : 0;
+}
+
+}  // namespace
+
+int SIPCancelCall(const SIPTransactionHolder& call) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || entry->incoming || entry->established || !SIPIsTransactionOpen(call)) return 0;
+  // The end is recorded once, before anything is sent.
+  SIPSetTransactionEnd(kSIPEndCancelled, call, false);
+  if (!entry->provisional) {
+    // A CANCEL may only follow a provisional answer (RFC 3261 9.1).
+    entry->cancelPending = true;
+    return 1;
+  }
+  return SendCancel(entry);
+}
+
+SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target) {
+  if (!IsSIPTransactionValid(account) || !target || !*target) return SIPTransactionHolder();
+  SIPTransactionHolder call = SIPNewTransaction(account);
+  call->pageVisible = 1;
+  PrepareMedia(call.Get(), account.Get());
+  SIPParseNameAddr(&call->fields.to.uri, target);
+  if (!call->fields.to.uri.host[0] || !call->rtpPort) return SIPTransactionHolder();
+  SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
+  if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) == kSIPActionCancel) {
+    SIPPopTransaction(call);
+    return SIPTransactionHolder();
+  }
+  call->fields.cseqNumber = 1;
+  char sdp[kSDPTextSize];
+  SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
+  if (!SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet() ||
+      !SIPSetTransactionState(call, kSIPStateCalling)) {
+    SIPPopTransaction(call);
+    return SIPTransactionHolder();
+  }
+  auto entry = std::make_shared<CallEntry>();
+  entry->call = call;
+  entry->account = account;
+  {
+    SectionLock lock(Calls().lock);
+    Calls().entries.push_back(entry);
+  }
+  if (!SendSIPMessage(call, 0)) {
+    Forget(call.Get());
+    SIPPopTransaction(call);
+    return SIPTransactionHolder();
+  }
+  LogPrintf("SIPPlaceCall: SIP: %08X to %s", Id(call.Get()), target);
+  return call;
+}
+
+void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call) {
+  (void)account;
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  int status = call->fields.statusCode;
+  int state = SIPGetTransactionState(call);
+  if (status < 200) {
+    if (state == kSIPStateCalling) SIPSetTransactionState(call, kSIPStateProceeding);
+    if (!entry) return;
+    entry->provisional = true;
+    if (entry->cancelPending) {
+      entry->cancelPending = false;
+      SendCancel(entry);
+      return;
+    }
+    if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
+      entry->ringingReported = true;
+      SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 2, kCallEventFlags);
+    }
+    return;
+  }
+  if (status < 300) {
+    if (!entry) return;
+    if (state == kSIPStateCalling || state == kSIPStateProceeding) {
+      SIPSetTransactionState(call, kSIPStateCompleted);
+    }
+    bool first = !entry->established && !entry->dialog.callID[0];
+    if (first) {
+      SIPServerTransaction* d = &entry->dialog;
+      const SIPMessageFields& f = call->fields;
+      SIPCopyField(d->callID, f.callID);
+      d->localURI = f.from.uri;
+      SIPCopyField(d->localTag, f.from.tag);
+      d->remoteURI = f.to.uri;
+      SIPCopyField(d->remoteTag, f.to.tag);
+      d->remoteTarget = f.contact.uri.host[0] ? f.contact.uri : f.to.uri;
+      d->localCSeq = f.cseqNumber;
+      CopyRouteSet(d, f, true);
+      SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
+      entry->established = true;
+      call->sessionActive = 1;
+      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer);
+    }
+    // The ACK of the 2xx (again for each resent 2xx).
+    if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
+      SendSIPMessage(call, 0);
+    }
+    if (first && !SIPIsTransactionOpen(call)) {
+      // Answered after this side ended it (a CANCEL crossed the 2xx): the
+      // call is ACKed and hung up at once.
+      entry->established = true;
+      SIPTransactionHolder bye = SIPNewTransaction(entry->account);
+      SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
+      if (SIPSetTransactionState(bye, kSIPStateTrying) &&
+          SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
+        SendSIPMessage(bye, 0);
+      }
+      entry->established = false;
+      call->sessionActive = 0;
+      return;
+    }
+    if (first) SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+    return;
+  }
+  // A final error: ACKed in the INVITE's transaction, and the call ends.
+  if (state == kSIPStateCalling || state == kSIPStateProceeding) {
+    SIPSetTransactionState(call, kSIPStateCompleted);
+  }
+  if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, call).IsSet()) SendSIPMessage(call, 0);
+  if (!entry) return;  // a resent error answer: ACKed again only
+  // The 487 of our own CANCEL is no error of the call.
+  if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
+  EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
+}
+
+int SIPAnswerCall(const SIPTransactionHolder& call) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->ringing) return 0;
+  if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
+  char sdp[kSDPTextSize];
+  if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
+  entry->ringing = false;
+  SIPSendAnswer(entry->account, call, 200, nullptr, "application/sdp", sdp, entry->peer);
+  // Timer 2xx resends the answer until the ACK arrives.
+  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
+  SIPSetTransactionState(call, kSIPStateAccepted);
+  const SIPMessageFields& request = call->requestSnapshot->fields;
+  SIPServerTransaction* d = &entry->dialog;
+  SIPCopyField(d->callID, request.callID);
+  d->localURI = request.to.uri;
+  SIPCopyField(d->localTag, call->fields.to.tag);
+  d->remoteURI = request.from.uri;
+  SIPCopyField(d->remoteTag, request.from.tag);
+  d->remoteTarget = request.contact.uri.host[0] ? request.contact.uri : request.from.uri;
+  d->remoteCSeq = request.cseqNumber;
+  CopyRouteSet(d, request, false);
+  entry->established = true;
+  call->sessionActive = 1;
+  StartMedia(entry, call->sdpOffer);
+  return 1;
+}
+
+int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->ringing || status < 300) return 0;
+  entry->ringing = false;
+  SIPSetTransactionEnd(kSIPEndRefused, call, false);
+  SIPSendAnswer(entry->account, call, status, nullptr, nullptr, nullptr, entry->peer);
+  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
+  SIPSetTransactionState(call, kSIPStateCompleted);  // Timer G resends until the ACK
+  return 1;
+}
+
+int SIPHangUp(const SIPTransactionHolder& call) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established) return 0;
+  entry->established = false;
+  call->sessionActive = 0;
+  StopMedia(entry);
+  SIPSetTransactionEnd(kSIPEndFinalized, call, false);
+  SIPTransactionHolder bye = SIPNewTransaction(entry->account);
+  SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
+  if (!SIPSetTransactionState(bye, kSIPStateTrying) ||
+      !SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
+    SIPPopTransaction(bye);
+    return 0;
+  }
+  LogPrintf("SIPHangUp: SIP: %08X, BYE SIP: %08X", Id(call.Get()), Id(bye.Get()));
+  return SendSIPMessage(bye, 0) ? 1 : 0;
+}
+
+void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
+  if (bye->fields.statusCode < 200) {
+    if (SIPGetTransactionState(bye) == kSIPStateTrying) {
+      SIPSetTransactionState(bye, kSIPStateProceeding);
+    }
+    return;
+  }
+  SIPSetTransactionState(bye, kSIPStateCompleted);
+  SIPTransactionHolder call = bye->firstLinked;
+  if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
+}
+
+int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  // Only a call whose media stream and that neither side holds.
+  if (!entry || !entry->established || entry->mediaChannel < 0 || call->localHold ||
+      call->remoteHold) {
+    return 0;
+  }
+  return VoiceEngineHost::Process().SendTelephoneEvent(entry->mediaChannel, event) == 0 ? 1 : 0;
+}
+
+bool SIPIsCallEstablished(const SIPTransactionHolder& call) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  return entry && entry->established;
+}
+
+int SIPRingingCalls(SIPTransactionHolder* out, int max) {
+  SectionLock lock(Calls().lock);
+  int n = 0;
+  for (const auto& e : Calls().entries) {
+    if (e->ringing && n < max) out[n++] = e->call;
+  }
+  return n;
+}
+
+bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                      const sockaddr_in& from) {
+  const char* method = request->fields.method;
+  if (strcmp(method, "INVITE") == 0) {
+    // A resent INVITE gets the last answer again.
+    SIPTransactionHolder running = SIPMatchTransaction(false, false, request);
+    if (SIPIsOtherRecord(running, request)) {
+      if (!running->outgoingMessage.IsEmpty()) {
+        SIPSendAnswer(account, running, running->fields.statusCode, nullptr,
+                      running->fields.contentType[0] ? running->fields.contentType : nullptr,
+                      running->body.IsEmpty() ? nullptr : running->body.Text(), from);
+      }
+      return true;
+    }
+    if (request->fields.to.tag[0]) return false;  // re-INVITEs are not taken here yet
+    SIPTransactionHolder call = request;
+    call->pageVisible = 1;
+    PrepareMedia(call.Get(), account.Get());
+    SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
+                       kSIPKindInviteServer);
+    SIPSetTransactionState(call, kSIPStateProceeding);
+    auto entry = std::make_shared<CallEntry>();
+    entry->call = call;
+    entry->account = account;
+    entry->peer = from;
+    entry->incoming = true;
+    entry->ringing = true;
+    {
+      SectionLock lock(Calls().lock);
+      Calls().entries.push_back(entry);
+    }
+    SIPSendAnswer(account, call, 180, nullptr, nullptr, nullptr, from);
+    SIPInvokeEvent(call, "VYNOnSIPInvite", 1, kCallEventFlags);
+    return true;
+  }
+  if (strcmp(method, "ACK") == 0) {
+    // The ACK of our 2xx carries a branch of its own; that of an error
+    // answer the INVITE's.
+    SIPTransactionHolder call = SIPMatchTransaction(true, false, request);
+    if (!SIPIsOtherRecord(call, request)) call = SIPMatchTransaction(false, false, request);
+    if (!SIPIsOtherRecord(call, request)) return true;
+    int state = SIPGetTransactionState(call);
+    if (state == kSIPStateAccepted || state == kSIPStateCompleted) {
+      SIPSetTransactionState(call, kSIPStateConfirmed);
+      if (!SIPIsTransactionOpen(call)) EndCall(call, kSIPEndRefused);  // keeps Cancelled
+    }
+    return true;
+  }
+  if (strcmp(method, "CANCEL") == 0) {
+    // The caller gives up a call that rings here: 200 to the CANCEL, 487 to
+    // its INVITE (the ACK then ends the call Cancelled).
+    SIPTransactionHolder invite = SIPMatchTransaction(false, true, request);
+    if (!SIPIsOtherRecord(invite, request)) return false;  // 481 from the listener
+    request->kind = kSIPKindCancelServer;
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
+    if (entry && entry->ringing) {
+      entry->ringing = false;
+      SIPSetTransactionEnd(kSIPEndCancelled, invite, false);
+      SIPSendAnswer(account, invite, 487, nullptr, nullptr, nullptr, entry->peer);
+      invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
+      SIPSetTransactionState(invite, kSIPStateCompleted);
+    }
+    return true;
+  }
+  if (strcmp(method, "BYE") == 0) {
+    std::shared_ptr<CallEntry> found;
+    {
+      SectionLock lock(Calls().lock);
+      for (const auto& e : Calls().entries) {
+        const SIPServerTransaction& d = e->dialog;
+        if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
+            SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
+            SIPTagsMatch(d.localTag, request->fields.to.tag)) {
+          found = e;
+          break;
+        }
+      }
+    }
+    if (!found) return false;  // 481 from the listener
+    found->established = false;
+    found->call->sessionActive = 0;
+    request->kind = kSIPKindByeServer;
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    EndCall(found->call, kSIPEndFinalized);
+    return true;
+  }
+  return false;
+}
+
+void SIPForgetCalls(const SIPTransactionHolder& account) {
+  std::vector<std::shared_ptr<CallEntry>> gone;
+  {
+    SectionLock lock(Calls().lock);
+    auto& v = Calls().entries;
+    for (size_t i = v.size(); i-- > 0;) {
+      if (v[i]->account.Get() != account.Get()) continue;
+      gone.push_back(v[i]);
+      v.erase(v.begin() + static_cast<long>(i));
+    }
+  }
+  for (const auto& entry : gone) StopMedia(entry);
+}

@@ -1,0 +1,55 @@
+// Calls: an outgoing INVITE with its SDP offer, the answers the listener
+// matches to it (ringing, the 2xx whose SDP answer chooses the codec and is
+// ACKed in its dialog, final errors ACKed and ended), an incoming INVITE
+// that rings until this side answers it with an SDP answer or refuses it,
+// and the end of an established call by BYE from either side.
+//
+// A call's dialog is kept beside its record in this file's call table; the
+// listener (sip_connection.cpp) hands every INVITE answer, incoming INVITE,
+// ACK, CANCEL and BYE to the functions below. The call's media run on a
+// channel of the process's voice engine (media/voice_channel.h), started
+// with the negotiated codec when the call is answered and stopped when it
+// ends.
+// Threads: the page's thread for the operations, the listener thread for
+// received messages; the call table has its own lock, taken after no other.
+#pragma once
+
+#include <winsock2.h>
+
+#include "sip/sip_session.h"
+
+// A new call from the account to the target ("sip:user@host[:port]"): the
+// INVITE with an offer of the account's codecs goes out. An empty holder
+// when nothing could be sent.
+SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target);
+
+// Answers a ringing incoming call with 200 and the SDP answer (1), or
+// refuses it with the status (486, 603 ...) (1); 0 when the call does not
+// ring.
+int SIPAnswerCall(const SIPTransactionHolder& call);
+int SIPRefuseCall(const SIPTransactionHolder& call, int status);
+// Cancels an outgoing call that is not answered yet: the CANCEL goes out at
+// once after a provisional answer, else as soon as one arrives; the call
+// ends Cancelled (a 2xx that crosses it is ACKed and hung up). 0 when the
+// call is not an unanswered outgoing one.
+int SIPCancelCall(const SIPTransactionHolder& call);
+// Sends a DTMF digit (event 0-15) as an RFC 4733 telephone event: 1, or 0
+// when the call's media do not stream or the call is held.
+int SIPSendDTMF(const SIPTransactionHolder& call, int event);
+// Ends an established call with BYE; 0 when it is not established.
+int SIPHangUp(const SIPTransactionHolder& call);
+// True while the call is established (answered, not yet ended).
+bool SIPIsCallEstablished(const SIPTransactionHolder& call);
+// The incoming calls that ring, oldest first (a copy).
+int SIPRingingCalls(SIPTransactionHolder* out, int max);
+
+// From the listener: an answer matched to an INVITE client transaction.
+void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call);
+// From the listener: a received INVITE, ACK or BYE (sender for the answers).
+// True when it was handled here.
+bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                      const sockaddr_in& from);
+// From the listener: an answer matched to a BYE client transaction.
+void SIPOnByeAnswer(const SIPTransactionHolder& bye);
+// The account's calls are dropped from the table (the account stops).
+void SIPForgetCalls(const SIPTransactionHolder& account);

@@ -1,0 +1,147 @@
+// Calls against sipp on loopback: an outgoing call answered and hung up by
+// this side, one refused with 486, and an incoming call answered here and
+// hung up by the peer. A loopback socket plays the account's (silent) proxy.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/host_tool_test_util.h"
+#include "sip/sip_call.h"
+#include "sip/sip_connection.h"
+#include "sip/sip_event_test_util.h"
+#include "sip/sip_send.h"
+#include "sip/sip_test_util.h"
+#include "sip/sip_text.h"
+
+namespace {
+
+class SIPCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("sipp")) {
+      GTEST_SKIP() << "sipp is not installed on this host";
+    }
+    ASSERT_TRUE(environment_.Start(&sink_));
+    SIPInstallNetworkSender();
+    account_ = MakeAccount("bob", "127.0.0.1", "zanzibar");
+    SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy_.port()));
+    ASSERT_TRUE(SIPStartAccount(account_));
+    ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
+    account_->connection.ready = 1;  // as if registered: call events are delivered
+    // A port of its own for each test of the run: a peer of an earlier test
+    // may still hold its port for a moment.
+    static int sequence = 0;
+    peerPort_ = 21000 + static_cast<int>(GetCurrentProcessId() % 1000) * 12 + (sequence++ % 12);
+  }
+  void TearDown() override {
+    if (account_.IsSet()) SIPStopAccount(account_, 0);
+  }
+
+  // sipp in the background with the scenario (one call, at most 20 s).
+  void StartPeer(const char* scenario, const std::string& extra = "") {
+    std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                              "/sip/testdata/" + scenario);
+    std::string out;
+    ASSERT_TRUE(host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
+                                             std::to_string(peerPort_) + " -m 1 -timeout 20 " +
+                                             extra + " -bg > /dev/null 2>&1",
+                                         &out));
+  }
+  std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
+
+  RecordingSink sink_;
+  SIPTestEnvironment environment_;
+  LoopbackSocket proxy_;
+  SIPTransactionHolder account_;
+  int peerPort_ = 0;
+};
+
+TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
+  StartPeer("invite-answer-then-bye.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteRinging"));
+  EXPECT_TRUE(SIPIsCallEstablished(call));
+  EXPECT_STREQ("PCMU", call->channelCodec.plname);
+  EXPECT_EQ(6000, call->sdpAnswer.port);
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+  EXPECT_EQ(0, sink_.Count("error 481"));
+}
+
+TEST_F(SIPCallTest, BusyPeerEndsTheCallRefused) {
+  StartPeer("invite-busy-486.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 486"));
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+  EXPECT_EQ(0, SIPHangUp(call));
+}
+
+TEST_F(SIPCallTest, CancelWhileRinging) {
+  StartPeer("invite-cancelled-while-ringing.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRinging")) << sink_.All();
+  ASSERT_EQ(1, SIPCancelCall(call));
+  EXPECT_EQ(0, SIPCancelCall(call)) << "the end is recorded once";
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("error 487"));
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+}
+
+TEST_F(SIPCallTest, CancelBeforeAnyAnswerWaitsForTheFirstOne) {
+  // The peer rings only after a while; the CANCEL must not go before that.
+  StartPeer("invite-cancelled-before-ringing.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_EQ(1, SIPCancelCall(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPInviteRinging")) << "a cancelled call does not ring";
+  EXPECT_EQ(0, sink_.Count("error 487"));
+}
+
+TEST_F(SIPCallTest, IncomingCallAnsweredThenHungUpByThePeer) {
+  StartPeer("incoming-call-hung-up-by-peer.xml",
+            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+  SIPTransactionHolder call = ringing[0];
+  ASSERT_EQ(1, SIPAnswerCall(call));
+  EXPECT_STREQ("PCMA", call->channelCodec.plname);
+  EXPECT_TRUE(SIPIsCallEstablished(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
+TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
+  StartPeer("incoming-call-cancelled-by-peer.xml",
+            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
+TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
+  StartPeer("incoming-call-answer-resent.xml",
+            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+  ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  // The peer ACKs after the 200 was resent (Timer 2xx, from 500 ms), then
+  // hangs up.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(ringing[0]));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Helpers of the SIP tests that run accounts: an event sink that records
+// what a page would see, and the hidden window the transaction timers fire
+// through (pumped by WaitForEvent).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/locks.h"
+#include "runtime/timer_thread.h"
+#include "runtime/window_messages.h"
+#include "sip/sip_transaction.h"
+
+// Events of the accounts, as a page would see them; errors as "error <code>".
+class RecordingSink : public SIPEventSink {
+ public:
+  LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
+                   DWORD flags) override {
+    (void)record, (void)role, (void)flags;
+    SectionLock lock(lock_.get());
+    events_.push_back(name);
+    return kSIPActionContinue;
+  }
+  LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
+    (void)record;
+    SectionLock lock(lock_.get());
+    events_.push_back("error " + std::to_string(statusCode));
+    return kSIPActionContinue;
+  }
+  int Count(const std::string& name) {
+    SectionLock lock(lock_.get());
+    int n = 0;
+    for (const std::string& e : events_) n += e == name ? 1 : 0;
+    return n;
+  }
+  std::string All() {
+    SectionLock lock(lock_.get());
+    std::string all;
+    for (const std::string& e : events_) all += e + "; ";
+    return all;
+  }
+
+ private:
+  CriticalSection lock_;
+  std::vector<std::string> events_;
+};
+
+inline LRESULT CALLBACK SIPTestTimerWindowProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNTIMER) {
+    VYNTimerOnWindowMessage(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The timer service's main window for one test, and the event sink and
+// network sender installed for it.
+class SIPTestEnvironment {
+ public:
+  bool Start(SIPEventSink* sink) {
+    static ATOM atom = [] {
+      WNDCLASSA c = {};
+      c.lpfnWndProc = SIPTestTimerWindowProc;
+      c.hInstance = GetModuleHandleA(nullptr);
+      c.lpszClassName = "VYNCC SIP Test Timer Window";
+      return RegisterClassA(&c);
+    }();
+    if (!atom) return false;
+    window_ = CreateWindowExA(0, "VYNCC SIP Test Timer Window", "", WS_OVERLAPPEDWINDOW, 0, 0, 10,
+                              10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window_) return false;
+    SetTimerMainWindow(window_);
+    if (!StartTimerThread()) return false;
+    SIPSetEventSink(sink);
+    return true;
+  }
+  ~SIPTestEnvironment() {
+    SIPSetEventSink(nullptr);
+    SIPSetMessageSender(nullptr);
+    if (window_) {
+      SetTimerMainWindow(nullptr);
+      DestroyWindow(window_);
+    }
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// Pumps this thread's messages (the transaction timers) until the sink saw
+// the event count times or the wait ends.
+inline bool WaitForEvent(RecordingSink* sink, const std::string& event, int count = 1,
+                         DWORD milliseconds = 8000) {
+  ULONGLONG end = GetTickCount64() + milliseconds;
+  while (sink->Count(event) < count && GetTickCount64() < end) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(5);
+  }
+  return sink->Count(event) >= count;
+}

@@ -1,0 +1,234 @@
+// Matching received messages to running transactions, and transaction
+// ends with their page events.
+#include "sip/sip_transaction.h"
+
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <string>
+
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/timer_thread.h"
+#include "sip/sip_header_writers.h"
+#include "sip/sip_text.h"
+#include "sip/sip_transaction_internal.h"
+
+using namespace sip_transaction_internal;
+
+// ---------------------------------------------------------------------------
+// Matching
+
+namespace {
+
+bool EqualNoCase(const char* a, const char* b) { return _stricmp(a, b) == 0; }
+
+bool URIsEqual(const SIPURI& a, const SIPURI& b) {
+  return strcmp(a.scheme, b.scheme) == 0 && strcmp(a.user, b.user) == 0 &&
+         EqualNoCase(a.host, b.host) && EqualNoCase(a.maddr, b.maddr) &&
+         EqualNoCase(a.transport, b.transport) && EqualNoCase(a.userParam, b.userParam) &&
+         EqualNoCase(a.method, b.method) && SIPToInt(a.port) == SIPToInt(b.port) &&
+         a.ttl == b.ttl && a.lr == b.lr;
+}
+
+bool TagsEqual(const char* a, const char* b) { return !*a || !*b || strcmp(a, b) == 0; }
+
+// A branch matches only the same branch: an empty one or the "0" of old
+// peers matches nothing (it would take over any transaction).
+bool BranchesEqual(const char* m, const char* r) {
+  return *m && strcmp(m, "0") != 0 && EqualNoCase(m, r);
+}
+
+bool ViasEqual(const SIPViaEntry& m, const SIPViaEntry& r) {
+  if (!EqualNoCase(m.sentProtocol, r.sentProtocol) || !EqualNoCase(m.sentBy, r.sentBy)) {
+    return false;
+  }
+  return BranchesEqual(m.branch, r.branch);
+}
+
+// The comparisons of a request without a magic-cookie branch.
+bool DialogFieldsEqual(const SIPMessageFields& m, const SIPMessageFields& r, const char* mToTag) {
+  return URIsEqual(m.requestURI, r.requestURI) && TagsEqual(mToTag, r.to.tag) &&
+         TagsEqual(m.from.tag, r.from.tag) && strcmp(m.callID, r.callID) == 0 &&
+         m.cseqNumber == r.cseqNumber && ViasEqual(m.vias[0], r.vias[0]);
+}
+
+bool Matches(const SIPTransaction* candidate, const SIPTransaction* message, bool ackOf2xx,
+             bool cancelPairing) {
+  const SIPTransaction* request = candidate->requestSnapshot.Get();
+  if (!request) return false;
+  const SIPMessageFields& m = message->fields;
+  const SIPMessageFields& r = request->fields;
+  const char* branch = m.vias[0].branch;
+  bool isRequest = SIPIsRequestRole(message);
+  bool isResponse = SIPIsResponseRole(message);
+  if (*branch && _strnicmp(branch, "z9hG4bK", 7) == 0) {
+    if (!ackOf2xx && !EqualNoCase(branch, r.vias[0].branch)) return false;
+    if (isRequest) {
+      if (strcmp(m.vias[0].sentBy, r.vias[0].sentBy) != 0) return false;
+      if (strcmp(m.cseqMethod, "ACK") == 0) {
+        if (!EqualNoCase(r.method, "INVITE")) return false;
+        return !ackOf2xx || m.cseqNumber == r.cseqNumber;
+      }
+      if (strcmp(m.cseqMethod, "CANCEL") == 0 && cancelPairing) {
+        return !EqualNoCase(r.method, "CANCEL") && !EqualNoCase(r.method, "ACK");
+      }
+      return EqualNoCase(m.cseqMethod, r.method);
+    }
+    if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
+    return false;
+  }
+  if (!BranchesEqual(branch, r.vias[0].branch)) return false;
+  if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
+  if (!isRequest) return false;
+  if (EqualNoCase(m.method, "ACK")) {
+    if (!EqualNoCase(r.method, "INVITE")) return false;
+    // The To tag is that of the response the candidate sent.
+    if (!URIsEqual(m.requestURI, r.requestURI) || !TagsEqual(m.to.tag, candidate->fields.to.tag) ||
+        !TagsEqual(m.from.tag, r.from.tag) || strcmp(m.callID, r.callID) != 0 ||
+        m.cseqNumber != r.cseqNumber || !ViasEqual(m.vias[0], r.vias[0])) {
+      return false;
+    }
+    return *m.to.tag ? ackOf2xx : !ackOf2xx;
+  }
+  if (EqualNoCase(m.method, "CANCEL")) {
+    if (EqualNoCase(r.method, "CANCEL") || EqualNoCase(r.method, "ACK")) return false;
+    if (!DialogFieldsEqual(m, r, m.to.tag)) return false;
+    bool invite = EqualNoCase(r.method, "INVITE");
+    return cancelPairing ? invite : !invite;
+  }
+  return DialogFieldsEqual(m, r, m.to.tag) && strcmp(m.cseqMethod, r.cseqMethod) == 0;
+}
+
+}  // namespace
+
+SIPTransactionHolder SIPMatchTransaction(bool ackOf2xx, bool cancelPairing,
+                                         const SIPTransactionHolder& message) {
+  if (!message.IsSet()) return SIPTransactionHolder();
+  SIPTransactionListLock lock;
+  for (const SIPTransactionHolder& candidate : List().records) {
+    if (candidate.Get() == message.Get()) continue;
+    if (Matches(candidate.Get(), message.Get(), ackOf2xx, cancelPairing)) {
+      return SIPTransactionHolder(candidate);
+    }
+  }
+  return SIPTransactionHolder(message);
+}
+
+// ---------------------------------------------------------------------------
+// Ends
+
+int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool force) {
+  SIPTransaction* r = record.Get();
+  if (!r) return 0;
+  if (!force && r->endCode != 0) return 0;
+  if (endCode == kSIPEndFinalized) {
+    SIPTransactionHolder root = SIPGetRootTransaction(record);
+    int test = SIPGetProfile(root.Get())->testOptions;
+    if (test & 4) {
+      endCode = kSIPEndRefused;
+    } else if (test & 8) {
+      endCode = kSIPEndCancelled;
+    } else if (test & 16) {
+      endCode = kSIPEndExpired;
+    } else if (test & 32) {
+      endCode = kSIPEndRedirected;
+    }
+  }
+  InterlockedExchange(&r->endCode, endCode);
+  return 1;
+}
+
+bool SIPIsTransactionOpen(const SIPTransactionHolder& record) {
+  return record.IsSet() && record->endCode == 0;
+}
+
+void SIPEndRefused(const SIPTransactionHolder& record) {
+  if (SIPIsTransactionOpen(record)) SIPSetTransactionEnd(kSIPEndRefused, record, false);
+}
+
+void SIPEndRefusedAndLinked(const SIPTransactionHolder& record) {
+  SIPEndRefused(record);
+  if (!record.IsSet()) return;
+  SIPTransactionHolder linked(record->firstLinked);
+  if (linked.IsSet() && SIPIsTransactionOpen(linked)) {
+    SIPSetTransactionEnd(kSIPEndFinalized, linked, false);
+    VYNInvokeSIPDestroyTransactionEvent(linked, nullptr, false, kSIPEventWait);
+  }
+}
+
+void SIPCompleteAndEndLinked(const SIPTransactionHolder& record) {
+  SIPSetTransactionState(record, kSIPStateCompleted);
+  if (!record.IsSet()) return;
+  SIPTransactionHolder linked(record->firstLinked);
+  if (linked.IsSet() && SIPIsTransactionOpen(linked)) {
+    SIPSetTransactionEnd(kSIPEndFinalized, linked, false);
+    VYNInvokeSIPDestroyTransactionEvent(linked, nullptr, false, kSIPEventWait);
+  }
+}
+
+SIPTransactionHolder SIPGetLinkedClient(const SIPTransactionHolder& record) {
+  if (!record.IsSet()) return SIPTransactionHolder();
+  SIPTransactionHolder linked(record->firstLinked);
+  if (linked.IsSet() && SIPIsClientTransaction(linked) == 1) return linked;
+  return SIPTransactionHolder();
+}
+
+const char* SIPMethodEventName(const SIPTransaction* record) {
+  const char* name = record->fields.method[0] ? record->fields.method : record->fields.cseqMethod;
+  SIPMethodCode method = kSIPMethodNone;
+  for (int code = kSIPMethodREGISTER; code <= kSIPMethodMESSAGE; ++code) {
+    if (_stricmp(name, SIPMethodName(static_cast<SIPMethodCode>(code))) == 0) {
+      method = static_cast<SIPMethodCode>(code);
+    }
+  }
+  switch (method) {
+    case kSIPMethodREGISTER: return "VYNOnSIPRegister";
+    case kSIPMethodINVITE: return record->transferFlag ? "VYNOnSIPTransfer" : "VYNOnSIPInvite";
+    case kSIPMethodOPTIONS: return "VYNOnSIPOptions";
+    case kSIPMethodINFO: return "VYNOnSIPInfo";
+    case kSIPMethodSUBSCRIBE: return "VYNOnSIPSubscribe";
+    case kSIPMethodREFER: return "VYNOnSIPTransfer";
+    case kSIPMethodNOTIFY: return "VYNOnSIPNotify";
+    case kSIPMethodMESSAGE: return "VYNOnSIPMessage";
+    default: return nullptr;
+  }
+}
+
+LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, const char* name,
+                                         bool force, DWORD flags) {
+  SIPTransaction* r = record.Get();
+  if (!r) return kSIPActionIgnore;
+  if (!SIPGetConnectionInfo(r)->ready && !force) {
+    LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #1]");
+    return kSIPActionIgnore;
+  }
+  if (r->endCode == kSIPEndReported) {
+    LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #2]");
+    return kSIPActionIgnore;
+  }
+  int role = SIPIsClientTransaction(record) == 1 ? 2 : 1;
+  const char* base = (name && *name) ? name : SIPMethodEventName(r);
+  if (!base) return kSIPActionIgnore;
+  const char* word = nullptr;
+  switch (r->endCode) {
+    case kSIPEndRefused: word = "Refused"; break;
+    case kSIPEndCancelled: word = "Cancelled"; break;
+    case kSIPEndFinalized: word = "Finalized"; break;
+    case kSIPEndRedirected: word = "Redirected"; break;
+    case kSIPEndExpired: word = "Expired"; break;
+    default: return kSIPActionIgnore;
+  }
+  std::string event = std::string(force ? "!" : "") + base + word;
+  if (SIPIsRTPLocked(record)) {
+    // The call's media thread runs: it raises the event when it stops.
+    r->deferredEndEvent.Assign(event.c_str());
+    r->deferredEndRole = role;
+    InterlockedExchange(&r->rtpListener, 0);
+    return 1;
+  }
+  InterlockedExchange(&r->endCode, kSIPEndReported);
+  SIPEventSink* sink = g_sink;
+  if (!sink || !r->pageVisible) return kSIPActionIgnore;
+  return sink->InvokeEvent(record, event.c_str(), role, flags);
+}
