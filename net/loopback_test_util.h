@@ -106,6 +106,23 @@ struct DelayedSend {
   }
 };
 
+// A loopback TCP port that was free a moment ago (for a host program to
+// listen on), or 0.
+inline int FreeLoopbackPort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  int port = 0;
+  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (s != INVALID_SOCKET) closesocket(s);
+  return port;
+}
+
 // Runs a shell command line on the Linux host and waits (up to a minute)
 // for it to end; its standard output goes to *output.
 inline bool RunHostCommand(const std::string& command, std::string* output) {

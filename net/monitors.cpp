@@ -133,6 +133,22 @@ struct MonitorRecord {
     }
   }
   bool Stopping() const { return stop != 0 || Ending(1); }
+  // The thread's last steps: OnFinalize, the log line, OLE left, the
+  // object's reference given back (which may destroy the object and this
+  // record: nothing of it is touched afterwards).
+  void EndThread(const char* logLine) {
+    Raise(L"OnFinalize", 0, {});
+    LogPrintf("%s", logLine);
+    OleUninitialize();
+    CVYNDispatchEx* held;
+    {
+      SectionLock guard(lock);
+      held = object;
+      object = nullptr;
+      InterlockedExchange(&running, 0);
+    }
+    if (held) held->Release();
+  }
   virtual ~MonitorRecord() = default;
 };
 
@@ -256,17 +272,7 @@ DWORD WINAPI NetworkMonitorThread(void* parameter) {
       target->Release();
     }
   }
-  record->Raise(L"OnFinalize", 0, {});
-  LogPrintf("NetworkMonitor: OnFinalize");
-  OleUninitialize();
-  CVYNDispatchEx* held;
-  {
-    SectionLock lock(record->lock);
-    held = record->object;
-    record->object = nullptr;
-    InterlockedExchange(&record->running, 0);
-  }
-  if (held) held->Release();  // may destroy the object and its record
+  record->EndThread("NetworkMonitor: OnFinalize");
   return 0;
 }
 
@@ -399,17 +405,7 @@ DWORD WINAPI HostMonitorThread(void* parameter) {
     DWORD spent = GetTickCount() - started;
     if (spent < record->interval) WaitForSingleObject(record->stopEvent.get(), record->interval - spent);
   }
-  record->Raise(L"OnFinalize", 0, {});
-  LogPrintf("HostMonitor: OnFinalize");
-  OleUninitialize();
-  CVYNDispatchEx* held;
-  {
-    SectionLock lock(record->lock);
-    held = record->object;
-    record->object = nullptr;
-    InterlockedExchange(&record->running, 0);
-  }
-  if (held) held->Release();
+  record->EndThread("HostMonitor: OnFinalize");
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/variant_helpers.h"
+#include "net/script_call_test_util.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -86,31 +87,11 @@ HRESULT Handler(CVYNDispatchEx* object, DISPID member, LCID, WORD flags, DISPPAR
 }
 
 HRESULT Call(CVYNDispatchEx* object, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
-  BSTR text = SysAllocString(name);
-  DISPID id = DISPID_VALUE;
-  HRESULT hr = name[0] ? object->GetDispID(text, (flags & DISPATCH_PROPERTYPUT) ? fdexNameEnsure : 0, &id) : S_OK;
-  SysFreeString(text);
-  if (FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID named = DISPID_PROPERTYPUT;
-  bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
-  DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), put ? &named : nullptr, UINT(reversed.size()),
-                       put ? 1u : 0u};
-  if (result) VariantInit(result);
-  return object->InvokeEx(id, 0, flags, &params, result, nullptr, nullptr);
+  return net_test::CallMember(object, name, flags, args, result);
 }
 
-VARIANT Long(LONG value) {
-  VARIANT v;
-  MakeVariantLong(&v, value);
-  return v;
-}
-
-VARIANT Text(const wchar_t* text) {
-  VARIANT v;
-  MakeVariantWideString(text, &v);
-  return v;
-}
+VARIANT Long(LONG value) { return net_test::LongArgument(value); }
+VARIANT Text(const wchar_t* text) { return net_test::TextArgument(text); }
 
 template <typename Condition>
 bool Eventually(Condition condition, int milliseconds = 10000) {
@@ -140,19 +121,12 @@ class MonitorTest : public ::testing::Test {
     CoUninitialize();
   }
   CVYNDispatchEx* Construct(CVYNDispatchEx* classObject, std::vector<VARIANT> args, HRESULT* hr) {
-    VARIANT result;
-    *hr = Call(classObject, L"", DISPATCH_CONSTRUCT, args, &result);
-    for (VARIANT& v : args) VariantClear(&v);
-    if (FAILED(*hr) || result.vt != VT_DISPATCH) return nullptr;
-    return CVYNDispatchEx::FromUnknown(result.pdispVal);
+    return net_test::ConstructObject(classObject, args, hr);
   }
   void Handle(CVYNDispatchEx* monitor, const wchar_t* event) {
     CVYNDispatchEx* handler = CVYNDispatchEx::Create(event, nullptr, nullptr, Handler, kDispRaw);
     handlers_.push_back(handler);
-    VARIANT value;
-    MakeVariantDispatch(&value, handler);
-    ASSERT_EQ(S_OK, Call(monitor, event, DISPATCH_PROPERTYPUT, {value}, nullptr));
-    VariantClear(&value);
+    net_test::AssignHandler(monitor, event, handler);
   }
   LONG Method(CVYNDispatchEx* monitor, const wchar_t* name) {
     VARIANT result;

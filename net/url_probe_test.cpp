@@ -53,17 +53,7 @@ TEST(UrlProbeText, TabsAreRemoved) {
   EXPECT_EQ("a b", FormatTextWithoutTabs("a\t %s", "\tb"));
 }
 
-int FreePort() {
-  ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof(address);
-  if (bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return 0;
-  return ntohs(address.sin_port);
-}
+int FreePort() { return net_test::FreeLoopbackPort(); }
 
 // A folder of files served by a Python server on the host; stopped by pid.
 class ServedFolder {
