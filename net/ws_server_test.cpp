@@ -344,7 +344,7 @@ TEST_F(WsServerTest, FullTableOfOpenClientsAnswers503) {
 
 // Fifty connections that never say anything do not keep a real client out.
 TEST_F(WsServerTest, SilentConnectionsDoNotLockOutARealClient) {
-  limits_.handshakeTimeoutMs = 2000;
+  limits_.handshakeTimeoutMs = 4000;
   Start();
   std::vector<ScopedSocket> sockets;
   for (int i = 0; i < kWsMaxClients; i++) sockets.emplace_back(ConnectTo(server_->boundPort()));
