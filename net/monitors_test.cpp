@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "runtime/variant_helpers.h"
+#include "net/loopback_test_util.h"
 #include "net/script_call_test_util.h"
 #include "script/script_test_support.h"
 
 namespace {
+
+using net_test::Eventually;
 
 TEST(HostQuality, Levels) {
   struct Case {
@@ -93,14 +96,6 @@ HRESULT Call(CVYNDispatchEx* object, const wchar_t* name, WORD flags, std::vecto
 VARIANT Long(LONG value) { return net_test::LongArgument(value); }
 VARIANT Text(const wchar_t* text) { return net_test::TextArgument(text); }
 
-template <typename Condition>
-bool Eventually(Condition condition, int milliseconds = 10000) {
-  for (int i = 0; i < milliseconds / 10; i++) {
-    if (condition()) return true;
-    Sleep(10);
-  }
-  return condition();
-}
 
 class MonitorTest : public ::testing::Test {
  protected:

@@ -74,4 +74,16 @@ void RegisterMethod(CVYNDispatchEx* object, DISPID member, const wchar_t* name) 
   DispatchExRegisterMember(member, name, kMemberKindMethod, object->Members(), object->Flags(), nullptr);
 }
 
+void AnswerScriptArray(VARIANT* result, LONG code, std::initializer_list<VARIANT> values) {
+  if (!result) return;
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+  if (!array) return;
+  VARIANT first = Number(code);
+  JSArrayAppendVariant(array, &first);
+  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
+  VariantInit(result);
+  JSArrayToSafeArray(array, result);
+  JSArrayDelete(array);
+}
+
 }  // namespace net_script

@@ -33,5 +33,7 @@ CVYNDispatchEx* NewObjectOfClass(CVYNDispatchEx* classObject);
 // Hands the creation reference to the result (or releases it).
 void ReturnObject(CVYNDispatchEx* object, VARIANT* result);
 void RegisterMethod(CVYNDispatchEx* object, DISPID member, const wchar_t* name);
+// The answer [code, values...] as a script array in *result (when given).
+void AnswerScriptArray(VARIANT* result, LONG code, std::initializer_list<VARIANT> values);
 
 }  // namespace net_script

@@ -70,18 +70,6 @@ void CloseAcceptedConnections(SOCKET listener) {
   }
 }
 
-// [code, values...] as the script array answer.
-void AnswerArray(VARIANT* result, LONG code, std::initializer_list<VARIANT> values) {
-  if (!result) return;
-  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  if (!array) return;
-  VARIANT first = Number(code);
-  JSArrayAppendVariant(array, &first);
-  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
-  VariantInit(result);
-  JSArrayToSafeArray(array, result);
-  JSArrayDelete(array);
-}
 
 SOCKET SocketOf(const HandlePointer& handle) { return static_cast<SOCKET>(handle->value); }
 
@@ -238,14 +226,14 @@ void StartListener(CVYNDispatchEx* vyncc, const DISPPARAMS* params, VARIANT* res
   int length = sizeof(address);
   if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       listen(s.get(), SOMAXCONN) != 0 || getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   HWND window = vyncc->OwnerWindow();
   CVYNDispatchEx* object =
       VYNCreateHandleObject(nullptr, window, kHandleKindSocket, s.get(), s.get(), MemberGroupPointer());
   if (!object) {
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   VARIANT value = HandleArgument(object);
@@ -263,10 +251,10 @@ void StartListener(CVYNDispatchEx* vyncc, const DISPPARAMS* params, VARIANT* res
     delete share;
     VYNCloseHandleObject(true, record);
     object->Release();
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
-  AnswerArray(result, 0, {Number(record->port), value});
+  AnswerScriptArray(result, 0, {Number(record->port), value});
   object->Release();  // the answer holds its own reference
 }
 
@@ -277,7 +265,7 @@ void Connect(CVYNDispatchEx* vyncc, const DISPPARAMS* params, VARIANT* result) {
   uint32_t address = GetHostIP(&given, host.c_str(), 1);
   if (given > 0) port = given;
   if (address == 0xFFFFFFFF || port <= 0 || port > 65535) {
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -286,7 +274,7 @@ void Connect(CVYNDispatchEx* vyncc, const DISPPARAMS* params, VARIANT* result) {
   peer.sin_addr.s_addr = address;
   peer.sin_port = htons(u_short(port));
   if (!s || connect(s.get(), reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) != 0) {
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   std::string text = inet_ntoa(peer.sin_addr);
@@ -294,19 +282,19 @@ void Connect(CVYNDispatchEx* vyncc, const DISPPARAMS* params, VARIANT* result) {
   CVYNDispatchEx* object =
       NewConnectionHandle(vyncc->OwnerWindow(), s.get(), text, port, 0, "VYNTCPListenerOut", &record);
   if (!object) {
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   (void)s.release();
   if (!StartReader(record, object)) {
     VYNCloseHandleObject(true, record);
     object->Release();
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   VARIANT address_text;
   MakeVariantString(text.c_str(), &address_text);
-  AnswerArray(result, 0, {address_text, Number(port), HandleArgument(object)});
+  AnswerScriptArray(result, 0, {address_text, Number(port), HandleArgument(object)});
   VariantClear(&address_text);
   object->Release();
 }
@@ -323,14 +311,14 @@ void Receive(const DISPPARAMS* params, VARIANT* result) {
   HandlePointer handle;
   VYNGetHandleObject(Argument(params, 0), &handle);
   if (!IsOpenTcp(handle) || !handle->lock || !handle->event) {
-    AnswerArray(result, 2, {});
+    AnswerScriptArray(result, 2, {});
     return;
   }
   LONG timeout = VariantToInt(Argument(params, 1));
   {
     ObjectLockGuard lock(handle->lock);
     if (handle->receiveWaiting) {
-      AnswerArray(result, 401, {});
+      AnswerScriptArray(result, 401, {});
       return;
     }
     handle->receiveWaiting = 1;
@@ -368,10 +356,10 @@ void Receive(const DISPPARAMS* params, VARIANT* result) {
   if (code == 0) {
     VARIANT value;
     MakeVariantString(text.c_str(), &value);
-    AnswerArray(result, 0, {value});
+    AnswerScriptArray(result, 0, {value});
     VariantClear(&value);
   } else {
-    AnswerArray(result, IsOpenTcp(handle) ? 201 : 2, {});
+    AnswerScriptArray(result, IsOpenTcp(handle) ? 201 : 2, {});
   }
 }
 

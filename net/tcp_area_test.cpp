@@ -16,6 +16,9 @@
 
 namespace {
 
+using net_test::ConnectLoopback;
+using net_test::Eventually;
+
 ::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
 
 HRESULT NoResolver(CVYNDispatchEx*, const wchar_t*, DWORD, DISPID*) { return DISP_E_UNKNOWNNAME; }
@@ -62,24 +65,7 @@ std::wstring TextOf(const VARIANT& value) {
   return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : L"";
 }
 
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 1000; i++) {
-    if (condition()) return true;
-    Sleep(10);
-  }
-  return condition();
-}
 
-SOCKET ConnectLoopback(int port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(u_short(port));
-  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) CloseOwnedSocket(s);
-  return s;
-}
 
 std::string ReadSome(SOCKET s) {
   DWORD timeout = 5000;

@@ -24,18 +24,6 @@ ReservationTable& Table() {
   return *table;
 }
 
-// [code] or [code, value] as the script array answer.
-void AnswerArray(VARIANT* result, LONG code, const VARIANT* value) {
-  if (!result) return;
-  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  if (!array) return;
-  VARIANT first = Number(code);
-  JSArrayAppendVariant(array, &first);
-  if (value) JSArrayAppendVariant(array, value);
-  VariantInit(result);
-  JSArrayToSafeArray(array, result);
-  JSArrayDelete(array);
-}
 
 }  // namespace
 
@@ -78,13 +66,13 @@ HRESULT ExternalUDPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
       ReserveUDPPort(VariantToInt(Argument(params, 0)), VariantToInt(Argument(params, 1)),
                      VariantToBool(Argument(params, 2)) ? 1 : 0, VariantToBool(Argument(params, 3)) ? 1 : 0);
   if (!reserved) {
-    AnswerArray(result, 104, nullptr);
+    AnswerScriptArray(result, 104, {});
     return S_OK;
   }
   VARIANT number;
   VariantInit(&number);
   number.vt = VT_UI4;
   number.ulVal = AddUDPPortReservation(std::unique_ptr<UDPPortReservation>(reserved));
-  AnswerArray(result, 0, &number);
+  AnswerScriptArray(result, 0, {number});
   return S_OK;
 }
