@@ -257,4 +257,45 @@ TEST_F(HttpClientTest, HttpsWithAnUnknownAuthorityNeedsTheOptIn) {
   http->Release();
 }
 
+volatile LONG g_dataAnswer = 0;
+volatile LONG g_dataCalls = 0;
+HRESULT OnDataAvailable(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  InterlockedIncrement(&g_dataCalls);
+  MakeVariantLong(result, g_dataAnswer);
+  return S_OK;
+}
+
+// A data handler that does not answer VYNACTION_CONTINUE stops the transfer.
+TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnDataAvailable, kDispRaw);
+  for (LONG answer : {8193L, 0L}) {
+    g_dataAnswer = answer;
+    g_dataCalls = 0;
+    HRESULT hr;
+    CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+    ASSERT_NE(nullptr, http);
+    VARIANT value;
+    MakeVariantDispatch(&value, handler);
+    ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataAvailable", DISPATCH_PROPERTYPUT, {value}, nullptr));
+    VariantClear(&value);
+    VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
+    EXPECT_EQ(1, g_dataCalls) << answer;
+    EXPECT_EQ(answer == 8193 ? L"0" : L"303", Property(got, L"ErrorCode")) << answer;
+    VariantClear(&got);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    http->Release();
+  }
+  handler->Release();
+  pageClass->Release();
+}
+
 }  // namespace
