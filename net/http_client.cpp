@@ -386,16 +386,15 @@ DWORD WINAPI RequestThread(void* parameter) {
     if (record->onDataSent) FireHandler(object, record->onDataSent, {Number(record->sendResult), ObjectArgument(object)});
     SetEvent(record->sendFinished.get());
     if (sent) ReadResponse(object, record, request, body);
-    record->finished = 1;
-    SetEvent(record->fragment.get());
-    SetEvent(record->transferComplete.get());
+    // The outcome is settled before the page is woken to read it.
     if (record->aborted) {
       record->code = kCodeAborted;
       record->receiveResult = kCodeAborted;
-      SetReady(object, record, 50);
-    } else {
-      SetReady(object, record, 60);
     }
+    record->finished = 1;
+    SetEvent(record->fragment.get());
+    SetEvent(record->transferComplete.get());
+    SetReady(object, record, record->aborted ? 50 : 60);
     if (record->mode == 2 && sent) break;
   }
   OleUninitialize();

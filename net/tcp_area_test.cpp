@@ -189,10 +189,18 @@ TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
   EXPECT_EQ(2, VariantToInt(&again[0]));  // no longer a TCP handle
   ClearAll(&again);
 
-  // Nothing listens there any more.
+  // A port that is bound but not listening refuses the connection.
+  ScopedSocket bound(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in boundAddress = {};
+  boundAddress.sin_family = AF_INET;
+  boundAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int boundLength = sizeof(boundAddress);
+  ASSERT_EQ(0, bind(bound.get(), reinterpret_cast<sockaddr*>(&boundAddress), sizeof(boundAddress)));
+  getsockname(bound.get(), reinterpret_cast<sockaddr*>(&boundAddress), &boundLength);
   std::wstring deadHost = L"127.0.0.1";
-  std::vector<VARIANT> refused = CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(deadHost.c_str()),
-                                                                  net_test::LongArgument(port), net_test::LongArgument(0)});
+  std::vector<VARIANT> refused =
+      CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(deadHost.c_str()),
+                                      net_test::LongArgument(ntohs(boundAddress.sin_port)), net_test::LongArgument(0)});
   EXPECT_EQ(std::vector<LONG>{2}, std::vector<LONG>{VariantToInt(&refused[0])});
   ClearAll(&refused);
   ClearAll(&outgoing);
