@@ -139,20 +139,7 @@ void TruthResult(CVYNDispatchEx* object, VARIANT* result, bool value) {
   if (CVYNDispatchEx* answer = TruthObject(object, value)) ReturnObject(answer, result);
 }
 
-// Waits for an event while the page's thread keeps serving calls.
-bool WaitServing(HANDLE event, DWORD timeout = INFINITE) {
-  DWORD index = 0;
-  DWORD started = GetTickCount();
-  for (;;) {
-    DWORD left = timeout == INFINITE ? 100 : (GetTickCount() - started >= timeout ? 0 : timeout - (GetTickCount() - started));
-    HRESULT hr = CoWaitForMultipleHandles(0, left > 100 ? 100 : left, 1, &event, &index);
-    if (hr == S_OK) return true;
-    if (hr != RPC_S_CALLPENDING && hr != RPC_E_TIMEOUT) {
-      if (WaitForSingleObject(event, left > 100 ? 100 : left) == WAIT_OBJECT_0) return true;
-    }
-    if (timeout != INFINITE && GetTickCount() - started >= timeout) return false;
-  }
-}
+bool WaitServing(HANDLE event, DWORD timeout = INFINITE) { return WaitServingCalls(event, timeout); }
 
 // Raises a handler kept by its interface-table cookie; the page's answer.
 LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
@@ -412,8 +399,9 @@ void CloseRequest(HttpRecord* record) {
   SetEvent(record->transferComplete.get());
   SetEvent(record->fragment.get());
   SetEvent(record->sendFinished.get());
+  // The thread may be delivering an event to this very thread: serve it.
   if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId()) {
-    WaitForSingleObject(record->thread.get(), 10000);
+    WaitServing(record->thread.get(), 10000);
   }
   record->thread.reset();
   record->lastError = ERROR_NO_DATA;

@@ -74,6 +74,25 @@ void RegisterMethod(CVYNDispatchEx* object, DISPID member, const wchar_t* name) 
   DispatchExRegisterMember(member, name, kMemberKindMethod, object->Members(), object->Flags(), nullptr);
 }
 
+bool WaitServingCalls(HANDLE handle, DWORD timeoutMs) {
+  DWORD started = GetTickCount();
+  for (;;) {
+    DWORD spent = GetTickCount() - started;
+    if (timeoutMs != INFINITE && spent >= timeoutMs) return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    DWORD slice = timeoutMs == INFINITE ? 100 : timeoutMs - spent;
+    if (slice > 100) slice = 100;
+    DWORD index = 0;
+    HRESULT hr = CoWaitForMultipleHandles(0, slice, 1, &handle, &index);
+    if (hr == S_OK) return true;
+    if (hr != RPC_S_CALLPENDING) {
+      // No apartment on this thread: serve window messages by hand.
+      if (MsgWaitForMultipleObjects(1, &handle, FALSE, slice, QS_ALLINPUT) == WAIT_OBJECT_0) return true;
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    }
+  }
+}
+
 void AnswerScriptArray(VARIANT* result, LONG code, std::initializer_list<VARIANT> values) {
   if (!result) return;
   auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));

@@ -33,6 +33,10 @@ CVYNDispatchEx* NewObjectOfClass(CVYNDispatchEx* classObject);
 // Hands the creation reference to the result (or releases it).
 void ReturnObject(CVYNDispatchEx* object, VARIANT* result);
 void RegisterMethod(CVYNDispatchEx* object, DISPID member, const wchar_t* name);
+// Waits for a handle while this thread keeps serving COM calls and window
+// messages (a page's thread must, or calls delivered to it wait on it).
+// True when the handle was signalled.
+bool WaitServingCalls(HANDLE handle, DWORD timeoutMs);
 // The answer [code, values...] as a script array in *result (when given).
 void AnswerScriptArray(VARIANT* result, LONG code, std::initializer_list<VARIANT> values);
 

@@ -266,12 +266,12 @@ class WebSocketRecord : public wsHookInterface {
     thread_ = std::move(thread);
     // The page learns of the outcome through its events; the port is known
     // once the server listens (or failed).
-    WaitForSingleObject(started_.get(), 5000);
+    WaitServingCalls(started_.get(), 5000);
     return true;
   }
   // Waits for the worker to end (the object's destruction).
   void Join() {
-    if (thread_ && GetThreadId(thread_.get()) != GetCurrentThreadId()) WaitForSingleObject(thread_.get(), 15000);
+    if (thread_ && GetThreadId(thread_.get()) != GetCurrentThreadId()) WaitServingCalls(thread_.get(), 15000);
     thread_.reset();
   }
 
