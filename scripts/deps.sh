@@ -14,7 +14,7 @@ packages=(cmake ninja-build make tcl ccache
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   libz-mingw-w64-dev wine wine64 xvfb xauth googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev sox espeak-ng xz-utils sip-tester python3-aiosmtpd openssl)
+  clang libclang-rt-14-dev sox espeak-ng xz-utils sip-tester python3-aiosmtpd openssl curl)
 
 missing=()
 for p in "${packages[@]}"; do
