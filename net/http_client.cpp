@@ -638,10 +638,7 @@ HRESULT CallMethod(CVYNDispatchEx* object, HttpRecord* record, DISPID member, DI
       CVYNDispatchEx* answer = TruthObject(object, ok);
       if (answer) {
         if (ok) {
-          auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-          for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) JSArrayAppendString(array, p);
-          VYNAddArrayProperty(answer, L"Headers", array);
-          JSArrayDelete(array);
+          VYNAddMultiStringArrayProperty(L"Headers", buffer.data(), buffer.size(), answer);
         }
         if (result) ReturnObject(answer, result); else answer->Release();
       }
@@ -918,6 +915,28 @@ void RegisterMembers(CVYNDispatchEx* object) {
 }
 
 }  // namespace
+
+int VYNAddMultiStringArrayProperty(const wchar_t* name, const char* multiString, size_t length,
+                                   CVYNDispatchEx* object) {
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+  if (!array) return 0;
+  for (size_t at = 0; multiString && at < length && multiString[at];) {
+    size_t item = strnlen(multiString + at, length - at);
+    std::string text(multiString + at, item);
+    JSArrayAppendString(array, text.c_str());
+    at += item + 1;
+  }
+  int added = VYNAddArrayProperty(object, name, array);
+  JSArrayDelete(array);
+  return added;
+}
+
+int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* object, const wchar_t* name) {
+  wchar_t text[16];
+  _snwprintf(text, 15, L"%ls%lx", prefix ? prefix : L"", static_cast<unsigned long>(value));
+  text[15] = 0;
+  return VYNAddStringProperty(object, name, text);
+}
 
 void SetHTTPProxyCredentials(const std::string& user, const std::string& password) {
   SectionLock lock(ProxyLock());

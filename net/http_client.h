@@ -55,5 +55,14 @@ void SetHTTPProxyCredentials(const std::string& user, const std::string& passwor
 // past). 1 when cookies were found and expired.
 int DeleteURLCookies(const char* url);
 
+// Adds an array property of the strings of a multi-string (zero-terminated
+// strings ending with an empty one; the caller's length bounds the walk).
+// The result of the property adder.
+int VYNAddMultiStringArrayProperty(const wchar_t* name, const char* multiString, size_t length,
+                                   CVYNDispatchEx* object);
+// Adds the string property "<prefix><value in lower-case hex>", cut to 15
+// characters.
+int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* object, const wchar_t* name);
+
 // Installs the class callbacks (start-up, from app/).
 void InstallHTTPClientScriptClass();

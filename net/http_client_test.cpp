@@ -11,6 +11,7 @@
 #include "net/script_call_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/variant_helpers.h"
+#include "script/return_object.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -255,6 +256,37 @@ TEST_F(HttpClientTest, HttpsWithAnUnknownAuthorityNeedsTheOptIn) {
   VariantClear(&answer);
   CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
   http->Release();
+}
+
+TEST_F(HttpClientTest, PropertyHelpers) {
+  CVYNDispatchEx* object = VYNCreateReturnObject(nullptr, 0, 0, static_cast<ULONG>(-1), 1);
+  const char multi[] = "HTTP/1.1 200 OK\0Server: x\0\0";
+  EXPECT_NE(0, VYNAddMultiStringArrayProperty(L"Lines", multi, sizeof(multi), object));
+  EXPECT_NE(0, VYNAddHexStringProperty(L"0x", 0xBEEF, object, L"Hex"));
+  EXPECT_NE(0, VYNAddHexStringProperty(L"a-very-long-prefix-", 0xFFFFFFFF, object, L"Cut"));
+  VARIANT holder;
+  MakeVariantDispatch(&holder, object);
+  EXPECT_EQ(L"0xbeef", Property(holder, L"Hex"));
+  EXPECT_EQ(15u, Property(holder, L"Cut").size());
+  // The array holds the two lines.
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(L"Lines")};
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, object->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT lines;
+  VariantInit(&lines);
+  ASSERT_EQ(S_OK, object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &lines, nullptr, nullptr));
+  if (SAFEARRAY* array = VariantGetSafeArray(&lines)) {
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    EXPECT_EQ(2, high - low + 1);
+  } else {
+    EXPECT_EQ(L"2", Property(lines, L"length"));
+  }
+  VariantClear(&lines);
+  VariantClear(&holder);
+  object->Release();
 }
 
 volatile LONG g_dataAnswer = 0;
