@@ -106,6 +106,47 @@ struct DelayedSend {
   }
 };
 
+// A loopback TCP port that was free a moment ago (for a host program to
+// listen on), or 0.
+inline int FreeLoopbackPort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  int port = 0;
+  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (s != INVALID_SOCKET) closesocket(s);
+  return port;
+}
+
+// A blocking connection to a loopback port, or INVALID_SOCKET.
+inline SOCKET ConnectLoopback(int port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(u_short(port));
+  if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    closesocket(s);
+    s = INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Polls a condition every 10 ms for up to the time given (ten seconds).
+template <typename Condition>
+bool Eventually(Condition condition, int milliseconds = 10000) {
+  for (int i = 0; i < milliseconds / 10; i++) {
+    if (condition()) return true;
+    Sleep(10);
+  }
+  return condition();
+}
+
 // Runs a shell command line on the Linux host and waits (up to a minute)
 // for it to end; its standard output goes to *output.
 inline bool RunHostCommand(const std::string& command, std::string* output) {

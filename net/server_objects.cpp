@@ -5,6 +5,7 @@
 
 #include "net/http_server.h"
 #include "net/http_text.h"
+#include "net/script_object_support.h"
 #include "net/ws_server.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
@@ -20,41 +21,7 @@ namespace {
 
 volatile DWORD g_bindAddress = INADDR_ANY;
 
-bool IsHousekeeping(DISPID member, LCID locale, WORD flags, DISPPARAMS* params, EXCEPINFO* exception,
-                    IServiceProvider* caller) {
-  return member == 0 && locale == 0 && flags == 0 && !params && !exception && !caller;
-}
-
-UINT ArgumentCount(const DISPPARAMS* params) { return params ? params->cArgs - params->cNamedArgs : 0; }
-
-// Script argument i (rgvarg holds them last first).
-const VARIANT* Argument(const DISPPARAMS* params, UINT i) {
-  UINT count = ArgumentCount(params);
-  return i < count ? &params->rgvarg[params->cNamedArgs + count - 1 - i] : nullptr;
-}
-
-std::string AnsiArgument(const DISPPARAMS* params, UINT i) {
-  const VARIANT* value = Argument(params, i);
-  char* text = value ? VariantToAnsiString(value) : nullptr;
-  std::string out = text ? text : "";
-  if (text) MemFree(text);
-  return out;
-}
-
-void SetNumber(VARIANT* result, LONG value) {
-  if (result) {
-    VariantInit(result);
-    result->vt = VT_I4;
-    result->lVal = value;
-  }
-}
-
-std::string AnsiOf(const VARIANT* value) {
-  char* text = value ? VariantToAnsiString(value) : nullptr;
-  std::string out = text ? text : "";
-  if (text) MemFree(text);
-  return out;
-}
+using namespace net_script;
 
 // Item i of a script array answered by a handler: a SAFEARRAY of VARIANTs,
 // or a page's array object read through its index names.
@@ -85,29 +52,6 @@ bool ReadArrayItem(const VARIANT* array, LONG index, VARIANT* item) {
 }
 
 bool IsArrayAnswer(const VARIANT* value) { return VariantGetSafeArray(value) || IsDispatchVariant(value); }
-
-JSARRAY* ArgumentsOf(std::initializer_list<VARIANT> values) {
-  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  if (!array) return nullptr;
-  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
-  return array;
-}
-
-LONG Fire(CVYNDispatchEx* object, const wchar_t* name, DWORD flags, std::initializer_list<VARIANT> values,
-          VARIANT* answer) {
-  JSARRAY* array = ArgumentsOf(values);
-  LONG code = VYNFireObjectEventArgs(flags, object, name, array, answer);
-  if (array) JSArrayDelete(array);
-  return code;
-}
-
-VARIANT Number(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
 
 // ---------------------------------------------------------------------------
 // VYNHTTPServer
@@ -322,12 +266,12 @@ class WebSocketRecord : public wsHookInterface {
     thread_ = std::move(thread);
     // The page learns of the outcome through its events; the port is known
     // once the server listens (or failed).
-    WaitForSingleObject(started_.get(), 5000);
+    WaitServingCalls(started_.get(), 5000);
     return true;
   }
   // Waits for the worker to end (the object's destruction).
   void Join() {
-    if (thread_ && GetThreadId(thread_.get()) != GetCurrentThreadId()) WaitForSingleObject(thread_.get(), 15000);
+    if (thread_ && GetThreadId(thread_.get()) != GetCurrentThreadId()) WaitServingCalls(thread_.get(), 15000);
     thread_.reset();
   }
 
@@ -419,26 +363,16 @@ HRESULT HTTPServerObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loc
     if (GetProcessState() != kProcessStateRunning) return DISP_E_UNKNOWNINTERFACE;
     int port = kHttpServerDefaultPort;
     if (!PortArgument(params, kHttpServerDefaultPort, &port)) return DISP_E_BADPARAMCOUNT;
-    CVYNDispatchEx* created = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(), object->Resolver(),
-                                                     object->Callback(), 0x10001);
+    CVYNDispatchEx* created = NewObjectOfClass(object);
     if (!created) return E_OUTOFMEMORY;
     HttpServerRecord* record = HttpRecordOf(created);
     record->port = port;
     record->link->owner = object->OwnerWindow();
-    DispatchExRegisterMember(kHttpServerStartListener, L"StartListener", kMemberKindMethod, created->Members(),
-                             created->Flags(), nullptr);
-    DispatchExRegisterMember(kHttpServerStopListener, L"StopListener", kMemberKindMethod, created->Members(),
-                             created->Flags(), nullptr);
-    DispatchExRegisterMember(kHttpServerPushEvent, L"PushEvent", kMemberKindMethod, created->Members(),
-                             created->Flags(), nullptr);
+    RegisterMethod(created, kHttpServerStartListener, L"StartListener");
+    RegisterMethod(created, kHttpServerStopListener, L"StopListener");
+    RegisterMethod(created, kHttpServerPushEvent, L"PushEvent");
     DispatchExSetSuccess(created);
-    if (result) {
-      VariantInit(result);
-      result->vt = VT_DISPATCH;
-      result->pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(created));  // the creation reference
-    } else {
-      created->Release();
-    }
+    ReturnObject(created, result);
     return S_OK;
   }
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
@@ -496,26 +430,18 @@ HRESULT WebSocketServerDispatch(CVYNDispatchEx* object, DISPID member, LCID loca
     if (GetProcessState() != kProcessStateRunning) return DISP_E_UNKNOWNINTERFACE;
     int port = kWsServerDefaultPort;
     if (!PortArgument(params, kWsServerDefaultPort, &port)) return DISP_E_BADPARAMCOUNT;
-    CVYNDispatchEx* created = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(), object->Resolver(),
-                                                     object->Callback(), 0x10001);
+    CVYNDispatchEx* created = NewObjectOfClass(object);
     if (!created) return E_OUTOFMEMORY;
     WebSocketBox* box = WsBoxOf(created);
     (*box)->port = port;
     (*box)->owner = object->OwnerWindow();
-    DispatchExRegisterMember(kWsServerStop, L"Stop", kMemberKindMethod, created->Members(), created->Flags(), nullptr);
-    DispatchExRegisterMember(kWsServerBroadcast, L"Broadcast", kMemberKindMethod, created->Members(),
-                             created->Flags(), nullptr);
-    DispatchExRegisterMember(kWsServerSend, L"Send", kMemberKindMethod, created->Members(), created->Flags(), nullptr);
+    RegisterMethod(created, kWsServerStop, L"Stop");
+    RegisterMethod(created, kWsServerBroadcast, L"Broadcast");
+    RegisterMethod(created, kWsServerSend, L"Send");
     (*box)->HoldObject(created);
     (*box)->Start(*box);
     DispatchExSetSuccess(created);
-    if (result) {
-      VariantInit(result);
-      result->vt = VT_DISPATCH;
-      result->pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(created));
-    } else {
-      created->Release();
-    }
+    ReturnObject(created, result);
     return S_OK;
   }
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;

@@ -11,6 +11,7 @@
 #include "runtime/variant_helpers.h"
 #include "script/return_object.h"
 #include "script/script_args.h"
+#include "net/script_call_test_util.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -30,41 +31,21 @@ class ServerObjectsTest : public ::testing::Test {
   }
 };
 
-HRESULT Call(CVYNDispatchEx* object, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result,
-             DISPID* idOut = nullptr) {
-  BSTR text = SysAllocString(name);
-  DISPID id = DISPID_VALUE;
-  HRESULT hr = name[0] ? object->GetDispID(text, (flags & DISPATCH_PROPERTYPUT) ? fdexNameEnsure : 0, &id) : S_OK;
-  SysFreeString(text);
-  if (FAILED(hr)) return hr;
-  if (idOut) *idOut = id;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), (flags & DISPATCH_PROPERTYPUT) ? &named : nullptr,
-                       UINT(reversed.size()), (flags & DISPATCH_PROPERTYPUT) ? 1u : 0u};
-  if (result) VariantInit(result);
-  return object->InvokeEx(id, 0, flags, &params, result, nullptr, nullptr);
+using net_test::AssignHandler;
+using net_test::ConstructObject;
+
+HRESULT Call(CVYNDispatchEx* object, const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
+  return net_test::CallMember(object, name, flags, args, result);
 }
 
-VARIANT Long(LONG value) {
-  VARIANT v;
-  MakeVariantLong(&v, value);
-  return v;
-}
+VARIANT Long(LONG value) { return net_test::LongArgument(value); }
 
 CVYNDispatchEx* Construct(CVYNDispatchEx* classObject, std::vector<VARIANT> args, HRESULT* hr) {
-  VARIANT result;
-  *hr = Call(classObject, L"", DISPATCH_CONSTRUCT, args, &result);
-  if (FAILED(*hr) || result.vt != VT_DISPATCH) return nullptr;
-  return CVYNDispatchEx::FromUnknown(result.pdispVal);  // keeps the reference of the result
+  return ConstructObject(classObject, args, hr);
 }
 
-// Assigns a handler (a script object whose callback answers) to an event.
 void Assign(CVYNDispatchEx* object, const wchar_t* event, CVYNDispatchEx* handler) {
-  VARIANT value;
-  MakeVariantDispatch(&value, handler);
-  ASSERT_EQ(S_OK, Call(object, event, DISPATCH_PROPERTYPUT, {value}, nullptr));
-  VariantClear(&value);
+  AssignHandler(object, event, handler);
 }
 
 std::wstring PropertyText(IDispatch* object, const wchar_t* name) {

@@ -128,7 +128,7 @@ class SmtpServer {
     folder_ = host_tools::TempFilePath("smtp");
     CreateDirectoryA(folder_.c_str(), nullptr);
     unixFolder_ = host_tools::UnixPathOf(folder_);
-    port_ = FreePort();
+    port_ = net_test::FreeLoopbackPort();
     std::string script =
         host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/smtp-server.py");
     if (unixFolder_.empty() || script.empty() || !port_) return;
@@ -152,17 +152,6 @@ class SmtpServer {
   }
 
  private:
-  static int FreePort() {
-    ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    if (bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return 0;
-    return ntohs(address.sin_port);
-  }
   std::string folder_;
   std::string unixFolder_;
   std::string pid_;

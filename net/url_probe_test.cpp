@@ -53,17 +53,7 @@ TEST(UrlProbeText, TabsAreRemoved) {
   EXPECT_EQ("a b", FormatTextWithoutTabs("a\t %s", "\tb"));
 }
 
-int FreePort() {
-  ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof(address);
-  if (bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return 0;
-  return ntohs(address.sin_port);
-}
+int FreePort() { return net_test::FreeLoopbackPort(); }
 
 // A folder of files served by a Python server on the host; stopped by pid.
 class ServedFolder {
@@ -115,7 +105,17 @@ TEST(UrlProbe, AgainstPythonHttpServer) {
   EXPECT_TRUE(URLExists((base + "/present.txt?x=1").c_str()));
   EXPECT_FALSE(URLExists((base + "/missing.txt").c_str()));
   EXPECT_FALSE(URLExists((base + "/dir").c_str()));  // 301 to dir/
-  EXPECT_FALSE(URLExists(("http://127.0.0.1:" + std::to_string(FreePort()) + "/present.txt").c_str()));
+  {
+    // A port bound but not listening refuses the connection.
+    ScopedSocket bound(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    ASSERT_EQ(0, bind(bound.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    getsockname(bound.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    EXPECT_FALSE(URLExists(("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/present.txt").c_str()));
+  }
   // Installed, the runtime's file test asks it.
   InstallURLExistsProbe();
   EXPECT_TRUE(FileExistsExt((base + "/present.txt").c_str()));

@@ -66,7 +66,9 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
     trace("ERROR", -1, "Failed to bind to port");
     return;
   }
-  if (listen(listening_.get(), 10) != 0) {
+  // A deep backlog: a burst of clients is taken (or answered 503) at once
+  // instead of waiting for the system to retry dropped connection requests.
+  if (listen(listening_.get(), SOMAXCONN) != 0) {
     trace("ERROR", -1, "Failed to listen on port");
     return;
   }

@@ -20,6 +20,9 @@
 
 namespace {
 
+using net_test::Eventually;
+SOCKET ConnectTo(int port) { return net_test::ConnectLoopback(port); }
+
 // Records the server's events; answers every text with "echo:" + text and
 // every binary message with itself, greets each client with "welcome".
 class RecordingHook : public wsHookInterface {
@@ -217,28 +220,7 @@ TEST_F(WsServerTest, StopWithClientsConnectedClosesThemAndEndsTheLoop) {
   EXPECT_TRUE(hook_.Has("shutdown"));
 }
 
-// A blocking loopback connection to the server under test.
-SOCKET ConnectTo(int port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(u_short(port));
-  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    CloseOwnedSocket(s);
-  }
-  return s;
-}
 
-// Polls a condition for up to ten seconds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 1000; i++) {
-    if (condition()) return true;
-    Sleep(10);
-  }
-  return condition();
-}
 
 // Reads what the server sends until it closes (or ten seconds pass).
 std::string ReadToEnd(SOCKET s) {
@@ -344,7 +326,7 @@ TEST_F(WsServerTest, FullTableOfOpenClientsAnswers503) {
 
 // Fifty connections that never say anything do not keep a real client out.
 TEST_F(WsServerTest, SilentConnectionsDoNotLockOutARealClient) {
-  limits_.handshakeTimeoutMs = 2000;
+  limits_.handshakeTimeoutMs = 4000;
   Start();
   std::vector<ScopedSocket> sockets;
   for (int i = 0; i < kWsMaxClients; i++) sockets.emplace_back(ConnectTo(server_->boundPort()));

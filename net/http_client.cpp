@@ -1,0 +1,1022 @@
+#include "net/http_client.h"
+
+#include <wininet.h>
+#include <wincrypt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/script_object_support.h"
+#include "runtime/com_pointer.h"
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/script_array.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
+#include "script/page_call.h"
+#include "script/return_object.h"
+#include "script/script_args.h"
+#include "script/script_classes.h"
+#include "ui/process_state.h"
+
+using namespace net_script;
+
+namespace {
+
+constexpr LONG kActionContinue = 8193;
+constexpr LONG kCodeAlreadyExists = 105;
+constexpr LONG kCodeAborted = 303;
+constexpr int kMaxCertificateRetries = 3;
+
+// A text that held a secret: cleared before it is replaced or dropped.
+class SecureText {
+ public:
+  ~SecureText() { Clear(); }
+  void Set(const std::string& text) {
+    Clear();
+    text_ = text;
+  }
+  void Clear() {
+    if (!text_.empty()) SecureZeroMemory(&text_[0], text_.size());
+    text_.clear();
+  }
+  const std::string& Get() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+CriticalSection& ProxyLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
+}
+std::string& ProxyUser() {
+  static std::string* user = new std::string();
+  return *user;
+}
+SecureText& ProxyPassword() {
+  static SecureText* password = new SecureText();
+  return *password;
+}
+
+struct HttpRecord {
+  CriticalSection lock;  // the lists, texts and handles below
+  DWORD accessType = 0;
+  std::string proxyName, proxyBypass;
+  DWORD constructorFlags = 0;
+  std::string verb, url;
+  int port = 80;
+  DWORD requestFlags = 0;
+  std::string user, version, acceptTypes, referer, userAgent, certificate, outputFile, proxyUser;
+  SecureText userPassword, certificatePassword, proxyUserPassword;
+  bool keepAlive = false;
+  bool ignoreOffline = true;
+  bool allowUnknownAuthority = false;
+  LONG connectTimeout = -1, sendTimeout = -1, receiveTimeout = -1;
+  LONG receiveBufferSize = 4096;
+  LONG dataRate = 1000;
+  HINTERNET internet = nullptr, connection = nullptr, request = nullptr;
+  ScopedHandle sendRequested{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  ScopedHandle sendFinished{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  ScopedHandle transferComplete{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  ScopedHandle fragment{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  volatile LONG code = 0, lastError = 0, mode = 1, finished = 0, running = 0, closed = 0, aborted = 0;
+  volatile LONG sendResult = 0, receiveResult = 0;
+  volatile LONG bytesReceived = 0, bytesSent = 0;
+  DWORD streamTotal = 0;
+  std::vector<std::string> sendQueue;
+  std::vector<std::string> receiveList;
+  ScopedHandle outputHandle;
+  DWORD onDataAvailable = 0, onDataSent = 0, onHeaderStatusChange = 0;  // interface-table cookies
+  ScopedHandle thread;
+  PCCERT_CONTEXT clientCertificate = nullptr;
+
+  ~HttpRecord() {
+    CloseInternetHandles();
+    if (clientCertificate) CertFreeCertificateContext(clientCertificate);
+    for (DWORD* cookie : {&onDataAvailable, &onDataSent, &onHeaderStatusChange}) {
+      if (*cookie) GITRevokeInterface(*cookie);
+    }
+  }
+  void CloseInternetHandles() {
+    HINTERNET handles[3];
+    {
+      SectionLock guard(lock);
+      handles[0] = request;
+      handles[1] = connection;
+      handles[2] = internet;
+      request = connection = internet = nullptr;
+    }
+    for (HINTERNET handle : handles) {
+      if (handle) InternetCloseHandle(handle);
+    }
+  }
+  HINTERNET Request() {
+    SectionLock guard(lock);
+    return request;
+  }
+};
+
+HttpRecord* RecordOf(CVYNDispatchEx* object) {
+  return object ? static_cast<HttpRecord*>(object->nativeRecord) : nullptr;
+}
+
+// A coded result (ErrorCode code, Success when 0) or a truth result.
+void CodedResult(CVYNDispatchEx* object, VARIANT* result, LONG code, LONG systemError) {
+  if (!result) return;
+  CVYNDispatchEx* answer = VYNCreateReturnObject(object->OwnerWindow(), code, 0, ULONG(systemError), 1);
+  if (answer) ReturnObject(answer, result);
+}
+CVYNDispatchEx* TruthObject(CVYNDispatchEx* object, bool value) {
+  return VYNCreateReturnObject(object->OwnerWindow(), value ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
+}
+void TruthResult(CVYNDispatchEx* object, VARIANT* result, bool value) {
+  if (!result) return;
+  if (CVYNDispatchEx* answer = TruthObject(object, value)) ReturnObject(answer, result);
+}
+
+bool WaitServing(HANDLE event, DWORD timeout = INFINITE) { return WaitServingCalls(event, timeout); }
+
+// Raises a handler kept by its interface-table cookie; the page's answer.
+LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
+  if (!cookie) return -1;
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+  if (!array) return -1;
+  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
+  VARIANT arguments;
+  VariantInit(&arguments);
+  JSArrayToSafeArray(array, &arguments);
+  JSArrayDelete(array);
+  VARIANT answer;
+  VariantInit(&answer);
+  char name[16];
+  snprintf(name, sizeof(name), "%lu", static_cast<unsigned long>(cookie));
+  VYNDeliverAPC(object->OwnerWindow(), name, nullptr, nullptr, &arguments, &answer, kAPCArrayArguments | 0x700, nullptr,
+                0, nullptr);
+  LONG value = answer.vt == VT_BOOL ? (answer.boolVal ? kActionContinue : 0) : VariantToInt(&answer);
+  VariantClear(&answer);
+  return value;
+}
+
+VARIANT ObjectArgument(CVYNDispatchEx* object) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(object));
+  return v;
+}
+
+void SetReady(CVYNDispatchEx* object, HttpRecord* record, ULONG state) {
+  if (record->running) CVYNDispatchEx::SetReadyState(state, object, ULONG(record->code));
+}
+
+// Text of a response header query, or false.
+bool QueryText(HINTERNET request, DWORD level, std::string* text) {
+  if (!request) return false;
+  char buffer[512] = {};
+  DWORD size = sizeof(buffer) - 1;
+  if (!HttpQueryInfoA(request, level, buffer, &size, nullptr)) return false;
+  text->assign(buffer, size);
+  return true;
+}
+
+// The client certificate of the PFX file into the request (option 84).
+void ApplyClientCertificate(HttpRecord* record, HINTERNET request) {
+  if (record->certificate.empty()) return;
+  HANDLE file = CreateFileA(record->certificate.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ScopedHandle owned(file);
+  if (!owned) return;
+  DWORD size = GetFileSize(owned.get(), nullptr);
+  if (size == INVALID_FILE_SIZE || size == 0 || size > 1024 * 1024) return;
+  std::vector<BYTE> bytes(size);
+  DWORD read = 0;
+  if (!ReadFile(owned.get(), bytes.data(), size, &read, nullptr) || read != size) return;
+  std::wstring password(record->certificatePassword.Get().begin(), record->certificatePassword.Get().end());
+  CRYPT_DATA_BLOB blob = {size, bytes.data()};
+  HCERTSTORE store = PFXImportCertStore(&blob, password.c_str(), 0);
+  SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
+  if (!store) return;
+  PCCERT_CONTEXT first = CertEnumCertificatesInStore(store, nullptr);
+  if (first) {
+    if (record->clientCertificate) CertFreeCertificateContext(record->clientCertificate);
+    record->clientCertificate = CertDuplicateCertificateContext(first);
+    InternetSetOptionA(request, INTERNET_OPTION_CLIENT_CERT_CONTEXT, const_cast<CERT_CONTEXT*>(record->clientCertificate),
+                       sizeof(CERT_CONTEXT));
+    CertFreeCertificateContext(first);
+  }
+  CertCloseStore(store, 0);
+}
+
+// Sends the request with its body; answers certificate demands a bounded
+// number of times. True on success.
+bool SendRequest(HttpRecord* record, HINTERNET request, const std::string& body) {
+  for (int attempt = 0; attempt <= kMaxCertificateRetries; attempt++) {
+    if (record->closed || record->aborted) return false;
+    if (HttpSendRequestA(request, nullptr, 0, body.empty() ? nullptr : const_cast<char*>(body.data()),
+                         DWORD(body.size()))) {
+      record->lastError = 0;
+      return true;
+    }
+    DWORD error = GetLastError();
+    record->lastError = LONG(error);
+    if (error == ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) {
+      ApplyClientCertificate(record, request);
+      continue;
+    }
+    if (error == ERROR_INTERNET_INVALID_CA && record->allowUnknownAuthority) {
+      DWORD flags = 0, length = sizeof(flags);
+      InternetQueryOptionA(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &length);
+      flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+      InternetSetOptionA(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
+      continue;
+    }
+    return false;
+  }
+  return false;
+}
+
+// Reads the response into the receive list (and the output file); handles
+// a proxy's 407 once with the process-wide proxy credentials.
+void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request, const std::string& body) {
+  ResetEvent(record->transferComplete.get());
+  std::vector<char> buffer(size_t(record->receiveBufferSize) + 3);
+  bool first = true;
+  bool proxyTried = false;
+  DWORD mark = GetTickCount();
+  while (!record->closed && !record->aborted) {
+    if (first) {
+      DWORD status = 0, size = sizeof(status);
+      if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+        if (status == 407 && !proxyTried) {
+          proxyTried = true;
+          std::string user, password;
+          {
+            SectionLock lock(ProxyLock());
+            user = ProxyUser();
+            password = ProxyPassword().Get();
+          }
+          if (!user.empty()) {
+            // Proxy credentials go to the proxy only, as proxy options.
+            InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &user[0], DWORD(user.size()));
+            InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &password[0], DWORD(password.size()));
+            SecureZeroMemory(&password[0], password.size());
+            DWORD drained = 0;
+            char sink[4096];
+            while (InternetReadFile(request, sink, sizeof(sink), &drained) && drained) {
+            }
+            if (SendRequest(record, request, body)) continue;
+          }
+        }
+        if (record->onHeaderStatusChange && record->running) {
+          if (FireHandler(object, record->onHeaderStatusChange, {Number(LONG(status)), ObjectArgument(object)}) ==
+              kActionContinue) {
+            DWORD drained = 0;
+            char sink[4096];
+            while (InternetReadFile(request, sink, sizeof(sink), &drained) && drained) {
+            }
+            if (SendRequest(record, request, body)) continue;
+          }
+        }
+      }
+      SetReady(object, record, 30);
+    }
+    DWORD read = 0;
+    if (!InternetReadFile(request, buffer.data(), DWORD(record->receiveBufferSize), &read)) {
+      record->lastError = LONG(GetLastError());
+      record->code = 2;
+      record->receiveResult = 2;
+      break;
+    }
+    record->code = 0;
+    record->receiveResult = 0;
+    if (read == 0) break;
+    InterlockedExchangeAdd(&record->bytesReceived, LONG(read));
+    {
+      SectionLock guard(record->lock);
+      std::string chunk(buffer.data(), read);
+      if (record->outputHandle) {
+        DWORD written = 0;
+        WriteFile(record->outputHandle.get(), chunk.data(), read, &written, nullptr);
+        if (record->receiveList.empty()) {
+          record->receiveList.push_back(std::move(chunk));
+        } else {
+          record->receiveList[0] = std::move(chunk);
+        }
+      } else {
+        record->receiveList.push_back(std::move(chunk));
+      }
+    }
+    SetEvent(record->fragment.get());
+    SetReady(object, record, 40);
+    bool raise = record->dataRate <= 0 || first || GetTickCount() - mark >= DWORD(record->dataRate);
+    if (raise && record->dataRate > 0 && !first) mark = GetTickCount();
+    if (raise && record->onDataAvailable) {
+      if (!record->running || FireHandler(object, record->onDataAvailable, {ObjectArgument(object)}) != kActionContinue) {
+        record->aborted = 1;
+        break;
+      }
+    }
+    first = false;
+  }
+  // A body that ends before its announced length is a broken transfer, not
+  // a complete one.
+  DWORD announced = 0, size = sizeof(announced);
+  if (!record->closed && !record->aborted && record->code == 0 &&
+      HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &size, nullptr) &&
+      DWORD(record->bytesReceived) < announced) {
+    record->code = 2;
+    record->receiveResult = 2;
+    record->lastError = ERROR_INTERNET_CONNECTION_RESET;
+  }
+}
+
+struct ThreadStart {
+  CVYNDispatchEx* object;
+};
+
+DWORD WINAPI RequestThread(void* parameter) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
+  CVYNDispatchEx* object = start->object;
+  HttpRecord* record = RecordOf(object);
+  OleInitialize(nullptr);
+  while (record && !record->closed && !record->aborted) {
+    WaitForSingleObject(record->sendRequested.get(), INFINITE);
+    if (record->closed || record->aborted) break;
+    SetReady(object, record, 20);
+    std::string body;
+    {
+      SectionLock guard(record->lock);
+      for (const std::string& part : record->sendQueue) body += part;
+      record->sendQueue.clear();
+    }
+    record->finished = 0;
+    HINTERNET request = record->Request();
+    bool sent = false;
+    if (record->mode == 1) {
+      sent = request && SendRequest(record, request, body);
+    } else {
+      DWORD written = 0;
+      sent = request && InternetWriteFile(request, body.data(), DWORD(body.size()), &written);
+      if (sent) {
+        InterlockedExchangeAdd(&record->bytesSent, LONG(written));
+        sent = DWORD(record->bytesSent) >= record->streamTotal ? HttpEndRequestA(request, nullptr, 0, 0) != FALSE : false;
+      }
+      if (!sent && !request) record->lastError = LONG(GetLastError());
+    }
+    if (record->mode == 1 && sent) InterlockedExchangeAdd(&record->bytesSent, LONG(body.size()));
+    record->code = sent ? 0 : 2;
+    record->sendResult = sent ? 0 : 2;
+    if (record->onDataSent) FireHandler(object, record->onDataSent, {Number(record->sendResult), ObjectArgument(object)});
+    SetEvent(record->sendFinished.get());
+    if (sent) ReadResponse(object, record, request, body);
+    // The outcome is settled before the page is woken to read it.
+    if (record->aborted) {
+      record->code = kCodeAborted;
+      record->receiveResult = kCodeAborted;
+    }
+    record->finished = 1;
+    SetEvent(record->fragment.get());
+    SetEvent(record->transferComplete.get());
+    SetReady(object, record, record->aborted ? 50 : 60);
+    if (record->mode == 2 && sent) break;
+  }
+  OleUninitialize();
+  object->Release();  // may destroy the object and its record
+  return 0;
+}
+
+void CloseRequest(HttpRecord* record) {
+  InterlockedExchange(&record->running, 0);
+  InterlockedExchange(&record->closed, 1);
+  // Closing the handles ends a blocking call of the thread; the event
+  // wakes a thread waiting for the next Send.
+  record->CloseInternetHandles();
+  SetEvent(record->sendRequested.get());
+  SetEvent(record->transferComplete.get());
+  SetEvent(record->fragment.get());
+  SetEvent(record->sendFinished.get());
+  // The thread may be delivering an event to this very thread: serve it.
+  if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId()) {
+    WaitServing(record->thread.get(), 10000);
+  }
+  record->thread.reset();
+  record->lastError = ERROR_NO_DATA;
+  SectionLock guard(record->lock);
+  record->receiveList.clear();
+  record->outputHandle.reset();
+}
+
+void AddRequestInfo(HttpRecord* record, CVYNDispatchEx* answer) {
+  VYNAddBoolProperty(answer, L"Finished", record->finished != 0);
+  VYNAddUIntProperty(answer, L"BytesReceived", ULONG(record->bytesReceived));
+  VYNAddUIntProperty(answer, L"BytesSent", ULONG(record->bytesSent));
+  VYNAddUIntProperty(answer, L"VYNState", record->finished ? 4 : 3);
+  std::string text;
+  HINTERNET request = record->Request();
+  if (QueryText(request, HTTP_QUERY_STATUS_CODE, &text)) {
+    VYNAddStringPropertyA(answer, L"HeaderStatusCode", text.c_str());
+    if (QueryText(request, HTTP_QUERY_STATUS_TEXT, &text)) VYNAddStringPropertyA(answer, L"HeaderStatusText", text.c_str());
+    DWORD length = 0, size = sizeof(length);
+    if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+      VYNAddUIntProperty(answer, L"HeaderContentLength", length);
+  }
+  DispatchExSetResult(answer, record->code, 0, ULONG(record->lastError), 1);
+}
+
+void AddContent(HttpRecord* record, CVYNDispatchEx* answer) {
+  std::string joined;
+  for (const std::string& chunk : record->receiveList) joined += chunk;
+  std::string type;
+  bool utf8 = QueryText(record->Request(), HTTP_QUERY_CONTENT_TYPE, &type) && StrIStr(type.c_str(), "utf-8") != nullptr;
+  std::string text(joined.c_str());  // up to the first zero byte
+  if (utf8) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(size_t(length > 0 ? length : 1), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
+    VYNAddStringProperty(answer, L"Content", wide.c_str());
+    VYNAddUIntProperty(answer, L"ContentLength", ULONG(length > 0 ? length : 1) * 2);
+  } else {
+    VYNAddStringPropertyA(answer, L"Content", text.c_str());
+    VYNAddUIntProperty(answer, L"ContentLength", ULONG(joined.size()));
+  }
+}
+
+LONG Open(CVYNDispatchEx* object, HttpRecord* record, const DISPPARAMS* params) {
+  record->verb = AnsiArgument(params, 0);
+  record->url = AnsiArgument(params, 1);
+  UINT count = ArgumentCount(params);
+  record->port = count >= 3 ? VariantToInt(Argument(params, 2)) : 80;
+  record->requestFlags = count >= 4 ? DWORD(VariantToInt(Argument(params, 3))) : 0;
+  std::string escaped;
+  for (char c : record->url) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+  char host[2056] = {}, path[2036] = {}, extra[2036] = {};
+  URL_COMPONENTSA parts = {};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof(host);
+  parts.lpszUrlPath = path;
+  parts.dwUrlPathLength = sizeof(path);
+  parts.lpszExtraInfo = extra;
+  parts.dwExtraInfoLength = sizeof(extra);
+  if (escaped.size() >= 2056 || !InternetCrackUrlA(escaped.c_str(), DWORD(escaped.size()), 0, &parts)) {
+    record->lastError = -1;
+    return 2;
+  }
+  bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  if (escaped.find("://") != std::string::npos) {
+    size_t hostEnd = escaped.find_first_of("/?#", escaped.find("://") + 3);
+    std::string authority = escaped.substr(escaped.find("://") + 3, hostEnd - escaped.find("://") - 3);
+    if (authority.find(':') != std::string::npos || secure) record->port = parts.nPort;
+  }
+  std::string objectName = std::string(path[0] ? path : "/") + extra;
+  std::string agent = record->userAgent.empty() ? "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; VYNCC;)"
+                                                : record->userAgent;
+  DWORD flags = record->requestFlags | INTERNET_FLAG_NO_UI | (secure ? INTERNET_FLAG_SECURE : 0);
+  if (record->keepAlive) flags |= INTERNET_FLAG_KEEP_CONNECTION;
+  if (record->mode == 2) flags |= INTERNET_FLAG_NO_CACHE_WRITE;
+  HINTERNET internet = InternetOpenA(agent.c_str(), record->accessType, record->proxyName.empty() ? nullptr : record->proxyName.c_str(),
+                                     record->proxyBypass.empty() ? nullptr : record->proxyBypass.c_str(), record->constructorFlags);
+  if (!internet) {
+    record->lastError = LONG(GetLastError());
+    return 2;
+  }
+  {
+    SectionLock guard(record->lock);
+    record->internet = internet;
+  }
+  auto applyTimeout = [&](DWORD option, LONG value) {
+    if (value >= 0) InternetSetOptionA(internet, option, &value, sizeof(value));
+  };
+  applyTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, record->connectTimeout);
+  applyTimeout(INTERNET_OPTION_SEND_TIMEOUT, record->sendTimeout);
+  applyTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, record->receiveTimeout);
+  HINTERNET connection = InternetConnectA(internet, host, INTERNET_PORT(record->port),
+                                          record->user.empty() ? nullptr : record->user.c_str(),
+                                          record->userPassword.Get().empty() ? nullptr : record->userPassword.Get().c_str(),
+                                          INTERNET_SERVICE_HTTP, 0, 0);
+  if (!connection) {
+    record->lastError = LONG(GetLastError());
+    return 2;
+  }
+  {
+    SectionLock guard(record->lock);
+    record->connection = connection;
+  }
+  HINTERNET request = HttpOpenRequestA(connection, record->verb.c_str(), objectName.c_str(),
+                                       record->version.empty() ? nullptr : record->version.c_str(),
+                                       record->referer.empty() ? nullptr : record->referer.c_str(), nullptr, flags, 0);
+  if (!request) {
+    record->lastError = LONG(GetLastError());
+    return 2;
+  }
+  {
+    SectionLock guard(record->lock);
+    record->request = request;
+  }
+  if (record->mode == 2) {
+    INTERNET_BUFFERSA buffers = {};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.dwBufferTotal = record->streamTotal;
+    if (!HttpSendRequestExA(request, &buffers, nullptr, 0, 0)) {
+      record->lastError = LONG(GetLastError());
+      return 2;
+    }
+  }
+  InterlockedExchange(&record->running, 1);
+  CVYNDispatchEx::SetReadyState(10, object, 0);
+  object->AddRef();
+  auto* start = new ThreadStart{object};
+  record->thread.reset(CreateThread(nullptr, 0, RequestThread, start, 0, nullptr));
+  if (!record->thread) {
+    delete start;
+    object->Release();
+    record->lastError = LONG(GetLastError());
+    return 2;
+  }
+  record->lastError = 0;
+  return 0;
+}
+
+LONG HeaderCall(HttpRecord* record, const std::string& line, DWORD modifiers) {
+  HINTERNET request = record->Request();
+  return request && HttpAddRequestHeadersA(request, line.c_str(), DWORD(line.size()), modifiers) ? 1 : 0;
+}
+
+bool NoLineBreak(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+
+HRESULT CallMethod(CVYNDispatchEx* object, HttpRecord* record, DISPID member, DISPPARAMS* params, VARIANT* result) {
+  UINT count = ArgumentCount(params);
+  switch (member) {
+    case kHttpOpen: {
+      if (count < 2 || count > 4) return DISP_E_BADPARAMCOUNT;
+      if (record->internet) {
+        CodedResult(object, result, kCodeAlreadyExists, -1);
+        return S_OK;
+      }
+      LONG code = Open(object, record, params);
+      record->code = code;
+      CodedResult(object, result, code, record->lastError);
+      return S_OK;
+    }
+    case kHttpAddHeader:
+    case kHttpSetHeader:
+    case kHttpDeleteHeader: {
+      UINT needed = member == kHttpDeleteHeader ? 1 : 2;
+      if (count < needed || count > (member == kHttpAddHeader ? 3u : needed)) return DISP_E_BADPARAMCOUNT;
+      if (!record->Request()) {
+        CodedResult(object, result, kCodeAlreadyExists, -1);
+        return S_OK;
+      }
+      std::string name = AnsiArgument(params, 0);
+      std::string value = member == kHttpDeleteHeader ? std::string() : AnsiArgument(params, 1);
+      // A line break would add headers of its own.
+      if (!NoLineBreak(name) || !NoLineBreak(value)) {
+        TruthResult(object, result, false);
+        return S_OK;
+      }
+      DWORD modifiers = member == kHttpAddHeader ? (count == 3 ? DWORD(VariantToInt(Argument(params, 2))) : 0x20000000u)
+                                                 : 0x80000000u;
+      std::string line = member == kHttpDeleteHeader ? name + ":" : name + ": " + value;
+      TruthResult(object, result, HeaderCall(record, line, modifiers) != 0);
+      return S_OK;
+    }
+    case kHttpGetHeader: {
+      if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
+      HINTERNET request = record->Request();
+      if (!request) {
+        CodedResult(object, result, kCodeAlreadyExists, -1);
+        return S_OK;
+      }
+      std::string name = AnsiArgument(params, 0);
+      DWORD level = HTTP_QUERY_CUSTOM | (count == 2 && VariantToInt(Argument(params, 1)) == 1 ? HTTP_QUERY_FLAG_REQUEST_HEADERS : 0);
+      std::vector<std::string> values;
+      for (DWORD index = 0; values.size() < 1000;) {
+        std::vector<char> buffer(name.size() + 1024);
+        std::memcpy(buffer.data(), name.c_str(), name.size() + 1);
+        DWORD size = DWORD(buffer.size() - 1);
+        DWORD before = index;
+        if (!HttpQueryInfoA(request, level, buffer.data(), &size, &index)) {
+          if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+          buffer.assign(size + 2 + name.size(), 0);
+          std::memcpy(buffer.data(), name.c_str(), name.size() + 1);
+          index = before;
+          if (!HttpQueryInfoA(request, level, buffer.data(), &size, &index)) break;
+        }
+        values.emplace_back(buffer.data(), size);
+        if (index == before) break;
+      }
+      CVYNDispatchEx* answer = TruthObject(object, !values.empty());
+      if (answer) {
+        if (values.size() == 1) VYNAddStringPropertyA(answer, L"Header", values[0].c_str());
+        if (values.size() > 1) {
+          auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+          for (const std::string& one : values) JSArrayAppendString(array, one.c_str());
+          VYNAddArrayProperty(answer, L"Headers", array);
+          JSArrayDelete(array);
+        }
+        VYNAddUIntProperty(answer, L"Count", ULONG(values.size()));
+        if (result) ReturnObject(answer, result); else answer->Release();
+      }
+      return S_OK;
+    }
+    case kHttpGetAllHeaders: {
+      if (count > 1) return DISP_E_BADPARAMCOUNT;
+      HINTERNET request = record->Request();
+      if (!request) {
+        CodedResult(object, result, kCodeAlreadyExists, -1);
+        return S_OK;
+      }
+      DWORD level = HTTP_QUERY_RAW_HEADERS | (count == 1 && VariantToInt(Argument(params, 0)) == 1 ? HTTP_QUERY_FLAG_REQUEST_HEADERS : 0);
+      DWORD size = 0;
+      HttpQueryInfoA(request, level, nullptr, &size, nullptr);
+      std::vector<char> buffer(size + 2);
+      bool ok = size && HttpQueryInfoA(request, level, buffer.data(), &size, nullptr);
+      CVYNDispatchEx* answer = TruthObject(object, ok);
+      if (answer) {
+        if (ok) {
+          VYNAddMultiStringArrayProperty(L"Headers", buffer.data(), buffer.size(), answer);
+        }
+        if (result) ReturnObject(answer, result); else answer->Release();
+      }
+      return S_OK;
+    }
+    case kHttpSend: {
+      if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
+      DWORD flags = count == 2 ? DWORD(VariantToInt(Argument(params, 1))) : 0;
+      {
+        SectionLock guard(record->lock);
+        record->sendQueue.push_back(AnsiArgument(params, 0));
+      }
+      ResetEvent(record->transferComplete.get());
+      SetEvent(record->sendRequested.get());
+      if (record->mode == 1) {
+        if ((flags & kHttpSendAsynch) && (flags & kHttpSendWaitResponse)) {
+          VARIANT all;
+          VariantInit(&all);
+          all.vt = VT_UI4;
+          all.ulVal = kHttpReceiveAll;
+          DISPPARAMS receiveParams = {&all, nullptr, 1, 0};
+          return HTTPObjectDispatch(object, kHttpReceive, 1033, DISPATCH_METHOD, &receiveParams, result, nullptr, nullptr);
+        }
+        if (!(flags & kHttpSendAsynch) || (flags & kHttpSendEnsure)) {
+          if (!WaitServing(record->sendFinished.get())) record->code = 2;
+        }
+      }
+      CodedResult(object, result, record->code, record->lastError);
+      return S_OK;
+    }
+    case kHttpReceive: {
+      if (count > 1) return DISP_E_BADPARAMCOUNT;
+      DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
+      if (flags & kHttpReceiveAll) WaitServing(record->transferComplete.get());
+      else if (flags & kHttpReceiveFragment) WaitServing(record->fragment.get());
+      SectionLock guard(record->lock);
+      CVYNDispatchEx* answer = VYNCreateReturnObject(object->OwnerWindow(), 0, 0, static_cast<ULONG>(-1), 1);
+      if (answer) {
+        AddRequestInfo(record, answer);
+        if (record->receiveResult == 0) AddContent(record, answer);
+        if (result) ReturnObject(answer, result); else answer->Release();
+      }
+      record->receiveList.clear();
+      return S_OK;
+    }
+    case kHttpResetCache: {
+      SectionLock guard(record->lock);
+      record->receiveList.clear();
+      guard.Unlock();
+      TruthResult(object, result, true);
+      return S_OK;
+    }
+    case kHttpGetInfo: {
+      if (count > 1) return DISP_E_BADPARAMCOUNT;
+      DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
+      if ((flags & kHttpGetInfoSynch) && record->bytesReceived == 0 && record->running) WaitServing(record->fragment.get());
+      CVYNDispatchEx* answer = TruthObject(object, true);
+      if (answer) {
+        AddRequestInfo(record, answer);
+        if (result) ReturnObject(answer, result); else answer->Release();
+      }
+      return S_OK;
+    }
+    case kHttpAbort:
+      if (count > 2) return DISP_E_BADPARAMCOUNT;
+      record->code = kCodeAborted;
+      record->receiveResult = kCodeAborted;
+      InterlockedExchange(&record->aborted, 1);
+      SetEvent(record->sendRequested.get());
+      TruthResult(object, result, true);
+      return S_OK;
+    case kHttpClose:
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
+      if (record->running || record->internet) CloseRequest(record);
+      TruthResult(object, result, true);
+      return S_OK;
+    case kHttpLockCache:
+    case kHttpUnlockCache: {
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
+      bool ok;
+      if (member == kHttpLockCache) {
+        DWORD size = 0;
+        RetrieveUrlCacheEntryFileA(record->url.c_str(), nullptr, &size, 0);
+        std::vector<BYTE> entry(size ? size : sizeof(INTERNET_CACHE_ENTRY_INFOA));
+        ok = size && RetrieveUrlCacheEntryFileA(record->url.c_str(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(entry.data()), &size, 0);
+      } else {
+        ok = UnlockUrlCacheEntryFileA(record->url.c_str(), 0) != FALSE;
+      }
+      TruthResult(object, result, ok);
+      return S_OK;
+    }
+    case kHttpSetOutputStream:
+      if (count != 1) return DISP_E_BADPARAMCOUNT;
+      record->streamTotal = DWORD(VariantToInt(Argument(params, 0)));
+      record->mode = 2;
+      TruthResult(object, result, true);
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+// Texts of the properties.
+std::string* TextField(HttpRecord* record, DISPID member) {
+  switch (member) {
+    case kHttpVersion: return &record->version;
+    case kHttpAcceptTypes: return &record->acceptTypes;
+    case kHttpReferer: return &record->referer;
+    case kHttpUser: return &record->user;
+    case kHttpUserAgent: return &record->userAgent;
+    case kHttpCertificate: return &record->certificate;
+    case kHttpOutputFile: return &record->outputFile;
+    case kHttpProxyUser: return &record->proxyUser;
+    default: return nullptr;
+  }
+}
+
+SecureText* SecretField(HttpRecord* record, DISPID member) {
+  switch (member) {
+    case kHttpUserPassword: return &record->userPassword;
+    case kHttpProxyUserPassword: return &record->proxyUserPassword;
+    case kHttpCertificatePassword: return &record->certificatePassword;
+    default: return nullptr;
+  }
+}
+
+DWORD* HandlerField(HttpRecord* record, DISPID member) {
+  switch (member) {
+    case kHttpOnDataAvailable: return &record->onDataAvailable;
+    case kHttpOnDataSent: return &record->onDataSent;
+    case kHttpOnHeaderStatusChange: return &record->onHeaderStatusChange;
+    default: return nullptr;
+  }
+}
+
+LONG* NumberField(HttpRecord* record, DISPID member) {
+  switch (member) {
+    case kHttpConnectTimeout: return &record->connectTimeout;
+    case kHttpReceiveTimeout: return &record->receiveTimeout;
+    case kHttpSendTimeout: return &record->sendTimeout;
+    case kHttpReceiveBufferSize: return &record->receiveBufferSize;
+    case kHttpOnDataAvailableRate: return &record->dataRate;
+    default: return nullptr;
+  }
+}
+
+bool* TruthField(HttpRecord* record, DISPID member) {
+  switch (member) {
+    case kHttpKeepAlive: return &record->keepAlive;
+    case kHttpIgnoreOffline: return &record->ignoreOffline;
+    case kHttpAllowUnknownAuthority: return &record->allowUnknownAuthority;
+    default: return nullptr;
+  }
+}
+
+HRESULT Property(CVYNDispatchEx* object, HttpRecord* record, DISPID member, WORD flags, DISPPARAMS* params,
+                 VARIANT* result) {
+  bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  if (!put && !(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+  if (put && ArgumentCount(params) != 1 && params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+  const VARIANT* value = put ? &params->rgvarg[0] : nullptr;
+  if (member == kHttpStatusCode || member == kHttpStatusText) {
+    if (put) return DISP_E_MEMBERNOTFOUND;
+    std::string text;
+    if (result) {
+      VariantInit(result);
+      if (QueryText(record->Request(), member == kHttpStatusCode ? HTTP_QUERY_STATUS_CODE : HTTP_QUERY_STATUS_TEXT, &text))
+        MakeVariantString(text.c_str(), result);
+      else
+        result->vt = VT_NULL;
+    }
+    return S_OK;
+  }
+  if (std::string* text = TextField(record, member)) {
+    if (put) {
+      *text = AnsiOf(value);
+      HINTERNET request = record->Request();
+      if (request && !text->empty()) {
+        if (member == kHttpUser) InternetSetOptionA(request, INTERNET_OPTION_USERNAME, &(*text)[0], DWORD(text->size()));
+        if (member == kHttpProxyUser) InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &(*text)[0], DWORD(text->size()));
+      }
+      if (member == kHttpOutputFile) {
+        SectionLock guard(record->lock);
+        record->outputHandle.reset(text->empty() ? nullptr
+                                                 : CreateFileA(text->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                               CREATE_ALWAYS, 0, nullptr));
+      }
+    } else if (result) {
+      MakeVariantString(text->c_str(), result);
+    }
+    return S_OK;
+  }
+  if (SecureText* secret = SecretField(record, member)) {
+    if (put) {
+      std::string text = AnsiOf(value);
+      secret->Set(text);
+      HINTERNET request = record->Request();
+      if (request && !text.empty()) {
+        if (member == kHttpUserPassword) InternetSetOptionA(request, INTERNET_OPTION_PASSWORD, &text[0], DWORD(text.size()));
+        if (member == kHttpProxyUserPassword) InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &text[0], DWORD(text.size()));
+      }
+      if (!text.empty()) SecureZeroMemory(&text[0], text.size());
+    } else if (result) {
+      // Write-only: a page reads back nothing.
+      MakeVariantString("", result);
+    }
+    return S_OK;
+  }
+  if (DWORD* cookie = HandlerField(record, member)) {
+    if (put) {
+      if (*cookie) GITRevokeInterface(*cookie);
+      *cookie = 0;
+      if (IDispatch* handler = VariantGetDispatch(value)) {
+        *cookie = GITRegisterInterface(handler);
+        handler->Release();
+      }
+    } else if (result) {
+      VariantInit(result);
+      if (*cookie) {
+        if (IDispatch* handler = GITGetIDispatch(*cookie)) {
+          result->vt = VT_DISPATCH;
+          result->pdispVal = handler;
+        }
+      }
+    }
+    return S_OK;
+  }
+  if (LONG* number = NumberField(record, member)) {
+    if (put) {
+      LONG n = VariantToInt(value);
+      if (member != kHttpReceiveBufferSize || n > 0) *number = n;
+    } else {
+      SetNumber(result, *number);
+    }
+    return S_OK;
+  }
+  if (bool* truth = TruthField(record, member)) {
+    if (put) {
+      *truth = VariantToBool(value);
+    } else if (result) {
+      MakeVariantBool(result, *truth ? 1 : 0);
+    }
+    return S_OK;
+  }
+  return DISP_E_MEMBERNOTFOUND;
+}
+
+void RegisterMembers(CVYNDispatchEx* object) {
+  static const struct {
+    DISPID id;
+    const wchar_t* name;
+  } kMethods[] = {{kHttpOpen, L"Open"}, {kHttpAddHeader, L"AddHeader"}, {kHttpSetHeader, L"SetHeader"},
+                  {kHttpDeleteHeader, L"DeleteHeader"}, {kHttpGetHeader, L"GetHeader"},
+                  {kHttpGetAllHeaders, L"GetAllHeaders"}, {kHttpSend, L"Send"}, {kHttpReceive, L"Receive"},
+                  {kHttpResetCache, L"ResetCache"}, {kHttpGetInfo, L"GetInfo"}, {kHttpAbort, L"Abort"},
+                  {kHttpClose, L"Close"}, {kHttpLockCache, L"LockCache"}, {kHttpUnlockCache, L"UnlockCache"},
+                  {kHttpSetOutputStream, L"SetOutputStream"}},
+    kProperties[] = {{kHttpVersion, L"Version"}, {kHttpAcceptTypes, L"AcceptTypes"}, {kHttpReferer, L"Referer"},
+                     {kHttpUser, L"User"}, {kHttpUserPassword, L"UserPassword"}, {kHttpUserAgent, L"UserAgent"},
+                     {kHttpKeepAlive, L"KeepAlive"}, {kHttpConnectTimeout, L"ConnectTimeout"},
+                     {kHttpCertificate, L"Certificate"}, {kHttpOutputFile, L"OutputFile"},
+                     {kHttpIgnoreOffline, L"IgnoreOffline"}, {kHttpProxyUser, L"ProxyUser"},
+                     {kHttpProxyUserPassword, L"ProxyUserPassword"}, {kHttpReceiveTimeout, L"ReceiveTimeout"},
+                     {kHttpSendTimeout, L"SendTimeout"}, {kHttpCertificatePassword, L"CertificatePassword"},
+                     {kHttpOnDataAvailable, L"VYNOnDataAvailable"}, {kHttpReceiveBufferSize, L"ReceiveBufferSize"},
+                     {kHttpStatusCode, L"StatusCode"}, {kHttpStatusText, L"StatusText"},
+                     {kHttpOnDataAvailableRate, L"VYNOnDataAvaliableRate"}, {kHttpOnDataSent, L"VYNOnDataSent"},
+                     {kHttpOnHeaderStatusChange, L"VYNOnHeaderStatusChange"},
+                     {kHttpAllowUnknownAuthority, L"AllowUnknownCertificateAuthority"}};
+  for (const auto& m : kMethods) RegisterMethod(object, m.id, m.name);
+  for (const auto& p : kProperties) {
+    DispatchExRegisterMember(p.id, p.name, kMemberKindProperty, object->Members(), object->Flags(), nullptr);
+  }
+}
+
+}  // namespace
+
+int VYNAddMultiStringArrayProperty(const wchar_t* name, const char* multiString, size_t length,
+                                   CVYNDispatchEx* object) {
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+  if (!array) return 0;
+  for (size_t at = 0; multiString && at < length && multiString[at];) {
+    size_t item = strnlen(multiString + at, length - at);
+    std::string text(multiString + at, item);
+    JSArrayAppendString(array, text.c_str());
+    at += item + 1;
+  }
+  int added = VYNAddArrayProperty(object, name, array);
+  JSArrayDelete(array);
+  return added;
+}
+
+int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* object, const wchar_t* name) {
+  wchar_t text[16];
+  _snwprintf(text, 15, L"%ls%lx", prefix ? prefix : L"", static_cast<unsigned long>(value));
+  text[15] = 0;
+  return VYNAddStringProperty(object, name, text);
+}
+
+void SetHTTPProxyCredentials(const std::string& user, const std::string& password) {
+  SectionLock lock(ProxyLock());
+  ProxyUser() = user;
+  ProxyPassword().Set(password);
+}
+
+int DeleteURLCookies(const char* url) {
+  if (!url) return 0;
+  char host[1024] = {};
+  URL_COMPONENTSA parts = {};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof(host);
+  if (!InternetCrackUrlA(url, 0, 0, &parts)) return 0;
+  DWORD size = 0;
+  InternetGetCookieExA(url, nullptr, nullptr, &size, INTERNET_COOKIE_HTTPONLY, nullptr);
+  if (size == 0) return 0;
+  std::vector<char> cookies(size + 4);
+  if (!InternetGetCookieExA(url, nullptr, cookies.data(), &size, INTERNET_COOKIE_HTTPONLY, nullptr)) return 0;
+  const char* p = cookies.data();
+  while (*p) {
+    std::string name;
+    while (*p && *p != '=' && *p != ';' && name.size() < 2048) {
+      if (*p != ' ') name.push_back(*p);
+      p++;
+    }
+    if (!name.empty()) {
+      // A date in the past that parsers accept (English month names).
+      std::string expired = name + "=0; expires=Wed, 30-Oct-1974 00:00:00 GMT; path=/; domain=." + host + "; httponly";
+      InternetSetCookieExA(url, nullptr, expired.c_str(), INTERNET_COOKIE_HTTPONLY, 0);
+    }
+    const char* next = std::strchr(p, ';');
+    if (!next) break;
+    p = next + 1;
+  }
+  return 1;
+}
+
+HRESULT VYNHTTPGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD, DISPID* outMember) {
+  return DispatchExFindMember(name, object, outMember);
+}
+
+HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
+  if (!object) return DISP_E_MEMBERNOTFOUND;
+  if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new HttpRecord();
+    } else if (object->CallState() == kCallStateDestroy) {
+      HttpRecord* record = RecordOf(object);
+      object->nativeRecord = nullptr;
+      if (record) {
+        if (record->running || record->internet) CloseRequest(record);
+        delete record;
+      }
+    }
+    return S_OK;
+  }
+  if (flags & DISPATCH_CONSTRUCT) {
+    if (GetProcessState() != kProcessStateRunning) return DISP_E_UNKNOWNINTERFACE;
+    UINT count = ArgumentCount(params);
+    if (count > 4) return DISP_E_BADPARAMCOUNT;
+    CVYNDispatchEx* created = NewObjectOfClass(object);
+    if (!created) return E_OUTOFMEMORY;
+    HttpRecord* record = RecordOf(created);
+    if (count >= 1) record->accessType = DWORD(VariantToInt(Argument(params, 0)));
+    if (count >= 2) record->proxyName = AnsiArgument(params, 1);
+    if (count >= 3) record->proxyBypass = AnsiArgument(params, 2);
+    if (count >= 4) record->constructorFlags = DWORD(VariantToInt(Argument(params, 3)));
+    RegisterMembers(created);
+    DispatchExSetSuccess(created);
+    ReturnObject(created, result);
+    return S_OK;
+  }
+  HttpRecord* record = RecordOf(object);
+  if (!record) return DISP_E_MEMBERNOTFOUND;
+  if (member >= 1000) return Property(object, record, member, flags, params, result);
+  if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  return CallMethod(object, record, member, params, result);
+}
+
+void InstallHTTPClientScriptClass() { SetScriptClassCallbacks(L"VYNHTTP", VYNHTTPGetDispID, HTTPObjectDispatch); }

@@ -1,0 +1,68 @@
+// VYNHTTP: the pages' HTTP client object over WinINet.
+//
+//   var http = new VYNHTTP();               // access type, proxy, bypass, flags
+//   http.Open("GET", "http://host/path");   // internet handle, connection, request, thread
+//   http.AddHeader("X-Name", "value");
+//   var r = http.Send("", VYNHTTP_SEND_ASYNCH | VYNHTTP_SEND_WAITRESPONSE);
+//   r.Content, r.HeaderStatusCode ...
+//
+// One request thread per opened object moves the bytes (blocking WinINet
+// calls on that thread); the page's thread queues what Send gives and
+// collects what arrived with Receive or GetInfo, waiting COM-aware. Close
+// wakes the thread and ends it; the thread holds a reference on the object
+// until it ends.
+//
+// Passwords are write-only (a get answers an empty text) and their buffers
+// are cleared. Proxy credentials go only to a proxy that asks (407), as
+// proxy options. A server certificate from an unknown authority fails
+// unless the page sets AllowUnknownCertificateAuthority; client-certificate
+// and certificate retries are bounded.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "script/dispatch_ex.h"
+
+// Members.
+constexpr DISPID kHttpOpen = 1, kHttpAddHeader = 2, kHttpSetHeader = 3, kHttpDeleteHeader = 4, kHttpGetHeader = 5,
+                 kHttpGetAllHeaders = 6, kHttpSend = 8, kHttpReceive = 9, kHttpResetCache = 11, kHttpGetInfo = 12,
+                 kHttpAbort = 13, kHttpClose = 14, kHttpLockCache = 15, kHttpUnlockCache = 16,
+                 kHttpSetOutputStream = 17;
+constexpr DISPID kHttpVersion = 1000, kHttpAcceptTypes = 1001, kHttpReferer = 1002, kHttpUser = 1003,
+                 kHttpUserPassword = 1004, kHttpUserAgent = 1005, kHttpKeepAlive = 1006, kHttpConnectTimeout = 1007,
+                 kHttpCertificate = 1008, kHttpOutputFile = 1010, kHttpIgnoreOffline = 1013, kHttpProxyUser = 1016,
+                 kHttpProxyUserPassword = 1017, kHttpReceiveTimeout = 1018, kHttpSendTimeout = 1019,
+                 kHttpCertificatePassword = 1024, kHttpOnDataAvailable = 1025, kHttpReceiveBufferSize = 1026,
+                 kHttpStatusCode = 1027, kHttpStatusText = 1028, kHttpOnDataAvailableRate = 1029,
+                 kHttpOnDataSent = 1030, kHttpOnHeaderStatusChange = 1031, kHttpAllowUnknownAuthority = 1032;
+
+// Flags of the methods.
+constexpr DWORD kHttpSendAsynch = 1, kHttpSendEnsure = 2, kHttpSendWaitResponse = 4;
+constexpr DWORD kHttpReceiveFragment = 1, kHttpReceiveAll = 2;
+constexpr DWORD kHttpGetInfoSynch = 1;
+
+HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);
+HRESULT VYNHTTPGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember);
+
+// The process-wide proxy credentials (the VYNCC object's
+// VYNSetHTTPProxyAuthentication); given only to proxies that ask.
+void SetHTTPProxyCredentials(const std::string& user, const std::string& password);
+
+// Expires every cookie the URL would send (a valid RFC 1123 date in the
+// past). 1 when cookies were found and expired.
+int DeleteURLCookies(const char* url);
+
+// Adds an array property of the strings of a multi-string (zero-terminated
+// strings ending with an empty one; the caller's length bounds the walk).
+// The result of the property adder.
+int VYNAddMultiStringArrayProperty(const wchar_t* name, const char* multiString, size_t length,
+                                   CVYNDispatchEx* object);
+// Adds the string property "<prefix><value in lower-case hex>", cut to 15
+// characters.
+int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* object, const wchar_t* name);
+
+// Installs the class callbacks (start-up, from app/).
+void InstallHTTPClientScriptClass();

@@ -1,0 +1,333 @@
+// The HTTP client object through IDispatch against a local Python server
+// (run on the Linux host over 127.0.0.1).
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/loopback_test_util.h"
+#include "net/script_call_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/variant_helpers.h"
+#include "script/return_object.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
+using net_test::CallMember;
+using net_test::LongArgument;
+using net_test::TextArgument;
+
+// The Python server in a folder of its own; stopped by its pid.
+class ClientServer {
+ public:
+  explicit ClientServer(bool tls = false) {
+    folder_ = host_tools::TempFilePath("httpc");
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    unix_ = host_tools::UnixPathOf(folder_);
+    port_ = net_test::FreeLoopbackPort();
+    std::string script =
+        host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/http-client-server.py");
+    std::string output, tlsArgs;
+    if (tls) {
+      host_tools::RunHostShell("/usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + unix_ +
+                                   "/key.pem' -out '" + unix_ + "/cert.pem' -days 1 -subj /CN=localhost -addext "
+                                   "subjectAltName=DNS:localhost >/dev/null 2>&1; echo made",
+                               &output);
+      tlsArgs = " '" + unix_ + "/cert.pem' '" + unix_ + "/key.pem'";
+    }
+    host_tools::RunHostShell("/usr/bin/python3 '" + script + "' " + std::to_string(port_) + " '" + unix_ + "'" +
+                                 tlsArgs + " >/dev/null 2>&1 &",
+                             &output);
+    for (int i = 0; i < 1000 && !(host_tools::ReadWholeFile(folder_ + "\\ready", &pid_) && !pid_.empty()); i++) Sleep(10);
+  }
+  ~ClientServer() {
+    std::string output;
+    if (!pid_.empty()) host_tools::RunHostShell("kill " + pid_, &output);
+    host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
+  }
+  bool ok() const { return !pid_.empty(); }
+  std::wstring Url(const std::string& path, const char* scheme = "http", const char* host = "127.0.0.1") const {
+    std::string url = std::string(scheme) + "://" + host + ":" + std::to_string(port_) + path;
+    return std::wstring(url.begin(), url.end());
+  }
+
+ private:
+  std::string folder_, unix_, pid_;
+  int port_ = 0;
+};
+
+std::wstring Property(const VARIANT& object, const wchar_t* name) {
+  IDispatch* dispatch = VariantGetDispatch(&object);
+  if (!dispatch) return L"<no object>";
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+  DISPID id = 0;
+  std::wstring out = L"<none>";
+  if (SUCCEEDED(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id))) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT value, text;
+    VariantInit(&value);
+    VariantInit(&text);
+    dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+    if (SUCCEEDED(VariantChangeType(&text, &value, VARIANT_ALPHABOOL, VT_BSTR)))
+      out.assign(text.bstrVal, SysStringLen(text.bstrVal));
+    VariantClear(&value);
+    VariantClear(&text);
+  }
+  dispatch->Release();
+  return out;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    classObject_ = CVYNDispatchEx::Create(L"VYNHTTP", nullptr, VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  }
+  void TearDown() override {
+    classObject_->Release();
+    CoUninitialize();
+  }
+  CVYNDispatchEx* New() {
+    HRESULT hr;
+    return net_test::ConstructObject(classObject_, {}, &hr);
+  }
+  // Opens, sends and waits for the whole response; the result object.
+  VARIANT Fetch(CVYNDispatchEx* http, const wchar_t* verb, const std::wstring& url, const wchar_t* body = L"") {
+    VARIANT result;
+    EXPECT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(verb), TextArgument(url.c_str())}, &result));
+    EXPECT_EQ(L"0", Property(result, L"ErrorCode")) << url;
+    VariantClear(&result);
+    EXPECT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD,
+                               {TextArgument(body), LongArgument(kHttpSendAsynch | kHttpSendWaitResponse)}, &result));
+    return result;
+  }
+  CVYNDispatchEx* classObject_ = nullptr;
+};
+
+TEST_F(HttpClientTest, GetPostHeadersAndStatus) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  VARIANT result;
+  // Before Open: headers cannot be added; the status is unknown.
+  ASSERT_EQ(S_OK, CallMember(http, L"AddHeader", DISPATCH_METHOD, {TextArgument(L"X"), TextArgument(L"1")}, &result));
+  EXPECT_EQ(L"105", Property(result, L"ErrorCode"));
+  VariantClear(&result);
+  ASSERT_EQ(S_OK, CallMember(http, L"StatusCode", DISPATCH_PROPERTYGET, {}, &result));
+  EXPECT_EQ(VT_NULL, result.vt);
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET")}, &result));
+
+  VARIANT answer = Fetch(http, L"GET", server.Url("/hello"));
+  EXPECT_EQ(L"hello", Property(answer, L"Content"));
+  EXPECT_EQ(L"200", Property(answer, L"HeaderStatusCode"));
+  EXPECT_EQ(L"True", Property(answer, L"Finished"));
+  EXPECT_EQ(L"5", Property(answer, L"BytesReceived"));
+  VariantClear(&answer);
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(L"http://x/")}, &result));
+  EXPECT_EQ(L"105", Property(result, L"ErrorCode"));  // already open
+  VariantClear(&result);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+
+  http = New();
+  VARIANT opened;
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"POST"), TextArgument(server.Url("/echo").c_str())}, &opened));
+  VariantClear(&opened);
+  ASSERT_EQ(S_OK, CallMember(http, L"AddHeader", DISPATCH_METHOD, {TextArgument(L"X-Test"), TextArgument(L"yes")}, &result));
+  EXPECT_EQ(L"True", Property(result, L"Success"));
+  VariantClear(&result);
+  // A line break in a header would add one of its own: refused.
+  ASSERT_EQ(S_OK, CallMember(http, L"AddHeader", DISPATCH_METHOD, {TextArgument(L"X-Bad"), TextArgument(L"a\r\nX-Evil: 1")}, &result));
+  EXPECT_EQ(L"False", Property(result, L"Success"));
+  VariantClear(&result);
+  ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD,
+                             {TextArgument(L"a=1&b=2"), LongArgument(kHttpSendAsynch | kHttpSendWaitResponse)}, &answer));
+  EXPECT_EQ(L"got:a=1&b=2|yes", Property(answer, L"Content"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
+TEST_F(HttpClientTest, RedirectsCookiesMultipleHeadersChunksAndUtf8) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  struct Case {
+    const char* path;
+    const wchar_t* content;
+  } cases[] = {{"/redirect", L"hello"}, {"/chunked", L"first second third"}, {"/utf8", L"ol\u00e1"}};
+  for (const Case& c : cases) {
+    CVYNDispatchEx* http = New();
+    VARIANT answer = Fetch(http, L"GET", server.Url(c.path));
+    EXPECT_EQ(c.content, Property(answer, L"Content")) << c.path;
+    VariantClear(&answer);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    http->Release();
+  }
+  // A cookie set by one response goes with the next request.
+  CVYNDispatchEx* http = New();
+  VARIANT answer = Fetch(http, L"GET", server.Url("/cookie/set"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+  http = New();
+  answer = Fetch(http, L"GET", server.Url("/cookie/echo"));
+  EXPECT_EQ(L"session=abc123", Property(answer, L"Content"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+  // Expired with a valid date, the cookie is no longer sent.
+  std::wstring echo = server.Url("/cookie/echo");
+  EXPECT_EQ(1, DeleteURLCookies(std::string(echo.begin(), echo.end()).c_str()));
+  http = New();
+  answer = Fetch(http, L"GET", echo);
+  EXPECT_EQ(L"none", Property(answer, L"Content"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+  // Three values of one header.
+  http = New();
+  answer = Fetch(http, L"GET", server.Url("/multi"));
+  VariantClear(&answer);
+  VARIANT header;
+  ASSERT_EQ(S_OK, CallMember(http, L"GetHeader", DISPATCH_METHOD, {TextArgument(L"X-Multi")}, &header));
+  EXPECT_EQ(L"3", Property(header, L"Count"));
+  EXPECT_EQ(L"<none>", Property(header, L"Header"));
+  VariantClear(&header);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
+TEST_F(HttpClientTest, AuthenticationAndWriteOnlyPassword) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  ASSERT_EQ(S_OK, CallMember(http, L"User", DISPATCH_PROPERTYPUT, {TextArgument(L"maria")}, nullptr));
+  ASSERT_EQ(S_OK, CallMember(http, L"UserPassword", DISPATCH_PROPERTYPUT, {TextArgument(L"s3cr3t")}, nullptr));
+  VARIANT read;
+  ASSERT_EQ(S_OK, CallMember(http, L"UserPassword", DISPATCH_PROPERTYGET, {}, &read));
+  EXPECT_EQ(VT_BSTR, read.vt);
+  EXPECT_EQ(0u, SysStringLen(read.bstrVal));  // write-only
+  VariantClear(&read);
+  VARIANT answer = Fetch(http, L"GET", server.Url("/auth"));
+  EXPECT_EQ(L"welcome", Property(answer, L"Content"));
+  EXPECT_EQ(L"200", Property(answer, L"HeaderStatusCode"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
+TEST_F(HttpClientTest, ServerDroppingTheConnectionMidTransfer) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  VARIANT answer = Fetch(http, L"GET", server.Url("/cut"));
+  EXPECT_EQ(L"True", Property(answer, L"Finished"));
+  std::wstring received = Property(answer, L"BytesReceived");
+  EXPECT_LT(std::stoi(received), 100000) << received;
+  EXPECT_EQ(L"2", Property(answer, L"ErrorCode"));  // reported, not taken for a whole body
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
+TEST_F(HttpClientTest, HttpsWithAnUnknownAuthorityNeedsTheOptIn) {
+  ClientServer server(true);
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  VARIANT answer = Fetch(http, L"GET", server.Url("/hello", "https", "localhost"));
+  EXPECT_NE(L"hello", Property(answer, L"Content"));
+  EXPECT_NE(L"0", Property(answer, L"ErrorCode"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+  http = New();
+  VARIANT yes;
+  MakeVariantBool(&yes, 1);
+  ASSERT_EQ(S_OK, CallMember(http, L"AllowUnknownCertificateAuthority", DISPATCH_PROPERTYPUT, {yes}, nullptr));
+  answer = Fetch(http, L"GET", server.Url("/hello", "https", "localhost"));
+  EXPECT_EQ(L"hello", Property(answer, L"Content"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
+TEST_F(HttpClientTest, PropertyHelpers) {
+  CVYNDispatchEx* object = VYNCreateReturnObject(nullptr, 0, 0, static_cast<ULONG>(-1), 1);
+  const char multi[] = "HTTP/1.1 200 OK\0Server: x\0\0";
+  EXPECT_NE(0, VYNAddMultiStringArrayProperty(L"Lines", multi, sizeof(multi), object));
+  EXPECT_NE(0, VYNAddHexStringProperty(L"0x", 0xBEEF, object, L"Hex"));
+  EXPECT_NE(0, VYNAddHexStringProperty(L"a-very-long-prefix-", 0xFFFFFFFF, object, L"Cut"));
+  VARIANT holder;
+  MakeVariantDispatch(&holder, object);
+  EXPECT_EQ(L"0xbeef", Property(holder, L"Hex"));
+  EXPECT_EQ(15u, Property(holder, L"Cut").size());
+  // The array holds the two lines.
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(L"Lines")};
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, object->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT lines;
+  VariantInit(&lines);
+  ASSERT_EQ(S_OK, object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &lines, nullptr, nullptr));
+  if (SAFEARRAY* array = VariantGetSafeArray(&lines)) {
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    EXPECT_EQ(2, high - low + 1);
+  } else {
+    EXPECT_EQ(L"2", Property(lines, L"length"));
+  }
+  VariantClear(&lines);
+  VariantClear(&holder);
+  object->Release();
+}
+
+volatile LONG g_dataAnswer = 0;
+volatile LONG g_dataCalls = 0;
+HRESULT OnDataAvailable(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  InterlockedIncrement(&g_dataCalls);
+  MakeVariantLong(result, g_dataAnswer);
+  return S_OK;
+}
+
+// A data handler that does not answer VYNACTION_CONTINUE stops the transfer.
+TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnDataAvailable, kDispRaw);
+  for (LONG answer : {8193L, 0L}) {
+    g_dataAnswer = answer;
+    g_dataCalls = 0;
+    HRESULT hr;
+    CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+    ASSERT_NE(nullptr, http);
+    VARIANT value;
+    MakeVariantDispatch(&value, handler);
+    ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataAvailable", DISPATCH_PROPERTYPUT, {value}, nullptr));
+    VariantClear(&value);
+    VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
+    EXPECT_EQ(1, g_dataCalls) << answer;
+    EXPECT_EQ(answer == 8193 ? L"0" : L"303", Property(got, L"ErrorCode")) << answer;
+    VariantClear(&got);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    http->Release();
+  }
+  handler->Release();
+  pageClass->Release();
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The TCP area through IDispatch, with a fake page on its own thread taking
+// the events and raw sockets of the test as the peers.
+#include "net/tcp_area.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/loopback_test_util.h"
+#include "net/script_call_test_util.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/variant_helpers.h"
+#include "script/page_event_adapter.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+using net_test::ConnectLoopback;
+using net_test::Eventually;
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
+HRESULT NoResolver(CVYNDispatchEx*, const wchar_t*, DWORD, DISPID*) { return DISP_E_UNKNOWNNAME; }
+
+// Calls a member by number; the answer array's items (or the plain answer
+// as one item).
+std::vector<VARIANT> CallTcp(CVYNDispatchEx* vyncc, DISPID member, std::vector<VARIANT> args) {
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, UINT(reversed.size()), 0};
+  VARIANT result;
+  VariantInit(&result);
+  vyncc->InvokeEx(member, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+  for (VARIANT& v : args) VariantClear(&v);
+  std::vector<VARIANT> items;
+  if (SAFEARRAY* array = VariantGetSafeArray(&result)) {
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    for (LONG i = low; i <= high; i++) {
+      items.emplace_back();
+      VariantInit(&items.back());
+      SafeArrayGetElement(array, &i, &items.back());
+    }
+    VariantClear(&result);
+  } else {
+    items.push_back(result);
+  }
+  return items;
+}
+
+void ClearAll(std::vector<VARIANT>* items) {
+  for (VARIANT& v : *items) VariantClear(&v);
+  items->clear();
+}
+
+VARIANT Copy(const VARIANT& value) {
+  VARIANT v;
+  VariantInit(&v);
+  VariantCopy(&v, const_cast<VARIANT*>(&value));
+  return v;
+}
+
+std::wstring TextOf(const VARIANT& value) {
+  return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : L"";
+}
+
+
+
+std::string ReadSome(SOCKET s) {
+  DWORD timeout = 5000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+  char buffer[256];
+  int n = recv(s, buffer, sizeof(buffer), 0);
+  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+struct DelayedRawSend {
+  SOCKET socket;
+  std::string text;
+  static DWORD WINAPI Run(void* self) {
+    auto* job = static_cast<DelayedRawSend*>(self);
+    Sleep(150);
+    send(job->socket, job->text.data(), int(job->text.size()), 0);
+    return 0;
+  }
+};
+
+class TcpAreaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    InstallTCPHandleCloser();
+    previous_ = SetPageEventDelivery(InstallScriptPageEventDelivery());
+  }
+  void TearDown() override {
+    SetPageEventDelivery(previous_);
+    CoUninitialize();
+  }
+  PageEventDelivery* previous_ = nullptr;
+};
+
+TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CriticalSection lock;
+  std::vector<VARIANT> connected;  // handles of accepted connections
+  std::vector<std::wstring> received;
+  volatile LONG disconnects = 0;
+  script.Define(L"VYNOnTCPConnect", [&](const std::vector<VARIANT>& args, VARIANT*) {
+    SectionLock guard(lock);
+    if (args.size() >= 3) connected.push_back(Copy(args[2]));
+  });
+  script.Define(L"VYNOnTCPReceive", [&](const std::vector<VARIANT>& args, VARIANT*) {
+    SectionLock guard(lock);
+    if (args.size() >= 2) received.push_back(TextOf(args[1]));
+  });
+  script.Define(L"VYNOnTCPDisconnect", [&](const std::vector<VARIANT>&, VARIANT*) { InterlockedIncrement(&disconnects); });
+  CVYNDispatchEx* vyncc = CVYNDispatchEx::Create(L"VYNCC", page.Window(), NoResolver, ExternalTCPDispatch, 0x10001);
+
+  std::vector<VARIANT> listener = CallTcp(vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, listener.size());
+  EXPECT_EQ(0, VariantToInt(&listener[0]));
+  int port = VariantToInt(&listener[1]);
+  ASSERT_GT(port, 0);
+
+  // A peer connects and sends: the page hears both.
+  ScopedSocket peer(ConnectLoopback(port));
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(Eventually([&] { SectionLock guard(lock); return connected.size() == 1; }));
+  send(peer.get(), "hello\0hidden", 12, 0);
+  ASSERT_TRUE(Eventually([&] { SectionLock guard(lock); return received.size() == 1; }));
+  EXPECT_EQ(L"hello", received[0]);  // up to the zero byte
+  // The page answers on the accepted connection.
+  std::vector<VARIANT> sent = CallTcp(vyncc, kVYNTCPSend, {Copy(connected[0]), net_test::TextArgument(L"reply"),
+                                                            net_test::LongArgument(0)});
+  EXPECT_EQ(0, VariantToInt(&sent[0]));
+  ClearAll(&sent);
+  EXPECT_EQ("reply", ReadSome(peer.get()));
+
+  // An outgoing connection to a peer of the test; a receive that waits.
+  ScopedSocket remote(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  ASSERT_EQ(0, bind(remote.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  ASSERT_EQ(0, listen(remote.get(), 1));
+  getsockname(remote.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  int remotePort = ntohs(address.sin_port);
+  std::wstring hostText = L"127.0.0.1:" + std::to_wstring(remotePort);
+  std::vector<VARIANT> outgoing = CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(hostText.c_str()),
+                                                                   net_test::LongArgument(1), net_test::LongArgument(0)});
+  ASSERT_EQ(4u, outgoing.size());
+  EXPECT_EQ(0, VariantToInt(&outgoing[0]));
+  EXPECT_EQ(L"127.0.0.1", TextOf(outgoing[1]));
+  EXPECT_EQ(remotePort, VariantToInt(&outgoing[2]));  // the port after the colon wins
+  ScopedSocket remotePeer(accept(remote.get(), nullptr, nullptr));
+  ASSERT_TRUE(remotePeer);
+  DWORD started = GetTickCount();
+  std::vector<VARIANT> timedOut = CallTcp(vyncc, kVYNTCPReceive, {Copy(outgoing[3]), net_test::LongArgument(100),
+                                                                   net_test::LongArgument(0)});
+  EXPECT_EQ(201, VariantToInt(&timedOut[0]));
+  EXPECT_GE(GetTickCount() - started, 90u);
+  ClearAll(&timedOut);
+  DelayedRawSend job{remotePeer.get(), "data"};
+  ScopedHandle thread(CreateThread(nullptr, 0, DelayedRawSend::Run, &job, 0, nullptr));
+  std::vector<VARIANT> got = CallTcp(vyncc, kVYNTCPReceive, {Copy(outgoing[3]), net_test::LongArgument(5000),
+                                                              net_test::LongArgument(0)});
+  WaitForSingleObject(thread.get(), 5000);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(0, VariantToInt(&got[0]));
+  EXPECT_EQ(L"data", TextOf(got[1]));
+  ClearAll(&got);
+  std::vector<VARIANT> closed = CallTcp(vyncc, kVYNTCPClose, {Copy(outgoing[3])});
+  EXPECT_EQ(0, VariantToInt(&closed[0]));
+  ClearAll(&closed);
+  EXPECT_EQ("", ReadSome(remotePeer.get()));  // closed
+
+  // Closing the listener closes the connection it accepted.
+  std::vector<VARIANT> stopped = CallTcp(vyncc, kVYNTCPStopListener, {Copy(listener[2])});
+  EXPECT_EQ(0, VariantToInt(&stopped[0]));
+  ClearAll(&stopped);
+  EXPECT_EQ("", ReadSome(peer.get()));
+  EXPECT_TRUE(Eventually([&] { return disconnects >= 2; }));
+  std::vector<VARIANT> again = CallTcp(vyncc, kVYNTCPClose, {Copy(listener[2])});
+  EXPECT_EQ(2, VariantToInt(&again[0]));  // no longer a TCP handle
+  ClearAll(&again);
+
+  // A port that is bound but not listening refuses the connection.
+  ScopedSocket bound(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in boundAddress = {};
+  boundAddress.sin_family = AF_INET;
+  boundAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int boundLength = sizeof(boundAddress);
+  ASSERT_EQ(0, bind(bound.get(), reinterpret_cast<sockaddr*>(&boundAddress), sizeof(boundAddress)));
+  getsockname(bound.get(), reinterpret_cast<sockaddr*>(&boundAddress), &boundLength);
+  std::wstring deadHost = L"127.0.0.1";
+  std::vector<VARIANT> refused =
+      CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(deadHost.c_str()),
+                                      net_test::LongArgument(ntohs(boundAddress.sin_port)), net_test::LongArgument(0)});
+  EXPECT_EQ(std::vector<LONG>{2}, std::vector<LONG>{VariantToInt(&refused[0])});
+  ClearAll(&refused);
+  ClearAll(&outgoing);
+  ClearAll(&listener);
+  {
+    SectionLock guard(lock);
+    ClearAll(&connected);
+  }
+  vyncc->Release();
+}
+
+}  // namespace
