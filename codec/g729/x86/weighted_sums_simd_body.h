@@ -3,7 +3,7 @@
 // G729_SIMD_LEVEL (1 SSE2 ... 5 AVX) and G729_SIMD_SUFFIX and is compiled with
 // that level's flag.
 //
-// Traps avoided, as in vector/vector_ops_simd_body.h: internal linkage for
+// Traps avoided, as in x86/vector_ops_simd_body.h: internal linkage for
 // every helper, no shared inline code compiled with these flags, unaligned
 // accesses only, exact tails (the last eight elements again when the output
 // lies apart from the inputs, else through a small local buffer: nothing is
@@ -25,7 +25,7 @@
 #include "codec/g729/primitives/weighted_sums_variants.h"
 #include "codec/g729/status.h"
 
-#include "codec/g729/simd_level.h"
+#include "codec/g729/x86/simd_level.h"
 
 namespace g729 {
 

@@ -35,7 +35,7 @@
 #include "codec/g729/vector/vector_ops.h"
 #include "codec/g729/vector/vector_ops_variants.h"
 
-#include "codec/g729/simd_level.h"
+#include "codec/g729/x86/simd_level.h"
 
 namespace g729 {
 

@@ -2,7 +2,7 @@
 // adaptive_vector_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 //
-// Traps avoided, as in vector/vector_ops_simd_body.h: internal linkage for
+// Traps avoided, as in x86/vector_ops_simd_body.h: internal linkage for
 // every helper and no shared inline code compiled with these flags;
 // unaligned loads only, and exactly the samples the generic body reads (8 +
 // 2 per side); stack realignment on entry for i686.
@@ -22,7 +22,7 @@
 #include "codec/g729/primitives/tables_pitch.h"
 #include "codec/g729/status.h"
 
-#include "codec/g729/simd_level.h"
+#include "codec/g729/x86/simd_level.h"
 
 namespace g729 {
 

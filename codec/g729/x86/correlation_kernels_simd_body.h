@@ -2,7 +2,7 @@
 // correlation_kernels_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ...
 // 5 AVX) and G729_SIMD_SUFFIX, and is compiled with that level's flag.
 //
-// Traps avoided, as in vector/vector_ops_simd_body.h: every helper has
+// Traps avoided, as in x86/vector_ops_simd_body.h: every helper has
 // internal linkage and no shared inline code is called (a copy compiled with
 // these flags could be picked by the linker for the generic code); every
 // 16-byte access is unaligned; sums read exactly the elements the generic
@@ -27,7 +27,7 @@
 #include "codec/g729/kernels/pitch_kernels.h"
 #include "codec/g729/status.h"
 
-#include "codec/g729/simd_level.h"
+#include "codec/g729/x86/simd_level.h"
 
 namespace g729 {
 

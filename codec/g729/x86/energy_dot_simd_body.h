@@ -2,7 +2,7 @@
 // each energy_dot_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX, and is compiled with that level's flag.
 //
-// Same traps as vector/vector_ops_simd_body.h: internal linkage for every
+// Same traps as x86/vector_ops_simd_body.h: internal linkage for every
 // helper (no shared inline code compiled with these flags), unaligned 16-byte
 // accesses only, element-wise tails (no read past x[n-1] or y[n-1]), and a
 // stack realignment on entry for i686 callers.
@@ -23,7 +23,7 @@
 #include "codec/g729/kernels/energy_dot_variants.h"
 #include "codec/g729/status.h"
 
-#include "codec/g729/simd_level.h"
+#include "codec/g729/x86/simd_level.h"
 
 namespace g729 {
 
