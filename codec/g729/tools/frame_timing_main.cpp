@@ -1,5 +1,6 @@
 // Prints how long the codec takes per 10-ms frame, encoding and decoding through the adapter, for each
-// processor variant this machine can run. Plain C++ timing, so that the same program runs natively and
+// processor variant this machine can run, and how many times as fast as the generic slot the best one is
+// (measured in the same run). Plain C++ timing, so that the same program runs natively and
 // in the Windows build (where Google Benchmark is not available).
 //   g729_frame_timing [speech.raw]   (8 kHz, 16-bit little-endian mono; a synthetic voice otherwise)
 #include <chrono>
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   std::vector<int16_t> output(frames * kFrameSamples);
 
   std::printf("g729 frame timing: %zu frames x %d passes\n", frames, passes);
-  std::printf("%-6s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
+  std::printf("%-8s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
+  std::vector<double> encodeUs, decodeUs;
   for (int32_t slot = 0; slot <= detected; ++slot) {
     g729::SetCpuDispatchIndexForTesting(slot);
     using Clock = std::chrono::steady_clock;
@@ -80,9 +82,18 @@ int main(int argc, char** argv) {
       decode += t2 - t1;
     }
     const double n = static_cast<double>(frames) * passes;
-    std::printf("%-6d %14.2f %14.2f\n", slot, std::chrono::duration<double, std::micro>(encode).count() / n,
-                std::chrono::duration<double, std::micro>(decode).count() / n);
+    encodeUs.push_back(std::chrono::duration<double, std::micro>(encode).count() / n);
+    decodeUs.push_back(std::chrono::duration<double, std::micro>(decode).count() / n);
+    std::printf("%-8s %14.2f %14.2f\n", g729::DispatchSlotName(slot), encodeUs.back(), decodeUs.back());
   }
+  // The best slot is the one that encodes fastest; the ratios compare it with the generic slot.
+  size_t best = 0;
+  for (size_t i = 1; i < encodeUs.size(); ++i) {
+    if (encodeUs[i] < encodeUs[best]) best = i;
+  }
+  std::printf("best slot %s: encode %.2fx, decode %.2fx as fast as generic (goal 3x and 2x)\n",
+              g729::DispatchSlotName(static_cast<int32_t>(best)), encodeUs[0] / encodeUs[best],
+              decodeUs[0] / decodeUs[best]);
   g729::G729_Free(encoder);
   g729::G729_Free(decoder);
   return 0;
