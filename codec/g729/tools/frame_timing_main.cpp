@@ -61,30 +61,40 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bits(frames * kFrameBytes);
   std::vector<int16_t> output(frames * kFrameSamples);
 
-  std::printf("g729 frame timing: %zu frames x %d passes\n", frames, passes);
+  std::printf("g729 frame timing: %zu frames x %d passes, fastest of 5 rounds\n", frames, passes);
   std::printf("%-8s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
-  std::vector<double> encodeUs, decodeUs;
-  for (int32_t slot = 0; slot <= detected; ++slot) {
-    g729::SetCpuDispatchIndexForTesting(slot);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration encode{}, decode{};
-    for (int pass = 0; pass < passes; ++pass) {
-      g729::G729_InitEncoder(encoder, 0);
-      g729::G729_InitDecoder(decoder);
-      auto t0 = Clock::now();
-      for (size_t f = 0; f < frames; ++f)
-        g729::G729_Encode(encoder, &input[f * kFrameSamples], kFrameSamples, &bits[f * kFrameBytes]);
-      auto t1 = Clock::now();
-      for (size_t f = 0; f < frames; ++f)
-        g729::G729_Decode(decoder, &bits[f * kFrameBytes], kFrameBytes, &output[f * kFrameSamples]);
-      auto t2 = Clock::now();
-      encode += t1 - t0;
-      decode += t2 - t1;
+  // Slots are timed in turn, several rounds, and each keeps its fastest round:
+  // a busy machine slows some rounds, not the figures.
+  constexpr int kRounds = 5;
+  const size_t slots = static_cast<size_t>(detected) + 1;
+  std::vector<double> encodeUs(slots, 1e30), decodeUs(slots, 1e30);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int32_t slot = 0; slot <= detected; ++slot) {
+      g729::SetCpuDispatchIndexForTesting(slot);
+      using Clock = std::chrono::steady_clock;
+      Clock::duration encode{}, decode{};
+      for (int pass = 0; pass < passes; ++pass) {
+        g729::G729_InitEncoder(encoder, 0);
+        g729::G729_InitDecoder(decoder);
+        auto t0 = Clock::now();
+        for (size_t f = 0; f < frames; ++f)
+          g729::G729_Encode(encoder, &input[f * kFrameSamples], kFrameSamples, &bits[f * kFrameBytes]);
+        auto t1 = Clock::now();
+        for (size_t f = 0; f < frames; ++f)
+          g729::G729_Decode(decoder, &bits[f * kFrameBytes], kFrameBytes, &output[f * kFrameSamples]);
+        auto t2 = Clock::now();
+        encode += t1 - t0;
+        decode += t2 - t1;
+      }
+      const double n = static_cast<double>(frames) * passes;
+      const double e = std::chrono::duration<double, std::micro>(encode).count() / n;
+      const double d = std::chrono::duration<double, std::micro>(decode).count() / n;
+      encodeUs[slot] = e < encodeUs[slot] ? e : encodeUs[slot];
+      decodeUs[slot] = d < decodeUs[slot] ? d : decodeUs[slot];
     }
-    const double n = static_cast<double>(frames) * passes;
-    encodeUs.push_back(std::chrono::duration<double, std::micro>(encode).count() / n);
-    decodeUs.push_back(std::chrono::duration<double, std::micro>(decode).count() / n);
-    std::printf("%-8s %14.2f %14.2f\n", g729::DispatchSlotName(slot), encodeUs.back(), decodeUs.back());
+  }
+  for (int32_t slot = 0; slot <= detected; ++slot) {
+    std::printf("%-8s %14.2f %14.2f\n", g729::DispatchSlotName(slot), encodeUs[slot], decodeUs[slot]);
   }
   // The best slot is the one that encodes fastest; the ratios compare it with the generic slot.
   size_t best = 0;
