@@ -13,7 +13,7 @@
 
 #include "codec/g729/bitstream.h"
 #include "codec/g729/codec_module.h"
-#include "codec/g729/vector/aligned_alloc.h"
+#include "codec/g729/testing/module_banks.h"
 
 namespace {
 
@@ -34,40 +34,21 @@ int16_t SampleAt(const std::vector<uint8_t>& bytes, size_t i) {
   return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
 }
 
-// One module instance with its banks.
-class Instance {
+// One module instance with its banks and the two frame calls.
+class Instance : public ModuleBanks {
  public:
-  Instance(int32_t direction, int32_t vad) : m_(G729AnnexAModule()) {
-    m_.GetInfo(nullptr, &info_);
-    info_.options.direction = direction;
-    info_.options.mode.vad = vad;
-    m_.BankSizes(&info_.options, banks_);
-    for (auto& b : banks_) b.pointer = AlignedAlloc(b.size);
-    ok_ = m_.Init(&info_.options, banks_, &handle_) == kModuleOk;
-  }
-  ~Instance() {
-    for (auto& b : banks_) AlignedFree(b.pointer);
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-  bool ok() const { return ok_; }
+  Instance(int32_t direction, int32_t vad) : ModuleBanks(direction, vad) {}
+  bool ok() const { return status() == kModuleOk; }
   int32_t Encode(int16_t* frame, uint8_t* out) {
     G729PcmStream pcm{frame, kG729FramePcmBytes, kG729SampleRate, 16, 1, kG729BitRate};
     G729BitStream bits{out, 0, -9, 0};
-    return m_.Encode(handle_, &pcm, &bits) == kModuleOk ? bits.bytes : -1;
+    return module().Encode(handle(), &pcm, &bits) == kModuleOk ? bits.bytes : -1;
   }
   bool Decode(const uint8_t* data, int32_t bytes, int32_t type, int16_t* out) {
     G729BitStream bits{const_cast<uint8_t*>(data), bytes, type, kG729BitRate};
     G729PcmStream pcm{out, 0, 0, 0, 0, 0};
-    return m_.Decode(handle_, &bits, &pcm) == kModuleOk;
+    return module().Decode(handle(), &bits, &pcm) == kModuleOk;
   }
-
- private:
-  const CodecModuleFunctions& m_;
-  G729CodecInfo info_{};
-  G729MemoryBank banks_[2]{};
-  void* handle_ = nullptr;
-  bool ok_ = false;
 };
 
 void PrintParams(size_t frame, const uint8_t* ref, int32_t refBytes, const uint8_t* ours,

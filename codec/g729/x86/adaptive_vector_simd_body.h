@@ -33,13 +33,6 @@ namespace {
 constexpr int32_t kSamples = kG729SubframeLength;
 constexpr int32_t kNow = kG729ExcitationHistory;
 
-inline __m128i Load8(const int16_t* p) {
-#if G729_SIMD_LEVEL >= 2
-  return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
-#else
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-#endif
-}
 inline __m128i Load2(const int16_t* p) {
   int32_t v;
   std::memcpy(&v, p, sizeof v);
@@ -103,8 +96,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
   for (int32_t j = 0; j < kSamples; ++j) {
     const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
     const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
-    const __m128i p8 = Load8(x1 - 9), p2 = Load2(x1 - 1);
-    const __m128i n8 = Load8(x2), n2 = Load2(x2 + 8);
+    const __m128i p8 = Load(x1 - 9), p2 = Load2(x1 - 1);
+    const __m128i n8 = Load(x2), n2 = Load2(x2 + 8);
     // Every pair sum and the total stay inside 32 bits (see the header).
     __m128i acc = _mm_madd_epi16(p8, pastLo);
     acc = _mm_add_epi32(acc, _mm_madd_epi16(p2, pastHi));

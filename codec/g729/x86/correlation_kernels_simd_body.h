@@ -39,14 +39,6 @@ constexpr int32_t kMax32C = 2147483647;
 constexpr int32_t kMin32C = -2147483647 - 1;
 constexpr int32_t kFrameSamples = 80;  // the open-loop section search spans one frame
 
-inline __m128i Load(const int16_t* p) {
-#if G729_SIMD_LEVEL >= 2
-  return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
-#else
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-#endif
-}
-
 inline uint32_t Fold32(__m128i acc) {
   // Shuffles rather than the horizontal add: fewer micro-operations.
   acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));

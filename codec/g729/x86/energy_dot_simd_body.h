@@ -31,14 +31,6 @@ namespace g729 {
 
 namespace {
 
-inline __m128i Load(const int16_t* p) {
-#if G729_SIMD_LEVEL >= 2
-  return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
-#else
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-#endif
-}
-
 // Adds the four unsigned 32-bit lanes of v to the two 64-bit lanes of acc.
 inline __m128i AccumulateUnsigned(__m128i acc, __m128i v) {
 #if G729_SIMD_LEVEL >= 4

@@ -69,7 +69,7 @@ G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t*
     __m128i distLo = _mm_setzero_si128(), distHi = distLo;
     for (int32_t j = 0; j < kLpcOrder; ++j) {
       const __m128i t = _mm_set1_epi32(target[j]);
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&columns[j][r]));
+      const __m128i c = Load(&columns[j][r]);
       const __m128i cLo = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
       const __m128i cHi = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
       distLo = AddSat(distLo, SquareLow32(_mm_sub_epi32(t, cLo)));

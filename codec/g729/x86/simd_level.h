@@ -8,7 +8,9 @@
 //                         keeps 16-byte vector locals on the stack;
 //   G729_SIMD_AVAILABLE   1 when the compiler gives this level's instructions
 //                         (with <immintrin.h> included), else 0 and the body
-//                         falls back to the generic code.
+//                         falls back to the generic code;
+//   Load, Store           unaligned 16-byte accesses (internal linkage, so
+//                         each level keeps its own copy).
 // No include guard: it belongs to one body per translation unit.
 #ifndef G729_SIMD_LEVEL
 #error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
@@ -34,4 +36,23 @@
 
 #if G729_SIMD_AVAILABLE
 #include <immintrin.h>
+
+namespace g729 {
+namespace {
+
+// Unaligned 16-byte load: the SSE3 unaligned-load instruction from level 2
+// on, a plain unaligned move below it.
+inline __m128i Load(const void* p) {
+#if G729_SIMD_LEVEL >= 2
+  return _mm_lddqu_si128(static_cast<const __m128i*>(p));
+#else
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+#endif
+}
+
+// Unaligned 16-byte store.
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+}  // namespace
+}  // namespace g729
 #endif

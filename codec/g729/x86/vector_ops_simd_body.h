@@ -69,14 +69,6 @@ inline int32_t ShlSat(int64_t x, int32_t n) {
 
 // ---- Loads and stores -------------------------------------------------------------
 
-inline __m128i Load(const void* p) {
-#if G729_SIMD_LEVEL >= 2
-  return _mm_lddqu_si128(static_cast<const __m128i*>(p));
-#else
-  return _mm_loadu_si128(static_cast<const __m128i*>(p));
-#endif
-}
-inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 // Sign-extends the low / high four 16-bit lanes to 32 bits.
 inline __m128i WidenLo16(__m128i v) {

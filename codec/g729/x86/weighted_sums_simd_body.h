@@ -33,14 +33,6 @@ namespace g729 {
 
 namespace {
 
-inline __m128i Load(const int16_t* p) {
-#if G729_SIMD_LEVEL >= 2
-  return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
-#else
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-#endif
-}
-
 // Applies op to blocks of eight (a[i], b[i]) into out; the tail through a
 // local buffer so that exactly len elements are read and written.
 template <typename Op>
