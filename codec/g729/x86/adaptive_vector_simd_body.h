@@ -9,10 +9,6 @@
 //
 // Samples are produced one at a time, in order: a sample may read samples of
 // this subframe written a few steps before it (lags from 18 up).
-#ifndef G729_SIMD_LEVEL
-#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
-#endif
-
 #include <cstdint>
 #include <cstring>
 
@@ -143,9 +139,3 @@ PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay, in
 #endif  // G729_SIMD_AVAILABLE
 
 }  // namespace g729
-
-#undef G729_V
-#undef G729_SIMD_CAT
-#undef G729_SIMD_CAT2
-#undef G729_SIMD_ENTRY
-#undef G729_SIMD_AVAILABLE

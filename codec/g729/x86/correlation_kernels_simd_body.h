@@ -13,10 +13,6 @@
 // which is the generic value whatever the order. Exact sums reduce every pair
 // sum by one before widening it to 64 bits (a pair of two (-32768)^2 products
 // is 2^31, one more than a 32-bit lane holds) and add the count back.
-#ifndef G729_SIMD_LEVEL
-#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
-#endif
-
 #include <cstdint>
 #include <cstring>
 
@@ -437,9 +433,3 @@ PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h, int16_t
 #endif  // G729_SIMD_AVAILABLE
 
 }  // namespace g729
-
-#undef G729_V
-#undef G729_SIMD_CAT
-#undef G729_SIMD_CAT2
-#undef G729_SIMD_ENTRY
-#undef G729_SIMD_AVAILABLE

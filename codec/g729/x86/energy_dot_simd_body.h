@@ -12,10 +12,6 @@
 // unsigned pair sums widened to 64 bits, and saturates exactly as the generic
 // build does. The dot product wraps modulo 2^32, where the pair sums are
 // exact whatever their order.
-#ifndef G729_SIMD_LEVEL
-#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
-#endif
-
 #include <cstdint>
 #include <cstring>
 
@@ -140,9 +136,3 @@ void G729_V(VecDot16)(const int16_t* x, const int16_t* y, int32_t n, int32_t* ou
 #endif  // G729_SIMD_AVAILABLE
 
 }  // namespace g729
-
-#undef G729_V
-#undef G729_SIMD_CAT
-#undef G729_SIMD_CAT2
-#undef G729_SIMD_ENTRY
-#undef G729_SIMD_AVAILABLE

@@ -12,10 +12,6 @@
 // and a saturating add in the generic order j = 0..9. Each lane keeps its
 // smallest sum and row (strictly smaller replaces); the lanes are then
 // reduced to the smallest sum, the lower row on ties: the generic result.
-#ifndef G729_SIMD_LEVEL
-#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
-#endif
-
 #include <cstdint>
 
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
@@ -102,9 +98,3 @@ void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
 #endif  // G729_SIMD_AVAILABLE
 
 }  // namespace g729
-
-#undef G729_V
-#undef G729_SIMD_CAT
-#undef G729_SIMD_CAT2
-#undef G729_SIMD_ENTRY
-#undef G729_SIMD_AVAILABLE

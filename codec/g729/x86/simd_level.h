@@ -1,7 +1,8 @@
 // Shared preamble of the per-level bodies of the processor variants
 // (*_simd_body.h). The including .cpp defines G729_SIMD_LEVEL (1 SSE2, 2 SSE3,
 // 3 SSSE3, 4 SSE4.1, 5 AVX) and G729_SIMD_SUFFIX and is compiled with that
-// level's instruction-set flag. Gives:
+// level's instruction-set flag (the macros stay defined to the end of that
+// translation unit, which holds one body only). Gives:
 //   G729_V(name)          the level's name of a variant (name + suffix);
 //   G729_SIMD_ENTRY       on i686, realigns the stack on entry: 32-bit callers
 //                         only guarantee 4-byte alignment, and the compiler

@@ -23,10 +23,6 @@
 //    identical or disjoint, as the generic contract says; VecCopy16 keeps the
 //    generic forward byte-copy result for overlapping ranges and VecMove16
 //    handles any overlap.
-#ifndef G729_SIMD_LEVEL
-#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -723,9 +719,3 @@ PrimitiveStatus G729_V(VecAbs16)(const int16_t* s, int16_t* d, int32_t len) {
 #endif  // G729_SIMD_AVAILABLE
 
 }  // namespace g729
-
-#undef G729_V
-#undef G729_SIMD_CAT
-#undef G729_SIMD_CAT2
-#undef G729_SIMD_ENTRY
-#undef G729_SIMD_AVAILABLE

@@ -14,10 +14,6 @@
 // as the generic body's wrapping add; the arithmetic shift and the saturating
 // pack to 16 bits then give its results. In the weighted sum two shifted
 // products can only leave 32 bits upward (both 2^30), which is caught.
-#ifndef G729_SIMD_LEVEL
-#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
-#endif
-
 #include <cstdint>
 #include <cstring>
 
@@ -165,9 +161,3 @@ PrimitiveStatus G729_V(G729WeightedSum)(const int16_t* x, int32_t wx, const int1
 #endif  // G729_SIMD_AVAILABLE
 
 }  // namespace g729
-
-#undef G729_V
-#undef G729_SIMD_CAT
-#undef G729_SIMD_CAT2
-#undef G729_SIMD_ENTRY
-#undef G729_SIMD_AVAILABLE
