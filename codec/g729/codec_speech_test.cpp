@@ -13,6 +13,7 @@
 #include "codec/g729/adapter.h"
 #include "codec/g729/bitstream.h"
 #include "codec/g729/codec_module.h"
+#include "codec/g729/testing/module_instance.h"
 #include "codec/g729/vector/aligned_alloc.h"
 
 namespace g729 {
@@ -30,51 +31,6 @@ std::vector<int16_t> LoadSpeech() {
   samples.resize(samples.size() / 80 * 80);
   return samples;
 }
-
-// One module instance with its banks, for direct frame-type control.
-class ModuleInstance {
- public:
-  ModuleInstance(int32_t direction, int32_t vad) : m_(G729AnnexAModule()) {
-    m_.GetInfo(nullptr, &info_);
-    info_.options.direction = direction;
-    info_.options.mode.vad = vad;
-    m_.BankSizes(&info_.options, banks_);
-    for (auto& b : banks_) b.pointer = AlignedAlloc(b.size);
-    status_ = m_.Init(&info_.options, banks_, &handle_);
-  }
-  ~ModuleInstance() {
-    for (auto& b : banks_) AlignedFree(b.pointer);
-  }
-  int32_t status() const { return status_; }
-  void* handle() { return handle_; }
-  const CodecModuleFunctions& module() { return m_; }
-
-  // Encodes one frame; returns its type and appends its bytes.
-  int32_t Encode(const int16_t* frame, std::vector<uint8_t>* out) {
-    uint8_t bytes[16] = {};
-    G729PcmStream pcm{const_cast<int16_t*>(frame), 160, 8000, 16, 1, 8000};
-    G729BitStream bits{bytes, 0, -9, 0};
-    EXPECT_EQ(m_.Encode(handle_, &pcm, &bits), 0);
-    out->insert(out->end(), bytes, bytes + bits.bytes);
-    return bits.frameType;
-  }
-  // Decodes one frame of the given type (null data: erasure).
-  std::vector<int16_t> Decode(const uint8_t* data, int32_t bytes, int32_t type) {
-    std::vector<int16_t> pcmOut(80, 12345);
-    G729BitStream bits{const_cast<uint8_t*>(data), bytes, type, 8000};
-    G729PcmStream pcm{pcmOut.data(), 0, 0, 0, 0, 0};
-    EXPECT_EQ(m_.Decode(handle_, data ? &bits : nullptr, &pcm), 0);
-    EXPECT_EQ(pcm.bytes, 160);
-    return pcmOut;
-  }
-
- private:
-  const CodecModuleFunctions& m_;
-  G729CodecInfo info_{};
-  G729MemoryBank banks_[2]{};
-  void* handle_ = nullptr;
-  int32_t status_ = -99;
-};
 
 double Energy(const int16_t* x, size_t n) {
   double e = 0;

@@ -21,7 +21,8 @@
 #include "codec/g729/bitstream.h"
 #include "codec/g729/codec_module.h"
 #include "codec/g729/dispatch.h"
-#include "codec/g729/vector/aligned_alloc.h"
+#include "codec/g729/testing/forced_slot.h"
+#include "codec/g729/testing/module_instance.h"
 
 namespace g729 {
 namespace {
@@ -45,48 +46,6 @@ std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {
   }
   return s;
 }
-
-// One module instance with its banks.
-class Instance {
- public:
-  Instance(int32_t direction, int32_t vad) : m_(G729AnnexAModule()) {
-    m_.GetInfo(nullptr, &info_);
-    info_.options.direction = direction;
-    info_.options.mode.vad = vad;
-    m_.BankSizes(&info_.options, banks_);
-    for (auto& b : banks_) b.pointer = AlignedAlloc(b.size);
-    status_ = m_.Init(&info_.options, banks_, &handle_);
-  }
-  ~Instance() {
-    for (auto& b : banks_) AlignedFree(b.pointer);
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-  int32_t status() const { return status_; }
-
-  // Encodes one frame; the frame's payload bytes go to out.
-  int32_t Encode(const int16_t* frame, std::vector<uint8_t>* out) {
-    uint8_t bytes[16] = {};
-    G729PcmStream pcm{const_cast<int16_t*>(frame), 160, 8000, 16, 1, 8000};
-    G729BitStream bits{bytes, 0, -9, 0};
-    const int32_t status = m_.Encode(handle_, &pcm, &bits);
-    if (status == 0) out->assign(bytes, bytes + bits.bytes);
-    return status;
-  }
-  int32_t Decode(const uint8_t* data, int32_t bytes, int32_t type, int16_t* pcmOut) {
-    static const uint8_t kNothing[1] = {0};
-    G729BitStream bits{const_cast<uint8_t*>(data ? data : kNothing), bytes, type, 8000};
-    G729PcmStream pcm{pcmOut, 0, 0, 0, 0, 0};
-    return m_.Decode(handle_, &bits, &pcm);
-  }
-
- private:
-  const CodecModuleFunctions& m_;
-  G729CodecInfo info_{};
-  G729MemoryBank banks_[2]{};
-  void* handle_ = nullptr;
-  int32_t status_ = -99;
-};
 
 // One frame of a recorded bitstream.
 struct RecordedFrame {
@@ -132,24 +91,27 @@ Figures RunVector(const std::string& name, bool vad) {
   EXPECT_EQ(expected.size(), fig.frames * kG729FrameSamples) << name << kind;
   if (frames.size() != fig.frames || expected.size() != input.size()) return fig;
 
-  Instance encoder(kDirectionEncode, vad ? 1 : 0);
-  Instance decoder(kDirectionDecode, vad ? 1 : 0);
+  ModuleInstance encoder(kDirectionEncode, vad ? 1 : 0);
+  ModuleInstance decoder(kDirectionDecode, vad ? 1 : 0);
   EXPECT_EQ(encoder.status(), 0);
   EXPECT_EQ(decoder.status(), 0);
   std::vector<uint8_t> produced;
   double signal = 0;
   double error = 0;
   for (size_t f = 0; f < fig.frames; ++f) {
-    EXPECT_EQ(encoder.Encode(input.data() + f * kG729FrameSamples, &produced), 0);
+    produced.clear();
+    encoder.Encode(input.data() + f * kG729FrameSamples, &produced);
     if (produced == frames[f].payload) {
       ++fig.encodedMatch;
     } else if (fig.firstEncodedMismatch == SIZE_MAX) {
       fig.firstEncodedMismatch = f;
     }
-    int16_t out[kG729FrameSamples] = {};
-    EXPECT_EQ(decoder.Decode(frames[f].payload.data(), static_cast<int32_t>(frames[f].payload.size()),
-                             frames[f].type, out),
-              0);
+    // An untransmitted frame has no payload but is not an erasure: it keeps a
+    // data pointer.
+    static const uint8_t kNoPayload[1] = {0};
+    const uint8_t* data = frames[f].payload.empty() ? kNoPayload : frames[f].payload.data();
+    const std::vector<int16_t> out =
+        decoder.Decode(data, static_cast<int32_t>(frames[f].payload.size()), frames[f].type);
     bool same = true;
     for (int32_t i = 0; i < kG729FrameSamples; ++i) {
       const int16_t want = expected[f * kG729FrameSamples + i];
@@ -182,16 +144,6 @@ constexpr Floor kFloors[] = {
     {"speech_de", 4, 0, 35.0, 84, 90, 35.0},  {"pauses", 19, 0, 35.5, 163, 169, 35.5},
     {"loud", 15, 0, 34.5, 73, 75, 35.5},      {"sweep", 0, 0, 29.0, 0, 0, 29.0},
     {"tones", 0, 0, 38.0, 0, 0, 38.0},
-};
-
-// Restores the process-wide index when the test ends.
-class ForcedSlot {
- public:
-  ForcedSlot() : previous_(CpuDispatchIndex.load()) {}
-  ~ForcedSlot() { SetCpuDispatchIndexForTesting(previous_); }
-
- private:
-  int32_t previous_;
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

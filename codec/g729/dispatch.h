@@ -15,9 +15,9 @@
 //      (name, then the bodies for slots 0..5; a slot without a processor
 //      body of its own repeats the generic one, or the lower level's body it
 //      shares). The name must be one of `DispatchId` below, which lists all
-//      entries in table order. Processor bodies live in files named
+//      entries in table order. Processor bodies live in x86/, in files named
 //      *_sse2.cpp ... *_avx.cpp (built with that instruction set; see
-//      vector/vector_ops_simd_body.h for the traps such a file must avoid).
+//      x86/vector_ops_simd_body.h for the traps such a file must avoid).
 //   3. Callers write `G729HighPassFilter_Dispatch(args...)`.
 //   4. In a test file, add an equivalence case (codec/g729/testing/equivalence.h)
 //      so every slot is compared bit for bit with the generic slot.

@@ -10,6 +10,7 @@
 
 #include "codec/g729/adapter.h"
 #include "codec/g729/dispatch.h"
+#include "codec/g729/testing/forced_slot.h"
 
 namespace g729 {
 namespace {
@@ -28,16 +29,6 @@ std::vector<int16_t> LoadPhrase(size_t maxFrames) {
   samples.resize(frames * 80);
   return samples;
 }
-
-// Restores the process-wide index when the test ends.
-class ForcedSlot {
- public:
-  ForcedSlot() : previous_(CpuDispatchIndex.load()) {}
-  ~ForcedSlot() { SetCpuDispatchIndexForTesting(previous_); }
-
- private:
-  int32_t previous_;
-};
 
 struct RunResult {
   std::vector<uint8_t> stream;

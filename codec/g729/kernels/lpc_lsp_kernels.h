@@ -94,6 +94,9 @@ void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, i
 // The two-stage search over both predictor sets; writes the indices.
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices);
+// The same with the given build of the first stage (same results).
+void G729QuantizeLspSearchWith(void (*stage1)(const int16_t*, int16_t*), const int16_t* lsf,
+                               const G729LsfPredictorMemory* memory, G729LspIndices* indices);
 // Shared tail of the speech and SID LSF decoders: lsf[j] = low16((sum[j]*code[j]
 // + sum(k) predictor[k][j]*memory[k][j]) >> 15) in wrapping 32-bit arithmetic,
 // then the memory moves down one row with code as the newest, then the
@@ -105,6 +108,10 @@ PrimitiveStatus G729ComposeLsf(const int16_t (*predictor)[kLpcOrder], const int1
 // (nothing written), else the decoder's status.
 PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory* memory,
                                       int16_t* lsfq, G729LspIndices* indices);
+// The same with the given build of the first stage.
+PrimitiveStatus G729QuantizeLspKernelWith(void (*stage1)(const int16_t*, int16_t*),
+                                          const int16_t* lsf, G729LsfPredictorMemory* memory,
+                                          int16_t* lsfq, G729LspIndices* indices);
 
 }  // namespace g729
 

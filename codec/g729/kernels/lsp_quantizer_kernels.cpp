@@ -2,6 +2,7 @@
 // moving-average predictor sets.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/tables_lsp.h"
 #include "codec/g729/vector/vector_ops.h"
 
@@ -115,8 +116,38 @@ void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, i
   *upper = upperIndex;
 }
 
+namespace {
+
+struct CodebookColumns {
+  int16_t values[kLpcOrder][kLspCodebook1Size];
+};
+
+CodebookColumns Transpose() {
+  CodebookColumns c{};
+  for (int32_t i = 0; i < kLspCodebook1Size; ++i) {
+    for (int32_t j = 0; j < kLpcOrder; ++j) c.values[j][i] = G729LspCodebook1[i][j];
+  }
+  return c;
+}
+
+// Filled before main from the constant-initialised codebook.
+const CodebookColumns kColumns = Transpose();
+
+}  // namespace
+
+const int16_t (&G729LspCodebook1Columns)[kLpcOrder][kLspCodebook1Size] = kColumns.values;
+
+const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots] = {
+    &G729LspStage1Search,       &G729LspStage1Search_SSE2,  &G729LspStage1Search_SSE3,
+    &G729LspStage1Search_SSSE3, &G729LspStage1Search_SSE41, &G729LspStage1Search_AVX};
+
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices) {
+  G729QuantizeLspSearchWith(&G729LspStage1Search, lsf, memory, indices);
+}
+
+void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
+                               const G729LsfPredictorMemory* memory, G729LspIndices* indices) {
   int16_t w[kLpcOrder];
   G729LspQuantStep(lsf, w);
 
@@ -128,7 +159,7 @@ void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* mem
                      G729LspMaPredictorSumInverse[p]);
     G729LspIndices& c = candidate[p];
     c.predictor = static_cast<int16_t>(p);
-    G729LspStage1Search(target, &c.first);
+    stage1(target, &c.first);
     G729LspStage2Search(target, w, c.first, &c.lower, &c.upper);
     int16_t v[kLpcOrder];
     G729LspCodebookVector(c.first, c.lower, c.upper, v);
@@ -139,11 +170,17 @@ void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* mem
 
 PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory* memory,
                                       int16_t* lsfq, G729LspIndices* indices) {
+  return G729QuantizeLspKernelWith(&G729LspStage1Search, lsf, memory, lsfq, indices);
+}
+
+PrimitiveStatus G729QuantizeLspKernelWith(LspStage1SearchFn stage1, const int16_t* lsf,
+                                          G729LsfPredictorMemory* memory, int16_t* lsfq,
+                                          G729LspIndices* indices) {
   if (lsf == nullptr || memory == nullptr || lsfq == nullptr || indices == nullptr) {
     return StatusNullPointer;
   }
   G729LspIndices found;
-  G729QuantizeLspSearch(lsf, memory, &found);
+  G729QuantizeLspSearchWith(stage1, lsf, memory, &found);
   *indices = found;
   return G729DecodeLsf(indices, memory, lsfq);
 }

@@ -3,6 +3,7 @@
 // the erased-frame update of the predictor memory.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
 
@@ -15,10 +16,10 @@ void Pack(const G729LspIndices& idx, int16_t* packed) {
   packed[1] = static_cast<int16_t>(idx.lower * 32 + idx.upper);
 }
 
-}  // namespace
-
-PrimitiveStatus G729QuantizeLsp(const int16_t* lsp, G729LsfPredictorMemory* memory,
-                                int16_t* lspq, int16_t* packed) {
+// The bodies of every slot: the slot's build of the first-stage search.
+template <int32_t kSlot>
+PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory, int16_t* lspq,
+                              int16_t* packed) {
   if (lsp == nullptr || memory == nullptr || lspq == nullptr || packed == nullptr) {
     return StatusNullPointer;
   }
@@ -26,20 +27,22 @@ PrimitiveStatus G729QuantizeLsp(const int16_t* lsp, G729LsfPredictorMemory* memo
   G729LspToLsf(lsp, lsf);
   G729LspIndices idx;
   int16_t lsfq[kLpcOrder];
-  G729QuantizeLspKernel(lsf, memory, lsfq, &idx);  // stability warnings are absorbed
+  // Stability warnings are absorbed.
+  G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx);
   Pack(idx, packed);
   return G729LsfToLsp(lsfq, lspq);
 }
 
-PrimitiveStatus G729QuantizeLspWithState(const int16_t* lsp, const G729LsfPredictorMemory* memory,
-                                         int16_t* residual, int16_t* lspq, int16_t* packed) {
+template <int32_t kSlot>
+PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredictorMemory* memory,
+                                       int16_t* residual, int16_t* lspq, int16_t* packed) {
   if (lsp == nullptr || memory == nullptr) return StatusNullPointer;
   if (lspq == nullptr || packed == nullptr) return StatusNullPointer;
   if (residual == nullptr) return StatusNullPointer;
   int16_t lsf[kLpcOrder];
   G729LspToLsf(lsp, lsf);
   G729LspIndices idx;
-  G729QuantizeLspSearch(lsf, memory, &idx);
+  G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx);
   // Reconstruction on a scratch copy of the memory: same composition, the
   // caller's memory stays as it was.
   G729LsfPredictorMemory scratch = *memory;
@@ -51,6 +54,18 @@ PrimitiveStatus G729QuantizeLspWithState(const int16_t* lsp, const G729LsfPredic
   for (int32_t j = 0; j < kLpcOrder; ++j) residual[j] = c[j];
   Pack(idx, packed);
   return G729LsfToLsp(lsfq, lspq);
+}
+
+}  // namespace
+
+PrimitiveStatus G729QuantizeLsp(const int16_t* lsp, G729LsfPredictorMemory* memory,
+                                int16_t* lspq, int16_t* packed) {
+  return QuantizeLspAt<kSlotGeneric>(lsp, memory, lspq, packed);
+}
+
+PrimitiveStatus G729QuantizeLspWithState(const int16_t* lsp, const G729LsfPredictorMemory* memory,
+                                         int16_t* residual, int16_t* lspq, int16_t* packed) {
+  return QuantizeLspWithStateAt<kSlotGeneric>(lsp, memory, residual, lspq, packed);
 }
 
 PrimitiveStatus G729LspResidual(int32_t predictor, G729LsfPredictorMemory* memory,
@@ -67,11 +82,13 @@ PrimitiveStatus G729LspResidual(int32_t predictor, G729LsfPredictorMemory* memor
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729QuantizeLsp, G729QuantizeLsp, G729QuantizeLsp, G729QuantizeLsp,
-                  G729QuantizeLsp, G729QuantizeLsp, G729QuantizeLsp);
-G729_DISPATCH_ROW(G729QuantizeLspWithState, G729QuantizeLspWithState, G729QuantizeLspWithState,
-                  G729QuantizeLspWithState, G729QuantizeLspWithState, G729QuantizeLspWithState,
-                  G729QuantizeLspWithState);
+G729_DISPATCH_ROW(G729QuantizeLsp, G729QuantizeLsp, QuantizeLspAt<kSlotSse2>,
+                  QuantizeLspAt<kSlotSse3>, QuantizeLspAt<kSlotSsse3>, QuantizeLspAt<kSlotSse41>,
+                  QuantizeLspAt<kSlotAvx>);
+G729_DISPATCH_ROW(G729QuantizeLspWithState, G729QuantizeLspWithState,
+                  QuantizeLspWithStateAt<kSlotSse2>, QuantizeLspWithStateAt<kSlotSse3>,
+                  QuantizeLspWithStateAt<kSlotSsse3>, QuantizeLspWithStateAt<kSlotSse41>,
+                  QuantizeLspWithStateAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729LspResidual, G729LspResidual, G729LspResidual, G729LspResidual,
                   G729LspResidual, G729LspResidual, G729LspResidual);
 

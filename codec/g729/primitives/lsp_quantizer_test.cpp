@@ -1,10 +1,13 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/testing/equivalence.h"
 
@@ -203,6 +206,36 @@ TEST(LspQuantizerKernels, StageSearchTiesKeepTheLowerIndex) {
   G729LspStage2Search(target, zero, 5, &lower, &upper);
   EXPECT_EQ(lower, 0);
   EXPECT_EQ(upper, 0);
+}
+
+// Every processor build of the first stage gives the generic row: targets on
+// rows, between rows, at full scale (where the squares wrap and the sums
+// saturate) and random ones.
+TEST(LspQuantizerKernels, FirstStageBuildsAgreeWithTheGenericSearch) {
+  std::vector<std::vector<int16_t>> targets;
+  for (int r = 0; r < 128; r += 9) targets.emplace_back(G729LspCodebook1[r], G729LspCodebook1[r] + 10);
+  targets.push_back(std::vector<int16_t>(10, 32767));
+  targets.push_back(std::vector<int16_t>(10, -32768));
+  targets.push_back({-32768, 32767, -32768, 32767, -32768, 32767, -32768, 32767, -32768, 32767});
+  targets.push_back(std::vector<int16_t>(10, 0));
+  uint64_t seed = 729;
+  for (int n = 0; n < 300; ++n) {
+    std::vector<int16_t> t(10);
+    for (auto& v : t) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      v = static_cast<int16_t>(seed >> 48);
+      if (n % 2 == 0) v = static_cast<int16_t>((v & 0x3FFF) + 1000);  // LSF-like range
+    }
+    targets.push_back(t);
+  }
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (const auto& t : targets) {
+      int16_t want = -1, got = -1;
+      G729LspStage1Search(t.data(), &want);
+      kLspStage1SearchBuilds[slot](t.data(), &got);
+      ASSERT_EQ(got, want) << DispatchSlotName(slot) << " target " << t[0] << ", " << t[1];
+    }
+  }
 }
 
 TEST(QuantizeLsp, ExactBufferSizes) {

@@ -26,6 +26,17 @@ namespace g729 {
 inline constexpr int32_t kPostFilterResidualLength = 194;
 inline constexpr int32_t kPostFilterResidualCurrent = 154;
 
+// Long-term post-filter of the full-complexity decoders for one subframe:
+// searches the delay around t0 (18..143) with 1/8-sample resolution, mixes
+// src with the delayed signal by 1/(1 + gamma r) and gamma r/(1 + gamma r), r
+// the prediction gain limited to 1, gamma (low 16 bits, Q15) 0..16384.
+// src: the residual subframe, src[-152..39] read; dst: 40 outputs, not
+// overlapping src[-152..39]; *voicing: the integer delay applied, 0 when the
+// filter is off. -8 for a null pointer, -7 for t0 or gamma out of range;
+// nothing is written then.
+PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t* src, int16_t* dst,
+                                       int16_t* voicing);
+
 // Reduced-complexity long-term post-filter of one subframe. syn: the decoded
 // subframe, syn[-10..39] read; ap: A(z/0.55), 11 coefficients; res2: the
 // residual buffer above (the subframe's residual is written to 154..193;
@@ -68,6 +79,7 @@ PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig);
 PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src, int16_t* dst,
                                             int16_t* h);
 
+G729_DECLARE_DISPATCH(G729LongTermPostFilter);
 G729_DECLARE_DISPATCH(G729LongTermPostFilterReduced);
 G729_DECLARE_DISPATCH(G729ShortTermPostFilterReduced);
 G729_DECLARE_DISPATCH(G729PostFilterAgcEnergy);

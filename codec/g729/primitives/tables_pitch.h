@@ -14,6 +14,12 @@ extern const int16_t G729InterpolationFilterCorrelation[13];
 // vector (10 neighbours on each side). Taps 10, 20 and 30 are 0.
 extern const int16_t G729InterpolationFilterExcitation[31];
 
+// Up-sampling filters of the long-term post-filter's 1/8-sample delay search,
+// row phi - 1 for the phase phi/8 (phi = 1..7): 4 taps (the search) and 16
+// taps (the final filter). Each table reads the same backwards.
+extern const int16_t G729ShortInterpolationFilter[7][4];
+extern const int16_t G729LongInterpolationFilter[7][16];
+
 }  // namespace g729
 
 #endif  // CODEC_G729_PRIMITIVES_TABLES_PITCH_H_

@@ -1,5 +1,6 @@
 // Prints how long the codec takes per 10-ms frame, encoding and decoding through the adapter, for each
-// processor variant this machine can run. Plain C++ timing, so that the same program runs natively and
+// processor variant this machine can run, and how many times as fast as the generic slot the best one is
+// (measured in the same run). Plain C++ timing, so that the same program runs natively and
 // in the Windows build (where Google Benchmark is not available).
 //   g729_frame_timing [speech.raw]   (8 kHz, 16-bit little-endian mono; a synthetic voice otherwise)
 #include <chrono>
@@ -60,29 +61,49 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bits(frames * kFrameBytes);
   std::vector<int16_t> output(frames * kFrameSamples);
 
-  std::printf("g729 frame timing: %zu frames x %d passes\n", frames, passes);
-  std::printf("%-6s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
-  for (int32_t slot = 0; slot <= detected; ++slot) {
-    g729::SetCpuDispatchIndexForTesting(slot);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration encode{}, decode{};
-    for (int pass = 0; pass < passes; ++pass) {
-      g729::G729_InitEncoder(encoder, 0);
-      g729::G729_InitDecoder(decoder);
-      auto t0 = Clock::now();
-      for (size_t f = 0; f < frames; ++f)
-        g729::G729_Encode(encoder, &input[f * kFrameSamples], kFrameSamples, &bits[f * kFrameBytes]);
-      auto t1 = Clock::now();
-      for (size_t f = 0; f < frames; ++f)
-        g729::G729_Decode(decoder, &bits[f * kFrameBytes], kFrameBytes, &output[f * kFrameSamples]);
-      auto t2 = Clock::now();
-      encode += t1 - t0;
-      decode += t2 - t1;
+  std::printf("g729 frame timing: %zu frames x %d passes, fastest of 5 rounds\n", frames, passes);
+  std::printf("%-8s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
+  // Slots are timed in turn, several rounds, and each keeps its fastest round:
+  // a busy machine slows some rounds, not the figures.
+  constexpr int kRounds = 5;
+  const size_t slots = static_cast<size_t>(detected) + 1;
+  std::vector<double> encodeUs(slots, 1e30), decodeUs(slots, 1e30);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int32_t slot = 0; slot <= detected; ++slot) {
+      g729::SetCpuDispatchIndexForTesting(slot);
+      using Clock = std::chrono::steady_clock;
+      Clock::duration encode{}, decode{};
+      for (int pass = 0; pass < passes; ++pass) {
+        g729::G729_InitEncoder(encoder, 0);
+        g729::G729_InitDecoder(decoder);
+        auto t0 = Clock::now();
+        for (size_t f = 0; f < frames; ++f)
+          g729::G729_Encode(encoder, &input[f * kFrameSamples], kFrameSamples, &bits[f * kFrameBytes]);
+        auto t1 = Clock::now();
+        for (size_t f = 0; f < frames; ++f)
+          g729::G729_Decode(decoder, &bits[f * kFrameBytes], kFrameBytes, &output[f * kFrameSamples]);
+        auto t2 = Clock::now();
+        encode += t1 - t0;
+        decode += t2 - t1;
+      }
+      const double n = static_cast<double>(frames) * passes;
+      const double e = std::chrono::duration<double, std::micro>(encode).count() / n;
+      const double d = std::chrono::duration<double, std::micro>(decode).count() / n;
+      encodeUs[slot] = e < encodeUs[slot] ? e : encodeUs[slot];
+      decodeUs[slot] = d < decodeUs[slot] ? d : decodeUs[slot];
     }
-    const double n = static_cast<double>(frames) * passes;
-    std::printf("%-6d %14.2f %14.2f\n", slot, std::chrono::duration<double, std::micro>(encode).count() / n,
-                std::chrono::duration<double, std::micro>(decode).count() / n);
   }
+  for (int32_t slot = 0; slot <= detected; ++slot) {
+    std::printf("%-8s %14.2f %14.2f\n", g729::DispatchSlotName(slot), encodeUs[slot], decodeUs[slot]);
+  }
+  // The best slot is the one that encodes fastest; the ratios compare it with the generic slot.
+  size_t best = 0;
+  for (size_t i = 1; i < encodeUs.size(); ++i) {
+    if (encodeUs[i] < encodeUs[best]) best = i;
+  }
+  std::printf("best slot %s: encode %.2fx, decode %.2fx as fast as generic (goal 3x and 2x)\n",
+              g729::DispatchSlotName(static_cast<int32_t>(best)), encodeUs[0] / encodeUs[best],
+              decodeUs[0] / decodeUs[best]);
   g729::G729_Free(encoder);
   g729::G729_Free(decoder);
   return 0;

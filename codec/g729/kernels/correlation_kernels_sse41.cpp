@@ -1,4 +1,0 @@
-// SSE4.1 builds of the correlation kernels (built with the SSE4.1 flag).
-#define G729_SIMD_LEVEL 4
-#define G729_SIMD_SUFFIX _SSE41
-#include "codec/g729/kernels/correlation_kernels_simd_body.h"

@@ -1,0 +1,37 @@
+// Processor builds (SSE2 ... AVX) of the first stage of the LSF vector
+// quantiser, one per source file x86/lsp_search_<level>.cpp. Each gives
+// exactly the row of the generic G729LspStage1Search (lpc_lsp_kernels.h) for
+// every target: the differences are exact 32-bit values, their squares keep
+// their low 32 bits, the ten terms of a row are added in order with 32-bit
+// saturation, and the first row with the smallest sum wins. A quantiser of a
+// processor level calls the build of its own level (kLspStage1SearchBuilds,
+// by slot). Pure functions; any thread.
+#ifndef CODEC_G729_KERNELS_LSP_SEARCH_VARIANTS_H_
+#define CODEC_G729_KERNELS_LSP_SEARCH_VARIANTS_H_
+
+#include <cstdint>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/tables_lsp.h"
+
+namespace g729 {
+
+#define G729_DECLARE_LSP_SEARCH_VARIANTS(S) \
+  void G729LspStage1Search##S(const int16_t* target, int16_t* index)
+
+G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
+G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
+G729_DECLARE_LSP_SEARCH_VARIANTS(_SSSE3);
+G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE41);
+G729_DECLARE_LSP_SEARCH_VARIANTS(_AVX);
+
+using LspStage1SearchFn = void (*)(const int16_t*, int16_t*);
+extern const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots];
+
+// The first-stage codebook by columns: element j of row i at [j][i], so that
+// the processor builds load eight rows of one element at a time.
+extern const int16_t (&G729LspCodebook1Columns)[kLpcOrder][kLspCodebook1Size];
+
+}  // namespace g729
+
+#endif  // CODEC_G729_KERNELS_LSP_SEARCH_VARIANTS_H_

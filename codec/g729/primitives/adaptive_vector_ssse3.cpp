@@ -1,4 +1,0 @@
-// SSSE3 variant of the adaptive-codebook vector decoding (built with the SSSE3 flag).
-#define G729_SIMD_LEVEL 3
-#define G729_SIMD_SUFFIX _SSSE3
-#include "codec/g729/primitives/adaptive_vector_simd_body.h"

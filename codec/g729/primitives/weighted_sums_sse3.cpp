@@ -1,4 +1,0 @@
-// SSE3 variants of the element-wise products and the weighted sum (built with the SSE3 flag).
-#define G729_SIMD_LEVEL 2
-#define G729_SIMD_SUFFIX _SSE3
-#include "codec/g729/primitives/weighted_sums_simd_body.h"

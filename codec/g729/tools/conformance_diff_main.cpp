@@ -1,0 +1,135 @@
+// Compares the codec with a set of reference vectors frame by frame, for the
+// work on bit-exactness: the first frames whose coded parameters differ (each
+// parameter shown as reference/ours, differing ones starred), and per decoded
+// frame the samples that differ, the largest difference and the level.
+//   g729_conformance_diff <vector folder> <name> <a|b> [lines]
+// reads <name>.pcm, <name>.<a|b>.bit and <name>.<a|b>.out.pcm (the formats of
+// testdata/conformance/README.md).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "codec/g729/bitstream.h"
+#include "codec/g729/codec_module.h"
+#include "codec/g729/testing/module_banks.h"
+
+namespace {
+
+using namespace g729;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+int16_t SampleAt(const std::vector<uint8_t>& bytes, size_t i) {
+  return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+// One module instance with its banks and the two frame calls.
+class Instance : public ModuleBanks {
+ public:
+  Instance(int32_t direction, int32_t vad) : ModuleBanks(direction, vad) {}
+  bool ok() const { return status() == kModuleOk; }
+  int32_t Encode(int16_t* frame, uint8_t* out) {
+    G729PcmStream pcm{frame, kG729FramePcmBytes, kG729SampleRate, 16, 1, kG729BitRate};
+    G729BitStream bits{out, 0, -9, 0};
+    return module().Encode(handle(), &pcm, &bits) == kModuleOk ? bits.bytes : -1;
+  }
+  bool Decode(const uint8_t* data, int32_t bytes, int32_t type, int16_t* out) {
+    G729BitStream bits{const_cast<uint8_t*>(data), bytes, type, kG729BitRate};
+    G729PcmStream pcm{out, 0, 0, 0, 0, 0};
+    return module().Decode(handle(), &bits, &pcm) == kModuleOk;
+  }
+};
+
+void PrintParams(size_t frame, const uint8_t* ref, int32_t refBytes, const uint8_t* ours,
+                 int32_t ourBytes) {
+  if (refBytes != kSpeechFrameBytes || ourBytes != kSpeechFrameBytes) {
+    std::printf("frame %zu: reference %d bytes, ours %d bytes\n", frame, refBytes, ourBytes);
+    return;
+  }
+  int16_t a[kSpeechParamCount], b[kSpeechParamCount];
+  G729UnpackSpeech(ref, a);
+  G729UnpackSpeech(ours, b);
+  std::printf("frame %zu:", frame);
+  for (int i = 0; i < kSpeechParamCount; ++i) std::printf(" %s%d/%d", a[i] == b[i] ? "" : "*", a[i], b[i]);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || (argv[3][0] != 'a' && argv[3][0] != 'b')) {
+    std::fprintf(stderr, "usage: %s <vector folder> <name> <a|b> [lines]\n", argv[0]);
+    return 2;
+  }
+  const std::string base = std::string(argv[1]) + "/" + argv[2];
+  const bool vad = argv[3][0] == 'b';
+  const int lines = argc > 4 ? std::atoi(argv[4]) : 20;
+  const std::vector<uint8_t> input = ReadFile(base + ".pcm");
+  const std::vector<uint8_t> stream = ReadFile(base + "." + argv[3] + ".bit");
+  const std::vector<uint8_t> decoded = ReadFile(base + "." + argv[3] + ".out.pcm");
+  if (input.empty() || stream.empty() || decoded.size() != input.size()) {
+    std::fprintf(stderr, "cannot read the vector %s\n", base.c_str());
+    return 1;
+  }
+  Instance encoder(kDirectionEncode, vad ? 1 : 0);
+  Instance decoder(kDirectionDecode, vad ? 1 : 0);
+  if (!encoder.ok() || !decoder.ok()) return 1;
+
+  const size_t frames = input.size() / kG729FramePcmBytes;
+  size_t at = 0;
+  int shownEncoded = 0, shownDecoded = 0;
+  size_t encodedMatch = 0, decodedMatch = 0;
+  for (size_t f = 0; f < frames && at < stream.size(); ++f) {
+    int32_t length = kSpeechFrameBytes;
+    if (vad) length = stream[at++];
+    if (at + static_cast<size_t>(length) > stream.size()) break;
+    const uint8_t* ref = stream.data() + at;
+    at += static_cast<size_t>(length);
+
+    int16_t pcm[kG729FrameSamples];
+    for (int i = 0; i < kG729FrameSamples; ++i) pcm[i] = SampleAt(input, f * kG729FrameSamples + i);
+    uint8_t ours[16] = {};
+    const int32_t ourBytes = encoder.Encode(pcm, ours);
+    bool same = ourBytes == length;
+    for (int32_t i = 0; same && i < length; ++i) same = ours[i] == ref[i];
+    if (same) {
+      ++encodedMatch;
+    } else if (shownEncoded++ < lines) {
+      PrintParams(f, ref, length, ours, ourBytes);
+    }
+
+    static const uint8_t kNoPayload[1] = {0};
+    const int32_t type = length == kSpeechFrameBytes ? kFrame8k : length == kSidFrameBytes ? kFrameSid : kFrameNoTransmission;
+    int16_t out[kG729FrameSamples] = {};
+    decoder.Decode(length > 0 ? ref : kNoPayload, length, type, out);
+    int differing = 0, largest = 0;
+    double level = 0;
+    for (int i = 0; i < kG729FrameSamples; ++i) {
+      const int16_t want = SampleAt(decoded, f * kG729FrameSamples + i);
+      const int d = std::abs(static_cast<int>(out[i]) - want);
+      differing += d != 0;
+      largest = d > largest ? d : largest;
+      level += static_cast<double>(want) * want;
+    }
+    if (differing == 0) {
+      ++decodedMatch;
+    } else if (shownDecoded++ < lines) {
+      std::printf("decoded frame %zu (type %d): %d samples differ, largest by %d, level %.0f\n", f, type,
+                  differing, largest, level / kG729FrameSamples);
+    }
+  }
+  std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike\n", argv[2], argv[3],
+              encodedMatch, frames, decodedMatch);
+  return 0;
+}

@@ -1,4 +1,0 @@
-// AVX variants of the vector primitives (built with the AVX flag).
-#define G729_SIMD_LEVEL 5
-#define G729_SIMD_SUFFIX _AVX
-#include "codec/g729/vector/vector_ops_simd_body.h"

@@ -1,4 +1,0 @@
-// SSE2 variants of the vector primitives (built with the SSE2 flag).
-#define G729_SIMD_LEVEL 1
-#define G729_SIMD_SUFFIX _SSE2
-#include "codec/g729/vector/vector_ops_simd_body.h"

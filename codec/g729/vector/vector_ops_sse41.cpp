@@ -1,4 +1,0 @@
-// SSE4.1 variants of the vector primitives (built with the SSE4.1 flag).
-#define G729_SIMD_LEVEL 4
-#define G729_SIMD_SUFFIX _SSE41
-#include "codec/g729/vector/vector_ops_simd_body.h"

@@ -1,4 +1,0 @@
-// SSSE3 variants of the vector primitives (built with the SSSE3 flag).
-#define G729_SIMD_LEVEL 3
-#define G729_SIMD_SUFFIX _SSSE3
-#include "codec/g729/vector/vector_ops_simd_body.h"

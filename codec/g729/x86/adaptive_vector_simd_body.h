@@ -1,0 +1,141 @@
+// One processor level of G729DecodeAdaptiveVector. Included once by each
+// adaptive_vector_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
+// and G729_SIMD_SUFFIX and is compiled with that level's flag.
+//
+// Traps avoided, as in x86/vector_ops_simd_body.h: internal linkage for
+// every helper and no shared inline code compiled with these flags;
+// unaligned loads only, and exactly the samples the generic body reads (8 +
+// 2 per side); stack realignment on entry for i686.
+//
+// Samples are produced one at a time, in order: a sample may read samples of
+// this subframe written a few steps before it (lags from 18 up).
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g729/primitives/adaptive_codebook.h"
+#include "codec/g729/primitives/adaptive_vector_variants.h"
+#include "codec/g729/primitives/excitation_types.h"
+#include "codec/g729/primitives/tables_pitch.h"
+#include "codec/g729/status.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+constexpr int32_t kSamples = kG729SubframeLength;
+constexpr int32_t kNow = kG729ExcitationHistory;
+
+inline __m128i Load2(const int16_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm_cvtsi32_si128(v);
+}
+
+// |x| saturated to 16 bits: -32768 gives 32767.
+inline __m128i AbsSat(__m128i v) {
+#if G729_SIMD_LEVEL >= 3
+  return _mm_abs_epi16(_mm_max_epi16(v, _mm_set1_epi16(-32767)));
+#else
+  return _mm_max_epi16(v, _mm_subs_epi16(_mm_setzero_si128(), v));
+#endif
+}
+// |tap|: no tap is -32768.
+inline __m128i AbsTaps(__m128i v) { return AbsSat(v); }
+
+inline int32_t Fold(__m128i acc) {
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(acc);
+}
+
+inline int32_t Sat32(int64_t v) {
+  return static_cast<int32_t>(v > 2147483647 ? 2147483647 : (v < -2147483648LL ? -2147483648LL : v));
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay,
+                                                                 int16_t* exc) {
+  if (delay == nullptr || exc == nullptr) return StatusNullPointer;
+  const int32_t t0 = delay->lag;
+  const int32_t frac = delay->frac;
+  if (t0 < 18 || t0 > 144) return StatusOutOfRange;
+  if (frac < -1 || frac > 1) return StatusOutOfRange;
+
+  int32_t f = -frac;
+  int32_t b = kNow - t0;
+  if (f < 0) {
+    f = 2;
+    b -= 1;
+  }
+  const int16_t* c = G729InterpolationFilterExcitation;
+  // Taps against the ten samples up to x1[0] in ascending address order
+  // (c[f + 3i] belongs to x1[-i]) and against x2[0..9].
+  int16_t past[16] = {0}, next[16] = {0};
+  for (int32_t i = 0; i < 10; ++i) {
+    past[9 - i] = c[f + 3 * i];
+    next[i] = c[3 - f + 3 * i];
+  }
+  const __m128i pastLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past));
+  const __m128i pastHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8));
+  const __m128i nextLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+  const __m128i nextHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8));
+
+  // |tap| per lane, for the bound of the loud samples below.
+  const __m128i absPastLo = AbsTaps(pastLo), absPastHi = AbsTaps(pastHi);
+  const __m128i absNextLo = AbsTaps(nextLo), absNextHi = AbsTaps(nextHi);
+
+  for (int32_t j = 0; j < kSamples; ++j) {
+    const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
+    const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
+    const __m128i p8 = Load(x1 - 9), p2 = Load2(x1 - 1);
+    const __m128i n8 = Load(x2), n2 = Load2(x2 + 8);
+    // Every pair sum and the total stay inside 32 bits (see the header).
+    __m128i acc = _mm_madd_epi16(p8, pastLo);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(p2, pastHi));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(n8, nextLo));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(n2, nextHi));
+    const int32_t exact = Fold(acc);
+    const int32_t edge = static_cast<int32_t>(x1[0]) + x2[0];
+    bool clipFree = (edge < 0 ? -edge : edge) < 9656;
+    if (!clipFree) {
+      // The generic loud path clips its running sum after every product. No
+      // partial sum can reach the clip when twice the sum of |x|*|tap| stays
+      // below 2^31: then it gives the exact sum too. |x| is taken saturated
+      // (32767 for -32768), which may undercount by |tap| per sample: at most
+      // 20 * 29443 = 588860 in all, added to the bound.
+      __m128i bound = _mm_madd_epi16(AbsSat(p8), absPastLo);
+      bound = _mm_add_epi32(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
+      bound = _mm_add_epi32(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
+      bound = _mm_add_epi32(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
+      clipFree = Fold(bound) <= 1073741823 - 588860;
+    }
+    int64_t s;
+    if (clipFree) {
+      s = 2 * static_cast<int64_t>(exact);
+    } else {
+      s = 0;
+      for (int32_t i = 0; i < 10; ++i) {
+        s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
+        s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
+      }
+    }
+    const int64_t r = (s + 32768) >> 16;
+    exc[kNow + j] = static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+  }
+  return StatusOk;
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay, int16_t* exc) {
+  return G729DecodeAdaptiveVector(delay, exc);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729

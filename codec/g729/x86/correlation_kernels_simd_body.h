@@ -1,0 +1,435 @@
+// One processor level of the correlation kernels. Included once by each
+// correlation_kernels_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ...
+// 5 AVX) and G729_SIMD_SUFFIX, and is compiled with that level's flag.
+//
+// Traps avoided, as in x86/vector_ops_simd_body.h: every helper has
+// internal linkage and no shared inline code is called (a copy compiled with
+// these flags could be picked by the linker for the generic code); every
+// 16-byte access is unaligned; sums read exactly the elements the generic
+// kernel reads (whole blocks, then single elements); on i686 the entries
+// realign the stack.
+//
+// Exactness: wrapping sums add the 16-bit multiply-add pair sums modulo 2^32,
+// which is the generic value whatever the order. Exact sums reduce every pair
+// sum by one before widening it to 64 bits (a pair of two (-32768)^2 products
+// is 2^31, one more than a 32-bit lane holds) and add the count back.
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
+#include "codec/g729/kernels/lag_max_correlation.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/pitch_kernels.h"
+#include "codec/g729/status.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+constexpr int32_t kMax32C = 2147483647;
+constexpr int32_t kMin32C = -2147483647 - 1;
+constexpr int32_t kFrameSamples = 80;  // the open-loop section search spans one frame
+
+inline uint32_t Fold32(__m128i acc) {
+  // Shuffles rather than the horizontal add: fewer micro-operations.
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+}
+
+// Adds the four signed 32-bit lanes of v to the two 64-bit lanes of acc.
+inline __m128i AccumulateWide(__m128i acc, __m128i v) {
+#if G729_SIMD_LEVEL >= 4
+  const __m128i lo = _mm_cvtepi32_epi64(v);
+  const __m128i hi = _mm_cvtepi32_epi64(_mm_srli_si128(v, 8));
+#else
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  const __m128i lo = _mm_unpacklo_epi32(v, sign);
+  const __m128i hi = _mm_unpackhi_epi32(v, sign);
+#endif
+  return _mm_add_epi64(acc, _mm_add_epi64(lo, hi));
+}
+
+inline int64_t Fold64(__m128i acc) {
+  int64_t lanes[2];
+  std::memcpy(lanes, &acc, sizeof lanes);
+  return lanes[0] + lanes[1];
+}
+
+// sum of a[i]*b[i], i < n, modulo 2^32 (0 for n <= 0).
+inline uint32_t DotWrap(const int16_t* a, const int16_t* b, int32_t n) {
+  __m128i acc0 = _mm_setzero_si128();
+  __m128i acc1 = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(Load(a + i), Load(b + i)));
+    acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(Load(a + i + 8), Load(b + i + 8)));
+  }
+  if (i + 8 <= n) {
+    acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(Load(a + i), Load(b + i)));
+    i += 8;
+  }
+  uint32_t sum = Fold32(_mm_add_epi32(acc0, acc1));
+  for (; i < n; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
+  return sum;
+}
+
+// Exact sum of a[i]*b[i], i < n (0 for n <= 0).
+inline int64_t DotExact(const int16_t* a, const int16_t* b, int32_t n) {
+  const __m128i one = _mm_set1_epi32(1);
+  __m128i acc = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    acc = AccumulateWide(acc, _mm_sub_epi32(_mm_madd_epi16(Load(a + i), Load(b + i)), one));
+  }
+  int64_t sum = Fold64(acc) + (i / 2);
+  for (; i < n; ++i) sum += static_cast<int32_t>(a[i]) * b[i];
+  return sum;
+}
+
+inline int32_t DoubleSat(int32_t s) {
+  if (s > 0x3FFFFFFF) return kMax32C;
+  if (s < -0x40000000) return kMin32C;
+  return s * 2;
+}
+
+inline int32_t Sat32From64(int64_t v) {
+  return static_cast<int32_t>(v > kMax32C ? kMax32C : (v < kMin32C ? kMin32C : v));
+}
+
+// v * 2^s saturated to 32 bits, 0 <= s <= 31.
+inline int32_t ShlSat(int32_t v, int32_t s) {
+  if (v == 0) return 0;
+  if (s >= 31) return v > 0 ? kMax32C : kMin32C;
+  return Sat32From64(static_cast<int64_t>(v) * (int64_t{1} << s));
+}
+
+// Keeps the elements at even positions of a block (odd lanes zero).
+inline __m128i EvenMask() { return _mm_set1_epi32(0x0000FFFF); }
+
+// Where the running sum of distance d after k + 1 products goes in the
+// 616-entry matrix: positions q = 39 - k and p = q - d; the diagonal entry of
+// p for d = 0, the cross-block entry for positions on different tracks whose
+// pair has a block, else -1 (not stored).
+struct MatrixPlaces {
+  int16_t at[40][40];
+};
+constexpr MatrixPlaces BuildMatrixPlaces() {
+  constexpr int32_t kBlock[5][5] = {{-1, 0, 1, 2, 3},
+                                    {-1, -1, 4, 5, 6},
+                                    {-1, -1, -1, 7, 8},
+                                    {-1, -1, -1, -1, -1},
+                                    {-1, -1, -1, -1, -1}};
+  MatrixPlaces m{};
+  for (int32_t d = 0; d < 40; ++d) {
+    for (int32_t k = 0; k < 40; ++k) {
+      int32_t place = -1;
+      if (k + d < 40) {
+        const int32_t q = 39 - k;
+        const int32_t p = q - d;
+        const int32_t tp = p % 5, tq = q % 5;
+        if (d == 0) {
+          place = 8 * tp + p / 5;
+        } else if (tp != tq) {
+          const int32_t a = tp < tq ? tp : tq;
+          const int32_t b = tp < tq ? tq : tp;
+          const int32_t block = kBlock[a][b];
+          if (block >= 0) {
+            const int32_t row = (tp == a ? p : q) / 5;
+            const int32_t col = (tp == a ? q : p) / 5;
+            place = 40 + 64 * block + 8 * row + col;
+          }
+        }
+      }
+      m.at[d][k] = static_cast<int16_t>(place);
+    }
+  }
+  return m;
+}
+constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
+                                                     int32_t count, int32_t shift,
+                                                     int32_t lagStart) {
+  const int32_t c = static_cast<int32_t>(static_cast<uint32_t>(shift) & 31u);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t lag = lagStart + i;
+    const int32_t v = lag < n ? static_cast<int32_t>(DotWrap(x, x + lag, n - lag)) : 0;
+    out[i] = ShlSat(v, c);
+  }
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LagMaxCorrelation)(const int16_t* x, int32_t len,
+                                                              int32_t lagMin, int32_t lagMax,
+                                                              int32_t* maxOut, int32_t* lagOut) {
+  if (x == nullptr || maxOut == nullptr || lagOut == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (lagMin > lagMax) {
+    *maxOut = kMin32C;
+    *lagOut = 0;
+    return StatusOk;
+  }
+  int32_t best = kMin32C;
+  int32_t bestLag = 0;
+  for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
+    const int32_t c = static_cast<int32_t>(DotWrap(x, x - lag, len));
+    if (c > best) {
+      best = c;
+      bestLag = lag;
+    }
+  }
+  *maxOut = DoubleSat(best);
+  *lagOut = bestLag;
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t lagMin,
+                                                       int32_t lagEnd, int32_t step,
+                                                       int32_t* maxCorr, int32_t* bestLag) {
+  if (lagMin >= lagEnd) {
+    *bestLag = 0;
+    *maxCorr = kMin32C;
+    return;
+  }
+  // The current frame's even samples, odd ones cleared, stay in registers.
+  const __m128i even = EvenMask();
+  __m128i cur[kFrameSamples / 8];
+  for (int32_t b = 0; b < kFrameSamples / 8; ++b) cur[b] = _mm_and_si128(Load(s + 8 * b), even);
+  int32_t best = kMin32C;
+  int32_t lag = 0;
+  for (int32_t k = lagMin; k < lagEnd; k += step) {
+    const int16_t* past = s - k;
+    __m128i acc0 = _mm_madd_epi16(cur[0], Load(past));
+    __m128i acc1 = _mm_madd_epi16(cur[1], Load(past + 8));
+    for (int32_t b = 2; b < kFrameSamples / 8; b += 2) {
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(cur[b], Load(past + 8 * b)));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(cur[b + 1], Load(past + 8 * b + 8)));
+    }
+    const int32_t c = static_cast<int32_t>(Fold32(_mm_add_epi32(acc0, acc1)));
+    if (c > best) {
+      best = c;
+      lag = k;
+    }
+    if (step <= 0) break;  // a step of 0 or less visits the first lag only
+  }
+  *bestLag = lag;
+  *maxCorr = DoubleSat(best);
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecimatedDotProduct)(const int16_t* x,
+                                                                const int16_t* y, int32_t count,
+                                                                int32_t* result) {
+  if (x == nullptr || y == nullptr || result == nullptr) return StatusNullPointer;
+  if (count <= 0) return StatusBadLength;
+  // One product per 32-bit lane (|product| <= 2^30), widened before adding.
+  const __m128i even = EvenMask();
+  __m128i acc = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    acc = AccumulateWide(acc, _mm_madd_epi16(_mm_and_si128(Load(x + i), even), Load(y + i)));
+  }
+  int64_t sum = Fold64(acc);
+  for (; i < count; i += 2) sum += static_cast<int32_t>(x[i]) * y[i];
+  const int64_t c = 2 * sum;
+  if (c > kMax32C) {
+    *result = kMax32C;
+    return StatusOverflow;
+  }
+  if (c < kMin32C) {
+    *result = kMin32C;
+    return StatusOverflow;
+  }
+  *result = static_cast<int32_t>(c);
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, const int16_t* exc,
+                                                              int32_t count, int32_t lagMin,
+                                                              int32_t lagMax, int32_t* maxCorr,
+                                                              int32_t* bestLag) {
+  if (lagMin > lagMax) return;
+  int32_t best = kMin32C;
+  int32_t bestT = lagMin;
+  for (int32_t t = lagMin; t <= lagMax; ++t) {
+    const int32_t c = Sat32From64(2 * DotExact(x, exc - t, count));
+    if (c > best) {
+      best = c;
+      bestT = t;
+    }
+    *maxCorr = best;
+    *bestLag = bestT;
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
+                                                       int16_t* d, int32_t len, int32_t* scale) {
+  // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping); kept for the second pass.
+  int32_t stackY[64];
+  int32_t m = 0;
+  const bool keep = len <= 64;
+  for (int32_t i = 0; i < len; ++i) {
+    const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+    if (keep) stackY[i] = y;
+    const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+    if (a >= m) m = a;  // -2^31 stays negative and is skipped
+  }
+  int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
+  if (n > 16) n = 16;
+  const int32_t shift = *scale + 16 - n;
+  for (int32_t i = 0; i < len; ++i) {
+    const int32_t y = keep ? stackY[i] : static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+    int32_t v;
+    if (shift <= 0) {
+      v = y;
+    } else if (shift >= 31) {
+      v = y < 0 ? -1 : 0;
+    } else {
+      v = y >> shift;
+    }
+    d[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+  }
+  *scale = shift;
+}
+
+G729_SIMD_ENTRY void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_t* signInv,
+                                               int32_t* rrCross) {
+  static constexpr int32_t kRowTrack[9] = {0, 0, 0, 0, 1, 1, 1, 2, 2};
+  static constexpr int32_t kColTrack[9] = {1, 2, 3, 4, 2, 3, 4, 3, 4};
+  for (int32_t k = 0; k < 8; ++k) {
+    const int32_t* rowSign[3];
+    for (int32_t t = 0; t < 3; ++t) rowSign[t] = sign[8 * t + k] < 0 ? signInv : sign;
+    for (int32_t block = 0; block < 9; ++block) {
+      const int32_t* s = rowSign[kRowTrack[block]] + 8 * kColTrack[block];
+      int32_t* row = rrCross + 64 * block + 8 * k;
+      for (int32_t j = 0; j < 8; j += 4) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        // Low 32 bits of each product (the same for signed and unsigned operands).
+#if G729_SIMD_LEVEL >= 4
+        const __m128i p = _mm_mullo_epi32(e, f);
+#else
+        const __m128i even = _mm_mul_epu32(e, f);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(e, 32), _mm_srli_epi64(f, 32));
+        const __m128i p = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_srai_epi32(p, 15));
+      }
+    }
+  }
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h,
+                                                     int16_t* y, int32_t length, int32_t shift) {
+  if (x == nullptr || h == nullptr || y == nullptr) return StatusNullPointer;
+  if (shift < 0) return StatusBadArgument;
+  if (length < 1) return StatusBadLength;
+  const int32_t s = shift > 31 ? 31 : shift;  // 31 or more: the sign fill
+  // y[n] = sum_k x[k] * h[n-k]: a dot product of x with h reversed. Up to
+  // kMaxReversed taps h is reversed once into a local copy.
+  constexpr int32_t kMaxReversed = 256;
+  if (length <= kMaxReversed) {
+    int16_t reversed[kMaxReversed];
+    for (int32_t i = 0; i < length; ++i) reversed[i] = h[length - 1 - i];
+    for (int32_t n = 0; n < length; ++n) {
+      const int32_t sum =
+          static_cast<int32_t>(DotWrap(x, reversed + (length - 1 - n), n + 1)) >> s;
+      y[n] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
+    }
+    return StatusOk;
+  }
+  for (int32_t n = 0; n < length; ++n) {
+    uint32_t acc = 0;
+    for (int32_t k = 0; k <= n; ++k) acc += static_cast<uint32_t>(static_cast<int32_t>(x[k]) * h[n - k]);
+    const int32_t sum = static_cast<int32_t>(acc) >> s;
+    y[n] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
+  }
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
+  int32_t running[40];
+  for (int32_t d = 0; d < 40; ++d) {
+    const int32_t n = 40 - d;
+    // Running sums (modulo 2^32) of h[k] * h[k + d], eight products a turn:
+    // exact 32-bit products from the low and high halves, a prefix sum
+    // inside each group of four, and the carry of the groups before.
+    __m128i carry = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      const __m128i a = Load(h + k);
+      const __m128i b = Load(h + k + d);
+      const __m128i lo = _mm_mullo_epi16(a, b);
+      const __m128i hi = _mm_mulhi_epi16(a, b);
+      __m128i p0 = _mm_unpacklo_epi16(lo, hi);
+      __m128i p1 = _mm_unpackhi_epi16(lo, hi);
+      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 4));
+      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 8));
+      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 4));
+      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 8));
+      p0 = _mm_add_epi32(p0, carry);
+      p1 = _mm_add_epi32(p1, _mm_shuffle_epi32(p0, _MM_SHUFFLE(3, 3, 3, 3)));
+      carry = _mm_shuffle_epi32(p1, _MM_SHUFFLE(3, 3, 3, 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k), p0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k + 4), p1);
+    }
+    uint32_t acc = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
+    for (; k < n; ++k) {
+      acc += static_cast<uint32_t>(static_cast<int32_t>(h[k]) * h[k + d]);
+      running[k] = static_cast<int32_t>(acc);
+    }
+    const int16_t* place = kMatrixPlaces.at[d];
+    for (k = 0; k < n; ++k) {
+      if (place[k] >= 0) rr[place[k]] = running[k];
+    }
+  }
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
+
+void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out, int32_t count,
+                                     int32_t shift, int32_t lagStart) {
+  G729AutocorrelationLags(x, n, out, count, shift, lagStart);
+}
+PrimitiveStatus G729_V(G729LagMaxCorrelation)(const int16_t* x, int32_t len, int32_t lagMin,
+                                              int32_t lagMax, int32_t* maxOut, int32_t* lagOut) {
+  return G729LagMaxCorrelation(x, len, lagMin, lagMax, maxOut, lagOut);
+}
+void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t lagMin, int32_t lagEnd,
+                                       int32_t step, int32_t* maxCorr, int32_t* bestLag) {
+  G729OpenLoopSectionSearch(s, lagMin, lagEnd, step, maxCorr, bestLag);
+}
+PrimitiveStatus G729_V(G729DecimatedDotProduct)(const int16_t* x, const int16_t* y, int32_t count,
+                                                int32_t* result) {
+  return G729DecimatedDotProduct(x, y, count, result);
+}
+void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, const int16_t* exc, int32_t count,
+                                              int32_t lagMin, int32_t lagMax, int32_t* maxCorr,
+                                              int32_t* bestLag) {
+  G729ClosedLoopPitchReducedKernel(x, exc, count, lagMin, lagMax, maxCorr, bestLag);
+}
+void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x, int16_t* d, int32_t len,
+                                       int32_t* scale) {
+  G729CorrelateTargetKernel(h, x, d, len, scale);
+}
+void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_t* signInv, int32_t* rrCross) {
+  G729SignCorrectRr(sign, signInv, rrCross);
+}
+void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
+  G729CodebookCorrMatrixKernel(h, rr);
+}
+PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h, int16_t* y, int32_t length,
+                                     int32_t shift) {
+  return G729Convolve(x, h, y, length, shift);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729

@@ -1,0 +1,59 @@
+// Shared preamble of the per-level bodies of the processor variants
+// (*_simd_body.h). The including .cpp defines G729_SIMD_LEVEL (1 SSE2, 2 SSE3,
+// 3 SSSE3, 4 SSE4.1, 5 AVX) and G729_SIMD_SUFFIX and is compiled with that
+// level's instruction-set flag (the macros stay defined to the end of that
+// translation unit, which holds one body only). Gives:
+//   G729_V(name)          the level's name of a variant (name + suffix);
+//   G729_SIMD_ENTRY       on i686, realigns the stack on entry: 32-bit callers
+//                         only guarantee 4-byte alignment, and the compiler
+//                         keeps 16-byte vector locals on the stack;
+//   G729_SIMD_AVAILABLE   1 when the compiler gives this level's instructions
+//                         (with <immintrin.h> included), else 0 and the body
+//                         falls back to the generic code;
+//   Load, Store           unaligned 16-byte accesses (internal linkage, so
+//                         each level keeps its own copy).
+// No include guard: it belongs to one body per translation unit.
+#ifndef G729_SIMD_LEVEL
+#error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
+#endif
+
+#define G729_SIMD_CAT2(a, b) a##b
+#define G729_SIMD_CAT(a, b) G729_SIMD_CAT2(a, b)
+#define G729_V(name) G729_SIMD_CAT(name, G729_SIMD_SUFFIX)
+
+#if defined(__i386__)
+#define G729_SIMD_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define G729_SIMD_ENTRY
+#endif
+
+#if (G729_SIMD_LEVEL == 1 && defined(__SSE2__)) || (G729_SIMD_LEVEL == 2 && defined(__SSE3__)) || \
+    (G729_SIMD_LEVEL == 3 && defined(__SSSE3__)) ||                                                \
+    (G729_SIMD_LEVEL == 4 && defined(__SSE4_1__)) || (G729_SIMD_LEVEL == 5 && defined(__AVX__))
+#define G729_SIMD_AVAILABLE 1
+#else
+#define G729_SIMD_AVAILABLE 0
+#endif
+
+#if G729_SIMD_AVAILABLE
+#include <immintrin.h>
+
+namespace g729 {
+namespace {
+
+// Unaligned 16-byte load: the SSE3 unaligned-load instruction from level 2
+// on, a plain unaligned move below it.
+inline __m128i Load(const void* p) {
+#if G729_SIMD_LEVEL >= 2
+  return _mm_lddqu_si128(static_cast<const __m128i*>(p));
+#else
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+#endif
+}
+
+// Unaligned 16-byte store.
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+}  // namespace
+}  // namespace g729
+#endif
