@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
 
 namespace {
@@ -196,9 +197,9 @@ TEST(WindowHelpersTest, SetWindowPosFlagsForOwnAndForeignWindows) {
   }));
   SetEvent(other.quit);
   WaitForSingleObject(thread, kDeadlineMs);
-  CloseHandle(thread);
-  CloseHandle(other.ready);
-  CloseHandle(other.quit);
+  CloseOwnedHandle(thread);
+  CloseOwnedHandle(other.ready);
+  CloseOwnedHandle(other.quit);
 }
 
 TEST(WindowHelpersTest, EraseParentBackgroundMovesTheOriginAndRestoresIt) {
@@ -215,7 +216,7 @@ TEST(WindowHelpersTest, EraseParentBackgroundMovesTheOriginAndRestoresIt) {
   GetWindowOrgEx(dc, &origin);
   EXPECT_EQ(3, origin.x);
   EXPECT_EQ(4, origin.y);
-  ReleaseDC(child, dc);
+  ReleaseOwnedDC(child, dc);
   DestroyWindow(top);
 }
 
@@ -286,7 +287,7 @@ TEST(WindowHelpersTest, FlushMemoryDCCopiesAndReleases) {
   broken.dc = CreateCompatibleDC(nullptr);
   EXPECT_EQ(nullptr, FlushMemoryDC(&broken, nullptr, FALSE));
   EXPECT_NE(nullptr, broken.dc);
-  DeleteDC(broken.dc);
+  DeleteOwnedDC(broken.dc);
 }
 
 TEST(WindowHelpersTest, ChildUnderTheCursor) {

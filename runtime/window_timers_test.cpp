@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "runtime/records.h"
+#include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST(WindowTimersTest, DataAndScriptHandleReachTheWindowThread) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kDeadlineMs));
   DWORD code = 99;
   GetExitCodeThread(thread, &code);
-  CloseHandle(thread);
+  CloseOwnedHandle(thread);
   EXPECT_EQ(0u, code);
   EXPECT_GE(data.calls, 2);
   EXPECT_EQ(threadId, data.thread);

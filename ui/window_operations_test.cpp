@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <process.h>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/window_cursor.h"
 #include "ui/window_show.h"
@@ -191,7 +192,7 @@ TEST_F(WindowOperationsTest, AWindowIsOnlyChangedOnItsOwnThread) {
   HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
   if (thread) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
-    CloseHandle(thread);
+    CloseOwnedHandle(thread);
   }
   EXPECT_FALSE(IsWindow(w));
 }
@@ -220,7 +221,7 @@ TEST_F(WindowOperationsTest, SystemCommandsOfAnotherThreadAreAskedThere) {
   HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
   if (thread) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
-    CloseHandle(thread);
+    CloseOwnedHandle(thread);
   }
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);

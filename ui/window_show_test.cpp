@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/window_test_support.h"
 
@@ -135,7 +136,7 @@ TEST_F(WindowShowTest, DpiZoomIsPostedToTheHost) {
   VYNAdjustToScreenDPI(container);
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(container->zoomPercent, ZoomPercentForDpi(GetDeviceCaps(screen, LOGPIXELSX)));
-  ReleaseDC(nullptr, screen);
+  ReleaseOwnedDC(nullptr, screen);
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, container->hostWindow, CMSG_VYNIBCZOOM, CMSG_VYNIBCZOOM, PM_REMOVE));
 }
