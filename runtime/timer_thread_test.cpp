@@ -12,6 +12,7 @@
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
 #include "testing/resource_growth.h"
+#include "testing/test_window.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 class TimerWindow {
  public:
   TimerWindow() {
-    static ATOM atom = [] {
-      WNDCLASSA windowClass = {};
-      windowClass.lpfnWndProc = TimerWindowProc;
-      windowClass.hInstance = GetModuleHandleA(nullptr);
-      windowClass.lpszClassName = "VYNCC Timer Test Window";
-      return RegisterClassA(&windowClass);
-    }();
-    EXPECT_NE(atom, 0);
-    window_ = CreateWindowExA(0, "VYNCC Timer Test Window", "timers", WS_OVERLAPPEDWINDOW, 0, 0,
-                              100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    window_ = CreateTestWindow("VYNCC Timer Test Window", TimerWindowProc, "timers", 100, 100);
     EXPECT_NE(window_, nullptr);
   }
   ~TimerWindow() {

@@ -7,6 +7,7 @@
 
 #include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
+#include "testing/test_window.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ LRESULT CALLBACK HelperWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 const char* HelperClass() {
-  static ATOM atom = [] {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = HelperWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VYNCC Helper Test Window";
-    return RegisterClassA(&windowClass);
-  }();
-  EXPECT_NE(0, atom);
+  EXPECT_TRUE(RegisterTestWindowClass("VYNCC Helper Test Window", HelperWindowProc));
   return "VYNCC Helper Test Window";
 }
 

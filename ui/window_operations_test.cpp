@@ -11,23 +11,9 @@
 
 namespace {
 
-class WindowOperationsTest : public ::testing::Test {
+class WindowOperationsTest : public ContainerWindowFixture {
  protected:
-  void SetUp() override {
-    EnsureWindowClasses();
-    SetProcessState(kProcessStateRunning);
-  }
-  void TearDown() override {
-    for (HWND w : windows_) DestroyNow(w);
-  }
-  HWND Make(DWORD flags) {
-    RECT rect = {40, 40, 300, 200};
-    HWND w = MakeWindow(flags, &rect);
-    windows_.push_back(w);
-    return w;
-  }
   static bool Minimized(HWND w) { return IsIconic(w) != 0; }
-  std::vector<HWND> windows_;
 };
 
 TEST_F(WindowOperationsTest, MinimizeAsksThePageFirst) {

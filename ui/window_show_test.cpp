@@ -12,23 +12,7 @@
 
 namespace {
 
-class WindowShowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureWindowClasses();
-    SetProcessState(kProcessStateRunning);
-  }
-  void TearDown() override {
-    for (HWND w : windows_) DestroyNow(w);
-  }
-  HWND Make(DWORD flags, const RECT* rect = nullptr) {
-    RECT def = {40, 40, 300, 200};
-    HWND w = MakeWindow(flags, rect ? rect : &def);
-    windows_.push_back(w);
-    return w;
-  }
-  std::vector<HWND> windows_;
-};
+class WindowShowTest : public ContainerWindowFixture {};
 
 TEST(WindowShowPureTest, ZoomFollowsTheScreenResolution) {
   struct Case {
