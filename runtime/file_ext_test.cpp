@@ -377,10 +377,9 @@ class PackageHooks {
  public:
   static constexpr char kEntry[] = "C:\\VYNCVFS\\PID.1\\pages\\main.htm";
   PackageHooks() {
-    saved_ = GetVirtualFileHooks();
     VirtualFileHooks hooks;
-    hooks.entry_exists = [](const char* path) -> BOOL { return _stricmp(path, kEntry) == 0; };
-    SetVirtualFileHooks(hooks);
+    hooks.entry_exists = [](void*, const char* path) -> BOOL { return _stricmp(path, kEntry) == 0; };
+    saved_ = SetVirtualFileHooks(hooks);
   }
   ~PackageHooks() { SetVirtualFileHooks(saved_); }
 
