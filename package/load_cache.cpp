@@ -6,6 +6,7 @@
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/paths.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ CacheOwner& Owner() {
 // Identifier of the expiry timer, made by the first addition; never killed.
 volatile LONG g_timerStarted = 0;
 
+// The key of a path: its canonical form; null for no path.
+HeapUniquePtr<char> CacheKeyOf(const char* path) {
+  if (!path || !*path) return nullptr;
+  HeapUniquePtr<char> canonical(CanonicalizePathCopy(path));
+  if (!canonical || !*canonical) return nullptr;
+  return canonical;
+}
+
 void CALLBACK ExpiryTimerProc(HWND, UINT, UINT_PTR, DWORD) { LoadCacheExpire(GetTickCount()); }
 
 }  // namespace
@@ -40,23 +49,14 @@ DWORD LoadCacheEntryLifetime(const LLITEM* node) {
 }
 
 LLITEM* LoadCacheFind(const char* path) {
-  if (!path || !*path) return nullptr;
-  char* canonical = CanonicalizePathCopy(path);
-  if (!canonical || !*canonical) {
-    MemFree(canonical);
-    return nullptr;
-  }
+  HeapUniquePtr<char> canonical = CacheKeyOf(path);
+  if (!canonical) return nullptr;
   KeyedList* list = LoadCacheList();
-  LLITEM* node = nullptr;
-  {
-    KeyedListLock lock(list);
-    LONG position = list->FindString(canonical, 0);
-    if (position >= 0) {
-      node = list->GetNodeAt(position);
-      if (node) node->tickStamp = GetTickCount();
-    }
-  }
-  MemFree(canonical);
+  KeyedListLock lock(list);
+  LONG position = list->FindString(canonical.get(), 0);
+  if (position < 0) return nullptr;
+  LLITEM* node = list->GetNodeAt(position);
+  if (node) node->tickStamp = GetTickCount();
   return node;
 }
 
@@ -64,23 +64,15 @@ LLITEM* LoadCacheAdd(const char* path, void* data, uintptr_t size, DWORD lifetim
   if (!InterlockedExchange(&g_timerStarted, 1)) {
     SetTimer(nullptr, 0, kLoadCacheExpiryIntervalMs, ExpiryTimerProc);
   }
-  if (!path || !*path) return nullptr;
-  char* canonical = CanonicalizePathCopy(path);
-  if (!canonical || !*canonical) {
-    MemFree(canonical);
-    return nullptr;
-  }
+  HeapUniquePtr<char> canonical = CacheKeyOf(path);
+  if (!canonical) return nullptr;
   KeyedList* list = LoadCacheList();
-  LLITEM* node = nullptr;
-  {
-    KeyedListLock lock(list);
-    node = list->SetString(canonical, 0, data, nullptr, 0);
-    if (node) {
-      node->user2 = size;
-      node->user3 = lifetime;
-    }
+  KeyedListLock lock(list);
+  LLITEM* node = list->SetString(canonical.get(), 0, data, nullptr, 0);
+  if (node) {
+    node->user2 = size;
+    node->user3 = lifetime;
   }
-  MemFree(canonical);
   return node;
 }
 

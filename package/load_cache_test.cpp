@@ -7,6 +7,8 @@
 #include "package/vfs.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/scoped_handle.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -99,9 +101,10 @@ TEST_F(LoadCache, AdjacentExpiredEntriesAreAllRemoved) {
 }
 
 TEST(ReadFileToBuffer, EmptyMissingPlainAndPackageFiles) {
+  AllowResourceGrowth("adds an entry to the process-wide virtual file table");
   std::string empty = TempPath("rftb_empty.txt");
   HANDLE file = CreateFileA(empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
   char* buffer = reinterpret_cast<char*>(1);
   DWORD count = 99;
   ASSERT_EQ(ReadFileToBuffer(empty.c_str(), &buffer, &count), 1);
@@ -123,7 +126,7 @@ TEST(ReadFileToBuffer, EmptyMissingPlainAndPackageFiles) {
   file = CreateFileA(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   WriteFile(file, "plain text", 10, &written, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
   ASSERT_EQ(ReadFileToBuffer(plain.c_str(), &buffer, &count), 1);
   EXPECT_EQ(count, 10u);
   EXPECT_STREQ(buffer, "plain text");

@@ -11,6 +11,7 @@
 
 #include "package/package.h"
 #include "runtime/file_ext.h"
+#include "runtime/scoped_handle.h"
 
 namespace package_test {
 
@@ -61,7 +62,7 @@ inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
   return ok && written == bytes.size();
 }
 
@@ -72,7 +73,7 @@ inline bool ReadFileBytes(const std::string& path, std::string* bytes) {
   bytes->assign(size, '\0');
   DWORD read = 0;
   BOOL ok = size == 0 || ReadFile(file, &(*bytes)[0], size, &read, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
   return ok && read == size;
 }
 

@@ -14,6 +14,8 @@
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
+#include "runtime/scoped_handle.h"
+#include "testing/resource_growth.h"
 
 using namespace package_test;
 
@@ -44,8 +46,8 @@ int RunProgram(const std::string& path) {
   WaitForSingleObject(process.hProcess, 60000);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  CloseOwnedHandle(process.hThread);
+  CloseOwnedHandle(process.hProcess);
   return static_cast<int>(code);
 }
 
@@ -241,6 +243,7 @@ TEST_F(Signature, IdentityTextsMustEndInsideTheirFields) {
 }
 
 TEST_F(Signature, LoaderPageIsRegisteredAsAnInMemoryPage) {
+  AllowResourceGrowth("registers the loader page in the process-wide table of in-memory pages");
   SetInMemoryPagePrefix("C:\\Program Files\\app\\appid.9.ic");
   std::string page = scratch_ / "loader.html";
   WriteFileBytes(page, "<html>p\xE1gina</html>");

@@ -108,15 +108,20 @@ VYNCCVFSHANDLE* AsVFSHandle(HANDLE handle) {
   return IsVFSHandle(handle) ? static_cast<VYNCCVFSHANDLE*>(handle) : nullptr;
 }
 
+BOOL EntryExistsHook(void*, const char* path) { return VFSEntryExists(path); }
+
 void InstallHooks() {
-  if (GetVirtualFileHooks().entry_exists == VFSEntryExists) return;
+  if (GetVirtualFileHooks().entry_exists == EntryExistsHook) return;
   VirtualFileHooks hooks;
-  hooks.entry_exists = VFSEntryExists;
-  hooks.names_virtual_root = [](const char* path) -> BOOL { return NamesVFSRoot(path) ? TRUE : FALSE; };
-  hooks.create_file = CreateFileExt;
-  hooks.close_handle = VFSCloseHandle;
-  hooks.is_package_handle = IsVFSHandle;
-  hooks.read_file = [](HANDLE file, void* buffer, DWORD size, DWORD* read) -> BOOL {
+  hooks.entry_exists = EntryExistsHook;
+  hooks.names_virtual_root = [](void*, const char* path) -> BOOL { return NamesVFSRoot(path) ? TRUE : FALSE; };
+  hooks.create_file = [](void*, const char* path, DWORD access, DWORD share, DWORD disposition,
+                         DWORD flags_and_attributes, DWORD options) -> HANDLE {
+    return CreateFileExt(path, access, share, disposition, flags_and_attributes, options);
+  };
+  hooks.close_handle = [](void*, HANDLE* handle) -> BOOL { return VFSCloseHandle(handle); };
+  hooks.is_package_handle = [](void*, HANDLE handle) -> BOOL { return IsVFSHandle(handle); };
+  hooks.read_file = [](void*, HANDLE file, void* buffer, DWORD size, DWORD* read) -> BOOL {
     return VFSReadFile(file, buffer, size, read);
   };
   SetVirtualFileHooks(hooks);

@@ -16,6 +16,8 @@
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/scoped_handle.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ std::string MakeTempFile(const char* name, const std::string& content) {
   EXPECT_NE(file, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   if (!content.empty()) WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
   return path;
 }
 
@@ -124,7 +126,7 @@ TEST_F(VFSTest, PathClimbingOutOfTheRootNeverReachesTheDisk) {
   HANDLE direct = CreateFileA(escape.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(direct, INVALID_HANDLE_VALUE) << "the system itself resolves the escape";
-  CloseHandle(direct);
+  CloseOwnedHandle(direct);
 
   for (const std::string& form : {escape, "vyn:" + escape}) {
     EXPECT_EQ(VFSFindEntry(form.c_str()), nullptr);
@@ -280,7 +282,7 @@ TEST_F(VFSTest, IsVFSHandleRefusesOtherValues) {
   EXPECT_FALSE(IsVFSHandle(reinterpret_cast<HANDLE>(0x44)));
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   EXPECT_FALSE(IsVFSHandle(event));
-  CloseHandle(event);
+  CloseOwnedHandle(event);
   char fake[sizeof(VYNCCVFSHANDLE)] = "+VYNCCVFSHANDLX";
   EXPECT_FALSE(IsVFSHandle(fake));
 }
@@ -338,7 +340,7 @@ TEST_F(VFSTest, SharingViolationIsRetriedOnlyWithTheOption) {
   // Released while the retries wait: a later attempt succeeds.
   std::thread release([&] {
     Sleep(700);
-    CloseHandle(holder);
+    CloseOwnedHandle(holder);
   });
   HANDLE retried = CreateFileExt(path.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0, 1);
   release.join();
@@ -376,7 +378,7 @@ class LoopbackHttpServer {
   }
   ~LoopbackHttpServer() {
     stop_ = true;
-    closesocket(listener_);
+    CloseOwnedSocket(listener_);
     thread_.join();
     WSACleanup();
   }
@@ -401,7 +403,7 @@ class LoopbackHttpServer {
           std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
       send(client, reply.data(), static_cast<int>(reply.size()), 0);
       shutdown(client, SD_SEND);
-      closesocket(client);
+      CloseOwnedSocket(client);
     }
   }
 
@@ -422,6 +424,7 @@ std::string BinaryBody() {
 }
 
 TEST_F(VFSTest, URLIsDownloadedAndReadBackByteIdentical) {
+  AllowResourceGrowth("downloads a new address into the system's internet cache");
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::string body = BinaryBody();
   LoopbackHttpServer server(body);
@@ -482,7 +485,7 @@ TEST_F(VFSTest, URLThatCannotBeDownloadedFailsAtOnce) {
   int length = sizeof(address);
   getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
   int port = ntohs(address.sin_port);
-  closesocket(probe);
+  CloseOwnedSocket(probe);
 
   std::string url = "http://127.0.0.1:" + std::to_string(port) + "/missing.bin";
   HANDLE handle = CreateFileExt(url.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0, 1);

@@ -7,8 +7,10 @@
 #include <functional>
 #include <thread>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
 #include "testing/message_pump.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ class TestObject : public IDispatch, public IPersist {
 class InterfaceTable : public ::testing::Test {
  protected:
   void SetUp() override {
+    AllowResourceGrowth("Wine's COM keeps the endpoints it made for the interface table");
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     done_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     keeper_ = std::thread([this] {
@@ -73,8 +76,8 @@ class InterfaceTable : public ::testing::Test {
   void TearDown() override {
     SetEvent(done_);
     keeper_.join();
-    CloseHandle(ready_);
-    CloseHandle(done_);
+    CloseOwnedHandle(ready_);
+    CloseOwnedHandle(done_);
   }
 
   // Runs body on a new thread with OLE initialised and waits for it.
@@ -221,8 +224,8 @@ TEST_F(InterfaceTable, StoredObjectReachesAnotherThreadAsAProxy) {
   owner.join();
   // The table entry went with the record: only our own reference is left.
   EXPECT_EQ(object.refs, 1u);
-  CloseHandle(storedEvent);
-  CloseHandle(readerDone);
+  CloseOwnedHandle(storedEvent);
+  CloseOwnedHandle(readerDone);
 }
 
 TEST(ComPointer, OwnsOneReference) {

@@ -15,7 +15,9 @@
 
 namespace {
 
-VirtualFileHooks g_hooks;
+// Constant-initialised: the file system installs its hooks from a static
+// constructor of its own.
+constinit HookSlot<VirtualFileHooks> g_hooks;
 HookSlot<URLProbeHooks> g_urlHooks;
 
 bool IsEmpty(const char* text) { return !text || !*text; }
@@ -165,13 +167,36 @@ const FileRetryLines kRemoveDirectoryLines = {
 // ---------------------------------------------------------------------------
 // Hooks.
 
-void SetVirtualFileHooks(const VirtualFileHooks& hooks) { g_hooks = hooks; }
-const VirtualFileHooks& GetVirtualFileHooks() { return g_hooks; }
+VirtualFileHooks SetVirtualFileHooks(const VirtualFileHooks& hooks) { return g_hooks.Install(hooks); }
+VirtualFileHooks GetVirtualFileHooks() { return g_hooks.Get(); }
+
+namespace {
+
+BOOL HookedEntryExists(const char* path) {
+  VirtualFileHooks hooks = g_hooks.Get();
+  return hooks.entry_exists && hooks.entry_exists(hooks.context, path);
+}
+
+BOOL HookedNamesVirtualRoot(const char* path) {
+  VirtualFileHooks hooks = g_hooks.Get();
+  return hooks.names_virtual_root && hooks.names_virtual_root(hooks.context, path);
+}
+
+BOOL ReadThroughHooks(HANDLE file, void* buffer, DWORD size, DWORD* read) {
+  VirtualFileHooks hooks = g_hooks.Get();
+  if (hooks.read_file) return hooks.read_file(hooks.context, file, buffer, size, read);
+  return ReadFile(file, buffer, size, read, nullptr);
+}
+
+}  // namespace
 URLProbeHooks SetURLProbeHooks(const URLProbeHooks& hooks) { return g_urlHooks.Install(hooks); }
 
 HANDLE OpenFileThroughHooks(const char* path, DWORD access, DWORD share, DWORD disposition,
                             DWORD flags_and_attributes, DWORD options) {
-  if (g_hooks.create_file) return g_hooks.create_file(path, access, share, disposition, flags_and_attributes, options);
+  VirtualFileHooks hooks = g_hooks.Get();
+  if (hooks.create_file) {
+    return hooks.create_file(hooks.context, path, access, share, disposition, flags_and_attributes, options);
+  }
   if (IsEmpty(path)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -180,14 +205,18 @@ HANDLE OpenFileThroughHooks(const char* path, DWORD access, DWORD share, DWORD d
 }
 
 BOOL CloseFileThroughHooks(HANDLE* handle) {
-  if (g_hooks.close_handle) return g_hooks.close_handle(handle);
+  VirtualFileHooks hooks = g_hooks.Get();
+  if (hooks.close_handle) return hooks.close_handle(hooks.context, handle);
   if (!handle || !IsValidHandle(*handle)) return FALSE;
   HANDLE value = *handle;
   *handle = INVALID_HANDLE_VALUE;
   return CloseKernelHandle(value);
 }
 
-BOOL IsPackageHandle(HANDLE handle) { return g_hooks.is_package_handle ? g_hooks.is_package_handle(handle) : FALSE; }
+BOOL IsPackageHandle(HANDLE handle) {
+  VirtualFileHooks hooks = g_hooks.Get();
+  return hooks.is_package_handle ? hooks.is_package_handle(hooks.context, handle) : FALSE;
+}
 
 // ---------------------------------------------------------------------------
 // The retry loop.
@@ -330,18 +359,18 @@ BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter) {
 
 DWORD GetFileAttributesExt(const char* path) {
   if (IsEmpty(path)) return INVALID_FILE_ATTRIBUTES;
-  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) {
+  if (HookedEntryExists(path)) {
     return kPackageEntryAttributes;
   }
-  if (g_hooks.names_virtual_root && g_hooks.names_virtual_root(path)) return INVALID_FILE_ATTRIBUTES;
+  if (HookedNamesVirtualRoot(path)) return INVALID_FILE_ATTRIBUTES;
   if (IsAbsolutePath(path)) return GetFileAttributesA(SkipVYNPrefix(path));
   return INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL FileExistsExt(const char* path) {
   if (IsEmpty(path)) return FALSE;
-  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) return TRUE;
-  if (g_hooks.names_virtual_root && g_hooks.names_virtual_root(path)) return FALSE;
+  if (HookedEntryExists(path)) return TRUE;
+  if (HookedNamesVirtualRoot(path)) return FALSE;
   if (IsAbsolutePath(path)) {
     DWORD attributes = GetFileAttributesExt(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -361,7 +390,7 @@ BOOL DirectoryExistsExt(const char* path) {
 
 DWORD GetShortPathNameExt(const char* path, char* buffer, DWORD buffer_size) {
   if (IsEmpty(path)) return 0;
-  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) {
+  if (HookedEntryExists(path)) {
     if (buffer && buffer != path && buffer_size > 0) {
       size_t length = strlen(path);
       if (length >= buffer_size) length = buffer_size - 1;
@@ -384,7 +413,7 @@ int CheckFileAccess(const char* path, int kind) {
     default: return kRefused;
   }
   if (IsEmpty(path)) return kRefused;
-  if (g_hooks.entry_exists && g_hooks.entry_exists(path)) return kAllowed;
+  if (HookedEntryExists(path)) return kAllowed;
   HANDLE file = OpenFileThroughHooks(path, access, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
   if (!IsValidHandle(file)) return kRefused;
   CloseFileThroughHooks(&file);
@@ -397,7 +426,7 @@ BOOL MD5FileByName(const char* path, char* hex) {
   HANDLE file = OpenFileThroughHooks(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, 0);
   if (!IsValidHandle(file)) return FALSE;
-  int result = MD5FileToHex(file, hex, g_hooks.read_file);
+  int result = MD5FileToHex(file, hex, ReadThroughHooks);
   CloseFileThroughHooks(&file);
   return result ? TRUE : FALSE;
 }

@@ -76,32 +76,36 @@ BOOL RunFileAttempts(const FileRetryLines& lines, const char* path, const char* 
 // The virtual file system (package folder) and the HTTP client (network
 // folder) live above this library; each installs its part once, from its own
 // start-up or static initialiser, before other threads use the functions
-// here. A null member keeps the built-in behaviour given with it.
+// here. A null member keeps the built-in behaviour given with it. Every hook
+// runs on the thread that called the function here and gets the context
+// first; the context must stay valid until other hooks are installed.
 
 struct VirtualFileHooks {
+  void* context = nullptr;
   // Nonzero when the mounted package holds the path (any of its forms).
   // Built in: no path is a package entry.
-  BOOL (*entry_exists)(const char* path) = nullptr;
+  BOOL (*entry_exists)(void* context, const char* path) = nullptr;
   // Nonzero when the path is written under the package's root folder, which
   // exists on no disk: such a path is answered from the package alone and
   // never reaches the file system. Built in: never.
-  BOOL (*names_virtual_root)(const char* path) = nullptr;
+  BOOL (*names_virtual_root)(void* context, const char* path) = nullptr;
   // Opens a file as CreateFileExt does (package entry, URL download, file
   // system); `options` bit 0 asks for retries. Built in: CreateFileA on the
   // path without its "vyn:" prefix, once.
-  HANDLE (*create_file)(const char* path, DWORD access, DWORD share, DWORD disposition,
-                        DWORD flags_and_attributes, DWORD options) = nullptr;
+  HANDLE (*create_file)(void* context, const char* path, DWORD access, DWORD share,
+                        DWORD disposition, DWORD flags_and_attributes, DWORD options) = nullptr;
   // Closes a handle variable as VFSCloseHandle does (the variable becomes
-  // INVALID_HANDLE_VALUE). Built in: CloseHandle.
-  BOOL (*close_handle)(HANDLE* handle) = nullptr;
+  // INVALID_HANDLE_VALUE). Built in: the system's close.
+  BOOL (*close_handle)(void* context, HANDLE* handle) = nullptr;
   // Nonzero for a package (VFS) handle. Built in: never.
-  BOOL (*is_package_handle)(HANDLE handle) = nullptr;
+  BOOL (*is_package_handle)(void* context, HANDLE handle) = nullptr;
   // Reads from a file or package handle (as ReadFile; FALSE on failure).
   // Built in: ReadFile.
-  BOOL (*read_file)(HANDLE file, void* buffer, DWORD size, DWORD* read) = nullptr;
+  BOOL (*read_file)(void* context, HANDLE file, void* buffer, DWORD size, DWORD* read) = nullptr;
 };
-void SetVirtualFileHooks(const VirtualFileHooks& hooks);
-const VirtualFileHooks& GetVirtualFileHooks();
+// Installs the hooks; answers the ones installed before.
+VirtualFileHooks SetVirtualFileHooks(const VirtualFileHooks& hooks);
+VirtualFileHooks GetVirtualFileHooks();
 
 // The URL seam, installed by start-up for the network code. urlExists
 // answers nonzero when a URL answers a GET request with status 200; it runs

@@ -9,6 +9,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ class FileHolderProcess {
     SetEvent(release_);
     if (started_) {
       WaitForSingleObject(process_.hProcess, 30000);
-      CloseHandle(process_.hThread);
-      CloseHandle(process_.hProcess);
+      CloseOwnedHandle(process_.hThread);
+      CloseOwnedHandle(process_.hProcess);
     }
-    CloseHandle(ready_);
-    CloseHandle(release_);
+    CloseOwnedHandle(ready_);
+    CloseOwnedHandle(release_);
   }
   bool Holding() const { return started_ && holding_; }
 
@@ -376,10 +377,9 @@ class PackageHooks {
  public:
   static constexpr char kEntry[] = "C:\\VYNCVFS\\PID.1\\pages\\main.htm";
   PackageHooks() {
-    saved_ = GetVirtualFileHooks();
     VirtualFileHooks hooks;
-    hooks.entry_exists = [](const char* path) -> BOOL { return _stricmp(path, kEntry) == 0; };
-    SetVirtualFileHooks(hooks);
+    hooks.entry_exists = [](void*, const char* path) -> BOOL { return _stricmp(path, kEntry) == 0; };
+    saved_ = SetVirtualFileHooks(hooks);
   }
   ~PackageHooks() { SetVirtualFileHooks(saved_); }
 

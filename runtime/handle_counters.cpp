@@ -35,6 +35,9 @@ LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder) {
   if (!node) return 0;
   LONG count = static_cast<LONG>(node->user1) + delta;
   node->user1 = static_cast<uintptr_t>(static_cast<intptr_t>(count));
+  // A resource nobody uses any more leaves the table; otherwise every
+  // resource ever counted would keep a node for the life of the process.
+  if (count == 0) counters->RemoveAt(counters->FindString(key, 1));
   return count;
 }
 

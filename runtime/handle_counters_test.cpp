@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/heap.h"
+
 namespace {
 
 TEST(HandleCountersTest, HandleCountersPerKindAndIdentity) {
@@ -28,6 +30,24 @@ TEST(HandleCountersTest, HandleCountersPerKindAndIdentity) {
   EXPECT_FALSE(IsVYNHANDLEOfKind(21, first));
   EXPECT_FALSE(IsVYNHANDLEOfKind(0, LockedSharedPointer<VYNHANDLE>()));
   EXPECT_EQ(1, first.ShareCount());
+  EXPECT_EQ(0, AdjustHandleCounter(-1, otherKind));
+}
+
+// A resource whose count is back at 0 leaves nothing behind in the table.
+TEST(HandleCountersTest, CountsBackAtZeroLeaveNoBlocks) {
+  LockedSharedPointer<VYNHANDLE> warm(new VYNHANDLE());
+  warm->kind = 22;
+  AdjustHandleCounter(1, warm);  // the table exists from here on
+  LONG before = LiveHeapBlocks();
+  for (uintptr_t identity = 1; identity <= 50; ++identity) {
+    LockedSharedPointer<VYNHANDLE> handle(new VYNHANDLE());
+    handle->kind = 22;
+    handle->identity = identity + 0x1000;
+    EXPECT_EQ(1, AdjustHandleCounter(1, handle));
+    EXPECT_EQ(0, AdjustHandleCounter(-1, handle));
+  }
+  EXPECT_EQ(LiveHeapBlocks(), before);
+  EXPECT_EQ(0, AdjustHandleCounter(-1, warm));
 }
 
 }  // namespace

@@ -49,6 +49,33 @@ inline T* MemAllocArray(size_t count) {
   return static_cast<T*>(MemAlloc(count * sizeof(T)));
 }
 
+// Blocks from MemAlloc/MemReAlloc/MemStrDup and operator new not yet freed
+// (for resource checks; the count is exact only while every block goes back
+// through MemFree or operator delete).
+LONG LiveHeapBlocks();
+
+// Blocks of bounded process-wide caches (the log's pending lines): the same
+// process heap and rules as MemAlloc, but not counted as live blocks, so
+// that filling a cache to its bound is not taken for a leak. Free with
+// MemFreeCacheBlock only.
+void* MemAllocCacheBlock(size_t size);
+void MemFreeCacheBlock(void* block);
+
+// A standard-library allocator over the cache blocks.
+template <typename T>
+struct CacheAllocator {
+  using value_type = T;
+  CacheAllocator() = default;
+  template <typename U>
+  CacheAllocator(const CacheAllocator<U>&) {}
+  T* allocate(size_t count) { return static_cast<T*>(MemAllocCacheBlock(count * sizeof(T))); }
+  void deallocate(T* block, size_t) { MemFreeCacheBlock(block); }
+  template <typename U>
+  bool operator==(const CacheAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const CacheAllocator<U>&) const { return false; }
+};
+
 // Returns a heap copy of the text (zero-terminated; null gives null).
 char* MemStrDup(const char* text);
 wchar_t* MemWcsDup(const wchar_t* text);

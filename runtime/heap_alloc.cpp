@@ -16,6 +16,9 @@ int VynHeapAllocatorLinked = 1;  // C linkage from runtime/heap.h
 
 namespace {
 
+// Blocks handed out and not yet freed, for the resource checks of the tests.
+volatile LONG g_liveBlocks = 0;
+
 HANDLE ProcessHeap() {
   static HANDLE heap = GetProcessHeap();
   return heap;
@@ -65,6 +68,7 @@ void AlignedFree(void* block, size_t alignment) {
 void* MemAlloc(size_t size) {
   void* block = HeapAlloc(ProcessHeap(), kHeapAllocFlags, WithSpare(size));
   if (!block) RaiseOutOfMemory();  // in case the heap did not raise itself
+  InterlockedIncrement(&g_liveBlocks);
   return block;
 }
 
@@ -76,8 +80,26 @@ void* MemReAlloc(size_t size, void* block) {
 }
 
 void MemFree(void* block) {
+  if (!block) return;
+  InterlockedDecrement(&g_liveBlocks);
+  HeapFree(ProcessHeap(), 0, block);
+}
+
+LONG LiveHeapBlocks() { return g_liveBlocks; }
+
+void* MemAllocCacheBlock(size_t size) {
+  void* block = HeapAlloc(ProcessHeap(), kHeapAllocFlags, WithSpare(size));
+  if (!block) RaiseOutOfMemory();
+  return block;
+}
+
+void MemFreeCacheBlock(void* block) {
   if (block) HeapFree(ProcessHeap(), 0, block);
 }
+
+// Found by name (GetProcAddress on the executable) by the resource checks
+// of the test programs, which do not all link this library.
+extern "C" __declspec(dllexport) long VynLiveHeapBlocks() { return g_liveBlocks; }
 
 void* FreeRecord(void* record) {
   MemFree(record);

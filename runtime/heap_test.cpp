@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(HeapAlloc, FailedAllocationRaises) {
     DWORD code = 0;
     GetExitCodeThread(thread, &code);
     EXPECT_EQ(code, static_cast<DWORD>(STATUS_NO_MEMORY));
-    CloseHandle(thread);
+    CloseOwnedHandle(thread);
     RemoveVectoredExceptionHandler(handler);
   }
 }
@@ -347,8 +348,8 @@ TEST(SectionLock, NullSectionLocksNothingButReportsLocked) {
 bool HeldElsewhere(CRITICAL_SECTION* section) {
   bool held = false;
   std::thread probe([&] {
-    if (TryEnterCriticalSection(section)) {
-      LeaveCriticalSection(section);
+    if (TryEnterSection(section)) {
+      LeaveSection(section);
     } else {
       held = true;
     }

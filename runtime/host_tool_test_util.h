@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/resource_growth.h"
+
 namespace host_tools {
 
 // The Linux path of a Windows path; "" when not running under Wine.
@@ -78,6 +80,8 @@ inline bool RunHostShell(const std::string& command, std::string* output) {
   // The handles are deliberately not closed: for a Unix program Wine leaves
   // them unset, and closing such a value would close whatever handle of this
   // process happens to carry it (a server's listening socket, for one).
+  // Wine keeps one handle of its own for every Linux program it starts.
+  AllowResourceGrowth("Wine keeps a handle for each Linux program it starts");
   bool done = false;
   for (int i = 0; i < 6000 && !done; i++) {
     std::string marker;

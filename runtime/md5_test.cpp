@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(MD5Test, FileDigestEqualsBufferDigestAndMd5sum) {
   char tailFromBuffer[kMD5HexSize];
   MD5BufferToHex(data.size() - 1000, data.data() + 1000, tailFromBuffer);
   EXPECT_STREQ(tailFromBuffer, tail);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
 
   std::string output;
   ASSERT_TRUE(host_tools::RunHostShell("md5sum '" + host_tools::UnixPathOf(path) + "'", &output));

@@ -65,8 +65,8 @@ const char* IsMemoryPagePath(const char* path) {
 bool IsLoaderRelativePath(const char* path) {
   if (!path) return false;
   if (IsAbsolutePath(path) || IsURLPath(path) || IsMemoryPagePath(path)) return false;
-  const VirtualFileHooks& hooks = GetVirtualFileHooks();
-  if (hooks.entry_exists && hooks.entry_exists(path)) return false;
+  VirtualFileHooks hooks = GetVirtualFileHooks();
+  if (hooks.entry_exists && hooks.entry_exists(hooks.context, path)) return false;
   return true;
 }
 

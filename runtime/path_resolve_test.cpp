@@ -121,10 +121,11 @@ TEST_F(ResolveTest, PackageEntriesAndMemoryPagesAreNotLoaderRelative) {
   SetInMemoryPagePrefix("");
   EXPECT_EQ(IsMemoryPagePath("C:\\Apps\\appid.77.ic3"), nullptr);
 
-  VirtualFileHooks saved = GetVirtualFileHooks();
   VirtualFileHooks hooks;
-  hooks.entry_exists = [](const char* path) -> BOOL { return strcmp(path, "pages\\in-package.htm") == 0; };
-  SetVirtualFileHooks(hooks);
+  hooks.entry_exists = [](void*, const char* path) -> BOOL {
+    return strcmp(path, "pages\\in-package.htm") == 0;
+  };
+  VirtualFileHooks saved = SetVirtualFileHooks(hooks);
   EXPECT_FALSE(IsLoaderRelativePath("pages\\in-package.htm"));
   SetVirtualFileHooks(saved);
 }

@@ -142,8 +142,10 @@ void BuildHeader(ProcessLog* log, const std::string& text, DWORD thread_id, DWOR
 
 }  // namespace
 
+// A bounded cache (kLogPendingLimit lines): its blocks are cache blocks.
+using PendingText = std::basic_string<char, std::char_traits<char>, CacheAllocator<char>>;
 struct LogPendingLines {
-  std::deque<std::string> texts;
+  std::deque<PendingText, CacheAllocator<PendingText>> texts;
 };
 
 namespace {
@@ -367,9 +369,9 @@ int LogFlushPending(ProcessLog* log) {
   if (!log) return 0;
   SectionLock guard(log->lock);
   if (!IsFileOpen(log)) return 0;
-  std::deque<std::string> texts;
+  decltype(log->pending->texts) texts;
   texts.swap(log->pending->texts);
-  for (const std::string& text : texts) WriteToFile(log, text.data(), text.size());
+  for (const PendingText& text : texts) WriteToFile(log, text.data(), text.size());
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/base64.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
 
 namespace {
@@ -87,7 +88,7 @@ class OpenLog {
     if (IsValidHandle(log_.file)) {
       HANDLE file = log_.file;
       log_.file = INVALID_HANDLE_VALUE;
-      CloseHandle(file);
+      CloseOwnedHandle(file);
     }
   }
   void Write(const std::string& text) { LogWrite(text.c_str(), &log_, 0, nullptr); }
@@ -355,7 +356,7 @@ TEST(ProcessLogTest, LinesFromManyThreadsStayWhole) {
         &job, 0, nullptr));
   }
   WaitForMultipleObjects(kThreads, threads.data(), TRUE, INFINITE);
-  for (HANDLE thread : threads) CloseHandle(thread);
+  for (HANDLE thread : threads) CloseOwnedHandle(thread);
 
   std::string content = log.Content();
   static const std::regex whole(R"( - worker (\d) line (\d+)\n       more\r\n)");
@@ -417,7 +418,7 @@ TEST(ProcessLogTest, AsyncLinesAreWrittenOnTheWindowThreadWithTheWritersId) {
       },
       &context, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  CloseOwnedHandle(thread);
   // Nothing is written until the window's thread handles the messages.
   EXPECT_EQ(log.Content().find("posted line"), std::string::npos);
   PumpMessages();

@@ -9,6 +9,7 @@
 #include "runtime/heap.h"
 #include "runtime/window_timers.h"
 #include "testing/message_pump.h"
+#include "testing/test_window.h"
 
 namespace {
 
@@ -127,18 +128,7 @@ LRESULT CALLBACK StatusWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakeStatusWindow() {
-  static ATOM atom = [] {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = StatusWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VYNCC Status Test Window";
-    return RegisterClassA(&windowClass);
-  }();
-  EXPECT_NE(0, atom);
-  return CreateWindowExA(0, "VYNCC Status Test Window", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
-                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
+HWND MakeStatusWindow() { return CreateTestWindow("VYNCC Status Test Window", StatusWindowProc); }
 
 TEST(StatusTextTest, PostsCodesAndThrottles) {
   std::map<WPARAM, std::string> lines;

@@ -148,7 +148,8 @@ TEST(ProfilerTest, CreateDeleteAndTheProfilersLock) {
 }
 
 TEST(ProfilerTest, ReportInitialized) {
-  static int trims = 0;
+  static int trims;
+  trims = 0;
   Profiler profiler("VYNCC");
   EXPECT_EQ(1, ReportInitialized("Discador", &profiler, [] { return ++trims; }));
   EXPECT_EQ(1, trims);

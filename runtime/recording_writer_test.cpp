@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(RecordingFixture, FileModeWritesTheBytes) {
   RecordingWrite(one, &state, 9, 0);
   RecordingWrite(two, &state, 7, 5);
   EXPECT_EQ(5, state.startMark);  // none stored by a mark of 0
-  CloseHandle(state.file);
+  CloseOwnedHandle(state.file);
   state.file = nullptr;
   std::string content;
   ASSERT_TRUE(host_tools::ReadWholeFile(path, &content));

@@ -187,6 +187,10 @@ class ScopedWindowDC {
   HDC dc_ = nullptr;
 };
 
+// Releases a DC taken with GetDC/GetWindowDC that no ScopedWindowDC owns;
+// the variable becomes null. Prefer a ScopedWindowDC.
+inline void ReleaseOwnedDC(HWND window, HDC& dc) { ScopedWindowDC released(window, std::exchange(dc, nullptr)); }
+
 // Selects an object into a DC for the scope and selects the old one back.
 // The selected object is not owned (keep it in a ScopedGdiObject declared
 // before this guard, so that it is deselected before it is deleted).

@@ -10,6 +10,7 @@
 
 #include "runtime/keyed_list_group.h"
 #include "runtime/records.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST(LockedSharedPointer, SharedVariantIsClearedOnceOnTheLastRelease) {
 TEST(LockedSharedPointer, GdiHandlesAndRecords) {
   HDC screen = GetDC(nullptr);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 9);
-  ReleaseDC(nullptr, screen);
+  ReleaseOwnedDC(nullptr, screen);
   ASSERT_NE(bitmap, nullptr);
   {
     LockedSharedPointer<GdiObjectRecord> image;
@@ -229,7 +230,7 @@ TEST(LockedSharedPointer, GdiHandlesAndRecords) {
 TEST(DestroyGdiHandle, IconsBitmapsAndEmptySlots) {
   HDC screen = GetDC(nullptr);
   HBITMAP colour = CreateCompatibleBitmap(screen, 8, 8);
-  ReleaseDC(nullptr, screen);
+  ReleaseOwnedDC(nullptr, screen);
   HBITMAP mask = CreateBitmap(8, 8, 1, 1, nullptr);
   ICONINFO info = {TRUE, 0, 0, mask, colour};
   HICON icon = CreateIconIndirect(&info);
@@ -281,7 +282,7 @@ TEST(VYNHANDLE, ConstructedEmptyAndReleasesWhatItHolds) {
   EXPECT_STREQ(handle->lock->name, "TCP");
   HANDLE event = handle->event;
   handle.Release();
-  EXPECT_FALSE(CloseHandle(event));  // closed with the record
+  EXPECT_FALSE(CloseKernelHandle(event));  // closed with the record
 }
 
 // --- Threads -------------------------------------------------------------

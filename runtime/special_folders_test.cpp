@@ -7,6 +7,7 @@
 
 #include "runtime/file_ext.h"
 #include "runtime/paths.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(FileTimeTest, LastWriteTimeInLocalTime) {
   SYSTEMTIME when = {2024, 3, 0, 15, 10, 20, 30, 0};
   SystemTimeToFileTime(&when, &utc);
   SetFileTime(file, nullptr, nullptr, &utc);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
 
   FILETIME local = {};
   EXPECT_TRUE(GetFileLastWriteTimeLocal(name, &local));

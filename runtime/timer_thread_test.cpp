@@ -8,8 +8,11 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
+#include "testing/resource_growth.h"
+#include "testing/test_window.h"
 
 namespace {
 
@@ -30,16 +33,7 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 class TimerWindow {
  public:
   TimerWindow() {
-    static ATOM atom = [] {
-      WNDCLASSA windowClass = {};
-      windowClass.lpfnWndProc = TimerWindowProc;
-      windowClass.hInstance = GetModuleHandleA(nullptr);
-      windowClass.lpszClassName = "VYNCC Timer Test Window";
-      return RegisterClassA(&windowClass);
-    }();
-    EXPECT_NE(atom, 0);
-    window_ = CreateWindowExA(0, "VYNCC Timer Test Window", "timers", WS_OVERLAPPEDWINDOW, 0, 0,
-                              100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    window_ = CreateTestWindow("VYNCC Timer Test Window", TimerWindowProc, "timers", 100, 100);
     EXPECT_NE(window_, nullptr);
   }
   ~TimerWindow() {
@@ -208,7 +202,7 @@ TEST_F(TimerThreadTest, KillFromAnotherThreadWhileFiring) {
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(killer, kDeadlineMs));
     DWORD killed = 0;
     GetExitCodeThread(killer, &killed);
-    CloseHandle(killer);
+    CloseOwnedHandle(killer);
     EXPECT_EQ(1u, killed);
     // Destruction waits for every firing in flight; none starts afterwards.
     ASSERT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
@@ -229,7 +223,7 @@ TEST_F(TimerThreadTest, KillDropsFiringsQueuedToTheWindow) {
   ASSERT_GE(timer->runCount, 3);
   HANDLE killer = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, KillerThread, &probe, 0, nullptr));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(killer, kDeadlineMs));
-  CloseHandle(killer);
+  CloseOwnedHandle(killer);
   // The queued firings are handled now: none calls back, each gives its
   // reference back, and the record is destroyed.
   EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
@@ -252,8 +246,8 @@ TEST_F(TimerThreadTest, RecordOutlivesKillWhileItsCallbackRuns) {
   SetEvent(probe.block);
   EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
   EXPECT_EQ(1, probe.calls);
-  CloseHandle(probe.block);
-  CloseHandle(probe.entered);
+  CloseOwnedHandle(probe.block);
+  CloseOwnedHandle(probe.entered);
 }
 
 TEST_F(TimerThreadTest, ResetWithdrawsAFiringQueuedToTheWindow) {
@@ -364,7 +358,7 @@ LONG CountProcessThreads() {
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
     if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
   }
-  CloseHandle(snapshot);
+  CloseOwnedHandle(snapshot);
   return count;
 }
 
@@ -396,6 +390,7 @@ TEST(TimerThreadLifetimeTest, StopsCleanlyWithoutLeakingThreadsOrHandles) {
 }
 
 TEST(TimerThreadLifetimeTest, TimersSurviveARestartOfTheThread) {
+  AllowResourceGrowth("leaves the process-wide timer thread running");
   ASSERT_NE(0u, StartTimerThread());
   Probe probe;
   probe.timer = VYNSetTimer(nullptr, nullptr, 5, ProbeCallback, ProbeCleanup, &probe,

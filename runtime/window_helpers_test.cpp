@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
+#include "testing/test_window.h"
 
 namespace {
 
@@ -24,14 +26,7 @@ LRESULT CALLBACK HelperWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 const char* HelperClass() {
-  static ATOM atom = [] {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = HelperWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VYNCC Helper Test Window";
-    return RegisterClassA(&windowClass);
-  }();
-  EXPECT_NE(0, atom);
+  EXPECT_TRUE(RegisterTestWindowClass("VYNCC Helper Test Window", HelperWindowProc));
   return "VYNCC Helper Test Window";
 }
 
@@ -196,9 +191,9 @@ TEST(WindowHelpersTest, SetWindowPosFlagsForOwnAndForeignWindows) {
   }));
   SetEvent(other.quit);
   WaitForSingleObject(thread, kDeadlineMs);
-  CloseHandle(thread);
-  CloseHandle(other.ready);
-  CloseHandle(other.quit);
+  CloseOwnedHandle(thread);
+  CloseOwnedHandle(other.ready);
+  CloseOwnedHandle(other.quit);
 }
 
 TEST(WindowHelpersTest, EraseParentBackgroundMovesTheOriginAndRestoresIt) {
@@ -215,7 +210,7 @@ TEST(WindowHelpersTest, EraseParentBackgroundMovesTheOriginAndRestoresIt) {
   GetWindowOrgEx(dc, &origin);
   EXPECT_EQ(3, origin.x);
   EXPECT_EQ(4, origin.y);
-  ReleaseDC(child, dc);
+  ReleaseOwnedDC(child, dc);
   DestroyWindow(top);
 }
 
@@ -286,7 +281,7 @@ TEST(WindowHelpersTest, FlushMemoryDCCopiesAndReleases) {
   broken.dc = CreateCompatibleDC(nullptr);
   EXPECT_EQ(nullptr, FlushMemoryDC(&broken, nullptr, FALSE));
   EXPECT_NE(nullptr, broken.dc);
-  DeleteDC(broken.dc);
+  DeleteOwnedDC(broken.dc);
 }
 
 TEST(WindowHelpersTest, ChildUnderTheCursor) {

@@ -6,24 +6,15 @@
 #include <functional>
 
 #include "runtime/records.h"
+#include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
+#include "testing/test_window.h"
 
 namespace {
 
 constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
-HWND MakeWindow() {
-  static ATOM atom = [] {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VYNCC Window Timer Test";
-    return RegisterClassA(&windowClass);
-  }();
-  EXPECT_NE(0, atom);
-  return CreateWindowExA(0, "VYNCC Window Timer Test", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
-                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
+HWND MakeWindow() { return CreateTestWindow("VYNCC Window Timer Test"); }
 
 // What a timer's data points at; the callback finds it through the registry.
 struct TimerData {
@@ -155,7 +146,7 @@ TEST(WindowTimersTest, DataAndScriptHandleReachTheWindowThread) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kDeadlineMs));
   DWORD code = 99;
   GetExitCodeThread(thread, &code);
-  CloseHandle(thread);
+  CloseOwnedHandle(thread);
   EXPECT_EQ(0u, code);
   EXPECT_GE(data.calls, 2);
   EXPECT_EQ(threadId, data.thread);

@@ -34,6 +34,19 @@ status=0
 echo "== tests under Wine (x86_64)"
 scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" \
   2>&1 | tee "$logs/ctest-x86_64.log" || status=1
+echo "== resource growth (each test program runs its tests twice; growth from the second run on)"
+report=$top/build/x86_64/resource-growth.txt
+rm -f "$report"
+growth_run() {
+  local exe
+  for exe in $(find build/x86_64 -name '*_tests.exe' | sort); do
+    VYNCC_RESOURCE_REPORT="Z:$report" scripts/wine-exec.sh build/x86_64 "$exe" --gtest_repeat=2 \
+      --gtest_brief=1 >"$logs/growth-$(basename "$exe" .exe).log" 2>&1 || true
+  done
+}
+export -f growth_run; export top logs report
+scripts/with-wine.sh build/x86_64 bash -c growth_run
+if [ -s "$report" ]; then cat "$report"; else echo "no growth reported"; fi
 timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
 if [ -n "$timing" ]; then
   echo "== codec frame timing (x86_64 build under Wine; figures only)"

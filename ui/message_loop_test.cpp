@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/page_host.h"
 #include "ui/process_state.h"
@@ -73,8 +74,8 @@ TEST_F(MessageLoopTest, WaitResults) {
   EXPECT_EQ(WaitForSingleObjectExt(kWaitServeCom | kWaitWakeOnInput, &signalled, 0, nullptr), 1);
   EXPECT_EQ(WaitForSingleObjectExt(kWaitServeCom, &never, 30, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
-  CloseHandle(signalled);
-  CloseHandle(never);
+  CloseOwnedHandle(signalled);
+  CloseOwnedHandle(never);
 }
 
 TEST_F(MessageLoopTest, ClosingTheWaitedHandleEndsTheWait) {
@@ -102,7 +103,7 @@ TEST_F(MessageLoopTest, ClosingProcessEndsWaitsUnlessTheyIgnoreIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WAIT_NO_CHILDREN));
   EXPECT_EQ(WaitForSingleObjectExt(kWaitIgnoreClosing, &event, 20, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
-  CloseHandle(event);
+  CloseOwnedHandle(event);
 }
 
 TEST_F(MessageLoopTest, QuitInsideAWaitEndsItAndIsPostedAgain) {
@@ -114,7 +115,7 @@ TEST_F(MessageLoopTest, QuitInsideAWaitEndsItAndIsPostedAgain) {
   WPARAM code = 0;
   EXPECT_TRUE(QuitQueued(&code));
   EXPECT_EQ(code, 7u);
-  CloseHandle(event);
+  CloseOwnedHandle(event);
 }
 
 TEST_F(MessageLoopTest, PumpReportsQuit) {
@@ -158,7 +159,7 @@ TEST_F(MessageLoopTest, ThreadLoopQuitsOnceWhenItsLastWindowIsGone) {
   HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadLoop, &quits, 0, nullptr));
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
-  CloseHandle(thread);
+  CloseOwnedHandle(thread);
   EXPECT_EQ(quits, 1);
 }
 

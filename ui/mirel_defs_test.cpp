@@ -12,6 +12,7 @@
 #include "runtime/keyed_list.h"
 #include "runtime/macro_table.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class DefsFiles {
     EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
     WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(file);
+    CloseOwnedHandle(file);
     files_.push_back(path);
     return path;
   }

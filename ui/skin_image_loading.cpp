@@ -8,6 +8,7 @@
 #include <string>
 
 #include "package/load_cache.h"
+#include "runtime/element_settings.h"
 #include "runtime/heap.h"
 #include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
@@ -63,17 +64,7 @@ void ShowAlert(const char* title, const char* message) {
 char* SKINStripCSSUrl(char* text) {
   if (!text) return text;
   StrTrim(text);
-  if (_strnicmp(text, "url", 3) != 0) return text;
-  char* p = text + 3;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p != '(') return text;
-  char* close = strrchr(p, ')');
-  if (!close) return text;
-  *close = 0;
-  memmove(text, p + 1, strlen(p + 1) + 1);
-  StrUnquote(text);
-  StrTrim(text);
-  return text;
+  return StripCSSUrl(text);
 }
 
 int SKINCopyImageEffect(const LONG effect[7], GdiObjectRecord* record) {

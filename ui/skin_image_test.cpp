@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/records.h"
+#include "runtime/scoped_handle.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 
@@ -168,7 +169,7 @@ TEST(SkinDecodeBMP, ReadsWithAndWithoutFileHeaderAndRefusesLies) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(canvas.dc(), 0, 0, 2, 1, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
-    DeleteDC(memory);
+    DeleteOwnedDC(memory);
     EXPECT_EQ(canvas.Rgb(0, 0), 0x0000FFu);
     EXPECT_EQ(canvas.Rgb(1, 0), 0xFF0000u);
   }
@@ -260,8 +261,8 @@ TEST(SkinCreateBrush, AlphaAndDibSurfaces) {
   EXPECT_EQ(GetPixel(memory, 0, 0), RGB(255, 0, 0));
   SelectObject(memory, old);
   DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  DeleteOwnedDC(memory);
+  ReleaseOwnedDC(nullptr, screen);
 
   EXPECT_EQ(SKINCreateBrush(nullptr, 0), GetStockObject(NULL_BRUSH));
   EXPECT_EQ(SKINPremultiplyColor(0xFFFF8040, 0x80), 0x80804020u);
@@ -456,7 +457,7 @@ void WriteBytes(const std::string& path, const void* data, size_t size) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
 }
 
 TEST(SkinLoadMaskRegion, ReadsRegionDataAndRefusesShortFiles) {

@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_timers.h"
 #include "testing/message_pump.h"
 #include "ui/skin_draw.h"
@@ -538,7 +539,7 @@ TEST(SkinCaptureWindow, DrawsPagesOfChildWindowsAtTheirPlace) {
   EXPECT_EQ(GetPixel(memory, 12, 7), RGB(255, 0, 0));
   EXPECT_NE(GetPixel(memory, 2, 2), RGB(255, 0, 0));
   SelectObject(memory, old);
-  DeleteDC(memory);
+  DeleteOwnedDC(memory);
   DeleteObject(bitmap);
   EXPECT_EQ(view.draws(), 1);
   EXPECT_EQ(view.count(), 1u);  // every reference given back

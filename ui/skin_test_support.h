@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "package/load_cache.h"
+#include "runtime/scoped_handle.h"
+#include "testing/resource_growth.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
@@ -43,7 +45,10 @@ class SkinGdiplusEnvironment : public ::testing::Environment {
   ULONG_PTR token_ = 0;
 };
 
+// The path of a fixture image. Tests that load fixtures fill the image load
+// cache, whose entries expire and come back between runs.
 inline std::string SkinFixture(const char* name) {
+  AllowResourceGrowth("loads fixture images into the image load cache");
   return std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/" + name;
 }
 
@@ -56,7 +61,7 @@ inline std::vector<BYTE> ReadFixture(const char* name) {
   bytes.resize(size);
   DWORD read = 0;
   ReadFile(file, bytes.data(), size, &read, nullptr);
-  CloseHandle(file);
+  CloseOwnedHandle(file);
   bytes.resize(read);
   return bytes;
 }
@@ -81,7 +86,7 @@ class SkinCanvas {
   ~SkinCanvas() {
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
-    DeleteDC(dc_);
+    DeleteOwnedDC(dc_);
   }
   void Fill(uint32_t color) {
     GdiFlush();
@@ -115,7 +120,7 @@ class SkinFromClass {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    CloseOwnedHandle(file);
     MirelDefs* store = MirelDefsLoad(nullptr, path_.c_str(), 0, nullptr, FALSE);
     EXPECT_NE(store, nullptr);
     VYNBASESKIN::CreateShared(&skin_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <process.h>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/window_cursor.h"
 #include "ui/window_show.h"
@@ -10,23 +11,9 @@
 
 namespace {
 
-class WindowOperationsTest : public ::testing::Test {
+class WindowOperationsTest : public ContainerWindowFixture {
  protected:
-  void SetUp() override {
-    EnsureWindowClasses();
-    SetProcessState(kProcessStateRunning);
-  }
-  void TearDown() override {
-    for (HWND w : windows_) DestroyNow(w);
-  }
-  HWND Make(DWORD flags) {
-    RECT rect = {40, 40, 300, 200};
-    HWND w = MakeWindow(flags, &rect);
-    windows_.push_back(w);
-    return w;
-  }
   static bool Minimized(HWND w) { return IsIconic(w) != 0; }
-  std::vector<HWND> windows_;
 };
 
 TEST_F(WindowOperationsTest, MinimizeAsksThePageFirst) {
@@ -191,7 +178,7 @@ TEST_F(WindowOperationsTest, AWindowIsOnlyChangedOnItsOwnThread) {
   HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
   if (thread) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
-    CloseHandle(thread);
+    CloseOwnedHandle(thread);
   }
   EXPECT_FALSE(IsWindow(w));
 }
@@ -220,7 +207,7 @@ TEST_F(WindowOperationsTest, SystemCommandsOfAnotherThreadAreAskedThere) {
   HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
   if (thread) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
-    CloseHandle(thread);
+    CloseOwnedHandle(thread);
   }
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);

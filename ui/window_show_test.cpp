@@ -6,28 +6,13 @@
 
 #include <thread>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/window_test_support.h"
 
 namespace {
 
-class WindowShowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureWindowClasses();
-    SetProcessState(kProcessStateRunning);
-  }
-  void TearDown() override {
-    for (HWND w : windows_) DestroyNow(w);
-  }
-  HWND Make(DWORD flags, const RECT* rect = nullptr) {
-    RECT def = {40, 40, 300, 200};
-    HWND w = MakeWindow(flags, rect ? rect : &def);
-    windows_.push_back(w);
-    return w;
-  }
-  std::vector<HWND> windows_;
-};
+class WindowShowTest : public ContainerWindowFixture {};
 
 TEST(WindowShowPureTest, ZoomFollowsTheScreenResolution) {
   struct Case {
@@ -135,7 +120,7 @@ TEST_F(WindowShowTest, DpiZoomIsPostedToTheHost) {
   VYNAdjustToScreenDPI(container);
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(container->zoomPercent, ZoomPercentForDpi(GetDeviceCaps(screen, LOGPIXELSX)));
-  ReleaseDC(nullptr, screen);
+  ReleaseOwnedDC(nullptr, screen);
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, container->hostWindow, CMSG_VYNIBCZOOM, CMSG_VYNIBCZOOM, PM_REMOVE));
 }

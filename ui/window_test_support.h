@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -110,3 +112,23 @@ inline void EnsureWindowClasses() {
   static int registered = RegisterContainerWindowClasses();
   (void)registered;
 }
+
+// A fixture that makes container windows on the test's thread (at 40,40
+// sized 260 x 160 unless given) and destroys them after the test.
+class ContainerWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWindowClasses();
+    SetProcessState(kProcessStateRunning);
+  }
+  void TearDown() override {
+    for (HWND w : windows_) DestroyNow(w);
+  }
+  HWND Make(DWORD flags, const RECT* rect = nullptr) {
+    RECT def = {40, 40, 300, 200};
+    HWND w = MakeWindow(flags, rect ? rect : &def);
+    windows_.push_back(w);
+    return w;
+  }
+  std::vector<HWND> windows_;
+};

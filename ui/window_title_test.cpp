@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/scoped_handle.h"
 #include "ui/skin.h"
 #include "ui/window_show.h"
 #include "ui/window_test_support.h"
@@ -52,7 +53,7 @@ TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
-  ReleaseDC(nullptr, screen);
+  ReleaseOwnedDC(nullptr, screen);
   HGDIOBJ old = SelectObject(dc, bitmap);
   skin_->title.font.height = 12;
   skin_->title.activeBack = static_cast<LONG>(0xFFFF0000);
@@ -68,7 +69,7 @@ TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
   EXPECT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 0);
   SelectObject(dc, old);
   DeleteObject(bitmap);
-  DeleteDC(dc);
+  DeleteOwnedDC(dc);
 }
 
 }  // namespace

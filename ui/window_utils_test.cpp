@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 #include "ui/window_show.h"
 #include "ui/window_test_support.h"
 
@@ -100,7 +101,7 @@ TEST(WindowUtilsTest, BitmapInfoSizes) {
   for (const Case& c : cases) EXPECT_EQ(BitmapInfoSizeForBits(c.bits), c.size) << c.bits;
   HDC screen = GetDC(nullptr);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
-  ReleaseDC(nullptr, screen);
+  ReleaseOwnedDC(nullptr, screen);
   EXPECT_EQ(BitmapInfoSize(bitmap), 40);
   DeleteObject(bitmap);
   HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
@@ -261,7 +262,7 @@ TEST(WindowUtilsTest, ThreadInputLinkIsRemembered) {
   HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
   if (thread) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
-    CloseHandle(thread);
+    CloseOwnedHandle(thread);
   }
   object.Release();
   DestroyNow(third);

@@ -1,0 +1,162 @@
+// The resource-growth listener, compiled into every test program (the root
+// CMakeLists.txt adds this file to GoogleTest's main library) and appended to
+// GoogleTest's listeners before main runs.
+#include "testing/resource_growth.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Settling: a thread a test ended may still be closing its handles.
+constexpr int kSettleRounds = 10;
+constexpr DWORD kSettleStepMs = 5;
+
+using LiveBlockCounter = long (*)();
+
+// The runtime allocator's count of live blocks, found by name so that
+// programs without the runtime library (the codec's) link as well.
+LiveBlockCounter FindLiveBlockCounter() {
+  static LiveBlockCounter counter = reinterpret_cast<LiveBlockCounter>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), "VynLiveHeapBlocks")));
+  return counter;
+}
+
+// The system's handle table, for systems whose GetProcessHandleCount answers
+// nothing (Wine): the entries of this process in SystemHandleInformation.
+// The buffer comes straight from the process heap so that counting does not
+// change the count of live blocks.
+long CountHandlesInSystemTable() {
+  using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+  static QuerySystemInformation query = reinterpret_cast<QuerySystemInformation>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+  struct Entry {
+    ULONG processId;
+    BYTE objectType;
+    BYTE flags;
+    USHORT handle;
+    void* object;
+    ACCESS_MASK access;
+  };
+  static ULONG size = 1 << 16;
+  static void* buffer = HeapAlloc(GetProcessHeap(), 0, size);
+  for (int attempt = 0; attempt < 8 && buffer; ++attempt) {
+    ULONG needed = 0;
+    LONG status = query(kSystemHandleInformation, buffer, size, &needed);
+    if (status == kInfoLengthMismatch) {
+      HeapFree(GetProcessHeap(), 0, buffer);
+      size = size * 2 > needed ? size * 2 : needed + 4096;
+      buffer = HeapAlloc(GetProcessHeap(), 0, size);
+      continue;
+    }
+    if (status < 0) return -1;
+    ULONG entries = *static_cast<ULONG*>(buffer);
+    const Entry* entry = reinterpret_cast<const Entry*>(static_cast<char*>(buffer) + sizeof(void*));
+    DWORD self = GetCurrentProcessId();
+    long count = 0;
+    for (ULONG i = 0; i < entries; ++i) count += entry[i].processId == self ? 1 : 0;
+    return count;
+  }
+  return -1;
+}
+
+long CountHandles() {
+  DWORD handles = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) return static_cast<long>(handles);
+  return CountHandlesInSystemTable();
+}
+
+bool Grew(const ResourceCounts& before, const ResourceCounts& after) {
+  return after.handles > before.handles || after.gdiObjects > before.gdiObjects ||
+         after.heapBlocks > before.heapBlocks;
+}
+
+long Delta(long before, long after) { return before < 0 || after < 0 ? 0 : after - before; }
+
+class ResourceGrowthListener : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestIterationStart(const ::testing::UnitTest&, int iteration) override {
+    iteration_ = iteration;
+  }
+
+  void OnTestStart(const ::testing::TestInfo&) override {
+    allowed_.clear();
+    allowedSet_ = false;
+    if (iteration_ > 0) before_ = CountResources();
+  }
+
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    if (iteration_ == 0) return;
+    ResourceCounts after = CountResources();
+    for (int round = 0; round < kSettleRounds && Grew(before_, after); ++round) {
+      Sleep(kSettleStepMs);
+      after = CountResources();
+    }
+    if (!Grew(before_, after)) return;
+    std::string name = std::string(test.test_suite_name()) + "." + test.name();
+    char line[512];
+    std::snprintf(line, sizeof(line), "%s: handles %+ld, GDI objects %+ld, heap blocks %+ld",
+                  name.c_str(), Delta(before_.handles, after.handles),
+                  Delta(before_.gdiObjects, after.gdiObjects),
+                  Delta(before_.heapBlocks, after.heapBlocks));
+    if (allowedSet_) {
+      std::printf("[ growth ok] %s (%s)\n", line, allowed_.c_str());
+      return;
+    }
+    std::printf("[ GROWTH   ] %s\n", line);
+    std::fflush(stdout);
+    const char* report = std::getenv("VYNCC_RESOURCE_REPORT");
+    if (report && *report) {
+      if (FILE* file = std::fopen(report, "a")) {
+        std::fprintf(file, "%s\n", line);
+        std::fclose(file);
+      }
+    }
+  }
+
+  void Allow(const char* reason) {
+    allowedSet_ = true;
+    allowed_ = reason && *reason ? reason : "filled on purpose";
+  }
+
+ private:
+  int iteration_ = 0;
+  ResourceCounts before_;
+  std::string allowed_;
+  bool allowedSet_ = false;
+};
+
+ResourceGrowthListener* Listener() {
+  // Owned by GoogleTest's listener list once appended.
+  static ResourceGrowthListener* listener = [] {
+    auto* made = new ResourceGrowthListener();
+    ::testing::UnitTest::GetInstance()->listeners().Append(made);
+    return made;
+  }();
+  return listener;
+}
+
+// Appends the listener before main runs.
+const bool kInstalled = Listener() != nullptr;
+
+}  // namespace
+
+void AllowResourceGrowth(const char* reason) { Listener()->Allow(reason); }
+
+ResourceCounts CountResources() {
+  ResourceCounts counts;
+  counts.handles = CountHandles();
+  // 0 means the system does not count them (Wine): no GUI process has none.
+  DWORD gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (gdiObjects) counts.gdiObjects = static_cast<long>(gdiObjects);
+  if (LiveBlockCounter counter = FindLiveBlockCounter()) counts.heapBlocks = counter();
+  return counts;
+}
