@@ -37,7 +37,7 @@ TEST(NetworkInstall, ClassesHaveTheirCallbacks) {
   }
   // The probe answers for URLs now: nothing listens on port 1.
   EXPECT_FALSE(FileExistsExt("http://127.0.0.1:1/x"));
-  SetURLExistsFunction(nullptr);
+  SetURLProbeHooks({});
 }
 
 }  // namespace

@@ -424,4 +424,6 @@ HRESULT ExternalTCPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   }
 }
 
-void InstallTCPHandleCloser() { SetHandleKindCloser(kHandleKindSocket, CloseSocketStep, nullptr); }
+void InstallTCPHandleCloser() {
+  SetHandleKindHooks(kHandleKindSocket, {nullptr, [](void*, VYNHANDLE* handle) { CloseSocketStep(handle); }, nullptr});
+}
