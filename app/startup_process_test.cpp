@@ -157,14 +157,18 @@ TEST(StartupProcess, OptNakedIsIgnoredByAReleaseBuild) {
   EXPECT_EQ(code, 0u);
 }
 
+// The sample's page runs its start-up script with the VYNCC object: it logs
+// the version the object answers and that its script ran.
 TEST(StartupProcess, ThePageStartUpScriptRuns) {
   InstallLayerWiring();
-  if (!IsPageHostInstalled()) GTEST_SKIP() << "no page host is installed: pages do not run yet";
+  ASSERT_TRUE(IsPageHostInstalled());
   ScratchFolder folder("page");
   const std::string log = folder / "run.log";
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
-  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] start-up script ran", kStartTimeoutMs));
+  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] start-up script ran", kStartTimeoutMs))
+      << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[VYN] [SAMPLE] VYNCC 3.1.707 - VYN 2.1"), std::string::npos);
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
   if (window) PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
@@ -261,8 +265,10 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   const DWORD elapsed = GetTickCount() - second.StartTick();
   EXPECT_EQ(code, 0u);
   EXPECT_LT(elapsed, 5000u);
-  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000))
-      << program_run::ReadBytes(firstLog);
+  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over", 3000)) << program_run::ReadBytes(firstLog);
+  EXPECT_NE(program_run::ReadBytes(firstLog).find("\"+5511999990000 auto\""), std::string::npos);
+  // The page's own handler took the command line.
+  EXPECT_NE(program_run::ReadBytes(firstLog).find("[SAMPLE] Outra inst"), std::string::npos);
   EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos)
       << program_run::ReadBytes(folder / "second.log");
 

@@ -1,6 +1,7 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_log.h"
 #include "script/area_system_plugins.h"
 #include "script/area_system_sync.h"
 #include "script/area_system_text.h"
@@ -11,6 +12,7 @@ const DispatchExCallback kFamilies[] = {
     SystemTextAreaDispatch,
     SystemPluginAreaDispatch,
     SystemSyncAreaDispatch,
+    SystemLogAreaDispatch,
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ else
 fi
 if [ -f "$log" ]; then
   echo "--- $log"
-  grep -E "STARTED|VYNCC Version|VYNCCLoadApplication|VYNCCError|application ends" "$log" || true
+  grep -aE "STARTED|VYNCC Version|VYNCCLoadApplication|\[SAMPLE\]|initialized in|ScriptError|VYNCCError|main message loop has ended" "$log" || true
 fi
 if [ "$status" = 124 ]; then
   echo "run: stopped after ${limit} s"
