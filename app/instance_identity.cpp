@@ -49,7 +49,6 @@ class HandOverDelivery final : public PageEventDelivery {
     LONG answer = inner_ ? inner_->Deliver(target, eventName, flags, args, argCount, result, container)
                          : kPageAnswerNoContainer;
     if (!eventName || strcmp(eventName, "VYNOnVYNCCInstanceMsg") != 0 || !g_tookIdentity) return answer;
-    if (result && result->vt != VT_EMPTY && result->vt != VT_NULL) return answer;  // the page answered
     std::string text;
     if (argCount > 0 && args && args[0].vt == VT_BSTR && args[0].bstrVal) {
       int length = WideCharToMultiByte(CP_ACP, 0, args[0].bstrVal, -1, nullptr, 0, nullptr, nullptr);
@@ -58,6 +57,15 @@ class HandOverDelivery final : public PageEventDelivery {
         WideCharToMultiByte(CP_ACP, 0, args[0].bstrVal, -1, &text[0], length, nullptr, nullptr);
         text.resize(static_cast<size_t>(length - 1));
       }
+    }
+    if (result && result->vt != VT_EMPTY && result->vt != VT_NULL) {  // the page answered
+      VARIANT number;
+      VariantInit(&number);
+      if (SUCCEEDED(VariantChangeType(&number, result, 0, VT_I4)) && number.lVal == kInstanceTookOver) {
+        LogPrintf("VYNCCInstanceMsg: Command line taken over by the page: \"%s\"", text.c_str());
+      }
+      VariantClear(&number);
+      return answer;
     }
     LogPrintf("VYNCCInstanceMsg: Command line taken over: \"%s\"", text.c_str());
     if (HWND main = GetMainContainerWindow()) {

@@ -12,24 +12,42 @@
 //              registers the script object's class factory on each
 //              user-interface thread;
 //   net      - the hidden main window's hooks (loading the application, the
-//              instance identity, closing the windows at exit, recycling)
-//              and the instance information of GETINFO answers;
+//              instance identity, closing the windows at exit, recycling),
+//              the instance information of GETINFO answers, the runtime's
+//              URL existence check (URLExists) and the server classes'
+//              script callbacks;
 //   media    - the voice engine's trace lines go to the process log;
-//   app      - the page host's set-up and teardown (PageHostHooks).
+//   host     - the page host: its set-up and teardown (PageHostHooks), the
+//              container windows' browser (ContainerPageHost), the page side
+//              of script calls (PageScriptSite) and the "vyn:" pages served
+//              by the application's page delivery (VYNCCPreParseData);
+//   script   - the system area families as the VYNCC object's system row;
+//              the program's and loader's paths that VYNCCGlobal answers.
 //
-// Not installed yet, because no layer offers them yet: the page host
-// (ContainerPageHost, PageScriptSite, PageHostHooks), the SIP event sink,
-// the package extraction error handler, URL checks of the HTTP client.
+// Not installed yet, because no layer offers their other side yet: the SIP
+// event sink, the package extraction error handler (PackageExtractHooks),
+// blinking (BlinkHooks), the element style reader (ElementStyleHooks), the
+// handle-record closer (HandleNodeHooks), the member-value release
+// (MemberValueHooks), the window serial of window handles
+// (HandleWindowHooks), the pages' container object class (the page host
+// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and the rows
+// of the VYNCC object's other areas (application, containers, browser,
+// windows, files, sound, TCP, UDP).
 #include "app/layer_wiring.h"
 
 #include <memory>
 
 #include "app/instance_identity.h"
 #include "app/loader.h"
+#include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
+#include "host/page_host.h"
+#include "host/vyn_protocol.h"
 #include "media/voice_engine.h"
 #include "net/instance_command.h"
 #include "net/main_window.h"
+#include "net/server_objects.h"
+#include "net/url_probe.h"
 #include "package/signature.h"
 #include "package/vfs.h"
 #include "runtime/process_log.h"
@@ -39,8 +57,11 @@
 #include "runtime/text.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "script/area_system_families.h"
+#include "script/class_global.h"
 #include "script/dispatch_ex.h"
 #include "script/page_event_adapter.h"
+#include "script/vyncc_object.h"
 #include "ui/container_window.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
@@ -77,6 +98,16 @@ LONG CountContainerWindows(void*) {
 
 void LoadApplicationFromMainWindow() { VYNCCLoadApplication(); }
 
+// The page host's set-up and teardown, on the main thread (PageHostHooks).
+int SetUpPageHost(void*) { return PageHostSetUp(); }
+void TearDownPageHost(void*) { PageHostTearDown(); }
+
+// "vyn:" pages and files come from the application's page delivery (package
+// entries, loader pages, the core script), on the asking browser's thread.
+int LoadApplicationPage(char** data, DWORD* size, IInternetProtocolSink* sink, const char* url) {
+  return VYNCCPreParseData(data, size, sink, url);
+}
+
 bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
 
 // The exit thread closes what is still open: each container window is asked
@@ -92,18 +123,23 @@ void InstallLayerWiring() {
   if (g_installed) return;
   g_installed = true;
   SetRecordHandleHooks({nullptr, ClosePackageAwareHandle});
+  // The page host's seams first: it installs the plain event delivery, which
+  // the container's hand-over answer then wraps.
+  InstallPageHostSeams();
+  SetPageHostHooks({nullptr, SetUpPageHost, TearDownPageHost});
+  SetPageLoader(LoadApplicationPage);
+  SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
   // Lives for the process: windows raise events until the process ends.
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
   SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
+  InstallServerScriptClasses();
+  InstallURLExistsProbe();
   SetInstanceInfoProvider(FillInstanceInfo);
   BindProcessMemoryEntries();
   SetProcessStatusHooks({nullptr, CountContainerWindows});
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
-  // The page host is installed here once it exists:
-  //   SetPageHostHooks({context, SetUp, TearDown});
-  //   SetContainerPageHost(...); SetPageScriptSite(...);
 }
 
 void InstallMainWindowHooks() {
@@ -115,6 +151,10 @@ void InstallMainWindowHooks() {
   LONG interval = GetWorkingSetTrimInterval();
   hooks.recycleInterval = interval > 0 ? static_cast<UINT>(interval) : 0;
   SetMainWindowHooks(hooks);
+  // The loader is settled by now: pages read both paths through VYNCCGlobal.
+  char program[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  SetScriptProgramPaths(program, GetLoaderValues().path);
 }
 
 void InstallMainWindowWiring(HWND mainWindow) {

@@ -8,7 +8,7 @@
 #include "app/fatal_error.h"
 #include "app/instance_identity.h"
 #include "app/loader_preprocess.h"
-#include "app/page_host_hooks.h"
+#include "app/page_delivery.h"
 #include "app/process_entry.h"
 #include "app/startup_options.h"
 #include "app/text_util.h"
@@ -24,7 +24,9 @@
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
+#include "runtime/text.h"
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
 #include "ui/mirel_defs.h"
@@ -351,9 +353,14 @@ int VerifyLoaderFile() {
 int VYNCCLoadApplication() {
   try {
     if (!VerifyLoaderFile()) VYNCCError(nullptr, kErrorLoaderRefused, g_loader.path, TRUE);
+    // The window navigates to the loader's page through "vyn:" (a loader
+    // script becomes an in-memory page first).
+    HeapUniquePtr<char> address(g_loader.path[0] ? BuildLoaderPage(g_loader.path, kLoaderWindowFlags)
+                                                  : StrDuplicate("", 0));
+    if (!address) VYNCCError(nullptr, kErrorLoaderRefused, g_loader.path, TRUE);
     RECT* noRect = nullptr;
     HWND window = nullptr;
-    LONG result = VYNIBCCreate(nullptr, g_loader.applicationName, g_loader.path, noRect, nullptr, kLoaderWindowName,
+    LONG result = VYNIBCCreate(nullptr, g_loader.applicationName, address.get(), noRect, nullptr, kLoaderWindowName,
                                kLoaderWindowFlags, 0, &window, ContainerPointer(), ContainerPointer());
     if (result != kCreateOk || !window) VYNCCError(nullptr, kErrorLoaderWindow, g_loader.path, TRUE);
     HWND main = GetMainContainerWindow();
@@ -362,8 +369,9 @@ int VYNCCLoadApplication() {
     VYNGetContainerOfWindow(main, &container);
     SetIpcMainContainer(main, container);
     WatchMainContainerWindow(main);
-    // Without a page host nothing shows the window; the user still sees it.
-    if (!IsPageHostInstalled()) ShowWindow(main, SW_SHOWNORMAL);
+    // Pages cannot show their own window yet (the VYNCC object has no
+    // windows area): the user still sees the loader's window.
+    ShowWindow(main, SW_SHOWNORMAL);
     if (g_loader.singleInstance) TakeInstanceIdentity(g_loader.instanceName, GetHiddenMainWindow());
     LogPrintf("VYNCCLoadApplication: [OK] \"%s\" loaded from \"%s\"", g_loader.applicationName, g_loader.path);
     return 0;

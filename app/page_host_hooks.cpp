@@ -11,8 +11,8 @@ void SetPageHostHooks(const PageHostHooks& hooks) { g_hooks = hooks; }
 
 bool IsPageHostInstalled() { return g_hooks.setUp != nullptr; }
 
-int PageHostSetUp() { return g_hooks.setUp ? g_hooks.setUp(g_hooks.context) : 1; }
+int RunPageHostSetUp() { return g_hooks.setUp ? g_hooks.setUp(g_hooks.context) : 1; }
 
-void PageHostTearDown() {
+void RunPageHostTearDown() {
   if (g_hooks.tearDown) g_hooks.tearDown(g_hooks.context);
 }

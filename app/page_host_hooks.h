@@ -24,5 +24,5 @@ void SetPageHostHooks(const PageHostHooks& hooks);
 // True once a host with a set-up call is installed.
 bool IsPageHostInstalled();
 // Null-safe calls of the installed hooks: SetUp answers 1 without a host.
-int PageHostSetUp();
-void PageHostTearDown();
+int RunPageHostSetUp();
+void RunPageHostTearDown();

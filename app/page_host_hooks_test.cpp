@@ -12,8 +12,8 @@ struct Calls {
 TEST(PageHostHooks, CallsReachTheInstalledHostAndAreSafeWithoutOne) {
   SetPageHostHooks(PageHostHooks());
   EXPECT_FALSE(IsPageHostInstalled());
-  EXPECT_EQ(PageHostSetUp(), 1);
-  PageHostTearDown();
+  EXPECT_EQ(RunPageHostSetUp(), 1);
+  RunPageHostTearDown();
 
   Calls calls;
   PageHostHooks hooks;
@@ -25,8 +25,8 @@ TEST(PageHostHooks, CallsReachTheInstalledHostAndAreSafeWithoutOne) {
   hooks.tearDown = [](void* context) { static_cast<Calls*>(context)->tearDown++; };
   SetPageHostHooks(hooks);
   EXPECT_TRUE(IsPageHostInstalled());
-  EXPECT_EQ(PageHostSetUp(), 0);
-  PageHostTearDown();
+  EXPECT_EQ(RunPageHostSetUp(), 0);
+  RunPageHostTearDown();
   EXPECT_EQ(calls.setUp, 1);
   EXPECT_EQ(calls.tearDown, 1);
   SetPageHostHooks(PageHostHooks());

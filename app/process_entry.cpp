@@ -377,13 +377,13 @@ void VYNCCShutdown() {
 int VYNCCRun(const char* commandLine) {
   InstallLayerWiring();
   if (VYNCCInitialize(commandLine)) {
-    if (!PageHostSetUp()) Fatal(kErrorOleSetUp);
+    if (!RunPageHostSetUp()) Fatal(kErrorOleSetUp);
     HWND mainWindow = GetHiddenMainWindow();
     PostMessageA(mainWindow, WM_COMMAND, kMainWindowLoadCommand, reinterpret_cast<LPARAM>(GetFocus()));
     VYNRunMessageLoop(mainWindow, nullptr);
     LogPrintf("VYNCCRun: the main message loop has ended");
     StopWatchingMainContainer();
-    PageHostTearDown();
+    RunPageHostTearDown();
     FreeCoreScript();
     if (VYNPACKAGE* mounted = VYNPackageMounted()) {
       VYNPackageSetMounted(nullptr);

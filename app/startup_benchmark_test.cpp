@@ -1,6 +1,5 @@
 // Start-up time of the program: from process creation to the first page
-// script (to the application load while no page host is installed), the
-// median of ten starts. Disabled in the test run; scripts/bench-startup.sh
+// script (the sample page's start-up line), the median of ten starts. Disabled in the test run; scripts/bench-startup.sh
 // runs it and prints the figures.
 #include <gtest/gtest.h>
 
@@ -9,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/layer_wiring.h"
-#include "app/page_host_hooks.h"
 #include "app/program_run_test_util.h"
 
 namespace {
@@ -39,9 +36,7 @@ double Median(std::vector<double> values) {
 }
 
 TEST(StartupBenchmark, DISABLED_MedianOfTenStarts) {
-  InstallLayerWiring();
-  const bool pageHost = IsPageHostInstalled();
-  const std::string marker = pageHost ? "[SAMPLE] start-up script ran" : "VYNCCLoadApplication: [OK]";
+  const std::string marker = "[SAMPLE] start-up script ran";
   std::vector<double> wall, inside;
   for (int run = 0; run < 10; ++run) {
     ScratchFolder folder("bench");
@@ -65,7 +60,7 @@ TEST(StartupBenchmark, DISABLED_MedianOfTenStarts) {
     DWORD code = 0;
     program.WaitForExit(10000, &code);
   }
-  printf("Start-up to %s, median of 10 starts under Wine:\n", pageHost ? "the first page script" : "the application load (no page host yet)");
+  printf("Start-up to the first page script, median of 10 starts under Wine:\n");
   printf("  from process creation: %.1f ms (min %.1f, max %.1f)\n", Median(wall),
          *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()));
   printf("  inside the process (log clock): %.1f ms\n", Median(inside));

@@ -157,18 +157,57 @@ TEST(StartupProcess, OptNakedIsIgnoredByAReleaseBuild) {
   EXPECT_EQ(code, 0u);
 }
 
+// The sample's page runs its start-up script with the VYNCC object: it logs
+// the version the object answers and that its script ran.
 TEST(StartupProcess, ThePageStartUpScriptRuns) {
   InstallLayerWiring();
-  if (!IsPageHostInstalled()) GTEST_SKIP() << "no page host is installed: pages do not run yet";
+  ASSERT_TRUE(IsPageHostInstalled());
   ScratchFolder folder("page");
   const std::string log = folder / "run.log";
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
-  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] start-up script ran", kStartTimeoutMs));
+  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] start-up script ran", kStartTimeoutMs))
+      << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[VYN] [SAMPLE] VYNCC 3.1.707 - VYN 2.1"), std::string::npos);
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
   if (window) PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   EXPECT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// A loader page reaches the system area's families through window.external
+// in the started program: a digest, a split text, the tick count and page
+// lines, and a refused member ends in the page's catch.
+TEST(StartupProcess, ALoaderPageReachesTheSystemAreaThroughWindowExternal) {
+  ScratchFolder folder("areas");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Areas\r\n\tid: 7\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Areas</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var md5 = new VBArray(x.VYNMD5('abc')).toArray();\r\n"
+      "x.VYNLog('[AREAS] md5 ' + md5[0] + ' ' + md5[1]);\r\n"
+      "var ticks = x.VYNGetTickCount();\r\n"
+      "x.VYNAppendToLog('[AREAS] ticks ' + (ticks > 0 ? 'counted' : 'zero') + ' 100%d');\r\n"
+      "var refused = 'answered';\r\n"
+      "try { x.VYNNoSuchMember(); } catch (e) { refused = 'refused'; }\r\n"
+      "x.VYNLog('[AREAS] unknown member ' + refused);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[AREAS] unknown member", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[VYN] [AREAS] md5 0 900150983cd24fb0d6963f7d28e17f72"), std::string::npos) << text;
+  EXPECT_NE(text.find("[VYN] [AREAS] ticks counted 100%d"), std::string::npos) << text;
+  EXPECT_NE(text.find("[VYN] [AREAS] unknown member refused"), std::string::npos) << text;
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
   EXPECT_EQ(code, 0u);
 }
 
@@ -261,8 +300,10 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   const DWORD elapsed = GetTickCount() - second.StartTick();
   EXPECT_EQ(code, 0u);
   EXPECT_LT(elapsed, 5000u);
-  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over: \"+5511999990000 auto\"", 3000))
-      << program_run::ReadBytes(firstLog);
+  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over", 3000)) << program_run::ReadBytes(firstLog);
+  EXPECT_NE(program_run::ReadBytes(firstLog).find("\"+5511999990000 auto\""), std::string::npos);
+  // The page's own handler took the command line.
+  EXPECT_NE(program_run::ReadBytes(firstLog).find("[SAMPLE] Outra inst"), std::string::npos);
   EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos)
       << program_run::ReadBytes(folder / "second.log");
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the program and prints its start-up time under Wine: from process creation to the first page
-# script (to the application load while there is no page host), the median of 10 starts.
+# script (the sample page's start-up line), the median of 10 starts.
 #   scripts/bench-startup.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
