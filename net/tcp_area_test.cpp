@@ -109,13 +109,18 @@ TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
   std::vector<VARIANT> connected;  // handles of accepted connections
   std::vector<std::wstring> received;
   volatile LONG disconnects = 0;
-  script.Define(L"VYNOnTCPConnect", [&](const std::vector<VARIANT>& args, VARIANT*) {
+  // Both events reach the page as one array of values.
+  script.Define(L"VYNOnTCPConnect", [&](const std::vector<VARIANT>& raw, VARIANT*) {
+    std::vector<VARIANT> args = SpreadArrayArguments(raw);
     SectionLock guard(lock);
     if (args.size() >= 3) connected.push_back(Copy(args[2]));
+    for (VARIANT& v : args) VariantClear(&v);
   });
-  script.Define(L"VYNOnTCPReceive", [&](const std::vector<VARIANT>& args, VARIANT*) {
+  script.Define(L"VYNOnTCPReceive", [&](const std::vector<VARIANT>& raw, VARIANT*) {
+    std::vector<VARIANT> args = SpreadArrayArguments(raw);
     SectionLock guard(lock);
     if (args.size() >= 2) received.push_back(TextOf(args[1]));
+    for (VARIANT& v : args) VariantClear(&v);
   });
   script.Define(L"VYNOnTCPDisconnect", [&](const std::vector<VARIANT>&, VARIANT*) { InterlockedIncrement(&disconnects); });
   CVYNDispatchEx* vyncc = CVYNDispatchEx::Create(L"VYNCC", page.Window(), NoResolver, ExternalTCPDispatch, 0x10001);

@@ -183,9 +183,11 @@ TEST(ShellExecuteAsync, RaisesInitializeAndFinalizeWithTheExitCode) {
   ASSERT_EQ(1, count(L"VYNOnShellExecuteFinalize"));
   for (const FakeCall& call : script.Calls()) {
     if (call.name != L"VYNOnShellExecuteFinalize") continue;
-    ASSERT_EQ(8u, call.args.size());
-    EXPECT_EQ(0, VariantToInt(&call.args[0]));
-    EXPECT_EQ(4, VariantToInt(&call.args[7]));
+    std::vector<VARIANT> args = SpreadArrayArguments(call.args);  // one array of values
+    ASSERT_EQ(8u, args.size());
+    EXPECT_EQ(0, VariantToInt(&args[0]));
+    EXPECT_EQ(4, VariantToInt(&args[7]));
+    for (VARIANT& v : args) VariantClear(&v);
   }
 
   initializeAnswer = 0x2002;

@@ -27,6 +27,33 @@ struct FakeCall {
   DWORD thread = 0;
 };
 
+// The arguments of a page call with every array argument spread into its
+// items (copies; the caller clears them). Events raised without the
+// "separate arguments" flag reach the page as one array.
+inline std::vector<VARIANT> SpreadArrayArguments(const std::vector<VARIANT>& args) {
+  std::vector<VARIANT> out;
+  for (const VARIANT& arg : args) {
+    if ((V_VT(&arg) & VT_ARRAY) && V_ARRAY(&arg)) {
+      SAFEARRAY* array = V_ARRAY(&arg);
+      LONG low = 0, high = -1;
+      SafeArrayGetLBound(array, 1, &low);
+      SafeArrayGetUBound(array, 1, &high);
+      for (LONG i = low; i <= high; ++i) {
+        VARIANT item;
+        VariantInit(&item);
+        if ((V_VT(&arg) & VT_TYPEMASK) == VT_VARIANT) SafeArrayGetElement(array, &i, &item);
+        out.push_back(item);
+      }
+      continue;
+    }
+    VARIANT copy;
+    VariantInit(&copy);
+    VariantCopy(&copy, const_cast<VARIANT*>(&arg));
+    out.push_back(copy);
+  }
+  return out;
+}
+
 // A page's global scope: names are ensured on demand; members are values or
 // functions (std::function answering the call). Thread-affine: InvokeEx from
 // another thread than the owner answers E_ACCESSDENIED.
