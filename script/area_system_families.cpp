@@ -1,6 +1,7 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_dialogs.h"
 #include "script/area_system_input.h"
 #include "script/area_system_log.h"
 #include "script/area_system_plugins.h"
@@ -17,6 +18,7 @@ const DispatchExCallback kFamilies[] = {
     SystemProcessAreaDispatch,
     SystemLogAreaDispatch,
     SystemInputAreaDispatch,
+    SystemDialogAreaDispatch,
 };
 
 }  // namespace
