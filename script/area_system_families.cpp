@@ -8,6 +8,7 @@
 #include "script/area_system_process.h"
 #include "script/area_system_sync.h"
 #include "script/area_system_text.h"
+#include "script/area_system_tips.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const DispatchExCallback kFamilies[] = {
     SystemLogAreaDispatch,
     SystemInputAreaDispatch,
     SystemDialogAreaDispatch,
+    SystemTipAreaDispatch,
 };
 
 }  // namespace
