@@ -9,6 +9,7 @@
 #include "script/area_system_sync.h"
 #include "script/area_system_text.h"
 #include "script/area_system_tips.h"
+#include "script/area_system_tray.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const DispatchExCallback kFamilies[] = {
     SystemInputAreaDispatch,
     SystemDialogAreaDispatch,
     SystemTipAreaDispatch,
+    SystemTrayAreaDispatch,
 };
 
 }  // namespace
