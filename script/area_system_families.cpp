@@ -1,6 +1,7 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_devices.h"
 #include "script/area_system_dialogs.h"
 #include "script/area_system_input.h"
 #include "script/area_system_log.h"
@@ -23,6 +24,7 @@ const DispatchExCallback kFamilies[] = {
     SystemDialogAreaDispatch,
     SystemTipAreaDispatch,
     SystemTrayAreaDispatch,
+    SystemDeviceAreaDispatch,
 };
 
 }  // namespace
