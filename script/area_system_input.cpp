@@ -6,6 +6,7 @@
 
 #include "net/instance_command.h"
 #include "runtime/variant_helpers.h"
+#include "script/image_resize.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
 #include "script/system_area.h"
@@ -111,7 +112,15 @@ void CalculateHTMLTextExtents(SystemAreaCall* call) {
   call->AddInt(atol(text.substr(comma + 1).c_str()));
 }
 
+void ResizeImage(SystemAreaCall* call) {
+  call->answersList = false;
+  if (ResizeImageFile(call->Wide(0), call->Wide(1), call->Int(2), call->Int(3), call->Bool(4))) {
+    call->status = kStatusNoError;
+  }
+}
+
 const SystemAreaMember kMembers[] = {
+    {1081, L"VYNResizeImage", 5, 5, ResizeImage},
     {1065, L"VYNCalculateHTMLTextExtents", 3, 3, CalculateHTMLTextExtents},
     {1070, L"VYNGetScreenInfo", 0, 0, GetScreenInfo},
     {1393, L"VYNGetSystemScrollInfo", 0, 0, GetSystemScrollInfo},

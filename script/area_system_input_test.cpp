@@ -80,3 +80,36 @@ TEST(HtmlTextExtents, ThePageLaysTheMarkupOut) {
 }
 
 }  // namespace
+
+#include "runtime/host_tool_test_util.h"
+
+namespace {
+
+TEST_F(SystemInputTest, ResizedImagesKeepTheirAspectWhenAsked) {
+  std::string source = host_tools::TempFilePath("resize") + ".png";
+  std::string target = host_tools::TempFilePath("resized") + ".png";
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("convert -size 200x100 xc:red '" +
+                                           host_tools::UnixPathOf(source) + "'",
+                                       &output));
+  std::wstring wideSource(source.begin(), source.end()), wideTarget(target.begin(), target.end());
+  EXPECT_EQ(0, Raw(1081, {Var::Str(wideSource.c_str()), Var::Str(wideTarget.c_str()), Var::Int(50),
+                          Var::Int(999), Var::Bool(true)})
+                   .AsInt());
+  ASSERT_TRUE(host_tools::RunHostShell("identify -format '%wx%h' '" + host_tools::UnixPathOf(target) + "'",
+                                       &output));
+  EXPECT_EQ("50x25", output);
+  EXPECT_EQ(0, Raw(1081, {Var::Str(wideSource.c_str()), Var::Str(wideTarget.c_str()), Var::Int(30),
+                          Var::Int(40), Var::Bool(false)})
+                   .AsInt());
+  ASSERT_TRUE(host_tools::RunHostShell("identify -format '%wx%h' '" + host_tools::UnixPathOf(target) + "'",
+                                       &output));
+  EXPECT_EQ("30x40", output);
+  EXPECT_EQ(2, Raw(1081, {Var::Str(L""), Var::Str(wideTarget.c_str()), Var::Int(30), Var::Int(40),
+                          Var::Bool(false)})
+                   .AsInt());
+  DeleteFileA(source.c_str());
+  DeleteFileA(target.c_str());
+}
+
+}  // namespace

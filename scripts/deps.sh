@@ -16,7 +16,7 @@ packages=(cmake ninja-build make tcl ccache
   libz-mingw-w64-dev wine wine64 xvfb xauth googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev sox espeak-ng xz-utils sip-tester)
 # Host tools the script-class tests compare with.
-packages+=(sqlite3 openssl python3 coreutils)
+packages+=(sqlite3 openssl python3 coreutils imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do
