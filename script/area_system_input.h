@@ -1,7 +1,8 @@
 // System area: input and screen (VYNGetCursorPos, VYNGetButtonsState,
 // VYNSimulateKeyboardEvent, VYNGetKeyState, VYNGetScreenInfo,
 // VYNGetSystemScrollInfo), text extents laid out by the page
-// (VYNCalculateHTMLTextExtents) and image resizing (VYNResizeImage). A
+// (VYNCalculateHTMLTextExtents) image resizing (VYNResizeImage) and screenshots
+// (VYNTakeScreenshot). A
 // family of the VYNCC object's area chain; see script/system_area.h for the
 // call shape.
 //

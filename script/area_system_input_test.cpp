@@ -113,3 +113,52 @@ TEST_F(SystemInputTest, ResizedImagesKeepTheirAspectWhenAsked) {
 }
 
 }  // namespace
+
+#include <functional>
+#include <thread>
+
+#include "script/screenshot.h"
+
+namespace {
+
+// Plays the user on the selection window from another thread.
+void PlayUser(std::function<void(HWND)> moves) {
+  HWND window = nullptr;
+  for (int i = 0; i < 500 && !window; ++i) {
+    window = FindWindowA(kScreenshotWindowClass, nullptr);
+    if (!window) Sleep(10);
+  }
+  if (window) moves(window);
+}
+
+TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
+  std::string path = host_tools::TempFilePath("shot") + ".bmp";
+  std::wstring wide(path.begin(), path.end());
+  std::thread escape([] {
+    PlayUser([](HWND window) { PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0); });
+  });
+  std::vector<Var> cancelled = List(20710, {Var::Str(wide.c_str())});
+  escape.join();
+  ASSERT_EQ(1u, cancelled.size());
+  EXPECT_EQ(303, cancelled[0].AsInt());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << "nothing written";
+
+  std::thread drag([] {
+    PlayUser([](HWND window) {
+      PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+      PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30));
+      PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+    });
+  });
+  std::vector<Var> saved = List(20710, {Var::Str(wide.c_str())});
+  drag.join();
+  ASSERT_EQ(1u, saved.size());
+  EXPECT_EQ(0, saved[0].AsInt());
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("identify -format '%m %wx%h' '" + host_tools::UnixPathOf(path) + "'",
+                                       &output));
+  EXPECT_EQ("BMP3 50x30", output) << "a Windows bitmap with the 40-byte header";
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace
