@@ -460,9 +460,9 @@ void GetEnvironmentData(SystemAreaCall* call) {
 }
 
 const SystemAreaMember kMembers[] = {
-    {1000, L"", 0, 0, GetVersionMember},
+    {1000, L"", 0, 0, GetVersionMember, kCountBeforeKind},
     {1018, L"VYNCCNotifyAsReady", 0, 0xFFFF, NotifyAsReady},
-    {1019, L"VYNCCSendServiceMessage", 2, 2, SendServiceMessage},
+    {1019, L"VYNCCSendServiceMessage", 2, 2, SendServiceMessage, kAnyCallKind},
     {1020, L"VYNGetProcessInfo", 1, 4, GetProcessInfo},
     {1021, L"VYNTerminateProcess", 2, 2, TerminateProcessMember},
     {1022, L"VYNGetProcessIdByPath", 1, 1, GetProcessIdByPath},

@@ -27,6 +27,9 @@ TEST_F(SystemProcessTest, VersionEnvironmentAndOwnProcess) {
   EXPECT_EQ(707, version[3].AsInt());
   Var out;
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1000, DISPATCH_METHOD, {Var::Int(1)}, &out));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1000, DISPATCH_PROPERTYGET, {Var::Int(1)}, &out))
+      << "the count is checked before the call kind";
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeNumber(object_, 1000, DISPATCH_PROPERTYGET, {}, &out));
   BSTR name = SysAllocString(L"VYNGetVersion");
   DISPID id = 0;
   EXPECT_EQ(DISP_E_UNKNOWNNAME, object_->GetDispID(name, 0, &id)) << "named by the VYNCC object";
@@ -142,6 +145,11 @@ TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
 
   EXPECT_EQ(0, Raw(1018, {}).AsInt());
   EXPECT_EQ(2, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt()) << "no service channel";
+  Var asProperty;
+  EXPECT_EQ(S_OK, InvokeNumber(object_, 1019, DISPATCH_PROPERTYGET, {Var::Str(L"hello"), Var::Null()},
+                               &asProperty))
+      << "runs whatever the call kind";
+  EXPECT_EQ(2, asProperty.AsInt());
   struct Case {
     int sendCode;
     LONG status;

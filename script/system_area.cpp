@@ -105,9 +105,12 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   for (size_t i = 0; i < count && !row; ++i) {
     if (members[i].number == member) row = &members[i];
   }
-  if (!row || !IsMethodCall(flags) || IsConstructCall(flags)) return DISP_E_MEMBERNOTFOUND;
+  if (!row || IsConstructCall(flags)) return DISP_E_MEMBERNOTFOUND;
   UINT given = ScriptArgCount(params);
-  if (given < row->minArgs || given > row->maxArgs) return DISP_E_BADPARAMCOUNT;
+  bool countOk = given >= row->minArgs && given <= row->maxArgs;
+  if (row->callRule == kCountBeforeKind && !countOk) return DISP_E_BADPARAMCOUNT;
+  if (row->callRule != kAnyCallKind && !IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+  if (!countOk) return DISP_E_BADPARAMCOUNT;
   if (result) VariantInit(result);
   SystemAreaCall call;
   call.object = object;
