@@ -145,9 +145,14 @@ TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
 
   std::thread drag([] {
     PlayUser([](HWND window) {
-      PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-      PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30));
-      PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+      // The selection reads the cursor itself when it takes each message.
+      SetCursorPos(10, 10);
+      PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      Sleep(100);
+      SetCursorPos(60, 40);
+      PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
+      Sleep(100);
+      PostMessageA(window, WM_LBUTTONUP, 0, 0);
     });
   });
   std::vector<Var> saved = List(20710, {Var::Str(wide.c_str())});
