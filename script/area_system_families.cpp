@@ -1,12 +1,16 @@
 // The system area families as one dispatch callback.
 #include "script/area_system_families.h"
 
+#include "script/area_system_devices.h"
+#include "script/area_system_dialogs.h"
 #include "script/area_system_input.h"
 #include "script/area_system_log.h"
 #include "script/area_system_plugins.h"
 #include "script/area_system_process.h"
 #include "script/area_system_sync.h"
 #include "script/area_system_text.h"
+#include "script/area_system_tips.h"
+#include "script/area_system_tray.h"
 
 namespace {
 
@@ -17,6 +21,10 @@ const DispatchExCallback kFamilies[] = {
     SystemProcessAreaDispatch,
     SystemLogAreaDispatch,
     SystemInputAreaDispatch,
+    SystemDialogAreaDispatch,
+    SystemTipAreaDispatch,
+    SystemTrayAreaDispatch,
+    SystemDeviceAreaDispatch,
 };
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "net/instance_command.h"
+#include "runtime/heap.h"
+#include "runtime/path_resolve.h"
 #include "runtime/variant_helpers.h"
+#include "script/image_resize.h"
 #include "script/page_call.h"
+#include "script/screenshot.h"
 #include "script/script_args.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
@@ -111,7 +115,28 @@ void CalculateHTMLTextExtents(SystemAreaCall* call) {
   call->AddInt(atol(text.substr(comma + 1).c_str()));
 }
 
+void ResizeImage(SystemAreaCall* call) {
+  call->answersList = false;
+  if (ResizeImageFile(call->Wide(0), call->Wide(1), call->Int(2), call->Int(3), call->Bool(4))) {
+    call->status = kStatusNoError;
+  }
+}
+
+void TakeScreenshot(SystemAreaCall* call) {
+  char* resolved = VariantToResolvedPath(call->Arg(0), 0, TRUE);
+  std::string path = resolved ? resolved : "";
+  MemFree(resolved);
+  LONG code = TakeScreenshotToFile(path);
+  if (code == 0) {
+    call->Succeed();
+  } else {
+    call->Fail(code);
+  }
+}
+
 const SystemAreaMember kMembers[] = {
+    {1081, L"VYNResizeImage", 5, 5, ResizeImage},
+    {20710, L"VYNTakeScreenshot", 1, 1, TakeScreenshot},
     {1065, L"VYNCalculateHTMLTextExtents", 3, 3, CalculateHTMLTextExtents},
     {1070, L"VYNGetScreenInfo", 0, 0, GetScreenInfo},
     {1393, L"VYNGetSystemScrollInfo", 0, 0, GetSystemScrollInfo},

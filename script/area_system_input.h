@@ -1,8 +1,10 @@
 // System area: input and screen (VYNGetCursorPos, VYNGetButtonsState,
 // VYNSimulateKeyboardEvent, VYNGetKeyState, VYNGetScreenInfo,
-// VYNGetSystemScrollInfo) and text extents laid out by the page
-// (VYNCalculateHTMLTextExtents). A family of the VYNCC object's area chain;
-// see script/system_area.h for the call shape.
+// VYNGetSystemScrollInfo), text extents laid out by the page
+// (VYNCalculateHTMLTextExtents) image resizing (VYNResizeImage) and screenshots
+// (VYNTakeScreenshot). A
+// family of the VYNCC object's area chain; see script/system_area.h for the
+// call shape.
 //
 // Threads: the page's thread; HTML measurements are serialised across the
 // process by a named section.

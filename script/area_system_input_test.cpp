@@ -80,3 +80,90 @@ TEST(HtmlTextExtents, ThePageLaysTheMarkupOut) {
 }
 
 }  // namespace
+
+#include "runtime/host_tool_test_util.h"
+
+namespace {
+
+TEST_F(SystemInputTest, ResizedImagesKeepTheirAspectWhenAsked) {
+  std::string source = host_tools::TempFilePath("resize") + ".png";
+  std::string target = host_tools::TempFilePath("resized") + ".png";
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("convert -size 200x100 xc:red '" +
+                                           host_tools::UnixPathOf(source) + "'",
+                                       &output));
+  std::wstring wideSource(source.begin(), source.end()), wideTarget(target.begin(), target.end());
+  EXPECT_EQ(0, Raw(1081, {Var::Str(wideSource.c_str()), Var::Str(wideTarget.c_str()), Var::Int(50),
+                          Var::Int(999), Var::Bool(true)})
+                   .AsInt());
+  ASSERT_TRUE(host_tools::RunHostShell("identify -format '%wx%h' '" + host_tools::UnixPathOf(target) + "'",
+                                       &output));
+  EXPECT_EQ("50x25", output);
+  EXPECT_EQ(0, Raw(1081, {Var::Str(wideSource.c_str()), Var::Str(wideTarget.c_str()), Var::Int(30),
+                          Var::Int(40), Var::Bool(false)})
+                   .AsInt());
+  ASSERT_TRUE(host_tools::RunHostShell("identify -format '%wx%h' '" + host_tools::UnixPathOf(target) + "'",
+                                       &output));
+  EXPECT_EQ("30x40", output);
+  EXPECT_EQ(2, Raw(1081, {Var::Str(L""), Var::Str(wideTarget.c_str()), Var::Int(30), Var::Int(40),
+                          Var::Bool(false)})
+                   .AsInt());
+  DeleteFileA(source.c_str());
+  DeleteFileA(target.c_str());
+}
+
+}  // namespace
+
+#include <functional>
+#include <thread>
+
+#include "script/screenshot.h"
+
+namespace {
+
+// Plays the user on the selection window from another thread.
+void PlayUser(std::function<void(HWND)> moves) {
+  HWND window = nullptr;
+  for (int i = 0; i < 500 && !window; ++i) {
+    window = FindWindowA(kScreenshotWindowClass, nullptr);
+    if (!window) Sleep(10);
+  }
+  if (window) moves(window);
+}
+
+TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
+  std::string path = host_tools::TempFilePath("shot") + ".bmp";
+  std::wstring wide(path.begin(), path.end());
+  std::thread escape([] {
+    PlayUser([](HWND window) { PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0); });
+  });
+  std::vector<Var> cancelled = List(20710, {Var::Str(wide.c_str())});
+  escape.join();
+  ASSERT_EQ(1u, cancelled.size());
+  EXPECT_EQ(303, cancelled[0].AsInt());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << "nothing written";
+
+  std::thread drag([] {
+    PlayUser([](HWND window) {
+      // The selection reads the cursor itself when it takes each message.
+      SetCursorPos(10, 10);
+      PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      Sleep(100);
+      SetCursorPos(60, 40);
+      PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
+      Sleep(100);
+      PostMessageA(window, WM_LBUTTONUP, 0, 0);
+    });
+  });
+  std::vector<Var> saved = List(20710, {Var::Str(wide.c_str())});
+  drag.join();
+  ASSERT_EQ(1u, saved.size());
+  EXPECT_EQ(0, saved[0].AsInt());
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("identify -format '%m %wx%h' '" + host_tools::UnixPathOf(path) + "'",
+                                       &output));
+  EXPECT_EQ("BMP3 50x30", output) << "a Windows bitmap with the 40-byte header";
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace

@@ -42,6 +42,7 @@ std::string& ProxyPassword() {
   return text;
 }
 ServiceChannelHooks g_channel;
+MailSender g_mailSender = nullptr;
 
 void GetVersionMember(SystemAreaCall* call) {
   call->Succeed();
@@ -345,6 +346,16 @@ void SetProxyAuthentication(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
+void SendEMail(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string password = call->Text(2);
+  if (g_mailSender && g_mailSender(call->Text(3), call->Text(4), call->Text(0), call->Text(1),
+                                   password, call->Text(5), call->Text(6))) {
+    call->status = kStatusNoError;
+  }
+  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
+}
+
 void NotifyAsReady(SystemAreaCall* call) {
   call->answersList = false;
   if (g_channel.notifyReady) g_channel.notifyReady(g_channel.context);
@@ -449,9 +460,9 @@ void GetEnvironmentData(SystemAreaCall* call) {
 }
 
 const SystemAreaMember kMembers[] = {
-    {1000, L"", 0, 0, GetVersionMember},
+    {1000, L"", 0, 0, GetVersionMember, kCountBeforeKind},
     {1018, L"VYNCCNotifyAsReady", 0, 0xFFFF, NotifyAsReady},
-    {1019, L"VYNCCSendServiceMessage", 2, 2, SendServiceMessage},
+    {1019, L"VYNCCSendServiceMessage", 2, 2, SendServiceMessage, kAnyCallKind},
     {1020, L"VYNGetProcessInfo", 1, 4, GetProcessInfo},
     {1021, L"VYNTerminateProcess", 2, 2, TerminateProcessMember},
     {1022, L"VYNGetProcessIdByPath", 1, 1, GetProcessIdByPath},
@@ -463,6 +474,7 @@ const SystemAreaMember kMembers[] = {
     {4004, L"VYNShellExecute", 7, 9, ShellExecuteMember},
     {4007, L"VYNShellGetPath", 1, 1, ShellGetPath},
     {10000, L"VYNGetEnvironmentData", 0, 0, GetEnvironmentData},
+    {35500, L"VYNSendEMail", 7, 7, SendEMail},
     {60200, L"VYNDNSToIP", 1, 1, DNSToIP},
 };
 
@@ -475,6 +487,8 @@ void GetProxyCredentials(std::string* user, std::string* password) {
 }
 
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks) { g_channel = hooks; }
+
+void InstallMailSender(MailSender sender) { g_mailSender = sender; }
 
 HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,

@@ -27,6 +27,14 @@ HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID lo
 // client reads them when a proxy asks. Never handed back to pages.
 void GetProxyCredentials(std::string* user, std::string* password);
 
+// Seam of the SMTP client (the network layer installs it): sends one
+// message; true when the server took it. Without it VYNSendEMail answers 2.
+typedef bool (*MailSender)(const std::string& from, const std::string& to,
+                           const std::string& server, const std::string& user,
+                           const std::string& password, const std::string& subject,
+                           const std::string& body);
+void InstallMailSender(MailSender sender);
+
 // Start-up seam: the service channel of the instance (named-pipe service).
 // Without one VYNCCNotifyAsReady does nothing and VYNCCSendServiceMessage
 // answers 2. The sender answers the pipe service's send code (0 sent).

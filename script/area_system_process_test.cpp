@@ -27,6 +27,9 @@ TEST_F(SystemProcessTest, VersionEnvironmentAndOwnProcess) {
   EXPECT_EQ(707, version[3].AsInt());
   Var out;
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1000, DISPATCH_METHOD, {Var::Int(1)}, &out));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1000, DISPATCH_PROPERTYGET, {Var::Int(1)}, &out))
+      << "the count is checked before the call kind";
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeNumber(object_, 1000, DISPATCH_PROPERTYGET, {}, &out));
   BSTR name = SysAllocString(L"VYNGetVersion");
   DISPID id = 0;
   EXPECT_EQ(DISP_E_UNKNOWNNAME, object_->GetDispID(name, 0, &id)) << "named by the VYNCC object";
@@ -100,6 +103,29 @@ TEST_F(SystemProcessTest, WaitAndTerminateOtherProcesses) {
 }
 
 std::string g_text;
+std::vector<std::string> g_mail;
+bool FakeMail(const std::string& from, const std::string& to, const std::string& server,
+              const std::string& user, const std::string& password, const std::string& subject,
+              const std::string& body) {
+  g_mail = {from, to, server, user, password, subject, body};
+  return server == "127.0.0.1";
+}
+
+TEST_F(SystemProcessTest, MailGoesThroughTheInstalledSender) {
+  std::initializer_list<Var> args = {Var::Str(L"127.0.0.1"), Var::Str(L"user"), Var::Str(L"secret"),
+                                     Var::Str(L"a@b"),       Var::Str(L"c@d"),  Var::Str(L"Assunto"),
+                                     Var::Str(L"Corpo")};
+  EXPECT_EQ(2, Raw(35500, args).AsInt()) << "no sender installed";
+  InstallMailSender(FakeMail);
+  EXPECT_EQ(0, Raw(35500, args).AsInt());
+  std::vector<std::string> expected = {"a@b", "c@d", "127.0.0.1", "user", "secret", "Assunto", "Corpo"};
+  EXPECT_EQ(expected, g_mail);
+  EXPECT_EQ(2, Raw(35500, {Var::Str(L"10.0.0.1"), Var::Str(L""), Var::Str(L""), Var::Str(L""),
+                           Var::Str(L""), Var::Str(L""), Var::Str(L"")})
+                   .AsInt());
+  InstallMailSender(nullptr);
+}
+
 int FakeSend(void* context, const std::string& text, ULONGLONG) {
   g_text = text;
   return *static_cast<int*>(context);
@@ -119,6 +145,11 @@ TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
 
   EXPECT_EQ(0, Raw(1018, {}).AsInt());
   EXPECT_EQ(2, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt()) << "no service channel";
+  Var asProperty;
+  EXPECT_EQ(S_OK, InvokeNumber(object_, 1019, DISPATCH_PROPERTYGET, {Var::Str(L"hello"), Var::Null()},
+                               &asProperty))
+      << "runs whatever the call kind";
+  EXPECT_EQ(2, asProperty.AsInt());
   struct Case {
     int sendCode;
     LONG status;

@@ -14,9 +14,12 @@
 #include "script/class_list.h"
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
+#include "script/class_thread.h"
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
 #include "script/script_classes.h"
+#include "ui/process_state.h"
+#include "ui/window_test_support.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ class JScriptClassesTest : public ::testing::Test {
         {L"VYNINIFile", VYNINIFileGetDispID, INIFileObjectDispatch},
         {L"VYNRegKey", VYNRegKeyGetDispID, RegKeyObjectDispatch},
         {L"VYNCCGlobal", VYNCCGlobalGetDispID, CCGlobalObjectDispatch},
+        {L"VYNThread", VYNThreadGetDispID, ThreadObjectDispatch},
     };
     for (const Row& row : rows) {
       CVYNDispatchEx* object = CVYNDispatchEx::Create(row.name, nullptr, row.resolver,
@@ -103,6 +107,31 @@ TEST_F(JScriptClassesTest, SystemAreaFromPageScript) {
   EXPECT_EQ(L"b",
             host_.Text(L"new VBArray(new VBArray(external.VYNSplit('a,b', ',', false, 'ascsv'))"
                        L".toArray()[1]).toArray()[1]"));
+}
+
+TEST_F(JScriptClassesTest, RegistryKeysFromPageScriptShowInTheSystemTool) {
+  std::wstring path = L"Software\\\\VYNCCTest\\\\js_" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(host_.Run(L"var HKCU = 0x80000001; var key = new VYNRegKey(HKCU, '" + path + L"');"
+                        L"key.SetValue('FromScript', 'ol\\u00e1'); key.SetValue('Number', 12);"))
+      << host_.Error();
+  EXPECT_EQ(L"true", host_.Text(L"key.GetInfo().Created"));
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("wine reg query 'HKCU\\Software\\VYNCCTest\\js_" +
+                                           std::to_string(GetCurrentProcessId()) + "' 2>/dev/null",
+                                       &output));
+  EXPECT_NE(std::string::npos, output.find("FromScript")) << output;
+  EXPECT_NE(std::string::npos, output.find("0xc")) << output;
+  host_.Run(L"key.Delete()");
+}
+
+TEST_F(JScriptClassesTest, ThreadExitArgumentComesBackFromItsWait) {
+  EnsureWindowClasses();
+  SetProcessState(kProcessStateRunning);
+  ASSERT_TRUE(host_.Run(L"var t = new VYNThread('', 'input', 0);"
+                        L"t.ExitArgument = 'first'; t.Exit('done'); var w = t.Wait(5000);"))
+      << host_.Error();
+  EXPECT_EQ(L"true", host_.Text(L"w.Success"));
+  EXPECT_EQ(L"done", host_.Text(L"w.ExitArguments"));
 }
 
 // Prints member calls per second: page script into the VYNCC object, and the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/heap.h"
+#include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_support.h"
 #include "script/text_encoding.h"
@@ -76,14 +77,8 @@ HWND SystemAreaCall::ContainerWindow() const {
 }
 
 std::string NewUuidText() {
-  GUID guid;
-  if (FAILED(CoCreateGuid(&guid))) return std::string();
-  char text[40];
-  std::snprintf(text, sizeof(text), "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                guid.Data4[6], guid.Data4[7]);
-  return text;
+  char text[40] = {};
+  return CreateGuidString(text) ? std::string(text) : std::string();
 }
 
 HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
@@ -105,9 +100,12 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   for (size_t i = 0; i < count && !row; ++i) {
     if (members[i].number == member) row = &members[i];
   }
-  if (!row || !IsMethodCall(flags) || IsConstructCall(flags)) return DISP_E_MEMBERNOTFOUND;
+  if (!row || IsConstructCall(flags)) return DISP_E_MEMBERNOTFOUND;
   UINT given = ScriptArgCount(params);
-  if (given < row->minArgs || given > row->maxArgs) return DISP_E_BADPARAMCOUNT;
+  bool countOk = given >= row->minArgs && given <= row->maxArgs;
+  if (row->callRule == kCountBeforeKind && !countOk) return DISP_E_BADPARAMCOUNT;
+  if (row->callRule != kAnyCallKind && !IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+  if (!countOk) return DISP_E_BADPARAMCOUNT;
   if (result) VariantInit(result);
   SystemAreaCall call;
   call.object = object;

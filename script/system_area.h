@@ -80,12 +80,20 @@ std::string NewUuidText();
 
 typedef void (*SystemMemberHandler)(SystemAreaCall* call);
 
+// How a member treats the call kind.
+enum SystemMemberCallRule {
+  kMethodOnly = 0,      // other call kinds go on down the chain
+  kCountBeforeKind = 1, // the count is checked first, then the method flag
+  kAnyCallKind = 2,     // runs also when read or written as a property
+};
+
 struct SystemAreaMember {
   DISPID number;
   const wchar_t* name;
   UINT minArgs;
   UINT maxArgs;
   SystemMemberHandler handler;
+  SystemMemberCallRule callRule;
 };
 
 // The callback body shared by every family.

@@ -1,0 +1,161 @@
+// System area: tips.
+#include "script/area_system_tips.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "runtime/heap.h"
+#include "runtime/text.h"
+#include "script/handle_object.h"
+#include "script/system_area.h"
+#include "ui/window_object.h"
+
+namespace {
+
+constexpr int kHostControlId = 2000;
+
+// The tool description and its text, owned by the tip's handle record.
+struct TipRecord {
+  HWND tooltip = nullptr;
+  TOOLINFOA tool = {};
+  char* text = nullptr;
+  LONG options = 0;
+};
+
+void CloseTip(VYNHANDLE* handle) {
+  TipRecord* tip = reinterpret_cast<TipRecord*>(handle->value);
+  handle->value = 0;
+  if (!tip) return;
+  if (tip->tooltip && IsWindow(tip->tooltip)) {
+    if (GetWindowThreadProcessId(tip->tooltip, nullptr) == GetCurrentThreadId()) {
+      DestroyWindow(tip->tooltip);
+    } else {
+      PostMessageA(tip->tooltip, WM_CLOSE, 0, 0);
+    }
+  }
+  MemFree(tip->text);
+  delete tip;
+}
+
+void InstallCloser() {
+  static volatile LONG installed = 0;
+  if (InterlockedExchange(&installed, 1) == 0) SetHandleKindCloser(kHandleKindTip, CloseTip, nullptr);
+}
+
+TipRecord* TipOf(SystemAreaCall* call, HandlePointer* record) {
+  VYNGetHandleObject(call->Arg(0), record);
+  if (!record->IsSet() || (*record)->kind != kHandleKindTip) return nullptr;
+  return reinterpret_cast<TipRecord*>((*record)->value);
+}
+
+void CreateTip(SystemAreaCall* call) {
+  InstallCloser();
+  HWND top = VYNGetTopLevelWindow(call->object->OwnerWindow());
+  HWND host = top ? GetDlgItem(top, kHostControlId) : nullptr;
+  if (!host) return;
+  LONG options = call->Int(0);
+  DWORD style = (options & 1) ? 0x80000051 : 0x80000011;
+  HWND tooltip = CreateWindowExA(WS_EX_TOPMOST, "tooltips_class32", nullptr, style, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+  if (!tooltip) return;
+  auto* tip = new TipRecord;
+  tip->tooltip = tooltip;
+  tip->options = options;
+  tip->tool.cbSize = sizeof(TOOLINFOA);
+  tip->tool.uFlags = TTF_TRACK;
+  tip->tool.hwnd = host;
+  tip->tool.uId = reinterpret_cast<UINT_PTR>(tip);
+  SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tip->tool));
+  SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN));
+  CVYNDispatchEx* handle = VYNCreateHandleObject(nullptr, host, kHandleKindTip,
+                                                 reinterpret_cast<uintptr_t>(tip),
+                                                 reinterpret_cast<uintptr_t>(tip), MemberGroupPointer());
+  call->Succeed();
+  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
+  handle->Release();
+}
+
+void ShowTip(SystemAreaCall* call) {
+  HandlePointer record;
+  TipRecord* tip = TipOf(call, &record);
+  if (!tip) return;
+  POINT point = {};
+  GetCursorPos(&point);
+  LONG x = call->Int(3), y = call->Int(4);
+  if (x != -1) point.x = x;
+  if (y != -1) point.y = y;
+  int icon = 0;
+  std::string title;
+  ParseTipTitle(call->Text(1), &icon, &title);
+  if (call->Count() == 6 && call->Int(5) >= 1) {
+    SendMessageA(tip->tooltip, TTM_SETMAXTIPWIDTH, 0, call->Int(5));
+  }
+  SendMessageA(tip->tooltip, TTM_SETTITLEA, icon, reinterpret_cast<LPARAM>(title.c_str()));
+  MemFree(tip->text);
+  tip->text = StrDuplicate(call->Text(2).c_str(), 0);
+  tip->tool.lpszText = tip->text;
+  SendMessageA(tip->tooltip, TTM_SETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tip->tool));
+  SendMessageA(tip->tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(point.x, point.y));
+  SendMessageA(tip->tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tip->tool));
+  call->Succeed();
+}
+
+void HideTip(SystemAreaCall* call) {
+  HandlePointer record;
+  TipRecord* tip = TipOf(call, &record);
+  if (!tip) return;
+  SendMessageA(tip->tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tip->tool));
+  call->Succeed();
+}
+
+void DestroyTip(SystemAreaCall* call) {
+  HandlePointer record;
+  if (!TipOf(call, &record)) return;
+  if (VYNCloseHandleObject(true, record)) call->Succeed();
+}
+
+const SystemAreaMember kMembers[] = {
+    {1066, L"VYNCreateTip", 1, 1, CreateTip},
+    {1067, L"VYNShowTip", 5, 6, ShowTip},
+    {1068, L"VYNHideTip", 1, 1, HideTip},
+    {1069, L"VYNDestroyTip", 1, 1, DestroyTip},
+};
+
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+void ParseTipTitle(const std::string& spec, int* icon, std::string* title) {
+  *icon = 0;
+  size_t comma = std::string::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < spec.size(); ++i) {
+    if (spec[i] == '"') quoted = !quoted;
+    if (!quoted && spec[i] == ',') {
+      comma = i;
+      break;
+    }
+  }
+  if (comma == std::string::npos) {
+    *title = spec;
+    return;
+  }
+  std::string word = Trimmed(spec.substr(0, comma));
+  if (_stricmp(word.c_str(), "info") == 0) *icon = 1;
+  if (_stricmp(word.c_str(), "warning") == 0) *icon = 2;
+  if (_stricmp(word.c_str(), "error") == 0) *icon = 3;
+  *title = Trimmed(spec.substr(comma + 1));
+}
+
+HRESULT SystemTipAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                              DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                              IServiceProvider* caller) {
+  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+                                  member, locale, flags, params, result, exception, caller);
+}

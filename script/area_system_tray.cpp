@@ -1,0 +1,254 @@
+// System area: notification-area icons and the app bar.
+#include "script/area_system_tray.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/main_window.h"
+#include "runtime/heap.h"
+#include "runtime/locks.h"
+#include "runtime/macro_table.h"
+#include "runtime/path_resolve.h"
+#include "runtime/records.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
+#include "runtime/window_messages.h"
+#include "script/handle_object.h"
+#include "script/system_area.h"
+#include "ui/skin_image.h"
+#include "ui/window_object.h"
+#include "ui/window_show.h"
+
+namespace {
+
+constexpr char kAppBarProperty[] = "VYNAPPBAR";
+
+struct TrayIconRecord {
+  ContainerPointer container;
+  NOTIFYICONDATAA data = {};
+  HICON icon = nullptr;
+};
+
+CriticalSection& IconLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::map<UINT, TrayIconRecord*>& Icons() {
+  static std::map<UINT, TrayIconRecord*> icons;
+  return icons;
+}
+UINT g_nextIcon = 0;
+
+void DeleteIcon(TrayIconRecord* record) {
+  {
+    SectionLock lock(IconLock());
+    Icons().erase(record->data.uID);
+  }
+  NOTIFYICONDATAA remove = {};
+  remove.cbSize = sizeof(remove);
+  remove.hWnd = record->data.hWnd;
+  remove.uID = record->data.uID;
+  Shell_NotifyIconA(NIM_DELETE, &remove);
+  if (record->icon) DestroyIcon(record->icon);
+  delete record;
+}
+
+void CloseIcon(VYNHANDLE* handle) {
+  TrayIconRecord* record = reinterpret_cast<TrayIconRecord*>(handle->value);
+  handle->value = 0;
+  if (record) DeleteIcon(record);
+}
+
+void InstallCloser() {
+  static volatile LONG installed = 0;
+  if (InterlockedExchange(&installed, 1) == 0) {
+    SetHandleKindCloser(kHandleKindTrayIcon, CloseIcon, nullptr);
+  }
+}
+
+ContainerPointer ContainerOfArgument(const VARIANT* value) {
+  ContainerPointer container;
+  CVYNDispatchEx* object = VariantGetDispatchEx(value);
+  if (object) {
+    VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+    object->Release();
+  }
+  return container;
+}
+
+std::string Expanded(const std::string& text) {
+  char* buffer = StrDuplicate(text.c_str(), 0);
+  int length = static_cast<int>(text.size());
+  buffer = ExpandMacros(buffer, &length, nullptr, kMacroExpandGrow);
+  std::string out = buffer ? buffer : "";
+  MemFree(buffer);
+  return out;
+}
+
+void CopyBounded(char* target, size_t size, const std::string& text) {
+  size_t length = text.size() < size - 1 ? text.size() : size - 1;
+  memcpy(target, text.data(), length);
+  target[length] = 0;
+}
+
+// Fills the parts of the icon data that the call gives (arguments 1 to 5).
+void ApplyIconArguments(SystemAreaCall* call, TrayIconRecord* record) {
+  NOTIFYICONDATAA& data = record->data;
+  if (call->Given(1)) {
+    char* path = VariantToResolvedPath(call->Arg(1), 0, TRUE);
+    if (path && *path) {
+      LockedSharedPointer<GdiObjectRecord> image;
+      SKINLoadImage(path, &image, 16, nullptr, nullptr);
+      HICON copy = image.IsSet() && image->handle
+                       ? static_cast<HICON>(CopyImage(image->handle, IMAGE_ICON, 16, 16, 0))
+                       : nullptr;
+      if (copy) {
+        if (record->icon) DestroyIcon(record->icon);
+        record->icon = copy;
+        data.hIcon = copy;
+        data.uFlags |= NIF_ICON;
+      }
+    }
+    MemFree(path);
+  }
+  std::string tip = call->Given(2) ? call->Text(2) : std::string();
+  if (!tip.empty()) {
+    data.uFlags |= NIF_TIP;
+    CopyBounded(data.szTip, sizeof(data.szTip), Expanded(tip));
+  }
+  if (call->Given(3)) {
+    std::string spec = call->Text(3);
+    data.uFlags |= NIF_INFO;
+    data.dwInfoFlags = static_cast<DWORD>(call->Int(5));
+    size_t comma = spec.find(',');
+    std::string title = comma == std::string::npos ? spec : spec.substr(0, comma);
+    std::string text = comma == std::string::npos ? std::string() : spec.substr(comma + 1);
+    for (std::string* part : {&title, &text}) {
+      std::vector<char> buffer(part->begin(), part->end());
+      buffer.push_back(0);
+      *part = Expanded(StrUnquote(StrTrim(buffer.data())));
+    }
+    CopyBounded(data.szInfoTitle, sizeof(data.szInfoTitle), title);
+    CopyBounded(data.szInfo, sizeof(data.szInfo), text);
+    data.uTimeout = call->Given(4) ? static_cast<UINT>(call->Int(4)) : 0;
+  }
+}
+
+void AnswerHandle(SystemAreaCall* call, TrayIconRecord* record) {
+  CVYNDispatchEx* handle = VYNCreateHandleObject(
+      nullptr, call->ContainerWindow(), kHandleKindTrayIcon, reinterpret_cast<uintptr_t>(record),
+      reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
+  call->Succeed();
+  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
+  handle->Release();
+}
+
+void CreateIcon(SystemAreaCall* call) {
+  InstallCloser();
+  auto* record = new TrayIconRecord;
+  record->container = ContainerOfArgument(call->Arg(0));
+  NOTIFYICONDATAA& data = record->data;
+  data.cbSize = sizeof(data);
+  data.hWnd = GetHiddenMainWindow();
+  data.uFlags = NIF_MESSAGE;
+  data.uCallbackMessage = CMSG_NOTIFICATIONAREADUMMY;
+  data.uTimeout = 3;
+  {
+    SectionLock lock(IconLock());
+    do {
+      data.uID = ++g_nextIcon;
+    } while (data.uID == 0 || Icons().count(data.uID));
+  }
+  ApplyIconArguments(call, record);
+  if (!Shell_NotifyIconA(NIM_ADD, &data)) {
+    if (record->icon) DestroyIcon(record->icon);
+    delete record;
+    return;
+  }
+  {
+    SectionLock lock(IconLock());
+    Icons()[data.uID] = record;
+  }
+  AnswerHandle(call, record);
+}
+
+void ModifyIcon(SystemAreaCall* call) {
+  HandlePointer handle;
+  VYNGetHandleObject(call->Arg(0), &handle);
+  if (!handle.IsSet() || handle->kind != kHandleKindTrayIcon || !handle->value) return;
+  TrayIconRecord* record = reinterpret_cast<TrayIconRecord*>(handle->value);
+  ApplyIconArguments(call, record);
+  if (!Shell_NotifyIconA(NIM_MODIFY, &record->data)) return;
+  call->Succeed();
+  CVYNDispatchEx* again = VYNCreateHandleObjectFor(handle, MemberGroupPointer());
+  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(again), kListAppend);
+  if (again) again->Release();
+}
+
+void DestroyIconMember(SystemAreaCall* call) {
+  call->answersList = false;
+  HandlePointer handle;
+  VYNGetHandleObject(call->Arg(0), &handle);
+  if (!handle.IsSet() || handle->kind != kHandleKindTrayIcon || !handle->value) return;
+  if (VYNCloseHandleObject(true, handle)) call->status = kStatusNoError;
+}
+
+void AppBarAttach(SystemAreaCall* call) {
+  ContainerPointer container = ContainerOfArgument(call->Arg(0));
+  if (!container.IsSet() || !container->window) return;
+  HWND top = VYNGetTopLevelWindow(container->window);
+  if (!top) return;
+  auto* record = static_cast<AppBarRecord*>(GetPropA(top, kAppBarProperty));
+  if (call->Bool(3)) {
+    LONG edge = call->Int(1);
+    if (record && record->edge != edge) VYNAppBarRegister(0, record);
+    if (!record) {
+      record = new AppBarRecord;
+      SetPropA(top, kAppBarProperty, record);
+    }
+    record->window = top;
+    record->edge = edge;
+    record->size = call->Int(2);
+    if (VYNAppBarRegister(1, record)) call->Succeed();
+    return;
+  }
+  if (record) {
+    VYNAppBarRegister(0, record);
+    RemovePropA(top, kAppBarProperty);
+    delete record;
+  }
+  call->Succeed();
+}
+
+const SystemAreaMember kMembers[] = {
+    {4100, L"VYNNACreate", 6, 6, CreateIcon},
+    {4101, L"VYNNAModify", 6, 6, ModifyIcon},
+    {4102, L"VYNNADestroy", 1, 1, DestroyIconMember},
+    {60306, L"VYNAppBarAttach", 4, 4, AppBarAttach},
+};
+
+}  // namespace
+
+HWND NotificationIconOwner(WPARAM identity) {
+  SectionLock lock(IconLock());
+  auto it = Icons().find(static_cast<UINT>(identity));
+  if (it == Icons().end() || !it->second->container.IsSet()) return nullptr;
+  return it->second->container->hostWindow ? it->second->container->hostWindow
+                                           : it->second->container->window;
+}
+
+LONG NotificationIconCount() {
+  SectionLock lock(IconLock());
+  return static_cast<LONG>(Icons().size());
+}
+
+HRESULT SystemTrayAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                               IServiceProvider* caller) {
+  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+                                  member, locale, flags, params, result, exception, caller);
+}

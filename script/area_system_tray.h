@@ -1,0 +1,26 @@
+// System area: notification-area icons (VYNNACreate, VYNNAModify,
+// VYNNADestroy) and docking a page's window as an app bar (VYNAppBarAttach).
+// A family of the VYNCC object's area chain; see script/system_area.h.
+//
+// An icon is a handle object of kind 18; its identity towards the shell
+// (uID, and the wParam of the icon's messages to the hidden main window) is
+// a number of our own from the process-wide icon list, never an address.
+// Threads: the page's thread; the icon list has its own lock.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include "script/dispatch_ex.h"
+
+constexpr LONG kHandleKindTrayIcon = 18;
+
+HRESULT SystemTrayAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                               IServiceProvider* caller);
+
+// The container window of the icon with that identity (the hidden main
+// window's notificationIconOwner hook), or null.
+HWND NotificationIconOwner(WPARAM identity);
+// Icons currently shown.
+LONG NotificationIconCount();

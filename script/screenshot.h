@@ -1,0 +1,16 @@
+// Letting the user pick a region of the screen (the skin layer's selection,
+// SKINTakeScreenShot: a cover window over the screen, a drag with the left
+// button, Escape to cancel) and saving it as a Windows bitmap file: the
+// system area's VYNTakeScreenshot. Runs a message loop on the calling
+// thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The class of the selection's cover window (tests find the window by it).
+constexpr char kScreenshotWindowClass[] = "VYNCC Screen Shot Cover";
+
+// 0 saved, 303 cancelled, 2 the file could not be written.
+LONG TakeScreenshotToFile(const std::string& path);
