@@ -21,8 +21,10 @@
 //              container windows' browser (ContainerPageHost), the page side
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
-//   script   - the system area families as the VYNCC object's system row;
-//              the program's and loader's paths that VYNCCGlobal answers.
+//   script   - the system area families as the VYNCC object's system row,
+//              the application area, the TCP and UDP areas of the network
+//              layer, mail through its SMTP client, and the program's and
+//              loader's paths that VYNCCGlobal answers.
 //
 // Not installed yet, because no layer offers their other side yet: the SIP
 // event sink, the package extraction error handler (PackageExtractHooks),
@@ -46,6 +48,10 @@
 #include "media/voice_engine.h"
 #include "net/instance_command.h"
 #include "net/main_window.h"
+#include "net/net_install.h"
+#include "net/smtp_client.h"
+#include "net/tcp_area.h"
+#include "net/udp_area.h"
 #include "net/server_objects.h"
 #include "net/url_probe.h"
 #include "package/signature.h"
@@ -57,7 +63,9 @@
 #include "runtime/text.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "script/area_app.h"
 #include "script/area_system_families.h"
+#include "script/area_system_process.h"
 #include "script/class_global.h"
 #include "script/dispatch_ex.h"
 #include "script/page_event_adapter.h"
@@ -108,6 +116,14 @@ int LoadApplicationPage(char** data, DWORD* size, IInternetProtocolSink* sink, c
   return VYNCCPreParseData(data, size, sink, url);
 }
 
+// The system area's mail member sends through the SMTP client.
+bool SendMailOverSMTP(const std::string& from, const std::string& to, const std::string& server,
+                      const std::string& user, const std::string& password, const std::string& subject,
+                      const std::string& body) {
+  return SMTPSendMail(server.c_str(), user.c_str(), password.c_str(), from.c_str(), to.c_str(), subject.c_str(),
+                      body.c_str()) == 1;
+}
+
 bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
 
 // The exit thread closes what is still open: each container window is asked
@@ -133,8 +149,13 @@ void InstallLayerWiring() {
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
   SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
-  InstallServerScriptClasses();
-  InstallURLExistsProbe();
+  SetVYNCCAreaCallback(kVYNCCAreaApplication, ExternalAppDispatch);
+  SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);
+  SetVYNCCAreaCallback(kVYNCCAreaUDP, ExternalUDPDispatch);
+  InstallMailSender(SendMailOverSMTP);
+  // The network script classes, the TCP handles' closing step and the
+  // runtime's URL existence probe.
+  InstallNetworkServices();
   SetInstanceInfoProvider(FillInstanceInfo);
   BindProcessMemoryEntries();
   SetProcessStatusHooks({nullptr, CountContainerWindows});

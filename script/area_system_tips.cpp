@@ -40,7 +40,7 @@ void CloseTip(VYNHANDLE* handle) {
 
 void InstallCloser() {
   static volatile LONG installed = 0;
-  if (InterlockedExchange(&installed, 1) == 0) SetHandleKindCloser(kHandleKindTip, CloseTip, nullptr);
+  if (InterlockedExchange(&installed, 1) == 0) SetHandleKindHooks(kHandleKindTip, {nullptr, [](void*, VYNHANDLE* handle) { CloseTip(handle); }, nullptr});
 }
 
 TipRecord* TipOf(SystemAreaCall* call, HandlePointer* record) {

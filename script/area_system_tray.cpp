@@ -66,7 +66,7 @@ void CloseIcon(VYNHANDLE* handle) {
 void InstallCloser() {
   static volatile LONG installed = 0;
   if (InterlockedExchange(&installed, 1) == 0) {
-    SetHandleKindCloser(kHandleKindTrayIcon, CloseIcon, nullptr);
+    SetHandleKindHooks(kHandleKindTrayIcon, {nullptr, [](void*, VYNHANDLE* handle) { CloseIcon(handle); }, nullptr});
   }
 }
 
