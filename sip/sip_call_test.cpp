@@ -144,4 +144,13 @@ TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(ringing[0]));
 }
 
+TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
+  StartPeer("options-answer.xml");
+  SIPTransactionHolder options = SIPSendOPTIONS(account_, PeerURI().c_str());
+  ASSERT_TRUE(options.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPOptions"));
+  EXPECT_EQ(200, options->fields.statusCode);
+}
+
 }  // namespace

@@ -157,6 +157,28 @@ void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response)
   }
 }
 
+// The answer to an OPTIONS this side sent: a 200 raises "VYNOnSIPOptions"
+// and ends it Finalized; another final answer ends it Refused with the error
+// event.
+void OnOptionsAnswer(const SIPTransactionHolder& options) {
+  int status = options->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(options) == kSIPStateTrying) {
+      SIPSetTransactionState(options, kSIPStateProceeding);
+    }
+    return;
+  }
+  if (!SIPSetTransactionState(options, kSIPStateCompleted)) return;  // a resent answer
+  if (status < 300) {
+    SIPInvokeEvent(options, "VYNOnSIPOptions", 2, kSIPEventConnection);
+    SIPSetTransactionEnd(kSIPEndFinalized, options, false);
+  } else {
+    SIPRaiseTransactionError(options, status);
+    SIPSetTransactionEnd(kSIPEndRefused, options, false);
+  }
+  VYNInvokeSIPDestroyTransactionEvent(options, "VYNOnSIPOptions", false, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Received messages
 
@@ -229,6 +251,10 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   }
   if (found->kind == kSIPKindByeClient) {
     SIPOnByeAnswer(found);
+    return;
+  }
+  if (found->kind == kSIPKindOptionsClient) {
+    OnOptionsAnswer(found);
     return;
   }
   if (found->kind == kSIPKindCancelClient) {
@@ -484,6 +510,30 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account) {
   account->authenticationAttempts = 0;
   account->connection.errorCode = 0;
   return SendRegisterRequest(account, true);
+}
+
+SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const char* target) {
+  if (!IsSIPTransactionValid(account)) return SIPTransactionHolder();
+  SIPTransactionHolder options = SIPNewTransaction(account);
+  options->pageVisible = 1;
+  std::string uri = target && *target ? std::string(target)
+                                      : "sip:" + SIPEscapeUser(account->profile.user) + "@" +
+                                            account->profile.domain;
+  SIPParseNameAddr(&options->fields.to.uri, uri.c_str());
+  if (!options->fields.to.uri.host[0]) return SIPTransactionHolder();
+  SIPPushTransaction(options, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindOptionsClient);
+  if (!SIPSetTransactionState(options, kSIPStateTrying)) {
+    SIPPopTransaction(options);
+    return SIPTransactionHolder();
+  }
+  ++options->fields.cseqNumber;
+  if (!SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, options).IsSet() ||
+      !SendSIPMessage(options, 0)) {
+    SIPPopTransaction(options);
+    return SIPTransactionHolder();
+  }
+  return options;
 }
 
 bool SIPStartAccount(const SIPTransactionHolder& account) {
