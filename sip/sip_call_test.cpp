@@ -38,6 +38,9 @@ class SIPCallTest : public ::testing::Test {
   }
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
+    // A peer whose scenario did not finish is stopped by its process id.
+    std::string out;
+    if (!peerPid_.empty()) host_tools::RunHostShell("kill " + peerPid_ + " 2>/dev/null; true", &out);
   }
 
   // sipp in the background with the scenario (one call, at most 20 s).
@@ -47,8 +50,11 @@ class SIPCallTest : public ::testing::Test {
     std::string out;
     ASSERT_TRUE(host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
                                              std::to_string(peerPort_) + " -m 1 -timeout 20 " +
-                                             extra + " -bg > /dev/null 2>&1",
+                                             extra + " -bg 2>/dev/null",
                                          &out));
+    // "Background mode - PID=[1234]"
+    size_t at = out.find("PID=[");
+    if (at != std::string::npos) peerPid_ = out.substr(at + 5, out.find(']', at) - at - 5);
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
 
@@ -57,6 +63,7 @@ class SIPCallTest : public ::testing::Test {
   LoopbackSocket proxy_;
   SIPTransactionHolder account_;
   int peerPort_ = 0;
+  std::string peerPid_;
 };
 
 TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
