@@ -34,6 +34,8 @@ struct CallEntry {
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
   int mediaChannel = -1;       // the engine channel while the media stream
+  SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
+  bool reinviteHold = false;      // what that re-INVITE asks for
 };
 
 struct CallTable {
@@ -104,6 +106,23 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.remotePort = remote.port;
   entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
   call->mediaChannel = entry->mediaChannel;
+}
+
+// The media follow the hold state of either side; the page hears of it.
+void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransaction* call = entry->call.Get();
+  if (entry->mediaChannel >= 0) {
+    VoiceEngineHost::Process().SetHold(entry->mediaChannel, call->localHold || call->remoteHold);
+  }
+  SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", entry->incoming ? 1 : 2, kCallEventFlags);
+}
+
+std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->reinvite.Get() == reinvite) return e;
+  }
+  return nullptr;
 }
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
@@ -210,8 +229,40 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
   return call;
 }
 
+// The answer to this side's re-INVITE: a 2xx is ACKed in the dialog and
+// the hold change takes effect; an error leaves the call as it was.
+void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
+                      const SIPTransactionHolder& reinvite) {
+  int status = reinvite->fields.statusCode;
+  int state = SIPGetTransactionState(reinvite);
+  if (status < 200) {
+    if (state == kSIPStateCalling) SIPSetTransactionState(reinvite, kSIPStateProceeding);
+    return;
+  }
+  if (state == kSIPStateCalling || state == kSIPStateProceeding) {
+    SIPSetTransactionState(reinvite, kSIPStateCompleted);
+  }
+  if (status < 300) {
+    if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, reinvite).IsSet()) {
+      SendSIPMessage(reinvite, 0);
+    }
+    if (entry->call->localHold != (entry->reinviteHold ? 1 : 0)) {
+      entry->call->localHold = entry->reinviteHold ? 1 : 0;
+      ApplyHold(entry);
+    }
+  } else if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
+    SendSIPMessage(reinvite, 0);
+    SIPRaiseTransactionError(entry->call, status);
+  }
+  entry->reinvite.Release();
+}
+
 void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call) {
   (void)account;
+  if (std::shared_ptr<CallEntry> owner = EntryOfReinvite(call.Get())) {
+    OnReinviteAnswer(owner, call);
+    return;
+  }
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   int status = call->fields.statusCode;
   int state = SIPGetTransactionState(call);
@@ -352,6 +403,31 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
 }
 
+int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established || entry->reinvite.IsSet()) return 0;
+  if ((call->localHold != 0) == hold) return 0;
+  SIPTransactionHolder reinvite = SIPNewTransaction(entry->account);
+  char sdp[kSDPTextSize];
+  // The call's own session (codecs, address, port) with the new direction.
+  SIPPrepareSDPUpdate(true, hold, call->remoteHold != 0, sdp, sizeof(sdp), call.Get());
+  SIPPushTransaction(reinvite, call, SIPTransactionHolder(), kSIPKindInviteClient);
+  if (!SIPPrepareDialogRequestBuffer("INVITE", "application/sdp", sdp, &entry->dialog, reinvite)
+           .IsSet() ||
+      !SIPSetTransactionState(reinvite, kSIPStateCalling)) {
+    SIPPopTransaction(reinvite);
+    return 0;
+  }
+  entry->reinvite = reinvite;
+  entry->reinviteHold = hold;
+  if (!SendSIPMessage(reinvite, 0)) {
+    entry->reinvite.Release();
+    SIPPopTransaction(reinvite);
+    return 0;
+  }
+  return 1;
+}
+
 int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
@@ -376,6 +452,53 @@ int SIPRingingCalls(SIPTransactionHolder* out, int max) {
   return n;
 }
 
+namespace {
+
+// The established call a request of the remote side belongs to.
+std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    const SIPServerTransaction& d = e->dialog;
+    if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
+        SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
+        SIPTagsMatch(d.localTag, request->fields.to.tag)) {
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+// A re-INVITE of the remote side: its SDP says whether it holds the call
+// (sendonly or inactive); the 200 answers with the matching direction and is
+// resent until its ACK.
+bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                const sockaddr_in& from) {
+  std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+  if (!entry) return false;  // 481 from the listener
+  SIPTransaction* call = entry->call.Get();
+  if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
+    SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+    return true;
+  }
+  int direction = request->sdpOffer.direction;
+  bool held = SIPHasSDPBody(request.Get()) &&
+              (direction == kSDPSendOnly || direction == kSDPInactive);
+  SIPPushTransaction(request, entry->call, SIPTransactionHolder(), kSIPKindInviteServer);
+  SIPSetTransactionState(request, kSIPStateProceeding);
+  char sdp[kSDPTextSize];
+  SIPPrepareSDPUpdate(false, call->localHold != 0, held, sdp, sizeof(sdp), call);
+  SIPSendAnswer(account, request, 200, nullptr, "application/sdp", sdp, from);
+  request->retransmitBuffer.Assign(request->outgoingMessage.Text());
+  SIPSetTransactionState(request, kSIPStateAccepted);
+  if (call->remoteHold != (held ? 1 : 0)) {
+    call->remoteHold = held ? 1 : 0;
+    ApplyHold(entry);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                       const sockaddr_in& from) {
   const char* method = request->fields.method;
@@ -390,7 +513,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       }
       return true;
     }
-    if (request->fields.to.tag[0]) return false;  // re-INVITEs are not taken here yet
+    if (request->fields.to.tag[0]) return OnReinvite(account, request, from);
     SIPTransactionHolder call = request;
     call->pageVisible = 1;
     PrepareMedia(call.Get(), account.Get());
@@ -442,19 +565,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     return true;
   }
   if (strcmp(method, "BYE") == 0) {
-    std::shared_ptr<CallEntry> found;
-    {
-      SectionLock lock(Calls().lock);
-      for (const auto& e : Calls().entries) {
-        const SIPServerTransaction& d = e->dialog;
-        if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
-            SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
-            SIPTagsMatch(d.localTag, request->fields.to.tag)) {
-          found = e;
-          break;
-        }
-      }
-    }
+    std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
     if (!found) return false;  // 481 from the listener
     found->established = false;
     found->call->sessionActive = 0;

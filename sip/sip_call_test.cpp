@@ -160,4 +160,36 @@ TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
   EXPECT_EQ(200, options->fields.statusCode);
 }
 
+TEST_F(SIPCallTest, HoldAndResumeHere) {
+  StartPeer("held-and-resumed-here.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  EXPECT_EQ(0, SIPHoldCall(call, false)) << "one re-INVITE at a time";
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(1, call->localHold);
+  EXPECT_EQ(0, SIPSendDTMF(call, 1)) << "no digits while held";
+  ASSERT_EQ(1, SIPHoldCall(call, false));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
+  EXPECT_EQ(0, call->localHold);
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
+  StartPeer("hold-and-resume-by-peer.xml",
+            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+  SIPTransactionHolder call = ringing[0];
+  ASSERT_EQ(1, SIPAnswerCall(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(1, call->remoteHold);
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
+  EXPECT_EQ(0, call->remoteHold);
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
 }  // namespace
