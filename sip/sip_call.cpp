@@ -36,6 +36,7 @@ struct CallEntry {
   int mediaChannel = -1;       // the engine channel while the media stream
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
+  SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
 };
 
 struct CallTable {
@@ -121,6 +122,14 @@ std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
   SectionLock lock(Calls().lock);
   for (const auto& e : Calls().entries) {
     if (e->reinvite.Get() == reinvite) return e;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<CallEntry> EntryOfTransfer(const SIPTransaction* refer) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->transfer.Get() == refer) return e;
   }
   return nullptr;
 }
@@ -428,6 +437,49 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   return 1;
 }
 
+int SIPTransferCall(const SIPTransactionHolder& call, const char* target) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
+  SIPTransactionHolder refer = SIPNewTransaction(entry->account);
+  SIPParseNameAddr(&refer->fields.referTo, target);
+  if (!refer->fields.referTo.host[0]) return 0;
+  refer->pageVisible = 1;
+  SIPPushTransaction(refer, call, SIPTransactionHolder(), kSIPKindReferClient);
+  if (!SIPSetTransactionState(refer, kSIPStateTrying) ||
+      !SIPPrepareDialogRequestBuffer("REFER", nullptr, nullptr, &entry->dialog, refer).IsSet()) {
+    SIPPopTransaction(refer);
+    return 0;
+  }
+  entry->transfer = refer;
+  if (!SendSIPMessage(refer, 0)) {
+    entry->transfer.Release();
+    SIPPopTransaction(refer);
+    return 0;
+  }
+  LogPrintf("SIPTransferCall: SIP: %08X to %s", Id(call.Get()), target);
+  return 1;
+}
+
+void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
+  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
+  int status = refer->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(refer) == kSIPStateTrying) {
+      SIPSetTransactionState(refer, kSIPStateProceeding);
+    }
+    return;
+  }
+  if (!SIPSetTransactionState(refer, kSIPStateCompleted) || !entry) return;
+  if (status >= 300) {
+    // Refused: the call goes on as it was.
+    SIPRaiseTransactionError(refer, status);
+    SIPSetTransactionEnd(kSIPEndRefused, refer, false);
+    VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+    entry->transfer.Release();
+  }
+  // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
+}
+
 int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
@@ -544,6 +596,40 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     if (state == kSIPStateAccepted || state == kSIPStateCompleted) {
       SIPSetTransactionState(call, kSIPStateConfirmed);
       if (!SIPIsTransactionOpen(call)) EndCall(call, kSIPEndRefused);  // keeps Cancelled
+    }
+    return true;
+  }
+  if (strcmp(method, "NOTIFY") == 0) {
+    // The progress of a transfer this side asked for ("refer" events with a
+    // sipfrag status line).
+    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry || !entry->transfer.IsSet()) return false;  // 481 from the listener
+    request->kind = kSIPKindNotifyServer;
+    if (!SIPEqualsNoCase(request->fields.eventPackage, "refer")) {
+      SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    // Read before the answer is built over the request's fields.
+    int status = 0;
+    bool hasStatus = SIPGetSipfragStatus(request.Get(), &status);
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    if (!hasStatus) return true;
+    SIPTransactionHolder refer = entry->transfer;
+    if (status < 200) {
+      if (status >= 180) SIPInvokeEvent(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags);
+      return true;
+    }
+    entry->transfer.Release();
+    if (status < 300) {
+      // Transferred: this side leaves the call.
+      SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
+      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+      SIPHangUp(entry->call);
+    } else {
+      refer->lastError = status;
+      SIPRaiseTransactionError(refer, status);
+      SIPSetTransactionEnd(kSIPEndRefused, refer, false);
+      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
     }
     return true;
   }

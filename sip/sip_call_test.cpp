@@ -192,4 +192,17 @@ TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
+  StartPeer("transfer-blind.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  EXPECT_EQ(0, SIPTransferCall(call, "sip:dave@127.0.0.1:5999")) << "one transfer at a time";
+  // The final NOTIFY ends the transfer; this side then leaves the call.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+}
+
 }  // namespace

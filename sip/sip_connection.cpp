@@ -253,6 +253,10 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
     SIPOnByeAnswer(found);
     return;
   }
+  if (found->kind == kSIPKindReferClient) {
+    SIPOnReferAnswer(found);
+    return;
+  }
   if (found->kind == kSIPKindOptionsClient) {
     OnOptionsAnswer(found);
     return;
