@@ -1,6 +1,7 @@
 #include "sip/sip_call.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -141,12 +142,16 @@ void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   entry->call->mediaChannel = -1;
 }
 
-// The codecs a call offers and accepts, in order of preference.
+// The codecs a call offers and accepts, in order of preference: the
+// account's own list when it has one, else G.711 u-law and A-law, G.729 and
+// telephone events.
 void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
-  const webrtc::CodecInst codecs[] = {{0, "PCMU", 8000, 160, 1, 64000},
-                                      {8, "PCMA", 8000, 160, 1, 64000},
-                                      {18, "G729", 8000, 160, 1, 8000},
-                                      {101, "telephone-event", 8000, 160, 1, 0}};
+  const webrtc::CodecInst defaults[] = {{0, "PCMU", 8000, 160, 1, 64000},
+                                        {8, "PCMA", 8000, 160, 1, 64000},
+                                        {18, "G729", 8000, 160, 1, 8000},
+                                        {101, "telephone-event", 8000, 160, 1, 0}};
+  std::vector<webrtc::CodecInst> codecs = account->codecs.Snapshot();
+  if (codecs.empty()) codecs.assign(std::begin(defaults), std::end(defaults));
   call->codecs.Clear();
   for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
   SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
