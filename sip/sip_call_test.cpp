@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_call.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_subscription.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
@@ -203,6 +205,29 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
+}
+
+TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {
+  // sipp runs in the foreground on a thread of its own: its exit code says
+  // whether both NOTIFYs came with the expected states.
+  std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                            "/sip/testdata/subscribe-then-unsubscribe.xml");
+  std::string out;
+  volatile bool done = false;
+  std::thread peer([&] {
+    host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
+                                 std::to_string(peerPort_) + " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
+                                 std::to_string(account_->connection.listenerPort) +
+                                 " > /dev/null 2>&1; echo exit=$?",
+                             &out);
+    done = true;
+  });
+  ULONGLONG end = GetTickCount64() + 15000;
+  while (!done && GetTickCount64() < end) WaitForEvent(&sink_, "never", 1, 20);
+  peer.join();
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out;
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
+  EXPECT_EQ(0, SIPSubscriptionCount()) << "ended by the SUBSCRIBE with Expires 0";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
 #include "sip/sip_stun.h"
+#include "sip/sip_subscription.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 
@@ -205,6 +206,7 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
     }
   }
   if (SIPOnCallRequest(account, request, from)) return;
+  if (method == kSIPMethodSUBSCRIBE && SIPOnSubscribe(account, request, from)) return;
   request->kind = method == kSIPMethodNone ? kSIPKindUndecided : 2 * method - 1;
   switch (method) {
     case kSIPMethodNone:
@@ -251,6 +253,10 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   }
   if (found->kind == kSIPKindByeClient) {
     SIPOnByeAnswer(found);
+    return;
+  }
+  if (found->kind == kSIPKindNotifyClient) {
+    SIPOnNotifyAnswer(found);
     return;
   }
   if (found->kind == kSIPKindReferClient) {
@@ -639,6 +645,7 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   JoinPumping(&c->listenerThread, 5000);
   JoinPumping(&c->keepAliveThread, 5000);
   SIPForgetCalls(account);
+  SIPForgetSubscriptions(account);
   SIPPopTransaction(account);
   c->proxySocket.reset();
   c->stopEvent.reset();
