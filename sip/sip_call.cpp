@@ -38,6 +38,10 @@ struct CallEntry {
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
   SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
+  // A call placed for a REFER received on another call: that call's entry,
+  // which hears of this one's progress in NOTIFYs.
+  std::shared_ptr<CallEntry> referredBy;
+  int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
 };
 
 struct CallTable {
@@ -133,6 +137,28 @@ std::shared_ptr<CallEntry> EntryOfTransfer(const SIPTransaction* refer) {
     if (e->transfer.Get() == refer) return e;
   }
   return nullptr;
+}
+
+// A "refer" NOTIFY in the referring call's dialog with the new call's
+// status line as its sipfrag body.
+void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool final) {
+  if (!referrer || !referrer->established) return;
+  SIPTransactionHolder notify = SIPNewTransaction(referrer->account);
+  SIPMessageFields* f = &notify->fields;
+  SIPCopyField(f->eventPackage, "refer");
+  SIPCopyField(f->subscriptionState, final ? "terminated" : "active");
+  if (final) SIPCopyField(f->subscriptionReason, "noresource");
+  std::string body = "SIP/2.0 " + std::to_string(status) + " " +
+                     (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n";
+  SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindNotifyClient);
+  if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
+      !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag;version=2.0", body.c_str(),
+                                     &referrer->dialog, notify)
+           .IsSet() ||
+      !SendSIPMessage(notify, 0)) {
+    SIPPopTransaction(notify);
+  }
 }
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
@@ -291,7 +317,9 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     }
     if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
-      SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 2, kCallEventFlags);
+      SIPInvokeEvent(call, call->transferFlag ? "VYNOnSIPTransferRinging" : "VYNOnSIPInviteRinging",
+                     2, kCallEventFlags);
+      NotifyReferrer(entry->referredBy, status, false);
     }
     return;
   }
@@ -335,7 +363,11 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       call->sessionActive = 0;
       return;
     }
-    if (first) SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+    if (first) {
+      SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+      NotifyReferrer(entry->referredBy, status, true);
+      entry->referredBy.reset();
+    }
     return;
   }
   // A final error: ACKed in the INVITE's transaction, and the call ends.
@@ -344,6 +376,8 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   }
   if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, call).IsSet()) SendSIPMessage(call, 0);
   if (!entry) return;  // a resent error answer: ACKed again only
+  NotifyReferrer(entry->referredBy, status, true);
+  entry->referredBy.reset();
   // The 487 of our own CANCEL is no error of the call.
   if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
@@ -602,6 +636,30 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SIPSetTransactionState(call, kSIPStateConfirmed);
       if (!SIPIsTransactionOpen(call)) EndCall(call, kSIPEndRefused);  // keeps Cancelled
     }
+    return true;
+  }
+  if (strcmp(method, "REFER") == 0) {
+    // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
+    // new call to the Refer-To target whose outcome the later NOTIFYs carry.
+    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry) return false;  // 481 from the listener
+    request->kind = kSIPKindReferServer;
+    SIPURI target = request->fields.referTo;
+    if (!target.host[0]) {
+      SIPSendAnswer(account, request, 400, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
+    NotifyReferrer(entry, 100, false);
+    std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
+    SIPTransactionHolder transferCall = SIPPlaceCall(account, uri.c_str());
+    if (!transferCall.IsSet()) {
+      NotifyReferrer(entry, 503, true);
+      return true;
+    }
+    transferCall->transferFlag = 1;
+    transferCall->secondLinked = entry->call;
+    if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) placed->referredBy = entry;
     return true;
   }
   if (strcmp(method, "NOTIFY") == 0) {

@@ -230,4 +230,40 @@ TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {
   EXPECT_EQ(0, SIPSubscriptionCount()) << "ended by the SUBSCRIBE with Expires 0";
 }
 
+TEST_F(SIPCallTest, TransferredByThePeer) {
+  // The target answers the new call; the transferor hears of it in NOTIFYs
+  // (its scenario checks the final 200) and hangs up its own call.
+  StartPeer("invite-answer-then-bye.xml");
+  std::string targetPid = peerPid_;
+  int targetPort = peerPort_;
+  peerPort_ += 1000;
+  std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                            "/sip/testdata/transfer-received.xml");
+  std::string out;
+  volatile bool done = false;
+  std::thread peer([&] {
+    host_tools::RunHostShell("sipp -sf '" + path + "' -set target 127.0.0.1:" +
+                                 std::to_string(targetPort) + " -i 127.0.0.1 -p " +
+                                 std::to_string(peerPort_) + " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
+                                 std::to_string(account_->connection.listenerPort) +
+                                 " > /dev/null 2>&1; echo exit=$?",
+                             &out);
+    done = true;
+  });
+  ULONGLONG end = GetTickCount64() + 15000;
+  bool answered = false;
+  while (!done && GetTickCount64() < end) {
+    SIPTransactionHolder ringing[4];
+    if (!answered && SIPRingingCalls(ringing, 4) == 1) answered = SIPAnswerCall(ringing[0]) == 1;
+    WaitForEvent(&sink_, "never", 1, 20);
+  }
+  peer.join();
+  EXPECT_TRUE(answered);
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPTransferRinging")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << "the call to the target";
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call";
+  host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
+}
+
 }  // namespace
