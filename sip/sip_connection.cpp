@@ -317,6 +317,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
   SIPSendREGISTER(account);
   std::vector<char> datagram(kDatagramSize + 1);
   while (!c->stopping) {
+    if (InterlockedExchange(&c->unregisterDue, 0)) SIPSendUnREGISTER(account);
+    if (InterlockedExchange(&c->refreshDue, 0)) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
     fd_set set;
     FD_ZERO(&set);
@@ -356,7 +358,7 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
       ULONGLONG ahead = expiry / 2 < 30000 ? expiry / 2 : 30000;
       if (now - c->registeredTick >= expiry - ahead) {
         c->registeredTick = now;  // once per period, whatever the answer
-        SIPSendREGISTER(account);
+        InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
       }
     }
     int keepAlive = account->profile.natKeepAlive;
@@ -631,7 +633,11 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   if (!account.IsSet()) return;
   SIPConnectionBlock* c = &account->connection;
   if (!c->listenerThread) return;
-  if (SIPSendUnREGISTER(account)) {
+  if (c->flags & kSIPConnectionRegistered) {
+    // The listener thread sends it (it alone works on the REGISTER
+    // transaction); its answer clears the registered flag.
+    account->connection.errorCode = 0;
+    InterlockedExchange(&c->unregisterDue, 1);
     ULONGLONG end = GetTickCount64() + waitMilliseconds;
     while ((c->flags & kSIPConnectionRegistered) && c->errorCode == 0 &&
            GetTickCount64() < end) {

@@ -68,6 +68,7 @@ class SIPListenerTest : public ::testing::Test {
 TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
   SIPInstallNetworkSender();
   Start();
+  const int listed = SIPTransactionListCount();  // the account's REGISTER (and any of earlier tests)
   struct Case {
     const char* name;
     std::string request;
@@ -91,7 +92,7 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
     EXPECT_NE(std::string::npos, HeaderLines(answer, "To")[0].find(";tag="));
   }
   // Nothing is left running for them.
-  EXPECT_EQ(1, SIPTransactionListCount());
+  EXPECT_LE(SIPTransactionListCount(), listed);
 }
 
 TEST_F(SIPListenerTest, StrangersAreRefusedWhenTheAccountUsesItsProxy) {
