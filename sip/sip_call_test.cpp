@@ -225,6 +225,9 @@ TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {
   ULONGLONG end = GetTickCount64() + 15000;
   while (!done && GetTickCount64() < end) WaitForEvent(&sink_, "never", 1, 20);
   peer.join();
+  // The last NOTIFY's answer may reach this side just after sipp ends.
+  ULONGLONG settle = GetTickCount64() + 2000;
+  while (SIPSubscriptionCount() != 0 && GetTickCount64() < settle) WaitForEvent(&sink_, "never", 1, 20);
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out;
   EXPECT_EQ(1, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
   EXPECT_EQ(0, SIPSubscriptionCount()) << "ended by the SUBSCRIBE with Expires 0";
@@ -258,6 +261,8 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
     WaitForEvent(&sink_, "never", 1, 20);
   }
   peer.join();
+  // The transferor had its 200 to the BYE just before this side's end event.
+  WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000);
   EXPECT_TRUE(answered);
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
   EXPECT_EQ(1, sink_.Count("VYNOnSIPTransferRinging")) << sink_.All();
