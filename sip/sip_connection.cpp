@@ -308,12 +308,80 @@ void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_
   }
 }
 
+// The address and port the proxy saw in a message's top Via: received and
+// rport, else the sent-by's host and port.
+void ViaReceivedAddress(const SIPTransaction* message, std::string* address, int* port) {
+  const SIPViaEntry& via = message->fields.vias[0];
+  std::string sentBy = via.sentBy;
+  size_t colon = sentBy.find(':');
+  *address = via.received[0] ? std::string(via.received) : sentBy.substr(0, colon);
+  *port = via.rport > 0 ? via.rport
+                        : (colon == std::string::npos ? 0 : SIPToInt(sentBy.substr(colon + 1)));
+}
+
+// With Options bit 4: one REGISTER on a record of its own before the
+// listener loop, to learn the address the proxy sees this side under. Only
+// the answer to that REGISTER (its branch and Call-ID) coming from the
+// proxy's address and port is taken; anything else read meanwhile is
+// dropped.
+void ProbeRegister(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  SIPProfile* profile = &account->profile;
+  if (!(profile->options & 4)) return;
+  SIPTransactionHolder probe = SIPNewTransaction(account);
+  SIPPushTransaction(probe, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindProbeRegister);
+  ++probe->fields.cseqNumber;
+  std::string branch, callID;
+  if (SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, probe).IsSet()) {
+    branch = probe->fields.vias[0].branch;
+    callID = probe->fields.callID;
+  }
+  if (!branch.empty() && SendSIPMessage(probe, 0)) {
+    std::vector<char> datagram(kDatagramSize + kParseRoom);
+    ULONGLONG end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end && !c->stopping) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(c->proxySocket.get(), &set);
+      timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
+      if (select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
+      sockaddr_in from = {};
+      int fromLength = sizeof(from);
+      int n = recvfrom(c->proxySocket.get(), datagram.data(), static_cast<int>(kDatagramSize), 0,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n <= 0) continue;
+      if (from.sin_addr.s_addr != c->proxyAddress ||
+          ntohs(from.sin_port) != static_cast<u_short>(c->proxyPort)) {
+        continue;
+      }
+      SIPTransactionHolder answer = SIPCreateParsedReceived(
+          datagram.data(), static_cast<size_t>(n), datagram.size(), SIPTransactionHolder());
+      if (!answer.IsSet() || !SIPIsResponseRole(answer.Get()) ||
+          branch != answer->fields.vias[0].branch || callID != answer->fields.callID) {
+        continue;
+      }
+      std::string address;
+      int port = 0;
+      ViaReceivedAddress(answer.Get(), &address, &port);
+      if (!address.empty()) SIPCopyField(profile->contactIP, address);
+      if (port > 0) profile->contactPort = port;
+      LogPrintf("SIPProbeREGISTER: SIP: %08X, seen as %s:%d", Id(account.Get()),
+                profile->contactIP, profile->contactPort);
+      break;
+    }
+  }
+  SIPPopTransaction(probe);
+  SIPDestroyTransaction(probe);
+}
+
 DWORD WINAPI ListenerThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
   SIPConnectionBlock* c = &account->connection;
   LogPrintf("thSIPListener: [ENTER] SIP: %08X, LISTENER: %s:%d", Id(account.Get()),
             c->listenerAddress, c->listenerPort);
+  ProbeRegister(account);
   SIPSendREGISTER(account);
   std::vector<char> datagram(kDatagramSize + 1);
   while (!c->stopping) {
