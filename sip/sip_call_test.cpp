@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,33 @@ class SIPCallTest : public ::testing::Test {
     if (at != std::string::npos) peerPid_ = out.substr(at + 5, out.find(']', at) - at - 5);
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
+
+  // sipp calling this side, run in the foreground on a thread of its own
+  // while this thread pumps messages and runs tick; its exit code ("exit=0"
+  // in the answer) says whether the scenario's checks held.
+  std::string RunCallingPeer(const char* scenario, const std::string& extra,
+                             const std::function<void()>& tick = nullptr) {
+    std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                              "/sip/testdata/" + scenario);
+    std::string out;
+    volatile bool done = false;
+    std::thread peer([&] {
+      host_tools::RunHostShell("sipp -sf '" + path + "' " + extra + " -i 127.0.0.1 -p " +
+                                   std::to_string(peerPort_) +
+                                   " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
+                                   std::to_string(account_->connection.listenerPort) +
+                                   " > /dev/null 2>&1; echo exit=$?",
+                               &out);
+      done = true;
+    });
+    ULONGLONG end = GetTickCount64() + 15000;
+    while (!done && GetTickCount64() < end) {
+      if (tick) tick();
+      WaitForEvent(&sink_, "never", 1, 20);
+    }
+    peer.join();
+    return out;
+  }
 
   RecordingSink sink_;
   SIPTestEnvironment environment_;
@@ -208,23 +236,9 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
 }
 
 TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {
-  // sipp runs in the foreground on a thread of its own: its exit code says
-  // whether both NOTIFYs came with the expected states.
-  std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
-                                            "/sip/testdata/subscribe-then-unsubscribe.xml");
-  std::string out;
-  volatile bool done = false;
-  std::thread peer([&] {
-    host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
-                                 std::to_string(peerPort_) + " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
-                                 std::to_string(account_->connection.listenerPort) +
-                                 " > /dev/null 2>&1; echo exit=$?",
-                             &out);
-    done = true;
-  });
-  ULONGLONG end = GetTickCount64() + 15000;
-  while (!done && GetTickCount64() < end) WaitForEvent(&sink_, "never", 1, 20);
-  peer.join();
+  // The peer's exit code says whether both NOTIFYs came with the expected
+  // states.
+  std::string out = RunCallingPeer("subscribe-then-unsubscribe.xml", "");
   // The last NOTIFY's answer may reach this side just after sipp ends.
   ULONGLONG settle = GetTickCount64() + 2000;
   while (SIPSubscriptionCount() != 0 && GetTickCount64() < settle) WaitForEvent(&sink_, "never", 1, 20);
@@ -240,27 +254,15 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   std::string targetPid = peerPid_;
   int targetPort = peerPort_;
   peerPort_ += 1000;
-  std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
-                                            "/sip/testdata/transfer-received.xml");
-  std::string out;
-  volatile bool done = false;
-  std::thread peer([&] {
-    host_tools::RunHostShell("sipp -sf '" + path + "' -set target 127.0.0.1:" +
-                                 std::to_string(targetPort) + " -i 127.0.0.1 -p " +
-                                 std::to_string(peerPort_) + " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
-                                 std::to_string(account_->connection.listenerPort) +
-                                 " > /dev/null 2>&1; echo exit=$?",
-                             &out);
-    done = true;
-  });
-  ULONGLONG end = GetTickCount64() + 15000;
   bool answered = false;
-  while (!done && GetTickCount64() < end) {
-    SIPTransactionHolder ringing[4];
-    if (!answered && SIPRingingCalls(ringing, 4) == 1) answered = SIPAnswerCall(ringing[0]) == 1;
-    WaitForEvent(&sink_, "never", 1, 20);
-  }
-  peer.join();
+  std::string out =
+      RunCallingPeer("transfer-received.xml", "-set target 127.0.0.1:" + std::to_string(targetPort),
+                     [&] {
+                       SIPTransactionHolder ringing[4];
+                       if (!answered && SIPRingingCalls(ringing, 4) == 1) {
+                         answered = SIPAnswerCall(ringing[0]) == 1;
+                       }
+                     });
   // The transferor had its 200 to the BYE just before this side's end event.
   WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000);
   EXPECT_TRUE(answered);
