@@ -61,6 +61,18 @@ class SIPCallTest : public ::testing::Test {
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
 
+  // A peer in the background calls this side with the scenario; the call
+  // that rings is answered. An empty holder when none rang.
+  SIPTransactionHolder AnswerIncoming(const char* scenario) {
+    StartPeer(scenario, "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+    if (!WaitForEvent(&sink_, "VYNOnSIPInvite")) return SIPTransactionHolder();
+    SIPTransactionHolder ringing[4];
+    if (SIPRingingCalls(ringing, 4) != 1 || SIPAnswerCall(ringing[0]) != 1) {
+      return SIPTransactionHolder();
+    }
+    return ringing[0];
+  }
+
   // sipp calling this side, run in the foreground on a thread of its own
   // while this thread pumps messages and runs tick; its exit code ("exit=0"
   // in the answer) says whether the scenario's checks held.
@@ -145,17 +157,13 @@ TEST_F(SIPCallTest, CancelBeforeAnyAnswerWaitsForTheFirstOne) {
 }
 
 TEST_F(SIPCallTest, IncomingCallAnsweredThenHungUpByThePeer) {
-  StartPeer("incoming-call-hung-up-by-peer.xml",
-            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
-  SIPTransactionHolder ringing[4];
-  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
-  SIPTransactionHolder call = ringing[0];
-  ASSERT_EQ(1, SIPAnswerCall(call));
+  SIPTransactionHolder call = AnswerIncoming("incoming-call-hung-up-by-peer.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   EXPECT_STREQ("PCMA", call->channelCodec.plname);
   EXPECT_TRUE(SIPIsCallEstablished(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
+  SIPTransactionHolder ringing[4];
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
@@ -169,16 +177,12 @@ TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
 }
 
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
-  StartPeer("incoming-call-answer-resent.xml",
-            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
-  SIPTransactionHolder ringing[4];
-  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
-  ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   // The peer ACKs after the 200 was resent (Timer 2xx, from 500 ms), then
   // hangs up.
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
-  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(ringing[0]));
+  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(call));
 }
 
 TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
@@ -208,13 +212,8 @@ TEST_F(SIPCallTest, HoldAndResumeHere) {
 }
 
 TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
-  StartPeer("hold-and-resume-by-peer.xml",
-            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
-  SIPTransactionHolder ringing[4];
-  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
-  SIPTransactionHolder call = ringing[0];
-  ASSERT_EQ(1, SIPAnswerCall(call));
+  SIPTransactionHolder call = AnswerIncoming("hold-and-resume-by-peer.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
   EXPECT_EQ(1, call->remoteHold);
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
