@@ -69,6 +69,11 @@ void VoiceEngineHost::StopChannel(int channel) {
   LogPrintf("VoiceEngineHost: channel %d stopped", channel);
 }
 
+int VoiceEngineHost::SetHold(int channel, bool hold) {
+  if (!ready_ || channel < 0) return -1;
+  return base_->SetOnHoldStatus(channel, hold);
+}
+
 int VoiceEngineHost::SendTelephoneEvent(int channel, int event, int durationMs) {
   if (!ready_ || channel < 0 || event < 0 || event > 15) return -1;
   return dtmf_->SendTelephoneEvent(channel, event, true, durationMs);

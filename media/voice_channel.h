@@ -43,6 +43,9 @@ class VoiceEngineHost {
   // A started channel (receiving, playing and sending), or -1.
   int StartChannel(const VoiceChannelSetup& setup);
   void StopChannel(int channel);
+  // Held: the channel stops sending and playing (and keeps draining the
+  // socket). 0, or -1.
+  int SetHold(int channel, bool hold);
   // An RFC 4733 event (0-15) on a sending channel: 0, or -1.
   int SendTelephoneEvent(int channel, int event, int durationMs = 160);
   // The channel's counters (tests); false when the channel is unknown.

@@ -260,30 +260,42 @@ int VoiceEngineImpl::SetPlayoutDevice(int index) {
 
 // ------------------------------------------------------- VoEAudioProcessing
 
+namespace {
+
+// The three processing switches store an on/off flag and, unless the mode
+// says "unchanged", a mode within the range of their enumeration.
+template <typename Mode>
+bool StoreProcessingStatus(CriticalSection* lock, bool enable, Mode mode, Mode unchanged, Mode last,
+                           bool* enabled, Mode* stored) {
+  if (mode < unchanged || mode > last) return false;
+  SectionLock guard(lock->get());
+  *enabled = enable;
+  if (mode != unchanged) *stored = mode;
+  return true;
+}
+
+}  // namespace
+
 int VoiceEngineImpl::SetNsStatus(bool enable, NsModes mode) {
-  if (mode < kNsUnchanged || mode > kNsVeryHighSuppression) return Fail(kVoeInvalidArgument, "SetNsStatus");
-  SectionLock lock(lock_.get());
-  nsEnabled_ = enable;
-  if (mode != kNsUnchanged) nsMode_ = mode;
-  lock.Unlock();
+  if (!StoreProcessingStatus(&lock_, enable, mode, kNsUnchanged, kNsVeryHighSuppression, &nsEnabled_,
+                             &nsMode_)) {
+    return Fail(kVoeInvalidArgument, "SetNsStatus");
+  }
   return Ok();
 }
 
 int VoiceEngineImpl::SetEcStatus(bool enable, EcModes mode) {
-  if (mode < kEcUnchanged || mode > kEcAecm) return Fail(kVoeInvalidArgument, "SetEcStatus");
-  SectionLock lock(lock_.get());
-  ecEnabled_ = enable;
-  if (mode != kEcUnchanged) ecMode_ = mode;
-  lock.Unlock();
+  if (!StoreProcessingStatus(&lock_, enable, mode, kEcUnchanged, kEcAecm, &ecEnabled_, &ecMode_)) {
+    return Fail(kVoeInvalidArgument, "SetEcStatus");
+  }
   return Ok();
 }
 
 int VoiceEngineImpl::SetAgcStatus(bool enable, AgcModes mode) {
-  if (mode < kAgcUnchanged || mode > kAgcFixedDigital) return Fail(kVoeInvalidArgument, "SetAgcStatus");
-  SectionLock lock(lock_.get());
-  agcEnabled_ = enable;
-  if (mode != kAgcUnchanged) agcMode_ = mode;
-  lock.Unlock();
+  if (!StoreProcessingStatus(&lock_, enable, mode, kAgcUnchanged, kAgcFixedDigital, &agcEnabled_,
+                             &agcMode_)) {
+    return Fail(kVoeInvalidArgument, "SetAgcStatus");
+  }
   return Ok();
 }
 

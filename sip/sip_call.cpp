@@ -1,6 +1,7 @@
 #include "sip/sip_call.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct CallEntry {
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
   int mediaChannel = -1;       // the engine channel while the media stream
+  SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
+  bool reinviteHold = false;      // what that re-INVITE asks for
+  SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
+  // A call placed for a REFER received on another call: that call's entry,
+  // which hears of this one's progress in NOTIFYs.
+  std::shared_ptr<CallEntry> referredBy;
+  int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
 };
 
 struct CallTable {
@@ -106,6 +114,53 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   call->mediaChannel = entry->mediaChannel;
 }
 
+// The media follow the hold state of either side; the page hears of it.
+void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransaction* call = entry->call.Get();
+  if (entry->mediaChannel >= 0) {
+    VoiceEngineHost::Process().SetHold(entry->mediaChannel, call->localHold || call->remoteHold);
+  }
+  SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", entry->incoming ? 1 : 2, kCallEventFlags);
+}
+
+std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->reinvite.Get() == reinvite) return e;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<CallEntry> EntryOfTransfer(const SIPTransaction* refer) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->transfer.Get() == refer) return e;
+  }
+  return nullptr;
+}
+
+// A "refer" NOTIFY in the referring call's dialog with the new call's
+// status line as its sipfrag body.
+void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool final) {
+  if (!referrer || !referrer->established) return;
+  SIPTransactionHolder notify = SIPNewTransaction(referrer->account);
+  SIPMessageFields* f = &notify->fields;
+  SIPCopyField(f->eventPackage, "refer");
+  SIPCopyField(f->subscriptionState, final ? "terminated" : "active");
+  if (final) SIPCopyField(f->subscriptionReason, "noresource");
+  std::string body = "SIP/2.0 " + std::to_string(status) + " " +
+                     (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n";
+  SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindNotifyClient);
+  if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
+      !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag;version=2.0", body.c_str(),
+                                     &referrer->dialog, notify)
+           .IsSet() ||
+      !SendSIPMessage(notify, 0)) {
+    SIPPopTransaction(notify);
+  }
+}
+
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   if (!entry || entry->mediaChannel < 0) return;
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
@@ -113,12 +168,16 @@ void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   entry->call->mediaChannel = -1;
 }
 
-// The codecs a call offers and accepts, in order of preference.
+// The codecs a call offers and accepts, in order of preference: the
+// account's own list when it has one, else G.711 u-law and A-law, G.729 and
+// telephone events.
 void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
-  const webrtc::CodecInst codecs[] = {{0, "PCMU", 8000, 160, 1, 64000},
-                                      {8, "PCMA", 8000, 160, 1, 64000},
-                                      {18, "G729", 8000, 160, 1, 8000},
-                                      {101, "telephone-event", 8000, 160, 1, 0}};
+  const webrtc::CodecInst defaults[] = {{0, "PCMU", 8000, 160, 1, 64000},
+                                        {8, "PCMA", 8000, 160, 1, 64000},
+                                        {18, "G729", 8000, 160, 1, 8000},
+                                        {101, "telephone-event", 8000, 160, 1, 0}};
+  std::vector<webrtc::CodecInst> codecs = account->codecs.Snapshot();
+  if (codecs.empty()) codecs.assign(std::begin(defaults), std::end(defaults));
   call->codecs.Clear();
   for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
   SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
@@ -210,8 +269,40 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
   return call;
 }
 
+// The answer to this side's re-INVITE: a 2xx is ACKed in the dialog and
+// the hold change takes effect; an error leaves the call as it was.
+void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
+                      const SIPTransactionHolder& reinvite) {
+  int status = reinvite->fields.statusCode;
+  int state = SIPGetTransactionState(reinvite);
+  if (status < 200) {
+    if (state == kSIPStateCalling) SIPSetTransactionState(reinvite, kSIPStateProceeding);
+    return;
+  }
+  if (state == kSIPStateCalling || state == kSIPStateProceeding) {
+    SIPSetTransactionState(reinvite, kSIPStateCompleted);
+  }
+  if (status < 300) {
+    if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, reinvite).IsSet()) {
+      SendSIPMessage(reinvite, 0);
+    }
+    if (entry->call->localHold != (entry->reinviteHold ? 1 : 0)) {
+      entry->call->localHold = entry->reinviteHold ? 1 : 0;
+      ApplyHold(entry);
+    }
+  } else if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
+    SendSIPMessage(reinvite, 0);
+    SIPRaiseTransactionError(entry->call, status);
+  }
+  entry->reinvite.Release();
+}
+
 void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call) {
   (void)account;
+  if (std::shared_ptr<CallEntry> owner = EntryOfReinvite(call.Get())) {
+    OnReinviteAnswer(owner, call);
+    return;
+  }
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   int status = call->fields.statusCode;
   int state = SIPGetTransactionState(call);
@@ -226,7 +317,9 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     }
     if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
-      SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 2, kCallEventFlags);
+      SIPInvokeEvent(call, call->transferFlag ? "VYNOnSIPTransferRinging" : "VYNOnSIPInviteRinging",
+                     2, kCallEventFlags);
+      NotifyReferrer(entry->referredBy, status, false);
     }
     return;
   }
@@ -270,7 +363,11 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       call->sessionActive = 0;
       return;
     }
-    if (first) SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+    if (first) {
+      SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+      NotifyReferrer(entry->referredBy, status, true);
+      entry->referredBy.reset();
+    }
     return;
   }
   // A final error: ACKed in the INVITE's transaction, and the call ends.
@@ -279,6 +376,8 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   }
   if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, call).IsSet()) SendSIPMessage(call, 0);
   if (!entry) return;  // a resent error answer: ACKed again only
+  NotifyReferrer(entry->referredBy, status, true);
+  entry->referredBy.reset();
   // The 487 of our own CANCEL is no error of the call.
   if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
@@ -352,6 +451,74 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
 }
 
+int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established || entry->reinvite.IsSet()) return 0;
+  if ((call->localHold != 0) == hold) return 0;
+  SIPTransactionHolder reinvite = SIPNewTransaction(entry->account);
+  char sdp[kSDPTextSize];
+  // The call's own session (codecs, address, port) with the new direction.
+  SIPPrepareSDPUpdate(true, hold, call->remoteHold != 0, sdp, sizeof(sdp), call.Get());
+  SIPPushTransaction(reinvite, call, SIPTransactionHolder(), kSIPKindInviteClient);
+  if (!SIPPrepareDialogRequestBuffer("INVITE", "application/sdp", sdp, &entry->dialog, reinvite)
+           .IsSet() ||
+      !SIPSetTransactionState(reinvite, kSIPStateCalling)) {
+    SIPPopTransaction(reinvite);
+    return 0;
+  }
+  entry->reinvite = reinvite;
+  entry->reinviteHold = hold;
+  if (!SendSIPMessage(reinvite, 0)) {
+    entry->reinvite.Release();
+    SIPPopTransaction(reinvite);
+    return 0;
+  }
+  return 1;
+}
+
+int SIPTransferCall(const SIPTransactionHolder& call, const char* target) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
+  SIPTransactionHolder refer = SIPNewTransaction(entry->account);
+  SIPParseNameAddr(&refer->fields.referTo, target);
+  if (!refer->fields.referTo.host[0]) return 0;
+  refer->pageVisible = 1;
+  SIPPushTransaction(refer, call, SIPTransactionHolder(), kSIPKindReferClient);
+  if (!SIPSetTransactionState(refer, kSIPStateTrying) ||
+      !SIPPrepareDialogRequestBuffer("REFER", nullptr, nullptr, &entry->dialog, refer).IsSet()) {
+    SIPPopTransaction(refer);
+    return 0;
+  }
+  entry->transfer = refer;
+  if (!SendSIPMessage(refer, 0)) {
+    entry->transfer.Release();
+    SIPPopTransaction(refer);
+    return 0;
+  }
+  LogPrintf("SIPTransferCall: SIP: %08X to %s", Id(call.Get()), target);
+  return 1;
+}
+
+void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
+  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
+  int status = refer->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(refer) == kSIPStateTrying) {
+      SIPSetTransactionState(refer, kSIPStateProceeding);
+    }
+    return;
+  }
+  if (!SIPSetTransactionState(refer, kSIPStateCompleted) || !entry) return;
+  if (status >= 300) {
+    // Refused: the call goes on as it was.
+    SIPRaiseTransactionError(refer, status);
+    SIPSetTransactionEnd(kSIPEndRefused, refer, false);
+    VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+    entry->transfer.Release();
+  }
+  // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
+}
+
 int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
@@ -376,6 +543,53 @@ int SIPRingingCalls(SIPTransactionHolder* out, int max) {
   return n;
 }
 
+namespace {
+
+// The established call a request of the remote side belongs to.
+std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    const SIPServerTransaction& d = e->dialog;
+    if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
+        SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
+        SIPTagsMatch(d.localTag, request->fields.to.tag)) {
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+// A re-INVITE of the remote side: its SDP says whether it holds the call
+// (sendonly or inactive); the 200 answers with the matching direction and is
+// resent until its ACK.
+bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                const sockaddr_in& from) {
+  std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+  if (!entry) return false;  // 481 from the listener
+  SIPTransaction* call = entry->call.Get();
+  if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
+    SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+    return true;
+  }
+  int direction = request->sdpOffer.direction;
+  bool held = SIPHasSDPBody(request.Get()) &&
+              (direction == kSDPSendOnly || direction == kSDPInactive);
+  SIPPushTransaction(request, entry->call, SIPTransactionHolder(), kSIPKindInviteServer);
+  SIPSetTransactionState(request, kSIPStateProceeding);
+  char sdp[kSDPTextSize];
+  SIPPrepareSDPUpdate(false, call->localHold != 0, held, sdp, sizeof(sdp), call);
+  SIPSendAnswer(account, request, 200, nullptr, "application/sdp", sdp, from);
+  request->retransmitBuffer.Assign(request->outgoingMessage.Text());
+  SIPSetTransactionState(request, kSIPStateAccepted);
+  if (call->remoteHold != (held ? 1 : 0)) {
+    call->remoteHold = held ? 1 : 0;
+    ApplyHold(entry);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                       const sockaddr_in& from) {
   const char* method = request->fields.method;
@@ -390,7 +604,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       }
       return true;
     }
-    if (request->fields.to.tag[0]) return false;  // re-INVITEs are not taken here yet
+    if (request->fields.to.tag[0]) return OnReinvite(account, request, from);
     SIPTransactionHolder call = request;
     call->pageVisible = 1;
     PrepareMedia(call.Get(), account.Get());
@@ -424,6 +638,64 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     }
     return true;
   }
+  if (strcmp(method, "REFER") == 0) {
+    // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
+    // new call to the Refer-To target whose outcome the later NOTIFYs carry.
+    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry) return false;  // 481 from the listener
+    request->kind = kSIPKindReferServer;
+    SIPURI target = request->fields.referTo;
+    if (!target.host[0]) {
+      SIPSendAnswer(account, request, 400, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
+    NotifyReferrer(entry, 100, false);
+    std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
+    SIPTransactionHolder transferCall = SIPPlaceCall(account, uri.c_str());
+    if (!transferCall.IsSet()) {
+      NotifyReferrer(entry, 503, true);
+      return true;
+    }
+    transferCall->transferFlag = 1;
+    transferCall->secondLinked = entry->call;
+    if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) placed->referredBy = entry;
+    return true;
+  }
+  if (strcmp(method, "NOTIFY") == 0) {
+    // The progress of a transfer this side asked for ("refer" events with a
+    // sipfrag status line).
+    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry || !entry->transfer.IsSet()) return false;  // 481 from the listener
+    request->kind = kSIPKindNotifyServer;
+    if (!SIPEqualsNoCase(request->fields.eventPackage, "refer")) {
+      SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    // Read before the answer is built over the request's fields.
+    int status = 0;
+    bool hasStatus = SIPGetSipfragStatus(request.Get(), &status);
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    if (!hasStatus) return true;
+    SIPTransactionHolder refer = entry->transfer;
+    if (status < 200) {
+      if (status >= 180) SIPInvokeEvent(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags);
+      return true;
+    }
+    entry->transfer.Release();
+    if (status < 300) {
+      // Transferred: this side leaves the call.
+      SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
+      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+      SIPHangUp(entry->call);
+    } else {
+      refer->lastError = status;
+      SIPRaiseTransactionError(refer, status);
+      SIPSetTransactionEnd(kSIPEndRefused, refer, false);
+      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+    }
+    return true;
+  }
   if (strcmp(method, "CANCEL") == 0) {
     // The caller gives up a call that rings here: 200 to the CANCEL, 487 to
     // its INVITE (the ACK then ends the call Cancelled).
@@ -442,19 +714,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     return true;
   }
   if (strcmp(method, "BYE") == 0) {
-    std::shared_ptr<CallEntry> found;
-    {
-      SectionLock lock(Calls().lock);
-      for (const auto& e : Calls().entries) {
-        const SIPServerTransaction& d = e->dialog;
-        if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
-            SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
-            SIPTagsMatch(d.localTag, request->fields.to.tag)) {
-          found = e;
-          break;
-        }
-      }
-    }
+    std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
     if (!found) return false;  // 481 from the listener
     found->established = false;
     found->call->sessionActive = 0;

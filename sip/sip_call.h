@@ -33,6 +33,19 @@ int SIPRefuseCall(const SIPTransactionHolder& call, int status);
 // ends Cancelled (a 2xx that crosses it is ACKed and hung up). 0 when the
 // call is not an unanswered outgoing one.
 int SIPCancelCall(const SIPTransactionHolder& call);
+// Holds (or resumes) an established call with a re-INVITE whose SDP says
+// sendonly (sendrecv); the media stop (resume) when the 2xx arrives. 0 when
+// the call is not established, already so, or a re-INVITE still runs. A
+// re-INVITE of the remote side is answered by itself (remoteHold follows it).
+int SIPHoldCall(const SIPTransactionHolder& call, bool hold);
+// Transfers an established call to the target with REFER (blind transfer):
+// the NOTIFYs of the implicit subscription tell its progress; a final 2xx
+// ends the transfer Finalized and this side hangs up, an error ends it
+// Refused with the error event and the call goes on. 0 when the call is
+// not established or a transfer still runs.
+int SIPTransferCall(const SIPTransactionHolder& call, const char* target);
+// From the listener: an answer matched to a REFER client transaction.
+void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // Sends a DTMF digit (event 0-15) as an RFC 4733 telephone event: 1, or 0
 // when the call's media do not stream or the call is held.
 int SIPSendDTMF(const SIPTransactionHolder& call, int event);

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_call.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_subscription.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
@@ -38,6 +41,9 @@ class SIPCallTest : public ::testing::Test {
   }
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
+    // A peer whose scenario did not finish is stopped by its process id.
+    std::string out;
+    if (!peerPid_.empty()) host_tools::RunHostShell("kill " + peerPid_ + " 2>/dev/null; true", &out);
   }
 
   // sipp in the background with the scenario (one call, at most 20 s).
@@ -47,16 +53,59 @@ class SIPCallTest : public ::testing::Test {
     std::string out;
     ASSERT_TRUE(host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
                                              std::to_string(peerPort_) + " -m 1 -timeout 20 " +
-                                             extra + " -bg > /dev/null 2>&1",
+                                             extra + " -bg 2>/dev/null",
                                          &out));
+    // "Background mode - PID=[1234]"
+    size_t at = out.find("PID=[");
+    if (at != std::string::npos) peerPid_ = out.substr(at + 5, out.find(']', at) - at - 5);
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
+
+  // A peer in the background calls this side with the scenario; the call
+  // that rings is answered. An empty holder when none rang.
+  SIPTransactionHolder AnswerIncoming(const char* scenario) {
+    StartPeer(scenario, "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+    if (!WaitForEvent(&sink_, "VYNOnSIPInvite")) return SIPTransactionHolder();
+    SIPTransactionHolder ringing[4];
+    if (SIPRingingCalls(ringing, 4) != 1 || SIPAnswerCall(ringing[0]) != 1) {
+      return SIPTransactionHolder();
+    }
+    return ringing[0];
+  }
+
+  // sipp calling this side, run in the foreground on a thread of its own
+  // while this thread pumps messages and runs tick; its exit code ("exit=0"
+  // in the answer) says whether the scenario's checks held.
+  std::string RunCallingPeer(const char* scenario, const std::string& extra,
+                             const std::function<void()>& tick = nullptr) {
+    std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                              "/sip/testdata/" + scenario);
+    std::string out;
+    volatile bool done = false;
+    std::thread peer([&] {
+      host_tools::RunHostShell("sipp -sf '" + path + "' " + extra + " -i 127.0.0.1 -p " +
+                                   std::to_string(peerPort_) +
+                                   " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
+                                   std::to_string(account_->connection.listenerPort) +
+                                   " > /dev/null 2>&1; echo exit=$?",
+                               &out);
+      done = true;
+    });
+    ULONGLONG end = GetTickCount64() + 15000;
+    while (!done && GetTickCount64() < end) {
+      if (tick) tick();
+      WaitForEvent(&sink_, "never", 1, 20);
+    }
+    peer.join();
+    return out;
+  }
 
   RecordingSink sink_;
   SIPTestEnvironment environment_;
   LoopbackSocket proxy_;
   SIPTransactionHolder account_;
   int peerPort_ = 0;
+  std::string peerPid_;
 };
 
 TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
@@ -108,17 +157,13 @@ TEST_F(SIPCallTest, CancelBeforeAnyAnswerWaitsForTheFirstOne) {
 }
 
 TEST_F(SIPCallTest, IncomingCallAnsweredThenHungUpByThePeer) {
-  StartPeer("incoming-call-hung-up-by-peer.xml",
-            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
-  SIPTransactionHolder ringing[4];
-  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
-  SIPTransactionHolder call = ringing[0];
-  ASSERT_EQ(1, SIPAnswerCall(call));
+  SIPTransactionHolder call = AnswerIncoming("incoming-call-hung-up-by-peer.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   EXPECT_STREQ("PCMA", call->channelCodec.plname);
   EXPECT_TRUE(SIPIsCallEstablished(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
+  SIPTransactionHolder ringing[4];
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
@@ -132,16 +177,99 @@ TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
 }
 
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
-  StartPeer("incoming-call-answer-resent.xml",
-            "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
-  SIPTransactionHolder ringing[4];
-  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
-  ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   // The peer ACKs after the 200 was resent (Timer 2xx, from 500 ms), then
   // hangs up.
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
-  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(ringing[0]));
+  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(call));
+}
+
+TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
+  StartPeer("options-answer.xml");
+  SIPTransactionHolder options = SIPSendOPTIONS(account_, PeerURI().c_str());
+  ASSERT_TRUE(options.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPOptions"));
+  EXPECT_EQ(200, options->fields.statusCode);
+}
+
+TEST_F(SIPCallTest, HoldAndResumeHere) {
+  StartPeer("held-and-resumed-here.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  EXPECT_EQ(0, SIPHoldCall(call, false)) << "one re-INVITE at a time";
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(1, call->localHold);
+  EXPECT_EQ(0, SIPSendDTMF(call, 1)) << "no digits while held";
+  ASSERT_EQ(1, SIPHoldCall(call, false));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
+  EXPECT_EQ(0, call->localHold);
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
+  SIPTransactionHolder call = AnswerIncoming("hold-and-resume-by-peer.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(1, call->remoteHold);
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
+  EXPECT_EQ(0, call->remoteHold);
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
+  StartPeer("transfer-blind.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  EXPECT_EQ(0, SIPTransferCall(call, "sip:dave@127.0.0.1:5999")) << "one transfer at a time";
+  // The final NOTIFY ends the transfer; this side then leaves the call.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_FALSE(SIPIsCallEstablished(call));
+}
+
+TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {
+  // The peer's exit code says whether both NOTIFYs came with the expected
+  // states.
+  std::string out = RunCallingPeer("subscribe-then-unsubscribe.xml", "");
+  // The last NOTIFY's answer may reach this side just after sipp ends.
+  ULONGLONG settle = GetTickCount64() + 2000;
+  while (SIPSubscriptionCount() != 0 && GetTickCount64() < settle) WaitForEvent(&sink_, "never", 1, 20);
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out;
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
+  EXPECT_EQ(0, SIPSubscriptionCount()) << "ended by the SUBSCRIBE with Expires 0";
+}
+
+TEST_F(SIPCallTest, TransferredByThePeer) {
+  // The target answers the new call; the transferor hears of it in NOTIFYs
+  // (its scenario checks the final 200) and hangs up its own call.
+  StartPeer("invite-answer-then-bye.xml");
+  std::string targetPid = peerPid_;
+  int targetPort = peerPort_;
+  peerPort_ += 1000;
+  bool answered = false;
+  std::string out =
+      RunCallingPeer("transfer-received.xml", "-set target 127.0.0.1:" + std::to_string(targetPort),
+                     [&] {
+                       SIPTransactionHolder ringing[4];
+                       if (!answered && SIPRingingCalls(ringing, 4) == 1) {
+                         answered = SIPAnswerCall(ringing[0]) == 1;
+                       }
+                     });
+  // The transferor had its 200 to the BYE just before this side's end event.
+  WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000);
+  EXPECT_TRUE(answered);
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPTransferRinging")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << "the call to the target";
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call";
+  host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
 #include "sip/sip_stun.h"
+#include "sip/sip_subscription.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 
@@ -157,6 +158,28 @@ void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response)
   }
 }
 
+// The answer to an OPTIONS this side sent: a 200 raises "VYNOnSIPOptions"
+// and ends it Finalized; another final answer ends it Refused with the error
+// event.
+void OnOptionsAnswer(const SIPTransactionHolder& options) {
+  int status = options->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(options) == kSIPStateTrying) {
+      SIPSetTransactionState(options, kSIPStateProceeding);
+    }
+    return;
+  }
+  if (!SIPSetTransactionState(options, kSIPStateCompleted)) return;  // a resent answer
+  if (status < 300) {
+    SIPInvokeEvent(options, "VYNOnSIPOptions", 2, kSIPEventConnection);
+    SIPSetTransactionEnd(kSIPEndFinalized, options, false);
+  } else {
+    SIPRaiseTransactionError(options, status);
+    SIPSetTransactionEnd(kSIPEndRefused, options, false);
+  }
+  VYNInvokeSIPDestroyTransactionEvent(options, "VYNOnSIPOptions", false, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Received messages
 
@@ -183,6 +206,7 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
     }
   }
   if (SIPOnCallRequest(account, request, from)) return;
+  if (method == kSIPMethodSUBSCRIBE && SIPOnSubscribe(account, request, from)) return;
   request->kind = method == kSIPMethodNone ? kSIPKindUndecided : 2 * method - 1;
   switch (method) {
     case kSIPMethodNone:
@@ -231,6 +255,18 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
     SIPOnByeAnswer(found);
     return;
   }
+  if (found->kind == kSIPKindNotifyClient) {
+    SIPOnNotifyAnswer(found);
+    return;
+  }
+  if (found->kind == kSIPKindReferClient) {
+    SIPOnReferAnswer(found);
+    return;
+  }
+  if (found->kind == kSIPKindOptionsClient) {
+    OnOptionsAnswer(found);
+    return;
+  }
   if (found->kind == kSIPKindCancelClient) {
     SIPSetTransactionState(found, found->fields.statusCode < 200 ? kSIPStateProceeding
                                                                   : kSIPStateCompleted);
@@ -272,15 +308,85 @@ void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_
   }
 }
 
+// The address and port the proxy saw in a message's top Via: received and
+// rport, else the sent-by's host and port.
+void ViaReceivedAddress(const SIPTransaction* message, std::string* address, int* port) {
+  const SIPViaEntry& via = message->fields.vias[0];
+  std::string sentBy = via.sentBy;
+  size_t colon = sentBy.find(':');
+  *address = via.received[0] ? std::string(via.received) : sentBy.substr(0, colon);
+  *port = via.rport > 0 ? via.rport
+                        : (colon == std::string::npos ? 0 : SIPToInt(sentBy.substr(colon + 1)));
+}
+
+// With Options bit 4: one REGISTER on a record of its own before the
+// listener loop, to learn the address the proxy sees this side under. Only
+// the answer to that REGISTER (its branch and Call-ID) coming from the
+// proxy's address and port is taken; anything else read meanwhile is
+// dropped.
+void ProbeRegister(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  SIPProfile* profile = &account->profile;
+  if (!(profile->options & 4)) return;
+  SIPTransactionHolder probe = SIPNewTransaction(account);
+  SIPPushTransaction(probe, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindProbeRegister);
+  ++probe->fields.cseqNumber;
+  std::string branch, callID;
+  if (SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, probe).IsSet()) {
+    branch = probe->fields.vias[0].branch;
+    callID = probe->fields.callID;
+  }
+  if (!branch.empty() && SendSIPMessage(probe, 0)) {
+    std::vector<char> datagram(kDatagramSize + kParseRoom);
+    ULONGLONG end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end && !c->stopping) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(c->proxySocket.get(), &set);
+      timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
+      if (select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
+      sockaddr_in from = {};
+      int fromLength = sizeof(from);
+      int n = recvfrom(c->proxySocket.get(), datagram.data(), static_cast<int>(kDatagramSize), 0,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n <= 0) continue;
+      if (from.sin_addr.s_addr != c->proxyAddress ||
+          ntohs(from.sin_port) != static_cast<u_short>(c->proxyPort)) {
+        continue;
+      }
+      SIPTransactionHolder answer = SIPCreateParsedReceived(
+          datagram.data(), static_cast<size_t>(n), datagram.size(), SIPTransactionHolder());
+      if (!answer.IsSet() || !SIPIsResponseRole(answer.Get()) ||
+          branch != answer->fields.vias[0].branch || callID != answer->fields.callID) {
+        continue;
+      }
+      std::string address;
+      int port = 0;
+      ViaReceivedAddress(answer.Get(), &address, &port);
+      if (!address.empty()) SIPCopyField(profile->contactIP, address);
+      if (port > 0) profile->contactPort = port;
+      LogPrintf("SIPProbeREGISTER: SIP: %08X, seen as %s:%d", Id(account.Get()),
+                profile->contactIP, profile->contactPort);
+      break;
+    }
+  }
+  SIPPopTransaction(probe);
+  SIPDestroyTransaction(probe);
+}
+
 DWORD WINAPI ListenerThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
   SIPConnectionBlock* c = &account->connection;
   LogPrintf("thSIPListener: [ENTER] SIP: %08X, LISTENER: %s:%d", Id(account.Get()),
             c->listenerAddress, c->listenerPort);
+  ProbeRegister(account);
   SIPSendREGISTER(account);
   std::vector<char> datagram(kDatagramSize + 1);
   while (!c->stopping) {
+    if (InterlockedExchange(&c->unregisterDue, 0)) SIPSendUnREGISTER(account);
+    if (InterlockedExchange(&c->refreshDue, 0)) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
     fd_set set;
     FD_ZERO(&set);
@@ -320,7 +426,7 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
       ULONGLONG ahead = expiry / 2 < 30000 ? expiry / 2 : 30000;
       if (now - c->registeredTick >= expiry - ahead) {
         c->registeredTick = now;  // once per period, whatever the answer
-        SIPSendREGISTER(account);
+        InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
       }
     }
     int keepAlive = account->profile.natKeepAlive;
@@ -486,6 +592,30 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account) {
   return SendRegisterRequest(account, true);
 }
 
+SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const char* target) {
+  if (!IsSIPTransactionValid(account)) return SIPTransactionHolder();
+  SIPTransactionHolder options = SIPNewTransaction(account);
+  options->pageVisible = 1;
+  std::string uri = target && *target ? std::string(target)
+                                      : "sip:" + SIPEscapeUser(account->profile.user) + "@" +
+                                            account->profile.domain;
+  SIPParseNameAddr(&options->fields.to.uri, uri.c_str());
+  if (!options->fields.to.uri.host[0]) return SIPTransactionHolder();
+  SIPPushTransaction(options, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindOptionsClient);
+  if (!SIPSetTransactionState(options, kSIPStateTrying)) {
+    SIPPopTransaction(options);
+    return SIPTransactionHolder();
+  }
+  ++options->fields.cseqNumber;
+  if (!SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, options).IsSet() ||
+      !SendSIPMessage(options, 0)) {
+    SIPPopTransaction(options);
+    return SIPTransactionHolder();
+  }
+  return options;
+}
+
 bool SIPStartAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return false;
   SIPTransaction* a = account.Get();
@@ -571,7 +701,11 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   if (!account.IsSet()) return;
   SIPConnectionBlock* c = &account->connection;
   if (!c->listenerThread) return;
-  if (SIPSendUnREGISTER(account)) {
+  if (c->flags & kSIPConnectionRegistered) {
+    // The listener thread sends it (it alone works on the REGISTER
+    // transaction); its answer clears the registered flag.
+    account->connection.errorCode = 0;
+    InterlockedExchange(&c->unregisterDue, 1);
     ULONGLONG end = GetTickCount64() + waitMilliseconds;
     while ((c->flags & kSIPConnectionRegistered) && c->errorCode == 0 &&
            GetTickCount64() < end) {
@@ -585,6 +719,7 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   JoinPumping(&c->listenerThread, 5000);
   JoinPumping(&c->keepAliveThread, 5000);
   SIPForgetCalls(account);
+  SIPForgetSubscriptions(account);
   SIPPopTransaction(account);
   c->proxySocket.reset();
   c->stopEvent.reset();

@@ -38,6 +38,12 @@ int SIPSendREGISTER(const SIPTransactionHolder& account);
 // The same with Contact expires=0 and the end recorded; 0 when not registered.
 int SIPSendUnREGISTER(const SIPTransactionHolder& account);
 
+// An OPTIONS request from the account to the target ("sip:..."; null: the
+// account's own User at its Domain). Its answer raises "VYNOnSIPOptions"
+// (200) and the end event ("VYNOnSIPOptions" with Finalized or Refused).
+// The request's record, or an empty holder when nothing was sent.
+SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const char* target);
+
 // Seconds granted by a REGISTER answer (normalised text): the expires
 // parameter of our Contact, else the Expires header; -1 when neither.
 int SIPGetContactExpires(SIPTransaction* account, const char* response);

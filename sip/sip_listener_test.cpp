@@ -68,6 +68,7 @@ class SIPListenerTest : public ::testing::Test {
 TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
   SIPInstallNetworkSender();
   Start();
+  const int listed = SIPTransactionListCount();  // the account's REGISTER (and any of earlier tests)
   struct Case {
     const char* name;
     std::string request;
@@ -91,7 +92,7 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
     EXPECT_NE(std::string::npos, HeaderLines(answer, "To")[0].find(";tag="));
   }
   // Nothing is left running for them.
-  EXPECT_EQ(1, SIPTransactionListCount());
+  EXPECT_LE(SIPTransactionListCount(), listed);
 }
 
 TEST_F(SIPListenerTest, StrangersAreRefusedWhenTheAccountUsesItsProxy) {
@@ -102,6 +103,38 @@ TEST_F(SIPListenerTest, StrangersAreRefusedWhenTheAccountUsesItsProxy) {
   EXPECT_EQ(0u, refused.find("SIP/2.0 403")) << refused;
   std::string accepted = Ask(&proxy_, Request("OPTIONS", "2 OPTIONS"));
   EXPECT_EQ(0u, accepted.find("SIP/2.0 200")) << accepted;
+}
+
+TEST_F(SIPListenerTest, ProbeTakesOnlyItsOwnAnswerFromTheProxy) {
+  account_->profile.options |= 4;
+  SIPInstallNetworkSender();
+  ASSERT_TRUE(SIPStartAccount(account_));
+  std::string probe = proxy_.Receive(3000);
+  ASSERT_EQ(0u, probe.find("REGISTER sip:127.0.0.1 SIP/2.0")) << probe;
+  listener_ = account_->connection.listenerPort;
+  std::string via = HeaderLines(probe, "Via")[0];
+  via.erase(via.find(";rport"), 6);  // the proxy fills it in
+  std::string answer = "SIP/2.0 200 OK\r\nVia: " + via +
+                       ";received=127.0.0.9;rport=4321\r\nFrom: " + HeaderLines(probe, "From")[0] +
+                       "\r\nTo: " + HeaderLines(probe, "To")[0] + ";tag=p1\r\nCall-ID: " +
+                       HeaderLines(probe, "Call-ID")[0] + "\r\nCSeq: " +
+                       HeaderLines(probe, "CSeq")[0] + "\r\nContent-Length: 0\r\n\r\n";
+  std::string forged = answer;
+  forged.replace(forged.find("127.0.0.9"), 9, "127.0.0.7");
+  // From a stranger, and from the proxy for another branch: both ignored.
+  ASSERT_TRUE(stranger_.SendTo(listener_, forged));
+  std::string otherBranch = forged;
+  otherBranch.replace(otherBranch.find("branch=") + 7, 7, "z9hG4bX");
+  ASSERT_TRUE(proxy_.SendTo(listener_, otherBranch));
+  Sleep(200);
+  ASSERT_TRUE(proxy_.SendTo(listener_, answer));
+  // The account's REGISTER then names the address the proxy saw.
+  std::string registered = proxy_.Receive(6000);
+  ASSERT_EQ(0u, registered.find("REGISTER")) << registered;
+  ASSERT_EQ(1u, HeaderLines(registered, "Contact").size());
+  EXPECT_NE(std::string::npos, HeaderLines(registered, "Contact")[0].find("@127.0.0.9:4321"))
+      << registered;
+  EXPECT_STREQ("127.0.0.9", account_->profile.contactIP);
 }
 
 }  // namespace

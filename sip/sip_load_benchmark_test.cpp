@@ -1,10 +1,13 @@
 // How many transactions a second the user agent's listener holds: sipp sends
 // OPTIONS at rising rates to a running account and counts the answered and
-// failed ones. Disabled in the normal run; run it with
+// failed ones (goal: 200 a second without failure); and 200 calls in a row
+// leave no transaction, record, handle or thread behind. Disabled in the
+// normal run; run them with
 //   sip_tests --gtest_also_run_disabled_tests --gtest_filter=*LoadBenchmark*
-// and it prints the figures (goal: 200 a second without failure).
+// and they print their figures.
 #include <winsock2.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,11 @@
 
 #include "runtime/host_tool_test_util.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "media/voice_channel.h"
+#include "sip/sip_call.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
@@ -63,6 +70,87 @@ TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
   SIPStopAccount(account, 0);
   LogUnmuteThread(GetCurrentThreadId());
   SIPSetMessageSender(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Threads of this process (toolhelp snapshot).
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  ScopedHandle owned(snapshot);
+  if (!owned) return -1;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  int n = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    n += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+  }
+  return n;
+}
+
+// 200 calls in a row to sipp (answered, hung up here): afterwards no
+// transaction, record, handle or thread is left over.
+TEST(SIPLoadBenchmark, DISABLED_TwoHundredCallsInARow) {
+  if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
+  RecordingSink sink;
+  SIPTestEnvironment environment;
+  ASSERT_TRUE(environment.Start(&sink));
+  SIPInstallNetworkSender();
+  LoopbackSocket proxy;
+  SIPTransactionHolder account = MakeAccount("bob", "127.0.0.1", "zanzibar");
+  SIPCopyField(account->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy.port()));
+  account->profile.baseTimeout = 1;  // transactions leave the list within a few seconds
+  LogMuteThread(GetCurrentThreadId());
+  ASSERT_TRUE(SIPStartAccount(account));
+  ASSERT_FALSE(proxy.Receive(3000).empty());
+  account->connection.ready = 1;
+  int peerPort = 36000 + static_cast<int>(GetCurrentProcessId() % 500) * 2;
+  std::string scenario = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                                "/sip/testdata/invite-answer-then-bye.xml");
+  std::string out;
+  constexpr int kCalls = 200;
+  ASSERT_TRUE(host_tools::RunHostShell("sipp -sf '" + scenario + "' -i 127.0.0.1 -p " +
+                                           std::to_string(peerPort) + " -m " +
+                                           std::to_string(kCalls) + " -timeout 120 -bg > /dev/null 2>&1",
+                                       &out));
+  Sleep(300);
+  VoiceEngineHost::Process();  // the engine's own threads live as long as the process
+  LONG recordsBefore = SIPTransaction::LiveCount();
+  DWORD handlesBefore = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+  int threadsBefore = ThreadCount();
+  std::string target = "sip:service@127.0.0.1:" + std::to_string(peerPort);
+  int answered = 0;
+  LARGE_INTEGER frequency, start, stop;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < kCalls; ++i) {
+    SIPTransactionHolder call = SIPPlaceCall(account, target.c_str());
+    if (!call.IsSet()) break;
+    if (!WaitForEvent(&sink, "VYNOnAcceptSIPInvite", i + 1, 5000)) break;
+    ++answered;
+    SIPHangUp(call);
+    if (!WaitForEvent(&sink, "VYNOnSIPInviteFinalized", i + 1, 5000)) break;
+  }
+  QueryPerformanceCounter(&stop);
+  double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+  // The completed transactions leave the list when their timers end (K: 5 s).
+  WaitForEvent(&sink, "never", 1, 6000);
+  DWORD handlesAfter = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+  printf("SIP calls: %d of %d answered and ended in %.1f s (%.1f calls per second)\n", answered,
+         kCalls, seconds, answered / seconds);
+  // (Wine answers 0 handles; the figure counts where Windows keeps them.)
+  printf("SIP calls: transactions listed %d (the account), records alive %ld -> %ld, handles %lu -> "
+         "%lu, threads %d -> %d\n",
+         SIPTransactionListCount(), recordsBefore, SIPTransaction::LiveCount(), handlesBefore,
+         handlesAfter, threadsBefore, ThreadCount());
+  EXPECT_EQ(kCalls, answered);
+  EXPECT_EQ(1, SIPTransactionListCount());
+  SIPStopAccount(account, 0);
+  LogUnmuteThread(GetCurrentThreadId());
 }
 
 }  // namespace

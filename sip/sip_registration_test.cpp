@@ -113,12 +113,19 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
 TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
   SIPTransactionHolder alice = Account("alice", "zanzibar");
   SIPTransactionHolder bob = Account("bob", "zanzibar");
+  // The second call offers G.729 only: the codec's adapter carries it.
+  const char* offered[2] = {"PCMU", "G729"};
   ASSERT_TRUE(SIPStartAccount(alice));
   ASSERT_TRUE(SIPStartAccount(bob));
   ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 2)) << sink_.All();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the caller hangs up" : "the called side hangs up");
     std::string target = "sip:bob@127.0.0.1:" + std::to_string(port_);
+    if (round == 1) {
+      alice->codecs.Clear();
+      alice->codecs.Add({18, "G729", 8000, 160, 1, 8000});
+      alice->codecs.Add({101, "telephone-event", 8000, 160, 1, 0});
+    }
     SIPTransactionHolder outgoing = SIPPlaceCall(alice, target.c_str());
     ASSERT_TRUE(outgoing.IsSet());
     ASSERT_TRUE(WaitFor("VYNOnSIPInviteRinging", round + 1)) << sink_.All();
@@ -128,7 +135,8 @@ TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
     ASSERT_TRUE(WaitFor("VYNOnAcceptSIPInvite", round + 1)) << sink_.All();
     EXPECT_TRUE(SIPIsCallEstablished(outgoing));
     EXPECT_TRUE(SIPIsCallEstablished(ringing[0]));
-    EXPECT_STREQ(outgoing->channelCodec.plname, ringing[0]->channelCodec.plname);
+    EXPECT_STREQ(offered[round], outgoing->channelCodec.plname);
+    EXPECT_STREQ(offered[round], ringing[0]->channelCodec.plname);
     // Audio both ways, and a digit from one side reaches the other.
     ASSERT_GE(outgoing->mediaChannel, 0);
     ASSERT_GE(ringing[0]->mediaChannel, 0);

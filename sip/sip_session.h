@@ -153,6 +153,11 @@ struct SIPConnectionBlock {
   volatile LONG stopping = 0;
   ULONGLONG registeredTick = 0;   // when the last REGISTER answer granted the expiry
   ULONGLONG keepAliveTick = 0;    // when the last NAT keep-alive went out
+  // Requests for the listener thread, the one thread that works on the
+  // account's REGISTER transaction: a refresh (from the keep-alive thread)
+  // and the un-REGISTER (from SIPStopAccount).
+  volatile LONG refreshDue = 0;
+  volatile LONG unregisterDue = 0;
 };
 
 // A dialog entry: what in-dialog requests and dialog answers are built from.
