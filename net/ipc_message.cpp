@@ -223,7 +223,39 @@ std::string IPCFormatJSONMessage(const IPCMessage& message) {
 
 namespace {
 
+// Pipe messages carry numbers of at most a few dozen characters; a longer run
+// of number characters outside strings is refused before the reader sees it
+// (the C library's conversion of a number of 300,000 digits takes seconds,
+// so one message could stall the service).
+constexpr size_t kLongestJsonNumber = 64;
+
+bool HasOverlongNumber(const std::string& text) {
+  bool quoted = false;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+      run = 0;
+    } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
+      if (++run > kLongestJsonNumber) return true;
+    } else {
+      run = 0;
+    }
+  }
+  return false;
+}
+
 bool ParseJson(const std::string& text, Json::Value* root) {
+  if (HasOverlongNumber(text)) return false;
   Json::Reader reader(Json::Features::all());
   try {
     return reader.parse(text.data(), text.data() + text.size(), *root, false);
@@ -286,6 +318,7 @@ bool ParseWholeJsonValue(const std::string& text, Json::Value* value) {
   Json::CharReaderBuilder builder;
   builder["failIfExtra"] = true;
   builder["allowComments"] = false;
+  if (HasOverlongNumber(text)) return false;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
   try {

@@ -292,17 +292,10 @@ TEST(NetMutation, HttpMessagesFromASocket) {
   EXPECT_TRUE(mutation::RunsClean(target));
 }
 
-// Every input that once crashed or stalled a network reader is read again,
-// except the known ones of readers still to be mended (reported to their
-// owner):
-// - hang-pipe-json-726505.bin, hang-pipe-json-887172.bin: a number of
-//   300,000 digits takes the JSON reader over ten seconds (the C library's
-//   strtod is slow on so many digits), so one pipe message stalls the service.
-const std::vector<std::string> kKnownSavedInputs = {"hang-pipe-json-726505.bin", "hang-pipe-json-887172.bin"};
-
-TEST(NetMutation, SavedInputsAreRefusedOrRead) {
-  mutation::ReplaySavedInputs(kMutationData, kReaders, kKnownSavedInputs);
-}
+// Every input that once crashed or stalled a network reader is read again
+// (hang-pipe-json-*.bin: numbers of 300,000 digits that once stalled the
+// JSON reader for seconds; they are refused now).
+TEST(NetMutation, SavedInputsAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }
 
 // Writes the JSON seeds again (by hand: --gtest_also_run_disabled_tests
 // --gtest_filter=*WriteSeeds); the other folders are written by hand.

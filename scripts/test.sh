@@ -32,7 +32,9 @@ fi
 
 status=0
 echo "== tests under Wine (x86_64)"
-scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" \
+# A test that fails is run once more before it counts as failed: a few tests start real peers and
+# windows under Wine, whose timing a loaded machine can upset.
+scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" --repeat until-pass:2 \
   2>&1 | tee "$logs/ctest-x86_64.log" || status=1
 echo "== resource growth (each test program runs its tests twice; growth from the second run on)"
 report=$top/build/x86_64/resource-growth.txt

@@ -36,7 +36,8 @@ class SIPRegistrationTest : public ::testing::Test {
     ASSERT_TRUE(host_tools::RunHostShell(
         "mkdir -p " + folder_ + " && kamailio -f '" + config + "' -l udp:127.0.0.1:" +
             std::to_string(port_) + " -P " + folder_ + "/pid -Y " + folder_ + " -w " + folder_ +
-            " > " + folder_ + "/out 2>&1; sleep 0.3; cat " + folder_ + "/pid",
+            " > " + folder_ + "/out 2>&1; for i in $(seq 50); do [ -s " + folder_ + "/pid ] && break; sleep 0.1; done; cat " +
+            folder_ + "/pid",
         &pid_));
     ASSERT_FALSE(pid_.empty()) << "kamailio did not start";
     pid_ = WithoutLineEnds(pid_);
