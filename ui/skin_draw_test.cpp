@@ -97,17 +97,17 @@ TEST(SkinClipRegionToSize, CutsToTheRectangleFromTheOrigin) {
   EXPECT_EQ(box.bottom, 8);
 }
 
-TEST(SkinIconInfo, HoldsTheIconBitmapsAndFreesThem) {
+TEST(ScopedIconInfo, HoldsTheIconBitmapsAndFreesThem) {
   HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
   HGDIOBJ mask = nullptr;
   {
-    SkinIconInfo info(icon);
+    ScopedIconInfo info(icon);
     ASSERT_TRUE(info.valid);
     mask = info.info.hbmMask;
     EXPECT_EQ(GetObjectType(mask), static_cast<DWORD>(OBJ_BITMAP));
   }
   EXPECT_EQ(GetObjectType(mask), 0u);
-  EXPECT_FALSE(SkinIconInfo(nullptr).valid);
+  EXPECT_FALSE(ScopedIconInfo(nullptr).valid);
 }
 
 TEST(SkinMemoryDC, CopiesTheSourceAndFreesItsBitmap) {
