@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "runtime/scoped_handle.h"
 #include "ui/skin_test_support.h"
 
 namespace {
@@ -131,9 +132,9 @@ TEST(SkinMemoryDC, CopiesTheSourceAndFreesItsBitmap) {
   EXPECT_TRUE(SkinIsDIB32(copy));
   EXPECT_EQ(SKINCreateBitmapLike(0, nullptr, dib, 4), nullptr);
   EXPECT_EQ(SKINCreateDIBSection32(nullptr, 100000, 2), nullptr);
-  DeleteObject(copy);
-  DeleteObject(like);
-  DeleteObject(dib);
+  DeleteOwnedGdiObject(copy);
+  DeleteOwnedGdiObject(like);
+  DeleteOwnedGdiObject(dib);
 }
 
 }  // namespace

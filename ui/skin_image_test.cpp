@@ -23,7 +23,7 @@ struct Decoded {
   LONG hasAlpha = 0;
   DIBSECTION dib = {};
   ~Decoded() {
-    if (bitmap) DeleteObject(bitmap);
+    DeleteOwnedGdiObject(bitmap);
   }
   // Memory row r (as stored), column x.
   uint32_t Stored(LONG r, LONG x) const {
@@ -136,7 +136,7 @@ TEST(SkinDecodePNG, RefusesDamagedData) {
     LONG hasAlpha = 0;
     HBITMAP bitmap = SKINDecodePNG(&hasAlpha, c.data.size(), c.data.data());
     EXPECT_EQ(bitmap, nullptr);
-    if (bitmap) DeleteObject(bitmap);
+    DeleteOwnedGdiObject(bitmap);
   }
   EXPECT_EQ(SKINDecodePNG(nullptr, 100, nullptr), nullptr);
 }
@@ -243,11 +243,11 @@ TEST(SkinCreateBrush, AlphaAndDibSurfaces) {
   // No alpha byte on a 32-bit DIB: a fully transparent pixel.
   HBRUSH transparent = SKINCreateBrush(dib.dc(), 0x00FF0000);
   FillRect(dib.dc(), &first, transparent);
-  DeleteObject(transparent);
+  DeleteOwnedGdiObject(transparent);
   EXPECT_EQ(dib.At(0, 0), 0x00000000u);
   HBRUSH half = SKINCreateBrush(dib.dc(), 0x80FF0000);
   FillRect(dib.dc(), &second, half);
-  DeleteObject(half);
+  DeleteOwnedGdiObject(half);
   EXPECT_EQ(dib.At(1, 0), 0x80800000u);
 
   // On a screen-compatible surface the alpha-less colour is a solid red.
@@ -257,10 +257,10 @@ TEST(SkinCreateBrush, AlphaAndDibSurfaces) {
   HGDIOBJ old = SelectObject(memory, bitmap);
   HBRUSH red = SKINCreateBrush(memory, 0x00FF0000);
   FillRect(memory, &first, red);
-  DeleteObject(red);
+  DeleteOwnedGdiObject(red);
   EXPECT_EQ(GetPixel(memory, 0, 0), RGB(255, 0, 0));
   SelectObject(memory, old);
-  DeleteObject(bitmap);
+  DeleteOwnedGdiObject(bitmap);
   DeleteOwnedDC(memory);
   ReleaseOwnedDC(nullptr, screen);
 
@@ -282,14 +282,14 @@ TEST(SkinRegionFromAlpha, CutsTransparentPixelsOnly) {
   for (const Point& p : points) {
     EXPECT_EQ(PtInRegion(region, p.x, p.y) != 0, p.inside) << p.x << "," << p.y;
   }
-  DeleteObject(region);
+  DeleteOwnedGdiObject(region);
 
   RECT limit = {0, 0, 3, 3};
   region = SKINCreateRegionFromAlpha(&limit, static_cast<HBITMAP>(frame->handle));
   ASSERT_NE(region, nullptr);
   EXPECT_FALSE(PtInRegion(region, 4, 4));
   EXPECT_TRUE(PtInRegion(region, 2, 2));
-  DeleteObject(region);
+  DeleteOwnedGdiObject(region);
 
   LockedSharedPointer<GdiObjectRecord> opaque;
   SKINLoadImage(SkinFixture("skin-rgba-opaque.png").c_str(), &opaque, 0, nullptr, nullptr);
@@ -430,8 +430,8 @@ TEST(SkinDecodeICO, PicksTheEntryOfTheSize) {
     BITMAP bitmap = {};
     GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
     EXPECT_EQ(bitmap.bmWidth, c.width);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DeleteOwnedGdiObject(info.hbmColor);
+    DeleteOwnedGdiObject(info.hbmMask);
     DestroyIcon(icon);
   }
   // Entries pointing outside the file, and directories longer than it.
@@ -464,11 +464,11 @@ TEST(SkinLoadMaskRegion, ReadsRegionDataAndRefusesShortFiles) {
   HRGN shape = CreateRectRgn(0, 0, 4, 4);
   HRGN hole = CreateRectRgn(1, 1, 2, 2);
   CombineRgn(shape, shape, hole, RGN_DIFF);
-  DeleteObject(hole);
+  DeleteOwnedGdiObject(hole);
   DWORD size = GetRegionData(shape, 0, nullptr);
   std::vector<BYTE> data(size);
   GetRegionData(shape, size, reinterpret_cast<RGNDATA*>(data.data()));
-  DeleteObject(shape);
+  DeleteOwnedGdiObject(shape);
   std::string path = TempPath("frame.mask");
   WriteBytes(path, data.data(), data.size());
   LockedSharedPointer<HGDIOBJ> region;
@@ -530,7 +530,7 @@ TEST(SkinSaveImageToFile, EncodersByExtension) {
   EXPECT_GE(SKINGetEncoderClsid(L"image/png", &clsid), 0);
   EXPECT_EQ(SKINGetEncoderClsid(L"image/none", &clsid), -1);
   Gdiplus::DllExports::GdipDisposeImage(gdip);
-  DeleteObject(bitmap);
+  DeleteOwnedGdiObject(bitmap);
   ExpireImageCache();
 }
 

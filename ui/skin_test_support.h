@@ -85,7 +85,7 @@ class SkinCanvas {
   }
   ~SkinCanvas() {
     SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
+    DeleteOwnedGdiObject(bitmap_);
     DeleteOwnedDC(dc_);
   }
   void Fill(uint32_t color) {
