@@ -10,6 +10,7 @@
 
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
+#include "testing/test_files.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 
@@ -454,10 +455,7 @@ std::string TempPath(const char* name) {
 }
 
 void WriteBytes(const std::string& path, const void* data, size_t size) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-  CloseOwnedHandle(file);
+  EXPECT_TRUE(WriteTestFile(path, data, size)) << path;
 }
 
 TEST(SkinLoadMaskRegion, ReadsRegionDataAndRefusesShortFiles) {
