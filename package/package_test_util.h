@@ -12,6 +12,7 @@
 #include "package/package.h"
 #include "runtime/file_ext.h"
 #include "runtime/scoped_handle.h"
+#include "testing/test_files.h"
 
 namespace package_test {
 
@@ -58,24 +59,10 @@ class ScratchFolder {
 };
 
 inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseOwnedHandle(file);
-  return ok && written == bytes.size();
+  return WriteTestFile(path, bytes);
 }
 
-inline bool ReadFileBytes(const std::string& path, std::string* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD size = GetFileSize(file, nullptr);
-  bytes->assign(size, '\0');
-  DWORD read = 0;
-  BOOL ok = size == 0 || ReadFile(file, &(*bytes)[0], size, &read, nullptr);
-  CloseOwnedHandle(file);
-  return ok && read == size;
-}
+inline bool ReadFileBytes(const std::string& path, std::string* bytes) { return ReadTestFile(path, bytes); }
 
 inline bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

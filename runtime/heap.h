@@ -178,5 +178,7 @@ inline bool IsValidHandle(HANDLE handle) {
 }
 inline bool IsValidHandleValue(HANDLE handle) { return IsValidHandle(handle); }
 
-// Locks moved to their own header; included here so older includes keep working.
+// Locks live in runtime/locks.h. This include stays only for files that still
+// reach the lock types through this header (net/ws_server.cpp and its
+// test); include runtime/locks.h instead.
 #include "runtime/locks.h"

@@ -145,6 +145,17 @@ inline bool CloseOwnedSocket(SOCKET& socket) { return CloseOwnedValue<SocketTrai
 // A memory DC kept in a record; the variable becomes null.
 inline bool DeleteOwnedDC(HDC& dc) { return CloseOwnedValue<MemoryDCTraits>(dc); }
 
+// Deletes a GDI object that no wrapper owns and answers the system's answer,
+// for callers that report the result. Prefer a ScopedGdiObject.
+inline BOOL DeleteGdiObject(HGDIOBJ object) { return ::DeleteObject(object); }
+
+// A GDI object of any kind kept in a record; the variable becomes null.
+template <typename T>
+bool DeleteOwnedGdiObject(T& object) {
+  HGDIOBJ value = std::exchange(object, nullptr);
+  return CloseOwnedValue<GdiObjectTraits>(value);
+}
+
 // Closes a handle that no wrapper owns and answers the system's answer, for
 // closers whose callers report the result (the last-error value is the one
 // the close left). Prefer CloseOwnedHandle or a ScopedHandle.
@@ -227,6 +238,17 @@ class ScopedBitmapDC {
  private:
   ScopedMemoryDC dc_;
   ScopedSelectObject select_;
+};
+
+// An icon's bitmaps as GetIconInfo hands them out, deleted with the object.
+// valid is false for a null icon or when GetIconInfo fails.
+struct ScopedIconInfo {
+  explicit ScopedIconInfo(HICON icon)
+      : valid(icon && ::GetIconInfo(icon, &info)), color(info.hbmColor), mask(info.hbmMask) {}
+  ICONINFO info = {};
+  bool valid;
+  ScopedGdiObject color;
+  ScopedGdiObject mask;
 };
 
 // A block from MemAlloc/MemReAlloc/MemStrDup owned by a unique pointer.

@@ -92,6 +92,13 @@ TEST(CloseOwnedValue, ClearsTheRecordFieldOfEachKind) {
   HANDLE invalid = INVALID_HANDLE_VALUE;
   EXPECT_FALSE(CloseOwnedHandle(invalid));
   EXPECT_EQ(invalid, nullptr);
+
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  HGDIOBJ seen = brush;
+  EXPECT_TRUE(DeleteOwnedGdiObject(brush));
+  EXPECT_EQ(brush, nullptr);
+  EXPECT_EQ(GetObjectType(seen), 0u);
+  EXPECT_FALSE(DeleteGdiObject(seen));
 }
 
 TEST(CloseKernelHandle, AnswersTheSystemsAnswer) {

@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -90,11 +91,6 @@ BOOL DestroyGdiHandle(HGDIOBJ* slot) {
   HGDIOBJ handle = *slot;
   *slot = nullptr;
   if (!handle) return FALSE;
-  ICONINFO info = {};
-  if (GetIconInfo(static_cast<HICON>(handle), &info)) {
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    return DestroyIcon(static_cast<HICON>(handle));
-  }
-  return DeleteObject(handle);
+  if (ScopedIconInfo(static_cast<HICON>(handle)).valid) return DestroyIcon(static_cast<HICON>(handle));
+  return DeleteGdiObject(handle);
 }

@@ -235,8 +235,8 @@ TEST(DestroyGdiHandle, IconsBitmapsAndEmptySlots) {
   ICONINFO info = {TRUE, 0, 0, mask, colour};
   HICON icon = CreateIconIndirect(&info);
   ASSERT_NE(icon, nullptr);
-  DeleteObject(mask);
-  DeleteObject(colour);
+  DeleteOwnedGdiObject(mask);
+  DeleteOwnedGdiObject(colour);
   HGDIOBJ slot = icon;
   EXPECT_TRUE(DestroyGdiHandle(&slot));
   EXPECT_EQ(slot, nullptr);

@@ -249,7 +249,7 @@ MemoryDCRecord MakeMemoryDC(WORD bits, DWORD colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   RECT all = {0, 0, 8, 8};
   FillRect(record.dc, &all, brush);
-  DeleteObject(brush);
+  DeleteOwnedGdiObject(brush);
   if (bits == 32) {
     // Opaque pixels for the alpha blend.
     for (int i = 0; i < 64; ++i) static_cast<DWORD*>(pixels)[i] |= 0xFF000000;
@@ -274,7 +274,7 @@ TEST(WindowHelpersTest, FlushMemoryDCCopiesAndReleases) {
     EXPECT_EQ(nullptr, target.dc);
     BITMAP readable;
     EXPECT_NE(0, GetObjectA(kept, sizeof(readable), &readable));
-    DeleteObject(kept);
+    DeleteOwnedGdiObject(kept);
   }
   // A bitmap that cannot be read: nothing is released.
   MemoryDCRecord broken = {};

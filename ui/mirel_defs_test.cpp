@@ -13,6 +13,7 @@
 #include "runtime/macro_table.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "testing/test_files.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ class DefsFiles {
   }
   std::string Write(const std::string& name, const std::string& content) {
     std::string path = folder_ + "\\" + name;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseOwnedHandle(file);
+    EXPECT_TRUE(WriteTestFile(path, content)) << path;
     files_.push_back(path);
     return path;
   }

@@ -72,16 +72,6 @@ struct SkinMemoryDC {
 // Cuts a region down to the rectangle (0, 0)-(width, height).
 void SkinClipRegionToSize(HRGN region, LONG width, LONG height);
 
-// An icon's bitmaps as GetIconInfo hands them out, deleted with the object.
-// valid is false for a null icon or when GetIconInfo fails.
-struct SkinIconInfo {
-  explicit SkinIconInfo(HICON icon)
-      : valid(icon && GetIconInfo(icon, &info)), color(info.hbmColor), mask(info.hbmMask) {}
-  ICONINFO info = {};
-  bool valid;
-  ScopedGdiObject color;
-  ScopedGdiObject mask;
-};
 // A DC compatible with dc holding a new width x height bitmap (made like
 // the model when given, else compatible); with a source rectangle, that
 // part of dc is copied to (0, 0). The memory DC, or null.

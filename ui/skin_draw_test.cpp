@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "runtime/scoped_handle.h"
 #include "ui/skin_test_support.h"
 
 namespace {
@@ -97,17 +98,17 @@ TEST(SkinClipRegionToSize, CutsToTheRectangleFromTheOrigin) {
   EXPECT_EQ(box.bottom, 8);
 }
 
-TEST(SkinIconInfo, HoldsTheIconBitmapsAndFreesThem) {
+TEST(ScopedIconInfo, HoldsTheIconBitmapsAndFreesThem) {
   HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
   HGDIOBJ mask = nullptr;
   {
-    SkinIconInfo info(icon);
+    ScopedIconInfo info(icon);
     ASSERT_TRUE(info.valid);
     mask = info.info.hbmMask;
     EXPECT_EQ(GetObjectType(mask), static_cast<DWORD>(OBJ_BITMAP));
   }
   EXPECT_EQ(GetObjectType(mask), 0u);
-  EXPECT_FALSE(SkinIconInfo(nullptr).valid);
+  EXPECT_FALSE(ScopedIconInfo(nullptr).valid);
 }
 
 TEST(SkinMemoryDC, CopiesTheSourceAndFreesItsBitmap) {
@@ -131,9 +132,9 @@ TEST(SkinMemoryDC, CopiesTheSourceAndFreesItsBitmap) {
   EXPECT_TRUE(SkinIsDIB32(copy));
   EXPECT_EQ(SKINCreateBitmapLike(0, nullptr, dib, 4), nullptr);
   EXPECT_EQ(SKINCreateDIBSection32(nullptr, 100000, 2), nullptr);
-  DeleteObject(copy);
-  DeleteObject(like);
-  DeleteObject(dib);
+  DeleteOwnedGdiObject(copy);
+  DeleteOwnedGdiObject(like);
+  DeleteOwnedGdiObject(dib);
 }
 
 }  // namespace

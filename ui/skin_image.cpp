@@ -209,7 +209,7 @@ int SKINDrawPart(const RECT* box, LONG boxHeight, SkinPart* part, LONG boxWidth,
       CreateSharedGdiHandle(&part->clipRegion, built);
       clip = built;
     } else {
-      DeleteObject(built);
+      DeleteOwnedGdiObject(built);
     }
   }
   int saved = 0;
@@ -253,7 +253,7 @@ int SKINDrawSelectedBitmap(HDC memoryDC, HDC dc, const RECT* destination) {
 int SKINDrawIcon(LONG height, LONG width, HDC dc, HICON icon, LONG x, LONG y) {
   if (!icon) return 0;
   if (height < 0 || width < 0) {
-    SkinIconInfo icons(icon);
+    ScopedIconInfo icons(icon);
     if (icons.valid) {
       BITMAP bitmap = {};
       HBITMAP source = icons.info.hbmColor ? icons.info.hbmColor : icons.info.hbmMask;

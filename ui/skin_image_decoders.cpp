@@ -98,7 +98,7 @@ size_t MemoryImage::Read(void* out, size_t count) {
 }
 
 void MemoryImage::Free() {
-  if (bitmap) DeleteObject(bitmap);
+  DeleteOwnedGdiObject(bitmap);
   if (icon) DestroyIcon(icon);
   bitmap = nullptr;
   icon = nullptr;
@@ -158,9 +158,8 @@ HBITMAP SKINDecodePNG(LONG* hasAlpha, size_t size, const void* data) {
           out += 4;
         }
       }
-    } else if (bitmap) {
-      DeleteObject(bitmap);
-      bitmap = nullptr;
+    } else {
+      DeleteOwnedGdiObject(bitmap);
     }
   }
   MemFree(result.rows);
@@ -234,11 +233,10 @@ HBITMAP SKINDecodeBMP(MemoryImage* reader) {
   HBITMAP bitmap = nullptr;
   const BITMAPINFO* info = static_cast<const BITMAPINFO*>(GlobalLock(dib));
   if (info) {
-    HPALETTE palette = DIBCreatePalette(info);
+    ScopedGdiObject palette(DIBCreatePalette(info));
     const BYTE* bits = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize +
                        DIBGetPaletteSize(&info->bmiHeader);
-    bitmap = DIBToBitmap(info, bits, palette);
-    if (palette) DeleteObject(palette);
+    bitmap = DIBToBitmap(info, bits, static_cast<HPALETTE>(palette.get()));
     GlobalUnlock(dib);
   }
   GlobalFree(dib);
@@ -248,7 +246,7 @@ HBITMAP SKINDecodeBMP(MemoryImage* reader) {
 HBITMAP SKINLoadBMPBitmap(MemoryImage* reader) {
   if (!reader) return nullptr;
   HBITMAP bitmap = SKINDecodeBMP(reader);
-  if (reader->bitmap) DeleteObject(reader->bitmap);
+  DeleteOwnedGdiObject(reader->bitmap);
   reader->bitmap = bitmap;
   return bitmap;
 }

@@ -213,7 +213,7 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadPartImage(SkinPart* part, VYNBASES
   BITMAP bitmap = {};
   bool isBitmap = handle && GetObjectType(handle) == OBJ_BITMAP &&
                   GetObjectA(handle, sizeof(bitmap), &bitmap);
-  bool isIcon = !isBitmap && handle && SkinIconInfo(static_cast<HICON>(handle)).valid;
+  bool isIcon = !isBitmap && handle && ScopedIconInfo(static_cast<HICON>(handle)).valid;
   if (!isBitmap && !isIcon) {
     const char* title = (skin && skin->binding.defs) ? skin->binding.defs->name : "";
     std::string message = std::string(file ? file : "") + " - Failed to load.";

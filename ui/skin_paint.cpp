@@ -140,7 +140,7 @@ int SKINDrawPlainText(const char* text, const RECT* rect, const char* face, LONG
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
-  DeleteObject(font);
+  DeleteOwnedGdiObject(font);
   return 1;
 }
 
@@ -149,9 +149,8 @@ int SKINFillAreaRect(const RECT* rect, const LONG x[4], const LONG y[4], HDC dc,
   RECT area = {rect->left + (x[1] - x[0]), rect->top + (y[1] - y[0]), rect->right - (x[3] - x[2]),
                rect->bottom - (y[3] - y[2])};
   if (IsRectEmpty(&area)) return 0;
-  HBRUSH brush = SKINCreateBrush(dc, color);
-  FillRect(dc, &area, brush);
-  DeleteObject(brush);
+  ScopedGdiObject brush(SKINCreateBrush(dc, color));
+  FillRect(dc, &area, static_cast<HBRUSH>(brush.get()));
   return 1;
 }
 

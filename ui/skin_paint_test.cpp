@@ -229,8 +229,8 @@ TEST(SkinRegions, MeshRegionRepeatsEdgesAndCutsCorners) {
     }
   }
   EXPECT_FALSE(SKINBuildMeshRegion(SIZE{6, 6}, &window, region, nullptr, x, y));
-  DeleteObject(region);
-  DeleteObject(mask);
+  DeleteOwnedGdiObject(region);
+  DeleteOwnedGdiObject(mask);
 
   LONG corners[4] = {16, 16, 16, 16};
   SkinCanvas canvas(20, 20);
@@ -240,7 +240,7 @@ TEST(SkinRegions, MeshRegionRepeatsEdgesAndCutsCorners) {
   EXPECT_FALSE(PtInRegion(round, 0, 0));
   EXPECT_TRUE(PtInRegion(round, 10, 10));
   EXPECT_TRUE(PtInRegion(round, 10, 0));
-  DeleteObject(round);
+  DeleteOwnedGdiObject(round);
 }
 
 // One plain top-level popup window shared by the window-level tests (Wine
@@ -261,7 +261,7 @@ class TestWindow {
     window_ = window;
     SetWindowRgn(window_, nullptr, FALSE);
     HANDLE brush = RemovePropA(window_, "BACKGROUNDBRUSH");
-    if (brush) DeleteObject(brush);
+    DeleteOwnedGdiObject(brush);
     SetWindowPos(window_, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     PumpMessages();
   }
@@ -335,7 +335,7 @@ TEST_F(SkinWindowTest, WindowRegionTakesTheFrameShape) {
   EXPECT_FALSE(PtInRegion(applied, 8, 5));
   EXPECT_TRUE(PtInRegion(applied, 4, 0));
   EXPECT_TRUE(PtInRegion(applied, 7, 3));
-  DeleteObject(applied);
+  DeleteOwnedGdiObject(applied);
   // Built once per size and state set: applying again reuses the region.
   HGDIOBJ built = *skin->resources.windowRegion.Get();
   SKINApplyWindowRegion(skin.get(), window.get());
@@ -346,7 +346,7 @@ TEST_F(SkinWindowTest, WindowRegionTakesTheFrameShape) {
   SKINResetWindowRegion(window.get());
   HRGN none = CreateRectRgn(0, 0, 0, 0);
   EXPECT_EQ(GetWindowRgn(window.get(), none), ERROR);
-  DeleteObject(none);
+  DeleteOwnedGdiObject(none);
 }
 
 TEST_F(SkinWindowTest, OpaqueFrameKeepsTheRectangle) {
@@ -365,7 +365,7 @@ TEST_F(SkinWindowTest, OpaqueFrameKeepsTheRectangle) {
   SKINApplyWindowRegion(skin.get(), window.get());
   HRGN now = CreateRectRgn(0, 0, 0, 0);
   EXPECT_EQ(GetWindowRgn(window.get(), now), ERROR);  // the old region is removed
-  DeleteObject(now);
+  DeleteOwnedGdiObject(now);
 }
 
 TEST_F(SkinWindowTest, ResizeBorderCodesBySide) {
@@ -490,7 +490,7 @@ class FillingView : public IViewObject {
     RECT rect = {bounds->left, bounds->top, bounds->right, bounds->bottom};
     HBRUSH brush = CreateSolidBrush(color_);
     FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    DeleteOwnedGdiObject(brush);
     ++draws_;
     return S_OK;
   }
@@ -540,7 +540,7 @@ TEST(SkinCaptureWindow, DrawsPagesOfChildWindowsAtTheirPlace) {
   EXPECT_NE(GetPixel(memory, 2, 2), RGB(255, 0, 0));
   SelectObject(memory, old);
   DeleteOwnedDC(memory);
-  DeleteObject(bitmap);
+  DeleteOwnedGdiObject(bitmap);
   EXPECT_EQ(view.draws(), 1);
   EXPECT_EQ(view.count(), 1u);  // every reference given back
   DestroyWindow(child);

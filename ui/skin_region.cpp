@@ -23,7 +23,7 @@ int SKINRegionPlacePiece(LONG sourceY, const RECT* box, HRGN target, HRGN source
   ScopedGdiObject boxRegion(CreateRectRgnIndirect(box));
   CombineRgn(target, target, static_cast<HRGN>(boxRegion.get()), RGN_DIFF);
   CombineRgn(target, target, piece, RGN_OR);
-  DeleteObject(piece);
+  DeleteOwnedGdiObject(piece);
   return 1;
 }
 
@@ -120,12 +120,13 @@ int SKINApplyWindowRegion(VYNBASESKIN* skin, HWND window) {
       // The system owns the region it is given: hand it a copy.
       HRGN copy = CreateRectRgn(0, 0, 0, 0);
       CombineRgn(copy, region, nullptr, RGN_COPY);
-      if (!SetWindowRgn(window, copy, TRUE)) DeleteObject(copy);
+      if (!SetWindowRgn(window, copy, TRUE)) DeleteOwnedGdiObject(copy);
     }
   } else {
-    HRGN current = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(window, current) != ERROR) SetWindowRgn(window, nullptr, FALSE);
-    DeleteObject(current);
+    ScopedGdiObject current(CreateRectRgn(0, 0, 0, 0));
+    if (GetWindowRgn(window, static_cast<HRGN>(current.get())) != ERROR) {
+      SetWindowRgn(window, nullptr, FALSE);
+    }
   }
   return 1;
 }
@@ -150,7 +151,7 @@ HBRUSH SKINControlBackgroundBrush(HWND window, HDC dc, LONG state) {
   HANDLE old = GetPropA(window, kBackgroundBrushProp);
   if (old) {
     if (dc) SelectObject(dc, GetStockObject(NULL_BRUSH));
-    DeleteObject(static_cast<HGDIOBJ>(old));
+    DeleteOwnedGdiObject(old);
     RemovePropA(window, kBackgroundBrushProp);
   }
   if (state == -1) return nullptr;

@@ -16,6 +16,7 @@
 #include "package/load_cache.h"
 #include "runtime/scoped_handle.h"
 #include "testing/resource_growth.h"
+#include "testing/test_files.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
@@ -53,17 +54,9 @@ inline std::string SkinFixture(const char* name) {
 }
 
 inline std::vector<BYTE> ReadFixture(const char* name) {
-  std::vector<BYTE> bytes;
-  HANDLE file = CreateFileA(SkinFixture(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  DWORD size = GetFileSize(file, nullptr);
-  bytes.resize(size);
-  DWORD read = 0;
-  ReadFile(file, bytes.data(), size, &read, nullptr);
-  CloseOwnedHandle(file);
-  bytes.resize(read);
-  return bytes;
+  std::string bytes;
+  if (!ReadTestFile(SkinFixture(name), &bytes)) return {};
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
 // A memory DC holding a top-down 32-bit DIB section, cleared to a colour.
@@ -85,7 +78,7 @@ class SkinCanvas {
   }
   ~SkinCanvas() {
     SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
+    DeleteOwnedGdiObject(bitmap_);
     DeleteOwnedDC(dc_);
   }
   void Fill(uint32_t color) {
@@ -115,12 +108,7 @@ class SkinFromClass {
     GetTempPathA(MAX_PATH, temp);
     path_ = std::string(temp) + "vyncc_" + name + "_" + std::to_string(GetCurrentProcessId()) +
             ".def";
-    std::string text = "#class\r\n" + body;
-    HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseOwnedHandle(file);
+    EXPECT_TRUE(WriteTestFile(path_, "#class\r\n" + body)) << path_;
     MirelDefs* store = MirelDefsLoad(nullptr, path_.c_str(), 0, nullptr, FALSE);
     EXPECT_NE(store, nullptr);
     VYNBASESKIN::CreateShared(&skin_);

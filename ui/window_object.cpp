@@ -46,8 +46,7 @@ VYNBASEWINDOW::~VYNBASEWINDOW() {
   MemFree(name);
   title = name = nullptr;
   CloseOwnedHandle(thread);
-  if (titleFont) DeleteObject(titleFont);
-  titleFont = nullptr;
+  DeleteOwnedGdiObject(titleFont);
   largeIcon.Release();
   smallIcon.Release();
   skin.Release();

@@ -333,7 +333,7 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
     const char* face = WindowSkinTitleFace(skin);
     HFONT font = CreateFontA(-metrics.tmHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face ? face : "");
-    if (object->titleFont) DeleteObject(object->titleFont);
+    DeleteOwnedGdiObject(object->titleFont);
     object->titleFont = font;
   }
   if (title) VYNSetWindowTitle(title, window);

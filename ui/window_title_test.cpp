@@ -68,7 +68,7 @@ TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
   skin_->title.font.height = 0;
   EXPECT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 0);
   SelectObject(dc, old);
-  DeleteObject(bitmap);
+  DeleteOwnedGdiObject(bitmap);
   DeleteOwnedDC(dc);
 }
 

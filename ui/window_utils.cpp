@@ -110,11 +110,8 @@ BOOL CALLBACK CollectVisibleChildRegion(HWND child, LPARAM state) {
   GetWindowRect(child, &r);
   MapWindowPoints(nullptr, s->parent, reinterpret_cast<POINT*>(&r), 2);
   if (s->region) {
-    HRGN cut = CreateRectRgnIndirect(&r);
-    if (cut) {
-      CombineRgn(s->region, s->region, cut, RGN_DIFF);
-      DeleteObject(cut);
-    }
+    ScopedGdiObject cut(CreateRectRgnIndirect(&r));
+    if (cut) CombineRgn(s->region, s->region, static_cast<HRGN>(cut.get()), RGN_DIFF);
   }
   if (s->dc) ExcludeClipRect(s->dc, r.left, r.top, r.right, r.bottom);
   return TRUE;

@@ -103,10 +103,10 @@ TEST(WindowUtilsTest, BitmapInfoSizes) {
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
   ReleaseOwnedDC(nullptr, screen);
   EXPECT_EQ(BitmapInfoSize(bitmap), 40);
-  DeleteObject(bitmap);
+  DeleteOwnedGdiObject(bitmap);
   HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
   EXPECT_EQ(BitmapInfoSize(mono), 48);
-  DeleteObject(mono);
+  DeleteOwnedGdiObject(mono);
 }
 
 TEST(WindowUtilsTest, RelationsOfTopLevelWindows) {
@@ -321,7 +321,7 @@ TEST(WindowUtilsTest, VisibleChildrenAreCutOutOfARegion) {
   EXPECT_FALSE(PtInRegion(region, 15, 15));  // under the visible child
   EXPECT_TRUE(PtInRegion(region, 55, 55));   // the hidden one stays
   EXPECT_TRUE(PtInRegion(region, 5, 5));
-  DeleteObject(region);
+  DeleteOwnedGdiObject(region);
   DestroyWindow(parent);
 }
 
