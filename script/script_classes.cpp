@@ -10,6 +10,7 @@
 #include "script/class_global.h"
 #include "script/class_inifile.h"
 #include "script/class_list.h"
+#include "script/class_package.h"
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
 #include "script/class_system_service.h"
@@ -30,7 +31,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNEcho", L"echo", true, VYNEchoGetDispID, DefaultClassDispatch},
     {L"VYNRegKey", L"VYNRegKey", true, VYNRegKeyGetDispID, RegKeyObjectDispatch},
     {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNPackage", L"VYNPackage", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNPackage", L"VYNPackage", true, VYNPackageGetDispID, PackageObjectDispatch},
     {L"VYNSystemService", L"VYNSystemService", true, VYNSystemServiceGetDispID,
      SystemServiceObjectDispatch},
     {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
