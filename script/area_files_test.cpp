@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "script/area_files.h"
 #include "script/class_test_util.h"
@@ -332,6 +334,29 @@ TEST_F(FilesAreaTest, ShortcutsKeepTheirFields) {
   EXPECT_EQ(L"-x", host_.Text(L"l[3]"));
   EXPECT_EQ(L"3|1", host_.Text(L"l.slice(6, 8).join('|')"));
   EXPECT_EQ(L'2', List(L"VYNGetShortcutInfo(" + Lit("none.lnk") + L")")[0]);
+}
+
+TEST_F(FilesAreaTest, PackageEntriesReadLikeFiles) {
+  // Streams close their handles the way start-up wires it: package handles
+  // through the virtual file system.
+  RecordHandleHooks previous = SetRecordHandleHooks(
+      {nullptr, [](void*, HANDLE handle) { return VFSCloseHandle(&handle); }});
+  InitVFSRootPath(VFSRootPath);
+  std::string entry = std::string(VFSRootPath) + "\\pages\\entry.txt";
+  ASSERT_NE(nullptr, VFSAddEntry(entry.c_str(), "packaged", 8));
+  std::wstring name = Literal(entry);
+  EXPECT_EQ(L"0", Number(L"VYNIsFSFile(" + name + L")"));
+  EXPECT_EQ(L"0|21", List(L"VYNGetFSAttributes(" + name + L")"));
+  EXPECT_EQ(L"0", Number(L"VYNCheckFSFileAccess(" + name + L", 2)"));
+  EXPECT_EQ(L"0|packaged|0", List(L"VYNReadTextFile(" + name + L", 8)"));
+  host_.Run(L"var e = new VBArray(external.VYNOpenFSStream(" + name + L", 5)).toArray()[1];");
+  EXPECT_EQ(L"0|8", List(L"VYNSetFSStreamPointer(e, 0, 2)"));
+  EXPECT_EQ(L"0|0", List(L"VYNSetFSStreamPointer(e, 0, 0)"));
+  EXPECT_EQ(L"0|pack", List(L"VYNReadFSStream(e, 4)"));
+  EXPECT_EQ(L"2|6", List(L"VYNWriteFSStream(e, 'x')"));
+  EXPECT_EQ(L"0", Number(L"VYNCloseFSStream(e)"));
+  VFSClearTable();
+  SetRecordHandleHooks(previous);
 }
 
 }  // namespace
