@@ -7,6 +7,7 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/paths.h"
+#include "script/class_dictionary.h"
 #include "script/class_global.h"
 #include "script/class_inifile.h"
 #include "script/class_list.h"
@@ -40,7 +41,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
     {L"VYNBinaryList", L"VYNBinaryList", true, VYNListGetDispID, ListObjectDispatch},
     {L"VYNINIFile", L"VYNINIFile", true, VYNINIFileGetDispID, INIFileObjectDispatch},
-    {L"VYNDictionary", L"VYNDictionary", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNDictionary", L"VYNDictionary", true, VYNDictionaryGetDispID, DictionaryObjectDispatch},
     {L"VYNRadio", L"VYNRadio", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNMenu", L"VYNMenu", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNImageList", L"VYNImageList", true, MemberListResolver, DefaultClassDispatch},
