@@ -928,64 +928,79 @@ DWORD FileAttributesToScript(DWORD attributes) {
   return bits;
 }
 
+namespace {
+
+// Both files, the key and the work buffer of one enciphering run. Each chunk
+// of up to 65,536 bytes is padded with zeros to whole blocks and handed to
+// `step` (which enciphers or deciphers it in place and writes it).
+class CipherRun {
+ public:
+  bool Prepare(const char* source, const char* target, const std::string& password, LONG options) {
+    if (!files_.Open(source, target) || !PrepareCipherKey(password, options, &key_.text)) return false;
+    mode_ = (options & 1) ? kBlowfishECB : kBlowfishCBC;
+    buffer_.reset(new (std::nothrow) unsigned char[kWorkBufferSize]());
+    return buffer_ != nullptr;
+  }
+  HANDLE Source() const { return files_.source.Get(); }
+  HANDLE Target() const { return files_.target.Get(); }
+
+  template <typename Step>
+  bool EachChunk(Step&& step) {
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadChunk(Source(), buffer_.get(), kChunkSize, &read)) return false;
+      if (read == 0) return true;
+      DWORD length = PaddedChunk(read);
+      memset(buffer_.get() + read, 0, length - read);
+      if (!step(buffer_.get(), read, length)) return false;
+    }
+  }
+  int Encipher(unsigned char* data, DWORD length) const {
+    return BlowfishEncryptBuffer(key_.text.size(), length, key_.text.data(), data, data, mode_);
+  }
+  int Decipher(unsigned char* data, DWORD length) const {
+    return BlowfishDecryptBuffer(key_.text.size(), length, key_.text.data(), data, data, mode_);
+  }
+
+ private:
+  ConversionFiles files_;
+  CipherKey key_;
+  int mode_ = kBlowfishCBC;
+  std::unique_ptr<unsigned char[]> buffer_;
+};
+
+}  // namespace
+
 bool EncryptFileTo(const char* source, const char* target, const std::string& password,
                    LONG options) {
-  ConversionFiles files;
-  if (!files.Open(source, target)) return false;
-  CipherKey key;
-  if (!PrepareCipherKey(password, options, &key.text)) return false;
-  int mode = (options & 1) ? kBlowfishECB : kBlowfishCBC;
+  CipherRun run;
+  if (!run.Prepare(source, target, password, options)) return false;
   ULONGLONG size = 0;
   // The header holds 32 bits: a larger file could not be restored.
-  if (!FileSize64(files.source.Get(), &size) || size > 0xFFFFFFFFull) return false;
+  if (!FileSize64(run.Source(), &size) || size > 0xFFFFFFFFull) return false;
   unsigned char header[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
                              static_cast<unsigned char>(size >> 16),
                              static_cast<unsigned char>(size >> 24)};
-  if (!WriteAll(files.target.Get(), header, sizeof(header))) return false;
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kWorkBufferSize]());
-  if (!buffer) return false;
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadChunk(files.source.Get(), buffer.get(), kChunkSize, &read)) return false;
-    if (read == 0) return true;
-    DWORD length = PaddedChunk(read);
-    memset(buffer.get() + read, 0, length - read);
-    if (!BlowfishEncryptBuffer(key.text.size(), length, key.text.data(), buffer.get(),
-                               buffer.get(), mode) ||
-        !WriteAll(files.target.Get(), buffer.get(), length)) {
-      return false;
-    }
-  }
+  if (!WriteAll(run.Target(), header, sizeof(header))) return false;
+  return run.EachChunk([&](unsigned char* data, DWORD, DWORD length) {
+    return run.Encipher(data, length) && WriteAll(run.Target(), data, length);
+  });
 }
 
 bool DecryptFileTo(const char* source, const char* target, const std::string& password,
                    LONG options) {
-  ConversionFiles files;
-  if (!files.Open(source, target)) return false;
-  CipherKey key;
-  if (!PrepareCipherKey(password, options, &key.text)) return false;
-  int mode = (options & 1) ? kBlowfishECB : kBlowfishCBC;
+  CipherRun run;
+  if (!run.Prepare(source, target, password, options)) return false;
   unsigned char header[4] = {};
   DWORD read = 0;
-  if (!ReadChunk(files.source.Get(), header, sizeof(header), &read) || read != sizeof(header))
-    return false;
+  if (!ReadChunk(run.Source(), header, sizeof(header), &read) || read != sizeof(header)) return false;
   ULONGLONG size = header[0] | (header[1] << 8) | (header[2] << 16) |
                    (static_cast<ULONGLONG>(header[3]) << 24);
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kWorkBufferSize]());
-  if (!buffer) return false;
-  for (;;) {
-    if (!ReadChunk(files.source.Get(), buffer.get(), kChunkSize, &read)) return false;
-    if (read == 0) break;
-    DWORD length = PaddedChunk(read);
-    memset(buffer.get() + read, 0, length - read);
-    if (!BlowfishDecryptBuffer(key.text.size(), length, key.text.data(), buffer.get(),
-                               buffer.get(), mode) ||
-        !WriteAll(files.target.Get(), buffer.get(), read)) {
-      return false;
-    }
-  }
-  return SetPointer64(files.target.Get(), static_cast<LONGLONG>(size), FILE_BEGIN, nullptr) &&
-         VFSSetEndOfFile(files.target.Get());
+  bool ok = run.EachChunk([&](unsigned char* data, DWORD plain, DWORD length) {
+    return run.Decipher(data, length) && WriteAll(run.Target(), data, plain);
+  });
+  return ok && SetPointer64(run.Target(), static_cast<LONGLONG>(size), FILE_BEGIN, nullptr) &&
+         VFSSetEndOfFile(run.Target());
 }
 
 bool ConvertFileToBase64(const char* source, const char* target, LONG options) {

@@ -12,21 +12,14 @@
 #include "script/area_files.h"
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
+#include "script/page_script_test_util.h"
 #include "script/script_classes.h"
 
 namespace {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// A path as a JScript string literal.
-std::wstring Literal(const std::string& path) {
-  std::wstring out = L"'";
-  for (char c : path) {
-    if (c == '\\' || c == '\'') out += L'\\';
-    out += static_cast<wchar_t>(c);
-  }
-  return out + L"'";
-}
+using page_script_test::Literal;
 
 class FilesAreaTest : public ::testing::Test {
  protected:
@@ -53,11 +46,7 @@ class FilesAreaTest : public ::testing::Test {
   std::string In(const std::string& name) { return folder_ + "\\" + name; }
   std::wstring Lit(const std::string& name) { return Literal(In(name)); }
   std::string Shell(const std::string& command) {
-    std::string output;
-    // In a subshell, so that the output file is made whatever the command does.
-    EXPECT_TRUE(host_tools::RunHostShell("(" + command + ")", &output)) << command;
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    return output;
+    return page_script_test::HostShell(command);
   }
   std::string Unix(const std::string& name) { return "'" + host_tools::UnixPathOf(In(name)) + "'"; }
   void Write(const std::string& name, const std::string& content) {

@@ -8,18 +8,12 @@
 #include "script/class_dictionary.h"
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
+#include "script/page_script_test_util.h"
 #include "script/script_classes.h"
 
 namespace {
 
-std::wstring Literal(const std::string& path) {
-  std::wstring out = L"'";
-  for (char c : path) {
-    if (c == '\\' || c == '\'') out += L'\\';
-    out += static_cast<wchar_t>(c);
-  }
-  return out + L"'";
-}
+using page_script_test::Literal;
 
 class DictionaryObjectTest : public ::testing::Test {
  protected:

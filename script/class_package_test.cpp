@@ -8,18 +8,12 @@
 #include "script/class_package.h"
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
+#include "script/page_script_test_util.h"
 #include "script/script_classes.h"
 
 namespace {
 
-std::wstring Literal(const std::string& path) {
-  std::wstring out = L"'";
-  for (char c : path) {
-    if (c == '\\' || c == '\'') out += L'\\';
-    out += static_cast<wchar_t>(c);
-  }
-  return out + L"'";
-}
+using page_script_test::Literal;
 
 class PackageObjectTest : public ::testing::Test {
  protected:
@@ -40,10 +34,7 @@ class PackageObjectTest : public ::testing::Test {
     CoUninitialize();
   }
   std::string Shell(const std::string& command) {
-    std::string output;
-    EXPECT_TRUE(host_tools::RunHostShell("(" + command + ")", &output)) << command;
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    return output;
+    return page_script_test::HostShell(command);
   }
   std::string In(const std::string& name) { return folder_ + "\\" + name; }
   std::string Unix(const std::string& name) { return "'" + host_tools::UnixPathOf(In(name)) + "'"; }
