@@ -9,6 +9,7 @@
 #include "runtime/paths.h"
 #include "script/class_dictionary.h"
 #include "script/class_global.h"
+#include "script/class_imagelist.h"
 #include "script/class_inifile.h"
 #include "script/class_list.h"
 #include "script/class_package.h"
@@ -44,7 +45,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNDictionary", L"VYNDictionary", true, VYNDictionaryGetDispID, DictionaryObjectDispatch},
     {L"VYNRadio", L"VYNRadio", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNMenu", L"VYNMenu", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNImageList", L"VYNImageList", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNImageList", L"VYNImageList", true, VYNImageListGetDispID, ImageListObjectDispatch},
     {L"VYNSIP", L"VYNSIP", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNMirel", L"VYNMirel", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNNetworkMonitor", L"VYNNetworkMonitor", true, MemberListResolver, DefaultClassDispatch},

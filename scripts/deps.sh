@@ -19,6 +19,8 @@ packages=(cmake ninja-build make tcl ccache
 packages+=(sqlite3 openssl python3 coreutils)
 packages+=(python3-aiosmtpd)
 packages+=(kamailio baresip)
+# The image-list tests draw their bitmaps with ImageMagick.
+packages+=(imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do
