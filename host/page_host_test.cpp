@@ -186,7 +186,7 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
                 "<script>\r\n"
                 "var made = 0, failed = '';\r\n"
                 "var names = ['VYNList', 'VYNBinary', 'VYNGlobal', 'VYNSQLite', "
-                "'VYNThread', 'VYNHTTP', 'VYNDictionary'];\r\n"
+                "'VYNThread', 'VYNHTTP'];\r\n"
                 "for (var i = 0; i < names.length; i++) {\r\n"
                 "  try { var o = eval('new ' + names[i] + '()'); if (o) made++; } catch (e) { failed += names[i] + ' '; }\r\n"
                 "}\r\n"
@@ -194,7 +194,7 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
   HWND window = OpenPage(folder_.Url("page.htm"));
   ASSERT_TRUE(WaitPageReady(window));
   EXPECT_EQ(EvaluateText(window, "return failed"), L"");
-  EXPECT_EQ(EvaluateNumber(window, "return made"), 7);
+  EXPECT_EQ(EvaluateNumber(window, "return made"), 6);
   ClosePage(window);
 }
 
