@@ -8,6 +8,7 @@
 #include "package/package.h"
 #include "package/package_extract.h"
 #include "package/vfs.h"
+#include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
 #include "runtime/text.h"
@@ -31,6 +32,7 @@ enum PackageMember : DISPID {
   kExtract = 10,
   kGetContent = 11,
   kSetContent = 12,
+  kOnExtractError = 13,
   kSetPassword = 14,
   kRemove = 15,
   kChange = 16,
@@ -44,6 +46,7 @@ const ClassMember kMembers[] = {
     {kAddFile, L"AddFile", kMemberKindMethod},     {kAddFolder, L"AddFolder", kMemberKindMethod},
     {kExtract, L"Extract", kMemberKindMethod},     {kGetContent, L"GetContent", kMemberKindMethod},
     {kSetContent, L"SetContent", kMemberKindMethod},
+    {kOnExtractError, L"onextracterror", kMemberKindProperty},
     {kSetPassword, L"SetPassword", kMemberKindMethod},
     {kRemove, L"Remove", kMemberKindMethod},       {kRemove, L"RemoveData", kMemberKindMethod},
     {kChange, L"Change", kMemberKindMethod},       {kChange, L"ChangeData", kMemberKindMethod},
@@ -56,6 +59,10 @@ constexpr LONG kStatusNotAcceptable = 501;
 struct PackageData {
   std::string path;
   VYNPACKAGE* package = nullptr;
+  // The page's onextracterror function (interface-table cookie, 0 none). The
+  // object keeps it, so that it may be set before a package is open; every
+  // package the object opens or makes carries it.
+  DWORD errorHandler = 0;
 };
 
 PackageData* Data(CVYNDispatchEx* object) { return static_cast<PackageData*>(object->nativeRecord); }
@@ -109,7 +116,10 @@ CVYNDispatchEx* Create(const PackageCall& call) {
   std::string password = call.count >= 2 ? call.Text(call.count - 2) : std::string();
   uint32_t flags = static_cast<uint32_t>(call.Int(call.count - 1));
   call.data->package = VYNPackageCreate(flags, call.data->path.c_str(), kind, password.c_str());
-  if (call.data->package) call.data->package->ownerObject = call.object;
+  if (call.data->package) {
+    call.data->package->ownerObject = call.object;
+    call.data->package->errorHandler = call.data->errorHandler;
+  }
   return call.Success(call.data->package ? 1 : 0);
 }
 
@@ -120,8 +130,10 @@ CVYNDispatchEx* Open(const PackageCall& call) {
   LONG keyMode = call.count == 2 ? call.Int(1) : 0;
   call.data->package = VYNPackageOpen(call.data->path.c_str(), password.c_str(),
                                       VYNPackageDefaultProgress, keyMode);
-  if (call.data->package && call.data->package != VYNPackageMounted())
+  if (call.data->package && call.data->package != VYNPackageMounted()) {
     call.data->package->ownerObject = call.object;
+    call.data->package->errorHandler = call.data->errorHandler;
+  }
   return call.Success(call.data->package ? 1 : 0);
 }
 
@@ -364,6 +376,32 @@ CVYNDispatchEx* Run(const PackageCall& call, DISPID member) {
   }
 }
 
+// onextracterror: put replaces the function (the old one is let go), get
+// answers the current one (null when none).
+HRESULT ErrorHandlerProperty(PackageData* data, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  if (IsPropertyPut(flags)) {
+    if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+    const VARIANT* value = ScriptArg(params, 0);
+    IDispatch* function = value && V_VT(value) == VT_DISPATCH ? V_DISPATCH(value) : nullptr;
+    DWORD cookie = function ? GITRegisterInterface(function) : 0;
+    if (data->errorHandler) GITRevokeInterface(data->errorHandler);
+    data->errorHandler = cookie;
+    if (data->package && data->package != VYNPackageMounted()) data->package->errorHandler = cookie;
+    return S_OK;
+  }
+  if (!IsPropertyGet(flags)) return DISP_E_MEMBERNOTFOUND;
+  if (result) {
+    IDispatch* function = data->errorHandler ? GITGetIDispatch(data->errorHandler) : nullptr;
+    if (function) {
+      V_VT(result) = VT_DISPATCH;
+      V_DISPATCH(result) = function;
+    } else {
+      V_VT(result) = VT_NULL;
+    }
+  }
+  return S_OK;
+}
+
 HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
   CVYNDispatchEx* instance = NewClassInstance(classObject, VYNPackageGetDispID, PackageObjectDispatch);
@@ -401,6 +439,42 @@ DWORD PackageOptionFlags(const char* options) {
   return flags;
 }
 
+int PackageExtractErrorToPage(void*, VYNPACKAGE* package, int code, const char* outputPath,
+                              const char* entryPath) {
+  if (!package || !package->errorHandler) return 0;
+  IDispatch* function = GITGetIDispatch(package->errorHandler);
+  if (!function) return 0;
+  // Arguments go in reverse order: code, output path, entry path, package.
+  VARIANT args[4];
+  for (VARIANT& arg : args) VariantInit(&arg);
+  V_VT(&args[3]) = VT_I4;
+  V_I4(&args[3]) = code;
+  V_VT(&args[2]) = VT_BSTR;
+  V_BSTR(&args[2]) = SysAllocString(AnsiToWide(outputPath ? outputPath : "").c_str());
+  V_VT(&args[1]) = VT_BSTR;
+  V_BSTR(&args[1]) = SysAllocString(AnsiToWide(entryPath ? entryPath : "").c_str());
+  CVYNDispatchEx* owner = static_cast<CVYNDispatchEx*>(package->ownerObject);
+  if (owner) {
+    V_VT(&args[0]) = VT_DISPATCH;
+    V_DISPATCH(&args[0]) = static_cast<IDispatchEx*>(owner);
+    owner->AddRef();
+  }
+  DISPPARAMS call = {args, nullptr, 4, 0};
+  VARIANT answer;
+  VariantInit(&answer);
+  HRESULT hr = function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &call, &answer, nullptr,
+                                nullptr);
+  int retry = 0;
+  VARIANT number;
+  VariantInit(&number);
+  if (SUCCEEDED(hr) && SUCCEEDED(VariantChangeType(&number, &answer, 0, VT_I4))) retry = V_I4(&number) != 0;
+  VariantClear(&number);
+  VariantClear(&answer);
+  for (VARIANT& arg : args) VariantClear(&arg);
+  function->Release();
+  return retry;
+}
+
 HRESULT VYNPackageGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
                             DISPID* outMember) {
   return DispatchExFindMember(name, object, outMember);
@@ -420,6 +494,7 @@ HRESULT PackageObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
           VYNPackageClose(data->package, nullptr, 0);
           VYNPackageDelete(data->package);
         }
+        if (data->errorHandler) GITRevokeInterface(data->errorHandler);
         delete data;
       }
       object->nativeRecord = nullptr;
@@ -428,6 +503,7 @@ HRESULT PackageObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
   }
   if (IsConstructCall(flags)) return Construct(object, params, result);
   PackageData* data = Data(object);
+  if (data && member == kOnExtractError) return ErrorHandlerProperty(data, flags, params, result);
   CountRange counts = CountsOf(member);
   if (!data || counts.low > counts.high || !IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
   UINT count = ScriptArgCount(params);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
+#include "package/package_extract.h"
 #include "script/class_package.h"
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
@@ -99,6 +100,29 @@ TEST_F(PackageObjectTest, MembersCheckTheirPackage) {
   EXPECT_EQ(L"changed", host_.Text(L"q.Get('\\\\notes\\\\a.txt').Content"));
   VARIANT ignored;
   EXPECT_FALSE(host_.Run(L"p.AddData('a', '1', 'b')", &ignored));
+}
+
+TEST_F(PackageObjectTest, FailedEntriesAskThePageWhetherToRetry) {
+  PackageExtractHooks previous = SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});
+  // A folder where the entry's file should go makes the entry fail.
+  CreateDirectoryA(In("out").c_str(), nullptr);
+  CreateDirectoryA(In("out\\a.txt").c_str(), nullptr);
+  ASSERT_TRUE(host_.Run(
+      L"var calls = [];"
+      L"var p = new VYNPackage(" + Literal(In("e.pkg")) + L");"
+      L"p.onextracterror = function(code, output, entry, owner) {"
+      L"  calls.push(code + '|' + entry + '|' + (owner != null)); return calls.length == 1 ? 1 : 0; };"
+      L"p.Create(1); p.AddData('a.txt', '1', 'hello', 0);"));
+  EXPECT_EQ(L"function", host_.Text(L"typeof p.onextracterror"));
+  EXPECT_NE(L"0", host_.Text(L"p.Extract(" + Literal(In("out")) + L", '*', '').ErrorCode"));
+  // Asked twice: the first answer asked for a retry, the second gave up.
+  EXPECT_EQ(L"2", host_.Text(L"calls.length"));
+  EXPECT_NE(std::wstring::npos, host_.Text(L"calls[0]").find(L"a.txt|true"));
+  ASSERT_TRUE(host_.Run(L"p.onextracterror = null;"));
+  EXPECT_EQ(L"null", host_.Text(L"p.onextracterror"));
+  EXPECT_NE(L"0", host_.Text(L"p.Extract(" + Literal(In("out")) + L", '*', '').ErrorCode"));
+  EXPECT_EQ(L"2", host_.Text(L"calls.length"));
+  SetPackageExtractHooks(previous);
 }
 
 }  // namespace
