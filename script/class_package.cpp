@@ -238,10 +238,46 @@ CVYNDispatchEx* AddFolder(const PackageCall& call) {
   return call.Success(ok);
 }
 
+// True for a package object of this process whose record is the mounted
+// package.
+bool HoldsMountedPackage(IDispatch* value) {
+  CVYNDispatchEx* object = value ? CVYNDispatchEx::FromUnknown(value) : nullptr;
+  if (!object || object->Callback() != PackageObjectDispatch || !object->nativeRecord) return false;
+  VYNPACKAGE* package = Data(object)->package;
+  return package && package == VYNPackageMounted();
+}
+
+// Extract(mounted package object, mount path, entry, ...): the entry is read
+// into memory and set into the mounted package's file table.
+CVYNDispatchEx* ExtractIntoMount(const PackageCall& call) {
+  std::string target = call.Text(1);
+  std::string entry = call.Text(2);
+  VYNPACKAGE* package = call.data->package;
+  int code = VYNPackageExtract(package, nullptr, nullptr, nullptr, entry.c_str(), "*", nullptr,
+                               kExtractRecursive);
+  if (code == 0) {
+    InitVFSRootPath(VFSRootPath);
+    std::string path = VFSRootPath;
+    if (target.empty() || (target[0] != '\\' && target[0] != '/')) path += '\\';
+    path += target;
+    if (!package->extractedData ||
+        !VFSAddEntry(path.c_str(), package->extractedData, package->extractedSize)) {
+      code = VYNPKG_EXTRACT_ERROR_CREATEFILE;
+    }
+  }
+  MemFree(package->extractedData);
+  package->extractedData = nullptr;
+  package->extractedSize = 0;
+  return call.Error(code);
+}
+
 CVYNDispatchEx* Extract(const PackageCall& call) {
   if (call.count < 1 || call.count > 5) return nullptr;
   const VARIANT* first = ScriptArg(call.params, 0);
-  if (first && (V_VT(first) == VT_DISPATCH)) return call.Error(kStatusNotAcceptable);
+  if (first && V_VT(first) == VT_DISPATCH) {
+    if (call.count != 5 || !HoldsMountedPackage(V_DISPATCH(first))) return call.Error(kStatusNotAcceptable);
+    return ExtractIntoMount(call);
+  }
   char* resolved = VariantToResolvedPath(first, MAX_PATH, TRUE);
   std::string destination(resolved ? resolved : "");
   MemFree(resolved);

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
+#include "package/package.h"
 #include "package/package_extract.h"
+#include "package/vfs.h"
+#include "runtime/heap.h"
 #include "script/class_package.h"
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
@@ -123,6 +126,29 @@ TEST_F(PackageObjectTest, FailedEntriesAskThePageWhetherToRetry) {
   EXPECT_NE(L"0", host_.Text(L"p.Extract(" + Literal(In("out")) + L", '*', '').ErrorCode"));
   EXPECT_EQ(L"2", host_.Text(L"calls.length"));
   SetPackageExtractHooks(previous);
+}
+
+TEST_F(PackageObjectTest, EntriesGoIntoTheMountedPackage) {
+  VYNPACKAGE* mounted = VYNPackageCreate(0, "", 1, "");
+  ASSERT_NE(nullptr, mounted);
+  VYNPackageSetMounted(mounted);
+  ASSERT_TRUE(host_.Run(L"var m = new VYNPackage(''); var p = new VYNPackage(" + Literal(In("m.pkg")) +
+                        L"); p.Create(1); p.AddData('notes\\\\a.txt', '1', 'hello', 0);"));
+  EXPECT_EQ(L"0/1", Answer(L"m.Open('')"));
+  EXPECT_EQ(L"0", host_.Text(L"p.Extract(m, 'mounted\\\\a.txt', '\\\\notes\\\\a.txt', '', '').ErrorCode"));
+  std::string entry = std::string(VFSRootPath) + "\\mounted\\a.txt";
+  char* bytes = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(1, VFSReadEntryData(entry.c_str(), &bytes, &count));
+  EXPECT_EQ("hello", std::string(bytes, count));
+  MemFree(bytes);
+  // Only the object that holds the mounted package is accepted.
+  EXPECT_EQ(L"501", host_.Text(L"p.Extract(p, 'x', '\\\\notes\\\\a.txt', '', '').ErrorCode"));
+  EXPECT_EQ(L"501", host_.Text(L"p.Extract(m, 'x', '').ErrorCode"));
+  EXPECT_EQ(L"0/1", Answer(L"m.Close()"));
+  VYNPackageSetMounted(nullptr);
+  VYNPackageDelete(mounted);
+  VFSClearTable();
 }
 
 }  // namespace
