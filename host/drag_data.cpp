@@ -47,16 +47,17 @@ bool IsOurFormat(const FORMATETC* format) {
 
 HGLOBAL SharedBlock(SIZE_T size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, size); }
 
-// The one-format enumerator of EnumFormatEtc.
-class FormatEnumerator : public IEnumFORMATETC {
+// IUnknown for a class of one interface: QueryInterface answers IUnknown
+// and that interface, the count is interlocked, the last Release deletes.
+template <typename Interface>
+class SingleInterfaceObject : public Interface {
  public:
-  explicit FormatEnumerator(const FORMATETC& format, ULONG index = 0) : format_(format), index_(index) {}
-
+  explicit SingleInterfaceObject(REFIID iid) : iid_(iid) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumFORMATETC) {
-      *out = static_cast<IEnumFORMATETC*>(this);
-      AddRef();
+    if (iid == IID_IUnknown || iid == iid_) {
+      *out = static_cast<Interface*>(this);
+      this->AddRef();
       return S_OK;
     }
     *out = nullptr;
@@ -68,6 +69,21 @@ class FormatEnumerator : public IEnumFORMATETC {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~SingleInterfaceObject() = default;
+
+ private:
+  const IID iid_;
+  LONG references_ = 1;
+};
+
+// The one-format enumerator of EnumFormatEtc.
+class FormatEnumerator : public SingleInterfaceObject<IEnumFORMATETC> {
+ public:
+  explicit FormatEnumerator(const FORMATETC& format, ULONG index = 0)
+      : SingleInterfaceObject(IID_IEnumFORMATETC), format_(format), index_(index) {}
+
   STDMETHODIMP Next(ULONG count, FORMATETC* formats, ULONG* fetched) override {
     if (!formats) return E_INVALIDARG;
     ULONG copied = 0;
@@ -94,32 +110,15 @@ class FormatEnumerator : public IEnumFORMATETC {
   }
 
  private:
-  virtual ~FormatEnumerator() = default;
-  LONG references_ = 1;
   FORMATETC format_;
   ULONG index_;
 };
 
-class DragDataObject : public IDataObject {
+class DragDataObject : public SingleInterfaceObject<IDataObject> {
  public:
-  explicit DragDataObject(const DragPayload& payload) : payload_(payload) {}
+  explicit DragDataObject(const DragPayload& payload)
+      : SingleInterfaceObject(IID_IDataObject), payload_(payload) {}
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDataObject) {
-      *out = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
-  }
 
   STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!medium) return E_POINTER;
@@ -171,8 +170,6 @@ class DragDataObject : public IDataObject {
   STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
  private:
-  virtual ~DragDataObject() = default;
-
   HGLOBAL TextBlock() const {
     HGLOBAL block = SharedBlock(payload_.data.size() + 1);
     if (!block) return nullptr;
@@ -202,7 +199,6 @@ class DragDataObject : public IDataObject {
     return block;
   }
 
-  LONG references_ = 1;
   DragPayload payload_;
 };
 
