@@ -348,4 +348,27 @@ TEST_F(FilesAreaTest, PackageEntriesReadLikeFiles) {
   SetRecordHandleHooks(previous);
 }
 
+TEST_F(FilesAreaTest, FilesAreFoundByAge) {
+  // Creation times follow the order of writing (a little apart).
+  CreateDirectoryA(In("aged").c_str(), nullptr);
+  CreateDirectoryA(In("aged\\deeper").c_str(), nullptr);
+  for (const char* name : {"aged\\b.txt", "aged\\a.txt", "aged\\c.txt", "aged\\skip.log",
+                           "aged\\deeper\\last.txt"}) {
+    Write(name, "x");
+    Sleep(20);
+  }
+  auto found = [&](const std::wstring& call) {
+    std::wstring answer = List(call);
+    return answer.substr(0, answer.rfind(L'|'));
+  };
+  EXPECT_EQ(L"0|" + Wide(In("aged\\b.txt")), found(L"VYNGetFileByAge(" + Lit("aged") + L", '*.txt', 2)"));
+  EXPECT_EQ(L"0|" + Wide(In("aged\\c.txt")), found(L"VYNGetFileByAge(" + Lit("aged") + L", '*.txt', 4)"));
+  EXPECT_EQ(L"0|" + Wide(In("aged\\deeper\\last.txt")),
+            found(L"VYNGetFileByAge(" + Lit("aged") + L", '*.txt', 5)"));
+  EXPECT_EQ(L"0|" + Wide(In("aged\\skip.log")), found(L"VYNGetFileByAge(" + Lit("aged") + L", '*.log', 4)"));
+  EXPECT_EQ(L"true", host_.Text(L"/\\|\\d\\d\\/\\d\\d\\/\\d{4} \\d\\d:\\d\\d:\\d\\d$/.test(R(external.VYNGetFileByAge(" +
+                                Lit("aged") + L", '*.txt', 2)))"));
+  EXPECT_EQ(L"2", List(L"VYNGetFileByAge(" + Lit("aged") + L", '*.none', 2)"));
+}
+
 }  // namespace
