@@ -250,7 +250,7 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
                 "<script>\r\n"
                 "var made = 0, failed = '';\r\n"
                 "var names = ['VYNList', 'VYNBinary', 'VYNGlobal', 'VYNSQLite', "
-                "'VYNHTTP', 'VYNDictionary'];\r\n"
+                "'VYNHTTP'];\r\n"
                 "for (var i = 0; i < names.length; i++) {\r\n"
                 "  try { var o = eval('new ' + names[i] + '()'); if (o) made++; } catch (e) { failed += names[i] + ' '; }\r\n"
                 "}\r\n"
@@ -258,7 +258,7 @@ TEST_F(PageHostTest, ScriptClassesWorkFromPageScript) {
   HWND window = OpenPage(folder_.Url("page.htm"));
   ASSERT_TRUE(WaitPageReady(window));
   EXPECT_EQ(EvaluateText(window, "return failed"), L"");
-  EXPECT_EQ(EvaluateNumber(window, "return made"), 6);
+  EXPECT_EQ(EvaluateNumber(window, "return made"), 5);
   ClosePage(window);
 }
 

@@ -480,8 +480,10 @@ const SystemAreaMember kMembers[] = {
     {15902, L"VYNSplit", 4, 4, Split},
 };
 
+}  // namespace
+
 // The key in force for a call; false when it is refused.
-bool PrepareKey(const std::string& given, LONG options, std::string* key) {
+bool PrepareCipherKey(const std::string& given, LONG options, std::string* key) {
   if (given.size() > kBlowfishMaxKeyLength) return false;
   char buffer[kPackagePasswordSize] = {};
   if (options & 2) {
@@ -495,8 +497,6 @@ bool PrepareKey(const std::string& given, LONG options, std::string* key) {
   if (key->size() > kBlowfishMaxKeyLength) key->resize(kBlowfishMaxKeyLength);
   return !key->empty();
 }
-
-}  // namespace
 
 std::vector<std::vector<std::wstring>> SplitText(const std::wstring& text,
                                                  const std::wstring& separators,
@@ -536,7 +536,7 @@ bool EncryptTextToBase64(const std::string& text, const std::string& givenKey, L
                          std::string* base64) {
   if (text.empty()) return false;
   std::string key;
-  if (!PrepareKey(givenKey, options, &key)) return false;
+  if (!PrepareCipherKey(givenKey, options, &key)) return false;
   size_t length = (text.size() / 8 + 1) * 8;
   std::vector<unsigned char> data(length, 0);
   memcpy(data.data(), text.data(), text.size());
@@ -555,7 +555,7 @@ bool DecryptTextFromBase64(const std::string& base64, const std::string& givenKe
                            std::string* text) {
   if (base64.empty()) return false;
   std::string key;
-  if (!PrepareKey(givenKey, options, &key)) return false;
+  if (!PrepareCipherKey(givenKey, options, &key)) return false;
   std::vector<unsigned char> data(Base64DecodedSize(base64.c_str()) + 8, 0);
   Base64DecodeState state = {};
   size_t length = Base64Decode(&state, base64.c_str(), data.data(), data.size());

@@ -34,3 +34,7 @@ bool EncryptTextToBase64(const std::string& text, const std::string& key, LONG o
                          std::string* base64);
 bool DecryptTextFromBase64(const std::string& base64, const std::string& key, LONG options,
                            std::string* text);
+
+// The key in force for a call; false when it is refused (longer than 56
+// characters, or empty after the rules of EncryptTextToBase64).
+bool PrepareCipherKey(const std::string& given, LONG options, std::string* key);

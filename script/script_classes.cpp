@@ -7,9 +7,12 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/paths.h"
+#include "script/class_dictionary.h"
 #include "script/class_global.h"
+#include "script/class_imagelist.h"
 #include "script/class_inifile.h"
 #include "script/class_list.h"
+#include "script/class_package.h"
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
 #include "script/class_system_service.h"
@@ -32,7 +35,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNEcho", L"echo", true, VYNEchoGetDispID, DefaultClassDispatch},
     {L"VYNRegKey", L"VYNRegKey", true, VYNRegKeyGetDispID, RegKeyObjectDispatch},
     {L"VYNHTTP", L"VYNHTTP", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNPackage", L"VYNPackage", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNPackage", L"VYNPackage", true, VYNPackageGetDispID, PackageObjectDispatch},
     {L"VYNSystemService", L"VYNSystemService", true, VYNSystemServiceGetDispID,
      SystemServiceObjectDispatch},
     {L"VYNSQLite", L"VYNSQLite", true, VYNSQLiteGetDispID, SQLiteObjectDispatch},
@@ -41,10 +44,10 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNList", L"VYNList", true, VYNListGetDispID, ListObjectDispatch},
     {L"VYNBinaryList", L"VYNBinaryList", true, VYNListGetDispID, ListObjectDispatch},
     {L"VYNINIFile", L"VYNINIFile", true, VYNINIFileGetDispID, INIFileObjectDispatch},
-    {L"VYNDictionary", L"VYNDictionary", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNDictionary", L"VYNDictionary", true, VYNDictionaryGetDispID, DictionaryObjectDispatch},
     {L"VYNRadio", L"VYNRadio", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNMenu", L"VYNMenu", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNImageList", L"VYNImageList", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNImageList", L"VYNImageList", true, VYNImageListGetDispID, ImageListObjectDispatch},
     {L"VYNSIP", L"VYNSIP", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNMirel", L"VYNMirel", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNNetworkMonitor", L"VYNNetworkMonitor", true, MemberListResolver, DefaultClassDispatch},

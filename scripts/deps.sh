@@ -19,6 +19,7 @@ packages=(cmake ninja-build make tcl ccache
 packages+=(sqlite3 openssl python3 coreutils)
 packages+=(python3-aiosmtpd)
 packages+=(kamailio baresip)
+packages+=(he image-list tests draw their bitmaps with mage agick)
 packages+=(imagemagick)
 
 missing=()
