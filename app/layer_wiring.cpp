@@ -22,19 +22,20 @@
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
-//              the application area, the TCP and UDP areas of the network
+//              the application and files areas, the package objects'
+//              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
 //
 // Not installed yet, because no layer offers their other side yet: the SIP
-// event sink, the package extraction error handler (PackageExtractHooks),
-// blinking (BlinkHooks), the element style reader (ElementStyleHooks), the
-// handle-record closer (HandleNodeHooks), the member-value release
-// (MemberValueHooks), the window serial of window handles
-// (HandleWindowHooks), the pages' container object class (the page host
-// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and the rows
-// of the VYNCC object's other areas (application, containers, browser,
-// windows, files, sound, TCP, UDP).
+// event sink, blinking (BlinkHooks), the element style reader
+// (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
+// member-value release (MemberValueHooks), the window serial of window
+// handles (HandleWindowHooks), the dictionaries' system stores
+// (DictionaryStoreHooks), the pages' container object class (the page host
+// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and
+// the rows of the VYNCC object's containers, browser, windows and sound
+// areas.
 #include "app/layer_wiring.h"
 
 #include <memory>
@@ -63,7 +64,10 @@
 #include "runtime/text.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "package/package_extract.h"
 #include "script/area_app.h"
+#include "script/area_files.h"
+#include "script/class_package.h"
 #include "script/area_system_families.h"
 #include "script/area_system_process.h"
 #include "script/class_global.h"
@@ -150,9 +154,12 @@ void InstallLayerWiring() {
   SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
   SetVYNCCAreaCallback(kVYNCCAreaApplication, ExternalAppDispatch);
+  SetVYNCCAreaCallback(kVYNCCAreaFiles, ExternalFileDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaUDP, ExternalUDPDispatch);
   InstallMailSender(SendMailOverSMTP);
+  // A package object's extraction errors ask its page whether to retry.
+  SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});
   // The network script classes, the TCP handles' closing step and the
   // runtime's URL existence probe.
   InstallNetworkServices();

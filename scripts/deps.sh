@@ -18,8 +18,7 @@ packages=(cmake ninja-build make tcl ccache
 # Host tools the script-class tests compare with.
 packages+=(sqlite3 openssl python3 coreutils)
 packages+=(python3-aiosmtpd)
-packages+=(kamailio baresip)
-packages+=(he image-list tests draw their bitmaps with mage agick)
+packages+=(kamailio)
 packages+=(imagemagick)
 
 missing=()
