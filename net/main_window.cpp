@@ -143,7 +143,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     }
     if (message == CMSG_VYNCCASYNCHLOG) {
-      if (lParam) AsyncLogLineWriteAndDelete(reinterpret_cast<AsyncLogLine*>(lParam));
+      WritePendingAsyncLogLines();
       return 0;
     }
   }

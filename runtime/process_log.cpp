@@ -476,14 +476,39 @@ struct AsyncLogLine {
   HeapString text;
 };
 
-void AsyncLogLineWriteAndDelete(AsyncLogLine* line) {
-  if (!line) return;
+namespace {
+
+CRITICAL_SECTION* PendingLinesLock() {
+  static CriticalSection lock;
+  return lock.get();
+}
+std::deque<AsyncLogLine*>& PendingLines() {
+  static std::deque<AsyncLogLine*> lines;
+  return lines;
+}
+
+void WriteAndDelete(AsyncLogLine* line) {
   LastErrorKeeper keep_error;
   try {
     if (line->text.data) LogWrite(line->text.data, line->log, line->thread_id, nullptr);
   } catch (...) {
   }
   delete line;
+}
+
+}  // namespace
+
+void WritePendingAsyncLogLines() {
+  for (;;) {
+    AsyncLogLine* line = nullptr;
+    {
+      SectionLock guard(PendingLinesLock());
+      if (PendingLines().empty()) return;
+      line = PendingLines().front();
+      PendingLines().pop_front();
+    }
+    WriteAndDelete(line);
+  }
 }
 
 void SetLogWindow(HWND window, UINT message) {
@@ -502,9 +527,11 @@ void LogWriteAsync(ProcessLog* log, const char* format, ...) {
       line->thread_id = GetCurrentThreadId();
       line->log = log;
       line->text.Attach(HeapVPrintf(0, format, args));
-      if (!PostMessageA(window, g_log_message, 0, reinterpret_cast<LPARAM>(line))) {
-        AsyncLogLineWriteAndDelete(line);
+      {
+        SectionLock guard(PendingLinesLock());
+        PendingLines().push_back(line);
       }
+      if (!PostMessageA(window, g_log_message, 0, 0)) WritePendingAsyncLogLines();
     } else {
       LogWrite(format, log, 0, &args);
     }

@@ -96,11 +96,12 @@ void LogWrite(const char* format, ProcessLog* log, DWORD thread_id, va_list* arg
 // it is written at once. Keeps the caller's last-error value.
 void LogWriteAsync(ProcessLog* log, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 
-// Record posted with the log window's message (wParam 0, lParam the record):
-// the writer's thread id, the log, the formatted text. The receiver calls
-// AsyncLogLineWriteAndDelete, which writes the line and frees the record.
-struct AsyncLogLine;
-void AsyncLogLineWriteAndDelete(AsyncLogLine* line);
+// Lines of LogWriteAsync wait in a process-wide queue; the log window's
+// message (wParam 0, lParam 0) only says that some are waiting. The receiver
+// calls WritePendingAsyncLogLines on the window's thread, which writes every
+// waiting line in order. The message carries no address, so a message posted
+// by another program writes at most what was already queued.
+void WritePendingAsyncLogLines();
 
 // The window (the hidden main window) and registered message that
 // LogWriteAsync posts lines to; a null window makes LogWriteAsync write at

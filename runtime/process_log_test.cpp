@@ -376,7 +376,7 @@ class AsyncLogWindow {
     WNDCLASSA window_class = {};
     window_class.lpfnWndProc = [](HWND window, UINT message, WPARAM wparam, LPARAM lparam) WINAPI -> LRESULT {
       if (message == kMessage) {
-        AsyncLogLineWriteAndDelete(reinterpret_cast<AsyncLogLine*>(lparam));
+        WritePendingAsyncLogLines();
         return 0;
       }
       return DefWindowProcA(window, message, wparam, lparam);
@@ -432,6 +432,22 @@ TEST(ProcessLogTest, AsyncLinesAreWrittenOnTheWindowThreadWithTheWritersId) {
     size_t line_start = content.rfind('\n', at) + 1;
     EXPECT_EQ(content.substr(line_start + 7, 9), thread_id);
   }
+}
+
+// The message carries no address: one posted by another program with a
+// made-up value writes nothing and touches no memory.
+TEST(ProcessLogTest, AForgedAsyncMessageWritesNothing) {
+  TempFolder folder;
+  OpenLog log(folder.File("async-forged.log"));
+  AsyncLogWindow window;
+  ASSERT_TRUE(window.Window());
+  std::string before = log.Content();
+  PostMessageA(window.Window(), AsyncLogWindow::kMessage, 0, static_cast<LPARAM>(0x12345678));
+  PumpMessages();
+  EXPECT_EQ(log.Content(), before);
+  LogWriteAsync(log.Log(), "after the forged one");
+  PumpMessages();
+  EXPECT_NE(log.Content().find("after the forged one"), std::string::npos);
 }
 
 TEST(ProcessLogTest, AsyncWithoutWindowWritesAtOnce) {
