@@ -42,7 +42,7 @@ rm -f "$report"
 growth_run() {
   local exe
   for exe in $(find build/x86_64 -name '*_tests.exe' | sort); do
-    VYNCC_RESOURCE_REPORT="Z:$report" scripts/wine-exec.sh build/x86_64 "$exe" --gtest_repeat=2 \
+    VYNCC_RESOURCE_REPORT="Z:$report" timeout 900 scripts/wine-exec.sh build/x86_64 "$exe" --gtest_repeat=2 \
       --gtest_brief=1 >"$logs/growth-$(basename "$exe" .exe).log" 2>&1 || true
   done
 }
