@@ -192,8 +192,23 @@ bool CheckBrowserVersion() {
   return true;
 }
 
+// The container's window classes, then the hidden main window's class:
+// CS_PARENTDC | CS_DBLCLKS, the arrow cursor, no icon, menu or background.
 void RegisterWindowClassesOrStop() {
   if (!RegisterContainerWindowClasses()) Fatal(kErrorWindowClasses);
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_PARENTDC | CS_DBLCLKS;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kMainWindowClass;
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) Fatal(kErrorMainWindowClass);
+}
+
+// The hidden main window: a pop-up out of sight, with no parent.
+HWND CreateMainWindow() {
+  return CreateWindowExA(0, kMainWindowClass, kMainWindowClass, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, -1024,
+                         -1024, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 }  // namespace
@@ -318,7 +333,7 @@ int VYNCCInitialize(const char* commandLine) {
   // 30-31: window classes and the hidden main window.
   RegisterWindowClassesOrStop();
   InstallMainWindowHooks();
-  HWND mainWindow = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  HWND mainWindow = CreateMainWindow();
   if (!mainWindow) Fatal(kErrorMainWindow);
   InstallMainWindowWiring(mainWindow);
 
