@@ -10,6 +10,7 @@
 #include "runtime/heap.h"
 #include "ui/container_flags.h"
 #include "ui/skin_draw.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -85,6 +86,61 @@ TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
   EXPECT_STREQ(copied, "page.html");
   MemFree(copied);
   EXPECT_EQ(BuildLoaderPage((folder / "gone.js").c_str(), 0), nullptr);
+}
+
+// A bind object that names the window asking for a page, as the protocol
+// handler's binding does.
+class FakeBinding final : public IServiceProvider, public IWindowForBindingUI {
+ public:
+  explicit FakeBinding(HWND window) : window_(window) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IServiceProvider) {
+      *out = static_cast<IServiceProvider*>(this);
+    } else if (iid == IID_IWindowForBindingUI) {
+      *out = static_cast<IWindowForBindingUI*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryService(REFGUID, REFIID iid, void** out) override { return QueryInterface(iid, out); }
+  STDMETHODIMP GetWindow(REFGUID, HWND* window) override {
+    *window = window_;
+    return S_OK;
+  }
+
+ private:
+  HWND window_;
+};
+
+TEST(PageDelivery, AContainersLoaderStyleSheetIsGivenToItsFirstMarkupPageOnly) {
+  ScratchFolder folder("style");
+  program_run::WriteBytes(folder / "loader.css", "body { margin: 0; }");
+  program_run::WriteBytes(folder / "page.html", "<html><HEAD id=\"h\"><title>t</title></head><body></body></html>");
+  HWND container = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  SetPropA(container, kPropContainer, reinterpret_cast<HANDLE>(1));
+  SetContainerLoaderStyleSheet(container, (folder / "loader.css").c_str());
+  FakeBinding binding(container);
+  auto serve = [&]() {
+    char* text = nullptr;
+    DWORD length = 0;
+    std::string result;
+    if (VYNCCPreParseData(&text, &length, static_cast<IServiceProvider*>(&binding), (folder / "page.html").c_str())) {
+      result.assign(text, length);
+    }
+    MemFree(text);
+    return result;
+  };
+  EXPECT_EQ(serve(), "<html><HEAD id=\"h\">\r\n<STYLE id=\"VYNLoaderCSS\">\r\nbody { margin: 0; }\r\n</STYLE>\r\n"
+                     "<title>t</title></head><body></body></html>");
+  EXPECT_EQ(serve(), "<html><HEAD id=\"h\"><title>t</title></head><body></body></html>");
+  SetContainerLoaderStyleSheet(container, nullptr);
+  RemovePropA(container, kPropContainer);
+  DestroyWindow(container);
 }
 
 TEST(PageDelivery, FindTagStartLooksOutsideQuotesInAnyCase) {
