@@ -142,12 +142,14 @@ void SettleTemporaryFolder() {
 // The package settings of the definitions become the process identity's and
 // the process package password.
 void ApplyPackageSettings() {
-  const StartupSettings* settings = GetStartupSettings();
+  StartupSettings* settings = GetStartupSettings();
   ApplicationIdentity* identity = ProcessIdentity();
   if (settings->packagePassword[0]) {
     SecureZeroBytes(identity->packagePassword, sizeof(identity->packagePassword));
     CopyTextBounded(identity->packagePassword, kPackagePasswordMax, settings->packagePassword);
     SetPackagePassword(settings->packagePassword);
+    // The identity and the process password hold it now; no third copy stays.
+    SecureZeroBytes(settings->packagePassword, sizeof(settings->packagePassword));
   }
   identity->compress = settings->packageCompress;
   identity->encrypt = settings->packageEncrypt;
