@@ -5,10 +5,12 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "app/startup_options.h"
 #include "package/memory_pages.h"
 #include "package/package.h"
 #include "runtime/heap.h"
 #include "ui/container_flags.h"
+#include "ui/mirel_defs.h"
 #include "ui/skin_draw.h"
 #include "ui/window_object.h"
 
@@ -65,6 +67,32 @@ TEST(PageDelivery, WithoutAConfiguredOrCarriedCoreScriptItIsEmpty) {
   EXPECT_EQ(length, 0u);
   MemFree(core);
   EXPECT_EQ(Serve("vyn:/VYNCCCore.js"), "");
+}
+
+TEST(PageDelivery, AConfiguredCoreScriptGetsTheSettingsLineAndTheCompilerDirectives) {
+  ScratchFolder folder("core");
+  program_run::WriteBytes(folder / "core.js", "function core() {}");
+  program_run::WriteBytes(folder / "program.def",
+                          "compiler\r\n\tdirectives\r\n\t\tcc\r\n\t\t\tfeature: 1\r\n\t\t\tlevel: 3\r\n"
+                          "\t\tvar\r\n\t\t\tmode: 'x'\r\n");
+  StartupSettings* settings = GetStartupSettings();
+  MirelDefs* saved = settings->programDefinitions;
+  settings->programDefinitions = MirelDefsLoad(nullptr, (folder / "program.def").c_str(), 0, nullptr, FALSE);
+  ASSERT_NE(settings->programDefinitions, nullptr);
+  snprintf(settings->coreScriptPath, sizeof(settings->coreScriptPath), "%s", (folder / "core.js").c_str());
+  FreeCoreScript();
+  DWORD length = 0;
+  char* core = CopyCoreScript(&length);
+  const std::string text(core, length);
+  MemFree(core);
+  FreeCoreScript();
+  settings->coreScriptPath[0] = 0;
+  MirelDefsRelease(settings->programDefinitions);
+  settings->programDefinitions = saved;
+  EXPECT_EQ(text,
+            "@cc_on;@set @vyncctype=0;@set @vyncclang=1033;@set @vynccwin32pe=0;@set @vynccwin32activex=1;"
+            "@set @vynccwin32npapi=2;@set @vynccmode=0;@set @vynccrelease=0;@set @vynccdebug=1;@set @vynccsigned=false;"
+            "@set feature=1;@set level=3;\r\nvar mode='x';\r\nfunction core() {}");
 }
 
 TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
