@@ -5,11 +5,14 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "app/startup_options.h"
 #include "package/memory_pages.h"
 #include "package/package.h"
 #include "runtime/heap.h"
 #include "ui/container_flags.h"
+#include "ui/mirel_defs.h"
 #include "ui/skin_draw.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -66,6 +69,32 @@ TEST(PageDelivery, WithoutAConfiguredOrCarriedCoreScriptItIsEmpty) {
   EXPECT_EQ(Serve("vyn:/VYNCCCore.js"), "");
 }
 
+TEST(PageDelivery, AConfiguredCoreScriptGetsTheSettingsLineAndTheCompilerDirectives) {
+  ScratchFolder folder("core");
+  program_run::WriteBytes(folder / "core.js", "function core() {}");
+  program_run::WriteBytes(folder / "program.def",
+                          "compiler\r\n\tdirectives\r\n\t\tcc\r\n\t\t\tfeature: 1\r\n\t\t\tlevel: 3\r\n"
+                          "\t\tvar\r\n\t\t\tmode: 'x'\r\n");
+  StartupSettings* settings = GetStartupSettings();
+  MirelDefs* saved = settings->programDefinitions;
+  settings->programDefinitions = MirelDefsLoad(nullptr, (folder / "program.def").c_str(), 0, nullptr, FALSE);
+  ASSERT_NE(settings->programDefinitions, nullptr);
+  snprintf(settings->coreScriptPath, sizeof(settings->coreScriptPath), "%s", (folder / "core.js").c_str());
+  FreeCoreScript();
+  DWORD length = 0;
+  char* core = CopyCoreScript(&length);
+  const std::string text(core, length);
+  MemFree(core);
+  FreeCoreScript();
+  settings->coreScriptPath[0] = 0;
+  MirelDefsRelease(settings->programDefinitions);
+  settings->programDefinitions = saved;
+  EXPECT_EQ(text,
+            "@cc_on;@set @vyncctype=0;@set @vyncclang=1033;@set @vynccwin32pe=0;@set @vynccwin32activex=1;"
+            "@set @vynccwin32npapi=2;@set @vynccmode=0;@set @vynccrelease=0;@set @vynccdebug=1;@set @vynccsigned=false;"
+            "@set feature=1;@set level=3;\r\nvar mode='x';\r\nfunction core() {}");
+}
+
 TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
   ScratchFolder folder("serve");
   program_run::WriteBytes(folder / "main.js", "start();");
@@ -85,6 +114,61 @@ TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
   EXPECT_STREQ(copied, "page.html");
   MemFree(copied);
   EXPECT_EQ(BuildLoaderPage((folder / "gone.js").c_str(), 0), nullptr);
+}
+
+// A bind object that names the window asking for a page, as the protocol
+// handler's binding does.
+class FakeBinding final : public IServiceProvider, public IWindowForBindingUI {
+ public:
+  explicit FakeBinding(HWND window) : window_(window) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IServiceProvider) {
+      *out = static_cast<IServiceProvider*>(this);
+    } else if (iid == IID_IWindowForBindingUI) {
+      *out = static_cast<IWindowForBindingUI*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryService(REFGUID, REFIID iid, void** out) override { return QueryInterface(iid, out); }
+  STDMETHODIMP GetWindow(REFGUID, HWND* window) override {
+    *window = window_;
+    return S_OK;
+  }
+
+ private:
+  HWND window_;
+};
+
+TEST(PageDelivery, AContainersLoaderStyleSheetIsGivenToItsFirstMarkupPageOnly) {
+  ScratchFolder folder("style");
+  program_run::WriteBytes(folder / "loader.css", "body { margin: 0; }");
+  program_run::WriteBytes(folder / "page.html", "<html><HEAD id=\"h\"><title>t</title></head><body></body></html>");
+  HWND container = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  SetPropA(container, kPropContainer, reinterpret_cast<HANDLE>(1));
+  SetContainerLoaderStyleSheet(container, (folder / "loader.css").c_str());
+  FakeBinding binding(container);
+  auto serve = [&]() {
+    char* text = nullptr;
+    DWORD length = 0;
+    std::string result;
+    if (VYNCCPreParseData(&text, &length, static_cast<IServiceProvider*>(&binding), (folder / "page.html").c_str())) {
+      result.assign(text, length);
+    }
+    MemFree(text);
+    return result;
+  };
+  EXPECT_EQ(serve(), "<html><HEAD id=\"h\">\r\n<STYLE id=\"VYNLoaderCSS\">\r\nbody { margin: 0; }\r\n</STYLE>\r\n"
+                     "<title>t</title></head><body></body></html>");
+  EXPECT_EQ(serve(), "<html><HEAD id=\"h\"><title>t</title></head><body></body></html>");
+  SetContainerLoaderStyleSheet(container, nullptr);
+  RemovePropA(container, kPropContainer);
+  DestroyWindow(container);
 }
 
 TEST(PageDelivery, FindTagStartLooksOutsideQuotesInAnyCase) {

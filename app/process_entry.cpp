@@ -142,12 +142,14 @@ void SettleTemporaryFolder() {
 // The package settings of the definitions become the process identity's and
 // the process package password.
 void ApplyPackageSettings() {
-  const StartupSettings* settings = GetStartupSettings();
+  StartupSettings* settings = GetStartupSettings();
   ApplicationIdentity* identity = ProcessIdentity();
   if (settings->packagePassword[0]) {
     SecureZeroBytes(identity->packagePassword, sizeof(identity->packagePassword));
     CopyTextBounded(identity->packagePassword, kPackagePasswordMax, settings->packagePassword);
     SetPackagePassword(settings->packagePassword);
+    // The identity and the process password hold it now; no third copy stays.
+    SecureZeroBytes(settings->packagePassword, sizeof(settings->packagePassword));
   }
   identity->compress = settings->packageCompress;
   identity->encrypt = settings->packageEncrypt;
@@ -192,8 +194,23 @@ bool CheckBrowserVersion() {
   return true;
 }
 
+// The container's window classes, then the hidden main window's class:
+// CS_PARENTDC | CS_DBLCLKS, the arrow cursor, no icon, menu or background.
 void RegisterWindowClassesOrStop() {
   if (!RegisterContainerWindowClasses()) Fatal(kErrorWindowClasses);
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_PARENTDC | CS_DBLCLKS;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kMainWindowClass;
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) Fatal(kErrorMainWindowClass);
+}
+
+// The hidden main window: a pop-up out of sight, with no parent.
+HWND CreateMainWindow() {
+  return CreateWindowExA(0, kMainWindowClass, kMainWindowClass, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, -1024,
+                         -1024, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 }  // namespace
@@ -318,7 +335,7 @@ int VYNCCInitialize(const char* commandLine) {
   // 30-31: window classes and the hidden main window.
   RegisterWindowClassesOrStop();
   InstallMainWindowHooks();
-  HWND mainWindow = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  HWND mainWindow = CreateMainWindow();
   if (!mainWindow) Fatal(kErrorMainWindow);
   InstallMainWindowWiring(mainWindow);
 
