@@ -10,6 +10,7 @@
 #include "script/object_scope.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/window_messages.h"
 
@@ -578,6 +579,27 @@ TEST(ScopeAccessTest, AccessWordsGiveTheirFlags) {
   EXPECT_EQ(ScopeAccessFlags(L"private,exclusive"), kScopePrivate | kScopeExclusive);
   EXPECT_EQ(ScopeAccessFlags(L"PUBLIC"), kScopePublic);
   EXPECT_EQ(ScopeAccessFlags(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, APackagedPageRunsFromTheVirtualFileSystem) {
+  InitVFSRootPath(VFSRootPath);
+  const std::string root = std::string(VFSRootPath) + "\\pages\\";
+  const std::string page =
+      "<script>var version = new VBArray(window.external.VYNGetVersion()).toArray().join('.');</script>\r\n"
+      "<script src=\"packaged.js\"></script>\r\n";
+  const std::string script = "var fromPackage = version.length;\r\n";
+  VFSAddEntry((root + "index.htm").c_str(), page.data(), static_cast<DWORD>(page.size()));
+  VFSAddEntry((root + "packaged.js").c_str(), script.data(), static_cast<DWORD>(script.size()));
+  HWND window = OpenPage("vyn:" + root + "index.htm");
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
+  EXPECT_EQ(EvaluateNumber(window, "return fromPackage"), 15);
+  ClosePage(window);
+  VFSClearTable();
 }
 
 }  // namespace
