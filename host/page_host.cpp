@@ -11,6 +11,7 @@
 #include "host/browser_services.h"
 #include "host/dispatch_names.h"
 #include "host/renderer.h"
+#include "host/stand_in/stand_in_engine.h"
 #include "host/vyn_protocol.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
@@ -20,6 +21,7 @@
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
+#include "script/object_scope.h"
 #include "script/page_event_adapter.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
@@ -540,6 +542,7 @@ int InsertScriptElement(IDispatch* element, const char* text, const char* source
 
 void InstallPageHostSeams() {
   SetScriptInserter(InsertScriptElement);
+  SetCallerPageFallback(StandInScriptingPageWindow);
   SetContainerPageHost(&g_pageHost);
   SetPageScriptSite(&g_scriptSite);
   InstallScriptPageEventDelivery();

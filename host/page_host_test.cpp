@@ -603,3 +603,29 @@ TEST_F(PageHostTest, APackagedPageRunsFromTheVirtualFileSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, ScopeListenersRunInThePageThatAddedThem) {
+  folder_.Write("owner.htm",
+                "<script>var scope = new VYNCCObjectScope({ value: 1 }, 'public');\r\n"
+                "var id = new VBArray(window.external.VYNObjectToId(scope)).toArray()[1];</script>\r\n");
+  folder_.Write("listener.htm",
+                "<script>var heard = 0, scope = null;\r\n"
+                "function listen(id) {\r\n"
+                "  scope = new VBArray(window.external.VYNIdToObject(id)).toArray()[1];\r\n"
+                "  scope.AddEventListener('ping', function (value) { heard = value; });\r\n"
+                "}</script>\r\n");
+  HWND owner = OpenPage(folder_.Url("owner.htm"));
+  HWND listener = OpenPage(folder_.Url("listener.htm"));
+  ASSERT_TRUE(WaitPageReady(owner));
+  ASSERT_TRUE(WaitPageReady(listener));
+  LONG id = EvaluateNumber(owner, "return id");
+  Evaluate(listener, "listen(" + std::to_string(id) + ")");
+  Evaluate(owner, "scope.FireEvent('ping', 9)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(listener, "return heard") == 9; }, 3000));
+  ClosePage(listener);
+  ClosePage(owner);
+}
+
+}  // namespace

@@ -672,6 +672,8 @@ STDMETHODIMP ScriptSite::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IActiveScriptSite*>(this);
   } else if (iid == IID_IActiveScriptSiteWindow) {
     *out = static_cast<IActiveScriptSiteWindow*>(this);
+  } else if (iid == IID_IServiceProvider) {
+    *out = static_cast<IServiceProvider*>(this);
   } else {
     return E_NOINTERFACE;
   }
@@ -695,6 +697,12 @@ STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item
 STDMETHODIMP ScriptSite::OnScriptError(IActiveScriptError* error) {
   if (page_ && error) page_->ReportError(error);
   return S_OK;
+}
+
+STDMETHODIMP ScriptSite::QueryService(REFGUID service, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return page_ ? page_->browser->SiteService(service, iid, out) : E_NOINTERFACE;
 }
 
 STDMETHODIMP ScriptSite::OnEnterScript() {
@@ -897,6 +905,7 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
+  if (t_runningPage == this) t_runningPage = nullptr;
   for (auto& timer : timers_) {
     KillTimer(browser->MessageWindow(), timer.id);
     if (timer.function) timer.function->Release();
@@ -921,4 +930,8 @@ void Page::Close() {
   }
 }
 
+HWND ScriptingPageWindow() { return t_runningPage ? t_runningPage->browser->ViewWindow() : nullptr; }
+
 }  // namespace stand_in
+
+HWND StandInScriptingPageWindow() { return stand_in::ScriptingPageWindow(); }
