@@ -594,3 +594,116 @@ int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wi
   MemFree(converted);
   return ran ? 0 : 2;
 }
+
+IDispatch* BrowserGetDocument(IUnknown* browser) {
+  ComPointer<IWebBrowser2> control;
+  if (!browser ||
+      FAILED(browser->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(control.ReleaseAndGetAddress())))) {
+    return nullptr;
+  }
+  IDispatch* document = nullptr;
+  if (control->get_Document(&document) != S_OK && document) {
+    document->Release();
+    document = nullptr;
+  }
+  return document;
+}
+
+namespace {
+
+IDispatchEx* DocumentMember(IUnknown* browser, const wchar_t* name) {
+  ComPointer<IDispatch> document(BrowserGetDocument(browser));
+  if (!document) return nullptr;
+  VARIANT value;
+  if (FAILED(GetNamedProperty(document.Get(), name, &value))) return nullptr;
+  ComPointer<IDispatch> object(ObjectOfVariant(&value));
+  VariantClear(&value);
+  IDispatchEx* answer = nullptr;
+  if (object) object->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(&answer));
+  return answer;
+}
+
+}  // namespace
+
+IDispatchEx* BrowserGetScriptEx(IUnknown* browser) { return DocumentMember(browser, L"Script"); }
+IDispatchEx* BrowserGetWindowEx(IUnknown* browser) { return DocumentMember(browser, L"parentWindow"); }
+
+IDispatch* VYNGetContainerDocument(const ContainerPointer& container) {
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ComPointer<IUnknown> browser(renderer ? renderer->Browser() : nullptr);
+  return browser ? BrowserGetDocument(browser.Get()) : nullptr;
+}
+
+IDispatch* VYNGetWindowDocument(HWND window) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet() && window) {
+    HWND host = GetDlgItem(window, 2000);
+    if (host) VYNGetContainerOfWindow(host, &container);
+  }
+  return VYNGetContainerDocument(container);
+}
+
+IDispatch* VYNCreateIBCObject(const ContainerPointer& container) {
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  return renderer ? renderer->ContainerObject() : nullptr;
+}
+
+bool VYNFireElementEvent(IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                         VARIANT* result) {
+  VARIANT answer;
+  MakeVariantULong(&answer, 0);
+  bool fired = false;
+  VARIANT holder;
+  ComPointer<IDispatch> document;
+  if (element && SUCCEEDED(GetNamedProperty(element, L"document", &holder))) {
+    document.Assign(ObjectOfVariant(&holder));
+    VariantClear(&holder);
+  }
+  ComPointer<IDispatch> event;
+  if (document && SUCCEEDED(CallNamedMethod(document.Get(), L"createEventObject", nullptr, 0, &holder))) {
+    event.Assign(ObjectOfVariant(&holder));
+    VariantClear(&holder);
+  }
+  const bool withAttribute = attribute && *attribute && value;
+  if (event && eventName) {
+    if (withAttribute) {
+      VARIANT args[2];
+      MakeVariantString(attribute, &args[0]);
+      VariantInit(&args[1]);
+      VariantCopy(&args[1], value);
+      CallNamedMethod(event.Get(), L"setAttribute", args, 2, nullptr);
+      VariantClear(&args[0]);
+      VariantClear(&args[1]);
+    }
+    VARIANT args[2];
+    MakeVariantString(eventName, &args[0]);
+    MakeVariantDispatch(&args[1], event.Get());
+    VARIANT firedValue;
+    VariantInit(&firedValue);
+    if (SUCCEEDED(CallNamedMethod(element, L"fireEvent", args, 2, &firedValue))) {
+      fired = V_VT(&firedValue) == VT_BOOL && V_BOOL(&firedValue);
+    }
+    VariantClear(&firedValue);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    if (fired) {
+      VariantClear(&answer);
+      GetNamedProperty(event.Get(), L"returnValue", &answer);
+      if (withAttribute) {
+        VARIANT name;
+        MakeVariantWideString(L"VYNReturnValue", &name);
+        VariantClear(&answer);
+        CallNamedMethod(event.Get(), L"getAttribute", &name, 1, &answer);
+        VariantClear(&name);
+      }
+    }
+  }
+  if (value) VariantClear(value);
+  if (result) {
+    VariantClear(result);
+    VariantCopy(result, &answer);
+  }
+  VariantClear(&answer);
+  return fired;
+}

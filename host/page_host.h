@@ -26,8 +26,10 @@
 #pragma once
 
 #include <windows.h>
+#include <dispex.h>
 
 #include "host/local_listener.h"
+#include "ui/window_object.h"
 
 // 1 when set-up completed; 0 when no internet session was obtained (no "vyn"
 // scheme, feature values or class factory then).
@@ -54,6 +56,26 @@ void VYNPrepareBrowserChildWindows(HWND host);
 // thread: call it there). text, when given, is used instead of wideText.
 // 0 when the script ran, 2 otherwise (no container, no page, empty text).
 int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText);
+
+// Page documents, globals and element events. These run on the page's
+// thread (callers on other threads use the delivery service), except
+// VYNGetContainerDocument, which answers null from another thread. Every
+// object comes with one reference for the caller.
+IDispatch* BrowserGetDocument(IUnknown* browser);
+IDispatchEx* BrowserGetScriptEx(IUnknown* browser);
+IDispatchEx* BrowserGetWindowEx(IUnknown* browser);
+IDispatch* VYNGetContainerDocument(const ContainerPointer& container);
+// The document of the container whose browser lives in the window.
+IDispatch* VYNGetWindowDocument(HWND window);
+// The container's script object, or null.
+IDispatch* VYNCreateIBCObject(const ContainerPointer& container);
+// Fires the event on the element with a new event object (carrying the
+// attribute when given; value is consumed). result: the event object's
+// returnValue when the element's fireEvent answered true (with an
+// attribute, its "VYNReturnValue"); VT_UI4 0 otherwise. Answers what
+// fireEvent answered.
+bool VYNFireElementEvent(IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                         VARIANT* result);
 
 // The browser's major version (registry "Version" of the browser, else the
 // system's default); VYNCCCheckBrowserVersion's rule: false before 5.5.

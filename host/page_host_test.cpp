@@ -8,6 +8,7 @@
 #include "host/stand_in/stand_in_engine.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
+#include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "package/vfs.h"
@@ -626,6 +627,46 @@ TEST_F(PageHostTest, ScopeListenersRunInThePageThatAddedThem) {
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(listener, "return heard") == 9; }, 3000));
   ClosePage(listener);
   ClosePage(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, ElementEventsAndPageGlobalsFromNativeCode) {
+  folder_.Write("events.htm",
+                "<script>var seen = '';\r\n"
+                "var button = document.createElement('button');\r\n"
+                "button.onclick = function () { seen = window.event.getAttribute('detail');\r\n"
+                "  window.event.setAttribute('VYNReturnValue', seen + '!'); };\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("events.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  ContainerPointer container = ContainerOf(window);
+  ComPointer<IDispatch> document(VYNGetWindowDocument(window));
+  ASSERT_TRUE(document);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ComPointer<IDispatchEx> page(renderer->PageWindow());
+  ASSERT_TRUE(page);
+  VARIANT button;
+  ASSERT_TRUE(ScriptGetGlobal(page.Get(), L"button", &button));
+  VARIANT detail, result;
+  MakeVariantString("hello", &detail);
+  VariantInit(&result);
+  EXPECT_TRUE(VYNFireElementEvent(V_DISPATCH(&button), "click", "detail", &detail, &result));
+  EXPECT_EQ(V_VT(&detail), VT_EMPTY);  // consumed
+  EXPECT_EQ(EvaluateText(window, "return seen"), L"hello");
+  ASSERT_EQ(V_VT(&result), VT_BSTR);
+  EXPECT_STREQ(V_BSTR(&result), L"hello!");
+  VariantClear(&result);
+  VariantClear(&button);
+  VARIANT number;
+  MakeVariantLong(&number, 31);
+  EXPECT_TRUE(ScriptSetGlobal(L"fromNative", page.Get(), &number));
+  EXPECT_EQ(EvaluateNumber(window, "return fromNative"), 31);
+  ComPointer<IDispatch> containerObject(VYNCreateIBCObject(container));
+  EXPECT_TRUE(containerObject);
+  ClosePage(window);
 }
 
 }  // namespace

@@ -65,11 +65,12 @@ class Bag : public ScriptObject {
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
 
+ // The text of a value (empty when absent or not text).
+  std::wstring Text(const wchar_t* name);
+
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
-  // The text of a value (empty when absent or not text).
-  std::wstring Text(const wchar_t* name);
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
