@@ -219,41 +219,31 @@ class BrowserPageHost final : public ContainerPageHost {
   IDispatch* ElementAtCursor(const ContainerPointer&, HWND) override { return nullptr; }
 };
 
+// Page sites are asked from any thread: each call holds the renderer.
 class RendererScriptSite final : public PageScriptSite {
  public:
   bool IsPageReady(const ContainerPointer& container) override {
-    CVYNRenderer* renderer = ContainerRenderer(container);
+    ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer && renderer->IsPageReady();
   }
   IDispatchEx* GetPageScript(const ContainerPointer& container) override {
-    CVYNRenderer* renderer = ContainerRenderer(container);
+    ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer ? renderer->PageWindow() : nullptr;
   }
   bool ExecuteScript(const ContainerPointer& container, const wchar_t* code) override {
     if (!code || !*code) return false;
     ComPointer<IDispatchEx> window(GetPageScript(container));
     if (!window) return false;
-    BSTR name = SysAllocString(L"execScript");
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = window->GetDispID(name, fdexNameCaseSensitive, &id);
-    SysFreeString(name);
-    if (FAILED(hr)) return false;
     VARIANT args[2];
-    V_VT(&args[0]) = VT_BSTR;
-    V_BSTR(&args[0]) = SysAllocString(L"JScript");
-    V_VT(&args[1]) = VT_BSTR;
-    V_BSTR(&args[1]) = SysAllocString(code);
-    DISPPARAMS params = {args, nullptr, 2, 0};
-    VARIANT result;
-    VariantInit(&result);
-    hr = window->InvokeEx(id, 0x409, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    VariantClear(&result);
+    MakeVariantWideString(code, &args[0]);
+    MakeVariantWideString(L"JScript", &args[1]);
+    HRESULT hr = CallNamedMethod(window.Get(), L"execScript", args, 2, nullptr);
     VariantClear(&args[0]);
     VariantClear(&args[1]);
     return SUCCEEDED(hr);
   }
   IDispatch* ContainerObject(const ContainerPointer& container) override {
-    CVYNRenderer* renderer = ContainerRenderer(container);
+    ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer ? renderer->ContainerObject() : nullptr;
   }
 };
