@@ -331,20 +331,33 @@ int MSHTMLVersionFromText(const char* version, int fallback) {
   return fallback;
 }
 
+namespace {
+
+// The browser's registry "Version" text; false when there is none.
+bool BrowserVersionText(char* text, DWORD size) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  LONG status = RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int VYNCCCheckBrowserVersion() {
+  char text[66] = {};
+  return !BrowserVersionText(text, 65) || CheckBrowserVersionText(text) ? 1 : 0;
+}
+
 int GetMSHTMLVersion() {
   OSVERSIONINFOA info = {};
   info.dwOSVersionInfoSize = sizeof(info);
   GetVersionExA(&info);
   int fallback = info.dwMajorVersion >= 6 ? 7 : (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1 ? 6 : 5);
   char text[66] = {};
-  DWORD size = 65;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return fallback;
-  }
-  LONG status = RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS ? MSHTMLVersionFromText(text, fallback) : fallback;
+  return BrowserVersionText(text, 65) ? MSHTMLVersionFromText(text, fallback) : fallback;
 }
 
 bool CheckBrowserVersionText(const char* version) {

@@ -3,7 +3,8 @@
 //
 // Start-up calls, on the main thread:
 //   PageHostSetUp()       before the first container window: enters OLE,
-//                         starts the local HTTP listener, registers the "vyn"
+//                         makes the interface table, starts the local HTTP
+//                         listener, registers the "vyn"
 //                         scheme for the process, writes the browser's
 //                         feature-control values and options, registers the
 //                         script object class factory on this thread.
@@ -82,5 +83,7 @@ bool VYNFireElementEvent(IDispatch* element, const char* eventName, const char* 
 int GetMSHTMLVersion();
 int MSHTMLVersionFromText(const char* version, int fallback);
 bool CheckBrowserVersionText(const char* version);
+// 0 when the installed browser is older than 5.5, else 1 (start-up's check).
+int VYNCCCheckBrowserVersion();
 // Writes the feature-control values and browser options of this program.
 int VYNCCSetBrowserFeatures();
