@@ -11,6 +11,7 @@
 #include "host/browser_services.h"
 #include "host/dispatch_names.h"
 #include "host/renderer.h"
+#include "host/stand_in/stand_in_engine.h"
 #include "host/vyn_protocol.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
@@ -20,6 +21,7 @@
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
+#include "script/object_scope.h"
 #include "script/page_event_adapter.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
@@ -217,41 +219,31 @@ class BrowserPageHost final : public ContainerPageHost {
   IDispatch* ElementAtCursor(const ContainerPointer&, HWND) override { return nullptr; }
 };
 
+// Page sites are asked from any thread: each call holds the renderer.
 class RendererScriptSite final : public PageScriptSite {
  public:
   bool IsPageReady(const ContainerPointer& container) override {
-    CVYNRenderer* renderer = ContainerRenderer(container);
+    ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer && renderer->IsPageReady();
   }
   IDispatchEx* GetPageScript(const ContainerPointer& container) override {
-    CVYNRenderer* renderer = ContainerRenderer(container);
+    ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer ? renderer->PageWindow() : nullptr;
   }
   bool ExecuteScript(const ContainerPointer& container, const wchar_t* code) override {
     if (!code || !*code) return false;
     ComPointer<IDispatchEx> window(GetPageScript(container));
     if (!window) return false;
-    BSTR name = SysAllocString(L"execScript");
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = window->GetDispID(name, fdexNameCaseSensitive, &id);
-    SysFreeString(name);
-    if (FAILED(hr)) return false;
     VARIANT args[2];
-    V_VT(&args[0]) = VT_BSTR;
-    V_BSTR(&args[0]) = SysAllocString(L"JScript");
-    V_VT(&args[1]) = VT_BSTR;
-    V_BSTR(&args[1]) = SysAllocString(code);
-    DISPPARAMS params = {args, nullptr, 2, 0};
-    VARIANT result;
-    VariantInit(&result);
-    hr = window->InvokeEx(id, 0x409, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    VariantClear(&result);
+    MakeVariantWideString(code, &args[0]);
+    MakeVariantWideString(L"JScript", &args[1]);
+    HRESULT hr = CallNamedMethod(window.Get(), L"execScript", args, 2, nullptr);
     VariantClear(&args[0]);
     VariantClear(&args[1]);
     return SUCCEEDED(hr);
   }
   IDispatch* ContainerObject(const ContainerPointer& container) override {
-    CVYNRenderer* renderer = ContainerRenderer(container);
+    ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer ? renderer->ContainerObject() : nullptr;
   }
 };
@@ -339,20 +331,33 @@ int MSHTMLVersionFromText(const char* version, int fallback) {
   return fallback;
 }
 
+namespace {
+
+// The browser's registry "Version" text; false when there is none.
+bool BrowserVersionText(char* text, DWORD size) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  LONG status = RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int VYNCCCheckBrowserVersion() {
+  char text[66] = {};
+  return !BrowserVersionText(text, 65) || CheckBrowserVersionText(text) ? 1 : 0;
+}
+
 int GetMSHTMLVersion() {
   OSVERSIONINFOA info = {};
   info.dwOSVersionInfoSize = sizeof(info);
   GetVersionExA(&info);
   int fallback = info.dwMajorVersion >= 6 ? 7 : (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1 ? 6 : 5);
   char text[66] = {};
-  DWORD size = 65;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return fallback;
-  }
-  LONG status = RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS ? MSHTMLVersionFromText(text, fallback) : fallback;
+  return BrowserVersionText(text, 65) ? MSHTMLVersionFromText(text, fallback) : fallback;
 }
 
 bool CheckBrowserVersionText(const char* version) {
@@ -540,6 +545,7 @@ int InsertScriptElement(IDispatch* element, const char* text, const char* source
 
 void InstallPageHostSeams() {
   SetScriptInserter(InsertScriptElement);
+  SetCallerPageFallback(StandInScriptingPageWindow);
   SetContainerPageHost(&g_pageHost);
   SetPageScriptSite(&g_scriptSite);
   InstallScriptPageEventDelivery();
@@ -590,4 +596,117 @@ int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wi
   bool ran = code && *code && g_scriptSite.ExecuteScript(container, code);
   MemFree(converted);
   return ran ? 0 : 2;
+}
+
+IDispatch* BrowserGetDocument(IUnknown* browser) {
+  ComPointer<IWebBrowser2> control;
+  if (!browser ||
+      FAILED(browser->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(control.ReleaseAndGetAddress())))) {
+    return nullptr;
+  }
+  IDispatch* document = nullptr;
+  if (control->get_Document(&document) != S_OK && document) {
+    document->Release();
+    document = nullptr;
+  }
+  return document;
+}
+
+namespace {
+
+IDispatchEx* DocumentMember(IUnknown* browser, const wchar_t* name) {
+  ComPointer<IDispatch> document(BrowserGetDocument(browser));
+  if (!document) return nullptr;
+  VARIANT value;
+  if (FAILED(GetNamedProperty(document.Get(), name, &value))) return nullptr;
+  ComPointer<IDispatch> object(ObjectOfVariant(&value));
+  VariantClear(&value);
+  IDispatchEx* answer = nullptr;
+  if (object) object->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(&answer));
+  return answer;
+}
+
+}  // namespace
+
+IDispatchEx* BrowserGetScriptEx(IUnknown* browser) { return DocumentMember(browser, L"Script"); }
+IDispatchEx* BrowserGetWindowEx(IUnknown* browser) { return DocumentMember(browser, L"parentWindow"); }
+
+IDispatch* VYNGetContainerDocument(const ContainerPointer& container) {
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ComPointer<IUnknown> browser(renderer ? renderer->Browser() : nullptr);
+  return browser ? BrowserGetDocument(browser.Get()) : nullptr;
+}
+
+IDispatch* VYNGetWindowDocument(HWND window) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet() && window) {
+    HWND host = GetDlgItem(window, 2000);
+    if (host) VYNGetContainerOfWindow(host, &container);
+  }
+  return VYNGetContainerDocument(container);
+}
+
+IDispatch* VYNCreateIBCObject(const ContainerPointer& container) {
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  return renderer ? renderer->ContainerObject() : nullptr;
+}
+
+bool VYNFireElementEvent(IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                         VARIANT* result) {
+  VARIANT answer;
+  MakeVariantULong(&answer, 0);
+  bool fired = false;
+  VARIANT holder;
+  ComPointer<IDispatch> document;
+  if (element && SUCCEEDED(GetNamedProperty(element, L"document", &holder))) {
+    document.Assign(ObjectOfVariant(&holder));
+    VariantClear(&holder);
+  }
+  ComPointer<IDispatch> event;
+  if (document && SUCCEEDED(CallNamedMethod(document.Get(), L"createEventObject", nullptr, 0, &holder))) {
+    event.Assign(ObjectOfVariant(&holder));
+    VariantClear(&holder);
+  }
+  const bool withAttribute = attribute && *attribute && value;
+  if (event && eventName) {
+    if (withAttribute) {
+      VARIANT args[2];
+      MakeVariantString(attribute, &args[0]);
+      VariantInit(&args[1]);
+      VariantCopy(&args[1], value);
+      CallNamedMethod(event.Get(), L"setAttribute", args, 2, nullptr);
+      VariantClear(&args[0]);
+      VariantClear(&args[1]);
+    }
+    VARIANT args[2];
+    MakeVariantString(eventName, &args[0]);
+    MakeVariantDispatch(&args[1], event.Get());
+    VARIANT firedValue;
+    VariantInit(&firedValue);
+    if (SUCCEEDED(CallNamedMethod(element, L"fireEvent", args, 2, &firedValue))) {
+      fired = V_VT(&firedValue) == VT_BOOL && V_BOOL(&firedValue);
+    }
+    VariantClear(&firedValue);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    if (fired) {
+      VariantClear(&answer);
+      GetNamedProperty(event.Get(), L"returnValue", &answer);
+      if (withAttribute) {
+        VARIANT name;
+        MakeVariantWideString(L"VYNReturnValue", &name);
+        VariantClear(&answer);
+        CallNamedMethod(event.Get(), L"getAttribute", &name, 1, &answer);
+        VariantClear(&name);
+      }
+    }
+  }
+  if (value) VariantClear(value);
+  if (result) {
+    VariantClear(result);
+    VariantCopy(result, &answer);
+  }
+  VariantClear(&answer);
+  return fired;
 }

@@ -3,7 +3,8 @@
 //
 // Start-up calls, on the main thread:
 //   PageHostSetUp()       before the first container window: enters OLE,
-//                         starts the local HTTP listener, registers the "vyn"
+//                         makes the interface table, starts the local HTTP
+//                         listener, registers the "vyn"
 //                         scheme for the process, writes the browser's
 //                         feature-control values and options, registers the
 //                         script object class factory on this thread.
@@ -26,8 +27,10 @@
 #pragma once
 
 #include <windows.h>
+#include <dispex.h>
 
 #include "host/local_listener.h"
+#include "ui/window_object.h"
 
 // 1 when set-up completed; 0 when no internet session was obtained (no "vyn"
 // scheme, feature values or class factory then).
@@ -55,10 +58,32 @@ void VYNPrepareBrowserChildWindows(HWND host);
 // 0 when the script ran, 2 otherwise (no container, no page, empty text).
 int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText);
 
+// Page documents, globals and element events. These run on the page's
+// thread (callers on other threads use the delivery service), except
+// VYNGetContainerDocument, which answers null from another thread. Every
+// object comes with one reference for the caller.
+IDispatch* BrowserGetDocument(IUnknown* browser);
+IDispatchEx* BrowserGetScriptEx(IUnknown* browser);
+IDispatchEx* BrowserGetWindowEx(IUnknown* browser);
+IDispatch* VYNGetContainerDocument(const ContainerPointer& container);
+// The document of the container whose browser lives in the window.
+IDispatch* VYNGetWindowDocument(HWND window);
+// The container's script object, or null.
+IDispatch* VYNCreateIBCObject(const ContainerPointer& container);
+// Fires the event on the element with a new event object (carrying the
+// attribute when given; value is consumed). result: the event object's
+// returnValue when the element's fireEvent answered true (with an
+// attribute, its "VYNReturnValue"); VT_UI4 0 otherwise. Answers what
+// fireEvent answered.
+bool VYNFireElementEvent(IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                         VARIANT* result);
+
 // The browser's major version (registry "Version" of the browser, else the
 // system's default); VYNCCCheckBrowserVersion's rule: false before 5.5.
 int GetMSHTMLVersion();
 int MSHTMLVersionFromText(const char* version, int fallback);
 bool CheckBrowserVersionText(const char* version);
+// 0 when the installed browser is older than 5.5, else 1 (start-up's check).
+int VYNCCCheckBrowserVersion();
 // Writes the feature-control values and browser options of this program.
 int VYNCCSetBrowserFeatures();

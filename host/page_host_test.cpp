@@ -8,8 +8,10 @@
 #include "host/stand_in/stand_in_engine.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
+#include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/window_messages.h"
 
@@ -578,6 +580,93 @@ TEST(ScopeAccessTest, AccessWordsGiveTheirFlags) {
   EXPECT_EQ(ScopeAccessFlags(L"private,exclusive"), kScopePrivate | kScopeExclusive);
   EXPECT_EQ(ScopeAccessFlags(L"PUBLIC"), kScopePublic);
   EXPECT_EQ(ScopeAccessFlags(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, APackagedPageRunsFromTheVirtualFileSystem) {
+  InitVFSRootPath(VFSRootPath);
+  const std::string root = std::string(VFSRootPath) + "\\pages\\";
+  const std::string page =
+      "<script>var version = new VBArray(window.external.VYNGetVersion()).toArray().join('.');</script>\r\n"
+      "<script src=\"packaged.js\"></script>\r\n";
+  const std::string script = "var fromPackage = version.length;\r\n";
+  VFSAddEntry((root + "index.htm").c_str(), page.data(), static_cast<DWORD>(page.size()));
+  VFSAddEntry((root + "packaged.js").c_str(), script.data(), static_cast<DWORD>(script.size()));
+  HWND window = OpenPage("vyn:" + root + "index.htm");
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
+  EXPECT_EQ(EvaluateNumber(window, "return fromPackage"), 15);
+  ClosePage(window);
+  VFSClearTable();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, ScopeListenersRunInThePageThatAddedThem) {
+  folder_.Write("owner.htm",
+                "<script>var scope = new VYNCCObjectScope({ value: 1 }, 'public');\r\n"
+                "var id = new VBArray(window.external.VYNObjectToId(scope)).toArray()[1];</script>\r\n");
+  folder_.Write("listener.htm",
+                "<script>var heard = 0, scope = null;\r\n"
+                "function listen(id) {\r\n"
+                "  scope = new VBArray(window.external.VYNIdToObject(id)).toArray()[1];\r\n"
+                "  scope.AddEventListener('ping', function (value) { heard = value; });\r\n"
+                "}</script>\r\n");
+  HWND owner = OpenPage(folder_.Url("owner.htm"));
+  HWND listener = OpenPage(folder_.Url("listener.htm"));
+  ASSERT_TRUE(WaitPageReady(owner));
+  ASSERT_TRUE(WaitPageReady(listener));
+  LONG id = EvaluateNumber(owner, "return id");
+  Evaluate(listener, "listen(" + std::to_string(id) + ")");
+  Evaluate(owner, "scope.FireEvent('ping', 9)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(listener, "return heard") == 9; }, 3000));
+  ClosePage(listener);
+  ClosePage(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageHostTest, ElementEventsAndPageGlobalsFromNativeCode) {
+  folder_.Write("events.htm",
+                "<script>var seen = '';\r\n"
+                "var button = document.createElement('button');\r\n"
+                "button.onclick = function () { seen = window.event.getAttribute('detail');\r\n"
+                "  window.event.setAttribute('VYNReturnValue', seen + '!'); };\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("events.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  ContainerPointer container = ContainerOf(window);
+  ComPointer<IDispatch> document(VYNGetWindowDocument(window));
+  ASSERT_TRUE(document);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ComPointer<IDispatchEx> page(renderer->PageWindow());
+  ASSERT_TRUE(page);
+  VARIANT button;
+  ASSERT_TRUE(ScriptGetGlobal(page.Get(), L"button", &button));
+  VARIANT detail, result;
+  MakeVariantString("hello", &detail);
+  VariantInit(&result);
+  EXPECT_TRUE(VYNFireElementEvent(V_DISPATCH(&button), "click", "detail", &detail, &result));
+  EXPECT_EQ(V_VT(&detail), VT_EMPTY);  // consumed
+  EXPECT_EQ(EvaluateText(window, "return seen"), L"hello");
+  ASSERT_EQ(V_VT(&result), VT_BSTR);
+  EXPECT_STREQ(V_BSTR(&result), L"hello!");
+  VariantClear(&result);
+  VariantClear(&button);
+  VARIANT number;
+  MakeVariantLong(&number, 31);
+  EXPECT_TRUE(ScriptSetGlobal(L"fromNative", page.Get(), &number));
+  EXPECT_EQ(EvaluateNumber(window, "return fromNative"), 31);
+  ComPointer<IDispatch> containerObject(VYNCreateIBCObject(container));
+  EXPECT_TRUE(containerObject);
+  ClosePage(window);
 }
 
 }  // namespace

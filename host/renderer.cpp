@@ -78,6 +78,8 @@ bool UnderWine() {
 }
 
 CriticalSection g_messageLock;
+// Guards the container's renderer field against readers on other threads.
+CriticalSection g_rendererLock;
 std::string& BrowserMessage() {
   static auto* text = new std::string();
   return *text;
@@ -793,7 +795,10 @@ void CVYNRenderer::Close() {
       containerObject_ = nullptr;
     }
   }
-  if (container_.IsSet() && container_->renderer == this) container_->renderer = nullptr;
+  {
+    SectionLock lock(g_rendererLock);
+    if (container_.IsSet() && container_->renderer == this) container_->renderer = nullptr;
+  }
   Release();  // the container's reference
   Release();
 }
@@ -813,6 +818,15 @@ IUnknown* CreateBrowserObject() {
 
 void SetContainerObjectFactory(ContainerObjectFactory factory) {
   g_containerObjectFactory = factory ? factory : BareContainerObject;
+}
+
+CVYNRenderer* HoldContainerRenderer(const ContainerPointer& container) {
+  ContainerPointer copy(container);
+  if (!copy.IsSet()) return nullptr;
+  SectionLock lock(g_rendererLock);
+  auto* renderer = static_cast<CVYNRenderer*>(copy->renderer);
+  if (renderer) renderer->AddRef();
+  return renderer;
 }
 
 CVYNRenderer* ContainerRenderer(const ContainerPointer& container) {

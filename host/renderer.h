@@ -216,5 +216,9 @@ IUnknown* CreateBrowserObject();
 typedef CVYNDispatchEx* (*ContainerObjectFactory)(const ContainerPointer& container);
 void SetContainerObjectFactory(ContainerObjectFactory factory);
 
-// The renderer of a container, or null (no reference added).
+// The renderer of a container, or null (no reference added: for the
+// container's own thread, where the renderer cannot go away meanwhile).
 CVYNRenderer* ContainerRenderer(const ContainerPointer& container);
+// The renderer of a container with one reference for the caller (any
+// thread), or null once its browser was shut down.
+CVYNRenderer* HoldContainerRenderer(const ContainerPointer& container);

@@ -143,6 +143,8 @@ TEST(BrowserSetUpTest, VersionsAreReadFromTheRegistryText) {
   EXPECT_FALSE(CheckBrowserVersionText("5.01.2600.0000"));
   EXPECT_FALSE(CheckBrowserVersionText("4.72.3110.0"));
   EXPECT_TRUE(CheckBrowserVersionText(nullptr));
+  EXPECT_EQ(VYNCCCheckBrowserVersion(), 1);  // Wine's browser is recent enough
+  EXPECT_GE(GetMSHTMLVersion(), 5);
 }
 
 TEST(BrowserSetUpTest, OptionKeysEndWithThemesAsText) {

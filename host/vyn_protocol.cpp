@@ -178,11 +178,11 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
   STDMETHODIMP Read(void* buffer, ULONG count, ULONG* read) override {
     if (read) *read = 0;
     if (position_ >= size_) return S_FALSE;
-    ULONG piece = size_ - position_;
-    if (piece > count) piece = count;
-    memcpy(buffer, data_ + position_, piece);
-    position_ += piece;
-    if (read) *read = piece;
+    ULONG chunk = size_ - position_;
+    if (chunk > count) chunk = count;
+    memcpy(buffer, data_ + position_, chunk);
+    position_ += chunk;
+    if (read) *read = chunk;
     return S_OK;
   }
   STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }

@@ -148,7 +148,7 @@ TEST(VynProtocolTest, StartReportsTheWholeResourceAndReadHandsItOut) {
   ULONG read = 0;
   EXPECT_EQ(protocol->Read(buffer, 8, &read), S_OK);
   EXPECT_EQ(read, 8u);
-  EXPECT_EQ(protocol->Read(buffer, 8, &read), S_OK);  // the last piece still answers S_OK
+  EXPECT_EQ(protocol->Read(buffer, 8, &read), S_OK);  // the last chunk still answers S_OK
   EXPECT_EQ(read, 4u);
   EXPECT_EQ(std::string(buffer, 4), "ytes");
   EXPECT_EQ(protocol->Read(buffer, 8, &read), S_FALSE);

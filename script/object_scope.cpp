@@ -53,6 +53,37 @@ std::wstring ArgText(const DISPPARAMS* params, UINT index) {
   return value && V_VT(value) == VT_BSTR && V_BSTR(value) ? std::wstring(V_BSTR(value)) : std::wstring();
 }
 
+CallerPageFallback volatile g_callerFallback = nullptr;
+
+// The page that the page engine last ran script for on this thread, as the
+// host window of its container; null when unknown.
+HWND CallerFallback() {
+  CallerPageFallback fallback = g_callerFallback;
+  HWND view = fallback ? fallback() : nullptr;
+  HWND containerWindow = view ? VYNFindContainerWindow(view) : nullptr;
+  if (!containerWindow) return nullptr;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(containerWindow, &container);
+  return container.IsSet() ? (container->hostWindow ? container->hostWindow : container->window) : nullptr;
+}
+
+// The page that makes a call: its script engine passes a caller whose
+// services reach the page's site, which answers with the page's VYNCC
+// object (service {C85AFC96-D4B4-4C0C-B7A5-59C86B73A0D6}).
+HWND CallerPageWindow(IServiceProvider* caller) {
+  static const GUID kServiceVYNCC = {0xC85AFC96, 0xD4B4, 0x4C0C, {0xB7, 0xA5, 0x59, 0xC8, 0x6B, 0x73, 0xA0, 0xD6}};
+  HWND window = nullptr;
+  if (!caller) return CallerFallback();
+  ComPointer<IDispatchEx> external;
+  if (FAILED(caller->QueryService(kServiceVYNCC, kIidIDispatchEx, reinterpret_cast<void**>(external.ReleaseAndGetAddress()))) ||
+      !external) {
+    return CallerFallback();
+  }
+  CVYNDispatchEx* object = CVYNDispatchEx::FromUnknown(external.Get());
+  window = object ? object->OwnerWindow() : nullptr;
+  return window ? window : CallerFallback();
+}
+
 HWND PageWindowOf(const ContainerPointer& container) {
   if (!container.IsSet()) return nullptr;
   return container->hostWindow ? container->hostWindow : container->window;
@@ -134,7 +165,8 @@ void ReleaseListeners(std::vector<ScopeListener>* listeners) {
 }
 
 // The scope's own members; DISP_E_MEMBERNOTFOUND for any other number.
-HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
+HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
+                     IServiceProvider* caller) {
   ObjectScopeData* data = Data(object);
   const UINT count = Positional(params);
   const bool method = (flags & DISPATCH_METHOD) != 0;
@@ -179,7 +211,9 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
       ScopeListener listener;
       listener.event = ArgText(params, 0);
       listener.handler = GITRegisterInterface(V_DISPATCH(handler));
-      listener.window = data->ownerWindow;
+      // The listener runs in the page that added it.
+      HWND callerWindow = CallerPageWindow(caller);
+      listener.window = callerWindow ? callerWindow : data->ownerWindow;
       listener.identity = static_cast<ULONG>(InterlockedIncrement(&g_listenerIdentity));
       {
         std::lock_guard<std::mutex> lock(data->lock);
@@ -259,6 +293,8 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
 }
 
 }  // namespace
+
+void SetCallerPageFallback(CallerPageFallback fallback) { g_callerFallback = fallback; }
 
 DWORD ScopeAccessFlags(const wchar_t* text) {
   if (!text) return 0;
@@ -350,7 +386,7 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   if (result) VariantInit(result);
   if (!Data(object)) return DISP_E_EXCEPTION;
   if (flags & DISPATCH_CONSTRUCT) return Construct(object, params, result);
-  HRESULT hr = InvokeMember(object, member, flags, params, result);
+  HRESULT hr = InvokeMember(object, member, flags, params, result, caller);
   if (hr != DISP_E_MEMBERNOTFOUND) return hr;
   ObjectScopeData* data = Data(object);
   if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;

@@ -41,6 +41,12 @@ constexpr DISPID kScopeOnInitialize = 0x800205;
 // "exclusive".
 DWORD ScopeAccessFlags(const wchar_t* text);
 
+// Where the calling page cannot be learnt from the caller's services, the
+// page host tells a window of the page that runs script on this thread (or
+// null); installed once at start-up.
+typedef HWND (*CallerPageFallback)();
+void SetCallerPageFallback(CallerPageFallback fallback);
+
 // Wraps a page object of the container's page (null for no object); one
 // reference for the caller. Call on the page's thread.
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);

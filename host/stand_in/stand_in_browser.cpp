@@ -579,6 +579,15 @@ class Browser final : public IWebBrowser2,
     return goOn;
   }
   HWND MessageWindow() override { return messages_; }
+  HRESULT SiteService(REFGUID service, REFIID iid, void** out) override {
+    IServiceProvider* provider = nullptr;
+    if (!site_ || FAILED(site_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&provider)))) {
+      return E_NOINTERFACE;
+    }
+    HRESULT hr = provider->QueryService(service, iid, out);
+    provider->Release();
+    return hr;
+  }
   HWND ViewWindow() override { return server_ ? server_ : parent_; }
   bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) override {
     *status = E_FAIL;

@@ -23,5 +23,8 @@
 // Makes a browser object (one reference for the caller) and queries it for iid.
 HRESULT StandInBrowserCreate(REFIID iid, void** out);
 
+// The view window of the page that last ran script on this thread, or null.
+HWND StandInScriptingPageWindow();
+
 // Number of live stand-in browser and page objects (for leak checks).
 LONG StandInLiveObjects();

@@ -65,11 +65,12 @@ class Bag : public ScriptObject {
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
 
+ // The text of a value (empty when absent or not text).
+  std::wstring Text(const wchar_t* name);
+
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
-  // The text of a value (empty when absent or not text).
-  std::wstring Text(const wchar_t* name);
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
@@ -125,7 +126,7 @@ class PageObject final : public ScriptObject {
 };
 
 // The script engine's site.
-class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindow {
+class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindow, public IServiceProvider {
  public:
   explicit ScriptSite(Page* page) : page_(page) {}
   void Detach() { page_ = nullptr; }
@@ -142,6 +143,9 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
   STDMETHODIMP OnLeaveScript() override;
   STDMETHODIMP GetWindow(HWND* window) override;
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  // Services of the browser's site, so that called objects learn which page
+  // calls them.
+  STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override;
 
  private:
   ObjectCount refs_;
@@ -223,6 +227,8 @@ class BrowserServices {
   // The site's answer to a script error: false stops the page's scripts.
   virtual bool ReportScriptError(IDispatch* document) = 0;
   virtual HWND MessageWindow() = 0;
+  // A service of the browser's client site.
+  virtual HRESULT SiteService(REFGUID service, REFIID iid, void** out) = 0;
   virtual HWND ViewWindow() = 0;
   // Fetches a resource through URL monikers; false with the status on failure.
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;

@@ -41,12 +41,14 @@ enum : DISPID {
   kIdBody,
   kIdDomain,
   kIdCreateElement,
+  kIdCreateEventObject,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
   kIdTagName,
   kIdElementDocument,
   kIdInsertAdjacent,
   kIdAppendChild,
+  kIdFireEvent,
   kIdBagBase = 0x7A200000,
 };
 
@@ -76,6 +78,7 @@ const NamedId kDocumentNames[] = {
     {L"mimeType", kIdMimeType},   {L"readyState", kIdReadyState},
     {L"body", kIdBody},           {L"domain", kIdDomain},
     {L"location", kIdUrl},        {L"createElement", kIdCreateElement},
+    {L"createEventObject", kIdCreateEventObject},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -107,6 +110,9 @@ HRESULT PutObject(VARIANT* result, IDispatch* object) {
 }
 
 thread_local Page* t_runningPage = nullptr;
+
+// Answers the engine's own bags (event objects, elements) themselves.
+constexpr IID kIidBag = {0x6B1D9A3E, 0x2F47, 0x4C85, {0x9E, 0x1A, 0x53, 0x70, 0xC2, 0x8B, 0x41, 0xD6}};
 
 template <typename Object>
 void ReleaseAndClear(Object*& object) {
@@ -352,6 +358,11 @@ void Bag::SetNumber(const wchar_t* name, LONG number) {
 STDMETHODIMP Bag::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (iid == kIidBag) {
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
   if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchExShared) {
     *out = static_cast<IDispatchEx*>(this);
     AddRef();
@@ -417,7 +428,8 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   const NamedId names[] = {{L"tagName", kIdTagName},
                            {L"document", kIdElementDocument},
                            {L"insertAdjacentElement", kIdInsertAdjacent},
-                           {L"appendChild", kIdAppendChild}};
+                           {L"appendChild", kIdAppendChild},
+                           {L"fireEvent", kIdFireEvent}};
   *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
   if (*id != DISPID_UNKNOWN) return S_OK;
   return Bag::GetDispID(name, flags, id);
@@ -447,6 +459,53 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       if (!inserted) return E_INVALIDARG;
       if (inserted->IsScript() && page_) page_->InsertScript(inserted);
       return PutObject(result, inserted);
+    }
+    case kIdFireEvent: {
+      // Calls the handler set as "on<name>" with window.event set to the
+      // event object; true unless the handler set returnValue to false.
+      if (result) VariantInit(result);
+      std::wstring name = ArgumentText(Argument(params, 0));
+      if (name.empty()) return DISP_E_BADPARAMCOUNT;
+      if (name.compare(0, 2, L"on") != 0) name = L"on" + name;
+      const VARIANT* object = Argument(params, 1);
+      Bag* event = nullptr;
+      if (object && V_VT(object) == VT_DISPATCH && V_DISPATCH(object)) {
+        // Only event objects of this engine carry values back.
+        V_DISPATCH(object)->QueryInterface(kIidBag, reinterpret_cast<void**>(&event));
+      }
+      bool answer = true;
+      VARIANT handler;
+      VariantInit(&handler);
+      LONG index = -1;
+      BSTR key = SysAllocString(name.c_str());
+      DISPID handlerId = DISPID_UNKNOWN;
+      if (SUCCEEDED(Bag::GetDispID(key, 0, &handlerId))) index = handlerId;
+      SysFreeString(key);
+      if (index >= 0) {
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        Bag::InvokeEx(handlerId, locale, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
+      }
+      if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler) && page_) {
+        Bag* previous = page_->event;
+        page_->event = event;
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        VARIANT ignored;
+        VariantInit(&ignored);
+        V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+        VariantClear(&ignored);
+        if (page_) page_->event = previous;
+        if (event) {
+          std::wstring value = event->Text(L"returnValue");
+          answer = !(value == L"0" || value == L"False" || value == L"false");
+        }
+      }
+      if (event) event->Release();
+      VariantClear(&handler);
+      if (result) {
+        V_VT(result) = VT_BOOL;
+        V_BOOL(result) = answer ? VARIANT_TRUE : VARIANT_FALSE;
+      }
+      return S_OK;
     }
     default:
       return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
@@ -647,6 +706,12 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       return PutText(result, L"complete");
     case kIdBody:
       return PutObject(result, page->body);
+    case kIdCreateEventObject: {
+      Bag* event = new Bag();
+      PutObject(result, event);
+      event->Release();
+      return S_OK;
+    }
     case kIdCreateElement: {
       std::wstring tag = ArgumentText(Argument(params, 0));
       if (tag.empty()) return DISP_E_BADPARAMCOUNT;
@@ -672,6 +737,8 @@ STDMETHODIMP ScriptSite::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IActiveScriptSite*>(this);
   } else if (iid == IID_IActiveScriptSiteWindow) {
     *out = static_cast<IActiveScriptSiteWindow*>(this);
+  } else if (iid == IID_IServiceProvider) {
+    *out = static_cast<IServiceProvider*>(this);
   } else {
     return E_NOINTERFACE;
   }
@@ -695,6 +762,12 @@ STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item
 STDMETHODIMP ScriptSite::OnScriptError(IActiveScriptError* error) {
   if (page_ && error) page_->ReportError(error);
   return S_OK;
+}
+
+STDMETHODIMP ScriptSite::QueryService(REFGUID service, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return page_ ? page_->browser->SiteService(service, iid, out) : E_NOINTERFACE;
 }
 
 STDMETHODIMP ScriptSite::OnEnterScript() {
@@ -897,6 +970,7 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
+  if (t_runningPage == this) t_runningPage = nullptr;
   for (auto& timer : timers_) {
     KillTimer(browser->MessageWindow(), timer.id);
     if (timer.function) timer.function->Release();
@@ -921,4 +995,8 @@ void Page::Close() {
   }
 }
 
+HWND ScriptingPageWindow() { return t_runningPage ? t_runningPage->browser->ViewWindow() : nullptr; }
+
 }  // namespace stand_in
+
+HWND StandInScriptingPageWindow() { return stand_in::ScriptingPageWindow(); }
