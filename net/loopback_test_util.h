@@ -123,6 +123,23 @@ inline int FreeLoopbackPort() {
   return port;
 }
 
+// A loopback socket bound to a port of its own without listening: a
+// connection to that port is refused while the socket lives. The caller
+// closes it; *port gets the port (0 on failure).
+inline SOCKET BindWithoutListening(int* port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  *port = 0;
+  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    *port = ntohs(address.sin_port);
+  }
+  return s;
+}
+
 // A blocking connection to a loopback port, or INVALID_SOCKET.
 inline SOCKET ConnectLoopback(int port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -146,15 +146,9 @@ TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
   EXPECT_EQ("reply", ReadSome(peer.get()));
 
   // An outgoing connection to a peer of the test; a receive that waits.
-  ScopedSocket remote(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof(address);
-  ASSERT_EQ(0, bind(remote.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  int remotePort = 0;
+  ScopedSocket remote(net_test::BindWithoutListening(&remotePort));
   ASSERT_EQ(0, listen(remote.get(), 1));
-  getsockname(remote.get(), reinterpret_cast<sockaddr*>(&address), &length);
-  int remotePort = ntohs(address.sin_port);
   std::wstring hostText = L"127.0.0.1:" + std::to_wstring(remotePort);
   std::vector<VARIANT> outgoing = CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(hostText.c_str()),
                                                                    net_test::LongArgument(1), net_test::LongArgument(0)});
@@ -195,17 +189,13 @@ TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
   ClearAll(&again);
 
   // A port that is bound but not listening refuses the connection.
-  ScopedSocket bound(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  sockaddr_in boundAddress = {};
-  boundAddress.sin_family = AF_INET;
-  boundAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int boundLength = sizeof(boundAddress);
-  ASSERT_EQ(0, bind(bound.get(), reinterpret_cast<sockaddr*>(&boundAddress), sizeof(boundAddress)));
-  getsockname(bound.get(), reinterpret_cast<sockaddr*>(&boundAddress), &boundLength);
+  int deadPort = 0;
+  ScopedSocket bound(net_test::BindWithoutListening(&deadPort));
+  ASSERT_GT(deadPort, 0);
   std::wstring deadHost = L"127.0.0.1";
   std::vector<VARIANT> refused =
-      CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(deadHost.c_str()),
-                                      net_test::LongArgument(ntohs(boundAddress.sin_port)), net_test::LongArgument(0)});
+      CallTcp(vyncc, kVYNTCPConnect, {net_test::TextArgument(deadHost.c_str()), net_test::LongArgument(deadPort),
+                                      net_test::LongArgument(0)});
   EXPECT_EQ(std::vector<LONG>{2}, std::vector<LONG>{VariantToInt(&refused[0])});
   ClearAll(&refused);
   ClearAll(&outgoing);

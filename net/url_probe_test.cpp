@@ -107,14 +107,9 @@ TEST(UrlProbe, AgainstPythonHttpServer) {
   EXPECT_FALSE(URLExists((base + "/dir").c_str()));  // 301 to dir/
   {
     // A port bound but not listening refuses the connection.
-    ScopedSocket bound(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    ASSERT_EQ(0, bind(bound.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-    getsockname(bound.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    EXPECT_FALSE(URLExists(("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/present.txt").c_str()));
+    int deadPort = 0;
+    ScopedSocket bound(net_test::BindWithoutListening(&deadPort));
+    EXPECT_FALSE(URLExists(("http://127.0.0.1:" + std::to_string(deadPort) + "/present.txt").c_str()));
   }
   // Installed, the runtime's file test asks it.
   InstallURLExistsProbe();
