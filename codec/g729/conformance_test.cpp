@@ -74,6 +74,7 @@ struct Figures {
   double decodedSnrDb = 0;
   size_t frames = 0;
   size_t encodedMatch = 0;
+  size_t kindMatch = 0;  // frames coded as the same kind: speech, SID or nothing
   size_t firstEncodedMismatch = SIZE_MAX;
   size_t decodedMatch = 0;
   size_t firstDecodedMismatch = SIZE_MAX;
@@ -101,6 +102,7 @@ Figures RunVector(const std::string& name, bool vad) {
   for (size_t f = 0; f < fig.frames; ++f) {
     produced.clear();
     encoder.Encode(input.data() + f * kG729FrameSamples, &produced);
+    if (produced.size() == frames[f].payload.size()) ++fig.kindMatch;
     if (produced == frames[f].payload) {
       ++fig.encodedMatch;
     } else if (fig.firstEncodedMismatch == SIZE_MAX) {
@@ -131,19 +133,22 @@ Figures RunVector(const std::string& name, bool vad) {
 }
 
 // Floors of the figures per vector: bitstream frames that match, decoded
-// frames that match, decoded signal-to-error ratio in dB.
+// frames that match, decoded signal-to-error ratio in dB, and with
+// voice-activity detection on the frames coded as the same kind (speech, SID
+// or nothing: the activity decisions and the SID choices).
 struct Floor {
   const char* name;
   size_t encodedA, decodedA;
   double snrA;
   size_t encodedB, decodedB;
   double snrB;
+  size_t kindsB;
 };
 constexpr Floor kFloors[] = {
-    {"speech_gb", 15, 0, 35.5, 77, 79, 34.5}, {"speech_f", 3, 0, 37.5, 3, 1, 37.5},
-    {"speech_de", 4, 0, 35.0, 84, 90, 35.0},  {"pauses", 19, 0, 35.5, 163, 169, 35.5},
-    {"loud", 15, 0, 34.5, 73, 75, 35.5},      {"sweep", 0, 0, 29.0, 0, 0, 29.0},
-    {"tones", 0, 0, 38.0, 0, 0, 38.0},
+    {"speech_gb", 15, 0, 35.5, 77, 79, 34.5, 1165}, {"speech_f", 3, 0, 37.5, 3, 1, 37.5, 778},
+    {"speech_de", 4, 0, 35.0, 84, 90, 35.0, 861},   {"pauses", 19, 0, 35.5, 163, 169, 35.5, 3098},
+    {"loud", 15, 0, 34.5, 73, 75, 35.5, 1180},      {"sweep", 0, 0, 29.0, 0, 0, 29.0, 400},
+    {"tones", 0, 0, 38.0, 0, 0, 38.0, 298},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {
@@ -158,10 +163,12 @@ void CheckAllVectors(bool vad) {
     for (size_t v = 0; v < std::size(kFloors); ++v) {
       const Floor& floor = kFloors[v];
       const Figures fig = RunVector(floor.name, vad);
-      std::printf("[%s] %s.%s: encoded %zu/%zu decoded %zu/%zu, %.2f dB (first mismatch %td, %td)\n",
-                  DispatchSlotName(slot), floor.name, vad ? "b" : "a", fig.encodedMatch,
-                  fig.frames, fig.decodedMatch, fig.frames, fig.decodedSnrDb,
-                  FirstOrNone(fig.firstEncodedMismatch), FirstOrNone(fig.firstDecodedMismatch));
+      std::printf(
+          "[%s] %s.%s: encoded %zu/%zu (kinds %zu) decoded %zu/%zu, %.2f dB (first mismatch %td, %td)\n",
+          DispatchSlotName(slot), floor.name, vad ? "b" : "a", fig.encodedMatch, fig.frames,
+          fig.kindMatch, fig.decodedMatch, fig.frames, fig.decodedSnrDb,
+          FirstOrNone(fig.firstEncodedMismatch), FirstOrNone(fig.firstDecodedMismatch));
+      EXPECT_GE(fig.kindMatch, vad ? floor.kindsB : fig.frames) << floor.name;
       EXPECT_GE(fig.encodedMatch, vad ? floor.encodedB : floor.encodedA) << floor.name;
       EXPECT_GE(fig.decodedMatch, vad ? floor.decodedB : floor.decodedA) << floor.name;
       EXPECT_GE(fig.decodedSnrDb, vad ? floor.snrB : floor.snrA) << floor.name;
@@ -171,6 +178,7 @@ void CheckAllVectors(bool vad) {
       }
       // Every slot gives the generic slot's bytes and samples.
       EXPECT_EQ(fig.encodedMatch, generic[v].encodedMatch) << floor.name << " slot " << slot;
+      EXPECT_EQ(fig.kindMatch, generic[v].kindMatch) << floor.name << " slot " << slot;
       EXPECT_EQ(fig.firstEncodedMismatch, generic[v].firstEncodedMismatch) << floor.name;
       EXPECT_EQ(fig.decodedMatch, generic[v].decodedMatch) << floor.name << " slot " << slot;
       EXPECT_EQ(fig.decodedSnrDb, generic[v].decodedSnrDb) << floor.name << " slot " << slot;
