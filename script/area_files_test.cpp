@@ -26,7 +26,7 @@ class FilesAreaTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    ASSERT_TRUE(host_.Open()) << "no JScript engine";
+    ASSERT_TRUE(host_.Open()) << "no JScript engine: 0x" << std::hex << host_.OpenStatus();
     external_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, ExternalFileDispatch,
                                        kDispNamed | kDispNoAmbient);
     host_.AddItem(L"external", external_);

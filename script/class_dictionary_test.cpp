@@ -20,7 +20,7 @@ class DictionaryObjectTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    ASSERT_TRUE(host_.Open()) << "no JScript engine";
+    ASSERT_TRUE(host_.Open()) << "no JScript engine: 0x" << std::hex << host_.OpenStatus();
     CVYNDispatchEx* dictionaryClass = CVYNDispatchEx::Create(
         L"VYNDictionary", nullptr, VYNDictionaryGetDispID, DictionaryObjectDispatch, 0);
     host_.AddItem(L"VYNDictionary", dictionaryClass);

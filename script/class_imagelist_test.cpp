@@ -18,7 +18,7 @@ class ImageListObjectTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    ASSERT_TRUE(host_.Open()) << "no JScript engine";
+    ASSERT_TRUE(host_.Open()) << "no JScript engine: 0x" << std::hex << host_.OpenStatus();
     CVYNDispatchEx* imageListClass = CVYNDispatchEx::Create(
         L"VYNImageList", nullptr, VYNImageListGetDispID, ImageListObjectDispatch, 0);
     host_.AddItem(L"VYNImageList", imageListClass);

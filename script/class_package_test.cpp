@@ -24,7 +24,7 @@ class PackageObjectTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    ASSERT_TRUE(host_.Open()) << "no JScript engine";
+    ASSERT_TRUE(host_.Open()) << "no JScript engine: 0x" << std::hex << host_.OpenStatus();
     CVYNDispatchEx* packageClass = CVYNDispatchEx::Create(L"VYNPackage", nullptr, VYNPackageGetDispID,
                                                           PackageObjectDispatch, 0);
     host_.AddItem(L"VYNPackage", packageClass);

@@ -28,7 +28,7 @@ class JScriptClassesTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    ASSERT_TRUE(host_.Open()) << "no JScript engine";
+    ASSERT_TRUE(host_.Open()) << "no JScript engine: 0x" << std::hex << host_.OpenStatus();
     external_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver,
                                        SystemAreaFamiliesDispatch, kDispNamed | kDispNoAmbient);
     host_.AddItem(L"external", external_);

@@ -30,10 +30,9 @@ class JScriptHost : public IActiveScriptSite {
   bool Open() {
     static const CLSID kJScript = {0xf414c260, 0x6ac0, 0x11cf,
                                    {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
-    if (FAILED(CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, kIidActiveScript,
-                                reinterpret_cast<void**>(&engine_)))) {
-      return false;
-    }
+    status_ = CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, kIidActiveScript,
+                               reinterpret_cast<void**>(&engine_));
+    if (FAILED(status_)) return false;
 #ifdef _WIN64
     const IID& parseId = kIidActiveScriptParse64;
 #else
@@ -89,6 +88,8 @@ class JScriptHost : public IActiveScriptSite {
     return out;
   }
   const std::wstring& Error() const { return error_; }
+  // What making the engine answered (for a test's failure message).
+  HRESULT OpenStatus() const { return status_; }
 
   // IUnknown (the host lives on the stack of the test).
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -143,4 +144,5 @@ class JScriptHost : public IActiveScriptSite {
   IActiveScriptParse* parse_ = nullptr;
   std::map<std::wstring, IDispatch*> items_;
   std::wstring error_;
+  HRESULT status_ = S_OK;
 };

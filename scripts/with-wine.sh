@@ -27,10 +27,35 @@ if [ -z "$num" ]; then echo "with-wine: Xvfb did not start" >&2; exit 1; fi
 export DISPLAY=:$num
 echo "$DISPLAY" > "$build/.wine-display"
 
+wine=/usr/lib/wine/wine64
+# A new prefix is made and registered completely before anything runs in it: on a slow machine a
+# program can give up waiting for wineboot (after two minutes) while it still registers the system's
+# COM classes, and programs started meanwhile find no script engine and no volume information.
+if [ ! -f "$WINEPREFIX/.vyncc-ready" ]; then
+  started=$(date +%s)
+  "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1
+  wineserver -w
+  jscript='HKCR\CLSID\{f414c260-6ac0-11cf-b6d1-00aa00bbbb58}\InprocServer32'
+  ready=0
+  for _ in $(seq 1 120); do
+    if "$wine" reg query "$jscript" </dev/null >/dev/null 2>&1; then ready=1; break; fi
+    sleep 2
+  done
+  wineserver -w
+  echo "with-wine: new Wine prefix made in $(( $(date +%s) - started )) s" >&2
+  if [ "$ready" != 1 ]; then
+    echo "with-wine: the Wine prefix has no script engine registered; wineboot said:" >&2
+    cat "$build/wineboot.log" >&2
+    exit 1
+  fi
+  grep -i -E 'timed out|error' "$build/wineboot.log" >&2 || true
+  touch "$WINEPREFIX/.vyncc-ready"
+fi
+
 wineserver -p >/dev/null 2>&1
 # Wine's helper processes inherit the first program's pipes: let a throw-away program start them.
-/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 # Xvfb has no window manager: unmanaged windows spare every show/hide a wait for one.
-/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 
 "$@"
