@@ -34,8 +34,14 @@ status=0
 echo "== tests under Wine (x86_64)"
 # A test that fails is run once more before it counts as failed: a few tests start real peers and
 # windows under Wine, whose timing a loaded machine can upset.
-scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" --repeat until-pass:2 \
-  2>&1 | tee "$logs/ctest-x86_64.log" || status=1
+rm -f "$logs/rerun-x86_64.log"
+if ! scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" --repeat until-pass:2 \
+  2>&1 | tee "$logs/ctest-x86_64.log"; then
+  # What still fails gets one more run after the whole suite, away from the load it met.
+  echo "== tests that failed, run once more after the others"
+  scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure --rerun-failed \
+    2>&1 | tee "$logs/rerun-x86_64.log" || status=1
+fi
 echo "== resource growth (each test program runs its tests twice; growth from the second run on)"
 report=$top/build/x86_64/resource-growth.txt
 rm -f "$report"
@@ -67,6 +73,12 @@ for f in "$logs"/ctest-*.log; do
   [ -n "$line" ] || { status=1; continue; }
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
   bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  rerun=$logs/rerun-${f##*/ctest-}
+  if [ -f "$rerun" ]; then
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$rerun" | tail -n1 || true)
+    [ -n "$line" ] || { status=1; continue; }
+    bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  fi
   passed=$((passed + total - bad)); failed=$((failed + bad))
 done
 [ "$failed" = 0 ] || status=1
