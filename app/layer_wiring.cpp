@@ -27,6 +27,11 @@
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
 //
+//   and, for the script layer's system area, the VYNThread page navigator,
+//   the instance's service channel (the named-pipe service), the debug
+//   output window and the application's arguments; the hidden main window
+//   opens the debug output window and finds notification icons' windows.
+//
 // Not installed yet, because no layer offers their other side yet: the SIP
 // event sink, blinking (BlinkHooks), the element style reader
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
@@ -39,11 +44,14 @@
 #include "app/layer_wiring.h"
 
 #include <memory>
+#include <vector>
 
 #include "app/instance_identity.h"
 #include "app/loader.h"
 #include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
+#include "app/process_entry.h"
+#include "app/startup_options.h"
 #include "host/page_host.h"
 #include "host/vyn_protocol.h"
 #include "media/voice_engine.h"
@@ -69,12 +77,20 @@
 #include "script/area_files.h"
 #include "script/class_package.h"
 #include "script/area_system_families.h"
+#include "script/area_system_log.h"
 #include "script/area_system_process.h"
+#include "script/area_system_tray.h"
+#include "script/class_thread.h"
 #include "script/class_global.h"
 #include "script/dispatch_ex.h"
 #include "script/page_event_adapter.h"
 #include "script/vyncc_object.h"
 #include "ui/container_window.h"
+#include "ui/message_loop.h"
+#include "ui/page_host.h"
+#include "ui/window_object.h"
+#include "ui/window_show.h"
+#include "runtime/window_helpers.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
 
@@ -130,11 +146,78 @@ bool SendMailOverSMTP(const std::string& from, const std::string& to, const std:
 
 bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
 
-// The exit thread closes what is still open: each container window is asked
-// to close on its own thread.
+// The exit thread closes what is still open: every recorded window with a
+// window object (thread windows and the main window alike) is marked as
+// ending and asked to close on its own thread; then the thread waits,
+// dispatching its messages, until the windows are gone or 2 s have passed.
 void CloseAllContainerWindows() {
-  HWND main = GetMainContainerWindow();
-  if (main && IsWindow(main)) VYNDestroyWindow(main, 1);
+  std::vector<HWND> windows;
+  {
+    KeyedList* list = GlobalWindowList();
+    KeyedListLock lock(list);
+    for (LONG i = 0; i < list->Count(); ++i) {
+      windows.push_back(static_cast<HWND>(const_cast<void*>(list->GetAt(i, false))));
+    }
+  }
+  for (HWND window : windows) {
+    WindowPointer object;
+    VYNGetWindowObject(window, &object);
+    if (!object.IsSet()) continue;
+    InterlockedOr(&object->stateA, WSA_NOCLOSENOTICES);
+    InterlockedAnd(&object->stateB, ~static_cast<LONG>(0x40));
+    PostMessageA(window, CMSG_CLOSEWINDOW, 0, 0);
+  }
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 2000;) {
+    {
+      KeyedList* list = GlobalWindowList();
+      KeyedListLock lock(list);
+      if (list->Count() == 0) break;
+    }
+    SleepWML(10);
+  }
+}
+
+// A VYNThread's page loads into its thread window's container (any thread:
+// the page host posts to the window).
+int NavigateThreadWindow(HWND window, const char* address) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet() || !address || !*address) return 0;
+  GetContainerPageHost()->Navigate(container, address, 0);
+  return 1;
+}
+
+// The service channel of the instance: its named-pipe service talking to the
+// controlling program named by the IPC identity. Page threads.
+int NotifyServiceReady(void*) {
+  PipePointer service = InstancePipeService();
+  return VYNCCNotifyAsReady(service, GetStartupSettings()->ipcId);
+}
+
+int SendServiceText(void*, const std::string& text, ULONGLONG callback) {
+  PipePointer service = InstancePipeService();
+  // The callback reference: the interface cookie in the high half, the
+  // page's window in the low half.
+  HWND page = reinterpret_cast<HWND>(static_cast<uintptr_t>(callback & 0xFFFFFFFFu));
+  return VYNCCSendServiceMessage(service, GetStartupSettings()->ipcId, text, page,
+                                 static_cast<DWORD>(callback >> 32));
+}
+
+// The debug output window lives on the hidden main window's thread, which
+// makes it in answer to the hot-key message.
+HWND DebugOutputWindow() { return GetDebugOutputWindow(); }
+
+void ShowDebugOutputWindow() {
+  HWND window = GetDebugOutputWindow();
+  if (!window || !IsWindow(window)) {
+    if (HWND main = GetHiddenMainWindow()) SendMessageA(main, CMSG_VYNCCHOTKEY, 1, 0);
+    return;
+  }
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  SetWindowPosExt(SWP_NOZORDER, window, nullptr, rect.left, rect.top, rect.right - rect.left,
+                  rect.bottom - rect.top);
+  ShowWindowExt(SW_SHOW, window);
 }
 
 }  // namespace
@@ -166,6 +249,12 @@ void InstallLayerWiring() {
   SetInstanceInfoProvider(FillInstanceInfo);
   BindProcessMemoryEntries();
   SetProcessStatusHooks({nullptr, CountContainerWindows});
+  SetThreadPageNavigator(NavigateThreadWindow);
+  InstallServiceChannelHooks({nullptr, NotifyServiceReady, SendServiceText});
+  DebugOutputHooks debugOutput;
+  debugOutput.window = DebugOutputWindow;
+  debugOutput.show = ShowDebugOutputWindow;
+  InstallDebugOutputHooks(debugOutput);
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
 }
@@ -176,6 +265,8 @@ void InstallMainWindowHooks() {
   hooks.runsSignedExecutable = RunsSignedExecutable;
   hooks.closeIdentityMutex = CloseInstanceIdentity;
   hooks.closeAllContainerWindows = CloseAllContainerWindows;
+  hooks.createDebugOutputWindow = VYNOpenDebugOutputWindow;
+  hooks.notificationIconOwner = NotificationIconOwner;
   LONG interval = GetWorkingSetTrimInterval();
   hooks.recycleInterval = interval > 0 ? static_cast<UINT>(interval) : 0;
   SetMainWindowHooks(hooks);
@@ -183,6 +274,7 @@ void InstallMainWindowHooks() {
   char program[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, program, MAX_PATH);
   SetScriptProgramPaths(program, GetLoaderValues().path);
+  SetScriptApplicationArguments(GetStartupSettings()->commandLine);
 }
 
 void InstallMainWindowWiring(HWND mainWindow) {

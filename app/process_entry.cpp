@@ -361,6 +361,8 @@ int VYNCCInitialize(const char* commandLine) {
   return 1;
 }
 
+PipePointer InstancePipeService() { return g_pipeService; }
+
 void VYNCCShutdown() {
   SetProcessState(kProcessStateShutdown);
   UnregisterContainerWindowClasses();

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 
+#include "net/pipe_service.h"
+
 // Container and platform versions.
 constexpr unsigned kContainerVersionMajor = 3;
 constexpr unsigned kContainerVersionMinor = 1;
@@ -52,6 +54,9 @@ int WriteTextToHandle(const char* text, HANDLE handle);
 // thread does not start; every other failure ends the process through the
 // fatal-error box.
 int VYNCCInitialize(const char* commandLine);
+// The instance's named-pipe service (set when an IPC identity was given,
+// empty otherwise and after shutdown). A copy that keeps it alive.
+LockedSharedPointer<PipeObject> InstancePipeService();
 // The last clean-up on the main thread.
 void VYNCCShutdown();
 // The main routine; answers the process exit code.

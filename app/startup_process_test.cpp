@@ -211,6 +211,52 @@ TEST(StartupProcess, ALoaderPageReachesTheSystemAreaThroughWindowExternal) {
   EXPECT_EQ(code, 0u);
 }
 
+// The system area's seams that start-up installs: the application's
+// arguments, the debug output window, and a VYNThread whose page loads into
+// its own thread window.
+TEST(StartupProcess, PagesReachTheArgumentsTheDebugWindowAndThreadPages) {
+  ScratchFolder folder("wiring");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Wiring\r\n\tid: 8\r\n");
+  program_run::WriteBytes(folder / "thread.htm",
+                          "<html><body><script>window.external.VYNLog('[WIRING] thread page ran');</script>"
+                          "</body></html>\r\n");
+  std::string threadPage;
+  for (char c : folder / "thread.htm") threadPage += (c == '\\') ? std::string("\\\\") : std::string(1, c);
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Wiring</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var env = new VBArray(x.VYNGetEnvironmentData()).toArray();\r\n"
+      "x.VYNLog('[WIRING] arguments <' + env[12] + '>');\r\n"
+      "x.VYNShowDebugWindow();\r\n"
+      "var t = new VYNThread('" + threadPage + "', 'input', 0);\r\n"
+      "x.VYNLog('[WIRING] thread started ' + t.Start().Success);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm") + " alpha beta"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[WIRING] thread page ran", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[WIRING] arguments <alpha beta>"), std::string::npos) << text;
+  EXPECT_NE(text.find("[WIRING] thread started true"), std::string::npos) << text;
+  HWND debug = nullptr;
+  for (DWORD start = GetTickCount(); !debug && GetTickCount() - start < 5000; Sleep(20)) {
+    HWND candidate = FindWindowA(nullptr, "Base");
+    DWORD owner = 0;
+    if (candidate) GetWindowThreadProcessId(candidate, &owner);
+    if (owner == program.Id()) debug = candidate;
+  }
+  EXPECT_NE(debug, nullptr) << "no debug output window";
+  // The thread's window is a container window too: the main one has the page's title.
+  HWND window = FindWindowA("VYNCC Window", "Wiring");
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 TEST(StartupProcess, APackageWithoutTheMainPageDefinitionsShowsTheFatalBox) {
   ScratchFolder folder("nodef");
   const std::string package = folder / "nodef.pkg";

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
@@ -16,12 +18,14 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
 #include "script/object_scope.h"
+#include "script/class_global.h"
 #include "script/page_event_adapter.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
@@ -36,6 +40,46 @@ constexpr char kPropHostProcedure[] = "VYNCC::HOSTPROCEDURE";
 UINT NavigateMessage() {
   static UINT message = RegisterWindowMessageA("VYNCC.PageHost.Navigate");
   return message;
+}
+
+// Navigations posted to a host window of another thread wait here; the
+// message carries only their number, so a message posted from outside can
+// name nothing but a waiting navigation of that same window.
+struct PendingNavigation {
+  HWND host;
+  std::string url;
+};
+CriticalSection& PendingNavigationLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::map<ULONG, PendingNavigation>& PendingNavigations() {
+  static std::map<ULONG, PendingNavigation> table;
+  return table;
+}
+
+bool PostNavigation(HWND host, const char* url, DWORD flags) {
+  static volatile LONG serial = 0;
+  ULONG id = static_cast<ULONG>(InterlockedIncrement(&serial));
+  {
+    SectionLock lock(PendingNavigationLock());
+    PendingNavigations()[id] = PendingNavigation{host, url};
+  }
+  if (PostMessageA(host, NavigateMessage(), flags, static_cast<LPARAM>(id))) return true;
+  SectionLock lock(PendingNavigationLock());
+  PendingNavigations().erase(id);
+  return false;
+}
+
+// The address of a posted navigation for this host window; false for a
+// number that is not waiting or belongs to another window.
+bool TakeNavigation(HWND host, LPARAM id, std::string* url) {
+  SectionLock lock(PendingNavigationLock());
+  auto found = PendingNavigations().find(static_cast<ULONG>(id));
+  if (found == PendingNavigations().end() || found->second.host != host) return false;
+  *url = found->second.url;
+  PendingNavigations().erase(found);
+  return true;
 }
 
 ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
@@ -113,11 +157,11 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
   if (message != 0 && HandleBrowserCommand(window, message, wparam, lparam)) return 0;
   if (message == NavigateMessage()) {
-    char* url = reinterpret_cast<char*>(lparam);
+    std::string url;
+    if (!TakeNavigation(window, lparam, &url)) return 0;
     ContainerPointer container;
     VYNGetContainerOfWindow(window, &container);
-    if (container.IsSet()) GetContainerPageHost()->Navigate(container, url, static_cast<DWORD>(wparam));
-    MemFree(url);
+    if (container.IsSet()) GetContainerPageHost()->Navigate(container, url.c_str(), static_cast<DWORD>(wparam));
     return 0;
   }
   switch (message) {
@@ -178,8 +222,7 @@ class BrowserPageHost final : public ContainerPageHost {
     if (!copy.IsSet() || !url || !*url) return;
     HWND host = copy->hostWindow;
     if (host && GetWindowThreadProcessId(host, nullptr) != GetCurrentThreadId()) {
-      char* text = MemStrDup(url);
-      if (!PostMessageA(host, NavigateMessage(), flags, reinterpret_cast<LPARAM>(text))) MemFree(text);
+      PostNavigation(host, url, flags);
       return;
     }
     InterlockedOr(&copy->navigationState, 0x80);
@@ -204,6 +247,8 @@ class BrowserPageHost final : public ContainerPageHost {
     int open = copy->browserOpen;
     copy->browserOpen = 0;
     if (renderer) renderer->Close();
+    // Pages of a top container share one VYNGlobal group; it goes with the window.
+    if (!copy->parent.IsSet() && copy->window) ReleaseTopContainerGlobals(copy->window);
     return open ? 1 : 0;
   }
 

@@ -6,11 +6,13 @@
 
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
+#include "runtime/heap.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
 #include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "ui/page_host.h"
 #include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/window_messages.h"
@@ -86,6 +88,31 @@ TEST_F(PageHostTest, APageOnItsOwnThreadAnswersCallsFromThisOne) {
   EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
   PostMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+// Navigations to a page of another thread are posted to its host window as
+// numbers of waiting navigations: a posted number that names none (another
+// process can post the message) changes nothing.
+TEST_F(PageHostTest, PostedNavigationsReachTheirPageAndForgedOnesAreIgnored) {
+  folder_.Write("page.htm", "<script>var which = 1;</script>\r\n");
+  folder_.Write("second.htm", "<script>var which = 2;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN | WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  UINT navigate = RegisterWindowMessageA("VYNCC.PageHost.Navigate");
+  char* bogus = static_cast<char*>(MemAlloc(16));
+  strcpy(bogus, "about:blank");
+  for (LPARAM forged : {static_cast<LPARAM>(0x41414141), reinterpret_cast<LPARAM>(bogus), static_cast<LPARAM>(1)}) {
+    PostMessageA(HostOf(window), navigate, 0, forged);
+  }
+  Sleep(200);
+  EXPECT_EQ(EvaluateNumber(window, "return which"), 1);
+  EXPECT_STREQ(bogus, "about:blank") << "a posted address is never freed or used";
+  MemFree(bogus);
+  ContainerPointer container = ContainerOf(window);
+  GetContainerPageHost()->Navigate(container, folder_.Url("second.htm").c_str(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return typeof which == 'number' ? which : 0") == 2; }));
+  ClosePage(window);
 }
 
 TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {

@@ -90,6 +90,8 @@ DWORD WINAPI ExitSequenceThread(void*) {
 
 }  // namespace
 
+HWND GetDebugOutputWindow() { return g_debugWindow; }
+
 void SetMainWindowHooks(const MainWindowHooks& hooks) { g_hooks = hooks; }
 HWND GetHiddenMainWindow() { return g_mainWindow; }
 void VYNCCSetExitCode(UINT code) { InterlockedExchange(&g_exitCode, static_cast<LONG>(code)); }

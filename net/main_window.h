@@ -40,6 +40,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Registers the class (once) and creates the window; answers it or null.
 HWND CreateHiddenMainWindow(HINSTANCE instance);
 HWND GetHiddenMainWindow();
+// The debug output window the hot key opened, or null.
+HWND GetDebugOutputWindow();
 
 // Asks to end the application. Immediate: closes the identity and ends the
 // process with the stored exit code. Otherwise the page may refuse
