@@ -18,6 +18,7 @@
 #include "script/return_object.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
+#include "ui/container_window.h"
 #include "ui/window_object.h"
 
 namespace {
@@ -108,9 +109,7 @@ void OutputDebugStringMember(SystemAreaCall* call) {
   if (text.empty() || text[0] != '#') text = "[VYN] " + text;
   HWND window = g_debug.window ? g_debug.window() : nullptr;
   if (window && IsWindow(window)) {
-    char* copy = HeapPrintf(0, "%s", text.c_str());
-    WPARAM code = static_cast<WPARAM>(call->Int(0)) * 65536 + static_cast<WPARAM>(call->Int(1) & 0xFFFF);
-    if (!PostMessageA(window, WM_USER, code, reinterpret_cast<LPARAM>(copy))) MemFree(copy);
+    VYNDebugOutputLine(window, static_cast<int>(call->Int(0)), static_cast<int>(call->Int(1)), text.c_str());
   }
   call->status = kStatusNoError;
 }

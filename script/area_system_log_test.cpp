@@ -9,6 +9,7 @@
 #include "runtime/process_log.h"
 #include "script/area_system_log.h"
 #include "script/class_test_util.h"
+#include "ui/container_window.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ TEST_F(SystemLogTest, DebugLinesConsoleAndTestWord) {
   while (PeekMessageA(&message, g_debugWindow, WM_USER, WM_USER, PM_REMOVE)) {
     char* text = reinterpret_cast<char*>(message.lParam);
     if (lines.empty()) EXPECT_EQ(2u * 65536 + 3, message.wParam);
+    ASSERT_TRUE(VYNTakeDebugOutputLine(text));
+    EXPECT_FALSE(VYNTakeDebugOutputLine(text)) << "taken once";
     lines.push_back(text);
     MemFree(text);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include "runtime/heap.h"
 #include "runtime/window_messages.h"
 #include "ui/page_host.h"
 #include "ui/window_lists.h"
@@ -362,7 +363,13 @@ TEST(DebugOutputWindowTest, OpensAlongTheBottomAndDrawsLines) {
   EXPECT_EQ(VYNDebugOutputFontHeight(window), -15);
   SendMessageA(window, WM_CHAR, '-', 0);
   EXPECT_EQ(VYNDebugOutputFontHeight(window), -14);
+  // A WM_USER from elsewhere names no line: its word is neither drawn nor freed.
+  char* stranger = MemStrDup("not a posted line");
+  PostMessageA(window, WM_USER, 0, reinterpret_cast<LPARAM>(stranger));
+  PostMessageA(window, WM_USER, 0, static_cast<LPARAM>(0x41414141));
   PumpFor(20);
+  EXPECT_STREQ(stranger, "not a posted line");
+  MemFree(stranger);
   // Lines queued when the window closes go with it; lines after it are refused.
   EXPECT_TRUE(VYNDebugOutputLine(window, 0, 50, "queued"));
   SendMessageA(window, WM_CLOSE, 0, 0);
