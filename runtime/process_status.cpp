@@ -4,9 +4,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 
 #include "runtime/heap.h"
 #include "runtime/hook_slot.h"
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
 #include "runtime/scoped_handle.h"
@@ -138,6 +140,31 @@ void SetStartupVersionLine(const char* line) {
   ReleaseSRWLockExclusive(&g_status.lock);
 }
 
+namespace {
+
+CriticalSection& PostedTextLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::set<char*>& PostedTexts() {
+  static std::set<char*> texts;
+  return texts;
+}
+
+}  // namespace
+
+void RememberPostedText(char* text) {
+  if (!text) return;
+  SectionLock lock(PostedTextLock());
+  PostedTexts().insert(text);
+}
+
+bool TakePostedText(char* text) {
+  if (!text) return false;
+  SectionLock lock(PostedTextLock());
+  return PostedTexts().erase(text) == 1;
+}
+
 int PostStatusText(WORD group, DWORD* throttleTick, HWND window, WORD line, const char* format,
                    ...) {
   if (!window || !IsWindow(window) || !format) return 0;
@@ -151,9 +178,10 @@ int PostStatusText(WORD group, DWORD* throttleTick, HWND window, WORD line, cons
   va_end(args);
   if (!text) return 0;
   WPARAM code = (static_cast<WPARAM>(group) << 16) + line;
+  RememberPostedText(text);
   if (!PostMessageA(window, WM_USER, code, reinterpret_cast<LPARAM>(text))) {
     // Nobody will free a text that never arrived.
-    MemFree(text);
+    if (TakePostedText(text)) MemFree(text);
     return 0;
   }
   return 1;

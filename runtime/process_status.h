@@ -76,9 +76,16 @@ void SetProcessStartTime(const SYSTEMTIME& start);
 // The version line written at start-up.
 void SetStartupVersionLine(const char* line);
 
+// Heap texts posted in a message to a window of this process: the poster
+// remembers the text before posting; the receiver takes it (true only for a
+// text remembered and not yet taken, which it then frees with MemFree), so a
+// message posted from another program names nothing that is used or freed.
+void RememberPostedText(char* text);
+bool TakePostedText(char* text);
+
 // Formats a new heap text and posts it to the window: PostMessage(window,
-// WM_USER, (group << 16) + line, text); the window frees the text with
-// MemFree. Nothing for a null window or one that no longer exists;
+// WM_USER, (group << 16) + line, text); the window takes the text
+// (TakePostedText) and frees it with MemFree. Nothing for a null window or one that no longer exists;
 // with a throttle tick, nothing when fewer than 100 ms passed since it (then
 // the tick becomes now). 1 when a text was posted.
 int PostStatusText(WORD group, DWORD* throttleTick, HWND window, WORD line, const char* format,

@@ -120,6 +120,7 @@ LONG g_posts = 0;
 LRESULT CALLBACK StatusWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) {
     char* text = reinterpret_cast<char*>(lParam);
+    if (!TakePostedText(text)) return 0;  // not a text this process posted
     if (g_lines) (*g_lines)[wParam] = text;
     ++g_posts;
     MemFree(text);
@@ -140,10 +141,14 @@ TEST(StatusTextTest, PostsCodesAndThrottles) {
   EXPECT_EQ(1, PostStatusText(0, &tick, window, 1, "primeira"));
   EXPECT_EQ(0, PostStatusText(0, &tick, window, 1, "segunda"));  // within 100 ms
   EXPECT_EQ(0, PostStatusText(0, nullptr, nullptr, 1, "sem janela"));
+  char stranger[] = "forged";
+  PostMessageA(window, WM_USER, 99, reinterpret_cast<LPARAM>(stranger));
   PumpUntil([&] { return g_posts >= 2; });
+  PumpFor(20);
   EXPECT_EQ(2, g_posts);
   EXPECT_EQ("linha 5", lines[(2 << 16) + 7]);
   EXPECT_EQ("primeira", lines[1]);
+  EXPECT_EQ(0u, lines.count(99)) << "a text posted from elsewhere is not taken";
   DestroyWindow(window);
   EXPECT_EQ(0, PostStatusText(0, nullptr, window, 1, "janela destruída"));
   g_lines = nullptr;

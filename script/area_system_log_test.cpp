@@ -7,9 +7,9 @@
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/process_log.h"
+#include "runtime/process_status.h"
 #include "script/area_system_log.h"
 #include "script/class_test_util.h"
-#include "ui/container_window.h"
 
 namespace {
 
@@ -99,8 +99,8 @@ TEST_F(SystemLogTest, DebugLinesConsoleAndTestWord) {
   while (PeekMessageA(&message, g_debugWindow, WM_USER, WM_USER, PM_REMOVE)) {
     char* text = reinterpret_cast<char*>(message.lParam);
     if (lines.empty()) EXPECT_EQ(2u * 65536 + 3, message.wParam);
-    ASSERT_TRUE(VYNTakeDebugOutputLine(text));
-    EXPECT_FALSE(VYNTakeDebugOutputLine(text)) << "taken once";
+    ASSERT_TRUE(TakePostedText(text));
+    EXPECT_FALSE(TakePostedText(text)) << "taken once";
     lines.push_back(text);
     MemFree(text);
   }

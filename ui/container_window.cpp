@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
-#include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -748,22 +747,6 @@ void DrawDebugLine(HWND window, int x, int y, char* text) {
   }
 }
 
-// Lines posted to debug output windows and not yet taken. The message carries
-// the text's address; only an address handed out here is ever drawn or freed,
-// so a WM_USER posted from another program names nothing.
-CriticalSection& DebugTextLock() {
-  static CriticalSection lock;
-  return lock;
-}
-std::set<char*>& DebugTexts() {
-  static std::set<char*> texts;
-  return texts;
-}
-bool TakeDebugText(char* text) {
-  SectionLock lock(DebugTextLock());
-  return text && DebugTexts().erase(text) == 1;
-}
-
 INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (WindowProcPreamble(lparam, window, message)) return 1;
   switch (message) {
@@ -794,7 +777,7 @@ INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LP
     }
     case WM_USER: {
       auto* text = reinterpret_cast<char*>(lparam);
-      if (TakeDebugText(text)) {
+      if (TakePostedText(text)) {
         DrawDebugLine(window, static_cast<short>(HIWORD(wparam)), static_cast<short>(LOWORD(wparam)), text);
         MemFree(text);
       }
@@ -808,7 +791,7 @@ INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LP
       MSG queued;
       while (PeekMessageA(&queued, window, WM_USER, WM_USER, PM_REMOVE)) {
         auto* text = reinterpret_cast<char*>(queued.lParam);
-        if (TakeDebugText(text)) MemFree(text);
+        if (TakePostedText(text)) MemFree(text);
       }
       delete static_cast<DebugFonts*>(RemovePropA(window, kPropDebugFonts));
       WindowPointer object;
@@ -841,17 +824,12 @@ bool VYNDebugOutputLine(HWND window, int x, int y, const char* text) {
   if (!window) return false;
   char* copy = MemStrDup(text ? text : "");
   if (!copy) return false;
-  {
-    SectionLock lock(DebugTextLock());
-    DebugTexts().insert(copy);
-  }
+  RememberPostedText(copy);
   WPARAM position = (static_cast<WPARAM>(static_cast<WORD>(x)) << 16) | static_cast<WORD>(y);
   if (PostMessageA(window, WM_USER, position, reinterpret_cast<LPARAM>(copy))) return true;
-  if (TakeDebugText(copy)) MemFree(copy);
+  if (TakePostedText(copy)) MemFree(copy);
   return false;
 }
-
-bool VYNTakeDebugOutputLine(char* text) { return TakeDebugText(text); }
 
 int VYNDebugOutputFontHeight(HWND window) {
   DebugFonts* fonts = window ? FontsOf(window) : nullptr;

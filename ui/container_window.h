@@ -110,10 +110,6 @@ HWND GetMainContainerWindow();
 HWND VYNOpenDebugOutputWindow(HWND owner);
 // Posts one line at (x, y); false (the copy freed) when the window is gone.
 bool VYNDebugOutputLine(HWND window, int x, int y, const char* text);
-// Takes a line's text from a posted WM_USER: true when the address is a line
-// posted by VYNDebugOutputLine and not yet taken (the caller then frees it
-// with MemFree); false for anything else, which must not be touched.
-bool VYNTakeDebugOutputLine(char* text);
 // The current font height of the window (negative: character height), or 0.
 int VYNDebugOutputFontHeight(HWND window);
 
