@@ -16,6 +16,7 @@
 #include "package/package.h"
 #include "package/package_extract.h"
 #include "package/signature.h"
+#include "package/vfs.h"
 #include "runtime/file_ext.h"
 #include "runtime/paths.h"
 #include "runtime/heap.h"
@@ -28,6 +29,7 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/app_firewall.h"
 #include "script/class_inifile.h"
 #include "script/handle_object.h"
 #include "script/system_area.h"
@@ -398,6 +400,38 @@ void EmbedManifest(SystemAreaCall* call) {
   }
 }
 
+// Builds an executable carrying the package: the running program's own
+// identity, signed into the target with the package attached (flag bit 0
+// copies this program to the target first, bit 1 keeps the target's own
+// descriptor).
+void EmbedPackage(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string executable = ResolvedArg(call, 0, TRUE);
+  std::string package = ResolvedArg(call, 1, TRUE);
+  SignatureDescriptor descriptor;
+  InitSignatureDescriptor(&descriptor);
+  descriptor.identity = *ProcessIdentity();
+  if (VYNCCSign(executable.c_str(), nullptr, &descriptor, package.c_str(), 0,
+                static_cast<DWORD>(call->Int(2)) & (kSignAutoCopy | kSignInheritDescriptor))) {
+    call->status = kStatusNoError;
+  }
+  ReleaseSignatureDescriptor(&descriptor);
+}
+
+void GetVFSBasePath(SystemAreaCall* call) {
+  call->textAnswer = true;
+  call->answerText = VFSRootPath;
+}
+
+void RegisterToSystemFirewall(SystemAreaCall* call) {
+  call->answersList = false;
+  if (!FirewallRegisterApplication(call->Wide(0).c_str(), call->Wide(1).c_str(), call->Bool(2))) {
+    call->refuse = true;
+    return;
+  }
+  call->status = kStatusNoError;
+}
+
 void ChangeIcon(SystemAreaCall* call) {
   call->answersList = false;
   std::string executable = ResolvedArg(call, 0, TRUE);
@@ -487,6 +521,9 @@ const SystemAreaMember kMembers[] = {
     {5424, L"VYNCCVFSMount", 3, 3, VFSMount},
     {1026, L"VYNCCEmbedManifest", 3, 3, EmbedManifest},
     {1017, L"VYNCCChangeIcon", 2, 2, ChangeIcon},
+    {1010, L"VYNCCEmbedPackage", 3, 3, EmbedPackage},
+    {5425, L"VYNCCGetVFSBasePath", 0, 0, GetVFSBasePath},
+    {15906, L"VYNCCRegisterToSystemFirewall", 3, 3, RegisterToSystemFirewall},
     {1043, L"VYNCCRegisterSafeURL", 2, 2, RegisterSafeURL},
     {1044, L"VYNCCSetMainWindow", 1, 1, SetMainWindow},
     {15905, L"VYNCCRegisterFSProtocol", 3, 3, RegisterFSProtocol},

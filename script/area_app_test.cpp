@@ -8,10 +8,15 @@
 #include "net/instance_command.h"
 #include "net/ipc_test_support.h"
 #include "net/main_window.h"
+#include "package/package.h"
+#include "package/package_extract.h"
+#include "package/signature.h"
+#include "package/vfs.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/path_resolve.h"
 #include "runtime/process_status.h"
+#include "script/app_firewall.h"
 #include "script/area_app.h"
 #include "script/class_test_util.h"
 
@@ -186,6 +191,90 @@ TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
   EXPECT_EQ(104, Raw(5424, {Var::Str(L"C:\\no\\such.pkg"), Var::Str(L""), Var::Int(0)}).AsInt());
   EXPECT_EQ(0x18u, NetworkConnectionOptions("prompt, interactive"));
   EXPECT_EQ(0x81u, NetworkConnectionOptions("redirect;update-profile"));
+}
+
+TEST_F(AppAreaTest, PackagesEmbedIntoACopyOfTheProgramAndTheFirewallListsIt) {
+  // A package file with one entry goes into a copy of this program.
+  VYNPACKAGE* package = VYNPackageCreate(VYNPKG_COMPRESS, nullptr, VYNPKG_TYPE_MULTIPLE, "");
+  ASSERT_TRUE(package);
+  const char text[] = "embedded entry";
+  VYNPackageAddData(package, "notes.txt", VYNPKG_CONTENT_TYPE_FILE, text, sizeof(text) - 1);
+  uint8_t* image = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(VYNPackageBuildImage(package, &image, &size));
+  VYNPackageDelete(package);
+  std::string packageFile = host_tools::TempFilePath("embed") + ".pkg";
+  ASSERT_TRUE(host_tools::WriteWholeFile(packageFile, image, size));
+  MemFree(image);
+  std::string target = host_tools::TempFilePath("embedded") + ".exe";
+  SetResourceUpdateDelays(10, 10);
+  std::wstring widePackage(packageFile.begin(), packageFile.end()), wideTarget(target.begin(), target.end());
+  EXPECT_EQ(2, Raw(1010, {Var::Str(wideTarget.c_str()), Var::Str(widePackage.c_str()), Var::Int(0)}).AsInt())
+      << "no target to sign without the copy flag";
+  // The running program's identity, as start-up settles it.
+  ApplicationIdentity saved = *ProcessIdentity();
+  ProcessIdentity()->applicationId = 9;
+  strcpy(ProcessIdentity()->name, "Embedded");
+  strcpy(ProcessIdentity()->version, "1.2.3.4");
+  // The container program itself (it carries the version block signing rewrites).
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string program = std::string(self, strrchr(self, '\\')) + "\\..\\app\\vyncc.exe";
+  ASSERT_TRUE(CopyFileA(program.c_str(), target.c_str(), FALSE)) << program;
+  EXPECT_EQ(0, Raw(1010, {Var::Str(wideTarget.c_str()), Var::Str(widePackage.c_str()), Var::Int(0)}).AsInt());
+  *ProcessIdentity() = saved;
+  SetResourceUpdateDelays(1000, 500);
+  VYNPACKAGE* carried = VYNPackageOpen(target.c_str(), "", nullptr, 0);
+  ASSERT_TRUE(carried) << "the copy carries the package";
+  std::string out = host_tools::TempFilePath("embedded_out");
+  EXPECT_EQ(0, VYNPackageExtract(carried, nullptr, nullptr, out.c_str(), "*", "", "", 0));
+  VYNPackageDelete(carried);
+  std::string extracted;
+  EXPECT_TRUE(host_tools::ReadWholeFile(out + "\\notes.txt", &extracted));
+  EXPECT_EQ(std::string(text), extracted);
+  DeleteFileA((out + "\\notes.txt").c_str());
+  RemoveDirectoryA(out.c_str());
+  DeleteFileA(target.c_str());
+  DeleteFileA(packageFile.c_str());
+
+  Var base;
+  ASSERT_EQ(S_OK, InvokeNumber(object_, 5425, DISPATCH_METHOD, {}, &base));
+  ASSERT_EQ(VT_BSTR, base.Type());
+  std::wstring wideBase = base.AsText();
+  EXPECT_EQ(std::string(VFSRootPath), std::string(wideBase.begin(), wideBase.end()));
+
+  // The firewall: the program becomes an authorised application and the web
+  // port opens; the profile must end with the firewall on, which a system that
+  // cannot switch it (Wine's manager) refuses: the member then fails as a
+  // missing member does.
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  INetFwProfile* profile = nullptr;
+  ASSERT_TRUE(SUCCEEDED(FirewallGetProfile(&profile)));
+  bool switchable = SUCCEEDED(FirewallTurnOn(profile));
+  Var added;
+  HRESULT hr = InvokeNumber(object_, 15906, DISPATCH_METHOD,
+                            {Var::Str(exe), Var::Str(L"VYNCC test"), Var::Bool(true)}, &added);
+  bool on = false, listed = false, web = false;
+  if (switchable) {
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(0, added.AsInt());
+    EXPECT_TRUE(SUCCEEDED(FirewallIsOn(profile, &on)));
+    EXPECT_TRUE(on) << "the firewall ends on";
+    EXPECT_TRUE(SUCCEEDED(FirewallAppIsEnabled(profile, exe, &listed)));
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(SUCCEEDED(FirewallPortIsEnabled(profile, 80, NET_FW_IP_PROTOCOL_TCP, &web)));
+    EXPECT_TRUE(web);
+  } else {
+    // Wine's manager keeps no lists either: the steps are only seen to be accepted.
+    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, hr);
+    EXPECT_TRUE(SUCCEEDED(FirewallSetApplication(profile, exe, L"VYNCC test", true)));
+    EXPECT_TRUE(SUCCEEDED(FirewallOpenWebPort(profile)));
+  }
+  EXPECT_TRUE(SUCCEEDED(FirewallSetApplication(profile, exe, L"VYNCC test", false)));
+  FirewallRelease(profile);
+  CoUninitialize();
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   row->handler(&call);
   if (call.refuse) return DISP_E_MEMBERNOTFOUND;
   if (!result) return S_OK;
+  if (call.textAnswer) {
+    MakeVariantString(call.answerText.c_str(), result);
+    return S_OK;
+  }
   if (!call.answersList && call.boolAnswer) {
     MakeVariantBool(result, call.status != 0 ? 1 : 0);
     return S_OK;

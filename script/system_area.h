@@ -52,6 +52,8 @@ struct SystemAreaCall {
   bool unsignedStatus = false;  // the status number goes out as VT_UI4
   bool boolAnswer = false;      // the status (nonzero true) goes out as VT_BOOL
   bool refuse = false;          // the call answers DISP_E_MEMBERNOTFOUND
+  bool textAnswer = false;      // answerText goes out as VT_BSTR
+  std::string answerText;
 
   UINT Count() const;
   const VARIANT* Arg(UINT position) const;
