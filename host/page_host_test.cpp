@@ -7,12 +7,14 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/heap.h"
+#include "script/class_thread.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
 #include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "ui/page_host.h"
+#include "ui/process_state.h"
 #include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/window_messages.h"
@@ -112,6 +114,43 @@ TEST_F(PageHostTest, PostedNavigationsReachTheirPageAndForgedOnesAreIgnored) {
   ContainerPointer container = ContainerOf(window);
   GetContainerPageHost()->Navigate(container, folder_.Url("second.htm").c_str(), 0);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return typeof which == 'number' ? which : 0") == 2; }));
+  ClosePage(window);
+}
+
+int NavigateThreadPage(HWND window, const char* address) {
+  ContainerPointer container = ContainerOf(window);
+  if (!container.IsSet()) return 0;
+  GetContainerPageHost()->Navigate(container, address, 0);
+  return 1;
+}
+
+// A VYNThread's page publishes a function through RegisterInterface; the
+// creating page calls it by name on the thread object, and it runs on the
+// thread page's own thread.
+TEST_F(PageHostTest, AThreadPagesRegisteredFunctionIsCalledThroughItsThreadObject) {
+  SetThreadPageNavigator(NavigateThreadPage);
+  SetProcessState(kProcessStateRunning);
+  folder_.Write("thread.htm",
+                "<script>function triple(x) { return 3 * x; }</script>\r\n");
+  folder_.Write("page.htm",
+                "<script>var t = null;\r\n"
+                "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                "function publish() { try { return t.RegisterInterface('triple', true); } catch (e) { return -2; } }\r\n"
+                "</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  std::string url;
+  for (char c : folder_.Url("thread.htm")) url += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_EQ(EvaluateNumber(window, "return start('" + url + "')"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }))
+      << "the thread page's function is published once its page runs";
+  EXPECT_EQ(EvaluateNumber(window, "return t.triple(5)"), 15);
+  EXPECT_EQ(EvaluateNumber(window, "try { t.nothing(1); return 0; } catch (e) { return 1; }"), 1);
+  EXPECT_EQ(EvaluateNumber(window, "return t.RegisterInterface('triple', false)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "try { t.triple(5); return 0; } catch (e) { return 1; }"), 1);
+  EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
+  EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
+  SetThreadPageNavigator(nullptr);
   ClosePage(window);
 }
 

@@ -11,6 +11,8 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_support.h"
+#include "script/object_scope.h"
+#include "script/page_call.h"
 #include "script/return_object.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
@@ -57,6 +59,10 @@ struct ThreadObjectData {
   CriticalSection lock;
   StoredVariant* exitArgument = nullptr;
   std::vector<StoredVariant*> retired;  // script objects handed to the container earlier
+  // The thread container's interface object (one reference): RegisterInterface
+  // publishes thread-page functions on it, and it carries the scope's event
+  // members. Its owner window is the thread window.
+  CVYNDispatchEx* interfaceObject = nullptr;
 };
 
 ThreadObjectData* Data(CVYNDispatchEx* object) {
@@ -68,6 +74,7 @@ void FreeData(ThreadObjectData* data) {
   if (data->window && IsWindow(data->window)) RemovePropA(data->window, kThreadObjectProperty);
   if (data->endEvent) CloseOwnedHandle(data->endEvent);
   if (data->exitArgument) StoredVariant::Delete(data->exitArgument);
+  if (data->interfaceObject) data->interfaceObject->Release();
   // The container may still hand its script object to waiters: only the
   // values it no longer holds are freed here.
   for (StoredVariant* old : data->retired) StoredVariant::Delete(old);
@@ -145,6 +152,11 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
     }
   }
   if (data->windowObject.IsSet()) {
+    CVYNDispatchEx* iface = CVYNDispatchEx::Create(L"VYNIBC", window, VYNCCObjectScopeGetDispID,
+                                                   ObjectScopeDispatch, classObject->Flags());
+    if (iface) VYNRegisterInterfaceMember(iface);
+    if (data->interfaceObject) data->interfaceObject->Release();
+    data->interfaceObject = iface;
     RegisterClassMembers(instance, kMembers, sizeof(kMembers) / sizeof(kMembers[0]));
   }
   DispatchExSetResult(instance, data->windowObject.IsSet() ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
@@ -157,7 +169,12 @@ void SetThreadPageNavigator(ThreadPageNavigator navigator) { g_navigator = navig
 
 HRESULT VYNThreadGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
                            DISPID* outMember) {
-  return DispatchExFindMember(name, object, outMember);
+  HRESULT hr = DispatchExFindMember(name, object, outMember);
+  ThreadObjectData* data = Data(object);
+  if (FAILED(hr) && data && data->interfaceObject) {
+    hr = DispatchExFindMember(name, data->interfaceObject, outMember);
+  }
+  return hr;
 }
 
 HRESULT ThreadObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
@@ -176,6 +193,16 @@ HRESULT ThreadObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
   if (IsConstructCall(flags)) return Construct(object, params, result);
   ThreadObjectData* data = Data(object);
   if (!data || !data->windowObject.IsSet()) return DISP_E_MEMBERNOTFOUND;
+  // RegisterInterface and the members the thread page published, then the
+  // scope's event members; whatever else they answer, the own members follow.
+  if (data->interfaceObject) {
+    if (VYNForwardPageMember(data->interfaceObject, member, flags, params, result) == S_OK) return S_OK;
+    if (ObjectScopeDispatch(data->interfaceObject, member, locale, flags, params, result, exception, caller) ==
+        S_OK) {
+      return S_OK;
+    }
+    if (result) VariantClear(result);
+  }
   UINT count = ScriptArgCount(params);
   switch (member) {
     case kStart: {
