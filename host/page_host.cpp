@@ -15,11 +15,15 @@
 #include "host/renderer.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/vyn_protocol.h"
+#include "package/load_cache.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/path_resolve.h"
+#include "runtime/script_array.h"
+#include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
@@ -587,6 +591,52 @@ int InsertScriptElement(IDispatch* element, const char* text, const char* source
 }
 
 }  // namespace
+
+int VYNInjectExtensionScript(const ContainerPointer& container) {
+  ContainerPointer copy(container);
+  if (!copy.IsSet()) return 0;
+  ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));
+  if (!browser) return 0;
+  ComPointer<IDispatch> document(BrowserGetDocument(browser.Get()));
+  if (!document) return 0;
+  // The document's last script element.
+  VARIANT value;
+  if (FAILED(GetNamedProperty(document.Get(), L"scripts", &value))) return 0;
+  ComPointer<IDispatch> scripts(ObjectOfVariant(&value));
+  VariantClear(&value);
+  if (!scripts || FAILED(GetNamedProperty(scripts.Get(), L"length", &value))) return 0;
+  LONG length = VariantToInt(&value);
+  VariantClear(&value);
+  if (length <= 0) return 0;
+  VARIANT index;
+  MakeVariantLong(&index, length - 1);
+  HRESULT hr = CallNamedMethod(scripts.Get(), L"item", &index, 1, &value);
+  ComPointer<IDispatch> last(SUCCEEDED(hr) ? ObjectOfVariant(&value) : nullptr);
+  VariantClear(&value);
+  if (!last) return 0;
+  // The script file behind the application's alias.
+  size_t size = MAX_PATH + 1;
+  char* path = static_cast<char*>(MemAlloc(size));
+  if (!path) return 0;
+  StrCopyBounded(size - 1, path, "vyn:system.extension:\\BHOScript.js");
+  bool resolved = ResolvePath(&path, &size, nullptr) != 0;
+  char* text = nullptr;
+  DWORD count = 0;
+  bool read = resolved && ReadFileToBuffer(path, &text, &count) && text;
+  MemFree(path);
+  if (!read || count == 0xFFFFFFFF) {
+    MemFree(text);
+    return 0;
+  }
+  std::string script(text, count);
+  MemFree(text);
+  if (!InsertScriptElement(last.Get(), script.c_str(), nullptr, false)) return 0;
+  JSARRAY start;
+  JSArrayAppendString(&start, copy->url ? copy->url : "");
+  VYNDeliverAPCArgs(copy->hostWindow ? copy->hostWindow : copy->window, "IWBHO_Start", &start, nullptr, kAPCUnique,
+                    nullptr, 0, nullptr, &copy);
+  return 1;
+}
 
 void InstallPageHostSeams() {
   SetScriptInserter(InsertScriptElement);

@@ -68,6 +68,13 @@ IDispatchEx* BrowserGetWindowEx(IUnknown* browser);
 IDispatch* VYNGetContainerDocument(const ContainerPointer& container);
 // The document of the container whose browser lives in the window.
 IDispatch* VYNGetWindowDocument(HWND window);
+// After a document of a window without "vyn" completed: inserts the
+// application's extension script ("vyn:system.extension:\BHOScript.js", the
+// folder the application registered under that alias) after the document's
+// last script element and raises "IWBHO_Start" (start address) in the
+// container's page. 1 when the script was inserted and started, else 0
+// (no such alias or file, no script element). The container's thread.
+int VYNInjectExtensionScript(const ContainerPointer& container);
 // The container's script object, or null.
 IDispatch* VYNCreateIBCObject(const ContainerPointer& container);
 // Fires the event on the element with a new event object (carrying the

@@ -7,6 +7,8 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/heap.h"
+#include "runtime/locks.h"
+#include "runtime/paths.h"
 #include "script/class_thread.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
@@ -152,6 +154,40 @@ TEST_F(PageHostTest, AThreadPagesRegisteredFunctionIsCalledThroughItsThreadObjec
   EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
   SetThreadPageNavigator(nullptr);
   ClosePage(window);
+}
+
+// A document of a window without "vyn" gets the application's extension
+// script after its last script element, and the page hears IWBHO_Start.
+TEST_F(PageHostTest, DocumentsOutsideVynGetTheExtensionScript) {
+  folder_.Write("BHOScript.js", "var injected = 42;\r\n");
+  folder_.Write("page.htm",
+                "<script>var started = '';\r\n"
+                "function IWBHO_Start(container, values) { started = new VBArray(values).toArray()[0]; }</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), 0);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return typeof injected"), L"undefined") << "no alias, no script";
+  ClosePage(window);
+
+  std::string folder = folder_.Path("");
+  folder.pop_back();
+  ASSERT_TRUE(RegisterPathAlias(folder.c_str(), "system.extension", 1));
+  window = OpenPage(folder_.Url("page.htm"), 0);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return typeof injected == 'number' ? injected : 0") == 42; }));
+  const std::string url = folder_.Url("page.htm");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return started") == std::wstring(url.begin(), url.end()); }))
+      << EvaluateText(window, "return started");
+  ClosePage(window);
+  HWND vynWindow = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(vynWindow));
+  EXPECT_EQ(EvaluateText(vynWindow, "return typeof injected"), L"undefined") << "vyn windows get none";
+  ClosePage(vynWindow);
+  KeyedList* aliases = PathAliasTable();
+  SectionLock lock(aliases->Section());
+  LONG position = aliases->FindString("system.extension", 1);
+  if (position >= 0) aliases->RemoveAt(position);
 }
 
 TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {

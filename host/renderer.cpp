@@ -308,6 +308,7 @@ class CIBCEventSink final : public IDispatch {
           JSARRAY list;
           values(&list);
           Raise(container, "VYNOnDocumentComplete", &list, 0, container);
+          VYNInjectExtensionScript(container);
         }
         InterlockedExchange(&renderer->documentComplete, 1);
         return;

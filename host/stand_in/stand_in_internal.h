@@ -191,6 +191,9 @@ class Page {
   bool OnTimer(UINT_PTR id);
   IDispatch* Global() const { return global_; }
   const std::vector<Element*>& Elements() const { return elements_; }
+  // The page's script elements in the order they ran (document scripts, then
+  // inserted ones).
+  const std::vector<Element*>& Scripts() const { return scripts_; }
 
   BrowserServices* browser;
   std::wstring url;
@@ -210,6 +213,7 @@ class Page {
   IDispatch* global_ = nullptr;
   std::vector<PageTimer> timers_;
   std::vector<Element*> elements_;  // detached when the page closes
+  std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
   // Runs a script given by its text or its address (relative to the page).
   void RunScript(const std::wstring& text, const std::wstring& source, ULONG line);

@@ -42,6 +42,9 @@ enum : DISPID {
   kIdDomain,
   kIdCreateElement,
   kIdCreateEventObject,
+  kIdScripts,
+  kIdLength,
+  kIdItem,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
   kIdTagName,
@@ -78,7 +81,7 @@ const NamedId kDocumentNames[] = {
     {L"mimeType", kIdMimeType},   {L"readyState", kIdReadyState},
     {L"body", kIdBody},           {L"domain", kIdDomain},
     {L"location", kIdUrl},        {L"createElement", kIdCreateElement},
-    {L"createEventObject", kIdCreateEventObject},
+    {L"createEventObject", kIdCreateEventObject}, {L"scripts", kIdScripts},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -126,6 +129,58 @@ void DetachAndRelease(Object*& object) {
   if (object) object->Detach();
   ReleaseAndClear(object);
 }
+
+// document.scripts: the page's script elements at the time it was asked
+// (length, item(index)).
+class ElementList final : public ScriptObject {
+ public:
+  explicit ElementList(const std::vector<Element*>& elements) : elements_(elements) {
+    InterlockedIncrement(&g_liveObjects);
+    for (Element* element : elements_) element->AddRef();
+  }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchExShared) {
+      *out = static_cast<IDispatchEx*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    const NamedId names[] = {{L"length", kIdLength}, {L"item", kIdItem}};
+    *id = FindName(names, 2, name, fdexNameCaseInsensitive);
+    return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    if (id == kIdLength) {
+      if (result) {
+        V_VT(result) = VT_I4;
+        V_I4(result) = static_cast<LONG>(elements_.size());
+      }
+      return S_OK;
+    }
+    if (id != kIdItem) return DISP_E_MEMBERNOTFOUND;
+    const VARIANT* index = Argument(params, 0);
+    VARIANT number;
+    VariantInit(&number);
+    if (!index || FAILED(VariantChangeType(&number, const_cast<VARIANT*>(index), 0, VT_I4))) return DISP_E_BADPARAMCOUNT;
+    LONG at = V_I4(&number);
+    if (at < 0 || static_cast<size_t>(at) >= elements_.size()) return PutObject(result, nullptr);
+    return PutObject(result, elements_[at]);
+  }
+
+ private:
+  ~ElementList() override {
+    for (Element* element : elements_) element->Release();
+    InterlockedDecrement(&g_liveObjects);
+  }
+  std::vector<Element*> elements_;
+};
 
 }  // namespace
 
@@ -722,6 +777,12 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     }
     case kIdDomain:
       return PutText(result, L"");
+    case kIdScripts: {
+      ElementList* list = new ElementList(page->Scripts());
+      PutObject(result, list);
+      list->Release();
+      return S_OK;
+    }
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
@@ -801,7 +862,10 @@ Element* Page::CreateElement(const wchar_t* tagName) {
   return element;
 }
 
-void Page::InsertScript(Element* script) { RunScript(script->ScriptText(), script->ScriptSource(), 0); }
+void Page::InsertScript(Element* script) {
+  scripts_.push_back(script);
+  RunScript(script->ScriptText(), script->ScriptSource(), 0);
+}
 
 Page::~Page() {
   Close();
@@ -831,6 +895,14 @@ void Page::Run(const std::string& bytes) {
   ParseDocument(DecodeUtf8(bytes), &blocks, &title);
   for (const ScriptBlock& block : blocks) {
     if (stopped || !parse_) break;
+    Element* script = CreateElement(L"SCRIPT");
+    if (block.source.empty()) {
+      script->SetText(L"text", block.text.c_str());
+    } else {
+      script->SetText(L"src", block.source.c_str());
+    }
+    scripts_.push_back(script);
+    script->Release();  // elements_ keeps it
     RunScript(block.text, block.source, block.line);
   }
 }
@@ -984,6 +1056,7 @@ void Page::Close() {
   DetachAndRelease(site_);
   DetachAndRelease(window);
   DetachAndRelease(document);
+  scripts_.clear();
   for (Element* element : elements_) {
     element->Detach();
     element->Release();
