@@ -1,5 +1,7 @@
 #include "media/sound_player.h"
 
+#include <objbase.h>
+
 #include <cstring>
 
 #include "media/sound_samples.h"
@@ -84,11 +86,13 @@ bool SoundFilePlayer::Start(double positionMs) {
 
 void SoundFilePlayer::Pause() {
   if (AudioStreamPointer stream = stream_.Get()) stream->Stop();
+  if (graphReady_) graph_->Pause();
   playing_ = 0;
 }
 
 void SoundFilePlayer::Resume() {
   if (AudioStreamPointer stream = stream_.Get()) stream->Play();
+  if (graphReady_) graph_->Run();
   playing_ = 1;
 }
 
@@ -96,10 +100,16 @@ void SoundFilePlayer::Stop() {
   alive_ = 0;
   playing_ = 0;
   if (AudioStreamPointer stream = stream_.Get()) stream->Stop();
+  if (graphReady_) graph_->StopAndRewind();
 }
 
-void SoundFilePlayer::SetPosition(double positionMs) {
-  if (AudioStreamPointer stream = stream_.Get()) stream->SetPlayPosition(PositionToOffset(positionMs));
+void SoundFilePlayer::SetPosition(double position) {
+  if (AudioStreamPointer stream = stream_.Get()) stream->SetPlayPosition(PositionToOffset(position));
+  // An MP3 graph counts the position in seconds; it stays paused there.
+  if (graphReady_) {
+    graph_->Pause();
+    graph_->SeekSeconds(position);
+  }
 }
 
 bool SoundFilePlayer::Sleep(LONG durationMs) {
@@ -180,8 +190,43 @@ bool SoundFilePlayer::PlayPCMData() {
   return true;
 }
 
+bool SoundFilePlayer::PlayMp3() {
+  auto graph = std::make_unique<SoundGraph>();
+  if (!DirectShowGraphOpen(path_.c_str(), graph.get(), device_ == -1 ? 0 : device_)) return false;
+  graph_ = std::move(graph);
+  InterlockedExchange(&graphReady_, 1);
+  status_ = kSoundOk;
+  LONG fileMs = static_cast<LONG>(graph_->durationMs);
+  LONG waitMs = (flags_ & kSoundLoop) && durationMs_ ? static_cast<LONG>(durationMs_) : fileMs;
+  DWORD plays = 0;
+  while (alive_) {
+    if (repeatCount_ > 0 && plays >= static_cast<DWORD>(repeatCount_)) {
+      graph_->StopAndRewind();
+      break;
+    }
+    InterlockedOr(&flags_, kSoundStarted);
+    graph_->Run();
+    plays++;
+    playing_ = 1;
+    if (repeatCount_ > 0) {
+      Sleep(waitMs);
+      graph_->StopAndRewind();
+      if (pauseMs_) Sleep(static_cast<LONG>(pauseMs_));
+      continue;
+    }
+    if (flags_ & kSoundOwnThread) {
+      Sleep(waitMs);
+    } else if (!(flags_ & kSoundAsynchronous)) {
+      Sleep(fileMs);
+    }
+    break;
+  }
+  return true;
+}
+
 bool SoundFilePlayer::PlayThreadBody() {
   status_ = kSoundFailed;
+  if (mp3_) return PlayMp3();
   if (recorded_) {
     format_ = recorded_->format;
     data_ = recorded_->data;
@@ -198,19 +243,29 @@ bool SoundFilePlayer::PlayThreadBody() {
 }
 
 SoundPlayerPointer SoundFilePlayerCreate(const SoundPlayRequest& request) {
-  if (!request.recorded && !PathHasExtension(request.path.c_str(), "wav")) return nullptr;
+  bool mp3 = !request.recorded && PathHasExtension(request.path.c_str(), "mp3");
+  if (!request.recorded && !mp3 && !PathHasExtension(request.path.c_str(), "wav")) return nullptr;
   auto player = std::make_shared<SoundFilePlayer>(request);
-  // A looping play that waits for its end would never return: it is played
-  // asynchronously instead.
-  if ((player->flags_ & kSoundLoop) && !(player->flags_ & kSoundAsynchronous) && request.repeatCount == 0) {
+  player->mp3_ = mp3;
+  // A looping WAV play that waits for its end would never return: it is
+  // played asynchronously instead.
+  if (!mp3 && (player->flags_ & kSoundLoop) && !(player->flags_ & kSoundAsynchronous) && request.repeatCount == 0) {
     InterlockedOr(&player->flags_, kSoundAsynchronous);
   }
-  if (request.repeatCount == 0 && !(player->flags_ & kSoundAsynchronous)) {
+  // An MP3 play takes a thread for its repeats only.
+  bool ownThread = request.repeatCount != 0 || (!mp3 && (player->flags_ & kSoundAsynchronous));
+  if (!ownThread) {
     player->PlayThreadBody();
     return player;
   }
   InterlockedOr(&player->flags_, kSoundOwnThread);
-  if (!player->thread_.Start(player, +[](SoundFilePlayer* p) { p->PlayThreadBody(); }, "VYNPlaySoundThread")) {
+  auto body = +[](SoundFilePlayer* p) {
+    // DirectShow graphs need COM on the playing thread.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    p->PlayThreadBody();
+    if (SUCCEEDED(com)) CoUninitialize();
+  };
+  if (!player->thread_.Start(player, body, "VYNPlaySoundThread")) {
     return nullptr;
   }
   if (!player->thread_.AwaitStart(&player->alive_, &player->flags_, kSoundStarted, kSoundAsynchronous)) {

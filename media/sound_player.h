@@ -1,6 +1,6 @@
 // The sound file player: plays a WAV file or a recorded sound held in memory
-// through a VYNAUDIO stream on a waveOut device, on the caller's thread or a
-// thread of its own; pause, resume, stop and position act on a running
+// through a VYNAUDIO stream on a waveOut device, or an MP3 file through a
+// DirectShow graph, on the caller's thread or a thread of its own; pause, resume, stop and position act on a running
 // player from the page's thread (flags the waiting loop polls every 10 ms).
 // The end of an asynchronous play is reported through SoundEventHooks.
 //
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "media/sound_graph.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
 #include "media/sound_wav.h"
@@ -100,6 +101,7 @@ class SoundFilePlayer : public std::enable_shared_from_this<SoundFilePlayer> {
  private:
   friend std::shared_ptr<SoundFilePlayer> SoundFilePlayerCreate(const SoundPlayRequest& request);
   bool PlayPCMData();
+  bool PlayMp3();
   bool Sleep(LONG durationMs);
 
   HWND owner_;
@@ -110,6 +112,9 @@ class SoundFilePlayer : public std::enable_shared_from_this<SoundFilePlayer> {
   std::string password_;
   int device_;
   AudioStreamHolder stream_;
+  bool mp3_ = false;
+  std::unique_ptr<SoundGraph> graph_;  // set once by the playing thread
+  volatile LONG graphReady_ = 0;
   SoundFormat format_;
   volatile LONG repeatCount_;
   DWORD pauseMs_;
@@ -124,7 +129,7 @@ class SoundFilePlayer : public std::enable_shared_from_this<SoundFilePlayer> {
 using SoundPlayerPointer = std::shared_ptr<SoundFilePlayer>;
 
 // Makes and starts a player (see the .cpp for when it runs on a thread and
-// when the call waits). Empty for a path that is neither ".wav" nor a
-// recorded sound, and when the thread could not start the play.
+// when the call waits). Empty for a path that is neither ".wav" nor ".mp3"
+// nor a recorded sound, and when the thread could not start the play.
 SoundPlayerPointer SoundFilePlayerCreate(const SoundPlayRequest& request);
 

@@ -282,6 +282,24 @@ TEST_F(SoundPlayerTest, RecordedSoundPlaysBack) {
   EXPECT_EQ(request.recorded->data, played);
 }
 
+TEST_F(SoundPlayerTest, Mp3FilesThatDoNotRenderPlayNothing) {
+  // No MP3 decoder or audio renderer here: the graph does not load.
+  std::string path = Path("sound_mp3", ".mp3");
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, "ID3\x03\0\0\0\0\0\0not really", 20));
+  SoundInfo info;
+  EXPECT_FALSE(GetSoundInfo(path.c_str(), &info));
+  for (DWORD repeat : {0u, 2u}) {
+    SoundPlayRequest request = Request(path);
+    request.repeatCount = repeat;
+    SoundPlayerPointer player = SoundFilePlayerCreate(request);
+    ASSERT_NE(nullptr, player) << repeat;
+    EXPECT_EQ(kSoundFailed, player->Status());
+    player->Pause();
+    player->SetPosition(10);
+    player->Stop();
+  }
+}
+
 TEST_F(SoundPlayerTest, DevicesThatDoNotOpenFail) {
   SoundRecordRequest request;
   request.device = 7;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "media/sound_graph.h"
 #include "runtime/blowfish.h"
 #include "runtime/md5.h"
 
@@ -327,6 +328,12 @@ ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTraile
 
 bool GetSoundInfo(const char* path, SoundInfo* info) {
   *info = SoundInfo();
+  if (PathHasExtension(path, "mp3")) {
+    SoundGraph graph;
+    if (!DirectShowGraphOpen(path, &graph, 0)) return false;
+    info->durationMs = static_cast<float>(graph.durationMs);
+    return true;
+  }
   if (!PathHasExtension(path, "wav")) return false;
   ScopedHandle file = OpenForReading(path);
   if (!file) return false;

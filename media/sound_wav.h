@@ -123,8 +123,9 @@ bool WAVWriteHeader(const SoundTrailerPayload* payload, HANDLE file, const char*
 ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
                                  const SoundFormat* format = nullptr);
 
-// The format, duration and trailer of a WAV file; false when it cannot be
-// read (only ".wav" paths are read; other paths fail).
+// The format, duration and trailer of a WAV file, or the duration of an MP3
+// file (through a DirectShow graph); false when it cannot be read or the
+// path ends in neither ".wav" nor ".mp3".
 bool GetSoundInfo(const char* path, SoundInfo* info);
 
 // Rewrites the trailer's info text of a plain-layout WAV file: kSoundOk,

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "media/sound_graph.h"
 #include "net/script_object_support.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
@@ -159,42 +160,6 @@ void RadioGraphRelease(RadioGraph* graph) {
   ReleaseCom(graph->graph);
   graph->loaded = 0;
   graph->state = 0;
-}
-
-// The audio renderer whose friendly name begins with the waveOut device's
-// name (one reference), or null.
-IBaseFilter* DirectShowFindAudioRenderer(int device) {
-  WAVEOUTCAPSW caps = {};
-  if (waveOutGetDevCapsW(static_cast<UINT_PTR>(device < 0 ? 0 : device), &caps, sizeof(caps)) != MMSYSERR_NOERROR) {
-    return nullptr;
-  }
-  ICreateDevEnum* devices = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                              reinterpret_cast<void**>(&devices)))) {
-    return nullptr;
-  }
-  IEnumMoniker* monikers = nullptr;
-  IBaseFilter* found = nullptr;
-  if (devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) == S_OK && monikers) {
-    IMoniker* moniker = nullptr;
-    while (!found && monikers->Next(1, &moniker, nullptr) == S_OK) {
-      IPropertyBag* bag = nullptr;
-      if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-        VARIANT name;
-        VariantInit(&name);
-        if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR && name.bstrVal &&
-            wcsncmp(name.bstrVal, caps.szPname, wcslen(caps.szPname)) == 0) {
-          moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&found));
-        }
-        VariantClear(&name);
-        bag->Release();
-      }
-      moniker->Release();
-    }
-    monikers->Release();
-  }
-  devices->Release();
-  return found;
 }
 
 // Every output pin of the filter rendered by the graph.
