@@ -75,6 +75,8 @@
 #include "package/package_extract.h"
 #include "script/area_app.h"
 #include "script/area_files.h"
+#include "script/area_sound.h"
+#include "script/class_radio.h"
 #include "script/class_package.h"
 #include "script/area_system_families.h"
 #include "script/area_system_log.h"
@@ -257,6 +259,10 @@ void InstallLayerWiring() {
   InstallDebugOutputHooks(debugOutput);
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
+  // The sound area: its row, its handle kinds and the end events of sounds
+  // and tunes into the owners' pages.
+  InstallSoundArea();
+  InstallRadioClass();
 }
 
 void InstallMainWindowHooks() {

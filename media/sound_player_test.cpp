@@ -1,0 +1,316 @@
+// The player and the recorder on the null sound device: what is played is
+// collected by the device, what is captured comes from its tone source.
+#include "media/sound_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/sound_device.h"
+#include "media/sound_recorder.h"
+#include "media/sound_test_util.h"
+
+namespace {
+
+using sound_test::Host;
+using sound_test::Quoted;
+
+struct EndEvents {
+  volatile LONG sounds = 0;
+  volatile LONG tunes = 0;
+  bool muteMicrophone = false;
+};
+
+class SoundPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSoundDeviceLayer(GetNullSoundDevice());
+    SoundEventHooks hooks;
+    hooks.context = &events_;
+    hooks.soundFinished = [](void* context, HWND, const std::shared_ptr<SoundFilePlayer>&) {
+      InterlockedIncrement(&static_cast<EndEvents*>(context)->sounds);
+    };
+    hooks.muteMicrophone = [](void* context, HWND) { return static_cast<EndEvents*>(context)->muteMicrophone; };
+    SetSoundEventHooks(hooks);
+    GetNullSoundDevice()->SetCaptureSilence();
+  }
+  void TearDown() override {
+    SetSoundEventHooks(SoundEventHooks());
+    SetSoundDeviceLayer(nullptr);
+    for (const std::string& path : paths_) DeleteFileA(path.c_str());
+  }
+  std::string Path(const char* stem, const char* extension = ".wav") {
+    paths_.push_back(host_tools::TempFilePath(stem) + extension);
+    return paths_.back();
+  }
+  static SoundPlayRequest Request(const std::string& path, int flags = 0) {
+    SoundPlayRequest request;
+    request.path = path;
+    request.flags = flags;
+    return request;
+  }
+  static bool WaitFor(const volatile LONG* value, LONG wanted, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (*value != wanted && GetTickCount() - start < ms) Sleep(5);
+    return *value == wanted;
+  }
+
+  EndEvents events_;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(SoundPlayerTest, SoxFilesPlaySynchronouslyForTheirLength) {
+  struct Format {
+    int rate, bits, channels;
+  };
+  const Format formats[] = {{8000, 8, 1}, {8000, 16, 1}, {11025, 16, 2}, {22050, 8, 2}, {44100, 16, 1},
+                            {48000, 16, 2}};
+  for (const Format& f : formats) {
+    std::string path = Path("sound_sox");
+    if (!sound_test::SoxSine(path, f.rate, f.bits, f.channels, 0.25, 500)) GTEST_SKIP() << "no host sox";
+    SoundInfo info;
+    ASSERT_TRUE(GetSoundInfo(path.c_str(), &info)) << f.rate;
+    DWORD expectedBytes = f.rate / 4 * f.channels * f.bits / 8;
+    GetNullSoundDevice()->CollectPlayed();
+    DWORD start = GetTickCount();
+    SoundPlayerPointer player = SoundFilePlayerCreate(Request(path));
+    DWORD elapsed = GetTickCount() - start;
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(kSoundOk, player->Status());
+    std::vector<uint8_t> played;
+    SoundFormat format;
+    GetNullSoundDevice()->TakePlayed(&played, &format);
+    EXPECT_EQ(expectedBytes, played.size()) << f.rate << "/" << f.bits << "/" << f.channels;
+    EXPECT_EQ(static_cast<uint32_t>(f.rate), format.samplesPerSecond);
+    EXPECT_EQ(f.channels, format.channels);
+    EXPECT_GE(elapsed, 200u);  // it waited for the sound
+    EXPECT_LT(elapsed, 1500u);
+    EXPECT_EQ(0, events_.sounds);  // a synchronous play raises no end event
+  }
+}
+
+TEST_F(SoundPlayerTest, AsynchronousPlayReturnsAtOnceAndEndsOnce) {
+  std::string path = Path("sound_async");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.3, 440)) GTEST_SKIP() << "no host sox";
+  DWORD start = GetTickCount();
+  SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundAsynchronous));
+  ASSERT_NE(nullptr, player);
+  EXPECT_LT(GetTickCount() - start, 200u);
+  EXPECT_EQ(kSoundOk, player->Status());
+  EXPECT_TRUE(WaitFor(&events_.sounds, 1, 3000));
+  Sleep(50);
+  EXPECT_EQ(1, events_.sounds);
+}
+
+TEST_F(SoundPlayerTest, RepeatsPlayTheDataAgainAfterThePause) {
+  std::string path = Path("sound_repeat");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  SoundPlayRequest request = Request(path);
+  request.repeatCount = 3;
+  request.pauseMs = 100;
+  GetNullSoundDevice()->CollectPlayed();
+  DWORD start = GetTickCount();
+  SoundPlayerPointer player = SoundFilePlayerCreate(request);
+  DWORD elapsed = GetTickCount() - start;
+  ASSERT_NE(nullptr, player);
+  std::vector<uint8_t> played;
+  SoundFormat format;
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  EXPECT_EQ(3u * 1600, played.size());
+  EXPECT_GE(elapsed, 480u);  // three plays of 100 ms and two pauses of 100 ms
+  EXPECT_EQ(0, events_.sounds);
+}
+
+TEST_F(SoundPlayerTest, SynchronousLoopPlaysAsynchronouslyUntilStopped) {
+  std::string path = Path("sound_loop");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) GTEST_SKIP() << "no host sox";
+  DWORD start = GetTickCount();
+  SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundLoop));
+  ASSERT_NE(nullptr, player);
+  EXPECT_LT(GetTickCount() - start, 300u);
+  EXPECT_TRUE(player->Flags() & kSoundAsynchronous);
+  Sleep(200);
+  AudioStreamPointer stream = player->Stream();
+  ASSERT_NE(nullptr, stream);
+  EXPECT_TRUE(stream->Playing());
+  player->Stop();
+  EXPECT_FALSE(stream->Playing());
+  EXPECT_EQ(0, events_.sounds);
+}
+
+TEST_F(SoundPlayerTest, PauseResumeAndPosition) {
+  std::string path = Path("sound_pause");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 440)) GTEST_SKIP() << "no host sox";
+  SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundAsynchronous));
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(24000u, player->PositionToOffset(1500));  // 16 bytes per ms
+  EXPECT_EQ(32000u, player->PositionToOffset(99999));
+  player->Pause();
+  AudioStreamPointer stream = player->Stream();
+  EXPECT_FALSE(stream->Playing());
+  player->Resume();
+  EXPECT_TRUE(stream->Playing());
+  player->SetPosition(1900);
+  EXPECT_TRUE(WaitFor(&events_.sounds, 1, 1500));
+  player->Stop();
+}
+
+TEST_F(SoundPlayerTest, RefusedFilesAndPasswords) {
+  EXPECT_EQ(nullptr, SoundFilePlayerCreate(Request("C:\\some.ogg")));
+  SoundPlayerPointer missing = SoundFilePlayerCreate(Request(Path("sound_missing")));
+  ASSERT_NE(nullptr, missing);
+  EXPECT_EQ(kSoundFailed, missing->Status());
+  // A truncated file (its data chunk claims more than is there) plays nothing.
+  std::string path = Path("sound_cut");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.2, 440)) GTEST_SKIP() << "no host sox";
+  std::string bytes = sound_test::ReadFile(path);
+  bytes.resize(bytes.size() / 2);
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, bytes.data(), bytes.size()));
+  GetNullSoundDevice()->CollectPlayed();
+  SoundPlayerPointer cut = SoundFilePlayerCreate(Request(path));
+  ASSERT_NE(nullptr, cut);
+  EXPECT_EQ(kSoundFailed, cut->Status());
+  // A password the file has no check value for is refused.
+  std::string plain = Path("sound_plain");
+  ASSERT_TRUE(sound_test::SoxSine(plain, 8000, 16, 1, 0.1, 440));
+  SoundPlayRequest request = Request(plain);
+  request.password = "pw";
+  EXPECT_EQ(kSoundWrongPassword, SoundFilePlayerCreate(request)->Status());
+  // Enciphered data plays as the original under its password.
+  ASSERT_EQ(kSoundOk, WAVSetSoundPassword("pw", plain.c_str(), ""));
+  SoundPlayerPointer ok = SoundFilePlayerCreate(request);
+  EXPECT_EQ(kSoundOk, ok->Status());
+  std::vector<uint8_t> played;
+  SoundFormat format;
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  ASSERT_EQ(1600u, played.size());
+  const int16_t* samples = reinterpret_cast<const int16_t*>(played.data());
+  EXPECT_EQ(440, sound_test::DominantFrequency(samples, 800, 8000, 300, 600));
+}
+
+TEST_F(SoundPlayerTest, GainThatWouldClipIsLowered) {
+  std::string path = Path("sound_gain");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  SoundPlayRequest request = Request(path);
+  request.gain = 3.0;
+  GetNullSoundDevice()->CollectPlayed();
+  SoundPlayerPointer player = SoundFilePlayerCreate(request);
+  ASSERT_NE(nullptr, player);
+  std::vector<uint8_t> played;
+  SoundFormat format;
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  const int16_t* samples = reinterpret_cast<const int16_t*>(played.data());
+  int peak = 0;
+  for (size_t i = 0; i < played.size() / 2; i++) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  EXPECT_GE(peak, 32000);  // lowered to reach full scale, not beyond
+  EXPECT_LE(peak, 32767);
+}
+
+TEST_F(SoundPlayerTest, RecorderWritesAFileSoxReadsAndKeepsTheSameAudio) {
+  GetNullSoundDevice()->SetCaptureTone(440, 12000);
+  std::string path = Path("sound_record");
+  SoundRecordRequest request;
+  request.path = path;
+  request.password = "rec";
+  SoundRecorderPointer recorder = SoundRecorderCreate(request);
+  ASSERT_NE(nullptr, recorder);
+  EXPECT_EQ(kSoundOk, recorder->Status());
+  Sleep(500);
+  recorder->Stop();
+  RecordedSoundPointer sound = recorder->TakeRecordedSound();
+  ASSERT_NE(nullptr, sound);
+  EXPECT_EQ(0u, sound->data.size() % 160);  // whole 10 ms chunks
+  EXPECT_GE(sound->data.size(), 6000u);
+  EXPECT_LE(sound->data.size(), 12000u);
+  EXPECT_NEAR(sound->data.size() / 16.0, sound->durationMs, 0.5);
+  // The file holds the same audio, plain, with a check value for the password.
+  std::string bytes = sound_test::ReadFile(path);
+  ASSERT_EQ(44 + sound->data.size() + kSoundTrailerSize, bytes.size());
+  EXPECT_EQ(0, memcmp(bytes.data() + 44, sound->data.data(), sound->data.size()));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(1, WAVCheckSoundPassword("rec", info.payload, 1, 8000, 16));
+  const int16_t* samples = reinterpret_cast<const int16_t*>(sound->data.data());
+  EXPECT_EQ(440, sound_test::DominantFrequency(samples, 2000, 8000, 200, 1000));
+  std::string soxi = Host("soxi -r " + Quoted(path) + "; soxi -c " + Quoted(path) + "; soxi -s " + Quoted(path));
+  if (!soxi.empty()) {
+    EXPECT_EQ("8000\n1\n" + std::to_string(sound->data.size() / 2), soxi);
+    std::string stat = Host("sox " + Quoted(path) + " -n stat 2>&1 | grep 'Rough' | tr -s ' ' | cut -d' ' -f3");
+    EXPECT_NEAR(440, std::atoi(stat.c_str()), 15) << stat;
+  }
+  // No chunk arrives after the stop.
+  size_t kept = recorder->CapturedBytes();
+  Sleep(60);
+  EXPECT_EQ(kept, recorder->CapturedBytes());
+  EXPECT_EQ(bytes, sound_test::ReadFile(path));
+}
+
+TEST_F(SoundPlayerTest, MutedMicrophoneRecordsSilenceOfTheRightLength) {
+  GetNullSoundDevice()->SetCaptureTone(440, 12000);
+  events_.muteMicrophone = true;
+  SoundRecordRequest request;
+  request.samplesPerSecond = 16000;
+  request.channels = 2;
+  SoundRecorderPointer recorder = SoundRecorderCreate(request);
+  ASSERT_NE(nullptr, recorder);
+  Sleep(300);
+  recorder->Stop();
+  RecordedSoundPointer sound = recorder->TakeRecordedSound();
+  EXPECT_EQ(0u, sound->data.size() % 640);
+  EXPECT_GE(sound->data.size(), 640u * 20);
+  for (uint8_t byte : sound->data) ASSERT_EQ(0, byte);
+  EXPECT_NEAR(sound->data.size() / 64.0, sound->durationMs, 0.5);
+}
+
+TEST_F(SoundPlayerTest, RecordedSoundPlaysBack) {
+  GetNullSoundDevice()->SetCaptureTone(1000, 8000);
+  SoundRecorderPointer recorder = SoundRecorderCreate(SoundRecordRequest());
+  ASSERT_NE(nullptr, recorder);
+  Sleep(200);
+  recorder->Stop();
+  SoundPlayRequest request;
+  request.recorded = recorder->TakeRecordedSound();
+  GetNullSoundDevice()->CollectPlayed();
+  SoundPlayerPointer player = SoundFilePlayerCreate(request);
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundOk, player->Status());
+  std::vector<uint8_t> played;
+  SoundFormat format;
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  EXPECT_EQ(request.recorded->data, played);
+}
+
+TEST_F(SoundPlayerTest, Mp3FilesThatDoNotRenderPlayNothing) {
+  // No MP3 decoder or audio renderer here: the graph does not load.
+  std::string path = Path("sound_mp3", ".mp3");
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, "ID3\x03\0\0\0\0\0\0not really", 20));
+  SoundInfo info;
+  EXPECT_FALSE(GetSoundInfo(path.c_str(), &info));
+  for (DWORD repeat : {0u, 2u}) {
+    SoundPlayRequest request = Request(path);
+    request.repeatCount = repeat;
+    SoundPlayerPointer player = SoundFilePlayerCreate(request);
+    ASSERT_NE(nullptr, player) << repeat;
+    EXPECT_EQ(kSoundFailed, player->Status());
+    player->Pause();
+    player->SetPosition(10);
+    player->Stop();
+  }
+}
+
+TEST_F(SoundPlayerTest, DevicesThatDoNotOpenFail) {
+  SoundRecordRequest request;
+  request.device = 7;
+  EXPECT_EQ(nullptr, SoundRecorderCreate(request));
+  std::string path = Path("sound_device");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) GTEST_SKIP() << "no host sox";
+  SoundPlayRequest play = Request(path);
+  play.device = 7;
+  SoundPlayerPointer player = SoundFilePlayerCreate(play);
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundFailed, player->Status());
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "media/sound_tune.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "media/sound_device.h"
+#include "media/sound_samples.h"
+#include "media/sound_test_util.h"
+
+namespace {
+
+struct ParseCase {
+  const char* tune;
+  std::vector<TuneNote> notes;
+};
+
+TEST(SoundTune, ParsesNotesDurationsAndOctaves) {
+  const ParseCase cases[] = {
+      {"Test:d=4,o=5,b=100:c,e,g", {{523, 600}, {659, 600}, {784, 600}}},
+      {"x:d=4,o=5,b=120:8c6.", {{1046, 375}}},
+      {"x:d=4,o=5,b=100:16p", {{0, 150}}},
+      {"x:d=8,o=4,b=60:a,2a#5,c#7", {{440, 500}, {932, 2000}, {2217, 500}}},
+      {"x : d = 4 , o = 5 , b = 100 : c , e", {{523, 600}, {659, 600}}},
+      {"X:D=4,O=5,B=100:C,E", {{523, 600}, {659, 600}}},
+      // Missing settings take d=4, o=6, b=63; zeros never divide.
+      {"x::c", {{1046, 952}}},
+      {"x:d=0,o=5,b=0:c,8d", {{523, 952}, {587, 476}}},
+      {"c,e", {{1046, 952}, {1318, 952}}},
+      {"x:b=100,o=9:a", {{1760, 600}}},
+  };
+  for (const ParseCase& c : cases) {
+    std::vector<TuneNote> notes;
+    EXPECT_TRUE(ParseRTTTL(c.tune, &notes)) << c.tune;
+    EXPECT_EQ(c.notes, notes) << c.tune;
+  }
+  for (const char* bad : {"x:d=4,o=5,b=100:c,h,e", "x:d=4,o=5,b=100:c,e#", "x:d=4,o=5,b=100:8"}) {
+    std::vector<TuneNote> notes;
+    EXPECT_FALSE(ParseRTTTL(bad, &notes)) << bad;
+    EXPECT_TRUE(notes.empty());
+  }
+}
+
+TEST(SoundTune, ToneGeneratorGivesItsFrequency) {
+  for (int frequency : {440, 1000, 2637}) {
+    std::vector<int16_t> samples(2048);
+    SynthesizeTone(samples.size() * 2, 8000, frequency, samples.data());
+    EXPECT_EQ(8192, samples[0]);  // a cosine starts at its peak
+    EXPECT_EQ(frequency, sound_test::DominantFrequency(samples.data(), samples.size(), 8000, 100, 3900));
+  }
+}
+
+class SoundTunePlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSoundDeviceLayer(GetNullSoundDevice());
+    SoundEventHooks hooks;
+    hooks.context = const_cast<LONG*>(&finished_);
+    hooks.tuneFinished = [](void* context, HWND, const std::shared_ptr<TunePlayer>&) {
+      InterlockedIncrement(static_cast<volatile LONG*>(context));
+    };
+    SetSoundEventHooks(hooks);
+  }
+  void TearDown() override {
+    SetSoundEventHooks(SoundEventHooks());
+    SetSoundDeviceLayer(nullptr);
+  }
+  volatile LONG finished_ = 0;
+};
+
+TEST_F(SoundTunePlayTest, TunePlaysTheNotesFrequencies) {
+  TunePlayRequest request;
+  request.tune = "Test:d=8,o=5,b=120:c,e,g";  // 250 ms each
+  GetNullSoundDevice()->CollectPlayed();
+  DWORD start = GetTickCount();
+  TunePlayerPointer player = TunePlayerCreate(request);
+  DWORD elapsed = GetTickCount() - start;
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundOk, player->Status());
+  EXPECT_GE(elapsed, 740u);
+  EXPECT_EQ(1, finished_);
+  std::vector<uint8_t> played;
+  SoundFormat format;
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  EXPECT_EQ(8000u, format.samplesPerSecond);
+  const int16_t* samples = reinterpret_cast<const int16_t*>(played.data());
+  size_t count = played.size() / 2;
+  ASSERT_GE(count, 5800u);
+  // Each note holds about 2000 samples; the middle of each is measured.
+  const int expected[] = {523, 659, 784};
+  for (int note = 0; note < 3; note++) {
+    size_t middle = 2000 * note + 1000;
+    EXPECT_NEAR(expected[note], sound_test::DominantFrequency(samples + middle - 256, 512, 8000, 200, 1500), 16)
+        << note;
+  }
+}
+
+TEST_F(SoundTunePlayTest, RepeatsStopAndSilentTunes) {
+  TunePlayRequest request;
+  request.tune = "x:d=16,o=6,b=240:c";  // one 62 ms note
+  request.repeatCount = 1;
+  TunePlayerPointer twice = TunePlayerCreate(request);
+  ASSERT_NE(nullptr, twice);
+  EXPECT_EQ(2, twice->NotesPlayed());
+  // A note outside the table: nothing plays, the end still comes.
+  request.tune = "x:d=4,o=5,b=100:c,h";
+  request.repeatCount = 0;
+  TunePlayerPointer silent = TunePlayerCreate(request);
+  ASSERT_NE(nullptr, silent);
+  EXPECT_EQ(kSoundFailed, silent->Status());
+  EXPECT_EQ(0, silent->NotesPlayed());
+  EXPECT_EQ(2, finished_);
+  // An asynchronous tune returns at once and stops within a few ms.
+  request.tune = "x:d=1,o=5,b=30:c,d,e";
+  request.flags = kSoundAsynchronous;
+  DWORD start = GetTickCount();
+  TunePlayerPointer long_tune = TunePlayerCreate(request);
+  ASSERT_NE(nullptr, long_tune);
+  EXPECT_LT(GetTickCount() - start, 300u);
+  long_tune->SetPaused(true);
+  long_tune->Stop();
+  DWORD stopped = GetTickCount();
+  while (finished_ < 3 && GetTickCount() - stopped < 2000) Sleep(5);
+  EXPECT_EQ(3, finished_);
+  EXPECT_LT(GetTickCount() - stopped, 500u);
+}
+
+}  // namespace

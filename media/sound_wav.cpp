@@ -1,0 +1,462 @@
+#include "media/sound_wav.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "media/sound_graph.h"
+#include "runtime/blowfish.h"
+#include "runtime/md5.h"
+
+namespace {
+
+constexpr char kTrailerId[] = "xVYN";
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+size_t PadTo8(size_t length) { return (length + 7) & ~static_cast<size_t>(7); }
+
+bool SetFileEnd(HANDLE file, DWORD size) {
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool SeekTo(HANDLE file, DWORD offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+}
+
+bool SeekToEnd(HANDLE file) {
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  return SetFilePointerEx(file, zero, nullptr, FILE_END) != 0;
+}
+
+ScopedHandle OpenForReading(const char* path) {
+  return ScopedHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+ScopedHandle OpenExclusive(const char* path, DWORD disposition) {
+  return ScopedHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void FormatCheckText(int channels, int rate, int bits, char text[16]) {
+  snprintf(text, 16, "%02X%04X%02X", channels & 0xFF, rate & 0xFFFF, bits & 0xFF);
+}
+
+bool PasswordKey(const char* password, char key[33]) {
+  if (!password || !*password) return false;
+  MD5BufferToHex(strlen(password), password, key);
+  return true;
+}
+
+// Blowfish CBC over the whole length (a multiple of 8) with a text key.
+bool CipherData(const char* key, uint8_t* data, size_t length, bool encipher) {
+  if (!key || !*key || length == 0 || length % 8 != 0) return false;
+  size_t keyLength = strlen(key);
+  if (keyLength > kBlowfishMaxKeyLength) keyLength = kBlowfishMaxKeyLength;
+  return encipher ? BlowfishEncryptBuffer(keyLength, length, key, data, data, kBlowfishCBC) != 0
+                  : BlowfishDecryptBuffer(keyLength, length, key, data, data, kBlowfishCBC) != 0;
+}
+
+}  // namespace
+
+bool SoundTrailerPayload::HasCheckValue() const {
+  for (int i = 0; i < 8; i++) {
+    if (bytes[i]) return true;
+  }
+  return false;
+}
+
+std::string SoundTrailerPayload::InfoText() const {
+  const char* text = reinterpret_cast<const char*>(bytes + 9);
+  size_t length = strnlen(text, kSoundInfoTextSize - 1);
+  return std::string(text, length);
+}
+
+void SoundTrailerPayload::SetInfoText(const char* text) {
+  memset(bytes + 9, 0, kSoundInfoTextSize);
+  if (!text) return;
+  size_t length = strnlen(text, kSoundInfoTextSize - 1);
+  memcpy(bytes + 9, text, length);
+}
+
+void SoundTrailerPayload::Clear() { memset(bytes, 0, sizeof(bytes)); }
+
+SoundFormat SoundFormat::Pcm(int channels, int rate, int bits) {
+  SoundFormat format;
+  format.formatTag = kFormatPcm;
+  format.channels = static_cast<uint16_t>(channels);
+  format.samplesPerSecond = static_cast<uint32_t>(rate);
+  format.bitsPerSample = static_cast<uint16_t>(bits);
+  format.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+  format.avgBytesPerSecond = format.blockAlign * format.samplesPerSecond;
+  return format;
+}
+
+bool SoundFormat::IsPlayablePcm() const {
+  if (formatTag != kFormatPcm && formatTag != kFormatExtensible) return false;
+  if (channels < 1 || channels > 2) return false;
+  if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) return false;
+  if (samplesPerSecond < 1000 || samplesPerSecond > 192000) return false;
+  if (blockAlign != channels * bitsPerSample / 8) return false;
+  return avgBytesPerSecond == static_cast<uint32_t>(blockAlign) * samplesPerSecond;
+}
+
+bool SoundReadAt(HANDLE file, DWORD offset, void* buffer, DWORD length) {
+  if (!SeekTo(file, offset)) return false;
+  DWORD read = 0;
+  return ReadFile(file, buffer, length, &read, nullptr) && read == length;
+}
+
+bool SoundWriteAll(HANDLE file, const void* data, DWORD length) {
+  DWORD written = 0;
+  return WriteFile(file, data, length, &written, nullptr) && written == length;
+}
+
+DWORD SoundFileSize(HANDLE file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 || size.QuadPart > 0x7FFFFFFF) return 0;
+  return static_cast<DWORD>(size.QuadPart);
+}
+
+bool PathHasExtension(const char* path, const char* extension) {
+  if (!path || !extension) return false;
+  size_t length = strlen(path), extLength = strlen(extension);
+  if (length < extLength + 1 || path[length - extLength - 1] != '.') return false;
+  return _stricmp(path + length - extLength, extension) == 0;
+}
+
+namespace {
+
+// The chunk walk over any byte source: read(offset, buffer, length) answers
+// whether those bytes exist; fileSize bounds every read.
+template <typename Read>
+bool ParseLayout(DWORD fileSize, Read read, WavLayout* layout) {
+  *layout = WavLayout();
+  uint8_t head[12];
+  if (fileSize < 12 || !read(0, head, 12)) return false;
+  if (memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "WAVE", 4) != 0) return false;
+  layout->fileSize = fileSize;
+  // The walk ends at the RIFF size, and never past the end of the file.
+  uint64_t end = static_cast<uint64_t>(Le32(head + 4)) + 8;
+  if (end > fileSize) end = fileSize;
+  bool haveFormat = false;
+  uint64_t offset = 12;
+  DWORD formatOffset = 0, formatSize = 0;
+  while (offset + 8 <= end) {
+    uint8_t chunk[8];
+    if (!read(static_cast<DWORD>(offset), chunk, 8)) return false;
+    uint64_t size = Le32(chunk + 4);
+    uint64_t body = offset + 8;
+    if (memcmp(chunk, "fmt ", 4) == 0) {
+      uint8_t fmt[16];
+      if (size < 16 || body + size > fileSize || !read(static_cast<DWORD>(body), fmt, 16)) return false;
+      layout->format.formatTag = Le16(fmt);
+      layout->format.channels = Le16(fmt + 2);
+      layout->format.samplesPerSecond = Le32(fmt + 4);
+      layout->format.avgBytesPerSecond = Le32(fmt + 8);
+      layout->format.blockAlign = Le16(fmt + 12);
+      layout->format.bitsPerSample = Le16(fmt + 14);
+      haveFormat = true;
+      formatOffset = static_cast<DWORD>(offset);
+      formatSize = static_cast<DWORD>(size);
+    } else if (memcmp(chunk, "data", 4) == 0) {
+      // A data chunk that claims more than the file holds is a truncated or
+      // lying file: refused rather than read short.
+      if (!haveFormat || body + size > fileSize) return false;
+      layout->dataOffset = static_cast<DWORD>(body);
+      layout->dataSize = static_cast<DWORD>(size);
+      layout->plain = formatOffset == 12 && formatSize == 16 && body == kWavHeaderSize;
+      uint8_t trailer[8];
+      uint64_t trailerAt = static_cast<uint64_t>(fileSize) - kSoundTrailerSize;
+      layout->trailer = fileSize >= body + size + kSoundTrailerSize &&
+                        read(static_cast<DWORD>(trailerAt), trailer, 8) && memcmp(trailer, kTrailerId, 4) == 0 &&
+                        Le32(trailer + 4) == kSoundTrailerPayloadSize;
+      return true;
+    }
+    offset = body + size + (size & 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WAVReadLayout(HANDLE file, WavLayout* layout) {
+  return ParseLayout(SoundFileSize(file),
+                     [file](DWORD offset, void* buffer, DWORD length) {
+                       return SoundReadAt(file, offset, buffer, length);
+                     },
+                     layout);
+}
+
+bool WAVParseLayout(const uint8_t* data, size_t size, WavLayout* layout) {
+  if (size > 0x7FFFFFFF) return false;
+  return ParseLayout(static_cast<DWORD>(size),
+                     [data, size](DWORD offset, void* buffer, DWORD length) {
+                       if (offset > size || length > size - offset) return false;
+                       memcpy(buffer, data + offset, length);
+                       return true;
+                     },
+                     layout);
+}
+
+bool WAVReadTrailer(HANDLE file, SoundTrailerPayload* payload) {
+  payload->Clear();
+  DWORD fileSize = SoundFileSize(file);
+  if (fileSize < kSoundTrailerSize) return false;
+  uint8_t head[8];
+  DWORD at = fileSize - kSoundTrailerSize;
+  if (!SoundReadAt(file, at, head, 8)) return false;
+  if (memcmp(head, kTrailerId, 4) != 0 || Le32(head + 4) != kSoundTrailerPayloadSize) return false;
+  if (!SoundReadAt(file, at + 8, payload->bytes, kSoundTrailerPayloadSize)) {
+    payload->Clear();
+    return false;
+  }
+  payload->bytes[kSoundTrailerPayloadSize - 2] = 0;  // the info text always ends
+  return true;
+}
+
+void WAVMakeCheckValue(const char* password, int channels, int rate, int bits, uint8_t out[8]) {
+  memset(out, 0, 8);
+  char key[33];
+  if (!PasswordKey(password, key)) return;
+  char text[16];
+  FormatCheckText(channels, rate, bits, text);
+  memcpy(out, text, 8);
+  CipherData(key, out, 8, true);
+}
+
+int WAVCheckSoundPassword(const char* password, const SoundTrailerPayload& payload, int channels, int rate,
+                          int bits) {
+  bool noPassword = !password || !*password;
+  if (noPassword && !payload.HasCheckValue()) return 1;
+  char key[33];
+  if (!PasswordKey(password, key)) return 0;
+  uint8_t value[9] = {};
+  memcpy(value, payload.CheckValue(), 8);
+  if (!CipherData(key, value, 8, false)) return 0;
+  char text[16];
+  FormatCheckText(channels, rate, bits, text);
+  return strcmp(reinterpret_cast<char*>(value), text) == 0 ? 1 : 0;
+}
+
+bool WAVWriteHeader(const SoundTrailerPayload* payload, HANDLE file, const char* password, int channels,
+                    int rate, int bits, int64_t dataSize) {
+  DWORD fileSize = SoundFileSize(file);
+  if (fileSize < kWavHeaderSize) return false;
+  if (dataSize < 0 || dataSize > fileSize - kWavHeaderSize) dataSize = fileSize - kWavHeaderSize;
+  uint8_t h[kWavHeaderSize];
+  memcpy(h, "RIFF", 4);
+  PutLe32(h + 4, fileSize - 8);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  PutLe32(h + 16, 16);
+  uint16_t blockAlign = static_cast<uint16_t>((bits * channels) / 8);
+  PutLe16(h + 20, kFormatPcm);
+  PutLe16(h + 22, static_cast<uint16_t>(channels));
+  PutLe32(h + 24, static_cast<uint32_t>(rate));
+  PutLe32(h + 28, static_cast<uint32_t>(rate) * blockAlign);
+  PutLe16(h + 32, blockAlign);
+  PutLe16(h + 34, static_cast<uint16_t>(bits));
+  memcpy(h + 36, "data", 4);
+  PutLe32(h + 40, static_cast<uint32_t>(dataSize));
+  if (!SeekTo(file, 0) || !SoundWriteAll(file, h, sizeof(h))) return false;
+  if (!SeekToEnd(file)) return false;
+  if (!payload) return true;
+  SoundTrailerPayload written = *payload;
+  if (password && *password) {
+    WAVMakeCheckValue(password, channels, rate, bits, written.CheckValue());
+    written.bytes[8] = 0;
+  } else {
+    memset(written.bytes, 0, 9);
+  }
+  uint8_t head[8];
+  memcpy(head, kTrailerId, 4);
+  PutLe32(head + 4, kSoundTrailerPayloadSize);
+  return SoundWriteAll(file, head, 8) && SoundWriteAll(file, written.bytes, kSoundTrailerPayloadSize);
+}
+
+ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
+                                 const SoundFormat* format) {
+  if (lastError) *lastError = 0;
+  if (!path || !*path) return ScopedHandle();
+  bool append = path[0] == '+';
+  const char* name = append ? path + 1 : path;
+  if (!*name) return ScopedHandle();
+  ScopedHandle file = OpenExclusive(name, append ? OPEN_ALWAYS : CREATE_ALWAYS);
+  DWORD error = GetLastError();
+  if (lastError) *lastError = file ? (append ? error : 0) : error;
+  if (!file) return ScopedHandle();
+  bool existed = append && error == ERROR_ALREADY_EXISTS && SoundFileSize(file.get()) > 0;
+  if (existed) {
+    // Appending is only safe onto the layout this code writes (the header is
+    // rewritten as 44 bytes), in the same format.
+    WavLayout layout;
+    if (!WAVReadLayout(file.get(), &layout) || !layout.plain) return ScopedHandle();
+    if (format && (layout.format.channels != format->channels ||
+                   layout.format.samplesPerSecond != format->samplesPerSecond ||
+                   layout.format.bitsPerSample != format->bitsPerSample)) {
+      return ScopedHandle();
+    }
+    SoundTrailerPayload old;
+    if (WAVReadTrailer(file.get(), &old)) {
+      if (payload) *payload = old;
+      if (!SetFileEnd(file.get(), layout.fileSize - kSoundTrailerSize)) return ScopedHandle();
+    }
+    if (!SeekToEnd(file.get())) return ScopedHandle();
+    return file;
+  }
+  uint8_t room[kWavHeaderSize] = {};
+  if (!SetFileEnd(file.get(), 0) || !SoundWriteAll(file.get(), room, sizeof(room))) return ScopedHandle();
+  return file;
+}
+
+bool GetSoundInfo(const char* path, SoundInfo* info) {
+  *info = SoundInfo();
+  if (PathHasExtension(path, "mp3")) {
+    SoundGraph graph;
+    if (!DirectShowGraphOpen(path, &graph, 0)) return false;
+    info->durationMs = static_cast<float>(graph.durationMs);
+    return true;
+  }
+  if (!PathHasExtension(path, "wav")) return false;
+  ScopedHandle file = OpenForReading(path);
+  if (!file) return false;
+  WavLayout layout;
+  if (!WAVReadLayout(file.get(), &layout)) return false;
+  info->format = layout.format;
+  info->durationMs = layout.format.avgBytesPerSecond
+                         ? static_cast<float>(static_cast<double>(layout.dataSize) /
+                                              layout.format.avgBytesPerSecond * 1000.0)
+                         : 0.0f;
+  info->trailerPresent = WAVReadTrailer(file.get(), &info->payload) ? 1 : 0;
+  return true;
+}
+
+LONG WAVSetSoundInfo(const char* path, const char* password, const char* infoText) {
+  SoundInfo info;
+  if (!GetSoundInfo(path, &info)) return kSoundFailed;
+  if (info.trailerPresent && !WAVCheckSoundPassword(password, info.payload, info.format.channels,
+                                                    static_cast<int>(info.format.samplesPerSecond),
+                                                    info.format.bitsPerSample)) {
+    return kSoundWrongPassword;
+  }
+  ScopedHandle file = OpenExclusive(path, OPEN_EXISTING);
+  if (!file) return kSoundFailed;
+  WavLayout layout;
+  // The header is rewritten in the 44-byte layout: other layouts are left
+  // alone rather than damaged.
+  if (!WAVReadLayout(file.get(), &layout) || !layout.plain || layout.format.formatTag != kFormatPcm) {
+    return kSoundFailed;
+  }
+  DWORD end = layout.trailer ? layout.fileSize - kSoundTrailerSize : layout.fileSize;
+  if (!SetFileEnd(file.get(), end)) return kSoundFailed;
+  info.payload.SetInfoText(infoText);
+  bool ok = WAVWriteHeader(&info.payload, file.get(), password, layout.format.channels,
+                           static_cast<int>(layout.format.samplesPerSecond), layout.format.bitsPerSample,
+                           layout.dataSize);
+  return ok ? kSoundOk : kSoundFailed;
+}
+
+bool SoundDecipherData(const char* password, uint8_t* data, size_t length) {
+  return CipherData(password, data, length, false);
+}
+
+LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* oldPassword) {
+  if (!PathHasExtension(path, "wav")) return kSoundNotPcmWav;
+  ScopedHandle file = OpenExclusive(path, OPEN_EXISTING);
+  if (!file) return kSoundNoFile;
+  uint8_t head[20];
+  DWORD fileSize = SoundFileSize(file.get());
+  if (fileSize < 12 || !SoundReadAt(file.get(), 0, head, 12)) return kSoundFailed;
+  if (memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "WAVE", 4) != 0) return kSoundFailed;
+  if (fileSize < 20 || !SoundReadAt(file.get(), 12, head, 8) || memcmp(head, "fmt ", 4) != 0) {
+    return kSoundNotPcmWav;
+  }
+  WavLayout layout;
+  if (!WAVReadLayout(file.get(), &layout)) return kSoundFailed;
+  if (layout.format.formatTag != kFormatPcm) return kSoundNotPcmWav;
+  if (!layout.plain) return kSoundFailed;  // "data" must follow a 16-byte "fmt "
+  SoundTrailerPayload payload;
+  bool hasPayload = WAVReadTrailer(file.get(), &payload);
+  int channels = layout.format.channels, bits = layout.format.bitsPerSample;
+  int rate = static_cast<int>(layout.format.samplesPerSecond);
+  bool protectedFile = hasPayload && payload.HasCheckValue();
+  if (protectedFile && !WAVCheckSoundPassword(oldPassword, payload, channels, rate, bits)) {
+    return kSoundWrongPassword;
+  }
+  // The data keeps its true length in the header; enciphered data carries
+  // its padding to the next multiple of 8 after it (inside the RIFF form).
+  DWORD trueLength = layout.dataSize;
+  DWORD end = hasPayload ? fileSize - kSoundTrailerSize : fileSize;
+  size_t working = PadTo8(trueLength);
+  DWORD stored = end > kWavHeaderSize ? end - kWavHeaderSize : 0;
+  if (stored > working) stored = static_cast<DWORD>(working);
+  std::vector<uint8_t> data(working + 8, 0);
+  if (stored && !SoundReadAt(file.get(), kWavHeaderSize, data.data(), stored)) return kSoundFailed;
+  if (protectedFile && working) CipherData(oldPassword, data.data(), working, false);
+  bool enciphered = newPassword && *newPassword;
+  if (enciphered) {
+    if (!hasPayload) {
+      payload.Clear();
+      payload.SetInfoText("1234567890");
+      hasPayload = true;
+    }
+    if (working) CipherData(newPassword, data.data(), working, true);
+  } else {
+    std::fill(data.begin() + trueLength, data.end(), 0);
+  }
+  DWORD written = enciphered ? static_cast<DWORD>(working) : trueLength;
+  if (!SetFileEnd(file.get(), kWavHeaderSize) || !SoundWriteAll(file.get(), data.data(), written)) {
+    return kSoundFailed;
+  }
+  bool ok = WAVWriteHeader(hasPayload ? &payload : nullptr, file.get(), newPassword, channels, rate, bits,
+                           trueLength);
+  return ok ? kSoundOk : kSoundFailed;
+}
+
+LONG WAVLoadForPlaying(const char* path, const char* password, SoundFormat* format, std::vector<uint8_t>* data,
+                       SoundTrailerPayload* payload) {
+  data->clear();
+  ScopedHandle file = OpenForReading(path);
+  if (!file) return kSoundFailed;
+  WavLayout layout;
+  if (!WAVReadLayout(file.get(), &layout)) return kSoundFailed;
+  *format = layout.format;
+  WAVReadTrailer(file.get(), payload);
+  if (!WAVCheckSoundPassword(password, *payload, layout.format.channels,
+                             static_cast<int>(layout.format.samplesPerSecond), layout.format.bitsPerSample)) {
+    return kSoundWrongPassword;
+  }
+  DWORD length = layout.dataSize;
+  bool enciphered = password && *password;
+  if (enciphered) {
+    // The padding of enciphered data follows it when the file has it.
+    DWORD end = layout.trailer ? layout.fileSize - kSoundTrailerSize : layout.fileSize;
+    DWORD padded = static_cast<DWORD>(PadTo8(length));
+    if (layout.dataOffset + padded <= end) length = padded;
+  }
+  data->resize(length);
+  if (length && !SoundReadAt(file.get(), layout.dataOffset, data->data(), length)) {
+    data->clear();
+    return kSoundFailed;
+  }
+  if (enciphered && length % 8 == 0 && length) CipherData(password, data->data(), length, false);
+  data->resize(layout.dataSize);
+  return kSoundOk;
+}

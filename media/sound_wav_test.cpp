@@ -1,0 +1,238 @@
+#include "media/sound_wav.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/sound_test_util.h"
+
+namespace {
+
+using sound_test::Host;
+using sound_test::Quoted;
+
+std::vector<uint8_t> Ramp(size_t length) {
+  std::vector<uint8_t> data(length);
+  for (size_t i = 0; i < length; i++) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  return data;
+}
+
+uint32_t Le32At(const std::string& bytes, size_t at) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A WAV file in the system's own layout with the data and a trailer.
+std::string WriteSystemWav(const std::vector<uint8_t>& data, const char* password, int channels = 1,
+                           int rate = 8000, int bits = 16) {
+  std::string path = host_tools::TempFilePath("sound_wav") + ".wav";
+  SoundTrailerPayload payload;
+  ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload);
+  EXPECT_TRUE(file);
+  EXPECT_TRUE(SoundWriteAll(file.get(), data.data(), static_cast<DWORD>(data.size())));
+  EXPECT_TRUE(WAVWriteHeader(&payload, file.get(), password, channels, rate, bits));
+  return path;
+}
+
+TEST(SoundWav, WrittenFileHasTheHeaderSizesAndATrailerAfterTheRiffForm) {
+  std::string path = WriteSystemWav(Ramp(16000), "");
+  std::string bytes = sound_test::ReadFile(path);
+  ASSERT_EQ(44u + 16000 + 4114, bytes.size());
+  EXPECT_EQ(16036u, Le32At(bytes, 4));
+  EXPECT_EQ(16000u, Le32At(bytes, 40));
+  EXPECT_EQ("xVYN", bytes.substr(44 + 16000, 4));
+  EXPECT_EQ(4106u, Le32At(bytes, 44 + 16000 + 4));
+  // The host's sox reads it as a plain WAV file.
+  std::string soxi = Host("soxi -r " + Quoted(path) + "; soxi -c " + Quoted(path) + "; soxi -s " + Quoted(path));
+  if (!soxi.empty()) {
+    EXPECT_EQ("8000\n1\n8000", soxi);
+  }
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(1, info.trailerPresent);
+  EXPECT_FLOAT_EQ(1000.0f, info.durationMs);
+  EXPECT_FALSE(info.payload.HasCheckValue());
+  DeleteFileA(path.c_str());
+}
+
+TEST(SoundWav, CheckValueIsTheEnciphersFormatText) {
+  SoundTrailerPayload payload;
+  WAVMakeCheckValue("secret", 1, 8000, 16, payload.CheckValue());
+  EXPECT_TRUE(payload.HasCheckValue());
+  EXPECT_NE(0, memcmp(payload.CheckValue(), "011F4010", 8));
+  EXPECT_EQ(1, WAVCheckSoundPassword("secret", payload, 1, 8000, 16));
+  EXPECT_EQ(0, WAVCheckSoundPassword("other", payload, 1, 8000, 16));
+  EXPECT_EQ(0, WAVCheckSoundPassword("", payload, 1, 8000, 16));
+  EXPECT_EQ(0, WAVCheckSoundPassword("secret", payload, 2, 8000, 16));  // another format
+  SoundTrailerPayload empty;
+  EXPECT_EQ(1, WAVCheckSoundPassword("", empty, 1, 8000, 16));
+  EXPECT_EQ(1, WAVCheckSoundPassword(nullptr, empty, 1, 8000, 16));
+  EXPECT_EQ(0, WAVCheckSoundPassword("secret", empty, 1, 8000, 16));
+}
+
+TEST(SoundWav, TruncatedOrLyingHeadersAreRefused) {
+  std::string good = sound_test::ReadFile(WriteSystemWav(Ramp(1600), ""));
+  ASSERT_GT(good.size(), 44u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  auto patch32 = [&](size_t at, uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  auto patch16 = [&](size_t at, uint16_t value) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(value);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+    return bytes;
+  };
+  std::string dataFirst = good.substr(0, 12) + good.substr(36, 8) + good.substr(44, 1600) + good.substr(12, 24);
+  const Case cases[] = {
+      {"empty", ""},
+      {"eleven bytes", good.substr(0, 11)},
+      {"no WAVE", patch32(8, 0x45564157u + 1)},
+      {"data larger than the file", patch32(40, 0x7FFFFFF0u)},
+      {"data one byte past the end", good.substr(0, 44 + 1599)},
+      {"header only, data claimed", good.substr(0, 44)},
+      {"fmt larger than the file", patch32(16, 0x10000000u)},
+      {"fmt shorter than 16", patch32(16, 8)},
+      {"data before fmt", dataFirst},
+      {"block align that lies", patch16(32, 3)},
+      {"bytes per second that lie", patch32(28, 1234)},
+      {"no channels", patch16(22, 0)},
+  };
+  for (const Case& c : cases) {
+    std::string path = host_tools::TempFilePath("sound_bad") + ".wav";
+    ASSERT_TRUE(host_tools::WriteWholeFile(path, c.bytes.data(), c.bytes.size()));
+    SoundFormat format;
+    std::vector<uint8_t> data;
+    SoundTrailerPayload payload;
+    LONG loaded = WAVLoadForPlaying(path.c_str(), nullptr, &format, &data, &payload);
+    bool refused = loaded != kSoundOk || !format.IsPlayablePcm();
+    EXPECT_TRUE(refused) << c.name;
+    EXPECT_TRUE(data.empty() || !format.IsPlayablePcm()) << c.name;
+    DeleteFileA(path.c_str());
+  }
+}
+
+TEST(SoundWav, PasswordEnciphersTheDataAndKeepsItsTrueLength) {
+  for (size_t length : {16000u, 1001u}) {
+    std::vector<uint8_t> original = Ramp(length);
+    std::string path = WriteSystemWav(original, "");
+    size_t padded = (length + 7) / 8 * 8;
+    ASSERT_EQ(kSoundOk, WAVSetSoundPassword("first", path.c_str(), ""));
+    std::string bytes = sound_test::ReadFile(path);
+    EXPECT_EQ(44 + padded + 4114, bytes.size()) << length;
+    EXPECT_EQ(length, Le32At(bytes, 40));
+    EXPECT_NE(0, memcmp(bytes.data() + 44, original.data(), 16));
+    SoundInfo info;
+    ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+    EXPECT_TRUE(info.payload.HasCheckValue());
+    // A second password replaces the first; the size does not grow.
+    EXPECT_EQ(kSoundWrongPassword, WAVSetSoundPassword("second", path.c_str(), "wrong"));
+    ASSERT_EQ(kSoundOk, WAVSetSoundPassword("second", path.c_str(), "first"));
+    EXPECT_EQ(44 + padded + 4114, sound_test::ReadFile(path).size());
+    SoundFormat format;
+    std::vector<uint8_t> data;
+    SoundTrailerPayload payload;
+    EXPECT_EQ(kSoundWrongPassword, WAVLoadForPlaying(path.c_str(), "first", &format, &data, &payload));
+    EXPECT_EQ(kSoundWrongPassword, WAVLoadForPlaying(path.c_str(), "", &format, &data, &payload));
+    ASSERT_EQ(kSoundOk, WAVLoadForPlaying(path.c_str(), "second", &format, &data, &payload));
+    EXPECT_EQ(original, data);
+    // Removing the password gives the plain data back.
+    ASSERT_EQ(kSoundOk, WAVSetSoundPassword("", path.c_str(), "second"));
+    ASSERT_EQ(kSoundOk, WAVLoadForPlaying(path.c_str(), "", &format, &data, &payload));
+    EXPECT_EQ(original, data);
+    EXPECT_EQ(44 + length + 4114, sound_test::ReadFile(path).size());
+    DeleteFileA(path.c_str());
+  }
+}
+
+TEST(SoundWav, PasswordOnAFileWithoutTrailerAddsOne) {
+  std::string path = WriteSystemWav(Ramp(800), nullptr);
+  std::string plain = sound_test::ReadFile(path);
+  // Cut the trailer: a plain WAV file as other programs write it.
+  plain.resize(plain.size() - kSoundTrailerSize);
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, plain.data(), plain.size()));
+  ASSERT_EQ(kSoundOk, WAVSetSoundPassword("pw", path.c_str(), ""));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(1, info.trailerPresent);
+  EXPECT_EQ("1234567890", info.payload.InfoText());
+  EXPECT_EQ(kSoundNotPcmWav, WAVSetSoundPassword("pw", "C:\\nothing.mp3", ""));
+  EXPECT_EQ(kSoundNoFile, WAVSetSoundPassword("pw", (path + ".missing.wav").c_str(), ""));
+  DeleteFileA(path.c_str());
+}
+
+TEST(SoundWav, InfoTextIsRewrittenUnderThePassword) {
+  std::string path = WriteSystemWav(Ramp(1600), "pw");
+  EXPECT_EQ(kSoundWrongPassword, WAVSetSoundInfo(path.c_str(), "nope", "x"));
+  std::string longest(4095, 'i');
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "pw", longest.c_str()));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(longest, info.payload.InfoText());
+  EXPECT_EQ(44u + 1600 + 4114, sound_test::ReadFile(path).size());
+  EXPECT_EQ(1, WAVCheckSoundPassword("pw", info.payload, 1, 8000, 16));
+  // A longer text is cut to the area.
+  std::string longer(5000, 'j');
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "pw", longer.c_str()));
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(std::string(4095, 'j'), info.payload.InfoText());
+  EXPECT_EQ(44u + 1600 + 4114, sound_test::ReadFile(path).size());
+  DeleteFileA(path.c_str());
+}
+
+TEST(SoundWav, FilesOfAnotherLayoutAreNotDamaged) {
+  // As other writers lay files out: an 18-byte "fmt ", a LIST chunk before
+  // "data", no trailer.
+  std::string path = WriteSystemWav(Ramp(1600), nullptr);
+  std::string plain = sound_test::ReadFile(path);
+  std::string other = plain.substr(0, 12) + std::string("fmt \x12\0\0\0", 8) + plain.substr(20, 16) +
+                      std::string(2, '\0') + std::string("LIST\x05\0\0\0abcde\0", 14) + plain.substr(36, 8 + 1600);
+  for (int i = 0; i < 4; i++) other[4 + i] = static_cast<char>((other.size() - 8) >> (8 * i));
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, other.data(), other.size()));
+  std::string before = sound_test::ReadFile(path);
+  std::string soxi = Host("soxi -s " + Quoted(path));
+  if (!soxi.empty()) {
+    EXPECT_EQ("800", soxi);  // a valid file for other readers
+  }
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(8000u, info.format.samplesPerSecond);
+  EXPECT_NEAR(100.0f, info.durationMs, 1.0f);
+  EXPECT_EQ(kSoundFailed, WAVSetSoundInfo(path.c_str(), "", "text"));
+  EXPECT_EQ(kSoundFailed, WAVSetSoundPassword("pw", path.c_str(), ""));
+  SoundTrailerPayload payload;
+  EXPECT_FALSE(WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload));
+  EXPECT_EQ(before, sound_test::ReadFile(path));
+  DeleteFileA(path.c_str());
+}
+
+TEST(SoundWav, AppendingKeepsTheOldTrailerText) {
+  std::string path = WriteSystemWav(Ramp(1600), "");
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "", "kept"));
+  SoundTrailerPayload payload;
+  SoundFormat format = SoundFormat::Pcm(1, 8000, 16);
+  ScopedHandle file = WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload, &format);
+  ASSERT_TRUE(file);
+  EXPECT_EQ("kept", payload.InfoText());
+  std::vector<uint8_t> more = Ramp(800);
+  ASSERT_TRUE(SoundWriteAll(file.get(), more.data(), 800));
+  ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, 8000, 16));
+  file.reset();
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_FLOAT_EQ(150.0f, info.durationMs);
+  EXPECT_EQ("kept", info.payload.InfoText());
+  // Another format is not appended.
+  SoundFormat stereo = SoundFormat::Pcm(2, 8000, 16);
+  EXPECT_FALSE(WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload, &stereo));
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace
