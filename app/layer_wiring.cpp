@@ -8,9 +8,10 @@
 //   package  - the virtual file system installs its own file hooks when the
 //              process starts (package/vfs.cpp), before any of this runs;
 //   ui       - event delivery into pages (through the script layer, wrapped
-//              by the container's own hand-over answer) and the routine that
+//              by the container's own hand-over answer), the routine that
 //              registers the script object's class factory on each
-//              user-interface thread;
+//              user-interface thread, and the script and shell links of
+//              texts drawn through text out;
 //   net      - the hidden main window's hooks (loading the application, the
 //              instance identity, closing the windows at exit, recycling),
 //              the instance information of GETINFO answers, the runtime's
@@ -65,6 +66,7 @@
 #include "net/url_probe.h"
 #include "package/signature.h"
 #include "package/vfs.h"
+#include "ui/textout.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/keyed_list.h"
@@ -222,6 +224,11 @@ void ShowDebugOutputWindow() {
   ShowWindowExt(SW_SHOW, window);
 }
 
+// Script links of texts drawn through text out run in the owning page.
+int RunTextOutLinkScript(void*, HWND window, const char* script) {
+  return VYNExecuteScriptInContainer(window, script, nullptr) == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void InstallLayerWiring() {
@@ -263,6 +270,12 @@ void InstallLayerWiring() {
   // and tunes into the owners' pages.
   InstallSoundArea();
   InstallRadioClass();
+  // Links in texts drawn through text out: "js:" targets run in the page,
+  // web and mail targets go to the shell.
+  TextOutLinkHooks links;
+  links.runScript = RunTextOutLinkScript;
+  links.openTarget = TextOutShellOpen;
+  SetTextOutLinkHooks(links);
 }
 
 void InstallMainWindowHooks() {

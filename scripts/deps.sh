@@ -20,6 +20,8 @@ packages+=(sqlite3 openssl python3 coreutils)
 packages+=(python3-aiosmtpd)
 packages+=(kamailio)
 packages+=(imagemagick)
+# The text-output pictures are drawn with DejaVu Sans.
+packages+=(fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,7 @@
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/text.h"
+#include "ui/mirel_defs_lines.h"
 #include "ui/page_text.h"
 
 namespace {
@@ -211,14 +212,8 @@ class DefinitionsReader {
 };
 
 bool DefinitionsReader::Read(const char* text) {
-  const char* p = text;
-  while (*p) {
-    const char* end = strchr(p, '\r');
-    std::string line = end ? std::string(p, end - p) : std::string(p);
-    if (!ReadLine(std::move(line))) return false;
-    if (!end) break;
-    p = end + 1;
-    if (*p == '\n') ++p;
+  if (!MirelDefsForEachLine(text, [this](std::string line) { return ReadLine(std::move(line)); })) {
+    return false;
   }
   if (inRaw_) {
     LogPrintf("!MirelDefsLoad: \"%s\" - raw block \"%s\" is not closed", path_.c_str(),
@@ -229,17 +224,7 @@ bool DefinitionsReader::Read(const char* text) {
 }
 
 bool DefinitionsReader::ReadLine(std::string line) {
-  // Indentation: tabs count, blanks are skipped; inside a raw block at most
-  // the previous count of characters is skipped.
-  int previous = indent_;
-  indent_ = 0;
-  size_t skip = 0;
-  while (skip < line.size() && IsBlank(line[skip])) {
-    if (inRaw_ && previous > 0 && skip >= static_cast<size_t>(previous)) break;
-    if (line[skip] == '\t') ++indent_;
-    ++skip;
-  }
-  line.erase(0, skip);
+  indent_ = MirelDefsScanIndent(&line, indent_, inRaw_);
   int level = indent_;
   bool dashed = !line.empty() && line[0] == '-';
 
@@ -378,10 +363,11 @@ void DefinitionsReader::StoreValue(const std::string& fullKey, const std::string
 }
 
 // Expands references (import lines only), public macros and environment
-// strings, resolves aliases and places a loader-relative name beside the
-// file being read. False when the name does not fit its limit.
-bool DefinitionsReader::ResolveName(std::string& name, bool withReferences) {
-  if (withReferences) ExpandReferences(store_, name);
+// strings, resolves aliases and (with `relative`) places a loader-relative
+// name beside the file being read. False when the name does not fit its limit.
+bool ResolveFileName(std::string& name, const std::string& currentFile, bool withReferences,
+                     bool relative, MirelDefs* store) {
+  if (withReferences) ExpandReferences(store, name);
 
   char* buffer = static_cast<char*>(MemAlloc(name.size() + 1));
   memcpy(buffer, name.data(), name.size());
@@ -411,9 +397,9 @@ bool DefinitionsReader::ResolveName(std::string& name, bool withReferences) {
   name = path;
   MemFree(path);
 
-  if (IsLoaderRelativePath(name.c_str())) {
+  if (relative && IsLoaderRelativePath(name.c_str())) {
     char folder[MAX_PATH * 2 + 2] = {};
-    if (GetPathFolder(folder, path_.c_str(), sizeof(folder) - 1)) {
+    if (GetPathFolder(folder, currentFile.c_str(), sizeof(folder) - 1)) {
       std::string relative = name;
       if (relative.compare(0, 4, "vyn:") == 0 || _strnicmp(relative.c_str(), "vyn:", 4) == 0) {
         relative.erase(0, 4);
@@ -425,6 +411,10 @@ bool DefinitionsReader::ResolveName(std::string& name, bool withReferences) {
   if (name.size() > kMirelDefsMaxImportName) return false;
   name = Trimmed(name);
   return true;
+}
+
+bool DefinitionsReader::ResolveName(std::string& name, bool withReferences) {
+  return ResolveFileName(name, path_, withReferences, true, store_);
 }
 
 bool DefinitionsReader::Import(const std::string& written) {
@@ -753,4 +743,108 @@ MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs*
     LoadCacheAdd(canonicalPath.c_str(), store, 0, kLoadCacheForever);
   }
   return store;
+}
+
+// --- Store editing and the line syntax shared with the class file reader ---
+
+void MirelDefsSetValue(MirelDefs* store, const char* fullKey, const char* value,
+                       const char* written) {
+  StoreSet(store, fullKey ? fullKey : "", value, written);
+}
+
+int MirelDefsRemoveKeys(MirelDefs* store, const char* key, bool withFollowing) {
+  if (!store || !store->list || !key || !*key) return 0;
+  KeyedListLock lock(store->list);
+  LONG position = store->list->FindString(key, 1);
+  if (position < 0) return 0;
+  size_t length = strlen(key);
+  int removed = 0;
+  do {
+    store->list->RemoveAt(position);
+    ++removed;
+    LLITEM* next = store->list->GetNodeAt(position);
+    if (!withFollowing || !next || strncmp(static_cast<const char*>(next->key), key, length) != 0) {
+      break;
+    }
+  } while (true);
+  return removed;
+}
+
+int MirelDefsRemoveBelow(MirelDefs* store, const char* key) {
+  if (!store || !store->list || !key || !*key) return 0;
+  std::string prefix = std::string(key) + ".";
+  KeyedListLock lock(store->list);
+  int removed = 0;
+  for (LONG i = 0; i < store->list->Count();) {
+    LLITEM* node = store->list->GetNodeAt(i);
+    const char* name = node ? static_cast<const char*>(node->key) : "";
+    if (strcmp(name, key) == 0 || strncmp(name, prefix.c_str(), prefix.size()) == 0) {
+      store->list->RemoveAt(i);
+      ++removed;
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
+
+void MirelDefsCopyEntries(MirelDefs* to, MirelDefs* from) {
+  if (!to || !from || to == from) return;
+  std::vector<std::string> keys, values, written;
+  std::vector<bool> hasValue, hasWritten;
+  {
+    KeyedListLock lock(from->list);
+    for (LONG i = 0; i < from->list->Count(); ++i) {
+      LLITEM* node = from->list->GetNodeAt(i);
+      if (!node) continue;
+      keys.push_back(static_cast<const char*>(node->key));
+      hasValue.push_back(node->data != nullptr);
+      values.push_back(node->data ? static_cast<const char*>(node->data) : "");
+      hasWritten.push_back(node->object != nullptr);
+      written.push_back(node->object ? static_cast<const char*>(node->object) : "");
+    }
+  }
+  KeyedListLock lock(to->list);
+  while (to->list->Count() > 0) to->list->RemoveAt(0);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    StoreSet(to, keys[i], hasValue[i] ? values[i].c_str() : nullptr,
+             hasWritten[i] ? written[i].c_str() : nullptr);
+  }
+}
+
+std::string MirelDefsTrim(const std::string& text) { return Trimmed(text); }
+bool MirelDefsMatchDirective(const std::string& line, const char* word, std::string* rest) {
+  return MatchDirective(line, word, rest);
+}
+bool MirelDefsMatchEndLine(const std::string& line, std::string* rest) {
+  return MatchEndLine(line, rest);
+}
+std::string MirelDefsCutBeforeDot(const std::string& path, int n) { return CutBeforeDot(path, n); }
+bool MirelDefsResolveFileName(std::string* name, const std::string& currentFile, bool relative) {
+  return name && ResolveFileName(*name, currentFile, false, relative, nullptr);
+}
+
+bool MirelDefsForEachLine(const char* text, const std::function<bool(std::string)>& handle) {
+  const char* p = text ? text : "";
+  while (*p) {
+    const char* end = strchr(p, '\r');
+    std::string line = end ? std::string(p, end - p) : std::string(p);
+    if (!handle(std::move(line))) return false;
+    if (!end) break;
+    p = end + 1;
+    if (*p == '\n') ++p;
+  }
+  return true;
+}
+
+int MirelDefsScanIndent(std::string* line, int previous, bool inRaw) {
+  int count = 0;
+  size_t skip = 0;
+  while (skip < line->size() && IsBlank((*line)[skip])) {
+    if (inRaw && previous > 0 && skip >= static_cast<size_t>(previous)) break;
+    if ((*line)[skip] == '\t') ++count;
+    ++skip;
+  }
+  line->erase(0, skip);
+  return count;
 }

@@ -124,3 +124,17 @@ int MirelDefsParseInteger(const char* text);
 MirelDefs* MirelDefsGetPublicStore();
 // Makes the public store when it does not exist yet and returns it.
 MirelDefs* MirelDefsEnsurePublicStore();
+
+// --- Editing a store (class files build their stores with these) ---
+
+// Sets a full key (value and written text copied; a null value makes a
+// section's own key).
+void MirelDefsSetValue(MirelDefs* store, const char* fullKey, const char* value,
+                       const char* written);
+// Removes the key; with `withFollowing` also the keys that follow it in key
+// order while they begin with the same characters. The number removed.
+int MirelDefsRemoveKeys(MirelDefs* store, const char* key, bool withFollowing);
+// Removes the key and every key below it (key + "."). The number removed.
+int MirelDefsRemoveBelow(MirelDefs* store, const char* key);
+// Replaces the content of `to` by copies of the entries of `from`.
+void MirelDefsCopyEntries(MirelDefs* to, MirelDefs* from);

@@ -35,6 +35,7 @@ TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
       {L"[font size=3]Hi", T{{L"font size=3", 2}, {L"Hi", 1}}},
       {L"open [tag", T{{L"open", 1}, {L" ", 1}, {L"[tag", 1}}},
       {L"a\\\\b", T{{L"a\\b", 1}}},
+      {L"[x[b]y", T{{L"[x", 1}, {L"b", 2}, {L"y", 1}}},
       {L"", T{}},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,131 @@
+// Header behaviour members: columns and the sort mark of a header control.
+#include "ui/header_members.h"
+
+#include <commctrl.h>
+#include <oleauto.h>
+
+#include "runtime/heap.h"
+#include "runtime/script_array.h"
+#include "runtime/variant_helpers.h"
+
+namespace {
+
+// Failures of a header message answer this nonzero result.
+constexpr LONG kHeaderFailed = 2;
+constexpr int kColumnTextChars = 128;
+
+// The argument at a script position (0 = first).
+const VARIANT* Argument(const DISPPARAMS* args, UINT position) {
+  return &args->rgvarg[args->cArgs - 1 - position];
+}
+
+void SetLong(VARIANT* result, LONG value) {
+  if (!result) return;
+  VariantClear(result);
+  result->vt = VT_I4;
+  result->lVal = value;
+}
+
+LONG SetItem(HWND header, int index, const HDITEMA& item) {
+  return SendMessageA(header, HDM_SETITEMA, index, reinterpret_cast<LPARAM>(&item)) ? 0
+                                                                                     : kHeaderFailed;
+}
+
+UINT ArgumentCount(LONG member) {
+  switch (member) {
+    case kHeaderInitialize: case kHeaderSetMode: case kHeaderGetColumn:
+      return 1;
+    case kHeaderAddColumn:
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+}  // namespace
+
+HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPARAMS* args,
+                           VARIANT* result) {
+  if (member < kHeaderInitialize || member > kHeaderSetColumnParam ||
+      !(callKind & DISPATCH_METHOD)) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  UINT count = args ? args->cArgs : 0;
+  if (count != ArgumentCount(member)) return DISP_E_BADPARAMCOUNT;
+
+  HDITEMA item = {};
+  switch (member) {
+    case kHeaderInitialize:
+    case kHeaderSetMode:
+      SetLong(result, 0);
+      return S_OK;
+    case kHeaderAddColumn: {
+      char* text = VariantToAnsiString(Argument(args, 1));
+      item.mask = HDI_FORMAT | HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
+      item.fmt = HDF_OWNERDRAW | HDF_STRING;
+      item.cxy = VariantToInt(Argument(args, 2));
+      item.pszText = text ? text : const_cast<char*>("");
+      item.lParam = VariantToInt(Argument(args, 3));
+      LRESULT index = SendMessageA(header, HDM_INSERTITEMA, VariantToInt(Argument(args, 0)),
+                                   reinterpret_cast<LPARAM>(&item));
+      MemFree(text);
+      SetLong(result, index >= 0 ? 0 : kHeaderFailed);
+      return S_OK;
+    }
+    case kHeaderGetColumn: {
+      char text[kColumnTextChars + 1] = {};
+      item.mask = HDI_TEXT | HDI_WIDTH | HDI_LPARAM;
+      item.pszText = text;
+      item.cchTextMax = kColumnTextChars;
+      auto* array = new JSARRAY();
+      if (SendMessageA(header, HDM_GETITEMA, VariantToInt(Argument(args, 0)),
+                       reinterpret_cast<LPARAM>(&item))) {
+        text[kColumnTextChars] = 0;
+        JSArrayAppendString(array, text);
+        JSArrayInsertLong(array, item.cxy, kListAppend);
+        JSArrayInsertLong(array, static_cast<LONG>(item.lParam), kListAppend);
+      } else {
+        JSArrayInsertLong(array, kHeaderFailed, kListAppend);
+      }
+      if (result) {
+        VariantClear(result);
+        JSArrayToVariant(result, array);
+      }
+      JSArrayDelete(array);
+      return S_OK;
+    }
+    case kHeaderSetSort: {
+      LONG column = VariantToInt(Argument(args, 0));
+      LONG mode = VariantToInt(Argument(args, 1));
+      if (mode) {
+        SetPropA(header, kHeaderSortedProp, reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(column + 1)));
+        SetPropA(header, kHeaderSortedModeProp, reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(mode)));
+      } else {
+        RemovePropA(header, kHeaderSortedProp);
+        RemovePropA(header, kHeaderSortedModeProp);
+      }
+      InvalidateRect(header, nullptr, TRUE);
+      SetLong(result, 0);
+      return S_OK;
+    }
+    case kHeaderSetColumnWidth:
+      item.mask = HDI_WIDTH;
+      item.cxy = VariantToInt(Argument(args, 1));
+      SetLong(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
+      return S_OK;
+    case kHeaderSetColumnText: {
+      char* text = VariantToAnsiString(Argument(args, 1));
+      item.mask = HDI_TEXT;
+      item.pszText = text ? text : const_cast<char*>("");
+      SetLong(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
+      MemFree(text);
+      return S_OK;
+    }
+    case kHeaderSetColumnParam:
+      item.mask = HDI_LPARAM;
+      item.lParam = VariantToInt(Argument(args, 1));
+      SetLong(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
+      return S_OK;
+  }
+  return DISP_E_MEMBERNOTFOUND;
+}

@@ -1,0 +1,79 @@
+// List-view item records and helpers for the list-view behaviour.
+//
+// Every item of a behaviour's list carries a VYNLVITEM as its item data.
+// Pages never see record addresses: a record is named by its handle, a
+// number checked against the list that owns it (ListViewItemFromHandle).
+//
+// Threads: everything runs on the thread of the control's window.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <oaidl.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/heap.h"
+#include "runtime/heap_buffer.h"
+#include "runtime/keyed_list.h"
+
+struct JSARRAY;
+
+constexpr char kVYNLVITEMTag[] = "+VYNLVITEM";
+
+struct VYNLVITEM : TaggedRecord {
+  KeyedList* values = nullptr;  // VARIANTs, owned
+  HeapString id;
+  IDispatch* imageList = nullptr;  // the page's image list object (held)
+  LONG imageWidth = 0;             // its image width, 0 without one
+  LONG image = 0;
+  LONG hasCheckBox = 0;  // "checkbox"
+  LONG checked = 0;      // "checked"; clicks on the check box toggle it
+  ULONG handle = 0;      // the number pages see
+
+  VYNLVITEM();
+  ~VYNLVITEM();
+};
+
+bool IsVYNLVItem(const void* record);
+// "checkbox" and "checked" of an option text.
+void ListItemApplyOptions(VYNLVITEM* record, const char* options);
+
+// Inserts an item at the index (past the end appends) with its text, the
+// record as item data and sub-item texts from the values text; the list
+// takes the record (freed with the item or when the insertion fails). The
+// index, or -1.
+int ListViewInsertItem(HWND list, const char* text, int index, const char* values,
+                       VYNLVITEM* record);
+// Splits a values text at commas outside double quotes; each piece is
+// trimmed and loses one pair of enclosing quotes.
+std::vector<std::string> ListViewSplitValues(const char* values);
+// Sets sub-items 1, 2, ... from a values text. 1, 0 for index -1 or no text.
+int ListViewSetSubItemTexts(const char* values, HWND list, int index);
+int ListViewSetItem(const char* text, int index, HWND list, const char* values);
+VYNLVITEM* ListViewGetItemData(int index, HWND list);
+// The index of the item carrying the record, or -1.
+int ListViewFindItemByData(const VYNLVITEM* record, HWND list);
+// The index of a handle checked against the list, or -1.
+int ListViewItemFromHandle(HWND list, ULONG handle);
+BOOL ListViewInsertColumn(HWND list, int index, int width, const char* text);
+BOOL ListViewDeleteColumn(HWND list, int index);
+// Format bits of a column from the page's flags word.
+int ListViewColumnFormatFromFlags(DWORD flags);
+void ListViewInvalidateItem(int index, HWND list);
+// The record whose check box is under the cursor, or null.
+VYNLVITEM* ListViewHitCheckBox(HWND list);
+// Fills the array with [0, then the handle of every item from `start` on
+// whose state matches the mask and, unless key is -1, whose checked word
+// equals the key]. 1.
+int ListViewCollectItems(HWND list, UINT stateMask, LONG key, int start, JSARRAY* array);
+// Deletes an item or all items with their records.
+BOOL ListViewDeleteItem(HWND list, int index);
+BOOL ListViewDeleteAllItems(HWND list);
+// Sorts the items by the text of a column (0 the item text), case ignored,
+// numbers compared as numbers when both texts are numbers.
+BOOL ListViewSortByColumn(HWND list, int column, bool descending);
+// Mouse messages: check-box toggling and click events; the message result.
+LRESULT ListViewMouseHandler(HWND list, WNDPROC previous, UINT message, WPARAM wParam,
+                             LPARAM lParam);

@@ -1,0 +1,526 @@
+// Tree-view item records: the hidden root and spacer, inserting, finding,
+// counting, hit testing, expanding with events, sorting and deleting.
+#include "ui/tree_items.h"
+
+#include <oleauto.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/locks.h"
+#include "runtime/script_array.h"
+#include "runtime/text.h"
+#include "ui/textout.h"
+
+namespace {
+
+constexpr LONG kLevelIndent = 20;
+constexpr LONG kButtonWidth = 20;
+constexpr LONG kImageWidth = 20;
+constexpr LONG kImageGap = 2;
+constexpr LONG kSpacerHeight = 20;
+
+ItemEventHooks& EventHooks() {
+  static ItemEventHooks hooks;
+  return hooks;
+}
+
+// Handles pages see: number to (tree, item). Numbers are never reused.
+struct HandleTable {
+  CriticalSection lock;
+  ULONG last = 0;
+  std::map<ULONG, std::pair<HWND, HTREEITEM>> items;
+};
+HandleTable& Handles() {
+  static HandleTable* table = new HandleTable();
+  return *table;
+}
+
+void ForgetHandle(ULONG handle) {
+  HandleTable& table = Handles();
+  SectionLock guard(table.lock);
+  table.items.erase(handle);
+}
+
+HTREEITEM Child(HWND tree, HTREEITEM item) {
+  return TreeView_GetChild(tree, item);
+}
+HTREEITEM Next(HWND tree, HTREEITEM item) { return TreeView_GetNextSibling(tree, item); }
+
+HTREEITEM HiddenRoot(HWND tree) {
+  return static_cast<HTREEITEM>(GetPropA(tree, kTreeRootProp));
+}
+
+bool Feeding(HWND tree) { return GetPropA(tree, kTreeFeedingProp) != nullptr; }
+
+// Frees the records of an item and all below it (before the control
+// deletes the items themselves).
+void FreeRecords(HWND tree, HTREEITEM item) {
+  for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
+    FreeRecords(tree, child);
+  }
+  VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+  if (!record) return;
+  TVITEMA data = {};
+  data.mask = TVIF_PARAM | TVIF_HANDLE;
+  data.hItem = item;
+  data.lParam = 0;
+  TreeView_SetItem(tree, &data);
+  delete record;
+}
+
+JSARRAY* ItemData(HWND tree, HTREEITEM item) {
+  auto* data = new JSARRAY();
+  VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+  JSArrayInsertULong(data, record ? record->handle : 0, kListAppend);
+  JSArrayAppendString(data, record ? record->id.Text() : "");
+  return data;
+}
+
+bool AnswerIsTrue(const VARIANT& answer) {
+  VARIANT converted;
+  VariantInit(&converted);
+  bool truth = false;
+  if (VariantChangeType(&converted, const_cast<VARIANT*>(&answer), 0, VT_BOOL) == S_OK) {
+    truth = converted.boolVal != VARIANT_FALSE;
+  }
+  VariantClear(&converted);
+  return truth;
+}
+
+bool HasWord(const char* options, const char* word) {
+  return options && StrFindToken(options, word, 0) != nullptr;
+}
+
+}  // namespace
+
+VYNTVITEM::VYNTVITEM() : TaggedRecord(kVYNTVITEMTag) {
+  values = KeyedList::Create();
+  HandleTable& table = Handles();
+  SectionLock guard(table.lock);
+  handle = ++table.last;
+}
+
+VYNTVITEM::~VYNTVITEM() {
+  MarkDying();
+  ForgetHandle(handle);
+  VariantListClear(values);
+  KeyedList::Delete(values);
+  values = nullptr;
+  FreeLayout();
+  if (callback) callback->Release();
+  callback = nullptr;
+}
+
+void VYNTVITEM::FreeLayout() {
+  TextOutLayout::Delete(label);
+  label = nullptr;
+}
+
+bool IsVYNTVItem(const void* record) {
+  return IsValidRecord(record, sizeof(VYNTVITEM), kVYNTVITEMTag);
+}
+
+void TreeItemApplyOptions(VYNTVITEM* record, const char* options) {
+  if (!record || !options) return;
+  if (HasWord(options, "disable:button")) record->showButton = 0;
+  if (HasWord(options, "disable:image")) record->showImage = 0;
+  if (HasWord(options, "indent:no")) record->indent = 0;
+  if (HasWord(options, "header:yes")) record->header = 1;
+  if (HasWord(options, "parent:yes")) record->parent = 1;
+  if (HasWord(options, "child:yes")) record->child = 1;
+  if (HasWord(options, "fullline:yes")) record->fullLine = 1;
+  if (HasWord(options, "children:no")) record->children = kChildrenNo;
+  if (HasWord(options, "children:yes")) record->children = kChildrenYes;
+}
+
+void VariantListClear(KeyedList* list) {
+  if (!list) return;
+  KeyedListLock lock(list);
+  for (LONG i = 0; i < list->Count(); ++i) {
+    LLITEM* node = list->GetNodeAt(i);
+    if (node && node->data) VariantClear(static_cast<VARIANT*>(node->data));
+  }
+  list->Clear();
+}
+
+ItemEventHooks SetItemEventHooks(const ItemEventHooks& hooks) {
+  ItemEventHooks previous = EventHooks();
+  EventHooks() = hooks;
+  return previous;
+}
+
+int ItemFireEvent(HWND control, const char* event, JSARRAY* data, VARIANT* answer) {
+  const ItemEventHooks& hooks = EventHooks();
+  int delivered = hooks.fire ? hooks.fire(hooks.context, control, event, data, answer) : 0;
+  if (data) JSArrayDelete(data);
+  return delivered;
+}
+
+VYNTVITEM* TreeViewGetItemRecord(HTREEITEM item, HWND tree) {
+  if (!item || !tree) return nullptr;
+  TVITEMA data = {};
+  data.mask = TVIF_PARAM | TVIF_HANDLE;
+  data.hItem = item;
+  if (!TreeView_GetItem(tree, &data)) return nullptr;
+  auto* record = reinterpret_cast<VYNTVITEM*>(data.lParam);
+  return IsVYNTVItem(record) ? record : nullptr;
+}
+
+HTREEITEM TreeViewItemFromHandle(HWND tree, ULONG handle) {
+  HTREEITEM item = nullptr;
+  {
+    HandleTable& table = Handles();
+    SectionLock guard(table.lock);
+    auto it = table.items.find(handle);
+    if (it == table.items.end() || it->second.first != tree) return nullptr;
+    item = it->second.second;
+  }
+  VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+  return record && record->handle == handle ? item : nullptr;
+}
+
+HTREEITEM TreeViewItemFromVariant(const VARIANT* value, HWND tree) {
+  if (!value) return nullptr;
+  ULONG handle = 0;
+  if (value->vt == VT_BSTR) {
+    std::wstring text = value->bstrVal ? value->bstrVal : L"";
+    if (text.find(L"root") != std::wstring::npos) return HiddenRoot(tree);
+    handle = wcstoul(text.c_str(), nullptr, 10);
+  } else {
+    VARIANT converted;
+    VariantInit(&converted);
+    if (VariantChangeType(&converted, const_cast<VARIANT*>(value), 0, VT_UI4) == S_OK) {
+      handle = converted.ulVal;
+    }
+  }
+  if (handle == 0) return HiddenRoot(tree);
+  return TreeViewItemFromHandle(tree, handle);
+}
+
+BOOL TreeViewReset(HWND tree) {
+  if (!tree) return FALSE;
+  FreeRecords(tree, TVI_ROOT);
+  BOOL deleted = TreeView_DeleteAllItems(tree);
+  TreeView_SetItemHeight(tree, 1);
+  RemovePropA(tree, kTreeRootProp);
+  RemovePropA(tree, kTreeSpacerProp);
+
+  auto* root = new VYNTVITEM();
+  root->root = 1;
+  root->height = 1;
+  HTREEITEM rootItem = TreeViewInsertItem("", tree, TVI_ROOT, TVI_FIRST, root);
+  auto* spacer = new VYNTVITEM();
+  spacer->spacer = 1;
+  spacer->height = kSpacerHeight;
+  HTREEITEM spacerItem = TreeViewInsertItem("", tree, TVI_ROOT, TVI_LAST, spacer);
+  SetPropA(tree, kTreeRootProp, rootItem);
+  SetPropA(tree, kTreeSpacerProp, spacerItem);
+  return deleted;
+}
+
+HTREEITEM TreeViewInsertItem(const char* text, HWND tree, HTREEITEM parent, HTREEITEM after,
+                             VYNTVITEM* record) {
+  if (!tree || !IsVYNTVItem(record)) {
+    delete record;
+    return nullptr;
+  }
+  HTREEITEM root = HiddenRoot(tree);
+  const bool forRoot = !record->root && !record->spacer;
+  if (forRoot && (!parent || parent == TVI_ROOT) && root) parent = root;
+  if (forRoot && after == TVI_ROOT) {
+    parent = root ? root : TVI_ROOT;
+    after = TVI_LAST;
+  }
+  if (!parent) parent = TVI_ROOT;
+  if (!after) after = TVI_LAST;
+  record->text.Assign(text ? text : "");
+
+  TVINSERTSTRUCTA insert = {};
+  insert.hParent = parent;
+  insert.hInsertAfter = after;
+  insert.itemex.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_INTEGRAL;
+  insert.itemex.pszText = const_cast<char*>(record->text.Text());
+  insert.itemex.lParam = reinterpret_cast<LPARAM>(record);
+  insert.itemex.cChildren = I_CHILDRENCALLBACK;
+  insert.itemex.iIntegral = record->height > 0 ? record->height : 1;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(
+      SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!item) {
+    delete record;
+    return nullptr;
+  }
+  record->item = item;
+  {
+    HandleTable& table = Handles();
+    SectionLock guard(table.lock);
+    table.items[record->handle] = {tree, item};
+  }
+  if (root && parent == root && !(TreeView_GetItemState(tree, root, TVIS_EXPANDED) & TVIS_EXPANDED)) {
+    TreeView_Expand(tree, root, TVE_EXPAND);
+  }
+  VYNTVITEM* parentRecord = TreeViewGetItemRecord(parent, tree);
+  if (parentRecord && parentRecord->parent) {
+    record->copied = parentRecord->copied;
+    TreeViewInvalidateItem(parent, tree);
+  }
+  return item;
+}
+
+int TreeViewHasChildren(const LONG* children, HTREEITEM item, HWND tree) {
+  LONG mode = kChildrenDefault;
+  if (children) {
+    mode = *children;
+  } else if (VYNTVITEM* record = TreeViewGetItemRecord(item, tree)) {
+    mode = record->children;
+  }
+  if (mode == kChildrenYes) return 1;
+  if (mode == kChildrenNo) return 0;
+  return Child(tree, item) ? 1 : 0;
+}
+
+int TreeViewFillDisplayInfo(HWND tree, NMTVDISPINFOA* info) {
+  if (!info) return 0;
+  VYNTVITEM* record = TreeViewGetItemRecord(info->item.hItem, tree);
+  if (!record) return 0;
+  if (info->item.mask & TVIF_CHILDREN) {
+    info->item.cChildren = TreeViewHasChildren(nullptr, info->item.hItem, tree);
+  }
+  return 1;
+}
+
+int TreeViewCountChildren(HWND tree, HTREEITEM item, BOOL recursive, LONG* count) {
+  LONG total = 0;
+  for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
+    ++total;
+    if (recursive) {
+      LONG below = 0;
+      TreeViewCountChildren(tree, child, TRUE, &below);
+      total += below;
+    }
+  }
+  if (count) *count = total;
+  return 1;
+}
+
+int TreeViewMaxItemHeight(HWND tree, HTREEITEM item, LONG* height) {
+  LONG tallest = 0;
+  for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
+    RECT row = {};
+    if (TreeView_GetItemRect(tree, child, &row, FALSE)) {
+      tallest = std::max<LONG>(tallest, row.bottom - row.top);
+    }
+    if (TreeView_GetItemState(tree, child, TVIS_EXPANDED) & TVIS_EXPANDED) {
+      LONG below = 0;
+      TreeViewMaxItemHeight(tree, child, &below);
+      tallest = std::max(tallest, below);
+    }
+  }
+  if (height) *height = tallest;
+  return 1;
+}
+
+LONG TreeViewItemDepth(HWND tree, HTREEITEM item, const VYNTVITEM* /*record*/) {
+  HTREEITEM root = HiddenRoot(tree);
+  LONG depth = 0;
+  for (HTREEITEM parent = TreeView_GetParent(tree, item); parent && parent != root;
+       parent = TreeView_GetParent(tree, parent)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(parent, tree);
+    if (!record || record->indent) ++depth;
+  }
+  return depth;
+}
+
+int TreeViewItemAreas(RECT* button, LONG depth, RECT* image, const RECT* itemRect,
+                      const VYNTVITEM* record, RECT* text) {
+  if (!itemRect || !record || record->spacer) return 0;
+  LONG left = itemRect->left + depth * kLevelIndent;
+  RECT none = {left, itemRect->top, left, itemRect->bottom};
+  RECT b = none, i = none;
+  if (record->showButton) {
+    b.right = left + kButtonWidth;
+    left = b.right;
+  }
+  i.left = i.right = left;
+  if (record->showImage) {
+    i.right = left + kImageWidth;
+    left = i.right;
+  }
+  left += kImageGap;
+  if (button) *button = b;
+  if (image) *image = i;
+  if (text) *text = RECT{left, itemRect->top, itemRect->right, itemRect->bottom};
+  return 1;
+}
+
+int TreeViewHitTestItem(HTREEITEM* item, HWND tree, POINT point, RECT* area) {
+  TVHITTESTINFO info = {};
+  info.pt = point;
+  HTREEITEM hit = TreeView_HitTest(tree, &info);
+  if (item) *item = hit;
+  VYNTVITEM* record = TreeViewGetItemRecord(hit, tree);
+  if (!record || record->root || record->spacer) return -1;
+  RECT row = {};
+  if (!TreeView_GetItemRect(tree, hit, &row, FALSE)) return -1;
+  RECT button, image, text;
+  if (!TreeViewItemAreas(&button, TreeViewItemDepth(tree, hit, record), &image, &row, record,
+                         &text)) {
+    return -1;
+  }
+  const RECT* areas[3] = {&button, &image, &text};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (PtInRect(areas[kind], point)) {
+      if (area) *area = *areas[kind];
+      return kind;
+    }
+  }
+  return -1;
+}
+
+VYNTVITEM* TreeViewFindHeaderAncestor(HTREEITEM item, HWND tree) {
+  for (; item; item = TreeView_GetParent(tree, item)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+    if (!record) return nullptr;
+    if (record->header) return record;
+    if (!record->child && !record->parent) return nullptr;
+  }
+  return nullptr;
+}
+
+VYNTVITEM* TreeViewFindParentAncestor(HTREEITEM item, HWND tree) {
+  for (; item; item = TreeView_GetParent(tree, item)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+    if (!record) return nullptr;
+    if (record->parent) return record;
+    if (!record->child) return nullptr;
+  }
+  return nullptr;
+}
+
+int TreeViewInvalidateItem(HTREEITEM item, HWND tree) {
+  RECT row = {};
+  if (!item || !TreeView_GetItemRect(tree, item, &row, FALSE)) return 0;
+  InvalidateRect(tree, &row, FALSE);
+  return 1;
+}
+
+HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive) {
+  for (HTREEITEM child = Child(tree, start ? start : HiddenRoot(tree)); child;
+       child = Next(tree, child)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(child, tree);
+    if (record && MatchNameFilter(filter, record->id.Text(), 0)) return child;
+    if (recursive) {
+      HTREEITEM below = TreeViewFindItemById(tree, child, filter, TRUE);
+      if (below) return below;
+    }
+  }
+  return nullptr;
+}
+
+LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
+  VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+  if (!record) return 0;
+  SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
+  UINT state = TreeView_GetItemState(tree, item, TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+  const bool expanded = (state & TVIS_EXPANDED) != 0;
+  UINT code = action & 0xF;
+  if (code == TVE_TOGGLE) code = expanded ? TVE_COLLAPSE : TVE_EXPAND;
+  const bool feeding = Feeding(tree);
+  LRESULT result = 0;
+  bool cancelled = false;
+  if (!feeding && (code == TVE_EXPAND || (code == TVE_COLLAPSE && expanded))) {
+    JSARRAY* data = ItemData(tree, item);
+    if (code == TVE_EXPAND) JSArrayInsertBool(data, !(state & TVIS_EXPANDEDONCE), kListAppend);
+    VARIANT answer;
+    VariantInit(&answer);
+    ItemFireEvent(tree, code == TVE_EXPAND ? "onitembeforeexpand" : "onitembeforecollapse", data,
+                  &answer);
+    cancelled = AnswerIsTrue(answer);
+    VariantClear(&answer);
+  }
+  if (!cancelled) {
+    result = TreeView_Expand(tree, item, code | (action & ~0xFu));
+    if (!feeding && code == TVE_EXPAND) {
+      ItemFireEvent(tree, "onitemafterexpand", ItemData(tree, item), nullptr);
+    } else if (!feeding && code == TVE_COLLAPSE && expanded) {
+      ItemFireEvent(tree, "onitemaftercollapse", ItemData(tree, item), nullptr);
+    }
+    HTREEITEM spacer = static_cast<HTREEITEM>(GetPropA(tree, kTreeSpacerProp));
+    HTREEITEM root = HiddenRoot(tree);
+    if (spacer && root) {
+      LONG tallest = 0;
+      TreeViewMaxItemHeight(tree, root, &tallest);
+      TVITEMEXA height = {};
+      height.mask = TVIF_INTEGRAL | TVIF_HANDLE;
+      height.hItem = spacer;
+      height.iIntegral = std::max<LONG>(1, tallest * 2);
+      SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&height));
+    }
+  }
+  SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
+  return result;
+}
+
+BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item) {
+  if (!tree || !item) return FALSE;
+  SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
+  std::vector<HTREEITEM> children;
+  for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
+    children.push_back(child);
+  }
+  // Collapsed while it still has children: the control refuses to collapse
+  // an item without any.
+  if (item != TVI_ROOT && !children.empty()) {
+    TreeViewExpandItem(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
+  }
+  for (HTREEITEM child : children) {
+    FreeRecords(tree, child);
+    TreeView_DeleteItem(tree, child);
+  }
+  SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
+  return TRUE;
+}
+
+BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item) {
+  if (!tree || !item) return FALSE;
+  SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
+  HTREEITEM parent = TreeView_GetParent(tree, item);
+  // A parent about to lose its last child is collapsed while it still has
+  // one (the control refuses to collapse an item without children).
+  if (parent && Child(tree, parent) == item && !Next(tree, item)) {
+    TreeViewExpandItem(tree, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
+  }
+  FreeRecords(tree, item);
+  BOOL deleted = TreeView_DeleteItem(tree, item);
+  SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
+  return deleted;
+}
+
+namespace {
+
+int CALLBACK CompareLabels(LPARAM first, LPARAM second, LPARAM) {
+  auto* a = reinterpret_cast<VYNTVITEM*>(first);
+  auto* b = reinterpret_cast<VYNTVITEM*>(second);
+  if (!IsVYNTVItem(a) || !IsVYNTVItem(b)) return 0;
+  if (a->spacer != b->spacer) return a->spacer ? 1 : -1;
+  if (a->root != b->root) return a->root ? -1 : 1;
+  return _stricmp(a->text.Text(), b->text.Text());
+}
+
+}  // namespace
+
+BOOL TreeViewSortChildren(HWND tree, HTREEITEM item, BOOL recursive) {
+  TVSORTCB sort = {};
+  sort.hParent = item ? item : HiddenRoot(tree);
+  sort.lpfnCompare = CompareLabels;
+  BOOL sorted = TreeView_SortChildrenCB(tree, &sort, FALSE);
+  if (recursive) {
+    for (HTREEITEM child = Child(tree, sort.hParent); child; child = Next(tree, child)) {
+      if (Child(tree, child)) TreeViewSortChildren(tree, child, TRUE);
+    }
+  }
+  return sorted;
+}

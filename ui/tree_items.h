@@ -1,0 +1,124 @@
+// Tree-view item records and helpers for the tree-view behaviour.
+//
+// Every item of a behaviour's tree carries a VYNTVITEM as its item data. A
+// tree holds a hidden root item (every page item lies below it) and a hidden
+// spacer item at the end. Pages never see item addresses: each record has a
+// handle, a number checked against the tree that owns it
+// (TreeViewItemFromHandle), and events hand pages [handle, id text].
+//
+// Threads: everything runs on the thread of the control's window.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <oaidl.h>
+
+#include "runtime/heap.h"
+#include "runtime/heap_buffer.h"
+#include "runtime/keyed_list.h"
+
+struct JSARRAY;
+struct TextOutLayout;
+
+constexpr char kVYNTVITEMTag[] = "+VYNTVITEM";
+constexpr char kTreeRootProp[] = "ITEM::ROOT";
+constexpr char kTreeSpacerProp[] = "ITEM::DUMMY";
+constexpr char kTreeFeedingProp[] = "TREEVIEW::FEEDING";
+
+// Children modes.
+constexpr LONG kChildrenDefault = 0;
+constexpr LONG kChildrenNo = 1;
+constexpr LONG kChildrenYes = 2;
+
+struct VYNTVITEM : TaggedRecord {
+  HTREEITEM item = nullptr;
+  KeyedList* values = nullptr;  // VARIANTs, owned
+  TextOutLayout* label = nullptr;
+  LONG root = 0;
+  LONG spacer = 0;
+  HeapString text;
+  HeapString id;
+  LONG parts[8][5] = {};
+  IDispatch* callback = nullptr;
+  LONG showButton = 1;  // 0 with "disable:button"
+  LONG showImage = 1;   // 0 with "disable:image"
+  LONG indent = 1;      // 0 with "indent:no"
+  LONG header = 0;      // "header:yes"
+  LONG parent = 0;      // "parent:yes"
+  LONG child = 0;       // "child:yes"
+  LONG fullLine = 0;    // "fullline:yes"
+  LONG_PTR copied = 0;  // taken from a "parent:yes" parent on insertion
+  LONG children = kChildrenDefault;
+  LONG height = 0;      // pixels (the tree's base item height is 1)
+  ULONG handle = 0;     // the number pages see
+
+  VYNTVITEM();
+  ~VYNTVITEM();
+  void FreeLayout();
+};
+
+bool IsVYNTVItem(const void* record);
+
+// Reads the option words of an item ("checkbox", "children:no", ...) into a
+// record.
+void TreeItemApplyOptions(VYNTVITEM* record, const char* options);
+
+// Clears a list of owned VARIANTs and empties it.
+void VariantListClear(KeyedList* list);
+
+// Deletes every item (freeing their records), sets the base item height to
+// 1, and inserts the hidden root and spacer items. The delete result.
+BOOL TreeViewReset(HWND tree);
+// The tree takes the record (it is freed with the item). The new item, or
+// null (the record is then freed). A null parent or TVI_ROOT means the
+// hidden root; TVI_ROOT as `after` appends under the hidden root.
+HTREEITEM TreeViewInsertItem(const char* text, HWND tree, HTREEITEM parent, HTREEITEM after,
+                             VYNTVITEM* record);
+VYNTVITEM* TreeViewGetItemRecord(HTREEITEM item, HWND tree);
+// The item of a handle, checked against the tree; null for a stale or
+// foreign handle.
+HTREEITEM TreeViewItemFromHandle(HWND tree, ULONG handle);
+// A script value: a text containing "root" or 0 give the hidden root; other
+// texts their decimal handle; numbers their handle.
+HTREEITEM TreeViewItemFromVariant(const VARIANT* value, HWND tree);
+// 1 when the children word (or the item's) says so; for "default" whether
+// the item has a first child.
+int TreeViewHasChildren(const LONG* children, HTREEITEM item, HWND tree);
+// Answers a tree's display-info notification (TVN_GETDISPINFO) for the
+// items' children flag. 1 when the notification was for a tree item record.
+int TreeViewFillDisplayInfo(HWND tree, NMTVDISPINFOA* info);
+int TreeViewCountChildren(HWND tree, HTREEITEM item, BOOL recursive, LONG* count);
+int TreeViewMaxItemHeight(HWND tree, HTREEITEM item, LONG* height);
+// Ancestors below the hidden root that count for indentation.
+LONG TreeViewItemDepth(HWND tree, HTREEITEM item, const VYNTVITEM* record);
+// Button, image and text areas of an item row; 0 for the spacer.
+int TreeViewItemAreas(RECT* button, LONG depth, RECT* image, const RECT* itemRect,
+                      const VYNTVITEM* record, RECT* text);
+// -1 none, 0 button, 1 image, 2 text; the area hit into *area.
+int TreeViewHitTestItem(HTREEITEM* item, HWND tree, POINT point, RECT* area);
+VYNTVITEM* TreeViewFindHeaderAncestor(HTREEITEM item, HWND tree);
+VYNTVITEM* TreeViewFindParentAncestor(HTREEITEM item, HWND tree);
+int TreeViewInvalidateItem(HTREEITEM item, HWND tree);
+// The first child (all descendants when recursive) whose id matches the
+// filter (MatchNameFilter), else null.
+HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive);
+// Expand, collapse or toggle (TVE_TOGGLE) with the page's events.
+LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action);
+// Deletes an item (or its children) with their records; a parent left
+// without children is collapsed.
+BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item);
+BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item);
+// Sorts the children of an item by their label text (case ignored), all
+// levels when recursive.
+BOOL TreeViewSortChildren(HWND tree, HTREEITEM item, BOOL recursive);
+
+// Events of item controls into their page. Installed by the behaviour layer;
+// called on the control's thread. `data` may be null; `answer` (may be
+// null) receives the page's answer. 1 when the event was delivered.
+struct ItemEventHooks {
+  void* context = nullptr;
+  int (*fire)(void* context, HWND control, const char* event, JSARRAY* data,
+              VARIANT* answer) = nullptr;
+};
+ItemEventHooks SetItemEventHooks(const ItemEventHooks& hooks);
+int ItemFireEvent(HWND control, const char* event, JSARRAY* data, VARIANT* answer);

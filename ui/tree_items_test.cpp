@@ -1,0 +1,228 @@
+#include "ui/tree_items.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/script_array.h"
+
+namespace {
+
+// The tree's owner answers the children flag of items as a behaviour does.
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (message == WM_NOTIFY && header->code == TVN_GETDISPINFOA) {
+    TreeViewFillDisplayInfo(header->hwndFrom, reinterpret_cast<NMTVDISPINFOA*>(lParam));
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct FiredEvent {
+  std::string name;
+  std::vector<std::string> data;
+};
+
+// A hidden window with a tree view and a recorder of the tree's events.
+class TreeItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&init);
+    WNDCLASSA owner = {};
+    owner.lpfnWndProc = OwnerProc;
+    owner.hInstance = GetModuleHandleA(nullptr);
+    owner.lpszClassName = "VynccTreeItemsTestOwner";
+    RegisterClassA(&owner);
+    owner_ = CreateWindowExA(0, "VynccTreeItemsTestOwner", "", WS_POPUP, 0, 0, 300, 300, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), nullptr);
+    tree_ = CreateWindowExA(0, WC_TREEVIEWA, "",
+                            WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_NONEVENHEIGHT, 0, 0, 300,
+                            300, owner_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(tree_, nullptr);
+    ItemEventHooks hooks;
+    hooks.context = this;
+    hooks.fire = [](void* context, HWND, const char* event, JSARRAY* data, VARIANT* answer) {
+      auto* self = static_cast<TreeItemsTest*>(context);
+      FiredEvent fired{event, {}};
+      for (LONG i = 0; data && i < data->items->List()->Count(); ++i) {
+        VARIANT* item = static_cast<VARIANT*>(data->items->List()->GetAt(i, false));
+        if (item->vt == VT_BOOL) {
+          fired.data.emplace_back(item->boolVal ? "true" : "false");
+          continue;
+        }
+        VARIANT text;
+        VariantInit(&text);
+        VariantChangeType(&text, item, 0, VT_BSTR);
+        std::wstring wide = text.bstrVal ? text.bstrVal : L"";
+        fired.data.emplace_back(wide.begin(), wide.end());
+        VariantClear(&text);
+      }
+      self->events_.push_back(fired);
+      if (answer && self->cancel_) {
+        answer->vt = VT_BOOL;
+        answer->boolVal = VARIANT_TRUE;
+      }
+      return 1;
+    };
+    previous_ = SetItemEventHooks(hooks);
+    TreeViewReset(tree_);
+  }
+  void TearDown() override {
+    SetItemEventHooks(previous_);
+    TreeViewReset(tree_);
+    DestroyWindow(owner_);
+  }
+
+  HTREEITEM Add(const char* text, HTREEITEM parent = nullptr, const char* id = "",
+                const char* options = "") {
+    auto* record = new VYNTVITEM();
+    record->id.Assign(id);
+    record->height = 18;
+    TreeItemApplyOptions(record, options);
+    return TreeViewInsertItem(text, tree_, parent, TVI_LAST, record);
+  }
+  HTREEITEM Root() const { return static_cast<HTREEITEM>(GetPropA(tree_, kTreeRootProp)); }
+  std::string Label(HTREEITEM item) const {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree_);
+    return record ? record->text.Text() : "<none>";
+  }
+
+  HWND owner_ = nullptr, tree_ = nullptr;
+  ItemEventHooks previous_;
+  std::vector<FiredEvent> events_;
+  bool cancel_ = false;
+};
+
+TEST_F(TreeItemsTest, ResetMakesTheHiddenRootAndSpacer) {
+  ASSERT_NE(Root(), nullptr);
+  EXPECT_NE(GetPropA(tree_, kTreeSpacerProp), nullptr);
+  EXPECT_EQ(TreeViewGetItemRecord(Root(), tree_)->root, 1);
+  LONG count = -1;
+  TreeViewCountChildren(tree_, Root(), TRUE, &count);
+  EXPECT_EQ(count, 0);
+  HTREEITEM first = Add("first");
+  EXPECT_EQ(TreeView_GetParent(tree_, first), Root());
+  EXPECT_TRUE(TreeView_GetItemState(tree_, Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+TEST_F(TreeItemsTest, HandlesAreCheckedAgainstTheirTree) {
+  HTREEITEM item = Add("item", nullptr, "id-1");
+  VYNTVITEM* record = TreeViewGetItemRecord(item, tree_);
+  ASSERT_TRUE(record);
+  ULONG handle = record->handle;
+  EXPECT_EQ(TreeViewItemFromHandle(tree_, handle), item);
+  EXPECT_EQ(TreeViewItemFromHandle(owner_, handle), nullptr);
+  EXPECT_EQ(TreeViewItemFromHandle(tree_, handle + 1000), nullptr);
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = static_cast<LONG>(handle);
+  EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), item);
+  value.lVal = 0;
+  EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), Root());
+  // The address of the item is no handle.
+  value.vt = VT_I8;
+  value.llVal = reinterpret_cast<LONGLONG>(item);
+  EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), nullptr);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(L"the root");
+  EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), Root());
+  VariantClear(&value);
+  TreeViewDeleteItem(tree_, item);
+  EXPECT_EQ(TreeViewItemFromHandle(tree_, handle), nullptr);
+}
+
+TEST_F(TreeItemsTest, ExpandRaisesEventsUnlessFeedingAndACancelStopsIt) {
+  HTREEITEM parent = Add("parent", nullptr, "p");
+  Add("child", parent, "c");
+  ULONG handle = TreeViewGetItemRecord(parent, tree_)->handle;
+  TreeViewExpandItem(tree_, parent, TVE_TOGGLE);
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].name, "onitembeforeexpand");
+  EXPECT_EQ(events_[0].data,
+            (std::vector<std::string>{std::to_string(handle), "p", "true"}));
+  EXPECT_EQ(events_[1].name, "onitemafterexpand");
+  EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+
+  events_.clear();
+  cancel_ = true;
+  TreeViewExpandItem(tree_, parent, TVE_TOGGLE);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].name, "onitembeforecollapse");
+  EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+
+  events_.clear();
+  SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));
+  TreeViewExpandItem(tree_, parent, TVE_COLLAPSE);
+  RemovePropA(tree_, kTreeFeedingProp);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+TEST_F(TreeItemsTest, DeletingTheLastChildCollapsesTheParent) {
+  HTREEITEM parent = Add("parent");
+  HTREEITEM child = Add("child", parent);
+  TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+  EXPECT_EQ(TreeViewHasChildren(nullptr, parent, tree_), 1);
+  TreeViewDeleteItem(tree_, child);
+  EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(TreeViewHasChildren(nullptr, parent, tree_), 0);
+  LONG yes = kChildrenYes;
+  EXPECT_EQ(TreeViewHasChildren(&yes, parent, tree_), 1);
+}
+
+TEST_F(TreeItemsTest, FindsByIdAndMeasuresDepthAndAreas) {
+  HTREEITEM group = Add("group", nullptr, "group", "indent:no parent:yes");
+  HTREEITEM leaf = Add("leaf", group, "leaf-7", "child:yes disable:image");
+  EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "leaf-*", TRUE), leaf);
+  EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "leaf-*", FALSE), nullptr);
+  EXPECT_EQ(TreeViewFindParentAncestor(leaf, tree_), TreeViewGetItemRecord(group, tree_));
+  EXPECT_EQ(TreeViewFindHeaderAncestor(leaf, tree_), nullptr);
+  VYNTVITEM* record = TreeViewGetItemRecord(leaf, tree_);
+  EXPECT_EQ(TreeViewItemDepth(tree_, leaf, record), 0);
+  RECT row = {0, 10, 200, 30}, button, image, text;
+  ASSERT_EQ(TreeViewItemAreas(&button, 2, &image, &row, record, &text), 1);
+  EXPECT_EQ(button.left, 40);
+  EXPECT_EQ(button.right, 60);
+  EXPECT_EQ(image.right - image.left, 0);
+  EXPECT_EQ(text.left, 62);
+  EXPECT_EQ(text.right, 200);
+}
+
+TEST_F(TreeItemsTest, TenThousandItemsFillSortAndScroll) {
+  constexpr int kItems = 10000;
+  SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));
+  SendMessageA(tree_, WM_SETREDRAW, FALSE, 0);
+  auto start = std::chrono::steady_clock::now();
+  char label[32];
+  for (int i = 0; i < kItems; ++i) {
+    snprintf(label, sizeof(label), "item %05d", kItems - 1 - i);
+    ASSERT_NE(Add(label), nullptr) << i;
+  }
+  auto filled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(TreeViewSortChildren(tree_, nullptr, FALSE));
+  auto sorted = std::chrono::steady_clock::now();
+  SendMessageA(tree_, WM_SETREDRAW, TRUE, 0);
+  RemovePropA(tree_, kTreeFeedingProp);
+
+  LONG count = 0;
+  TreeViewCountChildren(tree_, Root(), FALSE, &count);
+  EXPECT_EQ(count, kItems);
+  HTREEITEM first = TreeView_GetChild(tree_, Root());
+  EXPECT_EQ(Label(first), "item 00000");
+  HTREEITEM last = first;
+  for (HTREEITEM next; (next = TreeView_GetNextSibling(tree_, last));) last = next;
+  EXPECT_EQ(Label(last), "item 09999");
+  TreeView_EnsureVisible(tree_, last);
+  EXPECT_NE(TreeView_GetFirstVisible(tree_), Root());
+
+  auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+  printf("[ figures  ] tree: %d items filled at %.0f items/s, sorted at %.0f items/s\n", kItems,
+         kItems / std::max(seconds(start, filled), 1e-6), kItems / std::max(seconds(filled, sorted), 1e-6));
+}
+
+}  // namespace
