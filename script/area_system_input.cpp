@@ -7,6 +7,8 @@
 #include "net/instance_command.h"
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
 #include "runtime/variant_helpers.h"
 #include "script/image_resize.h"
 #include "script/page_call.h"
@@ -14,6 +16,9 @@
 #include "script/script_args.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
+#include "ui/skin_defs.h"
+#include "ui/skin_draw.h"
+#include "ui/textout.h"
 #include "ui/window_object.h"
 
 namespace {
@@ -90,6 +95,29 @@ void GetSystemScrollInfo(SystemAreaCall* call) {
   }
 }
 
+// Measures a text with the container's own text renderer, on the device
+// context of the top-level window above the caller's container.
+void CalculateTextExtents(SystemAreaCall* call) {
+  RECT rect = {};
+  SKINParseRect(call->Text(1).c_str(), &rect);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(call->object->OwnerWindow(), &container);
+  HWND window = container.IsSet() && container->window ? container->window : call->object->OwnerWindow();
+  WindowPointer top;
+  VYNGetTopLevelWindowParam(window, &top);
+  if (!top.IsSet()) return;
+  ScopedWindowDC dc(top->window);
+  TextOutPaint paint;
+  paint.dc = dc.get();
+  std::string text = call->Text(0);
+  DWORD flags = static_cast<DWORD>(call->Int(2)) | kTextOutMeasure | kTextOutWrap;
+  VYNTextOutDraw(nullptr, &paint, text.c_str(), &rect, SKINGetDefaultFontFace(), GetDefaultSystemFontSize(),
+                 0xFFFFFFFF, flags);
+  call->Succeed();
+  call->AddInt(rect.right - rect.left);
+  call->AddInt(rect.bottom - rect.top);
+}
+
 void CalculateHTMLTextExtents(SystemAreaCall* call) {
   ContainerPointer container;
   VYNGetContainerOfWindow(call->object->OwnerWindow(), &container);
@@ -137,6 +165,7 @@ void TakeScreenshot(SystemAreaCall* call) {
 const SystemAreaMember kMembers[] = {
     {1081, L"VYNResizeImage", 5, 5, ResizeImage},
     {20710, L"VYNTakeScreenshot", 1, 1, TakeScreenshot},
+    {1091, L"VYNCalculateTextExtents", 3, 3, CalculateTextExtents},
     {1065, L"VYNCalculateHTMLTextExtents", 3, 3, CalculateHTMLTextExtents},
     {1070, L"VYNGetScreenInfo", 0, 0, GetScreenInfo},
     {1393, L"VYNGetSystemScrollInfo", 0, 0, GetSystemScrollInfo},

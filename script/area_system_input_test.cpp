@@ -3,6 +3,7 @@
 
 #include "script/area_system_input.h"
 #include "script/class_test_util.h"
+#include "ui/window_test_support.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -84,6 +85,37 @@ TEST(HtmlTextExtents, ThePageLaysTheMarkupOut) {
 #include "runtime/host_tool_test_util.h"
 
 namespace {
+
+// Texts are measured with the text renderer on the container's window; a
+// longer text is wider, a wrapped one in a narrow box taller.
+TEST_F(SystemInputTest, TextExtentsComeFromTheTextRenderer) {
+  EXPECT_EQ(2, List(1091, {Var::Str(L"abc"), Var::Str(L"0,0,100,20"), Var::Int(0)})[0].AsInt())
+      << "no window to measure on";
+  EnsureWindowClasses();
+  HWND window = MakeWindow(0);
+  ASSERT_TRUE(window);
+  CVYNDispatchEx* owned = CVYNDispatchEx::Create(L"VYNCC", window, MemberListResolver,
+                                                 SystemInputAreaDispatch, kDispNamed);
+  auto measure = [&](const wchar_t* text, const wchar_t* box) {
+    Var result;
+    EXPECT_EQ(S_OK, InvokeNumber(owned, 1091, DISPATCH_METHOD, {Var::Str(text), Var::Str(box), Var::Int(0)},
+                                 &result));
+    return result.Items();
+  };
+  std::vector<Var> shorter = measure(L"abc", L"0,0,1000,200");
+  std::vector<Var> longer = measure(L"abcabcabcabc", L"0,0,1000,200");
+  ASSERT_EQ(3u, shorter.size());
+  ASSERT_EQ(3u, longer.size());
+  EXPECT_EQ(0, shorter[0].AsInt());
+  EXPECT_GT(shorter[1].AsInt(), 0);
+  EXPECT_GT(shorter[2].AsInt(), 0);
+  EXPECT_GT(longer[1].AsInt(), shorter[1].AsInt());
+  std::vector<Var> wrapped = measure(L"abc abc abc abc abc abc", L"0,0,40,200");
+  ASSERT_EQ(3u, wrapped.size());
+  EXPECT_GT(wrapped[2].AsInt(), shorter[2].AsInt()) << "wrapped onto more lines";
+  owned->Release();
+  DestroyNow(window);
+}
 
 TEST_F(SystemInputTest, ResizedImagesKeepTheirAspectWhenAsked) {
   std::string source = host_tools::TempFilePath("resize") + ".png";
