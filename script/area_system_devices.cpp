@@ -5,11 +5,15 @@
 #include <setupapi.h>
 #include <shlobj.h>
 #include <winioctl.h>
+#include <usbioctl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "runtime/scoped_handle.h"
@@ -217,7 +221,183 @@ void GetVolumeType(SystemAreaCall* call) {
   call->AddUInt(GetDriveTypeA(text));
 }
 
-void GetUSBVolumeInfo(SystemAreaCall*) {}
+// What the hub search learns of one USB device.
+struct USBDeviceInfo {
+  USB_DEVICE_DESCRIPTOR descriptor = {};
+  std::string hubPath;
+  ULONG port = 0;
+  std::string instanceId;
+  std::string driverKey;
+  std::string manufacturer, product, serialNumber;
+};
+
+// A string descriptor of the device on the port (language 0x409), as ANSI;
+// false when it cannot be read.
+bool ReadUSBString(HANDLE hub, ULONG port, UCHAR index, std::string* out) {
+  std::vector<BYTE> buffer(sizeof(USB_DESCRIPTOR_REQUEST) + 256, 0);
+  auto* request = reinterpret_cast<USB_DESCRIPTOR_REQUEST*>(buffer.data());
+  request->ConnectionIndex = port;
+  request->SetupPacket.wValue = static_cast<USHORT>(0x300 | index);
+  request->SetupPacket.wIndex = 0x409;
+  request->SetupPacket.wLength = 255;
+  DWORD bytes = 0;
+  if (!DeviceIoControl(hub, IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION, buffer.data(),
+                       static_cast<DWORD>(buffer.size()), buffer.data(), static_cast<DWORD>(buffer.size()),
+                       &bytes, nullptr) ||
+      bytes < sizeof(USB_DESCRIPTOR_REQUEST) + 2) {
+    return false;
+  }
+  const BYTE* descriptor = buffer.data() + sizeof(USB_DESCRIPTOR_REQUEST);
+  size_t length = std::min<size_t>(descriptor[0], bytes - sizeof(USB_DESCRIPTOR_REQUEST));
+  if (length < 2 || descriptor[1] != 3) return false;
+  std::wstring wide(reinterpret_cast<const wchar_t*>(descriptor + 2), (length - 2) / 2);
+  int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0], size, nullptr, nullptr);
+  }
+  *out = Bounded(text);
+  return true;
+}
+
+// The instance id of the present "USB" device whose driver key is the one
+// given, or empty.
+std::string USBInstanceOfDriverKey(const std::string& driverKey) {
+  HDEVINFO set = SetupDiGetClassDevsA(nullptr, "USB", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+  if (set == INVALID_HANDLE_VALUE) return std::string();
+  std::string found;
+  SP_DEVINFO_DATA info = {};
+  info.cbSize = sizeof(info);
+  for (DWORD index = 0; found.empty() && SetupDiEnumDeviceInfo(set, index, &info); ++index) {
+    if (Property(set, &info, SPDRP_DRIVER) == driverKey) found = InstanceId(info.DevInst);
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return found;
+}
+
+// Finds the USB device with the instance id on the hub's ports and fills
+// the record; true when it was matched and every string it names was read.
+bool FindUSBDeviceOnHub(const std::string& instanceId, const std::string& hubPath, USBDeviceInfo* info) {
+  if (_strnicmp(instanceId.c_str(), "USB\\", 4) != 0) return false;
+  ScopedHandle hub(CreateFileA(hubPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
+  if (!hub.IsValid()) return false;
+  USB_NODE_INFORMATION node = {};
+  DWORD bytes = 0;
+  if (!DeviceIoControl(hub.get(), IOCTL_USB_GET_NODE_INFORMATION, &node, sizeof(node), &node, sizeof(node),
+                       &bytes, nullptr)) {
+    return false;
+  }
+  ULONG ports = node.u.HubInformation.HubDescriptor.bNumberOfPorts;
+  for (ULONG port = 1; port <= ports; ++port) {
+    USB_NODE_CONNECTION_INFORMATION connection = {};
+    connection.ConnectionIndex = port;
+    if (!DeviceIoControl(hub.get(), IOCTL_USB_GET_NODE_CONNECTION_INFORMATION, &connection, sizeof(connection),
+                         &connection, sizeof(connection), &bytes, nullptr)) {
+      continue;
+    }
+    USB_NODE_CONNECTION_DRIVERKEY_NAME sizeQuery = {};
+    sizeQuery.ConnectionIndex = port;
+    if (!DeviceIoControl(hub.get(), IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME, &sizeQuery, sizeof(sizeQuery),
+                         &sizeQuery, sizeof(sizeQuery), &bytes, nullptr) ||
+        sizeQuery.ActualLength <= sizeof(sizeQuery) || sizeQuery.ActualLength > 65536) {
+      continue;
+    }
+    std::vector<BYTE> keyBuffer(sizeQuery.ActualLength + sizeof(wchar_t), 0);
+    auto* key = reinterpret_cast<USB_NODE_CONNECTION_DRIVERKEY_NAME*>(keyBuffer.data());
+    key->ConnectionIndex = port;
+    if (!DeviceIoControl(hub.get(), IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME, key, sizeQuery.ActualLength, key,
+                         sizeQuery.ActualLength, &bytes, nullptr)) {
+      continue;
+    }
+    size_t chars = (sizeQuery.ActualLength - offsetof(USB_NODE_CONNECTION_DRIVERKEY_NAME, DriverKeyName)) /
+                   sizeof(wchar_t);
+    std::wstring wideKey(key->DriverKeyName, wcsnlen(key->DriverKeyName, chars));
+    std::string driverKey(wideKey.begin(), wideKey.end());
+    std::string portInstance = USBInstanceOfDriverKey(driverKey);
+    if (portInstance.empty() || _stricmp(portInstance.c_str(), instanceId.c_str()) != 0) continue;
+
+    std::vector<BYTE> buffer(sizeof(USB_DESCRIPTOR_REQUEST) + sizeof(USB_DEVICE_DESCRIPTOR), 0);
+    auto* request = reinterpret_cast<USB_DESCRIPTOR_REQUEST*>(buffer.data());
+    request->ConnectionIndex = port;
+    request->SetupPacket.wValue = 0x100;
+    request->SetupPacket.wLength = sizeof(USB_DEVICE_DESCRIPTOR);
+    if (!DeviceIoControl(hub.get(), IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION, buffer.data(),
+                         static_cast<DWORD>(buffer.size()), buffer.data(), static_cast<DWORD>(buffer.size()), &bytes,
+                         nullptr) ||
+        bytes < buffer.size()) {
+      return false;
+    }
+    memcpy(&info->descriptor, buffer.data() + sizeof(USB_DESCRIPTOR_REQUEST), sizeof(USB_DEVICE_DESCRIPTOR));
+    info->hubPath = hubPath;
+    info->port = port;
+    info->instanceId = instanceId;
+    info->driverKey = driverKey;
+    const USB_DEVICE_DESCRIPTOR& d = info->descriptor;
+    if (d.iSerialNumber && !ReadUSBString(hub.get(), port, d.iSerialNumber, &info->serialNumber)) return false;
+    if (d.iManufacturer && !ReadUSBString(hub.get(), port, d.iManufacturer, &info->manufacturer)) return false;
+    if (d.iProduct && !ReadUSBString(hub.get(), port, d.iProduct, &info->product)) return false;
+    return true;
+  }
+  return false;
+}
+
+// The USB device behind a drive: the disk with the drive's storage number,
+// its parent (the device) and that one's parent (the hub).
+void GetUSBVolumeInfo(SystemAreaCall* call) {
+  std::string drive = call->Text(0);
+  if (drive.empty()) return;
+  char volume[8];
+  std::snprintf(volume, sizeof(volume), "\\\\.\\%c:", drive[0]);
+  LONG wanted = StorageDeviceNumber(volume);
+  if (wanted < 0) return;
+  const GUID& disks = kQueries[1].guid;
+  HDEVINFO set = SetupDiGetClassDevsA(&disks, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (set == INVALID_HANDLE_VALUE) return;
+  DEVINST diskInstance = 0;
+  bool found = false;
+  for (DWORD index = 0; !found; ++index) {
+    SP_DEVICE_INTERFACE_DATA interfaceData = {};
+    interfaceData.cbSize = sizeof(interfaceData);
+    if (!SetupDiEnumDeviceInterfaces(set, nullptr, &disks, index, &interfaceData)) break;
+    DWORD needed = 0;
+    SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &needed, nullptr);
+    if (!needed) continue;
+    std::vector<BYTE> detailBuffer(needed + 8, 0);
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(detailBuffer.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    SP_DEVINFO_DATA info = {};
+    info.cbSize = sizeof(info);
+    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, needed, nullptr, &info)) continue;
+    if (StorageDeviceNumber(detail->DevicePath) == wanted) {
+      diskInstance = info.DevInst;
+      found = true;
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  DEVINST device = 0, hub = 0;
+  if (!found || CM_Get_Parent(&device, diskInstance, 0) != CR_SUCCESS ||
+      CM_Get_Parent(&hub, device, 0) != CR_SUCCESS) {
+    return;
+  }
+  std::string hubId = InstanceId(hub);
+  for (char& c : hubId) {
+    if (c == '\\') c = '#';
+  }
+  std::string hubPath = "\\\\.\\" + hubId + "#{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
+  USBDeviceInfo info;
+  if (!FindUSBDeviceOnHub(InstanceId(device), hubPath, &info)) return;
+  call->Succeed();
+  call->AddUInt(info.descriptor.bcdUSB);
+  call->AddUInt(info.descriptor.idVendor);
+  call->AddUInt(info.descriptor.idProduct);
+  call->AddUInt(info.descriptor.bcdDevice);
+  call->AddText(info.manufacturer);
+  call->AddText(info.product);
+  call->AddText(info.serialNumber);
+  call->AddText(info.instanceId);
+  call->AddText(info.hubPath + "\\" + std::to_string(info.port));
+}
 
 void FormatDrive(SystemAreaCall* call) {
   std::string drive = call->Text(0);

@@ -21,6 +21,12 @@ TEST_F(SystemDeviceTest, VolumesAndDriveChecks) {
   std::wstring text = id[1].AsText();
   EXPECT_EQ(0u, text.find(std::wstring(expectedHead, expectedHead + strlen(expectedHead))));
   EXPECT_EQ(2, List(1015, {Var::Str(L"P"), Var::Str(L"Q:\\nothing\\")})[0].AsInt());
+  // The drives here are no USB devices: the hub search answers [2].
+  for (const wchar_t* drive : {L"C", L"Z:\\", L"", L"Q"}) {
+    EXPECT_EQ(2, List(1028, {Var::Str(drive), Var::Int(0)})[0].AsInt()) << drive;
+  }
+  Var out;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1028, DISPATCH_METHOD, {Var::Str(L"C")}, &out));
   std::vector<Var> format = List(1029, {Var::Str(L"1")});
   ASSERT_EQ(1u, format.size()) << "no dialog for a non-letter";
   EXPECT_EQ(2, format[0].AsInt());
