@@ -11,6 +11,7 @@
 #include "media/sound_device.h"
 #include "media/sound_recorder.h"
 #include "media/sound_test_util.h"
+#include "package/vfs.h"
 
 namespace {
 
@@ -304,6 +305,29 @@ TEST_F(SoundPlayerTest, Mp3FilesThatDoNotRenderPlayNothing) {
     player->SetPosition(10);
     player->Stop();
   }
+}
+
+TEST_F(SoundPlayerTest, SoundsOfTheMountedPackagePlayAndRefuseWrites) {
+  std::string file = Path("sound_package");
+  if (!sound_test::SoxSine(file, 8000, 16, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  std::string bytes = sound_test::ReadFile(file);
+  InitVFSRootPath(VFSRootPath);
+  std::string entry = std::string(VFSRootPath) + "\\sounds\\ring.wav";
+  ASSERT_NE(nullptr, VFSAddEntry(entry.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(entry.c_str(), &info));
+  EXPECT_FLOAT_EQ(100.0f, info.durationMs);
+  GetNullSoundDevice()->CollectPlayed();
+  SoundPlayerPointer player = SoundFilePlayerCreate(Request(entry));
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundOk, player->Status());
+  std::vector<uint8_t> played;
+  SoundFormat format;
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  EXPECT_EQ(1600u, played.size());
+  EXPECT_NE(kSoundOk, WAVSetSoundInfo(entry.c_str(), "", "x"));
+  EXPECT_NE(kSoundOk, WAVSetSoundPassword("pw", entry.c_str(), ""));
+  VFSClearTable();
 }
 
 TEST_F(SoundPlayerTest, DevicesThatDoNotOpenFail) {
