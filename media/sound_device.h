@@ -34,6 +34,9 @@ class SoundPlaybackBuffer {
   // buffer (the cursor back at 0).
   virtual bool Play(bool loop) = 0;
   virtual bool Stop() = 0;
+  // Whether the buffer plays now (a buffer that does not loop stops by
+  // itself at its end).
+  virtual bool IsPlaying() = 0;
   // Hundredths of a dB, -10000 (silence) to 0.
   virtual bool SetVolume(LONG volume) = 0;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "media/sound_device.h"
+#include "runtime/com_pointer.h"
 
 namespace {
 
@@ -45,12 +46,6 @@ const DirectSoundEntries& Entries() {
   return entries;
 }
 
-template <typename T>
-void ReleaseCom(T*& pointer) {
-  if (pointer) pointer->Release();
-  pointer = nullptr;
-}
-
 struct GuidSearch {
   DIRECTSOUNDDEVICE_DATAFLOW flow;
   ULONG waveId;
@@ -72,22 +67,23 @@ BOOL CALLBACK MatchDevice(PDSPROPERTY_DIRECTSOUNDDEVICE_DESCRIPTION_A_DATA descr
 bool DirectSoundGuidForWaveDevice(int flow, int waveIndex, GUID* out) {
   const DirectSoundEntries& entries = Entries();
   if (!entries.getClassObject) return false;
-  IClassFactory* factory = nullptr;
-  if (FAILED(entries.getClassObject(kClsidDirectSoundPrivate, kIidClassFactory, reinterpret_cast<void**>(&factory)))) {
+  ComPointer<IClassFactory> factory;
+  if (FAILED(entries.getClassObject(kClsidDirectSoundPrivate, kIidClassFactory,
+                                    reinterpret_cast<void**>(factory.ReleaseAndGetAddress())))) {
     return false;
   }
-  IKsPropertySet* properties = nullptr;
-  HRESULT hr = factory->CreateInstance(nullptr, kIidKsPropertySet, reinterpret_cast<void**>(&properties));
-  ReleaseCom(factory);
-  if (FAILED(hr)) return false;
+  ComPointer<IKsPropertySet> properties;
+  if (FAILED(factory->CreateInstance(nullptr, kIidKsPropertySet,
+                                     reinterpret_cast<void**>(properties.ReleaseAndGetAddress())))) {
+    return false;
+  }
   GuidSearch search = {flow == 0 ? DIRECTSOUNDDEVICE_DATAFLOW_RENDER : DIRECTSOUNDDEVICE_DATAFLOW_CAPTURE,
                        static_cast<ULONG>(waveIndex), GUID(), false};
   DSPROPERTY_DIRECTSOUNDDEVICE_ENUMERATE_A_DATA data = {};
   data.Callback = MatchDevice;
   data.Context = &search;
-  hr = properties->Get(kPropSetDirectSoundDevice, DSPROPERTY_DIRECTSOUNDDEVICE_ENUMERATE_A, nullptr, 0, &data,
-                       sizeof(data), nullptr);
-  ReleaseCom(properties);
+  HRESULT hr = properties->Get(kPropSetDirectSoundDevice, DSPROPERTY_DIRECTSOUNDDEVICE_ENUMERATE_A, nullptr, 0,
+                               &data, sizeof(data), nullptr);
   if (FAILED(hr) || !search.matched) return false;
   *out = search.found;
   return true;
@@ -106,13 +102,9 @@ WAVEFORMATEX WaveFormatOf(const SoundFormat& format) {
 
 class DirectSoundPlayback final : public SoundPlaybackBuffer {
  public:
-  DirectSoundPlayback(IDirectSound* device, IDirectSoundBuffer* buffer, DWORD size)
-      : device_(device), buffer_(buffer), size_(size) {}
-  ~DirectSoundPlayback() override {
-    if (buffer_) buffer_->Stop();
-    ReleaseCom(buffer_);
-    ReleaseCom(device_);
-  }
+  DirectSoundPlayback(ComPointer<IDirectSound> device, ComPointer<IDirectSoundBuffer> buffer, DWORD size)
+      : device_(std::move(device)), buffer_(std::move(buffer)), size_(size) {}
+  ~DirectSoundPlayback() override { buffer_->Stop(); }
 
   bool Write(DWORD offset, const void* data, DWORD length) override {
     return Copy(offset, length, [&](void* part, DWORD n, DWORD done) {
@@ -130,6 +122,10 @@ class DirectSoundPlayback final : public SoundPlaybackBuffer {
   bool SetPosition(DWORD play) override { return SUCCEEDED(buffer_->SetCurrentPosition(play)); }
   bool Play(bool loop) override { return SUCCEEDED(buffer_->Play(0, 0, loop ? DSBPLAY_LOOPING : 0)); }
   bool Stop() override { return SUCCEEDED(buffer_->Stop()); }
+  bool IsPlaying() override {
+    DWORD status = 0;
+    return SUCCEEDED(buffer_->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
+  }
   bool SetVolume(LONG volume) override { return SUCCEEDED(buffer_->SetVolume(volume)); }
 
  private:
@@ -152,20 +148,17 @@ class DirectSoundPlayback final : public SoundPlaybackBuffer {
     return true;
   }
 
-  IDirectSound* device_;
-  IDirectSoundBuffer* buffer_;
+  ComPointer<IDirectSound> device_;  // released after the buffer
+  ComPointer<IDirectSoundBuffer> buffer_;
   DWORD size_;
 };
 
 class DirectSoundCapture final : public SoundCaptureBuffer {
  public:
-  DirectSoundCapture(IDirectSoundCapture* device, IDirectSoundCaptureBuffer* buffer, DWORD size)
-      : device_(device), buffer_(buffer), size_(size) {}
-  ~DirectSoundCapture() override {
-    if (buffer_) buffer_->Stop();
-    ReleaseCom(buffer_);
-    ReleaseCom(device_);
-  }
+  DirectSoundCapture(ComPointer<IDirectSoundCapture> device, ComPointer<IDirectSoundCaptureBuffer> buffer,
+                     DWORD size)
+      : device_(std::move(device)), buffer_(std::move(buffer)), size_(size) {}
+  ~DirectSoundCapture() override { buffer_->Stop(); }
   bool Start(bool loop) override { return SUCCEEDED(buffer_->Start(loop ? DSCBSTART_LOOPING : 0)); }
   bool Stop() override { return SUCCEEDED(buffer_->Stop()); }
   bool GetPosition(DWORD* capture, DWORD* read) override {
@@ -183,8 +176,8 @@ class DirectSoundCapture final : public SoundCaptureBuffer {
   }
 
  private:
-  IDirectSoundCapture* device_;
-  IDirectSoundCaptureBuffer* buffer_;
+  ComPointer<IDirectSoundCapture> device_;  // released after the buffer
+  ComPointer<IDirectSoundCaptureBuffer> buffer_;
   DWORD size_;
 };
 
@@ -197,12 +190,9 @@ class DirectSoundDeviceLayer final : public SoundDeviceLayer {
     GUID guid;
     bool chosen = device != -1 && DirectSoundGuidForWaveDevice(0, device, &guid);
     if (device != -1 && !chosen) return nullptr;
-    IDirectSound* sound = nullptr;
-    if (FAILED(entries.create(chosen ? &guid : nullptr, &sound, nullptr))) return nullptr;
-    if (FAILED(sound->SetCooperativeLevel(owner ? owner : GetDesktopWindow(), DSSCL_PRIORITY))) {
-      ReleaseCom(sound);
-      return nullptr;
-    }
+    ComPointer<IDirectSound> sound;
+    if (FAILED(entries.create(chosen ? &guid : nullptr, sound.ReleaseAndGetAddress(), nullptr))) return nullptr;
+    if (FAILED(sound->SetCooperativeLevel(owner ? owner : GetDesktopWindow(), DSSCL_PRIORITY))) return nullptr;
     WAVEFORMATEX wave = WaveFormatOf(format);
     DSBUFFERDESC description = {};
     description.dwSize = sizeof(description);
@@ -210,12 +200,9 @@ class DirectSoundDeviceLayer final : public SoundDeviceLayer {
                           DSBCAPS_CTRLFREQUENCY;
     description.dwBufferBytes = size;
     description.lpwfxFormat = &wave;
-    IDirectSoundBuffer* buffer = nullptr;
-    if (FAILED(sound->CreateSoundBuffer(&description, &buffer, nullptr))) {
-      ReleaseCom(sound);
-      return nullptr;
-    }
-    return std::make_unique<DirectSoundPlayback>(sound, buffer, size);
+    ComPointer<IDirectSoundBuffer> buffer;
+    if (FAILED(sound->CreateSoundBuffer(&description, buffer.ReleaseAndGetAddress(), nullptr))) return nullptr;
+    return std::make_unique<DirectSoundPlayback>(std::move(sound), std::move(buffer), size);
   }
 
   std::unique_ptr<SoundCaptureBuffer> OpenCapture(int device, const SoundFormat& format, DWORD size) override {
@@ -224,20 +211,19 @@ class DirectSoundDeviceLayer final : public SoundDeviceLayer {
     GUID guid;
     bool chosen = device != -1 && DirectSoundGuidForWaveDevice(1, device, &guid);
     if (device != -1 && !chosen) return nullptr;
-    IDirectSoundCapture* capture = nullptr;
-    if (FAILED(entries.createCapture(chosen ? &guid : nullptr, &capture, nullptr))) return nullptr;
+    ComPointer<IDirectSoundCapture> capture;
+    if (FAILED(entries.createCapture(chosen ? &guid : nullptr, capture.ReleaseAndGetAddress(), nullptr))) {
+      return nullptr;
+    }
     WAVEFORMATEX wave = WaveFormatOf(format);
     DSCBUFFERDESC description = {};
     description.dwSize = sizeof(description);
     description.dwFlags = DSCBCAPS_WAVEMAPPED;
     description.dwBufferBytes = size;
     description.lpwfxFormat = &wave;
-    IDirectSoundCaptureBuffer* buffer = nullptr;
-    if (FAILED(capture->CreateCaptureBuffer(&description, &buffer, nullptr))) {
-      ReleaseCom(capture);
-      return nullptr;
-    }
-    return std::make_unique<DirectSoundCapture>(capture, buffer, size);
+    ComPointer<IDirectSoundCaptureBuffer> buffer;
+    if (FAILED(capture->CreateCaptureBuffer(&description, buffer.ReleaseAndGetAddress(), nullptr))) return nullptr;
+    return std::make_unique<DirectSoundCapture>(std::move(capture), std::move(buffer), size);
   }
 };
 

@@ -111,6 +111,11 @@ class NullPlaybackBuffer final : public SoundPlaybackBuffer {
     playing_ = false;
     return true;
   }
+  bool IsPlaying() override {
+    SectionLock lock(lock_.get());
+    Advance();
+    return playing_;
+  }
   bool SetVolume(LONG volume) override {
     SectionLock lock(lock_.get());
     Advance();

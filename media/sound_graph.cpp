@@ -5,22 +5,8 @@
 #include <cwchar>
 #include <string>
 
-namespace {
-
-template <typename T>
-void ReleaseCom(T*& pointer) {
-  if (pointer) pointer->Release();
-  pointer = nullptr;
-}
-
-}  // namespace
-
 SoundGraph::~SoundGraph() {
   if (control) control->Stop();
-  ReleaseCom(seeking);
-  ReleaseCom(events);
-  ReleaseCom(control);
-  ReleaseCom(graph);
 }
 
 bool SoundGraph::Run() { return loaded && control && SUCCEEDED(control->Run()); }
@@ -45,32 +31,32 @@ IBaseFilter* DirectShowFindAudioRenderer(int device) {
   if (waveOutGetDevCapsW(static_cast<UINT_PTR>(device < 0 ? 0 : device), &caps, sizeof(caps)) != MMSYSERR_NOERROR) {
     return nullptr;
   }
-  ICreateDevEnum* devices = nullptr;
+  ComPointer<ICreateDevEnum> devices;
   if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                              reinterpret_cast<void**>(&devices)))) {
+                              reinterpret_cast<void**>(devices.ReleaseAndGetAddress())))) {
     return nullptr;
   }
-  IEnumMoniker* monikers = nullptr;
+  ComPointer<IEnumMoniker> monikers;
   IBaseFilter* found = nullptr;
-  if (devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) == S_OK && monikers) {
-    IMoniker* moniker = nullptr;
-    while (!found && monikers->Next(1, &moniker, nullptr) == S_OK) {
-      IPropertyBag* bag = nullptr;
-      if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-        VARIANT name;
-        VariantInit(&name);
-        if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR && name.bstrVal &&
-            wcsncmp(name.bstrVal, caps.szPname, wcslen(caps.szPname)) == 0) {
-          moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&found));
-        }
-        VariantClear(&name);
-        bag->Release();
-      }
-      moniker->Release();
-    }
-    monikers->Release();
+  if (devices->CreateClassEnumerator(CLSID_AudioRendererCategory, monikers.ReleaseAndGetAddress(), 0) != S_OK ||
+      !monikers) {
+    return nullptr;
   }
-  devices->Release();
+  ComPointer<IMoniker> moniker;
+  while (!found && monikers->Next(1, moniker.ReleaseAndGetAddress(), nullptr) == S_OK) {
+    ComPointer<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                      reinterpret_cast<void**>(bag.ReleaseAndGetAddress())))) {
+      continue;
+    }
+    VARIANT name;
+    VariantInit(&name);
+    if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR && name.bstrVal &&
+        wcsncmp(name.bstrVal, caps.szPname, wcslen(caps.szPname)) == 0) {
+      moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&found));
+    }
+    VariantClear(&name);
+  }
   return found;
 }
 
@@ -81,17 +67,19 @@ bool DirectShowGraphOpen(const char* path, SoundGraph* graph, int device) {
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], length);
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph->graph))) ||
-      FAILED(graph->graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&graph->control))) ||
-      FAILED(graph->graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&graph->events))) ||
-      FAILED(graph->graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&graph->seeking)))) {
+                              reinterpret_cast<void**>(graph->graph.ReleaseAndGetAddress()))) ||
+      FAILED(graph->graph->QueryInterface(IID_IMediaControl,
+                                          reinterpret_cast<void**>(graph->control.ReleaseAndGetAddress()))) ||
+      FAILED(graph->graph->QueryInterface(IID_IMediaEventEx,
+                                          reinterpret_cast<void**>(graph->events.ReleaseAndGetAddress()))) ||
+      FAILED(graph->graph->QueryInterface(IID_IMediaSeeking,
+                                          reinterpret_cast<void**>(graph->seeking.ReleaseAndGetAddress())))) {
     return false;
   }
   graph->seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
-  IBaseFilter* renderer = DirectShowFindAudioRenderer(device);
+  ComPointer<IBaseFilter> renderer(DirectShowFindAudioRenderer(device));
   if (!renderer) return false;
-  bool added = SUCCEEDED(graph->graph->AddFilter(renderer, L"Audio Renderer"));
-  renderer->Release();
+  bool added = SUCCEEDED(graph->graph->AddFilter(renderer.Get(), L"Audio Renderer"));
   if (!added || FAILED(graph->graph->RenderFile(wide.c_str(), nullptr))) return false;
   graph->loaded = 1;
   LONGLONG duration = 0;

@@ -13,16 +13,19 @@
 
 #include <cstdint>
 
+#include "runtime/com_pointer.h"
+
 struct SoundGraph {
-  IGraphBuilder* graph = nullptr;
-  IMediaControl* control = nullptr;
-  IMediaEventEx* events = nullptr;
-  IMediaSeeking* seeking = nullptr;
+  // Released last to first: seeking, events, control, then the graph.
+  ComPointer<IGraphBuilder> graph;
+  ComPointer<IMediaControl> control;
+  ComPointer<IMediaEventEx> events;
+  ComPointer<IMediaSeeking> seeking;
   int64_t durationMs = 0;
   int loaded = 0;
 
   SoundGraph() = default;
-  // Stops the graph and releases seeking, events, control and the graph.
+  // Stops the graph; the members release the interfaces.
   ~SoundGraph();
   SoundGraph(const SoundGraph&) = delete;
   SoundGraph& operator=(const SoundGraph&) = delete;

@@ -85,7 +85,7 @@ bool SoundFilePlayer::Start(double positionMs) {
 }
 
 void SoundFilePlayer::Pause() {
-  if (AudioStreamPointer stream = stream_.Get()) stream->Stop();
+  if (AudioStreamPointer stream = stream_.Get()) stream->Pause();
   if (graphReady_) graph_->Pause();
   playing_ = 0;
 }

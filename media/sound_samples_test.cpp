@@ -80,6 +80,26 @@ TEST(SoundSamples, StreamSizesAndCursorDistances) {
   EXPECT_EQ(0, stream.Stop());
 }
 
+TEST(SoundSamples, APollAfterTheEndCountsTheWholeBuffer) {
+  SetSoundDeviceLayer(GetNullSoundDevice());
+  VYNAUDIO stream(1, 8000, 16, 160, 1.0);  // 10 ms
+  ASSERT_TRUE(stream.OpenPlayback(nullptr, -1));
+  ASSERT_TRUE(stream.WritePlayBuffer(160, nullptr));
+  ASSERT_TRUE(stream.PlayFrom(0, false));
+  Sleep(60);  // the buffer ended long before this poll; its cursor is back at 0
+  ASSERT_TRUE(stream.UpdatePlayCursor());
+  EXPECT_EQ(160u, stream.TotalPlayed());
+  // A paused stream goes on from where it was.
+  VYNAUDIO longer(1, 8000, 16, 16000, 1.0);  // one second
+  ASSERT_TRUE(longer.OpenPlayback(nullptr, -1));
+  ASSERT_TRUE(longer.PlayFrom(8000, false));
+  EXPECT_EQ(0, longer.Pause());
+  ASSERT_TRUE(longer.UpdatePlayCursor());
+  EXPECT_GE(longer.TotalPlayed(), 8000u);
+  EXPECT_LT(longer.TotalPlayed(), 16000u);
+  SetSoundDeviceLayer(nullptr);
+}
+
 TEST(SoundSamples, RingReadOfMoreThanIsThereGivesSilence) {
   VYNCBUFFER* ring = VYNCBUFFER::Create(320);
   std::vector<uint8_t> in(100, 9), out(160, 5);

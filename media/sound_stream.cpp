@@ -67,6 +67,11 @@ bool VYNAUDIO::Play() {
   return playing_ != 0;
 }
 
+int VYNAUDIO::Pause() {
+  if (playback_) playing_ = playback_->Stop() ? 0 : 1;
+  return playing_;
+}
+
 int VYNAUDIO::Stop() {
   if (playing_ && playback_) {
     bool stopped = playback_->Stop();
@@ -92,6 +97,10 @@ bool VYNAUDIO::UpdatePlayCursor() {
   if (!playback_ || !playback_->GetPosition(&playCursor_, &writeCursor_)) return false;
   playedSincePoll_ = CursorDistance(lastPlay_, playCursor_);
   totalPlayed_ += playedSincePoll_;
+  if (playing_ && !loop_ && !playback_->IsPlaying() && totalPlayed_ < bufferSize_) {
+    playedSincePoll_ += bufferSize_ - totalPlayed_;
+    totalPlayed_ = bufferSize_;
+  }
   lastPlay_ = playCursor_;
   lastWrite_ = writeCursor_;
   return true;

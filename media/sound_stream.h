@@ -40,11 +40,16 @@ class VYNAUDIO {
   bool SetPlayPosition(DWORD offset);
   // Plays with the stored play flags (resume).
   bool Play();
+  // Stops playing where it is (pause); the new playing flag.
+  int Pause();
   // Stops playing (cursor back at 0) or capturing; the new playing or
   // capturing flag.
   int Stop();
   // Only a change reaches the buffer.
   void SetMute(bool mute);
+  // Reads the cursors: the bytes played since the last poll and in all.
+  // A buffer that stopped by itself at its end has played all of it, however
+  // late the poll (the cursor is back at the start then).
   bool UpdatePlayCursor();
   // The length bytes that end at the last play cursor, when at least that
   // many were played since the last poll.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/sound_graph.h"
+#include "package/vfs.h"
 #include "runtime/blowfish.h"
 #include "runtime/md5.h"
 
@@ -27,27 +28,24 @@ void PutLe16(uint8_t* p, uint16_t v) {
 
 size_t PadTo8(size_t length) { return (length + 7) & ~static_cast<size_t>(7); }
 
-bool SetFileEnd(HANDLE file, DWORD size) {
-  LARGE_INTEGER at;
-  at.QuadPart = size;
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+// The file functions go through the virtual file system's family, so that
+// sounds in the mounted package read as files do (and refuse every write).
+bool SeekTo(HANDLE file, DWORD offset) {
+  if (offset > 0x7FFFFFFF) return false;
+  DWORD at = VFSSetFilePointer(file, FILE_BEGIN, static_cast<LONG>(offset));
+  return at == offset;
 }
 
-bool SeekTo(HANDLE file, DWORD offset) {
-  LARGE_INTEGER at;
-  at.QuadPart = offset;
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
-}
+bool SetFileEnd(HANDLE file, DWORD size) { return SeekTo(file, size) && VFSSetEndOfFile(file); }
 
 bool SeekToEnd(HANDLE file) {
-  LARGE_INTEGER zero;
-  zero.QuadPart = 0;
-  return SetFilePointerEx(file, zero, nullptr, FILE_END) != 0;
+  SetLastError(0);
+  return VFSSetFilePointer(file, FILE_END, 0) != INVALID_SET_FILE_POINTER || GetLastError() == 0;
 }
 
-ScopedHandle OpenForReading(const char* path) {
-  return ScopedHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+ScopedVFSHandle OpenForReading(const char* path) {
+  return ScopedVFSHandle(CreateFileExt(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN));
 }
 
 ScopedHandle OpenExclusive(const char* path, DWORD disposition) {
@@ -121,18 +119,17 @@ bool SoundFormat::IsPlayablePcm() const {
 bool SoundReadAt(HANDLE file, DWORD offset, void* buffer, DWORD length) {
   if (!SeekTo(file, offset)) return false;
   DWORD read = 0;
-  return ReadFile(file, buffer, length, &read, nullptr) && read == length;
+  return VFSReadFile(file, buffer, length, &read) && read == length;
 }
 
 bool SoundWriteAll(HANDLE file, const void* data, DWORD length) {
   DWORD written = 0;
-  return WriteFile(file, data, length, &written, nullptr) && written == length;
+  return VFSWriteFile(file, data, length, &written) && written == length;
 }
 
 DWORD SoundFileSize(HANDLE file) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 || size.QuadPart > 0x7FFFFFFF) return 0;
-  return static_cast<DWORD>(size.QuadPart);
+  DWORD size = VFSGetFileSize(file);
+  return size == INVALID_FILE_SIZE || size > 0x7FFFFFFF ? 0 : size;
 }
 
 bool PathHasExtension(const char* path, const char* extension) {
@@ -335,16 +332,16 @@ bool GetSoundInfo(const char* path, SoundInfo* info) {
     return true;
   }
   if (!PathHasExtension(path, "wav")) return false;
-  ScopedHandle file = OpenForReading(path);
-  if (!file) return false;
+  ScopedVFSHandle file = OpenForReading(path);
+  if (!file.IsValid()) return false;
   WavLayout layout;
-  if (!WAVReadLayout(file.get(), &layout)) return false;
+  if (!WAVReadLayout(file.Get(), &layout)) return false;
   info->format = layout.format;
   info->durationMs = layout.format.avgBytesPerSecond
                          ? static_cast<float>(static_cast<double>(layout.dataSize) /
                                               layout.format.avgBytesPerSecond * 1000.0)
                          : 0.0f;
-  info->trailerPresent = WAVReadTrailer(file.get(), &info->payload) ? 1 : 0;
+  info->trailerPresent = WAVReadTrailer(file.Get(), &info->payload) ? 1 : 0;
   return true;
 }
 
@@ -433,12 +430,12 @@ LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* 
 LONG WAVLoadForPlaying(const char* path, const char* password, SoundFormat* format, std::vector<uint8_t>* data,
                        SoundTrailerPayload* payload) {
   data->clear();
-  ScopedHandle file = OpenForReading(path);
-  if (!file) return kSoundFailed;
+  ScopedVFSHandle file = OpenForReading(path);
+  if (!file.IsValid()) return kSoundFailed;
   WavLayout layout;
-  if (!WAVReadLayout(file.get(), &layout)) return kSoundFailed;
+  if (!WAVReadLayout(file.Get(), &layout)) return kSoundFailed;
   *format = layout.format;
-  WAVReadTrailer(file.get(), payload);
+  WAVReadTrailer(file.Get(), payload);
   if (!WAVCheckSoundPassword(password, *payload, layout.format.channels,
                              static_cast<int>(layout.format.samplesPerSecond), layout.format.bitsPerSample)) {
     return kSoundWrongPassword;
@@ -452,7 +449,7 @@ LONG WAVLoadForPlaying(const char* path, const char* password, SoundFormat* form
     if (layout.dataOffset + padded <= end) length = padded;
   }
   data->resize(length);
-  if (length && !SoundReadAt(file.get(), layout.dataOffset, data->data(), length)) {
+  if (length && !SoundReadAt(file.Get(), layout.dataOffset, data->data(), length)) {
     data->clear();
     return kSoundFailed;
   }

@@ -48,6 +48,15 @@ class SoundAreaTest : public ::testing::Test {
     return paths_.back();
   }
   std::wstring Text(const std::wstring& expression) { return host_.Text(expression); }
+  // Closes the handle object a script expression names.
+  void CloseScriptHandle(const std::wstring& expression) {
+    VARIANT value;
+    ASSERT_TRUE(host_.Run(expression, &value, true));
+    HandlePointer record;
+    VYNGetHandleObject(&value, &record);
+    EXPECT_EQ(1, VYNCloseHandleObject(true, record));
+    VariantClear(&value);
+  }
   bool Run(const std::wstring& code) {
     bool ok = host_.Run(code);
     EXPECT_TRUE(ok) << std::string(code.begin(), code.end());
@@ -112,7 +121,10 @@ TEST_F(SoundAreaTest, PlaysInfoAndPasswordsOfSoxFiles) {
   EXPECT_EQ(L"0", Text(L"R(external.VYNSetSoundInfo(" + Literal(path) + L", 'pw', 'Olá', 0))"));
   EXPECT_EQ(L"Olá", Text(L"A(external.VYNGetSoundInfo(" + Literal(path) + L", 0))[9]"));
   EXPECT_EQ(L"501", Text(L"R(external.VYNPlaySound(null, -1, " + Literal(path) + L", 'no', 0, 0, 0, 1.0, 1))"));
-  EXPECT_EQ(L"0", Text(L"A(external.VYNPlaySound(null, -1, " + Literal(path) + L", 'pw', 0, 0, 0, 1.0, 0))[0]"));
+  ASSERT_TRUE(Run(L"var q = A(external.VYNPlaySound(null, -1, " + Literal(path) + L", 'pw', 0, 0, 0, 1.0, 0));"));
+  EXPECT_EQ(L"0", Text(L"q[0]"));
+  CloseScriptHandle(L"q[1]");
+  EXPECT_EQ(0u, SoundObjectCount());
   // The file still reads in sox with its true length.
   std::string soxi = sound_test::Host("soxi -s " + sound_test::Quoted(path));
   if (!soxi.empty()) {
@@ -151,6 +163,8 @@ TEST_F(SoundAreaTest, RecordsStopsSavesAndPlaysTheRecordedSound) {
   SoundFormat format;
   GetNullSoundDevice()->TakePlayed(&played, &format);
   EXPECT_EQ(recorded.size() - 44 - 4114, played.size());
+  CloseScriptHandle(L"s[1]");
+  EXPECT_EQ(0u, SoundObjectCount());
 }
 
 TEST_F(SoundAreaTest, TunesPlayAndStopWithoutClosingTheHandle) {
@@ -168,6 +182,8 @@ TEST_F(SoundAreaTest, TunesPlayAndStopWithoutClosingTheHandle) {
   EXPECT_EQ(L"0", Text(L"external.VYNPauseRTTTL(t[1])"));  // still open
   EXPECT_EQ(L"0", Text(L"external.VYNResumeRTTTL(t[1])"));
   EXPECT_EQ(L"2", Text(L"R(external.VYNPlayRTTTL(0, -1, 'x:d=4,o=5,b=100:h', '', 0, 0, 0, 1.0, 0))"));
+  CloseScriptHandle(L"t[1]");
+  EXPECT_EQ(0u, SoundObjectCount());
 }
 
 TEST_F(SoundAreaTest, DeviceListsHaveTenItemsPerDevice) {

@@ -31,12 +31,6 @@ constexpr LONG kRadioLoaded = 1;
 constexpr LONG kRadioPlaying = 2;
 constexpr LONG kRadioPaused = 4;
 
-template <typename T>
-void ReleaseCom(T*& pointer) {
-  if (pointer) pointer->Release();
-  pointer = nullptr;
-}
-
 // Hands every decoded buffer to the ring (at most its capacity).
 class CISampleGrabberCB final : public ISampleGrabberCB {
  public:
@@ -75,16 +69,16 @@ class CISampleGrabberCB final : public ISampleGrabberCB {
 };
 
 struct RadioGraph {
-  IGraphBuilder* graph = nullptr;
-  IMediaControl* control = nullptr;
-  IMediaEventEx* events = nullptr;
-  IBasicAudio* audio = nullptr;
-  IVideoWindow* video = nullptr;
-  IBaseFilter* grabberFilter = nullptr;
-  IBaseFilter* reader = nullptr;
-  IBaseFilter* renderer = nullptr;
-  IMediaSeeking* seeking = nullptr;
-  CISampleGrabberCB* callback = nullptr;
+  ComPointer<IGraphBuilder> graph;
+  ComPointer<IMediaControl> control;
+  ComPointer<IMediaEventEx> events;
+  ComPointer<IBasicAudio> audio;
+  ComPointer<IVideoWindow> video;
+  ComPointer<IBaseFilter> grabberFilter;
+  ComPointer<IBaseFilter> reader;
+  ComPointer<IBaseFilter> renderer;
+  ComPointer<IMediaSeeking> seeking;
+  ComPointer<CISampleGrabberCB> callback;
   WAVEFORMATEX format = {};
   LONGLONG durationMs = 0;
   double position = 0;
@@ -131,14 +125,16 @@ void RemoveScope(ULONG number) {
 
 bool RadioGraphCreate(RadioGraph* graph) {
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph->graph)))) {
+                              reinterpret_cast<void**>(graph->graph.ReleaseAndGetAddress())))) {
     return false;
   }
-  return SUCCEEDED(graph->graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&graph->control))) &&
-         SUCCEEDED(graph->graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&graph->events))) &&
-         SUCCEEDED(graph->graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&graph->seeking))) &&
-         SUCCEEDED(graph->graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&graph->audio))) &&
-         SUCCEEDED(graph->graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&graph->video)));
+  IGraphBuilder* builder = graph->graph.Get();
+  auto query = [builder](REFIID iid, auto* slot) {
+    return SUCCEEDED(builder->QueryInterface(iid, reinterpret_cast<void**>(slot->ReleaseAndGetAddress())));
+  };
+  return query(IID_IMediaControl, &graph->control) && query(IID_IMediaEventEx, &graph->events) &&
+         query(IID_IMediaSeeking, &graph->seeking) && query(IID_IBasicAudio, &graph->audio) &&
+         query(IID_IVideoWindow, &graph->video);
 }
 
 void RadioGraphRelease(RadioGraph* graph) {
@@ -148,59 +144,59 @@ void RadioGraphRelease(RadioGraph* graph) {
     graph->ring = nullptr;
   }
   if (graph->control) graph->control->Stop();
-  ReleaseCom(graph->grabberFilter);
-  ReleaseCom(graph->reader);
-  ReleaseCom(graph->renderer);
-  ReleaseCom(graph->callback);
-  ReleaseCom(graph->seeking);
-  ReleaseCom(graph->video);
-  ReleaseCom(graph->audio);
-  ReleaseCom(graph->events);
-  ReleaseCom(graph->control);
-  ReleaseCom(graph->graph);
+  graph->grabberFilter.Release();
+  graph->reader.Release();
+  graph->renderer.Release();
+  graph->callback.Release();
+  graph->seeking.Release();
+  graph->video.Release();
+  graph->audio.Release();
+  graph->events.Release();
+  graph->control.Release();
+  graph->graph.Release();
   graph->loaded = 0;
   graph->state = 0;
 }
 
 // Every output pin of the filter rendered by the graph.
 void DirectShowRenderOutputPins(IGraphBuilder* graph, IBaseFilter* filter) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins)) || !pins) return;
-  IPin* pin = nullptr;
-  while (pins->Next(1, &pin, nullptr) == S_OK) {
+  ComPointer<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddress())) || !pins) return;
+  ComPointer<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddress(), nullptr) == S_OK) {
     PIN_DIRECTION direction;
-    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) graph->Render(pin);
-    pin->Release();
+    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) graph->Render(pin.Get());
   }
-  pins->Release();
 }
 
 bool RadioLoad(int device, RadioGraph* graph, const std::string& url) {
   if (!graph->graph) return false;
-  graph->renderer = DirectShowFindAudioRenderer(device);
+  graph->renderer.Assign(DirectShowFindAudioRenderer(device));
   if (!graph->renderer) return false;
   if (FAILED(CoCreateInstance(kClsidWMAsfReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&graph->reader))) ||
-      FAILED(graph->graph->AddFilter(graph->reader, L"Reader")) ||
-      FAILED(graph->graph->AddFilter(graph->renderer, L"Renderer")) ||
+                              reinterpret_cast<void**>(graph->reader.ReleaseAndGetAddress()))) ||
+      FAILED(graph->graph->AddFilter(graph->reader.Get(), L"Reader")) ||
+      FAILED(graph->graph->AddFilter(graph->renderer.Get(), L"Renderer")) ||
       FAILED(CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&graph->grabberFilter))) ||
-      FAILED(graph->graph->AddFilter(graph->grabberFilter, L"Grabber"))) {
+                              reinterpret_cast<void**>(graph->grabberFilter.ReleaseAndGetAddress()))) ||
+      FAILED(graph->graph->AddFilter(graph->grabberFilter.Get(), L"Grabber"))) {
     return false;
   }
-  IFileSourceFilter* source = nullptr;
+  ComPointer<IFileSourceFilter> source;
   std::wstring wide(url.begin(), url.end());
   int length = MultiByteToWideChar(CP_ACP, 0, url.c_str(), -1, nullptr, 0);
   if (length > 0) {
     wide.assign(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, url.c_str(), -1, &wide[0], length);
   }
-  if (FAILED(graph->reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source)))) return false;
-  HRESULT loaded = source->Load(wide.c_str(), nullptr);
-  source->Release();
-  if (FAILED(loaded)) return false;
-  ISampleGrabber* grabber = nullptr;
-  if (FAILED(graph->grabberFilter->QueryInterface(kIidSampleGrabber, reinterpret_cast<void**>(&grabber)))) {
+  if (FAILED(graph->reader->QueryInterface(IID_IFileSourceFilter,
+                                           reinterpret_cast<void**>(source.ReleaseAndGetAddress()))) ||
+      FAILED(source->Load(wide.c_str(), nullptr))) {
+    return false;
+  }
+  ComPointer<ISampleGrabber> grabber;
+  if (FAILED(graph->grabberFilter->QueryInterface(kIidSampleGrabber,
+                                                  reinterpret_cast<void**>(grabber.ReleaseAndGetAddress())))) {
     return false;
   }
   AM_MEDIA_TYPE type = {};
@@ -211,7 +207,7 @@ bool RadioLoad(int device, RadioGraph* graph, const std::string& url) {
   grabber->SetMediaType(&type);
   grabber->SetOneShot(FALSE);
   grabber->SetBufferSamples(TRUE);
-  DirectShowRenderOutputPins(graph->graph, graph->reader);
+  DirectShowRenderOutputPins(graph->graph.Get(), graph->reader.Get());
   graph->video->put_AutoShow(OAFALSE);
   graph->video->put_Visible(OAFALSE);
   graph->video->SetWindowPosition(0, 0, 0, 0);
@@ -224,14 +220,13 @@ bool RadioLoad(int device, RadioGraph* graph, const std::string& url) {
     DWORD capacity = graph->format.nAvgBytesPerSec ? graph->format.nAvgBytesPerSec : 1;
     graph->ring = VYNCBUFFER::Create(capacity);
     graph->scope = AddScope(graph->ring);
-    graph->callback = new CISampleGrabberCB(graph->ring);
-    grabber->SetCallback(graph->callback, 1);
+    graph->callback.Assign(new CISampleGrabberCB(graph->ring));
+    grabber->SetCallback(graph->callback.Get(), 1);
     graph->state |= kRadioLoaded;
     graph->loaded = 1;
   }
   if (connected.pbFormat) CoTaskMemFree(connected.pbFormat);
-  if (connected.pUnk) connected.pUnk->Release();
-  grabber->Release();
+  ComPointer<IUnknown> formatOwner(connected.pUnk);  // released here
   if (graph->loaded && graph->seeking) {
     graph->seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
     LONGLONG duration = 0;
