@@ -101,6 +101,9 @@ struct TextOutToken {
   std::wstring text;
   LONG kind = kTextOutWord;  // kTextOutWord or kTextOutTag
   std::unique_ptr<TextOutRun> run;
+  // The font run of a tag whose own run is a line marker ("p"): the
+  // marker stays the token's run, the font lives here.
+  std::unique_ptr<TextOutRun> fontRun;
   LONG fontSize = -1;     // size a font tag used last (fitting)
   bool inserted = false;  // added by a layout pass ("br", "...", bullets)
 };
