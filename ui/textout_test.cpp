@@ -427,7 +427,7 @@ TEST_F(TextOutLinkTest, WindowTextKeepsItsLayoutAndOpensLinksOnClick) {
   EXPECT_EQ(VYNTextOutWindowMouse(window, WM_LBUTTONUP, inside), 1);
   EXPECT_EQ(log_.scripts, std::vector<std::string>{"clicked()"});
   EXPECT_EQ(VYNTextOutWindowMouse(window, WM_LBUTTONUP, MAKELPARAM(290, 35)), 0);
-  VYNTextOutForgetWindowLayout(window);
+  FreeTextOutRecord(window);
   VYNTextOutManagerDetach(window);
   DestroyWindow(window);
 }
