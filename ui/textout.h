@@ -101,6 +101,9 @@ struct TextOutToken {
   std::wstring text;
   LONG kind = kTextOutWord;  // kTextOutWord or kTextOutTag
   std::unique_ptr<TextOutRun> run;
+  // The font run of a tag whose own run is a line marker ("p"): the
+  // marker stays the token's run, the font lives here.
+  std::unique_ptr<TextOutRun> fontRun;
   LONG fontSize = -1;     // size a font tag used last (fitting)
   bool inserted = false;  // added by a layout pass ("br", "...", bullets)
 };
@@ -184,9 +187,11 @@ int VYNTextOutUpdateHotItem(TextOutLayout* layout, LONG y, TextOutManager* manag
 // first time. 1 when drawn.
 int VYNTextOutDrawWindowText(HWND window, const TextOutPaint* paint, RECT* rect, const char* face,
                              LONG size, DWORD color);
-// The layout a window keeps for its text, or null; ...Forget deletes it.
+// The layout a window keeps for its text, or null.
 TextOutLayout* VYNTextOutWindowLayout(HWND window);
-void VYNTextOutForgetWindowLayout(HWND window);
+// Deletes that layout and removes the property (when the window's text
+// changes and when it is destroyed).
+void FreeTextOutRecord(HWND window);
 // Mouse messages of a window that draws its text through text out: moves
 // update the hover marks, a left click on a link opens it. 1 when the
 // message was consumed.

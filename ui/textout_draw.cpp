@@ -136,7 +136,10 @@ void RunPainter::Transform(const std::wstring& tag) {
   wchar_t mirror[8] = {};
   bool mirrored = TextOutGetAttribute(L"mirror", tag.c_str(), L"=%s", mirror, 8) &&
                   _wcsicmp(mirror, L"yes") == 0;
-  bool rotated = TextOutGetAttribute(L"rotate", tag.c_str(), L"=%g", &angle) == 1;
+  bool rotated = TextOutGetAttribute(L"rotate", tag.c_str(), L"=%g", &angle) == 1 &&
+                 std::isfinite(angle);
+  if (!std::isfinite(left) || std::fabs(left) > 32767) left = 0;
+  if (!std::isfinite(top) || std::fabs(top) > 32767) top = 0;
   if (!left && !top && !mirrored && !rotated) return;
   gp::GdipResetWorldTransform(graphics_);
   gp::GdipTranslateWorldTransform(graphics_, left, top, Gdiplus::MatrixOrderPrepend);

@@ -180,14 +180,28 @@ bool TagText(const std::wstring& tag, const wchar_t* name, std::wstring* out) {
   return true;
 }
 
-bool TagNumber(const std::wstring& tag, const wchar_t* name, float* out) {
-  return TextOutGetAttribute(name, tag.c_str(), L"=%f", out) == 1;
+// Numbers of page markup are kept to what a layout can use: a value that is
+// no finite number is ignored, others are clamped to the range.
+constexpr float kMaxCoordinate = 32767;
+constexpr LONG kMaxFontSize = 1000;
+constexpr float kMaxEffectSize = 64;
+
+bool TagNumber(const std::wstring& tag, const wchar_t* name, float* out,
+               float low = -kMaxCoordinate, float high = kMaxCoordinate) {
+  float value = 0;
+  if (TextOutGetAttribute(name, tag.c_str(), L"=%f", &value) != 1 || !std::isfinite(value)) {
+    return false;
+  }
+  *out = std::min(high, std::max(low, value));
+  return true;
 }
 
-bool TagInteger(const std::wstring& tag, const wchar_t* name, LONG* out) {
-  int value = 0;
-  if (TextOutGetAttribute(name, tag.c_str(), L"=%d", &value) != 1) return false;
-  *out = value;
+bool TagInteger(const std::wstring& tag, const wchar_t* name, LONG* out,
+                LONG low = -static_cast<LONG>(kMaxCoordinate),
+                LONG high = static_cast<LONG>(kMaxCoordinate)) {
+  float value = 0;
+  if (!TagNumber(tag, name, &value, static_cast<float>(low), static_cast<float>(high))) return false;
+  *out = static_cast<LONG>(value);
   return true;
 }
 
@@ -268,7 +282,16 @@ void LayoutPass::RecreateFont(size_t index) {
   ascent_ = emHeight ? size * cellAscent / emHeight : size;
   lineAscent_ = std::max(lineAscent_, ascent_);
   font_ = font;
+  // A line marker on the same tag stays its run (the line's alignment
+  // reads it); the font run is kept beside it.
+  std::unique_ptr<TextOutRun> marker;
+  TextOutToken& token = tokens()[index];
+  if (token.run && token.run->kind == kRunLine) marker = std::move(token.run);
   TextOutRun* run = Emit(index, kRunFont, penX_, penY_, 0, 0, ascent_);
+  if (marker) {
+    token.fontRun = std::move(token.run);
+    token.run = std::move(marker);
+  }
   run->owned.kind = kRunFont;
   run->owned.font = font;
   run->flags &= ~kRunHidden;
@@ -403,14 +426,14 @@ void LayoutPass::FontTag(size_t index, const std::wstring& tag) {
   std::wstring face;
   if (TagText(tag, L"face", &face) && !face.empty()) face_ = face;
   LONG size = size_;
-  TagInteger(tag, L"size", &size);
+  TagInteger(tag, L"size", &size, 1, kMaxFontSize);
   std::wstring fitWord;
   bool fitTag = TagText(tag, L"fit", &fitWord) && _wcsicmp(fitWord.c_str(), L"yes") == 0;
   if (fitTag) {
     fit_ = true;
     LONG minSize = -1, maxSize = -1;
-    bool hasMin = TagInteger(tag, L"fitminsize", &minSize);
-    bool hasMax = TagInteger(tag, L"fitmaxsize", &maxSize);
+    bool hasMin = TagInteger(tag, L"fitminsize", &minSize, 1, kMaxFontSize);
+    bool hasMax = TagInteger(tag, L"fitmaxsize", &maxSize, 1, kMaxFontSize);
     if (laidBefore_ && token.fontSize > 0) {
       size = token.fontSize - 1;
       if (hasMin && size < minSize) {
@@ -437,9 +460,9 @@ void LayoutPass::SymbolTag(size_t index, const std::wstring& tag) {
   std::wstring face = L"Webdings";
   TagText(tag, L"font", &face);
   LONG size = size_ - size_ / 4;
-  TagInteger(tag, L"size", &size);
+  TagInteger(tag, L"size", &size, 1, kMaxFontSize);
   LONG margin = 0;
-  TagInteger(tag, L"margin", &margin);
+  TagInteger(tag, L"margin", &margin, 0);
   wchar_t character = SymbolCharacter(name);
   float unused;
   float width = static_cast<float>(margin) + Measure(std::wstring(1, character), &unused);
@@ -493,7 +516,7 @@ void LayoutPass::EffectTag(TagKind kind, const std::wstring& tag) {
       effectColor_ = 0x60000000;
       TagColor(tag, L"color", &effectColor_);
       float distance = static_cast<float>(size_ / 10);
-      if (TagNumber(tag, L"distance", &number)) distance = number;
+      if (TagNumber(tag, L"distance", &number, -kMaxEffectSize, kMaxEffectSize)) distance = number;
       float angle = 315;
       if (TagNumber(tag, L"angle", &number)) angle = number;
       shadowAngle_ = angle * 3.14159265358979f / 180.0f;
@@ -519,7 +542,7 @@ void LayoutPass::EffectTag(TagKind kind, const std::wstring& tag) {
         }
       }
       effectSize_ = static_cast<float>(size_ / 10 * 4);
-      if (TagNumber(tag, L"size", &number)) effectSize_ = number;
+      if (TagNumber(tag, L"size", &number, 0, kMaxEffectSize)) effectSize_ = number;
       break;
     }
     case kTagGlowEnd:
@@ -536,7 +559,7 @@ void LayoutPass::EffectTag(TagKind kind, const std::wstring& tag) {
         fill_ = true;
       }
       effectSize_ = static_cast<float>(size_ / 10 > 1 ? size_ / 10 - 1 : 1);
-      if (TagNumber(tag, L"size", &number)) effectSize_ = number;
+      if (TagNumber(tag, L"size", &number, 0, kMaxEffectSize)) effectSize_ = number;
       break;
     }
     case kTagOutlineEnd:
@@ -625,7 +648,7 @@ void LayoutPass::Tag(size_t index) {
     }
     case kTagLid: {
       LONG indent = 25;
-      TagInteger(tag, L"lid", &indent);
+      TagInteger(tag, L"lid", &indent, 0);
       indent_ = static_cast<float>(indent);
       break;
     }
@@ -657,7 +680,7 @@ void LayoutPass::Tag(size_t index) {
       recreate = true;
       break;
     case kTagMaxWidth:
-      if (TagNumber(tag, L"maxwidth", &number)) widthLimit_ = number;
+      if (TagNumber(tag, L"maxwidth", &number, 0)) widthLimit_ = number;
       sinceMaxWidth_ = 0;
       break;
     case kTagMaxWidthEnd:
@@ -671,7 +694,7 @@ void LayoutPass::Tag(size_t index) {
       Break(index);
       break;
     case kTagHeight:
-      if (TagNumber(tag, L"height", &number)) {
+      if (TagNumber(tag, L"height", &number, 0)) {
         lineHeight_ = number;
         if (marker_) {
           savedHeight_ = marker_->height;
@@ -802,6 +825,7 @@ int LayoutPass::Run(const TextOutPaint* paint) {
   for (size_t i = 0; i < list.size(); ++i) {
     laidBefore_ = list[i].run != nullptr;
     list[i].run.reset();
+    list[i].fontRun.reset();
     if (list[i].kind == kTextOutTag) {
       Tag(i);
     } else if (!TextToken(i)) {

@@ -210,7 +210,7 @@ TextOutLayout* VYNTextOutWindowLayout(HWND window) {
   return window ? static_cast<TextOutLayout*>(GetPropA(window, kWindowLayoutProp)) : nullptr;
 }
 
-void VYNTextOutForgetWindowLayout(HWND window) {
+void FreeTextOutRecord(HWND window) {
   if (!window) return;
   TextOutLayout::Delete(static_cast<TextOutLayout*>(RemovePropA(window, kWindowLayoutProp)));
 }

@@ -427,7 +427,7 @@ TEST_F(TextOutLinkTest, WindowTextKeepsItsLayoutAndOpensLinksOnClick) {
   EXPECT_EQ(VYNTextOutWindowMouse(window, WM_LBUTTONUP, inside), 1);
   EXPECT_EQ(log_.scripts, std::vector<std::string>{"clicked()"});
   EXPECT_EQ(VYNTextOutWindowMouse(window, WM_LBUTTONUP, MAKELPARAM(290, 35)), 0);
-  VYNTextOutForgetWindowLayout(window);
+  FreeTextOutRecord(window);
   VYNTextOutManagerDetach(window);
   DestroyWindow(window);
 }
@@ -536,3 +536,21 @@ TEST(TextOutPictureTest, WidthsOf1000And1001DrawLeftLinesAlike) {
 
 }  // namespace
 
+namespace {
+
+// A paragraph both ends a line and re-creates the font: its line marker
+// must survive the font run (a fitted text lays it out several times).
+TEST(TextOutLayoutTest, ParagraphKeepsItsLineMarkerBesideItsFont) {
+  SkinCanvas canvas(200, 60);
+  Laid laid(canvas, "[font size=20 fit=yes fitminsize=8]aaaa [p][bl]item bbbbb cccc dddd eeee",
+            Box(200, 60), kTextOutWrap);
+  LONG paragraph = laid.IndexOf(L"p", kTextOutTag);
+  ASSERT_GE(paragraph, 0);
+  const TextOutToken& token = laid->tokens[paragraph];
+  ASSERT_TRUE(token.run && token.fontRun);
+  EXPECT_EQ(token.run->kind, kRunLine);
+  EXPECT_EQ(token.fontRun->kind, kRunFont);
+  EXPECT_GT(laid.Word(L"item")->y, laid.Word(L"aaaa")->y);
+}
+
+}  // namespace

@@ -72,13 +72,17 @@ void FreeRecords(HWND tree, HTREEITEM item) {
   delete record;
 }
 
-JSARRAY* ItemData(HWND tree, HTREEITEM item) {
+}  // namespace
+
+JSARRAY* TreeViewEventData(HWND tree, HTREEITEM item) {
   auto* data = new JSARRAY();
   VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
   JSArrayInsertULong(data, record ? record->handle : 0, kListAppend);
   JSArrayAppendString(data, record ? record->id.Text() : "");
   return data;
 }
+
+namespace {
 
 bool AnswerIsTrue(const VARIANT& answer) {
   VARIANT converted;
@@ -432,7 +436,7 @@ LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
   LRESULT result = 0;
   bool cancelled = false;
   if (!feeding && (code == TVE_EXPAND || (code == TVE_COLLAPSE && expanded))) {
-    JSARRAY* data = ItemData(tree, item);
+    JSARRAY* data = TreeViewEventData(tree, item);
     if (code == TVE_EXPAND) JSArrayInsertBool(data, !(state & TVIS_EXPANDEDONCE), kListAppend);
     VARIANT answer;
     VariantInit(&answer);
@@ -444,9 +448,9 @@ LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
   if (!cancelled) {
     result = TreeView_Expand(tree, item, code | (action & ~0xFu));
     if (!feeding && code == TVE_EXPAND) {
-      ItemFireEvent(tree, "onitemafterexpand", ItemData(tree, item), nullptr);
+      ItemFireEvent(tree, "onitemafterexpand", TreeViewEventData(tree, item), nullptr);
     } else if (!feeding && code == TVE_COLLAPSE && expanded) {
-      ItemFireEvent(tree, "onitemaftercollapse", ItemData(tree, item), nullptr);
+      ItemFireEvent(tree, "onitemaftercollapse", TreeViewEventData(tree, item), nullptr);
     }
     HTREEITEM spacer = static_cast<HTREEITEM>(GetPropA(tree, kTreeSpacerProp));
     HTREEITEM root = HiddenRoot(tree);
@@ -523,4 +527,115 @@ BOOL TreeViewSortChildren(HWND tree, HTREEITEM item, BOOL recursive) {
     }
   }
   return sorted;
+}
+
+int TreeViewEventDataAtCursor(JSARRAY* array, HWND window) {
+  if (!array) return 0;
+  JSArrayClear(array);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof(className));
+  HTREEITEM item = nullptr;
+  if (_stricmp(className, WC_TREEVIEWA) == 0) {
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    ScreenToClient(window, &cursor);
+    TVHITTESTINFO hit = {};
+    hit.pt = cursor;
+    item = TreeView_HitTest(window, &hit);
+  }
+  VYNTVITEM* record = item ? TreeViewGetItemRecord(item, window) : nullptr;
+  if (!record) {
+    JSArrayInsertULong(array, 0, kListAppend);
+    return 1;
+  }
+  JSArrayInsertULong(array, record->handle, kListAppend);
+  JSArrayAppendString(array, record->id.Text());
+  return 1;
+}
+
+int ItemEndLabelEdit(const char* newText, const char* id, HWND control, ULONG handle) {
+  auto* data = new JSARRAY();
+  JSArrayInsertULong(data, handle, kListAppend);
+  JSArrayAppendString(data, id ? id : "");
+  JSArrayAppendString(data, newText ? newText : "");
+  VARIANT answer;
+  VariantInit(&answer);
+  if (!ItemFireEvent(control, "onafterlabeledit", data, &answer)) return 0;
+  bool truth = AnswerIsTrue(answer);
+  VariantClear(&answer);
+  return truth ? 1 : 0;
+}
+
+int ItemBeginLabelEdit(HWND edit, HWND control, ULONG handle, const char* text) {
+  auto* data = new JSARRAY();
+  JSArrayInsertULong(data, handle, kListAppend);
+  JSArrayAppendString(data, text ? text : "");
+  VARIANT answer;
+  VariantInit(&answer);
+  ItemFireEvent(control, "onbeforelabeledit", data, &answer);
+  int cancel = 0;
+  if (answer.vt == VT_BSTR) {
+    if (edit) SetWindowTextW(edit, answer.bstrVal ? answer.bstrVal : L"");
+  } else if (answer.vt != VT_EMPTY && answer.vt != VT_NULL && !AnswerIsTrue(answer)) {
+    cancel = 1;
+  }
+  VariantClear(&answer);
+  return cancel;
+}
+
+LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WPARAM wParam,
+                                   LPARAM lParam) {
+  if (message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK) {
+    return previous ? CallWindowProcA(previous, tree, message, wParam, lParam) : 0;
+  }
+  POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  HTREEITEM item = nullptr;
+  RECT area = {};
+  int part = TreeViewHitTestItem(&item, tree, point, &area);
+  VYNTVITEM* record = part >= 0 ? TreeViewGetItemRecord(item, tree) : nullptr;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (part == 2 && record && record->label) {
+        if (TextOutManager* manager = VYNTextOutManagerGet(tree)) {
+          VYNTextOutUpdateHotItem(record->label, point.y - area.top, manager, point.x, area.top);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!record) {
+        TreeView_SelectItem(tree, nullptr);
+        return 0;
+      }
+      TreeView_SelectItem(tree, item);
+      if (part == 0) return TreeViewExpandItem(tree, item, TVE_TOGGLE);
+      if (record->label) {
+        LONG token = record->label->HitTest(POINT{point.x, point.y - area.top});
+        if (token >= 0) record->label->OpenLink(token, tree);
+      }
+      ItemFireEvent(tree, "onitemclick", TreeViewEventData(tree, item), nullptr);
+      if (record->child) {
+        // The selection moves to the nearest selectable ancestor.
+        if (VYNTVITEM* ancestor = TreeViewFindParentAncestor(item, tree)) {
+          TreeView_SelectItem(tree, ancestor->item);
+        }
+      }
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      if (!record || part < 1) return 0;
+      TreeView_SelectItem(tree, item);
+      ItemFireEvent(tree, "onitemdblclick", TreeViewEventData(tree, item), nullptr);
+      return TreeViewExpandItem(tree, item, TVE_TOGGLE);
+    case WM_RBUTTONUP:
+      if (!record) {
+        TreeView_SelectItem(tree, nullptr);
+        ItemFireEvent(tree, "oncontextmenu", nullptr, nullptr);
+        return 0;
+      }
+      TreeView_SelectItem(tree, item);
+      ItemFireEvent(tree, "oncontextmenu", TreeViewEventData(tree, item), nullptr);
+      return 0;
+    default:
+      return 0;
+  }
 }

@@ -112,6 +112,28 @@ BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item);
 // levels when recursive.
 BOOL TreeViewSortChildren(HWND tree, HTREEITEM item, BOOL recursive);
 
+// [item handle, id text] of a tree item, as events hand it to pages (a new
+// array; ItemFireEvent frees it).
+JSARRAY* TreeViewEventData(HWND tree, HTREEITEM item);
+// The array becomes [handle, id text] of the tree item under the cursor, or
+// [0] for another window or no item. 1.
+int TreeViewEventDataAtCursor(JSARRAY* array, HWND window);
+
+// Label edits of trees and lists. After an edit: fires "onafterlabeledit"
+// with [handle, id, new text] and answers the page's answer as a truth
+// value (0 when no page answers). Before: fires "onbeforelabeledit" with
+// [handle, text]; a false answer cancels the edit (result 1), a text answer
+// replaces the edit control's text (result 0).
+int ItemEndLabelEdit(const char* newText, const char* id, HWND control, ULONG handle);
+int ItemBeginLabelEdit(HWND edit, HWND control, ULONG handle, const char* text);
+
+// Mouse messages of a tree whose item labels are drawn through text out:
+// link hover and opening, selection, expanding and the item events. Non-
+// client button messages go to `previous`; every other message handed here
+// is consumed (0, or the expand result).
+LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WPARAM wParam,
+                                   LPARAM lParam);
+
 // Events of item controls into their page. Installed by the behaviour layer;
 // called on the control's thread. `data` may be null; `answer` (may be
 // null) receives the page's answer. 1 when the event was delivered.

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
+#include "ui/textout.h"
 
 namespace {
 
@@ -66,12 +68,14 @@ class TreeItemsTest : public ::testing::Test {
         answer->vt = VT_BOOL;
         answer->boolVal = VARIANT_TRUE;
       }
+      if (answer && self->answer_.vt != VT_EMPTY) VariantCopy(answer, &self->answer_);
       return 1;
     };
     previous_ = SetItemEventHooks(hooks);
     TreeViewReset(tree_);
   }
   void TearDown() override {
+    VariantClear(&answer_);
     SetItemEventHooks(previous_);
     TreeViewReset(tree_);
     DestroyWindow(owner_);
@@ -95,6 +99,7 @@ class TreeItemsTest : public ::testing::Test {
   ItemEventHooks previous_;
   std::vector<FiredEvent> events_;
   bool cancel_ = false;
+  VARIANT answer_ = {};  // what the page answers next (VT_EMPTY: nothing)
 };
 
 TEST_F(TreeItemsTest, ResetMakesTheHiddenRootAndSpacer) {
@@ -191,6 +196,85 @@ TEST_F(TreeItemsTest, FindsByIdAndMeasuresDepthAndAreas) {
   EXPECT_EQ(image.right - image.left, 0);
   EXPECT_EQ(text.left, 62);
   EXPECT_EQ(text.right, 200);
+}
+
+TEST_F(TreeItemsTest, LabelEditsAskThePage) {
+  HWND edit = CreateWindowExA(0, "EDIT", "old", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  // No answer: the edit goes on.
+  EXPECT_EQ(ItemBeginLabelEdit(edit, tree_, 5, "old"), 0);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].name, "onbeforelabeledit");
+  EXPECT_EQ(events_[0].data, (std::vector<std::string>{"5", "old"}));
+  answer_.vt = VT_BOOL;
+  answer_.boolVal = VARIANT_FALSE;
+  EXPECT_EQ(ItemBeginLabelEdit(edit, tree_, 5, "old"), 1);
+  VariantClear(&answer_);
+  answer_.vt = VT_BSTR;
+  answer_.bstrVal = SysAllocString(L"suggested");
+  EXPECT_EQ(ItemBeginLabelEdit(edit, tree_, 5, "old"), 0);
+  char text[32] = {};
+  GetWindowTextA(edit, text, sizeof(text));
+  EXPECT_STREQ(text, "suggested");
+  VariantClear(&answer_);
+  answer_.vt = VT_BOOL;
+  answer_.boolVal = VARIANT_TRUE;
+  EXPECT_EQ(ItemEndLabelEdit("new", "id-5", tree_, 5), 1);
+  EXPECT_EQ(events_.back().name, "onafterlabeledit");
+  EXPECT_EQ(events_.back().data, (std::vector<std::string>{"5", "id-5", "new"}));
+  DestroyWindow(edit);
+}
+
+TEST_F(TreeItemsTest, MouseOnTextOutLabelsOpensLinksSelectsAndExpands) {
+  std::vector<std::string> scripts;
+  TextOutLinkHooks links;
+  links.context = &scripts;
+  links.runScript = [](void* context, HWND, const char* script) {
+    static_cast<std::vector<std::string>*>(context)->push_back(script);
+    return 1;
+  };
+  TextOutLinkHooks previousLinks = SetTextOutLinkHooks(links);
+
+  HTREEITEM parent = Add("parent", nullptr, "p");
+  HTREEITEM child = Add("child", parent, "c");
+  VYNTVITEM* record = TreeViewGetItemRecord(parent, tree_);
+  RECT row = {}, button, image, text;
+  ASSERT_TRUE(TreeView_GetItemRect(tree_, parent, &row, FALSE));
+  ASSERT_EQ(TreeViewItemAreas(&button, TreeViewItemDepth(tree_, parent, record), &image, &row,
+                              record, &text), 1);
+  RECT box = {text.left, 0, text.right, row.bottom - row.top};
+  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  TextOutPaint paint;
+  paint.dc = dc.get();
+  VYNTextOutDraw(&record->label, &paint, "[link href=js:picked()]go[/link] away", &box,
+                 "DejaVu Sans", 12, 0, 0);
+  ASSERT_NE(record->label, nullptr);
+  const TextOutRun* go = nullptr;
+  for (const TextOutToken& token : record->label->tokens) {
+    if (token.text == L"go") go = token.run.get();
+  }
+  ASSERT_TRUE(go);
+  LPARAM onLink = MAKELPARAM(static_cast<int>(go->x + 2), row.top + static_cast<int>(go->y + 2));
+  EXPECT_EQ(TextOutManagerSubclassProc(WM_LBUTTONUP, tree_, nullptr, 0, onLink), 0);
+  EXPECT_EQ(scripts, std::vector<std::string>{"picked()"});
+  ASSERT_FALSE(events_.empty());
+  EXPECT_EQ(events_.back().name, "onitemclick");
+  EXPECT_EQ(events_.back().data, (std::vector<std::string>{std::to_string(record->handle), "p"}));
+  EXPECT_EQ(TreeView_GetSelection(tree_), parent);
+
+  LPARAM onButton = MAKELPARAM((button.left + button.right) / 2, (row.top + row.bottom) / 2);
+  EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+  TextOutManagerSubclassProc(WM_LBUTTONUP, tree_, nullptr, 0, onButton);
+  EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+  (void)child;
+
+  events_.clear();
+  TextOutManagerSubclassProc(WM_RBUTTONUP, tree_, nullptr, 0, MAKELPARAM(5, 290));
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].name, "oncontextmenu");
+  EXPECT_TRUE(events_[0].data.empty());
+  EXPECT_EQ(TreeView_GetSelection(tree_), nullptr);
+  SetTextOutLinkHooks(previousLinks);
 }
 
 TEST_F(TreeItemsTest, TenThousandItemsFillSortAndScroll) {

@@ -1,6 +1,6 @@
 // Mutation runs of the window layer's readers: definitions texts, skin class
 // files (the class readers over the definitions they give), PNG, BMP and
-// ICO images, and region masks. Seeds in testdata/mutation/;
+// ICO images, region masks, class files and text-out markup. Seeds in testdata/mutation/;
 // scripts/mutation-bench.sh runs a target long.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include "ui/mirel_defs.h"
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
+#include "ui/skin_class.h"
 #include "ui/skin_image.h"
+#include "ui/textout.h"
 
 namespace {
 
@@ -61,6 +63,46 @@ mutation::Verdict ReadSkinClass(const uint8_t* data, size_t size) {
   VYNBASESKIN::CreateShared(&copy);
   SKINCopySkin(copy.Get(), *skin.Get());
   return mutation::Verdict::kAccepted;
+}
+
+// Class files: classes stay registered, so a mutant that repeats a name is
+// refused at its define line; only the reading must hold.
+mutation::Verdict ReadClassFile(const uint8_t* data, size_t size) {
+  if (size == 0) return mutation::Verdict::kRefused;
+  int read = MirelClassDefsLoad(nullptr, reinterpret_cast<const char*>(data), size);
+  MirelFindClass(nullptr, "#mutdialog", true);
+  return read ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
+}
+
+// Text-out markup, measured and drawn into a small canvas.
+mutation::Verdict ReadTextOut(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text = text.c_str();  // the markup is a zero-terminated text
+  static ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  static ScopedGdiObject canvas(CreateCompatibleBitmap(dc.get(), 200, 60));
+  static HGDIOBJ selected = SelectObject(dc.get(), canvas.get());
+  (void)selected;
+  TextOutPaint paint;
+  paint.dc = dc.get();
+  RECT measured = {0, 0, 200, 60};
+  VYNTextOutDraw(nullptr, &paint, text.c_str(), &measured, "DejaVu Sans", 12, 0,
+                 kTextOutMeasure | kTextOutWrap);
+  TextOutLayout* layout = nullptr;
+  RECT rect = {0, 0, 200, 60};
+  int drawn = VYNTextOutDraw(&layout, &paint, text.c_str(), &rect, "DejaVu Sans", 12, 0, kTextOutWrap);
+  if (layout) {
+    layout->HitTest(POINT{20, 10});
+    RECT area;
+    for (size_t i = 0; i < layout->tokens.size(); ++i) {
+      if (layout->tokens[i].run && layout->tokens[i].run->linkId >= 0) {
+        layout->MarkLink(layout->tokens[i].run->linkId, 0, &area);
+        break;
+      }
+    }
+    VYNTextOutDrawRuns(layout, &paint);
+    TextOutLayout::Delete(layout);
+  }
+  return drawn ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
 }
 
 // --- Images ------------------------------------------------------------------------
@@ -173,7 +215,8 @@ mutation::Verdict ReadMask(const uint8_t* data, size_t size) {
 // Skin classes, icons and masks are slower per mutant than the others.
 const mutation::Reader kReaders[] = {{"definitions", ReadDefinitions, 3000}, {"skin-class", ReadSkinClass, 1000},
                                      {"png", ReadPng, 3000},                 {"bmp", ReadBmp, 3000},
-                                     {"ico", ReadIco, 1000},                 {"mask", ReadMask, 800}};
+                                     {"ico", ReadIco, 1000},                 {"mask", ReadMask, 800},
+                                     {"class-file", ReadClassFile, 500},     {"textout", ReadTextOut, 300}};
 
 mutation::Target TargetOf(size_t reader) { return mutation::MakeTarget(kMutationData, kReaders[reader]); }
 
@@ -195,6 +238,8 @@ TEST(UiMutation, IcoImages) {
   EXPECT_TRUE(mutation::RunsClean(target));
 }
 TEST(UiMutation, Masks) { EXPECT_TRUE(mutation::RunsClean(TargetOf(5))); }
+TEST(UiMutation, ClassFiles) { EXPECT_TRUE(mutation::RunsClean(TargetOf(6))); }
+TEST(UiMutation, TextOutMarkup) { EXPECT_TRUE(mutation::RunsClean(TargetOf(7))); }
 
 // Every input that once crashed one of these readers is read again.
 TEST(UiMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }

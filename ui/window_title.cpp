@@ -4,14 +4,16 @@
 #include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/textout.h"
 #include "ui/window_show.h"
 
 namespace {
 
-// Text-output flags: left aligned, vertically centred, bold.
-constexpr DWORD kTextLeft = 0x10000;
-constexpr DWORD kTextMiddle = 0x100010;
-constexpr DWORD kTextBold = 0x100;
+// Text-output flags: left aligned, vertically centred with an ellipsis at
+// the end, bold.
+constexpr DWORD kTextLeft = 0;
+constexpr DWORD kTextMiddle = kTextOutVCenter | kTextOutEllipsisEnd;
+constexpr DWORD kTextBold = kTextOutBold;
 
 bool HasTitlePosition(const RECT& position) {
   return position.left != 0 || position.top != 0 || position.right != 0 || position.bottom != 0;
@@ -52,8 +54,12 @@ int SKINPaintWindowTitle(HWND window, HDC dc, bool active, VYNBASESKIN* skin) {
   }
   DWORD flags = kTextLeft | kTextMiddle;
   if (skin->title.font.weight >= FW_BOLD) flags |= kTextBold;
-  SkinPaintEffect effect;
-  SKINDrawPlainText(title, &rect, skin->title.font.face.Get(), skin->title.font.height, skin->title.font.weight,
-                    static_cast<DWORD>(fore == -1 ? 0xFF000000 : fore), flags, effect, target);
+  // The title is rich text: the page may style its caption with the
+  // text-output markup.
+  TextOutPaint paint;
+  paint.dc = target;
+  const char* face = skin->title.font.face.Get();
+  VYNTextOutDraw(nullptr, &paint, title, &rect, face && *face ? face : SKINGetDefaultFontFace(),
+                 skin->title.font.height, static_cast<DWORD>(fore == -1 ? 0xFF000000 : fore), flags);
   return 1;
 }

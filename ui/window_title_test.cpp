@@ -72,4 +72,28 @@ TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
   DeleteOwnedDC(dc);
 }
 
+TEST_F(WindowTitleTest, TheTitleIsDrawnAsRichText) {
+  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 300, -200, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  ScopedGdiObject bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ScopedSelectObject selected(dc.get(), bitmap.get());
+  PatBlt(dc.get(), 0, 0, 300, 200, WHITENESS);
+  VYNSetWindowTitle("[color=#00C000]Verde[/color] ok", window_);
+  skin_->title.font.height = 20;
+  skin_->title.position = {2, 2, 200, 30};
+  skin_->title.activeFore = static_cast<LONG>(0xFF000000);
+  ASSERT_EQ(SKINPaintWindowTitle(window_, dc.get(), true, skin_.Get()), 1);
+  GdiFlush();
+  int green = 0, dark = 0;
+  for (int i = 0; i < 300 * 32; ++i) {
+    uint32_t pixel = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+    green += pixel == 0x00C000;
+    dark += ((pixel >> 16) & 0xFF) < 0x40 && ((pixel >> 8) & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40;
+  }
+  EXPECT_GT(green, 10);
+  EXPECT_GT(dark, 10);
+}
+
 }  // namespace

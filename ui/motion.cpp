@@ -1,0 +1,197 @@
+// Motions: the record, image specifications and frame timing.
+#include "ui/motion.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runtime/heap.h"
+#include "runtime/macro_table.h"
+#include "runtime/path_resolve.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/window_timers.h"
+#include "ui/skin_defs.h"
+#include "ui/skin_image.h"
+
+namespace {
+
+void CALLBACK MotionTimerProc(HWND window, UINT, UINT_PTR timerId, DWORD) {
+  auto* motion = static_cast<VYNMOTION*>(GetW32TimerData(window, timerId));
+  if (VYNMotionIsValid(motion)) VYNMotionStep(motion, GetTickCount());
+}
+
+// The position of the first comma outside double quotes, or npos.
+size_t CommaOutsideQuotes(const std::string& text, size_t from = 0) {
+  bool quoted = false;
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == ',' && !quoted) return i;
+  }
+  return std::string::npos;
+}
+
+std::string Unquoted(std::string text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  StrTrim(buffer.data());
+  StrUnquote(buffer.data());
+  return buffer.data();
+}
+
+}  // namespace
+
+VYNMOTION::VYNMOTION() : TaggedRecord(kVYNMOTIONTag) {}
+
+VYNMOTION::~VYNMOTION() {
+  MarkDying();
+  KillW32TimerAndClear(&timer, nullptr);
+  image.Release();
+}
+
+bool VYNMotionIsValid(const VYNMOTION* motion) {
+  return IsValidRecord(motion, sizeof(VYNMOTION), kVYNMOTIONTag);
+}
+
+void VYNMotionAddRef(VYNMOTION* motion) {
+  if (VYNMotionIsValid(motion)) InterlockedIncrement(&motion->references);
+}
+
+LONG VYNMotionRelease(VYNMOTION* motion) {
+  if (!VYNMotionIsValid(motion)) return 0;
+  LONG left = InterlockedDecrement(&motion->references);
+  if (left == 0) delete motion;
+  return left;
+}
+
+LONG VYNMotionCountFrames(const VYNMOTION* motion) {
+  if (!VYNMotionIsValid(motion) || motion->frameWidth <= 0 || motion->frameHeight <= 0) return 0;
+  const GdiObjectRecord* image = motion->image.Get();
+  if (!image) return 0;
+  return motion->vertical ? image->height / motion->frameHeight : image->width / motion->frameWidth;
+}
+
+int VYNMotionCanPlay(const VYNMOTION* motion) {
+  return VYNMotionIsValid(motion) && std::isfinite(motion->framesPerSecond) &&
+                 motion->framesPerSecond > 0 && motion->frameWidth > 0 && motion->frameHeight > 0 &&
+                 motion->frameCount > 0 && 1000.0 / motion->framesPerSecond >= 1
+             ? 1
+             : 0;
+}
+
+int VYNMotionStart(VYNMOTION* motion) {
+  if (!VYNMotionCanPlay(motion) || motion->timer) return 0;
+  motion->interval = static_cast<LONG>(1000.0 / motion->framesPerSecond);
+  motion->lastStep = GetTickCount();
+  motion->startPending = 0;
+  ++motion->starts;
+  motion->timer = SetW32Timer(nullptr, 0, static_cast<UINT>(motion->interval), MotionTimerProc, motion);
+  return motion->timer ? 1 : 0;
+}
+
+int VYNMotionStep(VYNMOTION* motion, DWORD now) {
+  if (!VYNMotionCanPlay(motion)) return 0;
+  if (now - motion->lastStep < static_cast<DWORD>(motion->interval)) return 0;
+  if (motion->window) InvalidateRect(motion->window, nullptr, FALSE);
+  const LONG last = motion->frameCount - 1;
+  const LONG end = motion->inverse ? 0 : last;
+  if (motion->stopAtEnd && motion->frame == end) {
+    KillW32TimerAndClear(&motion->timer, nullptr);
+    return 0;
+  }
+  if (motion->inverse) {
+    motion->frame = motion->frame <= 0 ? last : motion->frame - 1;
+  } else {
+    motion->frame = motion->frame >= last ? 0 : motion->frame + 1;
+  }
+  motion->lastStep = now;
+  return 1;
+}
+
+int VYNMotionStop(VYNMOTION* motion) {
+  if (!VYNMotionIsValid(motion)) return 0;
+  KillW32TimerAndClear(&motion->timer, nullptr);
+  if (motion->stopFrame >= 0) {
+    motion->frame = motion->stopFrame;
+    if (motion->window) InvalidateRect(motion->window, nullptr, FALSE);
+  }
+  if (motion->window) {
+    UpdateWindow(motion->window);
+    // The window's own reference goes with its property.
+    if (GetPropA(motion->window, "VYNSPLASH") == motion) {
+      RemovePropA(motion->window, "VYNSPLASH");
+      VYNMotionRelease(motion);
+    }
+  }
+  return 1;
+}
+
+int VYNMotionStopAndRelease(VYNMOTION* motion) {
+  if (!VYNMotionIsValid(motion)) return 0;
+  VYNMotionStop(motion);
+  VYNMotionRelease(motion);
+  return 1;
+}
+
+int SKINParseImageSpec(std::string* file, const char* spec, RECT* source, DWORD* flags,
+                       VYNMOTION** motion) {
+  if (motion) *motion = nullptr;
+  if (source) SetRectEmpty(source);
+  if (flags) *flags = 0;
+  std::vector<char> stripped(spec ? spec : "", spec ? spec + strlen(spec) : nullptr);
+  stripped.push_back(0);
+  SKINStripCSSUrl(stripped.data());
+  std::string text = stripped.data();
+
+  size_t comma = CommaOutsideQuotes(text);
+  std::string name = text.substr(0, comma);
+  std::string rest = comma == std::string::npos ? std::string() : text.substr(comma + 1);
+  if (file) {
+    char* buffer = static_cast<char*>(MemAlloc(name.size() + 1));
+    memcpy(buffer, name.data(), name.size());
+    buffer = ExpandMacros(buffer, nullptr, nullptr, kMacroExpandGrow);
+    std::string expanded = Unquoted(buffer ? buffer : "");
+    MemFree(buffer);
+    size_t room = expanded.size() + kPathSpareRoom + 1;
+    char* path = static_cast<char*>(MemAlloc(room));
+    memcpy(path, expanded.data(), expanded.size());
+    ResolvePath(&path, &room, nullptr);
+    *file = path;
+    MemFree(path);
+  }
+
+  std::string options = Unquoted(rest);
+  if (!options.empty() && isdigit(static_cast<unsigned char>(options[0]))) {
+    RECT rect = {};
+    const char* after = SKINParseRect(options.c_str(), &rect);
+    if (source) *source = rect;
+    options = after ? after : "";
+  }
+  if (StrFindToken(options.c_str(), "center", 1) && flags) *flags |= 1;
+  if (!StrFindToken(options.c_str(), "motion", 1) || !motion) return 1;
+
+  auto* made = new VYNMOTION();
+  made->vertical = StrFindToken(options.c_str(), "vorient", 1) ? 1 : 0;
+  made->stopAtEnd = StrFindToken(options.c_str(), "stoponlastframe", 1) ? 1 : 0;
+  made->inverse = StrFindToken(options.c_str(), "inverseplay", 1) ? 1 : 0;
+  size_t numbers = CommaOutsideQuotes(options);
+  if (numbers != std::string::npos) {
+    const char* p = options.c_str() + numbers + 1;
+    char* end = nullptr;
+    made->frameWidth = strtol(p, &end, 10);
+    if (end && *end == ',') made->frameHeight = strtol(end + 1, &end, 10);
+    if (end && *end == ',') made->framesPerSecond = strtod(end + 1, &end);
+    if (end && *end == ',') made->frame = strtol(end + 1, &end, 10);
+  }
+  // A motion that could never play is refused.
+  if (made->frameWidth <= 0 || made->frameHeight <= 0 || !std::isfinite(made->framesPerSecond) ||
+      made->framesPerSecond <= 0 || made->frame < 0) {
+    delete made;
+    return 1;
+  }
+  made->width = made->frameWidth;
+  made->height = made->frameHeight;
+  *motion = made;
+  return 1;
+}
