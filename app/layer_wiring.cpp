@@ -22,7 +22,7 @@
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
-//              the application and files areas, the package objects'
+//              the application, files, windows and containers areas, the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
@@ -32,10 +32,8 @@
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
 // member-value release (MemberValueHooks), the window serial of window
 // handles (HandleWindowHooks), the dictionaries' system stores
-// (DictionaryStoreHooks), the pages' container object class (the page host
-// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and
-// the rows of the VYNCC object's containers, browser, windows and sound
-// areas.
+// (DictionaryStoreHooks), the script inserter of the VYNCC object and
+// the rows of the VYNCC object's browser and sound areas.
 #include "app/layer_wiring.h"
 
 #include <memory>
@@ -66,6 +64,8 @@
 #include "runtime/window_messages.h"
 #include "package/package_extract.h"
 #include "script/area_app.h"
+#include "script/area_containers.h"
+#include "script/area_windows.h"
 #include "script/area_files.h"
 #include "script/class_package.h"
 #include "script/area_system_families.h"
@@ -157,6 +157,10 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaFiles, ExternalFileDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaUDP, ExternalUDPDispatch);
+  // Pages open, find, move and close windows and containers and call one
+  // another's functions.
+  SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+  SetVYNCCAreaCallback(kVYNCCAreaWindows, ExternalWindowDispatch);
   InstallMailSender(SendMailOverSMTP);
   // A package object's extraction errors ask its page whether to retry.
   SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});
