@@ -22,7 +22,8 @@
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
-//              the application, files, windows and containers areas, the package objects'
+//              the application, files, windows and containers areas,
+//              the dictionaries' system stores (DictionaryStoreHooks), the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
@@ -31,8 +32,7 @@
 // event sink, blinking (BlinkHooks), the element style reader
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
 // member-value release (MemberValueHooks), the window serial of window
-// handles (HandleWindowHooks), the dictionaries' system stores
-// (DictionaryStoreHooks), the script inserter of the VYNCC object and
+// handles (HandleWindowHooks), the script inserter of the VYNCC object and
 // the rows of the VYNCC object's browser and sound areas.
 #include "app/layer_wiring.h"
 
@@ -40,6 +40,7 @@
 
 #include "app/instance_identity.h"
 #include "app/loader.h"
+#include "app/startup_options.h"
 #include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
 #include "host/page_host.h"
@@ -67,6 +68,7 @@
 #include "script/area_containers.h"
 #include "script/area_windows.h"
 #include "script/area_files.h"
+#include "script/class_dictionary.h"
 #include "script/class_package.h"
 #include "script/area_system_families.h"
 #include "script/area_system_process.h"
@@ -130,6 +132,15 @@ bool SendMailOverSMTP(const std::string& from, const std::string& to, const std:
 
 bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
 
+// Dictionary objects name the program's and the loader's definitions by
+// these words; both stores live until the process ends.
+MirelDefs* SystemDefinitionStore(void*, const char* name) {
+  if (!name) return nullptr;
+  if (lstrcmpiA(name, "@system.vyncc") == 0) return GetStartupSettings()->programDefinitions;
+  if (lstrcmpiA(name, "@system.loader") == 0) return GetLoaderValues().definitions;
+  return nullptr;
+}
+
 // The exit thread closes what is still open: each container window is asked
 // to close on its own thread.
 void CloseAllContainerWindows() {
@@ -161,6 +172,7 @@ void InstallLayerWiring() {
   // another's functions.
   SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaWindows, ExternalWindowDispatch);
+  SetDictionaryStoreHooks({nullptr, SystemDefinitionStore});
   InstallMailSender(SendMailOverSMTP);
   // A package object's extraction errors ask its page whether to retry.
   SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});
