@@ -23,7 +23,8 @@
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
-//              the application and files areas, the package objects'
+//              the application, files, windows and containers areas,
+//              the dictionaries' system stores (DictionaryStoreHooks), the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
@@ -37,11 +38,8 @@
 // event sink, blinking (BlinkHooks), the element style reader
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
 // member-value release (MemberValueHooks), the window serial of window
-// handles (HandleWindowHooks), the dictionaries' system stores
-// (DictionaryStoreHooks), the pages' container object class (the page host
-// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and
-// the rows of the VYNCC object's containers, browser, windows and sound
-// areas.
+// handles (HandleWindowHooks), the script inserter of the VYNCC object and
+// the rows of the VYNCC object's browser and sound areas.
 #include "app/layer_wiring.h"
 
 #include <memory>
@@ -49,6 +47,7 @@
 
 #include "app/instance_identity.h"
 #include "app/loader.h"
+#include "app/startup_options.h"
 #include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
 #include "app/process_entry.h"
@@ -76,9 +75,12 @@
 #include "runtime/window_messages.h"
 #include "package/package_extract.h"
 #include "script/area_app.h"
+#include "script/area_containers.h"
+#include "script/area_windows.h"
 #include "script/area_files.h"
 #include "script/area_sound.h"
 #include "script/class_radio.h"
+#include "script/class_dictionary.h"
 #include "script/class_package.h"
 #include "script/area_system_families.h"
 #include "script/area_system_log.h"
@@ -154,6 +156,17 @@ bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
 // window object (thread windows and the main window alike) is marked as
 // ending and asked to close on its own thread; then the thread waits,
 // dispatching its messages, until the windows are gone or 2 s have passed.
+// Dictionary objects name the program's and the loader's definitions by
+// these words; both stores live until the process ends.
+MirelDefs* SystemDefinitionStore(void*, const char* name) {
+  if (!name) return nullptr;
+  if (lstrcmpiA(name, "@system.vyncc") == 0) return GetStartupSettings()->programDefinitions;
+  if (lstrcmpiA(name, "@system.loader") == 0) return GetLoaderValues().definitions;
+  return nullptr;
+}
+
+// The exit thread closes what is still open: each container window is asked
+// to close on its own thread.
 void CloseAllContainerWindows() {
   std::vector<HWND> windows;
   {
@@ -249,6 +262,11 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaFiles, ExternalFileDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaUDP, ExternalUDPDispatch);
+  // Pages open, find, move and close windows and containers and call one
+  // another's functions.
+  SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+  SetVYNCCAreaCallback(kVYNCCAreaWindows, ExternalWindowDispatch);
+  SetDictionaryStoreHooks({nullptr, SystemDefinitionStore});
   InstallMailSender(SendMailOverSMTP);
   // A package object's extraction errors ask its page whether to retry.
   SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});

@@ -1,6 +1,8 @@
 // The page host's seams and its set-up and teardown.
 #include "host/page_host.h"
 
+#include "host/container_object.h"
+
 #include <objbase.h>
 #include <urlmon.h>
 
@@ -645,6 +647,8 @@ void InstallPageHostSeams() {
   SetPageScriptSite(&g_scriptSite);
   InstallScriptPageEventDelivery();
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
+  // Pages see containers as "VYNIBC" objects of our own class.
+  SetContainerObjectFactory(VYNCreateContainerObject);
 }
 
 namespace {

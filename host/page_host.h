@@ -11,8 +11,9 @@
 //   InstallPageHostSeams() once, before the first container window: installs
 //                         the container page host (ui/page_host.h), the page
 //                         script site and the event delivery adapter
-//                         (script/page_call.h, script/page_event_adapter.h)
-//                         and the per-thread class factory registrar.
+//                         (script/page_call.h, script/page_event_adapter.h),
+//                         the per-thread class factory registrar and the
+//                         container object class (host/container_object.h).
 //   PageHostTearDown()    after the main message loop has ended.
 // The seams live for the rest of the process (static objects).
 //

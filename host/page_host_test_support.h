@@ -141,6 +141,16 @@ inline LONG EvaluateNumber(HWND window, const std::string& code) {
   return answer;
 }
 
+// The text as a JScript string literal (quotes and backslashes escaped).
+inline std::string JScriptLiteral(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return "'" + out + "'";
+}
+
 inline void ClosePage(HWND window) {
   if (IsWindow(window)) DestroyWindow(window);
   PumpUntil([] { return false; }, 20);

@@ -638,6 +638,30 @@ int VYNCancelDelayedCall(const char* timerKey) {
   return 1;
 }
 
+int VYNCancelDelayedTimer(UINT_PTR timer) {
+  if (!timer) return 0;
+  DelayedCalls& table = Delayed();
+  LockedSharedPointerBox<VYNII>* box = nullptr;
+  {
+    SectionLock lock(&table.lock);
+    box = TakeDelayed(GetCurrentThreadId(), timer);
+  }
+  if (!box) return 0;
+  KillTimer(nullptr, timer);
+  LockedSharedPointerBox<VYNII>::Delete(box);
+  return 1;
+}
+
+int VYNResetDelayedTimer(UINT_PTR timer, DWORD period) {
+  if (!timer) return 0;
+  {
+    DelayedCalls& table = Delayed();
+    SectionLock lock(&table.lock);
+    if (table.calls.find({GetCurrentThreadId(), timer}) == table.calls.end()) return 0;
+  }
+  return SetTimer(nullptr, timer, period, DelayedCallTimerProc) == timer ? 1 : 0;
+}
+
 LONG VYNDelayedCallCount() {
   DelayedCalls& table = Delayed();
   SectionLock lock(&table.lock);

@@ -142,6 +142,11 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
 
 // Stops the pending delayed call of a timer key; 1 when there was one.
 int VYNCancelDelayedCall(const char* timerKey);
+// The delayed call of this thread's timer: stopped and dropped (1 when
+// there was one), or its timer set again with a new period (1 when the call
+// is still waiting). Only the thread that queued the call owns its timer.
+int VYNCancelDelayedTimer(UINT_PTR timer);
+int VYNResetDelayedTimer(UINT_PTR timer, DWORD period);
 // Number of delayed calls waiting for their timers.
 LONG VYNDelayedCallCount();
 

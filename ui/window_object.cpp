@@ -65,6 +65,8 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   url = name = nullptr;
   if (scriptObject) StoredVariant::Delete(scriptObject);
   scriptObject = nullptr;
+  if (closeValue) StoredVariant::Delete(closeValue);
+  closeValue = nullptr;
   if (closedEvent) {
     SetEvent(closedEvent);
     CloseOwnedHandle(closedEvent);
@@ -101,7 +103,9 @@ void VYNRemoveWindowParam(HWND window) {
     RemovePropA(window, kPropWindowParam);
     delete record;
   }
+  // Whoever waits for the window learns that it is gone.
   ScopedHandle alive(RemovePropA(window, kPropAliveEvent));
+  if (alive.get()) SetEvent(alive.get());
 }
 
 void VYNGetWindowParam(HWND window, SkinPointer* out) {

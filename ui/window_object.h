@@ -64,8 +64,19 @@ constexpr char kVYNBASECONTAINERTag[] = "+VYNBASECONTAINER";
 constexpr int kWindowObjectLists = 5;
 // List 0: result slots (VARIANT*) of callers waiting for the window to close.
 constexpr int kWindowListWaiters = 0;
-// List 4: windows that follow the window's modal and busy states.
+// Lists 1 to 4: the window's followers (pointer key: the follower's
+// top-level window). List 1 keeps z-order behind their own
+// anchors, list 2 shows and hides with the window, list 3 moves with it,
+// list 4 follows its modal and busy states.
+constexpr int kWindowListZOrderFollowers = 1;
+constexpr int kWindowListShowFollowers = 2;
+constexpr int kWindowListMoveFollowers = 3;
 constexpr int kWindowListFollowers = 4;
+
+// Attribute word bits set by pages.
+constexpr DWORD WA_CLOSEDISABLED = 0x20;
+constexpr DWORD WA_CLOSEDBYFORCE = 0x40;
+constexpr DWORD WA_FRAMEFIXED = 0x400;
 
 struct VYNBASEWINDOW : TaggedRecord {
   HWND window = nullptr;
@@ -92,6 +103,15 @@ struct VYNBASEWINDOW : TaggedRecord {
   LONG overrideCount = 0;
   LockedSharedPointer<GdiObjectRecord> largeIcon;
   LockedSharedPointer<GdiObjectRecord> smallIcon;
+  // Attribute word that pages set (WA_ bits) and the count of reasons that
+  // forbid closing (the window denies closing while it is above 0).
+  volatile LONG attributes = 0;
+  LONG closeDisableCount = 0;
+  // Set while the window flashes for attention.
+  LONG flashing = 0;
+  // Window behind which animated moves and follower re-ordering place this
+  // one (null: none).
+  HWND anchor = nullptr;
 
   // Tag, instance serial in the reserved word, five empty lists.
   VYNBASEWINDOW();
@@ -117,6 +137,12 @@ struct VYNBASECONTAINER : TaggedRecord {
   LONG browserOpen = 0;
   HANDLE closedEvent = nullptr;  // signalled and closed at destruction
   LONG zoomPercent = 100;
+  // Value a page gave when it asked the window to close; handed to the
+  // pages that wait for the window. Replaced and read under ContainerLock().
+  StoredVariant* closeValue = nullptr;
+  // Window that receives the container's events in its place (null: the
+  // container's own).
+  HWND eventWindow = nullptr;
 
   VYNBASECONTAINER();
   ~VYNBASECONTAINER();

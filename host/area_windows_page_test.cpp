@@ -1,0 +1,281 @@
+// The windows and containers areas driven from page script: pages open,
+// move, size, wait for and close windows and call one another's functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/page_host_test_support.h"
+#include "script/area_containers.h"
+#include "script/area_windows.h"
+#include "script/vyncc_object.h"
+#include "ui/container_flags.h"
+
+namespace {
+
+// The opener page: helpers that turn result arrays into plain arrays.
+const char kOpenerPage[] =
+    "<html><head><title>Opener</title>\r\n"
+    "<script type=\"text/javascript\">\r\n"
+    "var ext = window.external;\r\n"
+    "function list(value) { return new VBArray(value).toArray(); }\r\n"
+    "function openChild(url, name, flags) {\r\n"
+    "  return list(ext.VYNNewWindow(null, url, 'Child', 40, 50, 320, 240, 99, 'argument', name, '', flags, ''));\r\n"
+    "}\r\n"
+    "var noted = [];\r\n"
+    "function note(value) { noted.push(value); return noted.length; }\r\n"
+    "function errorNumber(code) { try { code(); } catch (e) { return e.number; } return 0; }\r\n"
+    "</script></head><body>opener</body></html>\r\n";
+
+// The child page: tells its opener when it is asked to close, and closes
+// itself with a value on request.
+const char kChildPage[] =
+    "<html><head><title>Child</title>\r\n"
+    "<script type=\"text/javascript\">\r\n"
+    "var ext = window.external;\r\n"
+    "function list(value) { return new VBArray(value).toArray(); }\r\n"
+    "var tellOpener = true;\r\n"
+    "function VYNOnClosingWindow(container, value) {\r\n"
+    "  if (!tellOpener) return;\r\n"
+    "  var parent = list(ext.VYNGetParentWindow());\r\n"
+    "  if (parent[0] == 0) ext.VYNQueueAPC(parent[1], 'sync:note', '', 0, '', 'closing');\r\n"
+    "}\r\n"
+    "function closeMe(value) { return ext.VYNCloseWindow(list(ext.VYNGetWindow())[1], value, 0); }\r\n"
+    "var calls = 0, lastValue = null;\r\n"
+    "function count(value) { calls++; lastValue = value; return calls; }\r\n"
+    "function sum(a, b, c) { lastValue = a + b + c; return lastValue; }\r\n"
+    "</script></head><body>child</body></html>\r\n";
+
+struct WindowSearch {
+  std::string name;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindNamedContainer(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<WindowSearch*>(data);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof(className));
+  if (strcmp(className, kContainerWindowClassName) != 0) return TRUE;
+  ContainerPointer container = ContainerOf(window);
+  if (container.IsSet() && container->name && search->name == container->name) search->found = window;
+  return TRUE;
+}
+
+// The container window of this thread whose container has the name (the
+// windows of tests running beside this one in other processes are not
+// looked at).
+HWND FindContainerWindow(const std::string& name) {
+  WindowSearch search{name};
+  EnumThreadWindows(GetCurrentThreadId(), FindNamedContainer, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class WindowsAreaPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    previousWindows_ = GetVYNCCAreaCallback(kVYNCCAreaWindows);
+    previousContainers_ = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+    SetVYNCCAreaCallback(kVYNCCAreaWindows, ExternalWindowDispatch);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+    folder_.Write("opener.htm", kOpenerPage);
+    folder_.Write("child.htm", kChildPage);
+    opener_ = OpenPage(folder_.Url("opener.htm"));
+    ASSERT_TRUE(opener_);
+    ASSERT_TRUE(WaitPageReady(opener_));
+  }
+  void TearDown() override {
+    for (HWND window : children_) {
+      if (IsWindow(window)) DestroyWindow(window);
+    }
+    ClosePage(opener_);
+    SetVYNCCAreaCallback(kVYNCCAreaWindows, previousWindows_);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, previousContainers_);
+    OleUninitialize();
+  }
+  // Opens the child page from the opener as the global `name` and answers
+  // its window once its page is ready.
+  HWND OpenChild(const std::string& name, DWORD flags = 0) {
+    std::string code = name + " = openChild(" + JScriptLiteral(folder_.Url("child.htm")) + ", '" + name + "', " +
+                       std::to_string(flags) + "); return " + name + "[0];";
+    if (EvaluateNumber(opener_, code) != 0) return nullptr;
+    HWND window = FindContainerWindow(name);
+    if (window) children_.push_back(window);
+    return window && WaitPageReady(window) ? window : nullptr;
+  }
+  std::wstring Run(const std::string& code) { return EvaluateText(opener_, code); }
+  LONG Number(const std::string& code) { return EvaluateNumber(opener_, code); }
+
+  PageFolder folder_;
+  HWND opener_ = nullptr;
+  std::vector<HWND> children_;
+  DispatchExCallback previousWindows_ = nullptr;
+  DispatchExCallback previousContainers_ = nullptr;
+};
+
+TEST_F(WindowsAreaPageTest, APageOpensMovesSizesAndClosesAWindowAndHearsItClose) {
+  HWND child = OpenChild("c");
+  ASSERT_TRUE(child);
+  // The new window belongs to the opener's window.
+  EXPECT_EQ(GetWindow(child, GW_OWNER), opener_);
+  EXPECT_EQ(Number("return ext.VYNValidateWindow(c[1])"), 0);
+  EXPECT_EQ(Number("return ext.VYNSetWindowPos(c[1], 10, 20, 300, 200)"), 0);
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right - rect.left, 300);
+  EXPECT_EQ(Run("return list(ext.VYNGetWindowRect(c[1])).join(',')"), L"0,10,20,310,220");
+  // Both sizes negative keep the size; one negative keeps that side.
+  EXPECT_EQ(Number("return ext.VYNSetWindowPos(c[1], 30, 40, -1, -1)"), 0);
+  EXPECT_EQ(Run("return list(ext.VYNGetWindowRect(c[1])).join(',')"), L"0,30,40,330,240");
+  EXPECT_EQ(Number("return ext.VYNSetWindowSize(c[1], -1, 260)"), 0);
+  EXPECT_EQ(Run("return list(ext.VYNGetWindowRect(c[1])).join(',')"), L"0,30,40,330,300");
+  RECT host = {};
+  GetWindowRect(HostOf(child), &host);
+  EXPECT_EQ(Run("return list(ext.VYNGetContainerRect(c[1])).join(',')"),
+            L"0," + std::to_wstring(host.left) + L"," + std::to_wstring(host.top) + L"," +
+                std::to_wstring(host.right - host.left) + L"," + std::to_wstring(host.bottom - host.top));
+  // Shown without activation, then hidden.
+  EXPECT_EQ(Number("return ext.VYNShowWindow(false, true, c[1], '')"), 0);
+  EXPECT_TRUE(IsWindowVisible(child));
+  EXPECT_EQ(Number("return list(ext.VYNGetWindowState(c[1]))[1] & 0x200"), 0x200);
+  EXPECT_EQ(Number("return ext.VYNShowWindow(false, c[1])"), 0);
+  EXPECT_FALSE(IsWindowVisible(child));
+  // The child finds its opener; the opener finds the child among the
+  // application's windows.
+  EXPECT_EQ(Run("var all = list(ext.VYNEnumTopLevelWindows()); "
+                "for (var i = 1; i < all.length; i++) if (all[i] === c[1]) return 'found'; return 'missing'"),
+            L"found");
+  EXPECT_EQ(EvaluateText(child, "return list(ext.VYNGetWindowOpenerType()).join(',')"), L"0,VYN");
+  EXPECT_EQ(Number("return ext.VYNCloseWindow(c[1], 5, 0)"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(child); }));
+  // The child's closing event reached the opener through a page call.
+  EXPECT_TRUE(PumpUntil([&] { return Run("return noted.join(',')") == L"closing"; }, 5000));
+  EXPECT_EQ(Number("return ext.VYNValidateWindow(c[1])"), 2);
+  EXPECT_EQ(Number("return ext.VYNSetWindowPos(c[1], 1, 2, 3, 4)"), 2);
+}
+
+TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {
+  const LONG kBadParamCount = static_cast<LONG>(DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Number("return errorNumber(function() { ext.VYNNewWindow(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12); })"),
+            kBadParamCount);
+  EXPECT_EQ(Number("return errorNumber(function() { ext.VYNShowWindow(); })"), kBadParamCount);
+  EXPECT_EQ(Number("return errorNumber(function() { ext.VYNShowWindow(1, 2, 3, 4, 5); })"), kBadParamCount);
+  EXPECT_EQ(Number("return errorNumber(function() { ext.VYNWaitWindowToClose(1, 2); })"), kBadParamCount);
+  EXPECT_EQ(Number("return errorNumber(function() { ext.VYNGetMainContainer(1); })"), kBadParamCount);
+  EXPECT_EQ(Number("return errorNumber(function() { ext.VYNQueueAPC(1); })"), kBadParamCount);
+  EXPECT_EQ(Number("return ext.VYNValidateWindow(5)"), 2);
+  EXPECT_EQ(Number("return ext.VYNValidateWindow(ext)"), 2);
+  EXPECT_EQ(Number("return ext.VYNValidateContainer(list(ext.VYNGetContainer())[1])"), 0);
+  EXPECT_EQ(Run("return list(ext.VYNGetTopContainer(7)).join(',')"), L"2");
+  EXPECT_EQ(Run("return list(ext.VYNGetParentWindow()).join(',')"), L"2");
+  EXPECT_EQ(Number("return ext.VYNCloseWindow(7, 1, 0)"), 2);
+  EXPECT_EQ(Number("return ext.VYNSetWindowAttributes(list(ext.VYNGetWindow())[1], 3, true)"), 2);
+  // The caller's own container, window and top container are the same.
+  EXPECT_EQ(Run("var own = list(ext.VYNGetContainer())[1]; return [list(ext.VYNGetWindow())[1] === own, "
+                "list(ext.VYNGetTopContainer())[1] === own, list(ext.VYNGetWindow(own))[1] === own].join(',')"),
+            L"true,true,true");
+}
+
+TEST_F(WindowsAreaPageTest, AnExclusiveWindowMadeTwiceGivesTheSameContainer) {
+  std::string url = JScriptLiteral(folder_.Url("child.htm"));
+  std::string flags = std::to_string(WB_EXCLUSIVE);
+  EXPECT_EQ(Number("first = openChild(" + url + ", 'only', " + flags + "); return first[0]"), 0);
+  HWND child = FindContainerWindow("only");
+  ASSERT_TRUE(child);
+  children_.push_back(child);
+  EXPECT_EQ(Run("second = openChild(" + url + ", 'only', " + flags + "); return second[0] + ',' + (second[1] === first[1])"),
+            L"105,true");
+  EXPECT_EQ(Run("var all = list(ext.VYNEnumExclusiveWindows()); "
+                "for (var i = 1; i < all.length; i++) if (all[i] === first[1]) return 'found'; return 'missing'"),
+            L"found");
+}
+
+TEST_F(WindowsAreaPageTest, AWaitingPageGetsTheValueAnotherPagePassedToClose) {
+  HWND child = OpenChild("w");
+  ASSERT_TRUE(child);
+  Evaluate(child, "tellOpener = false");
+  // The child closes itself with 7 after a delay while the opener waits.
+  EXPECT_EQ(Run("var queued = list(ext.VYNQueueAPC(w[1], 'closeMe', '', 100, '', 7)); "
+                "var waited = list(ext.VYNWaitWindowToClose(w[1])); return queued[0] + ':' + waited.join(',')"),
+            L"0:0,7");
+  EXPECT_FALSE(IsWindow(child));
+  // A window closed without a value gives an empty one.
+  HWND other = OpenChild("v");
+  ASSERT_TRUE(other);
+  Evaluate(other, "tellOpener = false");
+  PostMessageA(other, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Run("var waited = list(ext.VYNWaitWindowToClose(v[1])); "
+                "return waited.length + ':' + waited[0] + ':' + (typeof waited[1])"),
+            L"2:0:undefined");
+}
+
+TEST_F(WindowsAreaPageTest, ADenyCloseWindowRefusesAPlainCloseAndClosesWhenForced) {
+  HWND child = OpenChild("d", WB_DENYCLOSE);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(Number("return ext.VYNCloseWindow(d[1], 1, 0)"), 502);
+  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_EQ(Number("return ext.VYNCloseWindow(d[1], 1, 1)"), 0);
+  EXPECT_EQ(Number("return list(ext.VYNGetWindowAttributes(d[1]))[1] & 0x40"), 0x40);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(child); }));
+}
+
+TEST_F(WindowsAreaPageTest, CloseDisableCountsReasonsAndAttributesChangeTheFrame) {
+  HWND child = OpenChild("a");
+  ASSERT_TRUE(child);
+  EXPECT_EQ(Number("ext.VYNSetWindowAttributes(a[1], 1, true); ext.VYNSetWindowAttributes(a[1], 1, true); "
+                   "ext.VYNSetWindowAttributes(a[1], 1, false); return ext.VYNCloseWindow(a[1], 0, 0)"),
+            502);
+  EXPECT_EQ(Number("ext.VYNSetWindowAttributes(a[1], 1, false); return ext.VYNCloseWindow(a[1], 0, 2)"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(child); }));
+  HWND framed = OpenChild("f");
+  ASSERT_TRUE(framed);
+  LONG before = GetWindowLongA(framed, GWL_STYLE);
+  EXPECT_EQ(Number("return ext.VYNSetWindowAttributes(f[1], 4, true)"), 0);
+  EXPECT_TRUE(GetWindowLongA(framed, GWL_STYLE) & WS_MAXIMIZEBOX);
+  EXPECT_EQ(Number("return ext.VYNSetWindowAttributes(f[1], 4, false)"), 0);
+  EXPECT_FALSE(GetWindowLongA(framed, GWL_STYLE) & WS_MAXIMIZEBOX);
+  EXPECT_EQ(GetWindowLongA(framed, GWL_STYLE) & WS_MINIMIZEBOX, before & WS_MINIMIZEBOX);
+  EXPECT_EQ(Number("return ext.VYNSetWindowTitleBarText('Renamed', f[1])"), 0);
+  char title[64] = {};
+  GetWindowTextA(framed, title, sizeof(title));
+  EXPECT_STREQ(title, "Renamed");
+  EXPECT_EQ(Number("return ext.VYNSetWindowIcon(f[1], 'Z:\\\\no\\\\such\\\\icon.ico')"), 2);
+  EXPECT_EQ(Number("return ext.VYNEnableWindow(0, f[1])"), 0);
+  EXPECT_FALSE(IsWindowEnabled(framed));
+  EXPECT_EQ(Number("return ext.VYNEnableWindow(true, f[1])"), 0);
+  EXPECT_TRUE(IsWindowEnabled(framed));
+}
+
+TEST_F(WindowsAreaPageTest, PagesCallEachOtherQueuedFrozenAndDelayed) {
+  HWND child = OpenChild("q");
+  ASSERT_TRUE(child);
+  // Arguments given as an array arrive as separate arguments.
+  EXPECT_EQ(Run("return list(ext.VYNQueueAPC(q[1], 'sync:sum', '', 0, '', [1, 2, 3])).join(',')"), L"0,6");
+  EXPECT_EQ(EvaluateNumber(child, "return lastValue"), 6);
+  // Frozen unique calls run once, with the last call's argument.
+  EXPECT_EQ(Number("ext.VYNFreezeAPC('count', q[1]); for (var i = 1; i <= 3; i++) "
+                   "ext.VYNQueueAPC(q[1], 'count', '', 0, '', i); return 0"),
+            0);
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(EvaluateNumber(child, "return calls"), 0);
+  EXPECT_EQ(Number("return ext.VYNUnfreezeAPC('count', q[1])"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(child, "return calls") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(child, "return lastValue"), 3);
+  // A delayed call stopped before its time never runs; its handle then is
+  // spent.
+  EXPECT_EQ(Run("delayed = list(ext.VYNQueueAPC(q[1], 'count', '', 400, '', 9)); "
+                "return delayed.length + ':' + delayed[0] + ':' + ext.VYNAPCResetTimeout(delayed[1]) + ':' + "
+                "ext.VYNAPCResetTimeout(delayed[1])"),
+            L"2:0:0:2");
+  PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(EvaluateNumber(child, "return calls"), 1);
+  EXPECT_EQ(Number("return ext.VYNExecScript('calls = 40;', q[1])"), 0);
+  EXPECT_EQ(EvaluateNumber(child, "return calls"), 40);
+  EXPECT_EQ(Number("return ext.VYNExecScript('', q[1])"), 2);
+}
+
+}  // namespace

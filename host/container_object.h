@@ -1,0 +1,21 @@
+// The container object ("VYNIBC"): how pages see a browser container. Pages
+// get it from events, argument lists and the containers and windows areas,
+// read its state (Id, Name, Arguments, CloseArguments, IsModal, Zoom...),
+// start downloads into it (DownloadFileAsync) and ask it to print.
+//
+// The object does not keep its container alive: it holds the container's
+// number in the object-handle table and looks the container up on every
+// call; once the container is gone every member answers DISP_E_EXCEPTION.
+// Members a page registers ("RegisterInterface") are forwarded to the page.
+//
+// Threads: any thread (the object is free-threaded); window changes are
+// posted to the container's windows. Start-up installs the factory with
+// SetContainerObjectFactory (host/renderer.h).
+#pragma once
+
+#include "script/dispatch_ex.h"
+#include "ui/window_object.h"
+
+CVYNDispatchEx* VYNCreateContainerObject(const ContainerPointer& container);
+HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
+                          VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);

@@ -1,0 +1,195 @@
+// URL downloads started from page script against servers on the Linux host:
+// Python's http.server, and a server that dies in the middle of a transfer.
+#include "host/download.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/page_host_test_support.h"
+#include "net/loopback_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "script/area_containers.h"
+#include "script/vyncc_object.h"
+
+namespace {
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
+const char kDownloadPage[] =
+    "<html><head><title>Downloads</title>\r\n"
+    "<script type=\"text/javascript\">\r\n"
+    "var ext = window.external;\r\n"
+    "function list(value) { return new VBArray(value).toArray(); }\r\n"
+    "var target = null, began = null, progress = 0, lastBytes = 0, ended = 0, cancelled = -1;\r\n"
+    "function VYNOnBeginDownloadFile(args) { began = list(args); return target; }\r\n"
+    "function VYNOnDownloadingFile(args) { progress++; lastBytes = list(args)[1]; }\r\n"
+    "function VYNOnEndDownloadFile(args) { ended++; }\r\n"
+    "function VYNOnCancelDownloadFile(args) { cancelled = list(args)[1]; }\r\n"
+    "function download(url, path) {\r\n"
+    "  target = path;\r\n"
+    "  return list(ext.VYNGetContainer())[1].DownloadFileAsync(url);\r\n"
+    "}\r\n"
+    "</script></head><body>downloads</body></html>\r\n";
+
+// Sends its headers and a tenth of the announced body, then ends itself.
+const char kBrokenServer[] =
+    "import os, socket, sys, time\n"
+    "s = socket.socket()\n"
+    "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+    "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+    "s.listen(1)\n"
+    "open('ready', 'w').write(str(os.getpid()))\n"
+    "c, _ = s.accept()\n"
+    "c.recv(65536)\n"
+    "c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Type: application/octet-stream\\r\\n'\n"
+    "          b'Content-Length: 1000000\\r\\n\\r\\n' + b'x' * 100000)\n"
+    "time.sleep(0.3)\n"
+    "os._exit(0)\n";
+
+// A folder on the host with a server started in it; the server writes its
+// process id to <folder>/ready and is stopped by that id.
+class ServedFolder {
+ public:
+  ServedFolder() {
+    folder_ = host_tools::TempFilePath("served");
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    unix_ = host_tools::UnixPathOf(folder_);
+  }
+  ~ServedFolder() {
+    std::string output;
+    for (const std::string& pid : pids_) host_tools::RunHostShell("kill " + pid + " 2>/dev/null", &output);
+    host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
+  }
+  bool Start(const std::string& command) {
+    std::string output;
+    DeleteFileA((folder_ + "\\ready").c_str());
+    host_tools::RunHostShell("cd '" + unix_ + "' && (" + command + ") >/dev/null 2>&1 &", &output);
+    std::string pid;
+    for (int i = 0; i < 1000; i++) {
+      if (host_tools::ReadWholeFile(folder_ + "\\ready", &pid) && !pid.empty()) break;
+      Sleep(10);
+    }
+    if (pid.empty()) return false;
+    pids_.push_back(pid);
+    return true;
+  }
+  std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+
+ private:
+  std::string folder_, unix_;
+  std::vector<std::string> pids_;
+};
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    previous_ = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+    pages_.Write("download.htm", kDownloadPage);
+    page_ = OpenPage(pages_.Url("download.htm"));
+    ASSERT_TRUE(page_);
+    ASSERT_TRUE(WaitPageReady(page_));
+  }
+  void TearDown() override {
+    ClosePage(page_);
+    PumpUntil([] { return VYNLiveDownloads() == 0; }, 5000);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, previous_);
+    OleUninitialize();
+  }
+  bool StartFileServer(int* port) {
+    *port = net_test::FreeLoopbackPort();
+    return served_.Start("/usr/bin/python3 -m http.server " + std::to_string(*port) +
+                         " --bind 127.0.0.1 & echo $! > ready.tmp; sleep 1; mv ready.tmp ready");
+  }
+  // Starts a download from the page; true when the page's call started it.
+  bool Download(const std::string& url, const std::string& target) {
+    std::string path = target.empty() ? "null" : JScriptLiteral(target);
+    return EvaluateText(page_, "return String(download(" + JScriptLiteral(url) + ", " + path + "))") == L"true";
+  }
+  LONG Number(const char* code) { return EvaluateNumber(page_, code); }
+  bool Finished() { return Number("return ended") > 0 || Number("return cancelled") >= 0; }
+
+  PageFolder pages_;
+  ServedFolder served_;
+  HWND page_ = nullptr;
+  DispatchExCallback previous_ = nullptr;
+};
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    data[i] = static_cast<char>(seed >> 16);
+  }
+  return data;
+}
+
+TEST_F(DownloadTest, AFileFromHttpServerArrivesWhole) {
+  std::string content = Pattern(3 * 1024 * 1024 + 17, 7);
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("data.bin"), content.data(), content.size()));
+  int port = 0;
+  ASSERT_TRUE(StartFileServer(&port));
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/data.bin";
+  std::string target = host_tools::TempFilePath("download");
+  ASSERT_TRUE(Download(url, target));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }, 30000));
+  EXPECT_EQ(Number("return ended"), 1);
+  EXPECT_EQ(Number("return cancelled"), -1);
+  EXPECT_GE(Number("return progress"), 1);
+  EXPECT_EQ(EvaluateText(page_, "return began[2] + '|' + began[3] + '|' + began[4]"),
+            std::wstring(L"http://127.0.0.1:") + std::to_wstring(port) + L"/|data.bin|" +
+                std::to_wstring(content.size()));
+  std::string received;
+  ASSERT_TRUE(host_tools::ReadWholeFile(target, &received));
+  EXPECT_TRUE(received == content) << received.size();
+
+  // Over an older, longer file the result is the download alone.
+  std::string longer = Pattern(content.size() + 500000, 11);
+  ASSERT_TRUE(host_tools::WriteWholeFile(target, longer.data(), longer.size()));
+  EvaluateText(page_, "ended = 0; return ''");
+  ASSERT_TRUE(Download(url, target));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }, 30000));
+  ASSERT_TRUE(host_tools::ReadWholeFile(target, &received));
+  EXPECT_TRUE(received == content) << received.size();
+  DeleteFileA(target.c_str());
+}
+
+TEST_F(DownloadTest, APageThatNamesNoFileGivesTheDownloadUp) {
+  host_tools::WriteWholeFile(served_.Path("small.txt"), "small", 5);
+  int port = 0;
+  ASSERT_TRUE(StartFileServer(&port));
+  ASSERT_TRUE(Download("http://127.0.0.1:" + std::to_string(port) + "/small.txt", ""));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }, 30000));
+  EXPECT_EQ(Number("return cancelled"), static_cast<LONG>(kDownloadNoTarget));
+  EXPECT_EQ(Number("return ended"), 0);
+  // An empty address starts nothing.
+  EXPECT_FALSE(Download("", "x"));
+}
+
+TEST_F(DownloadTest, AServerThatDiesMidTransferRaisesTheCancelEvent) {
+  std::string script = served_.Path("broken.py");
+  ASSERT_TRUE(host_tools::WriteWholeFile(script, kBrokenServer, sizeof(kBrokenServer) - 1));
+  int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(served_.Start("/usr/bin/python3 broken.py " + std::to_string(port)));
+  std::string target = host_tools::TempFilePath("broken");
+  ASSERT_TRUE(Download("http://127.0.0.1:" + std::to_string(port) + "/big.bin", target));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }, 30000));
+  EXPECT_EQ(Number("return cancelled"), static_cast<LONG>(kDownloadTransferFailed));
+  EXPECT_EQ(Number("return ended"), 0);
+  DeleteFileA(target.c_str());
+}
+
+TEST(DownloadFileName, LastSegmentCutBeforeItsExtension) {
+  EXPECT_EQ(DownloadFileNameOfUrl("http://host/a/b/file.zip"), "file.zip");
+  EXPECT_EQ(DownloadFileNameOfUrl("http://host/a/b/file.zip?x=1"), "file.zip");
+  EXPECT_EQ(DownloadFileNameOfUrl("C:\\folder\\name.txt"), "name.txt");
+  EXPECT_EQ(DownloadFileNameOfUrl("nothing"), "");
+  std::string longName = DownloadFileNameOfUrl("http://host/" + std::string(300, 'n') + ".ext");
+  EXPECT_EQ(longName.size(), 260u);
+  EXPECT_EQ(longName.substr(longName.size() - 4), ".ext");
+}
+
+}  // namespace
