@@ -22,6 +22,8 @@
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
+//              the VYNMenu, echo and prompt classes with the message-box
+//              members,
 //              the application and files areas, the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
 //              layer, mail through its SMTP client, and the program's and
@@ -71,6 +73,8 @@
 #include "script/area_system_families.h"
 #include "script/area_system_process.h"
 #include "script/class_global.h"
+#include "script/class_menu.h"
+#include "script/class_message_box.h"
 #include "script/dispatch_ex.h"
 #include "script/page_event_adapter.h"
 #include "script/vyncc_object.h"
@@ -168,6 +172,12 @@ void InstallLayerWiring() {
   SetProcessStatusHooks({nullptr, CountContainerWindows});
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
+  // Menus and message boxes: the VYNMenu, echo and prompt classes, the
+  // containers' message-box members, and the script objects that menu and
+  // box events carry.
+  InstallMenuScriptClass();
+  InstallMessageBoxScriptClasses();
+  SetVYNCCAreaCallback(kVYNCCAreaMessageBoxes, ExternalMessageBoxDispatch);
 }
 
 void InstallMainWindowHooks() {
