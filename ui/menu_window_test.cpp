@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/message_pump.h"
+#include "testing/test_window.h"
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_test_support.h"
@@ -211,6 +212,103 @@ TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {
   });
   EXPECT_EQ(22, result) << output_;
   EXPECT_EQ(nullptr, sub.parentMenu);
+}
+
+// Commands picked from a menu tracked for a window reach that window.
+std::vector<std::pair<UINT, WPARAM>>& ReceivedCommands() {
+  static std::vector<std::pair<UINT, WPARAM>> received;
+  return received;
+}
+LRESULT CALLBACK CommandSink(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND || message == WM_APP + 7) ReceivedCommands().push_back({message, wparam});
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(MenuTrackTest, APickedCommandGoesToTheTargetWindowAsCommandOrOwnMessage) {
+  // A child of the container window: the container resolves the menu's page.
+  ASSERT_TRUE(RegisterTestWindowClass("MenuCommandSink", CommandSink));
+  HWND sink = CreateWindowExA(0, "MenuCommandSink", "", WS_CHILD, 0, 0, 10, 10, owner_, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, sink);
+  ReceivedCommands().clear();
+  LONG result = -2;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         if (!menu) return std::string();
+                         POINT p = ItemCentre(menu, 0);
+                         return ClickCommand(p.x, p.y);
+                       });
+  EXPECT_EQ(11, result) << output_;
+  PumpUntil([] { return !ReceivedCommands().empty(); }, 2000);
+  ASSERT_EQ(1u, ReceivedCommands().size());
+  EXPECT_EQ(static_cast<UINT>(WM_COMMAND), ReceivedCommands()[0].first);
+  EXPECT_EQ(11u, ReceivedCommands()[0].second);
+  // An item whose command is a message number of its own.
+  record_->items[1]->command = WM_APP + 7;
+  record_->items[1]->flags |= kMenuItemCommandIsMessage;
+  ReceivedCommands().clear();
+  record_->lastCommandTick = 0;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         if (!menu) return std::string();
+                         POINT p = ItemCentre(menu, 1);
+                         return ClickCommand(p.x, p.y);
+                       });
+  EXPECT_EQ(static_cast<LONG>(WM_APP + 7), result) << output_;
+  ASSERT_EQ(1u, ReceivedCommands().size());
+  EXPECT_EQ(static_cast<UINT>(WM_APP + 7), ReceivedCommands()[0].first);
+  DestroyWindow(sink);
+}
+
+TEST_F(MenuTrackTest, RestingOnASubMenuItemOpensItAndAPageCanSupplyTheSubMenu) {
+  VMENUWINDOW supplied("supplied", "", owner_, 0, 0);
+  VYNMenuAppendItemText(&supplied, "Dado", 31);
+  // The page answers VYNOnCallbackMenu with a menu object; the hooks turn
+  // the answer into its record.
+  MenuScriptHooks hooks;
+  hooks.context = &supplied;
+  hooks.menuOfObject = [](void* context, const VARIANT*) { return static_cast<VMENUWINDOW*>(context); };
+  SetMenuScriptHooks(hooks);
+  MenuItemSpec asked;
+  asked.label = "Pergunte";
+  asked.command = 40;
+  VYNMenuAddItem(record_, kMenuItemCallback, asked);
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 5);
+    std::string out;
+    // Rest on the item: its sub-menu opens without a click.
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &out);
+    DWORD start = GetTickCount();
+    HWND subMenu = nullptr;
+    while (!subMenu && GetTickCount() - start < 10000) {
+      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
+        if (w != menu && IsWindowVisible(w)) subMenu = w;
+      }
+      Sleep(20);
+    }
+    if (!subMenu) return std::string();
+    POINT q = ItemCentre(subMenu, 0);
+    return ClickCommand(q.x, q.y);
+  });
+  SetMenuScriptHooks(MenuScriptHooks());
+  EXPECT_EQ(31, result) << output_;
+  EXPECT_EQ(1, page_.Count("VYNOnCallbackMenu"));
+  EXPECT_EQ(&supplied, record_->items[5]->subMenu);
+}
+
+TEST_F(MenuTrackTest, TheRightButtonOnAnItemTellsThePage) {
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 1);
+    char command[200];
+    snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 3; sleep 0.3; xdotool key Escape",
+             static_cast<long>(p.x), static_cast<long>(p.y));
+    return std::string(command);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  ASSERT_EQ(1, page_.Count("VYNOnMenuContextMenu"));
+  EXPECT_EQ(12, V_I4(&page_.Last("VYNOnMenuContextMenu")->args[1]));
 }
 
 // The skinned look against a golden picture.

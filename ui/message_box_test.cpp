@@ -159,6 +159,32 @@ TEST_F(MessageBoxTest, EscapeAndCloseRequestsAnswerEightOrTheirCode) {
   DiscardMessages();
 }
 
+TEST_F(MessageBoxTest, ThePageHearsOpenAndCloseAndCanRefuseTheBox) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "aviso";
+  request.callbackName = "OnBox";
+  request.style = kBoxStyleAppModal;
+  request.flags = kBoxFlagAsync;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  // Every other window of the process waits while the box is open.
+  EXPECT_FALSE(IsWindowEnabled(owner_));
+  ASSERT_EQ(1, page_.Count("OnBox"));
+  const FakePage::Call* open = page_.Last("OnBox");
+  ASSERT_EQ(2u, open->args.size());
+  EXPECT_STREQ(L"VYNMessageBoxOpen", V_BSTR(&open->args[1]));
+  DestroyWindow(answer.box);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  ASSERT_EQ(2, page_.Count("OnBox"));
+  EXPECT_STREQ(L"VYNMessageBoxClose", V_BSTR(&page_.Last("OnBox")->args[1]));
+  // A page that cancels the open notice gets a box that closes at once.
+  page_.Answer("OnBox", VYNACTION_CANCEL);
+  request.flags = 0;
+  request.style = 0;
+  EXPECT_EQ(kBoxResultClosed, VYNShowMessageBox(request, nullptr));
+}
+
 TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
   MessageBoxRequest request;
   request.owner = owner_;
