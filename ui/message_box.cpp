@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -723,5 +724,23 @@ int VYNMessageBoxPlace(HWND box, HWND over, DWORD flags) {
 int VYNWindowRelayoutOnSize(HWND window) {
   auto box = static_cast<HWND>(GetPropA(window, kPropMessageBoxChildModal));
   if (box && IsWindow(box) && MessageBoxRecordOfWindow(box)) VYNMessageBoxPlace(box, window, 0x5);
+  return 1;
+}
+
+std::string FormatAlertText(const char* heading, const char* message) {
+  std::string text;
+  if (heading) text = std::string(heading) + "\r\n\r\n";
+  text += message ? message : "";
+  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+  return text;
+}
+
+int VYNAlertf(const char* heading, const char* format, ...) {
+  char message[1025] = {};
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof(message), format ? format : "", args);
+  va_end(args);
+  MessageBoxA(nullptr, FormatAlertText(heading, message).c_str(), "Alert", MB_OK);
   return 1;
 }

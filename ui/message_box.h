@@ -18,6 +18,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <string>
 #include <vector>
 
 #include "runtime/com_pointer.h"
@@ -151,6 +152,14 @@ int VYNWindowCenterOnMonitor(HWND window, DWORD flags);
 int VYNGetMonitorExtent(POINT* out, HWND window);
 // Keeps a child-modal box centred over a window that changed size. 1.
 int VYNWindowRelayoutOnSize(HWND window);
+
+// The plain system alert of diagnostics: the formatted text (at most 1024
+// bytes) with the heading and an empty line in front and every tab removed,
+// in a system message box captioned "Alert" with an OK button and no owner.
+// Returns 1.
+int VYNAlertf(const char* heading, const char* format, ...);
+// The text VYNAlertf shows for an already formatted message.
+std::string FormatAlertText(const char* heading, const char* message);
 
 // Parsed input specification "type, width, height, style, value".
 struct MessageBoxInputSpec {

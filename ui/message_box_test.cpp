@@ -66,6 +66,12 @@ TEST(MessageBoxInput, SpecificationsAreReadFieldByField) {
   EXPECT_FALSE(IsDirectImageReference("alert"));
 }
 
+TEST(MessageBoxAlert, TheHeadingComesFirstAndTabsGo) {
+  EXPECT_EQ("Erro\r\n\r\nlinha 1", FormatAlertText("Erro", "linha\t 1"));
+  EXPECT_EQ("semtitulo", FormatAlertText(nullptr, "sem\ttitulo"));
+  EXPECT_EQ("", FormatAlertText(nullptr, nullptr));
+}
+
 class MessageBoxTest : public ContainerWindowFixture {
  protected:
   void SetUp() override {
