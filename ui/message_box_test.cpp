@@ -2,6 +2,8 @@
 // the skinned look (xdotool and ImageMagick against the Wine display).
 #include "ui/message_box.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +92,9 @@ class MessageBoxTest : public ContainerWindowFixture {
                            return box ? drive(box) : std::string();
                          });
     return result;
+  }
+  LONG DriveWhileShown(const MessageBoxRequest& request, const std::function<std::string(HWND)>& drive) {
+    return Show(request, drive, nullptr);
   }
   FakePage page_;
   HWND owner_ = nullptr;
@@ -189,6 +194,70 @@ TEST_F(MessageBoxTest, ThePageHearsOpenAndCloseAndCanRefuseTheBox) {
   request.flags = 0;
   request.style = 0;
   EXPECT_EQ(kBoxResultClosed, VYNShowMessageBox(request, nullptr));
+}
+
+TEST_F(MessageBoxTest, InputControlsFollowTheirSpecification) {
+  struct Case {
+    const char* input;
+    const char* className;  // "" for no control
+    const char* collected;  // the answer text read from the box, null for none
+  } cases[] = {
+      {"EDIT, -1, 20, 0, \"valor\"", "Edit", "valor"},
+      {"COMBOBOX, -2, 24, 0, um, dois, \"tres,true\"", "ComboBox", "2"},
+      {"COMBOBOX, 120, 24, 0, um, dois", "ComboBox", "0"},
+      {"TRACKBAR, 100, 30, 0, 77", "msctls_trackbar32", nullptr},
+      {"EDIT, 200, 30, 0", "", nullptr},  // no value field: no control
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "entrada";
+    request.input = c.input;
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    HWND input = GetDlgItem(answer.box, kBoxInputId);
+    char className[64] = {};
+    if (input) GetClassNameA(input, className, sizeof(className));
+    EXPECT_EQ(0, lstrcmpiA(c.className, className)) << className;
+    if (strcmp(c.className, "msctls_trackbar32") == 0) EXPECT_EQ(10, SendMessageA(input, TBM_GETPOS, 0, 0));
+    VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(answer.box);
+    ASSERT_NE(nullptr, record);
+    VYNMessageBoxCollectInput(answer.box);
+    if (c.collected) EXPECT_STREQ(c.collected, record->resultText);
+    else EXPECT_EQ(nullptr, record->resultText);
+    // Room is kept for an input even when no control could be made.
+    RECT box;
+    GetWindowRect(answer.box, &box);
+    EXPECT_GE(box.bottom - box.top, 20 + 30);
+    DestroyWindow(answer.box);
+  }
+}
+
+TEST_F(MessageBoxTest, TheDetailsPopupOpensUnderItsButtonAndCloses) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Falha";
+  request.details = "Detalhes, \"c\xF3" "digo 503\"";
+  std::string shown;
+  LONG result = DriveWhileShown(request, [&](HWND box) {
+    HWND details = GetDlgItem(box, kBoxDetailsId);
+    if (!details) return std::string();
+    POINT p = CentreOf(details);
+    std::string out;
+    host_tools::RunHostShell(ClickCommand(p.x, p.y), &out);
+    HWND popup = WaitForVisibleClass("VYNCC MessageBoxDetails", 5000);
+    if (!popup) return std::string();
+    char text[64] = {};
+    GetWindowTextA(GetDlgItem(popup, 5000), text, sizeof(text));
+    shown = text;
+    POINT close = CentreOf(GetDlgItem(popup, 5100));
+    return ClickCommand(close.x, close.y) + "; sleep 0.3; xdotool key Escape";
+  });
+  EXPECT_EQ("c\xF3" "digo 503", shown) << output_;
+  EXPECT_EQ(kBoxResultClosed, result);
+  EXPECT_EQ(nullptr, FindWindowA("VYNCC MessageBoxDetails", nullptr));
 }
 
 TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
