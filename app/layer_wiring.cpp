@@ -25,6 +25,9 @@
 //   script   - the system area families as the VYNCC object's system row,
 //              the application, files, windows and containers areas,
 //              the dictionaries' system stores (DictionaryStoreHooks), the package objects'
+//              the VYNMenu, echo and prompt classes with the message-box
+//              members,
+//              the application and files areas, the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
@@ -88,6 +91,8 @@
 #include "script/area_system_tray.h"
 #include "script/class_thread.h"
 #include "script/class_global.h"
+#include "script/class_menu.h"
+#include "script/class_message_box.h"
 #include "script/dispatch_ex.h"
 #include "script/page_event_adapter.h"
 #include "script/vyncc_object.h"
@@ -294,6 +299,12 @@ void InstallLayerWiring() {
   links.runScript = RunTextOutLinkScript;
   links.openTarget = TextOutShellOpen;
   SetTextOutLinkHooks(links);
+  // Menus and message boxes: the VYNMenu, echo and prompt classes, the
+  // containers' message-box members, and the script objects that menu and
+  // box events carry.
+  InstallMenuScriptClass();
+  InstallMessageBoxScriptClasses();
+  SetVYNCCAreaCallback(kVYNCCAreaMessageBoxes, ExternalMessageBoxDispatch);
 }
 
 void InstallMainWindowHooks() {

@@ -38,6 +38,8 @@
 #include "script/dispatch_ex.h"
 #include "script/handle_object.h"
 #include "ui/container_window.h"
+#include "ui/menu_window.h"
+#include "ui/message_box.h"
 #include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
 #include "ui/process_state.h"
@@ -198,6 +200,7 @@ bool CheckBrowserVersion() {
 // CS_PARENTDC | CS_DBLCLKS, the arrow cursor, no icon, menu or background.
 void RegisterWindowClassesOrStop() {
   if (!RegisterContainerWindowClasses()) Fatal(kErrorWindowClasses);
+  if (!RegisterMenuWindowClass() || !RegisterMessageBoxWindowClass()) Fatal(kErrorWindowClasses);
   WNDCLASSA windowClass = {};
   windowClass.style = CS_PARENTDC | CS_DBLCLKS;
   windowClass.lpfnWndProc = MainWindowProc;
@@ -366,6 +369,8 @@ PipePointer InstancePipeService() { return g_pipeService; }
 void VYNCCShutdown() {
   SetProcessState(kProcessStateShutdown);
   UnregisterContainerWindowClasses();
+  UnregisterMenuWindowClass();
+  UnregisterMessageBoxWindowClass();
   UnregisterClassA(kMainWindowClass, GetModuleHandleA(nullptr));
   if (HWND status = GetStatusWindow()) {
     if (GetWindowThreadProcessId(status, nullptr) == GetCurrentThreadId()) {

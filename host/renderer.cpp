@@ -26,6 +26,7 @@
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "ui/container_flags.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -655,7 +656,16 @@ STDMETHODIMP CVYNRenderer::ShowMessage(HWND, LPOLESTR text, LPOLESTR, DWORD type
       shown += message[i];
     }
   }
-  int answer = MessageBoxA(owner, shown.c_str(), ApplicationCaption().c_str(), style);
+  // The container's own box; the page's text is shown as plain text, never
+  // as box markup.
+  MessageBoxRequest request;
+  request.owner = owner;
+  request.message = shown.c_str();
+  const std::string caption = ApplicationCaption();
+  request.title = caption.c_str();
+  request.style = style;
+  request.flags = kBoxFlagPlain | (view && IsWindowVisible(view) ? kBoxFlagChildModal : 0);
+  LONG answer = VYNShowMessageBox(request, nullptr);
   if (result) *result = answer;
   return S_OK;
 }

@@ -24,6 +24,7 @@ enum VYNCCArea {
   kVYNCCAreaApplication,
   kVYNCCAreaIds,  // built in: object identifiers
   kVYNCCAreaContainers,
+  kVYNCCAreaMessageBoxes,  // the containers' message boxes
   kVYNCCAreaWebBrowser,
   kVYNCCAreaWindows,
   kVYNCCAreaFiles,

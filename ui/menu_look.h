@@ -1,0 +1,70 @@
+// How popup menus and message boxes draw their texts and find their skins.
+//
+// Menu labels and message texts are plain text unless the page asks for
+// markup (a menu item with the option "markup", a message box without the
+// plain-text flag). Plain text is drawn by GDI exactly as given: no markup,
+// no macros, no prefix characters. Marked-up text goes through the rich-text
+// renderer when one is installed (MenuTextHooks); without one it is drawn as
+// plain text too.
+//
+// The skin of a menu or box window comes from its Mirel class ("PopupMenu",
+// "#messagebox", "#messagebox.button" ...) through the class reader
+// (MenuClassSkinHooks). Without a reader, or for an unknown class, the window
+// keeps an empty skin and draws with the system's colours.
+//
+// Threads: the hooks are installed once at start-up and read without a lock;
+// the drawing and lookups run on the window's own thread.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/window_object.h"
+
+// Text flags (VYNTextOutDraw words).
+constexpr DWORD kMenuTextMeasure = 0x1;  // measure only: rect gets the size
+constexpr DWORD kMenuTextWrap = 0x2;     // wrap at the rectangle's width
+constexpr DWORD kMenuTextBold = 0x100;
+constexpr DWORD kMenuTextMarkup = 0x1000000;  // the text is markup (else plain)
+
+// Rich-text renderer. draw answers 1 when it drew (or measured) the text;
+// 0 leaves the text to the plain drawing. The context lives as long as the
+// hooks are installed; called on the drawing window's thread.
+struct MenuTextHooks {
+  void* context = nullptr;
+  int (*draw)(void* context, HDC dc, const char* text, RECT* rect, const char* face, LONG size,
+              DWORD color, DWORD flags) = nullptr;
+};
+void SetMenuTextHooks(const MenuTextHooks& hooks);
+
+// Class skins. loadClassSkin fills *skin with a skin of the class bound to
+// window and answers 1, or 0 when there is no such class.
+struct MenuClassSkinHooks {
+  void* context = nullptr;
+  int (*loadClassSkin)(void* context, HWND window, const char* className, SkinPointer* skin) = nullptr;
+};
+void SetMenuClassSkinHooks(const MenuClassSkinHooks& hooks);
+// The class skin for a window (see above); false leaves *skin as it was.
+bool MenuLoadClassSkin(HWND window, const char* className, SkinPointer* skin);
+
+// Draws or measures a text (flags above). Measuring sets rect->right and
+// rect->bottom from rect's left and top. Answers 1.
+int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG size, DWORD color,
+                 DWORD flags);
+// Measures a text on a screen-compatible DC; out gets width and height.
+SIZE MenuTextMeasure(const char* text, const char* face, LONG size, DWORD flags, LONG wrapWidth = 0);
+
+// The default face and size of menu and box texts for this system.
+const char* MenuDefaultFontFace();
+LONG MenuDefaultFontSize();
+
+// A copy of page text made safe to hand to the markup renderer as plain
+// text: "[", "]" and "\" are escaped with a backslash. Free with MemFree.
+char* MenuEscapeMarkup(const char* text);
+
+// Colours of a skin state entry (layer, state) answered as COLORREF, or the
+// fallback when the skin is inactive or the colour is unset.
+COLORREF MenuSkinColor(const SkinPointer& skin, LONG layer, LONG state, int which, COLORREF fallback);
+constexpr int kMenuColorFore = 0;
+constexpr int kMenuColorBack = 1;
+constexpr int kMenuColorLine = 2;
+constexpr int kMenuColorDisabled = 3;

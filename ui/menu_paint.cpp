@@ -1,0 +1,160 @@
+// Drawing of popup menu items: background, hot state, check mark, label,
+// colour swatch, two-line titles, sub-menu arrow and separators. Each item
+// is drawn into a bitmap of its own and copied in one step.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/text.h"
+#include "ui/menu_look.h"
+#include "ui/menu_window.h"
+#include "ui/skin_draw.h"
+#include "ui/skin_paint.h"
+#include "ui/window_skin_link.h"
+
+namespace {
+
+// Colour text "#RRGGBB" (or "RRGGBB") as COLORREF; false when it is none.
+bool ParseSwatch(const char* text, COLORREF* out) {
+  if (!text) return false;
+  while (*text == ' ') ++text;
+  if (*text == '#') ++text;
+  char* end = nullptr;
+  unsigned long value = strtoul(text, &end, 16);
+  if (end != text + 6) return false;
+  *out = RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  return true;
+}
+
+void FillSolid(HDC dc, const RECT& box, COLORREF color) {
+  ScopedGdiObject brush(CreateSolidBrush(color));
+  FillRect(dc, &box, static_cast<HBRUSH>(brush.get()));
+}
+
+void Line(HDC dc, LONG x1, LONG y, LONG x2, COLORREF color) {
+  RECT box = {x1, y, x2, y + 1};
+  FillSolid(dc, box, color);
+}
+
+// A check mark in a square cell.
+void DrawCheck(HDC dc, const RECT& cell, COLORREF color) {
+  ScopedGdiObject pen(CreatePen(PS_SOLID, 2, color));
+  ScopedSelectObject selected(dc, pen.get());
+  const LONG x = cell.left + 3, y = cell.top + (cell.bottom - cell.top) / 2;
+  MoveToEx(dc, x, y, nullptr);
+  LineTo(dc, x + 3, y + 3);
+  LineTo(dc, x + 9, y - 4);
+}
+
+// A small triangle pointing right.
+void DrawArrow(HDC dc, const RECT& cell, COLORREF color) {
+  ScopedGdiObject brush(CreateSolidBrush(color));
+  ScopedGdiObject pen(CreatePen(PS_SOLID, 1, color));
+  ScopedSelectObject selectedBrush(dc, brush.get());
+  ScopedSelectObject selectedPen(dc, pen.get());
+  const LONG cy = cell.top + (cell.bottom - cell.top) / 2;
+  POINT points[3] = {{cell.left + 6, cy - 4}, {cell.left + 10, cy}, {cell.left + 6, cy + 4}};
+  Polygon(dc, points, 3);
+}
+
+}  // namespace
+
+int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
+  VMENUWINDOW* record = MenuRecordOfWindow(menuWindow);
+  if (!record || !draw) return 0;
+  const LONG index = static_cast<LONG>(draw->itemID);
+  if (index < 0 || static_cast<size_t>(index) >= record->items.size()) return 0;
+  VYNMenuItem* item = reinterpret_cast<VYNMenuItem*>(draw->itemData);
+  if (item != record->items[static_cast<size_t>(index)]) return 0;
+  HWND list = draw->hwndItem;
+  const RECT& whole = draw->rcItem;
+  const LONG width = whole.right - whole.left;
+  const LONG height = whole.bottom - whole.top;
+  if (width <= 0 || height <= 0) return 0;
+  item->cachedState = draw->itemState;
+
+  ScopedMemoryDC dc(CreateCompatibleDC(draw->hDC));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(draw->hDC, width, height));
+  if (!dc.get() || !bitmap.get()) return 0;
+  ScopedSelectObject selectedBitmap(dc.get(), bitmap.get());
+  RECT box = {0, 0, width, height};
+
+  const SkinPointer& skin = record->skin;
+  const bool skinned = WindowSkinIsActive(skin);
+  // The menu window's background behind the list makes the list look
+  // transparent.
+  bool painted = false;
+  if (skinned) {
+    // The item's place inside the list.
+    POINT offset = {whole.left, whole.top};
+    painted = SKINPaintParentBackground(&box, dc.get(), list, menuWindow, &offset) != 0;
+  }
+  if (!painted) FillSolid(dc.get(), box, GetSysColor(COLOR_MENU));
+
+  const bool separator = (item->flags & kMenuItemSeparator) != 0;
+  const bool title = (item->flags & kMenuItemTitleSeparator) != 0;
+  const bool disabled = (item->flags & (kMenuItemDisabled | kMenuItemUnselectable)) != 0 && !title && !separator;
+  const LONG checkColumn = (separator || (item->flags & kMenuItemNoMarkArea)) ? 0 : 16;
+  const LONG iconColumn = (item->flags & kMenuItemNoIconArea) ? 0 : (item->flags & kMenuItemLargeIcon) ? 32 : 16;
+  const bool selected = (draw->itemState & (ODS_SELECTED | ODS_CHECKED)) != 0;
+  const bool subOpen = IsMenuRecord(record->openSubMenu) && record->openSubMenu->menuWindow;
+  bool hot = false;
+  if (!disabled && !separator && !title) hot = subOpen ? index == record->hotIndex : selected;
+
+  const COLORREF normalText = MenuSkinColor(skin, 1, 0, kMenuColorFore, GetSysColor(COLOR_MENUTEXT));
+  const COLORREF hotText = MenuSkinColor(skin, 1, 1, kMenuColorFore, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  const COLORREF hotBack = MenuSkinColor(skin, 1, 1, kMenuColorBack, GetSysColor(COLOR_HIGHLIGHT));
+  const COLORREF lineColor = MenuSkinColor(skin, 0, 0, kMenuColorLine, GetSysColor(COLOR_3DSHADOW));
+  COLORREF text = hot ? hotText : normalText;
+  if (disabled) {
+    text = (item->flags & kMenuItemDisabled) ? MenuSkinColor(skin, 0, 0, kMenuColorDisabled, GetSysColor(COLOR_GRAYTEXT))
+                                             : normalText;
+  }
+  if (hot) FillSolid(dc.get(), box, hotBack);
+  // MenuTextDraw takes 0xAARRGGBB colours.
+  const DWORD argb = 0xFF000000 | (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text);
+
+  if (separator) {
+    LONG left = 0;
+    if (StrFindToken(item->label, "rindent", 1)) {
+      left = checkColumn + 2 + iconColumn + 2 + ((item->flags & kMenuItemNoMargins) ? 0 : 4);
+    }
+    Line(dc.get(), left, 5, width, lineColor);
+  } else {
+    if (item->flags & kMenuItemChecked) {
+      RECT cell = {2, (height - 16) / 2, 2 + 16, (height - 16) / 2 + 16};
+      DrawCheck(dc.get(), cell, text);
+    }
+    LONG left = title ? 4
+                      : (checkColumn ? checkColumn + 2 : 0) + (iconColumn ? iconColumn + 2 : 0) +
+                            ((item->flags & kMenuItemNoMargins) ? 0 : 4);
+    RECT label = {left, 0, width - (item->OpensSubMenu() ? 16 : 2), height};
+    DWORD textFlags = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
+    if (item->flags & kMenuItemMarkup) textFlags |= kMenuTextMarkup;
+    COLORREF swatch;
+    if ((item->flags & kMenuItemColor) && ParseSwatch(item->label, &swatch)) {
+      RECT fill = {label.left, label.top + 2, label.right - 2, label.bottom - 2};
+      FillSolid(dc.get(), fill, swatch);
+    } else if ((item->flags & kMenuItemTitleDescription) && strchr(item->label, '\n')) {
+      const char* split = strchr(item->label, '\n');
+      char* first = StrDuplicate(item->label, 0);
+      first[split - item->label] = 0;
+      RECT top = {label.left, 4, label.right, height / 2 + 2};
+      MenuTextDraw(dc.get(), first, &top, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags | kMenuTextBold);
+      RECT bottom = {label.left, height / 2, label.right, height - 2};
+      MenuTextDraw(dc.get(), split + 1, &bottom, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags);
+      MemFree(first);
+    } else {
+      if (title) Line(dc.get(), label.left, height - 3, width, lineColor);
+      MenuTextDraw(dc.get(), item->label, &label, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags);
+    }
+    if (item->OpensSubMenu()) {
+      RECT cell = {width - 16, (height - 16) / 2, width, (height - 16) / 2 + 16};
+      DrawArrow(dc.get(), cell, text);
+    }
+  }
+  BitBlt(draw->hDC, whole.left, whole.top, width, height, dc.get(), 0, 0, SRCCOPY);
+  return 1;
+}

@@ -1,0 +1,216 @@
+// Popup menu records and their item lists.
+#include "ui/menu_record.h"
+
+#include <cstring>
+
+#include "runtime/text.h"
+#include "runtime/window_messages.h"
+#include "ui/menu_window.h"
+
+namespace {
+
+volatile LONG g_lastItemId = 0;
+
+void CopyName(char* to, const char* from) {
+  if (!from) from = "";
+  size_t length = strlen(from);
+  if (length > kMenuNameSize) length = kMenuNameSize;
+  memcpy(to, from, length);
+  to[length] = 0;
+}
+
+bool IsSeparatorItem(const VYNMenuItem* item) {
+  return (item->flags & (kMenuItemSeparator | kMenuItemTitleSeparator)) != 0;
+}
+
+// Takes an item out of the list box of the menu's window, when listed.
+void UnlistItem(VMENUWINDOW* record, size_t index) {
+  HWND list = record->menuWindow ? GetDlgItem(record->menuWindow, kMenuListId) : nullptr;
+  if (list) SendMessageA(list, LB_DELETESTRING, index, 0);
+}
+
+void RemoveItemAt(VMENUWINDOW* record, size_t index) {
+  UnlistItem(record, index);
+  VYNMenuItemDelete(record->items[index]);
+  record->items.erase(record->items.begin() + static_cast<ptrdiff_t>(index));
+}
+
+}  // namespace
+
+VMENUWINDOW::VMENUWINDOW(const char* menuName, const char* menuClass, HWND owner, LONG width,
+                         LONG height)
+    : TaggedRecord(kVMENUWINDOWTag) {
+  CopyName(name, menuName);
+  CopyName(className, menuClass);
+  ownerWindow = owner;
+  widthRequest = width;
+  heightRequest = height;
+  VYNBASESKIN::CreateShared(&skin);
+}
+
+VMENUWINDOW::~VMENUWINDOW() {
+  HWND window = menuWindow;
+  VYNMenuReset(this);
+  // The window (shown, or closed and waiting for its destruction) must not
+  // reach the record any more.
+  if (window && IsWindow(window) && GetPropA(window, kPropMenuRecord) == this) {
+    RemovePropA(window, kPropMenuRecord);
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+      DestroyWindow(window);
+    } else {
+      PostMessageA(window, CMSG_DESTROYWND, 0, 0);
+    }
+  }
+  menuWindow = nullptr;
+  if (callback) callback->Release();
+  callback = nullptr;
+  MemFree(resultText);
+  MemFree(resultTag);
+  // Sub-menus opened from this one forget it.
+  if (IsMenuRecord(openSubMenu) && openSubMenu->parentMenu == this) openSubMenu->parentMenu = nullptr;
+  if (IsMenuRecord(parentMenu) && parentMenu->openSubMenu == this) parentMenu->openSubMenu = nullptr;
+  skin.Release();
+  MarkDying();
+}
+
+void VMENUWINDOW::Delete(VMENUWINDOW* record) {
+  if (!IsMenuRecord(record)) return;
+  delete record;
+}
+
+bool IsMenuRecord(const void* record) { return IsValidRecordOf<VMENUWINDOW>(record, kVMENUWINDOWTag); }
+
+DWORD VYNMenuParseItemFlags(const char* options) {
+  static const struct {
+    const char* word;
+    DWORD flag;
+  } kWords[] = {
+      {"unselectable", kMenuItemUnselectable},
+      {"disabled", kMenuItemDisabled},
+      {"bold", kMenuItemBold},
+      {"title-separator", kMenuItemTitleSeparator},
+      {"sub-menu", kMenuItemSubMenu},
+      {"color-item", kMenuItemColor},
+      {"callback", kMenuItemCallback},
+      {"ascending", kMenuItemAscending},
+      {"descending", kMenuItemDescending},
+      {"checked", kMenuItemChecked},
+      {"large-icon", kMenuItemLargeIcon},
+      {"no-icon-area", kMenuItemNoIconArea},
+      {"title-description", kMenuItemTitleDescription},
+      {"no-mark-area", kMenuItemNoMarkArea},
+      {"no-margins", kMenuItemNoMargins},
+      {"markup", kMenuItemMarkup},
+  };
+  DWORD flags = 0;
+  if (!options || !*options) return 0;
+  for (const auto& entry : kWords) {
+    if (StrFindToken(options, entry.word, 1)) flags |= entry.flag;
+  }
+  if (flags & kMenuItemDescending) flags &= ~kMenuItemAscending;
+  return flags;
+}
+
+void VYNMenuParseMenuOptions(VMENUWINDOW* record, const char* options) {
+  if (!IsMenuRecord(record) || !options) return;
+  if (StrFindToken(options, "shadow", 1)) record->shadow = 1;
+  if (StrFindToken(options, "ignoreautohide", 1)) record->ignoreAutoHide = 1;
+}
+
+LONG VYNMenuNewItemId() { return InterlockedIncrement(&g_lastItemId); }
+
+void VYNMenuItemDelete(VYNMenuItem* item) {
+  if (!item) return;
+  if (item->editBox && IsWindow(item->editBox)) {
+    if (GetWindowThreadProcessId(item->editBox, nullptr) == GetCurrentThreadId()) {
+      DestroyWindow(item->editBox);
+    } else {
+      PostMessageA(item->editBox, CMSG_DESTROYWND, 0, 0);
+    }
+  }
+  if (item->callback) item->callback->Release();
+  MemFree(item->label);
+  MemFree(item->tag);
+  MemFree(item->script);
+  delete item;
+}
+
+int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& spec) {
+  if (!IsMenuRecord(record)) return 0;
+  if (flags & kMenuItemTitleSeparator) flags |= kMenuItemUnselectable | kMenuItemBold;
+  if (flags & (kMenuItemDisabled | kMenuItemSeparator)) flags |= kMenuItemUnselectable;
+  auto* item = new VYNMenuItem;
+  item->flags = flags;
+  item->command = spec.command;
+  item->data = spec.data;
+  item->subMenu = spec.subMenu;
+  if (spec.callback) {
+    item->callback = spec.callback;
+    item->callback->AddRef();
+  }
+  // Page text stays as given: no macros are expanded in labels.
+  item->label = StrDuplicate(spec.label ? spec.label : "", 0);
+  if (spec.tag && *spec.tag) item->tag = StrDuplicate(spec.tag, 0);
+  if (spec.script) item->script = StrDuplicate(spec.script, 0);
+  size_t position = record->items.size();
+  if (spec.position >= 0 && static_cast<size_t>(spec.position) < position) position = static_cast<size_t>(spec.position);
+  record->items.insert(record->items.begin() + static_cast<ptrdiff_t>(position), item);
+  if (record->menuWindow && IsWindow(record->menuWindow)) {
+    HWND list = GetDlgItem(record->menuWindow, kMenuListId);
+    if (list && position + 1 == record->items.size()) {
+      VYNMenuListAddItem(record, item);
+      VYNMenuLayoutWindow(record);
+    }
+  }
+  return 1;
+}
+
+int VYNMenuAddSeparator(VMENUWINDOW* record, LONG position, const char* text) {
+  MenuItemSpec spec;
+  spec.label = text;
+  spec.position = position;
+  return VYNMenuAddItem(record, kMenuItemSeparator, spec);
+}
+
+int VYNMenuAppendItemText(VMENUWINDOW* record, const char* label, LONG command) {
+  MenuItemSpec spec;
+  spec.label = label;
+  spec.command = command;
+  return VYNMenuAddItem(record, 0, spec);
+}
+
+int VYNMenuReset(VMENUWINDOW* record) {
+  if (!IsMenuRecord(record)) return 0;
+  if (record->menuWindow && IsWindow(record->menuWindow)) {
+    VYNMenuShowWindow(record, FALSE);
+    HWND list = GetDlgItem(record->menuWindow, kMenuListId);
+    if (list) SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  }
+  for (VYNMenuItem* item : record->items) VYNMenuItemDelete(item);
+  record->items.clear();
+  record->hotIndex = -1;
+  return 1;
+}
+
+int VYNMenuNormalizeSeparators(VMENUWINDOW* record) {
+  if (!IsMenuRecord(record)) return 0;
+  for (size_t i = 1; i < record->items.size();) {
+    VYNMenuItem* before = record->items[i - 1];
+    VYNMenuItem* item = record->items[i];
+    if (IsSeparatorItem(before) && IsSeparatorItem(item)) {
+      // The plain separator of the pair goes: the earlier one before a title.
+      if ((item->flags & kMenuItemTitleSeparator) && !(before->flags & kMenuItemTitleSeparator)) {
+        RemoveItemAt(record, i - 1);
+      } else {
+        RemoveItemAt(record, i);
+      }
+      continue;
+    }
+    ++i;
+  }
+  if (!record->items.empty() && (record->items.back()->flags & kMenuItemSeparator)) {
+    RemoveItemAt(record, record->items.size() - 1);
+  }
+  if (!record->items.empty() && (record->items.front()->flags & kMenuItemSeparator)) RemoveItemAt(record, 0);
+  return 1;
+}

@@ -1,0 +1,374 @@
+// Popup menus: item lists, layout, tracking with the pointer and keys
+// (xdotool against the Wine display), and the skinned look.
+#include "ui/menu_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/message_pump.h"
+#include "testing/test_window.h"
+#include "ui/menu_look.h"
+#include "ui/menu_test_support.h"
+#include "ui/skin_test_support.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+using menu_test::ClickCommand;
+using menu_test::ItemCentre;
+using menu_test::DriveWhile;
+using menu_test::WaitForVisibleClass;
+
+std::vector<std::string> Labels(const VMENUWINDOW& record) {
+  std::vector<std::string> labels;
+  for (const VYNMenuItem* item : record.items) labels.push_back(item->label);
+  return labels;
+}
+
+TEST(MenuRecord, ItemIdsAreUniqueAcrossMenusAndFlagsFollowTheOptionWords) {
+  LONG first = VYNMenuNewItemId();
+  LONG second = VYNMenuNewItemId();
+  EXPECT_EQ(first + 1, second);
+  struct Case {
+    const char* options;
+    DWORD flags;
+  } cases[] = {
+      {"", 0},
+      {"bold", kMenuItemBold},
+      {"disabled, checked", kMenuItemDisabled | kMenuItemChecked},
+      {"ascending descending", kMenuItemDescending},
+      {"Bold", 0},  // words are compared with their case
+      {"no-icon-area;large-icon", kMenuItemNoIconArea | kMenuItemLargeIcon},
+      {"title-separator", kMenuItemTitleSeparator},
+      {"sub-menu", kMenuItemSubMenu},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.flags, VYNMenuParseItemFlags(c.options)) << c.options;
+
+  VMENUWINDOW record("m", "", nullptr, 0, 0);
+  MenuItemSpec spec;
+  spec.label = "Title";
+  ASSERT_TRUE(VYNMenuAddItem(&record, kMenuItemTitleSeparator, spec));
+  spec.label = "Off";
+  ASSERT_TRUE(VYNMenuAddItem(&record, kMenuItemDisabled, spec));
+  EXPECT_EQ(kMenuItemTitleSeparator | kMenuItemUnselectable | kMenuItemBold, record.items[0]->flags);
+  EXPECT_FALSE(record.items[0]->Selectable());
+  EXPECT_FALSE(record.items[1]->Selectable());
+  EXPECT_FALSE(IsMenuRecord(nullptr));
+  char notARecord[sizeof(VMENUWINDOW)] = "+VMENUWINDOX";
+  EXPECT_FALSE(IsMenuRecord(notARecord));
+  EXPECT_TRUE(IsMenuRecord(&record));
+}
+
+TEST(MenuRecord, SeparatorsInARowAndAtTheEndsAreDropped) {
+  VMENUWINDOW record("m", "", nullptr, 0, 0);
+  VYNMenuAddSeparator(&record, 0x40000000, "");
+  VYNMenuAppendItemText(&record, "a", 1);
+  VYNMenuAddSeparator(&record, 0x40000000, "s1");
+  VYNMenuAddSeparator(&record, 0x40000000, "s2");
+  MenuItemSpec title;
+  title.label = "T";
+  VYNMenuAddItem(&record, kMenuItemTitleSeparator, title);
+  VYNMenuAppendItemText(&record, "b", 2);
+  VYNMenuAddSeparator(&record, 0x40000000, "");
+  VYNMenuNormalizeSeparators(&record);
+  // s1 and s2: the later goes; s1 before the title: the plain one goes.
+  EXPECT_EQ((std::vector<std::string>{"a", "T", "b"}), Labels(record));
+  // Positions insert before the item at that index.
+  MenuItemSpec first;
+  first.label = "first";
+  first.position = 0;
+  VYNMenuAddItem(&record, 0, first);
+  EXPECT_EQ("first", Labels(record)[0]);
+  VYNMenuReset(&record);
+  EXPECT_TRUE(record.items.empty());
+}
+
+// A container window on the test's thread with a menu of four items.
+class MenuTrackTest : public ContainerWindowFixture {
+ protected:
+  void SetUp() override {
+    ContainerWindowFixture::SetUp();
+    RECT place = {40, 40, 300, 200};
+    owner_ = Make(WB_VISIBLE, &place);
+    ASSERT_NE(owner_, nullptr);
+    PumpFor(50);
+    record_ = new VMENUWINDOW("files", "", owner_, 0, 0);
+    VYNMenuAppendItemText(record_, "Abrir", 11);
+    VYNMenuAppendItemText(record_, "Salvar", 12);
+    VYNMenuAddSeparator(record_, 0x40000000, "");
+    MenuItemSpec off;
+    off.label = "Desligado";
+    off.command = 13;
+    VYNMenuAddItem(record_, kMenuItemDisabled, off);
+    VYNMenuAppendItemText(record_, "Sair", 14);
+  }
+  void TearDown() override {
+    VMENUWINDOW::Delete(record_);
+    ContainerWindowFixture::TearDown();
+  }
+  LONG Track(const std::function<std::string(HWND)>& drive, DWORD options = kTrackVisible, LONG x = 100, LONG y = 100) {
+    LONG result = -2;
+    output_ = DriveWhile([&] { result = TrackMenu(record_, x, y, owner_, 0, options, nullptr); },
+                         [&]() -> std::string {
+                           HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                           return menu ? drive(menu) : std::string();
+                         });
+    return result;
+  }
+  FakePage page_;
+  HWND owner_ = nullptr;
+  VMENUWINDOW* record_ = nullptr;
+  std::string output_;
+};
+
+TEST_F(MenuTrackTest, AClickOnAnItemReturnsItsCommand) {
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 1);
+    return ClickCommand(p.x, p.y);
+  });
+  EXPECT_EQ(12, result) << output_;
+  EXPECT_EQ(kMenuEndHidden, record_->endReason);
+  EXPECT_EQ(1, page_.Count("VYNOnBeforeTrackMenu"));
+  EXPECT_EQ(1, page_.Count("VYNOnTrackMenu"));
+  ASSERT_EQ(1, page_.Count("VYNOnAfterTrackMenu"));
+  const FakePage::Call* after = page_.Last("VYNOnAfterTrackMenu");
+  EXPECT_EQ(12, V_I4(&after->args[0]));
+  EXPECT_EQ(nullptr, record_->menuWindow);
+}
+
+TEST_F(MenuTrackTest, ADisabledItemDoesNotCloseTheMenuAndAnOutsideClickEndsIt) {
+  LONG result = Track([this](HWND menu) {
+    POINT p = ItemCentre(menu, 3);
+    // Outside the menu, on the owner window.
+    RECT owner;
+    GetWindowRect(owner_, &owner);
+    return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
+}
+
+TEST_F(MenuTrackTest, KeysMoveOverSeparatorsAndEscapeCloses) {
+  LONG result = Track([](HWND) { return std::string("xdotool key --delay 80 Down Down Down Return; echo rc=$?"); });
+  // Down lands on Abrir, then Salvar, then skips the separator and the
+  // disabled item.
+  EXPECT_EQ(14, result) << output_;
+  result = Track([](HWND) { return std::string("xdotool key Escape; echo rc=$?"); });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndEscape, record_->endReason);
+}
+
+TEST_F(MenuTrackTest, APageCanKeepTheMenuFromOpening) {
+  page_.Answer("VYNOnBeforeTrackMenu", VYNACTION_CANCEL);
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr));
+  EXPECT_EQ(0, page_.Count("VYNOnTrackMenu"));
+  // Without a container there is no one to ask: nothing opens.
+  VMENUWINDOW orphan("o", "", nullptr, 0, 0);
+  VYNMenuAppendItemText(&orphan, "x", 1);
+  EXPECT_EQ(-1, TrackMenu(&orphan, 100, 100, nullptr, 0, kTrackVisible, nullptr));
+}
+
+TEST_F(MenuTrackTest, LayoutOpensLeftAtTheRightEdgeAndUpwardWhenAsked) {
+  const LONG screenW = GetSystemMetrics(SM_CXSCREEN);
+  VARIANT area;
+  EXPECT_EQ(-1, TrackMenu(record_, screenW - 10, 100, owner_, 0, kTrackCalculateArea, &area));
+  EXPECT_TRUE(record_->lastArea.alignment & kMenuOpenLeft);
+  EXPECT_LE(record_->lastArea.left + record_->lastArea.width, screenW);
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 300, owner_, kTrackPlaceUpward, kTrackCalculateArea, &area));
+  EXPECT_TRUE(record_->lastArea.alignment & kMenuOpenUp);
+  EXPECT_EQ(300, record_->lastArea.top + record_->lastArea.height);
+  // A tall menu shows its scroll buttons.
+  record_->heightRequest = 40;
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackCalculateArea, &area));
+  EXPECT_TRUE(record_->lastArea.arrows);
+}
+
+TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {
+  VMENUWINDOW sub("sub", "", owner_, 0, 0);
+  VYNMenuAppendItemText(&sub, "Um", 21);
+  VYNMenuAppendItemText(&sub, "Dois", 22);
+  MenuItemSpec opener;
+  opener.label = "Mais";
+  opener.subMenu = &sub;
+  VYNMenuAddItem(record_, kMenuItemSubMenu, opener);
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 5);
+    std::string first = ClickCommand(p.x, p.y);
+    std::string out;
+    host_tools::RunHostShell(first, &out);
+    // The sub-menu is the second visible menu window.
+    DWORD start = GetTickCount();
+    HWND subMenu = nullptr;
+    while (!subMenu && GetTickCount() - start < 10000) {
+      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
+        if (w != menu && IsWindowVisible(w)) subMenu = w;
+      }
+      Sleep(20);
+    }
+    if (!subMenu) return std::string();
+    POINT q = ItemCentre(subMenu, 1);
+    return "sleep 0.2; " + ClickCommand(q.x, q.y);
+  });
+  EXPECT_EQ(22, result) << output_;
+  EXPECT_EQ(nullptr, sub.parentMenu);
+}
+
+// Commands picked from a menu tracked for a window reach that window.
+std::vector<std::pair<UINT, WPARAM>>& ReceivedCommands() {
+  static std::vector<std::pair<UINT, WPARAM>> received;
+  return received;
+}
+LRESULT CALLBACK CommandSink(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND || message == WM_APP + 7) ReceivedCommands().push_back({message, wparam});
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(MenuTrackTest, APickedCommandGoesToTheTargetWindowAsCommandOrOwnMessage) {
+  // A child of the container window: the container resolves the menu's page.
+  ASSERT_TRUE(RegisterTestWindowClass("MenuCommandSink", CommandSink));
+  HWND sink = CreateWindowExA(0, "MenuCommandSink", "", WS_CHILD, 0, 0, 10, 10, owner_, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, sink);
+  ReceivedCommands().clear();
+  LONG result = -2;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         if (!menu) return std::string();
+                         POINT p = ItemCentre(menu, 0);
+                         return ClickCommand(p.x, p.y);
+                       });
+  EXPECT_EQ(11, result) << output_;
+  PumpUntil([] { return !ReceivedCommands().empty(); }, 2000);
+  ASSERT_EQ(1u, ReceivedCommands().size());
+  EXPECT_EQ(static_cast<UINT>(WM_COMMAND), ReceivedCommands()[0].first);
+  EXPECT_EQ(11u, ReceivedCommands()[0].second);
+  // An item whose command is a message number of its own.
+  record_->items[1]->command = WM_APP + 7;
+  record_->items[1]->flags |= kMenuItemCommandIsMessage;
+  ReceivedCommands().clear();
+  record_->lastCommandTick = 0;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         if (!menu) return std::string();
+                         POINT p = ItemCentre(menu, 1);
+                         return ClickCommand(p.x, p.y);
+                       });
+  EXPECT_EQ(static_cast<LONG>(WM_APP + 7), result) << output_;
+  ASSERT_EQ(1u, ReceivedCommands().size());
+  EXPECT_EQ(static_cast<UINT>(WM_APP + 7), ReceivedCommands()[0].first);
+  DestroyWindow(sink);
+}
+
+TEST_F(MenuTrackTest, RestingOnASubMenuItemOpensItAndAPageCanSupplyTheSubMenu) {
+  VMENUWINDOW supplied("supplied", "", owner_, 0, 0);
+  VYNMenuAppendItemText(&supplied, "Dado", 31);
+  // The page answers VYNOnCallbackMenu with a menu object; the hooks turn
+  // the answer into its record.
+  MenuScriptHooks hooks;
+  hooks.context = &supplied;
+  hooks.menuOfObject = [](void* context, const VARIANT*) { return static_cast<VMENUWINDOW*>(context); };
+  SetMenuScriptHooks(hooks);
+  MenuItemSpec asked;
+  asked.label = "Pergunte";
+  asked.command = 40;
+  VYNMenuAddItem(record_, kMenuItemCallback, asked);
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 5);
+    std::string out;
+    // Rest on the item: its sub-menu opens without a click.
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &out);
+    DWORD start = GetTickCount();
+    HWND subMenu = nullptr;
+    while (!subMenu && GetTickCount() - start < 10000) {
+      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
+        if (w != menu && IsWindowVisible(w)) subMenu = w;
+      }
+      Sleep(20);
+    }
+    if (!subMenu) return std::string();
+    POINT q = ItemCentre(subMenu, 0);
+    return ClickCommand(q.x, q.y);
+  });
+  SetMenuScriptHooks(MenuScriptHooks());
+  EXPECT_EQ(31, result) << output_;
+  EXPECT_EQ(1, page_.Count("VYNOnCallbackMenu"));
+  EXPECT_EQ(&supplied, record_->items[5]->subMenu);
+}
+
+TEST_F(MenuTrackTest, TheRightButtonOnAnItemTellsThePage) {
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 1);
+    char command[200];
+    snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 3; sleep 0.3; xdotool key Escape",
+             static_cast<long>(p.x), static_cast<long>(p.y));
+    return std::string(command);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  ASSERT_EQ(1, page_.Count("VYNOnMenuContextMenu"));
+  EXPECT_EQ(12, V_I4(&page_.Last("VYNOnMenuContextMenu")->args[1]));
+}
+
+// The skinned look against a golden picture.
+class MenuLookTest : public MenuTrackTest {
+ protected:
+  void SetUp() override {
+    MenuTrackTest::SetUp();
+    skin_ = new SkinFromClass(
+        "\tlayer1\r\n"
+        "\t\ttype: vector\r\n"
+        "\t\tclient\r\n"
+        "\t\t\tarea: 3,3,3,3\r\n"
+        "\t\tstate\r\n"
+        "\t\t\tdefault\r\n"
+        "\t\t\t\tcolor\r\n"
+        "\t\t\t\t\tback: 203040\r\n"
+        "\t\t\t\t\tline: 8090A0\r\n"
+        "\tlayer2\r\n"
+        "\t\ttype: vector\r\n"
+        "\t\tstate\r\n"
+        "\t\t\tdefault\r\n"
+        "\t\t\t\tcolor\r\n"
+        "\t\t\t\t\tfore: E0E0E0\r\n"
+        "\t\t\tover\r\n"
+        "\t\t\t\tcolor\r\n"
+        "\t\t\t\t\tfore: 000000\r\n"
+        "\t\t\t\t\tback: F0C040\r\n"
+        "\tstateset\r\n"
+        "\t\tdefault\r\n"
+        "\t\t\tlayer1\r\n",
+        "menu_look");
+    classSkin_ = new menu_test::ClassSkinInstaller("PopupMenu", skin_->get());
+  }
+  void TearDown() override {
+    delete classSkin_;
+    MenuTrackTest::TearDown();
+    delete skin_;
+  }
+  SkinFromClass* skin_ = nullptr;
+  menu_test::ClassSkinInstaller* classSkin_ = nullptr;
+};
+
+TEST_F(MenuLookTest, TheSkinnedMenuMatchesItsGoldenPicture) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  long difference = -2;
+  std::string compareLog;
+  RECT shown = {};
+  LONG result = Track([&](HWND menu) {
+    // Hover over the second item, capture, then close with Escape.
+    POINT p = ItemCentre(menu, 1);
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + "; sleep 0.4", &out);
+    GetWindowRect(menu, &shown);
+    difference = menu_test::CompareWithGolden(shown, SkinFixture("menu-skinned-hover.png"), &compareLog);
+    return std::string("xdotool key Escape");
+  });
+  EXPECT_EQ(-1, result);
+  EXPECT_GE(difference, 0) << output_ << compareLog;
+  EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  EXPECT_GT(shown.right - shown.left, 40);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Companions of the message-box window: the input control built from an
+// input specification, the box's image, and the details popup.
+//
+// Everything runs on the box's thread, inside its window procedure.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/message_box.h"
+
+// Builds control 5012 from the specification (see MessageBoxParseInput);
+// out receives the parsed fields (the caller frees out->value). Answers the
+// width and height the box must leave for the input, also when the
+// specification was incomplete and no control was made.
+SIZE MessageBoxCreateInput(HWND box, const char* specification, MessageBoxInputSpec* out);
+// Loads an image (a path, or the box skin's "image.<name>" for a word) into
+// the static control 5018 of the box. true with its size when it loaded.
+bool MessageBoxAttachImage(HWND box, const char* image, SIZE* size);
+// Loads an image into a static control (kept until the control is
+// destroyed). true with its size when it loaded.
+bool StaticImageAttach(HWND control, const char* path, SIZE* size);
+// Shows the details popup under the details button until the user clicks
+// elsewhere or presses its close button.
+void MessageBoxRunDetails(HWND box, VYNMESSAGEBOX* record);
+// Frees the images kept by the box's image and input controls.
+void MessageBoxReleaseImages(HWND box);
+// Whether an image name is used as it is (a path or URL) rather than looked
+// up in the skin.
+bool IsDirectImageReference(const char* name);

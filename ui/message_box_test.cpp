@@ -1,0 +1,354 @@
+// Message boxes: input specifications, buttons, typed text, placement and
+// the skinned look (xdotool and ImageMagick against the Wine display).
+#include "ui/message_box.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/window_messages.h"
+#include "testing/message_pump.h"
+#include "ui/menu_look.h"
+#include "ui/menu_test_support.h"
+#include "ui/message_box_parts.h"
+#include "ui/skin_test_support.h"
+#include "ui/window_operations.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+using menu_test::CentreOf;
+using menu_test::ClickCommand;
+using menu_test::DriveWhile;
+using menu_test::WaitForVisibleClass;
+
+TEST(MessageBoxInput, SpecificationsAreReadFieldByField) {
+  struct Case {
+    const char* text;
+    const char* type;
+    LONG width, height;
+    DWORD style;
+    bool complete;
+    const char* value;
+  } cases[] = {
+      {"EDIT, -1, 20, 0, \"abc\"", "EDIT", -1, 20, 0, true, "abc"},
+      {"edit,200,30,32,", "EDIT", 200, 30, 32, true, ""},
+      {"COMBO, -2, 24, 0, a, b, \"c,true\"", "COMBOBOX", -2, 24, 0, true, "a, b, \"c,true\""},
+      {"T,1,2,3,x", "TRACKBAR", 1, 2, 3, true, "x"},
+      {", 5, 6, 0, page.htm", "WEBBROWSER", 5, 6, 0, true, "page.htm"},
+      // No fourth comma: no control, but the size read so far counts.
+      {"EDIT, 200, 30, 0", "EDIT", 200, 30, 0, false, nullptr},
+      {"EDIT, 200", "EDIT", 0, 0, 0, false, nullptr},
+      {"NOPE, 1, 2, 3, v", "", 1, 2, 3, true, "v"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MessageBoxInputSpec spec;
+    MessageBoxParseInput(c.text, &spec);
+    EXPECT_STREQ(c.type, spec.type);
+    EXPECT_EQ(c.width, spec.width);
+    EXPECT_EQ(c.height, spec.height);
+    EXPECT_EQ(c.style, spec.style);
+    EXPECT_EQ(c.complete, spec.complete);
+    if (c.value) EXPECT_STREQ(c.value, spec.value);
+    else EXPECT_EQ(nullptr, spec.value);
+    MemFree(spec.value);
+  }
+  // A numeric field far longer than any number is cut, not overrun.
+  std::string longField = "EDIT, " + std::string(5000, '7') + ", 1, 0, v";
+  MessageBoxInputSpec spec;
+  MessageBoxParseInput(longField.c_str(), &spec);
+  EXPECT_TRUE(spec.complete);
+  MemFree(spec.value);
+  EXPECT_TRUE(IsDirectImageReference("C:\\a.png"));
+  EXPECT_TRUE(IsDirectImageReference("vyn://x/a.png"));
+  EXPECT_TRUE(IsDirectImageReference("www.example.org/a.png"));
+  EXPECT_FALSE(IsDirectImageReference("alert"));
+}
+
+TEST(MessageBoxAlert, TheHeadingComesFirstAndTabsGo) {
+  EXPECT_EQ("Erro\r\n\r\nlinha 1", FormatAlertText("Erro", "linha\t 1"));
+  EXPECT_EQ("semtitulo", FormatAlertText(nullptr, "sem\ttitulo"));
+  EXPECT_EQ("", FormatAlertText(nullptr, nullptr));
+}
+
+class MessageBoxTest : public ContainerWindowFixture {
+ protected:
+  void SetUp() override {
+    ContainerWindowFixture::SetUp();
+    RECT place = {60, 60, 420, 300};
+    owner_ = Make(WB_VISIBLE, &place);
+    ASSERT_NE(owner_, nullptr);
+    PumpFor(50);
+  }
+  // Shows a modal box while a helper thread drives the display.
+  LONG Show(MessageBoxRequest request, const std::function<std::string(HWND)>& drive, MessageBoxAnswer* answer) {
+    LONG result = -1;
+    output_ = DriveWhile([&] { result = VYNShowMessageBox(request, answer); },
+                         [&]() -> std::string {
+                           HWND box = WaitForVisibleClass(kMessageBoxWindowClassName);
+                           return box ? drive(box) : std::string();
+                         });
+    return result;
+  }
+  LONG DriveWhileShown(const MessageBoxRequest& request, const std::function<std::string(HWND)>& drive) {
+    return Show(request, drive, nullptr);
+  }
+  FakePage page_;
+  HWND owner_ = nullptr;
+  std::string output_;
+};
+
+TEST_F(MessageBoxTest, TheButtonPressedIsTheAnswer) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Salvar as [b]altera\xE7\xF5" "es[/b]?";
+  request.style = 3;  // Sim, Não, Cancelar
+  std::string labels;
+  MessageBoxAnswer answer;
+  LONG result = Show(request, [&](HWND box) {
+    char text[64];
+    for (int id : {kBoxThirdButtonId, kBoxSecondButtonId, kBoxFirstButtonId}) {
+      GetWindowTextA(GetDlgItem(box, id), text, sizeof(text));
+      labels += std::string(text) + "|";
+    }
+    POINT p = CentreOf(GetDlgItem(box, kBoxSecondButtonId));
+    return ClickCommand(p.x, p.y);
+  }, &answer);
+  EXPECT_EQ("Sim|N\xE3o|Cancelar|", labels);
+  EXPECT_EQ(7, result) << output_;
+  EXPECT_EQ(nullptr, answer.text);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+}
+
+TEST_F(MessageBoxTest, TypedTextComesBackAlsoFromAPasswordField) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Senha:";
+  request.style = 0x20101;
+  request.input = "EDIT, -1, 20, 32, \"\"";  // ES_PASSWORD
+  request.checkBox = "Lembrar,true";
+  MessageBoxAnswer answer;
+  LONG result = Show(request, [&](HWND box) {
+    POINT p = CentreOf(GetDlgItem(box, kBoxInputId));
+    return ClickCommand(p.x, p.y) + "; xdotool type --delay 30 'segredo 42'; xdotool key Return; echo rc=$?";
+  }, &answer);
+  EXPECT_EQ(1, result) << output_;
+  ASSERT_NE(nullptr, answer.text);
+  EXPECT_STREQ("segredo 42", answer.text);
+  EXPECT_EQ(1, answer.checkState);
+  MemFree(answer.text);
+}
+
+TEST_F(MessageBoxTest, EscapeAndCloseRequestsAnswerEightOrTheirCode) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "x";
+  request.style = 1;
+  EXPECT_EQ(8, Show(request, [](HWND) { return std::string("xdotool key Escape; echo rc=$?"); }, nullptr)) << output_;
+  // Close requests from the program itself (no display needed).
+  request.flags = kBoxFlagAsync;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  ASSERT_TRUE(IsWindow(answer.box));
+  VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(answer.box);
+  ASSERT_NE(nullptr, record);
+  EXPECT_EQ(kBoxFlagAsync, record->flags);
+  PostMessageA(answer.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpUntil([&] { return !IsWindow(answer.box); });
+  EXPECT_FALSE(IsWindow(answer.box));
+  // A modal box whose loop is told to quit is gone before its record.
+  HWND seen = nullptr;
+  PostQuitMessage(0);
+  request.flags = 0;
+  LONG quitResult = VYNShowMessageBox(request, nullptr);
+  seen = FindWindowA(kMessageBoxWindowClassName, nullptr);
+  EXPECT_EQ(0, quitResult);
+  EXPECT_EQ(nullptr, seen);
+  DiscardMessages();
+}
+
+TEST_F(MessageBoxTest, ThePageHearsOpenAndCloseAndCanRefuseTheBox) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "aviso";
+  request.callbackName = "OnBox";
+  request.style = kBoxStyleAppModal;
+  request.flags = kBoxFlagAsync;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  // Every other window of the process waits while the box is open.
+  EXPECT_FALSE(IsWindowEnabled(owner_));
+  ASSERT_EQ(1, page_.Count("OnBox"));
+  const FakePage::Call* open = page_.Last("OnBox");
+  ASSERT_EQ(2u, open->args.size());
+  EXPECT_STREQ(L"VYNMessageBoxOpen", V_BSTR(&open->args[1]));
+  DestroyWindow(answer.box);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  ASSERT_EQ(2, page_.Count("OnBox"));
+  EXPECT_STREQ(L"VYNMessageBoxClose", V_BSTR(&page_.Last("OnBox")->args[1]));
+  // A page that cancels the open notice gets a box that closes at once.
+  page_.Answer("OnBox", VYNACTION_CANCEL);
+  request.flags = 0;
+  request.style = 0;
+  EXPECT_EQ(kBoxResultClosed, VYNShowMessageBox(request, nullptr));
+}
+
+TEST_F(MessageBoxTest, InputControlsFollowTheirSpecification) {
+  struct Case {
+    const char* input;
+    const char* className;  // "" for no control
+    const char* collected;  // the answer text read from the box, null for none
+  } cases[] = {
+      {"EDIT, -1, 20, 0, \"valor\"", "Edit", "valor"},
+      {"COMBOBOX, -2, 24, 0, um, dois, \"tres,true\"", "ComboBox", "2"},
+      {"COMBOBOX, 120, 24, 0, um, dois", "ComboBox", "0"},
+      {"TRACKBAR, 100, 30, 0, 77", "msctls_trackbar32", nullptr},
+      {"EDIT, 200, 30, 0", "", nullptr},  // no value field: no control
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "entrada";
+    request.input = c.input;
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    HWND input = GetDlgItem(answer.box, kBoxInputId);
+    char className[64] = {};
+    if (input) GetClassNameA(input, className, sizeof(className));
+    EXPECT_EQ(0, lstrcmpiA(c.className, className)) << className;
+    if (strcmp(c.className, "msctls_trackbar32") == 0) EXPECT_EQ(10, SendMessageA(input, TBM_GETPOS, 0, 0));
+    VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(answer.box);
+    ASSERT_NE(nullptr, record);
+    VYNMessageBoxCollectInput(answer.box);
+    if (c.collected) EXPECT_STREQ(c.collected, record->resultText);
+    else EXPECT_EQ(nullptr, record->resultText);
+    // Room is kept for an input even when no control could be made.
+    RECT box;
+    GetWindowRect(answer.box, &box);
+    EXPECT_GE(box.bottom - box.top, 20 + 30);
+    DestroyWindow(answer.box);
+  }
+}
+
+TEST_F(MessageBoxTest, TheDetailsPopupOpensUnderItsButtonAndCloses) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Falha";
+  request.details = "Detalhes, \"c\xF3" "digo 503\"";
+  std::string shown;
+  LONG result = DriveWhileShown(request, [&](HWND box) {
+    HWND details = GetDlgItem(box, kBoxDetailsId);
+    if (!details) return std::string();
+    POINT p = CentreOf(details);
+    std::string out;
+    host_tools::RunHostShell(ClickCommand(p.x, p.y), &out);
+    HWND popup = WaitForVisibleClass("VYNCC MessageBoxDetails", 5000);
+    if (!popup) return std::string();
+    char text[64] = {};
+    GetWindowTextA(GetDlgItem(popup, 5000), text, sizeof(text));
+    shown = text;
+    POINT close = CentreOf(GetDlgItem(popup, 5100));
+    return ClickCommand(close.x, close.y) + "; sleep 0.3; xdotool key Escape";
+  });
+  EXPECT_EQ("c\xF3" "digo 503", shown) << output_;
+  EXPECT_EQ(kBoxResultClosed, result);
+  EXPECT_EQ(nullptr, FindWindowA("VYNCC MessageBoxDetails", nullptr));
+}
+
+TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "dentro";
+  request.flags = kBoxFlagAsync | kBoxFlagChildModal;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  HWND box = answer.box;
+  EXPECT_EQ(owner_, GetParent(box));
+  EXPECT_NE(nullptr, GetPropA(owner_, kPropDisableUserInput));
+  auto centred = [&] {
+    RECT ownerClient, boxRect;
+    GetClientRect(owner_, &ownerClient);
+    GetWindowRect(box, &boxRect);
+    MapWindowPoints(nullptr, owner_, reinterpret_cast<POINT*>(&boxRect), 2);
+    return std::abs((ownerClient.right - (boxRect.right - boxRect.left)) / 2 - boxRect.left) <= 1;
+  };
+  EXPECT_TRUE(centred());
+  SetWindowPos(owner_, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+  VYNWindowRelayoutOnSize(owner_);
+  EXPECT_TRUE(centred());
+  DestroyWindow(box);
+  EXPECT_EQ(nullptr, GetPropA(owner_, kPropDisableUserInput));
+  EXPECT_EQ(nullptr, GetPropA(owner_, kPropMessageBoxChildModal));
+}
+
+TEST_F(MessageBoxTest, ABoxOverAWindowAtTheRightEdgeEndsAtTheMonitorEdge) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "borda";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  const LONG screenW = GetSystemMetrics(SM_CXSCREEN);
+  SetWindowPos(owner_, nullptr, screenW - 40, 100, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  VYNMessageBoxPlace(answer.box, owner_, kBoxFlagHidden);
+  RECT boxRect;
+  GetWindowRect(answer.box, &boxRect);
+  POINT extent;
+  VYNGetMonitorExtent(&extent, owner_);
+  EXPECT_LE(boxRect.right, extent.x);
+  EXPECT_GE(boxRect.left, 0);
+  EXPECT_FALSE(IsWindowVisible(answer.box));
+  DestroyWindow(answer.box);
+}
+
+TEST_F(MessageBoxTest, TheSkinnedBoxMatchesItsGoldenPicture) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: vector\r\n"
+      "\t\tclient\r\n"
+      "\t\t\tarea: 8,8,8,8\r\n"
+      "\t\tstate\r\n"
+      "\t\t\tdefault\r\n"
+      "\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tback: 30343C\r\n"
+      "\t\t\t\t\tline: A0A8B0\r\n"
+      "\t\t\t\t\tfore: F0F0F0\r\n"
+      "\tlayer2\r\n"
+      "\t\ttype: vector\r\n"
+      "\t\tstate\r\n"
+      "\t\t\tdefault\r\n"
+      "\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tfore: FFFFFF\r\n"
+      "\t\t\t\t\tback: 506070\r\n"
+      "\tstateset\r\n"
+      "\t\tdefault\r\n"
+      "\t\t\tlayer1\r\n",
+      "box_look");
+  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Liga\xE7\xE3o encerrada.";
+  request.style = 4;
+  request.flags = kBoxFlagPlain;
+  long difference = -2;
+  std::string compareLog;
+  RECT shown = {};
+  LONG result = Show(request, [&](HWND box) {
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove 0 0; sleep 0.4", &out);
+    GetWindowRect(box, &shown);
+    difference = menu_test::CompareWithGolden(shown, SkinFixture("message-box-skinned.png"), &compareLog);
+    return std::string("xdotool key Escape");
+  }, nullptr);
+  EXPECT_EQ(8, result);
+  EXPECT_GE(difference, 0) << output_ << compareLog;
+  EXPECT_LE(difference, 60) << "pixels that differ from the golden picture";
+}
+
+}  // namespace
