@@ -25,6 +25,7 @@
 #include "script/page_call.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "ui/behavior.h"
 #include "ui/container_flags.h"
 #include "ui/message_box.h"
 
@@ -675,6 +676,13 @@ STDMETHODIMP CVYNRenderer::QueryService(REFGUID service, REFIID iid, void** out)
   *out = nullptr;
   if (service == kServiceVYNCC && iid == kIidIDispatchEx) {
     return external_ ? external_->QueryInterface(iid, out) : E_NOINTERFACE;
+  }
+  if (service == __uuidof(IElementBehaviorFactory)) {
+    // The page's element behaviours come from the container's factory.
+    CVYNRendererFactory* factory = new CVYNRendererFactory(container_);
+    HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
   }
   return BrowserServiceFor(container_, service, iid, out);
 }

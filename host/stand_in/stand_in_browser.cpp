@@ -19,6 +19,7 @@ constexpr UINT kNavigateMessage = WM_APP + 0x51;
 constexpr DWORD kFetchLimitMs = 30000;
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (ViewWindowMessage(window, message, wparam, lparam)) return 0;
   if (message == WM_SIZE) {
     // Each level fills its parent.
     HWND child = GetWindow(window, GW_CHILD);

@@ -17,6 +17,8 @@ extern volatile LONG g_liveObjects;
 
 class BrowserServices;
 class Page;
+class ElementEvents;
+struct BehaviorBinding;
 
 // The positional argument at index (script order) of a call, or null.
 const VARIANT* Argument(const DISPPARAMS* params, UINT index);
@@ -78,18 +80,34 @@ class Bag : public ScriptObject {
   std::vector<VARIANT> values_;
 };
 
+// The engine's own bag behind an object (one reference), or null.
+Bag* AsBag(IUnknown* object);
+
 // An element of a page: a tag name and attributes (as a bag). A script
 // element inserted next to or into another element runs at once.
 class Element final : public Bag {
  public:
   Element(Page* page, const wchar_t* tagName);
-  void Detach() { page_ = nullptr; }
+  void Detach();
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
   bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
   std::wstring ScriptText() { return Text(L"text").empty() ? Text(L"innerHTML") : Text(L"text"); }
   std::wstring ScriptSource() { return Text(L"src"); }
+  const std::wstring& TagName() const { return tagName_; }
+  // Calls the script handler stored as name ("on<event>") with window.event
+  // set to the event object (or none); false when there is no handler or
+  // the handler set returnValue to false.
+  bool CallHandler(const std::wstring& name, Bag* event);
+  // Raises an element event: the connected event sinks get its dispatch id,
+  // then the script handler "on<type>" runs, both with window.event set.
+  void RaiseEvent(DISPID id, const wchar_t* type, Bag* event);
+  // Members of the element's behaviours come before its attributes and
+  // expandos (one reference each, dropped by ClearBehaviors).
+  void AddBehavior(IDispatchEx* members);
+  void ClearBehaviors();
 
  protected:
   // Native code sets attributes by name: names are made on first use.
@@ -99,7 +117,24 @@ class Element final : public Bag {
   ~Element() override = default;
   Page* page_;
   std::wstring tagName_;
+  ElementEvents* events_ = nullptr;
+  std::vector<IDispatchEx*> behaviors_;
 };
+
+// Splits an inline style text ("a: b; c: d") into names and values (names
+// as written, values trimmed).
+void ParseStyleText(const std::wstring& style, std::vector<std::pair<std::wstring, std::wstring>>* out);
+// The behaviour names of a style ("behavior: url(#default#Name) ..."), in
+// order; empty when it names none.
+std::vector<std::wstring> StyleBehaviors(const std::wstring& style);
+// One tag of a document that binds a behaviour: its name and attributes.
+struct BehaviorTag {
+  std::wstring tagName;
+  std::vector<std::pair<std::wstring, std::wstring>> attributes;
+};
+// The tags of a document whose inline style names a behaviour (document
+// order; scripts and comments skipped).
+std::vector<BehaviorTag> FindBehaviorTags(const std::wstring& text);
 
 // Window and document objects of a page: IDispatchEx by name, free-threaded,
 // refusing other threads. The page pointer is cleared when the page closes.
@@ -194,6 +229,20 @@ class Page {
   // The page's script elements in the order they ran (document scripts, then
   // inserted ones).
   const std::vector<Element*>& Scripts() const { return scripts_; }
+  // The first element of that id, or null.
+  Element* ElementById(const std::wstring& id) const;
+  // Makes the elements of the document's behaviour tags (before scripts run).
+  void CreateBehaviorElements(const std::wstring& text);
+  // Asks the site's behaviour factory for each bound element's behaviours
+  // and brings them to document-ready.
+  void AttachBehaviors();
+  void DetachBehaviors();
+  // Paints the behaviours of the view (in document order).
+  void PaintBehaviors(HDC dc, const RECT& update);
+  // Mouse messages of the view window; true when handled.
+  bool OnViewMouse(UINT message, WPARAM wparam, LPARAM lparam);
+  // Repaints an element's rectangle (null: the whole view).
+  void InvalidateElement(Element* element, const RECT* part);
 
   BrowserServices* browser;
   std::wstring url;
@@ -215,6 +264,13 @@ class Page {
   std::vector<Element*> elements_;  // detached when the page closes
   std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
+  std::vector<BehaviorBinding*> behaviors_;
+  BehaviorBinding* hover_ = nullptr;
+  BehaviorBinding* pressed_ = nullptr;
+  bool tracking_ = false;
+  // The binding under a point of the view (hit-tested), or null.
+  BehaviorBinding* BindingAt(POINT point);
+  void RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button);
   // Runs a script given by its text or its address (relative to the page).
   void RunScript(const std::wstring& text, const std::wstring& source, ULONG line);
 };
@@ -237,6 +293,10 @@ class BrowserServices {
   // Fetches a resource through URL monikers; false with the status on failure.
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
 };
+
+// Paints and routes mouse input of the view window of a page with
+// behaviours; false when the window shows none (default handling).
+bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace stand_in#include "host/com_object.h"
 

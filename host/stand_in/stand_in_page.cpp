@@ -45,6 +45,7 @@ enum : DISPID {
   kIdScripts,
   kIdLength,
   kIdItem,
+  kIdGetElementById,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
   kIdTagName,
@@ -82,6 +83,7 @@ const NamedId kDocumentNames[] = {
     {L"body", kIdBody},           {L"domain", kIdDomain},
     {L"location", kIdUrl},        {L"createElement", kIdCreateElement},
     {L"createEventObject", kIdCreateEventObject}, {L"scripts", kIdScripts},
+    {L"getElementById", kIdGetElementById},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -471,6 +473,12 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
   if (result) VariantCopy(result, &values_[index]);
   return S_OK;
 }
+Bag* AsBag(IUnknown* object) {
+  Bag* bag = nullptr;
+  if (object) object->QueryInterface(kIidBag, reinterpret_cast<void**>(&bag));
+  return bag;
+}
+
 // ---------------------------------------------------------------------------
 // Element
 
@@ -487,6 +495,9 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
                            {L"fireEvent", kIdFireEvent}};
   *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
   if (*id != DISPID_UNKNOWN) return S_OK;
+  for (IDispatchEx* behavior : behaviors_) {
+    if (behavior->GetDispID(name, flags & ~fdexNameEnsure, id) == S_OK && *id != DISPID_UNKNOWN) return S_OK;
+  }
   return Bag::GetDispID(name, flags, id);
 }
 
@@ -528,34 +539,8 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
         // Only event objects of this engine carry values back.
         V_DISPATCH(object)->QueryInterface(kIidBag, reinterpret_cast<void**>(&event));
       }
-      bool answer = true;
-      VARIANT handler;
-      VariantInit(&handler);
-      LONG index = -1;
-      BSTR key = SysAllocString(name.c_str());
-      DISPID handlerId = DISPID_UNKNOWN;
-      if (SUCCEEDED(Bag::GetDispID(key, 0, &handlerId))) index = handlerId;
-      SysFreeString(key);
-      if (index >= 0) {
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        Bag::InvokeEx(handlerId, locale, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
-      }
-      if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler) && page_) {
-        Bag* previous = page_->event;
-        page_->event = event;
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        VARIANT ignored;
-        VariantInit(&ignored);
-        V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
-        VariantClear(&ignored);
-        if (page_) page_->event = previous;
-        if (event) {
-          std::wstring value = event->Text(L"returnValue");
-          answer = !(value == L"0" || value == L"False" || value == L"false");
-        }
-      }
+      bool answer = CallHandler(name, event);
       if (event) event->Release();
-      VariantClear(&handler);
       if (result) {
         V_VT(result) = VT_BOOL;
         V_BOOL(result) = answer ? VARIANT_TRUE : VARIANT_FALSE;
@@ -563,8 +548,61 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       return S_OK;
     }
     default:
+      if (id < kIdGetAttribute) {
+        // A behaviour's member.
+        for (IDispatchEx* behavior : behaviors_) {
+          HRESULT hr = behavior->InvokeEx(id, locale, flags, params, result, exception, caller);
+          if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+        }
+      }
+      if ((flags & DISPATCH_METHOD) && !(flags & DISPATCH_PROPERTYGET) && id >= kIdBagBase) {
+        // A stored function called as a method of the element (an event
+        // handler called by name) runs.
+        VARIANT handler;
+        VariantInit(&handler);
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        Bag::InvokeEx(id, locale, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
+        HRESULT hr = DISP_E_MEMBERNOTFOUND;
+        if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler)) {
+          hr = V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, params ? params : &none,
+                                            result, exception, nullptr);
+        }
+        VariantClear(&handler);
+        return hr;
+      }
       return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
   }
+}
+
+bool Element::CallHandler(const std::wstring& name, Bag* event) {
+  bool answer = true;
+  VARIANT handler;
+  VariantInit(&handler);
+  BSTR key = SysAllocString(name.c_str());
+  DISPID handlerId = DISPID_UNKNOWN;
+  if (SUCCEEDED(Bag::GetDispID(key, 0, &handlerId))) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    Bag::InvokeEx(handlerId, 0, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
+  }
+  SysFreeString(key);
+  if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler) && page_) {
+    Bag* previous = page_->event;
+    page_->event = event;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT ignored;
+    VariantInit(&ignored);
+    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+    VariantClear(&ignored);
+    if (page_) page_->event = previous;
+    if (event) {
+      std::wstring value = event->Text(L"returnValue");
+      answer = !(value == L"0" || value == L"False" || value == L"false");
+    }
+  } else {
+    answer = false;
+  }
+  VariantClear(&handler);
+  return answer;
 }
 
 // ---------------------------------------------------------------------------
@@ -761,6 +799,8 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       return PutText(result, L"complete");
     case kIdBody:
       return PutObject(result, page->body);
+    case kIdGetElementById:
+      return PutObject(result, page->ElementById(ArgumentText(Argument(params, 0))));
     case kIdCreateEventObject: {
       Bag* event = new Bag();
       PutObject(result, event);
@@ -892,7 +932,9 @@ bool Page::Start() {
 
 void Page::Run(const std::string& bytes) {
   std::vector<ScriptBlock> blocks;
-  ParseDocument(DecodeUtf8(bytes), &blocks, &title);
+  std::wstring text = DecodeUtf8(bytes);
+  ParseDocument(text, &blocks, &title);
+  CreateBehaviorElements(text);
   for (const ScriptBlock& block : blocks) {
     if (stopped || !parse_) break;
     Element* script = CreateElement(L"SCRIPT");
@@ -905,6 +947,7 @@ void Page::Run(const std::string& bytes) {
     script->Release();  // elements_ keeps it
     RunScript(block.text, block.source, block.line);
   }
+  if (!stopped) AttachBehaviors();
 }
 
 void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line) {
@@ -1042,6 +1085,7 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
+  DetachBehaviors();
   if (t_runningPage == this) t_runningPage = nullptr;
   for (auto& timer : timers_) {
     KillTimer(browser->MessageWindow(), timer.id);

@@ -1,0 +1,232 @@
+// Element behaviours in a page: the stand-in page engine hands the behaviour
+// tags to the container's factory, paints them into the view and passes the
+// mouse on, so that a skinned button renders, follows the pointer and
+// raises its events in page script. Pictures are taken from the X display
+// with ImageMagick and input comes from xdotool, as a user would give it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+#include "runtime/host_tool_test_util.h"
+#include "ui/behavior.h"
+
+namespace {
+
+// A one-layer vector skin whose colour follows the mouse state.
+const char kButtonClass[] =
+    "#class\r\n"
+    "\tlayer1\r\n"
+    "\t\ttype: vector\r\n"
+    "\t\tstate\r\n"
+    "\t\t\tdefault\r\n"
+    "\t\t\t\tcolor\r\n"
+    "\t\t\t\t\tback: 3366CC\r\n"
+    "\t\t\tover\r\n"
+    "\t\t\t\tcolor\r\n"
+    "\t\t\t\t\tback: 33CC66\r\n"
+    "\t\t\tdown\r\n"
+    "\t\t\t\tcolor\r\n"
+    "\t\t\t\t\tback: CC3333\r\n";
+
+constexpr LONG kLeft = 20, kTop = 30, kWidth = 120, kHeight = 40;
+
+std::string ButtonPage(const std::string& classPath) {
+  char style[512];
+  std::snprintf(style, sizeof(style),
+                "behavior: url(#default#VYNButton); position: absolute; left: %ldpx; top: %ldpx; "
+                "width: %ldpx; height: %ldpx; -vyn-class: %s",
+                static_cast<long>(kLeft), static_cast<long>(kTop), static_cast<long>(kWidth),
+                static_cast<long>(kHeight), classPath.c_str());
+  return std::string("<html><head><title>Buttons</title></head><body>\r\n<div id=\"b1\" style=\"") + style +
+         "\"></div>\r\n"
+         "<div id=\"m1\" style=\"behavior: url(#default#VYNAudioMeter); left: 200px; top: 10px; width: 20px; "
+         "height: 100px\" Orientation=\"bottomtop\" BarColor=\"#00C000\" VYNLevel=\"0\"></div>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var clicks = 0, overs = 0, outs = 0, downs = 0, data = '';\r\n"
+         "var b = document.getElementById('b1');\r\n"
+         "b.onclick = function() { clicks++; };\r\n"
+         "b.onmouseover = function() { overs++; };\r\n"
+         "b.onmouseout = function() { outs++; };\r\n"
+         "b.onmousedown = function() { downs++; };\r\n"
+         "b.onpicked = function() { data = window.event.getAttribute('VYNEventData'); };\r\n"
+         "</script>\r\n</body></html>\r\n";
+}
+
+// Runs a host command while this thread keeps serving its windows.
+std::string RunPumping(const std::string& command) {
+  std::string output;
+  volatile bool done = false;
+  std::thread tool([&] {
+    // Grouped, so that the output of every command is collected.
+    host_tools::RunHostShell("{ " + command + "; } 2>&1", &output);
+    done = true;
+  });
+  PumpUntil([&] { return done; }, 30000);
+  tool.join();
+  PumpUntil([] { return false; }, 50);
+  return output;
+}
+
+// The view's pixel at a client point, read back from the window's DC.
+COLORREF ViewPixel(HWND view, LONG x, LONG y) {
+  UpdateWindow(view);
+  HDC dc = GetDC(view);
+  COLORREF color = GetPixel(dc, x, y);
+  ReleaseDC(view, dc);
+  return color;
+}
+
+class BehaviorPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    classPath_ = folder_.Path("button.def");
+    folder_.Write("button.def", kButtonClass);
+    folder_.Write("buttons.htm", ButtonPage(classPath_));
+  }
+  void TearDown() override { OleUninitialize(); }
+
+  HWND Open(const char* title) {
+    HWND window = OpenPage(folder_.Url("buttons.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+    if (!window || !WaitPageReady(window)) return nullptr;
+    PumpUntil([&] { return EvaluateText(window, "return b.VYNName") == L"VYNButton"; }, 5000);
+    return window;
+  }
+
+  PageFolder folder_;
+  std::string classPath_;
+};
+
+}  // namespace
+
+TEST_F(BehaviorPageTest, BehaviourTagsGetTheirBehavioursAndMembers) {
+  LONG before = BehaviorLiveObjects();
+  HWND window = Open("Behaviour members");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "return b.VYNName"), L"VYNButton");
+  EXPECT_EQ(EvaluateText(window, "return b.State"), L"default");
+  EXPECT_EQ(EvaluateNumber(window, "return b.VYNEventsMask"), -1);
+  EXPECT_EQ(EvaluateNumber(window, "b.VYNEventsMask = 'over down'; return b.VYNEventsMask"), 0x51);
+  EXPECT_EQ(EvaluateNumber(window, "return b.VYNForceState"), -2);
+  // Custom events: registered ones reach the element's handler with their
+  // data; an unknown member name stays an expando.
+  EXPECT_EQ(EvaluateText(window, "b.VYNRegisterEvent('onpicked'); b.VYNFireEvent('sync:onpicked', 'layer7'); "
+                                 "return data"),
+            L"layer7");
+  EXPECT_EQ(EvaluateText(window, "data = ''; b.VYNFireEvent('onpicked', 'later'); return data"), L"");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return data") == L"later"; }, 3000));
+  EXPECT_EQ(EvaluateText(window, "b.VYNSomething = 4; return String(b.VYNSomething)"), L"4");
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('m1').VYNName"), L"VYNAudioMeter");
+  ClosePage(window);
+  EXPECT_EQ(BehaviorLiveObjects(), before);
+}
+
+TEST_F(BehaviorPageTest, SkinnedButtonPaintsItsStatesAndTheMeterItsLevel) {
+  HWND window = Open("Behaviour paint");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, kLeft + kWidth - 1, kTop + kHeight - 1), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, kLeft - 1, kTop), RGB(255, 255, 255));
+  EXPECT_EQ(ViewPixel(view, kLeft + kWidth, kTop + 5), RGB(255, 255, 255));
+  EvaluateText(window, "b.VYNForceState = 2; return ''");
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0xCC, 0x33, 0x33));
+  EvaluateText(window, "b.VYNForceState = -2; return ''");
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
+
+  // The meter follows its level: the lit part grows from the bottom.
+  for (int level = 0; level <= 100; level += 25) {
+    char script[160];
+    std::snprintf(script, sizeof(script),
+                  "var m = document.getElementById('m1'); m.setAttribute('VYNLevel', %d); m.VYNResetCache(); "
+                  "return ''",
+                  level);
+    EvaluateText(window, script);
+    LONG lit = 0;
+    for (LONG y = 0; y < 100; ++y) {
+      if (ViewPixel(view, 205, 10 + y) == RGB(0, 0xC0, 0)) ++lit;
+    }
+    EXPECT_EQ(lit, level) << level;
+    if (level > 0) EXPECT_EQ(ViewPixel(view, 205, 109), RGB(0, 0xC0, 0));
+  }
+  ClosePage(window);
+}
+
+TEST_F(BehaviorPageTest, ScreenPictureMatchesTheGoldenAndXdotoolInputChangesStates) {
+  char title[64];
+  std::snprintf(title, sizeof(title), "Behaviour input %lu", GetCurrentProcessId());
+  HWND window = Open(title);
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  UpdateWindow(view);
+  PumpUntil([] { return false; }, 200);
+  POINT origin = {0, 0};
+  ClientToScreen(view, &origin);
+
+  // Picture of the button and a margin around it, against a golden one
+  // drawn here with the same geometry.
+  const LONG margin = 8;
+  std::string shot = host_tools::UnixPathOf(folder_.Path("shot.png"));
+  std::string golden = host_tools::UnixPathOf(folder_.Path("golden.png"));
+  ASSERT_FALSE(shot.empty()) << "not running under Wine";
+  char command[1024];
+  std::snprintf(command, sizeof(command),
+                "import -window root -crop %ldx%ld+%ld+%ld +repage '%s' 2>&1; "
+                "convert -size %ldx%ld xc:white -fill '#3366CC' -draw 'rectangle %ld,%ld %ld,%ld' '%s' 2>&1; "
+                "compare -metric AE -fuzz 2%% '%s' '%s' null: 2>&1; echo",
+                static_cast<long>(kWidth + 2 * margin), static_cast<long>(kHeight + 2 * margin),
+                static_cast<long>(origin.x + kLeft - margin), static_cast<long>(origin.y + kTop - margin),
+                shot.c_str(), static_cast<long>(kWidth + 2 * margin), static_cast<long>(kHeight + 2 * margin),
+                static_cast<long>(margin), static_cast<long>(margin), static_cast<long>(margin + kWidth - 1),
+                static_cast<long>(margin + kHeight - 1), golden.c_str(), shot.c_str(), golden.c_str());
+  std::string output = RunPumping(command);
+  // A few pixels of tolerance (an edge of the window frame, a cursor).
+  std::string picture;
+  ASSERT_TRUE(host_tools::ReadWholeFile(folder_.Path("shot.png"), &picture) && picture.size() > 100) << output;
+  long ae = -1;
+  {
+    // The metric is the last number compare printed.
+    size_t end = output.find_last_of("0123456789");
+    ASSERT_NE(end, std::string::npos) << command << " => " << output;
+    size_t begin = output.find_last_not_of("0123456789.e+", end);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    ae = std::atol(output.substr(begin, end - begin + 1).c_str());
+  }
+  EXPECT_LE(ae, 16) << output;
+
+  // Hover, press and release with the pointer of the X display.
+  LONG x = origin.x + kLeft + kWidth / 2, y = origin.y + kTop + kHeight / 2;
+  std::snprintf(command, sizeof(command), "xdotool mousemove %ld %ld 2>&1; echo rc=$?", static_cast<long>(x),
+                static_cast<long>(y));
+  output = RunPumping(command);
+  if (!PumpUntil([&] { return EvaluateNumber(window, "return overs") >= 1; }, 5000)) {
+    ClosePage(window);
+    GTEST_SKIP() << "the display does not pass the pointer on (" << output << ")";
+  }
+  EXPECT_EQ(EvaluateText(window, "return b.State"), L"over");
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0xCC, 0x66));
+  RunPumping("xdotool mousedown 1 2>&1");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return b.State") == L"down"; }, 5000));
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0xCC, 0x33, 0x33));
+  EXPECT_EQ(EvaluateNumber(window, "return downs"), 1);
+  RunPumping("xdotool mouseup 1 2>&1");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") >= 1; }, 5000));
+  EXPECT_EQ(EvaluateText(window, "return b.State"), L"over");
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0xCC, 0x66));
+  // Leaving the element puts the default look back.
+  std::snprintf(command, sizeof(command), "xdotool mousemove %ld %ld 2>&1", static_cast<long>(origin.x + 5),
+                static_cast<long>(origin.y + 5));
+  RunPumping(command);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return outs") >= 1; }, 5000));
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
+  ClosePage(window);
+}

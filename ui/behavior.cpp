@@ -1,0 +1,1061 @@
+// The element behaviour object and its factory (see behavior.h).
+#include "ui/behavior.h"
+
+#include <cwchar>
+
+#include "runtime/com_pointer.h"
+#include "runtime/variant_helpers.h"
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/window_messages.h"
+#include "ui/behavior_element.h"
+#include "ui/container_flags.h"
+#include "ui/mirel_defs.h"
+#include "ui/skin.h"
+#include "ui/skin_defs.h"
+#include "ui/skin_image.h"
+#include "ui/skin_paint.h"
+#include "ui/window_utils.h"
+
+namespace {
+
+// {8D4BBD44-EA4C-4B34-80D3-C2CF1DB526E9}: identifies our behaviour objects.
+constexpr IID kIidBehavior = {0x8D4BBD44, 0xEA4C, 0x4B34, {0x80, 0xD3, 0xC2, 0xCF, 0x1D, 0xB5, 0x26, 0xE9}};
+// The element's event interface of the rendering control.
+constexpr IID kDiidHTMLElementEvents2 = {0x3050f60f, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
+
+// Element event dispatch ids.
+constexpr DISPID kEvClick = -600;
+constexpr DISPID kEvDblClick = -601;
+constexpr DISPID kEvKeyDown = -602;
+constexpr DISPID kEvKeyPress = -603;
+constexpr DISPID kEvKeyUp = -604;
+constexpr DISPID kEvMouseDown = -605;
+constexpr DISPID kEvMouseMove = -606;
+constexpr DISPID kEvMouseUp = -607;
+constexpr DISPID kEvBlur = static_cast<DISPID>(0x80010000);
+constexpr DISPID kEvFocus = static_cast<DISPID>(0x80010001);
+constexpr DISPID kEvMouseOver = static_cast<DISPID>(0x80010008);
+constexpr DISPID kEvMouseOut = static_cast<DISPID>(0x80010009);
+constexpr DISPID kEvPropertyChange = static_cast<DISPID>(0x80010013);
+
+volatile LONG g_liveBehaviors = 0;
+
+CriticalSection g_hooksLock;
+BehaviorHooks g_hooks;
+
+// --- Events posted to the page's thread --------------------------------------
+
+struct PostedEvent {
+  CVYNBehavior* behavior = nullptr;  // one reference
+  std::wstring name;
+  std::wstring argumentName;
+  StoredVariant* argument = nullptr;
+};
+
+constexpr char kEventWindowClass[] = "VYNCC Behavior Events";
+thread_local HWND t_eventWindow = nullptr;
+
+LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == CMSG_FIREBEHAVIOREVENT && CMSG_FIREBEHAVIOREVENT != 0) {
+    PostedEvent* posted = reinterpret_cast<PostedEvent*>(lparam);
+    if (!posted) return 0;
+    VARIANT argument;
+    VariantInit(&argument);
+    if (posted->argument) StoredVariant::Get(&argument, posted->argument);
+    if (IsBehaviorRecord(posted->behavior)) {
+      posted->behavior->FireEvent(posted->name.c_str(), 1,
+                                  posted->argumentName.empty() ? nullptr : posted->argumentName.c_str(),
+                                  posted->argument ? &argument : nullptr, nullptr);
+    }
+    VariantClear(&argument);
+    if (posted->argument) StoredVariant::Delete(posted->argument);
+    if (posted->behavior) posted->behavior->Release();
+    delete posted;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The calling thread's event window (made on first use).
+HWND ThreadEventWindow() {
+  if (t_eventWindow && IsWindow(t_eventWindow)) return t_eventWindow;
+  static LONG registered = 0;
+  if (InterlockedCompareExchange(&registered, 1, 0) == 0) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = EventWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kEventWindowClass;
+    RegisterClassA(&wc);
+  }
+  t_eventWindow = CreateWindowExA(0, kEventWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+  return t_eventWindow;
+}
+
+// --- Skin classes ------------------------------------------------------------
+
+bool LoadClassSkinFromFile(const wchar_t* classText, SkinPointer* skin) {
+  if (!classText || !*classText || !skin) return false;
+  char path[MAX_PATH * 2] = {};
+  if (!WideCharToMultiByte(CP_ACP, 0, classText, -1, path, sizeof(path) - 1, nullptr, nullptr)) return false;
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return false;
+  MirelDefs* store = MirelDefsLoad(nullptr, path, 0, nullptr, FALSE);
+  if (!store) return false;
+  VYNBASESKIN::CreateShared(skin);
+  SKINBindDefinitions(skin->Get(), store);
+  MirelDefsRelease(store);
+  SKINReadWindowClass(skin->Get());
+  SKINLoadOverlays(skin->Get());
+  return true;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size : 1, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
+  out.resize(strlen(out.c_str()));
+  return out;
+}
+
+HRESULT PutText(VARIANT* result, const wchar_t* text) {
+  if (!result) return S_OK;
+  VariantInit(result);
+  V_VT(result) = VT_BSTR;
+  V_BSTR(result) = SysAllocString(text ? text : L"");
+  return S_OK;
+}
+
+HRESULT PutLong(VARIANT* result, LONG value) {
+  if (!result) return S_OK;
+  VariantInit(result);
+  V_VT(result) = VT_I4;
+  V_I4(result) = value;
+  return S_OK;
+}
+
+const VARIANT* PositionalArgument(const DISPPARAMS* params, UINT index) {
+  if (!params) return nullptr;
+  UINT positional = params->cArgs - params->cNamedArgs;
+  if (index >= positional) return nullptr;
+  const VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
+  if (V_VT(value) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(value)) value = V_VARIANTREF(value);
+  return value;
+}
+
+std::wstring ArgumentText(const VARIANT* value) {
+  if (!value) return {};
+  VARIANT text;
+  VariantInit(&text);
+  std::wstring answer;
+  if (SUCCEEDED(VariantChangeType(&text, const_cast<VARIANT*>(value), 0, VT_BSTR)) && V_BSTR(&text)) {
+    answer = V_BSTR(&text);
+  }
+  VariantClear(&text);
+  return answer;
+}
+
+bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
+
+// The value of a property put (the named argument script passes).
+const VARIANT* PutValue(const DISPPARAMS* params) {
+  if (!params || params->cArgs < 1) return nullptr;
+  const VARIANT* value = &params->rgvarg[0];
+  if (V_VT(value) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(value)) value = V_VARIANTREF(value);
+  return value;
+}
+
+}  // namespace
+
+// --- The element event sink ----------------------------------------------------
+
+// Dispatch-only sink of the element's events; holds its behaviour.
+class CBehaviorEventSink final : public IDispatch {
+ public:
+  explicit CBehaviorEventSink(CVYNBehavior* behavior) : behavior_(behavior) { behavior_->AddRef(); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kDiidHTMLElementEvents2) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    LONG count = InterlockedDecrement(&refs_);
+    if (count <= 0) {
+      if (behavior_) behavior_->Release();
+      delete this;
+      return 0;
+    }
+    return count;
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (result) VariantInit(result);
+    if (behavior_ && IsBehaviorRecord(behavior_)) behavior_->OnElementEvent(id);
+    return S_OK;
+  }
+
+ private:
+  ~CBehaviorEventSink() = default;
+  volatile LONG refs_ = 1;
+  CVYNBehavior* behavior_;
+};
+
+// --- Hooks -------------------------------------------------------------------------
+
+BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks) {
+  SectionLock lock(g_hooksLock);
+  BehaviorHooks old = g_hooks;
+  g_hooks = hooks;
+  return old;
+}
+
+BehaviorHooks GetBehaviorHooks() {
+  SectionLock lock(g_hooksLock);
+  return g_hooks;
+}
+
+bool IsBehaviorRecord(const CVYNBehavior* behavior) {
+  // The tagged part sits after the interface tables.
+  const TaggedRecord* record = static_cast<const TaggedRecord*>(behavior);
+  return behavior && IsValidRecord(record, sizeof(TaggedRecord), kBehaviorTag);
+}
+
+LONG BehaviorLiveObjects() { return g_liveBehaviors; }
+
+// --- Construction --------------------------------------------------------------------
+
+CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name, const std::wstring& classPart,
+                           const ContainerPointer& container)
+    : TaggedRecord(kBehaviorTag),
+      name_(name),
+      classPart_(classPart),
+      kind_(kind.kind),
+      painterFlags_(kind.painterFlags),
+      zOrder_(kind.zOrder),
+      eventsMask_(kind.eventsMask),
+      elementOrigin_(kind.options[2] != 0),
+      skinKind_(kind.record == BehaviorRecordKind::kSkin || kind.record == BehaviorRecordKind::kRadio ||
+                kind.record == BehaviorRecordKind::kProgress) {
+  container_.Assign(container);
+  image_.Attach(new GdiObjectRecord());
+  if (kind.record == BehaviorRecordKind::kAudioMeter) meter_.reset(new AudioMeterRecord());
+  InterlockedIncrement(&g_liveBehaviors);
+}
+
+CVYNBehavior::~CVYNBehavior() {
+  SetTag(kBehaviorDeadTag);
+  DisconnectSink();
+  if (inner_) inner_->Release();
+  if (paintSite_) paintSite_->Release();
+  if (siteOM_) siteOM_->Release();
+  if (site_) site_->Release();
+  image_.Release();
+  skin_.Release();
+  container_.Release();
+  InterlockedDecrement(&g_liveBehaviors);
+}
+
+STDMETHODIMP CVYNBehavior::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == kIidBehavior || iid == __uuidof(IElementBehavior)) {
+    *out = static_cast<IElementBehavior*>(this);
+  } else if (iid == __uuidof(IHTMLPainter)) {
+    *out = static_cast<IHTMLPainter*>(this);
+  } else if (iid == __uuidof(IElementBehaviorSubmit)) {
+    *out = static_cast<IElementBehaviorSubmit*>(this);
+  } else if (iid == IID_IDispatch || iid == __uuidof(IDispatchEx)) {
+    *out = static_cast<IDispatchEx*>(this);
+  } else if (iid == __uuidof(IHTMLPainterOverlay) && (painterFlags_ & kPainterOverlay)) {
+    *out = static_cast<IHTMLPainterOverlay*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CVYNBehavior::AddRef() { return InterlockedIncrement(&refs_); }
+
+STDMETHODIMP_(ULONG) CVYNBehavior::Release() {
+  LONG count = InterlockedDecrement(&refs_);
+  if (count <= 0) {
+    delete this;
+    return 0;
+  }
+  return count;
+}
+
+IDispatch* CVYNBehavior::Element() const {
+  if (!site_) return nullptr;
+  IHTMLElement* element = nullptr;
+  if (FAILED(site_->GetElement(&element)) || !element) return nullptr;
+  IDispatch* dispatch = nullptr;
+  element->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  element->Release();
+  return dispatch;
+}
+
+// --- IElementBehavior ------------------------------------------------------------------
+
+STDMETHODIMP CVYNBehavior::Init(IElementBehaviorSite* site) {
+  if (!container_.IsSet() || !site) return S_FALSE;
+  if (site_) site_->Release();
+  site_ = site;
+  site_->AddRef();
+  if (siteOM_) siteOM_->Release();
+  siteOM_ = nullptr;
+  site_->QueryInterface(__uuidof(IElementBehaviorSiteOM), reinterpret_cast<void**>(&siteOM_));
+  if (paintSite_) paintSite_->Release();
+  paintSite_ = nullptr;
+  return site_->QueryInterface(__uuidof(IHTMLPaintSite), reinterpret_cast<void**>(&paintSite_));
+}
+
+STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
+  // 0: content ready; 1: document ready.
+  if (event != 1 || ready_) return S_OK;
+  ComPointer<IDispatch> element(Element());
+  if (!element) return S_OK;
+  ready_ = 1;
+  tagName_ = Narrow(ElementTextProperty(element.Get(), L"tagName"));
+  id_ = ElementTextProperty(element.Get(), L"id");
+  VARIANT document;
+  if (SUCCEEDED(DispatchGetProperty(element.Get(), L"document", &document)) && V_VT(&document) == VT_DISPATCH &&
+      V_DISPATCH(&document)) {
+    url_ = ElementTextProperty(V_DISPATCH(&document), L"URL");
+  }
+  VariantClear(&document);
+  eventWindow_ = ThreadEventWindow();
+  if (eventsMask_ != 0) ConnectSink(element.Get());
+  return S_OK;
+}
+
+STDMETHODIMP CVYNBehavior::Detach() {
+  if (!ready_) return S_OK;
+  ready_ = 0;
+  ReleaseResources();
+  if (inner_) inner_->Release();
+  inner_ = nullptr;
+  DisconnectSink();
+  if (paintSite_) paintSite_->Release();
+  paintSite_ = nullptr;
+  if (siteOM_) siteOM_->Release();
+  siteOM_ = nullptr;
+  if (site_) site_->Release();
+  site_ = nullptr;
+  return S_OK;
+}
+
+void CVYNBehavior::ConnectSink(IDispatch* element) {
+  ComPointer<IConnectionPointContainer> points;
+  if (FAILED(element->QueryInterface(IID_IConnectionPointContainer,
+                                     reinterpret_cast<void**>(points.ReleaseAndGetAddress())))) {
+    return;
+  }
+  IID events = kDiidHTMLElementEvents2;
+  ComPointer<IProvideClassInfo2> info;
+  if (SUCCEEDED(element->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(info.ReleaseAndGetAddress())))) {
+    GUID guid;
+    if (SUCCEEDED(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &guid))) events = guid;
+  }
+  if (FAILED(points->FindConnectionPoint(events, &sinkPoint_)) || !sinkPoint_) return;
+  sink_ = new CBehaviorEventSink(this);
+  if (FAILED(sinkPoint_->Advise(sink_, &sinkCookie_))) {
+    sinkCookie_ = 0;
+    DisconnectSink();
+  }
+}
+
+void CVYNBehavior::DisconnectSink() {
+  if (sinkPoint_ && sinkCookie_) sinkPoint_->Unadvise(sinkCookie_);
+  sinkCookie_ = 0;
+  if (sinkPoint_) sinkPoint_->Release();
+  sinkPoint_ = nullptr;
+  // The sink holds this behaviour; release it last.
+  CBehaviorEventSink* sink = sink_;
+  sink_ = nullptr;
+  if (sink) sink->Release();
+}
+
+// --- Styles ------------------------------------------------------------------------------
+
+void CVYNBehavior::SyncSkinState() {
+  VYNBASESKIN* skin = skin_.Get();
+  if (!skin) return;
+  SKINSetStateFlags(kSkinStateDisabled, skin, disabled_ ? TRUE : FALSE);
+  DWORD state = stateWord_ & 0xFFFF;
+  if (forcedState_ >= 0 && forcedState_ <= 2) state = static_cast<DWORD>(forcedState_);
+  SKINSetStateFlags(state, skin, TRUE);
+  SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
+}
+
+void CVYNBehavior::SetMouseState(LONG state) {
+  stateWord_ = (stateWord_ & 0xFFFF0000u) | static_cast<DWORD>(state & 0xFFFF);
+  SyncSkinState();
+}
+
+void CVYNBehavior::ReadCommonStyles(IDispatch* element) {
+  if (commonRead_) return;
+  drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
+  disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
+  std::wstring text;
+  emptyText_ = ElementPropertyText(element, L"EmptyText", &text) ? text : std::wstring();
+  emptyTextEnabled_ = ElementPropertyBool(element, L"EmptyTextEnabled", false) ? 1 : 0;
+  commonRead_ = 1;
+}
+
+bool CVYNBehavior::BindClassSkin(IDispatch* element) {
+  std::string stateSet = skin_.IsSet() ? std::string(skin_->namedSetName.Text()) : std::string();
+  std::wstring classText;
+  if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"class").c_str(), &classText) ||
+      classText.empty()) {
+    return false;
+  }
+  classText_ = classText;
+  BehaviorHooks hooks = GetBehaviorHooks();
+  SkinPointer loaded;
+  bool ok = hooks.loadClassSkin ? hooks.loadClassSkin(hooks.context, classText.c_str(), container_, &loaded)
+                                : LoadClassSkinFromFile(classText.c_str(), &loaded);
+  if (!ok || !loaded.IsSet()) return false;
+  skin_.Assign(loaded);
+  std::wstring named;
+  if (stateSet.empty()) {
+    if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"stateset").c_str(), &named)) {
+      named = L"default";
+    }
+    stateSet = Narrow(named);
+  }
+  SKINSetStateSet(skin_.Get(), stateSet == "default" ? "" : stateSet.c_str());
+  return true;
+}
+
+bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
+  if (!stylesDirty_) return true;
+  if (!skinFromClass_) skinFromClass_ = BindClassSkin(element) ? 1 : 0;
+  VYNBASESKIN* skin = skin_.Get();
+  if (skin) SKINResetCache(skin);
+  std::wstring label;
+  if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"label").c_str(), &label)) {
+    VARIANT value;
+    if (ElementAttribute(element, L"vynLabel", &value)) {
+      VARIANT text;
+      VariantInit(&text);
+      if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && V_BSTR(&text)) label = V_BSTR(&text);
+      VariantClear(&text);
+      VariantClear(&value);
+    }
+  }
+  if (skin && !label.empty()) skin->label.text.Assign(Narrow(label).c_str());
+  if (kind_ == kKindProgress) {
+    percentLayer_ = ElementPropertyInt(element, BehaviorStyleName(classPart_, L"percent-layer").c_str(), 1);
+  }
+  if (skin) SKINLoadOverlays(skin);
+  SyncSkinState();
+  stylesDirty_ = 0;
+  return true;
+}
+
+bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
+  AudioMeterRecord* meter = meter_.get();
+  if (!meter) return false;
+  if (!stylesDirty_) return true;
+  std::wstring text;
+  meter->imagePath = ElementPropertyText(element, L"ImagePath", &text) ? Narrow(text) : std::string();
+  if (meter->imagePath.empty()) {
+    meter->barColor = ParseColorText(ElementPropertyText(element, L"BarColor", &text) ? text : L"", 0xFFFFFFFF);
+    meter->barCorners = ElementPropertyInt(element, L"BarRoundCorners", 0);
+  } else if (!(image_.IsSet() && image_->handle)) {
+    SKINLoadImage(meter->imagePath.c_str(), &image_, 32, nullptr, nullptr);
+  }
+  meter->orientation = ElementPropertyText(element, L"Orientation", &text) ? AudioMeterOrientation(Narrow(text).c_str()) : 0;
+  meter->flags = ElementPropertyText(element, L"Flags", &text) && text.find(L"transparent") != std::wstring::npos
+                     ? kMeterTransparent
+                     : 0;
+  meter->sourceType = ElementPropertyText(element, L"SourceType", &text) ? Narrow(text) : "BOTH";
+  // The level a page or a collector gives the meter.
+  LONG level = ElementPropertyInt(element, L"VYNLevel", meter->level);
+  InterlockedExchange(&meter->level, level);
+  stylesDirty_ = 0;
+  return true;
+}
+
+void CVYNBehavior::InvalidateStyles(bool release) {
+  stylesDirty_ = 1;
+  painted_ = 0;
+  commonRead_ = 0;
+  if (release) ReleaseResources();
+  Invalidate();
+}
+
+// --- Painting ------------------------------------------------------------------------------
+
+void CVYNBehavior::Invalidate() {
+  if (paintSite_) paintSite_->InvalidateRect(nullptr);
+}
+
+void CVYNBehavior::ReleaseResources() {
+  if (image_.IsSet() && image_->handle) {
+    GdiObjectRecord* record = image_.Get();
+    if (record->ownsHandle) DestroyGdiHandle(&record->handle);
+    record->handle = nullptr;
+    record->width = record->height = 0;
+    record->processed = 0;
+  }
+  if (skin_.IsSet()) SKINClearImages(skin_.Get());
+}
+
+STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) {
+  ComPointer<IDispatch> element(Element());
+  if (!element || !dc) return S_OK;
+  elementRect_ = {0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+  if (IsRectEmpty(&elementRect_)) return S_OK;
+  updateRect_ = {update.left - bounds.left, update.top - bounds.top, update.right - bounds.left,
+                 update.bottom - bounds.top};
+  ReadCommonStyles(element.Get());
+  SyncSkinState();
+  painted_ = 1;
+  if (!drawEnabled_) return S_OK;
+  if (elementOrigin_) {
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    OffsetViewportOrgEx(dc, bounds.left, bounds.top, nullptr);
+  }
+  if (blinkPhase_) return S_OK;
+  LONG width = elementRect_.right, height = elementRect_.bottom;
+  if (skinKind_) {
+    ReadSkinKindStyles(element.Get());
+    if (skin_.IsSet()) SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
+  } else if (kind_ == kKindAudioMeter) {
+    if (ReadAudioMeterStyles(element.Get())) {
+      AudioMeterPaint(*meter_, dc, POINT{bounds.left, bounds.top}, elementRect_, &image_);
+    }
+  }
+  DrawEmptyText(element.Get(), dc);
+  return S_OK;
+}
+
+void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
+  if (!emptyTextEnabled_ || emptyText_.empty()) return;
+  if (!ElementTextProperty(element, L"innerText").empty()) return;
+  LONG width = 0, height = 0;
+  ElementClientSize(element, &width, &height);
+  RECT box = {0, 0, width, height};
+  SkinPaintEffect effect;
+  // Centred horizontally and vertically in the default font.
+  SKINDrawPlainText(Narrow(emptyText_).c_str(), &box, nullptr, 0, 0, 0, 0x20000 | 0x100010, effect, dc);
+}
+
+STDMETHODIMP CVYNBehavior::OnResize(SIZE) {
+  if (resizeSkip_ > 0) {
+    --resizeSkip_;
+    return S_OK;
+  }
+  ReleaseResources();
+  return S_OK;
+}
+
+STDMETHODIMP CVYNBehavior::GetPainterInfo(HTML_PAINTER_INFO* info) {
+  if (!info) return E_POINTER;
+  info->lFlags = static_cast<LONG>(painterFlags_);
+  info->lZOrder = zOrder_;
+  info->iidDrawObject = IID_NULL;
+  info->rcExpand = {0, 0, 0, 0};
+  ComPointer<IDispatch> element(Element());
+  if (element) {
+    std::wstring expand;
+    if (ElementPropertyText(element.Get(), L"VYNBehaviorExpandArea", &expand) && !expand.empty()) {
+      RECT parsed = {};
+      SKINParseRect(Narrow(expand).c_str(), &parsed, nullptr);
+      info->rcExpand = parsed;
+    }
+  }
+  return S_OK;
+}
+
+bool CVYNBehavior::HitTestSkin(IDispatch* element, LONG x, LONG y) {
+  if (ElementPropertyBool(element, L"HITDisabled", false)) return false;
+  VYNBASESKIN* skin = skin_.Get();
+  if (!skin) return true;
+  LONG width = 0, height = 0;
+  ElementClientSize(element, &width, &height);
+  if (widthOverride_ >= 0) width = widthOverride_;
+  if (heightOverride_ >= 0) height = heightOverride_;
+  return SKINHitTestLayers(skin, x, y, width, height, skin->layerCount, FALSE) != 0;
+}
+
+STDMETHODIMP CVYNBehavior::HitTestPoint(POINT point, BOOL* hit, LONG* part) {
+  if (disabled_) {
+    if (hit) *hit = FALSE;
+    if (part) *part = 0;
+    return S_OK;
+  }
+  if (kind_ == kKindScrollBar) {
+    if (hit) *hit = TRUE;
+    if (part) *part = 0;
+    return S_OK;
+  }
+  ComPointer<IDispatch> element(ready_ ? Element() : nullptr);
+  if (element) {
+    if (hit) *hit = HitTestSkin(element.Get(), point.x, point.y) ? TRUE : FALSE;
+    if (part) *part = 0;
+  }
+  return S_OK;
+}
+
+// --- Events ----------------------------------------------------------------------------------
+
+bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* argumentName, const VARIANT* argument,
+                             VARIANT* result) {
+  if (result) VariantInit(result);
+  if (!name || !*name) return false;
+  if (!ready_) {
+    LogPrintf("CVYNBehavior::FireEvent: %p \"%s\" - Not Attached...", static_cast<void*>(this),
+              Narrow(name).c_str());
+    return false;
+  }
+  if (flags & kFireEventPost) {
+    HWND target = eventWindow_;
+    if (!target || !IsWindow(target)) return false;
+    PostedEvent* posted = new PostedEvent();
+    posted->behavior = this;
+    AddRef();
+    posted->name = name;
+    if (argumentName) posted->argumentName = argumentName;
+    if (argument) posted->argument = StoredVariant::Create(*argument);
+    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, reinterpret_cast<LPARAM>(posted))) {
+      if (posted->argument) StoredVariant::Delete(posted->argument);
+      Release();
+      delete posted;
+      return false;
+    }
+    return true;
+  }
+  return FireNow(name, argumentName, argument, result);
+}
+
+bool CVYNBehavior::FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument,
+                           VARIANT* result) {
+  if (!siteOM_) return false;
+  ComPointer<IHTMLEventObj> event;
+  if (FAILED(siteOM_->CreateEventObject(event.ReleaseAndGetAddress())) || !event) return false;
+  if (argumentName && argument && V_VT(argument) != VT_EMPTY) {
+    VARIANT args[3];
+    VariantInit(&args[0]);
+    V_VT(&args[0]) = VT_BSTR;
+    V_BSTR(&args[0]) = SysAllocString(argumentName);
+    args[1] = *argument;
+    VariantInit(&args[2]);
+    V_VT(&args[2]) = VT_I4;
+    V_I4(&args[2]) = 0;
+    VARIANT ignored;
+    DispatchCallMethod(event.Get(), L"setAttribute", args, 3, &ignored);
+    VariantClear(&ignored);
+    VariantClear(&args[0]);
+  }
+  LONG cookie = 0;
+  bool fired = false;
+  VARIANT answer;
+  VariantInit(&answer);
+  if (SUCCEEDED(siteOM_->GetEventCookie(const_cast<LPOLESTR>(name), &cookie))) {
+    fired = SUCCEEDED(siteOM_->FireEvent(cookie, event.Get()));
+    if (fired) DispatchGetProperty(event.Get(), L"returnValue", &answer);
+  } else {
+    ComPointer<IDispatch> element(Element());
+    ComPointer<IDispatchEx> members;
+    if (element && SUCCEEDED(element->QueryInterface(__uuidof(IDispatchEx),
+                                                     reinterpret_cast<void**>(members.ReleaseAndGetAddress())))) {
+      BSTR key = SysAllocString(name);
+      DISPID id = DISPID_UNKNOWN;
+      if (SUCCEEDED(members->GetDispID(key, fdexNameCaseSensitive, &id)) && id != DISPID_UNKNOWN) {
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        fired = SUCCEEDED(members->InvokeEx(id, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &answer, nullptr,
+                                            nullptr));
+      }
+      SysFreeString(key);
+    }
+  }
+  if (fired && result) VariantCopy(result, &answer);
+  VariantClear(&answer);
+  return fired;
+}
+
+void CVYNBehavior::OnElementEvent(DISPID event) {
+  if (!ready_) return;
+  ComPointer<IDispatch> element(Element());
+  if (!element) return;
+  ComPointer<IDispatch> eventObject(ElementEventObject(element.Get()));
+  if (!eventObject) return;
+  // Keep this object alive through handlers that may detach it.
+  AddRef();
+  switch (event) {
+    case kEvBlur:
+      if (eventsMask_ & kEventBlur) {
+        stateWord_ &= ~kSkinStateFocus;
+        SyncSkinState();
+        Invalidate();
+      }
+      break;
+    case kEvFocus:
+      if (disabled_) {
+        CancelEventObject(eventObject.Get());
+      } else if (eventsMask_ & kEventFocus) {
+        stateWord_ |= kSkinStateFocus;
+        SyncSkinState();
+        Invalidate();
+      }
+      break;
+    case kEvMouseOver:
+      if (eventsMask_ & kEventOver) {
+        hover_ = 1;
+        SetMouseState(kMouseOver);
+        Invalidate();
+      }
+      break;
+    case kEvMouseOut:
+      if (eventsMask_ & kEventOut) {
+        hover_ = 0;
+        SetMouseState(kMouseDefault);
+        Invalidate();
+      }
+      break;
+    case kEvPropertyChange:
+      if (eventsMask_ & kEventPropertyChange) OnPropertyChange(element.Get(), eventObject.Get());
+      break;
+    case kEvClick:
+    case kEvKeyDown:
+    case kEvKeyPress:
+    case kEvKeyUp:
+      if (disabled_) CancelEventObject(eventObject.Get());
+      break;
+    case kEvDblClick:
+      CancelEventObject(eventObject.Get());
+      if (!disabled_) {
+        // A double click gives the page a second press and release.
+        FireEvent(L"onmousedown", 0, nullptr, nullptr, nullptr);
+        FireEvent(L"onmouseup", kFireEventPost, nullptr, nullptr, nullptr);
+      }
+      break;
+    case kEvMouseDown:
+      if (disabled_) {
+        CancelEventObject(eventObject.Get());
+      } else if (eventsMask_ & kEventDown) {
+        pressed_ = EventPropertyInt(eventObject.Get(), L"button") == 1 ? 1 : pressed_;
+        SetMouseState(kMouseDown);
+        Invalidate();
+      }
+      break;
+    case kEvMouseMove:
+      if ((eventsMask_ & kEventMove) && skin_.IsSet()) {
+        LONG width = 0, height = 0;
+        ElementClientSize(element.Get(), &width, &height);
+        SKINHitTestLayers(skin_.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
+                          EventPropertyInt(eventObject.Get(), L"offsetY"), width, height, skin_->layerCount, TRUE);
+      }
+      break;
+    case kEvMouseUp:
+      OnMouseUp(element.Get(), eventObject.Get());
+      break;
+    default:
+      break;
+  }
+  Release();
+}
+
+void CVYNBehavior::OnMouseUp(IDispatch* element, IDispatch* event) {
+  std::string id = Narrow(id_);
+  if (trippedOnce_) {
+    LogPrintf("*** ProtectAgainstAccidentalClick: [ONCE] %p - Id: \"%s\"", static_cast<void*>(this), id.c_str());
+    CancelEventObject(event);
+    return;
+  }
+  if (disabled_) {
+    CancelEventObject(event);
+    return;
+  }
+  LONG protect = ElementPropertyInt(element, L"ProtectAgainstAccidentalClick", 0);
+  DWORD now = GetTickCount();
+  if (protect == -1) {
+    trippedOnce_ = 1;
+  } else if (protect != 0 && lastMouseUp_ != 0 && now - lastMouseUp_ < static_cast<DWORD>(protect)) {
+    LogPrintf("*** ProtectAgainstAccidentalClick: [TIMEOUT] %p - Id: \"%s\", Timeout: %ld", static_cast<void*>(this),
+              id.c_str(), static_cast<long>(protect));
+    CancelEventObject(event);
+    return;
+  }
+  lastMouseUp_ = now;
+  if (!(eventsMask_ & kEventUp)) return;
+  LONG x = EventPropertyInt(event, L"offsetX"), y = EventPropertyInt(event, L"offsetY");
+  LONG width = 0, height = 0;
+  ElementClientSize(element, &width, &height);
+  if (widthOverride_ >= 0) width = widthOverride_;
+  if (heightOverride_ >= 0) height = heightOverride_;
+  if (x >= 0 && y >= 0 && x <= width && y <= height) {
+    hover_ = 1;
+    SetMouseState(kMouseOver);
+  } else {
+    hover_ = 0;
+    SetMouseState(kMouseDefault);
+  }
+  Invalidate();
+  if (!pressed_) return;
+  pressed_ = 0;
+  if (EventPropertyInt(event, L"button") != 1) return;
+  VYNBASESKIN* skin = skin_.Get();
+  if (skin && skin->hotLayer > 0 && skin->hotLayer < kSkinMaxLayers) {
+    const char* layerName = skin->layers[skin->hotLayer].name.Text();
+    if (protect != 0) {
+      LogPrintf("*** Click: [LAYER] %p, %ld - Id: \"%s\", Layer: %s", static_cast<void*>(this),
+                static_cast<long>(protect), id.c_str(), layerName);
+    }
+    VARIANT data;
+    VariantInit(&data);
+    MakeVariantString(layerName, &data);
+    FireEvent(L"onclick", kFireEventPost, L"VYNEventData", &data, nullptr);
+    VariantClear(&data);
+  } else {
+    if (protect != 0) {
+      LogPrintf("*** Click: %p, %ld - Id: \"%s\"", static_cast<void*>(this), static_cast<long>(protect), id.c_str());
+    }
+    FireEvent(L"onclick", kFireEventPost, nullptr, nullptr, nullptr);
+  }
+}
+
+void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
+  std::wstring name = ElementTextProperty(event, L"propertyName");
+  const wchar_t* plain = name.c_str();
+  if (_wcsnicmp(plain, L"style.", 6) == 0) plain += 6;
+  if (_wcsicmp(name.c_str(), L"style.width") == 0 || _wcsicmp(name.c_str(), L"style.height") == 0) return;
+  if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
+    skinFromClass_ = 0;
+    InvalidateStyles(true);
+  } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
+    drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
+    Invalidate();
+  } else if (_wcsicmp(plain, L"VYNForceState") == 0) {
+    forcedState_ = ElementPropertyInt(element, L"VYNForceState", forcedState_);
+    SyncSkinState();
+    Invalidate();
+  } else if (_wcsicmp(plain, L"VYNDisabled") == 0) {
+    disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
+    SyncSkinState();
+    Invalidate();
+  } else if (_wcsicmp(plain, L"ProtectAgainstAccidentalClick") == 0) {
+    trippedOnce_ = 0;
+  } else if (_wcsicmp(plain, L"EmptyText") == 0 || _wcsicmp(plain, L"EmptyTextEnabled") == 0) {
+    commonRead_ = 0;
+    Invalidate();
+  } else if (kind_ == kKindAudioMeter || kind_ == kKindCheckBox || kind_ == kKindRadioButton) {
+    InvalidateStyles(true);
+  }
+  VARIANT truth;
+  VariantInit(&truth);
+  V_VT(&truth) = VT_BOOL;
+  V_BOOL(&truth) = VARIANT_TRUE;
+  DispatchPutProperty(event, L"cancelBubble", truth);
+}
+
+// --- Script members ------------------------------------------------------------------------
+
+STDMETHODIMP CVYNBehavior::GetTypeInfoCount(UINT* count) {
+  if (inner_) return inner_->GetTypeInfoCount(count);
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVYNBehavior::GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) {
+  if (inner_) return inner_->GetTypeInfo(index, locale, info);
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVYNBehavior::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  BSTR name = SysAllocString(names[0]);
+  HRESULT hr = GetDispID(name, 0, &ids[0]);
+  SysFreeString(name);
+  return hr;
+}
+
+STDMETHODIMP CVYNBehavior::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                  EXCEPINFO* exception, UINT*) {
+  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+}
+
+STDMETHODIMP CVYNBehavior::GetDispID(BSTR name, DWORD flags, DISPID* id) {
+  if (!id) return E_POINTER;
+  *id = DISPID_UNKNOWN;
+  if (inner_ && inner_->GetDispID(name, flags, id) == S_OK) return S_OK;
+  return GetBuiltinDispID(kind_, name, id);
+}
+
+STDMETHODIMP CVYNBehavior::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                    EXCEPINFO* exception, IServiceProvider* caller) {
+  if (inner_) {
+    HRESULT hr = inner_->InvokeEx(id, locale, flags, params, result, exception, caller);
+    if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+  }
+  return InvokeBuiltin(id, flags, params, result);
+}
+
+HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  if (result) VariantInit(result);
+  switch (id) {
+    case kDispVYNName:
+      return PutText(result, std::wstring(name_.begin(), name_.end()).c_str());
+    case kDispVYNRedraw:
+      Invalidate();
+      return S_OK;
+    case kDispState: {
+      static const wchar_t* const kStates[] = {L"default", L"over", L"down"};
+      LONG state = mouseState();
+      return PutText(result, kStates[state >= 0 && state <= 2 ? state : 0]);
+    }
+    case kDispStateSet: {
+      VYNBASESKIN* skin = skin_.Get();
+      if (IsPut(flags)) {
+        std::string set = Narrow(ArgumentText(PutValue(params)));
+        if (skin && SKINSetStateSet(skin, set == "default" ? "" : set.c_str())) Invalidate();
+        return S_OK;
+      }
+      std::string current = skin ? skin->namedSetName.Text() : "";
+      return PutText(result, std::wstring(current.begin(), current.end()).c_str());
+    }
+    case kDispVYNForceState:
+      if (IsPut(flags)) {
+        const VARIANT* value = PutValue(params);
+        forcedState_ = value ? VariantToInt(value) : -2;
+        SyncSkinState();
+        Invalidate();
+        return S_OK;
+      }
+      return PutLong(result, forcedState_);
+    case kDispVYNEventsMask:
+      if (IsPut(flags)) {
+        eventsMask_ = ParseBehaviorEventMask(Narrow(ArgumentText(PutValue(params))).c_str());
+        return S_OK;
+      }
+      return PutLong(result, static_cast<LONG>(eventsMask_));
+    case kDispVYNResetCache:
+      ReleaseResources();
+      stylesDirty_ = 1;
+      if (paintSite_) paintSite_->InvalidatePainterInfo();
+      Invalidate();
+      return S_OK;
+    case kDispVYNRegisterEvent: {
+      std::wstring name = ArgumentText(PositionalArgument(params, 0));
+      if (name.empty()) return DISP_E_BADPARAMCOUNT;
+      std::wstring options = ArgumentText(PositionalArgument(params, 1));
+      LONG cookie = 0;
+      HRESULT hr = siteOM_ ? siteOM_->RegisterEvent(const_cast<LPOLESTR>(name.c_str()),
+                                                     options.find(L"bubble") != std::wstring::npos ? 1 : 0, &cookie)
+                           : E_FAIL;
+      if (SUCCEEDED(hr)) registeredEvents_.push_back(name);
+      return PutLong(result, SUCCEEDED(hr) ? 1 : 0);
+    }
+    case kDispVYNFireEvent: {
+      std::wstring name = ArgumentText(PositionalArgument(params, 0));
+      if (name.empty()) return DISP_E_BADPARAMCOUNT;
+      DWORD fireFlags = kFireEventPost;
+      if (name.compare(0, 5, L"sync:") == 0) {
+        name.erase(0, 5);
+        fireFlags = 0;
+      } else if (name.compare(0, 6, L"async:") == 0) {
+        name.erase(0, 6);
+      }
+      const VARIANT* data = PositionalArgument(params, 1);
+      VARIANT answer;
+      bool fired = FireEvent(name.c_str(), fireFlags, data ? L"VYNEventData" : nullptr, data, &answer);
+      if (result) {
+        if (fired && fireFlags == 0 && V_VT(&answer) != VT_EMPTY) {
+          VariantCopy(result, &answer);
+        } else {
+          V_VT(result) = VT_BOOL;
+          V_BOOL(result) = fired ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+      }
+      VariantClear(&answer);
+      return S_OK;
+    }
+    case kDispStartDragDrop:
+    case kDispLockInterface:
+    case kDispMirelClass:
+      return DISP_E_MEMBERNOTFOUND;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+STDMETHODIMP CVYNBehavior::DeleteMemberByName(BSTR name, DWORD flags) {
+  return inner_ ? inner_->DeleteMemberByName(name, flags) : E_NOTIMPL;
+}
+STDMETHODIMP CVYNBehavior::DeleteMemberByDispID(DISPID id) {
+  return inner_ ? inner_->DeleteMemberByDispID(id) : E_NOTIMPL;
+}
+STDMETHODIMP CVYNBehavior::GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) {
+  return inner_ ? inner_->GetMemberProperties(id, fetch, properties) : E_NOTIMPL;
+}
+STDMETHODIMP CVYNBehavior::GetMemberName(DISPID id, BSTR* name) {
+  return inner_ ? inner_->GetMemberName(id, name) : E_NOTIMPL;
+}
+STDMETHODIMP CVYNBehavior::GetNextDispID(DWORD flags, DISPID id, DISPID* next) {
+  return inner_ ? inner_->GetNextDispID(flags, id, next) : E_NOTIMPL;
+}
+STDMETHODIMP CVYNBehavior::GetNameSpaceParent(IUnknown** parent) {
+  return inner_ ? inner_->GetNameSpaceParent(parent) : E_NOTIMPL;
+}
+
+// --- The factory --------------------------------------------------------------------------
+
+CVYNRendererFactory::CVYNRendererFactory(const ContainerPointer& container) { container_.Assign(container); }
+
+STDMETHODIMP CVYNRendererFactory::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == __uuidof(IElementBehaviorFactory)) {
+    *out = static_cast<IElementBehaviorFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CVYNRendererFactory::AddRef() { return InterlockedIncrement(&refs_); }
+
+STDMETHODIMP_(ULONG) CVYNRendererFactory::Release() {
+  LONG count = InterlockedDecrement(&refs_);
+  if (count <= 0) {
+    delete this;
+    return 0;
+  }
+  return count;
+}
+
+STDMETHODIMP CVYNRendererFactory::FindBehavior(BSTR name, BSTR, IElementBehaviorSite*, IElementBehavior** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  std::string kindName;
+  std::wstring classPart;
+  if (!SplitBehaviorName(name, &kindName, &classPart)) return E_NOINTERFACE;
+  bool allowsVyn = container_.IsSet() && (container_->flags & WB_ALLOWSVYN) != 0;
+  const BehaviorKindInfo* kind = FindBehaviorKind(kindName.c_str(), allowsVyn);
+  if (!kind) return E_NOINTERFACE;
+  CVYNBehavior* behavior = new CVYNBehavior(*kind, kindName, classPart, container_);
+  if (kind->kind == kKindBase) {
+    BehaviorHooks hooks = GetBehaviorHooks();
+    if (hooks.registerScriptClasses) hooks.registerScriptClasses(hooks.context, container_);
+  }
+  behavior->QueryInterface(__uuidof(IElementBehavior), reinterpret_cast<void**>(out));
+  last_ = behavior;
+  behavior->Release();
+  return S_OK;
+}

@@ -1,0 +1,236 @@
+// The element behaviour object: one per page element bound to one of the
+// container's behaviour names. It is the element's painter (skins, the
+// audio meter), its hit tester, a form-submit participant and a script
+// object of its own (the built-in members), and it turns the element's
+// mouse and focus events into visual states and events of its own.
+//
+// Ownership: made by CVYNRendererFactory with one reference for the
+// rendering control; Detach undoes what Notify built; the last Release
+// deletes it. A pointer that comes from elsewhere is used only when
+// IsBehaviorRecord holds.
+//
+// Threads: created, initialised, painted, notified and detached on the
+// page's user-interface thread. FireEvent may be called from any thread
+// with the post flag: the event is then fired later on the page's thread.
+// The reference count is interlocked for that reason.
+#pragma once
+
+#include <windows.h>
+#include <mshtml.h>
+#include <dispex.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/heap.h"
+#include "runtime/records.h"
+#include "runtime/shared_pointer.h"
+#include "ui/audio_meter.h"
+#include "ui/behavior_kinds.h"
+#include "ui/window_object.h"
+
+class CBehaviorEventSink;
+class CVYNBehavior;
+
+constexpr char kBehaviorTag[] = "+CVYNBehavior";
+constexpr char kBehaviorDeadTag[] = "-CVYNBehavior";
+
+// Mouse states of the state word's low half.
+constexpr LONG kMouseDefault = 0;
+constexpr LONG kMouseOver = 1;
+constexpr LONG kMouseDown = 2;
+
+// Flags of CVYNBehavior::FireEvent.
+constexpr DWORD kFireEventPost = 0x2;
+
+// The behaviour seam: what the behaviour layer asks of the script object
+// model and of the skin-class store. Installed by start-up from
+// app/layer_wiring.cpp (tests install their own); a null member keeps the
+// built-in behaviour. Called on the page's thread; the context must stay
+// valid until other hooks are installed.
+struct BehaviorHooks {
+  void* context = nullptr;
+  // Defines the page's script classes and constants (the base behaviour's
+  // creation). Built in: nothing.
+  void (*registerScriptClasses)(void* context, const ContainerPointer& container) = nullptr;
+  // Loads the skin class a behaviour names (its "class" style property,
+  // macros expanded) into the holder; false when there is no such class.
+  // Built in: the text names a definitions file whose "#class" section is
+  // the class.
+  bool (*loadClassSkin)(void* context, const wchar_t* classText, const ContainerPointer& container,
+                        SkinPointer* skin) = nullptr;
+};
+BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks);
+BehaviorHooks GetBehaviorHooks();
+
+class CVYNBehavior final : public TaggedRecord,
+                           public IElementBehavior,
+                           public IHTMLPainter,
+                           public IElementBehaviorSubmit,
+                           public IHTMLPainterOverlay,
+                           public IDispatchEx {
+ public:
+  // A behaviour of the kind (settings from the kinds table) for the
+  // container; one reference for the caller.
+  CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name, const std::wstring& classPart,
+               const ContainerPointer& container);
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // IElementBehavior
+  STDMETHODIMP Init(IElementBehaviorSite* site) override;
+  STDMETHODIMP Notify(LONG event, VARIANT* argument) override;
+  STDMETHODIMP Detach() override;
+  // IHTMLPainter
+  STDMETHODIMP Draw(RECT bounds, RECT update, LONG drawFlags, HDC dc, LPVOID drawObject) override;
+  STDMETHODIMP OnResize(SIZE size) override;
+  STDMETHODIMP GetPainterInfo(HTML_PAINTER_INFO* info) override;
+  STDMETHODIMP HitTestPoint(POINT point, BOOL* hit, LONG* part) override;
+  // IElementBehaviorSubmit
+  STDMETHODIMP Reset() override { return S_OK; }
+  STDMETHODIMP GetSubmitInfo(IHTMLSubmitData*) override { return S_OK; }
+  // IHTMLPainterOverlay
+  STDMETHODIMP OnMove(RECT) override { return S_OK; }
+  // IDispatch and IDispatchEx
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+  STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argError) override;
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override;
+  STDMETHODIMP DeleteMemberByName(BSTR name, DWORD flags) override;
+  STDMETHODIMP DeleteMemberByDispID(DISPID id) override;
+  STDMETHODIMP GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) override;
+  STDMETHODIMP GetMemberName(DISPID id, BSTR* name) override;
+  STDMETHODIMP GetNextDispID(DWORD flags, DISPID id, DISPID* next) override;
+  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+
+  // Fires an event on the element: at once (through the site's event
+  // object, or an element method of that name when the event was never
+  // registered), or with kFireEventPost later on the page's thread. The
+  // argument (when named and not empty) is set on the event object. False
+  // when nothing was fired or posted; *result (VT_EMPTY first) gets the
+  // event's returnValue when fired at once.
+  bool FireEvent(const wchar_t* name, DWORD flags, const wchar_t* argumentName, const VARIANT* argument,
+                 VARIANT* result);
+  // Repaints the whole element.
+  void Invalidate();
+  // Drops cached paint objects (skin images).
+  void ReleaseResources();
+  // Marks the styles for re-reading (and repaints).
+  void InvalidateStyles(bool release);
+  // Handles one element event (the sink's dispatch ids).
+  void OnElementEvent(DISPID event);
+
+  LONG kind() const { return kind_; }
+  DWORD painterFlags() const { return painterFlags_; }
+  LONG zOrder() const { return zOrder_; }
+  DWORD eventsMask() const { return eventsMask_; }
+  LONG mouseState() const { return static_cast<LONG>(stateWord_ & 0xFFFF); }
+  bool ready() const { return ready_ != 0; }
+  bool painted() const { return painted_ != 0; }
+  const std::string& name() const { return name_; }
+  const std::wstring& classPart() const { return classPart_; }
+  VYNBASESKIN* skin() const { return skin_.Get(); }
+  AudioMeterRecord* meter() const { return meter_.get(); }
+  // The element (one reference), or null.
+  IDispatch* Element() const;
+
+ private:
+  ~CVYNBehavior();
+  void ReadCommonStyles(IDispatch* element);
+  void SyncSkinState();
+  void SetMouseState(LONG state);
+  bool ReadSkinKindStyles(IDispatch* element);
+  bool BindClassSkin(IDispatch* element);
+  bool ReadAudioMeterStyles(IDispatch* element);
+  bool HitTestSkin(IDispatch* element, LONG x, LONG y);
+  void DrawEmptyText(IDispatch* element, HDC dc);
+  void OnMouseUp(IDispatch* element, IDispatch* event);
+  void OnPropertyChange(IDispatch* element, IDispatch* event);
+  HRESULT InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
+  void ConnectSink(IDispatch* element);
+  void DisconnectSink();
+
+  volatile LONG refs_ = 1;
+  LONG stylesDirty_ = 1;
+  LONG painted_ = 0;
+  LONG commonRead_ = 0;
+  LONG drawEnabled_ = 1;
+  LONG disabled_ = 0;
+  LONG ready_ = 0;
+  IDispatchEx* inner_ = nullptr;
+  IElementBehaviorSite* site_ = nullptr;
+  IElementBehaviorSiteOM* siteOM_ = nullptr;
+  IHTMLPaintSite* paintSite_ = nullptr;
+  IConnectionPoint* sinkPoint_ = nullptr;
+  CBehaviorEventSink* sink_ = nullptr;
+  DWORD sinkCookie_ = 0;
+  ContainerPointer container_;
+  SkinPointer skin_;
+  std::string tagName_;
+  std::wstring id_;
+  std::wstring url_;
+  std::string name_;
+  std::wstring classPart_;
+  std::wstring classText_;
+  LONG kind_;
+  DWORD painterFlags_;
+  LONG zOrder_;
+  DWORD eventsMask_;
+  bool elementOrigin_;
+  bool skinKind_;
+  RECT elementRect_ = {};
+  RECT updateRect_ = {};
+  LONG widthOverride_ = -1;
+  LONG heightOverride_ = -1;
+  std::vector<std::wstring> registeredEvents_;
+  std::wstring emptyText_;
+  LONG emptyTextEnabled_ = 0;
+  LONG skinFromClass_ = 0;
+  LONG percentLayer_ = 1;
+  DWORD lastMouseUp_ = 0;
+  LONG trippedOnce_ = 0;
+  LONG pressed_ = 0;
+  LONG hover_ = 0;
+  LONG blinkPhase_ = 0;
+  DWORD stateWord_ = 0;
+  LONG forcedState_ = -2;
+  LockedSharedPointer<GdiObjectRecord> image_;
+  LONG resizeSkip_ = 0;
+  std::unique_ptr<AudioMeterRecord> meter_;
+  HWND eventWindow_ = nullptr;
+};
+
+// True when the behaviour's record memory is writable and carries its live
+// tag (a pointer that came from elsewhere; it is not dereferenced before).
+bool IsBehaviorRecord(const CVYNBehavior* behavior);
+
+// The element behaviour factory of a container's page: hands out behaviours
+// by name (the object-model kinds only in windows that allow the object
+// model). One per page; page thread only.
+class CVYNRendererFactory final : public IElementBehaviorFactory {
+ public:
+  explicit CVYNRendererFactory(const ContainerPointer& container);
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP FindBehavior(BSTR name, BSTR url, IElementBehaviorSite* site, IElementBehavior** out) override;
+  // The behaviour made by the last successful call (no reference), or null.
+  CVYNBehavior* lastBehavior() const { return last_; }
+
+ private:
+  ~CVYNRendererFactory() = default;
+  volatile LONG refs_ = 1;
+  ContainerPointer container_;
+  CVYNBehavior* last_ = nullptr;
+};
+
+// Live behaviour objects of the process (leak checks).
+LONG BehaviorLiveObjects();

@@ -1,0 +1,52 @@
+// What behaviours read and write of their elements, through the elements'
+// dispatch interfaces by name (attributes, the current style, sizes, the
+// window's event object), so that the same code serves the system's HTML
+// control and the page engine of our own.
+//
+// Page thread only (the element's thread).
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+// Reads a property by name (VT_EMPTY result when absent). S_OK when read.
+HRESULT DispatchGetProperty(IDispatch* object, const wchar_t* name, VARIANT* out);
+HRESULT DispatchPutProperty(IDispatch* object, const wchar_t* name, const VARIANT& value);
+// Calls a method by name with the arguments in script order.
+HRESULT DispatchCallMethod(IDispatch* object, const wchar_t* name, const VARIANT* args, UINT count,
+                           VARIANT* out);
+
+// A property of an element: the attribute of that name (case-sensitive),
+// else the same name in the element's current style; texts trimmed and
+// unquoted. False when neither has a value.
+bool ElementPropertyText(IDispatch* element, const wchar_t* name, std::wstring* out);
+// The attribute alone as a VARIANT (VT_EMPTY when absent).
+bool ElementAttribute(IDispatch* element, const wchar_t* name, VARIANT* out);
+// A truth value: an attribute that converts to true, or a current-style
+// text "true" or "yes" (any case); the default when absent.
+bool ElementPropertyBool(IDispatch* element, const wchar_t* name, bool defaultValue);
+// An integer: the attribute, else the current style; the default when
+// absent or not a number.
+LONG ElementPropertyInt(IDispatch* element, const wchar_t* name, LONG defaultValue);
+// The element's clientWidth and clientHeight; false when it has none.
+bool ElementClientSize(IDispatch* element, LONG* width, LONG* height);
+// The element's text property (id, tagName ...), empty when absent.
+std::wstring ElementTextProperty(IDispatch* element, const wchar_t* name);
+
+// The current event object of the element's document window (one
+// reference), or null.
+IDispatch* ElementEventObject(IDispatch* element);
+// An integer property of an event object (0 when absent).
+LONG EventPropertyInt(IDispatch* event, const wchar_t* name);
+// cancelBubble true and returnValue false on the event object.
+void CancelEventObject(IDispatch* event);
+
+// A prefixed style property name: "-vyn-<class>-<name>", or "-vyn-<name>"
+// when the class part is empty.
+std::wstring BehaviorStyleName(const std::wstring& classPart, const wchar_t* name);
+
+// "#RRGGBB" (opaque), "#AARRGGBB" or "transparent" (0) as ARGB; the default
+// for an empty text.
+DWORD ParseColorText(const std::wstring& text, DWORD defaultValue);
