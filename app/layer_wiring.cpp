@@ -27,8 +27,10 @@
 //              layer, mail through its SMTP client, and the program's and
 //              loader's paths that VYNCCGlobal answers.
 //
-// Not installed yet, because no layer offers their other side yet: the SIP
-// event sink, blinking (BlinkHooks), the element style reader
+//   sip      - the VYNSIP class and the SIP event sink (events into the
+//              page of the account's owner window);
+//
+// Not installed yet, because no layer offers their other side yet: blinking (BlinkHooks), the element style reader
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
 // member-value release (MemberValueHooks), the window serial of window
 // handles (HandleWindowHooks), the dictionaries' system stores
@@ -68,6 +70,7 @@
 #include "script/area_app.h"
 #include "script/area_files.h"
 #include "script/class_package.h"
+#include "script/class_sip.h"
 #include "script/area_system_families.h"
 #include "script/area_system_process.h"
 #include "script/class_global.h"
@@ -168,6 +171,9 @@ void InstallLayerWiring() {
   SetProcessStatusHooks({nullptr, CountContainerWindows});
   static LogTraceSink traceSink;
   webrtc::VoiceEngine::SetTraceCallback(&traceSink);
+  // SIP: the VYNSIP class, its events into pages and the network sender of
+  // the transactions.
+  InstallSIPScriptClass();
 }
 
 void InstallMainWindowHooks() {

@@ -89,6 +89,13 @@ class JScriptHost : public IActiveScriptSite {
     return out;
   }
   const std::wstring& Error() const { return error_; }
+  // The script's global object (its functions and variables), one
+  // reference for the caller; null before Open.
+  IDispatch* ScriptDispatch() {
+    IDispatch* global = nullptr;
+    if (engine_) engine_->GetScriptDispatch(nullptr, &global);
+    return global;
+  }
 
   // IUnknown (the host lives on the stack of the test).
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/voice_channel.h"
@@ -15,6 +16,7 @@
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "sip/sip_transaction_internal.h"
 
 namespace {
 
@@ -233,17 +235,32 @@ int SIPCancelCall(const SIPTransactionHolder& call) {
   return SendCancel(entry);
 }
 
+bool SIPIsCallTarget(const char* text) {
+  if (!text || !*text) return false;
+  SIPURI uri = {};
+  SIPParseNameAddr(&uri, text);
+  if (!uri.host[0] || strpbrk(uri.host, " \t\r\n")) return false;
+  return !uri.scheme[0] || _stricmp(uri.scheme, "sip") == 0 || _stricmp(uri.scheme, "sips") == 0;
+}
+
 SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target) {
-  if (!IsSIPTransactionValid(account) || !target || !*target) return SIPTransactionHolder();
+  if (!IsSIPTransactionValid(account)) return SIPTransactionHolder();
   SIPTransactionHolder call = SIPNewTransaction(account);
+  return SIPPlaceCallOn(call, target) ? call : SIPTransactionHolder();
+}
+
+bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
+  if (!IsSIPTransactionValid(call) || !SIPIsCallTarget(target) || EntryOf(call.Get())) return false;
+  SIPTransactionHolder account = SIPGetRootTransaction(call);
+  if (!IsSIPTransactionValid(account) || account.Get() == call.Get()) return false;
   call->pageVisible = 1;
   PrepareMedia(call.Get(), account.Get());
   SIPParseNameAddr(&call->fields.to.uri, target);
-  if (!call->fields.to.uri.host[0] || !call->rtpPort) return SIPTransactionHolder();
+  if (!call->fields.to.uri.host[0] || !call->rtpPort) return false;
   SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
   if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) == kSIPActionCancel) {
     SIPPopTransaction(call);
-    return SIPTransactionHolder();
+    return false;
   }
   call->fields.cseqNumber = 1;
   char sdp[kSDPTextSize];
@@ -251,7 +268,7 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
   if (!SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet() ||
       !SIPSetTransactionState(call, kSIPStateCalling)) {
     SIPPopTransaction(call);
-    return SIPTransactionHolder();
+    return false;
   }
   auto entry = std::make_shared<CallEntry>();
   entry->call = call;
@@ -263,10 +280,10 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
   if (!SendSIPMessage(call, 0)) {
     Forget(call.Get());
     SIPPopTransaction(call);
-    return SIPTransactionHolder();
+    return false;
   }
   LogPrintf("SIPPlaceCall: SIP: %08X to %s", Id(call.Get()), target);
-  return call;
+  return true;
 }
 
 // The answer to this side's re-INVITE: a 2xx is ACKed in the dialog and
@@ -286,15 +303,20 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, reinvite).IsSet()) {
       SendSIPMessage(reinvite, 0);
     }
+    // The dialog is free again before the page hears of the change (its
+    // answer may ask for the next one).
+    entry->reinvite.Release();
     if (entry->call->localHold != (entry->reinviteHold ? 1 : 0)) {
       entry->call->localHold = entry->reinviteHold ? 1 : 0;
       ApplyHold(entry);
     }
-  } else if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
-    SendSIPMessage(reinvite, 0);
-    SIPRaiseTransactionError(entry->call, status);
+  } else {
+    entry->reinvite.Release();
+    if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
+      SendSIPMessage(reinvite, 0);
+      SIPRaiseTransactionError(entry->call, status);
+    }
   }
-  entry->reinvite.Release();
 }
 
 void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call) {
@@ -410,6 +432,21 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   return 1;
 }
 
+int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->ringing || !SIPIsCallTarget(target)) return 0;
+  SIPURI uri = {};
+  SIPParseNameAddr(&uri, target);
+  entry->ringing = false;
+  call->fields.contact = SIPNameAddr{};
+  call->fields.contact.uri = uri;
+  SIPSetTransactionEnd(kSIPEndRedirected, call, false);
+  SIPSendAnswer(entry->account, call, 302, nullptr, nullptr, nullptr, entry->peer);
+  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
+  SIPSetTransactionState(call, kSIPStateCompleted);  // Timer G resends until the ACK
+  return 1;
+}
+
 int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->ringing || status < 300) return 0;
@@ -439,6 +476,15 @@ int SIPHangUp(const SIPTransactionHolder& call) {
   return SendSIPMessage(bye, 0) ? 1 : 0;
 }
 
+int SIPFinalizeCall(const SIPTransactionHolder& call, int status) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry) return 0;
+  if (entry->ringing) return SIPRefuseCall(call, status >= 300 && status < 700 ? status : 486);
+  if (entry->established) return SIPHangUp(call);
+  if (!entry->incoming) return SIPCancelCall(call);
+  return 0;
+}
+
 void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   if (bye->fields.statusCode < 200) {
     if (SIPGetTransactionState(bye) == kSIPStateTrying) {
@@ -451,10 +497,42 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
 }
 
+namespace {
+
+// The hold timer: the hold change the page asked for while the dialog was
+// busy with another INVITE, tried again.
+void __stdcall HoldRetryTimer(VYNTIMER* timer) {
+  SIPTransactionHolder call = sip_transaction_internal::HolderOf(timer);
+  if (!IsSIPTransactionValid(call)) return;
+  {
+    SIPTransactionListLock lock;
+    if (call->timers[kSIPTimerHold] == timer) call->timers[kSIPTimerHold] = nullptr;
+  }
+  if (SIPIsTransactionOpen(call)) SIPHoldCall(call, call->holdRequested != 0);
+}
+
+}  // namespace
+
 int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->established || entry->reinvite.IsSet()) return 0;
+  if (!entry || !entry->established) return 0;
+  if (entry->reinvite.IsSet()) {
+    // Busy: tried again in 500 ms with what the page then asks for.
+    call->holdRequested = hold ? 1 : 0;
+    SIPTransactionListLock lock;
+    if (!call->timers[kSIPTimerHold]) {
+      call->timers[kSIPTimerHold] =
+          SIPTransactionCreateTimer(kSIPTimerHold, call, 500, HoldRetryTimer, VYNTIMER_ONESHOT);
+    }
+    return 0;
+  }
   if ((call->localHold != 0) == hold) return 0;
+  if (SIPGetProfile(call.Get())->options & kSIPOptionLocalHold) {
+    // Held on this side only: the media stop, the remote side is not asked.
+    call->localHold = hold ? 1 : 0;
+    ApplyHold(entry);
+    return 1;
+  }
   SIPTransactionHolder reinvite = SIPNewTransaction(entry->account);
   char sdp[kSDPTextSize];
   // The call's own session (codecs, address, port) with the new direction.
@@ -476,7 +554,8 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   return 1;
 }
 
-int SIPTransferCall(const SIPTransactionHolder& call, const char* target) {
+int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
+                    SIPTransactionHolder* referOut) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
   SIPTransactionHolder refer = SIPNewTransaction(entry->account);
@@ -496,6 +575,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target) {
     return 0;
   }
   LogPrintf("SIPTransferCall: SIP: %08X to %s", Id(call.Get()), target);
+  if (referOut) *referOut = refer;
   return 1;
 }
 
@@ -519,14 +599,33 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
 }
 
-int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
+int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
   if (!entry || !entry->established || entry->mediaChannel < 0 || call->localHold ||
       call->remoteHold) {
     return 0;
   }
-  return VoiceEngineHost::Process().SendTelephoneEvent(entry->mediaChannel, event) == 0 ? 1 : 0;
+  if (type == kDTMFSIPInfo) {
+    // An INFO in the call's dialog carries the digit.
+    std::string body = "Signal=" + std::to_string(event) + "\r\nDuration=250";
+    SIPTransactionHolder info = SIPNewTransaction(entry->account);
+    SIPPushTransaction(info, call, SIPTransactionHolder(), kSIPKindInfoClient);
+    if (!SIPSetTransactionState(info, kSIPStateTrying) ||
+        !SIPPrepareDialogRequestBuffer("INFO", "application/dtmf-relay", body.c_str(),
+                                       &entry->dialog, info)
+             .IsSet() ||
+        !SendSIPMessage(info, 0)) {
+      SIPPopTransaction(info);
+      return 0;
+    }
+    return 1;
+  }
+  if (type != kDTMFInBand && type != kDTMFTelephoneEvent) return 0;
+  return VoiceEngineHost::Process().SendTelephoneEvent(entry->mediaChannel, event, 160,
+                                                       type == kDTMFTelephoneEvent) == 0
+             ? 1
+             : 0;
 }
 
 bool SIPIsCallEstablished(const SIPTransactionHolder& call) {
@@ -711,6 +810,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
       SIPSetTransactionState(invite, kSIPStateCompleted);
     }
+    return true;
+  }
+  if (strcmp(method, "INFO") == 0) {
+    // An INFO in a call (a digit of the remote side, say) is taken; its end
+    // event tells the page.
+    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry) return false;  // 481 from the listener
+    request->kind = kSIPKindInfoServer;
+    request->pageVisible = 1;
+    request->base = entry->call;
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    SIPSetTransactionEnd(kSIPEndFinalized, request, false);
+    VYNInvokeSIPDestroyTransactionEvent(request, "VYNOnSIPInfo", false, 0);
     return true;
   }
   if (strcmp(method, "BYE") == 0) {
