@@ -725,10 +725,12 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
                                                                                        : kNotAllowed);
     case kSendDTMF: {
       if (!SIPGetProfile(r)->ownerWindow) return AnswerCode(result, kGeneralFailure);
-      if (ScriptArgInt(params, 1, 0) == 1) {
-        SIPSendDTMF(holder, ScriptArgInt(params, 0, 0), r->dtmfType);
-      }
-      return AnswerCode(result, kNoError);
+      // Only key-down sends; a digit that cannot go out (no media streaming,
+      // the call held) is a failure the page hears of.
+      if (ScriptArgInt(params, 1, 0) != 1) return AnswerCode(result, kNoError);
+      return AnswerCode(result, SIPSendDTMF(holder, ScriptArgInt(params, 0, 0), r->dtmfType)
+                                    ? kNoError
+                                    : kGeneralFailure);
     }
     case kRedirectInvite: {
       std::string target = ArgText(params, 0);
@@ -815,9 +817,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return AnswerBool(result, r->conference != 0);
     case kPutOnHold:
       if (put) {
-        bool hold = VariantToBool(ScriptArg(params, 0));
-        r->holdRequested = hold ? 1 : 0;
-        SIPHoldCall(holder, hold);
+        SIPRequestHold(holder, VariantToBool(ScriptArg(params, 0)));
         return S_OK;
       }
       return AnswerBool(result, r->holdRequested != 0);

@@ -235,6 +235,8 @@ TEST_F(SIPPageTest, ConstructionDispatchRulesAndSettings) {
   EXPECT_EQ(L"1", host_.Text(L"call.StartListener(0)"));
   // Invite with a text that is no SIP URI sends nothing.
   EXPECT_EQ(L"2", host_.Text(L"new VBArray(call.Invite('no uri here', 0)).toArray()[0]"));
+  // No media stream: a digit cannot go out.
+  EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(1, 1)"));
 
   // Codecs: the engine's own, by name and rate; others refused.
   EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('G729,18,8000', 1)"));
@@ -313,6 +315,9 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       L"  return note('info:' + role + ':' + sip.GetHeader('in', 'Content-Type')); }"
       L"function VYNOnSIPHoldChange(sip, role, local, remote, global) {"
       L"  return note('hold:' + local + ':' + remote + ':' + global); }"
+      L"function VYNOnPlayRTPMedia(sip, role) { return note('play:' + role); }"
+      L"function VYNOnRTPStartStreaming(sip, role) { return note('streaming:' + role); }"
+      L"function VYNOnStopRTPMedia(sip, role) { return note('stop:' + role); }"
       L"alice.DTMFType = 3;"
       L"alice.StartListener(0); bob.StartListener(0);"))
       << host_.Error();
@@ -332,6 +337,11 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
   EXPECT_EQ(L"true", host_.Text(L"logged('ringing:sip:alice@127.0.0.1')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"call.IsRTPMediaStreaming && incoming.IsRTPMediaStreaming"));
   EXPECT_EQ(L"PCMU", host_.Text(L"call.RTPStreamInfo.EncoderRTPMapName"));
+  // Each side's media thread reports the media and, within a second or so,
+  // audio going out and coming in.
+  EXPECT_TRUE(WaitUntil(L"logged('play:1') && logged('play:2') && logged('streaming:1') && "
+                        L"logged('streaming:2')"))
+      << host_.Text(L"log.join()");
   EXPECT_EQ(L"completed", host_.Text(L"call.Status"));
   // The digit goes in an INFO of the call's dialog (DTMF type 3).
   EXPECT_EQ(L"0", host_.Text(L"call.SendDTMF(5, 1)"));
@@ -341,6 +351,8 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
   EXPECT_TRUE(WaitUntil(L"logged('hold:true:false:false') && logged('hold:false:true:false')"))
       << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"call.PutOnHold && call.HoldState.LocalHold && incoming.HoldState.RemoteHold"));
+  EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(5, 1)"));  // not while held
+  EXPECT_EQ(L"0", host_.Text(L"call.SendDTMF(5, 0)"));  // key up sends nothing
   ASSERT_TRUE(host_.Run(L"log = []; call.PutOnHold = false;")) << host_.Error();
   EXPECT_TRUE(WaitUntil(L"log.length == 2 && logged('hold:false:false:false')")) << host_.Text(L"log.join()");
   // Resumed at once after asking for the hold: the resume waits for the
@@ -357,7 +369,9 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
   WaitUntil(L"false", 300);
   EXPECT_EQ(L"1", host_.Text(L"log.length")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"0", host_.Text(L"call.FinalizeSession(200, 0)"));
-  EXPECT_TRUE(WaitUntil(L"logged('finalized:1') && logged('finalized:2')")) << host_.Text(L"log.join()");
+  EXPECT_TRUE(WaitUntil(L"logged('finalized:1') && logged('finalized:2') && logged('stop:1') && "
+                        L"logged('stop:2')"))
+      << host_.Text(L"log.join()");
   EXPECT_EQ(L"false", host_.Text(L"incoming.IsRTPMediaStreaming"));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/voice_channel.h"
+#include "media/voice_engine_impl.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
@@ -15,6 +16,7 @@
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
+#include "sip/sip_trace.h"
 #include "sip/sip_transaction.h"
 #include "sip/sip_transaction_internal.h"
 
@@ -37,6 +39,10 @@ struct CallEntry {
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
   int mediaChannel = -1;       // the engine channel while the media stream
+  // The call's media thread (reports the streams to the page while the
+  // channel runs) and the event that ends it.
+  ScopedHandle mediaThread;
+  ScopedHandle mediaStop;
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
   SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
@@ -102,8 +108,68 @@ int ReserveRTPPort(const char* address) {
   return 0;
 }
 
-// The call's media on the engine, from the chosen codec and the remote SDP.
-void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote) {
+// The media thread of a call: tells the page that the media play, then
+// once a second whether audio goes out and comes in (the first time as
+// "VYNOnRTPStartStreaming" with role 2 for sending and 1 for receiving,
+// every time as a trace record), and when the call's media stop, that the
+// streams and the media stopped. Mode: 1 the remote side's media come from
+// the answer (this side called), 2 from the offer.
+struct MediaWatch {
+  std::shared_ptr<CallEntry> entry;
+  SIPTransactionHolder call;
+  int channel;
+  int mode;
+  HANDLE stop;  // the entry's, which outlives the thread (StopMedia joins it)
+};
+
+// Delivery flags of the media events: the thread waits for the page.
+constexpr DWORD kMediaEventFlags = 0x200;
+
+void TraceStream(const MediaWatch& w, bool sending) {
+  const SIPTransaction* call = w.call.Get();
+  const SDPRecord& remote = call->kind == kSIPKindInviteServer ? call->sdpOffer : call->sdpAnswer;
+  int port = sending ? remote.port : call->rtpPort;
+  std::string details = "RTPPort: " + std::to_string(port) + ", RTCPPort: " +
+                        std::to_string(port + 1) + ", " + (sending ? "Encoder" : "Decoder") +
+                        ": Name=\"" + call->channelCodec.plname + "\", Payload=\"" +
+                        std::to_string(call->channelCodec.pltype) + "\"";
+  SIPTraceRecord("SIP:RTPStreamInfo", details, std::string(), 0, "",
+                 sending ? kSIPTraceOut : kSIPTraceIn, sending ? remote.address : call->rtpAddress,
+                 port, w.call);
+}
+
+DWORD WINAPI MediaWatchThread(void* parameter) {
+  std::unique_ptr<MediaWatch> w(static_cast<MediaWatch*>(parameter));
+  HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
+  bool sending = false, receiving = false;
+  ULONGLONG next = GetTickCount64() + 1000;
+  while (WaitForSingleObject(w->stop, 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
+    if (GetTickCount64() < next) continue;
+    next = GetTickCount64() + 1000;
+    webrtc::voe::ChannelStats stats;
+    if (!VoiceEngineHost::Process().Stats(w->channel, &stats)) continue;
+    if (stats.rtpSent > 0) {
+      if (!sending) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 2, kMediaEventFlags);
+      sending = true;
+      TraceStream(*w, true);
+    }
+    if (stats.rtpReceived > 0) {
+      if (!receiving) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 1, kMediaEventFlags);
+      receiving = true;
+      TraceStream(*w, false);
+    }
+  }
+  if (sending) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 2, kMediaEventFlags);
+  if (receiving) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 1, kMediaEventFlags);
+  SIPInvokeEvent(w->call, "VYNOnStopRTPMedia", w->mode, kMediaEventFlags);
+  if (SUCCEEDED(ole)) CoUninitialize();
+  return 0;
+}
+
+// The call's media on the engine, from the chosen codec and the remote SDP,
+// and the media thread that reports them.
+void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
   SIPTransaction* call = entry->call.Get();
   if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
   VoiceChannelSetup setup;
@@ -114,6 +180,19 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.remotePort = remote.port;
   entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
   call->mediaChannel = entry->mediaChannel;
+  if (entry->mediaChannel < 0) {
+    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
+    return;
+  }
+  entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!entry->mediaStop) return;
+  auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
+  HANDLE thread = CreateThread(nullptr, 0, MediaWatchThread, watch, 0, nullptr);
+  if (!thread) {
+    delete watch;
+    return;
+  }
+  entry->mediaThread.reset(thread);
 }
 
 // The media follow the hold state of either side; the page hears of it.
@@ -165,6 +244,20 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   if (!entry || entry->mediaChannel < 0) return;
+  if (entry->mediaThread) {
+    // The thread raises its last events before the channel goes; the
+    // caller may be the page's thread, which must keep answering them.
+    SetEvent(entry->mediaStop.get());
+    HANDLE thread = entry->mediaThread.get();
+    ULONGLONG end = GetTickCount64() + 10000;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount64() < end) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    entry->mediaThread.reset();
+    entry->mediaStop.reset();
+  }
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
   entry->call->mediaChannel = -1;
@@ -365,7 +458,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
       entry->established = true;
       call->sessionActive = 1;
-      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer);
+      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer, 1);
     }
     // The ACK of the 2xx (again for each resent 2xx).
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
@@ -428,7 +521,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   CopyRouteSet(d, request, false);
   entry->established = true;
   call->sessionActive = 1;
-  StartMedia(entry, call->sdpOffer);
+  StartMedia(entry, call->sdpOffer, 2);
   return 1;
 }
 
@@ -508,24 +601,29 @@ void __stdcall HoldRetryTimer(VYNTIMER* timer) {
     SIPTransactionListLock lock;
     if (call->timers[kSIPTimerHold] == timer) call->timers[kSIPTimerHold] = nullptr;
   }
-  if (SIPIsTransactionOpen(call)) SIPHoldCall(call, call->holdRequested != 0);
+  if (SIPIsTransactionOpen(call)) SIPRequestHold(call, call->holdRequested != 0);
 }
 
 }  // namespace
 
-int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
+int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
+  if (!call.IsSet()) return 0;
+  call->holdRequested = hold ? 1 : 0;
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->established) return 0;
-  if (entry->reinvite.IsSet()) {
-    // Busy: tried again in 500 ms with what the page then asks for.
-    call->holdRequested = hold ? 1 : 0;
-    SIPTransactionListLock lock;
-    if (!call->timers[kSIPTimerHold]) {
-      call->timers[kSIPTimerHold] =
-          SIPTransactionCreateTimer(kSIPTimerHold, call, 500, HoldRetryTimer, VYNTIMER_ONESHOT);
-    }
-    return 0;
+  if (!entry->reinvite.IsSet()) return SIPHoldCall(call, hold);
+  // Busy: tried again in 500 ms with what the page then asks for.
+  SIPTransactionListLock lock;
+  if (!call->timers[kSIPTimerHold]) {
+    call->timers[kSIPTimerHold] =
+        SIPTransactionCreateTimer(kSIPTimerHold, call, 500, HoldRetryTimer, VYNTIMER_ONESHOT);
   }
+  return 0;
+}
+
+int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established || entry->reinvite.IsSet()) return 0;
   if ((call->localHold != 0) == hold) return 0;
   if (SIPGetProfile(call.Get())->options & kSIPOptionLocalHold) {
     // Held on this side only: the media stop, the remote side is not asked.

@@ -56,6 +56,10 @@ int SIPCancelCall(const SIPTransactionHolder& call);
 // this side's media only and no re-INVITE goes out.
 int SIPHoldCall(const SIPTransactionHolder& call, bool hold);
 constexpr int kSIPOptionLocalHold = 1;
+// The page's hold request: kept as the hold asked for, applied at once, or,
+// while a re-INVITE of the call still runs, tried again every 500 ms (a
+// newer request replaces what is tried).
+int SIPRequestHold(const SIPTransactionHolder& call, bool hold);
 // Transfers an established call to the target with REFER (blind transfer):
 // the NOTIFYs of the implicit subscription tell its progress; a final 2xx
 // ends the transfer Finalized and this side hangs up, an error ends it
