@@ -39,6 +39,10 @@
 //
 // Not installed yet, because no layer offers their other side yet: the SIP
 // event sink, blinking (BlinkHooks), the element style reader
+//   sip      - the VYNSIP class and the SIP event sink (events into the
+//              page of the account's owner window);
+//
+// Not installed yet, because no layer offers their other side yet: blinking (BlinkHooks), the element style reader
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
 // member-value release (MemberValueHooks), the window serial of window
 // handles (HandleWindowHooks), the script inserter of the VYNCC object and
@@ -85,6 +89,7 @@
 #include "script/class_radio.h"
 #include "script/class_dictionary.h"
 #include "script/class_package.h"
+#include "script/class_sip.h"
 #include "script/area_system_families.h"
 #include "script/area_system_log.h"
 #include "script/area_system_process.h"
@@ -305,6 +310,9 @@ void InstallLayerWiring() {
   InstallMenuScriptClass();
   InstallMessageBoxScriptClasses();
   SetVYNCCAreaCallback(kVYNCCAreaMessageBoxes, ExternalMessageBoxDispatch);
+  // SIP: the VYNSIP class, its events into pages and the network sender of
+  // the transactions.
+  InstallSIPScriptClass();
 }
 
 void InstallMainWindowHooks() {

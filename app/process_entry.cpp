@@ -18,6 +18,7 @@
 #include "app/startup_options.h"
 #include "app/system_entry_points.h"
 #include "app/text_util.h"
+#include "media/voice_channel.h"
 #include "net/main_window.h"
 #include "net/pipe_service.h"
 #include "package/package.h"
@@ -328,6 +329,9 @@ int VYNCCInitialize(const char* commandLine) {
 
   // 25: the timer thread.
   if (!StartTimerThread()) return 0;
+
+  // 26: the process's voice-engine host (every call's media run on it).
+  VoiceEngineHost::Process();
 
   // 27-29: common controls, system entry points, the browser control.
   INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};

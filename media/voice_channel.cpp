@@ -20,7 +20,9 @@ VoiceEngineHost::VoiceEngineHost() {
   base_ = webrtc::VoEBase::GetInterface(engine_);
   codec_ = webrtc::VoECodec::GetInterface(engine_);
   dtmf_ = webrtc::VoEDtmf::GetInterface(engine_);
-  ready_ = base_ && codec_ && dtmf_ && base_->Init() == 0;
+  volume_ = webrtc::VoEVolumeControl::GetInterface(engine_);
+  hardware_ = webrtc::VoEHardware::GetInterface(engine_);
+  ready_ = base_ && codec_ && dtmf_ && volume_ && hardware_ && base_->Init() == 0;
   LogPrintf("VoiceEngineHost: engine %s", ready_ ? "ready" : "[FAILED]");
 }
 
@@ -31,6 +33,8 @@ VoiceEngineHost::~VoiceEngineHost() {
   }
   if (codec_) codec_->Release();
   if (dtmf_) dtmf_->Release();
+  if (volume_) volume_->Release();
+  if (hardware_) hardware_->Release();
   if (engine_) webrtc::VoiceEngine::Delete(engine_);
 }
 
@@ -74,9 +78,70 @@ int VoiceEngineHost::SetHold(int channel, bool hold) {
   return base_->SetOnHoldStatus(channel, hold);
 }
 
-int VoiceEngineHost::SendTelephoneEvent(int channel, int event, int durationMs) {
+int VoiceEngineHost::SendTelephoneEvent(int channel, int event, int durationMs, bool outOfBand) {
   if (!ready_ || channel < 0 || event < 0 || event > 15) return -1;
-  return dtmf_->SendTelephoneEvent(channel, event, true, durationMs);
+  return dtmf_->SendTelephoneEvent(channel, event, outOfBand, durationMs);
+}
+
+bool VoiceEngineHost::FindCodec(const char* name, int rate, CodecInst* out) {
+  if (!codec_ || !name) return false;
+  for (int i = 0; i < codec_->NumOfCodecs(); ++i) {
+    CodecInst c = {};
+    if (codec_->GetCodec(i, c) == 0 && _stricmp(c.plname, name) == 0 && c.plfreq == rate) {
+      *out = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The script's scale reaches above the engine's 0-255: up to 128 it is half
+// the engine's; above, the engine stays at 255 and the rest becomes a
+// playout gain of up to 10.
+int VoiceEngineHost::SetSpeakerVolume(unsigned volume) {
+  if (!ready_) return -1;
+  scriptVolume_ = static_cast<int>(volume > 0x7FFFFFFFu ? 0x7FFFFFFFu : volume);
+  long long engineVolume;
+  if (volume <= 128) {
+    engineVolume = 2LL * volume;
+  } else {
+    float f = static_cast<float>(volume - 128) / 40.0f;
+    if (static_cast<long long>(f) == 0) f = 1.0f;
+    engineVolume = static_cast<long long>(f * 255.0f);
+  }
+  long long extra = 0;
+  if (engineVolume > 255) {
+    extra = engineVolume - 255;
+    engineVolume = 255;
+  }
+  float gain = extra == 0 ? 1.0f : static_cast<float>(extra) / 255.0f + 1.0f;
+  playoutGain_ = gain < 1.0f ? 1.0f : (gain > 10.0f ? 10.0f : gain);
+  return volume_->SetSpeakerVolume(static_cast<unsigned>(engineVolume));
+}
+
+int VoiceEngineHost::GetSpeakerVolume(unsigned* volume) {
+  if (!ready_) return -1;
+  if (scriptVolume_ >= 0) {
+    *volume = static_cast<unsigned>(scriptVolume_);
+    return 0;
+  }
+  return volume_->GetSpeakerVolume(*volume);
+}
+
+int VoiceEngineHost::SetMicrophoneVolume(unsigned volume) {
+  return ready_ ? volume_->SetMicVolume(volume) : -1;
+}
+
+int VoiceEngineHost::GetMicrophoneVolume(unsigned* volume) {
+  return ready_ ? volume_->GetMicVolume(*volume) : -1;
+}
+
+int VoiceEngineHost::SetRecordingDevice(int index) {
+  return ready_ ? hardware_->SetRecordingDevice(index) : -1;
+}
+
+int VoiceEngineHost::SetPlayoutDevice(int index) {
+  return ready_ ? hardware_->SetPlayoutDevice(index) : -1;
 }
 
 bool VoiceEngineHost::Stats(int channel, webrtc::voe::ChannelStats* out) {

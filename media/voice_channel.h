@@ -46,8 +46,24 @@ class VoiceEngineHost {
   // Held: the channel stops sending and playing (and keeps draining the
   // socket). 0, or -1.
   int SetHold(int channel, bool hold);
-  // An RFC 4733 event (0-15) on a sending channel: 0, or -1.
-  int SendTelephoneEvent(int channel, int event, int durationMs = 160);
+  // An RFC 4733 event (0-15) on a sending channel: 0, or -1. In band: the
+  // tone pair mixed into the next frames of microphone audio instead.
+  int SendTelephoneEvent(int channel, int event, int durationMs = 160, bool outOfBand = true);
+  // The engine's codec named name (letters in any case) at the clock rate:
+  // true with its record.
+  bool FindCodec(const char* name, int rate, webrtc::CodecInst* out);
+  // Speaker volume on the script's scale (0-128 the engine's 0-255, more
+  // raises a playout gain of up to 10), and the volume last set (the
+  // engine's when none was): 0, or -1.
+  int SetSpeakerVolume(unsigned volume);
+  int GetSpeakerVolume(unsigned* volume);
+  float PlayoutGain() const { return playoutGain_; }
+  // Microphone volume, 0-255: 0, or -1.
+  int SetMicrophoneVolume(unsigned volume);
+  int GetMicrophoneVolume(unsigned* volume);
+  // Devices by index (-1 the default one): 0, or -1.
+  int SetRecordingDevice(int index);
+  int SetPlayoutDevice(int index);
   // The channel's counters (tests); false when the channel is unknown.
   bool Stats(int channel, webrtc::voe::ChannelStats* out);
 
@@ -56,5 +72,9 @@ class VoiceEngineHost {
   webrtc::VoEBase* base_ = nullptr;
   webrtc::VoECodec* codec_ = nullptr;
   webrtc::VoEDtmf* dtmf_ = nullptr;
+  webrtc::VoEVolumeControl* volume_ = nullptr;
+  webrtc::VoEHardware* hardware_ = nullptr;
   bool ready_ = false;
+  int scriptVolume_ = -1;     // the speaker volume the script set, -1 none
+  float playoutGain_ = 1.0f;  // the extra playout gain above the engine's range
 };

@@ -90,6 +90,13 @@ class JScriptHost : public IActiveScriptSite {
   const std::wstring& Error() const { return error_; }
   // What making the engine answered (for a test's failure message).
   HRESULT OpenStatus() const { return status_; }
+  // The script's global object (its functions and variables), one
+  // reference for the caller; null before Open.
+  IDispatch* ScriptDispatch() {
+    IDispatch* global = nullptr;
+    if (engine_) engine_->GetScriptDispatch(nullptr, &global);
+    return global;
+  }
 
   // IUnknown (the host lives on the stack of the test).
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {

@@ -120,7 +120,7 @@ int SIPInitLocalParty(SIPTransaction* record) {
   SIPCopyField(record->fields.from.tag, token);
   SIPProfile* profile = SIPGetProfile(record);
   if (profile->user[0] && profile->domain[0]) {
-    std::string text = std::string("\"") + profile->displayName + "\"<sip:" +
+    std::string text = SIPQuotedString(profile->displayName) + "<sip:" +
                        SIPEscapeUser(profile->user) + "@" + profile->domain + ">";
     SIPParseNameAddr(&record->fields.from.uri, text.c_str());
   }

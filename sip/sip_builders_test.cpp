@@ -382,6 +382,19 @@ TEST_F(SIPBuildersTest, DialogResponses) {
   EXPECT_TRUE(HeaderLines(old->outgoingMessage.Text(), "Record-Route").empty());
 }
 
+// A display name from the settings is written as a quoted string whatever
+// it holds: quotes and backslashes escaped, line ends dropped.
+TEST_F(SIPBuildersTest, DisplayNamesAreQuotedStrings) {
+  strcpy(account_->profile.displayName, "Bo\"b \\ x\r\nVia: evil");
+  SIPTransactionHolder call = NewCall(kSIPKindRegisterClient);
+  ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, call).IsSet());
+  std::string sent = call->outgoingMessage.Text();
+  ASSERT_EQ(1u, HeaderLines(sent, "Contact").size());
+  EXPECT_EQ(0u, HeaderLines(sent, "Contact")[0].find("\"Bo\\\"b \\\\ xVia: evil\"<sip:bob@"))
+      << HeaderLines(sent, "Contact")[0];
+  EXPECT_EQ(1u, HeaderLines(sent, "Via").size());
+}
+
 TEST_F(SIPBuildersTest, CustomHeadersAndRefusedValues) {
   SIPTransactionHolder call = NewCall(kSIPKindOptionsClient);
   SIPSetCustomHeader(call.Get(), false, "X-Account", "42");

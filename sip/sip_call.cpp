@@ -3,9 +3,11 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/voice_channel.h"
+#include "media/voice_engine_impl.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
@@ -14,7 +16,9 @@
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
+#include "sip/sip_trace.h"
 #include "sip/sip_transaction.h"
+#include "sip/sip_transaction_internal.h"
 
 namespace {
 
@@ -35,6 +39,10 @@ struct CallEntry {
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
   int mediaChannel = -1;       // the engine channel while the media stream
+  // The call's media thread (reports the streams to the page while the
+  // channel runs) and the event that ends it.
+  ScopedHandle mediaThread;
+  ScopedHandle mediaStop;
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
   SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
@@ -100,8 +108,68 @@ int ReserveRTPPort(const char* address) {
   return 0;
 }
 
-// The call's media on the engine, from the chosen codec and the remote SDP.
-void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote) {
+// The media thread of a call: tells the page that the media play, then
+// once a second whether audio goes out and comes in (the first time as
+// "VYNOnRTPStartStreaming" with role 2 for sending and 1 for receiving,
+// every time as a trace record), and when the call's media stop, that the
+// streams and the media stopped. Mode: 1 the remote side's media come from
+// the answer (this side called), 2 from the offer.
+struct MediaWatch {
+  std::shared_ptr<CallEntry> entry;
+  SIPTransactionHolder call;
+  int channel;
+  int mode;
+  HANDLE stop;  // the entry's, which outlives the thread (StopMedia joins it)
+};
+
+// Delivery flags of the media events: the thread waits for the page.
+constexpr DWORD kMediaEventFlags = 0x200;
+
+void TraceStream(const MediaWatch& w, bool sending) {
+  const SIPTransaction* call = w.call.Get();
+  const SDPRecord& remote = call->kind == kSIPKindInviteServer ? call->sdpOffer : call->sdpAnswer;
+  int port = sending ? remote.port : call->rtpPort;
+  std::string details = "RTPPort: " + std::to_string(port) + ", RTCPPort: " +
+                        std::to_string(port + 1) + ", " + (sending ? "Encoder" : "Decoder") +
+                        ": Name=\"" + call->channelCodec.plname + "\", Payload=\"" +
+                        std::to_string(call->channelCodec.pltype) + "\"";
+  SIPTraceRecord("SIP:RTPStreamInfo", details, std::string(), 0, "",
+                 sending ? kSIPTraceOut : kSIPTraceIn, sending ? remote.address : call->rtpAddress,
+                 port, w.call);
+}
+
+DWORD WINAPI MediaWatchThread(void* parameter) {
+  std::unique_ptr<MediaWatch> w(static_cast<MediaWatch*>(parameter));
+  HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
+  bool sending = false, receiving = false;
+  ULONGLONG next = GetTickCount64() + 1000;
+  while (WaitForSingleObject(w->stop, 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
+    if (GetTickCount64() < next) continue;
+    next = GetTickCount64() + 1000;
+    webrtc::voe::ChannelStats stats;
+    if (!VoiceEngineHost::Process().Stats(w->channel, &stats)) continue;
+    if (stats.rtpSent > 0) {
+      if (!sending) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 2, kMediaEventFlags);
+      sending = true;
+      TraceStream(*w, true);
+    }
+    if (stats.rtpReceived > 0) {
+      if (!receiving) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 1, kMediaEventFlags);
+      receiving = true;
+      TraceStream(*w, false);
+    }
+  }
+  if (sending) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 2, kMediaEventFlags);
+  if (receiving) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 1, kMediaEventFlags);
+  SIPInvokeEvent(w->call, "VYNOnStopRTPMedia", w->mode, kMediaEventFlags);
+  if (SUCCEEDED(ole)) CoUninitialize();
+  return 0;
+}
+
+// The call's media on the engine, from the chosen codec and the remote SDP,
+// and the media thread that reports them.
+void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
   SIPTransaction* call = entry->call.Get();
   if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
   VoiceChannelSetup setup;
@@ -112,6 +180,19 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.remotePort = remote.port;
   entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
   call->mediaChannel = entry->mediaChannel;
+  if (entry->mediaChannel < 0) {
+    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
+    return;
+  }
+  entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!entry->mediaStop) return;
+  auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
+  HANDLE thread = CreateThread(nullptr, 0, MediaWatchThread, watch, 0, nullptr);
+  if (!thread) {
+    delete watch;
+    return;
+  }
+  entry->mediaThread.reset(thread);
 }
 
 // The media follow the hold state of either side; the page hears of it.
@@ -163,6 +244,20 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   if (!entry || entry->mediaChannel < 0) return;
+  if (entry->mediaThread) {
+    // The thread raises its last events before the channel goes; the
+    // caller may be the page's thread, which must keep answering them.
+    SetEvent(entry->mediaStop.get());
+    HANDLE thread = entry->mediaThread.get();
+    ULONGLONG end = GetTickCount64() + 10000;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount64() < end) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    entry->mediaThread.reset();
+    entry->mediaStop.reset();
+  }
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
   entry->call->mediaChannel = -1;
@@ -233,17 +328,32 @@ int SIPCancelCall(const SIPTransactionHolder& call) {
   return SendCancel(entry);
 }
 
+bool SIPIsCallTarget(const char* text) {
+  if (!text || !*text) return false;
+  SIPURI uri = {};
+  SIPParseNameAddr(&uri, text);
+  if (!uri.host[0] || strpbrk(uri.host, " \t\r\n")) return false;
+  return !uri.scheme[0] || _stricmp(uri.scheme, "sip") == 0 || _stricmp(uri.scheme, "sips") == 0;
+}
+
 SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target) {
-  if (!IsSIPTransactionValid(account) || !target || !*target) return SIPTransactionHolder();
+  if (!IsSIPTransactionValid(account)) return SIPTransactionHolder();
   SIPTransactionHolder call = SIPNewTransaction(account);
+  return SIPPlaceCallOn(call, target) ? call : SIPTransactionHolder();
+}
+
+bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
+  if (!IsSIPTransactionValid(call) || !SIPIsCallTarget(target) || EntryOf(call.Get())) return false;
+  SIPTransactionHolder account = SIPGetRootTransaction(call);
+  if (!IsSIPTransactionValid(account) || account.Get() == call.Get()) return false;
   call->pageVisible = 1;
   PrepareMedia(call.Get(), account.Get());
   SIPParseNameAddr(&call->fields.to.uri, target);
-  if (!call->fields.to.uri.host[0] || !call->rtpPort) return SIPTransactionHolder();
+  if (!call->fields.to.uri.host[0] || !call->rtpPort) return false;
   SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
   if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) == kSIPActionCancel) {
     SIPPopTransaction(call);
-    return SIPTransactionHolder();
+    return false;
   }
   call->fields.cseqNumber = 1;
   char sdp[kSDPTextSize];
@@ -251,7 +361,7 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
   if (!SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet() ||
       !SIPSetTransactionState(call, kSIPStateCalling)) {
     SIPPopTransaction(call);
-    return SIPTransactionHolder();
+    return false;
   }
   auto entry = std::make_shared<CallEntry>();
   entry->call = call;
@@ -263,10 +373,10 @@ SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const cha
   if (!SendSIPMessage(call, 0)) {
     Forget(call.Get());
     SIPPopTransaction(call);
-    return SIPTransactionHolder();
+    return false;
   }
   LogPrintf("SIPPlaceCall: SIP: %08X to %s", Id(call.Get()), target);
-  return call;
+  return true;
 }
 
 // The answer to this side's re-INVITE: a 2xx is ACKed in the dialog and
@@ -286,15 +396,20 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, reinvite).IsSet()) {
       SendSIPMessage(reinvite, 0);
     }
+    // The dialog is free again before the page hears of the change (its
+    // answer may ask for the next one).
+    entry->reinvite.Release();
     if (entry->call->localHold != (entry->reinviteHold ? 1 : 0)) {
       entry->call->localHold = entry->reinviteHold ? 1 : 0;
       ApplyHold(entry);
     }
-  } else if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
-    SendSIPMessage(reinvite, 0);
-    SIPRaiseTransactionError(entry->call, status);
+  } else {
+    entry->reinvite.Release();
+    if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
+      SendSIPMessage(reinvite, 0);
+      SIPRaiseTransactionError(entry->call, status);
+    }
   }
-  entry->reinvite.Release();
 }
 
 void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call) {
@@ -343,7 +458,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
       entry->established = true;
       call->sessionActive = 1;
-      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer);
+      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer, 1);
     }
     // The ACK of the 2xx (again for each resent 2xx).
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
@@ -406,7 +521,22 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   CopyRouteSet(d, request, false);
   entry->established = true;
   call->sessionActive = 1;
-  StartMedia(entry, call->sdpOffer);
+  StartMedia(entry, call->sdpOffer, 2);
+  return 1;
+}
+
+int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->ringing || !SIPIsCallTarget(target)) return 0;
+  SIPURI uri = {};
+  SIPParseNameAddr(&uri, target);
+  entry->ringing = false;
+  call->fields.contact = SIPNameAddr{};
+  call->fields.contact.uri = uri;
+  SIPSetTransactionEnd(kSIPEndRedirected, call, false);
+  SIPSendAnswer(entry->account, call, 302, nullptr, nullptr, nullptr, entry->peer);
+  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
+  SIPSetTransactionState(call, kSIPStateCompleted);  // Timer G resends until the ACK
   return 1;
 }
 
@@ -439,6 +569,15 @@ int SIPHangUp(const SIPTransactionHolder& call) {
   return SendSIPMessage(bye, 0) ? 1 : 0;
 }
 
+int SIPFinalizeCall(const SIPTransactionHolder& call, int status) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry) return 0;
+  if (entry->ringing) return SIPRefuseCall(call, status >= 300 && status < 700 ? status : 486);
+  if (entry->established) return SIPHangUp(call);
+  if (!entry->incoming) return SIPCancelCall(call);
+  return 0;
+}
+
 void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   if (bye->fields.statusCode < 200) {
     if (SIPGetTransactionState(bye) == kSIPStateTrying) {
@@ -451,10 +590,47 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
   if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
 }
 
+namespace {
+
+// The hold timer: the hold change the page asked for while the dialog was
+// busy with another INVITE, tried again.
+void __stdcall HoldRetryTimer(VYNTIMER* timer) {
+  SIPTransactionHolder call = sip_transaction_internal::HolderOf(timer);
+  if (!IsSIPTransactionValid(call)) return;
+  {
+    SIPTransactionListLock lock;
+    if (call->timers[kSIPTimerHold] == timer) call->timers[kSIPTimerHold] = nullptr;
+  }
+  if (SIPIsTransactionOpen(call)) SIPRequestHold(call, call->holdRequested != 0);
+}
+
+}  // namespace
+
+int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
+  if (!call.IsSet()) return 0;
+  call->holdRequested = hold ? 1 : 0;
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established) return 0;
+  if (!entry->reinvite.IsSet()) return SIPHoldCall(call, hold);
+  // Busy: tried again in 500 ms with what the page then asks for.
+  SIPTransactionListLock lock;
+  if (!call->timers[kSIPTimerHold]) {
+    call->timers[kSIPTimerHold] =
+        SIPTransactionCreateTimer(kSIPTimerHold, call, 500, HoldRetryTimer, VYNTIMER_ONESHOT);
+  }
+  return 0;
+}
+
 int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->established || entry->reinvite.IsSet()) return 0;
   if ((call->localHold != 0) == hold) return 0;
+  if (SIPGetProfile(call.Get())->options & kSIPOptionLocalHold) {
+    // Held on this side only: the media stop, the remote side is not asked.
+    call->localHold = hold ? 1 : 0;
+    ApplyHold(entry);
+    return 1;
+  }
   SIPTransactionHolder reinvite = SIPNewTransaction(entry->account);
   char sdp[kSDPTextSize];
   // The call's own session (codecs, address, port) with the new direction.
@@ -476,7 +652,8 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   return 1;
 }
 
-int SIPTransferCall(const SIPTransactionHolder& call, const char* target) {
+int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
+                    SIPTransactionHolder* referOut) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
   SIPTransactionHolder refer = SIPNewTransaction(entry->account);
@@ -496,6 +673,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target) {
     return 0;
   }
   LogPrintf("SIPTransferCall: SIP: %08X to %s", Id(call.Get()), target);
+  if (referOut) *referOut = refer;
   return 1;
 }
 
@@ -519,14 +697,33 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
 }
 
-int SIPSendDTMF(const SIPTransactionHolder& call, int event) {
+int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
   if (!entry || !entry->established || entry->mediaChannel < 0 || call->localHold ||
       call->remoteHold) {
     return 0;
   }
-  return VoiceEngineHost::Process().SendTelephoneEvent(entry->mediaChannel, event) == 0 ? 1 : 0;
+  if (type == kDTMFSIPInfo) {
+    // An INFO in the call's dialog carries the digit.
+    std::string body = "Signal=" + std::to_string(event) + "\r\nDuration=250";
+    SIPTransactionHolder info = SIPNewTransaction(entry->account);
+    SIPPushTransaction(info, call, SIPTransactionHolder(), kSIPKindInfoClient);
+    if (!SIPSetTransactionState(info, kSIPStateTrying) ||
+        !SIPPrepareDialogRequestBuffer("INFO", "application/dtmf-relay", body.c_str(),
+                                       &entry->dialog, info)
+             .IsSet() ||
+        !SendSIPMessage(info, 0)) {
+      SIPPopTransaction(info);
+      return 0;
+    }
+    return 1;
+  }
+  if (type != kDTMFInBand && type != kDTMFTelephoneEvent) return 0;
+  return VoiceEngineHost::Process().SendTelephoneEvent(entry->mediaChannel, event, 160,
+                                                       type == kDTMFTelephoneEvent) == 0
+             ? 1
+             : 0;
 }
 
 bool SIPIsCallEstablished(const SIPTransactionHolder& call) {
@@ -711,6 +908,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
       SIPSetTransactionState(invite, kSIPStateCompleted);
     }
+    return true;
+  }
+  if (strcmp(method, "INFO") == 0) {
+    // An INFO in a call (a digit of the remote side, say) is taken; its end
+    // event tells the page.
+    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry) return false;  // 481 from the listener
+    request->kind = kSIPKindInfoServer;
+    request->pageVisible = 1;
+    request->base = entry->call;
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    SIPSetTransactionEnd(kSIPEndFinalized, request, false);
+    VYNInvokeSIPDestroyTransactionEvent(request, "VYNOnSIPInfo", false, 0);
     return true;
   }
   if (strcmp(method, "BYE") == 0) {

@@ -22,12 +22,27 @@
 // INVITE with an offer of the account's codecs goes out. An empty holder
 // when nothing could be sent.
 SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target);
+// Whether the text names a call target: a SIP URI (name-addr or bare) with
+// a host that has no blanks.
+bool SIPIsCallTarget(const char* text);
+// The same on a record the caller made (based on the account, as a page's
+// call object is): false when nothing was sent or the record already calls.
+bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target);
+// Ends a call by its state: an incoming one that rings is refused with the
+// status (486 when it is no final error status), an unanswered outgoing one
+// is cancelled and an established one hung up. 0 when the call is in none
+// of these states.
+int SIPFinalizeCall(const SIPTransactionHolder& call, int status);
 
 // Answers a ringing incoming call with 200 and the SDP answer (1), or
 // refuses it with the status (486, 603 ...) (1); 0 when the call does not
 // ring.
 int SIPAnswerCall(const SIPTransactionHolder& call);
 int SIPRefuseCall(const SIPTransactionHolder& call, int status);
+// Answers a ringing incoming call with 302 and the target as its Contact
+// (the call ends Redirected): 1, or 0 when the call does not ring or the
+// target is no URI.
+int SIPRedirectCall(const SIPTransactionHolder& call, const char* target);
 // Cancels an outgoing call that is not answered yet: the CANCEL goes out at
 // once after a provisional answer, else as soon as one arrives; the call
 // ends Cancelled (a 2xx that crosses it is ACKed and hung up). 0 when the
@@ -37,18 +52,28 @@ int SIPCancelCall(const SIPTransactionHolder& call);
 // sendonly (sendrecv); the media stop (resume) when the 2xx arrives. 0 when
 // the call is not established, already so, or a re-INVITE still runs. A
 // re-INVITE of the remote side is answered by itself (remoteHold follows it).
+// With the profile's Options bit 0 (kSIPOptionLocalHold) the hold changes
+// this side's media only and no re-INVITE goes out.
 int SIPHoldCall(const SIPTransactionHolder& call, bool hold);
+constexpr int kSIPOptionLocalHold = 1;
+// The page's hold request: kept as the hold asked for, applied at once, or,
+// while a re-INVITE of the call still runs, tried again every 500 ms (a
+// newer request replaces what is tried).
+int SIPRequestHold(const SIPTransactionHolder& call, bool hold);
 // Transfers an established call to the target with REFER (blind transfer):
 // the NOTIFYs of the implicit subscription tell its progress; a final 2xx
 // ends the transfer Finalized and this side hangs up, an error ends it
 // Refused with the error event and the call goes on. 0 when the call is
 // not established or a transfer still runs.
-int SIPTransferCall(const SIPTransactionHolder& call, const char* target);
+int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
+                    SIPTransactionHolder* refer = nullptr);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
-// Sends a DTMF digit (event 0-15) as an RFC 4733 telephone event: 1, or 0
-// when the call's media do not stream or the call is held.
-int SIPSendDTMF(const SIPTransactionHolder& call, int event);
+// Sends a DTMF digit (event 0-15): as an RFC 4733 telephone event, as tones
+// in the audio, or in an INFO request of the call's dialog
+// ("application/dtmf-relay"). 1, or 0 when the call's media do not stream
+// or the call is held.
+int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type = kDTMFTelephoneEvent);
 // Ends an established call with BYE; 0 when it is not established.
 int SIPHangUp(const SIPTransactionHolder& call);
 // True while the call is established (answered, not yet ended).

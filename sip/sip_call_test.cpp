@@ -48,16 +48,8 @@ class SIPCallTest : public ::testing::Test {
 
   // sipp in the background with the scenario (one call, at most 20 s).
   void StartPeer(const char* scenario, const std::string& extra = "") {
-    std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
-                                              "/sip/testdata/" + scenario);
-    std::string out;
-    ASSERT_TRUE(host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
-                                             std::to_string(peerPort_) + " -m 1 -timeout 20 " +
-                                             extra + " -bg 2>/dev/null",
-                                         &out));
-    // "Background mode - PID=[1234]"
-    size_t at = out.find("PID=[");
-    if (at != std::string::npos) peerPid_ = out.substr(at + 5, out.find(']', at) - at - 5);
+    peerPid_ = StartSippInBackground(scenario, peerPort_, extra);
+    ASSERT_FALSE(peerPid_.empty()) << "sipp did not start";
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
 
@@ -232,6 +224,20 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
+}
+
+TEST_F(SIPCallTest, IncomingCallRedirected) {
+  bool redirected = false;
+  std::string out = RunCallingPeer("incoming-call-redirected.xml", "", [&] {
+    SIPTransactionHolder ringing[4];
+    if (!redirected && SIPRingingCalls(ringing, 4) == 1) {
+      EXPECT_EQ(0, SIPRedirectCall(ringing[0], "no uri"));
+      redirected = SIPRedirectCall(ringing[0], "\"Carol\" <sip:carol@127.0.0.1:5099>") == 1;
+    }
+  });
+  EXPECT_TRUE(redirected);
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out;
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRedirected")) << sink_.All();
 }
 
 TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {

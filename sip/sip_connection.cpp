@@ -15,6 +15,7 @@
 #include "sip/sip_stun.h"
 #include "sip/sip_subscription.h"
 #include "sip/sip_text.h"
+#include "sip/sip_trace.h"
 #include "sip/sip_transaction.h"
 
 namespace {
@@ -243,6 +244,7 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   memcpy(copy.data(), raw, length);
   SIPParseError error = kSIPParseOK;
   if (!SIPCreateParsedReceived(copy.data(), length, copy.size(), found, &error).IsSet()) return;
+  found->lastReceivedText.Assign(raw, length);
   if (found.Get() == account.Get() && found->kind == kSIPKindRegisterClient) {
     OnRegisterAnswer(account, copy.data());
     return;
@@ -301,7 +303,10 @@ void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_
               Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
     return;
   }
+  SIPTraceRecord("SIP:Message", std::string(data, length), std::string(), 0, "", kSIPTraceIn,
+                 Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port), message);
   if (SIPIsRequestRole(message.Get())) {
+    message->lastReceivedText.Assign(data, length);
     HandleRequest(account, message, from);
   } else {
     HandleResponse(account, message, data, length);
@@ -590,6 +595,12 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account) {
   account->authenticationAttempts = 0;
   account->connection.errorCode = 0;
   return SendRegisterRequest(account, true);
+}
+
+int SIPRequestReRegister(const SIPTransactionHolder& account) {
+  if (!account.IsSet() || !account->connection.listenerThread || account->connection.stopping) return 0;
+  InterlockedExchange(&account->connection.refreshDue, 1);  // sent by the listener thread
+  return 1;
 }
 
 SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const char* target) {

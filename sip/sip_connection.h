@@ -37,6 +37,9 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
 int SIPSendREGISTER(const SIPTransactionHolder& account);
 // The same with Contact expires=0 and the end recorded; 0 when not registered.
 int SIPSendUnREGISTER(const SIPTransactionHolder& account);
+// Asks the account's listener thread for a new REGISTER (the page's
+// connection update): 1, or 0 when the account's listener does not run.
+int SIPRequestReRegister(const SIPTransactionHolder& account);
 
 // An OPTIONS request from the account to the target ("sip:..."; null: the
 // account's own User at its Domain). Its answer raises "VYNOnSIPOptions"

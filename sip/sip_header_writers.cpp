@@ -103,7 +103,7 @@ static void WriteParty(const SIPNameAddr* party, const SIPTransaction* record, s
     *out = Quoted(party->uri.displayName) + "<" + SIPFormatURI(&party->uri, 0) + ">";
   } else {
     const SIPProfile* profile = ProfileOf(record);
-    *out = Quoted(profile->displayName) + "<sip:" + SIPEscapeUser(profile->user) + "@" +
+    *out = SIPQuotedString(profile->displayName) + "<sip:" + SIPEscapeUser(profile->user) + "@" +
            profile->domain + ">";
   }
 }
@@ -145,7 +145,7 @@ void SIPWriteContact(std::string* out, const SIPTransaction* record) {
     *out = Quoted(uri->displayName) + "<" + SIPFormatURI(uri, kSIPURIDefaultScheme) + ">";
   } else {
     const SIPProfile* profile = ProfileOf(record);
-    *out = Quoted(profile->displayName) + "<sip:" + SIPEscapeUser(profile->user) +
+    *out = SIPQuotedString(profile->displayName) + "<sip:" + SIPEscapeUser(profile->user) +
            "@%contact_ip%:%contact_port%>";
   }
   if (record->kind == kSIPKindRegisterClient && !SIPIsTransactionOpen(record)) *out += ";expires=0";

@@ -28,19 +28,8 @@ class SIPRegistrationTest : public ::testing::Test {
     if (!HostHasTool("kamailio")) {
       GTEST_SKIP() << "kamailio is not installed on this host";
     }
-    port_ = 40000 + static_cast<int>(GetCurrentProcessId() % 4000) * 2;
-    folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
-    std::string config = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
-                                                "/sip/testdata/kamailio-registrar.cfg");
-    std::string out;
-    ASSERT_TRUE(host_tools::RunHostShell(
-        "mkdir -p " + folder_ + " && kamailio -f '" + config + "' -l udp:127.0.0.1:" +
-            std::to_string(port_) + " -P " + folder_ + "/pid -Y " + folder_ + " -w " + folder_ +
-            " > " + folder_ + "/out 2>&1; for i in $(seq 50); do [ -s " + folder_ + "/pid ] && break; sleep 0.1; done; cat " +
-            folder_ + "/pid",
-        &pid_));
-    ASSERT_FALSE(pid_.empty()) << "kamailio did not start";
-    pid_ = WithoutLineEnds(pid_);
+    ASSERT_TRUE(registrar_.Start()) << "kamailio did not start";
+    port_ = registrar_.port();
 
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
@@ -48,10 +37,6 @@ class SIPRegistrationTest : public ::testing::Test {
 
   void TearDown() override {
     for (const SIPTransactionHolder& account : accounts_) SIPStopAccount(account, 2000);
-    if (!pid_.empty()) {
-      std::string out;
-      host_tools::RunHostShell("kill " + pid_ + "; rm -rf " + folder_, &out);
-    }
   }
 
   SIPTransactionHolder Account(const char* user, const char* password) {
@@ -66,9 +51,8 @@ class SIPRegistrationTest : public ::testing::Test {
     return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
+  KamailioRegistrar registrar_;
   int port_ = 0;
-  std::string folder_;
-  std::string pid_;
   RecordingSink sink_;
   SIPTestEnvironment environment_;
   std::vector<SIPTransactionHolder> accounts_;

@@ -8,6 +8,7 @@
 #include "runtime/process_log.h"
 #include "runtime/system_helpers.h"
 #include "sip/sip_text.h"
+#include "sip/sip_trace.h"
 #include "sip/sip_transaction.h"
 
 namespace {
@@ -194,6 +195,8 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
   record->lastSentText.Assign(wire.c_str());
   const char* word = SIPIsResponseText(wire.c_str()) ? "Response" : "Request";
   std::string where = DottedAddress(address) + ":" + std::to_string(port);
+  SIPTraceRecord("SIP:Message", wire, std::string(), static_cast<unsigned>(error), "", kSIPTraceOut,
+                 DottedAddress(address).c_str(), port, holder);
   if (error) {
     int code = IsSocketDisconnectError(error) ? 302 : 2;
     LogPrintf("Error %d Sending SIP: %08X %s (%d Bytes) to %s", error, Id(record), word,

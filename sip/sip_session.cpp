@@ -44,6 +44,7 @@ SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
 SIPTransaction::~SIPTransaction() {
   SecureZeroMemory(fields.challenge.userName, sizeof(fields.challenge.userName));
   SecureZeroMemory(fields.challenge.password, sizeof(fields.challenge.password));
+  recordPassword.SecureFree();
   SIPCopyField(alive, "FALSE");
   MarkDying();
   InterlockedDecrement(&g_liveRecords);

@@ -104,6 +104,9 @@ struct SIPProfile {
   int32_t baseTimeout = 64;
   int32_t sipTOSDiffServ = 0;
   int32_t rtpTOSDiffServ = 0;
+  // The window of the page container that owns the account: its events go
+  // there. Null for accounts made by native code.
+  HWND ownerWindow = nullptr;
 
   SIPProfile() = default;
   ~SIPProfile() { authenticationPassword.SecureFree(); }
@@ -197,6 +200,9 @@ struct SIPTransaction : TaggedRecord {
   // End code (kSIPEnd...), one word written without a lock; 0x80000000 once
   // the end event was raised.
   volatile LONG endCode = 0;
+  // The end code as it was when the end event was raised (endCode then
+  // only says that it was).
+  volatile LONG reportedEnd = 0;
   int32_t role = kSIPRoleRequest;
   int32_t authenticationAttempts = 0;
   int32_t sessionActive = 0;
@@ -252,6 +258,24 @@ struct SIPTransaction : TaggedRecord {
   volatile LONG rtpListener = 0;
   volatile LONG rtpListenerActivations = 0;
   SIPLockBlock holdLock{"SIPHOLD"};
+  // Page-side words of a call: the hold the page asked for, conference and
+  // focus, the per-call devices and mutes the media read.
+  int32_t holdRequested = 0;
+  int32_t conference = 0;
+  int32_t focus = 0;
+  int32_t microphoneDevice = -1;
+  int32_t speakerDevice = -1;
+  volatile LONG muteMicrophone = 0;
+  volatile LONG muteSpeaker = 0;
+  // The text of the last message received for this record.
+  HeapString lastReceivedText;
+  // Recording settings, under "SIPREC": the output file, the text stored
+  // with a recording and its password (wiped when replaced or freed).
+  SIPLockBlock recordLock{"SIPREC"};
+  char recordFile[261] = {};
+  HeapString recordCustomData;
+  HeapString recordPassword;
+  int32_t recording = 0;
 
   SIPTransaction();
   ~SIPTransaction();

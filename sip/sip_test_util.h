@@ -122,3 +122,57 @@ inline std::string WithoutLineEnds(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
+
+// sipp from the host in the background with a scenario kept beside the SIP
+// tests, on the loopback port (one call, at most 20 s; extra: more options
+// and the target). Its process id, "" when it did not start.
+inline std::string StartSippInBackground(const char* scenario, int port, const std::string& extra) {
+  std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/sip/testdata/" +
+                                            scenario);
+  std::string out;
+  if (!host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " + std::to_string(port) +
+                                    " -m 1 -timeout 20 " + extra + " -bg 2>/dev/null",
+                                &out)) {
+    return std::string();
+  }
+  // "Background mode - PID=[1234]"
+  size_t at = out.find("PID=[");
+  return at == std::string::npos ? std::string() : out.substr(at + 5, out.find(']', at) - at - 5);
+}
+
+// kamailio from the host as the registrar of a test: started on a free
+// loopback port with the configuration kept beside the SIP tests, stopped by
+// its process id when the object goes.
+class KamailioRegistrar {
+ public:
+  // False when it did not start (its output is in the folder's "out").
+  bool Start() {
+    port_ = 40000 + static_cast<int>(GetCurrentProcessId() % 4000) * 2;
+    folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
+    std::string config = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+                                                "/sip/testdata/kamailio-registrar.cfg");
+    std::string out;
+    if (!host_tools::RunHostShell(
+            "mkdir -p " + folder_ + " && kamailio -f '" + config + "' -l udp:127.0.0.1:" +
+                std::to_string(port_) + " -P " + folder_ + "/pid -Y " + folder_ + " -w " + folder_ +
+                " > " + folder_ + "/out 2>&1; for i in $(seq 50); do [ -s " + folder_ +
+                "/pid ] && break; sleep 0.1; done; cat " + folder_ + "/pid",
+            &pid_)) {
+      return false;
+    }
+    pid_ = WithoutLineEnds(pid_);
+    return !pid_.empty();
+  }
+  ~KamailioRegistrar() {
+    if (pid_.empty()) return;
+    std::string out;
+    host_tools::RunHostShell("kill " + pid_ + "; rm -rf " + folder_, &out);
+  }
+  int port() const { return port_; }
+  std::string ProxyURI() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int port_ = 0;
+  std::string folder_;
+  std::string pid_;
+};

@@ -20,6 +20,16 @@ std::string SIPTrimmed(const std::string& text) {
   return text.substr(b, e - b);
 }
 
+std::string SIPQuotedString(const char* text) {
+  std::string out = "\"";
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == '\r' || *p == '\n') continue;
+    if (*p == '"' || *p == '\\') out += '\\';
+    out += *p;
+  }
+  return out + "\"";
+}
+
 std::string SIPUnquoted(const std::string& text) { return std::string(SIPUnquoteView(text)); }
 
 size_t SIPFindOutsideQuotes(const std::string& text, const char* set, size_t from) {

@@ -40,6 +40,9 @@ inline void SIPCopyField(char (&field)[N], const char* text) {
 
 // Blanks and tabs removed at both ends.
 std::string SIPTrimmed(const std::string& text);
+// A text of our own (a display name from the settings) as a quoted string:
+// quotes and backslashes escaped, line ends dropped.
+std::string SIPQuotedString(const char* text);
 // Trimmed, then one pair of enclosing quotes (single or double) removed.
 std::string SIPUnquoted(const std::string& text);
 // Position of the first character of the set outside double quotes (a quote

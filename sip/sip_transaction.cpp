@@ -133,6 +133,13 @@ LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int ro
   return sink->InvokeEvent(record, name, role, flags);
 }
 
+LONG SIPInvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
+                                 DWORD flags, JSARRAY* arguments) {
+  SIPEventSink* sink = g_sink;
+  if (!sink || !record.IsSet() || !name) return kSIPActionIgnore;
+  return sink->InvokeEventWithArguments(record, name, role, flags, arguments);
+}
+
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode) {
   if (!record.IsSet()) return kSIPActionIgnore;
   record->lastError = statusCode;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "runtime/script_array.h"
 #include "runtime/timer_thread.h"
 #include "sip/sip_session.h"
 
@@ -81,12 +82,21 @@ class SIPEventSink {
   // flags. Answers the page's action (kSIPAction...).
   virtual LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                            DWORD flags) = 0;
+  // The same with the event's own arguments after the object and the role
+  // (the array's items; the sink may empty it).
+  virtual LONG InvokeEventWithArguments(const SIPTransactionHolder& record, const char* name,
+                                        int role, DWORD flags, JSARRAY* arguments) {
+    (void)arguments;
+    return InvokeEvent(record, name, role, flags);
+  }
   // The record failed with the status code (the error event).
   virtual LONG RaiseError(const SIPTransactionHolder& record, int statusCode) = 0;
 };
 void SIPSetEventSink(SIPEventSink* sink);
 // Through the installed sink (kSIPActionIgnore without one).
 LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int role, DWORD flags);
+LONG SIPInvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
+                                 DWORD flags, JSARRAY* arguments);
 // Records the status code as the record's last error and raises the error
 // event.
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode);

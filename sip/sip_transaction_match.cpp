@@ -227,6 +227,7 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, con
     InterlockedExchange(&r->rtpListener, 0);
     return 1;
   }
+  InterlockedExchange(&r->reportedEnd, r->endCode);
   InterlockedExchange(&r->endCode, kSIPEndReported);
   SIPEventSink* sink = g_sink;
   if (!sink || !r->pageVisible) return kSIPActionIgnore;

@@ -1,0 +1,47 @@
+// The voice-engine host's speaker volume: the script's scale above the
+// engine's range turns into a playout gain.
+#include <gtest/gtest.h>
+
+#include "media/voice_channel.h"
+
+namespace {
+
+TEST(VoiceEngineHostTest, SpeakerVolumeAboveTheEngineRangeBecomesGain) {
+  VoiceEngineHost host;
+  ASSERT_TRUE(host.IsReady());
+  webrtc::VoEVolumeControl* volume = webrtc::VoEVolumeControl::GetInterface(host.engine());
+  ASSERT_NE(nullptr, volume);
+  struct Case {
+    unsigned script;
+    unsigned engine;
+    float gain;
+  } cases[] = {
+      {0, 0, 1.0f},     {64, 128, 1.0f},  {128, 255, 1.0f}, {150, 255, 1.0f},
+      {208, 255, 2.0f}, {528, 255, 10.0f}, {1000, 255, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(0, host.SetSpeakerVolume(c.script));
+    unsigned engine = 999;
+    ASSERT_EQ(0, volume->GetSpeakerVolume(engine));
+    EXPECT_EQ(c.engine, engine);
+    EXPECT_NEAR(c.gain, host.PlayoutGain(), 0.01f);
+    unsigned read = 999;
+    ASSERT_EQ(0, host.GetSpeakerVolume(&read));
+    EXPECT_EQ(c.script, read);  // the script's value, not the engine's
+  }
+  volume->Release();
+}
+
+TEST(VoiceEngineHostTest, CodecsAreFoundByNameAndRate) {
+  VoiceEngineHost host;
+  ASSERT_TRUE(host.IsReady());
+  webrtc::CodecInst codec = {};
+  EXPECT_TRUE(host.FindCodec("g729", 8000, &codec));
+  EXPECT_STREQ("G729", codec.plname);
+  EXPECT_EQ(18, codec.pltype);
+  EXPECT_FALSE(host.FindCodec("G729", 16000, &codec));
+  EXPECT_FALSE(host.FindCodec("nothing", 8000, &codec));
+}
+
+}  // namespace

@@ -1,0 +1,1053 @@
+// The VYNSIP script class: construction, the dispatch rules and the members
+// of accounts and calls.
+#include "script/class_sip.h"
+
+#include <winsock2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "media/voice_channel.h"
+#include "runtime/process_log.h"
+#include "runtime/script_array.h"
+#include "runtime/variant_helpers.h"
+#include "script/class_support.h"
+#include "script/return_object.h"
+#include "script/script_classes.h"
+#include "sip/sip_call.h"
+#include "sip/sip_connection.h"
+#include "sip/sip_sdp.h"
+#include "sip/sip_send.h"
+#include "sip/sip_text.h"
+#include "sip/sip_transaction.h"
+#include "ui/window_object.h"
+
+namespace {
+
+// Result codes of the members.
+constexpr LONG kNoError = 0;
+constexpr LONG kInvalidArgument = 1;
+constexpr LONG kGeneralFailure = 2;
+constexpr LONG kAlreadyExists = 105;
+constexpr LONG kNotAcceptable = 501;
+constexpr LONG kNotAllowed = 504;
+
+// How a member is reached.
+enum Access { kMethod, kGet, kGetPut, kCalled };
+
+enum Member : DISPID {
+  kId = 1,
+  kWeakId = 2,
+  kDestroyTransaction = 3,
+  kAlive = 4,
+  kStartListener = 10,
+  kStopListener = 11,
+  kInvite = 30,
+  kAcceptInvite = 31,
+  kRefuseInvite = 32,
+  kCancelInvite = 33,
+  kFinalizeSession = 34,
+  kSendDTMF = 35,
+  kRedirectInvite = 36,
+  kTransfer = 37,
+  kSendOptionsRequest = 38,
+  kUpdateConnection = 39,
+  kType = 105,
+  kBasedTransaction = 106,
+  kStatus = 107,
+  kCallID = 108,
+  kDisplayName = 109,
+  kUser = 110,
+  kAuthenticationUser = 111,
+  kAuthenticationPassword = 112,
+  kDomain = 113,
+  kProxyURI = 114,
+  kOutbound = 116,
+  kOptions = 117,
+  kSIPTOSDiffServ = 118,
+  kRTPTOSDiffServ = 119,
+  kNATOptions = 120,
+  kFocus = 121,
+  kRouteOptions = 123,
+  kProxyRemotePort = 124,
+  kProxyLocalPort = 125,
+  kTo = 126,
+  kFrom = 127,
+  kContact = 128,
+  kCSeq = 129,
+  kConnectionStatus = 130,
+  kLastError = 131,
+  kIsBeforeFinalResponse = 132,
+  kIsRTPMediaStreaming = 133,
+  kRTPMediaType = 134,
+  kIsSessionActive = 135,
+  kIsRTPListenerActive = 136,
+  kRTPListenerCount = 137,
+  kRTPListenerActivateCount = 138,
+  kHoldState = 139,
+  kHasInputConnector = 140,
+  kIsReplacement = 141,
+  kRecordOutputFile = 142,
+  kSetRecord = 143,
+  kRecordFileCustomData = 144,
+  kConnectionInfo = 145,
+  kRTPStreamInfo = 148,
+  kEncoderInfo = 149,
+  kDecoderInfo = 150,
+  kRegisterExpiration = 151,
+  kDTMFType = 152,
+  kBaseTimeout = 153,
+  kDTMFPayload = 154,
+  kSDPIP = 155,
+  kSTUN = 156,
+  kRTPPort = 157,
+  kRTPFrameSize = 158,
+  kRecordPassword = 159,
+  kNATKeepAlive = 160,
+  kPutOnHold = 161,
+  kTestOptions = 162,
+  kPutOnConference = 163,
+  kReason = 164,
+  kSetHeader = 165,
+  kGetHeader = 166,
+  kVESetMicrophoneDevice = 200,
+  kVESetSpeakerDevice = 201,
+  kVEDisableAudioInput = 203,
+  kVEDisableAudioOutput = 204,
+  kVESpeakerVolume = 205,
+  kVEMicrophoneVolume = 206,
+  kSetCodecs = 55200,
+};
+
+struct MemberRow {
+  DISPID number;
+  const wchar_t* name;
+  Access access;
+  int arguments;  // methods: the exact count, -1 for any
+};
+
+const MemberRow kMembers[] = {
+    {kId, L"Id", kGet, 0},
+    {kWeakId, L"WeakId", kGet, 0},
+    {kDestroyTransaction, L"DestroyTransaction", kMethod, -1},
+    {kAlive, L"Alive", kGet, 0},
+    {kStartListener, L"StartListener", kMethod, 1},
+    {kStopListener, L"StopListener", kMethod, 1},
+    {kInvite, L"Invite", kMethod, 2},
+    {kAcceptInvite, L"AcceptInvite", kMethod, 1},
+    {kRefuseInvite, L"RefuseInvite", kMethod, 2},
+    {kCancelInvite, L"CancelInvite", kMethod, 2},
+    {kFinalizeSession, L"FinalizeSession", kMethod, 2},
+    {kSendDTMF, L"SendDTMF", kMethod, 2},
+    {kRedirectInvite, L"RedirectInvite", kMethod, 2},
+    {kTransfer, L"Transfer", kMethod, 2},
+    {kSendOptionsRequest, L"SendOptionsRequest", kMethod, -1},
+    {kUpdateConnection, L"UpdateConnection", kMethod, -1},
+    {kType, L"Type", kGet, 0},
+    {kBasedTransaction, L"BasedTransaction", kGetPut, 0},
+    {kStatus, L"Status", kGet, 0},
+    {kCallID, L"CallID", kGet, 0},
+    {kDisplayName, L"DisplayName", kGetPut, 0},
+    {kUser, L"User", kGetPut, 0},
+    {kAuthenticationUser, L"AuthenticationUser", kGetPut, 0},
+    {kAuthenticationPassword, L"AuthenticationPassword", kGetPut, 0},
+    {kDomain, L"Domain", kGetPut, 0},
+    {kProxyURI, L"ProxyURI", kGetPut, 0},
+    {kOutbound, L"Outbound", kGetPut, 0},
+    {kOptions, L"Options", kGetPut, 0},
+    {kSIPTOSDiffServ, L"SIPTOSDiffServ", kGetPut, 0},
+    {kRTPTOSDiffServ, L"RTPTOSDiffServ", kGetPut, 0},
+    {kNATOptions, L"NATOptions", kGetPut, 0},
+    {kFocus, L"Focus", kGetPut, 0},
+    {kRouteOptions, L"RouteOptions", kGetPut, 0},
+    {kProxyRemotePort, L"ProxyRemotePort", kGetPut, 0},
+    {kProxyLocalPort, L"ProxyLocalPort", kGetPut, 0},
+    {kTo, L"To", kGet, 0},
+    {kFrom, L"From", kGet, 0},
+    {kContact, L"Contact", kGet, 0},
+    {kCSeq, L"CSeq", kGet, 0},
+    {kConnectionStatus, L"ConnectionStatus", kGet, 0},
+    {kLastError, L"LastError", kGet, 0},
+    {kIsBeforeFinalResponse, L"IsBeforeFinalResponse", kGet, 0},
+    {kIsRTPMediaStreaming, L"IsRTPMediaStreaming", kGet, 0},
+    {kRTPMediaType, L"RTPMediaType", kGet, 0},
+    {kIsSessionActive, L"IsSessionActive", kGet, 0},
+    {kIsRTPListenerActive, L"IsRTPListenerActive", kGet, 0},
+    {kRTPListenerCount, L"RTPListenerCount", kGet, 0},
+    {kRTPListenerActivateCount, L"RTPListenerActivateCount", kGet, 0},
+    {kHoldState, L"HoldState", kGet, 0},
+    {kHasInputConnector, L"HasInputConnector", kGet, 0},
+    {kIsReplacement, L"IsReplacement", kGet, 0},
+    {kRecordOutputFile, L"RecordOutputFile", kGetPut, 0},
+    {kSetRecord, L"SetRecord", kGetPut, 0},
+    {kRecordFileCustomData, L"RecordFileCustomData", kGetPut, 0},
+    {kConnectionInfo, L"ConnectionInfo", kGet, 0},
+    {kRTPStreamInfo, L"RTPStreamInfo", kGet, 0},
+    {kEncoderInfo, L"EncoderInfo", kGet, 0},
+    {kDecoderInfo, L"DecoderInfo", kGet, 0},
+    {kRegisterExpiration, L"RegisterExpiration", kGetPut, 0},
+    {kDTMFType, L"DTMFType", kGetPut, 0},
+    {kBaseTimeout, L"BaseTimeout", kGetPut, 0},
+    {kDTMFPayload, L"DTMFPayload", kGetPut, 0},
+    {kSDPIP, L"SDPIP", kGetPut, 0},
+    {kSTUN, L"STUN", kGetPut, 0},
+    {kRTPPort, L"RTPPort", kGetPut, 0},
+    {kRTPFrameSize, L"RTPFrameSize", kGetPut, 0},
+    {kRecordPassword, L"RecordPassword", kGetPut, 0},
+    {kNATKeepAlive, L"NATKeepAlive", kGetPut, 0},
+    {kPutOnHold, L"PutOnHold", kGetPut, 0},
+    {kTestOptions, L"TestOptions", kGetPut, 0},
+    {kPutOnConference, L"PutOnConference", kGetPut, 0},
+    {kReason, L"Reason", kGet, 0},
+    {kSetHeader, L"SetHeader", kMethod, 3},
+    {kGetHeader, L"GetHeader", kMethod, 2},
+    {kVESetMicrophoneDevice, L"VESetMicrophoneDevice", kCalled, 1},
+    {kVESetSpeakerDevice, L"VESetSpeakerDevice", kCalled, 1},
+    {kVEDisableAudioInput, L"VEDisableAudioInput", kGetPut, 0},
+    {kVEDisableAudioOutput, L"VEDisableAudioOutput", kGetPut, 0},
+    {kVESpeakerVolume, L"VESpeakerVolume", kGetPut, 0},
+    {kVEMicrophoneVolume, L"VEMicrophoneVolume", kGetPut, 0},
+    {kSetCodecs, L"SetCodecs", kMethod, 2},
+};
+
+// Members that the table registers as methods although they are reached
+// with the property rules (their kind in the member list).
+bool RegisteredAsMethod(DISPID number) {
+  switch (number) {
+    case kRecordOutputFile:
+    case kSetRecord:
+    case kRecordFileCustomData:
+    case kConnectionInfo:
+    case kRTPStreamInfo:
+    case kEncoderInfo:
+    case kDecoderInfo:
+    case kRecordPassword:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const MemberRow* FindRow(DISPID number) {
+  for (const MemberRow& row : kMembers) {
+    if (row.number == number) return &row;
+  }
+  return nullptr;
+}
+
+void RegisterMembers(CVYNDispatchEx* object) {
+  if (!object->Members()) return;
+  for (const MemberRow& row : kMembers) {
+    LONG kind = (row.access == kMethod || RegisteredAsMethod(row.number)) ? kMemberKindMethod
+                                                                          : kMemberKindProperty;
+    DispatchExRegisterMember(row.number, row.name, kind, object->Members(), object->Flags(), object);
+  }
+  // Registered a second time under the same number, which changes nothing.
+  DispatchExRegisterMember(kIsReplacement, L"IsReplacement", kMemberKindProperty, object->Members(),
+                           object->Flags(), object);
+}
+
+SIPTransactionHolder* HolderOf(CVYNDispatchEx* object) {
+  return static_cast<SIPTransactionHolder*>(object->nativeRecord);
+}
+
+// ---------------------------------------------------------------------------
+// Answers
+
+HRESULT AnswerCode(VARIANT* result, LONG code) {
+  if (result) MakeVariantLong(result, code);
+  return S_OK;
+}
+
+// [code] or [code, object].
+HRESULT AnswerArray(VARIANT* result, ULONG code, CVYNDispatchEx* object) {
+  if (!result) {
+    if (object) object->Release();
+    return S_OK;
+  }
+  JSARRAY array;
+  JSArrayInsertULong(&array, code, kListAppend);
+  if (object) {
+    JSArrayInsertDispatch(&array, static_cast<IDispatchEx*>(object), kListAppend);
+    object->Release();
+  }
+  JSArrayToSafeArray(&array, result);
+  return S_OK;
+}
+
+HRESULT AnswerText(VARIANT* result, const char* text) {
+  if (result) MakeVariantString(text ? text : "", result);
+  return S_OK;
+}
+
+HRESULT AnswerBool(VARIANT* result, bool value) {
+  if (result) MakeVariantBool(result, value ? 1 : 0);
+  return S_OK;
+}
+
+HRESULT AnswerUnsigned(VARIANT* result, ULONG value) {
+  if (result) MakeVariantULong(result, value);
+  return S_OK;
+}
+
+HRESULT AnswerSigned(VARIANT* result, LONG value) {
+  if (result) MakeVariantLong(result, value);
+  return S_OK;
+}
+
+// A dotted address as a number, first octet in the low byte; 0 for text
+// that is no address.
+ULONG AddressNumber(const char* text) {
+  if (!text || !*text) return 0;
+  unsigned long value = inet_addr(text);
+  return value == INADDR_NONE ? 0 : static_cast<ULONG>(value);
+}
+
+// ---------------------------------------------------------------------------
+// Page texts
+
+// The argument as ANSI text.
+std::string ArgText(const DISPPARAMS* params, UINT position) {
+  char* text = ScriptArgAnsi(params, position);
+  std::string out = text ? text : "";
+  MemFree(text);
+  return out;
+}
+
+// Texts that go into message headers carry no line ends or other control
+// characters (a TAB is allowed).
+bool IsHeaderSafe(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 && c != '\t') return false;
+    if (c == 0x7F) return false;
+  }
+  return true;
+}
+
+// A header name is a token: letters, digits and -.!%*_+`'~.
+bool IsHeaderName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (isalnum(c)) continue;
+    if (!strchr("-.!%*_+`'~", c)) return false;
+  }
+  return true;
+}
+
+// Trimmed of blanks and TABs, one pair of enclosing quotes removed.
+std::string TrimmedUnquoted(const std::string& text) { return SIPUnquoted(text); }
+
+template <size_t N>
+void PutText(char (&field)[N], const std::string& value, bool unquote) {
+  std::string text = unquote ? TrimmedUnquoted(value) : value;
+  SIPCopyField(field, text);
+}
+
+// ---------------------------------------------------------------------------
+// Information objects
+
+CVYNDispatchEx* NewInfo(CVYNDispatchEx* owner) {
+  return VYNCreateReturnObject(owner->OwnerWindow(), 1, 1, static_cast<ULONG>(-1), 4);
+}
+
+CVYNDispatchEx* PartyObject(CVYNDispatchEx* owner, const SIPNameAddr& party) {
+  CVYNDispatchEx* info = NewInfo(owner);
+  if (!info) return nullptr;
+  char uri[261] = {};
+  if (party.uri.host[0]) SIPFormatURI(&party.uri, uri, sizeof(uri), kSIPURIHostOnly);
+  VYNAddStringPropertyA(info, L"DisplayName", party.uri.displayName);
+  VYNAddStringPropertyA(info, L"URI", uri);
+  VYNAddStringPropertyA(info, L"Tag", party.tag);
+  return info;
+}
+
+// The SDP the running media were set up from: the answer for a call this
+// side placed, the offer for one it answered.
+const SDPRecord& MediaSDP(const SIPTransaction* r) {
+  if (r->sdpMedia.port) return r->sdpMedia;
+  return r->kind == kSIPKindInviteServer ? r->sdpOffer : r->sdpAnswer;
+}
+
+CVYNDispatchEx* CodecInfo(CVYNDispatchEx* owner, const SIPTransaction* r) {
+  CVYNDispatchEx* info = NewInfo(owner);
+  if (!info) return nullptr;
+  const SDPRecord& media = MediaSDP(r);
+  VYNAddStringPropertyA(info, L"Description", r->channelCodec.plname);
+  VYNAddStringPropertyA(info, L"RTPMapName", r->channelCodec.plname);
+  VYNAddUIntProperty(info, L"Payload", static_cast<ULONG>(r->channelCodec.pltype));
+  VYNAddUIntProperty(info, L"RTPIP", AddressNumber(r->rtpAddress));
+  VYNAddUIntProperty(info, L"RTPPort", static_cast<ULONG>(r->rtpPort));
+  VYNAddUIntProperty(info, L"Address", AddressNumber(media.address));
+  VYNAddUIntProperty(info, L"Port", static_cast<ULONG>(media.port));
+  return info;
+}
+
+bool IsBaseOnHold(const SIPTransaction* r) {
+  SIPTransactionHolder base(r->base);
+  return base.IsSet() && SIPTransactionIsAlive(base.Get()) && (base->localHold || base->remoteHold);
+}
+
+const char* StatusWord(const SIPTransactionHolder& holder) {
+  SIPTransaction* r = holder.Get();
+  int state = SIPGetTransactionState(holder);
+  if (state == kSIPStateCalling || state == kSIPStateProceeding) return "proceeding";
+  LONG end = r->endCode == kSIPEndReported ? r->reportedEnd : r->endCode;
+  switch (end) {
+    case kSIPEndCancelled: return "cancelled";
+    case kSIPEndRefused: return "refused";
+    case kSIPEndFinalized: return "finalized";
+    case kSIPEndRedirected: return "redirected";
+    case kSIPEndExpired: return "expired";
+    default: break;
+  }
+  if (!SIPTransactionIsAlive(r)) return "destroyed";
+  if (state >= kSIPStateCompleted && state <= kSIPStateTerminated) return "completed";
+  return "idle";
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+// SetCodecs (codec text, add flag).
+LONG SetCodecs(const SIPTransactionHolder& holder, const std::string& text, bool add) {
+  SIPTransactionHolder root = SIPGetRootTransaction(holder);
+  if (!root.IsSet()) return kGeneralFailure;
+  if (!add) {
+    root->codecs.Clear();
+    return kNoError;
+  }
+  char name[129] = {};
+  int payload = -1, rate = -1;
+  if (sscanf(text.c_str(), "%128[^,],%d,%d", name, &payload, &rate) < 1) return kGeneralFailure;
+  std::string trimmed = SIPTrimmed(name);
+  webrtc::CodecInst codec = {};
+  bool found = false;
+  VoiceEngineHost& host = VoiceEngineHost::Process();
+  if (rate >= 0) {
+    found = host.FindCodec(trimmed.c_str(), rate, &codec);
+  } else {
+    // No clock rate given: the codec's usual one.
+    found = host.FindCodec(trimmed.c_str(), 8000, &codec) ||
+            host.FindCodec(trimmed.c_str(), 16000, &codec);
+  }
+  if (!found) {
+    LogPrintf("VYNSetCodec: [LOAD FAILED] \"%s\"", trimmed.c_str());
+    return kGeneralFailure;
+  }
+  if (payload >= 0 && payload <= 127) codec.pltype = payload;
+  root->codecs.Add(codec);  // adjusts telephone-event and iLBC
+  LogPrintf("VYNSetCodec: [OK] \"%s\"", codec.plname);
+  return kNoError;
+}
+
+// The first line of the message text that names the header, its value
+// trimmed; "" when there is none.
+std::string HeaderOf(const char* message, const std::string& name) {
+  std::string text = message ? message : "";
+  size_t end = text.find("\r\n\r\n");
+  if (end != std::string::npos) text.resize(end);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find("\r\n", pos);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(pos, eol - pos);
+    pos = eol + 2;
+    if (line.size() < name.size() || _strnicmp(line.c_str(), name.c_str(), name.size()) != 0) continue;
+    size_t at = name.size();
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < line.size() && line[at] == ':') return SIPTrimmed(line.substr(at + 1));
+  }
+  return std::string();
+}
+
+LONG SetHeader(SIPTransaction* r, const std::string& direction, const std::string& name,
+               const std::string& value) {
+  if (name.empty()) {
+    r->customResponseHeaders.EnterSection();
+    r->customResponseHeaders.Clear();
+    r->customResponseHeaders.LeaveSection();
+    return 1;
+  }
+  // Page values never add header lines of their own.
+  if (!IsHeaderName(name) || !IsHeaderSafe(value)) {
+    LogPrintf("SetHeader: [REFUSED] a header name or value with control characters");
+    return 0;
+  }
+  bool requests = _stricmp(TrimmedUnquoted(direction).c_str(), "out") == 0;
+  SIPSetCustomHeader(r, !requests, name.c_str(), value.c_str());
+  return 1;
+}
+
+HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
+  SIPTransaction* r = holder.Get();
+  if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerCode(result, kInvalidArgument);
+  if (r->connection.listenerThread || r->connection.ready) return AnswerCode(result, kAlreadyExists);
+  if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerCode(result, kNotAcceptable);
+  if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
+  return AnswerCode(result, SIPStartAccount(holder) ? kNoError : kGeneralFailure);
+}
+
+HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,
+               VARIANT* result) {
+  std::string text = ArgText(params, 0);
+  if (!SIPIsCallTarget(text.c_str()) || !IsHeaderSafe(text)) {
+    return AnswerArray(result, kGeneralFailure, nullptr);
+  }
+  (void)object;
+  return AnswerArray(result, SIPPlaceCallOn(holder, text.c_str()) ? kNoError : kGeneralFailure,
+                     nullptr);
+}
+
+HRESULT AcceptInvite(const SIPTransactionHolder& holder, VARIANT* result) {
+  SIPTransactionHolder ringing[16];
+  int count = SIPRingingCalls(ringing, 16);
+  bool rings = false;
+  for (int i = 0; i < count; ++i) rings = rings || ringing[i].Get() == holder.Get();
+  if (!rings) return AnswerCode(result, kNotAllowed);
+  if (!SIPAnswerCall(holder) || !SIPIsCallEstablished(holder)) {
+    return AnswerCode(result, kGeneralFailure);
+  }
+  SIPInvokeEvent(holder, "VYNOnAcceptSIPInvite", 2, kSIPEventWait);
+  return AnswerCode(result, kNoError);
+}
+
+HRESULT Volume(const SIPTransactionHolder& holder, bool speaker, WORD flags, DISPPARAMS* params,
+               VARIANT* result) {
+  (void)holder;
+  VoiceEngineHost& host = VoiceEngineHost::Process();
+  if (IsPropertyPut(flags)) {
+    LONG percent = ScriptArgInt(params, 0, 0);
+    unsigned volume = percent <= 0 ? 0u : static_cast<unsigned>(255LL * percent / 100);
+    if (volume > 255) volume = 255;
+    if (speaker) {
+      host.SetSpeakerVolume(volume);
+    } else {
+      host.SetMicrophoneVolume(volume);
+    }
+    return S_OK;
+  }
+  unsigned volume = 0;
+  int ok = speaker ? host.GetSpeakerVolume(&volume) : host.GetMicrophoneVolume(&volume);
+  LONG percent = (ok == 0 && volume > 0) ? static_cast<LONG>(volume * 100 / 255) : 0;
+  return AnswerSigned(result, percent);
+}
+
+// Text settings of the profile in force; passwords are never read back.
+HRESULT TextSetting(SIPTransaction* r, DISPID member, WORD flags, DISPPARAMS* params,
+                    VARIANT* result) {
+  SIPProfile* p = SIPGetProfile(r);
+  if (IsPropertyPut(flags)) {
+    if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+    if (member == kAuthenticationPassword) {
+      char* secret = VariantToUtf8String(ScriptArg(params, 0));
+      p->SetAuthenticationPassword(secret ? secret : "");
+      FreeSecretText(secret);
+      return S_OK;
+    }
+    std::string value = ArgText(params, 0);
+    if (!IsHeaderSafe(value)) {
+      LogPrintf("SIPObjectDispatch: [REFUSED] a setting with control characters");
+      return S_OK;
+    }
+    switch (member) {
+      case kDisplayName: PutText(p->displayName, value, true); break;
+      case kUser: p->SetUser(TrimmedUnquoted(value).c_str()); break;
+      case kAuthenticationUser: PutText(p->authenticationUser, value, true); break;
+      case kDomain: PutText(p->domain, value, true); break;
+      case kProxyURI: PutText(p->proxyURI, value, false); break;
+      case kSDPIP: PutText(p->sdpIP, value, true); break;
+      case kSTUN: PutText(p->stunServer, value, true); break;
+      default: break;
+    }
+    return S_OK;
+  }
+  switch (member) {
+    case kDisplayName: return AnswerText(result, p->displayName);
+    case kUser: return AnswerText(result, p->user);
+    case kAuthenticationUser: return AnswerText(result, p->authenticationUser);
+    case kAuthenticationPassword: return AnswerText(result, "");
+    case kDomain: return AnswerText(result, p->domain);
+    case kProxyURI: return AnswerText(result, p->proxyURI);
+    case kSDPIP: return AnswerText(result, p->sdpIP);
+    case kSTUN: return AnswerText(result, p->stunServer);
+    default: return AnswerText(result, "");
+  }
+}
+
+int32_t* NumberField(SIPProfile* p, DISPID member) {
+  switch (member) {
+    case kOutbound: return &p->outbound;
+    case kOptions: return &p->options;
+    case kSIPTOSDiffServ: return &p->sipTOSDiffServ;
+    case kRTPTOSDiffServ: return &p->rtpTOSDiffServ;
+    case kNATOptions: return &p->natOptions;
+    case kRouteOptions: return &p->routeOptions;
+    case kProxyRemotePort: return &p->proxyRemotePort;
+    case kProxyLocalPort: return &p->proxyLocalPort;
+    case kRegisterExpiration: return &p->registerExpiration;
+    case kDTMFType: return &p->dtmfType;
+    case kBaseTimeout: return &p->baseTimeout;
+    case kDTMFPayload: return &p->dtmfPayload;
+    case kRTPFrameSize: return &p->rtpFrameSize;
+    case kNATKeepAlive: return &p->natKeepAlive;
+    case kTestOptions: return &p->testOptions;
+    default: return nullptr;
+  }
+}
+
+HRESULT NumberSetting(SIPTransaction* r, DISPID member, WORD flags, DISPPARAMS* params,
+                      VARIANT* result) {
+  SIPProfile* p = SIPGetProfile(r);
+  int32_t* field = NumberField(p, member);
+  if (!field) return DISP_E_MEMBERNOTFOUND;
+  if (IsPropertyPut(flags)) {
+    if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+    LONG value = VariantToInt(ScriptArg(params, 0));
+    if (member == kBaseTimeout) {
+      p->SetBaseTimeout(value);
+    } else if (member == kRTPFrameSize) {
+      *field = (value >= 1 && value <= 9) ? 10 : value;
+    } else if (member == kNATKeepAlive) {
+      *field = value < 0 ? 0 : value;  // 0 keeps it off
+    } else {
+      *field = value;
+    }
+    return S_OK;
+  }
+  if (member == kRegisterExpiration || member == kBaseTimeout || member == kRTPFrameSize) {
+    return AnswerSigned(result, *field);
+  }
+  return AnswerUnsigned(result, static_cast<ULONG>(*field));
+}
+
+HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPID member,
+                  WORD flags, DISPPARAMS* params, VARIANT* result) {
+  SIPTransaction* r = holder.Get();
+  bool put = IsPropertyPut(flags);
+  if (put && ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+  bool raiseError = false;
+  std::string file;
+  {
+    ObjectLockGuard lock(&r->recordLock);
+    switch (member) {
+      case kRecordOutputFile:
+        if (put) {
+          SIPCopyField(r->recordFile, ArgText(params, 0));
+          break;
+        }
+        if (result) {
+          CVYNDispatchEx* info = NewInfo(object);
+          if (info) VYNAddStringPropertyA(info, L"File", r->recordFile);
+          AnswerObject(result, info);
+        }
+        break;
+      case kRecordFileCustomData:
+        if (put) {
+          std::string text = ArgText(params, 0);
+          if (text.size() > 4095) text.resize(4095);
+          r->recordCustomData.Assign(text.c_str());
+          break;
+        }
+        AnswerText(result, r->recordCustomData.Text());
+        break;
+      case kRecordPassword:
+        if (put) {
+          char* secret = ScriptArgAnsi(params, 0);
+          r->recordPassword.SecureFree();
+          if (secret && strlen(secret) > 127) secret[127] = '\0';
+          r->recordPassword.Assign(secret ? secret : "");
+          FreeSecretText(secret);
+          break;
+        }
+        AnswerText(result, "");  // write-only
+        break;
+      case kSetRecord:
+        if (!put) {
+          AnswerBool(result, r->recording != 0);
+          break;
+        }
+        // Recording a call into a WAV file needs the sound files' writer,
+        // which is not there yet: a request to start is reported as an
+        // error of the recording.
+        if (VariantToBool(ScriptArg(params, 0)) && r->recordFile[0] && !r->recording) {
+          raiseError = true;
+          file = r->recordFile;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (raiseError) {
+    JSARRAY args;
+    JSArrayInsertULong(&args, ERROR_NOT_SUPPORTED, kListAppend);
+    JSArrayAppendString(&args, file.c_str());
+    SIPInvokeEventWithArguments(holder, "VYNOnSIPRecordError", 0, kSIPEventWait, &args);
+  }
+  return S_OK;
+}
+
+HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPID member,
+                 WORD flags, DISPPARAMS* params, VARIANT* result) {
+  SIPTransaction* r = holder.Get();
+  UINT count = ScriptArgCount(params);
+  bool put = IsPropertyPut(flags);
+  switch (member) {
+    case kId:
+      return AnswerUnsigned(result, static_cast<ULONG>(r->instanceNumber));
+    case kWeakId:
+      // The record's number, never its address.
+      return AnswerUnsigned(result, static_cast<ULONG>(r->instanceNumber));
+    case kDestroyTransaction: {
+      if (count > 1) return DISP_E_BADPARAMCOUNT;
+      SIPTransactionHolder target = count == 1 ? SIPTransactionFromVariant(ScriptArg(params, 0)) : holder;
+      if (!target.IsSet()) return AnswerCode(result, kGeneralFailure);
+      SIPDestroyTransaction(target);
+      return AnswerCode(result, kNoError);
+    }
+    case kAlive:
+      return AnswerBool(result, SIPTransactionIsAlive(r));
+    case kStartListener:
+      return StartListener(holder, result);
+    case kStopListener:
+      if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerCode(result, kGeneralFailure);
+      SIPStopAccount(holder, 3000);
+      return AnswerCode(result, kNoError);
+    case kInvite:
+      return Invite(object, holder, params, result);
+    case kAcceptInvite:
+      return AcceptInvite(holder, result);
+    case kRefuseInvite:
+    case kCancelInvite:
+    case kFinalizeSession:
+      return AnswerCode(result, SIPFinalizeCall(holder, ScriptArgInt(params, 0, 486)) ? kNoError
+                                                                                       : kNotAllowed);
+    case kSendDTMF: {
+      if (!SIPGetProfile(r)->ownerWindow) return AnswerCode(result, kGeneralFailure);
+      // Only key-down sends; a digit that cannot go out (no media streaming,
+      // the call held) is a failure the page hears of.
+      if (ScriptArgInt(params, 1, 0) != 1) return AnswerCode(result, kNoError);
+      return AnswerCode(result, SIPSendDTMF(holder, ScriptArgInt(params, 0, 0), r->dtmfType)
+                                    ? kNoError
+                                    : kGeneralFailure);
+    }
+    case kRedirectInvite: {
+      std::string target = ArgText(params, 0);
+      if (!IsHeaderSafe(target)) return AnswerCode(result, kGeneralFailure);
+      return AnswerCode(result, SIPRedirectCall(holder, target.c_str()) ? kNoError : kGeneralFailure);
+    }
+    case kTransfer: {
+      // Blind transfer to a target text; a call object as the target
+      // (attended transfer) is not offered.
+      const VARIANT* target = ScriptArg(params, 0);
+      if (VariantIsVYNDispatchType(target, L"VYNSIP")) return AnswerArray(result, kGeneralFailure, nullptr);
+      std::string text = ArgText(params, 0);
+      if (!IsHeaderSafe(text)) return AnswerArray(result, kGeneralFailure, nullptr);
+      SIPTransactionHolder refer;
+      if (!SIPTransferCall(holder, text.c_str(), &refer)) return AnswerArray(result, kGeneralFailure, nullptr);
+      return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
+    }
+    case kSendOptionsRequest: {
+      SIPTransactionHolder options = SIPSendOPTIONS(SIPGetRootTransaction(holder), nullptr);
+      if (!options.IsSet()) return AnswerArray(result, kGeneralFailure, nullptr);
+      return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(options, object->OwnerWindow()));
+    }
+    case kUpdateConnection:
+      // A new REGISTER from the account's listener.
+      return AnswerArray(result, SIPRequestReRegister(SIPGetRootTransaction(holder)) ? kNoError
+                                                                                      : kGeneralFailure,
+                         nullptr);
+    case kType:
+      return AnswerUnsigned(result, static_cast<ULONG>(r->kind));
+    case kBasedTransaction: {
+      if (put) {
+        if (count != 1) return DISP_E_BADPARAMCOUNT;
+        SIPTransactionHolder base = SIPTransactionFromVariant(ScriptArg(params, 0));
+        if (base.IsSet() && base.Get() != r) r->SetBased(base);
+        return S_OK;
+      }
+      SIPTransactionHolder base(r->base);
+      if (!base.IsSet() || !SIPTransactionIsAlive(base.Get())) {
+        if (result) MakeVariantNull(result);
+        return S_OK;
+      }
+      return AnswerObject(result, SIPTransactionCreateDispatch(base, object->OwnerWindow()));
+    }
+    case kStatus:
+      return AnswerText(result, StatusWord(holder));
+    case kCallID:
+      return AnswerText(result, r->fields.callID);
+    case kDisplayName:
+    case kUser:
+    case kAuthenticationUser:
+    case kAuthenticationPassword:
+    case kDomain:
+    case kProxyURI:
+    case kSDPIP:
+    case kSTUN:
+      return TextSetting(r, member, flags, params, result);
+    case kOutbound:
+    case kOptions:
+    case kSIPTOSDiffServ:
+    case kRTPTOSDiffServ:
+    case kNATOptions:
+    case kRouteOptions:
+    case kProxyRemotePort:
+    case kProxyLocalPort:
+    case kRegisterExpiration:
+    case kDTMFType:
+    case kBaseTimeout:
+    case kDTMFPayload:
+    case kRTPFrameSize:
+    case kNATKeepAlive:
+    case kTestOptions:
+      return NumberSetting(r, member, flags, params, result);
+    case kFocus:
+      if (put) {
+        r->focus = VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
+        return S_OK;
+      }
+      return AnswerBool(result, r->focus != 0);
+    case kPutOnConference:
+      if (put) {
+        r->conference = VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
+        return S_OK;
+      }
+      return AnswerBool(result, r->conference != 0);
+    case kPutOnHold:
+      if (put) {
+        SIPRequestHold(holder, VariantToBool(ScriptArg(params, 0)));
+        return S_OK;
+      }
+      return AnswerBool(result, r->holdRequested != 0);
+    case kTo:
+      return AnswerObject(result, PartyObject(object, r->fields.to));
+    case kFrom:
+      return AnswerObject(result, PartyObject(object, r->fields.from));
+    case kContact:
+      return AnswerObject(result, PartyObject(object, r->fields.contact));
+    case kCSeq:
+      return AnswerSigned(result, r->fields.cseqNumber);
+    case kConnectionStatus:
+      return AnswerUnsigned(result, static_cast<ULONG>(SIPGetConnectionInfo(r)->flags));
+    case kLastError:
+      return AnswerUnsigned(result, static_cast<ULONG>(r->lastError));
+    case kIsBeforeFinalResponse:
+    case kIsRTPMediaStreaming:
+      return AnswerBool(result, r->mediaChannel >= 0);
+    case kRTPMediaType:
+      return AnswerText(result, SIPGetTransactionState(holder) == kSIPStateProceeding ? "Early" : "Session");
+    case kIsSessionActive:
+      return AnswerBool(result, r->sessionActive != 0 && SIPTransactionIsAlive(r));
+    case kIsRTPListenerActive:
+      return AnswerBool(result, r->mediaChannel >= 0);
+    case kRTPListenerCount:
+      return AnswerUnsigned(result, r->mediaChannel >= 0 ? 1u : 0u);
+    case kRTPListenerActivateCount:
+      return AnswerUnsigned(result, static_cast<ULONG>(r->rtpListenerActivations));
+    case kHoldState: {
+      CVYNDispatchEx* info = NewInfo(object);
+      if (info) {
+        VYNAddBoolProperty(info, L"LocalHold", r->localHold != 0);
+        VYNAddBoolProperty(info, L"RemoteHold", r->remoteHold != 0);
+        VYNAddBoolProperty(info, L"GlobalHold", IsBaseOnHold(r));
+      }
+      return AnswerObject(result, info);
+    }
+    case kHasInputConnector:
+      return AnswerBool(result, false);
+    case kIsReplacement:
+      return AnswerBool(result, r->fields.replaces.callID[0] != '\0');
+    case kRecordOutputFile:
+    case kSetRecord:
+    case kRecordFileCustomData:
+    case kRecordPassword:
+      return Recording(object, holder, member, flags, params, result);
+    case kConnectionInfo: {
+      SIPConnectionBlock* c = SIPGetConnectionInfo(r);
+      SIPProfile* p = SIPGetProfile(r);
+      CVYNDispatchEx* info = NewInfo(object);
+      if (info) {
+        VYNAddUIntProperty(info, L"ProxyIP", AddressNumber(c->proxyHost));
+        VYNAddUIntProperty(info, L"ProxyPort", static_cast<ULONG>(c->proxyPort));
+        VYNAddUIntProperty(info, L"ListenerIP", AddressNumber(c->listenerAddress));
+        VYNAddUIntProperty(info, L"ListenerPort", static_cast<ULONG>(c->listenerPort));
+        VYNAddUIntProperty(info, L"ContactIP", AddressNumber(p->contactIP));
+        VYNAddUIntProperty(info, L"ContactPort", static_cast<ULONG>(p->contactPort));
+      }
+      return AnswerObject(result, info);
+    }
+    case kRTPStreamInfo: {
+      CVYNDispatchEx* info = NewInfo(object);
+      if (info) {
+        const webrtc::CodecInst& c = r->channelCodec;
+        VYNAddStringPropertyA(info, L"EncoderRTPMapName", c.plname);
+        VYNAddUIntProperty(info, L"EncoderPayload", static_cast<ULONG>(c.pltype));
+        VYNAddUIntProperty(info, L"EncoderRate", static_cast<ULONG>(c.plfreq));
+        VYNAddStringPropertyA(info, L"DecoderRTPMapName", c.plname);
+        VYNAddUIntProperty(info, L"DecoderPayload", static_cast<ULONG>(c.pltype));
+        VYNAddUIntProperty(info, L"DecoderRate", static_cast<ULONG>(c.plfreq));
+      }
+      return AnswerObject(result, info);
+    }
+    case kEncoderInfo:
+    case kDecoderInfo:
+      return AnswerObject(result, CodecInfo(object, r));
+    case kRTPPort:
+      if (put) {
+        // Reservations are handed on only by asking for a new one (0): a
+        // number from a page names no reservation of ours.
+        return S_OK;
+      }
+      return AnswerUnsigned(result, static_cast<ULONG>(r->rtpPort));
+    case kReason: {
+      if (!r->fields.reasonProtocol[0]) {
+        if (result) MakeVariantNull(result);
+        return S_OK;
+      }
+      CVYNDispatchEx* info = NewInfo(object);
+      if (info) {
+        VYNAddStringPropertyA(info, L"Protocol", r->fields.reasonProtocol);
+        VYNAddIntProperty(info, L"Cause", r->fields.reasonCause);
+        VYNAddStringPropertyA(info, L"Text", r->fields.reasonText);
+      }
+      return AnswerObject(result, info);
+    }
+    case kSetHeader:
+      return AnswerSigned(result, SetHeader(r, ArgText(params, 0), ArgText(params, 1), ArgText(params, 2)));
+    case kGetHeader: {
+      bool sent = _stricmp(TrimmedUnquoted(ArgText(params, 0)).c_str(), "out") == 0;
+      std::string name = ArgText(params, 1);
+      if (name.empty()) return AnswerText(result, "");
+      return AnswerText(result, HeaderOf(sent ? r->lastSentText.Text() : r->lastReceivedText.Text(), name).c_str());
+    }
+    case kVESetMicrophoneDevice:
+    case kVESetSpeakerDevice: {
+      LONG index = ScriptArgInt(params, 0, -1);
+      VoiceEngineHost& host = VoiceEngineHost::Process();
+      int ok;
+      if (member == kVESetMicrophoneDevice) {
+        r->microphoneDevice = index;
+        ok = host.SetRecordingDevice(index);
+      } else {
+        r->speakerDevice = index;
+        ok = host.SetPlayoutDevice(index);
+      }
+      return AnswerCode(result, ok == 0 ? kNoError : kGeneralFailure);
+    }
+    case kVEDisableAudioInput:
+    case kVEDisableAudioOutput: {
+      volatile LONG* flag = member == kVEDisableAudioInput ? &r->muteMicrophone : &r->muteSpeaker;
+      if (put) {
+        InterlockedExchange(flag, VariantToBool(ScriptArg(params, 0)) ? 1 : 0);
+        return S_OK;
+      }
+      return AnswerBool(result, *flag != 0);
+    }
+    case kVESpeakerVolume:
+    case kVEMicrophoneVolume:
+      return Volume(holder, member == kVESpeakerVolume, flags, params, result);
+    case kSetCodecs:
+      return AnswerCode(result, SetCodecs(holder, ArgText(params, 0), VariantToInt(ScriptArg(params, 1)) != 0));
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+  UINT count = ScriptArgCount(params);
+  if (count > 1) return DISP_E_BADPARAMCOUNT;
+  SIPTransactionHolder base;
+  if (count == 1) {
+    if (!VariantIsVYNDispatchType(ScriptArg(params, 0), L"VYNSIP")) {
+      if (result) MakeVariantNull(result);
+      return S_OK;
+    }
+    base = SIPTransactionFromVariant(ScriptArg(params, 0));
+    if (!base.IsSet()) {
+      if (result) MakeVariantNull(result);
+      return S_OK;
+    }
+  }
+  SIPTransactionHolder record = SIPNewTransaction(base);
+  if (!record.IsSet()) return E_OUTOFMEMORY;
+  // The page's window owns the account and everything based on it.
+  record->profile.ownerWindow = classObject->OwnerWindow();
+  record->pageVisible = 1;
+  CVYNDispatchEx* instance = SIPTransactionCreateDispatch(record, classObject->OwnerWindow());
+  if (!instance) return E_OUTOFMEMORY;
+  DispatchExSetResult(instance, 1, 1, static_cast<ULONG>(-1), 4);
+  return AnswerObject(result, instance);
+}
+
+}  // namespace
+
+CVYNDispatchEx* SIPTransactionCreateDispatch(const SIPTransactionHolder& record, HWND ownerWindow) {
+  if (!record.IsSet()) return nullptr;
+  CVYNDispatchEx* object = CVYNDispatchEx::Create(L"VYNSIP", ownerWindow, VYNSIPGetDispID,
+                                                  SIPObjectDispatch, kDispNamed | kDispResultNames);
+  if (!object) return nullptr;
+  SIPTransactionHolder* holder = HolderOf(object);
+  if (!holder) {
+    object->Release();
+    return nullptr;
+  }
+  holder->Assign(record);
+  return object;
+}
+
+SIPTransactionHolder SIPTransactionFromVariant(const VARIANT* value) {
+  SIPTransactionHolder out;
+  if (!VariantIsVYNDispatchType(value, L"VYNSIP")) return out;
+  CVYNDispatchEx* object = VariantGetDispatchEx(value);
+  if (!object) return out;
+  if (object->Callback() == SIPObjectDispatch && HolderOf(object)) out.Assign(*HolderOf(object));
+  object->Release();
+  return out;
+}
+
+HRESULT VYNSIPGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD, DISPID* outMember) {
+  return DispatchExFindMember(name, object, outMember);
+}
+
+HRESULT SIPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                          DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                          IServiceProvider* caller) {
+  if (result) VariantInit(result);
+  if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
+    if (object->CallState() == kCallStateRegister) {
+      object->nativeRecord = new SIPTransactionHolder();
+      RegisterMembers(object);
+    } else if (object->CallState() == kCallStateDestroy) {
+      delete HolderOf(object);
+      object->nativeRecord = nullptr;
+    }
+    return S_OK;
+  }
+  HWND owner = object->OwnerWindow();
+  if (owner && !IsWindow(owner)) return DISP_E_EXCEPTION;
+  if (IsConstructCall(flags)) return Construct(object, params, result);
+  const MemberRow* row = FindRow(member);
+  if (!row) return DISP_E_MEMBERNOTFOUND;
+  switch (row->access) {
+    case kMethod:
+    case kCalled:
+      if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
+      if (row->arguments >= 0 && ScriptArgCount(params) != static_cast<UINT>(row->arguments)) {
+        return DISP_E_BADPARAMCOUNT;
+      }
+      break;
+    case kGet:
+      if (!IsPropertyGet(flags)) return DISP_E_TYPEMISMATCH;
+      break;
+    case kGetPut:
+      if (!IsPropertyGet(flags) && !IsPropertyPut(flags)) return DISP_E_TYPEMISMATCH;
+      break;
+  }
+  SIPTransactionHolder* holder = HolderOf(object);
+  if (!holder || !holder->IsSet()) return DISP_E_MEMBERNOTFOUND;
+  // A copy: the record stays while the member runs whatever the page does.
+  SIPTransactionHolder record(*holder);
+  return Dispatch(object, record, member, flags, params, result);
+}

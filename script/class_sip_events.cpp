@@ -1,0 +1,133 @@
+// SIP events into pages: the sink the SIP layer raises its events through.
+// Each event reaches the page that owns the account as a call of its
+// function of the event's name, with the record's VYNSIP object and the role
+// first, then the event's own arguments; the page's answer is the action.
+#include <cstring>
+#include <string>
+
+#include "runtime/process_log.h"
+#include "runtime/script_array.h"
+#include "runtime/variant_helpers.h"
+#include "script/class_sip.h"
+#include "script/page_call.h"
+#include "script/script_classes.h"
+#include "sip/sip_send.h"
+#include "sip/sip_trace.h"
+#include "sip/sip_transaction.h"
+#include "ui/window_object.h"
+
+namespace {
+
+unsigned Id(const SIPTransaction* record) {
+  return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
+}
+
+bool IsBaseOnHold(const SIPTransaction* r) {
+  SIPTransactionHolder base(r->base);
+  return base.IsSet() && SIPTransactionIsAlive(base.Get()) && (base->localHold || base->remoteHold);
+}
+
+class PageEventSink final : public SIPEventSink {
+ public:
+  LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
+                   DWORD flags) override {
+    JSARRAY arguments;
+    return Deliver(record, name, role, flags, &arguments);
+  }
+
+  LONG InvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
+                                DWORD flags, JSARRAY* arguments) override {
+    if (arguments) return Deliver(record, name, role, flags, arguments);
+    JSARRAY none;
+    return Deliver(record, name, role, flags, &none);
+  }
+
+  // The record's last error is already stored by the caller. An error of a
+  // record the page never saw ends its transaction instead.
+  LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
+    SIPTransaction* r = record.Get();
+    if (!r) return kSIPActionIgnore;
+    if (!r->pageVisible) {
+      SIPSetTransactionState(record, kSIPStateTerminated);
+      return kSIPActionContinue;
+    }
+    // While the account is not connected (a refused registration) the
+    // page still hears of it.
+    bool ready = SIPGetConnectionInfo(r)->ready != 0;
+    JSARRAY arguments;
+    JSArrayInsertULong(&arguments, static_cast<ULONG>(statusCode), kListAppend);
+    return Deliver(record, ready ? "VYNOnSIPError" : "!VYNOnSIPError", 0, 0, &arguments);
+  }
+
+ private:
+  LONG Deliver(const SIPTransactionHolder& record, const char* event, int role, DWORD flags,
+               JSARRAY* arguments) {
+    SIPTransaction* r = record.Get();
+    if (!r || !event) return kSIPActionIgnore;
+    HWND owner = SIPGetProfile(r)->ownerWindow;
+    if (!owner || !IsWindow(owner)) {
+      LogPrintf("SIPInvokeEvent: %08X [IGNORE #0] %s", Id(r), event);
+      return kSIPActionIgnore;
+    }
+    if (!r->pageVisible) {
+      LogPrintf("SIPInvokeEvent: %08X [IGNORE #1] %s", Id(r), event);
+      return kSIPActionIgnore;
+    }
+    const char* name = event;
+    if (*name == '!') {
+      ++name;
+    } else if (!SIPGetConnectionInfo(r)->ready) {
+      LogPrintf("*** SIPInvokeEvent: This: %08X [IGNORE #2] \"%s\"", Id(r), name);
+      return kSIPActionIgnore;
+    }
+    if (strcmp(name, "VYNOnSIPHoldChange") == 0 && JSArrayCount(arguments) == 0) {
+      JSArrayInsertBool(arguments, r->localHold != 0, kListAppend);
+      JSArrayInsertBool(arguments, r->remoteHold != 0, kListAppend);
+      JSArrayInsertBool(arguments, IsBaseOnHold(r), kListAppend);
+    }
+    LONG code = 0;
+    if (strcmp(name, "VYNOnSIPError") == 0 && JSArrayCount(arguments) > 0) {
+      code = VariantToInt(JSArrayItem(arguments, 0));
+    }
+    SIPTraceRecord("SIP:Event", "Code: " + std::to_string(code), std::string(), 0, "",
+                   std::string("Label=\"") + name + "\", " + kSIPTraceIn, nullptr, 0, record);
+    CVYNDispatchEx* object = SIPTransactionCreateDispatch(record, owner);
+    if (object) {
+      JSArrayInsertDispatch(arguments, static_cast<IDispatchEx*>(object), 0);
+      object->Release();
+    } else {
+      JSArrayInsertDispatch(arguments, nullptr, 0);
+    }
+    JSArrayInsertULong(arguments, static_cast<ULONG>(role), 1);
+    VARIANT answer;
+    VariantInit(&answer);
+    LONG delivered = VYNDeliverAPCArgs(owner, name, arguments, &answer,
+                                       flags | kAPCNoSourceObject | kAPCInterpretAnswer |
+                                           kAPCArrayArguments,
+                                       nullptr, 0, nullptr, nullptr);
+    VariantClear(&answer);
+    // The page answers one of the actions; anything else (no answer, an
+    // event that was not delivered) counts as ignored.
+    LONG action = (delivered == kSIPActionContinue || delivered == kSIPActionCancel)
+                      ? delivered
+                      : kSIPActionIgnore;
+    SIPTraceRecord("SIP:Event", "Code: " + std::to_string(action), std::string(), 0, "",
+                   std::string("Label=\"") + name + "\", " + kSIPTraceOut, nullptr, 0, record);
+    return action;
+  }
+};
+
+PageEventSink* Sink() {
+  static PageEventSink* sink = new PageEventSink();  // lives for the process
+  return sink;
+}
+
+}  // namespace
+
+SIPEventSink* SIPPageEventSink() { return Sink(); }
+
+void InstallSIPScriptClass() {
+  SetScriptClassCallbacks(L"VYNSIP", VYNSIPGetDispID, SIPObjectDispatch);
+  SIPSetEventSink(Sink());
+  SIPInstallNetworkSender();
+}

@@ -1,0 +1,450 @@
+// The VYNSIP object from page script on the platform's JScript engine: the
+// dispatch rules and settings, and against kamailio on loopback an account
+// that registers (and fails with a wrong password), and two accounts that
+// call each other through the registrar, every step driven by page script
+// and every event reaching the page's functions.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/com_pointer.h"
+#include "runtime/window_messages.h"
+#include "script/class_sip.h"
+#include "script/jscript_test_host.h"
+#include "script/page_call.h"
+#include "sip/sip_event_test_util.h"
+#include "sip/sip_send.h"
+#include "sip/sip_test_util.h"
+#include "ui/window_object.h"
+
+namespace {
+
+// The page script's global object as the event delivery sees it: calls from
+// other threads are refused, as a page's engine refuses them, so that the
+// delivery posts them to the page's window.
+class PageGlobal final : public IDispatchEx {
+ public:
+  explicit PageGlobal(IDispatch* global) : thread_(GetCurrentThreadId()) {
+    global->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(&inner_));
+  }
+  ~PageGlobal() {
+    if (inner_) inner_->Release();
+  }
+  bool IsSet() const { return inner_ != nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchEx) {
+      *out = static_cast<IDispatchEx*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&refs_); }
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                             DISPID* ids) override {
+    if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
+    return inner_->GetIDsOfNames(iid, names, count, locale, ids);
+  }
+  STDMETHODIMP Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+    if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
+    return inner_->Invoke(member, iid, locale, flags, params, result, exception, argError);
+  }
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
+    if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
+    return inner_->GetDispID(name, flags, id);
+  }
+  STDMETHODIMP InvokeEx(DISPID member, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override {
+    if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
+    return inner_->InvokeEx(member, locale, flags, params, result, exception, caller);
+  }
+  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNameSpaceParent(IUnknown**) override { return E_NOTIMPL; }
+
+ private:
+  DWORD thread_;
+  IDispatchEx* inner_ = nullptr;
+  volatile LONG refs_ = 1;
+};
+
+class PageSite final : public PageScriptSite {
+ public:
+  explicit PageSite(PageGlobal* global) : global_(global) { previous_ = SetPageScriptSite(this); }
+  ~PageSite() override { SetPageScriptSite(previous_); }
+  bool IsPageReady(const ContainerPointer&) override { return true; }
+  IDispatchEx* GetPageScript(const ContainerPointer&) override {
+    global_->AddRef();
+    return global_;
+  }
+  bool ExecuteScript(const ContainerPointer&, const wchar_t*) override { return false; }
+  IDispatch* ContainerObject(const ContainerPointer&) override { return nullptr; }
+
+ private:
+  PageGlobal* global_;
+  PageScriptSite* previous_ = nullptr;
+};
+
+LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNINVOKEINTERFACE) {
+    return VYNHandleInvokeInterfaceMessage(window, lParam);
+  }
+  // The transaction timers fire through this window too.
+  return SIPTestTimerWindowProc(window, message, wParam, lParam);
+}
+
+// Page functions that log each event they receive as "name:role[:arg]".
+const wchar_t kPageScript[] =
+    L"var log = [];"
+    L"var VYNACTION_CONTINUE = 8193;"
+    L"function note(text) { log.push(text); return VYNACTION_CONTINUE; }"
+    L"function VYNOnSIPRemoteConnect(sip, role) { return note('connect:' + role); }"
+    L"function VYNOnSIPRegister(sip, role) { return note('register:' + sip.User); }"
+    L"function VYNOnSIPUnRegister(sip, role) { return note('unregister:' + sip.User); }"
+    L"function VYNOnSIPReRegister(sip, role) { return note('reregister:' + sip.User); }"
+    L"function VYNOnSIPRegisterRefused(sip, role) { return note('refused:' + sip.User); }"
+    L"function VYNOnSIPError(sip, role, code) { return note('error:' + code + ':' + role); }"
+    L"function logged(text) { for (var i = 0; i < log.length; ++i) if (log[i] == text) return true;"
+    L"  return false; }";
+
+class SIPPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    GITCreate();
+    DispatchExRegisterClassObject();
+    static ATOM atom = [] {
+      WNDCLASSA c = {};
+      c.lpfnWndProc = PageWindowProc;
+      c.hInstance = GetModuleHandleA(nullptr);
+      c.lpszClassName = "VYNCC SIP Page Test Window";
+      return RegisterClassA(&c);
+    }();
+    ASSERT_NE(0, atom);
+    window_ = CreateWindowExA(0, "VYNCC SIP Page Test Window", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, window_);
+    container_.Attach(new VYNBASECONTAINER());
+    container_->window = window_;
+    container_->hostWindow = window_;
+    container_->flags = 0x100000;
+    VYNSetWindowContainer(window_, container_);
+
+    ASSERT_TRUE(host_.Open()) << "no JScript engine";
+    IDispatch* global = host_.ScriptDispatch();
+    ASSERT_NE(nullptr, global);
+    global_ = new PageGlobal(global);
+    global->Release();
+    ASSERT_TRUE(global_->IsSet());
+    site_ = new PageSite(global_);
+    ASSERT_TRUE(environment_.Start(SIPPageEventSink()));
+    SIPInstallNetworkSender();
+    classObject_ = CVYNDispatchEx::Create(L"VYNSIP", window_, VYNSIPGetDispID, SIPObjectDispatch, 0);
+    host_.AddItem(L"VYNSIP", classObject_);
+    ASSERT_TRUE(host_.Run(kPageScript)) << host_.Error();
+  }
+
+  void TearDown() override {
+    if (!classObject_) return;  // skipped before the page was made
+    // Accounts the page left running stop while the page still answers.
+    host_.Run(L"if (typeof accounts != 'undefined') for (var i in accounts) accounts[i].StopListener(0);");
+    host_.Close();
+    if (classObject_) classObject_->Release();
+    delete site_;
+    delete global_;
+    if (window_) {
+      VYNDropPendingCalls(window_);
+      VYNRemoveWindowContainer(window_);
+      DestroyWindow(window_);
+    }
+    CoUninitialize();
+  }
+
+  // Pumps the page's messages until the script expression is true.
+  bool WaitUntil(const std::wstring& expression, DWORD milliseconds = 8000) {
+    ULONGLONG end = GetTickCount64() + milliseconds;
+    for (;;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      if (host_.Text(expression) == L"true") return true;
+      if (GetTickCount64() >= end) return false;
+      Sleep(5);
+    }
+  }
+
+  // Script that makes an account of the registrar in the global named name.
+  static std::wstring AccountScript(const std::wstring& name, const std::wstring& user,
+                                    const std::wstring& password, const std::string& proxy) {
+    return L"var " + name + L" = new VYNSIP(); " + name + L".User = '" + user + L"'; " + name +
+           L".Domain = '127.0.0.1'; " + name + L".AuthenticationPassword = '" + password + L"'; " +
+           name + L".ProxyURI = '" + std::wstring(proxy.begin(), proxy.end()) + L"';" +
+           L"if (typeof accounts == 'undefined') var accounts = []; accounts.push(" + name + L");";
+  }
+
+  HWND window_ = nullptr;
+  ContainerPointer container_;
+  JScriptHost host_;
+  PageGlobal* global_ = nullptr;
+  PageSite* site_ = nullptr;
+  SIPTestEnvironment environment_;
+  CVYNDispatchEx* classObject_ = nullptr;
+};
+
+// The script number of a failed member call ("error <hresult>").
+const wchar_t kTryScript[] =
+    L"function failure(f) { try { f(); return 'none'; } catch (e) { return (e.number >>> 0).toString(16); } }";
+
+TEST_F(SIPPageTest, ConstructionDispatchRulesAndSettings) {
+  ASSERT_TRUE(host_.Run(kTryScript)) << host_.Error();
+  ASSERT_TRUE(host_.Run(
+      L"var a = new VYNSIP(); a.User = ' \"alice\" '; a.DisplayName = 'Alice'; a.Domain = 'example.com';"
+      L"a.AuthenticationPassword = 'secret'; a.BaseTimeout = 1500; a.RTPFrameSize = 5;"
+      L"var call = new VYNSIP(a);"))
+      << host_.Error();
+  EXPECT_EQ(L"alice", host_.Text(L"a.User"));
+  EXPECT_EQ(L"alice", host_.Text(L"a.AuthenticationUser"));
+  EXPECT_EQ(L"", host_.Text(L"a.AuthenticationPassword"));  // write-only
+  EXPECT_EQ(L"2", host_.Text(L"a.BaseTimeout"));
+  EXPECT_EQ(L"10", host_.Text(L"a.RTPFrameSize"));
+  EXPECT_EQ(L"Alice", host_.Text(L"call.DisplayName"));  // the account's setting
+  EXPECT_EQ(L"true", host_.Text(L"call.BasedTransaction.Id == a.Id"));
+  EXPECT_EQ(L"null", host_.Text(L"a.BasedTransaction"));
+  EXPECT_EQ(L"true", host_.Text(L"a.Alive"));
+  EXPECT_EQ(L"idle", host_.Text(L"call.Status"));
+  EXPECT_EQ(L"null", host_.Text(L"new VYNSIP(5)"));
+  EXPECT_EQ(L"8002000e", host_.Text(L"failure(function() { new VYNSIP(a, a); })"));
+  EXPECT_EQ(L"80020003", host_.Text(L"failure(function() { var x = a.StartListener; })"));
+  EXPECT_EQ(L"80020005", host_.Text(L"failure(function() { a.CallID = 'x'; })"));
+  EXPECT_EQ(L"8002000e", host_.Text(L"failure(function() { a.Invite('sip:x@y'); })"));
+  // A call object starts no listener.
+  EXPECT_EQ(L"1", host_.Text(L"call.StartListener(0)"));
+  // Invite with a text that is no SIP URI sends nothing.
+  EXPECT_EQ(L"2", host_.Text(L"new VBArray(call.Invite('no uri here', 0)).toArray()[0]"));
+  // No media stream: a digit cannot go out.
+  EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(1, 1)"));
+
+  // Codecs: the engine's own, by name and rate; others refused.
+  EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('G729,18,8000', 1)"));
+  EXPECT_EQ(L"2", host_.Text(L"a.SetCodecs('NOSUCH,99,8000', 1)"));
+  EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('', 0)"));
+}
+
+// Page texts never become header lines of their own.
+TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
+  ASSERT_TRUE(host_.Run(L"var a = new VYNSIP(); a.DisplayName = 'Bob';"
+                        L"a.DisplayName = 'Evil\\r\\nVia: x'; a.Domain = 'b\\nc';"))
+      << host_.Error();
+  EXPECT_EQ(L"Bob", host_.Text(L"a.DisplayName"));
+  EXPECT_EQ(L"", host_.Text(L"a.Domain"));
+  EXPECT_EQ(L"1", host_.Text(L"a.SetHeader('out', 'X-Account', '42')"));
+  EXPECT_EQ(L"0", host_.Text(L"a.SetHeader('out', 'X-Evil', '1\\r\\nContact: <sip:x@y>')"));
+  EXPECT_EQ(L"0", host_.Text(L"a.SetHeader('out', 'X-Evil: a', '1')"));
+  EXPECT_EQ(L"1", host_.Text(L"a.SetHeader('out', '', '')"));
+  EXPECT_EQ(L"", host_.Text(L"a.GetHeader('in', 'Via')"));
+}
+
+class SIPPageRegistrarTest : public SIPPageTest {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed on this host";
+    SIPPageTest::SetUp();
+    ASSERT_TRUE(registrar_.Start()) << "kamailio did not start";
+  }
+  KamailioRegistrar registrar_;
+};
+
+TEST_F(SIPPageRegistrarTest, RegistersFromPageScriptThenUnregisters) {
+  ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+                        L"var started = bob.StartListener(0); var again = bob.StartListener(0);"))
+      << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"started"));
+  EXPECT_EQ(L"105", host_.Text(L"again"));
+  ASSERT_TRUE(WaitUntil(L"logged('register:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"true", host_.Text(L"logged('connect:0')"));
+  EXPECT_EQ(L"true", host_.Text(L"(bob.ConnectionStatus & 2) != 0"));
+  // A connection update registers again.
+  EXPECT_EQ(L"0", host_.Text(L"new VBArray(bob.UpdateConnection(0)).toArray()[0]"));
+  EXPECT_TRUE(WaitUntil(L"logged('reregister:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
+  EXPECT_TRUE(WaitUntil(L"logged('unregister:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"0", host_.Text(L"bob.ConnectionStatus"));
+}
+
+TEST_F(SIPPageRegistrarTest, WrongPasswordReachesThePageAsAnError) {
+  ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"not-the-password", registrar_.ProxyURI()) +
+                        L"bob.StartListener(0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"logged('error:401:0')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"false", host_.Text(L"logged('register:bob')"));
+  EXPECT_EQ(L"401", host_.Text(L"bob.LastError"));
+}
+
+// alice calls bob through the registrar: bob's page answers in its ringing
+// event, alice's page hears the answer, sends a digit and hangs up, and
+// bob's page hears the end.
+TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
+  ASSERT_TRUE(host_.Run(
+      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
+      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+      L"var incoming = null;"
+      L"function VYNOnSIPInvite(sip, role) {"
+      L"  if (role == 1) { incoming = sip; note('ringing:' + sip.From.URI);"
+      L"    note('accept:' + sip.AcceptInvite(0)); }"
+      L"  return VYNACTION_CONTINUE; }"
+      L"var acceptedIds = [];"
+      L"function VYNOnAcceptSIPInvite(sip, role) { acceptedIds.push(Number(sip.Id)); return VYNACTION_CONTINUE; }"
+      L"function accepted(id) { for (var i = 0; i < acceptedIds.length; ++i)"
+      L"  if (acceptedIds[i] === Number(id)) return true; return false; }"
+      L"function VYNOnSIPInviteFinalized(sip, role) { return note('finalized:' + role); }"
+      L"function VYNOnSIPInfoFinalized(sip, role) {"
+      L"  return note('info:' + role + ':' + sip.GetHeader('in', 'Content-Type')); }"
+      L"function VYNOnSIPHoldChange(sip, role, local, remote, global) {"
+      L"  return note('hold:' + local + ':' + remote + ':' + global); }"
+      L"function VYNOnPlayRTPMedia(sip, role) { return note('play:' + role); }"
+      L"function VYNOnRTPStartStreaming(sip, role) { return note('streaming:' + role); }"
+      L"function VYNOnStopRTPMedia(sip, role) { return note('stop:' + role); }"
+      L"alice.DTMFType = 3;"
+      L"alice.StartListener(0); bob.StartListener(0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob')"))
+      << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"var call = new VYNSIP(alice);"
+                        L"var placed = new VBArray(call.Invite('sip:bob@127.0.0.1', 0)).toArray()[0];"))
+      << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"placed"));
+  // Both sides hear of the answer: the called page on its own call, the
+  // calling page on the call it placed.
+  // (Ids are compared as numbers: this engine compares two texts built by
+  // concatenation wrongly.)
+  ASSERT_TRUE(WaitUntil(L"incoming != null && accepted(call.Id) && accepted(incoming.Id) && "
+                        L"logged('accept:0')"))
+      << host_.Text(L"log.join()");
+  EXPECT_EQ(L"true", host_.Text(L"logged('ringing:sip:alice@127.0.0.1')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"true", host_.Text(L"call.IsRTPMediaStreaming && incoming.IsRTPMediaStreaming"));
+  EXPECT_EQ(L"PCMU", host_.Text(L"call.RTPStreamInfo.EncoderRTPMapName"));
+  // Each side's media thread reports the media and, within a second or so,
+  // audio going out and coming in.
+  EXPECT_TRUE(WaitUntil(L"logged('play:1') && logged('play:2') && logged('streaming:1') && "
+                        L"logged('streaming:2')"))
+      << host_.Text(L"log.join()");
+  EXPECT_EQ(L"completed", host_.Text(L"call.Status"));
+  // The digit goes in an INFO of the call's dialog (DTMF type 3).
+  EXPECT_EQ(L"0", host_.Text(L"call.SendDTMF(5, 1)"));
+  EXPECT_TRUE(WaitUntil(L"logged('info:1:application/dtmf-relay')")) << host_.Text(L"log.join()");
+  // Held with a re-INVITE: both pages hear of it, each from its side.
+  ASSERT_TRUE(host_.Run(L"call.PutOnHold = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"logged('hold:true:false:false') && logged('hold:false:true:false')"))
+      << host_.Text(L"log.join()");
+  EXPECT_EQ(L"true", host_.Text(L"call.PutOnHold && call.HoldState.LocalHold && incoming.HoldState.RemoteHold"));
+  EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(5, 1)"));  // not while held
+  EXPECT_EQ(L"0", host_.Text(L"call.SendDTMF(5, 0)"));  // key up sends nothing
+  ASSERT_TRUE(host_.Run(L"log = []; call.PutOnHold = false;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"log.length == 2 && logged('hold:false:false:false')")) << host_.Text(L"log.join()");
+  // Resumed at once after asking for the hold: the resume waits for the
+  // dialog (the hold timer) and follows the hold.
+  ASSERT_TRUE(host_.Run(L"log = []; call.PutOnHold = true; call.PutOnHold = false;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"log.length == 4 && !call.HoldState.LocalHold && !incoming.HoldState.RemoteHold"))
+      << host_.Text(L"log.join()");
+  EXPECT_EQ(L"hold:true:false:false", host_.Text(L"log[0] == 'hold:true:false:false' ? log[0] : log[1]"))
+      << host_.Text(L"log.join()");
+  // Held on this side only (Options bit 0): no re-INVITE, the other page
+  // hears nothing.
+  ASSERT_TRUE(host_.Run(L"log = []; alice.Options = 1; call.PutOnHold = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"logged('hold:true:false:false')")) << host_.Text(L"log.join()");
+  WaitUntil(L"false", 300);
+  EXPECT_EQ(L"1", host_.Text(L"log.length")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"0", host_.Text(L"call.FinalizeSession(200, 0)"));
+  EXPECT_TRUE(WaitUntil(L"logged('finalized:1') && logged('finalized:2') && logged('stop:1') && "
+                        L"logged('stop:2')"))
+      << host_.Text(L"log.join()");
+  EXPECT_EQ(L"false", host_.Text(L"incoming.IsRTPMediaStreaming"));
+}
+
+}  // namespace
+
+namespace {
+
+// Calls from page script to sipp on loopback; a loopback socket plays the
+// account's (silent) proxy.
+class SIPPagePeerTest : public SIPPageTest {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
+    SIPPageTest::SetUp();
+    ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar",
+                                        "127.0.0.1:" + std::to_string(proxy_.port())) +
+                          L"bob.StartListener(0);"))
+        << host_.Error();
+    ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
+    // As if registered: call events are delivered.
+    VARIANT value;
+    ASSERT_TRUE(host_.Run(L"bob", &value, true)) << host_.Error();
+    SIPTransactionHolder account = SIPTransactionFromVariant(&value);
+    VariantClear(&value);
+    ASSERT_TRUE(account.IsSet());
+    account->connection.ready = 1;
+    static int sequence = 0;
+    peerPort_ = 24000 + static_cast<int>(GetCurrentProcessId() % 1000) * 6 + (sequence++ % 6);
+  }
+  void TearDown() override {
+    SIPPageTest::TearDown();
+    std::string out;
+    if (!peerPid_.empty()) host_tools::RunHostShell("kill " + peerPid_ + " 2>/dev/null; true", &out);
+  }
+  void StartPeer(const char* scenario) {
+    peerPid_ = StartSippInBackground(scenario, peerPort_, "");
+    ASSERT_FALSE(peerPid_.empty()) << "sipp did not start";
+  }
+  std::wstring PeerURI() const { return L"sip:service@127.0.0.1:" + std::to_wstring(peerPort_); }
+
+  LoopbackSocket proxy_;
+  int peerPort_ = 0;
+  std::string peerPid_;
+};
+
+const wchar_t kEndScript[] =
+    L"function VYNOnSIPInviteRinging(sip, role) { return note('ringing:' + role); }"
+    L"function VYNOnSIPInviteRefused(sip, role) { return note('refused:' + sip.Status); }"
+    L"function VYNOnSIPInviteCancelled(sip, role) { return note('cancelled:' + sip.Status); }";
+
+TEST_F(SIPPagePeerTest, BusyPeerRefusesTheCall) {
+  StartPeer("invite-busy-486.xml");
+  ASSERT_TRUE(host_.Run(std::wstring(kEndScript) + L"var call = new VYNSIP(bob);"
+                        L"var placed = new VBArray(call.Invite('" + PeerURI() + L"', 0)).toArray()[0];"))
+      << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"placed"));
+  ASSERT_TRUE(WaitUntil(L"logged('error:486:0') && logged('refused:refused')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"486", host_.Text(L"call.LastError"));
+  EXPECT_EQ(L"refused", host_.Text(L"call.Status"));
+}
+
+TEST_F(SIPPagePeerTest, PageCancelsWhileTheCallRings) {
+  StartPeer("invite-cancelled-while-ringing.xml");
+  ASSERT_TRUE(host_.Run(std::wstring(kEndScript) + L"var call = new VYNSIP(bob);"
+                        L"call.Invite('" + PeerURI() + L"', 0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"logged('ringing:2')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"proceeding", host_.Text(L"call.Status"));
+  EXPECT_EQ(L"0", host_.Text(L"call.CancelInvite(487, 0)"));
+  ASSERT_TRUE(WaitUntil(L"logged('cancelled:cancelled')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"false", host_.Text(L"logged('error:487:0')"));
+  // Nothing is left to end.
+  EXPECT_EQ(L"504", host_.Text(L"call.CancelInvite(487, 0)"));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// SIP trace records: the head fields by record type and direction, message
+// texts written as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sip/sip_test_util.h"
+#include "sip/sip_text.h"
+#include "sip/sip_trace.h"
+
+namespace {
+
+TEST(SIPTraceTest, MessageRecordsByDirection) {
+  SIPTransactionHolder account = MakeAccount();
+  SIPCopyField(account->connection.listenerAddress, "127.0.0.1");
+  account->connection.listenerPort = 5070;
+  SIPTransactionHolder call = SIPNewTransaction(account);
+  call->kind = kSIPKindInviteServer;
+  std::string wire =
+      "INVITE sip:bob%40home@biloxi.com SIP/2.0\r\n"
+      "Via: SIP/2.0/UDP pc33.atlanta.com;branch=z9hG4bK776asdhds\r\n"
+      "From: <sip:alice@atlanta.com>;tag=1928301774\r\nTo: <sip:bob@biloxi.com>\r\n"
+      "Call-ID: abc\r\nCSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(ParseInto(wire, call).IsSet());
+
+  std::string in = SIPTraceText("SIP:Message", wire, "", 0, "", kSIPTraceIn, "10.0.0.9", 5060, call.Get());
+  EXPECT_EQ(0u, in.find("<<\\Type=\"SIP:Message\", Category=\"INVITE\""));
+  // Received: the listener is the target, the peer the source, in that order.
+  size_t target = in.find("Target=\"127.0.0.1:5070\"");
+  size_t source = in.find("Source=\"10.0.0.9:5060\"");
+  ASSERT_NE(std::string::npos, target);
+  ASSERT_NE(std::string::npos, source);
+  EXPECT_LT(target, source);
+  EXPECT_NE(std::string::npos, in.find("GroupId=\"abc\""));
+  EXPECT_NE(std::string::npos, in.find("\r\n< INVITE sip:bob%40home@biloxi.com"));  // "%" kept
+
+  std::string out = SIPTraceText("SIP:Message", wire, "", 0, "", kSIPTraceOut, "10.0.0.9", 5060, call.Get());
+  EXPECT_LT(out.find("Source=\"127.0.0.1:5070\""), out.find("Target=\"10.0.0.9:5060\""));
+  EXPECT_NE(std::string::npos, out.find("\r\n> INVITE"));
+
+  // The probe registration is marked; a record without base shows 0.
+  account->kind = kSIPKindProbeRegister;
+  std::string probe = SIPTraceText("SIP:Message", "", "", 0, "", kSIPTraceOut, "10.0.0.9", 5060, account.Get());
+  EXPECT_NE(std::string::npos, probe.find("Direction=\"OUT\", Mode=\"Probe\""));
+  EXPECT_NE(std::string::npos, probe.find("BaseId=\"00000000\""));
+}
+
+TEST(SIPTraceTest, EventsAndAlertsNameNoAddresses) {
+  SIPTransactionHolder account = MakeAccount();
+  const char* cases[][2] = {{"SIP:Event", "Label=\"VYNOnSIPRegister\", Direction=\"IN\""},
+                            {"SIP:Alert", "Label=\"Invalid Status\""}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    std::string text = SIPTraceText(c[0], "Code: 0", "", 0, "", c[1], "10.0.0.9", 5060, account.Get());
+    EXPECT_EQ(std::string::npos, text.find("Source="));
+    EXPECT_EQ(std::string::npos, text.find("Target="));
+    EXPECT_NE(std::string::npos, text.find(c[1]));
+    EXPECT_EQ(std::string::npos, text.find("Category="));
+  }
+  std::string address = SIPTraceText("SIP:RTPStreamInfo", "", "", 0, "", kSIPTraceIn, "10.0.0.9", 8000,
+                                     account.Get());
+  EXPECT_NE(std::string::npos, address.find("Source=\"10.0.0.9:8000\""));
+  EXPECT_FALSE(SIPTraceRecord("SIP:Event", "", "", 0, "", "", nullptr, 0, SIPTransactionHolder()));
+}
+
+}  // namespace
