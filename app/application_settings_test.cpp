@@ -6,6 +6,7 @@
 
 #include "runtime/macro_table.h"
 #include "runtime/paths.h"
+#include "testing/test_files.h"
 #include "ui/mirel_defs.h"
 
 namespace {
@@ -14,10 +15,7 @@ MirelDefs* LoadDefinitions(const std::string& name, const std::string& text) {
   char temp[MAX_PATH + 1] = {};
   GetTempPathA(MAX_PATH, temp);
   std::string path = std::string(temp) + name;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteTestFile(path, text);
   MirelDefs* store = MirelDefsLoad(nullptr, path.c_str(), 0, nullptr, FALSE);
   DeleteFileA(path.c_str());
   return store;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/process_log.h"
+#include "testing/test_files.h"
 #include "ui/mirel_defs.h"
 
 namespace {
@@ -30,10 +31,7 @@ class StartupFolder {
   }
   std::string WriteDefinitions(const std::string& name, const std::string& text) {
     definitions_ = folder_ + name;
-    HANDLE file = CreateFileA(definitions_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteTestFile(definitions_, text);
     return definitions_;
   }
   const std::string& folder() const { return folder_; }

@@ -10,6 +10,7 @@
 #include "host/renderer.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
+#include "testing/test_files.h"
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "ui/container_flags.h"
@@ -38,10 +39,7 @@ class PageFolder {
     RemoveDirectoryA(path_.c_str());
   }
   void Write(const std::string& name, const std::string& text) const {
-    HANDLE file = CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteTestFile(Path(name), text);
   }
   std::string Path(const std::string& name) const { return path_ + "\\" + name; }
   std::string Url(const std::string& name) const { return "vyn:" + Path(name); }

@@ -16,6 +16,7 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 #include "runtime/keyed_list.h"
 #include "runtime/process_log.h"
 #include "runtime/script_array.h"

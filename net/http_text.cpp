@@ -331,11 +331,24 @@ int HTTPFindContentLength(const char* text, int* value) {
 int HTTPParseStatusLine(const char* text, HTTPStatusLine* line) {
   std::memset(line, 0, sizeof(*line));
   if (!text) return 0;
-  // The version is read into its 20-byte field: at most 19 characters.
-  if (std::sscanf(text, "HTTP/%19s %d", line->version, &line->status) != 2) {
-    std::memset(line, 0, sizeof(*line));
-    return 0;
+  // "HTTP/" version (at most 19 characters, its field holds 20) blanks and a
+  // status code of exactly three digits, 100 or more.
+  if (std::strncmp(text, "HTTP/", 5) != 0) return 0;
+  const char* p = text + 5;
+  size_t versionLength = std::strcspn(p, " \t\r\n");
+  if (versionLength == 0 || versionLength >= sizeof(line->version)) return 0;
+  const char* code = p + versionLength;
+  if (*code != ' ' && *code != '\t') return 0;
+  while (*code == ' ' || *code == '\t') code++;
+  for (int i = 0; i < 3; i++) {
+    if (code[i] < '0' || code[i] > '9') return 0;
   }
+  const char after = code[3];
+  if (after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != 0) return 0;
+  int status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+  if (status < 100) return 0;
+  std::memcpy(line->version, p, versionLength);
+  line->status = status;
   int length = 0;
   if (HTTPFindContentLength(text, &length)) line->contentLength = length;
   return 1;

@@ -74,7 +74,8 @@ bool HTTPFindHeader(const char* text, const char* name, std::string* value);
 bool HTTPParseContentLength(const std::string& text, int64_t* value);
 
 // "HTTP/<version> <status>" and the Content-Length. 1 when a status line
-// was read, else 0 (the record zeroed).
+// was read, else 0 (the record zeroed): the version has 1 to 19 characters
+// and the status exactly three digits, 100 or more.
 int HTTPParseStatusLine(const char* text, HTTPStatusLine* line);
 
 // 1 GET, 2 POST, 3 PUT for an HTTP/1.1 request line, 0 anything else.

@@ -8,6 +8,7 @@
 
 #include "net/loopback_test_util.h"
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/keyed_list.h"
 
 namespace {
@@ -106,8 +107,18 @@ TEST(HttpStatusLineTest, Table) {
   } cases[] = {
       {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", 1, "1.1", 200, 5},
       {"HTTP/1.0 404 Not Found\r\n\r\n", 1, "1.0", 404, 0},
-      {longVersion, 1, "1111111111111111111", 1, 0},  // version cut to 19; the rest reads as the code
+      {longVersion, 0, "", 0, 0},  // a version longer than its field is no version
+      {"HTTP/1.0 302\r\nLocation: /\r\n\r\n", 1, "1.0", 302, 0},
       {"HTTP/1.1 OK\r\n\r\n", 0, "", 0, 0},
+      // A status code is three digits, 100 or more.
+      {"HTTP/1.1 2S OK\r\n\r\n", 0, "", 0, 0},
+      {"HTTP/1.1 20 OK\r\n\r\n", 0, "", 0, 0},
+      {"HTTP/1.1 2000 OK\r\n\r\n", 0, "", 0, 0},
+      {"HTTP/1.1 099 Low\r\n\r\n", 0, "", 0, 0},
+      {"HTTP/1.1 -200 OK\r\n\r\n", 0, "", 0, 0},
+      {"HTTP/1.1 20000000000000000200 OK\r\n\r\n", 0, "", 0, 0},
+      {std::string("HTTP/1.0 3\0\0 Found\r\n\r\n", 22), 0, "", 0, 0},
+      {"HTTP/1.1\r\n200 OK\r\n\r\n", 0, "", 0, 0},
       {"GET / HTTP/1.1\r\n\r\n", 0, "", 0, 0},
       {"", 0, "", 0, 0},
   };
@@ -414,12 +425,12 @@ TEST_F(HttpReceiveMessageTest, ExpectContinueIsAnsweredAtOnce) {
   } client{pair.client, ""};
   DWORD timeout = 5000;
   setsockopt(pair.client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
-  HANDLE thread = CreateThread(nullptr, 0, Client::Run, &client, 0, nullptr);
+  ScopedHandle thread(CreateThread(nullptr, 0, Client::Run, &client, 0, nullptr));
   DWORD started = GetTickCount();
   Result r = Receive(pair.server);
   DWORD took = GetTickCount() - started;
-  WaitForSingleObject(thread, 10000);
-  CloseHandle(thread);
+  WaitForSingleObject(thread.get(), 10000);
+  thread.reset();
   EXPECT_EQ(client.interim, "HTTP/1.1 100 Continue\r\n\r\n");
   EXPECT_EQ(r.ok, 1);
   EXPECT_EQ(r.body, "body");

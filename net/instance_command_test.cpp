@@ -29,9 +29,11 @@ std::string GetVariable(const char* name) {
 // does).
 UINT SendRawRecord(const std::string& identity, HWND target, WPARAM claimedSize) {
   const std::string name = VYNCCInstanceMappingName(identity);
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 35, name.c_str());
+  ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 35, name.c_str()));
   if (!mapping) return 110;
-  auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 35));
+  ScopedMapView mapped(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 35));
+  if (!mapped) return 111;
+  auto* view = static_cast<char*>(mapped.get());
   InstanceCommandHeader header = {3, 1, 707, 0, 0, 0};
   memcpy(view, &header, sizeof(header));
   memcpy(view + 24, "0123456789", 10);  // no terminator inside the payload
@@ -45,8 +47,6 @@ UINT SendRawRecord(const std::string& identity, HWND target, WPARAM claimedSize)
     }
     Sleep(10);
   }
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
   return code;
 }
 
@@ -181,14 +181,12 @@ TEST(InstanceSections, NamesAndReentry) {
   section = VYNCCIPCEnterSection();  // free again after leaving
   ASSERT_NE(nullptr, section);
   VYNCCIPCLeaveSection(section);
-  HANDLE process = VYNCCEnterProcessSection();
-  ASSERT_NE(nullptr, process);
-  ReleaseMutex(process);
-  CloseHandle(process);
-  HANDLE text = VYNCCEnterTextExtentsSection();
-  ASSERT_NE(nullptr, text);
-  ReleaseMutex(text);
-  CloseHandle(text);
+  ScopedHandle process(VYNCCEnterProcessSection());
+  ASSERT_TRUE(process);
+  ReleaseMutex(process.get());
+  ScopedHandle text(VYNCCEnterTextExtentsSection());
+  ASSERT_TRUE(text);
+  ReleaseMutex(text.get());
 }
 
 }  // namespace

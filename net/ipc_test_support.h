@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "net/ipc_message.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
+#include "testing/message_pump.h"
 #include "ui/page_events.h"
 
 class FakeIpcPage : public PageEventDelivery {
@@ -22,14 +25,12 @@ class FakeIpcPage : public PageEventDelivery {
   };
 
   FakeIpcPage() : container_(new VYNBASECONTAINER()) {
-    InitializeCriticalSection(&lock_);
     previous_ = SetPageEventDelivery(this);
     SetIpcMainContainer(nullptr, container_);
   }
   ~FakeIpcPage() override {
     SetIpcMainContainer(nullptr, ContainerPointer());
     SetPageEventDelivery(previous_);
-    DeleteCriticalSection(&lock_);
   }
 
   LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
@@ -42,9 +43,10 @@ class FakeIpcPage : public PageEventDelivery {
         call.args.emplace_back(text.bstrVal, SysStringLen(text.bstrVal));
       VariantClear(&text);
     }
-    EnterCriticalSection(&lock_);
-    calls.push_back(call);
-    LeaveCriticalSection(&lock_);
+    {
+      SectionLock lock(lock_);
+      calls.push_back(call);
+    }
     if (result) {
       VariantInit(result);
       if (answerNumber) {
@@ -59,10 +61,8 @@ class FakeIpcPage : public PageEventDelivery {
   }
 
   size_t CallCount() {
-    EnterCriticalSection(&lock_);
-    size_t count = calls.size();
-    LeaveCriticalSection(&lock_);
-    return count;
+    SectionLock lock(lock_);
+    return calls.size();
   }
 
   std::vector<Call> calls;
@@ -71,7 +71,7 @@ class FakeIpcPage : public PageEventDelivery {
   LONG number = 0;
 
  private:
-  CRITICAL_SECTION lock_;
+  CriticalSection lock_;
   PageEventDelivery* previous_ = nullptr;
   ContainerPointer container_;
 };
@@ -86,23 +86,18 @@ inline UINT RunSelfWithVariables(const std::vector<std::pair<std::string, std::s
   std::string command = std::string("\"") + exe + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
+  PROCESS_INFORMATION info = {};
   BOOL started = CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                &process);
+                                &info);
   for (const auto& variable : variables) SetEnvironmentVariableA(variable.first.c_str(), nullptr);
   if (!started) return 1000;
-  DWORD start = GetTickCount();
-  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    if (GetTickCount() - start > 120000) {
-      TerminateProcess(process.hProcess, 1001);
-      break;
-    }
+  ScopedHandle thread(info.hThread);
+  ScopedHandle process(info.hProcess);
+  if (!PumpUntilSignalled(process.get(), 120000)) {
+    TerminateProcess(process.get(), 1001);
+    WaitForSingleObject(process.get(), 5000);
   }
   DWORD code = 1000;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(process.get(), &code);
   return code;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
 
 namespace net_test {
 
@@ -46,37 +47,32 @@ struct SocketPair {
   SOCKET server = INVALID_SOCKET;
 
   SocketPair() {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ScopedSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof(address);
-    if (listener == INVALID_SOCKET ||
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      if (listener != INVALID_SOCKET) closesocket(listener);
+    if (!listener ||
+        bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener.get(), 1) != 0 ||
+        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       return;
     }
     client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-      server = accept(listener, nullptr, nullptr);
+      server = accept(listener.get(), nullptr, nullptr);
     }
-    closesocket(listener);
   }
   ~SocketPair() {
-    if (client != INVALID_SOCKET) closesocket(client);
-    if (server != INVALID_SOCKET) closesocket(server);
+    CloseOwnedSocket(client);
+    CloseOwnedSocket(server);
   }
   SocketPair(const SocketPair&) = delete;
   SocketPair& operator=(const SocketPair&) = delete;
 
   bool ok() const { return client != INVALID_SOCKET && server != INVALID_SOCKET; }
   // Closes the client end (the server end then reads the close).
-  void CloseClient() {
-    closesocket(client);
-    client = INVALID_SOCKET;
-  }
+  void CloseClient() { CloseOwnedSocket(client); }
 };
 
 // Sends bytes from a thread after a pause, so that a reader sees them
@@ -100,28 +96,10 @@ struct DelayedSend {
   void Join() {
     if (thread) {
       WaitForSingleObject(thread, 10000);
-      CloseHandle(thread);
-      thread = nullptr;
+      CloseOwnedHandle(thread);
     }
   }
 };
-
-// A loopback TCP port that was free a moment ago (for a host program to
-// listen on), or 0.
-inline int FreeLoopbackPort() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof(address);
-  int port = 0;
-  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (s != INVALID_SOCKET) closesocket(s);
-  return port;
-}
 
 // A loopback socket bound to a port of its own without listening: a
 // connection to that port is refused while the socket lives. The caller
@@ -140,6 +118,14 @@ inline SOCKET BindWithoutListening(int* port) {
   return s;
 }
 
+// A loopback TCP port that was free a moment ago (for a host program to
+// listen on), or 0.
+inline int FreeLoopbackPort() {
+  int port = 0;
+  ScopedSocket s(BindWithoutListening(&port));
+  return port;
+}
+
 // A blocking connection to a loopback port, or INVALID_SOCKET.
 inline SOCKET ConnectLoopback(int port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -148,8 +134,7 @@ inline SOCKET ConnectLoopback(int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(u_short(port));
   if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    closesocket(s);
-    s = INVALID_SOCKET;
+    CloseOwnedSocket(s);
   }
   return s;
 }

@@ -25,11 +25,6 @@ const bool kBroadcastChild = [] {
   return true;
 }();
 
-void Pump() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
-
 int g_debugCreated = 0;
 bool g_signed = false;
 HWND CreateFakeDebugWindow(HWND owner) {
@@ -53,7 +48,7 @@ class MainWindowTest : public testing::Test {
   }
   void TearDown() override {
     DestroyWindow(window_);
-    Pump();
+    PumpMessages();
     SetMainWindowHooks(MainWindowHooks());
   }
   HWND window_ = nullptr;
@@ -63,7 +58,7 @@ class MainWindowTest : public testing::Test {
 TEST_F(MainWindowTest, BroadcastFromAnotherProcessReachesThePage) {
   EXPECT_EQ(0u, RunSelfWithVariables({{kBroadcastVariable, "1"}}));
   for (int i = 0; i < 500 && page_.CallCount() == 0; ++i) {
-    Pump();
+    PumpMessages();
     Sleep(10);
   }
   ASSERT_EQ(1u, page_.CallCount());

@@ -264,30 +264,16 @@ TEST(NetMutation, PipeMessages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0)));
 
 TEST(NetMutation, InstanceCommandRecords) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
 
-TEST(NetMutation, HttpHeads) {
-  mutation::Target target = TargetOf(2);
-  // Known, reported for the HTTP reader's owner: status lines whose code is
-  // not three digits ("HTTP/1.1 2S OK", "HTTP/1.0 3\0\0 Found", a code of
-  // twenty digits) are read as statuses below 100 or wrapped ones.
-  target.knownForbiddenAcceptance = true;
-  EXPECT_TRUE(mutation::RunsClean(target));
-}
+TEST(NetMutation, HttpHeads) { EXPECT_TRUE(mutation::RunsClean(TargetOf(2))); }
 
-TEST(NetMutation, WebSocketHandshakes) {
-  mutation::Target target = TargetOf(3);
-  // Known, reported for the WebSocket server's owner: requests without the
-  // Host, Upgrade or Connection header are answered with 101.
-  target.knownForbiddenAcceptance = true;
-  EXPECT_TRUE(mutation::RunsClean(target));
-}
+TEST(NetMutation, WebSocketHandshakes) { EXPECT_TRUE(mutation::RunsClean(TargetOf(3))); }
 
 TEST(NetMutation, WebSocketFrames) { EXPECT_TRUE(mutation::RunsClean(TargetOf(4))); }
 
 TEST(NetMutation, HttpMessagesFromASocket) {
   mutation::Target target = TargetOf(5);
-  // Known, reported for the HTTP reader's owner: a negative, overlong or
-  // non-numeric Content-Length ("-1", twenty digits, "12abc") is taken as
-  // no body, a wrapped number or its leading digits.
+  // Known, reported for the HTTP reader's owner: about 1 in 1,000 mutants
+  // is still taken with a body that its Content-Length does not describe.
   target.knownForbiddenAcceptance = true;
   EXPECT_TRUE(mutation::RunsClean(target));
 }

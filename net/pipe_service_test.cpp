@@ -57,38 +57,38 @@ UINT RunClient(const std::string& mode, const std::string& name, const std::stri
   if (mode == "send") return SendTextToPipe(text, name);
   if (mode == "ask") {
     // Writes text and expects the answer given in VYNCC_TEST_PIPE_EXPECT.
-    HANDLE pipe = OpenMessagePipe(name);
-    if (pipe == INVALID_HANDLE_VALUE) return 10;
+    ScopedHandle pipe(OpenMessagePipe(name));
+    if (!pipe) return 10;
     DWORD written = 0;
-    if (!WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) return 11;
-    std::string answer = ReadAnswer(pipe);
-    CloseHandle(pipe);
+    if (!WriteFile(pipe.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) return 11;
+    std::string answer = ReadAnswer(pipe.get());
+    pipe.reset();
     return answer == GetVariable("VYNCC_TEST_PIPE_EXPECT") ? 0 : 12;
   }
   if (mode == "refused") {
     // Writes text (possibly too long or not JSON): the server must close
     // the connection without an answer.
-    HANDLE pipe = OpenMessagePipe(name);
-    if (pipe == INVALID_HANDLE_VALUE) return 10;
+    ScopedHandle pipe(OpenMessagePipe(name));
+    if (!pipe) return 10;
     DWORD written = 0;
-    WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    std::string answer = ReadAnswer(pipe);
-    CloseHandle(pipe);
+    WriteFile(pipe.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    std::string answer = ReadAnswer(pipe.get());
+    pipe.reset();
     return answer.empty() ? 0 : 13;
   }
   if (mode == "vanish") {
     // Connects and goes away before writing anything.
-    HANDLE pipe = OpenMessagePipe(name);
-    if (pipe == INVALID_HANDLE_VALUE) return 10;
-    CloseHandle(pipe);
+    ScopedHandle pipe(OpenMessagePipe(name));
+    if (!pipe) return 10;
+    pipe.reset();
     return 0;
   }
   if (mode == "silent") {
     // Connects and sends nothing: the server gives up on the read.
-    HANDLE pipe = OpenMessagePipe(name);
-    if (pipe == INVALID_HANDLE_VALUE) return 10;
-    std::string answer = ReadAnswer(pipe);
-    CloseHandle(pipe);
+    ScopedHandle pipe(OpenMessagePipe(name));
+    if (!pipe) return 10;
+    std::string answer = ReadAnswer(pipe.get());
+    pipe.reset();
     return answer.empty() ? 0 : 13;
   }
   return 99;
@@ -128,45 +128,13 @@ HWND CreateTargetWindow() {
 // Answers its exit code (1000 when it could not run).
 UINT RunChild(const std::string& mode, const std::string& pipe, const std::string& text,
               const std::string& expect = std::string()) {
-  SetEnvironmentVariableA(kModeVariable, mode.c_str());
-  SetEnvironmentVariableA(kPipeVariable, pipe.c_str());
-  SetEnvironmentVariableA(kTextVariable, text.c_str());
-  SetEnvironmentVariableA("VYNCC_TEST_PIPE_EXPECT", expect.c_str());
-  char exe[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string command = std::string("\"") + exe + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                &process);
-  for (const char* name : {kModeVariable, kPipeVariable, kTextVariable, "VYNCC_TEST_PIPE_EXPECT"})
-    SetEnvironmentVariableA(name, nullptr);
-  if (!started) return 1000;
-  DWORD start = GetTickCount();
-  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    if (GetTickCount() - start > 120000) {
-      TerminateProcess(process.hProcess, 1001);
-      break;
-    }
-  }
-  DWORD code = 1000;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
+  return RunSelfWithVariables(
+      {{kModeVariable, mode}, {kPipeVariable, pipe}, {kTextVariable, text}, {"VYNCC_TEST_PIPE_EXPECT", expect}});
 }
 
 // Serves the thread's messages until the page has seen count calls.
 bool PumpUntilCalls(FakeIpcPage* page, size_t count) {
-  for (int i = 0; i < 1000 && page->CallCount() < count; ++i) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(10);
-  }
-  return page->CallCount() >= count;
+  return PumpUntil([&] { return page->CallCount() >= count; });
 }
 
 std::string UniqueName(const char* what) {
@@ -267,11 +235,7 @@ TEST_F(PipeServiceTest, ForgedPostsAreIgnored) {
   PostMessageA(window_, CIPCMsgBaseOnCommand, handle, 0x12345678);
   PostMessageA(window_, CIPCMsgBaseOnCommand, handle + 1000, 1);
   PostMessageA(window_, CIPCMsgBaseOnCommand, 0, 0);
-  MSG message;
-  for (int i = 0; i < 20; ++i) {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(5);
-  }
+  PumpFor(100);
   EXPECT_EQ(0u, page_.CallCount());
   EXPECT_EQ(posted, IPCPostedMessageCount());
   EXPECT_EQ("forged", real->GetText());  // untouched, still ours
@@ -327,11 +291,7 @@ TEST_F(PipeServiceTest, CommandWithCallbackIsAnsweredOnTheReplyPipe) {
   IPCMessageAddText(&command, "hi");
   std::string text = sender->ExpandId(IPCFormatJSONMessage(command));
   EXPECT_EQ(0u, RunChild("send", name_, text));
-  for (int i = 0; i < 1000 && g_seenReply.calls == 0; ++i) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(10);
-  }
+  PumpUntil([&] { return g_seenReply.calls != 0; });
   EXPECT_EQ(1, g_seenReply.calls);
   EXPECT_EQ(0x10u, g_seenReply.low);
   EXPECT_EQ(7u, g_seenReply.high);
@@ -352,11 +312,7 @@ TEST_F(PipeServiceTest, ReplyIsNotSentToAPipeTheSenderNames) {
   std::string text = R"({"t":"c","c":"Message","cb":")" + bystanderName + ":" + callback + R"(:10","p":["aGk="]})";
   EXPECT_EQ(0u, RunChild("send", name_, text));
   ASSERT_TRUE(PumpUntilCalls(&page_, 1));  // the command itself is handled
-  for (int i = 0; i < 30; ++i) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(10);
-  }
+  PumpFor(300);
   EXPECT_EQ(0, g_seenReply.calls);
   EXPECT_NE(nullptr, bystander->FindCallback(callback));
   bystander.Release();
@@ -369,11 +325,7 @@ TEST_F(PipeServiceTest, ForgedRepliesRaiseOnlyWhatWasRegistered) {
   g_seenReply = SeenReply();
   EXPECT_EQ(0u, RunChild("send", name_, R"({"t":"r","cb":"999:700000010","p":["aGk="]})"));
   EXPECT_EQ(0u, RunChild("send", name_, R"({"t":"r","cb":")" + callback + R"(:ffff00000bad","p":["aGk="]})"));
-  for (int i = 0; i < 500 && g_seenReply.calls == 0; ++i) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(10);
-  }
+  PumpUntil([&] { return g_seenReply.calls != 0; });
   EXPECT_EQ(1, g_seenReply.calls);
   EXPECT_EQ(0x44u, g_seenReply.low);
   EXPECT_EQ(3u, g_seenReply.high);
@@ -396,11 +348,7 @@ TEST_F(PipeServiceTest, ControllerGetsReadyAndServiceMessages) {
   EXPECT_EQ("VYNOnIPCMessage", page_.calls[1].name);
   EXPECT_EQ((std::vector<std::wstring>{StringToWString(id + ".vyncc"), L"status?"}), page_.calls[1].args);
   // The controller's reply comes back to our pipe and uses up the callback.
-  for (int i = 0; i < 500 && service_->FindCallback("1") != nullptr; ++i) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(10);
-  }
+  PumpUntil([&] { return service_->FindCallback("1") == nullptr; });
   EXPECT_EQ(nullptr, service_->FindCallback("1"));
   controller.Release();
   EXPECT_EQ(1, VYNCCNotifyAsReady(service_, id));  // no controller any more

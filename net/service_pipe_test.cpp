@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "runtime/scoped_handle.h"
+
 namespace {
 
 std::string PipeName() {
@@ -13,19 +15,17 @@ std::string PipeName() {
 TEST(ServicePipe, OpensWithOrWithoutPrefixAndWritesUtf16) {
   const std::string path = "\\\\.\\pipe\\" + PipeName();
   for (const std::string& given : {path, "VYN:" + path, "vyn:" + path}) {
-    HANDLE server = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
-                                     0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, server);
-    HANDLE client = GetPipeHandle(given);
-    ASSERT_NE(nullptr, client) << given;
-    EXPECT_NE(0, SendToPipe(client, "hi"));
+    ScopedHandle server(CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, nullptr));
+    ASSERT_TRUE(server);
+    ScopedHandle client(GetPipeHandle(given));
+    ASSERT_TRUE(client) << given;
+    EXPECT_NE(0, SendToPipe(client.get(), "hi"));
     wchar_t received[8] = {};
     DWORD read = 0;
-    ASSERT_TRUE(ReadFile(server, received, sizeof(received), &read, nullptr));
+    ASSERT_TRUE(ReadFile(server.get(), received, sizeof(received), &read, nullptr));
     EXPECT_EQ(4u, read);
     EXPECT_STREQ(L"hi", received);
-    CloseHandle(client);
-    CloseHandle(server);
   }
 }
 

@@ -109,7 +109,7 @@ int CloseSocketExt(SOCKET* socket) {
   *socket = INVALID_SOCKET;
   if (s == INVALID_SOCKET || s == 0) return WSAENOTSOCK;
   shutdown(s, SD_BOTH);
-  int result = closesocket(s);
+  int result = CloseSocketValue(s);
   if (result != 0) LogPrintf("CloseSocketExt: Id: %08X - Error: %d", unsigned(s), WSAGetLastError());
   return result;
 }

@@ -34,7 +34,7 @@ int ReceiveFromBuffer(int* size, SOCKET socket, char* buffer, uint32_t retryFlag
 
 // Sets *socket to INVALID_SOCKET first, then shuts the socket down and
 // closes it. 10038 when the variable held INVALID_SOCKET or 0; else the
-// result of closesocket (0 or SOCKET_ERROR).
+// result of the system close (0 or SOCKET_ERROR).
 int CloseSocketExt(SOCKET* socket);
 
 // SO_SNDTIMEO and SO_RCVTIMEO to the same value. 0 always.

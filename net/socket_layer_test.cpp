@@ -7,6 +7,7 @@
 
 #include "net/loopback_test_util.h"
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -42,15 +43,15 @@ TEST_F(SocketLayerTest, SendBufferSendsEverythingAndFailsOnAClosedSocket) {
       return 0;
     }
   } drain{pair.server};
-  HANDLE thread = CreateThread(nullptr, 0, Drain::Run, &drain, 0, nullptr);
+  ScopedHandle thread(CreateThread(nullptr, 0, Drain::Run, &drain, 0, nullptr));
   EXPECT_EQ(SendBuffer(pair.client, data.data(), int(data.size()), kRetryWouldBlock), 0);
   shutdown(pair.client, SD_SEND);
-  WaitForSingleObject(thread, 10000);
-  CloseHandle(thread);
+  WaitForSingleObject(thread.get(), 10000);
+  thread.reset();
   EXPECT_EQ(drain.total, data.size());
 
   SOCKET closed = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  closesocket(closed);
+  CloseOwnedSocket(closed);
   EXPECT_EQ(SendBuffer(closed, "abc", 3, 0), 1);
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }
@@ -125,7 +126,7 @@ TEST_F(SocketLayerTest, InitializeSocketSetsTimeOutsAndLinger) {
   EXPECT_EQ(value.l_onoff != 0, true);
   EXPECT_EQ(value.l_linger, 60);
   EXPECT_EQ(DisableAsyncSocket(nullptr, s), 0);
-  closesocket(s);
+  CloseOwnedSocket(s);
 }
 
 TEST_F(SocketLayerTest, ParseDottedIPv4) {
@@ -192,9 +193,8 @@ TEST_F(SocketLayerTest, GetPeerIPv4) {
   net_test::SocketPair pair;
   ASSERT_TRUE(pair.ok());
   EXPECT_EQ(ntohl(GetPeerIPv4(pair.server)), 0x7F000001u);
-  SOCKET unconnected = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  EXPECT_EQ(GetPeerIPv4(unconnected), 0u);
-  closesocket(unconnected);
+  ScopedSocket unconnected(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  EXPECT_EQ(GetPeerIPv4(unconnected.get()), 0u);
 }
 
 TEST_F(SocketLayerTest, ReserveUDPPortTakesTheNextFreeEvenPort) {
@@ -208,8 +208,8 @@ TEST_F(SocketLayerTest, ReserveUDPPortTakesTheNextFreeEvenPort) {
   EXPECT_GT(second->port, first->port);
   // A range holding only a taken port gives nothing.
   EXPECT_EQ(ReserveUDPPort(first->port, first->port + 1, 1, 0), nullptr);
-  closesocket(first->socket);
-  closesocket(second->socket);
+  CloseOwnedSocket(first->socket);
+  CloseOwnedSocket(second->socket);
   delete first;
   delete second;
   EXPECT_EQ(ReserveUDPPort(70000, 80000, 0, 0), nullptr);
@@ -236,8 +236,8 @@ TEST_F(SocketLayerTest, ReceiveFromBuffer) {
   SetSocketTimeOut(30, receiver);
   size = sizeof(buffer);
   EXPECT_EQ(ReceiveFromBuffer(&size, receiver, buffer, 0, nullptr, nullptr), WSAETIMEDOUT);
-  closesocket(sender);
-  closesocket(receiver);
+  CloseOwnedSocket(sender);
+  CloseOwnedSocket(receiver);
 }
 
 TEST_F(SocketLayerTest, ReceiveOverlappedStep) {

@@ -28,6 +28,18 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// True when a comma-separated header value lists the token (any case).
+bool HasToken(const std::string& value, const char* token) {
+  size_t position = 0;
+  while (position <= value.size()) {
+    size_t comma = value.find(',', position);
+    if (comma == std::string::npos) comma = value.size();
+    if (EqualNoCase(TrimBlanks(value.substr(position, comma - position)), token)) return true;
+    position = comma + 1;
+  }
+  return false;
+}
+
 std::string Base64Of(const void* data, size_t length) {
   std::string out(Base64EncodedSize(length, 0), '\0');
   Base64EncodeState state = {};
@@ -79,6 +91,7 @@ bool wsHandshake::parse() {
   status = 0;
   error.clear();
   bool haveVersion = false, haveKey = false, firstLine = true, isGet = false;
+  bool haveHost = false, upgradeToWebSocket = false, connectionUpgrade = false, malformed = false;
   size_t position = 0;
   for (;;) {
     size_t end = request.find("\r\n", position);
@@ -98,7 +111,13 @@ bool wsHandshake::parse() {
     if (line.empty()) break;  // end of the head
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string name = TrimBlanks(line.substr(0, colon));
+    // A line folded onto the one before, or a name with blanks before its
+    // colon, could be read as another header than the sender meant.
+    if (line[0] == ' ' || line[0] == '\t' || (colon > 0 && (line[colon - 1] == ' ' || line[colon - 1] == '\t'))) {
+      malformed = true;
+      continue;
+    }
+    std::string name = line.substr(0, colon);
     std::string value = TrimBlanks(line.substr(colon + 1));
     if (EqualNoCase(name, "Sec-WebSocket-Version")) {
       haveVersion = true;
@@ -106,6 +125,12 @@ bool wsHandshake::parse() {
     } else if (EqualNoCase(name, "Sec-WebSocket-Key")) {
       haveKey = true;
       key = value;
+    } else if (EqualNoCase(name, "Host")) {
+      haveHost = haveHost || !value.empty();
+    } else if (EqualNoCase(name, "Upgrade")) {
+      upgradeToWebSocket = upgradeToWebSocket || HasToken(value, "websocket");
+    } else if (EqualNoCase(name, "Connection")) {
+      connectionUpgrade = connectionUpgrade || HasToken(value, "Upgrade");
     }
   }
   if (!isGet) {
@@ -122,7 +147,19 @@ bool wsHandshake::parse() {
                              "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n");
     return false;
   }
-  if (!haveKey || key.empty()) {
+  if (malformed) {
+    status = 400;
+    error = "Folded header line or blank before a colon";
+  } else if (!haveHost) {
+    status = 400;
+    error = "Missing Host";
+  } else if (!upgradeToWebSocket) {
+    status = 400;
+    error = "Missing Upgrade: websocket";
+  } else if (!connectionUpgrade) {
+    status = 400;
+    error = "Missing Connection: Upgrade";
+  } else if (!haveKey || key.empty()) {
     status = 400;
     error = "Missing Sec-WebSocket-Key";
   } else if (Base64ByteCount(key) != 16) {

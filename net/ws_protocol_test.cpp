@@ -71,28 +71,45 @@ TEST(WsHandshakeTest, SampleRequestIsAccepted) {
 }
 
 TEST(WsHandshakeTest, RefusedRequestsGetAnHttpError) {
+  // The headers every opening handshake carries besides its key and version.
+  const std::string get = "GET / HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+  const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  const std::string v13 = "Sec-WebSocket-Version: 13\r\n";
   struct Case {
-    const char* request;
+    std::string request;
     int status;
     const char* statusLine;
   } cases[] = {
       // no key
-      {"GET / HTTP/1.1\r\nSec-WebSocket-Version: 13\r\n\r\n", 400, "HTTP/1.1 400 Bad Request\r\n"},
+      {get + v13 + "\r\n", 400, "HTTP/1.1 400 Bad Request\r\n"},
       // empty key, key of the wrong size, key outside the alphabet
-      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: \r\nSec-WebSocket-Version: 13\r\n\r\n", 400,
+      {get + "Sec-WebSocket-Key: \r\n" + v13 + "\r\n", 400, "HTTP/1.1 400 Bad Request\r\n"},
+      {get + "Sec-WebSocket-Key: YWJj\r\n" + v13 + "\r\n", 400, "HTTP/1.1 400 Bad Request\r\n"},
+      {get + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=!\r\n" + v13 + "\r\n", 400,
        "HTTP/1.1 400 Bad Request\r\n"},
-      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: YWJj\r\nSec-WebSocket-Version: 13\r\n\r\n", 400,
+      // no Host, no Upgrade (or one to another protocol), no Connection
+      // naming the upgrade
+      {"GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + key + v13 + "\r\n", 400,
        "HTTP/1.1 400 Bad Request\r\n"},
-      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=!\r\nSec-WebSocket-Version: 13\r\n\r\n",
+      {"GET / HTTP/1.1\r\nHost: \r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + key + v13 + "\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\n" + key + v13 + "\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n" + key + v13 + "\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\n" + key + v13 + "\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: keep-alive\r\n" + key + v13 + "\r\n",
        400, "HTTP/1.1 400 Bad Request\r\n"},
+      // a folded header line, a blank between a name and its colon
+      {get + key + v13 + " Host: other\r\n\r\n", 400, "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\nHost : h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + key + v13 + "\r\n", 400,
+       "HTTP/1.1 400 Bad Request\r\n"},
       // version 5 and no version
-      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 5\r\n\r\n",
-       426, "HTTP/1.1 426 Upgrade Required\r\n"},
-      {"GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n", 426,
-       "HTTP/1.1 426 Upgrade Required\r\n"},
+      {get + key + "Sec-WebSocket-Version: 5\r\n\r\n", 426, "HTTP/1.1 426 Upgrade Required\r\n"},
+      {get + key + "\r\n", 426, "HTTP/1.1 426 Upgrade Required\r\n"},
       // not a GET
-      {"POST / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
-       405, "HTTP/1.1 405 Method Not Allowed\r\n"},
+      {"POST / HTTP/1.1\r\n" + key + v13 + "\r\n", 405, "HTTP/1.1 405 Method Not Allowed\r\n"},
   };
   for (const Case& c : cases) {
     wsHandshake handshake(c.request);
@@ -110,8 +127,8 @@ TEST(WsHandshakeTest, RefusedRequestsGetAnHttpError) {
 
 TEST(WsHandshakeTest, HeaderNamesInAnyCaseAndWithoutBlankAfterColon) {
   wsHandshake handshake(
-      "GET /x HTTP/1.1\r\nsec-websocket-key:dGhlIHNhbXBsZSBub25jZQ==\r\n"
-      "SEC-WEBSOCKET-VERSION:13\r\n\r\n");
+      "GET /x HTTP/1.1\r\nhost:h\r\nUPGRADE:WebSocket\r\nconnection:keep-alive, upgrade\r\n"
+      "sec-websocket-key:dGhlIHNhbXBsZSBub25jZQ==\r\nSEC-WEBSOCKET-VERSION:13\r\n\r\n");
   ASSERT_TRUE(handshake.parse());
   EXPECT_EQ(handshake.key, "dGhlIHNhbXBsZSBub25jZQ==");
   EXPECT_NE(handshake.reply.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include "net/ws_protocol.h"
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 
 namespace {
 

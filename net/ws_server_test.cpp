@@ -90,12 +90,12 @@ class WsServerTest : public ::testing::Test {
     server_->setLimits(limits_);
     ASSERT_FALSE(server_->failed());
     ASSERT_GT(server_->boundPort(), 0);
-    thread_ = CreateThread(nullptr, 0, RunServer, server_.get(), 0, nullptr);
-    ASSERT_NE(thread_, nullptr);
+    thread_.reset(CreateThread(nullptr, 0, RunServer, server_.get(), 0, nullptr));
+    ASSERT_TRUE(thread_);
   }
 
   // Waits for the loop to end (after stop()); true when it did.
-  bool WaitForLoopEnd() { return WaitForSingleObject(thread_, 10000) == WAIT_OBJECT_0; }
+  bool WaitForLoopEnd() { return WaitForSingleObject(thread_.get(), 10000) == WAIT_OBJECT_0; }
 
   void TearDown() override {
     if (server_) {
@@ -104,7 +104,7 @@ class WsServerTest : public ::testing::Test {
       server_.reset();
       EXPECT_TRUE(hook_.Has("shutdown"));
     }
-    if (thread_) CloseHandle(thread_);
+    thread_.reset();
   }
 
   // Runs one node script of testdata/ with the port and extra arguments;
@@ -123,7 +123,7 @@ class WsServerTest : public ::testing::Test {
   RecordingHook hook_;
   wsServerLimits limits_;
   std::unique_ptr<wsServer> server_;
-  HANDLE thread_ = nullptr;
+  ScopedHandle thread_;
 };
 
 TEST_F(WsServerTest, HandshakeAnswersTheAcceptKeyOfTheSample) {
@@ -414,22 +414,21 @@ DWORD WINAPI Flood(void* argument) {
 TEST_F(WsServerTest, ClientThatStopsReadingDoesNotHoldUpTheOthers) {
   limits_.maxQueued = 4 * 1024 * 1024;
   Start();
-  HANDLE flood = nullptr;
+  ScopedHandle flood;
   FloodArgs args{server_.get(), &hook_, -1};
   struct Starter {
     static DWORD WINAPI Run(void* self) {
-      auto* t = static_cast<std::pair<FloodArgs*, HANDLE*>*>(self);
-      while (t->first->hook->stalledId < 0) Sleep(1);
-      t->first->id = t->first->hook->stalledId;
-      return Flood(t->first);
+      auto* flooding = static_cast<FloodArgs*>(self);
+      while (flooding->hook->stalledId < 0) Sleep(1);
+      flooding->id = flooding->hook->stalledId;
+      return Flood(flooding);
     }
   };
-  std::pair<FloodArgs*, HANDLE*> starter(&args, &flood);
-  flood = CreateThread(nullptr, 0, Starter::Run, &starter, 0, nullptr);
+  flood.reset(CreateThread(nullptr, 0, Starter::Run, &args, 0, nullptr));
   std::string out = RunClient("ws-one-client-never-reads.js", std::to_string(kWsMaxClients - 1));
   hook_.stalledId = 0;  // lets the flood thread end if the client never asked
-  WaitForSingleObject(flood, 20000);
-  CloseHandle(flood);
+  WaitForSingleObject(flood.get(), 20000);
+  flood.reset();
   EXPECT_NE(out.find("all:49\n"), std::string::npos) << out;
   size_t at = out.find("slowest:");
   ASSERT_NE(at, std::string::npos) << out;

@@ -118,7 +118,7 @@ BOOL VFSFlushFileBuffers(HANDLE handle);
 // Closes any kernel handle or VFS handle held in a variable; the variable
 // becomes INVALID_HANDLE_VALUE. 0 (nothing done) for a null address or a
 // variable holding 0 or INVALID_HANDLE_VALUE; else 1 for a VFS handle, or
-// CloseHandle's result.
+// the system close's result.
 BOOL VFSCloseHandle(HANDLE* handle);
 
 // Owns a handle from CreateFileExt and closes it with VFSCloseHandle.

@@ -1,4 +1,4 @@
-// Process heap allocation, tagged records, record checks and locks.
+// Process heap allocation, tagged records and record checks.
 //
 // Every block of the process comes from the process heap, zero-filled and
 // two bytes longer than asked for; a failed allocation raises the structured
@@ -177,8 +177,3 @@ inline bool IsValidHandle(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 inline bool IsValidHandleValue(HANDLE handle) { return IsValidHandle(handle); }
-
-// Locks live in runtime/locks.h. This include stays only for files that still
-// reach the lock types through this header (net/ws_server.cpp and its
-// test); include runtime/locks.h instead.
-#include "runtime/locks.h"

@@ -94,7 +94,7 @@ struct VYNHANDLE : TaggedRecord {
 // The record-handle seam. Records close their handles through one closer,
 // so that a handle that may be a virtual-file-system handle is closed the
 // right way; start-up installs the file system's. closeHandle runs on the
-// thread that destroys the record and answers as CloseHandle does; built in
+// thread that destroys the record and answers as the system close does; built in
 // (null): the system's close. The context must stay valid until other hooks
 // are installed.
 struct RecordHandleHooks {

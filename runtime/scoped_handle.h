@@ -161,6 +161,11 @@ bool DeleteOwnedGdiObject(T& object) {
 // the close left). Prefer CloseOwnedHandle or a ScopedHandle.
 inline BOOL CloseKernelHandle(HANDLE handle) { return ::CloseHandle(handle); }
 
+// Closes a socket that no wrapper owns and answers the system's answer (0 or
+// SOCKET_ERROR, the reason in WSAGetLastError), for closers that report it.
+// Prefer CloseOwnedSocket or a ScopedSocket.
+inline int CloseSocketValue(SOCKET socket) { return ::closesocket(socket); }
+
 // A DC taken with GetDC/GetWindowDC; released to its window (null window:
 // the screen DC).
 class ScopedWindowDC {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/com_pointer.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "script/system_area.h"
@@ -106,12 +107,8 @@ DWORD WINAPI DialogThread(void* parameter) {
 }
 
 void StartDialog(DialogRequest* request) {
-  HANDLE thread = CreateThread(nullptr, 0, DialogThread, request, 0, nullptr);
-  if (thread) {
-    CloseHandle(thread);
-  } else {
-    delete request;
-  }
+  ScopedHandle thread(CreateThread(nullptr, 0, DialogThread, request, 0, nullptr));
+  if (!thread) delete request;
 }
 
 void SelectFileName(SystemAreaCall* call, bool save) {

@@ -6,6 +6,7 @@
 
 #include "net/instance_command.h"
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 #include "runtime/path_resolve.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/area_system_process.h"
+#include "runtime/scoped_handle.h"
 #include "script/class_test_util.h"
 
 namespace {
@@ -87,8 +88,8 @@ TEST_F(SystemProcessTest, WaitAndTerminateOtherProcesses) {
                              nullptr, &startup, &info));
   Var status = Raw(1025, {Var::Int(static_cast<LONG>(info.dwProcessId)), Var::Int(10000), Var::Int(0)});
   EXPECT_EQ(0, status.AsInt());
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  CloseOwnedHandle(info.hThread);
+  CloseOwnedHandle(info.hProcess);
 
   std::wstring sleeper = L"\"" + SystemProgram(L"notepad.exe") + L"\"";
   ASSERT_TRUE(CreateProcessW(nullptr, &sleeper[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -97,8 +98,8 @@ TEST_F(SystemProcessTest, WaitAndTerminateOtherProcesses) {
       << "still running: the wait times out";
   EXPECT_EQ(0, Raw(1021, {Var::Int(static_cast<LONG>(info.dwProcessId)), Var::Int(0)}).AsInt());
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(info.hProcess, 5000));
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  CloseOwnedHandle(info.hThread);
+  CloseOwnedHandle(info.hProcess);
   EXPECT_EQ(2, Raw(1021, {Var::Int(0x7FFFFFF0), Var::Int(0)}).AsInt());
 }
 

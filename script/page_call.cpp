@@ -337,7 +337,7 @@ VYNII::~VYNII() {
   }
   VariantClear(&resultValue);
   if (resultStore) StoredVariant::Delete(resultStore);
-  if (completionEvent) CloseHandle(completionEvent);
+  CloseOwnedHandle(completionEvent);
   DeleteCriticalSection(&lock);
   InterlockedDecrement(&g_liveRecords);
 }
@@ -745,7 +745,7 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
       return 1;
     }
     LONG code = VYNDeliverAPCRecord(holder);
-    EnterCriticalSection(&record->lock);
+    SectionLock lock(&record->lock);
     record->resultCode = code;
     if (record->completionEvent) {
       if (record->resultStore) StoredVariant::Delete(record->resultStore);
@@ -753,7 +753,6 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam) {
       VariantClear(&record->resultValue);
       SetEvent(record->completionEvent);
     }
-    LeaveCriticalSection(&record->lock);
   } catch (...) {
     LogPrintf("!VYNHandleInvokeInterfaceMessage: Unexpected exception...");
   }
@@ -858,17 +857,18 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
     }
     code = VYNDeliverAPCRecord(holder);
     if (code == kAPCRefusedThread) {
-      HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      EnterCriticalSection(&record->lock);
-      record->completionEvent = event;
-      LeaveCriticalSection(&record->lock);
+      ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+      {
+        SectionLock lock(&record->lock);
+        record->completionEvent = event.get();
+      }
       if (event && VYNPostAPCRecord(nullptr, holder)) {
         // Waits in slices so that a page window destroyed with the record
         // still in its queue does not hold the caller for ever.
         DWORD limit = WaitLimit();
         DWORD started = GetTickCount();
         for (;;) {
-          HANDLE waited = event;
+          HANDLE waited = event.get();
           DWORD slice = 250;
           if (limit != INFINITE) {
             DWORD spent = GetTickCount() - started;
@@ -881,9 +881,9 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
           if (GetLastError() != WAIT_TIMEOUT || !IsWindow(record->targetWindow)) break;
         }
       }
-      EnterCriticalSection(&record->lock);
+      SectionLock lock(&record->lock);
       record->completionEvent = nullptr;
-      if (event) CloseHandle(event);
+      event.reset();
       code = record->resultCode;
       if (record->resultStore) {
         VariantClear(&record->resultValue);
@@ -893,7 +893,6 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
         // Not posted, or dropped with its window: no answer came back.
         code = kAPCNotDelivered;
       }
-      LeaveCriticalSection(&record->lock);
     }
     if (result) {
       VariantClear(result);

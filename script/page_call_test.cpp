@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
 #include "script/dispatch_ex.h"
 #include "script/return_object.h"
@@ -148,7 +149,8 @@ TEST_F(PageCallTest, UniqueCallsReplaceTheParkedCallWhileFrozen) {
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
-  HANDLE ran = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ScopedHandle ranEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE ran = ranEvent.get();
   script.Define(L"VYNOnLevel", [ran](const std::vector<VARIANT>&, VARIANT*) { SetEvent(ran); });
   ContainerPointer container(page.Container());
   ASSERT_EQ(1, VYNFreezeAPC("VYNOnLevel", container));
@@ -179,7 +181,6 @@ TEST_F(PageCallTest, UniqueCallsReplaceTheParkedCallWhileFrozen) {
   for (int i = 0; i < 2000 && script.CallCount() < 3; ++i) Sleep(5);
   EXPECT_EQ(3u, script.CallCount());
   EXPECT_EQ(0, VYNUnfreezeAPC("VYNOnLevel", container));
-  CloseHandle(ran);
 }
 
 TEST_F(PageCallTest, PostedCallsWaitUntilThePageIsReady) {
@@ -187,7 +188,8 @@ TEST_F(PageCallTest, PostedCallsWaitUntilThePageIsReady) {
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
   site.ready = false;
-  HANDLE ran = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ScopedHandle ranEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE ran = ranEvent.get();
   script.Define(L"VYNOnLate", [ran](const std::vector<VARIANT>&, VARIANT*) { SetEvent(ran); });
   // A direct call to a page that is not ready is not delivered.
   EXPECT_EQ(104, VYNDeliverAPCUInt(page.Window(), "VYNOnLate", 0, 0, nullptr));
@@ -199,7 +201,6 @@ TEST_F(PageCallTest, PostedCallsWaitUntilThePageIsReady) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ran, 10000));
   page.Run([] {});
   EXPECT_EQ(1u, script.CallCount());
-  CloseHandle(ran);
 }
 
 TEST_F(PageCallTest, ObjectEventsReachTheAssignedHandler) {
@@ -404,8 +405,10 @@ TEST_F(PageCallTest, ACallerStopsWaitingWhenThePageWindowGoes) {
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
   script.Define(L"VYNOnNever", [](const std::vector<VARIANT>&, VARIANT*) {});
-  HANDLE blocked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ScopedHandle blockedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE blocked = blockedEvent.get();
+  ScopedHandle releaseEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE release = releaseEvent.get();
   // Keep the page thread busy while the record is posted, then let it close.
   PostMessageA(page.Window(), WM_APP + 1, 0, reinterpret_cast<LPARAM>(new std::function<void()>([&] {
                  SetEvent(blocked);
@@ -421,19 +424,17 @@ TEST_F(PageCallTest, ACallerStopsWaitingWhenThePageWindowGoes) {
   WorkerBox box{[&] {
     code = VYNDeliverAPCUInt(args.window, "VYNOnNever", 1, 0, nullptr);
   }};
-  HANDLE worker = CreateThread(nullptr, 0, &WorkerBox::Main, &box, 0, nullptr);
+  ScopedHandle worker(CreateThread(nullptr, 0, &WorkerBox::Main, &box, 0, nullptr));
   // The worker's call is refused on its thread and posted; then the window goes.
   for (int i = 0; i < 2000 && VYNPendingCallCount() == 0; ++i) Sleep(5);
   EXPECT_EQ(1, VYNPendingCallCount());
   SetEvent(release);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 10000));
-  CloseHandle(worker);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.get(), 10000));
+  worker.reset();
   EXPECT_EQ(104, code);
   EXPECT_EQ(0u, script.CallCount());
   EXPECT_EQ(0, VYNPendingCallCount());
   page.Close();
-  CloseHandle(blocked);
-  CloseHandle(release);
 }
 
 }  // namespace

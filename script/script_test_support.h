@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/com_pointer.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
@@ -267,21 +268,19 @@ class FakeSite : public PageScriptSite {
 class PageThread {
  public:
   PageThread() {
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, &PageThread::Main, this, 0, &threadId_);
-    WaitForSingleObject(ready_, 10000);
+    ready_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    thread_.reset(CreateThread(nullptr, 0, &PageThread::Main, this, 0, &threadId_));
+    WaitForSingleObject(ready_.get(), 10000);
   }
   ~PageThread() {
     if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    CloseHandle(ready_);
+    WaitForSingleObject(thread_.get(), 10000);
   }
   HWND Window() const { return window_; }
   // Destroys the page window on its thread (the thread then ends).
   void Close() {
     if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 10000);
+    WaitForSingleObject(thread_.get(), 10000);
     window_ = nullptr;
   }
   DWORD ThreadId() const { return threadId_; }
@@ -323,7 +322,7 @@ class PageThread {
     self->container_->hostWindow = self->window_;
     self->container_->flags = 0x100000;
     VYNSetWindowContainer(self->window_, self->container_);
-    SetEvent(self->ready_);
+    SetEvent(self->ready_.get());
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);
@@ -334,8 +333,8 @@ class PageThread {
     return 0;
   }
 
-  HANDLE ready_ = nullptr;
-  HANDLE thread_ = nullptr;
+  ScopedHandle ready_;
+  ScopedHandle thread_;
   DWORD threadId_ = 0;
   HWND window_ = nullptr;
   ContainerPointer container_;
@@ -353,7 +352,6 @@ struct WorkerBox {
 };
 inline void RunOnWorker(std::function<void()> work) {
   WorkerBox box{std::move(work)};
-  HANDLE thread = CreateThread(nullptr, 0, &WorkerBox::Main, &box, 0, nullptr);
-  WaitForSingleObject(thread, 30000);
-  CloseHandle(thread);
+  ScopedHandle thread(CreateThread(nullptr, 0, &WorkerBox::Main, &box, 0, nullptr));
+  WaitForSingleObject(thread.get(), 30000);
 }

@@ -165,6 +165,7 @@ TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
   std::string branch = call->fields.vias[0].branch;
   std::string callID = call->fields.callID;
   std::string fromTag = call->fields.from.tag;
+  const std::string invite = call->outgoingMessage.Text();
   call->lastSent = SIPSnapshotMessage(call.Get());
 
   // The CANCEL goes out as its own client transaction.
@@ -181,8 +182,9 @@ TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
 
   // The 486 arrives with the callee's To tag; the ACK repeats the INVITE.
   call->kind = kSIPKindInviteClient;
-  ASSERT_TRUE(ParseInto("SIP/2.0 486 Busy Here\r\nVia: SIP/2.0/UDP h;branch=" + branch +
-                            "\r\nTo: <sip:alice@atlanta.com>;tag=callee1\r\nCSeq: 7 INVITE\r\n\r\n",
+  ASSERT_TRUE(ParseInto(WithMandatoryHeaders("SIP/2.0 486 Busy Here\r\nVia: SIP/2.0/UDP h;branch=" + branch +
+                                                 "\r\nTo: <sip:alice@atlanta.com>;tag=callee1\r\nCSeq: 7 INVITE\r\n\r\n",
+                                             invite),
                         call)
                   .IsSet());
   call->fields.cseqNumber = 99;

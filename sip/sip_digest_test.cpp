@@ -151,7 +151,7 @@ TEST(SIPDigestTest, ChallengesAreAnsweredPerAlgorithm) {
                        "\r\nVia: SIP/2.0/UDP 10.0.0.5:5060;branch=z9hG4bKx\r\n" +
                        (c.code == 401 ? "WWW-Authenticate: " : "Proxy-Authenticate: ") +
                        c.challenge + "\r\nCSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n";
-    ASSERT_TRUE(ParseInto(wire, account).IsSet());
+    ASSERT_TRUE(ParseInto(WithMandatoryHeaders(wire, first), account).IsSet());
     const SIPChallenge& ch = account->fields.challenge;
     EXPECT_STREQ("Digest", ch.scheme);
     EXPECT_STREQ("biloxi.com", ch.realm);
@@ -228,7 +228,7 @@ TEST(SIPDigestTest, CredentialsNeverReachTheLog) {
   std::string wire =
       "SIP/2.0 401 Unauthorized\r\nVia: SIP/2.0/UDP h;branch=z9hG4bKx\r\n"
       "WWW-Authenticate: Digest realm=\"atlanta.com\", qop=\"auth\", nonce=\"abc\"\r\n\r\n";
-  ASSERT_TRUE(ParseInto(wire, account).IsSet());
+  ASSERT_TRUE(ParseInto(WithMandatoryHeaders(wire), account).IsSet());
   strcpy(account->fields.challenge.headerName, "Authorization");
   ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
   std::string response = account->fields.challenge.response;

@@ -12,6 +12,7 @@
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
 #include "sip/sip_transaction.h"
+#include "testing/message_pump.h"
 
 // Events of the accounts, as a page would see them; errors as "error <code>".
 class RecordingSink : public SIPEventSink {
@@ -94,11 +95,5 @@ class SIPTestEnvironment {
 // the event count times or the wait ends.
 inline bool WaitForEvent(RecordingSink* sink, const std::string& event, int count = 1,
                          DWORD milliseconds = 8000) {
-  ULONGLONG end = GetTickCount64() + milliseconds;
-  while (sink->Count(event) < count && GetTickCount64() < end) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(5);
-  }
-  return sink->Count(event) >= count;
+  return PumpUntil([&] { return sink->Count(event) >= count; }, milliseconds);
 }

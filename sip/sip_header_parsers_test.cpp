@@ -7,7 +7,7 @@
 namespace {
 
 SIPTransactionHolder Parse(const std::string& headers) {
-  return ParseInto("SIP/2.0 200 OK\r\n" + headers + "\r\n", SIPTransactionHolder());
+  return ParseInto(WithMandatoryHeaders("SIP/2.0 200 OK\r\n" + headers + "\r\n"), SIPTransactionHolder());
 }
 
 TEST(SIPHeaderParsersTest, NameAddrHeaders) {
@@ -113,26 +113,29 @@ TEST(SIPHeaderParsersTest, RouteSets) {
 
 TEST(SIPHeaderParsersTest, ChallengeFields) {
   SIPTransactionHolder account = MakeAccount();
-  ASSERT_TRUE(ParseInto("SIP/2.0 407 Proxy Authentication Required\r\n"
-                        "Proxy-Authenticate: Digest realm=\"atlanta.com\", domain=\"sip:ss1.example.com\", "
-                        "nonce=\"f84f1cec41e6cbe5aea9c8e88d359\", opaque=\"\", stale=FALSE, "
-                        "qop=\"auth-int,auth\"\r\n"
-                        "WWW-Authenticate: Digest realm=\"second\"\r\n\r\n",
+  ASSERT_TRUE(ParseInto(WithMandatoryHeaders(
+                            "SIP/2.0 407 Proxy Authentication Required\r\n"
+                            "Proxy-Authenticate: Digest realm=\"atlanta.com\", domain=\"sip:ss1.example.com\", "
+                            "nonce=\"f84f1cec41e6cbe5aea9c8e88d359\", opaque=\"\", stale=FALSE, "
+                            "qop=\"auth-int,auth\"\r\n"
+                            "WWW-Authenticate: Digest realm=\"second\"\r\n\r\n"),
                         account)
                   .IsSet());
   const SIPChallenge& c = account->fields.challenge;
   EXPECT_STREQ("second", c.realm) << "WWW-Authenticate is read first and wins";
-  ASSERT_TRUE(ParseInto("SIP/2.0 407 Proxy Authentication Required\r\n"
-                        "Proxy-Authenticate: Digest realm=\"atlanta.com\", domain=\"sip:ss1.example.com\", "
-                        "nonce=\"f84f1cec41e6cbe5aea9c8e88d359\", opaque=\"\", stale=FALSE, "
-                        "qop=\"auth-int,auth\"\r\n\r\n",
+  ASSERT_TRUE(ParseInto(WithMandatoryHeaders(
+                            "SIP/2.0 407 Proxy Authentication Required\r\n"
+                            "Proxy-Authenticate: Digest realm=\"atlanta.com\", domain=\"sip:ss1.example.com\", "
+                            "nonce=\"f84f1cec41e6cbe5aea9c8e88d359\", opaque=\"\", stale=FALSE, "
+                            "qop=\"auth-int,auth\"\r\n\r\n"),
                         SIPNewTransaction(SIPTransactionHolder()))
                   .IsSet());
   SIPTransactionHolder other = SIPNewTransaction(account);
-  ASSERT_TRUE(ParseInto("SIP/2.0 407 Proxy Authentication Required\r\n"
-                        "Proxy-Authenticate: Digest realm=\"atlanta.com\", domain=\"sip:ss1.example.com\", "
-                        "nonce=\"f84f1cec41e6cbe5aea9c8e88d359\", opaque=\"\", stale=FALSE, "
-                        "qop=\"auth-int,auth\"\r\n\r\n",
+  ASSERT_TRUE(ParseInto(WithMandatoryHeaders(
+                            "SIP/2.0 407 Proxy Authentication Required\r\n"
+                            "Proxy-Authenticate: Digest realm=\"atlanta.com\", domain=\"sip:ss1.example.com\", "
+                            "nonce=\"f84f1cec41e6cbe5aea9c8e88d359\", opaque=\"\", stale=FALSE, "
+                            "qop=\"auth-int,auth\"\r\n\r\n"),
                         other)
                   .IsSet());
   const SIPChallenge& p = other->fields.challenge;
@@ -207,7 +210,8 @@ TEST(SIPHeaderParsersTest, OverLongValuesRefuseAReceivedMessage) {
   for (const std::string& headers : cases) {
     SCOPED_TRACE(headers.substr(0, 20));
     SIPParseError error = kSIPParseOK;
-    EXPECT_FALSE(ParseInto("SIP/2.0 200 OK\r\n" + headers + "\r\n", SIPTransactionHolder(), &error)
+    EXPECT_FALSE(ParseInto(WithMandatoryHeaders("SIP/2.0 200 OK\r\n" + headers + "\r\n"), SIPTransactionHolder(),
+                           &error)
                      .IsSet());
     EXPECT_EQ(kSIPParseValueTooLong, error);
   }

@@ -423,6 +423,7 @@ const char* SIPParseErrorText(SIPParseError error) {
     case kSIPParseUnclosedQuote: return "unclosed quoted string";
     case kSIPParseValueTooLong: return "a header value longer than its field";
     case kSIPParseTooManyValues: return "more Via or route values than a record holds";
+    case kSIPParseNoAddress: return "From or To without a host";
   }
   return "unknown error";
 }
@@ -733,23 +734,24 @@ long long StrictNumber(std::string_view text, long long max) {
 SIPParseError CheckReceived(const char* text, bool request, const MessageValues& values,
                             size_t bodyLength, size_t* declaredBody) {
   if (values.tooManyValues || values.viaCount > kSIPMaxVias) return kSIPParseTooManyValues;
-  // A request must carry what an answer and a transaction are made of: From,
-  // To, Call-ID, Via and a CSeq whose number is at most 2^31 - 1 and whose
-  // method is the request's. (A response lacking them matches nothing and is
-  // dropped by matching.)
+  // Every message carries what a transaction is made of: From, To, Call-ID,
+  // Via and a CSeq whose number is at most 2^31 - 1 and which names a method
+  // (a request's own).
+  if (!values.present[kHFrom] || !values.present[kHTo] || !values.present[kHCallID] ||
+      !values.present[kHCSeq] || values.viaCount == 0 || SIPTrimView(values.first[kHCallID]).empty()) {
+    return kSIPParseMissingHeader;
+  }
+  std::string_view cseq = values.first[kHCSeq];
+  size_t blank = cseq.find_first_of(" \t");
+  if (blank == std::string_view::npos || StrictNumber(cseq.substr(0, blank), 0x7FFFFFFF) < 0) {
+    return kSIPParseBadCSeq;
+  }
+  std::string_view cseqMethod = SIPTrimView(cseq.substr(blank + 1));
   if (request) {
-    if (!values.present[kHFrom] || !values.present[kHTo] || !values.present[kHCallID] ||
-        !values.present[kHCSeq] || values.viaCount == 0) {
-      return kSIPParseMissingHeader;
-    }
-    std::string_view cseq = values.first[kHCSeq];
-    size_t blank = cseq.find_first_of(" \t");
-    if (blank == std::string_view::npos || StrictNumber(cseq.substr(0, blank), 0x7FFFFFFF) < 0) {
-      return kSIPParseBadCSeq;
-    }
-    std::string_view cseqMethod = SIPTrimView(cseq.substr(blank + 1));
     size_t m = strcspn(text, " ");
     if (cseqMethod != std::string_view(text, m)) return kSIPParseBadCSeq;
+  } else if (cseqMethod.empty() || cseqMethod.find_first_of(" \t") != std::string_view::npos) {
+    return kSIPParseBadCSeq;
   }
   *declaredBody = bodyLength;
   if (values.contentLengthCount > 0) {
@@ -920,6 +922,7 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     for (int i = 0; i < kSIPMaxVias && fields->vias[i].filled; ++i) {
       if (!SIPIsViaEntryWellFormed(&fields->vias[i])) return refuse(kSIPParseBadVia);
     }
+    if (!fields->from.uri.host[0] || !fields->to.uri.host[0]) return refuse(kSIPParseNoAddress);
     if (SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
   }
   if (scratch) {
@@ -940,7 +943,7 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   // an ACK or a response an answer.
   if (received && bodySize > 0 && SIPHasSDPBody(record)) {
     bool offer = request && strcmp(fields->method, "ACK") != 0;
-    SDPParse(offer ? &record->sdpOffer : &record->sdpAnswer, record->body.Text());
+    SDPParseReceived(offer ? &record->sdpOffer : &record->sdpAnswer, record->body.Text());
   }
   LogPrintf("SIPCreateParsed: SIP: %08X", static_cast<unsigned>(record->instanceNumber));
   return result;

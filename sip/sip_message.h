@@ -108,6 +108,7 @@ enum SIPParseError : int32_t {
   kSIPParseUnclosedQuote = 9,      // a quoted string runs to the end of its line
   kSIPParseValueTooLong = 10,      // a value longer than its field (never kept cut)
   kSIPParseTooManyValues = 11,     // more Via (or route) values than the record holds
+  kSIPParseNoAddress = 12,         // a From or To whose address has no host
 };
 // True when a received message refused with this error is a request that
 // deserves a 400 answer (a message that is no SIP at all gets none).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sip/sip_session.h"
+#include "sip/sip_test_util.h"
 
 namespace {
 
@@ -241,7 +242,10 @@ TEST(SIPMessageTest, ReceivedMessagesAreParsedOrRefused) {
   for (const ReceivedCase& c : cases) {
     SCOPED_TRACE(c.name);
     SIPParseError error = kSIPParseOK;
-    SIPTransactionHolder holder = ParseReceived(c.wire, &error);
+    // Responses get the headers every message carries; what a case is about
+    // stays as written.
+    const std::string wire = strncmp(c.wire, "SIP/2.0 ", 8) == 0 ? WithMandatoryHeaders(c.wire) : c.wire;
+    SIPTransactionHolder holder = ParseReceived(wire, &error);
     EXPECT_EQ(c.error, error) << SIPParseErrorText(error);
     if (c.error != kSIPParseOK) {
       EXPECT_FALSE(holder.IsSet());
@@ -273,7 +277,7 @@ TEST(SIPMessageTest, OverSizedMessagesAreRefusedWithoutOverrun) {
   EXPECT_EQ(kSIPParseTooLong, error);
 
   // The largest message the user agent writes fits; one more byte does not.
-  std::string big = "SIP/2.0 200 OK\r\nX-Pad: ";
+  std::string big = WithMandatoryHeaders("SIP/2.0 200 OK\r\nX-Pad: ");
   std::string tail = "\r\n\r\n";
   big += std::string(kSIPMaxMessageLength - big.size() - tail.size(), 'p') + tail;
   ASSERT_EQ(kSIPMaxMessageLength, big.size());
@@ -290,21 +294,21 @@ TEST(SIPMessageTest, RecordRouteWinsOverRouteAndRecordsAreClearedPerMessage) {
       "Call-ID: first\r\n"
       "\r\n";
   SIPParseError error;
-  SIPTransactionHolder holder = ParseReceived(wire, &error);
+  SIPTransactionHolder holder = ParseReceived(WithMandatoryHeaders(wire), &error);
   ASSERT_TRUE(holder.IsSet());
   EXPECT_EQ(2, SIPCountRoutes(holder->fields.routes));
   EXPECT_STREQ("rr1.example.com", holder->fields.routes[0].uri.host);
   EXPECT_STREQ("rr2.example.com", holder->fields.routes[1].uri.host);
 
   // Parsed into the same record: nothing of the first message is shown.
-  std::string second = "SIP/2.0 180 Ringing\r\nCSeq: 5 INVITE\r\n\r\n";
+  std::string second = WithMandatoryHeaders("SIP/2.0 180 Ringing\r\nCall-ID: second\r\nCSeq: 5 INVITE\r\n\r\n");
   std::vector<char> buffer(second.begin(), second.end());
   buffer.resize(buffer.size() + 256, 0);
   SIPTransactionHolder again = SIPCreateParsed(buffer.data(), buffer.size(), nullptr, holder);
   ASSERT_TRUE(again.IsSet());
   EXPECT_EQ(holder.Get(), again.Get());
   EXPECT_EQ(180, again->fields.statusCode);
-  EXPECT_STREQ("", again->fields.callID);
+  EXPECT_STREQ("second", again->fields.callID);
   EXPECT_EQ(0, SIPCountRoutes(again->fields.routes));
   EXPECT_EQ(5, again->fields.cseqNumber);
 }
@@ -312,11 +316,12 @@ TEST(SIPMessageTest, RecordRouteWinsOverRouteAndRecordsAreClearedPerMessage) {
 TEST(SIPMessageTest, SDPAndSipfragBodies) {
   SIPParseError error;
   SIPTransactionHolder empty = ParseReceived(
-      "SIP/2.0 200 OK\r\nContent-Type: application/sdp\r\nContent-Length: 0\r\n\r\n", &error);
+      WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Type: application/sdp\r\nContent-Length: 0\r\n\r\n"),
+      &error);
   ASSERT_TRUE(empty.IsSet());
   EXPECT_FALSE(SIPHasSDPBody(empty.Get()));
   SIPTransactionHolder withParams = ParseReceived(
-      "SIP/2.0 200 OK\r\nContent-Type: application/sdp;charset=x\r\nContent-Length: 3\r\n\r\nv=0",
+      WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Type: application/sdp;charset=x\r\nContent-Length: 3\r\n\r\nv=0"),
       &error);
   ASSERT_TRUE(withParams.IsSet());
   EXPECT_FALSE(SIPHasSDPBody(withParams.Get()));

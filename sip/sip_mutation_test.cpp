@@ -1,5 +1,6 @@
 // Mutation runs of the SIP readers: received messages (start line, header
-// normalisation, header parsers, body cut at Content-Length) and SDP texts.
+// normalisation, header parsers, body cut at Content-Length), SDP texts and
+// STUN answers.
 // Seeds in testdata/mutation/; scripts/mutation-bench.sh runs a target long.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "sip/sip_message.h"
 #include "sip/sip_sdp.h"
 #include "sip/sip_session.h"
+#include "sip/sip_stun.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ mutation::Verdict ReadSdp(const uint8_t* data, size_t size) {
   const char* placed = reinterpret_cast<const char*>(room.Place(text));
   static SDPRecord record;
   memset(&record, 0, sizeof(record));
-  if (!SDPParse(&record, placed)) return mutation::Verdict::kRefused;
+  if (!SDPParseReceived(&record, placed)) return mutation::Verdict::kRefused;
   // An audio section the engine can send to: a port of 0 to 65535, a
   // connection address, at least one payload type.
   if (record.port < 0 || record.port > 65535 || !record.address[0] || !record.payloads[0]) {
@@ -63,24 +65,30 @@ mutation::Verdict ReadSdp(const uint8_t* data, size_t size) {
   return mutation::Verdict::kAccepted;
 }
 
-const mutation::Reader kReaders[] = {{"sip-message", ReadSipMessage, 4000}, {"sdp", ReadSdp, 4000}};
-
-// Known, reported for the owners of these readers: the SIP parser accepts
-// messages without Call-ID, CSeq, Via, From or To; the SDP reader accepts
-// audio sections without a connection address, with a port out of range or
-// without payload types.
-void RunKnownToAcceptForbidden(const mutation::Reader& reader) {
-  mutation::Target target = mutation::MakeTarget(kMutationData, reader);
-  target.knownForbiddenAcceptance = true;
-  EXPECT_TRUE(mutation::RunsClean(target));
+mutation::Verdict ReadStunAnswer(const uint8_t* data, size_t size) {
+  static STUNMessage message;
+  if (!STUNParseMessage(data, size, &message)) return mutation::Verdict::kRefused;
+  // A taken answer is exactly as long as its header says, and its texts fit
+  // their fields.
+  if (message.length + 20u != size || message.username.length > 256 || message.password.length > 256 ||
+      message.serverName.length > 256 || message.errorReason.length > 256 || message.unknownCount > 8) {
+    return mutation::Verdict::kForbidden;
+  }
+  return mutation::Verdict::kAccepted;
 }
+
+const mutation::Reader kReaders[] = {
+    {"sip-message", ReadSipMessage, 4000}, {"sdp", ReadSdp, 4000}, {"stun-answer", ReadStunAnswer, 5000}};
+
+mutation::Target TargetOf(size_t reader) { return mutation::MakeTarget(kMutationData, kReaders[reader]); }
 
 }  // namespace
 
 TEST(SIPMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMutationData, kReaders, 3), ""); }
 
-TEST(SIPMutation, Messages) { RunKnownToAcceptForbidden(kReaders[0]); }
-TEST(SIPMutation, SessionDescriptions) { RunKnownToAcceptForbidden(kReaders[1]); }
+TEST(SIPMutation, Messages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0))); }
+TEST(SIPMutation, SessionDescriptions) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
+TEST(SIPMutation, StunAnswers) { EXPECT_TRUE(mutation::RunsClean(TargetOf(2))); }
 
 // Every input that once crashed a SIP reader is read again.
 TEST(SIPMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }

@@ -16,6 +16,7 @@
 #include "sip/sip_transaction.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -179,8 +180,7 @@ TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
   int unmatched = 0;
   DWORD start = GetTickCount();
   while (status < 200 && GetTickCount() - start < 10000) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    PumpMessages();
     std::string answer = socket_.Receive(20);
     if (answer.empty()) continue;
     SIPTransactionHolder message = ParseInto(answer, SIPTransactionHolder());

@@ -151,6 +151,59 @@ TEST(SIPReceivedMessageTest, BadRequestsAreRefusedAndLeaveTheRecordAlone) {
   EXPECT_FALSE(SIPParseErrorIsBadRequest(kSIPParseNotSIP));
 }
 
+TEST(SIPReceivedMessageTest, ResponsesAndAddressesNeedTheirMandatoryParts) {
+  struct Case {
+    const char* name;
+    std::string wire;
+    SIPParseError error;
+  };
+  auto response = [](const std::string& head, const std::string& cseq) {
+    return "SIP/2.0 200 OK\r\n" + head + (cseq.empty() ? "" : "CSeq: " + cseq + "\r\n") + "\r\n";
+  };
+  auto replaced = [](std::string wire, const std::string& from, const std::string& to) {
+    size_t at = wire.find(from);
+    return wire.replace(at, from.size(), to);
+  };
+  auto without = [](std::string wire, const char* name) {
+    size_t at = wire.find(std::string("\r\n") + name + ":");
+    size_t end = wire.find("\r\n", at + 2);
+    return wire.erase(at, end - at);
+  };
+  const std::string ok = response(kHead, "1 OPTIONS");
+  const Case cases[] = {
+      {"a whole response", ok, kSIPParseOK},
+      {"response without Call-ID", without(ok, "Call-ID"), kSIPParseMissingHeader},
+      {"response without From", without(ok, "From"), kSIPParseMissingHeader},
+      {"response without To", without(ok, "To"), kSIPParseMissingHeader},
+      {"response without Via", without(ok, "Via"), kSIPParseMissingHeader},
+      {"response without CSeq", response(kHead, ""), kSIPParseMissingHeader},
+      {"response with an empty Call-ID", replaced(ok, "Call-ID: c1@example.com", "Call-ID: "),
+       kSIPParseMissingHeader},
+      {"response CSeq without method", response(kHead, "1"), kSIPParseBadCSeq},
+      {"response CSeq above 2^31-1", response(kHead, "2147483648 OPTIONS"), kSIPParseBadCSeq},
+      {"From without host", replaced(ok, "<sip:alice@example.com>", "<sip:alice@>"), kSIPParseNoAddress},
+      {"To without address", replaced(ok, "To: <sip:bob@example.com>", "To: ;tag=9"), kSIPParseNoAddress},
+      {"request From without host", replaced(Request("OPTIONS", ""), "<sip:alice@example.com>", "<>"),
+       kSIPParseNoAddress},
+      {"tel URI", replaced(ok, "<sip:alice@example.com>", "<tel:+15551234>"), kSIPParseOK},
+  };
+  SIPTransactionHolder record = MakeAccount();
+  SIPParseError error = kSIPParseOK;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder fresh = Received(c.wire, {}, &error);
+    EXPECT_EQ(c.error, error) << SIPParseErrorText(error);
+    EXPECT_EQ(c.error == kSIPParseOK, fresh.IsSet());
+    if (c.error == kSIPParseOK) continue;
+    // Refused into a record in use: the record still shows its request.
+    EXPECT_FALSE(Received(c.wire, record, &error).IsSet());
+    EXPECT_STREQ("OPTIONS", record->fields.method);
+    EXPECT_EQ(0, record->fields.statusCode);
+    EXPECT_STREQ("alice", record->fields.from.uri.user);
+  }
+}
+
 TEST(SIPReceivedMessageTest, ReusedRecordShowsOnlyTheNewMessage) {
   SIPTransactionHolder record = MakeAccount();
   SIPParseError error = kSIPParseOK;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -295,6 +296,21 @@ int SDPParse(SDPRecord* record, const char* text) {
   memcpy(record, parsed, sizeof(SDPRecord));
   delete parsed;
   return 1;
+}
+
+int SDPParseReceived(SDPRecord* record, const char* text) {
+  if (!record) return 0;
+  // Judged on what this text holds alone (SDPParse keeps earlier values of
+  // fields the text lacks).
+  std::unique_ptr<SDPRecord> trial(new SDPRecord());
+  memset(trial.get(), 0, sizeof(SDPRecord));
+  if (!SDPParse(trial.get(), text)) return 0;
+  if (!trial->audio || trial->port < 0 || trial->port > 65535 || !trial->proto[0] ||
+      !trial->payloads[0] || !trial->address[0]) {
+    LogPrintf("SDPParseReceived: [REFUSED] no usable audio section");
+    return 0;
+  }
+  return SDPParse(record, text);
 }
 
 // ---------------------------------------------------------------------------

@@ -93,6 +93,12 @@ class SIPCodecList {
 // than the text's terminator.
 int SDPParse(SDPRecord* record, const char* text);
 
+// A peer's SDP text: read as SDPParse reads it, but 0 and the record left as
+// it was when the audio section is one no sound could be sent to: an m= line
+// without a port of 0 to 65535, a profile and at least one payload type, or
+// no connection address (session-level or in the section).
+int SDPParseReceived(SDPRecord* record, const char* text);
+
 // Writes the answer (flag bit 0 clear and the session's offer record holds
 // an SDP) or else the offer into out (outSize bytes, kSDPTextSize normally).
 // Returns what the chosen writer returns.

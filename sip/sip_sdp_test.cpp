@@ -279,6 +279,40 @@ TEST(SDPParse, LongFieldsAreCutAndTheTextEndIsRespected) {
   delete record;
 }
 
+TEST(SDPParse, ReceivedTextsNeedAnAudioSectionToSendTo) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+  } cases[] = {
+      {"basic", RemoteOffer("0 8"), 1},
+      {"only media c=", "v=0\r\nm=audio 5004 RTP/AVP 0\r\nc=IN IP4 10.0.0.3\r\n", 1},
+      {"hold address", "v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 5004 RTP/AVP 0\r\n", 1},
+      {"rejected stream", "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio 0 RTP/AVP 0\r\n", 1},
+      {"no connection address", "v=0\r\nm=audio 5004 RTP/AVP 0\r\n", 0},
+      {"connection without address", "v=0\r\nc=IN IP4\r\nm=audio 5004 RTP/AVP 0\r\n", 0},
+      {"port above 65535", "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio 70000 RTP/AVP 0\r\n", 0},
+      {"negative port", "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio -4 RTP/AVP 0\r\n", 0},
+      {"port no number", "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio x RTP/AVP 0\r\n", 0},
+      {"no payload types", "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio 5004 RTP/AVP\r\n", 0},
+      {"no audio", "v=0\r\nc=IN IP4 10.0.0.3\r\nm=video 5006 RTP/AVP 31\r\n", 0},
+  };
+  const std::string earlier = RemoteOffer("8");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDPRecord* record = new SDPRecord();
+    ASSERT_EQ(1, SDPParseReceived(record, earlier.c_str()));
+    EXPECT_EQ(c.result, SDPParseReceived(record, c.text.c_str()));
+    // A refused text leaves what the record held.
+    EXPECT_STREQ(c.result ? c.text.c_str() : earlier.c_str(), record->text);
+    if (!c.result) {
+      EXPECT_STREQ("8", record->payloads);
+      EXPECT_EQ(40000, record->port);
+    }
+    delete record;
+  }
+}
+
 TEST_F(SDPTest, DTMFNegotiation) {
   struct Case {
     int profileType;

@@ -55,6 +55,27 @@ inline std::vector<std::string> HeaderLines(const std::string& message, const ch
   return values;
 }
 
+// The header lines a received message must carry (Via, From, To, Call-ID,
+// CSeq) that the wire lacks, taken from source and put right after the
+// wire's start line: a test of other headers then reads its response as a
+// peer sends it. The default source is a made-up message; pass a request
+// this side sent to answer that request.
+inline std::string WithMandatoryHeaders(const std::string& wire, const std::string& source = std::string()) {
+  static const char kMadeUp[] =
+      "X\r\nVia: SIP/2.0/UDP 192.0.2.99;branch=z9hG4bKmadeup\r\nFrom: <sip:peer@example.com>;tag=m1\r\n"
+      "To: <sip:peer@example.com>\r\nCall-ID: made-up@example.com\r\nCSeq: 1 OPTIONS\r\n\r\n";
+  const std::string from = source.empty() ? std::string(kMadeUp) : source;
+  std::string added;
+  for (const char* name : {"Via", "From", "To", "Call-ID", "CSeq"}) {
+    if (!HeaderLines(wire, name).empty()) continue;
+    std::vector<std::string> values = HeaderLines(from, name);
+    if (!values.empty()) added += std::string(name) + ": " + values[0] + "\r\n";
+  }
+  size_t lineEnd = wire.find("\r\n");
+  if (lineEnd == std::string::npos) return wire;
+  return std::string(wire).insert(lineEnd + 2, added);
+}
+
 inline std::string StartLineOf(const std::string& message) {
   return message.substr(0, message.find("\r\n"));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/window_messages.h"
+#include "testing/message_pump.h"
 #include "sip/sip_test_util.h"
 
 namespace {
@@ -68,21 +69,6 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-template <typename Condition>
-bool PumpUntil(Condition condition, DWORD limitMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (condition()) return true;
-    if (GetTickCount() - start >= limitMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
 }
 
 const char kInvite[] =

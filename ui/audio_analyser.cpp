@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 
 namespace {
 

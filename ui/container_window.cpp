@@ -278,7 +278,7 @@ ContainerCreateParams::~ContainerCreateParams() {
   MemFree(url);
   MemFree(name);
   if (scriptObject) StoredVariant::Delete(scriptObject);
-  if (IsValidHandle(readyEvent)) CloseHandle(readyEvent);
+  CloseOwnedHandle(readyEvent);
 }
 
 void FormatExclusiveKey(char* buffer, size_t size, const char* name, const char* url, HWND window) {
@@ -373,7 +373,7 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
     p->flags |= WB_CENTERONDESKTOP;
   }
 
-  HANDLE thread = nullptr;
+  ScopedHandle thread;
   if (p->flags & WB_SEPARATEDTHREAD) {
     p->readyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!p->readyEvent) {
@@ -381,7 +381,7 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
       return kCreateReadyEventFailed;
     }
     auto* box = params.NewBox(true);
-    thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, thVYNIBCCreate, box, 0, nullptr));
+    thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, thVYNIBCCreate, box, 0, nullptr)));
     if (!thread) {
       LockedSharedPointerBox<ContainerCreateParams>::Delete(box);
     } else {
@@ -396,8 +396,7 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
   WindowPointer object;
   if (window && !p->existed) object.Assign(p->windowObject);
   if (object.IsSet()) {
-    object->thread = thread;
-    thread = nullptr;
+    object->thread = thread.release();
     if (parentContainer.IsSet() && (parentContainer->flags & WB_TRACKCHILDREN)) {
       parentContainer->childWindows->InsertObject(window, window, kListAppend, nullptr);
     }
@@ -407,7 +406,6 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
     }
     ClearWindowObjectBits(&object->stateA, WSA_CONSTRUCTING);
   }
-  if (thread) CloseHandle(thread);
   if (outWindow) *outWindow = window;
   return p->existed ? kCreateExclusiveExisted : kCreateOk;
 }

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "ui/page_host.h"
 #include "ui/window_lists.h"
@@ -23,16 +24,9 @@ class ContainerWindowTest : public ::testing::Test {
 
 // Waits for a thread by id (ends when it has exited).
 bool ThreadEnds(DWORD threadId, DWORD limitMs = 5000) {
-  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
+  ScopedHandle thread(OpenThread(SYNCHRONIZE, FALSE, threadId));
   if (!thread) return true;  // already gone
-  bool ended = false;
-  DWORD start = GetTickCount();
-  while (!ended && GetTickCount() - start < limitMs) {
-    ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-    if (!ended) PumpFor(5);
-  }
-  CloseHandle(thread);
-  return ended;
+  return PumpUntilSignalled(thread.get(), limitMs);
 }
 
 TEST(ContainerFlagsTest, OptionWordsParse) {
@@ -298,15 +292,14 @@ TEST_F(ContainerWindowTest, TeardownLeavesNoPropertiesOrObjects) {
 }
 
 LONG ProcessThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return -1;
   THREADENTRY32 entry = {};
   entry.dwSize = sizeof(entry);
   LONG count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
     count += entry.th32OwnerProcessID == GetCurrentProcessId();
   }
-  CloseHandle(snapshot);
   return count;
 }
 

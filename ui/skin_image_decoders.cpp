@@ -211,8 +211,10 @@ HICON SKINDecodeICO(MemoryImage* reader, LONG size) {
   if (headerSize == sizeof(BITMAPINFOHEADER) && e.bytes >= sizeof(BITMAPINFOHEADER)) {
     BITMAPINFOHEADER header;
     memcpy(&header, bytes, sizeof(header));
-    width = header.biWidth;
-    height = header.biHeight / 2;
+    // The bitmap holds the colour rows and the mask rows: twice the
+    // directory's height. A header that disagrees with its directory entry
+    // describes pixels the entry was never sized for.
+    if (header.biWidth != width || header.biHeight != 2 * height) return nullptr;
   }
   return CreateIconFromResourceEx(const_cast<BYTE*>(bytes), e.bytes, TRUE, 0x30000, width, height,
                                   LR_DEFAULTCOLOR);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -256,7 +257,16 @@ TEST(SkinDecodeICO, PicksTheEntryOfTheSize) {
   DWORD outside = 1 << 20;
   memcpy(&badOffset[6 + 12], &outside, 4);
   std::vector<BYTE> shortDirectory(file.begin(), file.begin() + 10);
-  for (const auto* data : {&badOffset, &shortDirectory}) {
+  // A bitmap header that disagrees with its directory entry: the entry's
+  // bytes were sized for 16 by 16, not for what the header claims.
+  const size_t firstHeader = 6 + 16 * 2;
+  std::vector<BYTE> wider = file;
+  LONG claimedWidth = 4096;
+  memcpy(&wider[firstHeader + offsetof(BITMAPINFOHEADER, biWidth)], &claimedWidth, 4);
+  std::vector<BYTE> taller = file;
+  LONG claimedHeight = 2 * 200;
+  memcpy(&taller[firstHeader + offsetof(BITMAPINFOHEADER, biHeight)], &claimedHeight, 4);
+  for (const auto* data : {&badOffset, &shortDirectory, &wider, &taller}) {
     MemoryImage reader(data->data(), data->size());
     HICON icon = SKINDecodeICO(&reader, 16);
     EXPECT_EQ(icon, nullptr);

@@ -228,15 +228,7 @@ TEST(UiMutation, Definitions) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0))); }
 TEST(UiMutation, SkinClasses) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
 TEST(UiMutation, PngImages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(2))); }
 TEST(UiMutation, BmpImages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(3))); }
-TEST(UiMutation, IcoImages) {
-  mutation::Target target = TargetOf(4);
-  // Known, reported for the image decoder's owner (about 1 in 2,800
-  // mutants): an entry whose bitmap header claims a width of 4096 while
-  // the directory says 16 and the entry holds 1,128 bytes gives a 4096-wide
-  // icon instead of being refused.
-  target.knownForbiddenAcceptance = true;
-  EXPECT_TRUE(mutation::RunsClean(target));
-}
+TEST(UiMutation, IcoImages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(4))); }
 TEST(UiMutation, Masks) { EXPECT_TRUE(mutation::RunsClean(TargetOf(5))); }
 TEST(UiMutation, ClassFiles) { EXPECT_TRUE(mutation::RunsClean(TargetOf(6))); }
 TEST(UiMutation, TextOutMarkup) { EXPECT_TRUE(mutation::RunsClean(TargetOf(7))); }

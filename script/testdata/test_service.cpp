@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include "runtime/scoped_handle.h"
+
 static SERVICE_STATUS_HANDLE g_status;
 static HANDLE g_stop;
 
@@ -28,7 +30,7 @@ static DWORD WINAPI Control(DWORD control, DWORD type, void* data, void* context
   return NO_ERROR;
 }
 
-static HANDLE NewInstance(void) {
+static HANDLE NewInstance() {
   return CreateNamedPipeA("\\\\.\\pipe\\vyncc_test_service", PIPE_ACCESS_DUPLEX,
                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
                           PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, NULL);
@@ -36,36 +38,33 @@ static HANDLE NewInstance(void) {
 
 /* The next instance is made before a client is served, so the pipe name
    never goes away between two clients. */
-static DWORD WINAPI PipeServer(void* unused) {
-  HANDLE next = NewInstance();
-  (void)unused;
+static DWORD WINAPI PipeServer(void*) {
+  ScopedHandle next(NewInstance());
   for (;;) {
-    HANDLE pipe = next;
-    if (pipe == INVALID_HANDLE_VALUE) return 1;
-    if (!ConnectNamedPipe(pipe, NULL) && GetLastError() != ERROR_PIPE_CONNECTED) {
-      CloseHandle(pipe);
-      next = NewInstance();
+    ScopedHandle pipe(next.release());
+    if (!pipe) return 1;
+    if (!ConnectNamedPipe(pipe.get(), NULL) && GetLastError() != ERROR_PIPE_CONNECTED) {
+      next.reset(NewInstance());
       continue;
     }
-    next = NewInstance();
+    next.reset(NewInstance());
     {
       wchar_t request[2048];
       wchar_t answer[4096];
       DWORD read = 0, written = 0;
       ZeroMemory(request, sizeof(request));
-      if (ReadFile(pipe, request, sizeof(request) - 2, &read, NULL)) {
+      if (ReadFile(pipe.get(), request, sizeof(request) - 2, &read, NULL)) {
         if (wcsncmp(request, L"fail", 4) == 0) {
           wcscpy(answer, L"5,7");
         } else {
           wcscpy(answer, L"0,ready:");
           wcsncat(answer, request, 2000);
         }
-        WriteFile(pipe, answer, (DWORD)(wcslen(answer) * 2), &written, NULL);
-        FlushFileBuffers(pipe);
+        WriteFile(pipe.get(), answer, (DWORD)(wcslen(answer) * 2), &written, NULL);
+        FlushFileBuffers(pipe.get());
       }
-      DisconnectNamedPipe(pipe);
+      DisconnectNamedPipe(pipe.get());
     }
-    CloseHandle(pipe);
   }
 }
 
@@ -75,7 +74,7 @@ static void WINAPI ServiceMain(DWORD argc, char** argv) {
   g_stop = CreateEventA(NULL, TRUE, FALSE, NULL);
   g_status = RegisterServiceCtrlHandlerExA("vyncc_test_service", Control, NULL);
   if (!g_status) return;
-  CloseHandle(CreateThread(NULL, 0, PipeServer, NULL, 0, NULL));
+  ScopedHandle server(CreateThread(NULL, 0, PipeServer, NULL, 0, NULL));
   Report(SERVICE_RUNNING);
   WaitForSingleObject(g_stop, INFINITE);
   Report(SERVICE_STOPPED);
