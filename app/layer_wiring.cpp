@@ -58,7 +58,6 @@
 #include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
 #include "app/process_entry.h"
-#include "app/startup_options.h"
 #include "host/page_host.h"
 #include "host/vyn_protocol.h"
 #include "media/voice_engine.h"
