@@ -173,6 +173,8 @@ TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {
   EXPECT_EQ(Run("return list(ext.VYNGetParentWindow()).join(',')"), L"2");
   EXPECT_EQ(Number("return ext.VYNCloseWindow(7, 1, 0)"), 2);
   EXPECT_EQ(Number("return ext.VYNSetWindowAttributes(list(ext.VYNGetWindow())[1], 3, true)"), 2);
+  // A window without a skin has no skin object.
+  EXPECT_EQ(Run("return String(ext.VYNGetWindowMirelClass(list(ext.VYNGetWindow())[1]))"), L"null");
   // The caller's own container, window and top container are the same.
   EXPECT_EQ(Run("var own = list(ext.VYNGetContainer())[1]; return [list(ext.VYNGetWindow())[1] === own, "
                 "list(ext.VYNGetTopContainer())[1] === own, list(ext.VYNGetWindow(own))[1] === own].join(',')"),

@@ -22,6 +22,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/class_mirel.h"
 #include "script/class_support.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
@@ -854,14 +855,25 @@ HRESULT StateSet(CVYNDispatchEx* object, WORD flags, DISPPARAMS* params, VARIANT
   return S_OK;
 }
 
-// Script objects for skin classes are not made yet: a window's skin class
-// answers null.
+// A skin object of the window's skin, or null for a window without one.
 HRESULT MirelClass(WORD flags, DISPPARAMS* params, VARIANT* result) {
   if (!IsMethodCall(flags)) return DISP_E_TYPEMISMATCH;
   if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+  ContainerPointer container;
+  VYNContainerFromVariant(ScriptArg(params, 0), &container);
+  WindowPointer object;
+  VYNContainerWindowObject(container, &object);
+  CVYNDispatchEx* mirel = nullptr;
+  if (object.IsSet() && !SkinIsInactive(object->skin)) mirel = VYNCreateMirelObject(object->skin);
   if (result) {
     VariantInit(result);
-    V_VT(result) = VT_NULL;
+    if (mirel) {
+      AnswerObject(result, mirel);
+    } else {
+      V_VT(result) = VT_NULL;
+    }
+  } else if (mirel) {
+    mirel->Release();
   }
   return S_OK;
 }
