@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/browser_ids.h"
 #include "host/download.h"
 #include "host/renderer.h"
 #include "runtime/com_pointer.h"
@@ -202,4 +203,14 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   HRESULT forwarded = VYNForwardPageMember(object, member, flags, params, result);
   if (forwarded != DISP_E_MEMBERNOTFOUND) return forwarded;
   return RunMember(container, member, flags, params, result);
+}
+
+IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container) {
+  CVYNRenderer* renderer = HoldContainerRenderer(container);
+  if (!renderer) return nullptr;
+  ComPointer<IUnknown> browser(renderer->Browser());
+  static_cast<IOleClientSite*>(renderer)->Release();
+  IWebBrowser2* answer = nullptr;
+  if (browser) browser->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(&answer));
+  return answer;
 }
