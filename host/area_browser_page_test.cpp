@@ -28,16 +28,20 @@ class BrowserAreaPageTest : public ::testing::Test {
     previous_ = GetVYNCCAreaCallback(kVYNCCAreaWebBrowser);
     SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
     previousHooks_ = SetWebBrowserAreaHooks({nullptr, BrowserForTest});
+    previousContainers_ = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
     folder_.Write("first.htm", kFirstPage);
     folder_.Write("second.htm", "<html><head><title>Second</title></head><body>second</body></html>\r\n");
   }
   void TearDown() override {
     SetWebBrowserAreaHooks(previousHooks_);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, previousContainers_);
     SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, previous_);
     OleUninitialize();
   }
   PageFolder folder_;
   DispatchExCallback previous_ = nullptr;
+  DispatchExCallback previousContainers_ = nullptr;
   WebBrowserAreaHooks previousHooks_;
 };
 
@@ -72,6 +76,21 @@ TEST_F(BrowserAreaPageTest, CookiesAreSetReadAndDeleted) {
             L"0,flavour=mint");
   EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBExpireCookie('*')"), 0);
   EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBEndSessions()"), 1);
+  ClosePage(window);
+}
+
+TEST_F(BrowserAreaPageTest, ContainerObjectsTellTheirBrowsersRegistrations) {
+  HWND window = OpenPage(folder_.Url("first.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  Evaluate(window, "c = list(ext.VYNGetContainer())[1]");
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNRegisterContainerAsDropTarget(false, c)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return c.Name + ',' + c.IsDropTarget + ',' + c.IsBusy"), L"page,false,false");
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNRegisterContainerAsDropTarget(true, c)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return String(c.IsDropTarget)"), L"true");
+  // A page with the VYNCC object is never registered as a browser.
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNRegisterContainerAsBrowser(c)"), 2);
+  EXPECT_EQ(EvaluateText(window, "return String(c.IsBrowser)"), L"false");
+  EXPECT_EQ(EvaluateText(window, "return String(c.LocationURL.indexOf('first.htm') >= 0)"), L"true");
   ClosePage(window);
 }
 

@@ -24,10 +24,15 @@ enum : DISPID {
   kId = 1,
   kDownloadFileAsync = 5,
   kName = 100,
+  kIsBrowser = 101,
+  kIsDropTarget = 102,
   kArguments = 103,
   kStartArguments = 104,
   kCloseArguments = 105,
   kStartLocationURL = 107,
+  kLocationURL = 115,
+  kLocationName = 116,
+  kIsBusy = 117,
   kIsModal = 118,
   kIsChild = 120,
   kZoom = 201,
@@ -46,10 +51,15 @@ const MemberRow kRows[] = {
     {kId, L"Id", kMemberKindMethod},
     {kDownloadFileAsync, L"DownloadFileAsync", kMemberKindMethod},
     {kName, L"Name", kMemberKindProperty},
+    {kIsBrowser, L"IsBrowser", kMemberKindProperty},
+    {kIsDropTarget, L"IsDropTarget", kMemberKindProperty},
     {kArguments, L"Arguments", kMemberKindProperty},
     {kStartArguments, L"StartArguments", kMemberKindProperty},
     {kCloseArguments, L"CloseArguments", kMemberKindProperty},
     {kStartLocationURL, L"StartLocationURL", kMemberKindProperty},
+    {kLocationURL, L"LocationURL", kMemberKindProperty},
+    {kLocationName, L"LocationName", kMemberKindProperty},
+    {kIsBusy, L"IsBusy", kMemberKindProperty},
     {kIsModal, L"IsModal", kMemberKindProperty},
     {kIsChild, L"IsChild", kMemberKindProperty},
     {kZoom, L"Zoom", kMemberKindProperty},
@@ -124,6 +134,30 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       if (!get) return DISP_E_TYPEMISMATCH;
       SetText(result, c->url);
       return S_OK;
+    case kIsBrowser:
+    case kIsDropTarget:
+    case kIsBusy:
+    case kLocationURL:
+    case kLocationName: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      ComPointer<IWebBrowser2> browser(VYNContainerWebBrowser(container));
+      if (!browser || !result) return S_OK;
+      VARIANT_BOOL flag = VARIANT_FALSE;
+      BSTR text = nullptr;
+      HRESULT hr = member == kIsBrowser        ? browser->get_RegisterAsBrowser(&flag)
+                   : member == kIsDropTarget   ? browser->get_RegisterAsDropTarget(&flag)
+                   : member == kIsBusy         ? browser->get_Busy(&flag)
+                   : member == kLocationURL    ? browser->get_LocationURL(&text)
+                                               : browser->get_LocationName(&text);
+      if (FAILED(hr)) return S_OK;
+      if (member == kLocationURL || member == kLocationName) {
+        V_VT(result) = VT_BSTR;
+        V_BSTR(result) = text ? text : SysAllocString(L"");
+      } else {
+        SetBool(result, flag != VARIANT_FALSE);
+      }
+      return S_OK;
+    }
     case kIsModal: {
       if (!get) return DISP_E_TYPEMISMATCH;
       WindowPointer window;

@@ -25,11 +25,7 @@ constexpr DWORD kCookieHttpOnly = 0x2000;  // INTERNET_COOKIE_HTTPONLY
 
 HookSlot<WebBrowserAreaHooks> g_hooks;
 
-IWebBrowser2* BrowserOf(const ContainerPointer& container) {
-  if (!container.IsSet()) return nullptr;
-  WebBrowserAreaHooks hooks = g_hooks.Get();
-  return hooks.browserOf ? hooks.browserOf(hooks.context, container) : nullptr;
-}
+IWebBrowser2* BrowserOf(const ContainerPointer& container) { return WebBrowserOfContainer(container); }
 
 // The container of an optional last-but-one style argument: the argument at
 // position when the call has `withContainer` arguments, else the caller's.
@@ -238,6 +234,12 @@ const SystemAreaMember kMembers[] = {
 }  // namespace
 
 WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks) { return g_hooks.Install(hooks); }
+
+IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container) {
+  if (!container.IsSet()) return nullptr;
+  WebBrowserAreaHooks hooks = g_hooks.Get();
+  return hooks.browserOf ? hooks.browserOf(hooks.context, container) : nullptr;
+}
 
 HRESULT VYNIBCNavigate(const ContainerPointer& container, const std::wstring& url, const std::wstring& target,
                        const std::string& headers, const std::string& postData) {

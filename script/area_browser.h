@@ -35,6 +35,8 @@ struct WebBrowserAreaHooks {
 };
 // Installs the hooks; answers the ones installed before.
 WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks);
+// The container's browser through the hooks (one reference), or null.
+IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container);
 
 // Navigates the container's browser (the URL as given, optional target
 // frame, headers and post data); the browser's answer, 1 without a browser,

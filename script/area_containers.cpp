@@ -14,6 +14,7 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
+#include "script/area_browser.h"
 #include "script/area_windows.h"
 #include "script/class_support.h"
 #include "script/handle_object.h"
@@ -21,6 +22,7 @@
 #include "script/page_call.h"
 #include "script/script_args.h"
 #include "script/system_area.h"
+#include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/window_lists.h"
 #include "ui/window_object.h"
@@ -184,6 +186,24 @@ void ExecScript(SystemAreaCall* call) {
   if (!text || V_VT(text) != VT_BSTR || !V_BSTR(text) || !*V_BSTR(text)) return;
   PageScriptSite* site = GetPageScriptSite();
   if (site && site->ExecuteScript(container, V_BSTR(text))) call->status = kStatusNoError;
+}
+
+void RegisterContainerAsBrowser(SystemAreaCall* call) {
+  call->answersList = false;
+  ContainerPointer container;
+  // A page with the VYNCC object is never registered as a browser.
+  if (!VYNContainerFromVariant(call->Arg(0), &container) || (container->flags & WB_ALLOWSVYN)) return;
+  ComPointer<IWebBrowser2> browser(WebBrowserOfContainer(container));
+  if (browser && browser->put_RegisterAsBrowser(VARIANT_TRUE) == S_OK) call->status = kStatusNoError;
+}
+
+void RegisterContainerAsDropTarget(SystemAreaCall* call) {
+  ContainerPointer container;
+  NumberTarget(call, 1, &container);
+  ComPointer<IWebBrowser2> browser(WebBrowserOfContainer(container));
+  if (!browser) return;
+  VARIANT_BOOL value = VYNRawBool(call->Arg(0)) ? VARIANT_TRUE : VARIANT_FALSE;
+  if (browser->put_RegisterAsDropTarget(value) == S_OK) call->status = kStatusNoError;
 }
 
 // Element behaviours are not listed on containers yet: nothing to update.
@@ -440,6 +460,8 @@ const SystemAreaMember kMembers[] = {
     {15008, L"VYNGetContainerRect", 0, 1, GetContainerRect, kMethodOnly},
     {15013, L"VYNSetContainerCursor", 1, 2, SetContainerCursor, kMethodOnly},
     {15012, L"VYNSetContainerEventHandler", 1, 1, SetContainerEventHandler, kMethodOnly},
+    {15009, L"VYNRegisterContainerAsBrowser", 1, 1, RegisterContainerAsBrowser, kMethodOnly},
+    {15010, L"VYNRegisterContainerAsDropTarget", 1, 2, RegisterContainerAsDropTarget, kMethodOnly},
     {15900, L"VYNExecScript", 1, 2, ExecScript, kMethodOnly},
     {15903, L"VYNForceInterfaceUpdate", 0, 1, ForceInterfaceUpdate, kMethodOnly},
     {1035, L"VYNEnableUserInput", 2, 2, EnableUserInput, kMethodOnly},
