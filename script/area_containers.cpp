@@ -44,12 +44,6 @@ void AnswerContainer(SystemAreaCall* call, const ContainerPointer& container) {
   VYNAddContainerResult(call, container);
 }
 
-void AnswerContainerOfWindow(SystemAreaCall* call, HWND window) {
-  ContainerPointer found;
-  if (window && IsWindow(window)) VYNGetContainerOfWindow(window, &found);
-  AnswerContainer(call, found);
-}
-
 // Finding members: an argument that is not a container object finds nothing.
 HWND FindingStart(SystemAreaCall* call) {
   ContainerPointer container;
@@ -65,21 +59,21 @@ void GetContainer(SystemAreaCall* call) {
 
 void GetTopContainer(SystemAreaCall* call) {
   HWND start = FindingStart(call);
-  AnswerContainerOfWindow(call, start ? VYNGetTopContainerWindow(start) : nullptr);
+  VYNAnswerContainerOfWindow(call, start ? VYNGetTopContainerWindow(start) : nullptr);
 }
 
 void GetParentContainer(SystemAreaCall* call) {
   HWND start = FindingStart(call);
-  AnswerContainerOfWindow(call, start ? VYNFindParentContainerWindow(start) : nullptr);
+  VYNAnswerContainerOfWindow(call, start ? VYNFindParentContainerWindow(start) : nullptr);
 }
 
 void GetMainContainer(SystemAreaCall* call) {
-  AnswerContainerOfWindow(call, GetMainContainerWindow());
+  VYNAnswerContainerOfWindow(call, GetMainContainerWindow());
 }
 
 void GetHostContainer(SystemAreaCall* call) {
   HWND start = FindingStart(call);
-  AnswerContainerOfWindow(call, start ? VYNGetContainerHostWindow(start) : nullptr);
+  VYNAnswerContainerOfWindow(call, start ? VYNGetContainerHostWindow(start) : nullptr);
 }
 
 void ValidateContainer(SystemAreaCall* call) {
@@ -88,20 +82,7 @@ void ValidateContainer(SystemAreaCall* call) {
   if (VYNContainerFromVariant(call->Arg(0), &container)) call->status = kStatusNoError;
 }
 
-void EnumTopLevelContainers(SystemAreaCall* call) {
-  call->Succeed();
-  KeyedList* list = WindowObjectList();
-  std::vector<HWND> windows;
-  {
-    KeyedListLock lock(list);
-    for (LONG i = 0; i < list->Count(); ++i) windows.push_back(static_cast<HWND>(list->GetItemDataAt(i)));
-  }
-  for (HWND window : windows) {
-    WindowPointer object;
-    if (window && IsWindow(window)) VYNGetWindowObject(window, &object);
-    if (object.IsSet() && object->container.IsSet()) VYNAddContainerResult(call, object->container);
-  }
-}
+void EnumTopLevelContainers(SystemAreaCall* call) { VYNAnswerTopLevelContainers(call); }
 
 void EnumContainers(SystemAreaCall* call) {
   call->Succeed();

@@ -82,12 +82,14 @@ void AnswerMainContainerOf(SystemAreaCall* call, HWND window) {
   VYNAddContainerResult(call, found);
 }
 
-void AnswerContainerOfWindow(SystemAreaCall* call, HWND window) {
-  ContainerPointer found;
-  if (window) VYNGetContainerOfWindow(window, &found);
-  if (!found.IsSet()) return;
+
+// [0, the main container of each live window].
+void AnswerMainContainers(SystemAreaCall* call, const std::vector<HWND>& windows) {
   call->Succeed();
-  VYNAddContainerResult(call, found);
+  for (HWND window : windows) {
+    ContainerPointer main;
+    if (window && IsWindow(window) && MainContainerOfWindow(window, &main)) VYNAddContainerResult(call, main);
+  }
 }
 
 // The number status of a member that needs the container's top window.
@@ -211,68 +213,41 @@ void ValidateWindow(SystemAreaCall* call) {
   if (VYNContainerFromVariant(call->Arg(0), &container)) call->status = kStatusNoError;
 }
 
-void GetWindowMember(SystemAreaCall* call) {
-  ContainerPointer container;
-  VYNArgContainerOrCaller(call, 0, &container);
-  AnswerMainContainerOf(call, VYNContainerTopWindow(container));
-}
-
-void GetTopWindow(SystemAreaCall* call) {
+// Finding: from the container's own window one step to another window,
+// whose top-level window's main container is the answer.
+void AnswerFoundWindow(SystemAreaCall* call, HWND (*step)(HWND own)) {
   ContainerPointer container;
   VYNArgContainerOrCaller(call, 0, &container);
   HWND own = ContainerWindowOf(container);
-  HWND top = own ? VYNGetTopContainerWindow(own) : nullptr;
-  AnswerMainContainerOf(call, top ? VYNGetTopLevelWindow(top) : nullptr);
+  HWND found = own ? step(own) : nullptr;
+  AnswerMainContainerOf(call, found ? VYNGetTopLevelWindow(found) : nullptr);
+}
+HWND Itself(HWND own) { return own; }
+HWND OwnerOfTopWindow(HWND own) {
+  HWND top = VYNGetTopLevelWindow(own);
+  return top ? VYNGetOwnerWindow(top) : nullptr;
 }
 
-void GetParentWindow(SystemAreaCall* call) {
-  ContainerPointer container;
-  VYNArgContainerOrCaller(call, 0, &container);
-  HWND top = VYNContainerTopWindow(container);
-  HWND owner = top ? VYNGetOwnerWindow(top) : nullptr;
-  AnswerMainContainerOf(call, owner ? VYNGetTopLevelWindow(owner) : nullptr);
-}
+void GetWindowMember(SystemAreaCall* call) { AnswerFoundWindow(call, Itself); }
+void GetTopWindow(SystemAreaCall* call) { AnswerFoundWindow(call, VYNGetTopContainerWindow); }
+void GetParentWindow(SystemAreaCall* call) { AnswerFoundWindow(call, OwnerOfTopWindow); }
+void GetBaseWindow(SystemAreaCall* call) { AnswerFoundWindow(call, VYNGetContainerHostWindow); }
 
 void GetMainWindow(SystemAreaCall* call) {
   HWND main = GetMainContainerWindow();
-  if (main && IsWindow(main)) AnswerContainerOfWindow(call, main);
-}
-
-void GetBaseWindow(SystemAreaCall* call) {
-  ContainerPointer container;
-  VYNArgContainerOrCaller(call, 0, &container);
-  HWND own = ContainerWindowOf(container);
-  HWND host = own ? VYNGetContainerHostWindow(own) : nullptr;
-  AnswerMainContainerOf(call, host ? VYNGetTopLevelWindow(host) : nullptr);
+  if (main && IsWindow(main)) VYNAnswerContainerOfWindow(call, main);
 }
 
 void GetFocusMember(SystemAreaCall* call) {
   HWND focus = GetFocus();
-  AnswerContainerOfWindow(call, focus ? VYNFindContainerWindow(focus) : nullptr);
+  VYNAnswerContainerOfWindow(call, focus ? VYNFindContainerWindow(focus) : nullptr);
 }
 
-void EnumTopLevelWindows(SystemAreaCall* call) {
-  call->Succeed();
-  KeyedList* list = WindowObjectList();
-  std::vector<HWND> windows;
-  {
-    KeyedListLock lock(list);
-    for (LONG i = 0; i < list->Count(); ++i) {
-      windows.push_back(static_cast<HWND>(list->GetItemDataAt(i)));
-    }
-  }
-  for (HWND window : windows) {
-    ContainerPointer main;
-    if (window && IsWindow(window) && MainContainerOfWindow(window, &main)) {
-      VYNAddContainerResult(call, main);
-    }
-  }
-}
+void EnumTopLevelWindows(SystemAreaCall* call) { VYNAnswerTopLevelContainers(call); }
 
 // Each exclusive window is answered by its container object (the registry's
 // keys hold window handles, which pages are not given).
 void EnumExclusiveWindows(SystemAreaCall* call) {
-  call->Succeed();
   KeyedList* list = ExclusiveWindowRegistry();
   std::vector<HWND> windows;
   {
@@ -283,12 +258,7 @@ void EnumExclusiveWindows(SystemAreaCall* call) {
       if (last) windows.push_back(reinterpret_cast<HWND>(static_cast<intptr_t>(strtol(last + 1, nullptr, 10))));
     }
   }
-  for (HWND window : windows) {
-    ContainerPointer main;
-    if (window && IsWindow(window) && MainContainerOfWindow(window, &main)) {
-      VYNAddContainerResult(call, main);
-    }
-  }
+  AnswerMainContainers(call, windows);
 }
 
 void GetWindowOpenerType(SystemAreaCall* call) {
@@ -969,6 +939,24 @@ void VYNContainerWindowObject(const ContainerPointer& container, WindowPointer* 
 
 void VYNAddContainerResult(SystemAreaCall* call, const ContainerPointer& container) {
   VYNArrayPushContainerObject(container, &call->list);
+}
+
+void VYNAnswerContainerOfWindow(SystemAreaCall* call, HWND window) {
+  ContainerPointer found;
+  if (window && IsWindow(window)) VYNGetContainerOfWindow(window, &found);
+  if (!found.IsSet()) return;
+  call->Succeed();
+  VYNAddContainerResult(call, found);
+}
+
+void VYNAnswerTopLevelContainers(SystemAreaCall* call) {
+  KeyedList* list = WindowObjectList();
+  std::vector<HWND> windows;
+  {
+    KeyedListLock lock(list);
+    for (LONG i = 0; i < list->Count(); ++i) windows.push_back(static_cast<HWND>(list->GetItemDataAt(i)));
+  }
+  AnswerMainContainers(call, windows);
 }
 
 bool VYNRawBool(const VARIANT* value) {
