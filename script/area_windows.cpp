@@ -83,6 +83,16 @@ void AnswerMainContainerOf(SystemAreaCall* call, HWND window) {
 }
 
 
+// For number members whose first argument is the container: the window
+// object of its top-level window (the status stays 2 without one).
+bool NumberTargetObject(SystemAreaCall* call, WindowPointer* out) {
+  call->answersList = false;
+  ContainerPointer container;
+  VYNContainerFromVariant(call->Arg(0), &container);
+  VYNContainerWindowObject(container, out);
+  return out->IsSet();
+}
+
 // [0, the main container of each live window].
 void AnswerMainContainers(SystemAreaCall* call, const std::vector<HWND>& windows) {
   call->Succeed();
@@ -197,12 +207,8 @@ void WaitWindowToClose(SystemAreaCall* call) {
 }
 
 void SimulateModal(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   VYNUpdateModalState(object->window, static_cast<DWORD>(call->Int(1)), object);
   call->status = kStatusNoError;
 }
@@ -472,12 +478,8 @@ void UpdateFollowers(VYNBASEWINDOW* object) {
 }
 
 void SetWindowPlacement(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   HWND window = object->window;
   LONG mode = call->Int(6);
   static const int kLists[] = {kWindowListZOrderFollowers, kWindowListShowFollowers,
@@ -522,12 +524,8 @@ void AnimateMove(HWND window, const RECT& target, DWORD limitMs, HWND anchor) {
 }
 
 void SlideWindow(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   RECT target = {call->Int(1), call->Int(2), call->Int(3), call->Int(4)};
   DWORD limit = static_cast<DWORD>(call->Int(5));
   VYNUpdateModalState(object->window, kModalEnter | kModalBusy, object);
@@ -670,12 +668,8 @@ void ChangeTaskbarButton(HWND window, bool add) {
 }
 
 void SetWindowAttributes(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   VYNBASEWINDOW* o = object.Get();
   HWND window = o->window;
   bool set = VYNRawBool(call->Arg(2));
@@ -747,12 +741,8 @@ void SetWindowTitleBarText(SystemAreaCall* call) {
 }
 
 void SetWindowIcon(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   char* resolved = VariantToResolvedPath(call->Arg(1), 0, TRUE);
   std::string path = resolved ? resolved : "";
   MemFree(resolved);
