@@ -280,4 +280,45 @@ TEST_F(WindowsAreaPageTest, PagesCallEachOtherQueuedFrozenAndDelayed) {
   EXPECT_EQ(Number("return ext.VYNExecScript('', q[1])"), 2);
 }
 
+TEST_F(WindowsAreaPageTest, ContainersShowEnableAndRefuseInputAndWindowsFollowOneAnother) {
+  HWND leader = OpenChild("l");
+  HWND follower = OpenChild("f");
+  ASSERT_TRUE(leader && follower);
+  HWND host = HostOf(follower);
+  EXPECT_EQ(Number("return ext.VYNShowContainer(false, f[1])"), 0);
+  EXPECT_FALSE(IsWindowVisible(host));
+  EXPECT_EQ(Number("return ext.VYNShowContainer(true, f[1])"), 0);
+  EXPECT_EQ(GetWindowLongA(host, GWL_STYLE) & WS_VISIBLE, static_cast<LONG>(WS_VISIBLE));
+  EXPECT_EQ(Number("return ext.VYNEnableContainer(0, f[1])"), 0);
+  EXPECT_FALSE(IsWindowEnabled(host));
+  EXPECT_EQ(Number("return ext.VYNEnableContainer(1, f[1])"), 0);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], false)"), 0);
+  EXPECT_TRUE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], true)"), 0);
+  EXPECT_FALSE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  // The follower is shown and hidden with its leader; attaching twice lists
+  // it once, detaching takes it off.
+  EXPECT_EQ(Number("ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 0); "
+                   "return ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 0)"),
+            0);
+  EXPECT_EQ(Number("return ext.VYNShowWindow(false, true, l[1], '')"), 0);
+  // Bringing the leader's followers into line shows the follower with it.
+  EXPECT_EQ(Number("return ext.VYNSetWindowPlacement(l[1], null, null, null, null, null, 0)"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(follower) != FALSE; }, 3000));
+  EXPECT_EQ(Number("return ext.VYNShowWindow(false, l[1])"), 0);
+  EXPECT_FALSE(IsWindowVisible(follower));
+  EXPECT_EQ(Number("return ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 1)"), 0);
+  EXPECT_EQ(Number("ext.VYNShowWindow(false, true, f[1], ''); return ext.VYNShowWindow(false, l[1])"), 0);
+  EXPECT_TRUE(IsWindowVisible(follower));
+  // Topmost and the state bits that tell it.
+  EXPECT_EQ(Number("return ext.VYNSetWindowAlwaysOnTop(true, f[1])"), 0);
+  EXPECT_EQ(Number("return list(ext.VYNGetWindowState(f[1]))[1] & 0x220"), 0x220);
+  EXPECT_EQ(Number("return ext.VYNSetWindowAlwaysOnTop(0, f[1])"), 0);
+  EXPECT_EQ(Number("return list(ext.VYNGetWindowState(f[1]))[1] & 0x20"), 0);
+  // Windows without a skin have no size states.
+  EXPECT_EQ(Number("return ext.VYNMaximizeWindow(f[1])"), 502);
+  EXPECT_EQ(Number("return ext.VYNMinimizeWindow(7)"), 2);
+}
+
 }  // namespace
