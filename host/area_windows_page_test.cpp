@@ -321,4 +321,29 @@ TEST_F(WindowsAreaPageTest, ContainersShowEnableAndRefuseInputAndWindowsFollowOn
   EXPECT_EQ(Number("return ext.VYNMinimizeWindow(7)"), 2);
 }
 
+TEST_F(WindowsAreaPageTest, CursorOverridesAreCountedAndContainerCursorsOnlyMarkTheView) {
+  HWND child = OpenChild("k");
+  ASSERT_TRUE(child);
+  HWND view = FindIEServerWindow(child);
+  ASSERT_TRUE(view);
+  WindowPointer object;
+  VYNGetWindowObject(child, &object);
+  ASSERT_TRUE(object.IsSet());
+  EXPECT_EQ(Number("ext.VYNSetWindowCursor(1, k[1]); return ext.VYNSetWindowCursor(1, k[1])"), 0);
+  EXPECT_TRUE(GetPropA(view, "HANDCURSOR"));
+  EXPECT_EQ(Number("return ext.VYNSetWindowCursor(0, k[1])"), 0);
+  EXPECT_EQ(object->overrideCount, 1);
+  // The last release leaves no cursor to set (the number tells that).
+  Number("return ext.VYNSetWindowCursor(0, k[1])");
+  EXPECT_EQ(object->overrideCount, 0);
+  EXPECT_EQ(Number("return ext.VYNSetWindowCursor(9, k[1])"), 2);
+  // A container cursor marks the view and leaves the override alone.
+  EXPECT_EQ(Number("return ext.VYNSetContainerCursor(2, k[1])"), 0);
+  EXPECT_TRUE(GetPropA(view, "WAITCURSOR"));
+  EXPECT_EQ(object->overrideCount, 0);
+  EXPECT_EQ(Number("return ext.VYNSetContainerCursor(5, k[1])"), 0);
+  EXPECT_EQ(Number("return ext.VYNSetContainerCursor(0, k[1])"), 0);
+  EXPECT_FALSE(GetPropA(view, "WAITCURSOR"));
+}
+
 }  // namespace
