@@ -94,4 +94,24 @@ TEST_F(BrowserAreaPageTest, ContainerObjectsTellTheirBrowsersRegistrations) {
   ClosePage(window);
 }
 
+TEST_F(BrowserAreaPageTest, AContainerObjectFreezesAndThawsItsPage) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  HWND embedding = FindWindowExA(host, nullptr, "Shell Embedding", nullptr);
+  ASSERT_TRUE(embedding);
+  Evaluate(window, "c = list(ext.VYNGetContainer())[1]");
+  // Thawing a page that was not frozen still shows it.
+  EXPECT_EQ(EvaluateText(window, "return String(c.UnfreezeUI())"), L"true");
+  EXPECT_EQ(EvaluateText(window, "return String(c.FreezeUI())"), L"true");
+  EXPECT_FALSE(IsWindowVisible(embedding));
+  EXPECT_EQ(EvaluateText(window, "return String(c.UnfreezeUI())"), L"true");
+  EXPECT_TRUE(IsWindowVisible(embedding));
+  EXPECT_FALSE(GetPropA(host, "PAINTING::FROZEN"));
+  EXPECT_EQ(EvaluateText(window, "return String(c.SetFocus())"), L"true");
+  EXPECT_EQ(EvaluateNumber(window, "return errorNumber(function() { c.FreezeUI(1); })"),
+            static_cast<LONG>(DISP_E_BADPARAMCOUNT));
+  ClosePage(window);
+}
+
 }  // namespace
