@@ -346,4 +346,26 @@ TEST_F(WindowsAreaPageTest, CursorOverridesAreCountedAndContainerCursorsOnlyMark
   EXPECT_FALSE(GetPropA(view, "WAITCURSOR"));
 }
 
+TEST_F(WindowsAreaPageTest, ContainersAreListedAndInputJoinsWithinOneThread) {
+  HWND child = OpenChild("e");
+  ASSERT_TRUE(child);
+  // Every window of the list is there.
+  EXPECT_EQ(Run("var all = list(ext.VYNEnumContainers()); var found = 0;"
+                "for (var i = 1; i < all.length; i++) if (all[i] === e[1]) found++;"
+                "return all[0] + ':' + found"),
+            L"0:1");
+  EXPECT_EQ(Run("var all = list(ext.VYNEnumTopLevelContainers()); "
+                "for (var i = 1; i < all.length; i++) if (all[i] === e[1]) return 'found'; return 'missing'"),
+            L"found");
+  // Both windows run on this thread: joining their input has nothing to do.
+  EXPECT_EQ(Number("return ext.VYNAttachInput(e[1], true)"), 0);
+  EXPECT_EQ(Number("return ext.VYNAttachInput(e[1], false)"), 0);
+  EXPECT_EQ(Number("return ext.VYNAttachInput(7, e[1], true)"), 2);
+  // A window that no thread object made has none.
+  EXPECT_EQ(Run("return list(ext.VYNGetThread(e[1])).join(',')"), L"2");
+  EXPECT_EQ(Run("return String(list(ext.VYNGetMainContainer()).join(',') == "
+                "list(ext.VYNGetBaseContainer()).join(','))"),
+            L"true");
+}
+
 }  // namespace
