@@ -23,7 +23,8 @@
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
-//              the application, files, windows and containers areas,
+//              the application, files, windows, containers and web-browser
+//              areas (the browser through the page host),
 //              the dictionaries' system stores (DictionaryStoreHooks), the package objects'
 //              the VYNMenu, echo and prompt classes with the message-box
 //              members,
@@ -46,7 +47,7 @@
 // (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
 // member-value release (MemberValueHooks), the window serial of window
 // handles (HandleWindowHooks), the script inserter of the VYNCC object and
-// the rows of the VYNCC object's browser and sound areas.
+// the row of the VYNCC object's sound area.
 #include "app/layer_wiring.h"
 
 #include <memory>
@@ -81,6 +82,8 @@
 #include "runtime/window_messages.h"
 #include "package/package_extract.h"
 #include "script/area_app.h"
+#include "host/container_object.h"
+#include "script/area_browser.h"
 #include "script/area_containers.h"
 #include "script/area_windows.h"
 #include "script/area_files.h"
@@ -172,6 +175,10 @@ MirelDefs* SystemDefinitionStore(void*, const char* name) {
   if (lstrcmpiA(name, "@system.vyncc") == 0) return GetStartupSettings()->programDefinitions;
   if (lstrcmpiA(name, "@system.loader") == 0) return GetLoaderValues().definitions;
   return nullptr;
+}
+
+IWebBrowser2* ContainerBrowserForArea(void*, const ContainerPointer& container) {
+  return VYNContainerWebBrowser(container);
 }
 
 // The exit thread closes what is still open: each container window is asked
@@ -276,6 +283,9 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaWindows, ExternalWindowDispatch);
   SetDictionaryStoreHooks({nullptr, SystemDefinitionStore});
+  // The web-browser area drives the browsers of the page host.
+  SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
+  SetWebBrowserAreaHooks({nullptr, ContainerBrowserForArea});
   InstallMailSender(SendMailOverSMTP);
   // A package object's extraction errors ask its page whether to retry.
   SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});

@@ -173,6 +173,8 @@ TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {
   EXPECT_EQ(Run("return list(ext.VYNGetParentWindow()).join(',')"), L"2");
   EXPECT_EQ(Number("return ext.VYNCloseWindow(7, 1, 0)"), 2);
   EXPECT_EQ(Number("return ext.VYNSetWindowAttributes(list(ext.VYNGetWindow())[1], 3, true)"), 2);
+  // A window without a skin has no skin object.
+  EXPECT_EQ(Run("return String(ext.VYNGetWindowMirelClass(list(ext.VYNGetWindow())[1]))"), L"null");
   // The caller's own container, window and top container are the same.
   EXPECT_EQ(Run("var own = list(ext.VYNGetContainer())[1]; return [list(ext.VYNGetWindow())[1] === own, "
                 "list(ext.VYNGetTopContainer())[1] === own, list(ext.VYNGetWindow(own))[1] === own].join(',')"),
@@ -276,6 +278,94 @@ TEST_F(WindowsAreaPageTest, PagesCallEachOtherQueuedFrozenAndDelayed) {
   EXPECT_EQ(Number("return ext.VYNExecScript('calls = 40;', q[1])"), 0);
   EXPECT_EQ(EvaluateNumber(child, "return calls"), 40);
   EXPECT_EQ(Number("return ext.VYNExecScript('', q[1])"), 2);
+}
+
+TEST_F(WindowsAreaPageTest, ContainersShowEnableAndRefuseInputAndWindowsFollowOneAnother) {
+  HWND leader = OpenChild("l");
+  HWND follower = OpenChild("f");
+  ASSERT_TRUE(leader && follower);
+  HWND host = HostOf(follower);
+  EXPECT_EQ(Number("return ext.VYNShowContainer(false, f[1])"), 0);
+  EXPECT_FALSE(IsWindowVisible(host));
+  EXPECT_EQ(Number("return ext.VYNShowContainer(true, f[1])"), 0);
+  EXPECT_EQ(GetWindowLongA(host, GWL_STYLE) & WS_VISIBLE, static_cast<LONG>(WS_VISIBLE));
+  EXPECT_EQ(Number("return ext.VYNEnableContainer(0, f[1])"), 0);
+  EXPECT_FALSE(IsWindowEnabled(host));
+  EXPECT_EQ(Number("return ext.VYNEnableContainer(1, f[1])"), 0);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], false)"), 0);
+  EXPECT_TRUE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], true)"), 0);
+  EXPECT_FALSE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  // The follower is shown and hidden with its leader; attaching twice lists
+  // it once, detaching takes it off.
+  EXPECT_EQ(Number("ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 0); "
+                   "return ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 0)"),
+            0);
+  EXPECT_EQ(Number("return ext.VYNShowWindow(false, true, l[1], '')"), 0);
+  // Bringing the leader's followers into line shows the follower with it.
+  EXPECT_EQ(Number("return ext.VYNSetWindowPlacement(l[1], null, null, null, null, null, 0)"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(follower) != FALSE; }, 3000));
+  EXPECT_EQ(Number("return ext.VYNShowWindow(false, l[1])"), 0);
+  EXPECT_FALSE(IsWindowVisible(follower));
+  EXPECT_EQ(Number("return ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 1)"), 0);
+  EXPECT_EQ(Number("ext.VYNShowWindow(false, true, f[1], ''); return ext.VYNShowWindow(false, l[1])"), 0);
+  EXPECT_TRUE(IsWindowVisible(follower));
+  // Topmost and the state bits that tell it.
+  EXPECT_EQ(Number("return ext.VYNSetWindowAlwaysOnTop(true, f[1])"), 0);
+  EXPECT_EQ(Number("return list(ext.VYNGetWindowState(f[1]))[1] & 0x220"), 0x220);
+  EXPECT_EQ(Number("return ext.VYNSetWindowAlwaysOnTop(0, f[1])"), 0);
+  EXPECT_EQ(Number("return list(ext.VYNGetWindowState(f[1]))[1] & 0x20"), 0);
+  // Windows without a skin have no size states.
+  EXPECT_EQ(Number("return ext.VYNMaximizeWindow(f[1])"), 502);
+  EXPECT_EQ(Number("return ext.VYNMinimizeWindow(7)"), 2);
+}
+
+TEST_F(WindowsAreaPageTest, CursorOverridesAreCountedAndContainerCursorsOnlyMarkTheView) {
+  HWND child = OpenChild("k");
+  ASSERT_TRUE(child);
+  HWND view = FindIEServerWindow(child);
+  ASSERT_TRUE(view);
+  WindowPointer object;
+  VYNGetWindowObject(child, &object);
+  ASSERT_TRUE(object.IsSet());
+  EXPECT_EQ(Number("ext.VYNSetWindowCursor(1, k[1]); return ext.VYNSetWindowCursor(1, k[1])"), 0);
+  EXPECT_TRUE(GetPropA(view, "HANDCURSOR"));
+  EXPECT_EQ(Number("return ext.VYNSetWindowCursor(0, k[1])"), 0);
+  EXPECT_EQ(object->overrideCount, 1);
+  // The last release leaves no cursor to set (the number tells that).
+  Number("return ext.VYNSetWindowCursor(0, k[1])");
+  EXPECT_EQ(object->overrideCount, 0);
+  EXPECT_EQ(Number("return ext.VYNSetWindowCursor(9, k[1])"), 2);
+  // A container cursor marks the view and leaves the override alone.
+  EXPECT_EQ(Number("return ext.VYNSetContainerCursor(2, k[1])"), 0);
+  EXPECT_TRUE(GetPropA(view, "WAITCURSOR"));
+  EXPECT_EQ(object->overrideCount, 0);
+  EXPECT_EQ(Number("return ext.VYNSetContainerCursor(5, k[1])"), 0);
+  EXPECT_EQ(Number("return ext.VYNSetContainerCursor(0, k[1])"), 0);
+  EXPECT_FALSE(GetPropA(view, "WAITCURSOR"));
+}
+
+TEST_F(WindowsAreaPageTest, ContainersAreListedAndInputJoinsWithinOneThread) {
+  HWND child = OpenChild("e");
+  ASSERT_TRUE(child);
+  // Every window of the list is there.
+  EXPECT_EQ(Run("var all = list(ext.VYNEnumContainers()); var found = 0;"
+                "for (var i = 1; i < all.length; i++) if (all[i] === e[1]) found++;"
+                "return all[0] + ':' + found"),
+            L"0:1");
+  EXPECT_EQ(Run("var all = list(ext.VYNEnumTopLevelContainers()); "
+                "for (var i = 1; i < all.length; i++) if (all[i] === e[1]) return 'found'; return 'missing'"),
+            L"found");
+  // Both windows run on this thread: joining their input has nothing to do.
+  EXPECT_EQ(Number("return ext.VYNAttachInput(e[1], true)"), 0);
+  EXPECT_EQ(Number("return ext.VYNAttachInput(e[1], false)"), 0);
+  EXPECT_EQ(Number("return ext.VYNAttachInput(7, e[1], true)"), 2);
+  // A window that no thread object made has none.
+  EXPECT_EQ(Run("return list(ext.VYNGetThread(e[1])).join(',')"), L"2");
+  EXPECT_EQ(Run("return String(list(ext.VYNGetMainContainer()).join(',') == "
+                "list(ext.VYNGetBaseContainer()).join(','))"),
+            L"true");
 }
 
 }  // namespace

@@ -13,9 +13,15 @@
 // SetContainerObjectFactory (host/renderer.h).
 #pragma once
 
+#include <exdisp.h>
+
 #include "script/dispatch_ex.h"
 #include "ui/window_object.h"
 
 CVYNDispatchEx* VYNCreateContainerObject(const ContainerPointer& container);
 HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
                           VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);
+
+// The container's browser as IWebBrowser2 (one reference for the caller), or
+// null once its browser was shut down. Any thread.
+IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container);

@@ -679,12 +679,14 @@ void VYNPrepareBrowserChildWindows(HWND host) {
   }
 }
 
-HWND FindIEServerWindow(HWND window) {
-  if (!window || !IsWindow(window)) return nullptr;
-  ClassSearch search = {"Internet Explorer_Server", nullptr};
+HWND FindDescendantWindowByClass(HWND window, const char* className) {
+  if (!window || !IsWindow(window) || !className) return nullptr;
+  ClassSearch search = {className, nullptr};
   EnumChildWindows(window, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
+
+HWND FindIEServerWindow(HWND window) { return FindDescendantWindowByClass(window, "Internet Explorer_Server"); }
 
 int VYNExecuteScriptInContainer(HWND window, const char* text, const wchar_t* wideText) {
   ContainerPointer container;

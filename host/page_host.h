@@ -48,6 +48,8 @@ LocalListener* PageHostListener();
 bool RegisterVynNamespace();
 void UnregisterVynNamespace();
 
+// The first descendant of a window with that class name, or null.
+HWND FindDescendantWindowByClass(HWND window, const char* className);
 // The first "Internet Explorer_Server" descendant of a window (the page's
 // view), or null.
 HWND FindIEServerWindow(HWND window);

@@ -14,6 +14,7 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
+#include "script/area_browser.h"
 #include "script/area_windows.h"
 #include "script/class_support.h"
 #include "script/handle_object.h"
@@ -21,6 +22,7 @@
 #include "script/page_call.h"
 #include "script/script_args.h"
 #include "script/system_area.h"
+#include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/window_lists.h"
 #include "ui/window_object.h"
@@ -42,12 +44,6 @@ void AnswerContainer(SystemAreaCall* call, const ContainerPointer& container) {
   VYNAddContainerResult(call, container);
 }
 
-void AnswerContainerOfWindow(SystemAreaCall* call, HWND window) {
-  ContainerPointer found;
-  if (window && IsWindow(window)) VYNGetContainerOfWindow(window, &found);
-  AnswerContainer(call, found);
-}
-
 // Finding members: an argument that is not a container object finds nothing.
 HWND FindingStart(SystemAreaCall* call) {
   ContainerPointer container;
@@ -63,21 +59,21 @@ void GetContainer(SystemAreaCall* call) {
 
 void GetTopContainer(SystemAreaCall* call) {
   HWND start = FindingStart(call);
-  AnswerContainerOfWindow(call, start ? VYNGetTopContainerWindow(start) : nullptr);
+  VYNAnswerContainerOfWindow(call, start ? VYNGetTopContainerWindow(start) : nullptr);
 }
 
 void GetParentContainer(SystemAreaCall* call) {
   HWND start = FindingStart(call);
-  AnswerContainerOfWindow(call, start ? VYNFindParentContainerWindow(start) : nullptr);
+  VYNAnswerContainerOfWindow(call, start ? VYNFindParentContainerWindow(start) : nullptr);
 }
 
 void GetMainContainer(SystemAreaCall* call) {
-  AnswerContainerOfWindow(call, GetMainContainerWindow());
+  VYNAnswerContainerOfWindow(call, GetMainContainerWindow());
 }
 
 void GetHostContainer(SystemAreaCall* call) {
   HWND start = FindingStart(call);
-  AnswerContainerOfWindow(call, start ? VYNGetContainerHostWindow(start) : nullptr);
+  VYNAnswerContainerOfWindow(call, start ? VYNGetContainerHostWindow(start) : nullptr);
 }
 
 void ValidateContainer(SystemAreaCall* call) {
@@ -86,20 +82,7 @@ void ValidateContainer(SystemAreaCall* call) {
   if (VYNContainerFromVariant(call->Arg(0), &container)) call->status = kStatusNoError;
 }
 
-void EnumTopLevelContainers(SystemAreaCall* call) {
-  call->Succeed();
-  KeyedList* list = WindowObjectList();
-  std::vector<HWND> windows;
-  {
-    KeyedListLock lock(list);
-    for (LONG i = 0; i < list->Count(); ++i) windows.push_back(static_cast<HWND>(list->GetItemDataAt(i)));
-  }
-  for (HWND window : windows) {
-    WindowPointer object;
-    if (window && IsWindow(window)) VYNGetWindowObject(window, &object);
-    if (object.IsSet() && object->container.IsSet()) VYNAddContainerResult(call, object->container);
-  }
-}
+void EnumTopLevelContainers(SystemAreaCall* call) { VYNAnswerTopLevelContainers(call); }
 
 void EnumContainers(SystemAreaCall* call) {
   call->Succeed();
@@ -184,6 +167,24 @@ void ExecScript(SystemAreaCall* call) {
   if (!text || V_VT(text) != VT_BSTR || !V_BSTR(text) || !*V_BSTR(text)) return;
   PageScriptSite* site = GetPageScriptSite();
   if (site && site->ExecuteScript(container, V_BSTR(text))) call->status = kStatusNoError;
+}
+
+void RegisterContainerAsBrowser(SystemAreaCall* call) {
+  call->answersList = false;
+  ContainerPointer container;
+  // A page with the VYNCC object is never registered as a browser.
+  if (!VYNContainerFromVariant(call->Arg(0), &container) || (container->flags & WB_ALLOWSVYN)) return;
+  ComPointer<IWebBrowser2> browser(WebBrowserOfContainer(container));
+  if (browser && browser->put_RegisterAsBrowser(VARIANT_TRUE) == S_OK) call->status = kStatusNoError;
+}
+
+void RegisterContainerAsDropTarget(SystemAreaCall* call) {
+  ContainerPointer container;
+  NumberTarget(call, 1, &container);
+  ComPointer<IWebBrowser2> browser(WebBrowserOfContainer(container));
+  if (!browser) return;
+  VARIANT_BOOL value = VYNRawBool(call->Arg(0)) ? VARIANT_TRUE : VARIANT_FALSE;
+  if (browser->put_RegisterAsDropTarget(value) == S_OK) call->status = kStatusNoError;
 }
 
 // Element behaviours are not listed on containers yet: nothing to update.
@@ -440,6 +441,8 @@ const SystemAreaMember kMembers[] = {
     {15008, L"VYNGetContainerRect", 0, 1, GetContainerRect, kMethodOnly},
     {15013, L"VYNSetContainerCursor", 1, 2, SetContainerCursor, kMethodOnly},
     {15012, L"VYNSetContainerEventHandler", 1, 1, SetContainerEventHandler, kMethodOnly},
+    {15009, L"VYNRegisterContainerAsBrowser", 1, 1, RegisterContainerAsBrowser, kMethodOnly},
+    {15010, L"VYNRegisterContainerAsDropTarget", 1, 2, RegisterContainerAsDropTarget, kMethodOnly},
     {15900, L"VYNExecScript", 1, 2, ExecScript, kMethodOnly},
     {15903, L"VYNForceInterfaceUpdate", 0, 1, ForceInterfaceUpdate, kMethodOnly},
     {1035, L"VYNEnableUserInput", 2, 2, EnableUserInput, kMethodOnly},

@@ -22,6 +22,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/class_mirel.h"
 #include "script/class_support.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
@@ -81,12 +82,24 @@ void AnswerMainContainerOf(SystemAreaCall* call, HWND window) {
   VYNAddContainerResult(call, found);
 }
 
-void AnswerContainerOfWindow(SystemAreaCall* call, HWND window) {
-  ContainerPointer found;
-  if (window) VYNGetContainerOfWindow(window, &found);
-  if (!found.IsSet()) return;
+
+// For number members whose first argument is the container: the window
+// object of its top-level window (the status stays 2 without one).
+bool NumberTargetObject(SystemAreaCall* call, WindowPointer* out) {
+  call->answersList = false;
+  ContainerPointer container;
+  VYNContainerFromVariant(call->Arg(0), &container);
+  VYNContainerWindowObject(container, out);
+  return out->IsSet();
+}
+
+// [0, the main container of each live window].
+void AnswerMainContainers(SystemAreaCall* call, const std::vector<HWND>& windows) {
   call->Succeed();
-  VYNAddContainerResult(call, found);
+  for (HWND window : windows) {
+    ContainerPointer main;
+    if (window && IsWindow(window) && MainContainerOfWindow(window, &main)) VYNAddContainerResult(call, main);
+  }
 }
 
 // The number status of a member that needs the container's top window.
@@ -194,12 +207,8 @@ void WaitWindowToClose(SystemAreaCall* call) {
 }
 
 void SimulateModal(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   VYNUpdateModalState(object->window, static_cast<DWORD>(call->Int(1)), object);
   call->status = kStatusNoError;
 }
@@ -210,68 +219,41 @@ void ValidateWindow(SystemAreaCall* call) {
   if (VYNContainerFromVariant(call->Arg(0), &container)) call->status = kStatusNoError;
 }
 
-void GetWindowMember(SystemAreaCall* call) {
-  ContainerPointer container;
-  VYNArgContainerOrCaller(call, 0, &container);
-  AnswerMainContainerOf(call, VYNContainerTopWindow(container));
-}
-
-void GetTopWindow(SystemAreaCall* call) {
+// Finding: from the container's own window one step to another window,
+// whose top-level window's main container is the answer.
+void AnswerFoundWindow(SystemAreaCall* call, HWND (*step)(HWND own)) {
   ContainerPointer container;
   VYNArgContainerOrCaller(call, 0, &container);
   HWND own = ContainerWindowOf(container);
-  HWND top = own ? VYNGetTopContainerWindow(own) : nullptr;
-  AnswerMainContainerOf(call, top ? VYNGetTopLevelWindow(top) : nullptr);
+  HWND found = own ? step(own) : nullptr;
+  AnswerMainContainerOf(call, found ? VYNGetTopLevelWindow(found) : nullptr);
+}
+HWND Itself(HWND own) { return own; }
+HWND OwnerOfTopWindow(HWND own) {
+  HWND top = VYNGetTopLevelWindow(own);
+  return top ? VYNGetOwnerWindow(top) : nullptr;
 }
 
-void GetParentWindow(SystemAreaCall* call) {
-  ContainerPointer container;
-  VYNArgContainerOrCaller(call, 0, &container);
-  HWND top = VYNContainerTopWindow(container);
-  HWND owner = top ? VYNGetOwnerWindow(top) : nullptr;
-  AnswerMainContainerOf(call, owner ? VYNGetTopLevelWindow(owner) : nullptr);
-}
+void GetWindowMember(SystemAreaCall* call) { AnswerFoundWindow(call, Itself); }
+void GetTopWindow(SystemAreaCall* call) { AnswerFoundWindow(call, VYNGetTopContainerWindow); }
+void GetParentWindow(SystemAreaCall* call) { AnswerFoundWindow(call, OwnerOfTopWindow); }
+void GetBaseWindow(SystemAreaCall* call) { AnswerFoundWindow(call, VYNGetContainerHostWindow); }
 
 void GetMainWindow(SystemAreaCall* call) {
   HWND main = GetMainContainerWindow();
-  if (main && IsWindow(main)) AnswerContainerOfWindow(call, main);
-}
-
-void GetBaseWindow(SystemAreaCall* call) {
-  ContainerPointer container;
-  VYNArgContainerOrCaller(call, 0, &container);
-  HWND own = ContainerWindowOf(container);
-  HWND host = own ? VYNGetContainerHostWindow(own) : nullptr;
-  AnswerMainContainerOf(call, host ? VYNGetTopLevelWindow(host) : nullptr);
+  if (main && IsWindow(main)) VYNAnswerContainerOfWindow(call, main);
 }
 
 void GetFocusMember(SystemAreaCall* call) {
   HWND focus = GetFocus();
-  AnswerContainerOfWindow(call, focus ? VYNFindContainerWindow(focus) : nullptr);
+  VYNAnswerContainerOfWindow(call, focus ? VYNFindContainerWindow(focus) : nullptr);
 }
 
-void EnumTopLevelWindows(SystemAreaCall* call) {
-  call->Succeed();
-  KeyedList* list = WindowObjectList();
-  std::vector<HWND> windows;
-  {
-    KeyedListLock lock(list);
-    for (LONG i = 0; i < list->Count(); ++i) {
-      windows.push_back(static_cast<HWND>(list->GetItemDataAt(i)));
-    }
-  }
-  for (HWND window : windows) {
-    ContainerPointer main;
-    if (window && IsWindow(window) && MainContainerOfWindow(window, &main)) {
-      VYNAddContainerResult(call, main);
-    }
-  }
-}
+void EnumTopLevelWindows(SystemAreaCall* call) { VYNAnswerTopLevelContainers(call); }
 
 // Each exclusive window is answered by its container object (the registry's
 // keys hold window handles, which pages are not given).
 void EnumExclusiveWindows(SystemAreaCall* call) {
-  call->Succeed();
   KeyedList* list = ExclusiveWindowRegistry();
   std::vector<HWND> windows;
   {
@@ -282,12 +264,7 @@ void EnumExclusiveWindows(SystemAreaCall* call) {
       if (last) windows.push_back(reinterpret_cast<HWND>(static_cast<intptr_t>(strtol(last + 1, nullptr, 10))));
     }
   }
-  for (HWND window : windows) {
-    ContainerPointer main;
-    if (window && IsWindow(window) && MainContainerOfWindow(window, &main)) {
-      VYNAddContainerResult(call, main);
-    }
-  }
+  AnswerMainContainers(call, windows);
 }
 
 void GetWindowOpenerType(SystemAreaCall* call) {
@@ -501,12 +478,8 @@ void UpdateFollowers(VYNBASEWINDOW* object) {
 }
 
 void SetWindowPlacement(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   HWND window = object->window;
   LONG mode = call->Int(6);
   static const int kLists[] = {kWindowListZOrderFollowers, kWindowListShowFollowers,
@@ -551,12 +524,8 @@ void AnimateMove(HWND window, const RECT& target, DWORD limitMs, HWND anchor) {
 }
 
 void SlideWindow(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   RECT target = {call->Int(1), call->Int(2), call->Int(3), call->Int(4)};
   DWORD limit = static_cast<DWORD>(call->Int(5));
   VYNUpdateModalState(object->window, kModalEnter | kModalBusy, object);
@@ -699,12 +668,8 @@ void ChangeTaskbarButton(HWND window, bool add) {
 }
 
 void SetWindowAttributes(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   VYNBASEWINDOW* o = object.Get();
   HWND window = o->window;
   bool set = VYNRawBool(call->Arg(2));
@@ -776,12 +741,8 @@ void SetWindowTitleBarText(SystemAreaCall* call) {
 }
 
 void SetWindowIcon(SystemAreaCall* call) {
-  call->answersList = false;
-  ContainerPointer container;
-  VYNContainerFromVariant(call->Arg(0), &container);
   WindowPointer object;
-  VYNContainerWindowObject(container, &object);
-  if (!object.IsSet()) return;
+  if (!NumberTargetObject(call, &object)) return;
   char* resolved = VariantToResolvedPath(call->Arg(1), 0, TRUE);
   std::string path = resolved ? resolved : "";
   MemFree(resolved);
@@ -854,14 +815,25 @@ HRESULT StateSet(CVYNDispatchEx* object, WORD flags, DISPPARAMS* params, VARIANT
   return S_OK;
 }
 
-// Script objects for skin classes are not made yet: a window's skin class
-// answers null.
+// A skin object of the window's skin, or null for a window without one.
 HRESULT MirelClass(WORD flags, DISPPARAMS* params, VARIANT* result) {
   if (!IsMethodCall(flags)) return DISP_E_TYPEMISMATCH;
   if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
+  ContainerPointer container;
+  VYNContainerFromVariant(ScriptArg(params, 0), &container);
+  WindowPointer object;
+  VYNContainerWindowObject(container, &object);
+  CVYNDispatchEx* mirel = nullptr;
+  if (object.IsSet() && !SkinIsInactive(object->skin)) mirel = VYNCreateMirelObject(object->skin);
   if (result) {
     VariantInit(result);
-    V_VT(result) = VT_NULL;
+    if (mirel) {
+      AnswerObject(result, mirel);
+    } else {
+      V_VT(result) = VT_NULL;
+    }
+  } else if (mirel) {
+    mirel->Release();
   }
   return S_OK;
 }
@@ -957,6 +929,24 @@ void VYNContainerWindowObject(const ContainerPointer& container, WindowPointer* 
 
 void VYNAddContainerResult(SystemAreaCall* call, const ContainerPointer& container) {
   VYNArrayPushContainerObject(container, &call->list);
+}
+
+void VYNAnswerContainerOfWindow(SystemAreaCall* call, HWND window) {
+  ContainerPointer found;
+  if (window && IsWindow(window)) VYNGetContainerOfWindow(window, &found);
+  if (!found.IsSet()) return;
+  call->Succeed();
+  VYNAddContainerResult(call, found);
+}
+
+void VYNAnswerTopLevelContainers(SystemAreaCall* call) {
+  KeyedList* list = WindowObjectList();
+  std::vector<HWND> windows;
+  {
+    KeyedListLock lock(list);
+    for (LONG i = 0; i < list->Count(); ++i) windows.push_back(static_cast<HWND>(list->GetItemDataAt(i)));
+  }
+  AnswerMainContainers(call, windows);
 }
 
 bool VYNRawBool(const VARIANT* value) {

@@ -48,6 +48,11 @@ void VYNArgContainerOrCaller(SystemAreaCall* call, UINT position, ContainerPoint
 HWND VYNContainerTopWindow(const ContainerPointer& container);
 // The window object of the container's top-level window.
 void VYNContainerWindowObject(const ContainerPointer& container, WindowPointer* out);
+// [0, the container of the window] when it has one (the list stays [2]
+// otherwise).
+void VYNAnswerContainerOfWindow(SystemAreaCall* call, HWND window);
+// [0, the main container of every live window object], in list order.
+void VYNAnswerTopLevelContainers(SystemAreaCall* call);
 // Appends the container's script object (null item when it has none).
 void VYNAddContainerResult(SystemAreaCall* call, const ContainerPointer& container);
 // The low 16 bits of an argument's value read without conversion (a script

@@ -12,6 +12,7 @@
 #include "script/class_imagelist.h"
 #include "script/class_inifile.h"
 #include "script/class_list.h"
+#include "script/class_mirel.h"
 #include "script/class_package.h"
 #include "script/class_regkey.h"
 #include "script/class_sqlite.h"
@@ -49,7 +50,7 @@ ScriptClassDefinition g_classes[] = {
     {L"VYNMenu", L"VYNMenu", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNImageList", L"VYNImageList", true, VYNImageListGetDispID, ImageListObjectDispatch},
     {L"VYNSIP", L"VYNSIP", true, MemberListResolver, DefaultClassDispatch},
-    {L"VYNMirel", L"VYNMirel", true, MemberListResolver, DefaultClassDispatch},
+    {L"VYNMirel", L"VYNMirel", true, MemberListResolver, MirelObjectDispatch},
     {L"VYNNetworkMonitor", L"VYNNetworkMonitor", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNHostMonitor", L"VYNHostMonitor", true, MemberListResolver, DefaultClassDispatch},
     {L"VYNHTTPServer", L"VYNHTTPServer", true, MemberListResolver, DefaultClassDispatch},

@@ -1,0 +1,117 @@
+// The web-browser area driven from page script: navigation of the page's
+// own container, the travel log the stand-in browser lacks, and cookies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/container_object.h"
+#include "host/page_host_test_support.h"
+#include "script/area_browser.h"
+#include "script/area_containers.h"
+#include "script/vyncc_object.h"
+
+namespace {
+
+const char kFirstPage[] =
+    "<html><head><title>First</title><script type=\"text/javascript\">\r\n"
+    "var ext = window.external;\r\n"
+    "function list(value) { return new VBArray(value).toArray(); }\r\n"
+    "function errorNumber(code) { try { code(); } catch (e) { return e.number; } return 0; }\r\n"
+    "</script></head><body>first</body></html>\r\n";
+
+IWebBrowser2* BrowserForTest(void*, const ContainerPointer& container) { return VYNContainerWebBrowser(container); }
+
+class BrowserAreaPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    previous_ = GetVYNCCAreaCallback(kVYNCCAreaWebBrowser);
+    SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
+    previousHooks_ = SetWebBrowserAreaHooks({nullptr, BrowserForTest});
+    previousContainers_ = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+    folder_.Write("first.htm", kFirstPage);
+    folder_.Write("second.htm", "<html><head><title>Second</title></head><body>second</body></html>\r\n");
+  }
+  void TearDown() override {
+    SetWebBrowserAreaHooks(previousHooks_);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, previousContainers_);
+    SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, previous_);
+    OleUninitialize();
+  }
+  PageFolder folder_;
+  DispatchExCallback previous_ = nullptr;
+  DispatchExCallback previousContainers_ = nullptr;
+  WebBrowserAreaHooks previousHooks_;
+};
+
+TEST_F(BrowserAreaPageTest, APageNavigatesItsContainerAndReadsItsTravelLog) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return list(ext.VYNWBGetHistoryList(0)).join(',')"), L"701");
+  EXPECT_EQ(EvaluateText(window, "return list(ext.VYNWBGetCountFromHistoryList(0)).join(',')"), L"0,0");
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateToURL('')"), 2);
+  EXPECT_EQ(EvaluateNumber(window, "return errorNumber(function() { ext.VYNWBRefresh(); })"),
+            static_cast<LONG>(DISP_E_BADPARAMCOUNT));
+  std::string code = "return ext.VYNWBNavigateToURL(" + JScriptLiteral(folder_.Url("second.htm")) + ")";
+  EXPECT_EQ(EvaluateNumber(window, code), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return document.title") == L"Second"; }, 5000));
+  ClosePage(window);
+}
+
+TEST_F(BrowserAreaPageTest, AContainerThatMayNotRenavigateRefusesToGoBack) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateBack()"), 2);
+  std::string code = "return ext.VYNWBNavigateToURL(" + JScriptLiteral(folder_.Url("second.htm")) + ")";
+  EXPECT_EQ(EvaluateNumber(window, code), 2);
+  ClosePage(window);
+}
+
+TEST_F(BrowserAreaPageTest, CookiesAreSetReadAndDeleted) {
+  HWND window = OpenPage(folder_.Url("first.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBSetCookie('http://127.0.0.1/', 'flavour', 'mint')"), 0);
+  EXPECT_EQ(EvaluateText(window, "return list(ext.VYNWBGetCookie('http://127.0.0.1/', 'flavour')).join(',')"),
+            L"0,flavour=mint");
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBExpireCookie('*')"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBEndSessions()"), 1);
+  ClosePage(window);
+}
+
+TEST_F(BrowserAreaPageTest, ContainerObjectsTellTheirBrowsersRegistrations) {
+  HWND window = OpenPage(folder_.Url("first.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  Evaluate(window, "c = list(ext.VYNGetContainer())[1]");
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNRegisterContainerAsDropTarget(false, c)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return c.Name + ',' + c.IsDropTarget + ',' + c.IsBusy"), L"page,false,false");
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNRegisterContainerAsDropTarget(true, c)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return String(c.IsDropTarget)"), L"true");
+  // A page with the VYNCC object is never registered as a browser.
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNRegisterContainerAsBrowser(c)"), 2);
+  EXPECT_EQ(EvaluateText(window, "return String(c.IsBrowser)"), L"false");
+  EXPECT_EQ(EvaluateText(window, "return String(c.LocationURL.indexOf('first.htm') >= 0)"), L"true");
+  ClosePage(window);
+}
+
+TEST_F(BrowserAreaPageTest, AContainerObjectFreezesAndThawsItsPage) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  HWND embedding = FindWindowExA(host, nullptr, "Shell Embedding", nullptr);
+  ASSERT_TRUE(embedding);
+  Evaluate(window, "c = list(ext.VYNGetContainer())[1]");
+  // Thawing a page that was not frozen still shows it.
+  EXPECT_EQ(EvaluateText(window, "return String(c.UnfreezeUI())"), L"true");
+  EXPECT_EQ(EvaluateText(window, "return String(c.FreezeUI())"), L"true");
+  EXPECT_FALSE(IsWindowVisible(embedding));
+  EXPECT_EQ(EvaluateText(window, "return String(c.UnfreezeUI())"), L"true");
+  EXPECT_TRUE(IsWindowVisible(embedding));
+  EXPECT_FALSE(GetPropA(host, "PAINTING::FROZEN"));
+  EXPECT_EQ(EvaluateText(window, "return String(c.SetFocus())"), L"true");
+  EXPECT_EQ(EvaluateNumber(window, "return errorNumber(function() { c.FreezeUI(1); })"),
+            static_cast<LONG>(DISP_E_BADPARAMCOUNT));
+  ClosePage(window);
+}
+
+}  // namespace

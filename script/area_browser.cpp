@@ -1,0 +1,288 @@
+// The web-browser area of the VYNCC object.
+#include "script/area_browser.h"
+
+#include <wininet.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/com_pointer.h"
+#include "runtime/heap.h"
+#include "runtime/hook_slot.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
+#include "script/area_windows.h"
+#include "script/class_support.h"
+#include "script/system_area.h"
+#include "script/text_encoding.h"
+#include "ui/container_window.h"
+
+namespace {
+
+constexpr LONG kStatusHistoryEmpty = 701;
+constexpr DWORD kCookieHttpOnly = 0x2000;  // INTERNET_COOKIE_HTTPONLY
+
+HookSlot<WebBrowserAreaHooks> g_hooks;
+
+IWebBrowser2* BrowserOf(const ContainerPointer& container) { return WebBrowserOfContainer(container); }
+
+// The container of an optional last-but-one style argument: the argument at
+// position when the call has `withContainer` arguments, else the caller's.
+void ContainerArg(SystemAreaCall* call, UINT withContainer, UINT position, ContainerPointer* out) {
+  if (call->Count() == withContainer) {
+    VYNContainerFromVariant(call->Arg(position), out);
+  } else {
+    VYNCallerContainer(call->object, out);
+  }
+}
+
+void Refresh(SystemAreaCall* call) {
+  call->answersList = false;
+  ContainerPointer container;
+  ContainerArg(call, 2, 1, &container);
+  ComPointer<IWebBrowser2> browser(BrowserOf(container));
+  if (!browser) return;
+  VARIANT level;
+  VariantInit(&level);
+  V_VT(&level) = VT_I4;
+  V_I4(&level) = call->Int(0);
+  if (SUCCEEDED(browser->Refresh2(&level))) call->status = kStatusNoError;
+}
+
+void NavigateToURL(SystemAreaCall* call) {
+  call->answersList = false;
+  UINT count = call->Count();
+  std::wstring url = AnsiToWide(VYNExpandedText(call, 0, true));
+  std::wstring target;
+  std::string headers, postData;
+  ContainerPointer container;
+  if (count >= 4) target = call->Wide(1);
+  if (count >= 5) headers = VYNExpandedText(call, 2, false);
+  if (count == 6) postData = call->Text(3);
+  if (count >= 3) {
+    VYNContainerFromVariant(call->Arg(count - 2), &container);
+  } else {
+    VYNCallerContainer(call->object, &container);
+  }
+  if (url.empty() || !container.IsSet() || !VYNIBCCheckRenavigation(container)) return;
+  if (VYNIBCNavigate(container, url, target, headers, postData) == S_OK) call->status = kStatusNoError;
+}
+
+// Back, forward and stop share their frame.
+enum BrowserActionKind { kBack, kForward, kStop };
+void BrowserAction(SystemAreaCall* call, BrowserActionKind kind) {
+  call->answersList = false;
+  ContainerPointer container;
+  ContainerArg(call, 1, 0, &container);
+  if (!container.IsSet() || !VYNIBCCheckRenavigation(container)) return;
+  ComPointer<IWebBrowser2> browser(BrowserOf(container));
+  if (!browser) return;
+  HRESULT hr = kind == kBack ? browser->GoBack() : kind == kForward ? browser->GoForward() : browser->Stop();
+  if (SUCCEEDED(hr)) call->status = kStatusNoError;
+}
+void NavigateBack(SystemAreaCall* call) { BrowserAction(call, kBack); }
+void NavigateForward(SystemAreaCall* call) { BrowserAction(call, kForward); }
+void NavigateStop(SystemAreaCall* call) { BrowserAction(call, kStop); }
+
+// The travel log: the browsers here offer none, so the list is empty and
+// changes fail.
+void GetHistoryList(SystemAreaCall* call) {
+  ContainerPointer container;
+  ContainerArg(call, 2, 0, &container);
+  if (!container.IsSet()) return;
+  call->Fail(kStatusHistoryEmpty);
+}
+
+void ChangeHistoryList(SystemAreaCall* call) { call->answersList = false; }
+
+void GetCountFromHistoryList(SystemAreaCall* call) {
+  ContainerPointer container;
+  ContainerArg(call, 2, 0, &container);
+  if (!container.IsSet()) return;
+  call->Succeed();
+  call->AddInt(0);
+}
+
+void GetCookie(SystemAreaCall* call) {
+  std::string url = call->Text(0);
+  std::string name = call->Text(1);
+  DWORD size = 0;
+  const char* cookieName = name.empty() ? nullptr : name.c_str();
+  if (!InternetGetCookieExA(url.c_str(), cookieName, nullptr, &size, kCookieHttpOnly, nullptr) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    return;
+  }
+  std::vector<char> text(size + 1, 0);
+  DWORD length = size + 1;
+  if (!InternetGetCookieExA(url.c_str(), cookieName, text.data(), &length, kCookieHttpOnly, nullptr)) return;
+  call->Succeed();
+  call->AddText(text.data());
+}
+
+void SetCookie(SystemAreaCall* call) {
+  call->answersList = false;
+  std::string url = call->Text(0), name = call->Text(1), data = call->Text(2);
+  if (InternetSetCookieExA(url.c_str(), name.empty() ? nullptr : name.c_str(), data.c_str(), kCookieHttpOnly, 0)) {
+    call->status = kStatusNoError;
+  }
+}
+
+// Every cookie the address has is set again with an expiry in the past.
+void ExpireUrlCookies(const std::string& url) {
+  DWORD size = 0;
+  if (!InternetGetCookieA(url.c_str(), nullptr, nullptr, &size) || !size) return;
+  std::string text(size + 1, '\0');
+  DWORD length = size + 1;
+  if (!InternetGetCookieA(url.c_str(), nullptr, &text[0], &length)) return;
+  text.resize(strlen(text.c_str()));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(';', at);
+    std::string pair = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    size_t first = pair.find_first_not_of(' ');
+    size_t equals = pair.find('=');
+    if (first == std::string::npos || equals == std::string::npos || equals <= first) continue;
+    std::string name = pair.substr(first, equals - first);
+    InternetSetCookieA(url.c_str(), name.c_str(), "; expires=Thu, 01-Jan-1970 00:00:01 GMT");
+  }
+}
+
+// Walks the URL cache: cookie entries go when the cookie filter matches
+// their address (or are expired instead with `expire`), other entries when
+// the URL filter matches.
+void ClearUrlCache(const std::string& urlFilter, const std::string& cookieFilter, bool expire) {
+  std::vector<char> buffer(4096);
+  DWORD size = static_cast<DWORD>(buffer.size());
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+  HANDLE search = FindFirstUrlCacheEntryA(nullptr, entry, &size);
+  if (!search && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
+    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+    search = FindFirstUrlCacheEntryA(nullptr, entry, &size);
+  }
+  if (!search) return;
+  for (;;) {
+    std::string source = entry->lpszSourceUrlName ? entry->lpszSourceUrlName : "";
+    if (entry->CacheEntryType & COOKIE_CACHE_ENTRY) {
+      if (MatchNameFilter(cookieFilter.c_str(), source.c_str(), 0)) {
+        if (expire) {
+          std::string host = source.substr(source.rfind('@') == std::string::npos ? 0 : source.rfind('@') + 1);
+          if (!host.empty() && (host.back() == '/' || host.back() == '\\')) host.pop_back();
+          for (const char* scheme : {"http://", "https://"}) ExpireUrlCookies(scheme + host);
+        } else {
+          DeleteUrlCacheEntryA(source.c_str());
+        }
+      }
+    } else if (MatchNameFilter(urlFilter.c_str(), source.c_str(), 0)) {
+      DeleteUrlCacheEntryA(source.c_str());
+    }
+    size = static_cast<DWORD>(buffer.size());
+    if (!FindNextUrlCacheEntryA(search, entry, &size)) {
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+      buffer.resize(size);
+      entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+      if (!FindNextUrlCacheEntryA(search, entry, &size)) break;
+    }
+  }
+  FindCloseUrlCache(search);
+}
+
+void DeleteCookie(SystemAreaCall* call) {
+  call->answersList = false;
+  ClearUrlCache(std::string(), call->Text(0), false);
+  call->status = kStatusNoError;
+}
+
+void ExpireCookie(SystemAreaCall* call) {
+  call->answersList = false;
+  ClearUrlCache(std::string(), call->Text(0), true);
+  call->status = kStatusNoError;
+}
+
+void ClearCache(SystemAreaCall* call) {
+  call->answersList = false;
+  ClearUrlCache(call->Text(0), std::string(), false);
+  call->status = kStatusNoError;
+}
+
+void EndSessions(SystemAreaCall* call) {
+  call->answersList = false;
+  InternetSetOptionA(nullptr, INTERNET_OPTION_END_BROWSER_SESSION, nullptr, 0);
+  call->status = 1;
+}
+
+const SystemAreaMember kMembers[] = {
+    {15005, L"VYNWBRefresh", 1, 2, Refresh, kMethodOnly},
+    {15403, L"VYNWBNavigateToURL", 1, 6, NavigateToURL, kMethodOnly},
+    {15400, L"VYNWBNavigateBack", 0, 1, NavigateBack, kMethodOnly},
+    {15401, L"VYNWBNavigateForward", 0, 1, NavigateForward, kMethodOnly},
+    {15402, L"VYNWBNavigateStop", 0, 1, NavigateStop, kMethodOnly},
+    {15404, L"VYNWBGetHistoryList", 1, 2, GetHistoryList, kMethodOnly},
+    {15405, L"VYNWBAddToHistoryList", 4, 5, ChangeHistoryList, kMethodOnly},
+    {15406, L"VYNWBRemoveFromHistoryList", 2, 3, ChangeHistoryList, kMethodOnly},
+    {15407, L"VYNWBGetCountFromHistoryList", 1, 2, GetCountFromHistoryList, kMethodOnly},
+    {1036, L"VYNWBGetCookie", 2, 2, GetCookie, kMethodOnly},
+    {1037, L"VYNWBSetCookie", 3, 3, SetCookie, kMethodOnly},
+    {1038, L"VYNWBDeleteCookie", 1, 1, DeleteCookie, kMethodOnly},
+    {1039, L"VYNWBExpireCookie", 1, 1, ExpireCookie, kMethodOnly},
+    {1040, L"VYNWBClearCache", 1, 1, ClearCache, kMethodOnly},
+    {1041, L"VYNWBEndSessions", 0, 0, EndSessions, kMethodOnly},
+};
+
+}  // namespace
+
+WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks) { return g_hooks.Install(hooks); }
+
+IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container) {
+  if (!container.IsSet()) return nullptr;
+  WebBrowserAreaHooks hooks = g_hooks.Get();
+  return hooks.browserOf ? hooks.browserOf(hooks.context, container) : nullptr;
+}
+
+HRESULT VYNIBCNavigate(const ContainerPointer& container, const std::wstring& url, const std::wstring& target,
+                       const std::string& headers, const std::string& postData) {
+  if (!container.IsSet() || url.empty()) return 0;
+  ComPointer<IWebBrowser2> browser(BrowserOf(container));
+  if (!browser) return 1;
+  VARIANT address, flags, frame, post, header;
+  for (VARIANT* v : {&address, &flags, &frame, &post, &header}) VariantInit(v);
+  V_VT(&address) = VT_BSTR;
+  V_BSTR(&address) = SysAllocString(url.c_str());
+  V_VT(&flags) = VT_UI4;
+  V_UI4(&flags) = 0;
+  if (!target.empty()) {
+    V_VT(&frame) = VT_BSTR;
+    V_BSTR(&frame) = SysAllocString(target.c_str());
+  }
+  if (!postData.empty()) {
+    SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(postData.size()));
+    void* data = nullptr;
+    if (bytes && SUCCEEDED(SafeArrayAccessData(bytes, &data))) {
+      memcpy(data, postData.data(), postData.size());
+      SafeArrayUnaccessData(bytes);
+      V_VT(&post) = VT_ARRAY | VT_UI1;
+      V_ARRAY(&post) = bytes;
+    }
+  }
+  if (!headers.empty()) {
+    V_VT(&header) = VT_BSTR;
+    V_BSTR(&header) = SysAllocString(AnsiToWide(headers).c_str());
+  }
+  HRESULT hr = browser->Navigate2(&address, &flags, &frame, &post, &header);
+  for (VARIANT* v : {&address, &flags, &frame, &post, &header}) VariantClear(v);
+  return hr;
+}
+
+HRESULT ExternalWebBrowserDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
+                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                   IServiceProvider* caller) {
+  if (!IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
+    ContainerPointer own;
+    VYNCallerContainer(object, &own);
+    if (!own.IsSet()) return DISP_E_MEMBERNOTFOUND;
+  }
+  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object, member, locale, flags,
+                                  params, result, exception, caller);
+}
