@@ -73,6 +73,8 @@
 #include "package/signature.h"
 #include "package/vfs.h"
 #include "ui/textout.h"
+#include "ui/skin_class.h"
+#include "ui/menu_look.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/keyed_list.h"
@@ -253,6 +255,30 @@ void ShowDebugOutputWindow() {
   ShowWindowExt(SW_SHOW, window);
 }
 
+// Marked-up menu labels and box texts go through text out; measuring keeps
+// the rectangle's origin.
+int DrawMenuText(void*, HDC dc, const char* text, RECT* rect, const char* face, LONG size, DWORD color,
+                 DWORD flags) {
+  TextOutPaint paint;
+  paint.dc = dc;
+  const bool measure = (flags & kMenuTextMeasure) != 0;
+  const POINT origin = {rect->left, rect->top};
+  if (!VYNTextOutDraw(nullptr, &paint, text, rect, face, size, color, flags & ~kMenuTextMarkup)) return 0;
+  if (measure) {
+    LONG width = rect->right - rect->left, height = rect->bottom - rect->top;
+    *rect = {origin.x, origin.y, origin.x + width, origin.y + height};
+  }
+  return 1;
+}
+
+// Menu and box windows take an instance of their skin class.
+int LoadMenuClassSkin(void*, HWND window, const char* className, SkinPointer* skin) {
+  SkinPointer found = MirelFindClass(window, className, true);
+  if (!found.IsSet()) return 0;
+  *skin = found;
+  return 1;
+}
+
 // Script links of texts drawn through text out run in the owning page.
 int RunTextOutLinkScript(void*, HWND window, const char* script) {
   return VYNExecuteScriptInContainer(window, script, nullptr) == 0 ? 1 : 0;
@@ -317,6 +343,8 @@ void InstallLayerWiring() {
   // containers' message-box members, and the script objects that menu and
   // box events carry.
   InstallMenuScriptClass();
+  SetMenuTextHooks({nullptr, DrawMenuText});
+  SetMenuClassSkinHooks({nullptr, LoadMenuClassSkin});
   InstallMessageBoxScriptClasses();
   SetVYNCCAreaCallback(kVYNCCAreaMessageBoxes, ExternalMessageBoxDispatch);
   // SIP: the VYNSIP class, its events into pages and the network sender of
