@@ -297,6 +297,11 @@ TEST_F(WindowsAreaPageTest, ContainersShowEnableAndRefuseInputAndWindowsFollowOn
   EXPECT_TRUE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
   EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], true)"), 0);
   EXPECT_FALSE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  // A splash over the container (its skin names none here) and its removal.
+  EXPECT_EQ(Number("return ext.VYNShowSplash(f[1], true)"), 0);
+  EXPECT_EQ(Number("return ext.VYNShowSplash(f[1], false)"), 0);
+  EXPECT_FALSE(GetPropA(follower, "VYNSPLASH"));
+  EXPECT_EQ(Number("return ext.VYNShowSplash(null, true)"), 2);
   // The follower is shown and hidden with its leader; attaching twice lists
   // it once, detaching takes it off.
   EXPECT_EQ(Number("ext.VYNSetWindowPlacement(f[1], null, null, l[1], null, null, 0); "

@@ -24,6 +24,7 @@
 #include "script/system_area.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
+#include "ui/splash.h"
 #include "ui/window_lists.h"
 #include "ui/window_object.h"
 #include "ui/window_operations.h"
@@ -190,6 +191,22 @@ void RegisterContainerAsDropTarget(SystemAreaCall* call) {
 // Element behaviours are not listed on containers yet: nothing to update.
 void ForceInterfaceUpdate(SystemAreaCall* call) {
   call->answersList = false;
+  call->status = kStatusNoError;
+}
+
+// Shows the skin's splash over a container's browser on a thread of its
+// own, or removes it and shows the browser again.
+void ShowSplash(SystemAreaCall* call) {
+  call->answersList = false;
+  ContainerPointer container;
+  if (!VYNContainerFromVariant(call->Arg(0), &container)) return;
+  HWND window = container->window && IsWindow(container->window) ? container->window : OwnWindow(container);
+  if (!window) return;
+  if (call->Bool(1)) {
+    VYNShowSplash(window);
+  } else {
+    VYNHideSplash(window);
+  }
   call->status = kStatusNoError;
 }
 
@@ -445,6 +462,7 @@ const SystemAreaMember kMembers[] = {
     {15010, L"VYNRegisterContainerAsDropTarget", 1, 2, RegisterContainerAsDropTarget, kMethodOnly},
     {15900, L"VYNExecScript", 1, 2, ExecScript, kMethodOnly},
     {15903, L"VYNForceInterfaceUpdate", 0, 1, ForceInterfaceUpdate, kMethodOnly},
+    {4200, L"VYNShowSplash", 2, 2, ShowSplash, kMethodOnly},
     {1035, L"VYNEnableUserInput", 2, 2, EnableUserInput, kMethodOnly},
     {1059, L"VYNAttachInput", 2, 3, AttachInput, kMethodOnly},
     {1045, L"VYNGetThread", 0, 1, GetThread, kAnyCallKind},
