@@ -805,13 +805,13 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return NumberSetting(r, member, flags, params, result);
     case kFocus:
       if (put) {
-        r->focus = VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
+        SIPSetFocusOfPage(holder, VariantToBool(ScriptArg(params, 0)));
         return S_OK;
       }
       return AnswerBool(result, r->focus != 0);
     case kPutOnConference:
       if (put) {
-        r->conference = VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
+        SIPSetConference(holder, VariantToBool(ScriptArg(params, 0)));
         return S_OK;
       }
       return AnswerBool(result, r->conference != 0);

@@ -238,6 +238,13 @@ TEST_F(SIPPageTest, ConstructionDispatchRulesAndSettings) {
   // No media stream: a digit cannot go out.
   EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(1, 1)"));
 
+  // A destroyed record says so.
+  ASSERT_TRUE(host_.Run(L"var gone = new VYNSIP(a); var destroyed = gone.DestroyTransaction();")) << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"destroyed"));
+  EXPECT_EQ(L"false", host_.Text(L"gone.Alive"));
+  EXPECT_EQ(L"destroyed", host_.Text(L"gone.Status"));
+  EXPECT_EQ(L"true", host_.Text(L"call.Alive"));
+
   // Codecs: the engine's own, by name and rate; others refused.
   EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('G729,18,8000', 1)"));
   EXPECT_EQ(L"2", host_.Text(L"a.SetCodecs('NOSUCH,99,8000', 1)"));
@@ -373,6 +380,41 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
                         L"logged('stop:2')"))
       << host_.Text(L"log.join()");
   EXPECT_EQ(L"false", host_.Text(L"incoming.IsRTPMediaStreaming"));
+}
+
+// Two calls of one page: the focus resumes the call that gets it and holds
+// the other; a call in the conference stays resumed without the focus.
+TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
+  ASSERT_TRUE(host_.Run(
+      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
+      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+      L"var answered = 0;"
+      L"function VYNOnSIPInvite(sip, role) { if (role == 1 && sip.AcceptInvite(0) == 0) ++answered;"
+      L"  return VYNACTION_CONTINUE; }"
+      L"var holds = [];"
+      L"function VYNOnSIPHoldChange(sip, role, local, remote, global) {"
+      L"  if (role == 2) holds.push(Number(sip.Id) + ':' + local); return VYNACTION_CONTINUE; }"
+      L"function held(call, local) { var text = [Number(call.Id), local].join(':');"
+      L"  for (var i = 0; i < holds.length; ++i) if (holds[i] === text) return true; return false; }"
+      L"alice.StartListener(0); bob.StartListener(0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob')")) << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"var first = new VYNSIP(alice); first.Invite('sip:bob@127.0.0.1', 0);"
+                        L"var second = new VYNSIP(alice); second.Invite('sip:bob@127.0.0.1', 0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"answered == 2 && first.IsSessionActive && second.IsSessionActive"))
+      << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"first.Focus = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"held(second, true) && second.HoldState.LocalHold")) << host_.Text(L"holds.join()");
+  EXPECT_EQ(L"true", host_.Text(L"first.Focus && !second.Focus && !first.HoldState.LocalHold"));
+  ASSERT_TRUE(host_.Run(L"second.Focus = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"held(first, true) && held(second, false) && !second.HoldState.LocalHold"))
+      << host_.Text(L"holds.join()");
+  // In the conference the first call is resumed without the focus.
+  ASSERT_TRUE(host_.Run(L"first.PutOnConference = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"held(first, false) && !first.HoldState.LocalHold")) << host_.Text(L"holds.join()");
+  EXPECT_EQ(L"true", host_.Text(L"first.PutOnConference"));
+  ASSERT_TRUE(host_.Run(L"first.FinalizeSession(200, 0); second.FinalizeSession(200, 0);")) << host_.Error();
 }
 
 }  // namespace

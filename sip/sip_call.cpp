@@ -606,6 +606,52 @@ void __stdcall HoldRetryTimer(VYNTIMER* timer) {
 
 }  // namespace
 
+namespace {
+
+// The established calls of the page that owns the call's account (a copy).
+std::vector<SIPTransactionHolder> CallsOfPage(const SIPTransactionHolder& call) {
+  std::vector<SIPTransactionHolder> out;
+  HWND owner = SIPGetProfile(call.Get())->ownerWindow;
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->established && SIPTransactionIsAlive(e->call.Get()) &&
+        SIPGetProfile(e->call.Get())->ownerWindow == owner) {
+      out.push_back(e->call);
+    }
+  }
+  return out;
+}
+
+// The call's focus word, and the hold that follows it: a call outside the
+// conference that the page does not hold itself is held without the focus.
+void SetFocus(const SIPTransactionHolder& call, bool focus) {
+  call->focus = focus ? 1 : 0;
+  if (!call->conference && !call->holdRequested) SIPHoldCall(call, !focus);
+}
+
+}  // namespace
+
+void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus) {
+  if (!IsSIPTransactionValid(call)) return;
+  for (const SIPTransactionHolder& other : CallsOfPage(call)) {
+    if (other.Get() != call.Get()) SetFocus(other, false);
+  }
+  SetFocus(call, focus);
+}
+
+void SIPSetConference(const SIPTransactionHolder& call, bool conference) {
+  if (!IsSIPTransactionValid(call)) return;
+  call->conference = conference ? 1 : 0;
+  if (conference) {
+    if (!call->holdRequested) SIPHoldCall(call, false);
+  } else {
+    SIPHoldCall(call, !call->focus);
+  }
+  bool running = false;
+  for (const SIPTransactionHolder& other : CallsOfPage(call)) running = running || other->conference;
+  VoiceEngineHost::Process().SetConferenceMode(running);
+}
+
 int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
   if (!call.IsSet()) return 0;
   call->holdRequested = hold ? 1 : 0;
