@@ -33,8 +33,10 @@ struct CallEntry {
   SIPServerTransaction dialog;
   sockaddr_in peer = {};     // where an incoming call's requests came from
   bool incoming = false;
-  bool ringing = false;      // an incoming call not yet answered
-  bool established = false;  // answered and not ended
+  // Claimed with Claim() by the one thread that answers or ends the call
+  // (the page's thread and the listener may try at the same time).
+  volatile LONG ringing = 0;      // an incoming call not yet answered
+  volatile LONG established = 0;  // answered and not ended
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
@@ -61,6 +63,9 @@ CallTable& Calls() {
   static CallTable* table = new CallTable();  // never destroyed: listener threads may run late
   return *table;
 }
+
+// Takes a flag that another thread may take too: true for the one that got it.
+bool Claim(volatile LONG* flag) { return InterlockedExchange(flag, 0) != 0; }
 
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
@@ -456,7 +461,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       d->localCSeq = f.cseqNumber;
       CopyRouteSet(d, f, true);
       SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
-      entry->established = true;
+      entry->established = 1;
       call->sessionActive = 1;
       if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer, 1);
     }
@@ -467,14 +472,14 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (first && !SIPIsTransactionOpen(call)) {
       // Answered after this side ended it (a CANCEL crossed the 2xx): the
       // call is ACKed and hung up at once.
-      entry->established = true;
+      entry->established = 1;
       SIPTransactionHolder bye = SIPNewTransaction(entry->account);
       SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
       if (SIPSetTransactionState(bye, kSIPStateTrying) &&
           SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
         SendSIPMessage(bye, 0);
       }
-      entry->established = false;
+      entry->established = 0;
       call->sessionActive = 0;
       return;
     }
@@ -504,7 +509,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
   char sdp[kSDPTextSize];
   if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
-  entry->ringing = false;
+  if (!Claim(&entry->ringing)) return 0;  // cancelled by the caller meanwhile
   SIPSendAnswer(entry->account, call, 200, nullptr, "application/sdp", sdp, entry->peer);
   // Timer 2xx resends the answer until the ACK arrives.
   call->retransmitBuffer.Assign(call->outgoingMessage.Text());
@@ -519,7 +524,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   d->remoteTarget = request.contact.uri.host[0] ? request.contact.uri : request.from.uri;
   d->remoteCSeq = request.cseqNumber;
   CopyRouteSet(d, request, false);
-  entry->established = true;
+  entry->established = 1;
   call->sessionActive = 1;
   StartMedia(entry, call->sdpOffer, 2);
   return 1;
@@ -527,10 +532,9 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
 
 int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->ringing || !SIPIsCallTarget(target)) return 0;
+  if (!entry || !SIPIsCallTarget(target) || !Claim(&entry->ringing)) return 0;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, target);
-  entry->ringing = false;
   call->fields.contact = SIPNameAddr{};
   call->fields.contact.uri = uri;
   SIPSetTransactionEnd(kSIPEndRedirected, call, false);
@@ -542,8 +546,7 @@ int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
 
 int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->ringing || status < 300) return 0;
-  entry->ringing = false;
+  if (!entry || status < 300 || !Claim(&entry->ringing)) return 0;
   SIPSetTransactionEnd(kSIPEndRefused, call, false);
   SIPSendAnswer(entry->account, call, status, nullptr, nullptr, nullptr, entry->peer);
   call->retransmitBuffer.Assign(call->outgoingMessage.Text());
@@ -553,8 +556,7 @@ int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
 
 int SIPHangUp(const SIPTransactionHolder& call) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->established) return 0;
-  entry->established = false;
+  if (!entry || !Claim(&entry->established)) return 0;
   call->sessionActive = 0;
   StopMedia(entry);
   SIPSetTransactionEnd(kSIPEndFinalized, call, false);
@@ -859,7 +861,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->account = account;
     entry->peer = from;
     entry->incoming = true;
-    entry->ringing = true;
+    entry->ringing = 1;
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
@@ -947,8 +949,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     request->kind = kSIPKindCancelServer;
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
-    if (entry && entry->ringing) {
-      entry->ringing = false;
+    if (entry && Claim(&entry->ringing)) {
       SIPSetTransactionEnd(kSIPEndCancelled, invite, false);
       SIPSendAnswer(account, invite, 487, nullptr, nullptr, nullptr, entry->peer);
       invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
@@ -972,9 +973,13 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "BYE") == 0) {
     std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
     if (!found) return false;  // 481 from the listener
-    found->established = false;
-    found->call->sessionActive = 0;
     request->kind = kSIPKindByeServer;
+    if (!Claim(&found->established)) {
+      // This side hangs up at the same time: its own BYE ends the call.
+      SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    found->call->sessionActive = 0;
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     EndCall(found->call, kSIPEndFinalized);
     return true;
