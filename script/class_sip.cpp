@@ -738,13 +738,19 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return AnswerCode(result, SIPRedirectCall(holder, target.c_str()) ? kNoError : kGeneralFailure);
     }
     case kTransfer: {
-      // Blind transfer to a target text; a call object as the target
-      // (attended transfer) is not offered.
+      // To a target text (blind), or to the party of another call of this
+      // side, which the new call replaces (attended).
       const VARIANT* target = ScriptArg(params, 0);
-      if (VariantIsVYNDispatchType(target, L"VYNSIP")) return AnswerArray(result, kGeneralFailure, nullptr);
+      SIPTransactionHolder refer;
+      if (VariantIsVYNDispatchType(target, L"VYNSIP")) {
+        SIPTransactionHolder other = SIPTransactionFromVariant(target);
+        if (!other.IsSet() || !SIPTransferCallTo(holder, other, &refer)) {
+          return AnswerArray(result, kGeneralFailure, nullptr);
+        }
+        return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
+      }
       std::string text = ArgText(params, 0);
       if (!IsHeaderSafe(text)) return AnswerArray(result, kGeneralFailure, nullptr);
-      SIPTransactionHolder refer;
       if (!SIPTransferCall(holder, text.c_str(), &refer)) return AnswerArray(result, kGeneralFailure, nullptr);
       return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
     }

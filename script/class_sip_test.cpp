@@ -417,6 +417,36 @@ TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
   ASSERT_TRUE(host_.Run(L"first.FinalizeSession(200, 0); second.FinalizeSession(200, 0);")) << host_.Error();
 }
 
+// Attended transfer: alice talks to bob and to carol, and hands bob over to
+// carol; bob's new call replaces carol's call with alice, and alice leaves
+// both.
+TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
+  ASSERT_TRUE(host_.Run(
+      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
+      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+      AccountScript(L"carol", L"carol", L"zanzibar", registrar_.ProxyURI()) +
+      L"var replacing = null;"
+      L"function VYNOnSIPInvite(sip, role) { if (role == 1) sip.AcceptInvite(0); return VYNACTION_CONTINUE; }"
+      L"function VYNOnReplaceSIPInvite(sip, role) { replacing = sip;"
+      L"  note('replace:' + sip.IsReplacement + ':' + sip.AcceptInvite(0)); return VYNACTION_CONTINUE; }"
+      L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"
+      L"alice.StartListener(0); bob.StartListener(0); carol.StartListener(0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob') && logged('register:carol')"))
+      << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"var toBob = new VYNSIP(alice); toBob.Invite('sip:bob@127.0.0.1', 0);"
+                        L"var toCarol = new VYNSIP(alice); toCarol.Invite('sip:carol@127.0.0.1', 0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"toBob.IsSessionActive && toCarol.IsSessionActive")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
+  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('transferred')", 10000))
+      << host_.Text(L"log.join()");
+  // Carol's side ended its call with alice; alice left bob.
+  EXPECT_TRUE(WaitUntil(L"!toCarol.IsSessionActive && !toBob.IsSessionActive && replacing.IsSessionActive"))
+      << host_.Text(L"log.join()");
+  host_.Run(L"replacing.FinalizeSession(200, 0);");
+}
+
 }  // namespace
 
 namespace {

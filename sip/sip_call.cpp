@@ -67,6 +67,36 @@ CallTable& Calls() {
 // Takes a flag that another thread may take too: true for the one that got it.
 bool Claim(volatile LONG* flag) { return InterlockedExchange(flag, 0) != 0; }
 
+// %XX escapes for a header value carried in a URI, and back.
+std::string EscapeURIHeader(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (isalnum(c) || strchr("-_.!~*'()", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string UnescapeURIHeader(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
 }
@@ -527,6 +557,8 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   entry->established = 1;
   call->sessionActive = 1;
   StartMedia(entry, call->sdpOffer, 2);
+  SIPTransactionHolder replaced(call->firstLinked);
+  if (call->fields.replaces.callID[0] && replaced.IsSet()) SIPHangUp(replaced);
   return 1;
 }
 
@@ -725,6 +757,19 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
   return 1;
 }
 
+int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
+                      SIPTransactionHolder* referOut) {
+  std::shared_ptr<CallEntry> other = EntryOf(target.Get());
+  if (!other || !other->established || target.Get() == call.Get()) return 0;
+  const SIPServerTransaction& d = other->dialog;
+  // The transferee calls the target's party with a Replaces of this side's
+  // dialog with it (RFC 3891: to-tag names the target's end).
+  std::string replaces = std::string(d.callID) + ";to-tag=" + d.remoteTag + ";from-tag=" + d.localTag;
+  std::string uri = SIPFormatURI(&d.remoteURI, kSIPURINoHeaders | kSIPURIDefaultScheme);
+  std::string text = "<" + uri + "?Replaces=" + EscapeURIHeader(replaces) + ">";
+  return SIPTransferCall(call, text.c_str(), referOut);
+}
+
 void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
   int status = refer->fields.statusCode;
@@ -804,6 +849,20 @@ std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
   return nullptr;
 }
 
+// The established call whose dialog a Replaces header names (its to-tag is
+// this side's tag, its from-tag the remote side's).
+std::shared_ptr<CallEntry> EntryOfReplaced(const SIPReplaces& replaces) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    const SIPServerTransaction& d = e->dialog;
+    if (e->established && strcmp(d.callID, replaces.callID) == 0 &&
+        SIPTagsMatch(d.localTag, replaces.toTag) && SIPTagsMatch(d.remoteTag, replaces.fromTag)) {
+      return e;
+    }
+  }
+  return nullptr;
+}
+
 // A re-INVITE of the remote side: its SDP says whether it holds the call
 // (sendonly or inactive); the 200 answers with the matching direction and is
 // resent until its ACK.
@@ -851,6 +910,17 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     }
     if (request->fields.to.tag[0]) return OnReinvite(account, request, from);
     SIPTransactionHolder call = request;
+    // A call that replaces one of ours (RFC 3891) names that call's dialog;
+    // the replaced call ends when the new one is answered.
+    const SIPReplaces& replaces = request->fields.replaces;
+    if (replaces.callID[0]) {
+      std::shared_ptr<CallEntry> replaced = EntryOfReplaced(replaces);
+      if (!replaced) {
+        SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
+        return true;
+      }
+      call->firstLinked = replaced->call;
+    }
     call->pageVisible = 1;
     PrepareMedia(call.Get(), account.Get());
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
@@ -867,7 +937,8 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       Calls().entries.push_back(entry);
     }
     SIPSendAnswer(account, call, 180, nullptr, nullptr, nullptr, from);
-    SIPInvokeEvent(call, "VYNOnSIPInvite", 1, kCallEventFlags);
+    SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite", 1,
+                   kCallEventFlags);
     return true;
   }
   if (strcmp(method, "ACK") == 0) {
@@ -897,8 +968,15 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
     NotifyReferrer(entry, 100, false);
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
-    SIPTransactionHolder transferCall = SIPPlaceCall(account, uri.c_str());
-    if (!transferCall.IsSet()) {
+    SIPTransactionHolder transferCall = SIPNewTransaction(account);
+    // An attended transfer names the dialog the new call replaces.
+    std::string headers = target.headers;
+    size_t at = headers.find("Replaces=");
+    if (at != std::string::npos) {
+      std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));
+      SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces);
+    }
+    if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
       NotifyReferrer(entry, 503, true);
       return true;
     }

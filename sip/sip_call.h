@@ -75,6 +75,11 @@ void SIPSetConference(const SIPTransactionHolder& call, bool conference);
 // not established or a transfer still runs.
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* refer = nullptr);
+// Attended transfer: the remote side of the call is asked (REFER) to call
+// the party of the other established call with a Replaces of that call's
+// dialog. 0 when either call is not established.
+int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
+                      SIPTransactionHolder* refer = nullptr);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // Sends a DTMF digit (event 0-15): as an RFC 4733 telephone event, as tones
