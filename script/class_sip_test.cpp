@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "runtime/com_pointer.h"
@@ -272,6 +273,23 @@ class SIPPageRegistrarTest : public SIPPageTest {
     SIPPageTest::SetUp();
     ASSERT_TRUE(registrar_.Start()) << "kamailio did not start";
   }
+  // Accounts of the registrar (user names, password "zanzibar") made in the
+  // page, then the page's script, then every account started: true once
+  // every one registered.
+  bool StartAccounts(std::initializer_list<const wchar_t*> users, const std::wstring& script) {
+    std::wstring all, registered;
+    for (const wchar_t* user : users) all += AccountScript(user, user, L"zanzibar", registrar_.ProxyURI());
+    all += script;
+    for (const wchar_t* user : users) {
+      all += std::wstring(user) + L".StartListener(0);";
+      registered += (registered.empty() ? L"" : L" && ") + std::wstring(L"logged('register:") + user + L"')";
+    }
+    if (!host_.Run(all)) {
+      ADD_FAILURE() << host_.Error();
+      return false;
+    }
+    return WaitUntil(registered);
+  }
   KamailioRegistrar registrar_;
 };
 
@@ -305,9 +323,8 @@ TEST_F(SIPPageRegistrarTest, WrongPasswordReachesThePageAsAnError) {
 // event, alice's page hears the answer, sends a digit and hangs up, and
 // bob's page hears the end.
 TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
-  ASSERT_TRUE(host_.Run(
-      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
-      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob"},
       L"var incoming = null;"
       L"function VYNOnSIPInvite(sip, role) {"
       L"  if (role == 1) { incoming = sip; note('ringing:' + sip.From.URI);"
@@ -325,10 +342,7 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       L"function VYNOnPlayRTPMedia(sip, role) { return note('play:' + role); }"
       L"function VYNOnRTPStartStreaming(sip, role) { return note('streaming:' + role); }"
       L"function VYNOnStopRTPMedia(sip, role) { return note('stop:' + role); }"
-      L"alice.DTMFType = 3;"
-      L"alice.StartListener(0); bob.StartListener(0);"))
-      << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob')"))
+      L"alice.DTMFType = 3;"))
       << host_.Text(L"log.join()");
   ASSERT_TRUE(host_.Run(L"var call = new VYNSIP(alice);"
                         L"var placed = new VBArray(call.Invite('sip:bob@127.0.0.1', 0)).toArray()[0];"))
@@ -385,9 +399,8 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
 // Two calls of one page: the focus resumes the call that gets it and holds
 // the other; a call in the conference stays resumed without the focus.
 TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
-  ASSERT_TRUE(host_.Run(
-      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
-      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob"},
       L"var answered = 0;"
       L"function VYNOnSIPInvite(sip, role) { if (role == 1 && sip.AcceptInvite(0) == 0) ++answered;"
       L"  return VYNACTION_CONTINUE; }"
@@ -395,10 +408,8 @@ TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
       L"function VYNOnSIPHoldChange(sip, role, local, remote, global) {"
       L"  if (role == 2) holds.push(Number(sip.Id) + ':' + local); return VYNACTION_CONTINUE; }"
       L"function held(call, local) { var text = [Number(call.Id), local].join(':');"
-      L"  for (var i = 0; i < holds.length; ++i) if (holds[i] === text) return true; return false; }"
-      L"alice.StartListener(0); bob.StartListener(0);"))
-      << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob')")) << host_.Text(L"log.join()");
+      L"  for (var i = 0; i < holds.length; ++i) if (holds[i] === text) return true; return false; }"))
+      << host_.Text(L"log.join()");
   ASSERT_TRUE(host_.Run(L"var first = new VYNSIP(alice); first.Invite('sip:bob@127.0.0.1', 0);"
                         L"var second = new VYNSIP(alice); second.Invite('sip:bob@127.0.0.1', 0);"))
       << host_.Error();
@@ -421,18 +432,13 @@ TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
 // carol; bob's new call replaces carol's call with alice, and alice leaves
 // both.
 TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
-  ASSERT_TRUE(host_.Run(
-      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
-      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
-      AccountScript(L"carol", L"carol", L"zanzibar", registrar_.ProxyURI()) +
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob", L"carol"},
       L"var replacing = null;"
       L"function VYNOnSIPInvite(sip, role) { if (role == 1) sip.AcceptInvite(0); return VYNACTION_CONTINUE; }"
       L"function VYNOnReplaceSIPInvite(sip, role) { replacing = sip;"
       L"  note('replace:' + sip.IsReplacement + ':' + sip.AcceptInvite(0)); return VYNACTION_CONTINUE; }"
-      L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"
-      L"alice.StartListener(0); bob.StartListener(0); carol.StartListener(0);"))
-      << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob') && logged('register:carol')"))
+      L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"))
       << host_.Text(L"log.join()");
   ASSERT_TRUE(host_.Run(L"var toBob = new VYNSIP(alice); toBob.Invite('sip:bob@127.0.0.1', 0);"
                         L"var toCarol = new VYNSIP(alice); toCarol.Invite('sip:carol@127.0.0.1', 0);"))
