@@ -485,7 +485,10 @@ HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   if (r->connection.listenerThread || r->connection.ready) return AnswerCode(result, kAlreadyExists);
   if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerCode(result, kNotAcceptable);
   if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
-  return AnswerCode(result, SIPStartAccount(holder) ? kNoError : kGeneralFailure);
+  // Opened on the account's connect thread: the page does not wait.
+  int started = SIPConnectAccount(holder);
+  if (started < 0) return AnswerCode(result, kAlreadyExists);
+  return AnswerCode(result, started ? kNoError : kGeneralFailure);
 }
 
 HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,

@@ -266,6 +266,21 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
   EXPECT_EQ(L"", host_.Text(L"a.GetHeader('in', 'Via')"));
 }
 
+// The connection is opened on the account's connect thread; one that cannot
+// be opened (its local port is taken) reaches the page as error 503.
+TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
+  LoopbackSocket taken;
+  ASSERT_NE(0, taken.port());
+  ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar", "127.0.0.1:5060") +
+                        L"bob.ProxyLocalPort = " + std::to_wstring(taken.port()) + L";"
+                        L"var started = bob.StartListener(0);"))
+      << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"started"));
+  EXPECT_TRUE(WaitUntil(L"logged('error:503:0')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"503", host_.Text(L"bob.LastError"));
+  EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
+}
+
 class SIPPageRegistrarTest : public SIPPageTest {
  protected:
   void SetUp() override {

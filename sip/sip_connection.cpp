@@ -724,9 +724,43 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
   return true;
 }
 
+namespace {
+
+DWORD WINAPI ConnectThread(void* parameter) {
+  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
+  if (!SIPStartAccount(box->account)) {
+    LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X", Id(box->account.Get()));
+    box->account->connection.errorCode = 503;
+    SIPRaiseTransactionError(box->account, 503);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int SIPConnectAccount(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return 0;
+  SIPConnectionBlock* c = &account->connection;
+  if (c->listenerThread) return -1;
+  if (c->connectThread) {
+    if (WaitForSingleObject(c->connectThread.get(), 0) != WAIT_OBJECT_0) return -1;
+    c->connectThread.reset();  // an earlier attempt that failed
+  }
+  AccountBox* box = new AccountBox{account};
+  HANDLE thread = CreateThread(nullptr, 0, ConnectThread, box, 0, nullptr);
+  if (!thread) {
+    delete box;
+    return 0;
+  }
+  c->connectThread.reset(thread);
+  return 1;
+}
+
 void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
   if (!account.IsSet()) return;
   SIPConnectionBlock* c = &account->connection;
+  // A connection being opened is opened first, then dropped.
+  JoinPumping(&c->connectThread, 10000);
   if (!c->listenerThread) return;
   if (c->flags & kSIPConnectionRegistered) {
     // The listener thread sends it (it alone works on the REGISTER
