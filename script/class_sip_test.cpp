@@ -128,7 +128,7 @@ class SIPPageTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    DispatchExRegisterClassObject();
+    classCookie_ = DispatchExRegisterClassObject();
     static ATOM atom = [] {
       WNDCLASSA c = {};
       c.lpfnWndProc = PageWindowProc;
@@ -173,6 +173,7 @@ class SIPPageTest : public ::testing::Test {
       VYNRemoveWindowContainer(window_);
       DestroyWindow(window_);
     }
+    if (classCookie_) CoRevokeClassObject(classCookie_);
     CoUninitialize();
   }
 
@@ -204,6 +205,7 @@ class SIPPageTest : public ::testing::Test {
   PageSite* site_ = nullptr;
   SIPTestEnvironment environment_;
   CVYNDispatchEx* classObject_ = nullptr;
+  DWORD classCookie_ = 0;
 };
 
 // The script number of a failed member call ("error <hresult>").
