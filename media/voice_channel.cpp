@@ -22,6 +22,7 @@ VoiceEngineHost::VoiceEngineHost() {
   dtmf_ = webrtc::VoEDtmf::GetInterface(engine_);
   volume_ = webrtc::VoEVolumeControl::GetInterface(engine_);
   hardware_ = webrtc::VoEHardware::GetInterface(engine_);
+  processing_ = webrtc::VoEAudioProcessing::GetInterface(engine_);
   ready_ = base_ && codec_ && dtmf_ && volume_ && hardware_ && base_->Init() == 0;
   LogPrintf("VoiceEngineHost: engine %s", ready_ ? "ready" : "[FAILED]");
 }
@@ -35,6 +36,7 @@ VoiceEngineHost::~VoiceEngineHost() {
   if (dtmf_) dtmf_->Release();
   if (volume_) volume_->Release();
   if (hardware_) hardware_->Release();
+  if (processing_) processing_->Release();
   if (engine_) webrtc::VoiceEngine::Delete(engine_);
 }
 
@@ -134,6 +136,15 @@ int VoiceEngineHost::SetMicrophoneVolume(unsigned volume) {
 
 int VoiceEngineHost::GetMicrophoneVolume(unsigned* volume) {
   return ready_ ? volume_->GetMicVolume(*volume) : -1;
+}
+
+int VoiceEngineHost::SetConferenceMode(bool conference) {
+  if (!ready_ || !processing_) return 0;
+  processing_->SetNsStatus(true, conference ? webrtc::kNsConference : webrtc::kNsModerateSuppression);
+  processing_->SetEcStatus(true, conference ? webrtc::kEcConference : webrtc::kEcAec);
+  processing_->SetAgcStatus(true, webrtc::kAgcAdaptiveAnalog);
+  LogPrintf("VoiceEngineHost: %s mode", conference ? "conference" : "single call");
+  return 1;
 }
 
 int VoiceEngineHost::SetRecordingDevice(int index) {

@@ -61,6 +61,10 @@ class VoiceEngineHost {
   // Microphone volume, 0-255: 0, or -1.
   int SetMicrophoneVolume(unsigned volume);
   int GetMicrophoneVolume(unsigned* volume);
+  // The engine's audio processing for a conference (true) or a single call:
+  // noise suppression, echo control and gain control. 1, or 0 without
+  // an engine.
+  int SetConferenceMode(bool conference);
   // Devices by index (-1 the default one): 0, or -1.
   int SetRecordingDevice(int index);
   int SetPlayoutDevice(int index);
@@ -74,6 +78,7 @@ class VoiceEngineHost {
   webrtc::VoEDtmf* dtmf_ = nullptr;
   webrtc::VoEVolumeControl* volume_ = nullptr;
   webrtc::VoEHardware* hardware_ = nullptr;
+  webrtc::VoEAudioProcessing* processing_ = nullptr;
   bool ready_ = false;
   int scriptVolume_ = -1;     // the speaker volume the script set, -1 none
   float playoutGain_ = 1.0f;  // the extra playout gain above the engine's range

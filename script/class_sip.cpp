@@ -485,7 +485,10 @@ HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   if (r->connection.listenerThread || r->connection.ready) return AnswerCode(result, kAlreadyExists);
   if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerCode(result, kNotAcceptable);
   if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
-  return AnswerCode(result, SIPStartAccount(holder) ? kNoError : kGeneralFailure);
+  // Opened on the account's connect thread: the page does not wait.
+  int started = SIPConnectAccount(holder);
+  if (started < 0) return AnswerCode(result, kAlreadyExists);
+  return AnswerCode(result, started ? kNoError : kGeneralFailure);
 }
 
 HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,
@@ -738,13 +741,19 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return AnswerCode(result, SIPRedirectCall(holder, target.c_str()) ? kNoError : kGeneralFailure);
     }
     case kTransfer: {
-      // Blind transfer to a target text; a call object as the target
-      // (attended transfer) is not offered.
+      // To a target text (blind), or to the party of another call of this
+      // side, which the new call replaces (attended).
       const VARIANT* target = ScriptArg(params, 0);
-      if (VariantIsVYNDispatchType(target, L"VYNSIP")) return AnswerArray(result, kGeneralFailure, nullptr);
+      SIPTransactionHolder refer;
+      if (VariantIsVYNDispatchType(target, L"VYNSIP")) {
+        SIPTransactionHolder other = SIPTransactionFromVariant(target);
+        if (!other.IsSet() || !SIPTransferCallTo(holder, other, &refer)) {
+          return AnswerArray(result, kGeneralFailure, nullptr);
+        }
+        return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
+      }
       std::string text = ArgText(params, 0);
       if (!IsHeaderSafe(text)) return AnswerArray(result, kGeneralFailure, nullptr);
-      SIPTransactionHolder refer;
       if (!SIPTransferCall(holder, text.c_str(), &refer)) return AnswerArray(result, kGeneralFailure, nullptr);
       return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
     }
@@ -805,13 +814,13 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return NumberSetting(r, member, flags, params, result);
     case kFocus:
       if (put) {
-        r->focus = VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
+        SIPSetFocusOfPage(holder, VariantToBool(ScriptArg(params, 0)));
         return S_OK;
       }
       return AnswerBool(result, r->focus != 0);
     case kPutOnConference:
       if (put) {
-        r->conference = VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
+        SIPSetConference(holder, VariantToBool(ScriptArg(params, 0)));
         return S_OK;
       }
       return AnswerBool(result, r->conference != 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "runtime/com_pointer.h"
@@ -127,7 +128,7 @@ class SIPPageTest : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     GITCreate();
-    DispatchExRegisterClassObject();
+    classCookie_ = DispatchExRegisterClassObject();
     static ATOM atom = [] {
       WNDCLASSA c = {};
       c.lpfnWndProc = PageWindowProc;
@@ -172,6 +173,7 @@ class SIPPageTest : public ::testing::Test {
       VYNRemoveWindowContainer(window_);
       DestroyWindow(window_);
     }
+    if (classCookie_) CoRevokeClassObject(classCookie_);
     CoUninitialize();
   }
 
@@ -203,6 +205,7 @@ class SIPPageTest : public ::testing::Test {
   PageSite* site_ = nullptr;
   SIPTestEnvironment environment_;
   CVYNDispatchEx* classObject_ = nullptr;
+  DWORD classCookie_ = 0;
 };
 
 // The script number of a failed member call ("error <hresult>").
@@ -238,6 +241,13 @@ TEST_F(SIPPageTest, ConstructionDispatchRulesAndSettings) {
   // No media stream: a digit cannot go out.
   EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(1, 1)"));
 
+  // A destroyed record says so.
+  ASSERT_TRUE(host_.Run(L"var gone = new VYNSIP(a); var destroyed = gone.DestroyTransaction();")) << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"destroyed"));
+  EXPECT_EQ(L"false", host_.Text(L"gone.Alive"));
+  EXPECT_EQ(L"destroyed", host_.Text(L"gone.Status"));
+  EXPECT_EQ(L"true", host_.Text(L"call.Alive"));
+
   // Codecs: the engine's own, by name and rate; others refused.
   EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('G729,18,8000', 1)"));
   EXPECT_EQ(L"2", host_.Text(L"a.SetCodecs('NOSUCH,99,8000', 1)"));
@@ -258,12 +268,44 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
   EXPECT_EQ(L"", host_.Text(L"a.GetHeader('in', 'Via')"));
 }
 
+// The connection is opened on the account's connect thread; one that cannot
+// be opened (its local port is taken) reaches the page as error 503.
+TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
+  LoopbackSocket taken;
+  ASSERT_NE(0, taken.port());
+  ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar", "127.0.0.1:5060") +
+                        L"bob.ProxyLocalPort = " + std::to_wstring(taken.port()) + L";"
+                        L"var started = bob.StartListener(0);"))
+      << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"started"));
+  EXPECT_TRUE(WaitUntil(L"logged('error:503:0')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"503", host_.Text(L"bob.LastError"));
+  EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
+}
+
 class SIPPageRegistrarTest : public SIPPageTest {
  protected:
   void SetUp() override {
     if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed on this host";
     SIPPageTest::SetUp();
     ASSERT_TRUE(registrar_.Start()) << "kamailio did not start";
+  }
+  // Accounts of the registrar (user names, password "zanzibar") made in the
+  // page, then the page's script, then every account started: true once
+  // every one registered.
+  bool StartAccounts(std::initializer_list<const wchar_t*> users, const std::wstring& script) {
+    std::wstring all, registered;
+    for (const wchar_t* user : users) all += AccountScript(user, user, L"zanzibar", registrar_.ProxyURI());
+    all += script;
+    for (const wchar_t* user : users) {
+      all += std::wstring(user) + L".StartListener(0);";
+      registered += (registered.empty() ? L"" : L" && ") + std::wstring(L"logged('register:") + user + L"')";
+    }
+    if (!host_.Run(all)) {
+      ADD_FAILURE() << host_.Error();
+      return false;
+    }
+    return WaitUntil(registered);
   }
   KamailioRegistrar registrar_;
 };
@@ -298,9 +340,8 @@ TEST_F(SIPPageRegistrarTest, WrongPasswordReachesThePageAsAnError) {
 // event, alice's page hears the answer, sends a digit and hangs up, and
 // bob's page hears the end.
 TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
-  ASSERT_TRUE(host_.Run(
-      AccountScript(L"alice", L"alice", L"zanzibar", registrar_.ProxyURI()) +
-      AccountScript(L"bob", L"bob", L"zanzibar", registrar_.ProxyURI()) +
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob"},
       L"var incoming = null;"
       L"function VYNOnSIPInvite(sip, role) {"
       L"  if (role == 1) { incoming = sip; note('ringing:' + sip.From.URI);"
@@ -318,10 +359,7 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       L"function VYNOnPlayRTPMedia(sip, role) { return note('play:' + role); }"
       L"function VYNOnRTPStartStreaming(sip, role) { return note('streaming:' + role); }"
       L"function VYNOnStopRTPMedia(sip, role) { return note('stop:' + role); }"
-      L"alice.DTMFType = 3;"
-      L"alice.StartListener(0); bob.StartListener(0);"))
-      << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('register:alice') && logged('register:bob')"))
+      L"alice.DTMFType = 3;"))
       << host_.Text(L"log.join()");
   ASSERT_TRUE(host_.Run(L"var call = new VYNSIP(alice);"
                         L"var placed = new VBArray(call.Invite('sip:bob@127.0.0.1', 0)).toArray()[0];"))
@@ -373,6 +411,63 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
                         L"logged('stop:2')"))
       << host_.Text(L"log.join()");
   EXPECT_EQ(L"false", host_.Text(L"incoming.IsRTPMediaStreaming"));
+}
+
+// Two calls of one page: the focus resumes the call that gets it and holds
+// the other; a call in the conference stays resumed without the focus.
+TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob"},
+      L"var answered = 0;"
+      L"function VYNOnSIPInvite(sip, role) { if (role == 1 && sip.AcceptInvite(0) == 0) ++answered;"
+      L"  return VYNACTION_CONTINUE; }"
+      L"var holds = [];"
+      L"function VYNOnSIPHoldChange(sip, role, local, remote, global) {"
+      L"  if (role == 2) holds.push(Number(sip.Id) + ':' + local); return VYNACTION_CONTINUE; }"
+      L"function held(call, local) { var text = [Number(call.Id), local].join(':');"
+      L"  for (var i = 0; i < holds.length; ++i) if (holds[i] === text) return true; return false; }"))
+      << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"var first = new VYNSIP(alice); first.Invite('sip:bob@127.0.0.1', 0);"
+                        L"var second = new VYNSIP(alice); second.Invite('sip:bob@127.0.0.1', 0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"answered == 2 && first.IsSessionActive && second.IsSessionActive"))
+      << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"first.Focus = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"held(second, true) && second.HoldState.LocalHold")) << host_.Text(L"holds.join()");
+  EXPECT_EQ(L"true", host_.Text(L"first.Focus && !second.Focus && !first.HoldState.LocalHold"));
+  ASSERT_TRUE(host_.Run(L"second.Focus = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"held(first, true) && held(second, false) && !second.HoldState.LocalHold"))
+      << host_.Text(L"holds.join()");
+  // In the conference the first call is resumed without the focus.
+  ASSERT_TRUE(host_.Run(L"first.PutOnConference = true;")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"held(first, false) && !first.HoldState.LocalHold")) << host_.Text(L"holds.join()");
+  EXPECT_EQ(L"true", host_.Text(L"first.PutOnConference"));
+  ASSERT_TRUE(host_.Run(L"first.FinalizeSession(200, 0); second.FinalizeSession(200, 0);")) << host_.Error();
+}
+
+// Attended transfer: alice talks to bob and to carol, and hands bob over to
+// carol; bob's new call replaces carol's call with alice, and alice leaves
+// both.
+TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob", L"carol"},
+      L"var replacing = null;"
+      L"function VYNOnSIPInvite(sip, role) { if (role == 1) sip.AcceptInvite(0); return VYNACTION_CONTINUE; }"
+      L"function VYNOnReplaceSIPInvite(sip, role) { replacing = sip;"
+      L"  note('replace:' + sip.IsReplacement + ':' + sip.AcceptInvite(0)); return VYNACTION_CONTINUE; }"
+      L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"))
+      << host_.Text(L"log.join()");
+  ASSERT_TRUE(host_.Run(L"var toBob = new VYNSIP(alice); toBob.Invite('sip:bob@127.0.0.1', 0);"
+                        L"var toCarol = new VYNSIP(alice); toCarol.Invite('sip:carol@127.0.0.1', 0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"toBob.IsSessionActive && toCarol.IsSessionActive")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
+  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('transferred')", 10000))
+      << host_.Text(L"log.join()");
+  // Carol's side ended its call with alice; alice left bob.
+  EXPECT_TRUE(WaitUntil(L"!toCarol.IsSessionActive && !toBob.IsSessionActive && replacing.IsSessionActive"))
+      << host_.Text(L"log.join()");
+  host_.Run(L"replacing.FinalizeSession(200, 0);");
 }
 
 }  // namespace

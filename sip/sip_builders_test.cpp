@@ -213,7 +213,7 @@ TEST_F(SIPBuildersTest, ReferNamesTheAccount) {
   ASSERT_TRUE(SIPPrepareRequestBuffer("REFER", nullptr, nullptr, call).IsSet());
   std::string sent = call->outgoingMessage.Text();
   EXPECT_EQ("sip:bob@biloxi.com", HeaderLines(sent, "Referred-By")[0]);
-  EXPECT_EQ("sip:carol@chicago.com?Replaces=abc", HeaderLines(sent, "Refer-To")[0]);
+  EXPECT_EQ("<sip:carol@chicago.com?Replaces=abc>", HeaderLines(sent, "Refer-To")[0]);
 }
 
 SIPServerTransaction MakeDialog() {

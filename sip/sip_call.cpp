@@ -33,8 +33,10 @@ struct CallEntry {
   SIPServerTransaction dialog;
   sockaddr_in peer = {};     // where an incoming call's requests came from
   bool incoming = false;
-  bool ringing = false;      // an incoming call not yet answered
-  bool established = false;  // answered and not ended
+  // Claimed with Claim() by the one thread that answers or ends the call
+  // (the page's thread and the listener may try at the same time).
+  volatile LONG ringing = 0;      // an incoming call not yet answered
+  volatile LONG established = 0;  // answered and not ended
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
@@ -60,6 +62,39 @@ struct CallTable {
 CallTable& Calls() {
   static CallTable* table = new CallTable();  // never destroyed: listener threads may run late
   return *table;
+}
+
+// Takes a flag that another thread may take too: true for the one that got it.
+bool Claim(volatile LONG* flag) { return InterlockedExchange(flag, 0) != 0; }
+
+// %XX escapes for a header value carried in a URI, and back.
+std::string EscapeURIHeader(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (isalnum(c) || strchr("-_.!~*'()", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string UnescapeURIHeader(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 unsigned Id(const SIPTransaction* record) {
@@ -456,7 +491,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       d->localCSeq = f.cseqNumber;
       CopyRouteSet(d, f, true);
       SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
-      entry->established = true;
+      entry->established = 1;
       call->sessionActive = 1;
       if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer, 1);
     }
@@ -467,14 +502,14 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (first && !SIPIsTransactionOpen(call)) {
       // Answered after this side ended it (a CANCEL crossed the 2xx): the
       // call is ACKed and hung up at once.
-      entry->established = true;
+      entry->established = 1;
       SIPTransactionHolder bye = SIPNewTransaction(entry->account);
       SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
       if (SIPSetTransactionState(bye, kSIPStateTrying) &&
           SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
         SendSIPMessage(bye, 0);
       }
-      entry->established = false;
+      entry->established = 0;
       call->sessionActive = 0;
       return;
     }
@@ -504,7 +539,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
   char sdp[kSDPTextSize];
   if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
-  entry->ringing = false;
+  if (!Claim(&entry->ringing)) return 0;  // cancelled by the caller meanwhile
   SIPSendAnswer(entry->account, call, 200, nullptr, "application/sdp", sdp, entry->peer);
   // Timer 2xx resends the answer until the ACK arrives.
   call->retransmitBuffer.Assign(call->outgoingMessage.Text());
@@ -519,18 +554,19 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   d->remoteTarget = request.contact.uri.host[0] ? request.contact.uri : request.from.uri;
   d->remoteCSeq = request.cseqNumber;
   CopyRouteSet(d, request, false);
-  entry->established = true;
+  entry->established = 1;
   call->sessionActive = 1;
   StartMedia(entry, call->sdpOffer, 2);
+  SIPTransactionHolder replaced(call->firstLinked);
+  if (call->fields.replaces.callID[0] && replaced.IsSet()) SIPHangUp(replaced);
   return 1;
 }
 
 int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->ringing || !SIPIsCallTarget(target)) return 0;
+  if (!entry || !SIPIsCallTarget(target) || !Claim(&entry->ringing)) return 0;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, target);
-  entry->ringing = false;
   call->fields.contact = SIPNameAddr{};
   call->fields.contact.uri = uri;
   SIPSetTransactionEnd(kSIPEndRedirected, call, false);
@@ -542,8 +578,7 @@ int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
 
 int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->ringing || status < 300) return 0;
-  entry->ringing = false;
+  if (!entry || status < 300 || !Claim(&entry->ringing)) return 0;
   SIPSetTransactionEnd(kSIPEndRefused, call, false);
   SIPSendAnswer(entry->account, call, status, nullptr, nullptr, nullptr, entry->peer);
   call->retransmitBuffer.Assign(call->outgoingMessage.Text());
@@ -553,8 +588,7 @@ int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
 
 int SIPHangUp(const SIPTransactionHolder& call) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->established) return 0;
-  entry->established = false;
+  if (!entry || !Claim(&entry->established)) return 0;
   call->sessionActive = 0;
   StopMedia(entry);
   SIPSetTransactionEnd(kSIPEndFinalized, call, false);
@@ -605,6 +639,52 @@ void __stdcall HoldRetryTimer(VYNTIMER* timer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The established calls of the page that owns the call's account (a copy).
+std::vector<SIPTransactionHolder> CallsOfPage(const SIPTransactionHolder& call) {
+  std::vector<SIPTransactionHolder> out;
+  HWND owner = SIPGetProfile(call.Get())->ownerWindow;
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->established && SIPTransactionIsAlive(e->call.Get()) &&
+        SIPGetProfile(e->call.Get())->ownerWindow == owner) {
+      out.push_back(e->call);
+    }
+  }
+  return out;
+}
+
+// The call's focus word, and the hold that follows it: a call outside the
+// conference that the page does not hold itself is held without the focus.
+void SetFocus(const SIPTransactionHolder& call, bool focus) {
+  call->focus = focus ? 1 : 0;
+  if (!call->conference && !call->holdRequested) SIPHoldCall(call, !focus);
+}
+
+}  // namespace
+
+void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus) {
+  if (!IsSIPTransactionValid(call)) return;
+  for (const SIPTransactionHolder& other : CallsOfPage(call)) {
+    if (other.Get() != call.Get()) SetFocus(other, false);
+  }
+  SetFocus(call, focus);
+}
+
+void SIPSetConference(const SIPTransactionHolder& call, bool conference) {
+  if (!IsSIPTransactionValid(call)) return;
+  call->conference = conference ? 1 : 0;
+  if (conference) {
+    if (!call->holdRequested) SIPHoldCall(call, false);
+  } else {
+    SIPHoldCall(call, !call->focus);
+  }
+  bool running = false;
+  for (const SIPTransactionHolder& other : CallsOfPage(call)) running = running || other->conference;
+  VoiceEngineHost::Process().SetConferenceMode(running);
+}
 
 int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
   if (!call.IsSet()) return 0;
@@ -675,6 +755,19 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
   LogPrintf("SIPTransferCall: SIP: %08X to %s", Id(call.Get()), target);
   if (referOut) *referOut = refer;
   return 1;
+}
+
+int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
+                      SIPTransactionHolder* referOut) {
+  std::shared_ptr<CallEntry> other = EntryOf(target.Get());
+  if (!other || !other->established || target.Get() == call.Get()) return 0;
+  const SIPServerTransaction& d = other->dialog;
+  // The transferee calls the target's party with a Replaces of this side's
+  // dialog with it (RFC 3891: to-tag names the target's end).
+  std::string replaces = std::string(d.callID) + ";to-tag=" + d.remoteTag + ";from-tag=" + d.localTag;
+  std::string uri = SIPFormatURI(&d.remoteURI, kSIPURINoHeaders | kSIPURIDefaultScheme);
+  std::string text = "<" + uri + "?Replaces=" + EscapeURIHeader(replaces) + ">";
+  return SIPTransferCall(call, text.c_str(), referOut);
 }
 
 void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
@@ -756,6 +849,20 @@ std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
   return nullptr;
 }
 
+// The established call whose dialog a Replaces header names (its to-tag is
+// this side's tag, its from-tag the remote side's).
+std::shared_ptr<CallEntry> EntryOfReplaced(const SIPReplaces& replaces) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    const SIPServerTransaction& d = e->dialog;
+    if (e->established && strcmp(d.callID, replaces.callID) == 0 &&
+        SIPTagsMatch(d.localTag, replaces.toTag) && SIPTagsMatch(d.remoteTag, replaces.fromTag)) {
+      return e;
+    }
+  }
+  return nullptr;
+}
+
 // A re-INVITE of the remote side: its SDP says whether it holds the call
 // (sendonly or inactive); the 200 answers with the matching direction and is
 // resent until its ACK.
@@ -803,6 +910,17 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     }
     if (request->fields.to.tag[0]) return OnReinvite(account, request, from);
     SIPTransactionHolder call = request;
+    // A call that replaces one of ours (RFC 3891) names that call's dialog;
+    // the replaced call ends when the new one is answered.
+    const SIPReplaces& replaces = request->fields.replaces;
+    if (replaces.callID[0]) {
+      std::shared_ptr<CallEntry> replaced = EntryOfReplaced(replaces);
+      if (!replaced) {
+        SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
+        return true;
+      }
+      call->firstLinked = replaced->call;
+    }
     call->pageVisible = 1;
     PrepareMedia(call.Get(), account.Get());
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
@@ -813,13 +931,14 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->account = account;
     entry->peer = from;
     entry->incoming = true;
-    entry->ringing = true;
+    entry->ringing = 1;
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
     }
     SIPSendAnswer(account, call, 180, nullptr, nullptr, nullptr, from);
-    SIPInvokeEvent(call, "VYNOnSIPInvite", 1, kCallEventFlags);
+    SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite", 1,
+                   kCallEventFlags);
     return true;
   }
   if (strcmp(method, "ACK") == 0) {
@@ -849,8 +968,15 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
     NotifyReferrer(entry, 100, false);
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
-    SIPTransactionHolder transferCall = SIPPlaceCall(account, uri.c_str());
-    if (!transferCall.IsSet()) {
+    SIPTransactionHolder transferCall = SIPNewTransaction(account);
+    // An attended transfer names the dialog the new call replaces.
+    std::string headers = target.headers;
+    size_t at = headers.find("Replaces=");
+    if (at != std::string::npos) {
+      std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));
+      SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces);
+    }
+    if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
       NotifyReferrer(entry, 503, true);
       return true;
     }
@@ -901,8 +1027,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     request->kind = kSIPKindCancelServer;
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
-    if (entry && entry->ringing) {
-      entry->ringing = false;
+    if (entry && Claim(&entry->ringing)) {
       SIPSetTransactionEnd(kSIPEndCancelled, invite, false);
       SIPSendAnswer(account, invite, 487, nullptr, nullptr, nullptr, entry->peer);
       invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
@@ -926,9 +1051,13 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "BYE") == 0) {
     std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
     if (!found) return false;  // 481 from the listener
-    found->established = false;
-    found->call->sessionActive = 0;
     request->kind = kSIPKindByeServer;
+    if (!Claim(&found->established)) {
+      // This side hangs up at the same time: its own BYE ends the call.
+      SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    found->call->sessionActive = 0;
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     EndCall(found->call, kSIPEndFinalized);
     return true;

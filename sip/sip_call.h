@@ -60,6 +60,14 @@ constexpr int kSIPOptionLocalHold = 1;
 // while a re-INVITE of the call still runs, tried again every 500 ms (a
 // newer request replaces what is tried).
 int SIPRequestHold(const SIPTransactionHolder& call, bool hold);
+// Gives the call the focus of its page (or takes it away): the page's other
+// calls lose it; a call outside the conference that the page does not hold
+// itself is resumed with the focus and held without it.
+void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus);
+// Joins the call to its page's conference (it is resumed unless the page
+// holds it) or takes it out (held unless it has the focus); the engine's
+// audio processing follows whether the page has a conference.
+void SIPSetConference(const SIPTransactionHolder& call, bool conference);
 // Transfers an established call to the target with REFER (blind transfer):
 // the NOTIFYs of the implicit subscription tell its progress; a final 2xx
 // ends the transfer Finalized and this side hangs up, an error ends it
@@ -67,6 +75,11 @@ int SIPRequestHold(const SIPTransactionHolder& call, bool hold);
 // not established or a transfer still runs.
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* refer = nullptr);
+// Attended transfer: the remote side of the call is asked (REFER) to call
+// the party of the other established call with a Replaces of that call's
+// dialog. 0 when either call is not established.
+int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
+                      SIPTransactionHolder* refer = nullptr);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // Sends a DTMF digit (event 0-15): as an RFC 4733 telephone event, as tones

@@ -11,6 +11,7 @@
 #include "sip/sip_builders.h"
 #include "sip/sip_call.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_dns.h"
 #include "sip/sip_send.h"
 #include "sip/sip_stun.h"
 #include "sip/sip_subscription.h"
@@ -479,7 +480,8 @@ void JoinPumping(ScopedHandle* thread, DWORD milliseconds) {
 
 // "host[:port]" of the proxy from the profile: its ProxyURI (a "sip:"
 // prefix and user part removed), else its domain.
-void ProxyOf(SIPTransaction* account, std::string* host, int* port) {
+// True when the text named the port.
+bool ProxyOf(SIPTransaction* account, std::string* host, int* port) {
   SIPProfile* p = &account->profile;
   std::string text = SIPStripToHost(p->proxyURI[0] ? p->proxyURI : p->domain);
   *port = p->proxyRemotePort > 0 ? p->proxyRemotePort : 5060;
@@ -491,6 +493,20 @@ void ProxyOf(SIPTransaction* account, std::string* host, int* port) {
     text.resize(colon);
   }
   *host = SIPTrimmed(text);
+  return colon != std::string::npos;
+}
+
+// The proxy's host and port: a host name without a port is looked up as
+// "_sip._udp.<host>" first; the best SRV answer is used when there is one.
+void ProxyHostOf(SIPTransaction* account, std::string* host, int* port) {
+  if (ProxyOf(account, host, port)) return;
+  std::vector<std::string> hosts;
+  if (!SIPLookupProxySRV(*host, &hosts)) return;
+  const std::string& best = hosts.front();
+  size_t colon = best.rfind(':');
+  *host = best.substr(0, colon);
+  *port = SIPToInt(best.substr(colon + 1), *port);
+  LogPrintf("SIPPrepareDNSSRV: SIP: %08X, proxy %s:%d", Id(account), host->c_str(), *port);
 }
 
 }  // namespace
@@ -636,7 +652,7 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   std::string host;
   int port = 5060;
-  ProxyOf(a, &host, &port);
+  ProxyHostOf(a, &host, &port);
   uint32_t address = SIPResolveHost(host.c_str());
   if (!address) {
     LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, cannot resolve \"%s\"", Id(a), host.c_str());
@@ -708,9 +724,43 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
   return true;
 }
 
+namespace {
+
+DWORD WINAPI ConnectThread(void* parameter) {
+  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
+  if (!SIPStartAccount(box->account)) {
+    LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X", Id(box->account.Get()));
+    box->account->connection.errorCode = 503;
+    SIPRaiseTransactionError(box->account, 503);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int SIPConnectAccount(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return 0;
+  SIPConnectionBlock* c = &account->connection;
+  if (c->listenerThread) return -1;
+  if (c->connectThread) {
+    if (WaitForSingleObject(c->connectThread.get(), 0) != WAIT_OBJECT_0) return -1;
+    c->connectThread.reset();  // an earlier attempt that failed
+  }
+  AccountBox* box = new AccountBox{account};
+  HANDLE thread = CreateThread(nullptr, 0, ConnectThread, box, 0, nullptr);
+  if (!thread) {
+    delete box;
+    return 0;
+  }
+  c->connectThread.reset(thread);
+  return 1;
+}
+
 void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
   if (!account.IsSet()) return;
   SIPConnectionBlock* c = &account->connection;
+  // A connection being opened is opened first, then dropped.
+  JoinPumping(&c->connectThread, 10000);
   if (!c->listenerThread) return;
   if (c->flags & kSIPConnectionRegistered) {
     // The listener thread sends it (it alone works on the REGISTER

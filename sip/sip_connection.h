@@ -27,6 +27,12 @@
 // when the proxy cannot be resolved or the socket cannot be opened.
 bool SIPStartAccount(const SIPTransactionHolder& account);
 
+// The same on a connect thread of the account, so that the caller (the
+// page) does not wait for name lookups: 1 when the thread started, 0 when
+// it could not, -1 when a connect thread or the listener already runs. A
+// connection that cannot be opened raises the error event with 503.
+int SIPConnectAccount(const SIPTransactionHolder& account);
+
 // Ends the account: an un-REGISTER when registered, whose answer is awaited
 // at most waitMilliseconds, then the socket is closed and both threads are
 // joined. Safe to call twice.

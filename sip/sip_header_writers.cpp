@@ -192,7 +192,10 @@ int SIPWriteReferTo(std::string* buffer, const SIPTransaction* record) {
       SIPGetTransactionMethod(record) != kSIPMethodREFER) {
     return 0;
   }
-  std::string value = SIPFormatURI(&f.referTo, 0);
+  // A URI with headers (the Replaces of an attended transfer) is written in
+  // angle brackets, or its "?" and ";" would be read as the header's own.
+  std::string uri = SIPFormatURI(&f.referTo, 0);
+  std::string value = f.referTo.headers[0] ? "<" + uri + ">" : uri;
   if (f.referToParams[0]) value += std::string(";") + f.referToParams;
   return SIPAppendHeader(buffer, record, "Refer-To", value);
 }

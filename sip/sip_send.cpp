@@ -147,6 +147,8 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
   LogPrintf("SIPGetDestination: SIP: %08X, Outbound=%X, Destination=\"%s\" %s:%d", Id(record),
             SIPGetProfile(record)->outbound, host.c_str(), DottedAddress(found).c_str(),
             destinationPort);
+  SIPTraceRecord("SIP:GetDestination", "Destination=\"" + host + "\"", std::string(), 0, "",
+                 kSIPTraceOut, DottedAddress(found).c_str(), destinationPort, holder);
   *address = found;
   return found ? 1 : 0;
 }

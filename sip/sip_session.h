@@ -151,6 +151,7 @@ struct SIPConnectionBlock {
   int32_t expiry = 0;             // registration expiry granted (seconds)
   int32_t errorCode = 0;          // the status of a failed registration
   ScopedHandle stopEvent;         // set when the account stops
+  ScopedHandle connectThread;     // opens the connection for a page (SIPConnectAccount)
   ScopedHandle listenerThread;
   ScopedHandle keepAliveThread;
   volatile LONG stopping = 0;

@@ -12,6 +12,7 @@
 #include "runtime/timer_thread.h"
 #include "sip/sip_header_writers.h"
 #include "sip/sip_text.h"
+#include "sip/sip_trace.h"
 #include "sip/sip_transaction_internal.h"
 
 using namespace sip_transaction_internal;
@@ -161,7 +162,9 @@ int SIPSetTransactionState(const SIPTransactionHolder& record, int32_t newState)
   if (!change) {
     LogPrintf("SIPSetTransactionState: SIP: %08X - Invalid State - Current: %d to New: %d", Id(r),
               current, newState);
-    LogPrintf("SIP:Alert Label=\"Invalid Status\"");
+    SIPTraceRecord("SIP:Alert",
+                   "Current: " + std::to_string(current) + ", New: " + std::to_string(newState),
+                   std::string(), 0, "", "Label=\"Invalid Status\"", nullptr, 0, record);
     return 0;
   }
   r->state = newState;
