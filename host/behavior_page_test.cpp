@@ -46,6 +46,10 @@ std::string ButtonPage(const std::string& classPath) {
          "\"></div>\r\n"
          "<div id=\"m1\" style=\"behavior: url(#default#VYNAudioMeter); left: 200px; top: 10px; width: 20px; "
          "height: 100px\" Orientation=\"bottomtop\" BarColor=\"#00C000\" VYNLevel=\"0\"></div>\r\n"
+         "<div id=\"p1\" style=\"behavior: url(#default#VYNProgress); left: 20px; top: 100px; width: 160px; "
+         "height: 10px; -vyn-class: " + classPath + "\" VYNProgressPercentValue=\"25\"></div>\r\n"
+         "<div id=\"c1\" style=\"behavior: url(#default#VYNBkColor); left: 240px; top: 10px; width: 30px; "
+         "height: 30px; -vyn-color: #FF8000\"></div>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var clicks = 0, overs = 0, outs = 0, downs = 0, data = '';\r\n"
          "var b = document.getElementById('b1');\r\n"
@@ -95,6 +99,9 @@ class BehaviorPageTest : public ::testing::Test {
     HWND window = OpenPage(folder_.Url("buttons.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
     if (!window || !WaitPageReady(window)) return nullptr;
     PumpUntil([&] { return EvaluateText(window, "return b.VYNName") == L"VYNButton"; }, 5000);
+    // Skins are bound by the first paint.
+    HWND view = FindIEServerWindow(window);
+    if (view) UpdateWindow(view);
     return window;
   }
 
@@ -110,15 +117,18 @@ TEST_F(BehaviorPageTest, BehaviourTagsGetTheirBehavioursAndMembers) {
   ASSERT_TRUE(window);
   EXPECT_EQ(EvaluateText(window, "return b.VYNName"), L"VYNButton");
   EXPECT_EQ(EvaluateText(window, "return b.State"), L"default");
-  EXPECT_EQ(EvaluateNumber(window, "return b.VYNEventsMask"), -1);
+  EXPECT_EQ(EvaluateText(window, "return String(b.VYNEventsMask)"), L"4294967295");
   EXPECT_EQ(EvaluateNumber(window, "b.VYNEventsMask = 'over down'; return b.VYNEventsMask"), 0x51);
   EXPECT_EQ(EvaluateNumber(window, "return b.VYNForceState"), -2);
+  EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState(1); return b.VYNForceState"), 1);
+  EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState = -2; return b.VYNForceState"), -2);
   // Custom events: registered ones reach the element's handler with their
   // data; an unknown member name stays an expando.
   EXPECT_EQ(EvaluateText(window, "b.VYNRegisterEvent('onpicked'); b.VYNFireEvent('sync:onpicked', 'layer7'); "
                                  "return data"),
             L"layer7");
   EXPECT_EQ(EvaluateText(window, "data = ''; b.VYNFireEvent('onpicked', 'later'); return data"), L"");
+  EXPECT_EQ(EvaluateText(window, "return typeof b.VYNFireEvent('sync:onnever', 1)"), L"undefined");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return data") == L"later"; }, 3000));
   EXPECT_EQ(EvaluateText(window, "b.VYNSomething = 4; return String(b.VYNSomething)"), L"4");
   EXPECT_EQ(EvaluateText(window, "return document.getElementById('m1').VYNName"), L"VYNAudioMeter");
@@ -141,6 +151,17 @@ TEST_F(BehaviorPageTest, SkinnedButtonPaintsItsStatesAndTheMeterItsLevel) {
   EvaluateText(window, "b.VYNForceState = -2; return ''");
   EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
 
+  // The progress bar's layer is cut to its percentage; the background
+  // colour fills its element.
+  EXPECT_EQ(ViewPixel(view, 20 + 5, 105), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, 20 + 39, 105), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, 20 + 41, 105), RGB(255, 255, 255));
+  EvaluateText(window, "var p = document.getElementById('p1'); p.setAttribute('VYNProgressPercentValue', 75); "
+                       "p.VYNRedraw(); return ''");
+  EXPECT_EQ(ViewPixel(view, 20 + 119, 105), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, 20 + 121, 105), RGB(255, 255, 255));
+  EXPECT_EQ(ViewPixel(view, 250, 20), RGB(0xFF, 0x80, 0x00));
+
   // The meter follows its level: the lit part grows from the bottom.
   for (int level = 0; level <= 100; level += 25) {
     char script[160];
@@ -151,10 +172,14 @@ TEST_F(BehaviorPageTest, SkinnedButtonPaintsItsStatesAndTheMeterItsLevel) {
     EvaluateText(window, script);
     LONG lit = 0;
     for (LONG y = 0; y < 100; ++y) {
-      if (ViewPixel(view, 205, 10 + y) == RGB(0, 0xC0, 0)) ++lit;
+      if (ViewPixel(view, 205, 10 + y) == RGB(0, 0xC0, 0)) {
+        ++lit;
+      }
     }
     EXPECT_EQ(lit, level) << level;
-    if (level > 0) EXPECT_EQ(ViewPixel(view, 205, 109), RGB(0, 0xC0, 0));
+    if (level > 0) {
+      EXPECT_EQ(ViewPixel(view, 205, 109), RGB(0, 0xC0, 0));
+    }
   }
   ClosePage(window);
 }

@@ -4,12 +4,14 @@
 #include <cwchar>
 
 #include "runtime/com_pointer.h"
-#include "runtime/variant_helpers.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_element.h"
+#include "ui/behavior_fill.h"
 #include "ui/container_flags.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin.h"
@@ -252,6 +254,7 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
   container_.Assign(container);
   image_.Attach(new GdiObjectRecord());
   if (kind.record == BehaviorRecordKind::kAudioMeter) meter_.reset(new AudioMeterRecord());
+  if (kind.record == BehaviorRecordKind::kBkColor) bkColor_.reset(new BkColorRecord());
   InterlockedIncrement(&g_liveBehaviors);
 }
 
@@ -339,6 +342,7 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   }
   VariantClear(&document);
   eventWindow_ = ThreadEventWindow();
+  registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
   return S_OK;
 }
@@ -536,7 +540,13 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
   LONG width = elementRect_.right, height = elementRect_.bottom;
   if (skinKind_) {
     ReadSkinKindStyles(element.Get());
-    if (skin_.IsSet()) SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
+    if (kind_ == kKindProgress) {
+      PaintProgress(element.Get(), dc, width, height);
+    } else if (skin_.IsSet()) {
+      SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
+    }
+  } else if (kind_ == kKindBkColor) {
+    if (ReadBkColorStyles(element.Get())) BkColorPaint(elementRect_, *bkColor_, dc);
   } else if (kind_ == kKindAudioMeter) {
     if (ReadAudioMeterStyles(element.Get())) {
       AudioMeterPaint(*meter_, dc, POINT{bounds.left, bounds.top}, elementRect_, &image_);
@@ -544,6 +554,62 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
   }
   DrawEmptyText(element.Get(), dc);
   return S_OK;
+}
+
+void CVYNBehavior::PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height) {
+  VYNBASESKIN* skin = skin_.Get();
+  if (!skin) return;
+  LONG layer = percentLayer_ - 1;
+  if (layer < 0 || layer >= kSkinMaxLayers || skin->layerCount < percentLayer_) {
+    SKINPaint(skin, dc, nullptr, 0, 0, width, height);
+    return;
+  }
+  LONG value = ElementPropertyInt(element, L"VYNProgressPercentValue", 0);
+  SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (!set) return;
+  // The percent layer is shortened to the value's share of the element.
+  LONG saved = set->padding[layer].right;
+  set->padding[layer].right = saved + width - PercentOf(value, width);
+  SKINPaint(skin, dc, nullptr, 0, 0, width, height);
+  set->padding[layer].right = saved;
+}
+
+bool CVYNBehavior::ReadBkColorStyles(IDispatch* element) {
+  BkColorRecord* record = bkColor_.get();
+  if (!record) return false;
+  if (!stylesDirty_) return true;
+  if (skin_.IsSet()) SKINResetCache(skin_.Get());
+  std::wstring text;
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"corners").c_str(), &text) && !text.empty()) {
+    LONG corners[4] = {};
+    swscanf(text.c_str(), L"%ld %ld %ld %ld", &corners[0], &corners[1], &corners[2], &corners[3]);
+    for (int i = 0; i < 4; ++i) record->corners[i] = corners[i];
+  }
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color").c_str(), &text)) {
+    record->color = ParseColorText(text, 0) & 0xFFFFFF;
+  }
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color2").c_str(), &text)) {
+    record->color2 = ParseColorText(text, 0) & 0xFFFFFF;
+    record->gradient = 1;
+  }
+  record->dual = ElementPropertyText(element, BehaviorStyleName(classPart_, L"mode").c_str(), &text) &&
+                         HasExactWord(Narrow(text).c_str(), "dual")
+                     ? 1
+                     : 0;
+  record->vertical = ElementPropertyText(element, BehaviorStyleName(classPart_, L"direction").c_str(), &text) &&
+                             HasExactWord(Narrow(text).c_str(), "vertical")
+                         ? 1
+                         : 0;
+  record->alpha = 255;
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"alpha").c_str(), &text)) {
+    record->alpha = BkColorAlpha(_wtol(text.c_str()));
+  }
+  record->alpha2 = record->alpha;
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"alpha2").c_str(), &text)) {
+    record->alpha2 = BkColorAlpha(_wtol(text.c_str()));
+  }
+  stylesDirty_ = 0;
+  return true;
 }
 
 void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
@@ -909,62 +975,94 @@ STDMETHODIMP CVYNBehavior::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARA
 
 HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   if (result) VariantInit(result);
+  const bool get = (flags & DISPATCH_PROPERTYGET) != 0;
+  const bool method = (flags & DISPATCH_METHOD) != 0;
+  const UINT count = params ? params->cArgs - params->cNamedArgs : 0;
   switch (id) {
     case kDispVYNName:
+      if (!get) return DISP_E_TYPEMISMATCH;
       return PutText(result, std::wstring(name_.begin(), name_.end()).c_str());
     case kDispVYNRedraw:
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
       Invalidate();
-      return S_OK;
+      return PutLong(result, 0);
     case kDispState: {
-      static const wchar_t* const kStates[] = {L"default", L"over", L"down"};
+      if (!get) return DISP_E_MEMBERNOTFOUND;
+      if (!skin_.IsSet()) return S_OK;
       LONG state = mouseState();
-      return PutText(result, kStates[state >= 0 && state <= 2 ? state : 0]);
+      return PutText(result, state == kMouseOver ? L"over" : state == kMouseDown ? L"down" : L"default");
     }
     case kDispStateSet: {
       VYNBASESKIN* skin = skin_.Get();
       if (IsPut(flags)) {
+        if (!PutValue(params)) return DISP_E_BADPARAMCOUNT;
         std::string set = Narrow(ArgumentText(PutValue(params)));
         if (skin && SKINSetStateSet(skin, set == "default" ? "" : set.c_str())) Invalidate();
         return S_OK;
       }
-      std::string current = skin ? skin->namedSetName.Text() : "";
+      if (!get) return DISP_E_MEMBERNOTFOUND;
+      if (!skin) return S_OK;
+      std::string current = skin->namedSetName.Text();
       return PutText(result, std::wstring(current.begin(), current.end()).c_str());
     }
-    case kDispVYNForceState:
-      if (IsPut(flags)) {
-        const VARIANT* value = PutValue(params);
-        forcedState_ = value ? VariantToInt(value) : -2;
-        SyncSkinState();
-        Invalidate();
-        return S_OK;
+    case kDispVYNForceState: {
+      // A read whenever get is among the flags (and no state is given);
+      // both a call with the state and an assignment set it.
+      if (get && count == 0) return PutLong(result, forcedState_);
+      const VARIANT* value = nullptr;
+      if (method) {
+        if (count != 1) return DISP_E_BADPARAMCOUNT;
+        value = PositionalArgument(params, 0);
+      } else if (IsPut(flags)) {
+        value = PutValue(params);
+        if (!value) return DISP_E_BADPARAMCOUNT;
+      } else {
+        return DISP_E_MEMBERNOTFOUND;
       }
-      return PutLong(result, forcedState_);
+      forcedState_ = VariantToInt(value);
+      SyncSkinState();
+      Invalidate();
+      return method ? PutLong(result, 0) : S_OK;
+    }
     case kDispVYNEventsMask:
       if (IsPut(flags)) {
+        if (!PutValue(params)) return DISP_E_BADPARAMCOUNT;
         eventsMask_ = ParseBehaviorEventMask(Narrow(ArgumentText(PutValue(params))).c_str());
         return S_OK;
       }
-      return PutLong(result, static_cast<LONG>(eventsMask_));
+      if (!get) return DISP_E_MEMBERNOTFOUND;
+      if (result) {
+        V_VT(result) = VT_UI4;
+        V_UI4(result) = eventsMask_;
+      }
+      return S_OK;
     case kDispVYNResetCache:
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
       ReleaseResources();
       stylesDirty_ = 1;
       if (paintSite_) paintSite_->InvalidatePainterInfo();
       Invalidate();
-      return S_OK;
+      return PutLong(result, 0);
     case kDispVYNRegisterEvent: {
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       std::wstring name = ArgumentText(PositionalArgument(params, 0));
-      if (name.empty()) return DISP_E_BADPARAMCOUNT;
-      std::wstring options = ArgumentText(PositionalArgument(params, 1));
+      std::wstring options = count == 2 ? ArgumentText(PositionalArgument(params, 1)) : std::wstring();
+      if (name.empty() || !siteOM_) return S_OK;
       LONG cookie = 0;
-      HRESULT hr = siteOM_ ? siteOM_->RegisterEvent(const_cast<LPOLESTR>(name.c_str()),
-                                                     options.find(L"bubble") != std::wstring::npos ? 1 : 0, &cookie)
-                           : E_FAIL;
-      if (SUCCEEDED(hr)) registeredEvents_.push_back(name);
-      return PutLong(result, SUCCEEDED(hr) ? 1 : 0);
+      if (FAILED(siteOM_->RegisterEvent(const_cast<LPOLESTR>(name.c_str()),
+                                        HasExactWord(Narrow(options).c_str(), "bubble") ? 1 : 0, &cookie))) {
+        return S_OK;
+      }
+      registeredEvents_.push_back(name);
+      return PutLong(result, 0);
     }
     case kDispVYNFireEvent: {
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       std::wstring name = ArgumentText(PositionalArgument(params, 0));
-      if (name.empty()) return DISP_E_BADPARAMCOUNT;
       DWORD fireFlags = kFireEventPost;
       if (name.compare(0, 5, L"sync:") == 0) {
         name.erase(0, 5);
@@ -972,24 +1070,29 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       } else if (name.compare(0, 6, L"async:") == 0) {
         name.erase(0, 6);
       }
-      const VARIANT* data = PositionalArgument(params, 1);
-      VARIANT answer;
-      bool fired = FireEvent(name.c_str(), fireFlags, data ? L"VYNEventData" : nullptr, data, &answer);
-      if (result) {
-        if (fired && fireFlags == 0 && V_VT(&answer) != VT_EMPTY) {
-          VariantCopy(result, &answer);
-        } else {
-          V_VT(result) = VT_BOOL;
-          V_BOOL(result) = fired ? VARIANT_TRUE : VARIANT_FALSE;
-        }
-      }
-      VariantClear(&answer);
-      return S_OK;
+      bool listed = false;
+      for (const std::wstring& registered : registeredEvents_) listed = listed || registered == name;
+      if (!listed) return S_OK;
+      const VARIANT* data = count == 2 ? PositionalArgument(params, 1) : nullptr;
+      FireEvent(name.c_str(), fireFlags, data ? L"VYNEventData" : nullptr, data, nullptr);
+      return PutLong(result, 0);
     }
-    case kDispStartDragDrop:
     case kDispLockInterface:
+      // Only behaviours with windows of their own have an interface to lock.
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 1) return DISP_E_BADPARAMCOUNT;
+      return PutLong(result, 0);
+    case kDispAnimatedPlay:
+    case kDispAnimatedStop:
+    case kDispScopePlay:
+    case kDispScopeStop:
+      // No player or analyser behind this behaviour.
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      return PutLong(result, 2);
     case kDispMirelClass:
-      return DISP_E_MEMBERNOTFOUND;
+      if (!get) return DISP_E_TYPEMISMATCH;
+      return S_OK;
+    case kDispStartDragDrop:
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

@@ -27,6 +27,7 @@
 #include "runtime/records.h"
 #include "runtime/shared_pointer.h"
 #include "ui/audio_meter.h"
+#include "ui/behavior_fill.h"
 #include "ui/behavior_kinds.h"
 #include "ui/window_object.h"
 
@@ -149,6 +150,8 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
+  bool ReadBkColorStyles(IDispatch* element);
+  void PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height);
   bool HitTestSkin(IDispatch* element, LONG x, LONG y);
   void DrawEmptyText(IDispatch* element, HDC dc);
   void OnMouseUp(IDispatch* element, IDispatch* event);
@@ -205,6 +208,7 @@ class CVYNBehavior final : public TaggedRecord,
   LockedSharedPointer<GdiObjectRecord> image_;
   LONG resizeSkip_ = 0;
   std::unique_ptr<AudioMeterRecord> meter_;
+  std::unique_ptr<BkColorRecord> bkColor_;
   HWND eventWindow_ = nullptr;
 };
 
