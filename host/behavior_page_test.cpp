@@ -45,7 +45,7 @@ std::string ButtonPage(const std::string& classPath) {
   return std::string("<html><head><title>Buttons</title></head><body>\r\n<div id=\"b1\" style=\"") + style +
          "\"></div>\r\n"
          "<div id=\"m1\" style=\"behavior: url(#default#VYNAudioMeter); left: 200px; top: 10px; width: 20px; "
-         "height: 100px\" Orientation=\"bottomtop\" BarColor=\"#00C000\" VYNLevel=\"0\"></div>\r\n"
+         "height: 100px\" Orientation=\"bottomtop\" BarColor=\"#00C000\" Interval=\"20\" Level=\"0\"></div>\r\n"
          "<div id=\"p1\" style=\"behavior: url(#default#VYNProgress); left: 20px; top: 100px; width: 160px; "
          "height: 10px; -vyn-class: " + classPath + "\" VYNProgressPercentValue=\"25\"></div>\r\n"
          "<div id=\"c1\" style=\"behavior: url(#default#VYNBkColor); left: 240px; top: 10px; width: 30px; "
@@ -162,21 +162,22 @@ TEST_F(BehaviorPageTest, SkinnedButtonPaintsItsStatesAndTheMeterItsLevel) {
   EXPECT_EQ(ViewPixel(view, 20 + 121, 105), RGB(255, 255, 255));
   EXPECT_EQ(ViewPixel(view, 250, 20), RGB(0xFF, 0x80, 0x00));
 
-  // The meter follows its level: the lit part grows from the bottom.
-  for (int level = 0; level <= 100; level += 25) {
-    char script[160];
-    std::snprintf(script, sizeof(script),
-                  "var m = document.getElementById('m1'); m.setAttribute('VYNLevel', %d); m.VYNResetCache(); "
-                  "return ''",
-                  level);
-    EvaluateText(window, script);
+  // The meter follows its level (polled by its timer): the lit part grows
+  // from the bottom.
+  auto litRows = [&] {
     LONG lit = 0;
     for (LONG y = 0; y < 100; ++y) {
       if (ViewPixel(view, 205, 10 + y) == RGB(0, 0xC0, 0)) {
         ++lit;
       }
     }
-    EXPECT_EQ(lit, level) << level;
+    return lit;
+  };
+  for (int level = 0; level <= 100; level += 25) {
+    char script[160];
+    std::snprintf(script, sizeof(script), "document.getElementById('m1').setAttribute('Level', %d); return ''", level);
+    EvaluateText(window, script);
+    EXPECT_TRUE(PumpUntil([&] { return litRows() == level; }, 3000)) << level << ": " << litRows();
     if (level > 0) {
       EXPECT_EQ(ViewPixel(view, 205, 109), RGB(0, 0xC0, 0));
     }

@@ -59,6 +59,15 @@ struct PostedEvent {
 constexpr char kEventWindowClass[] = "VYNCC Behavior Events";
 thread_local HWND t_eventWindow = nullptr;
 
+// Window timers of the thread's behaviours: ids of our own, each naming
+// one behaviour (no reference; Detach kills the timer first).
+struct BehaviorTimer {
+  UINT_PTR id;
+  CVYNBehavior* behavior;
+};
+thread_local std::vector<BehaviorTimer> t_timers;
+UINT_PTR g_nextTimerId = 0x5100;
+
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == CMSG_FIREBEHAVIOREVENT && CMSG_FIREBEHAVIOREVENT != 0) {
     PostedEvent* posted = reinterpret_cast<PostedEvent*>(lparam);
@@ -76,6 +85,14 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     if (posted->behavior) posted->behavior->Release();
     delete posted;
     return 0;
+  }
+  if (message == WM_TIMER) {
+    for (const BehaviorTimer& timer : t_timers) {
+      if (timer.id == wparam) {
+        timer.behavior->OnTimer();
+        return 0;
+      }
+    }
   }
   return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -344,6 +361,11 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   eventWindow_ = ThreadEventWindow();
   registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
+  if (kind_ == kKindAudioMeter) {
+    // The meter polls its level.
+    ReleaseResources();
+    StartTimer(static_cast<UINT>(ElementPropertyInt(element.Get(), L"Interval", 100)));
+  }
   return S_OK;
 }
 
@@ -351,6 +373,7 @@ STDMETHODIMP CVYNBehavior::Detach() {
   if (!ready_) return S_OK;
   ready_ = 0;
   ReleaseResources();
+  StopTimer();
   if (inner_) inner_->Release();
   inner_ = nullptr;
   DisconnectSink();
@@ -361,6 +384,51 @@ STDMETHODIMP CVYNBehavior::Detach() {
   if (site_) site_->Release();
   site_ = nullptr;
   return S_OK;
+}
+
+void CVYNBehavior::StartTimer(UINT interval) {
+  StopTimer();
+  if (!eventWindow_ || interval == 0) return;
+  UINT_PTR id = ++g_nextTimerId;
+  if (!SetTimer(eventWindow_, id, interval, nullptr)) return;
+  timerId_ = id;
+  t_timers.push_back({id, this});
+}
+
+void CVYNBehavior::StopTimer() {
+  if (!timerId_) return;
+  if (eventWindow_) KillTimer(eventWindow_, timerId_);
+  for (size_t i = 0; i < t_timers.size(); ++i) {
+    if (t_timers[i].id == timerId_) {
+      t_timers.erase(t_timers.begin() + i);
+      break;
+    }
+  }
+  timerId_ = 0;
+}
+
+LONG CVYNBehavior::MeterLevel(IDispatch* element) {
+  LONG level = 0;
+  BehaviorHooks hooks = GetBehaviorHooks();
+  if (hooks.audioSourceLevel && meter_) {
+    VARIANT source;
+    ElementAttribute(element, L"SourceData", &source);
+    level = hooks.audioSourceLevel(hooks.context, source, meter_->sourceType.c_str());
+    VariantClear(&source);
+  }
+  // A page may drive the meter directly.
+  return ElementPropertyInt(element, L"Level", level);
+}
+
+void CVYNBehavior::OnTimer() {
+  if (!ready_ || kind_ != kKindAudioMeter || !meter_) return;
+  ComPointer<IDispatch> element(Element());
+  if (!element) return;
+  LONG level = MeterLevel(element.Get());
+  if (level != meter_->level) {
+    InterlockedExchange(&meter_->level, level);
+    Invalidate();
+  }
 }
 
 void CVYNBehavior::ConnectSink(IDispatch* element) {
@@ -489,9 +557,6 @@ bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
                      ? kMeterTransparent
                      : 0;
   meter->sourceType = ElementPropertyText(element, L"SourceType", &text) ? Narrow(text) : "BOTH";
-  // The level a page or a collector gives the meter.
-  LONG level = ElementPropertyInt(element, L"VYNLevel", meter->level);
-  InterlockedExchange(&meter->level, level);
   stylesDirty_ = 0;
   return true;
 }

@@ -61,6 +61,9 @@ struct BehaviorHooks {
   // the class.
   bool (*loadClassSkin)(void* context, const wchar_t* classText, const ContainerPointer& container,
                         SkinPointer* skin) = nullptr;
+  // The level (0-99) of an audio source (a call or a sound handle in the
+  // source value; type "INPUT", "OUTPUT" or "BOTH"). Built in: 0.
+  LONG (*audioSourceLevel)(void* context, const VARIANT& source, const char* type) = nullptr;
 };
 BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks);
 BehaviorHooks GetBehaviorHooks();
@@ -127,6 +130,8 @@ class CVYNBehavior final : public TaggedRecord,
   void InvalidateStyles(bool release);
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
+  // The behaviour's window timer fired (page thread).
+  void OnTimer();
 
   LONG kind() const { return kind_; }
   DWORD painterFlags() const { return painterFlags_; }
@@ -159,6 +164,9 @@ class CVYNBehavior final : public TaggedRecord,
   HRESULT InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
   void ConnectSink(IDispatch* element);
+  void StartTimer(UINT interval);
+  void StopTimer();
+  LONG MeterLevel(IDispatch* element);
   void DisconnectSink();
 
   volatile LONG refs_ = 1;
@@ -210,6 +218,7 @@ class CVYNBehavior final : public TaggedRecord,
   std::unique_ptr<AudioMeterRecord> meter_;
   std::unique_ptr<BkColorRecord> bkColor_;
   HWND eventWindow_ = nullptr;
+  UINT_PTR timerId_ = 0;
 };
 
 // True when the behaviour's record memory is writable and carries its live
