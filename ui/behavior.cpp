@@ -272,6 +272,7 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
   image_.Attach(new GdiObjectRecord());
   if (kind.record == BehaviorRecordKind::kAudioMeter) meter_.reset(new AudioMeterRecord());
   if (kind.record == BehaviorRecordKind::kBkColor) bkColor_.reset(new BkColorRecord());
+  if (kind.record == BehaviorRecordKind::kAudioScope) scope_.reset(new AudioSpectrumData());
   InterlockedIncrement(&g_liveBehaviors);
 }
 
@@ -421,9 +422,24 @@ LONG CVYNBehavior::MeterLevel(IDispatch* element) {
 }
 
 void CVYNBehavior::OnTimer() {
-  if (!ready_ || kind_ != kKindAudioMeter || !meter_) return;
+  if (!ready_) return;
   ComPointer<IDispatch> element(Element());
   if (!element) return;
+  if (kind_ == kKindAudioScope && scope_) {
+    // The next window of samples from the source, then a repaint.
+    std::vector<BYTE> window(scope_->samples.size(), 0);
+    BehaviorHooks hooks = GetBehaviorHooks();
+    VARIANT source;
+    ElementAttribute(element.Get(), L"ASSourceData", &source);
+    if (hooks.audioSourceCapture && !window.empty()) {
+      hooks.audioSourceCapture(hooks.context, source, scopeSourceType_.c_str(), window.data(), window.size());
+    }
+    VariantClear(&source);
+    AudioScopeFeed(scope_.get(), window.data(), window.size());
+    Invalidate();
+    return;
+  }
+  if (kind_ != kKindAudioMeter || !meter_) return;
   LONG level = MeterLevel(element.Get());
   if (level != meter_->level) {
     InterlockedExchange(&meter_->level, level);
@@ -612,6 +628,8 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
     }
   } else if (kind_ == kKindBkColor) {
     if (ReadBkColorStyles(element.Get())) BkColorPaint(elementRect_, *bkColor_, dc);
+  } else if (kind_ == kKindAudioScope) {
+    if (ReadScopeStyles(element.Get(), width, height)) AudioScopePaint(scope_.get(), dc, elementRect_);
   } else if (kind_ == kKindAudioMeter) {
     if (ReadAudioMeterStyles(element.Get())) {
       AudioMeterPaint(*meter_, dc, POINT{bounds.left, bounds.top}, elementRect_, &image_);
@@ -675,6 +693,79 @@ bool CVYNBehavior::ReadBkColorStyles(IDispatch* element) {
   }
   stylesDirty_ = 0;
   return true;
+}
+
+bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) {
+  AudioSpectrumData* a = scope_.get();
+  if (!a) return false;
+  if (!stylesDirty_) return true;
+  auto number = [&](const wchar_t* name, LONG fallback) { return ElementPropertyInt(element, name, fallback); };
+  auto real = [&](const wchar_t* name, double fallback) {
+    std::wstring text;
+    return ElementPropertyText(element, name, &text) && !text.empty() ? _wtof(text.c_str()) : fallback;
+  };
+  auto color = [&](const wchar_t* name, DWORD fallback) {
+    std::wstring text;
+    return ElementPropertyText(element, name, &text) ? ParseColorText(text, fallback) : fallback;
+  };
+  {
+    SectionLock guard(a->lock);
+    a->mode = number(L"ASMode", 0);
+    a->sampleRate = number(L"ASSampleRate", 8000);
+    if (a->sampleRate <= 0) a->sampleRate = 8000;
+    AudioScopeDefaults(a, width, height);
+    a->bitsPerSample = number(L"ASBitsPerSample", 16);
+    a->channels = number(L"ASChannels", 1);
+    a->refreshInterval = number(L"ASRefreshInterval", 40);
+    a->sampleWidth = number(L"ASSampleWidth", a->sampleRate / 100);
+    a->sampleWidthToProcess = number(L"ASSampleWidthToProcess", a->sampleWidth);
+    a->width = number(L"ASWidth", width);
+    a->sensibility = number(L"ASSensibility", a->width / 2);
+    a->freqDivisor = static_cast<float>(real(L"ASFreqDivisor", 1.0));
+    if (!(a->freqDivisor > 0)) a->freqDivisor = 1.0f;
+    a->signalDivisor = static_cast<float>(real(L"ASSignalDivisor", 1.0));
+    a->gain = static_cast<float>(real(L"ASGain", 0.0));
+    a->powerDecay = number(L"ASPowerDecay", a->powerDecay);
+    a->peakHeight = number(L"ASPeakHeight", a->peakHeight);
+    a->peakSeparation = number(L"ASPeakSeparation", a->peakSeparation);
+    a->peakSensibility = number(L"ASPeakSensibility", a->peakSensibility);
+    a->barWidth = number(L"ASBarWidth", a->barWidth);
+    a->barHeight = number(L"ASBarHeight", a->barHeight);
+    a->barSeparation = number(L"ASBarSeparation", a->barSeparation);
+    a->paintPeaks = ElementPropertyBool(element, L"ASPaintPeaks", true) ? 1 : 0;
+    a->onlyPaintPeaks = ElementPropertyBool(element, L"ASOnlyPaintPeaks", false) ? 1 : 0;
+    a->flip = ElementPropertyBool(element, L"ASFlip", false) ? 1 : 0;
+    DWORD line = color(L"ASLineColor", color(L"ASColor", 0xFFFFFFFF));
+    a->barColor = color(L"ASBarColor", line);
+    a->peakColor = color(L"ASPeakColor", line);
+  }
+  std::wstring type;
+  scopeSourceType_ = ElementPropertyText(element, L"ASSourceType", &type) ? Narrow(type) : "BOTH";
+  AudioScopeSetup(a);
+  stylesDirty_ = 0;
+  return true;
+}
+
+HRESULT CVYNBehavior::ScopePlay(bool play, VARIANT* result) {
+  AudioSpectrumData* a = scope_.get();
+  if (!a) return PutLong(result, 2);
+  if (play) {
+    ComPointer<IDispatch> element(Element());
+    LONG width = 0, height = 0;
+    if (element) ElementClientSize(element.Get(), &width, &height);
+    stylesDirty_ = 1;
+    if (element) ReadScopeStyles(element.Get(), width, height);
+    StartTimer(static_cast<UINT>(a->refreshInterval > 0 ? a->refreshInterval : 40));
+    SectionLock guard(a->lock);
+    ++a->runCount;
+  } else {
+    SectionLock guard(a->lock);
+    if (--a->runCount <= 0) {
+      a->runCount = 0;
+      StopTimer();
+    }
+  }
+  return PutLong(result, 0);
 }
 
 void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
@@ -1147,11 +1238,13 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       if (!method) return DISP_E_MEMBERNOTFOUND;
       if (count != 1) return DISP_E_BADPARAMCOUNT;
       return PutLong(result, 0);
-    case kDispAnimatedPlay:
-    case kDispAnimatedStop:
     case kDispScopePlay:
     case kDispScopeStop:
-      // No player or analyser behind this behaviour.
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      return ScopePlay(id == kDispScopePlay, result);
+    case kDispAnimatedPlay:
+    case kDispAnimatedStop:
+      // No animation player behind this behaviour.
       if (!method) return DISP_E_MEMBERNOTFOUND;
       return PutLong(result, 2);
     case kDispMirelClass:

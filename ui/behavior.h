@@ -27,6 +27,7 @@
 #include "runtime/records.h"
 #include "runtime/shared_pointer.h"
 #include "ui/audio_meter.h"
+#include "ui/audio_scope.h"
 #include "ui/behavior_fill.h"
 #include "ui/behavior_kinds.h"
 #include "ui/window_object.h"
@@ -64,6 +65,10 @@ struct BehaviorHooks {
   // The level (0-99) of an audio source (a call or a sound handle in the
   // source value; type "INPUT", "OUTPUT" or "BOTH"). Built in: 0.
   LONG (*audioSourceLevel)(void* context, const VARIANT& source, const char* type) = nullptr;
+  // Fills a window of PCM bytes from an audio source (as above); false
+  // leaves it silent. Built in: silence.
+  bool (*audioSourceCapture)(void* context, const VARIANT& source, const char* type, BYTE* buffer,
+                             size_t size) = nullptr;
 };
 BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks);
 BehaviorHooks GetBehaviorHooks();
@@ -144,6 +149,7 @@ class CVYNBehavior final : public TaggedRecord,
   const std::wstring& classPart() const { return classPart_; }
   VYNBASESKIN* skin() const { return skin_.Get(); }
   AudioMeterRecord* meter() const { return meter_.get(); }
+  AudioSpectrumData* scope() const { return scope_.get(); }
   // The element (one reference), or null.
   IDispatch* Element() const;
 
@@ -156,6 +162,8 @@ class CVYNBehavior final : public TaggedRecord,
   bool BindClassSkin(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
   bool ReadBkColorStyles(IDispatch* element);
+  bool ReadScopeStyles(IDispatch* element, LONG width, LONG height);
+  HRESULT ScopePlay(bool play, VARIANT* result);
   void PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height);
   bool HitTestSkin(IDispatch* element, LONG x, LONG y);
   void DrawEmptyText(IDispatch* element, HDC dc);
@@ -217,6 +225,8 @@ class CVYNBehavior final : public TaggedRecord,
   LONG resizeSkip_ = 0;
   std::unique_ptr<AudioMeterRecord> meter_;
   std::unique_ptr<BkColorRecord> bkColor_;
+  std::unique_ptr<AudioSpectrumData> scope_;
+  std::string scopeSourceType_ = "BOTH";
   HWND eventWindow_ = nullptr;
   UINT_PTR timerId_ = 0;
 };

@@ -113,9 +113,13 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
                               nullptr, nullptr),
             S_OK);
   EXPECT_EQ(V_I4(&result), 1);
-  // The scope's play members answer 2: no analyser is set up.
+  // The scope runs between play and stop; two stops leave the count at 0.
   ASSERT_EQ(members->InvokeEx(kDispScopePlay, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
-  EXPECT_EQ(V_I4(&result), 2);
+  EXPECT_EQ(V_I4(&result), 0);
+  EXPECT_EQ(behavior->scope()->runCount, 1);
+  members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+  members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+  EXPECT_EQ(behavior->scope()->runCount, 0);
   // An event that was never registered is not fired.
   VARIANT name;
   VariantInit(&name);
