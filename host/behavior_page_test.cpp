@@ -85,6 +85,16 @@ COLORREF ViewPixel(HWND view, LONG x, LONG y) {
   return color;
 }
 
+// Mouse messages straight to the view (no X pointer): the click rules of
+// the behaviour's element sink.
+void ClickView(HWND view, LONG x, LONG y) {
+  LPARAM point = MAKELPARAM(x, y);
+  SendMessageA(view, WM_MOUSEMOVE, 0, point);
+  SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageA(view, WM_LBUTTONUP, 0, point);
+  PumpUntil([] { return false; }, 30);
+}
+
 class BehaviorPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,5 +264,48 @@ TEST_F(BehaviorPageTest, ScreenPictureMatchesTheGoldenAndXdotoolInputChangesStat
   RunPumping(command);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return outs") >= 1; }, 5000));
   EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
+  ClosePage(window);
+}
+
+TEST_F(BehaviorPageTest, ClickProtectionOnceLetsOnlyTheFirstClickThrough) {
+  HWND window = Open("Behaviour clicks");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  const LONG x = kLeft + 10, y = kTop + 10;
+  ClickView(view, x, y);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") == 1; }, 3000));
+  // Once: the first click goes through, later ones are cancelled until the
+  // page changes the property.
+  EvaluateText(window, "b.setAttribute('ProtectAgainstAccidentalClick', -1); return ''");
+  ClickView(view, x, y);
+  ClickView(view, x, y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 2);
+  ClosePage(window);
+}
+
+TEST_F(BehaviorPageTest, DisabledBehavioursSwallowClicksAndTimeOutsCancelQuickOnes) {
+  HWND window = Open("Behaviour disabled");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  const LONG x = kLeft + 10, y = kTop + 10;
+  // Common properties are read at the next paint.
+  EvaluateText(window, "b.setAttribute('VYNDisabled', 'true'); b.VYNResetCache(); return ''");
+  UpdateWindow(view);
+  ClickView(view, x, y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 0);
+  ClosePage(window);
+
+  window = Open("Behaviour time-out");
+  ASSERT_TRUE(window);
+  view = FindIEServerWindow(window);
+  EvaluateText(window, "b.setAttribute('ProtectAgainstAccidentalClick', 5000); return ''");
+  ClickView(view, x, y);
+  ClickView(view, x, y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 1);
   ClosePage(window);
 }

@@ -33,6 +33,7 @@ constexpr DISPID kEvMouseMove = -606;
 constexpr DISPID kEvMouseUp = -607;
 constexpr DISPID kEvMouseOver = static_cast<DISPID>(0x80010008);
 constexpr DISPID kEvMouseOut = static_cast<DISPID>(0x80010009);
+constexpr DISPID kEvPropertyChange = static_cast<DISPID>(0x80010013);
 
 std::wstring Lower(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -345,6 +346,15 @@ void Element::RaiseEvent(DISPID id, const wchar_t* type, Bag* event) {
   Release();
 }
 
+void Element::RaisePropertyChange(const std::wstring& name) {
+  if (!events_ || !page_ || name.empty()) return;
+  Bag* event = new Bag();
+  event->SetText(L"type", L"propertychange");
+  event->SetText(L"propertyName", name.c_str());
+  RaiseEvent(kEvPropertyChange, nullptr, event);
+  event->Release();
+}
+
 // ---------------------------------------------------------------------------
 // Parsing
 
@@ -591,7 +601,7 @@ BehaviorBinding* Page::BindingAt(POINT point) {
 void Page::RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button) {
   if (!binding) return;
   Bag* event = new Bag();
-  event->SetText(L"type", type);
+  event->SetText(L"type", type ? type : L"click");
   event->SetNumber(L"clientX", point.x);
   event->SetNumber(L"clientY", point.y);
   event->SetNumber(L"offsetX", point.x - binding->rect.left);
@@ -645,7 +655,9 @@ bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
       if (view && GetCapture() == view) ReleaseCapture();
       BehaviorBinding* target = pressed ? pressed : hit;
       RaiseMouse(target, kEvMouseUp, L"mouseup", point, 1);
-      if (pressed && pressed == hit) RaiseMouse(hit, kEvClick, L"click", point, 1);
+      // The behaviour raises the element's onclick itself (or cancels it):
+      // the click reaches its sinks only.
+      if (pressed && pressed == hit) RaiseMouse(hit, kEvClick, nullptr, point, 1);
       break;
     }
     case WM_LBUTTONDBLCLK:
