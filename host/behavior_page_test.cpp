@@ -13,6 +13,7 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/macro_table.h"
 #include "ui/behavior.h"
 
 namespace {
@@ -50,6 +51,7 @@ std::string ButtonPage(const std::string& classPath) {
          "height: 10px; -vyn-class: " + classPath + "\" VYNProgressPercentValue=\"25\"></div>\r\n"
          "<div id=\"c1\" style=\"behavior: url(#default#VYNBkColor); left: 240px; top: 10px; width: 30px; "
          "height: 30px; -vyn-color: #FF8000\"></div>\r\n"
+         "<span id=\"t1\" style=\"behavior: url(#default#VYNParseInnerText)\">Hello %behaviourTestName%!</span>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var clicks = 0, overs = 0, outs = 0, downs = 0, data = '';\r\n"
          "var b = document.getElementById('b1');\r\n"
@@ -99,11 +101,15 @@ class BehaviorPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PageHostTestSetUp();
+    DefineMacro("behaviourTestName", "Ana");
     classPath_ = folder_.Path("button.def");
     folder_.Write("button.def", kButtonClass);
     folder_.Write("buttons.htm", ButtonPage(classPath_));
   }
-  void TearDown() override { OleUninitialize(); }
+  void TearDown() override {
+    DefineMacro("-behaviourTestName", "");
+    OleUninitialize();
+  }
 
   HWND Open(const char* title) {
     HWND window = OpenPage(folder_.Url("buttons.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
@@ -142,6 +148,8 @@ TEST_F(BehaviorPageTest, BehaviourTagsGetTheirBehavioursAndMembers) {
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return data") == L"later"; }, 3000));
   EXPECT_EQ(EvaluateText(window, "b.VYNSomething = 4; return String(b.VYNSomething)"), L"4");
   EXPECT_EQ(EvaluateText(window, "return document.getElementById('m1').VYNName"), L"VYNAudioMeter");
+  // The inner text's macros are expanded at document ready.
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('t1').innerText"), L"Hello Ana!");
   ClosePage(window);
   EXPECT_EQ(BehaviorLiveObjects(), before);
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
+#include "runtime/macro_table.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
@@ -14,6 +15,7 @@
 #include "ui/behavior_fill.h"
 #include "ui/container_flags.h"
 #include "ui/mirel_defs.h"
+#include "ui/page_text.h"
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_image.h"
@@ -362,6 +364,7 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   eventWindow_ = ThreadEventWindow();
   registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
+  if (kind_ == kKindParseInnerText) ParseInnerText(element.Get());
   if (kind_ == kKindAudioMeter) {
     // The meter polls its level.
     ReleaseResources();
@@ -385,6 +388,36 @@ STDMETHODIMP CVYNBehavior::Detach() {
   if (site_) site_->Release();
   site_ = nullptr;
   return S_OK;
+}
+
+void CVYNBehavior::ParseInnerText(IDispatch* element) {
+  if (!stylesDirty_ || parsing_) return;
+  std::string text = Narrow(ElementTextProperty(element, L"innerText"));
+  if (!text.empty()) {
+    parsing_ = 1;
+    int length = static_cast<int>(text.size());
+    char* buffer = static_cast<char*>(MemAlloc(text.size() + 1));
+    if (buffer) {
+      memcpy(buffer, text.c_str(), text.size() + 1);
+      buffer = ExpandMacros(buffer, &length, nullptr, kMacroExpandGrow);
+      PreprocessInlineExpressions(&buffer, &length, 0);
+      std::string expanded(buffer ? buffer : "", buffer && length > 0 ? static_cast<size_t>(length) : 0);
+      MemFree(buffer);
+      int wide = MultiByteToWideChar(CP_ACP, 0, expanded.c_str(), static_cast<int>(expanded.size()), nullptr, 0);
+      std::wstring result(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
+      if (wide > 0) {
+        MultiByteToWideChar(CP_ACP, 0, expanded.c_str(), static_cast<int>(expanded.size()), &result[0], wide);
+      }
+      VARIANT value;
+      VariantInit(&value);
+      V_VT(&value) = VT_BSTR;
+      V_BSTR(&value) = SysAllocStringLen(result.data(), static_cast<UINT>(result.size()));
+      DispatchPutProperty(element, L"innerText", value);
+      VariantClear(&value);
+    }
+    parsing_ = 0;
+  }
+  stylesDirty_ = 0;
 }
 
 void CVYNBehavior::StartTimer(UINT interval) {
@@ -1080,6 +1113,9 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     Invalidate();
   } else if (kind_ == kKindAudioMeter || kind_ == kKindCheckBox || kind_ == kKindRadioButton) {
     InvalidateStyles(true);
+  } else if (kind_ == kKindParseInnerText && !parsing_) {
+    stylesDirty_ = 1;
+    ParseInnerText(element);
   }
   VARIANT truth;
   VariantInit(&truth);

@@ -173,6 +173,8 @@ class CVYNBehavior final : public TaggedRecord,
   bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
   void ConnectSink(IDispatch* element);
   void StartTimer(UINT interval);
+  // Expands the macros and inline expressions of the element's inner text.
+  void ParseInnerText(IDispatch* element);
   void StopTimer();
   LONG MeterLevel(IDispatch* element);
   void DisconnectSink();
@@ -229,6 +231,7 @@ class CVYNBehavior final : public TaggedRecord,
   std::string scopeSourceType_ = "BOTH";
   HWND eventWindow_ = nullptr;
   UINT_PTR timerId_ = 0;
+  LONG parsing_ = 0;
 };
 
 // True when the behaviour's record memory is writable and carries its live

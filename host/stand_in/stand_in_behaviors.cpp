@@ -426,6 +426,9 @@ std::vector<BehaviorTag> FindBehaviorTags(const std::wstring& text) {
       BehaviorTag tag;
       tag.tagName = name;
       ParseAttributes(text.substr(nameEnd, close - nameEnd), &tag.attributes);
+      size_t textEnd = lower.find(L'<', close + 1);
+      if (textEnd == std::wstring::npos) textEnd = lower.size();
+      tag.innerText = text.substr(close + 1, textEnd - close - 1);
       for (const auto& attribute : tag.attributes) {
         if (_wcsicmp(attribute.first.c_str(), L"style") == 0 && !StyleBehaviors(attribute.second).empty()) {
           tags.push_back(tag);
@@ -458,6 +461,7 @@ void Page::CreateBehaviorElements(const std::wstring& text) {
       element->SetText(attribute.first.c_str(), attribute.second.c_str());
       if (_wcsicmp(attribute.first.c_str(), L"style") == 0) styleText = attribute.second;
     }
+    element->SetText(L"innerText", tag.innerText.c_str());
     std::vector<std::pair<std::wstring, std::wstring>> items;
     ParseStyleText(styleText, &items);
     for (const auto& item : items) style->SetText(item.first.c_str(), item.second.c_str());

@@ -133,6 +133,7 @@ std::vector<std::wstring> StyleBehaviors(const std::wstring& style);
 struct BehaviorTag {
   std::wstring tagName;
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
+  std::wstring innerText;  // the text up to the next tag
 };
 // The tags of a document whose inline style names a behaviour (document
 // order; scripts and comments skipped).
