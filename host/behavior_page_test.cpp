@@ -13,6 +13,7 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/macro_table.h"
 #include "ui/behavior.h"
 
 namespace {
@@ -45,7 +46,12 @@ std::string ButtonPage(const std::string& classPath) {
   return std::string("<html><head><title>Buttons</title></head><body>\r\n<div id=\"b1\" style=\"") + style +
          "\"></div>\r\n"
          "<div id=\"m1\" style=\"behavior: url(#default#VYNAudioMeter); left: 200px; top: 10px; width: 20px; "
-         "height: 100px\" Orientation=\"bottomtop\" BarColor=\"#00C000\" VYNLevel=\"0\"></div>\r\n"
+         "height: 100px\" Orientation=\"bottomtop\" BarColor=\"#00C000\" Interval=\"20\" Level=\"0\"></div>\r\n"
+         "<div id=\"p1\" style=\"behavior: url(#default#VYNProgress); left: 20px; top: 100px; width: 160px; "
+         "height: 10px; -vyn-class: " + classPath + "\" VYNProgressPercentValue=\"25\"></div>\r\n"
+         "<div id=\"c1\" style=\"behavior: url(#default#VYNBkColor); left: 240px; top: 10px; width: 30px; "
+         "height: 30px; -vyn-color: #FF8000\"></div>\r\n"
+         "<span id=\"t1\" style=\"behavior: url(#default#VYNParseInnerText)\">Hello %behaviourTestName%!</span>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var clicks = 0, overs = 0, outs = 0, downs = 0, data = '';\r\n"
          "var b = document.getElementById('b1');\r\n"
@@ -81,20 +87,37 @@ COLORREF ViewPixel(HWND view, LONG x, LONG y) {
   return color;
 }
 
+// Mouse messages straight to the view (no X pointer): the click rules of
+// the behaviour's element sink.
+void ClickView(HWND view, LONG x, LONG y) {
+  LPARAM point = MAKELPARAM(x, y);
+  SendMessageA(view, WM_MOUSEMOVE, 0, point);
+  SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageA(view, WM_LBUTTONUP, 0, point);
+  PumpUntil([] { return false; }, 30);
+}
+
 class BehaviorPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PageHostTestSetUp();
+    DefineMacro("behaviourTestName", "Ana");
     classPath_ = folder_.Path("button.def");
     folder_.Write("button.def", kButtonClass);
     folder_.Write("buttons.htm", ButtonPage(classPath_));
   }
-  void TearDown() override { OleUninitialize(); }
+  void TearDown() override {
+    DefineMacro("-behaviourTestName", "");
+    OleUninitialize();
+  }
 
   HWND Open(const char* title) {
     HWND window = OpenPage(folder_.Url("buttons.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
     if (!window || !WaitPageReady(window)) return nullptr;
     PumpUntil([&] { return EvaluateText(window, "return b.VYNName") == L"VYNButton"; }, 5000);
+    // Skins are bound by the first paint.
+    HWND view = FindIEServerWindow(window);
+    if (view) UpdateWindow(view);
     return window;
   }
 
@@ -110,18 +133,23 @@ TEST_F(BehaviorPageTest, BehaviourTagsGetTheirBehavioursAndMembers) {
   ASSERT_TRUE(window);
   EXPECT_EQ(EvaluateText(window, "return b.VYNName"), L"VYNButton");
   EXPECT_EQ(EvaluateText(window, "return b.State"), L"default");
-  EXPECT_EQ(EvaluateNumber(window, "return b.VYNEventsMask"), -1);
+  EXPECT_EQ(EvaluateText(window, "return String(b.VYNEventsMask)"), L"4294967295");
   EXPECT_EQ(EvaluateNumber(window, "b.VYNEventsMask = 'over down'; return b.VYNEventsMask"), 0x51);
   EXPECT_EQ(EvaluateNumber(window, "return b.VYNForceState"), -2);
+  EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState(1); return b.VYNForceState"), 1);
+  EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState = -2; return b.VYNForceState"), -2);
   // Custom events: registered ones reach the element's handler with their
   // data; an unknown member name stays an expando.
   EXPECT_EQ(EvaluateText(window, "b.VYNRegisterEvent('onpicked'); b.VYNFireEvent('sync:onpicked', 'layer7'); "
                                  "return data"),
             L"layer7");
   EXPECT_EQ(EvaluateText(window, "data = ''; b.VYNFireEvent('onpicked', 'later'); return data"), L"");
+  EXPECT_EQ(EvaluateText(window, "return typeof b.VYNFireEvent('sync:onnever', 1)"), L"undefined");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return data") == L"later"; }, 3000));
   EXPECT_EQ(EvaluateText(window, "b.VYNSomething = 4; return String(b.VYNSomething)"), L"4");
   EXPECT_EQ(EvaluateText(window, "return document.getElementById('m1').VYNName"), L"VYNAudioMeter");
+  // The inner text's macros are expanded at document ready.
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('t1').innerText"), L"Hello Ana!");
   ClosePage(window);
   EXPECT_EQ(BehaviorLiveObjects(), before);
 }
@@ -141,20 +169,36 @@ TEST_F(BehaviorPageTest, SkinnedButtonPaintsItsStatesAndTheMeterItsLevel) {
   EvaluateText(window, "b.VYNForceState = -2; return ''");
   EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
 
-  // The meter follows its level: the lit part grows from the bottom.
-  for (int level = 0; level <= 100; level += 25) {
-    char script[160];
-    std::snprintf(script, sizeof(script),
-                  "var m = document.getElementById('m1'); m.setAttribute('VYNLevel', %d); m.VYNResetCache(); "
-                  "return ''",
-                  level);
-    EvaluateText(window, script);
+  // The progress bar's layer is cut to its percentage; the background
+  // colour fills its element.
+  EXPECT_EQ(ViewPixel(view, 20 + 5, 105), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, 20 + 39, 105), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, 20 + 41, 105), RGB(255, 255, 255));
+  EvaluateText(window, "var p = document.getElementById('p1'); p.setAttribute('VYNProgressPercentValue', 75); "
+                       "p.VYNRedraw(); return ''");
+  EXPECT_EQ(ViewPixel(view, 20 + 119, 105), RGB(0x33, 0x66, 0xCC));
+  EXPECT_EQ(ViewPixel(view, 20 + 121, 105), RGB(255, 255, 255));
+  EXPECT_EQ(ViewPixel(view, 250, 20), RGB(0xFF, 0x80, 0x00));
+
+  // The meter follows its level (polled by its timer): the lit part grows
+  // from the bottom.
+  auto litRows = [&] {
     LONG lit = 0;
     for (LONG y = 0; y < 100; ++y) {
-      if (ViewPixel(view, 205, 10 + y) == RGB(0, 0xC0, 0)) ++lit;
+      if (ViewPixel(view, 205, 10 + y) == RGB(0, 0xC0, 0)) {
+        ++lit;
+      }
     }
-    EXPECT_EQ(lit, level) << level;
-    if (level > 0) EXPECT_EQ(ViewPixel(view, 205, 109), RGB(0, 0xC0, 0));
+    return lit;
+  };
+  for (int level = 0; level <= 100; level += 25) {
+    char script[160];
+    std::snprintf(script, sizeof(script), "document.getElementById('m1').setAttribute('Level', %d); return ''", level);
+    EvaluateText(window, script);
+    EXPECT_TRUE(PumpUntil([&] { return litRows() == level; }, 3000)) << level << ": " << litRows();
+    if (level > 0) {
+      EXPECT_EQ(ViewPixel(view, 205, 109), RGB(0, 0xC0, 0));
+    }
   }
   ClosePage(window);
 }
@@ -228,5 +272,48 @@ TEST_F(BehaviorPageTest, ScreenPictureMatchesTheGoldenAndXdotoolInputChangesStat
   RunPumping(command);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return outs") >= 1; }, 5000));
   EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
+  ClosePage(window);
+}
+
+TEST_F(BehaviorPageTest, ClickProtectionOnceLetsOnlyTheFirstClickThrough) {
+  HWND window = Open("Behaviour clicks");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  const LONG x = kLeft + 10, y = kTop + 10;
+  ClickView(view, x, y);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") == 1; }, 3000));
+  // Once: the first click goes through, later ones are cancelled until the
+  // page changes the property.
+  EvaluateText(window, "b.setAttribute('ProtectAgainstAccidentalClick', -1); return ''");
+  ClickView(view, x, y);
+  ClickView(view, x, y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 2);
+  ClosePage(window);
+}
+
+TEST_F(BehaviorPageTest, DisabledBehavioursSwallowClicksAndTimeOutsCancelQuickOnes) {
+  HWND window = Open("Behaviour disabled");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  const LONG x = kLeft + 10, y = kTop + 10;
+  // Common properties are read at the next paint.
+  EvaluateText(window, "b.setAttribute('VYNDisabled', 'true'); b.VYNResetCache(); return ''");
+  UpdateWindow(view);
+  ClickView(view, x, y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 0);
+  ClosePage(window);
+
+  window = Open("Behaviour time-out");
+  ASSERT_TRUE(window);
+  view = FindIEServerWindow(window);
+  EvaluateText(window, "b.setAttribute('ProtectAgainstAccidentalClick', 5000); return ''");
+  ClickView(view, x, y);
+  ClickView(view, x, y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 1);
   ClosePage(window);
 }

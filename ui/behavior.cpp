@@ -4,14 +4,18 @@
 #include <cwchar>
 
 #include "runtime/com_pointer.h"
-#include "runtime/variant_helpers.h"
 #include "runtime/locks.h"
+#include "runtime/macro_table.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_element.h"
+#include "ui/behavior_fill.h"
 #include "ui/container_flags.h"
 #include "ui/mirel_defs.h"
+#include "ui/page_text.h"
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_image.h"
@@ -57,6 +61,15 @@ struct PostedEvent {
 constexpr char kEventWindowClass[] = "VYNCC Behavior Events";
 thread_local HWND t_eventWindow = nullptr;
 
+// Window timers of the thread's behaviours: ids of our own, each naming
+// one behaviour (no reference; Detach kills the timer first).
+struct BehaviorTimer {
+  UINT_PTR id;
+  CVYNBehavior* behavior;
+};
+thread_local std::vector<BehaviorTimer> t_timers;
+UINT_PTR g_nextTimerId = 0x5100;
+
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == CMSG_FIREBEHAVIOREVENT && CMSG_FIREBEHAVIOREVENT != 0) {
     PostedEvent* posted = reinterpret_cast<PostedEvent*>(lparam);
@@ -74,6 +87,14 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     if (posted->behavior) posted->behavior->Release();
     delete posted;
     return 0;
+  }
+  if (message == WM_TIMER) {
+    for (const BehaviorTimer& timer : t_timers) {
+      if (timer.id == wparam) {
+        timer.behavior->OnTimer();
+        return 0;
+      }
+    }
   }
   return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -252,6 +273,8 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
   container_.Assign(container);
   image_.Attach(new GdiObjectRecord());
   if (kind.record == BehaviorRecordKind::kAudioMeter) meter_.reset(new AudioMeterRecord());
+  if (kind.record == BehaviorRecordKind::kBkColor) bkColor_.reset(new BkColorRecord());
+  if (kind.record == BehaviorRecordKind::kAudioScope) scope_.reset(new AudioSpectrumData());
   InterlockedIncrement(&g_liveBehaviors);
 }
 
@@ -339,7 +362,14 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   }
   VariantClear(&document);
   eventWindow_ = ThreadEventWindow();
+  registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
+  if (kind_ == kKindParseInnerText) ParseInnerText(element.Get());
+  if (kind_ == kKindAudioMeter) {
+    // The meter polls its level.
+    ReleaseResources();
+    StartTimer(static_cast<UINT>(ElementPropertyInt(element.Get(), L"Interval", 100)));
+  }
   return S_OK;
 }
 
@@ -347,6 +377,7 @@ STDMETHODIMP CVYNBehavior::Detach() {
   if (!ready_) return S_OK;
   ready_ = 0;
   ReleaseResources();
+  StopTimer();
   if (inner_) inner_->Release();
   inner_ = nullptr;
   DisconnectSink();
@@ -357,6 +388,96 @@ STDMETHODIMP CVYNBehavior::Detach() {
   if (site_) site_->Release();
   site_ = nullptr;
   return S_OK;
+}
+
+void CVYNBehavior::ParseInnerText(IDispatch* element) {
+  if (!stylesDirty_ || parsing_) return;
+  std::string text = Narrow(ElementTextProperty(element, L"innerText"));
+  if (!text.empty()) {
+    parsing_ = 1;
+    int length = static_cast<int>(text.size());
+    char* buffer = static_cast<char*>(MemAlloc(text.size() + 1));
+    if (buffer) {
+      memcpy(buffer, text.c_str(), text.size() + 1);
+      buffer = ExpandMacros(buffer, &length, nullptr, kMacroExpandGrow);
+      PreprocessInlineExpressions(&buffer, &length, 0);
+      std::string expanded(buffer ? buffer : "", buffer && length > 0 ? static_cast<size_t>(length) : 0);
+      MemFree(buffer);
+      int wide = MultiByteToWideChar(CP_ACP, 0, expanded.c_str(), static_cast<int>(expanded.size()), nullptr, 0);
+      std::wstring result(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
+      if (wide > 0) {
+        MultiByteToWideChar(CP_ACP, 0, expanded.c_str(), static_cast<int>(expanded.size()), &result[0], wide);
+      }
+      VARIANT value;
+      VariantInit(&value);
+      V_VT(&value) = VT_BSTR;
+      V_BSTR(&value) = SysAllocStringLen(result.data(), static_cast<UINT>(result.size()));
+      DispatchPutProperty(element, L"innerText", value);
+      VariantClear(&value);
+    }
+    parsing_ = 0;
+  }
+  stylesDirty_ = 0;
+}
+
+void CVYNBehavior::StartTimer(UINT interval) {
+  StopTimer();
+  if (!eventWindow_ || interval == 0) return;
+  UINT_PTR id = ++g_nextTimerId;
+  if (!SetTimer(eventWindow_, id, interval, nullptr)) return;
+  timerId_ = id;
+  t_timers.push_back({id, this});
+}
+
+void CVYNBehavior::StopTimer() {
+  if (!timerId_) return;
+  if (eventWindow_) KillTimer(eventWindow_, timerId_);
+  for (size_t i = 0; i < t_timers.size(); ++i) {
+    if (t_timers[i].id == timerId_) {
+      t_timers.erase(t_timers.begin() + i);
+      break;
+    }
+  }
+  timerId_ = 0;
+}
+
+LONG CVYNBehavior::MeterLevel(IDispatch* element) {
+  LONG level = 0;
+  BehaviorHooks hooks = GetBehaviorHooks();
+  if (hooks.audioSourceLevel && meter_) {
+    VARIANT source;
+    ElementAttribute(element, L"SourceData", &source);
+    level = hooks.audioSourceLevel(hooks.context, source, meter_->sourceType.c_str());
+    VariantClear(&source);
+  }
+  // A page may drive the meter directly.
+  return ElementPropertyInt(element, L"Level", level);
+}
+
+void CVYNBehavior::OnTimer() {
+  if (!ready_) return;
+  ComPointer<IDispatch> element(Element());
+  if (!element) return;
+  if (kind_ == kKindAudioScope && scope_) {
+    // The next window of samples from the source, then a repaint.
+    std::vector<BYTE> window(scope_->samples.size(), 0);
+    BehaviorHooks hooks = GetBehaviorHooks();
+    VARIANT source;
+    ElementAttribute(element.Get(), L"ASSourceData", &source);
+    if (hooks.audioSourceCapture && !window.empty()) {
+      hooks.audioSourceCapture(hooks.context, source, scopeSourceType_.c_str(), window.data(), window.size());
+    }
+    VariantClear(&source);
+    AudioScopeFeed(scope_.get(), window.data(), window.size());
+    Invalidate();
+    return;
+  }
+  if (kind_ != kKindAudioMeter || !meter_) return;
+  LONG level = MeterLevel(element.Get());
+  if (level != meter_->level) {
+    InterlockedExchange(&meter_->level, level);
+    Invalidate();
+  }
 }
 
 void CVYNBehavior::ConnectSink(IDispatch* element) {
@@ -485,9 +606,6 @@ bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
                      ? kMeterTransparent
                      : 0;
   meter->sourceType = ElementPropertyText(element, L"SourceType", &text) ? Narrow(text) : "BOTH";
-  // The level a page or a collector gives the meter.
-  LONG level = ElementPropertyInt(element, L"VYNLevel", meter->level);
-  InterlockedExchange(&meter->level, level);
   stylesDirty_ = 0;
   return true;
 }
@@ -536,7 +654,15 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
   LONG width = elementRect_.right, height = elementRect_.bottom;
   if (skinKind_) {
     ReadSkinKindStyles(element.Get());
-    if (skin_.IsSet()) SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
+    if (kind_ == kKindProgress) {
+      PaintProgress(element.Get(), dc, width, height);
+    } else if (skin_.IsSet()) {
+      SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
+    }
+  } else if (kind_ == kKindBkColor) {
+    if (ReadBkColorStyles(element.Get())) BkColorPaint(elementRect_, *bkColor_, dc);
+  } else if (kind_ == kKindAudioScope) {
+    if (ReadScopeStyles(element.Get(), width, height)) AudioScopePaint(scope_.get(), dc, elementRect_);
   } else if (kind_ == kKindAudioMeter) {
     if (ReadAudioMeterStyles(element.Get())) {
       AudioMeterPaint(*meter_, dc, POINT{bounds.left, bounds.top}, elementRect_, &image_);
@@ -544,6 +670,135 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
   }
   DrawEmptyText(element.Get(), dc);
   return S_OK;
+}
+
+void CVYNBehavior::PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height) {
+  VYNBASESKIN* skin = skin_.Get();
+  if (!skin) return;
+  LONG layer = percentLayer_ - 1;
+  if (layer < 0 || layer >= kSkinMaxLayers || skin->layerCount < percentLayer_) {
+    SKINPaint(skin, dc, nullptr, 0, 0, width, height);
+    return;
+  }
+  LONG value = ElementPropertyInt(element, L"VYNProgressPercentValue", 0);
+  SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (!set) return;
+  // The percent layer is shortened to the value's share of the element.
+  LONG saved = set->padding[layer].right;
+  set->padding[layer].right = saved + width - PercentOf(value, width);
+  SKINPaint(skin, dc, nullptr, 0, 0, width, height);
+  set->padding[layer].right = saved;
+}
+
+bool CVYNBehavior::ReadBkColorStyles(IDispatch* element) {
+  BkColorRecord* record = bkColor_.get();
+  if (!record) return false;
+  if (!stylesDirty_) return true;
+  if (skin_.IsSet()) SKINResetCache(skin_.Get());
+  std::wstring text;
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"corners").c_str(), &text) && !text.empty()) {
+    LONG corners[4] = {};
+    swscanf(text.c_str(), L"%ld %ld %ld %ld", &corners[0], &corners[1], &corners[2], &corners[3]);
+    for (int i = 0; i < 4; ++i) record->corners[i] = corners[i];
+  }
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color").c_str(), &text)) {
+    record->color = ParseColorText(text, 0) & 0xFFFFFF;
+  }
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color2").c_str(), &text)) {
+    record->color2 = ParseColorText(text, 0) & 0xFFFFFF;
+    record->gradient = 1;
+  }
+  record->dual = ElementPropertyText(element, BehaviorStyleName(classPart_, L"mode").c_str(), &text) &&
+                         HasExactWord(Narrow(text).c_str(), "dual")
+                     ? 1
+                     : 0;
+  record->vertical = ElementPropertyText(element, BehaviorStyleName(classPart_, L"direction").c_str(), &text) &&
+                             HasExactWord(Narrow(text).c_str(), "vertical")
+                         ? 1
+                         : 0;
+  record->alpha = 255;
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"alpha").c_str(), &text)) {
+    record->alpha = BkColorAlpha(_wtol(text.c_str()));
+  }
+  record->alpha2 = record->alpha;
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"alpha2").c_str(), &text)) {
+    record->alpha2 = BkColorAlpha(_wtol(text.c_str()));
+  }
+  stylesDirty_ = 0;
+  return true;
+}
+
+bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) {
+  AudioSpectrumData* a = scope_.get();
+  if (!a) return false;
+  if (!stylesDirty_) return true;
+  auto number = [&](const wchar_t* name, LONG fallback) { return ElementPropertyInt(element, name, fallback); };
+  auto real = [&](const wchar_t* name, double fallback) {
+    std::wstring text;
+    return ElementPropertyText(element, name, &text) && !text.empty() ? _wtof(text.c_str()) : fallback;
+  };
+  auto color = [&](const wchar_t* name, DWORD fallback) {
+    std::wstring text;
+    return ElementPropertyText(element, name, &text) ? ParseColorText(text, fallback) : fallback;
+  };
+  {
+    SectionLock guard(a->lock);
+    a->mode = number(L"ASMode", 0);
+    a->sampleRate = number(L"ASSampleRate", 8000);
+    if (a->sampleRate <= 0) a->sampleRate = 8000;
+    AudioScopeDefaults(a, width, height);
+    a->bitsPerSample = number(L"ASBitsPerSample", 16);
+    a->channels = number(L"ASChannels", 1);
+    a->refreshInterval = number(L"ASRefreshInterval", 40);
+    a->sampleWidth = number(L"ASSampleWidth", a->sampleRate / 100);
+    a->sampleWidthToProcess = number(L"ASSampleWidthToProcess", a->sampleWidth);
+    a->width = number(L"ASWidth", width);
+    a->sensibility = number(L"ASSensibility", a->width / 2);
+    a->freqDivisor = static_cast<float>(real(L"ASFreqDivisor", 1.0));
+    if (!(a->freqDivisor > 0)) a->freqDivisor = 1.0f;
+    a->signalDivisor = static_cast<float>(real(L"ASSignalDivisor", 1.0));
+    a->gain = static_cast<float>(real(L"ASGain", 0.0));
+    a->powerDecay = number(L"ASPowerDecay", a->powerDecay);
+    a->peakHeight = number(L"ASPeakHeight", a->peakHeight);
+    a->peakSeparation = number(L"ASPeakSeparation", a->peakSeparation);
+    a->peakSensibility = number(L"ASPeakSensibility", a->peakSensibility);
+    a->barWidth = number(L"ASBarWidth", a->barWidth);
+    a->barHeight = number(L"ASBarHeight", a->barHeight);
+    a->barSeparation = number(L"ASBarSeparation", a->barSeparation);
+    a->paintPeaks = ElementPropertyBool(element, L"ASPaintPeaks", true) ? 1 : 0;
+    a->onlyPaintPeaks = ElementPropertyBool(element, L"ASOnlyPaintPeaks", false) ? 1 : 0;
+    a->flip = ElementPropertyBool(element, L"ASFlip", false) ? 1 : 0;
+    DWORD line = color(L"ASLineColor", color(L"ASColor", 0xFFFFFFFF));
+    a->barColor = color(L"ASBarColor", line);
+    a->peakColor = color(L"ASPeakColor", line);
+  }
+  std::wstring type;
+  scopeSourceType_ = ElementPropertyText(element, L"ASSourceType", &type) ? Narrow(type) : "BOTH";
+  AudioScopeSetup(a);
+  stylesDirty_ = 0;
+  return true;
+}
+
+HRESULT CVYNBehavior::ScopePlay(bool play, VARIANT* result) {
+  AudioSpectrumData* a = scope_.get();
+  if (!a) return PutLong(result, 2);
+  if (play) {
+    ComPointer<IDispatch> element(Element());
+    LONG width = 0, height = 0;
+    if (element) ElementClientSize(element.Get(), &width, &height);
+    stylesDirty_ = 1;
+    if (element) ReadScopeStyles(element.Get(), width, height);
+    StartTimer(static_cast<UINT>(a->refreshInterval > 0 ? a->refreshInterval : 40));
+    SectionLock guard(a->lock);
+    ++a->runCount;
+  } else {
+    SectionLock guard(a->lock);
+    if (--a->runCount <= 0) {
+      a->runCount = 0;
+      StopTimer();
+    }
+  }
+  return PutLong(result, 0);
 }
 
 void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
@@ -858,6 +1113,9 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     Invalidate();
   } else if (kind_ == kKindAudioMeter || kind_ == kKindCheckBox || kind_ == kKindRadioButton) {
     InvalidateStyles(true);
+  } else if (kind_ == kKindParseInnerText && !parsing_) {
+    stylesDirty_ = 1;
+    ParseInnerText(element);
   }
   VARIANT truth;
   VariantInit(&truth);
@@ -909,62 +1167,94 @@ STDMETHODIMP CVYNBehavior::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARA
 
 HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   if (result) VariantInit(result);
+  const bool get = (flags & DISPATCH_PROPERTYGET) != 0;
+  const bool method = (flags & DISPATCH_METHOD) != 0;
+  const UINT count = params ? params->cArgs - params->cNamedArgs : 0;
   switch (id) {
     case kDispVYNName:
+      if (!get) return DISP_E_TYPEMISMATCH;
       return PutText(result, std::wstring(name_.begin(), name_.end()).c_str());
     case kDispVYNRedraw:
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
       Invalidate();
-      return S_OK;
+      return PutLong(result, 0);
     case kDispState: {
-      static const wchar_t* const kStates[] = {L"default", L"over", L"down"};
+      if (!get) return DISP_E_MEMBERNOTFOUND;
+      if (!skin_.IsSet()) return S_OK;
       LONG state = mouseState();
-      return PutText(result, kStates[state >= 0 && state <= 2 ? state : 0]);
+      return PutText(result, state == kMouseOver ? L"over" : state == kMouseDown ? L"down" : L"default");
     }
     case kDispStateSet: {
       VYNBASESKIN* skin = skin_.Get();
       if (IsPut(flags)) {
+        if (!PutValue(params)) return DISP_E_BADPARAMCOUNT;
         std::string set = Narrow(ArgumentText(PutValue(params)));
         if (skin && SKINSetStateSet(skin, set == "default" ? "" : set.c_str())) Invalidate();
         return S_OK;
       }
-      std::string current = skin ? skin->namedSetName.Text() : "";
+      if (!get) return DISP_E_MEMBERNOTFOUND;
+      if (!skin) return S_OK;
+      std::string current = skin->namedSetName.Text();
       return PutText(result, std::wstring(current.begin(), current.end()).c_str());
     }
-    case kDispVYNForceState:
-      if (IsPut(flags)) {
-        const VARIANT* value = PutValue(params);
-        forcedState_ = value ? VariantToInt(value) : -2;
-        SyncSkinState();
-        Invalidate();
-        return S_OK;
+    case kDispVYNForceState: {
+      // A read whenever get is among the flags (and no state is given);
+      // both a call with the state and an assignment set it.
+      if (get && count == 0) return PutLong(result, forcedState_);
+      const VARIANT* value = nullptr;
+      if (method) {
+        if (count != 1) return DISP_E_BADPARAMCOUNT;
+        value = PositionalArgument(params, 0);
+      } else if (IsPut(flags)) {
+        value = PutValue(params);
+        if (!value) return DISP_E_BADPARAMCOUNT;
+      } else {
+        return DISP_E_MEMBERNOTFOUND;
       }
-      return PutLong(result, forcedState_);
+      forcedState_ = VariantToInt(value);
+      SyncSkinState();
+      Invalidate();
+      return method ? PutLong(result, 0) : S_OK;
+    }
     case kDispVYNEventsMask:
       if (IsPut(flags)) {
+        if (!PutValue(params)) return DISP_E_BADPARAMCOUNT;
         eventsMask_ = ParseBehaviorEventMask(Narrow(ArgumentText(PutValue(params))).c_str());
         return S_OK;
       }
-      return PutLong(result, static_cast<LONG>(eventsMask_));
+      if (!get) return DISP_E_MEMBERNOTFOUND;
+      if (result) {
+        V_VT(result) = VT_UI4;
+        V_UI4(result) = eventsMask_;
+      }
+      return S_OK;
     case kDispVYNResetCache:
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
       ReleaseResources();
       stylesDirty_ = 1;
       if (paintSite_) paintSite_->InvalidatePainterInfo();
       Invalidate();
-      return S_OK;
+      return PutLong(result, 0);
     case kDispVYNRegisterEvent: {
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       std::wstring name = ArgumentText(PositionalArgument(params, 0));
-      if (name.empty()) return DISP_E_BADPARAMCOUNT;
-      std::wstring options = ArgumentText(PositionalArgument(params, 1));
+      std::wstring options = count == 2 ? ArgumentText(PositionalArgument(params, 1)) : std::wstring();
+      if (name.empty() || !siteOM_) return S_OK;
       LONG cookie = 0;
-      HRESULT hr = siteOM_ ? siteOM_->RegisterEvent(const_cast<LPOLESTR>(name.c_str()),
-                                                     options.find(L"bubble") != std::wstring::npos ? 1 : 0, &cookie)
-                           : E_FAIL;
-      if (SUCCEEDED(hr)) registeredEvents_.push_back(name);
-      return PutLong(result, SUCCEEDED(hr) ? 1 : 0);
+      if (FAILED(siteOM_->RegisterEvent(const_cast<LPOLESTR>(name.c_str()),
+                                        HasExactWord(Narrow(options).c_str(), "bubble") ? 1 : 0, &cookie))) {
+        return S_OK;
+      }
+      registeredEvents_.push_back(name);
+      return PutLong(result, 0);
     }
     case kDispVYNFireEvent: {
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       std::wstring name = ArgumentText(PositionalArgument(params, 0));
-      if (name.empty()) return DISP_E_BADPARAMCOUNT;
       DWORD fireFlags = kFireEventPost;
       if (name.compare(0, 5, L"sync:") == 0) {
         name.erase(0, 5);
@@ -972,24 +1262,31 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       } else if (name.compare(0, 6, L"async:") == 0) {
         name.erase(0, 6);
       }
-      const VARIANT* data = PositionalArgument(params, 1);
-      VARIANT answer;
-      bool fired = FireEvent(name.c_str(), fireFlags, data ? L"VYNEventData" : nullptr, data, &answer);
-      if (result) {
-        if (fired && fireFlags == 0 && V_VT(&answer) != VT_EMPTY) {
-          VariantCopy(result, &answer);
-        } else {
-          V_VT(result) = VT_BOOL;
-          V_BOOL(result) = fired ? VARIANT_TRUE : VARIANT_FALSE;
-        }
-      }
-      VariantClear(&answer);
-      return S_OK;
+      bool listed = false;
+      for (const std::wstring& registered : registeredEvents_) listed = listed || registered == name;
+      if (!listed) return S_OK;
+      const VARIANT* data = count == 2 ? PositionalArgument(params, 1) : nullptr;
+      FireEvent(name.c_str(), fireFlags, data ? L"VYNEventData" : nullptr, data, nullptr);
+      return PutLong(result, 0);
     }
-    case kDispStartDragDrop:
     case kDispLockInterface:
+      // Only behaviours with windows of their own have an interface to lock.
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 1) return DISP_E_BADPARAMCOUNT;
+      return PutLong(result, 0);
+    case kDispScopePlay:
+    case kDispScopeStop:
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      return ScopePlay(id == kDispScopePlay, result);
+    case kDispAnimatedPlay:
+    case kDispAnimatedStop:
+      // No animation player behind this behaviour.
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      return PutLong(result, 2);
     case kDispMirelClass:
-      return DISP_E_MEMBERNOTFOUND;
+      if (!get) return DISP_E_TYPEMISMATCH;
+      return S_OK;
+    case kDispStartDragDrop:
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

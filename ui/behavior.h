@@ -27,6 +27,8 @@
 #include "runtime/records.h"
 #include "runtime/shared_pointer.h"
 #include "ui/audio_meter.h"
+#include "ui/audio_scope.h"
+#include "ui/behavior_fill.h"
 #include "ui/behavior_kinds.h"
 #include "ui/window_object.h"
 
@@ -60,6 +62,13 @@ struct BehaviorHooks {
   // the class.
   bool (*loadClassSkin)(void* context, const wchar_t* classText, const ContainerPointer& container,
                         SkinPointer* skin) = nullptr;
+  // The level (0-99) of an audio source (a call or a sound handle in the
+  // source value; type "INPUT", "OUTPUT" or "BOTH"). Built in: 0.
+  LONG (*audioSourceLevel)(void* context, const VARIANT& source, const char* type) = nullptr;
+  // Fills a window of PCM bytes from an audio source (as above); false
+  // leaves it silent. Built in: silence.
+  bool (*audioSourceCapture)(void* context, const VARIANT& source, const char* type, BYTE* buffer,
+                             size_t size) = nullptr;
 };
 BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks);
 BehaviorHooks GetBehaviorHooks();
@@ -126,6 +135,8 @@ class CVYNBehavior final : public TaggedRecord,
   void InvalidateStyles(bool release);
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
+  // The behaviour's window timer fired (page thread).
+  void OnTimer();
 
   LONG kind() const { return kind_; }
   DWORD painterFlags() const { return painterFlags_; }
@@ -138,6 +149,7 @@ class CVYNBehavior final : public TaggedRecord,
   const std::wstring& classPart() const { return classPart_; }
   VYNBASESKIN* skin() const { return skin_.Get(); }
   AudioMeterRecord* meter() const { return meter_.get(); }
+  AudioSpectrumData* scope() const { return scope_.get(); }
   // The element (one reference), or null.
   IDispatch* Element() const;
 
@@ -149,6 +161,10 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
+  bool ReadBkColorStyles(IDispatch* element);
+  bool ReadScopeStyles(IDispatch* element, LONG width, LONG height);
+  HRESULT ScopePlay(bool play, VARIANT* result);
+  void PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height);
   bool HitTestSkin(IDispatch* element, LONG x, LONG y);
   void DrawEmptyText(IDispatch* element, HDC dc);
   void OnMouseUp(IDispatch* element, IDispatch* event);
@@ -156,6 +172,11 @@ class CVYNBehavior final : public TaggedRecord,
   HRESULT InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
   void ConnectSink(IDispatch* element);
+  void StartTimer(UINT interval);
+  // Expands the macros and inline expressions of the element's inner text.
+  void ParseInnerText(IDispatch* element);
+  void StopTimer();
+  LONG MeterLevel(IDispatch* element);
   void DisconnectSink();
 
   volatile LONG refs_ = 1;
@@ -205,7 +226,12 @@ class CVYNBehavior final : public TaggedRecord,
   LockedSharedPointer<GdiObjectRecord> image_;
   LONG resizeSkip_ = 0;
   std::unique_ptr<AudioMeterRecord> meter_;
+  std::unique_ptr<BkColorRecord> bkColor_;
+  std::unique_ptr<AudioSpectrumData> scope_;
+  std::string scopeSourceType_ = "BOTH";
   HWND eventWindow_ = nullptr;
+  UINT_PTR timerId_ = 0;
+  LONG parsing_ = 0;
 };
 
 // True when the behaviour's record memory is writable and carries its live

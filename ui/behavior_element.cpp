@@ -38,26 +38,31 @@ bool VariantText(const VARIANT& value, std::wstring* out) {
   return ok;
 }
 
+// object.getAttribute(name, flags).
+HRESULT CallGetAttribute(IDispatch* object, const wchar_t* name, LONG flags, VARIANT* out) {
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  VariantInit(&args[1]);
+  V_VT(&args[0]) = VT_BSTR;
+  V_BSTR(&args[0]) = SysAllocString(name);
+  V_VT(&args[1]) = VT_I4;
+  V_I4(&args[1]) = flags;
+  HRESULT hr = DispatchCallMethod(object, L"getAttribute", args, 2, out);
+  VariantClear(&args[0]);
+  return hr;
+}
+
 bool StyleText(IDispatch* element, const wchar_t* name, std::wstring* out) {
   VARIANT style;
   VariantInit(&style);
   bool found = false;
   if (SUCCEEDED(DispatchGetProperty(element, L"currentStyle", &style)) && V_VT(&style) == VT_DISPATCH &&
       V_DISPATCH(&style)) {
-    VARIANT args[2];
-    VariantInit(&args[0]);
-    VariantInit(&args[1]);
-    V_VT(&args[0]) = VT_BSTR;
-    V_BSTR(&args[0]) = SysAllocString(name);
-    V_VT(&args[1]) = VT_I4;
-    V_I4(&args[1]) = 0;
     VARIANT value;
-    VariantInit(&value);
-    if (SUCCEEDED(DispatchCallMethod(V_DISPATCH(&style), L"getAttribute", args, 2, &value))) {
+    if (SUCCEEDED(CallGetAttribute(V_DISPATCH(&style), name, 0, &value))) {
       found = VariantText(value, out) && !out->empty();
     }
     VariantClear(&value);
-    VariantClear(&args[0]);
   }
   VariantClear(&style);
   return found;
@@ -93,15 +98,7 @@ HRESULT DispatchCallMethod(IDispatch* object, const wchar_t* name, const VARIANT
 bool ElementAttribute(IDispatch* element, const wchar_t* name, VARIANT* out) {
   VariantInit(out);
   if (!element || !name) return false;
-  VARIANT args[2];
-  VariantInit(&args[0]);
-  VariantInit(&args[1]);
-  V_VT(&args[0]) = VT_BSTR;
-  V_BSTR(&args[0]) = SysAllocString(name);
-  V_VT(&args[1]) = VT_I4;
-  V_I4(&args[1]) = 1;  // case-sensitive
-  HRESULT hr = DispatchCallMethod(element, L"getAttribute", args, 2, out);
-  VariantClear(&args[0]);
+  HRESULT hr = CallGetAttribute(element, name, 1, out);  // case-sensitive
   if (FAILED(hr) || V_VT(out) == VT_NULL || V_VT(out) == VT_EMPTY) {
     VariantClear(out);
     return false;

@@ -91,9 +91,44 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   ASSERT_EQ(members->InvokeEx(kDispVYNName, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
   EXPECT_STREQ(V_BSTR(&result), L"VYNAudioScope");
   VariantClear(&result);
+  // Without a skin there is no state to read.
   ASSERT_EQ(members->InvokeEx(kDispState, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
-  EXPECT_STREQ(V_BSTR(&result), L"default");
-  VariantClear(&result);
+  EXPECT_EQ(V_VT(&result), VT_EMPTY);
+  // Members called in a form they do not have.
+  EXPECT_EQ(members->InvokeEx(kDispState, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(members->InvokeEx(kDispVYNName, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+            DISP_E_TYPEMISMATCH);
+  VARIANT one;
+  VariantInit(&one);
+  V_VT(&one) = VT_I4;
+  V_I4(&one) = 1;
+  DISPPARAMS single = {&one, nullptr, 1, 0};
+  EXPECT_EQ(members->InvokeEx(kDispVYNRedraw, 0, DISPATCH_METHOD, &single, &result, nullptr, nullptr),
+            DISP_E_BADPARAMCOUNT);
+  // Forced state: a call and a read (flags 3 read).
+  ASSERT_EQ(members->InvokeEx(kDispVYNForceState, 0, DISPATCH_METHOD, &single, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_I4(&result), 0);
+  ASSERT_EQ(members->InvokeEx(kDispVYNForceState, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result,
+                              nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(V_I4(&result), 1);
+  // The scope runs between play and stop; two stops leave the count at 0.
+  ASSERT_EQ(members->InvokeEx(kDispScopePlay, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_I4(&result), 0);
+  EXPECT_EQ(behavior->scope()->runCount, 1);
+  members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+  members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+  EXPECT_EQ(behavior->scope()->runCount, 0);
+  // An event that was never registered is not fired.
+  VARIANT name;
+  VariantInit(&name);
+  V_VT(&name) = VT_BSTR;
+  V_BSTR(&name) = SysAllocString(L"sync:onnothing");
+  DISPPARAMS fire = {&name, nullptr, 1, 0};
+  ASSERT_EQ(members->InvokeEx(kDispVYNFireEvent, 0, DISPATCH_METHOD, &fire, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_VT(&result), VT_EMPTY);
+  VariantClear(&name);
   // Forwarded members without an inner object are not implemented.
   UINT count = 0;
   EXPECT_EQ(members->GetTypeInfoCount(&count), E_NOTIMPL);

@@ -33,6 +33,7 @@ constexpr DISPID kEvMouseMove = -606;
 constexpr DISPID kEvMouseUp = -607;
 constexpr DISPID kEvMouseOver = static_cast<DISPID>(0x80010008);
 constexpr DISPID kEvMouseOut = static_cast<DISPID>(0x80010009);
+constexpr DISPID kEvPropertyChange = static_cast<DISPID>(0x80010013);
 
 std::wstring Lower(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -345,6 +346,15 @@ void Element::RaiseEvent(DISPID id, const wchar_t* type, Bag* event) {
   Release();
 }
 
+void Element::RaisePropertyChange(const std::wstring& name) {
+  if (!events_ || !page_ || name.empty()) return;
+  Bag* event = new Bag();
+  event->SetText(L"type", L"propertychange");
+  event->SetText(L"propertyName", name.c_str());
+  RaiseEvent(kEvPropertyChange, nullptr, event);
+  event->Release();
+}
+
 // ---------------------------------------------------------------------------
 // Parsing
 
@@ -416,6 +426,9 @@ std::vector<BehaviorTag> FindBehaviorTags(const std::wstring& text) {
       BehaviorTag tag;
       tag.tagName = name;
       ParseAttributes(text.substr(nameEnd, close - nameEnd), &tag.attributes);
+      size_t textEnd = lower.find(L'<', close + 1);
+      if (textEnd == std::wstring::npos) textEnd = lower.size();
+      tag.innerText = text.substr(close + 1, textEnd - close - 1);
       for (const auto& attribute : tag.attributes) {
         if (_wcsicmp(attribute.first.c_str(), L"style") == 0 && !StyleBehaviors(attribute.second).empty()) {
           tags.push_back(tag);
@@ -448,6 +461,7 @@ void Page::CreateBehaviorElements(const std::wstring& text) {
       element->SetText(attribute.first.c_str(), attribute.second.c_str());
       if (_wcsicmp(attribute.first.c_str(), L"style") == 0) styleText = attribute.second;
     }
+    element->SetText(L"innerText", tag.innerText.c_str());
     std::vector<std::pair<std::wstring, std::wstring>> items;
     ParseStyleText(styleText, &items);
     for (const auto& item : items) style->SetText(item.first.c_str(), item.second.c_str());
@@ -591,7 +605,7 @@ BehaviorBinding* Page::BindingAt(POINT point) {
 void Page::RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button) {
   if (!binding) return;
   Bag* event = new Bag();
-  event->SetText(L"type", type);
+  event->SetText(L"type", type ? type : L"click");
   event->SetNumber(L"clientX", point.x);
   event->SetNumber(L"clientY", point.y);
   event->SetNumber(L"offsetX", point.x - binding->rect.left);
@@ -645,7 +659,9 @@ bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
       if (view && GetCapture() == view) ReleaseCapture();
       BehaviorBinding* target = pressed ? pressed : hit;
       RaiseMouse(target, kEvMouseUp, L"mouseup", point, 1);
-      if (pressed && pressed == hit) RaiseMouse(hit, kEvClick, L"click", point, 1);
+      // The behaviour raises the element's onclick itself (or cancels it):
+      // the click reaches its sinks only.
+      if (pressed && pressed == hit) RaiseMouse(hit, kEvClick, nullptr, point, 1);
       break;
     }
     case WM_LBUTTONDBLCLK:

@@ -104,6 +104,8 @@ class Element final : public Bag {
   // Raises an element event: the connected event sinks get its dispatch id,
   // then the script handler "on<type>" runs, both with window.event set.
   void RaiseEvent(DISPID id, const wchar_t* type, Bag* event);
+  // Tells the connected sinks that a property changed (by name).
+  void RaisePropertyChange(const std::wstring& name);
   // Members of the element's behaviours come before its attributes and
   // expandos (one reference each, dropped by ClearBehaviors).
   void AddBehavior(IDispatchEx* members);
@@ -131,6 +133,7 @@ std::vector<std::wstring> StyleBehaviors(const std::wstring& style);
 struct BehaviorTag {
   std::wstring tagName;
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
+  std::wstring innerText;  // the text up to the next tag
 };
 // The tags of a document whose inline style names a behaviour (document
 // order; scripts and comments skipped).

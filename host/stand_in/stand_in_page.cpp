@@ -526,6 +526,12 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       if (inserted->IsScript() && page_) page_->InsertScript(inserted);
       return PutObject(result, inserted);
     }
+    case kIdSetAttribute: {
+      // A changed attribute raises the element's property change.
+      HRESULT hr = Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
+      if (SUCCEEDED(hr)) RaisePropertyChange(ArgumentText(Argument(params, 0)));
+      return hr;
+    }
     case kIdFireEvent: {
       // Calls the handler set as "on<name>" with window.event set to the
       // event object; true unless the handler set returnValue to false.

@@ -1,0 +1,68 @@
+// The audio scope's analyser: its settings, the window of samples it was
+// given, the spectrum work record, the per-bar heights and falling peaks,
+// and the painting of spectrum bars.
+//
+// The analyser's lock guards every field: audio threads fill the sample
+// window, the page's thread paints. Settings change only while the scope is
+// set up (AudioScopeSetup) on the page's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "runtime/locks.h"
+#include "ui/fft.h"
+
+struct AudioSpectrumData {
+  CriticalSection lock;
+  LONG runCount = 0;
+  // Settings (the scope's "AS" properties).
+  LONG mode = 0;           // 0 spectrum bars, 1 oscilloscope
+  LONG sampleRate = 8000;
+  LONG bitsPerSample = 16;
+  LONG channels = 1;
+  LONG refreshInterval = 40;
+  LONG sampleWidth = 128;            // bytes per tick, a power of two
+  LONG sampleWidthToProcess = 128;   // a power of two
+  LONG width = 0;                    // bars
+  LONG sensibility = 0;
+  float freqDivisor = 1.0f;
+  float signalDivisor = 1.0f;
+  double gain = 0.0;
+  LONG powerDecay = 0;
+  LONG peakHeight = 1;
+  LONG peakSeparation = 1;
+  LONG peakSensibility = 1;
+  LONG barWidth = 1;
+  LONG barHeight = 1;
+  LONG barSeparation = 1;
+  LONG paintPeaks = 1;
+  LONG onlyPaintPeaks = 0;
+  LONG flip = 0;
+  DWORD barColor = 0xFFFFFFFF;
+  DWORD peakColor = 0xFFFFFFFF;
+  // Buffers (made by AudioScopeSetup).
+  std::vector<BYTE> samples;      // sampleWidth bytes
+  std::unique_ptr<SpectrumFFT> fft;
+  std::vector<LONG> barValues;    // width x channels
+  std::vector<LONG> storedHeights;
+  std::vector<LONG> peaks;
+  // Band table: position and weight of each bin, for binCount bins.
+  std::vector<float> bandPositions;
+  std::vector<float> bandWeights;
+  LONG binCount = -1;
+};
+
+// Rounds sizes to powers of two and (re)makes every buffer for the
+// settings; levels, peaks and the band table start cleared. 1.
+int AudioScopeSetup(AudioSpectrumData* analyser);
+// Defaults of the settings that depend on the element's size.
+void AudioScopeDefaults(AudioSpectrumData* analyser, LONG width, LONG height);
+// Copies a window of PCM bytes into the sample buffer (the rest silent).
+void AudioScopeFeed(AudioSpectrumData* analyser, const BYTE* data, size_t size);
+// Runs the transform over the sample buffer and paints the spectrum bars
+// and peaks of every channel into the element rectangle (element
+// coordinates). Nothing while the scope does not run. 0.
+int AudioScopePaint(AudioSpectrumData* analyser, HDC dc, const RECT& element);

@@ -1,0 +1,132 @@
+#include "ui/audio_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "ui/skin_test_support.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000;
+
+std::vector<BYTE> Tone(double hertz, LONG frames, double amplitude) {
+  std::vector<BYTE> bytes;
+  for (LONG f = 0; f < frames; ++f) {
+    int16_t value = static_cast<int16_t>(amplitude * std::sin(2 * 3.141592653589793 * hertz * f / 8000.0));
+    bytes.push_back(static_cast<BYTE>(value & 0xFF));
+    bytes.push_back(static_cast<BYTE>((value >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+// A running scope of 20 bars, 4 pixels each, over 80 x 60 pixels.
+void MakeScope(AudioSpectrumData* scope) {
+  AudioScopeDefaults(scope, 20, 60);
+  scope->sampleWidth = 512;
+  scope->sampleWidthToProcess = 512;
+  scope->barWidth = 4;
+  scope->barSeparation = 1;
+  scope->barColor = 0xFF00FF00;
+  scope->peakColor = 0xFFFF0000;
+  scope->paintPeaks = 0;
+  AudioScopeSetup(scope);
+  scope->runCount = 1;
+}
+
+// Height of each bar's green column.
+std::vector<LONG> BarHeights(const SkinCanvas& canvas) {
+  std::vector<LONG> heights;
+  for (LONG bar = 0; bar < 20; ++bar) {
+    LONG height = 0;
+    for (LONG y = 0; y < 60; ++y) {
+      if (canvas.Rgb(bar * 4 + 1, y) == 0x00FF00) ++height;
+    }
+    heights.push_back(height);
+  }
+  return heights;
+}
+
+LONG Tallest(const std::vector<LONG>& heights) {
+  LONG best = 0;
+  for (LONG i = 1; i < static_cast<LONG>(heights.size()); ++i) {
+    if (heights[i] > heights[best]) best = i;
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST(AudioScopeTest, SetupRoundsSizesAndSizesTheTransform) {
+  AudioSpectrumData scope;
+  AudioScopeDefaults(&scope, 30, 100);
+  EXPECT_EQ(scope.sampleWidth, 80);
+  scope.sampleWidthToProcess = 300;
+  AudioScopeSetup(&scope);
+  EXPECT_EQ(scope.sampleWidth, 128);
+  EXPECT_EQ(scope.sampleWidthToProcess, 512);
+  EXPECT_EQ(scope.fft->frames(), 256);
+  EXPECT_EQ(scope.barValues.size(), 30u);
+  EXPECT_EQ(scope.peakHeight, 2);
+  EXPECT_EQ(scope.barWidth, 10);
+  // Page settings out of range are bounded.
+  scope.sampleWidth = 0x7FFFFFFF;
+  scope.width = -5;
+  scope.sampleRate = -1;
+  AudioScopeSetup(&scope);
+  EXPECT_EQ(scope.sampleWidth, 1 << 20);
+  EXPECT_EQ(scope.width, 0);
+  EXPECT_EQ(scope.sampleRate, 1);
+}
+
+TEST(AudioScopeTest, HigherTonesLightBarsFurtherRightAndSilenceNone) {
+  const RECT element = {0, 0, 80, 60};
+  LONG previous = -1;
+  for (double hertz : {250.0, 1000.0, 3000.0}) {
+    SCOPED_TRACE(hertz);
+    AudioSpectrumData scope;
+    MakeScope(&scope);
+    std::vector<BYTE> tone = Tone(hertz, 256, 1000);
+    AudioScopeFeed(&scope, tone.data(), tone.size());
+    SkinCanvas canvas(80, 60, kBlack);
+    AudioScopePaint(&scope, canvas.dc(), element);
+    std::vector<LONG> heights = BarHeights(canvas);
+    LONG tallest = Tallest(heights);
+    EXPECT_GT(heights[tallest], 10);
+    EXPECT_GT(tallest, previous);
+    previous = tallest;
+  }
+  AudioSpectrumData quiet;
+  MakeScope(&quiet);
+  AudioScopeFeed(&quiet, nullptr, 0);
+  SkinCanvas canvas(80, 60, kBlack);
+  AudioScopePaint(&quiet, canvas.dc(), element);
+  for (LONG height : BarHeights(canvas)) EXPECT_EQ(height, 0);
+}
+
+TEST(AudioScopeTest, StoppedScopesPaintNothingAndBarsSinkByTheirDecay) {
+  const RECT element = {0, 0, 80, 60};
+  AudioSpectrumData scope;
+  MakeScope(&scope);
+  scope.powerDecay = 10;
+  std::vector<BYTE> tone = Tone(1000, 256, 1000);
+  AudioScopeFeed(&scope, tone.data(), tone.size());
+  SkinCanvas canvas(80, 60, kBlack);
+  AudioScopePaint(&scope, canvas.dc(), element);
+  std::vector<LONG> loud = BarHeights(canvas);
+  LONG tallest = Tallest(loud);
+  // Silence next: the bar sinks by 110 x decay of 12287 per frame.
+  AudioScopeFeed(&scope, nullptr, 0);
+  canvas.Fill(kBlack);
+  AudioScopePaint(&scope, canvas.dc(), element);
+  std::vector<LONG> after = BarHeights(canvas);
+  EXPECT_LT(after[tallest], loud[tallest]);
+  EXPECT_GT(after[tallest], 0);
+  // Not running: nothing.
+  scope.runCount = 0;
+  canvas.Fill(kBlack);
+  AudioScopePaint(&scope, canvas.dc(), element);
+  for (LONG height : BarHeights(canvas)) EXPECT_EQ(height, 0);
+}
