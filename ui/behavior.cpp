@@ -280,6 +280,8 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
 
 CVYNBehavior::~CVYNBehavior() {
   SetTag(kBehaviorDeadTag);
+  // A behaviour released without Detach leaves no timer naming it.
+  StopTimer();
   DisconnectSink();
   if (inner_) inner_->Release();
   if (paintSite_) paintSite_->Release();
