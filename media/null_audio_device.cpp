@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/resampler.h"
+#include "runtime/byte_order.h"
 #include "runtime/locks.h"
 
 namespace webrtc::voe {
@@ -12,17 +13,6 @@ namespace {
 
 constexpr double kTwoPi = 6.28318530717958647692;
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 void WavHeader(uint8_t h[44], uint32_t dataBytes) {
   memcpy(h, "RIFF", 4);

@@ -6,6 +6,7 @@
 #include "media/sound_graph.h"
 #include "package/vfs.h"
 #include "runtime/blowfish.h"
+#include "runtime/byte_order.h"
 #include "runtime/md5.h"
 
 namespace {
@@ -14,17 +15,6 @@ constexpr char kTrailerId[] = "xVYN";
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 size_t PadTo8(size_t length) { return (length + 7) & ~static_cast<size_t>(7); }
 

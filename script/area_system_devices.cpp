@@ -104,6 +104,25 @@ std::map<std::string, std::string> VolumeRoots() {
   return roots;
 }
 
+// The interface at the position of a device-interface list: its path and
+// device. -1 at the end of the list, 0 when this one cannot be read, 1.
+int DeviceInterfaceAt(HDEVINFO set, const GUID& guid, DWORD index, std::string* path, SP_DEVINFO_DATA* info) {
+  SP_DEVICE_INTERFACE_DATA interfaceData = {};
+  interfaceData.cbSize = sizeof(interfaceData);
+  if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, index, &interfaceData)) return -1;
+  DWORD needed = 0;
+  SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &needed, nullptr);
+  if (!needed) return 0;
+  std::vector<BYTE> detailBuffer(needed + 8, 0);
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(detailBuffer.data());
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  *info = {};
+  info->cbSize = sizeof(*info);
+  if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, needed, nullptr, info)) return 0;
+  *path = detail->DevicePath;
+  return 1;
+}
+
 void QueryDevices(SystemAreaCall* call, const QueryClass& query) {
   HDEVINFO set = SetupDiGetClassDevsA(&query.guid, nullptr, nullptr,
                                       DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
@@ -120,19 +139,12 @@ void QueryDevices(SystemAreaCall* call, const QueryClass& query) {
   bool rootsMade = false;
   std::vector<std::string> records;
   for (DWORD index = 0;; ++index) {
-    SP_DEVICE_INTERFACE_DATA interfaceData = {};
-    interfaceData.cbSize = sizeof(interfaceData);
-    if (!SetupDiEnumDeviceInterfaces(set, nullptr, &query.guid, index, &interfaceData)) break;
-    DWORD needed = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &needed, nullptr);
-    if (!needed) continue;
-    std::vector<BYTE> detailBuffer(needed + 8, 0);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(detailBuffer.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
     SP_DEVINFO_DATA info = {};
-    info.cbSize = sizeof(info);
-    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, needed, nullptr, &info)) continue;
-    std::string path = Bounded(detail->DevicePath);
+    std::string path;
+    int at = DeviceInterfaceAt(set, query.guid, index, &path, &info);
+    if (at < 0) break;
+    if (at == 0) continue;
+    path = Bounded(path);
     LONG number = StorageDeviceNumber(path);
     DEVINST parent = 0;
     std::string parentId;
@@ -357,19 +369,12 @@ void GetUSBVolumeInfo(SystemAreaCall* call) {
   DEVINST diskInstance = 0;
   bool found = false;
   for (DWORD index = 0; !found; ++index) {
-    SP_DEVICE_INTERFACE_DATA interfaceData = {};
-    interfaceData.cbSize = sizeof(interfaceData);
-    if (!SetupDiEnumDeviceInterfaces(set, nullptr, &disks, index, &interfaceData)) break;
-    DWORD needed = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &needed, nullptr);
-    if (!needed) continue;
-    std::vector<BYTE> detailBuffer(needed + 8, 0);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(detailBuffer.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
     SP_DEVINFO_DATA info = {};
-    info.cbSize = sizeof(info);
-    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, needed, nullptr, &info)) continue;
-    if (StorageDeviceNumber(detail->DevicePath) == wanted) {
+    std::string path;
+    int at = DeviceInterfaceAt(set, disks, index, &path, &info);
+    if (at < 0) break;
+    if (at == 0) continue;
+    if (StorageDeviceNumber(path) == wanted) {
       diskInstance = info.DevInst;
       found = true;
     }
