@@ -14,6 +14,7 @@
 #include "host/page_host_test_support.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/macro_table.h"
+#include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
 
 namespace {
@@ -81,10 +82,8 @@ std::string RunPumping(const std::string& command) {
 // The view's pixel at a client point, read back from the window's DC.
 COLORREF ViewPixel(HWND view, LONG x, LONG y) {
   UpdateWindow(view);
-  HDC dc = GetDC(view);
-  COLORREF color = GetPixel(dc, x, y);
-  ReleaseDC(view, dc);
-  return color;
+  ScopedWindowDC dc(view);
+  return GetPixel(dc.get(), x, y);
 }
 
 // Mouse messages straight to the view (no X pointer): the click rules of

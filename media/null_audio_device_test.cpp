@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/scoped_handle.h"
+
 namespace webrtc::voe {
 namespace {
 
@@ -51,10 +53,9 @@ std::vector<uint8_t> Wav(int rate, int channels, int bits, const std::vector<int
 
 std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
   std::string path = TempPath(name);
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ScopedHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(f);
+  ::WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return path;
 }
 
