@@ -9,6 +9,7 @@
 #include "package/memory_pages.h"
 #include "package/package.h"
 #include "runtime/heap.h"
+#include "testing/resource_growth.h"
 #include "ui/container_flags.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin_draw.h"
@@ -96,6 +97,7 @@ TEST(PageDelivery, AConfiguredCoreScriptGetsTheSettingsLineAndTheCompilerDirecti
 }
 
 TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
+  AllowResourceGrowth("registers the loader page in the process-wide table of in-memory pages");
   ScratchFolder folder("serve");
   program_run::WriteBytes(folder / "main.js", "start();");
   char* name = BuildLoaderPage((folder / "main.js").c_str(), WB_VYNLOADERWINDOW);

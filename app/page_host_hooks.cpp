@@ -7,7 +7,11 @@ PageHostHooks g_hooks;
 
 }  // namespace
 
-void SetPageHostHooks(const PageHostHooks& hooks) { g_hooks = hooks; }
+PageHostHooks SetPageHostHooks(const PageHostHooks& hooks) {
+  PageHostHooks previous = g_hooks;
+  g_hooks = hooks;
+  return previous;
+}
 
 bool IsPageHostInstalled() { return g_hooks.setUp != nullptr; }
 

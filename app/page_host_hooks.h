@@ -20,7 +20,8 @@ struct PageHostHooks {
   void (*tearDown)(void* context) = nullptr;
 };
 
-void SetPageHostHooks(const PageHostHooks& hooks);
+// Answers the hooks installed before.
+PageHostHooks SetPageHostHooks(const PageHostHooks& hooks);
 // True once a host with a set-up call is installed.
 bool IsPageHostInstalled();
 // Null-safe calls of the installed hooks: SetUp answers 1 without a host.

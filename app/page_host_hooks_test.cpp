@@ -10,7 +10,8 @@ struct Calls {
 };
 
 TEST(PageHostHooks, CallsReachTheInstalledHostAndAreSafeWithoutOne) {
-  SetPageHostHooks(PageHostHooks());
+  // The host the process installed comes back at the end.
+  const PageHostHooks installed = SetPageHostHooks(PageHostHooks());
   EXPECT_FALSE(IsPageHostInstalled());
   EXPECT_EQ(RunPageHostSetUp(), 1);
   RunPageHostTearDown();
@@ -29,7 +30,7 @@ TEST(PageHostHooks, CallsReachTheInstalledHostAndAreSafeWithoutOne) {
   RunPageHostTearDown();
   EXPECT_EQ(calls.setUp, 1);
   EXPECT_EQ(calls.tearDown, 1);
-  SetPageHostHooks(PageHostHooks());
+  SetPageHostHooks(installed);
 }
 
 }  // namespace

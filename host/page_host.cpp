@@ -182,6 +182,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_NCDESTROY:
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(window, kPropHostProcedure);
+      // A host destroyed before its container window gives back its share
+      // of the container here (the container window's teardown finds it gone).
+      VYNRemoveWindowContainer(window);
       break;
     default:
       break;

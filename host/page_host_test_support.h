@@ -150,6 +150,11 @@ inline std::string JScriptLiteral(const std::string& text) {
 }
 
 inline void ClosePage(HWND window) {
+  if (IsWindow(window) && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+    // Only its own thread destroys a window: that page's thread closes it.
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return !IsWindow(window); });
+  }
   if (IsWindow(window)) DestroyWindow(window);
   PumpUntil([] { return false; }, 20);
 }

@@ -14,21 +14,29 @@ KeyedList* HandleCounters() {
   return list;
 }
 
+void FormatCounterKey(const VYNHANDLE* handle, char* key, size_t size) {
+  std::snprintf(key, size, "%08llX.%08llX",
+                static_cast<unsigned long long>(static_cast<ULONG>(handle->kind)),
+                static_cast<unsigned long long>(handle->identity));
+}
+
 }  // namespace
 
 LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder) {
   VYNHANDLE* handle = holder.Get();
   if (!handle) return 0;
   char key[40];
-  std::snprintf(key, sizeof(key), "%08llX.%08llX",
-                static_cast<unsigned long long>(static_cast<ULONG>(handle->kind)),
-                static_cast<unsigned long long>(handle->identity));
+  FormatCounterKey(handle, key, sizeof(key));
   KeyedList* counters = HandleCounters();
   KeyedListLock lock(counters);
   LLITEM* node = nullptr;
   LONG position = counters->FindString(key, 1);
   if (position >= 0) {
     node = counters->GetNodeAt(position);
+  } else if (delta < 0) {
+    // Forgotten by a forced close: the resource is gone and no holder left
+    // may close it again.
+    return 1;
   } else {
     node = counters->SetString(key, 0, nullptr, nullptr, 1);
   }
@@ -39,6 +47,17 @@ LONG AdjustHandleCounter(LONG delta, LockedSharedPointer<VYNHANDLE> holder) {
   // resource ever counted would keep a node for the life of the process.
   if (count == 0) counters->RemoveAt(counters->FindString(key, 1));
   return count;
+}
+
+void ForgetHandleCounter(LockedSharedPointer<VYNHANDLE> holder) {
+  VYNHANDLE* handle = holder.Get();
+  if (!handle) return;
+  char key[40];
+  FormatCounterKey(handle, key, sizeof(key));
+  KeyedList* counters = HandleCounters();
+  KeyedListLock lock(counters);
+  LONG position = counters->FindString(key, 1);
+  if (position >= 0) counters->RemoveAt(position);
 }
 
 bool IsVYNHANDLEOfKind(LONG kind, LockedSharedPointer<VYNHANDLE> holder) {

@@ -81,6 +81,7 @@ TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
   EXPECT_NE(std::string::npos, content.find("[VYN] appended")) << content;
   EXPECT_EQ(2, Raw(1054, {Var::Int(0)}).AsInt()) << "no open log";
   DeleteFileA(path.c_str());
+  log->path[0] = '\0';  // the process log as the test found it
 }
 
 HWND g_debugWindow = nullptr;

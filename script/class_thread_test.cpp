@@ -41,6 +41,7 @@ TEST_F(ThreadObjectTest, ExitArgumentComesBackFromWait) {
   IDispatchEx* t = thread.AsObject();
   ASSERT_TRUE(t);
   ASSERT_TRUE(Succeeded(thread));
+  g_navigations = 0;
   SetThreadPageNavigator(CountNavigation);
   EXPECT_TRUE(Succeeded(Call(t, L"Start")));
   EXPECT_EQ(1, g_navigations);

@@ -162,6 +162,7 @@ int VYNCloseHandleObject(bool force, HandlePointer record) {
     RunResourceStep(handle);
   }
   RunAlwaysStep(handle);
+  if (force) ForgetHandleCounter(record);
   if (force || count < 1) handle->kind = 0;
   return 1;
 }

@@ -71,6 +71,25 @@ TEST_F(HandleObjectTest, AForcedCloseEndsTheResourceForEveryHolder) {
   EXPECT_EQ(1, g_resourceCloses);
 }
 
+// A forced close forgets the count of the holders left: a later resource of
+// the same kind and identity (a reused address) is closed by its own last
+// holder.
+TEST_F(HandleObjectTest, AResourceAfterAForcedCloseCountsItsOwnHolders) {
+  CVYNDispatchEx* old = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 3, 0x1003, noGroup_);
+  VARIANT value = AsVariant(old);
+  HandlePointer record;
+  VYNGetHandleObject(&value, &record);
+  VariantClear(&value);
+  ASSERT_TRUE(record.IsSet());
+  EXPECT_EQ(1, VYNCloseHandleObject(true, record));
+  record.Release();
+  CVYNDispatchEx* fresh = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 3, 0x1003, noGroup_);
+  fresh->Release();
+  EXPECT_EQ(2, g_resourceCloses);
+  old->Release();
+  EXPECT_EQ(2, g_resourceCloses);
+}
+
 TEST_F(HandleObjectTest, NamedHandlesAreRegisteredOnce) {
   CVYNDispatchEx* first = VYNCreateHandleObject("shared.name", nullptr, kTestKind, 3, 0x1003, noGroup_);
   CVYNDispatchEx* second = VYNCreateHandleObject("shared.name", nullptr, kTestKind, 4, 0x1004, noGroup_);

@@ -229,6 +229,8 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
   SetWindowObjectBits(&object->stateA, WSA_CONSTRUCTING);
   if (!host || !GetContainerPageHost()->CreateBrowserControl(window, host, params)) {
     // The window dies without its object: the creator sees no window object.
+    // Its host leaves the list of hosts (no container teardown will find it).
+    if (host) ContainerHostList()->RemoveKey(host);
     VYNRemoveWindowParam(window);
     WindowObjectList()->RemoveKey(object.Get());
     return -1;
