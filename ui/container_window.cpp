@@ -645,6 +645,12 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SHOWWINDOW:
       VYNHideTrackingTooltips(window, kTipHideOnVisibility);
       break;
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDBLCLK:
+      VYNHideTrackingTooltips(window, kTipHideOnPress);
+      break;
     case WM_MOVE: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
       VARIANT args[2];

@@ -138,6 +138,8 @@ TEST_F(WindowTipsTest, MovingThePageWindowHidesItsMoveTips) {
   SetWindowPos(window, nullptr, 60, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_FALSE(IsWindowVisible(moves));
   EXPECT_TRUE(IsWindowVisible(stays));
+  SendMessageA(window, WM_RBUTTONDOWN, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(stays)) << "a right press hides the press tips";
 }
 
 }  // namespace
