@@ -10,6 +10,7 @@
 #include "script/handle_object.h"
 #include "script/system_area.h"
 #include "ui/window_object.h"
+#include "ui/window_tips.h"
 
 namespace {
 
@@ -21,12 +22,24 @@ struct TipRecord {
   TOOLINFOA tool = {};
   char* text = nullptr;
   LONG options = 0;
+  // The record of the page's handle, for the script object a click hands
+  // to the page; let go when the tip closes.
+  HandlePointer self;
 };
+
+IDispatch* TipEventObject(void* context) {
+  auto* tip = static_cast<TipRecord*>(context);
+  if (!tip->self.IsSet()) return nullptr;
+  return static_cast<IDispatchEx*>(VYNCreateHandleObjectFor(tip->self, MemberGroupPointer()));
+}
 
 void CloseTip(VYNHANDLE* handle) {
   TipRecord* tip = reinterpret_cast<TipRecord*>(handle->value);
   handle->value = 0;
   if (!tip) return;
+  // Off the list first: the window may outlive the record on another thread.
+  if (tip->tooltip) VYNRemoveTrackingTip(tip->tooltip);
+  tip->self.Reset();
   if (tip->tooltip && IsWindow(tip->tooltip)) {
     if (GetWindowThreadProcessId(tip->tooltip, nullptr) == GetCurrentThreadId()) {
       DestroyWindow(tip->tooltip);
@@ -72,9 +85,37 @@ void CreateTip(SystemAreaCall* call) {
   CVYNDispatchEx* handle = VYNCreateHandleObject(nullptr, host, kHandleKindTip,
                                                  reinterpret_cast<uintptr_t>(tip),
                                                  reinterpret_cast<uintptr_t>(tip), MemberGroupPointer());
+  VARIANT value;
+  VariantInit(&value);
+  V_VT(&value) = VT_DISPATCH;
+  V_DISPATCH(&value) = static_cast<IDispatchEx*>(handle);
+  VYNGetHandleObject(&value, &tip->self);
+  TrackingTip listed;
+  listed.tooltip = tooltip;
+  listed.tool = &tip->tool;
+  listed.host = host;
+  listed.options = static_cast<DWORD>(options);
+  listed.hooks = {tip, TipEventObject};
+  VYNAddTrackingTip(listed);
+  VYNSubclassTrackingTip(tooltip);
   call->Succeed();
   JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
   handle->Release();
+}
+
+// The tip's colours from layer 0 of the page window's skin: the state
+// value is the background, the state object (enabled, else disabled) the
+// text.
+void ApplySkinColours(TipRecord* tip) {
+  WindowPointer window;
+  VYNGetTopLevelWindowParam(tip->tool.hwnd, &window);
+  if (!window.IsSet() || !window->skin.IsSet()) return;
+  VYNBASESKIN* skin = window->skin.Get();
+  LONG state = IsWindowEnabled(tip->tool.hwnd) ? 0 : 0x10000000;
+  DWORD back = SKINGetLayerStateValue(0, skin, 0) & 0xFFFFFF;
+  DWORD text = SKINGetLayerStateObject(0, skin, state) & 0xFFFFFF;
+  SendMessageA(tip->tooltip, TTM_SETTIPBKCOLOR, back, 0);
+  SendMessageA(tip->tooltip, TTM_SETTIPTEXTCOLOR, text, 0);
 }
 
 void ShowTip(SystemAreaCall* call) {
@@ -86,6 +127,7 @@ void ShowTip(SystemAreaCall* call) {
   LONG x = call->Int(3), y = call->Int(4);
   if (x != -1) point.x = x;
   if (y != -1) point.y = y;
+  if (!(tip->options & kTipSystemColours)) ApplySkinColours(tip);
   int icon = 0;
   std::string title;
   ParseTipTitle(call->Text(1), &icon, &title);

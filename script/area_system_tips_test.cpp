@@ -3,6 +3,7 @@
 
 #include "script/area_system_tips.h"
 #include "script/class_test_util.h"
+#include "ui/window_tips.h"
 
 namespace {
 
@@ -48,9 +49,11 @@ TEST(Tips, CreateShowHideAndDestroy) {
   EXPECT_EQ(0, list(1067, {made[1], Var::Str(L"info, Hello"), Var::Str(L"tip text"), Var::Int(10),
                            Var::Int(10)})[0].AsInt());
   EXPECT_EQ(0, list(1068, {made[1]})[0].AsInt());
+  EXPECT_EQ(1, VYNHideTrackingTooltips(top, -1)) << "listed with its page window";
   EXPECT_EQ(2, list(1068, {Var::Int(5)})[0].AsInt()) << "not a tip";
   EXPECT_EQ(0, list(1069, {made[1]})[0].AsInt());
   EXPECT_EQ(2, list(1069, {made[1]})[0].AsInt()) << "already closed";
+  EXPECT_EQ(0, VYNHideTrackingTooltips(top, -1)) << "off the list once destroyed";
 
   CVYNDispatchEx* orphan = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver,
                                                   SystemTipAreaDispatch, kDispNamed);

@@ -25,6 +25,7 @@
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
 #include "ui/window_title.h"
+#include "ui/window_tips.h"
 
 namespace {
 
@@ -607,6 +608,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     }
     case WM_ACTIVATE:
+      VYNHideTrackingTooltips(window, kTipHideOnActivation);
       RaiseContainerEvent(window, LOWORD(wparam) != WA_INACTIVE ? "VYNOnActivateWindow" : "VYNOnDeactivateWindow",
                           nullptr, 0);
       break;
@@ -634,12 +636,25 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_NCLBUTTONUP:
     case WM_NCHITTEST:
     case WM_TIMER:
+      if (message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN) {
+        VYNHideTrackingTooltips(window, kTipHideOnPress);
+      }
       VYNWindowSkinMouseState(window, message, wparam);
       break;
     case WM_SETCURSOR:
       if (LOWORD(lparam) == HTCLIENT && VYNApplyWindowCursor(window)) return TRUE;
       break;
+    case WM_SHOWWINDOW:
+      VYNHideTrackingTooltips(window, kTipHideOnVisibility);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDBLCLK:
+      VYNHideTrackingTooltips(window, kTipHideOnPress);
+      break;
     case WM_MOVE: {
+      VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
       VARIANT args[2];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));
@@ -647,6 +662,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     }
     case WM_SIZE: {
+      VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
       VARIANT args[3];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));
@@ -661,6 +677,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SYSCHAR:
       return VYNControlKeyHandler(window, nullptr, message, wparam, lparam, 1);
     case WM_DESTROY: {
+      VYNHideTrackingTooltips(window, -1);
       WindowPointer object;
       VYNGetWindowObject(window, &object);
       TeardownContainer(window, object.Get());
