@@ -6,23 +6,13 @@
 #include <dispex.h>
 
 #include "host/drag_data.h"
+#include "host/drop_target.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
 #include "script/page_call.h"
 #include "ui/page_events.h"
 
 namespace {
-
-void PutText(VARIANT* out, const std::string& text) {
-  VariantInit(out);
-  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  BSTR value = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-  if (value && length > 0) {
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), value, length);
-  }
-  V_VT(out) = VT_BSTR;
-  V_BSTR(out) = value;
-}
 
 VARIANT Number(LONG value) {
   VARIANT number;
@@ -111,13 +101,11 @@ LONG CDropSource::Raise(const char* name, const VARIANT* extra, int extraCount, 
   V_DISPATCH(&args[0]) = scope_;
   if (scope_) scope_->AddRef();
   args[1] = Number(value_);
-  PutText(&args[2], text_);
+  PutAnsiText(&args[2], text_);
   for (int i = 0; i < extraCount; ++i) args.push_back(extra[i]);
   VARIANT result;
   VariantInit(&result);
-  HWND target = container_->eventWindow && IsWindow(container_->eventWindow) ? container_->eventWindow
-                                                                              : container_->hostWindow;
-  VYNDeliverAPCArgs(target, name, args.data(), static_cast<int>(args.size()), wantAnswer ? &result : nullptr,
+  VYNDeliverAPCArgs(DragEventWindow(container_), name, args.data(), static_cast<int>(args.size()), wantAnswer ? &result : nullptr,
                     kAPCArrayArguments, container_);
   for (size_t i = 0; i < 3; ++i) VariantClear(&args[i]);
   LONG value = wantAnswer ? AnswerNumber(&result) : 0;

@@ -18,7 +18,8 @@ void DefaultContainerOfWindow(void*, HWND window, ContainerPointer* out) { VYNGe
 const DropTargetHooks kDefaultHooks = {nullptr, DefaultElementAtCursor, DefaultContainerOfWindow};
 const DropTargetHooks* volatile g_hooks = &kDefaultHooks;
 
-// An ANSI text as a script string.
+}  // namespace
+
 void PutAnsiText(VARIANT* out, const std::string& text) {
   VariantInit(out);
   int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -30,12 +31,10 @@ void PutAnsiText(VARIANT* out, const std::string& text) {
   V_BSTR(out) = value;
 }
 
-HWND EventWindowOf(const ContainerPointer& container) {
+HWND DragEventWindow(const ContainerPointer& container) {
   HWND window = container->eventWindow;
   return window && IsWindow(window) ? window : container->hostWindow;
 }
-
-}  // namespace
 
 const DropTargetHooks* SetDropTargetHooks(const DropTargetHooks* hooks) {
   const DropTargetHooks* previous = g_hooks;
@@ -102,7 +101,7 @@ bool CDropTarget::RaiseEvent(const char* name, bool commonArguments, DWORD keySt
       }
     }
   }
-  VYNDeliverAPCArgs(EventWindowOf(container), name, args.empty() ? nullptr : args.data(),
+  VYNDeliverAPCArgs(DragEventWindow(container), name, args.empty() ? nullptr : args.data(),
                     static_cast<int>(args.size()), result, kAPCArrayArguments, container);
   for (VARIANT& value : args) VariantClear(&value);
   element->Release();

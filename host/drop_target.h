@@ -78,3 +78,9 @@ IDispatch* VYNGetDispatchAtCursor(HWND window);
 // The element at a point of a document (client coordinates of the page);
 // one reference, or null.
 IDispatch* VYNElementFromPointDeep(IDispatch* document, LONG x, LONG y);
+
+// Shared by both ends of a drag: an ANSI text as a script string, and the
+// window that receives a container's drag events (its event window, else
+// its host window).
+void PutAnsiText(VARIANT* out, const std::string& text);
+HWND DragEventWindow(const ContainerPointer& container);
