@@ -11,6 +11,7 @@
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
 #include "host/dispatch_names.h"
+#include "host/drop_target.h"
 #include "host/page_host.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/charset.h"
@@ -390,10 +391,19 @@ CVYNRenderer::CVYNRenderer(const ContainerPointer& container, DWORD containerFla
 }
 
 CVYNRenderer::~CVYNRenderer() {
+  if (dropTarget_) dropTarget_->Release();
   if (pageWindow_) pageWindow_->Release();
   if (containerObject_) containerObject_->Release();
   if (external_) external_->Release();
   if (browser_) browser_->Release();
+}
+
+STDMETHODIMP CVYNRenderer::GetDropTarget(IDropTarget*, IDropTarget** out) {
+  if (!out) return E_POINTER;
+  if (!dropTarget_) dropTarget_ = new CDropTarget(container_.IsSet() ? container_->hostWindow : nullptr);
+  dropTarget_->AddRef();
+  *out = dropTarget_;
+  return S_OK;
 }
 
 STDMETHODIMP CVYNRenderer::QueryInterface(REFIID iid, void** out) {

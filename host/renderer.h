@@ -128,10 +128,8 @@ class CVYNRenderer final : public IOleClientSite,
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
   STDMETHODIMP TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP GetOptionKeyPath(LPOLESTR* out, DWORD) override { return KeyPath(out); }
-  STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-  }
+  // Always the renderer's own drop target, whatever the browser proposes.
+  STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget** out) override;
   STDMETHODIMP GetExternal(IDispatch** out) override;
   STDMETHODIMP TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override {
     if (out) *out = nullptr;
@@ -195,6 +193,7 @@ class CVYNRenderer final : public IOleClientSite,
   CriticalSection pageLock_;
   IDispatchEx* pageWindow_ = nullptr;
   CVYNDispatchEx* containerObject_ = nullptr;
+  IDropTarget* dropTarget_ = nullptr;  // made at the first GetDropTarget
 };
 
 // The browser's own message text (its resource 8028), loaded at set-up; a

@@ -452,6 +452,20 @@ Element* Page::ElementById(const std::wstring& id) const {
   return nullptr;
 }
 
+Element* Page::ElementFromPoint(LONG x, LONG y) const {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    Element* element = *it;
+    std::wstring width = element->Text(L"clientWidth");
+    if (width.empty()) continue;
+    LONG left = _wtol(element->Text(L"offsetLeft").c_str());
+    LONG top = _wtol(element->Text(L"offsetTop").c_str());
+    RECT rect = {left, top, left + _wtol(width.c_str()), top + _wtol(element->Text(L"clientHeight").c_str())};
+    POINT point = {x, y};
+    if (PtInRect(&rect, point)) return element;
+  }
+  return body;
+}
+
 void Page::CreateBehaviorElements(const std::wstring& text) {
   for (const BehaviorTag& tag : FindBehaviorTags(text)) {
     Element* element = CreateElement(tag.tagName.c_str());

@@ -234,6 +234,10 @@ class Page {
   const std::vector<Element*>& Scripts() const { return scripts_; }
   // The first element of that id, or null.
   Element* ElementById(const std::wstring& id) const;
+  // The element at a point of the page: with no layout, the last element
+  // whose offsetLeft/offsetTop/clientWidth/clientHeight hold the point, else
+  // the body.
+  Element* ElementFromPoint(LONG x, LONG y) const;
   // Makes the elements of the document's behaviour tags (before scripts run).
   void CreateBehaviorElements(const std::wstring& text);
   // Asks the site's behaviour factory for each bound element's behaviours

@@ -46,6 +46,7 @@ enum : DISPID {
   kIdLength,
   kIdItem,
   kIdGetElementById,
+  kIdElementFromPoint,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
   kIdTagName,
@@ -84,6 +85,7 @@ const NamedId kDocumentNames[] = {
     {L"location", kIdUrl},        {L"createElement", kIdCreateElement},
     {L"createEventObject", kIdCreateEventObject}, {L"scripts", kIdScripts},
     {L"getElementById", kIdGetElementById},
+    {L"elementFromPoint", kIdElementFromPoint},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -807,6 +809,9 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       return PutObject(result, page->body);
     case kIdGetElementById:
       return PutObject(result, page->ElementById(ArgumentText(Argument(params, 0))));
+    case kIdElementFromPoint:
+      return PutObject(result, page->ElementFromPoint(_wtol(ArgumentText(Argument(params, 0)).c_str()),
+                                                      _wtol(ArgumentText(Argument(params, 1)).c_str())));
     case kIdCreateEventObject: {
       Bag* event = new Bag();
       PutObject(result, event);
