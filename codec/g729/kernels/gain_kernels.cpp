@@ -96,6 +96,11 @@ void G729GainPredict(const G729GainPredictorMemory* mem, int32_t energy, int16_t
   *expGcode0 = Wrap16(14 - ex2);
 }
 
+int16_t G729CodeGainQ1(int32_t t, int32_t g0, int32_t e) {
+  const int32_t product = LMult(Wrap16(t), Wrap16(g0));
+  return RoundTo16(ShlSat32(product, 4 - e));
+}
+
 void G729GainPredictorUpdate(G729GainPredictorMemory* mem, int32_t L) {
   mem->value[3] = mem->value[2];
   mem->value[2] = mem->value[1];

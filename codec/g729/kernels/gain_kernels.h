@@ -27,6 +27,13 @@ void G729GainPredict(const G729GainPredictorMemory* mem, int32_t energy, int16_t
 
 // Shifts the memory and stores 20*log10(L/8192) in Q10 as the newest value
 // (L: the Q13 correction factor of the chosen gain).
+// The code gain in Q1 from the Q12 correction factor t and the predicted
+// gain g0 * 2^-e: the doubled product t * g0 scaled by 2^(4 - e) with
+// saturation, then rounded to its high half. Rounding rather than
+// truncating matters on quiet frames, where the gain is only 1 or 2 and
+// truncation would lose half a step.
+int16_t G729CodeGainQ1(int32_t t, int32_t g0, int32_t e);
+
 void G729GainPredictorUpdate(G729GainPredictorMemory* mem, int32_t L);
 
 // Erased subframe: shifts the memory and stores the mean of the four past

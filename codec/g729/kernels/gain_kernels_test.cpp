@@ -96,6 +96,23 @@ TEST(GainPredictorUpdateTest, NewestValueFromCorrectionFactor) {
   }
 }
 
+TEST(CodeGainTest, RoundsToNearestAndSaturates) {
+  struct Case {
+    int32_t t, g0, e;
+    int16_t want;
+  } cases[] = {
+      {758, 21278, 12, 2},     // 1.92: a quiet subframe keeps its gain of 1.0
+      {758, 22406, 12, 2},     // 2.02
+      {1760, 22843, 12, 5},    // 4.79
+      {5000, 30000, 4, 4578},  // 4577.6 with no shift at all
+      {100, 16384, 20, 0},     // far below one step
+      {32767, 32767, 0, 32767},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(G729CodeGainQ1(c.t, c.g0, c.e), c.want) << c.t << " " << c.g0 << " " << c.e;
+  }
+}
+
 TEST(GainPredictorUpdateErasedTest, MeanLoweredByFourDecibels) {
   struct Case {
     G729GainPredictorMemory in, out;

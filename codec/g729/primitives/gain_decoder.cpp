@@ -6,6 +6,7 @@
 
 namespace g729 {
 
+
 PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
                                const int16_t* indices, int16_t* gains) {
   if (memory == nullptr) return StatusNullPointer;
@@ -25,7 +26,7 @@ PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
   const int32_t G = G729GainCodebookA[a][1] + G729GainCodebookB[b][1];
   const int32_t t = Wrap16(G >> 1);
   gains[0] = Wrap16(G729GainCodebookA[a][0] + G729GainCodebookB[b][0]);
-  gains[1] = Sat16(ShrArith32(t * g0, e + 11));
+  gains[1] = G729CodeGainQ1(t, g0, e);
   G729GainPredictorUpdate(memory, G);
   return StatusOk;
 }

@@ -2,7 +2,12 @@
 // work on bit-exactness: the first frames whose coded parameters differ (each
 // parameter shown as reference/ours, differing ones starred), and per decoded
 // frame the samples that differ, the largest difference and the level.
-//   g729_conformance_diff <vector folder> <name> <a|b> [lines]
+//   g729_conformance_diff <vector folder> <name> <a|b> [lines] [frame]
+// With a frame number, that frame's samples are printed before the
+// post-processing high-pass filter, for the reference and for us: the filter
+// is inverted sample by sample on both outputs (it is a fixed recursive
+// filter with one rounding, so each input is the one value that reproduces
+// the output), which shows the post-filter's output of the reference.
 // reads <name>.pcm, <name>.<a|b>.bit and <name>.<a|b>.out.pcm (the formats of
 // testdata/conformance/README.md).
 #include <cstdint>
@@ -13,6 +18,7 @@
 
 #include "codec/g729/bitstream.h"
 #include "codec/g729/codec_module.h"
+#include "codec/g729/primitives/high_pass_filter.h"
 #include "codec/g729/testing/module_banks.h"
 
 namespace {
@@ -65,6 +71,39 @@ void PrintParams(size_t frame, const uint8_t* ref, int32_t refBytes, const uint8
   std::printf("\n");
 }
 
+// Undoes the decoder's post-processing high-pass filter: feeds one sample at
+// a time and keeps the input that reproduces each output. Returns false when
+// no input in the searched window does (the output was clipped).
+class HighPassInverse {
+ public:
+  HighPassInverse() { G729HighPassInit(kG729PostProcessCoefficients, &state_); }
+  bool Next(int16_t output, int16_t* input) {
+    G729HighPassState probe = state_;
+    int16_t zero = 0;
+    G729HighPassFilter(&zero, 1, 13, &probe);
+    // The filter's gain on a new sample is 2 * 7699 / 8192, about 1.88.
+    const int32_t guess = static_cast<int32_t>((output - zero) / 1.8796);
+    for (int32_t d = 0; d <= 4; ++d) {
+      for (int32_t sign = -1; sign <= 1; sign += 2) {
+        const int32_t x = guess + sign * d;
+        if (x < -32768 || x > 32767) continue;
+        probe = state_;
+        int16_t v = static_cast<int16_t>(x);
+        G729HighPassFilter(&v, 1, 13, &probe);
+        if (v == output) {
+          state_ = probe;
+          *input = static_cast<int16_t>(x);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  G729HighPassState state_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +114,8 @@ int main(int argc, char** argv) {
   const std::string base = std::string(argv[1]) + "/" + argv[2];
   const bool vad = argv[3][0] == 'b';
   const int lines = argc > 4 ? std::atoi(argv[4]) : 20;
+  const long shownFrame = argc > 5 ? std::atol(argv[5]) : -1;
+  HighPassInverse refInverse, ourInverse;
   const std::vector<uint8_t> input = ReadFile(base + ".pcm");
   const std::vector<uint8_t> stream = ReadFile(base + "." + argv[3] + ".bit");
   const std::vector<uint8_t> decoded = ReadFile(base + "." + argv[3] + ".out.pcm");
@@ -113,6 +154,20 @@ int main(int argc, char** argv) {
     const int32_t type = length == kSpeechFrameBytes ? kFrame8k : length == kSidFrameBytes ? kFrameSid : kFrameNoTransmission;
     int16_t out[kG729FrameSamples] = {};
     decoder.Decode(length > 0 ? ref : kNoPayload, length, type, out);
+    int16_t refBefore[kG729FrameSamples], ourBefore[kG729FrameSamples];
+    bool inverted = true;
+    for (int i = 0; i < kG729FrameSamples; ++i) {
+      inverted = refInverse.Next(SampleAt(decoded, f * kG729FrameSamples + i), &refBefore[i]) && inverted;
+      inverted = ourInverse.Next(out[i], &ourBefore[i]) && inverted;
+    }
+    if (static_cast<long>(f) == shownFrame) {
+      std::printf("frame %zu before the high-pass filter%s\n reference:", f,
+                  inverted ? "" : " (some samples were clipped)");
+      for (int i = 0; i < kG729FrameSamples; ++i) std::printf(" %d", refBefore[i]);
+      std::printf("\n ours:     ");
+      for (int i = 0; i < kG729FrameSamples; ++i) std::printf(" %d", ourBefore[i]);
+      std::printf("\n");
+    }
     int differing = 0, largest = 0;
     double level = 0;
     for (int i = 0; i < kG729FrameSamples; ++i) {
