@@ -84,6 +84,29 @@ TEST(MenuRecord, SeparatorsInARowAndAtTheEndsAreDropped) {
   EXPECT_TRUE(record.items.empty());
 }
 
+TEST(MenuText, PlainTextReachesTheRendererEscapedAndMarkupAsWritten) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  MenuTextHooks hooks;
+  hooks.draw = [](void*, HDC, const char* text, RECT* rect, const char*, LONG, DWORD, DWORD flags) {
+    seen.push_back(text);
+    if (flags & kMenuTextMeasure) *rect = RECT{rect->left, rect->top, rect->left + 10, rect->top + 10};
+    return 1;
+  };
+  SetMenuTextHooks(hooks);
+  SIZE plain = MenuTextMeasure("[b]a\\b[/b]", nullptr, 12, 0);
+  MenuTextMeasure("[b]a[/b]", nullptr, 12, kMenuTextMarkup);
+  SetMenuTextHooks(MenuTextHooks());
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("\\[b\\]a\\\\b\\[/b\\]", seen[0]);
+  EXPECT_EQ("[b]a[/b]", seen[1]);
+  EXPECT_EQ(10, plain.cx);
+  // Without a renderer the text is measured as written.
+  SIZE measured = MenuTextMeasure("[b]", nullptr, 12, 0);
+  EXPECT_GT(measured.cx, 0);
+  EXPECT_GT(measured.cy, 0);
+}
+
 // A container window on the test's thread with a menu of four items.
 class MenuTrackTest : public ContainerWindowFixture {
  protected:
@@ -157,6 +180,31 @@ TEST_F(MenuTrackTest, KeysMoveOverSeparatorsAndEscapeCloses) {
   result = Track([](HWND) { return std::string("xdotool key Escape; echo rc=$?"); });
   EXPECT_EQ(-1, result) << output_;
   EXPECT_EQ(kMenuEndEscape, record_->endReason);
+}
+
+TEST_F(MenuTrackTest, AnItemAddedToAShownMenuIsListedAndTheMenuGrows) {
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible | kTrackNoModal, nullptr));
+  HWND menu = record_->menuWindow;
+  ASSERT_NE(nullptr, menu);
+  EXPECT_TRUE(IsWindowVisible(menu));
+  HWND list = GetDlgItem(menu, kMenuListId);
+  const LRESULT before = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  RECT small;
+  GetWindowRect(menu, &small);
+  MenuItemSpec first;
+  first.label = "Um item bem mais largo que os outros";
+  first.position = 0;
+  VYNMenuAddItem(record_, 0, first);
+  EXPECT_EQ(before + 1, SendMessageA(list, LB_GETCOUNT, 0, 0));
+  EXPECT_EQ(record_->items[0], reinterpret_cast<VYNMenuItem*>(SendMessageA(list, LB_GETITEMDATA, 0, 0)));
+  RECT large;
+  GetWindowRect(menu, &large);
+  EXPECT_GT(large.right - large.left, small.right - small.left);
+  EXPECT_GT(large.bottom - large.top, small.bottom - small.top);
+  VYNMenuShowWindow(record_, FALSE);
+  EXPECT_EQ(nullptr, record_->menuWindow);
+  PumpFor(20);
+  EXPECT_FALSE(IsWindow(menu));
 }
 
 TEST_F(MenuTrackTest, APageCanKeepTheMenuFromOpening) {
