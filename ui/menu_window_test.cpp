@@ -17,6 +17,7 @@ namespace {
 
 using menu_test::ClickCommand;
 using menu_test::ItemCentre;
+using menu_test::WaitForSubMenu;
 using menu_test::DriveWhile;
 using menu_test::WaitForVisibleClass;
 
@@ -130,9 +131,9 @@ class MenuTrackTest : public ContainerWindowFixture {
     VMENUWINDOW::Delete(record_);
     ContainerWindowFixture::TearDown();
   }
-  LONG Track(const std::function<std::string(HWND)>& drive, DWORD options = kTrackVisible, LONG x = 100, LONG y = 100) {
+  LONG Track(const std::function<std::string(HWND)>& drive, DWORD options = kTrackVisible, HWND target = nullptr) {
     LONG result = -2;
-    output_ = DriveWhile([&] { result = TrackMenu(record_, x, y, owner_, 0, options, nullptr); },
+    output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, target ? target : owner_, 0, options, nullptr); },
                          [&]() -> std::string {
                            HWND menu = WaitForVisibleClass(kMenuWindowClassName);
                            return menu ? drive(menu) : std::string();
@@ -245,15 +246,7 @@ TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {
     std::string first = ClickCommand(p.x, p.y);
     std::string out;
     host_tools::RunHostShell(first, &out);
-    // The sub-menu is the second visible menu window.
-    DWORD start = GetTickCount();
-    HWND subMenu = nullptr;
-    while (!subMenu && GetTickCount() - start < 10000) {
-      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
-        if (w != menu && IsWindowVisible(w)) subMenu = w;
-      }
-      Sleep(20);
-    }
+    HWND subMenu = WaitForSubMenu(menu);
     if (!subMenu) return std::string();
     POINT q = ItemCentre(subMenu, 1);
     return "sleep 0.2; " + ClickCommand(q.x, q.y);
@@ -279,14 +272,10 @@ TEST_F(MenuTrackTest, APickedCommandGoesToTheTargetWindowAsCommandOrOwnMessage) 
                               GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(nullptr, sink);
   ReceivedCommands().clear();
-  LONG result = -2;
-  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
-                       [&]() -> std::string {
-                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
-                         if (!menu) return std::string();
-                         POINT p = ItemCentre(menu, 0);
-                         return ClickCommand(p.x, p.y);
-                       });
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 0);
+    return ClickCommand(p.x, p.y);
+  }, kTrackVisible, sink);
   EXPECT_EQ(11, result) << output_;
   PumpUntil([] { return !ReceivedCommands().empty(); }, 2000);
   ASSERT_EQ(1u, ReceivedCommands().size());
@@ -297,13 +286,10 @@ TEST_F(MenuTrackTest, APickedCommandGoesToTheTargetWindowAsCommandOrOwnMessage) 
   record_->items[1]->flags |= kMenuItemCommandIsMessage;
   ReceivedCommands().clear();
   record_->lastCommandTick = 0;
-  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
-                       [&]() -> std::string {
-                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
-                         if (!menu) return std::string();
-                         POINT p = ItemCentre(menu, 1);
-                         return ClickCommand(p.x, p.y);
-                       });
+  result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 1);
+    return ClickCommand(p.x, p.y);
+  }, kTrackVisible, sink);
   EXPECT_EQ(static_cast<LONG>(WM_APP + 7), result) << output_;
   ASSERT_EQ(1u, ReceivedCommands().size());
   EXPECT_EQ(static_cast<UINT>(WM_APP + 7), ReceivedCommands()[0].first);
@@ -328,14 +314,7 @@ TEST_F(MenuTrackTest, RestingOnASubMenuItemOpensItAndAPageCanSupplyTheSubMenu) {
     std::string out;
     // Rest on the item: its sub-menu opens without a click.
     host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &out);
-    DWORD start = GetTickCount();
-    HWND subMenu = nullptr;
-    while (!subMenu && GetTickCount() - start < 10000) {
-      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
-        if (w != menu && IsWindowVisible(w)) subMenu = w;
-      }
-      Sleep(20);
-    }
+    HWND subMenu = WaitForSubMenu(menu);
     if (!subMenu) return std::string();
     POINT q = ItemCentre(subMenu, 0);
     return ClickCommand(q.x, q.y);
