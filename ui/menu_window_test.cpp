@@ -208,6 +208,17 @@ TEST_F(MenuTrackTest, AnItemAddedToAShownMenuIsListedAndTheMenuGrows) {
   EXPECT_FALSE(IsWindow(menu));
 }
 
+TEST_F(MenuTrackTest, AClickSoonAfterACommandDoesNothing) {
+  // As if a command had just been chosen from this menu.
+  record_->lastCommandTick = GetTickCount();
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 0);
+    return ClickCommand(p.x, p.y) + "; sleep 0.3; xdotool key Escape";
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndEscape, record_->endReason);
+}
+
 TEST_F(MenuTrackTest, APageCanKeepTheMenuFromOpening) {
   page_.Answer("VYNOnBeforeTrackMenu", VYNACTION_CANCEL);
   EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr));
