@@ -43,6 +43,11 @@ class MenuScriptTest : public ContainerWindowFixture {
     host_.Run(L"function R(a) { return new VBArray(a).toArray().join('|'); }");
   }
   void TearDown() override {
+    // The pointer goes back to where the display started, through the
+    // display itself, so that tests after these find it settled.
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove --sync 0 0", &out);
+    PumpFor(50);
     host_.Close();
     if (external_) external_->Release();
     CoUninitialize();
@@ -220,6 +225,12 @@ TEST_F(MenuScriptTest, TheMessageBoxMemberAnswersButtonTextAndCheckState) {
   EXPECT_EQ(L"2", host_.Text(L"R(external.VYNGetMessageBoxReturnInfo(h))"));
   VARIANT ignored;
   EXPECT_FALSE(host_.Run(L"external.VYNMessageBox(1, 2)", &ignored, true));
+  // A page object without a container opens no box.
+  CVYNDispatchEx* orphan = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, ExternalMessageBoxDispatch,
+                                                  kDispNamed);
+  host_.AddItem(L"orphan", orphan);
+  orphan->Release();
+  EXPECT_EQ(L"2", host_.Text(L"R(orphan.VYNMessageBox(0, 'T', '', 'M', 0, '', '', '', '', '', '', '', '', 0))"));
 }
 
 }  // namespace

@@ -54,12 +54,12 @@ VYNMESSAGEBOX* BoxOfHandle(const VARIANT* value) {
   return MessageBoxRecordOfWindow(reinterpret_cast<HWND>(record->value));
 }
 
-// The page's browser window of the caller's container (the host window or
-// the owner when there is none).
+// The page's browser window of the caller's container (its host window
+// when the browser has none); null without a container.
 HWND BoxOwnerOf(SystemAreaCall* call, ContainerPointer* container) {
   VYNGetContainerOfWindow(call->object->OwnerWindow(), container);
   HWND host = container->IsSet() ? (*container)->hostWindow : nullptr;
-  if (!host) return call->object->OwnerWindow();
+  if (!host) return nullptr;
   HWND view = nullptr;
   for (HWND child = GetWindow(host, GW_CHILD); child && !view; child = GetWindow(child, GW_HWNDNEXT)) {
     view = FindWindowExA(child, nullptr, "Internet Explorer_Server", nullptr);

@@ -47,9 +47,14 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
                  DWORD flags) {
   if (!dc || !rect) return 0;
   if (!text) text = "";
-  if ((flags & kMenuTextMarkup) && g_textHooks.draw &&
-      g_textHooks.draw(g_textHooks.context, dc, text, rect, face, size, color, flags)) {
-    return 1;
+  if (g_textHooks.draw) {
+    // The renderer reads markup: plain text reaches it escaped, so that it
+    // shows every bracket and backslash as written.
+    char* escaped = (flags & kMenuTextMarkup) ? nullptr : MenuEscapeMarkup(text);
+    const int drawn = g_textHooks.draw(g_textHooks.context, dc, escaped ? escaped : text, rect, face, size, color,
+                                       flags | kMenuTextMarkup);
+    MemFree(escaped);
+    if (drawn) return 1;
   }
   ScopedGdiObject font(CreateFontA(-(size > 0 ? size : MenuDefaultFontSize()), 0, 0, 0,
                                    (flags & kMenuTextBold) ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,

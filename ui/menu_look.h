@@ -2,10 +2,11 @@
 //
 // Menu labels and message texts are plain text unless the page asks for
 // markup (a menu item with the option "markup", a message box without the
-// plain-text flag). Plain text is drawn by GDI exactly as given: no markup,
-// no macros, no prefix characters. Marked-up text goes through the rich-text
-// renderer when one is installed (MenuTextHooks); without one it is drawn as
-// plain text too.
+// plain-text flag). Texts go through the rich-text renderer when one is
+// installed (MenuTextHooks): marked-up text as it is, plain text with its
+// brackets and backslashes escaped, so that it shows as written. Without a
+// renderer (or when it declines) GDI draws the text exactly as given: no
+// markup, no macros, no prefix characters.
 //
 // The skin of a menu or box window comes from its Mirel class ("PopupMenu",
 // "#messagebox", "#messagebox.button" ...) through the class reader
@@ -26,8 +27,9 @@ constexpr DWORD kMenuTextWrap = 0x2;     // wrap at the rectangle's width
 constexpr DWORD kMenuTextBold = 0x100;
 constexpr DWORD kMenuTextMarkup = 0x1000000;  // the text is markup (else plain)
 
-// Rich-text renderer. draw answers 1 when it drew (or measured) the text;
-// 0 leaves the text to the plain drawing. The context lives as long as the
+// Rich-text renderer. draw gets markup (plain text already escaped) and
+// answers 1 when it drew (or measured) the text; 0 leaves the text to the
+// plain drawing. The context lives as long as the
 // hooks are installed; called on the drawing window's thread.
 struct MenuTextHooks {
   void* context = nullptr;

@@ -156,9 +156,8 @@ int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& spec) {
   if (spec.position >= 0 && static_cast<size_t>(spec.position) < position) position = static_cast<size_t>(spec.position);
   record->items.insert(record->items.begin() + static_cast<ptrdiff_t>(position), item);
   if (record->menuWindow && IsWindow(record->menuWindow)) {
-    HWND list = GetDlgItem(record->menuWindow, kMenuListId);
-    if (list && position + 1 == record->items.size()) {
-      VYNMenuListAddItem(record, item);
+    if (GetDlgItem(record->menuWindow, kMenuListId)) {
+      VYNMenuListAddItem(record, item, static_cast<LONG>(position));
       VYNMenuLayoutWindow(record);
     }
   }

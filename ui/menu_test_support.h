@@ -69,6 +69,19 @@ inline POINT ItemCentre(HWND menu, int index) {
   return centre;
 }
 
+// Waits (from a helper thread) for a second visible menu window beside
+// menu: the sub-menu it opened; null after the bound.
+inline HWND WaitForSubMenu(HWND menu, DWORD limitMs = 10000) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < limitMs) {
+    for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
+      if (w != menu && IsWindowVisible(w)) return w;
+    }
+    Sleep(20);
+  }
+  return nullptr;
+}
+
 // Gives windows of one Mirel class copies of a skin while it lives.
 class ClassSkinInstaller {
  public:

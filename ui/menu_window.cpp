@@ -608,10 +608,10 @@ int VYNMenuShowWindow(VMENUWINDOW* record, BOOL show) {
   return 1;
 }
 
-int VYNMenuListAddItem(VMENUWINDOW* record, VYNMenuItem* item) {
+int VYNMenuListAddItem(VMENUWINDOW* record, VYNMenuItem* item, LONG at) {
   HWND list = ListOf(record);
   if (!list) return 0;
-  LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  LRESULT index = SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(item));
   if (index == LB_ERR || index == LB_ERRSPACE) return 0;
   MEASUREITEMSTRUCT measure = {};
   measure.CtlType = ODT_LISTBOX;

@@ -53,8 +53,9 @@ void UnregisterMenuWindowClass();
 HWND MenuCreateWindow(VMENUWINDOW* record);
 // Shows the window topmost without activating it, or hides it. 1.
 int VYNMenuShowWindow(VMENUWINDOW* record, BOOL show);
-// Lists an item in the window's list box (measured). 1, or 0 without one.
-int VYNMenuListAddItem(VMENUWINDOW* record, VYNMenuItem* item);
+// Lists an item in the window's list box at an index (-1: the end),
+// measured. 1, or 0 without a list box.
+int VYNMenuListAddItem(VMENUWINDOW* record, VYNMenuItem* item, LONG index = -1);
 // Measures the items, sizes and places the window on the monitor. 1.
 int VYNMenuLayoutWindow(VMENUWINDOW* record);
 // Makes an item hot (keys skip unselectable items). See the .cpp.

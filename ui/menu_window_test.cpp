@@ -17,6 +17,7 @@ namespace {
 
 using menu_test::ClickCommand;
 using menu_test::ItemCentre;
+using menu_test::WaitForSubMenu;
 using menu_test::DriveWhile;
 using menu_test::WaitForVisibleClass;
 
@@ -84,6 +85,29 @@ TEST(MenuRecord, SeparatorsInARowAndAtTheEndsAreDropped) {
   EXPECT_TRUE(record.items.empty());
 }
 
+TEST(MenuText, PlainTextReachesTheRendererEscapedAndMarkupAsWritten) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  MenuTextHooks hooks;
+  hooks.draw = [](void*, HDC, const char* text, RECT* rect, const char*, LONG, DWORD, DWORD flags) {
+    seen.push_back(text);
+    if (flags & kMenuTextMeasure) *rect = RECT{rect->left, rect->top, rect->left + 10, rect->top + 10};
+    return 1;
+  };
+  SetMenuTextHooks(hooks);
+  SIZE plain = MenuTextMeasure("[b]a\\b[/b]", nullptr, 12, 0);
+  MenuTextMeasure("[b]a[/b]", nullptr, 12, kMenuTextMarkup);
+  SetMenuTextHooks(MenuTextHooks());
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("\\[b\\]a\\\\b\\[/b\\]", seen[0]);
+  EXPECT_EQ("[b]a[/b]", seen[1]);
+  EXPECT_EQ(10, plain.cx);
+  // Without a renderer the text is measured as written.
+  SIZE measured = MenuTextMeasure("[b]", nullptr, 12, 0);
+  EXPECT_GT(measured.cx, 0);
+  EXPECT_GT(measured.cy, 0);
+}
+
 // A container window on the test's thread with a menu of four items.
 class MenuTrackTest : public ContainerWindowFixture {
  protected:
@@ -107,9 +131,9 @@ class MenuTrackTest : public ContainerWindowFixture {
     VMENUWINDOW::Delete(record_);
     ContainerWindowFixture::TearDown();
   }
-  LONG Track(const std::function<std::string(HWND)>& drive, DWORD options = kTrackVisible, LONG x = 100, LONG y = 100) {
+  LONG Track(const std::function<std::string(HWND)>& drive, DWORD options = kTrackVisible, HWND target = nullptr) {
     LONG result = -2;
-    output_ = DriveWhile([&] { result = TrackMenu(record_, x, y, owner_, 0, options, nullptr); },
+    output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, target ? target : owner_, 0, options, nullptr); },
                          [&]() -> std::string {
                            HWND menu = WaitForVisibleClass(kMenuWindowClassName);
                            return menu ? drive(menu) : std::string();
@@ -159,6 +183,42 @@ TEST_F(MenuTrackTest, KeysMoveOverSeparatorsAndEscapeCloses) {
   EXPECT_EQ(kMenuEndEscape, record_->endReason);
 }
 
+TEST_F(MenuTrackTest, AnItemAddedToAShownMenuIsListedAndTheMenuGrows) {
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible | kTrackNoModal, nullptr));
+  HWND menu = record_->menuWindow;
+  ASSERT_NE(nullptr, menu);
+  EXPECT_TRUE(IsWindowVisible(menu));
+  HWND list = GetDlgItem(menu, kMenuListId);
+  const LRESULT before = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  RECT small;
+  GetWindowRect(menu, &small);
+  MenuItemSpec first;
+  first.label = "Um item bem mais largo que os outros";
+  first.position = 0;
+  VYNMenuAddItem(record_, 0, first);
+  EXPECT_EQ(before + 1, SendMessageA(list, LB_GETCOUNT, 0, 0));
+  EXPECT_EQ(record_->items[0], reinterpret_cast<VYNMenuItem*>(SendMessageA(list, LB_GETITEMDATA, 0, 0)));
+  RECT large;
+  GetWindowRect(menu, &large);
+  EXPECT_GT(large.right - large.left, small.right - small.left);
+  EXPECT_GT(large.bottom - large.top, small.bottom - small.top);
+  VYNMenuShowWindow(record_, FALSE);
+  EXPECT_EQ(nullptr, record_->menuWindow);
+  PumpFor(20);
+  EXPECT_FALSE(IsWindow(menu));
+}
+
+TEST_F(MenuTrackTest, AClickSoonAfterACommandDoesNothing) {
+  // As if a command had just been chosen from this menu.
+  record_->lastCommandTick = GetTickCount();
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 0);
+    return ClickCommand(p.x, p.y) + "; sleep 0.3; xdotool key Escape";
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndEscape, record_->endReason);
+}
+
 TEST_F(MenuTrackTest, APageCanKeepTheMenuFromOpening) {
   page_.Answer("VYNOnBeforeTrackMenu", VYNACTION_CANCEL);
   EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr));
@@ -197,15 +257,7 @@ TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {
     std::string first = ClickCommand(p.x, p.y);
     std::string out;
     host_tools::RunHostShell(first, &out);
-    // The sub-menu is the second visible menu window.
-    DWORD start = GetTickCount();
-    HWND subMenu = nullptr;
-    while (!subMenu && GetTickCount() - start < 10000) {
-      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
-        if (w != menu && IsWindowVisible(w)) subMenu = w;
-      }
-      Sleep(20);
-    }
+    HWND subMenu = WaitForSubMenu(menu);
     if (!subMenu) return std::string();
     POINT q = ItemCentre(subMenu, 1);
     return "sleep 0.2; " + ClickCommand(q.x, q.y);
@@ -231,14 +283,10 @@ TEST_F(MenuTrackTest, APickedCommandGoesToTheTargetWindowAsCommandOrOwnMessage) 
                               GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(nullptr, sink);
   ReceivedCommands().clear();
-  LONG result = -2;
-  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
-                       [&]() -> std::string {
-                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
-                         if (!menu) return std::string();
-                         POINT p = ItemCentre(menu, 0);
-                         return ClickCommand(p.x, p.y);
-                       });
+  LONG result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 0);
+    return ClickCommand(p.x, p.y);
+  }, kTrackVisible, sink);
   EXPECT_EQ(11, result) << output_;
   PumpUntil([] { return !ReceivedCommands().empty(); }, 2000);
   ASSERT_EQ(1u, ReceivedCommands().size());
@@ -249,13 +297,10 @@ TEST_F(MenuTrackTest, APickedCommandGoesToTheTargetWindowAsCommandOrOwnMessage) 
   record_->items[1]->flags |= kMenuItemCommandIsMessage;
   ReceivedCommands().clear();
   record_->lastCommandTick = 0;
-  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, sink, 0, kTrackVisible, nullptr); },
-                       [&]() -> std::string {
-                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
-                         if (!menu) return std::string();
-                         POINT p = ItemCentre(menu, 1);
-                         return ClickCommand(p.x, p.y);
-                       });
+  result = Track([](HWND menu) {
+    POINT p = ItemCentre(menu, 1);
+    return ClickCommand(p.x, p.y);
+  }, kTrackVisible, sink);
   EXPECT_EQ(static_cast<LONG>(WM_APP + 7), result) << output_;
   ASSERT_EQ(1u, ReceivedCommands().size());
   EXPECT_EQ(static_cast<UINT>(WM_APP + 7), ReceivedCommands()[0].first);
@@ -280,14 +325,7 @@ TEST_F(MenuTrackTest, RestingOnASubMenuItemOpensItAndAPageCanSupplyTheSubMenu) {
     std::string out;
     // Rest on the item: its sub-menu opens without a click.
     host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &out);
-    DWORD start = GetTickCount();
-    HWND subMenu = nullptr;
-    while (!subMenu && GetTickCount() - start < 10000) {
-      for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
-        if (w != menu && IsWindowVisible(w)) subMenu = w;
-      }
-      Sleep(20);
-    }
+    HWND subMenu = WaitForSubMenu(menu);
     if (!subMenu) return std::string();
     POINT q = ItemCentre(subMenu, 0);
     return ClickCommand(q.x, q.y);

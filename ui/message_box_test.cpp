@@ -260,6 +260,46 @@ TEST_F(MessageBoxTest, TheDetailsPopupOpensUnderItsButtonAndCloses) {
   EXPECT_EQ(nullptr, FindWindowA("VYNCC MessageBoxDetails", nullptr));
 }
 
+TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
+  SkinFromClass skin("\tlayer1\r\n"
+                     "\t\ttype: vector\r\n"
+                     "\t\tstate\r\n"
+                     "\t\t\tdefault\r\n"
+                     "\t\t\t\tcolor\r\n"
+                     "\t\t\t\t\tback: 30343C\r\n"
+                     "\tstateset\r\n"
+                     "\t\tdefault\r\n"
+                     "\t\t\tlayer1\r\n"
+                     "\timage\r\n"
+                     "\t\tquestion: " + SkinFixture("skin-frame-corners.png") + "\r\n",
+                     "box_image");
+  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
+  struct Case {
+    DWORD style;
+    bool shown;
+  } cases[] = {{4, true}, {4 | kBoxStyleNoImage, false}, {0, false}};  // set 0 asks for "alert": not in the skin
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "Continuar?";
+    request.style = c.style;
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    HWND image = GetDlgItem(answer.box, kBoxImageId);
+    EXPECT_EQ(c.shown, image != nullptr);
+    if (image) {
+      RECT imageRect, textRect;
+      GetWindowRect(image, &imageRect);
+      GetWindowRect(GetDlgItem(answer.box, kBoxTextId), &textRect);
+      EXPECT_GT(imageRect.right - imageRect.left, 0);
+      EXPECT_GE(textRect.left, imageRect.right);  // the message stands right of the image
+    }
+    DestroyWindow(answer.box);
+  }
+}
+
 TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
   MessageBoxRequest request;
   request.owner = owner_;
