@@ -24,8 +24,10 @@
 //   script   - the system area families as the VYNCC object's system row,
 //              the application and files areas, the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
-//              layer, mail through its SMTP client, and the program's and
-//              loader's paths that VYNCCGlobal answers.
+//              layer, mail through its SMTP client, the program's and
+//              loader's paths that VYNCCGlobal answers, the sound area (its
+//              handle kinds and the end events of sounds and tunes) and the
+//              VYNRadio class.
 //
 // Not installed yet, because no layer offers their other side yet: the SIP
 // event sink, blinking (BlinkHooks), the element style reader
@@ -34,8 +36,9 @@
 // handles (HandleWindowHooks), the dictionaries' system stores
 // (DictionaryStoreHooks), the pages' container object class (the page host
 // makes a bare "VYNIBC" object), the script inserter of the VYNCC object and
-// the rows of the VYNCC object's containers, browser, windows and sound
-// areas.
+// the rows of the VYNCC object's containers, browser and windows areas, and
+// the sound area's container hooks (SoundContainerHooks: the voice-engine
+// host's default devices).
 #include "app/layer_wiring.h"
 
 #include <memory>
