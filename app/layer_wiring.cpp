@@ -30,8 +30,10 @@
 //              members,
 //              the application and files areas, the package objects'
 //              extraction errors (PackageExtractHooks), the TCP and UDP areas of the network
-//              layer, mail through its SMTP client, and the program's and
-//              loader's paths that VYNCCGlobal answers.
+//              layer, mail through its SMTP client, the program's and
+//              loader's paths that VYNCCGlobal answers, the sound area (its
+//              handle kinds and the end events of sounds and tunes) and the
+//              VYNRadio class.
 //
 //   and, for the script layer's system area, the VYNThread page navigator,
 //   the instance's service channel (the named-pipe service), the debug
@@ -48,6 +50,12 @@
 // member-value release (MemberValueHooks), the window serial of window
 // handles (HandleWindowHooks), the script inserter of the VYNCC object and
 // the row of the VYNCC object's sound area.
+// handles (HandleWindowHooks), the dictionaries' system stores
+// (DictionaryStoreHooks), the pages' container object class (the page host
+// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and
+// the rows of the VYNCC object's containers, browser and windows areas, and
+// the sound area's container hooks (SoundContainerHooks: the voice-engine
+// host's default devices).
 #include "app/layer_wiring.h"
 
 #include <memory>
