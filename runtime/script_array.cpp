@@ -40,6 +40,9 @@ JSARRAY::~JSARRAY() { JSArrayDestroy(this); }
 
 void JSArrayInit(JSARRAY* record) {
   if (!record) return;
+  // A constructed record already holds a list: give it back first, so that
+  // initialising one twice leaks nothing.
+  if (record->items) JSArrayDestroy(record);
   record->SetTag(kJSARRAYTag);
   record->reserved = 0;
   record->items = KeyedListHolder::Create();

@@ -26,7 +26,8 @@ struct JSARRAY : TaggedRecord {
   ~JSARRAY();
 };
 
-// Tag, a new holder with an empty list.
+// Tag, a new holder with an empty list (the items and list the record held
+// before are freed).
 void JSArrayInit(JSARRAY* record);
 // JSArrayClear, then the holder and its list freed.
 void JSArrayDestroy(JSARRAY* record);

@@ -165,6 +165,17 @@ TEST(JSArray, HeapRecordsAndThreads) {
   VariantClear(&result);
   JSArrayDelete(array);
 
+  // Initialising a record that already holds items frees them and its list.
+  LONG before = LiveHeapBlocks();
+  {
+    JSARRAY held;
+    JSArrayAppendString(&held, "kept");
+    JSArrayInit(&held);
+    EXPECT_EQ(JSArrayCount(&held), 0);
+    JSArrayAppendString(&held, "again");
+  }
+  EXPECT_EQ(LiveHeapBlocks(), before);
+
   // A record made in raw zeroed memory.
   void* raw = MemAlloc(sizeof(JSARRAY));
   JSARRAY* placed = static_cast<JSARRAY*>(raw);
