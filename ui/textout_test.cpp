@@ -506,6 +506,34 @@ TEST(TextOutPictureTest, RichMarkupMatchesItsGoldenPicture) {
   EXPECT_LE(differing, 40);
 }
 
+TEST(TextOutPictureTest, WrappedCentredTextWithAHoveredLinkMatchesItsGoldenPicture) {
+  SkinCanvas canvas(180, 120, 0xF0F0F0);
+  TextOutPaint paint;
+  paint.dc = canvas.dc();
+  RECT rect = {5, 5, 175, 115};
+  TextOutLayout* layout = nullptr;
+  const char* text =
+      "A longer sentence that wraps inside the box, with [link href=www.example.com]a link that "
+      "hovers[/link] and [nobr]a line that never breaks but ends in an ellipsis[/nobr]";
+  ASSERT_EQ(VYNTextOutDraw(&layout, &paint, text, &rect, kFace, 13, 0xFF202060,
+                           kTextOutWrap | kTextOutAlignCenter | kTextOutVCenter),
+            1);
+  const TextOutRun* link = nullptr;
+  for (const TextOutToken& token : layout->tokens) {
+    if (token.text == L"hovers") link = token.run.get();
+  }
+  ASSERT_TRUE(link);
+  RECT area;
+  layout->MarkLink(link->linkId, 0, &area);
+  canvas.Fill(0xF0F0F0);
+  VYNTextOutDraw(&layout, &paint, text, &rect, kFace, 13, 0xFF202060,
+                 kTextOutWrap | kTextOutAlignCenter | kTextOutVCenter);
+  TextOutLayout::Delete(layout);
+  long differing = CompareWithGolden(canvas, 180, 120, "textout-wrap-hover.png");
+  ASSERT_GE(differing, 0) << "ImageMagick compare did not run";
+  EXPECT_LE(differing, 40);
+}
+
 TEST(TextOutPictureTest, WidthsOf1000And1001DrawLeftLinesAlike) {
   SkinCanvas narrow(1001, 40, 0xFFFFFF);
   SkinCanvas wide(1001, 40, 0xFFFFFF);
