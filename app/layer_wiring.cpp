@@ -38,24 +38,20 @@
 //   and, for the script layer's system area, the VYNThread page navigator,
 //   the instance's service channel (the named-pipe service), the debug
 //   output window and the application's arguments; the hidden main window
-//   opens the debug output window and finds notification icons' windows.
-//
-// Not installed yet, because no layer offers their other side yet: the SIP
-// event sink, blinking (BlinkHooks), the element style reader
+//   opens the debug output window and finds notification icons' windows;
 //   sip      - the VYNSIP class and the SIP event sink (events into the
 //              page of the account's owner window);
+//   menus    - the VYNMenu, echo and prompt classes, the message-box row,
+//              marked-up texts through text out and the menus' and boxes'
+//              class skins.
 //
-// Not installed yet, because no layer offers their other side yet: blinking (BlinkHooks), the element style reader
-// (ElementStyleHooks), the handle-record closer (HandleNodeHooks), the
-// member-value release (MemberValueHooks), the window serial of window
-// handles (HandleWindowHooks), the script inserter of the VYNCC object and
-// the row of the VYNCC object's sound area.
-// handles (HandleWindowHooks), the dictionaries' system stores
-// (DictionaryStoreHooks), the pages' container object class (the page host
-// makes a bare "VYNIBC" object), the script inserter of the VYNCC object and
-// the rows of the VYNCC object's containers, browser and windows areas, and
-// the sound area's container hooks (SoundContainerHooks: the voice-engine
-// host's default devices).
+// Not installed yet, because no layer offers their other side yet: blinking
+// (BlinkHooks), the element style reader (ElementStyleHooks), the
+// handle-record closer (HandleNodeHooks), the member-value release
+// (MemberValueHooks), the window serial of window handles
+// (HandleWindowHooks), the script inserter of the VYNCC object and the sound
+// area's container hooks (SoundContainerHooks: the voice-engine host's
+// default devices).
 #include "app/layer_wiring.h"
 
 #include <memory>
