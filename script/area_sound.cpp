@@ -473,8 +473,8 @@ constexpr MemberSpec kMembers[] = {
 };
 
 const MemberSpec* FindMember(DISPID member) {
-  for (const MemberSpec& spec : kMembers) {
-    if (spec.member == member) return &spec;
+  for (const MemberSpec& entry : kMembers) {
+    if (entry.member == member) return &entry;
   }
   return nullptr;
 }
@@ -502,13 +502,13 @@ HRESULT ExternalSoundDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
   if (!object) return DISP_E_MEMBERNOTFOUND;
   if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
-      for (const MemberSpec& spec : kMembers) RegisterMethod(object, spec.member, spec.name);
+      for (const MemberSpec& entry : kMembers) RegisterMethod(object, entry.member, entry.name);
     }
     return S_OK;
   }
-  const MemberSpec* spec = FindMember(member);
-  if (!spec || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-  if (ArgumentCount(params) != spec->arguments) return DISP_E_BADPARAMCOUNT;
+  const MemberSpec* entry = FindMember(member);
+  if (!entry || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  if (ArgumentCount(params) != entry->arguments) return DISP_E_BADPARAMCOUNT;
   HandlePointer record;
   switch (member) {
     case kVYNPlaySound:

@@ -173,26 +173,26 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-void ParseTipTitle(const std::string& spec, int* icon, std::string* title) {
+void ParseTipTitle(const std::string& entry, int* icon, std::string* title) {
   *icon = 0;
   size_t comma = std::string::npos;
   bool quoted = false;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] == '"') quoted = !quoted;
-    if (!quoted && spec[i] == ',') {
+  for (size_t i = 0; i < entry.size(); ++i) {
+    if (entry[i] == '"') quoted = !quoted;
+    if (!quoted && entry[i] == ',') {
       comma = i;
       break;
     }
   }
   if (comma == std::string::npos) {
-    *title = spec;
+    *title = entry;
     return;
   }
-  std::string word = Trimmed(spec.substr(0, comma));
+  std::string word = Trimmed(entry.substr(0, comma));
   if (_stricmp(word.c_str(), "info") == 0) *icon = 1;
   if (_stricmp(word.c_str(), "warning") == 0) *icon = 2;
   if (_stricmp(word.c_str(), "error") == 0) *icon = 3;
-  *title = Trimmed(spec.substr(comma + 1));
+  *title = Trimmed(entry.substr(comma + 1));
 }
 
 HRESULT SystemTipAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,

@@ -20,7 +20,7 @@ HRESULT SystemTipAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                               IServiceProvider* caller);
 
-// A tip's title spec: "info", "warning" or "error" before the first comma
+// A tip's title entry: "info", "warning" or "error" before the first comma
 // selects icon 1, 2 or 3 and the rest (trimmed) is the title; without a
-// comma the whole spec is the title with no icon.
-void ParseTipTitle(const std::string& spec, int* icon, std::string* title);
+// comma the whole entry is the title with no icon.
+void ParseTipTitle(const std::string& entry, int* icon, std::string* title);

@@ -9,7 +9,7 @@ namespace {
 
 TEST(TipTitles, IconWordAndTitle) {
   struct Case {
-    const char* spec;
+    const char* entry;
     int icon;
     const char* title;
   } cases[] = {
@@ -22,9 +22,9 @@ TEST(TipTitles, IconWordAndTitle) {
   for (const Case& c : cases) {
     int icon = -1;
     std::string title;
-    ParseTipTitle(c.spec, &icon, &title);
-    EXPECT_EQ(c.icon, icon) << c.spec;
-    EXPECT_EQ(c.title, title) << c.spec;
+    ParseTipTitle(c.entry, &icon, &title);
+    EXPECT_EQ(c.icon, icon) << c.entry;
+    EXPECT_EQ(c.title, title) << c.entry;
   }
 }
 

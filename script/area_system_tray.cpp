@@ -121,12 +121,12 @@ void ApplyIconArguments(SystemAreaCall* call, TrayIconRecord* record) {
     CopyBounded(data.szTip, sizeof(data.szTip), Expanded(tip));
   }
   if (call->Given(3)) {
-    std::string spec = call->Text(3);
+    std::string entry = call->Text(3);
     data.uFlags |= NIF_INFO;
     data.dwInfoFlags = static_cast<DWORD>(call->Int(5));
-    size_t comma = spec.find(',');
-    std::string title = comma == std::string::npos ? spec : spec.substr(0, comma);
-    std::string text = comma == std::string::npos ? std::string() : spec.substr(comma + 1);
+    size_t comma = entry.find(',');
+    std::string title = comma == std::string::npos ? entry : entry.substr(0, comma);
+    std::string text = comma == std::string::npos ? std::string() : entry.substr(comma + 1);
     for (std::string* part : {&title, &text}) {
       std::vector<char> buffer(part->begin(), part->end());
       buffer.push_back(0);

@@ -68,7 +68,7 @@ HRESULT AddItem(VMENUWINDOW* record, bool insert, bool script, DISPPARAMS* param
   const UINT count = ScriptArgCount(params);
   if (count < 2 || count > 7) return DISP_E_BADPARAMCOUNT;
   const bool ownForm = insert ? (count == 3 || count == 5 || count == 7) : (count == 2 || count == 4 || count == 6);
-  MenuItemSpec spec;
+  MenuItemSpec entry;
   DWORD flags = 0;
   char* label = ScriptArgAnsi(params, 0);
   char* idText = nullptr;
@@ -79,46 +79,46 @@ HRESULT AddItem(VMENUWINDOW* record, bool insert, bool script, DISPPARAMS* param
   if (!ownForm) {
     // A count of the other family adds an empty item at the end.
     id = VYNMenuNewItemId();
-    spec.command = id;
-    VYNMenuAddItem(record, 0, spec);
+    entry.command = id;
+    VYNMenuAddItem(record, 0, entry);
     MemFree(label);
     return AnswerLong(result, id);
   }
   const UINT rest = insert ? 3 : 2;  // first argument after label, id and position
-  if (insert) spec.position = ScriptArgInt(params, 2, 0x40000000);
+  if (insert) entry.position = ScriptArgInt(params, 2, 0x40000000);
   if (count - rest == 2) {
     if (IsObjectArg(params, rest)) {
       callback = V_DISPATCH(ScriptArg(params, rest));
-      spec.data = ScriptArgInt(params, rest + 1, -1);
+      entry.data = ScriptArgInt(params, rest + 1, -1);
     } else {
       tag = ScriptArgAnsi(params, rest);
       options = ScriptArgAnsi(params, rest + 1);
     }
   } else if (count - rest == 4) {
     if (IsObjectArg(params, rest)) callback = V_DISPATCH(ScriptArg(params, rest));
-    spec.data = ScriptArgInt(params, rest + 1, -1);
+    entry.data = ScriptArgInt(params, rest + 1, -1);
     tag = ScriptArgAnsi(params, rest + 2);
     options = ScriptArgAnsi(params, rest + 3);
   }
   flags = VYNMenuParseItemFlags(options);
   if (script) {
     idText = ScriptArgAnsi(params, 1);
-    spec.script = idText;
+    entry.script = idText;
     id = VYNMenuNewItemId();
   } else if (flags & kMenuItemSubMenu) {
     VMENUWINDOW* sub = VYNMenuRecordOf(ScriptArg(params, 1));
-    spec.subMenu = sub != record ? sub : nullptr;
+    entry.subMenu = sub != record ? sub : nullptr;
     id = VYNMenuNewItemId();
   } else {
     id = ScriptArgInt(params, 1, -1);
     if (id == -1) id = VYNMenuNewItemId();
   }
-  spec.command = id;
-  spec.label = label;
-  spec.tag = tag;
-  spec.callback = callback;
+  entry.command = id;
+  entry.label = label;
+  entry.tag = tag;
+  entry.callback = callback;
   if (callback) flags |= 0;  // the callback object only receives events
-  VYNMenuAddItem(record, flags, spec);
+  VYNMenuAddItem(record, flags, entry);
   MemFree(label);
   MemFree(idText);
   MemFree(tag);

@@ -67,19 +67,19 @@ int ParseFillSpec(const char* text, FillSpec* out) {
   return 1;
 }
 
-int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillSpec& spec,
+int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillSpec& entry,
                          bool vertical) {
   if (width <= 0 || height <= 0) return 0;
   PixelGraphics graphics(dc);
   if (!graphics.get()) return 0;
   Gdiplus::GpLineGradient* brush = nullptr;
   Gdiplus::GpRect box(left, top, width, height);
-  if (gp::GdipCreateLineBrushFromRectWithAngleI(&box, spec.color, spec.color2, vertical ? 90.0f : 0.0f, FALSE,
+  if (gp::GdipCreateLineBrushFromRectWithAngleI(&box, entry.color, entry.color2, vertical ? 90.0f : 0.0f, FALSE,
                                                Gdiplus::WrapModeTileFlipXY, &brush) != Gdiplus::Ok) {
     return 0;
   }
-  if (!vertical && spec.dual) {
-    Gdiplus::ARGB colors[3] = {spec.color, spec.color2, spec.color};
+  if (!vertical && entry.dual) {
+    Gdiplus::ARGB colors[3] = {entry.color, entry.color2, entry.color};
     Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
     gp::GdipSetLinePresetBlend(brush, colors, positions, 3);
   }
@@ -126,13 +126,13 @@ int BkColorPaint(const RECT& element, const BkColorRecord& record, HDC dc) {
   DWORD color2 = (record.color2 & 0xFFFFFF) | (static_cast<DWORD>(record.alpha2 & 0xFF) << 24);
   LONG width = element.right - element.left, height = element.bottom - element.top;
   if (record.gradient) {
-    FillSpec spec;
-    spec.solid = 1;
-    spec.color = color;
-    spec.gradient = 1;
-    spec.color2 = color2;
-    spec.dual = record.dual;
-    return SKINFillGradientRect(dc, element.left, element.top, width, height, spec, record.vertical != 0);
+    FillSpec entry;
+    entry.solid = 1;
+    entry.color = color;
+    entry.gradient = 1;
+    entry.color2 = color2;
+    entry.dual = record.dual;
+    return SKINFillGradientRect(dc, element.left, element.top, width, height, entry, record.vertical != 0);
   }
   if (record.corners[0] || record.corners[1] || record.corners[2] || record.corners[3]) {
     SkinColorRecord line, fill;

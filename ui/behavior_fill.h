@@ -27,7 +27,7 @@ int ParseFillSpec(const char* text, FillSpec* out);
 // A linear gradient from the first to the second colour over the rectangle
 // (left to right, or top to bottom when vertical); dual (horizontal only)
 // runs first, second, first.
-int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillSpec& spec,
+int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillSpec& entry,
                          bool vertical);
 // A solid fill of the colour (alpha blended), or the gradient of second
 // when one is given.

@@ -5,17 +5,17 @@
 #include "ui/skin_test_support.h"
 
 TEST(BehaviorFillTest, FillSpecsAndAlphas) {
-  FillSpec spec;
-  ParseFillSpec("#336699", &spec);
-  EXPECT_EQ(spec.solid, 1);
-  EXPECT_EQ(spec.color, 0xFF336699u);
-  EXPECT_EQ(spec.gradient, 0);
-  ParseFillSpec("80FF0000 #0000FF", &spec);
-  EXPECT_EQ(spec.color, 0x80FF0000u);
-  EXPECT_EQ(spec.gradient, 1);
-  EXPECT_EQ(spec.color2, 0xFF0000FFu);
-  ParseFillSpec("transparent", &spec);
-  EXPECT_EQ(spec.color, 0u);
+  FillSpec entry;
+  ParseFillSpec("#336699", &entry);
+  EXPECT_EQ(entry.solid, 1);
+  EXPECT_EQ(entry.color, 0xFF336699u);
+  EXPECT_EQ(entry.gradient, 0);
+  ParseFillSpec("80FF0000 #0000FF", &entry);
+  EXPECT_EQ(entry.color, 0x80FF0000u);
+  EXPECT_EQ(entry.gradient, 1);
+  EXPECT_EQ(entry.color2, 0xFF0000FFu);
+  ParseFillSpec("transparent", &entry);
+  EXPECT_EQ(entry.color, 0u);
   struct {
     LONG percent, alpha;
   } alphas[] = {{0, 255}, {20, 205}, {50, 128}, {100, 1}};

@@ -135,25 +135,25 @@ void VYNMenuItemDelete(VYNMenuItem* item) {
   delete item;
 }
 
-int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& spec) {
+int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& entry) {
   if (!IsMenuRecord(record)) return 0;
   if (flags & kMenuItemTitleSeparator) flags |= kMenuItemUnselectable | kMenuItemBold;
   if (flags & (kMenuItemDisabled | kMenuItemSeparator)) flags |= kMenuItemUnselectable;
   auto* item = new VYNMenuItem;
   item->flags = flags;
-  item->command = spec.command;
-  item->data = spec.data;
-  item->subMenu = spec.subMenu;
-  if (spec.callback) {
-    item->callback = spec.callback;
+  item->command = entry.command;
+  item->data = entry.data;
+  item->subMenu = entry.subMenu;
+  if (entry.callback) {
+    item->callback = entry.callback;
     item->callback->AddRef();
   }
   // Page text stays as given: no macros are expanded in labels.
-  item->label = StrDuplicate(spec.label ? spec.label : "", 0);
-  if (spec.tag && *spec.tag) item->tag = StrDuplicate(spec.tag, 0);
-  if (spec.script) item->script = StrDuplicate(spec.script, 0);
+  item->label = StrDuplicate(entry.label ? entry.label : "", 0);
+  if (entry.tag && *entry.tag) item->tag = StrDuplicate(entry.tag, 0);
+  if (entry.script) item->script = StrDuplicate(entry.script, 0);
   size_t position = record->items.size();
-  if (spec.position >= 0 && static_cast<size_t>(spec.position) < position) position = static_cast<size_t>(spec.position);
+  if (entry.position >= 0 && static_cast<size_t>(entry.position) < position) position = static_cast<size_t>(entry.position);
   record->items.insert(record->items.begin() + static_cast<ptrdiff_t>(position), item);
   if (record->menuWindow && IsWindow(record->menuWindow)) {
     if (GetDlgItem(record->menuWindow, kMenuListId)) {
@@ -165,17 +165,17 @@ int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& spec) {
 }
 
 int VYNMenuAddSeparator(VMENUWINDOW* record, LONG position, const char* text) {
-  MenuItemSpec spec;
-  spec.label = text;
-  spec.position = position;
-  return VYNMenuAddItem(record, kMenuItemSeparator, spec);
+  MenuItemSpec entry;
+  entry.label = text;
+  entry.position = position;
+  return VYNMenuAddItem(record, kMenuItemSeparator, entry);
 }
 
 int VYNMenuAppendItemText(VMENUWINDOW* record, const char* label, LONG command) {
-  MenuItemSpec spec;
-  spec.label = label;
-  spec.command = command;
-  return VYNMenuAddItem(record, 0, spec);
+  MenuItemSpec entry;
+  entry.label = label;
+  entry.command = command;
+  return VYNMenuAddItem(record, 0, entry);
 }
 
 int VYNMenuReset(VMENUWINDOW* record) {

@@ -179,7 +179,7 @@ struct MenuItemSpec {
 // Adds an item (separator, unselectable and bold rules applied). When the
 // menu's window exists the item is listed in it and the window laid out
 // again. Answers 1, 0 for an invalid record.
-int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& spec);
+int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& entry);
 int VYNMenuAddSeparator(VMENUWINDOW* record, LONG position, const char* text);
 int VYNMenuAppendItemText(VMENUWINDOW* record, const char* label, LONG command);
 // Hides the window and removes every item.

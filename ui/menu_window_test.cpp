@@ -47,11 +47,11 @@ TEST(MenuRecord, ItemIdsAreUniqueAcrossMenusAndFlagsFollowTheOptionWords) {
   for (const Case& c : cases) EXPECT_EQ(c.flags, VYNMenuParseItemFlags(c.options)) << c.options;
 
   VMENUWINDOW record("m", "", nullptr, 0, 0);
-  MenuItemSpec spec;
-  spec.label = "Title";
-  ASSERT_TRUE(VYNMenuAddItem(&record, kMenuItemTitleSeparator, spec));
-  spec.label = "Off";
-  ASSERT_TRUE(VYNMenuAddItem(&record, kMenuItemDisabled, spec));
+  MenuItemSpec entry;
+  entry.label = "Title";
+  ASSERT_TRUE(VYNMenuAddItem(&record, kMenuItemTitleSeparator, entry));
+  entry.label = "Off";
+  ASSERT_TRUE(VYNMenuAddItem(&record, kMenuItemDisabled, entry));
   EXPECT_EQ(kMenuItemTitleSeparator | kMenuItemUnselectable | kMenuItemBold, record.items[0]->flags);
   EXPECT_FALSE(record.items[0]->Selectable());
   EXPECT_FALSE(record.items[1]->Selectable());

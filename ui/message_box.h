@@ -161,7 +161,7 @@ int VYNAlertf(const char* heading, const char* format, ...);
 // The text VYNAlertf shows for an already formatted message.
 std::string FormatAlertText(const char* heading, const char* message);
 
-// Parsed input specification "type, width, height, style, value".
+// Parsed input description "type, width, height, style, value".
 struct MessageBoxInputSpec {
   char type[16] = {};   // "WEBBROWSER", "IMAGE", "EDIT", "COMBOBOX", "TRACKBAR" or ""
   LONG width = 0;

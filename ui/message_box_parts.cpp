@@ -191,8 +191,8 @@ bool MessageBoxAttachImage(HWND box, const char* image, SIZE* size) {
   return false;
 }
 
-SIZE MessageBoxCreateInput(HWND box, const char* specification, MessageBoxInputSpec* out) {
-  MessageBoxParseInput(specification, out);
+SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpec* out) {
+  MessageBoxParseInput(description, out);
   SIZE size = {out->width, out->height};
   if (!out->complete) return size;
   HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -1,5 +1,5 @@
 // Companions of the message-box window: the input control built from an
-// input specification, the box's image, and the details popup.
+// input description, the box's image, and the details popup.
 //
 // Everything runs on the box's thread, inside its window procedure.
 #pragma once
@@ -8,11 +8,11 @@
 
 #include "ui/message_box.h"
 
-// Builds control 5012 from the specification (see MessageBoxParseInput);
+// Builds control 5012 from the description (see MessageBoxParseInput);
 // out receives the parsed fields (the caller frees out->value). Answers the
 // width and height the box must leave for the input, also when the
-// specification was incomplete and no control was made.
-SIZE MessageBoxCreateInput(HWND box, const char* specification, MessageBoxInputSpec* out);
+// description was incomplete and no control was made.
+SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpec* out);
 // Loads an image (a path, or the box skin's "image.<name>" for a word) into
 // the static control 5018 of the box. true with its size when it loaded.
 bool MessageBoxAttachImage(HWND box, const char* image, SIZE* size);

@@ -1,4 +1,4 @@
-// Message boxes: input specifications, buttons, typed text, placement and
+// Message boxes: input descriptions, buttons, typed text, placement and
 // the skinned look (xdotool and ImageMagick against the Wine display).
 #include "ui/message_box.h"
 
@@ -24,7 +24,7 @@ using menu_test::ClickCommand;
 using menu_test::DriveWhile;
 using menu_test::WaitForVisibleClass;
 
-TEST(MessageBoxInput, SpecificationsAreReadFieldByField) {
+TEST(MessageBoxInput, DescriptionsAreReadFieldByField) {
   struct Case {
     const char* text;
     const char* type;
@@ -45,23 +45,23 @@ TEST(MessageBoxInput, SpecificationsAreReadFieldByField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    MessageBoxInputSpec spec;
-    MessageBoxParseInput(c.text, &spec);
-    EXPECT_STREQ(c.type, spec.type);
-    EXPECT_EQ(c.width, spec.width);
-    EXPECT_EQ(c.height, spec.height);
-    EXPECT_EQ(c.style, spec.style);
-    EXPECT_EQ(c.complete, spec.complete);
-    if (c.value) EXPECT_STREQ(c.value, spec.value);
-    else EXPECT_EQ(nullptr, spec.value);
-    MemFree(spec.value);
+    MessageBoxInputSpec entry;
+    MessageBoxParseInput(c.text, &entry);
+    EXPECT_STREQ(c.type, entry.type);
+    EXPECT_EQ(c.width, entry.width);
+    EXPECT_EQ(c.height, entry.height);
+    EXPECT_EQ(c.style, entry.style);
+    EXPECT_EQ(c.complete, entry.complete);
+    if (c.value) EXPECT_STREQ(c.value, entry.value);
+    else EXPECT_EQ(nullptr, entry.value);
+    MemFree(entry.value);
   }
   // A numeric field far longer than any number is cut, not overrun.
   std::string longField = "EDIT, " + std::string(5000, '7') + ", 1, 0, v";
-  MessageBoxInputSpec spec;
-  MessageBoxParseInput(longField.c_str(), &spec);
-  EXPECT_TRUE(spec.complete);
-  MemFree(spec.value);
+  MessageBoxInputSpec entry;
+  MessageBoxParseInput(longField.c_str(), &entry);
+  EXPECT_TRUE(entry.complete);
+  MemFree(entry.value);
   EXPECT_TRUE(IsDirectImageReference("C:\\a.png"));
   EXPECT_TRUE(IsDirectImageReference("vyn://x/a.png"));
   EXPECT_TRUE(IsDirectImageReference("www.example.org/a.png"));
@@ -196,7 +196,7 @@ TEST_F(MessageBoxTest, ThePageHearsOpenAndCloseAndCanRefuseTheBox) {
   EXPECT_EQ(kBoxResultClosed, VYNShowMessageBox(request, nullptr));
 }
 
-TEST_F(MessageBoxTest, InputControlsFollowTheirSpecification) {
+TEST_F(MessageBoxTest, InputControlsFollowTheirDescription) {
   struct Case {
     const char* input;
     const char* className;  // "" for no control

@@ -1,4 +1,4 @@
-// Motions: the record, image specifications and frame timing.
+// Motions: the record, image descriptions and frame timing.
 #include "ui/motion.h"
 
 #include <cmath>
@@ -134,12 +134,12 @@ int VYNMotionStopAndRelease(VYNMOTION* motion) {
   return 1;
 }
 
-int SKINParseImageSpec(std::string* file, const char* spec, RECT* source, DWORD* flags,
+int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD* flags,
                        VYNMOTION** motion) {
   if (motion) *motion = nullptr;
   if (source) SetRectEmpty(source);
   if (flags) *flags = 0;
-  std::vector<char> stripped(spec ? spec : "", spec ? spec + strlen(spec) : nullptr);
+  std::vector<char> stripped(entry ? entry : "", entry ? entry + strlen(entry) : nullptr);
   stripped.push_back(0);
   SKINStripCSSUrl(stripped.data());
   std::string text = stripped.data();

@@ -1,6 +1,6 @@
 // Motions: frame animations played from one image that holds all frames
 // side by side (horizontal) or one below the other (vertical). Splash
-// windows, skin images whose specification asks for one, and animated-image
+// windows, skin images whose description asks for one, and animated-image
 // behaviours play them.
 //
 // A motion is a counted record; every operation first checks that the
@@ -72,11 +72,11 @@ int VYNMotionStep(VYNMOTION* motion, DWORD now);
 int VYNMotionStop(VYNMOTION* motion);
 int VYNMotionStopAndRelease(VYNMOTION* motion);
 
-// Parses an image specification: a file name (macros expanded, unquoted,
+// Parses an image description: a file name (macros expanded, unquoted,
 // resolved), then optionally a comma and a source rectangle, and options:
 // "center" (flag 1) and "motion" ("vorient", "stoponlastframe",
 // "inverseplay", then after a comma frame width, frame height, frames per
 // second and current frame). A motion asked for with a frame size or rate
 // of 0 or less is refused (*motion stays null). 1.
-int SKINParseImageSpec(std::string* file, const char* spec, RECT* source, DWORD* flags,
+int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD* flags,
                        VYNMOTION** motion);

@@ -13,13 +13,13 @@ struct MotionDeleter {
 };
 using MotionPtr = std::unique_ptr<VYNMOTION, MotionDeleter>;
 
-MotionPtr Parse(const char* spec, std::string* file = nullptr, RECT* source = nullptr,
+MotionPtr Parse(const char* entry, std::string* file = nullptr, RECT* source = nullptr,
                 DWORD* flags = nullptr) {
   VYNMOTION* motion = nullptr;
   std::string name;
   RECT rect;
   DWORD bits;
-  EXPECT_EQ(SKINParseImageSpec(file ? file : &name, spec, source ? source : &rect,
+  EXPECT_EQ(SKINParseImageSpec(file ? file : &name, entry, source ? source : &rect,
                                flags ? flags : &bits, &motion),
             1);
   return MotionPtr(motion);
@@ -58,7 +58,7 @@ TEST(MotionSpec, RatesAndSizesOfZeroOrLessAreRefused) {
       "a.png, motion, 32, -1, 10, 0",  "a.png, motion, 32, 32, nan, 0", "a.png, motion",
       "a.png, motion, 32, 32, inf, 0",
   };
-  for (const char* spec : refused) EXPECT_FALSE(Parse(spec)) << spec;
+  for (const char* entry : refused) EXPECT_FALSE(Parse(entry)) << entry;
 }
 
 class MotionTest : public ::testing::Test {
