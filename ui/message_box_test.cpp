@@ -221,7 +221,9 @@ TEST_F(MessageBoxTest, InputControlsFollowTheirDescription) {
     char className[64] = {};
     if (input) GetClassNameA(input, className, sizeof(className));
     EXPECT_EQ(0, lstrcmpiA(c.className, className)) << className;
-    if (strcmp(c.className, "msctls_trackbar32") == 0) EXPECT_EQ(10, SendMessageA(input, TBM_GETPOS, 0, 0));
+    if (strcmp(c.className, "msctls_trackbar32") == 0) {
+      EXPECT_EQ(10, SendMessageA(input, TBM_GETPOS, 0, 0));
+    }
     VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(answer.box);
     ASSERT_NE(nullptr, record);
     VYNMessageBoxCollectInput(answer.box);
