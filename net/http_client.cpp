@@ -239,47 +239,120 @@ bool SendRequest(HttpRecord* record, HINTERNET request, const std::string& body)
   return false;
 }
 
-// Reads the response into the receive list (and the output file); handles
-// a proxy's 407 once with the process-wide proxy credentials.
-void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request, const std::string& body) {
+// Serialises the proxy-credential dialogue of all requests: held from a 407
+// until the repeated request's status is read, so only one request asks the
+// page while the others wait and then reuse what it obtained.
+CriticalSection& ProxyDialogueLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
+}
+
+// One request thread's share of the dialogue: the proxy user it last applied
+// and whether it holds the dialogue lock.
+struct ProxyDialogue {
+  std::string appliedUser;
+  bool holding = false;
+  int asked = 0;
+  void Take() {
+    if (!holding) EnterSection(ProxyDialogueLock());
+    holding = true;
+  }
+  void Release() {
+    if (holding) LeaveSection(ProxyDialogueLock());
+    holding = false;
+  }
+  ~ProxyDialogue() { Release(); }
+};
+
+// How often one response may ask the page for proxy credentials.
+constexpr int kMaxProxyQuestions = 3;
+
+// Raises VYNOnQueryHTTPProxyAuthentication (status, object) in the owner
+// page and waits for the answer; true when the page answers VYNACTION_CONTINUE.
+bool AskPageForProxyCredentials(CVYNDispatchEx* object, DWORD status) {
+  JSARRAY arguments;
+  VARIANT value;
+  MakeVariantULong(&value, status);
+  JSArrayAppendVariant(&arguments, &value);
+  VARIANT self = ObjectArgument(object);
+  JSArrayAppendVariant(&arguments, &self);
+  VARIANT answer;
+  VariantInit(&answer);
+  LONG code = VYNDeliverAPCArgs(object->OwnerWindow(), "VYNOnQueryHTTPProxyAuthentication", &arguments, &answer,
+                                kAPCNoSourceObject | kAPCInterpretAnswer, nullptr, 0, nullptr, nullptr);
+  VariantClear(&answer);
+  return code == kActionContinue;
+}
+
+// Puts the process-wide proxy credentials on the request (as proxy options:
+// they never go to the origin server) and remembers the user applied.
+void ApplyProxyCredentials(HINTERNET request, ProxyDialogue* dialogue) {
+  std::string user, password;
+  {
+    SectionLock lock(ProxyLock());
+    user = ProxyUser();
+    password = ProxyPassword().Get();
+  }
+  dialogue->appliedUser = user;
+  if (!user.empty()) InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &user[0], DWORD(user.size()));
+  if (!password.empty()) {
+    InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &password[0], DWORD(password.size()));
+    SecureZeroMemory(&password[0], password.size());
+  }
+}
+
+// Reads and drops the rest of a response before the request is repeated.
+void DrainResponse(HINTERNET request) {
+  DWORD drained = 0;
+  char sink[4096];
+  while (InternetReadFile(request, sink, sizeof(sink), &drained) && drained) {
+  }
+}
+
+// Reads the response into the receive list (and the output file); a proxy's
+// 407 asks the page for credentials through the dialogue above.
+void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request, const std::string& body,
+                  ProxyDialogue* dialogue) {
   ResetEvent(record->transferComplete.get());
   std::vector<char> buffer(size_t(record->receiveBufferSize) + 3);
   bool first = true;
-  bool proxyTried = false;
+  dialogue->asked = 0;
   DWORD mark = GetTickCount();
   while (!record->closed && !record->aborted) {
     if (first) {
       DWORD status = 0, size = sizeof(status);
       if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
-        if (status == 407 && !proxyTried) {
-          proxyTried = true;
-          std::string user, password;
+        bool repeat = false;
+        if (status == 407 && dialogue->asked < kMaxProxyQuestions) {
+          dialogue->Take();
+          std::string current;
           {
             SectionLock lock(ProxyLock());
-            user = ProxyUser();
-            password = ProxyPassword().Get();
+            current = ProxyUser();
           }
-          if (!user.empty()) {
-            // Proxy credentials go to the proxy only, as proxy options.
-            InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &user[0], DWORD(user.size()));
-            InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &password[0], DWORD(password.size()));
-            SecureZeroMemory(&password[0], password.size());
-            DWORD drained = 0;
-            char sink[4096];
-            while (InternetReadFile(request, sink, sizeof(sink), &drained) && drained) {
-            }
-            if (SendRequest(record, request, body)) continue;
+          // Another request may have obtained new credentials meanwhile:
+          // those are tried before the page is asked again.
+          bool proceed = StrCompareNoCaseEmpty(dialogue->appliedUser.c_str(), current.c_str()) != 0;
+          if (!proceed && record->running) {
+            dialogue->asked++;
+            proceed = AskPageForProxyCredentials(object, status);
           }
+          if (proceed) {
+            ApplyProxyCredentials(request, dialogue);
+            repeat = true;
+          } else {
+            dialogue->Release();
+          }
+        } else {
+          dialogue->Release();
         }
-        if (record->onHeaderStatusChange && record->running) {
-          if (FireHandler(object, record->onHeaderStatusChange, {Number(LONG(status)), ObjectArgument(object)}) ==
-              kActionContinue) {
-            DWORD drained = 0;
-            char sink[4096];
-            while (InternetReadFile(request, sink, sizeof(sink), &drained) && drained) {
-            }
-            if (SendRequest(record, request, body)) continue;
-          }
+        if (!repeat && record->onHeaderStatusChange && record->running) {
+          repeat = FireHandler(object, record->onHeaderStatusChange, {Number(LONG(status)), ObjectArgument(object)}) ==
+                   kActionContinue;
+        }
+        if (repeat && record->mode == 1) {
+          DrainResponse(request);
+          if (SendRequest(record, request, body)) continue;
         }
       }
       SetReady(object, record, 30);
@@ -322,6 +395,7 @@ void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request,
     }
     first = false;
   }
+  dialogue->Release();
   // A body that ends before its announced length is a broken transfer, not
   // a complete one.
   DWORD announced = 0, size = sizeof(announced);
@@ -342,8 +416,16 @@ DWORD WINAPI RequestThread(void* parameter) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
   CVYNDispatchEx* object = start->object;
   HttpRecord* record = RecordOf(object);
+  ProxyDialogue dialogue;
+  bool haveProxyUser;
+  {
+    SectionLock lock(ProxyLock());
+    haveProxyUser = !ProxyUser().empty();
+  }
+  if (record && haveProxyUser && record->Request()) ApplyProxyCredentials(record->Request(), &dialogue);
   OleInitialize(nullptr);
   while (record && !record->closed && !record->aborted) {
+    dialogue.Release();
     WaitForSingleObject(record->sendRequested.get(), INFINITE);
     if (record->closed || record->aborted) break;
     SetReady(object, record, 20);
@@ -372,7 +454,7 @@ DWORD WINAPI RequestThread(void* parameter) {
     record->sendResult = sent ? 0 : 2;
     if (record->onDataSent) FireHandler(object, record->onDataSent, {Number(record->sendResult), ObjectArgument(object)});
     SetEvent(record->sendFinished.get());
-    if (sent) ReadResponse(object, record, request, body);
+    if (sent) ReadResponse(object, record, request, body, &dialogue);
     // The outcome is settled before the page is woken to read it.
     if (record->aborted) {
       record->code = kCodeAborted;
@@ -384,6 +466,7 @@ DWORD WINAPI RequestThread(void* parameter) {
     SetReady(object, record, record->aborted ? 50 : 60);
     if (record->mode == 2 && sent) break;
   }
+  dialogue.Release();
   OleUninitialize();
   object->Release();  // may destroy the object and its record
   return 0;
@@ -410,11 +493,46 @@ void CloseRequest(HttpRecord* record) {
   record->outputHandle.reset();
 }
 
+// The request URL with its spaces escaped, as the URL cache names it.
+std::string CacheUrl(const HttpRecord* record) {
+  std::string url;
+  for (char c : record->url) {
+    if (c == ' ') {
+      url += "%20";
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
+// Adds the cache entry of the request URL to the answer; locking keeps the
+// entry's file until UnlockCache. False when the cache has no entry.
+bool AddCacheInfo(const HttpRecord* record, CVYNDispatchEx* answer, bool lock) {
+  if (record->url.empty()) return false;
+  std::string url = CacheUrl(record);
+  DWORD size = 0;
+  if (lock) {
+    RetrieveUrlCacheEntryFileA(url.c_str(), nullptr, &size, 0);
+  } else {
+    GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size);
+  }
+  if (size < sizeof(INTERNET_CACHE_ENTRY_INFOA) || size > 1024 * 1024) return false;
+  std::vector<BYTE> bytes(size);
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(bytes.data());
+  entry->dwStructSize = sizeof(INTERNET_CACHE_ENTRY_INFOA);
+  BOOL found = lock ? RetrieveUrlCacheEntryFileA(url.c_str(), entry, &size, 0) : GetUrlCacheEntryInfoA(url.c_str(), entry, &size);
+  if (!found) return false;
+  if (answer) VYNAddCacheEntryProperties(entry, answer);
+  return true;
+}
+
 void AddRequestInfo(HttpRecord* record, CVYNDispatchEx* answer) {
   VYNAddBoolProperty(answer, L"Finished", record->finished != 0);
   VYNAddUIntProperty(answer, L"BytesReceived", ULONG(record->bytesReceived));
   VYNAddUIntProperty(answer, L"BytesSent", ULONG(record->bytesSent));
   VYNAddUIntProperty(answer, L"VYNState", record->finished ? 4 : 3);
+  AddCacheInfo(record, answer, false);
   std::string text;
   HINTERNET request = record->Request();
   if (QueryText(request, HTTP_QUERY_STATUS_CODE, &text)) {
@@ -718,16 +836,22 @@ HRESULT CallMethod(CVYNDispatchEx* object, HttpRecord* record, DISPID member, DI
     case kHttpLockCache:
     case kHttpUnlockCache: {
       if (count != 0) return DISP_E_BADPARAMCOUNT;
-      bool ok;
-      if (member == kHttpLockCache) {
-        DWORD size = 0;
-        RetrieveUrlCacheEntryFileA(record->url.c_str(), nullptr, &size, 0);
-        std::vector<BYTE> entry(size ? size : sizeof(INTERNET_CACHE_ENTRY_INFOA));
-        ok = size && RetrieveUrlCacheEntryFileA(record->url.c_str(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(entry.data()), &size, 0);
-      } else {
-        ok = UnlockUrlCacheEntryFileA(record->url.c_str(), 0) != FALSE;
+      if (member == kHttpUnlockCache) {
+        TruthResult(object, result, UnlockUrlCacheEntryFileA(CacheUrl(record).c_str(), 0) != FALSE);
+        return S_OK;
       }
-      TruthResult(object, result, ok);
+      CVYNDispatchEx* answer = TruthObject(object, true);
+      if (!AddCacheInfo(record, answer, true)) {
+        if (answer) answer->Release();
+        TruthResult(object, result, false);
+        return S_OK;
+      }
+      if (!answer) return S_OK;
+      if (result) {
+        ReturnObject(answer, result);
+      } else {
+        answer->Release();
+      }
       return S_OK;
     }
     case kHttpSetOutputStream:
@@ -936,6 +1060,12 @@ int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* 
   _snwprintf(text, 15, L"%ls%lx", prefix ? prefix : L"", static_cast<unsigned long>(value));
   text[15] = 0;
   return VYNAddStringProperty(object, name, text);
+}
+
+int StrCompareNoCaseEmpty(const char* a, const char* b) {
+  bool emptyA = !a || !*a, emptyB = !b || !*b;
+  if (emptyA || emptyB) return emptyA == emptyB ? 0 : (emptyA ? -1 : 1);
+  return _stricmp(a, b);
 }
 
 void SetHTTPProxyCredentials(const std::string& user, const std::string& password) {

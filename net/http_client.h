@@ -48,12 +48,16 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
 HRESULT VYNHTTPGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember);
 
 // The process-wide proxy credentials (the VYNCC object's
-// VYNSetHTTPProxyAuthentication); given only to proxies that ask.
+// VYNSetHTTPProxyAuthentication); given only to proxies, never to the
+// origin server.
 void SetHTTPProxyCredentials(const std::string& user, const std::string& password);
 
 // Expires every cookie the URL would send (a valid RFC 1123 date in the
 // past). 1 when cookies were found and expired.
 int DeleteURLCookies(const char* url);
+// 0 when both texts are null or empty; otherwise as _stricmp, a null or
+// empty side ordering first.
+int StrCompareNoCaseEmpty(const char* a, const char* b);
 
 // Adds an array property of the strings of a multi-string (zero-terminated
 // strings ending with an empty one; the caller's length bounds the walk).

@@ -51,6 +51,7 @@ class ClientServer {
     host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
   }
   bool ok() const { return !pid_.empty(); }
+  int Port() const { return port_; }
   std::wstring Url(const std::string& path, const char* scheme = "http", const char* host = "127.0.0.1") const {
     std::string url = std::string(scheme) + "://" + host + ":" + std::to_string(port_) + path;
     return std::wstring(url.begin(), url.end());
@@ -129,6 +130,17 @@ TEST_F(HttpClientTest, GetPostHeadersAndStatus) {
   EXPECT_EQ(L"200", Property(answer, L"HeaderStatusCode"));
   EXPECT_EQ(L"True", Property(answer, L"Finished"));
   EXPECT_EQ(L"5", Property(answer, L"BytesReceived"));
+  VariantClear(&answer);
+  // The response went into the URL cache: locking its entry answers the
+  // cached file, which holds the body.
+  ASSERT_EQ(S_OK, CallMember(http, L"LockCache", DISPATCH_METHOD, {}, &answer));
+  std::wstring cached = Property(answer, L"CacheLocalFile");
+  EXPECT_EQ(L"5", Property(answer, L"CacheLocalFileSize")) << cached;
+  std::string body;
+  EXPECT_TRUE(host_tools::ReadWholeFile(std::string(cached.begin(), cached.end()), &body)) << cached;
+  EXPECT_EQ("hello", body);
+  VariantClear(&answer);
+  ASSERT_EQ(S_OK, CallMember(http, L"UnlockCache", DISPATCH_METHOD, {}, &answer));
   VariantClear(&answer);
   ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(L"http://x/")}, &result));
   EXPECT_EQ(L"105", Property(result, L"ErrorCode"));  // already open
@@ -327,6 +339,51 @@ TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
     http->Release();
   }
   handler->Release();
+  pageClass->Release();
+}
+
+// A proxy's 407 asks the page once; after the page sets the process-wide
+// proxy credentials and answers VYNACTION_CONTINUE the request is repeated
+// with them. A page that answers anything else gets the 407 itself.
+TEST_F(HttpClientTest, ProxyChallengeAsksThePageForCredentials) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  volatile LONG asked = 0;
+  volatile LONG answer = 8193;
+  script.Define(L"VYNOnQueryHTTPProxyAuthentication", [&](const std::vector<VARIANT>&, VARIANT* result) {
+    InterlockedIncrement(&asked);
+    if (answer == 8193) SetHTTPProxyCredentials("proxy", "pr0xy");
+    if (result) MakeVariantLong(result, answer);
+  });
+  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  std::wstring proxy(address.begin(), address.end());
+  struct Case {
+    LONG answer;
+    const wchar_t* status;
+    bool viaProxy;
+  } cases[] = {{0, L"407", false}, {8193, L"200", true}};
+  for (const Case& c : cases) {
+    SetHTTPProxyCredentials("", "");
+    answer = c.answer;
+    asked = 0;
+    HRESULT hr;
+    CVYNDispatchEx* http =
+        net_test::ConstructObject(pageClass, {LongArgument(3 /* through the named proxy */), TextArgument(proxy.c_str())}, &hr);
+    ASSERT_NE(nullptr, http);
+    VARIANT got = Fetch(http, L"GET", L"http://example.invalid/through");
+    EXPECT_EQ(1, asked) << c.answer;
+    EXPECT_EQ(c.status, Property(got, L"HeaderStatusCode")) << c.answer;
+    std::wstring content = Property(got, L"Content");
+    EXPECT_EQ(c.viaProxy, content.find(L"/through") != std::wstring::npos) << content;
+    VariantClear(&got);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    http->Release();
+  }
+  SetHTTPProxyCredentials("", "");
   pageClass->Release();
 }
 

@@ -1,6 +1,10 @@
 // Value members and return objects.
 #include "script/return_object.h"
 
+#include <wininet.h>
+
+#include <string>
+
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 
@@ -94,6 +98,27 @@ int VYNAddArrayProperty(CVYNDispatchEx* object, const wchar_t* name, JSARRAY* ar
 int VYNAddCacheFileSizeProperty(CVYNDispatchEx* object, DWORD high, DWORD low) {
   return VYNAddDoubleProperty(object, L"CacheLocalFileSize",
                               static_cast<double>(high) * 4294967296.0 + static_cast<double>(low));
+}
+
+int VYNAddCacheEntryProperties(const INTERNET_CACHE_ENTRY_INFOA* entry, CVYNDispatchEx* object) {
+  if (!entry || !object) return 0;
+  VYNAddStringPropertyA(object, L"CacheLocalFile", entry->lpszLocalFileName ? entry->lpszLocalFileName : "");
+  VYNAddCacheFileSizeProperty(object, entry->dwSizeHigh, entry->dwSizeLow);
+  VYNAddUIntProperty(object, L"CacheEntryType", entry->CacheEntryType);
+  VYNAddDateTimeProperty(object, L"CacheExpireTime", entry->ExpireTime.dwLowDateTime, entry->ExpireTime.dwHighDateTime);
+  VYNAddDateTimeProperty(object, L"CacheLastAccessTime", entry->LastAccessTime.dwLowDateTime,
+                         entry->LastAccessTime.dwHighDateTime);
+  VYNAddDateTimeProperty(object, L"CacheLastSyncTime", entry->LastSyncTime.dwLowDateTime,
+                         entry->LastSyncTime.dwHighDateTime);
+  VYNAddDateTimeProperty(object, L"CacheLastModifiedTime", entry->LastModifiedTime.dwLowDateTime,
+                         entry->LastModifiedTime.dwHighDateTime);
+  std::string header;
+  if (entry->lpHeaderInfo && entry->dwHeaderInfoSize) {
+    header.assign(entry->lpHeaderInfo, entry->dwHeaderInfoSize);
+    header = header.c_str();  // up to the first zero byte
+  }
+  VYNAddStringPropertyA(object, L"CacheHeader", header.c_str());
+  return 1;
 }
 
 int VYNAddDoubleProperty(CVYNDispatchEx* object, const wchar_t* name, double number) {

@@ -42,6 +42,9 @@ using ReturnDataPointer = LockedSharedPointer<VYNRETURNDATA>;
 int VYNAddDateTimeProperty(CVYNDispatchEx* object, const wchar_t* name, DWORD low, DWORD high);
 int VYNAddArrayProperty(CVYNDispatchEx* object, const wchar_t* name, JSARRAY* array);
 int VYNAddCacheFileSizeProperty(CVYNDispatchEx* object, DWORD high, DWORD low);
+// The properties of a URL-cache entry: CacheLocalFile, CacheLocalFileSize,
+// CacheEntryType, the four Cache...Time texts and CacheHeader. Answers 1.
+int VYNAddCacheEntryProperties(const struct _INTERNET_CACHE_ENTRY_INFOA* entry, CVYNDispatchEx* object);
 int VYNAddDoubleProperty(CVYNDispatchEx* object, const wchar_t* name, double value);
 int VYNAddBoolProperty(CVYNDispatchEx* object, const wchar_t* name, int value);
 int VYNAddUIntProperty(CVYNDispatchEx* object, const wchar_t* name, ULONG value);

@@ -10,6 +10,7 @@
 #   /chunked          a chunked body of three chunks
 #   /utf8             "olá" in UTF-8 with its charset
 #   /cut              announces 100000 bytes, sends 1000 and drops the connection
+#   http://... paths   a proxy: 407 unless Basic proxy:pr0xy, then "via proxy <path>"
 import base64, http.server, os, ssl, sys, threading
 port, folder = int(sys.argv[1]), sys.argv[2]
 
@@ -26,7 +27,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def do_GET(self):
         p = self.path
-        if p == '/hello':
+        if p.startswith('http://'):
+            expected = 'Basic ' + base64.b64encode(b'proxy:pr0xy').decode()
+            if self.headers.get('Proxy-Authorization') == expected:
+                self.reply(200, b'via proxy ' + p.encode())
+            else:
+                self.reply(407, b'proxy says no', [('Proxy-Authenticate', 'Basic realm="proxy"')])
+        elif p == '/hello':
             self.reply(200, b'hello')
         elif p == '/redirect':
             self.reply(302, b'', [('Location', '/hello')])
