@@ -196,6 +196,12 @@ void HttpServer::Serve(SOCKET socket) {
   HTTPReceiveLimits limits;
   limits.maxHead = limits_.maxHead;
   limits.maxBody = limits_.maxBody;
+  char first = 0;
+  if (recv(socket, &first, 1, MSG_PEEK) == 0) {
+    // Closed by the client before any request.
+    if (hooks_.onClose) hooks_.onClose(hooks_.context.get(), socket);
+    return;
+  }
   if (!HTTPReceiveMessage(socket, &head, &body, &bodyLength, &status, limits)) {
     if (status) {
       std::string reply = StatusReply(status);

@@ -56,6 +56,8 @@ struct HttpServerHooks {
   // Fills the reply for one request; a listener request with action
   // kHttpActionContinue waits for the event named in body.
   void (*onRequest)(void* context, const HttpServerRequest& request, HttpServerReply* reply) = nullptr;
+  // A connection the client closed before it sent a request (its "Id").
+  void (*onClose)(void* context, SOCKET id) = nullptr;
 };
 
 struct HttpServerLimits {

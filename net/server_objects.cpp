@@ -127,6 +127,30 @@ void OnHttpRequest(void* context, const HttpServerRequest& request, HttpServerRe
   object->Release();
 }
 
+// OnClose with an object that has only the connection's Id.
+void OnHttpClose(void* context, SOCKET id) {
+  auto* link = static_cast<HttpLink*>(context);
+  CVYNDispatchEx* object = nullptr;
+  HWND owner = nullptr;
+  {
+    SectionLock lock(link->lock);
+    if (link->object && link->object->TryAddRef()) object = link->object;
+    owner = link->owner;
+  }
+  if (!object) return;
+  CVYNDispatchEx* closed = CVYNDispatchEx::Create(L"VYNReturn", owner, VYNReturnGetDispID, VYNReturnDispatch, kDispNamed);
+  if (closed) {
+    VYNAddUIntProperty(closed, L"Id", static_cast<ULONG>(id));
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_DISPATCH;
+    argument.pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(closed));
+    Fire(object, L"OnClose", 0, {argument}, nullptr);
+    closed->Release();
+  }
+  object->Release();
+}
+
 HttpServerRecord* HttpRecordOf(CVYNDispatchEx* object) {
   return object ? static_cast<HttpServerRecord*>(object->nativeRecord) : nullptr;
 }
@@ -137,6 +161,7 @@ HttpServer* EnsureHttpServer(HttpServerRecord* record) {
     HttpServerHooks hooks;
     hooks.context = record->link;
     hooks.onRequest = OnHttpRequest;
+    hooks.onClose = OnHttpClose;
     record->server = HttpServer::Create(hooks);
   }
   return record->server.get();

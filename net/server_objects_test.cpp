@@ -116,6 +116,20 @@ HRESULT OnEventListenerHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags,
   return S_OK;
 }
 
+volatile LONG g_closes = 0;
+std::wstring g_closedId;
+HRESULT OnCloseHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_METHOD) || params->cArgs <= params->cNamedArgs) return DISP_E_MEMBERNOTFOUND;
+  IDispatch* closed = VariantGetDispatch(&params->rgvarg[params->cArgs - 1]);
+  if (!closed) return E_INVALIDARG;
+  g_closedId = PropertyText(closed, L"Id");
+  closed->Release();
+  InterlockedIncrement(&g_closes);
+  return S_OK;
+}
+
 std::string Curl(const std::string& arguments) {
   std::string output;
   if (!net_test::RunHostCommand("/usr/bin/curl -s " + arguments, &output)) return "host shell failed";
@@ -168,6 +182,22 @@ TEST_F(ServerObjectsTest, HttpServerObjectServesThePage) {
   EXPECT_EQ(0, VariantToInt(&result));
   EXPECT_EQ("it happened", Curl(url + "/Events"));
 
+  // A client that connects and closes without a request raises OnClose with
+  // the connection's Id; one that sent a request does not.
+  CVYNDispatchEx* onClose = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnCloseHandler, kDispRaw);
+  Assign(server, L"OnClose", onClose);
+  g_closes = 0;
+  std::string output;
+  ASSERT_TRUE(net_test::RunHostCommand(
+      "/bin/bash -c 'exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + "; exec 3>&-'", &output))
+      << output;
+  for (int i = 0; i < 500 && g_closes == 0; i++) Sleep(10);
+  EXPECT_EQ(1, g_closes);
+  EXPECT_FALSE(g_closedId.empty());
+  EXPECT_EQ("hello from the page", Curl(url + "/again").substr(0, 19));
+  Sleep(200);
+  EXPECT_EQ(1, g_closes);
+
   ASSERT_EQ(S_OK, Call(server, L"StopListener", DISPATCH_METHOD, {}, &result));
   EXPECT_EQ(0, VariantToInt(&result));
   EXPECT_EQ("000", Curl("-o /dev/null -w '%{http_code}' " + url + "/form"));
@@ -175,6 +205,7 @@ TEST_F(ServerObjectsTest, HttpServerObjectServesThePage) {
   server->Release();
   onRequest->Release();
   onListener->Release();
+  onClose->Release();
   classObject->Release();
 }
 
