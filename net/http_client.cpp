@@ -11,6 +11,9 @@
 
 #include "net/script_object_support.h"
 #include "runtime/com_pointer.h"
+#include "runtime/file_ext.h"
+#include "runtime/heap.h"
+#include "runtime/path_resolve.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
@@ -63,6 +66,25 @@ SecureText& ProxyPassword() {
   return *password;
 }
 
+// The response's output file: a file of the disk, or an entry of the mounted
+// package (opened through the virtual file system, never written).
+class OutputFileHandle {
+ public:
+  OutputFileHandle() = default;
+  OutputFileHandle(const OutputFileHandle&) = delete;
+  OutputFileHandle& operator=(const OutputFileHandle&) = delete;
+  ~OutputFileHandle() { reset(); }
+  void reset(HANDLE handle = nullptr) {
+    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseFileThroughHooks(&handle_);
+    handle_ = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+  }
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
 struct HttpRecord {
   CriticalSection lock;  // the lists, texts and handles below
   DWORD accessType = 0;
@@ -90,7 +112,7 @@ struct HttpRecord {
   DWORD streamTotal = 0;
   std::vector<std::string> sendQueue;
   std::vector<std::string> receiveList;
-  ScopedHandle outputHandle;
+  OutputFileHandle outputHandle;
   DWORD onDataAvailable = 0, onDataSent = 0, onHeaderStatusChange = 0;  // interface-table cookies
   ScopedHandle thread;
   PCCERT_CONTEXT clientCertificate = nullptr;
@@ -373,7 +395,11 @@ void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request,
       std::string chunk(buffer.data(), read);
       if (record->outputHandle) {
         DWORD written = 0;
-        WriteFile(record->outputHandle.get(), chunk.data(), read, &written, nullptr);
+        if (IsPackageHandle(record->outputHandle.get())) {
+          record->lastError = ERROR_INVALID_HANDLE;  // package entries are read-only
+        } else {
+          WriteFile(record->outputHandle.get(), chunk.data(), read, &written, nullptr);
+        }
         if (record->receiveList.empty()) {
           record->receiveList.push_back(std::move(chunk));
         } else {
@@ -938,7 +964,14 @@ HRESULT Property(CVYNDispatchEx* object, HttpRecord* record, DISPID member, WORD
   }
   if (std::string* text = TextField(record, member)) {
     if (put) {
-      *text = AnsiOf(value);
+      if (member == kHttpOutputFile) {
+        // The page's path with its macros expanded, resolved and normalised.
+        char* resolved = VariantToResolvedPath(value, 0, TRUE);
+        *text = resolved ? resolved : "";
+        if (resolved) MemFree(resolved);
+      } else {
+        *text = AnsiOf(value);
+      }
       HINTERNET request = record->Request();
       if (request && !text->empty()) {
         if (member == kHttpUser) InternetSetOptionA(request, INTERNET_OPTION_USERNAME, &(*text)[0], DWORD(text->size()));
@@ -947,8 +980,8 @@ HRESULT Property(CVYNDispatchEx* object, HttpRecord* record, DISPID member, WORD
       if (member == kHttpOutputFile) {
         SectionLock guard(record->lock);
         record->outputHandle.reset(text->empty() ? nullptr
-                                                 : CreateFileA(text->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                                               CREATE_ALWAYS, 0, nullptr));
+                                                 : OpenFileThroughHooks(text->c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
       }
     } else if (result) {
       MakeVariantString(text->c_str(), result);

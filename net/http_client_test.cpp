@@ -387,4 +387,34 @@ TEST_F(HttpClientTest, ProxyChallengeAsksThePageForCredentials) {
   pageClass->Release();
 }
 
+// With an output file the whole body goes to the file and the result's
+// Content holds only the last chunk; the path is normalised first.
+TEST_F(HttpClientTest, OutputFileReceivesTheWholeBody) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  std::string path = host_tools::TempFilePath("httpout");
+  std::string written = path;
+  for (char& c : written) {
+    if (c == '\\') c = '/';
+  }
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  std::wstring widePath(written.begin(), written.end());
+  ASSERT_EQ(S_OK, CallMember(http, L"OutputFile", DISPATCH_PROPERTYPUT, {TextArgument(widePath.c_str())}, nullptr));
+  VARIANT back;
+  ASSERT_EQ(S_OK, CallMember(http, L"OutputFile", DISPATCH_PROPERTYGET, {}, &back));
+  EXPECT_EQ(std::wstring(path.begin(), path.end()), std::wstring(back.bstrVal ? back.bstrVal : L""));
+  VariantClear(&back);
+  ASSERT_EQ(S_OK, CallMember(http, L"ReceiveBufferSize", DISPATCH_PROPERTYPUT, {LongArgument(4)}, nullptr));
+  VARIANT answer = Fetch(http, L"GET", server.Url("/hello"));
+  EXPECT_EQ(L"o", Property(answer, L"Content"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+  std::string body;
+  EXPECT_TRUE(host_tools::ReadWholeFile(path, &body));
+  EXPECT_EQ("hello", body);
+  DeleteFileA(path.c_str());
+}
+
 }  // namespace
