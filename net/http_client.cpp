@@ -463,21 +463,29 @@ DWORD WINAPI RequestThread(void* parameter) {
     }
     record->finished = 0;
     HINTERNET request = record->Request();
-    bool sent = false;
+    bool sent = false, failed = false;
     if (record->mode == 1) {
       sent = request && SendRequest(record, request, body);
+      failed = !sent;
+      if (sent) InterlockedExchangeAdd(&record->bytesSent, LONG(body.size()));
     } else {
+      // Streamed: every Send writes its part; the request ends (and the
+      // response is read) once the announced total has been written.
       DWORD written = 0;
-      sent = request && InternetWriteFile(request, body.data(), DWORD(body.size()), &written);
-      if (sent) {
+      if (!request || !InternetWriteFile(request, body.data(), DWORD(body.size()), &written)) {
+        failed = true;
+        record->lastError = LONG(GetLastError());
+      } else {
         InterlockedExchangeAdd(&record->bytesSent, LONG(written));
-        sent = DWORD(record->bytesSent) >= record->streamTotal ? HttpEndRequestA(request, nullptr, 0, 0) != FALSE : false;
+        if (DWORD(record->bytesSent) >= record->streamTotal) {
+          sent = HttpEndRequestA(request, nullptr, 0, 0) != FALSE;
+          failed = !sent;
+          if (failed) record->lastError = LONG(GetLastError());
+        }
       }
-      if (!sent && !request) record->lastError = LONG(GetLastError());
     }
-    if (record->mode == 1 && sent) InterlockedExchangeAdd(&record->bytesSent, LONG(body.size()));
-    record->code = sent ? 0 : 2;
-    record->sendResult = sent ? 0 : 2;
+    record->code = failed ? 2 : 0;
+    record->sendResult = failed ? 2 : 0;
     if (record->onDataSent) FireHandler(object, record->onDataSent, {Number(record->sendResult), ObjectArgument(object)});
     SetEvent(record->sendFinished.get());
     if (sent) ReadResponse(object, record, request, body, &dialogue);
@@ -486,6 +494,8 @@ DWORD WINAPI RequestThread(void* parameter) {
       record->code = kCodeAborted;
       record->receiveResult = kCodeAborted;
     }
+    // A part of a streamed body written is no end of the transfer.
+    if (!sent && !failed && !record->aborted) continue;
     record->finished = 1;
     SetEvent(record->fragment.get());
     SetEvent(record->transferComplete.get());

@@ -417,4 +417,31 @@ TEST_F(HttpClientTest, OutputFileReceivesTheWholeBody) {
   DeleteFileA(path.c_str());
 }
 
+// Streamed mode: Open announces the body's size, each Send writes a part and
+// the response arrives once the whole body is written.
+TEST_F(HttpClientTest, StreamedBodyIsSentInParts) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"SetOutputStream", DISPATCH_METHOD, {LongArgument(6)}, &result));
+  VariantClear(&result);
+  std::wstring url = server.Url("/echo");
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"POST"), TextArgument(url.c_str())}, &result));
+  EXPECT_EQ(L"0", Property(result, L"ErrorCode"));
+  VariantClear(&result);
+  for (const wchar_t* part : {L"abc", L"def"}) {
+    ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(part), LongArgument(kHttpSendEnsure)}, &result));
+    EXPECT_EQ(L"0", Property(result, L"ErrorCode")) << part;
+    VariantClear(&result);
+  }
+  ASSERT_EQ(S_OK, CallMember(http, L"Receive", DISPATCH_METHOD, {LongArgument(kHttpReceiveAll)}, &result));
+  EXPECT_EQ(L"got:abcdef|", Property(result, L"Content"));
+  EXPECT_EQ(L"6", Property(result, L"BytesSent"));
+  VariantClear(&result);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
 }  // namespace
