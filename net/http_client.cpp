@@ -110,6 +110,9 @@ struct HttpRecord {
   volatile LONG sendResult = 0, receiveResult = 0;
   volatile LONG bytesReceived = 0, bytesSent = 0;
   DWORD streamTotal = 0;
+  // What the request is doing: 1 connecting, 2 opening the request, 5
+  // opening a streamed send, 3 sending, 4 reading (the page's VYNState).
+  volatile LONG stage = 0;
   std::vector<std::string> sendQueue;
   std::vector<std::string> receiveList;
   OutputFileHandle outputHandle;
@@ -335,6 +338,7 @@ void DrainResponse(HINTERNET request) {
 // 407 asks the page for credentials through the dialogue above.
 void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request, const std::string& body,
                   ProxyDialogue* dialogue) {
+  InterlockedExchange(&record->stage, 4);
   ResetEvent(record->transferComplete.get());
   std::vector<char> buffer(size_t(record->receiveBufferSize) + 3);
   bool first = true;
@@ -462,6 +466,7 @@ DWORD WINAPI RequestThread(void* parameter) {
       record->sendQueue.clear();
     }
     record->finished = 0;
+    InterlockedExchange(&record->stage, 3);
     HINTERNET request = record->Request();
     bool sent = false, failed = false;
     if (record->mode == 1) {
@@ -567,7 +572,7 @@ void AddRequestInfo(HttpRecord* record, CVYNDispatchEx* answer) {
   VYNAddBoolProperty(answer, L"Finished", record->finished != 0);
   VYNAddUIntProperty(answer, L"BytesReceived", ULONG(record->bytesReceived));
   VYNAddUIntProperty(answer, L"BytesSent", ULONG(record->bytesSent));
-  VYNAddUIntProperty(answer, L"VYNState", record->finished ? 4 : 3);
+  VYNAddUIntProperty(answer, L"VYNState", ULONG(record->stage));
   AddCacheInfo(record, answer, false);
   std::string text;
   HINTERNET request = record->Request();
@@ -648,6 +653,7 @@ LONG Open(CVYNDispatchEx* object, HttpRecord* record, const DISPPARAMS* params) 
   applyTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, record->connectTimeout);
   applyTimeout(INTERNET_OPTION_SEND_TIMEOUT, record->sendTimeout);
   applyTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, record->receiveTimeout);
+  InterlockedExchange(&record->stage, 1);
   HINTERNET connection = InternetConnectA(internet, host, INTERNET_PORT(record->port),
                                           record->user.empty() ? nullptr : record->user.c_str(),
                                           record->userPassword.Get().empty() ? nullptr : record->userPassword.Get().c_str(),
@@ -660,6 +666,7 @@ LONG Open(CVYNDispatchEx* object, HttpRecord* record, const DISPPARAMS* params) 
     SectionLock guard(record->lock);
     record->connection = connection;
   }
+  InterlockedExchange(&record->stage, 2);
   HINTERNET request = HttpOpenRequestA(connection, record->verb.c_str(), objectName.c_str(),
                                        record->version.empty() ? nullptr : record->version.c_str(),
                                        record->referer.empty() ? nullptr : record->referer.c_str(), nullptr, flags, 0);
@@ -672,6 +679,7 @@ LONG Open(CVYNDispatchEx* object, HttpRecord* record, const DISPPARAMS* params) 
     record->request = request;
   }
   if (record->mode == 2) {
+    InterlockedExchange(&record->stage, 5);
     INTERNET_BUFFERSA buffers = {};
     buffers.dwStructSize = sizeof(buffers);
     buffers.dwBufferTotal = record->streamTotal;

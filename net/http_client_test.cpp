@@ -130,6 +130,7 @@ TEST_F(HttpClientTest, GetPostHeadersAndStatus) {
   EXPECT_EQ(L"200", Property(answer, L"HeaderStatusCode"));
   EXPECT_EQ(L"True", Property(answer, L"Finished"));
   EXPECT_EQ(L"5", Property(answer, L"BytesReceived"));
+  EXPECT_EQ(L"4", Property(answer, L"VYNState"));  // reading
   VariantClear(&answer);
   // The response went into the URL cache: locking its entry answers the
   // cached file, which holds the body.
