@@ -154,6 +154,50 @@ int ContentLengthOfHead(const char* head, int64_t* length) {
   return found;
 }
 
+// A character of a method or header name (an RFC 7230 token).
+bool IsTokenChar(char c) {
+  return c > 0x20 && c < 0x7F && !std::strchr("\"(),/:;<=>?@[\\]{}", c);
+}
+
+// A request line ("<method> <target> HTTP/<digit>.<digit>") or a status
+// line (HTTPParseStatusLine).
+bool IsStartLine(const std::string& line) {
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    HTTPStatusLine status;
+    return HTTPParseStatusLine((line + "\r\n").c_str(), &status) != 0;
+  }
+  size_t method = 0;
+  while (method < line.size() && IsTokenChar(line[method])) method++;
+  if (method == 0 || method >= line.size() || line[method] != ' ') return false;
+  size_t targetEnd = line.find(' ', method + 1);
+  if (targetEnd == std::string::npos || targetEnd == method + 1) return false;
+  for (size_t i = method + 1; i < targetEnd; i++) {
+    if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F) return false;
+  }
+  const std::string version = line.substr(targetEnd + 1);
+  return version.size() == 8 && version.compare(0, 5, "HTTP/") == 0 && version[5] >= '0' &&
+         version[5] <= '9' && version[6] == '.' && version[7] >= '0' && version[7] <= '9';
+}
+
+// A head every line of which has its form: a start line, then header lines
+// of a name, blanks allowed before the colon, and a value. A line without a
+// colon or one that continues the line before it (a blank first) is not
+// read as a header anywhere, so it would hide what other readers of the
+// same bytes see.
+bool IsWellFormedHead(const char* head) {
+  const char* lineEnd = std::strstr(head, "\r\n");
+  if (!lineEnd || !IsStartLine(std::string(head, size_t(lineEnd - head)))) return false;
+  for (const char* line = lineEnd + 2; (lineEnd = std::strstr(line, "\r\n")) != nullptr && lineEnd != line;
+       line = lineEnd + 2) {
+    const char* name = line;
+    while (name < lineEnd && IsTokenChar(*name)) name++;
+    if (name == line) return false;
+    while (name < lineEnd && (*name == ' ' || *name == '\t')) name++;
+    if (name == lineEnd || *name != ':') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HTTPParseContentLength(const std::string& text, int64_t* value) {
@@ -215,6 +259,10 @@ int HTTPReceiveMessage(SOCKET socket, char** head, char** body, int* bodyLength,
   std::string extraBytes(buffer.get() + headLength, extra);
   std::memset(buffer.get() + headLength, 0, capacity + 3 - headLength);
   const char* headText = buffer.get();
+  if (!IsWellFormedHead(headText)) {
+    status = 400;
+    return 0;
+  }
 
   std::string transferEncoding;
   bool chunked = false;

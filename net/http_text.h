@@ -42,7 +42,9 @@ struct HTTPReceiveLimits {
 // is answered "HTTP/1.1 100 Continue" at once.
 // 1 on success (*body null and *bodyLength 0 without a body); 0 on failure
 // with all three cleared. *failureStatus (when given) tells why: 431 head
-// over the limit, 413 body over the limit, 400 a malformed message (a
+// over the limit, 413 body over the limit, 400 a malformed message (a first
+// line that is neither a request line nor a status line, a header line
+// without a name and colon or one continuing the line before it, a
 // Content-Length that is not a plain decimal number or two that differ, a
 // bad chunk, a zero byte in the head, a transfer coding other than
 // chunked), 0 when the socket failed or the peer closed. The caller answers

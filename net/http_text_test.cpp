@@ -347,11 +347,43 @@ TEST_F(HttpReceiveMessageTest, RefusalStatus) {
       {"GET / HTTP/1.1\r\nHost: a\r\n", 0},                             // closed early
       {"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 0},            // closed in the body
       {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", 0},  // closed in a chunk
+      // Heads whose lines are not all of their form.
+      {"Content-Length: 5\r\n\r\nabcde", 400},                                   // no start line
+      {"Connection: close\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"\x01\x02HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"HTTP/1.1 2000 OK\r\n\r\n", 400},
+      {"GET /a b HTTP/1.1\r\n\r\n", 400},
+      {"GET / HTTP/1.1x\r\n\r\n", 400},
+      {"GET  / HTTP/1.1\r\n\r\n", 400},
+      {"G\"T / HTTP/1.1\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nContent-Lengthx\r\nContent-Length: 5\r\n\r\nabcde", 400},  // no colon
+      {"POST / HTTP/1.1\r\nX-A: 1\r\n folded\r\nContent-Length: 5\r\n\r\nabcde", 400},
+      {"POST / HTTP/1.1\r\n: nameless\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nX A: 1\r\n\r\n", 400},
   };
   for (const Case& c : cases) {
     Result r = SendAndReceive(c.bytes);
     EXPECT_EQ(r.ok, 0) << c.bytes.substr(0, 90);
     EXPECT_EQ(r.status, c.status) << c.bytes.substr(0, 90);
+  }
+}
+
+// The start lines and header lines a message may have.
+TEST_F(HttpReceiveMessageTest, StartAndHeaderLinesOfTheirForm) {
+  struct Case {
+    std::string bytes;
+    std::string body;
+  } cases[] = {
+      {"GET / HTTP/1.0\r\n\r\n", ""},
+      {"OPTIONS * HTTP/1.1\r\nHost: a\r\n\r\n", ""},
+      {"POST /x?a=1&b=%20 HTTP/1.1\r\nX-Empty:\r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/novo\r\ncontent-length : 0\r\n\r\n", ""},
+      {"HTTP/1.1 200 OK\r\nContent-Length:\t3\r\nX-Tab\t: y\r\n\r\nabc", "abc"},
+  };
+  for (const Case& c : cases) {
+    Result r = SendAndReceive(c.bytes);
+    EXPECT_EQ(r.ok, 1) << c.bytes;
+    EXPECT_EQ(r.body, c.body) << c.bytes;
   }
 }
 

@@ -163,11 +163,15 @@ class LoopbackPair {
 long long StrictContentLength(const char* head) {
   std::string lower = head;
   for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  size_t at = lower.find("\r\ncontent-length");
-  if (at == std::string::npos) return -1;
-  size_t p = at + 16;
-  while (lower[p] == ' ' || lower[p] == '\t') ++p;
-  if (lower[p] != ':') return -1;  // another header whose name begins so
+  size_t p = std::string::npos;
+  for (size_t at = lower.find("\r\ncontent-length"); at != std::string::npos;
+       at = lower.find("\r\ncontent-length", at + 2)) {
+    p = at + 16;
+    while (lower[p] == ' ' || lower[p] == '\t') ++p;
+    if (lower[p] == ':') break;  // else another header whose name begins so
+    p = std::string::npos;
+  }
+  if (p == std::string::npos) return -1;
   ++p;
   while (lower[p] == ' ' || lower[p] == '\t') ++p;
   size_t digits = 0;
@@ -270,13 +274,7 @@ TEST(NetMutation, WebSocketHandshakes) { EXPECT_TRUE(mutation::RunsClean(TargetO
 
 TEST(NetMutation, WebSocketFrames) { EXPECT_TRUE(mutation::RunsClean(TargetOf(4))); }
 
-TEST(NetMutation, HttpMessagesFromASocket) {
-  mutation::Target target = TargetOf(5);
-  // Known, reported for the HTTP reader's owner: about 1 in 1,000 mutants
-  // is still taken with a body that its Content-Length does not describe.
-  target.knownForbiddenAcceptance = true;
-  EXPECT_TRUE(mutation::RunsClean(target));
-}
+TEST(NetMutation, HttpMessagesFromASocket) { EXPECT_TRUE(mutation::RunsClean(TargetOf(5))); }
 
 // Every input that once crashed or stalled a network reader is read again
 // (hang-pipe-json-*.bin: numbers of 300,000 digits that once stalled the

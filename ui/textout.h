@@ -130,6 +130,9 @@ struct TextOutLayout {
   DWORD color = 0xFF000000;  // current drawing colour while drawing
   TextOutHoverTimer* hover = nullptr;
   DWORD flags = 0;
+  // Set by the caller for its last layout pass: fitted fonts keep the size
+  // they have reached and the pass lays out every token.
+  bool fittingEnded = false;
 
   explicit TextOutLayout(const RECT* box = nullptr);
   ~TextOutLayout();
@@ -153,7 +156,8 @@ struct TextOutLayout {
 };
 
 // The layout pass over a layout whose tokens are set: 1 when complete, -1
-// when a fitted font overflowed and the pass must run again. `box` is the
+// when a fitted font overflowed and the pass must run again (never once
+// the layout's fittingEnded is set). `box` is the
 // layout box (left, top, width, height; in measure mode it receives 0, 0
 // and the content size). Without kTextOutMeasure the runs are drawn.
 int VYNTextOutLayout(LONG box[4], TextOutLayout* layout, const char* face, LONG size,

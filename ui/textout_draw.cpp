@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "runtime/charset.h"
 #include "runtime/heap.h"
@@ -25,6 +26,20 @@ namespace {
 // Upper bound of layout passes of one text; a fitted font shrinks by one
 // pixel per pass, so no real text comes near it.
 constexpr int kMaxLayoutPasses = 512;
+// What one text may cost its layout, so that markup from outside cannot
+// hold the window's thread: at most this many tokens are laid out (the
+// rest of a longer text is dropped, its closing tags kept), and the passes
+// of one text together lay out at most kLayoutWorkBudget tokens, a token
+// counting once per kCharsPerWorkUnit characters. When the budget is spent,
+// the last pass keeps the fitted sizes reached so far. Real texts stay far
+// below both: a message of a few hundred words fitted over twenty sizes
+// costs about a tenth of the budget.
+constexpr size_t kMaxLayoutTokens = 8192;
+constexpr size_t kLayoutWorkBudget = 65536;
+constexpr size_t kCharsPerWorkUnit = 64;
+// Words up to this length are always drawn whole; a longer one is drawn as
+// far as it can be seen in the visible area.
+constexpr size_t kLongWordChars = 256;
 
 class RunPainter {
  public:
@@ -47,6 +62,17 @@ class RunPainter {
   void Draw(const TextOutToken& token);
 
  private:
+  // The visible area in the current world coordinates (after a "def"
+  // transform); false when it cannot be had (then everything is drawn).
+  bool Visible(Gdiplus::RectF* area);
+  // Whether nothing of the run, its effects included, can reach the
+  // visible area.
+  bool OutOfSight(const TextOutRun& run);
+  // The part of a long word that can be seen: its first characters, as
+  // many as reach past the visible area's right edge (or the run's own
+  // end where the run is narrower than its text and trims it).
+  std::wstring SeenPart(const TextOutRun& run, const std::wstring& text);
+  float Margin(const TextOutRun& run) const;
   DWORD Fade(DWORD color) const { return SKINApplyEffectAlpha(color, effect_, effectValue_); }
   Gdiplus::RectF RectOf(const TextOutRun& run) const {
     return Gdiplus::RectF(run.x, run.y + layout_->offsetY, run.width, run.height);
@@ -59,6 +85,8 @@ class RunPainter {
 
   TextOutLayout* layout_;
   Gdiplus::GpGraphics* graphics_;
+  bool visibleKnown_ = false, hasVisible_ = false;
+  Gdiplus::RectF visible_;
   LONG effect_ = 0, effectValue_ = 0;
   Gdiplus::GpStringFormat* typographic_ = nullptr;
   Gdiplus::GpStringFormat* trimmed_ = nullptr;
@@ -128,6 +156,51 @@ void RunPainter::Effects(const TextOutRun& run, const std::wstring& text) {
   if (family) gp::GdipDeleteFontFamily(family);
 }
 
+bool RunPainter::Visible(Gdiplus::RectF* area) {
+  if (!visibleKnown_) {
+    visibleKnown_ = true;
+    hasVisible_ = gp::GdipGetVisibleClipBounds(graphics_, &visible_) == Gdiplus::Ok;
+  }
+  *area = visible_;
+  return hasVisible_;
+}
+
+// Room around a run that its glyphs and effects may cover: overhanging
+// glyphs, shadow offsets and glow or outline pens.
+float RunPainter::Margin(const TextOutRun& run) const {
+  return run.height + 2 * run.effectSize + std::fabs(run.shadowDx) + std::fabs(run.shadowDy) + 8;
+}
+
+bool RunPainter::OutOfSight(const TextOutRun& run) {
+  Gdiplus::RectF area;
+  if (!Visible(&area)) return false;
+  Gdiplus::RectF rect = RectOf(run);
+  float margin = Margin(run);
+  float right = run.width > 0 ? rect.X + rect.Width : area.X + area.Width;  // 0: unbounded
+  return rect.Y + rect.Height + margin < area.Y || rect.Y - margin > area.Y + area.Height ||
+         right + margin < area.X || rect.X - margin > area.X + area.Width;
+}
+
+std::wstring RunPainter::SeenPart(const TextOutRun& run, const std::wstring& text) {
+  // A centre ellipsis keeps the end of the text, so only end trimming and
+  // plain cuts allow the rest to go.
+  Gdiplus::RectF area;
+  if (text.size() <= kLongWordChars || !Visible(&area) || (layout_->flags & kTextOutEllipsisCenter)) {
+    return text;
+  }
+  float reach = std::min(run.width, area.X + area.Width - run.x) + Margin(run);
+  auto* font = static_cast<Gdiplus::GpFont*>(run.font);
+  for (size_t count = 32; count < text.size(); count *= 2) {
+    Gdiplus::RectF unbounded(0, 0, 0, 0), bound;
+    if (gp::GdipMeasureString(graphics_, text.c_str(), static_cast<INT>(count), font, &unbounded, typographic_,
+                              &bound, nullptr, nullptr) != Gdiplus::Ok) {
+      return text;
+    }
+    if (bound.Width > reach) return text.substr(0, count);
+  }
+  return text;
+}
+
 // A "def" tag's origin, mirror and rotation.
 void RunPainter::Transform(const std::wstring& tag) {
   float left = 0, top = 0, angle = 0;
@@ -151,6 +224,7 @@ void RunPainter::Transform(const std::wstring& tag) {
     }
   }
   if (rotated) gp::GdipRotateWorldTransform(graphics_, angle, Gdiplus::MatrixOrderPrepend);
+  visibleKnown_ = false;
 }
 
 void RunPainter::Underline(const TextOutRun& run) {
@@ -174,6 +248,7 @@ void RunPainter::Draw(const TextOutToken& token) {
   }
   const TextOutRun* run = token.run.get();
   if (!run || (run->flags & kRunHidden)) return;
+  if ((run->kind == kRunImage || run->kind == kRunSymbol || run->kind == kRunText) && OutOfSight(*run)) return;
   switch (run->kind) {
     case kRunColor:
       layout_->color = run->color;
@@ -200,11 +275,11 @@ void RunPainter::Draw(const TextOutToken& token) {
   // A zero width would mean "unbounded" to GDI+: such words take no room.
   if (!run->font || run->width <= 0 || token.text.empty()) return;
   TextOutSetQuality(run->font, run->quality, graphics_);
+  const std::wstring seen = SeenPart(*run, token.text);
   if (run->effect) {
-    Effects(*run, token.text);
+    Effects(*run, seen);
   } else {
-    String(token.text, static_cast<Gdiplus::GpFont*>(run->font), RectOf(*run), trimmed_,
-           layout_->color);
+    String(seen, static_cast<Gdiplus::GpFont*>(run->font), RectOf(*run), trimmed_, layout_->color);
   }
   if (run->hover) Underline(*run);
 }
@@ -335,6 +410,24 @@ std::wstring HeaderFace(const char* face) {
   return wide;
 }
 
+// Keeps a text's layout within kMaxLayoutTokens: the tokens past the limit
+// go, except the last `closing` ones (the closing tags of the header).
+void DropTokensOverLimit(TextOutLayout* layout, size_t closing) {
+  std::vector<TextOutToken>& tokens = layout->tokens;
+  if (tokens.size() <= kMaxLayoutTokens || closing >= kMaxLayoutTokens) return;
+  tokens.erase(tokens.begin() + static_cast<ptrdiff_t>(kMaxLayoutTokens - closing),
+               tokens.end() - static_cast<ptrdiff_t>(closing));
+}
+
+// How many layout passes the text may have within kLayoutWorkBudget (at
+// least one, at most kMaxLayoutPasses).
+int PassesWithinBudget(const TextOutLayout& layout) {
+  size_t cost = 0;
+  for (const TextOutToken& token : layout.tokens) cost += 1 + token.text.size() / kCharsPerWorkUnit;
+  size_t passes = cost ? kLayoutWorkBudget / cost : kMaxLayoutPasses;
+  return static_cast<int>(std::max<size_t>(1, std::min<size_t>(passes, kMaxLayoutPasses)));
+}
+
 }  // namespace
 
 int VYNTextOutDraw(TextOutLayout** cacheSlot, const TextOutPaint* paint, const char* text,
@@ -400,13 +493,19 @@ int VYNTextOutDraw(TextOutLayout** cacheSlot, const TextOutPaint* paint, const c
   layout->SetTokens(list);
   KeyedList::Delete(list);
 
-  for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
+  const size_t closingTags = 2 + static_cast<size_t>(std::count_if(
+      std::begin(kStyles), std::end(kStyles), [&](const auto& style) { return (flags & style.flag) != 0; }));
+  DropTokensOverLimit(layout, closingTags);
+  const int passes = PassesWithinBudget(*layout);
+  for (int pass = 0; pass < passes; ++pass) {
     LONG passBox[4] = {box[0], box[1], box[2], box[3]};
+    layout->fittingEnded = pass + 1 == passes;
     if (VYNTextOutLayout(passBox, layout, face, size, flags, paint) != -1) {
       if (flags & kTextOutMeasure) SetRect(rect, 0, 0, passBox[2], passBox[3]);
       break;
     }
   }
+  layout->fittingEnded = false;
   if (cacheSlot) {
     *cacheSlot = layout;
   } else {

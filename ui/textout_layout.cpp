@@ -430,11 +430,13 @@ void LayoutPass::FontTag(size_t index, const std::wstring& tag) {
   std::wstring fitWord;
   bool fitTag = TagText(tag, L"fit", &fitWord) && _wcsicmp(fitWord.c_str(), L"yes") == 0;
   if (fitTag) {
-    fit_ = true;
+    fit_ = !layout_->fittingEnded;
     LONG minSize = -1, maxSize = -1;
     bool hasMin = TagInteger(tag, L"fitminsize", &minSize, 1, kMaxFontSize);
     bool hasMax = TagInteger(tag, L"fitmaxsize", &maxSize, 1, kMaxFontSize);
-    if (laidBefore_ && token.fontSize > 0) {
+    if (layout_->fittingEnded && token.fontSize > 0) {
+      size = token.fontSize;
+    } else if (laidBefore_ && token.fontSize > 0) {
       size = token.fontSize - 1;
       if (hasMin && size < minSize) {
         size = minSize;

@@ -189,6 +189,54 @@ TEST(TextOutLayoutTest, FitShrinksThePointSizeUntilItFitsOrReachesItsMinimum) {
   EXPECT_EQ(tiny->tokens[tiny.IndexOf(L"font size=8 fit=yes", kTextOutTag)].fontSize, 1);
 }
 
+// A text from outside cannot make its layout run long: fitting that would
+// need more passes than the text's budget ends with a complete layout, and
+// a text of more tokens than a layout takes keeps its first ones and its
+// closing tags.
+TEST(TextOutLayoutTest, FittingAndTokenCountStayWithinTheirBounds) {
+  SkinCanvas canvas(200, 60);
+  Laid huge(canvas, "[font size=1000 fit=yes]WWWWWW", Box(1, 60), kTextOutWrap);
+  LONG font = huge.IndexOf(L"font size=1000 fit=yes", kTextOutTag);
+  ASSERT_GE(font, 0);
+  EXPECT_GT(huge->tokens[font].fontSize, 1);  // stopped before its floor
+  ASSERT_NE(huge.Word(L"WWWWWW"), nullptr);
+  ASSERT_FALSE(huge->tokens.empty());
+  ASSERT_NE(huge->tokens.back().run, nullptr);  // laid out to the end
+  EXPECT_EQ(huge->tokens.back().run->kind, kRunLine);
+
+  std::string many;
+  for (int i = 0; i < 6000; ++i) many += "w ";
+  Laid dropped(canvas, many.c_str(), Box(200, 60), kTextOutWrap | kTextOutBold);
+  EXPECT_LE(dropped->tokens.size(), 8192u + 2000u);  // line breaks added by wrapping
+  EXPECT_LT(dropped.Count(L"w", kTextOutWord), 6000);
+  EXPECT_EQ(dropped->tokens.back().text, L"end");
+  EXPECT_EQ(dropped.Count(L"/b", kTextOutTag), 1);
+  EXPECT_EQ(dropped.Count(L"/font", kTextOutTag), 1);
+
+  // Short texts are untouched by the bounds.
+  Laid few(canvas, "w w w", Box(200, 60));
+  EXPECT_EQ(few.Count(L"w", kTextOutWord), 3);
+}
+
+// A long word is drawn only as far as it can be seen; what shows is the
+// same as for the visible part alone.
+TEST(TextOutLayoutTest, ALongWordDrawsLikeItsVisibleStart) {
+  SkinCanvas whole(120, 30), start(120, 30);
+  std::string word(20000, 'm');
+  word[3] = 'i';
+  Laid longWord(whole, ("[shadow distance=2]" + word + "[/shadow]").c_str(), Box(120, 30));
+  Laid shortWord(start, ("[shadow distance=2]" + word.substr(0, 200) + "[/shadow]").c_str(), Box(120, 30));
+  int differing = 0, inked = 0;
+  for (LONG y = 0; y < 30; ++y) {
+    for (LONG x = 0; x < 120; ++x) {
+      differing += whole.At(x, y) != start.At(x, y);
+      inked += whole.At(x, y) != 0;
+    }
+  }
+  EXPECT_GT(inked, 100);
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(TextOutLayoutTest, ShadowAngleGivesTheOffsets) {
   SkinCanvas canvas(200, 60);
   struct Case {
