@@ -4,14 +4,14 @@
 
 namespace g729 {
 
+int16_t G729ResidualSample(const int16_t* a, const int16_t* x, int32_t order) {
+  int32_t acc = LMult(x[0], a[0]);
+  for (int32_t k = 1; k <= order; ++k) acc = LMac(acc, a[k], x[-k]);
+  return RoundTo16(ShlSat32(acc, 3));
+}
+
 void G729ResidualKernel(const int16_t* x, const int16_t* a, int16_t* y) {
-  for (int32_t n = 0; n < 40; ++n) {
-    uint32_t acc = 2048;
-    for (int32_t k = 0; k <= kLpcOrder; ++k) {
-      acc += static_cast<uint32_t>(static_cast<int32_t>(a[k]) * x[n - k]);
-    }
-    y[n] = Wrap16(static_cast<int32_t>(acc) >> 12);
-  }
+  for (int32_t n = 0; n < 40; ++n) y[n] = G729ResidualSample(a, x + n, kLpcOrder);
 }
 
 void G729SynthesisNoMemKernel(const int16_t* a, int16_t* h, int32_t count, int32_t s) {

@@ -32,14 +32,19 @@ PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* e
   for (int32_t j = 0; j < kLen; ++j) {
     const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
     const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
+    // The running sum is clipped to 32 bits after every product. When twice
+    // the sum of |x|*|tap| stays below 2^31 no partial sum can reach the clip
+    // and the plain sum is the same; otherwise every step is clipped.
     int64_t s = 0;
-    if (Abs32(x1[0] + x2[0]) < 9656) {
-      for (int32_t i = 0; i < 10; ++i) {
-        s += 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i];
-        s += 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i];
-      }
-    } else {
-      // Loud samples: the running sum is clipped after every product.
+    int64_t bound = 0;
+    for (int32_t i = 0; i < 10; ++i) {
+      const int64_t a = static_cast<int64_t>(x1[-i]) * c[f + 3 * i];
+      const int64_t b = static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i];
+      s += 2 * (a + b);
+      bound += (a < 0 ? -a : a) + (b < 0 ? -b : b);
+    }
+    if (2 * bound > kMax32) {
+      s = 0;
       for (int32_t i = 0; i < 10; ++i) {
         s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
         s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
