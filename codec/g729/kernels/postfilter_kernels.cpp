@@ -70,10 +70,21 @@ void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y
   }
   // Correlations as chains of saturating multiply-accumulates, searched from
   // the longest lag down so that the shortest of equal ones wins.
+  // Below 5181 in magnitude, 40 doubled products cannot leave 32 bits.
+  int32_t largest = 0;
+  for (int32_t k = 0; k < kHistory + kSubframe; ++k) {
+    const int32_t v = scaled[k] < 0 ? -scaled[k] : scaled[k];
+    largest = v > largest ? v : largest;
+  }
+  const bool sumsFit = largest <= 5180;
   int32_t c = kMin32, d = hi;
   for (int32_t lag = hi; lag >= lo; --lag) {
     int32_t sum = 0;
-    for (int32_t n = 0; n < kSubframe; ++n) sum = LMac(sum, s[n], s[n - lag]);
+    if (sumsFit) {
+      for (int32_t n = 0; n < kSubframe; ++n) sum += 2 * s[n] * s[n - lag];
+    } else {
+      for (int32_t n = 0; n < kSubframe; ++n) sum = LMac(sum, s[n], s[n - lag]);
+    }
     if (sum >= c) {
       c = sum;
       d = lag;

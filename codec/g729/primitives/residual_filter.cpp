@@ -29,7 +29,7 @@ PrimitiveStatus G729ResidualFilterOrder(const int16_t* a, int32_t order, const i
     G729ResidualKernel(x, a, y);
     return StatusOk;
   }
-  for (int32_t n = 0; n < len; ++n) y[n] = G729ResidualSample(a, x + n, m);
+  G729ResidualBlock(a, m, x, y, len);
   return StatusOk;
 }
 

@@ -20,18 +20,30 @@ int32_t Past(const int16_t* y, const int16_t* memory, int32_t order, int32_t m) 
 // and rounded to 16 bits with saturation. Any clip marks the call.
 bool SynthesizeSaturating(const int16_t* a, int32_t order, const int16_t* x, int16_t* y,
                           int32_t len, int32_t scale, const int16_t* memory) {
+  // With the coefficients' magnitudes summing below 2^15 no partial sum of
+  // doubled products of 16-bit samples can leave 32 bits: then only the
+  // final shift and rounding can clip.
+  int64_t magnitude = 0;
+  for (int32_t k = 0; k <= order; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
+  const bool partialsFit = magnitude < 32768;
   bool clipped = false;
   for (int32_t n = 0; n < len; ++n) {
     int64_t acc = 2 * static_cast<int64_t>(a[0]) * x[n];
-    if (acc > kMax32) {  // only -32768 * -32768
-      acc = kMax32;
-      clipped = true;
-    }
-    for (int32_t k = 1; k <= order; ++k) {
-      acc -= 2 * static_cast<int64_t>(a[k]) * Past(y, memory, order, n - k);
-      if (acc > kMax32 || acc < kMin32) {
-        acc = acc > kMax32 ? kMax32 : kMin32;
+    if (partialsFit) {
+      int32_t sum = 2 * a[0] * x[n];
+      for (int32_t k = 1; k <= order; ++k) sum -= 2 * a[k] * Past(y, memory, order, n - k);
+      acc = sum;
+    } else {
+      if (acc > kMax32) {  // only -32768 * -32768
+        acc = kMax32;
         clipped = true;
+      }
+      for (int32_t k = 1; k <= order; ++k) {
+        acc -= 2 * static_cast<int64_t>(a[k]) * Past(y, memory, order, n - k);
+        if (acc > kMax32 || acc < kMin32) {
+          acc = acc > kMax32 ? kMax32 : kMin32;
+          clipped = true;
+        }
       }
     }
     int64_t wide = acc * (int64_t{1} << (15 - scale));
