@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "codec/g729/bitstream.h"
+#include "codec/g729/tools/read_file.h"
 #include "codec/g729/codec_module.h"
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/high_pass_filter.h"
@@ -31,17 +32,6 @@
 namespace {
 
 using namespace g729;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
 
 int16_t SampleAt(const std::vector<uint8_t>& bytes, size_t i) {
   return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -145,9 +135,9 @@ int main(int argc, char** argv) {
   const int lines = argc > 4 ? std::atoi(argv[4]) : 20;
   const long shownFrame = argc > 5 ? std::atol(argv[5]) : -1;
   HighPassInverse refInverse, ourInverse;
-  const std::vector<uint8_t> input = ReadFile(base + ".pcm");
-  const std::vector<uint8_t> stream = ReadFile(base + "." + argv[3] + ".bit");
-  const std::vector<uint8_t> decoded = ReadFile(base + "." + argv[3] + ".out.pcm");
+  const std::vector<uint8_t> input = ReadWholeFile(base + ".pcm");
+  const std::vector<uint8_t> stream = ReadWholeFile(base + "." + argv[3] + ".bit");
+  const std::vector<uint8_t> decoded = ReadWholeFile(base + "." + argv[3] + ".out.pcm");
   if (input.empty() || stream.empty() || decoded.size() != input.size()) {
     std::fprintf(stderr, "cannot read the vector %s\n", base.c_str());
     return 1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "codec/g729/bitstream.h"
+#include "codec/g729/tools/read_file.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/tables_gain.h"
@@ -30,17 +31,6 @@ using namespace g729;
 constexpr int kFrame = 80;
 constexpr int kSub = 40;
 constexpr int kHistory = 154;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
 
 // A(z) from ten LSP cosines: the products over the even and the odd pairs,
 // times (1 + z^-1) and (1 - z^-1), halved.
@@ -293,8 +283,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string base = std::string(argv[1]) + "/" + argv[2];
-  const std::vector<uint8_t> stream = ReadFile(base + ".a.bit");
-  const std::vector<uint8_t> decoded = ReadFile(base + ".a.out.pcm");
+  const std::vector<uint8_t> stream = ReadWholeFile(base + ".a.bit");
+  const std::vector<uint8_t> decoded = ReadWholeFile(base + ".a.out.pcm");
   const size_t frames = stream.size() / kSpeechFrameBytes;
   if (frames == 0 || decoded.size() < frames * kFrame * 2) {
     std::fprintf(stderr, "cannot read the vector %s\n", base.c_str());
