@@ -23,20 +23,13 @@
 #include "codec/g729/dispatch.h"
 #include "codec/g729/testing/forced_slot.h"
 #include "codec/g729/testing/module_instance.h"
+#include "codec/g729/tools/read_file.h"
 
 namespace g729 {
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& name) {
-  const std::string path = std::string(G729_TESTDATA_DIR) + "/conformance/" + name;
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return bytes;
+  return ReadWholeFile(std::string(G729_TESTDATA_DIR) + "/conformance/" + name);
 }
 
 std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {

@@ -4,14 +4,41 @@
 
 namespace g729 {
 
-void G729ResidualKernel(const int16_t* x, const int16_t* a, int16_t* y) {
-  for (int32_t n = 0; n < 40; ++n) {
-    uint32_t acc = 2048;
-    for (int32_t k = 0; k <= kLpcOrder; ++k) {
-      acc += static_cast<uint32_t>(static_cast<int32_t>(a[k]) * x[n - k]);
+namespace {
+
+// The body of both entries below; inlined so that the fixed order-10 form
+// gets its loops unrolled.
+inline void ResidualBlock(const int16_t* a, int32_t order, const int16_t* x, int16_t* y,
+                          int32_t len) {
+  // With the coefficients' magnitudes summing below 2^15 no partial sum of
+  // doubled products of 16-bit samples leaves 32 bits, and the plain sum is
+  // the clipped one.
+  int64_t magnitude = 0;
+  for (int32_t k = 0; k <= order; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
+  if (magnitude < 32768) {
+    for (int32_t n = 0; n < len; ++n) {
+      int32_t acc = 0;
+      for (int32_t k = 0; k <= order; ++k) acc += 2 * a[k] * x[n - k];
+      y[n] = RoundTo16(ShlSat32(acc, 3));
     }
-    y[n] = Wrap16(static_cast<int32_t>(acc) >> 12);
+    return;
   }
+  for (int32_t n = 0; n < len; ++n) {
+    int32_t acc = LMult(x[n], a[0]);
+    for (int32_t k = 1; k <= order; ++k) acc = LMac(acc, a[k], x[n - k]);
+    y[n] = RoundTo16(ShlSat32(acc, 3));
+  }
+}
+
+}  // namespace
+
+void G729ResidualBlock(const int16_t* a, int32_t order, const int16_t* x, int16_t* y,
+                       int32_t len) {
+  ResidualBlock(a, order, x, y, len);
+}
+
+void G729ResidualKernel(const int16_t* x, const int16_t* a, int16_t* y) {
+  ResidualBlock(a, kLpcOrder, x, y, 40);
 }
 
 void G729SynthesisNoMemKernel(const int16_t* a, int16_t* h, int32_t count, int32_t s) {

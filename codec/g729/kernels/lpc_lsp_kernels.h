@@ -21,6 +21,12 @@ namespace g729 {
 // y[n] = low16((a[0]x[n] + ... + a[10]x[n-10] + 2048) >> 12), n = 0..39;
 // x[-10..-1] is the history. y must not overlap x[-10..39].
 void G729ResidualKernel(const int16_t* x, const int16_t* a, int16_t* y);
+// Residual y[n] = sum(k = 0..order) a[k] x[n-k] in Q12 for n = 0..len-1,
+// formed as the classic operators do: doubled products accumulated with
+// saturation, shifted to Q31 with saturation, rounded to 16 bits with
+// saturation. x[-order..-1] are read.
+void G729ResidualBlock(const int16_t* a, int32_t order, const int16_t* x, int16_t* y,
+                       int32_t len);
 
 // Impulse response of 1/A(z) from rest: h[0] = a[0]; for i >= 1
 // h[i] = low16((2^(s-1) - sum(k=1..min(i,10)) a[k]h[i-k]) >> s). count >= 1,

@@ -31,7 +31,8 @@ void G729PostFilterAgcEnergyGain(int32_t eOut, int32_t eIn, int16_t* g0) {
   const int32_t gOut = RoundTo16(WrapShl32(eOut, a) >> 1);
   const int32_t b = Norm32(eIn);
   const int32_t gIn = RoundTo16(WrapShl32(eIn, b));
-  const int32_t q = gIn > 0 ? (gOut * 32768) / gIn : kMax32;
+  // Q15 quotient of gOut <= gIn, 32767 for equal values.
+  const int32_t q = gIn > 0 ? Div16(static_cast<int16_t>(gOut), static_cast<int16_t>(gIn)) : kMax32;
   const int32_t n = b - a + 8;
   int32_t s = n > 0 ? ShlSat32(q, n) : ShrArith32(q, -n);  // eOut / eIn in Q22
   G729InvSqrt32(&s, 1);  // 1 / sqrt(s) in Q30
@@ -67,8 +68,28 @@ void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y
     lo = kHistory - 6;
     hi = kHistory;
   }
-  int32_t c = 0, d = lo;
-  G729LagMaxCorrelation(s, kSubframe, lo, hi, &c, &d);
+  // Correlations as chains of saturating multiply-accumulates, searched from
+  // the longest lag down so that the shortest of equal ones wins.
+  // Below 5181 in magnitude, 40 doubled products cannot leave 32 bits.
+  int32_t largest = 0;
+  for (int32_t k = 0; k < kHistory + kSubframe; ++k) {
+    const int32_t v = scaled[k] < 0 ? -scaled[k] : scaled[k];
+    largest = v > largest ? v : largest;
+  }
+  const bool sumsFit = largest <= 5180;
+  int32_t c = kMin32, d = hi;
+  for (int32_t lag = hi; lag >= lo; --lag) {
+    int32_t sum = 0;
+    if (sumsFit) {
+      for (int32_t n = 0; n < kSubframe; ++n) sum += 2 * s[n] * s[n - lag];
+    } else {
+      for (int32_t n = 0; n < kSubframe; ++n) sum = LMac(sum, s[n], s[n - lag]);
+    }
+    if (sum >= c) {
+      c = sum;
+      d = lag;
+    }
+  }
   const int32_t cor = c < 0 ? 0 : c;
   // 2E + 1 saturates: a residual near full scale must not turn the energy
   // negative.

@@ -212,6 +212,18 @@ TEST(LongTermPostFilterReducedKernel, EqualPastAndPresentMixAboutAThird) {
   for (int i = 0; i < 40; ++i) EXPECT_NEAR(y[i], r.x()[i], 2) << i;
 }
 
+TEST(LongTermPostFilterReducedKernel, FullScaleCorrelationsSaturateRatherThanWrap) {
+  // Forty products of 8191 * 8191, doubled, pass 2^31: every lag's
+  // correlation is clipped at its largest value (a wrapped sum would be
+  // negative and switch the filter off). The smallest lag wins; cmax, en and
+  // en0 are all 32767, so the weights are 21845 and 10922.
+  Residual r;
+  r.buf.fill(32767);
+  std::array<int16_t, 40> y{};
+  G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 21844 + 10921) << i;
+}
+
 TEST(LongTermPostFilterReducedKernel, FullScaleResidualStaysInRange) {
   Residual r;
   for (int i = -143; i < 40; ++i) r.x()[i] = static_cast<int16_t>(i % 2 ? 32767 : -32768);

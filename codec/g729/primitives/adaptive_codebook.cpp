@@ -29,23 +29,59 @@ PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* e
     b -= 1;
   }
   const int16_t* c = G729InterpolationFilterExcitation;
+  // The running sum is clipped to 32 bits after every product. While twice
+  // the sum of |x|*|tap| stays below 2^31 no partial sum can reach the clip
+  // and the plain sum is the same. Cheap bounds come first: the largest
+  // magnitude of the samples read (the history before the subframe and every
+  // output written so far), then of the output's own twenty samples, times
+  // the sum of the taps' magnitudes.
+  int64_t taps = 0;
+  for (int32_t i = 0; i < 10; ++i) taps += Abs16(c[f + 3 * i]) + Abs16(c[3 - f + 3 * i]);
+  int32_t largest = 0;
+  for (int32_t k = b - 9; k < kCurrent; ++k) {
+    const int32_t v = exc[k] < 0 ? -exc[k] : exc[k];
+    largest = v > largest ? v : largest;
+  }
   for (int32_t j = 0; j < kLen; ++j) {
     const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
     const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
     int64_t s = 0;
-    if (Abs32(x1[0] + x2[0]) < 9656) {
+    int32_t windowLargest = largest;
+    if (2 * largest * taps > kMax32) {  // the twenty samples of this output only
+      windowLargest = 0;
+      for (int32_t i = -9; i <= 10; ++i) {
+        const int32_t v = x1[i] < 0 ? -x1[i] : x1[i];
+        windowLargest = v > windowLargest ? v : windowLargest;
+      }
+    }
+    if (2 * windowLargest * taps <= kMax32) {
+      int32_t sum = 0;  // cannot leave 32 bits
+      for (int32_t i = 0; i < 10; ++i) {
+        sum += 2 * x1[-i] * c[f + 3 * i];
+        sum += 2 * x2[i] * c[3 - f + 3 * i];
+      }
+      s = sum;
+    } else {
       for (int32_t i = 0; i < 10; ++i) {
         s += 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i];
         s += 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i];
       }
-    } else {
-      // Loud samples: the running sum is clipped after every product.
+      int64_t bound = 0;
       for (int32_t i = 0; i < 10; ++i) {
-        s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
-        s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
+        bound += static_cast<int64_t>(x1[-i] < 0 ? -x1[-i] : x1[-i]) * Abs16(c[f + 3 * i]);
+        bound += static_cast<int64_t>(x2[i] < 0 ? -x2[i] : x2[i]) * Abs16(c[3 - f + 3 * i]);
+      }
+      if (2 * bound > kMax32) {
+        s = 0;
+        for (int32_t i = 0; i < 10; ++i) {
+          s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
+          s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
+        }
       }
     }
     exc[kCurrent + j] = Sat16((s + 32768) >> 16);
+    const int32_t written = exc[kCurrent + j] < 0 ? -exc[kCurrent + j] : exc[kCurrent + j];
+    largest = written > largest ? written : largest;
   }
   return StatusOk;
 }

@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/dispatch.h"
+#include "codec/g729/primitives/tables_pitch.h"
+
 namespace g729 {
 namespace {
 
@@ -34,6 +38,55 @@ TEST(DecodeAdaptiveVectorTest, ConstantExcitation) {
     for (int j = 0; j < 40; ++j) {
       ASSERT_EQ(exc[154 + j], c.expected) << c.value << " frac " << c.frac << " j " << j;
     }
+  }
+}
+
+// The interpolation as a chain of saturating multiply-accumulates, taps of
+// the past side and the future side in turn.
+std::vector<int16_t> ClippedChain(const int16_t* buffer, int32_t lag, int32_t frac) {
+  std::vector<int16_t> exc(buffer, buffer + kG729ExcitationBufferLength);
+  const int16_t* c = G729InterpolationFilterExcitation;
+  int32_t f = -frac, b = kG729ExcitationHistory - lag;
+  if (f < 0) {
+    f += 3;
+    b -= 1;
+  }
+  for (int32_t j = 0; j < 40; ++j) {
+    int32_t s = 0;
+    for (int32_t i = 0; i < 10; ++i) {
+      s = LMac(s, exc[static_cast<size_t>(b + j - i)], c[f + 3 * i]);
+      s = LMac(s, exc[static_cast<size_t>(b + j + 1 + i)], c[3 - f + 3 * i]);
+    }
+    exc[static_cast<size_t>(kG729ExcitationHistory + j)] = RoundTo16(s);
+  }
+  return exc;
+}
+
+TEST(DecodeAdaptiveVectorTest, ClipsTheRunningSumWhenQuietNeighboursSurroundLoudSamples) {
+  // Around the interpolation point of the first output the two nearest
+  // samples nearly cancel, yet the running sum passes 2^31 after the fourth
+  // product and comes back below it afterwards: the clip must show.
+  auto exc = Excitation(0);
+  const int32_t at = kG729ExcitationHistory - 40;
+  exc[at] = 32767;
+  exc[at + 1] = -23767;
+  exc[at - 1] = 32767;
+  exc[at + 2] = -32767;
+  exc[at - 2] = 32767;
+  const std::vector<int16_t> want = ClippedChain(exc.get(), 40, 0);
+  int32_t unclipped = 0;
+  for (int32_t i = 0; i < 10; ++i) {
+    unclipped += 2 * exc[at - i] * G729InterpolationFilterExcitation[3 * i];
+    unclipped += 2 * exc[at + 1 + i] * G729InterpolationFilterExcitation[3 + 3 * i];
+  }
+  ASSERT_NE(want[kG729ExcitationHistory], RoundTo16(unclipped));  // the case shows the clip
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    std::unique_ptr<int16_t[]> copy(new int16_t[kG729ExcitationBufferLength]);
+    for (int32_t i = 0; i < kG729ExcitationBufferLength; ++i) copy[i] = exc[i];
+    const G729PitchDelay delay{40, 0};
+    ASSERT_EQ(G729DecodeAdaptiveVector_Dispatch.CallSlot(slot, &delay, copy.get()), StatusOk);
+    EXPECT_EQ(std::vector<int16_t>(copy.get(), copy.get() + kG729ExcitationBufferLength), want)
+        << "slot " << slot;
   }
 }
 

@@ -145,6 +145,19 @@ TEST(HighPassFilter, SaturationBoundaries) {
   }
 }
 
+TEST(HighPassFilter, AccumulatorSaturatesInsteadOfWrapping) {
+  // A history at the top of the range plus a full-scale input step passes
+  // 2^31 on the way: the sum stays at its largest value (wrapped, it would
+  // turn into the most negative output).
+  G729HighPassState s = Initialised(kG729PostProcessCoefficients);
+  s.y1 = 2147483647;
+  s.x1 = -32768;
+  int16_t v = 32767;
+  ASSERT_EQ(G729HighPassFilter(&v, 1, 13, &s), StatusOk);
+  EXPECT_EQ(v, 32767);
+  EXPECT_EQ(s.y1, 2147483647);
+}
+
 TEST(HighPassFilter, A0HasNoEffect) {
   int16_t coef[6];
   std::memcpy(coef, kG729PreProcessCoefficients, sizeof coef);

@@ -87,11 +87,13 @@ PrimitiveStatus G729SynthesisFilterNoMem(const int16_t* a, int16_t* y, int32_t l
 
 // ---- FIR filters --------------------------------------------------------------
 
-// Residual of A(z) (order 10) over 40 samples: y[n] = low16((sum a[k]x[n-k] +
-// 2048) >> 12). x points at the block; x[-10..-1] are read as history. y must
-// not overlap x[-10..39].
+// Residual of A(z) (order 10) over 40 samples: y[n] = (sum a[k]x[n-k] + 2048)
+// >> 12, the sum of doubled products saturating at every step and the result
+// saturated to 16 bits. x points at the block; x[-10..-1] are read as history.
+// y must not overlap x[-10..39].
 PrimitiveStatus G729ResidualFilter(const int16_t* x, const int16_t* a, int16_t* y);
-// Same for any order (low 16 bits, signed) and len >= order; x[-order..-1] read.
+// Same for any order (its low 16 bits, signed) and len >= order; x[-order..-1]
+// read.
 PrimitiveStatus G729ResidualFilterOrder(const int16_t* a, int32_t order, const int16_t* x,
                                         int16_t* y, int32_t len);
 // y[n] = low16(x[n] - ((g * x[n-1]) >> 15)), x[-1] = *memory; then *memory =

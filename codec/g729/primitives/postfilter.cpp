@@ -55,15 +55,16 @@ PrimitiveStatus G729ShortTermPostFilterReduced(const int16_t* coef, int16_t* sig
   for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
   int16_t h[kResponse];
   G729SynthesisFilter(coef + 11, u, h, kResponse, 12, nullptr);
+  // Doubled correlations as chains of saturating multiply-accumulates.
   int32_t r0 = 0, r1 = 0;
-  VecDot16(h, h, kResponse, &r0);
-  VecDot16(h, h + 1, kResponse - 1, &r1);
+  for (int32_t i = 0; i < kResponse; ++i) r0 = LMac(r0, h[i], h[i]);
+  for (int32_t i = 0; i < kResponse - 1; ++i) r1 = LMac(r1, h[i], h[i + 1]);
   if (r1 <= 0) {
     sig[-1] = sig[kSubframe - 1];
     return StatusOk;
   }
-  const int32_t t1 = Wrap16(r0 >> 15);
-  const int32_t t2 = Wrap16(r1 >> 15);
+  const int32_t t1 = ExtractHigh(r0);
+  const int32_t t2 = ExtractHigh(r1);
   const int32_t t3 = Wrap16((t2 * 26214) >> 15);
   const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
   G729PreEmphasisInPlace(k, sig, kSubframe, sig - 1);

@@ -87,6 +87,18 @@ TEST(ShortTermPostFilterReduced, LowPassResponseTiltsTheSignal) {
   }
 }
 
+TEST(ShortTermPostFilterReduced, FullScaleResponseSaturatesItsCorrelations) {
+  // Numerator 32767 at every tap over a flat denominator: eleven response
+  // samples of 32767. Both doubled correlations clip at 2^31 - 1, so their
+  // high halves are 32767 and k = 0.8 * 32767 / 32767 = 26213 in Q15 (wrapped
+  // sums would give an arbitrary coefficient).
+  auto coef = FlatCoefficients();
+  for (int i = 0; i <= 10; ++i) coef[static_cast<size_t>(i)] = 32767;
+  std::vector<int16_t> sig(41, 1000);
+  ASSERT_EQ(G729ShortTermPostFilterReduced(coef.data(), sig.data() + 1), StatusOk);
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(sig[i], 1000 - ((26213 * 1000) >> 15)) << i;
+}
+
 TEST(PostFilterAgcEnergy, SilentOutputResetsTheGain) {
   std::array<int16_t, 40> in{}, out{};
   in.fill(1000);

@@ -1,7 +1,7 @@
 // FIR filters of the encoders and post-filters: the LPC residual A(z), the
 // first-order pre-emphasis 1 - g z^-1 and the pole-zero perceptual weighting
-// filter A(z/g1)/A(z/g2). None of them saturates: outputs keep their low 16
-// bits.
+// filter A(z/g1)/A(z/g2). The residual saturates as the classic operators do;
+// the other two keep the low 16 bits of their outputs.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
@@ -29,13 +29,7 @@ PrimitiveStatus G729ResidualFilterOrder(const int16_t* a, int32_t order, const i
     G729ResidualKernel(x, a, y);
     return StatusOk;
   }
-  for (int32_t n = 0; n < len; ++n) {
-    uint32_t acc = 2048;
-    for (int32_t k = 0; k <= m; ++k) {
-      acc += static_cast<uint32_t>(static_cast<int32_t>(a[k]) * x[n - k]);
-    }
-    y[n] = Wrap16(static_cast<int32_t>(acc) >> 12);
-  }
+  G729ResidualBlock(a, m, x, y, len);
   return StatusOk;
 }
 

@@ -25,7 +25,7 @@ Block Ramp() {
   return b;
 }
 
-TEST(ResidualFilter, CopiesDifferencesAndWraps) {
+TEST(ResidualFilter, CopiesDifferencesAndSaturates) {
   const Block b = Ramp();
   int16_t y[40];
   Coeffs a{};
@@ -42,17 +42,37 @@ TEST(ResidualFilter, CopiesDifferencesAndWraps) {
   Coeffs c{};
   c[0] = 32767;
   ASSERT_EQ(G729ResidualFilter(big.x(), c.data(), y), StatusOk);
-  EXPECT_EQ(y[0], -22151);  // low 16 bits of 239993
+  EXPECT_EQ(y[0], 32767);  // 239993 saturated, not its low 16 bits
+  for (auto& v : big.s) v = -30000;
+  ASSERT_EQ(G729ResidualFilter(big.x(), c.data(), y), StatusOk);
+  EXPECT_EQ(y[0], -32768);
 }
 
-TEST(ResidualFilter, FullScaleSumWrapsToZero) {
+TEST(ResidualFilter, FullScaleSumSaturatesInsteadOfWrappingToZero) {
   Block b;
   for (auto& v : b.s) v = -32768;
   Coeffs a;
   a.fill(-32768);
   int16_t y[40];
   G729ResidualKernel(b.x(), a.data(), y);
-  for (int16_t v : y) EXPECT_EQ(v, 0);
+  for (int16_t v : y) EXPECT_EQ(v, 32767);
+}
+
+TEST(ResidualFilter, ClipsTheRunningSumAtEveryStep) {
+  // Twice 2 * 32767 * 32767 passes 2^31 and is clipped there; the third
+  // product takes the sum back down to 131069, which shifted by 3 and
+  // rounded to 16 bits is 16 (the unclipped sum would saturate).
+  Block b{};
+  b.s[10] = 32767;
+  b.s[9] = 32767;
+  b.s[8] = 32767;
+  Coeffs a{};
+  a[0] = 32767;
+  a[1] = 32767;
+  a[2] = -32767;
+  int16_t y[40];
+  ASSERT_EQ(G729ResidualFilter(b.x(), a.data(), y), StatusOk);
+  EXPECT_EQ(y[0], 16);
 }
 
 TEST(ResidualFilter, OnlyTenSamplesOfHistoryMatter) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/testing/equivalence.h"
@@ -73,6 +74,41 @@ TEST(SynthesisFilter, SaturatedSampleFeedsBack) {
   // Without a memory the sum wraps and keeps going.
   EXPECT_EQ(G729SynthesisFilter(a.data(), x, y, 3, 12, nullptr), StatusOk);
   EXPECT_EQ(y[1], -5536);
+}
+
+TEST(SynthesisFilter, WithMemoryEveryStepSaturatesAndMarksTheCall) {
+  struct Case {
+    const char* name;
+    std::array<int16_t, 3> a;    // a[0], a[1], a[2]
+    std::array<int16_t, 2> past;  // y[n-2], y[n-1]
+    int16_t in;
+    int16_t out;
+    PrimitiveStatus status;
+  };
+  const Case cases[] = {
+      // 4096 * -32768 - 1: one step below -2^27, which leaves the range once
+      // shifted up to Q31; the sample is -32768 either way, but the call is
+      // marked so that the decoder scales its excitation down.
+      {"just below the lowest sample", {4096, 1, 0}, {0, 1}, -32768, -32768, StatusOverflow},
+      {"the lowest sample itself", {4096, 0, 0}, {0, 0}, -32768, -32768, StatusOk},
+      // The doubled sum reaches 2^31 after the second product and is clipped
+      // there; the third product brings it back: 131069 in Q31/16 is 16.
+      {"clipped on the way", {32767, -32767, 32767}, {32767, 32767}, 32767, 16, StatusOverflow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Coeffs a{};
+    for (int i = 0; i < 3; ++i) a[i] = c.a[i];
+    int16_t mem[10] = {};
+    mem[8] = c.past[0];
+    mem[9] = c.past[1];
+    for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t y = 0;
+      int16_t x = c.in;
+      EXPECT_EQ(G729SynthesisFilter_Dispatch.CallSlot(slot, a.data(), &x, &y, 1, 12, mem), c.status);
+      EXPECT_EQ(y, c.out) << "slot " << slot;
+    }
+  }
 }
 
 TEST(SynthesisFilter, MemoryIsOldestFirstAndOnlyRead) {

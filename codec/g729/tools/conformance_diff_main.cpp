@@ -2,7 +2,12 @@
 // work on bit-exactness: the first frames whose coded parameters differ (each
 // parameter shown as reference/ours, differing ones starred), and per decoded
 // frame the samples that differ, the largest difference and the level.
-//   g729_conformance_diff <vector folder> <name> <a|b> [lines] [frame]
+//   g729_conformance_diff [--slot N] [--frames] <vector folder> <name> <a|b> [lines] [frame]
+// --slot runs every primitive in the given processor slot (0 generic .. 5
+// AVX); --frames prints one line per frame: number, payload bytes, mean
+// square of the reference output, sum of squared differences, and for a
+// speech frame the switch, first-stage and two second-stage LSP indices.
+// The summary ends with the signal-to-noise ratio of the decoded output.
 // With a frame number, that frame's samples are printed before the
 // post-processing high-pass filter, for the reference and for us: the filter
 // is inverted sample by sample on both outputs (it is a fixed recursive
@@ -12,29 +17,21 @@
 // testdata/conformance/README.md).
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "codec/g729/bitstream.h"
+#include "codec/g729/tools/read_file.h"
 #include "codec/g729/codec_module.h"
+#include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/high_pass_filter.h"
 #include "codec/g729/testing/module_banks.h"
 
 namespace {
 
 using namespace g729;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
 
 int16_t SampleAt(const std::vector<uint8_t>& bytes, size_t i) {
   return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -107,8 +104,30 @@ class HighPassInverse {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  bool perFrame = false;
+  while (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') {
+    const std::string option = argv[1];
+    if (option == "--slot" && argc > 2) {
+      const int slot = std::atoi(argv[2]);
+      if (slot < 0 || slot >= kDispatchSlots || slot > HostMaxDispatchIndex()) {
+        std::fprintf(stderr, "slot %d cannot run here\n", slot);
+        return 2;
+      }
+      SetCpuDispatchIndexForTesting(slot);
+      argv += 2;
+      argc -= 2;
+    } else if (option == "--frames") {
+      perFrame = true;
+      argv += 1;
+      argc -= 1;
+    } else {
+      break;
+    }
+  }
   if (argc < 4 || (argv[3][0] != 'a' && argv[3][0] != 'b')) {
-    std::fprintf(stderr, "usage: %s <vector folder> <name> <a|b> [lines]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--slot N] [--frames] <vector folder> <name> <a|b> [lines] [frame]\n",
+                 program);
     return 2;
   }
   const std::string base = std::string(argv[1]) + "/" + argv[2];
@@ -116,9 +135,9 @@ int main(int argc, char** argv) {
   const int lines = argc > 4 ? std::atoi(argv[4]) : 20;
   const long shownFrame = argc > 5 ? std::atol(argv[5]) : -1;
   HighPassInverse refInverse, ourInverse;
-  const std::vector<uint8_t> input = ReadFile(base + ".pcm");
-  const std::vector<uint8_t> stream = ReadFile(base + "." + argv[3] + ".bit");
-  const std::vector<uint8_t> decoded = ReadFile(base + "." + argv[3] + ".out.pcm");
+  const std::vector<uint8_t> input = ReadWholeFile(base + ".pcm");
+  const std::vector<uint8_t> stream = ReadWholeFile(base + "." + argv[3] + ".bit");
+  const std::vector<uint8_t> decoded = ReadWholeFile(base + "." + argv[3] + ".out.pcm");
   if (input.empty() || stream.empty() || decoded.size() != input.size()) {
     std::fprintf(stderr, "cannot read the vector %s\n", base.c_str());
     return 1;
@@ -131,6 +150,7 @@ int main(int argc, char** argv) {
   size_t at = 0;
   int shownEncoded = 0, shownDecoded = 0;
   size_t encodedMatch = 0, decodedMatch = 0;
+  double signal = 0, noise = 0;
   for (size_t f = 0; f < frames && at < stream.size(); ++f) {
     int32_t length = kSpeechFrameBytes;
     if (vad) length = stream[at++];
@@ -169,13 +189,22 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
     int differing = 0, largest = 0;
-    double level = 0;
+    double level = 0, error = 0;
     for (int i = 0; i < kG729FrameSamples; ++i) {
       const int16_t want = SampleAt(decoded, f * kG729FrameSamples + i);
       const int d = std::abs(static_cast<int>(out[i]) - want);
       differing += d != 0;
       largest = d > largest ? d : largest;
       level += static_cast<double>(want) * want;
+      error += static_cast<double>(d) * d;
+    }
+    signal += level;
+    noise += error;
+    if (perFrame) {
+      int16_t p[kSpeechParamCount] = {};
+      if (length == kSpeechFrameBytes) G729UnpackSpeech(ref, p);
+      std::printf("F %zu %d %.0f %.0f %d %d %d %d\n", f, length, level / kG729FrameSamples, error,
+                  (p[0] >> 7) & 1, p[0] & 127, (p[1] >> 5) & 31, p[1] & 31);
     }
     if (differing == 0) {
       ++decodedMatch;
@@ -184,7 +213,8 @@ int main(int argc, char** argv) {
                   differing, largest, level / kG729FrameSamples);
     }
   }
-  std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike\n", argv[2], argv[3],
-              encodedMatch, frames, decodedMatch);
+  std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike, decoded SNR %.2f dB\n",
+              argv[2], argv[3], encodedMatch, frames, decodedMatch,
+              noise > 0 ? 10.0 * std::log10(signal / noise) : 999.0);
   return 0;
 }

@@ -52,6 +52,20 @@ inline int32_t Fold(__m128i acc) {
   return _mm_cvtsi128_si32(acc);
 }
 
+// Adds the four 32-bit lanes of a non-negative multiply-add result to a pair
+// of 64-bit sums (each lane is below 2^31, their sum may not be).
+inline __m128i AddWide(__m128i sums, __m128i lanes) {
+  const __m128i zero = _mm_setzero_si128();
+  sums = _mm_add_epi64(sums, _mm_unpacklo_epi32(lanes, zero));
+  return _mm_add_epi64(sums, _mm_unpackhi_epi32(lanes, zero));
+}
+
+inline int64_t FoldWide(__m128i sums) {
+  int64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+  return halves[0] + halves[1];
+}
+
 inline int32_t Sat32(int64_t v) {
   return static_cast<int32_t>(v > 2147483647 ? 2147483647 : (v < -2147483648LL ? -2147483648LL : v));
 }
@@ -100,20 +114,16 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     acc = _mm_add_epi32(acc, _mm_madd_epi16(n8, nextLo));
     acc = _mm_add_epi32(acc, _mm_madd_epi16(n2, nextHi));
     const int32_t exact = Fold(acc);
-    const int32_t edge = static_cast<int32_t>(x1[0]) + x2[0];
-    bool clipFree = (edge < 0 ? -edge : edge) < 9656;
-    if (!clipFree) {
-      // The generic loud path clips its running sum after every product. No
-      // partial sum can reach the clip when twice the sum of |x|*|tap| stays
-      // below 2^31: then it gives the exact sum too. |x| is taken saturated
-      // (32767 for -32768), which may undercount by |tap| per sample: at most
-      // 20 * 29443 = 588860 in all, added to the bound.
-      __m128i bound = _mm_madd_epi16(AbsSat(p8), absPastLo);
-      bound = _mm_add_epi32(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
-      bound = _mm_add_epi32(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
-      bound = _mm_add_epi32(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
-      clipFree = Fold(bound) <= 1073741823 - 588860;
-    }
+    // The running sum is clipped after every product. No partial sum can
+    // reach the clip when twice the sum of |x|*|tap| stays below 2^31: then
+    // the plain sum is the same. |x| is taken saturated (32767 for -32768),
+    // which may undercount by |tap| per sample: at most 20 * 29443 = 588860
+    // in all, allowed for in the bound.
+    __m128i bound = AddWide(_mm_setzero_si128(), _mm_madd_epi16(AbsSat(p8), absPastLo));
+    bound = AddWide(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
+    bound = AddWide(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
+    bound = AddWide(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
+    const bool clipFree = FoldWide(bound) <= 1073741823 - 588860;
     int64_t s;
     if (clipFree) {
       s = 2 * static_cast<int64_t>(exact);
