@@ -16,6 +16,7 @@
 #include "script/return_object.h"
 #include "script/script_classes.h"
 #include "sip/sip_call.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_sdp.h"
 #include "sip/sip_send.h"
@@ -630,6 +631,7 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
   bool put = IsPropertyPut(flags);
   if (put && ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
   bool raiseError = false;
+  DWORD errorCode = 0;
   std::string file;
   {
     ObjectLockGuard lock(&r->recordLock);
@@ -641,7 +643,17 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
         }
         if (result) {
           CVYNDispatchEx* info = NewInfo(object);
-          if (info) VYNAddStringPropertyA(info, L"File", r->recordFile);
+          if (info) {
+            VYNAddStringPropertyA(info, L"File", r->recordFile);
+            HANDLE open = r->audio->recordHandle.get();
+            LARGE_INTEGER size;
+            FILETIME created, accessed, written;
+            if (r->recording && open && GetFileSizeEx(open, &size) &&
+                GetFileTime(open, &created, &accessed, &written)) {
+              VYNAddUIntProperty(info, L"Size", static_cast<ULONG>(size.QuadPart));
+              VYNAddDateTimeProperty(info, L"CreationTime", created.dwLowDateTime, created.dwHighDateTime);
+            }
+          }
           AnswerObject(result, info);
         }
         break;
@@ -670,12 +682,18 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
           AnswerBool(result, r->recording != 0);
           break;
         }
-        // Recording a call into a WAV file needs the sound files' writer,
-        // which is not there yet: a request to start is reported as an
-        // error of the recording.
-        if (VariantToBool(ScriptArg(params, 0)) && r->recordFile[0] && !r->recording) {
-          raiseError = true;
-          file = r->recordFile;
+        {
+          bool start = VariantToBool(ScriptArg(params, 0));
+          DWORD error = 0;
+          if (start && r->recordFile[0] && !r->recording) {
+            raiseError = !SIPRecordStart(r, &error);
+          } else if (!start && r->recording) {
+            raiseError = !SIPRecordFinish(r, &error);
+          }
+          if (raiseError) {
+            errorCode = error;
+            file = r->recordFile;
+          }
         }
         break;
       default:
@@ -684,7 +702,7 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
   }
   if (raiseError) {
     JSARRAY args;
-    JSArrayInsertULong(&args, ERROR_NOT_SUPPORTED, kListAppend);
+    JSArrayInsertULong(&args, errorCode, kListAppend);
     JSArrayAppendString(&args, file.c_str());
     SIPInvokeEventWithArguments(holder, "VYNOnSIPRecordError", 0, kSIPEventWait, &args);
   }

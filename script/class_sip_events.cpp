@@ -126,8 +126,23 @@ PageEventSink* Sink() {
 
 SIPEventSink* SIPPageEventSink() { return Sink(); }
 
+namespace {
+
+// The play-into-call buffer of a call object handed to the sound code.
+CallPlayIntoPointer PlayIntoOfDevice(void*, const VARIANT& device) {
+  if (!VariantIsVYNDispatchType(&device, L"VYNSIP")) return nullptr;
+  SIPTransactionHolder call = SIPTransactionFromVariant(&device);
+  if (!IsSIPTransactionValid(call)) return nullptr;
+  return call->playInto;
+}
+
+}  // namespace
+
 void InstallSIPScriptClass() {
   SetScriptClassCallbacks(L"VYNSIP", VYNSIPGetDispID, SIPObjectDispatch);
   SIPSetEventSink(Sink());
   SIPInstallNetworkSender();
+  CallPlayIntoHooks playInto;
+  playInto.ofDevice = PlayIntoOfDevice;
+  SetCallPlayIntoHooks(playInto);
 }

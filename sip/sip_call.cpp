@@ -12,6 +12,7 @@
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
@@ -219,6 +220,9 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
     SIPRaiseTransactionError(entry->call, 900);  // the media could not start
     return;
   }
+  if (SIPAttachCallAudio(entry->call, entry->mediaChannel) != 0) {
+    LogPrintf("StartMedia - SIP: %08X, channel %d: no audio hooks", Id(call), entry->mediaChannel);
+  }
   entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!entry->mediaStop) return;
   auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
@@ -293,6 +297,7 @@ void StopMedia(const std::shared_ptr<CallEntry>& entry) {
     entry->mediaThread.reset();
     entry->mediaStop.reset();
   }
+  SIPDetachCallAudio(entry->call, entry->mediaChannel);
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
   entry->call->mediaChannel = -1;
