@@ -17,6 +17,7 @@
 #include "sip/sip_call.h"
 #include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_dns.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
@@ -127,6 +128,52 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
   EXPECT_EQ(2, bob->connection.expiry);
   EXPECT_TRUE(WaitFor("VYNOnSIPReRegister", 2, 6000)) << sink_.All();
   EXPECT_EQ(0, sink_.Count("error 401"));
+}
+
+// A proxy name whose SRV answers name two hosts: the first never answers,
+// so the account registers with the second one.
+TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
+  LoopbackSocket silent;  // receives the REGISTERs and never answers
+  ASSERT_NE(0, silent.port());
+  struct Resolver {
+    int silentPort, registrarPort;
+    static bool Query(void* context, const std::string& name, std::vector<SIPSRVAnswer>* out) {
+      auto* self = static_cast<Resolver*>(context);
+      if (name != "_sip._udp.voip.example.test") return false;
+      *out = {{20, "127.0.0.1", self->registrarPort}, {10, "127.0.0.1", self->silentPort}};
+      return true;
+    }
+  } resolver{silent.port(), port_};
+  SIPSetSRVQueryHooks({&resolver, &Resolver::Query});
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPCopyField(bob->profile.proxyURI, "voip.example.test");
+  bob->profile.SetBaseTimeout(500);  // the silent host is given up after half a second
+  ASSERT_EQ(1, SIPConnectAccount(bob));
+  EXPECT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
+  EXPECT_EQ(port_, bob->connection.proxyPort);
+  SIPSetSRVQueryHooks(SIPSRVQueryHooks());
+}
+
+// Stopping an account while its connect thread waits for a host that does
+// not answer: no further host is tried and the stop does not wait long.
+TEST_F(SIPRegistrationTest, StoppingWhileAHostIsTriedEndsTheTrying) {
+  struct Resolver {
+    static bool Query(void*, const std::string&, std::vector<SIPSRVAnswer>* out) {
+      *out = {{10, "127.0.0.1", 9}, {20, "127.0.0.1", 9}, {30, "127.0.0.1", 9}};
+      return true;
+    }
+  };
+  SIPSetSRVQueryHooks({nullptr, &Resolver::Query});
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPCopyField(bob->profile.proxyURI, "voip.example.test");
+  ASSERT_EQ(1, SIPConnectAccount(bob));
+  Sleep(200);
+  ULONGLONG start = GetTickCount64();
+  SIPStopAccount(bob, 1000);
+  EXPECT_LT(GetTickCount64() - start, 10000u) << "not a whole Timer F per host";
+  EXPECT_EQ(0, bob->connection.ready);
+  EXPECT_FALSE(bob->connection.listenerThread);
+  SIPSetSRVQueryHooks(SIPSRVQueryHooks());
 }
 
 // Two accounts registered with the registrar call each other through it:

@@ -159,6 +159,7 @@ struct SIPConnectionBlock {
   ScopedHandle listenerThread;
   ScopedHandle keepAliveThread;
   volatile LONG stopping = 0;
+  volatile LONG connectCancel = 0;  // the account stops: the connect thread tries no further host
   ULONGLONG registeredTick = 0;   // when the last REGISTER answer granted the expiry
   ULONGLONG keepAliveTick = 0;    // when the last NAT keep-alive went out
   // Requests for the listener thread, the one thread that works on the
