@@ -59,6 +59,12 @@ class PageEventSink final : public SIPEventSink {
     return Deliver(record, ready ? "VYNOnSIPError" : "!VYNOnSIPError", 0, 0, &arguments);
   }
 
+  void DeliverPageEvent(HWND page, const char* name) override {
+    if (!page || !IsWindow(page)) return;
+    JSARRAY none;
+    VYNDeliverAPCArgs(page, name, &none, nullptr, kAPCUnique, nullptr, 0, nullptr, nullptr);
+  }
+
  private:
   LONG Deliver(const SIPTransactionHolder& record, const char* event, int role, DWORD flags,
                JSARRAY* arguments) {

@@ -417,13 +417,16 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
 // A call recorded from page script: the file grows while the call runs
 // and, once the recording ends, carries the page's text and password in
 // its trailer; a file that cannot be made is the recording's error event.
+// The page also hears when the voice engine gets busy and idle.
 TEST_F(SIPPageRegistrarTest, PageRecordsACallIntoAWavFile) {
   ASSERT_TRUE(StartAccounts(
       {L"alice", L"bob"},
       L"var incoming = null;"
       L"function VYNOnSIPInvite(sip, role) { if (role == 1) { incoming = sip; sip.AcceptInvite(0); }"
       L"  return VYNACTION_CONTINUE; }"
-      L"function VYNOnSIPRecordError(sip, role, code, file) { return note('recorderror:' + (code != 0)); }"))
+      L"function VYNOnSIPRecordError(sip, role, code, file) { return note('recorderror:' + (code != 0)); }"
+      L"function VYNOnStartVEActivity() { note('ve:start'); }"
+      L"function VYNOnStopVEActivity() { note('ve:stop'); }"))
       << host_.Text(L"log.join()");
   std::string path = host_tools::TempFilePath("page_record") + ".wav";
   std::wstring widePath(path.begin(), path.end());
@@ -454,7 +457,11 @@ TEST_F(SIPPageRegistrarTest, PageRecordsACallIntoAWavFile) {
       << host_.Error();
   EXPECT_TRUE(WaitUntil(L"logged('recorderror:true')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"false", host_.Text(L"call.SetRecord"));
+  // The page heard that the voice engine got busy, and hears that it is
+  // idle once both ends of the call are gone.
+  EXPECT_EQ(L"true", host_.Text(L"logged('ve:start')"));
   ASSERT_TRUE(host_.Run(L"call.FinalizeSession(200, 0);")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"logged('ve:stop')")) << host_.Text(L"log.join()");
   DeleteFileA(path.c_str());
 }
 

@@ -240,6 +240,7 @@ void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
   if (entry->mediaChannel >= 0) {
     VoiceEngineHost::Process().SetHold(entry->mediaChannel, call->localHold || call->remoteHold);
   }
+  SIPUpdateVEActivity(entry->call);
   SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", entry->incoming ? 1 : 2, kCallEventFlags);
 }
 

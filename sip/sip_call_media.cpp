@@ -9,6 +9,7 @@
 #include "media/sound_wav.h"
 #include "media/voice_channel.h"
 #include "runtime/process_log.h"
+#include "sip/sip_transaction.h"
 
 // ------------------------------------------------------------ ring
 
@@ -98,6 +99,7 @@ struct AttachedCall {
 struct MediaSessions {
   CriticalSection lock;
   std::vector<std::unique_ptr<AttachedCall>> calls;
+  std::vector<HWND> activePages;  // pages whose voice engine is busy
 };
 
 MediaSessions& Sessions() {
@@ -252,6 +254,49 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
   audio->speakerFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
 }
 
+namespace {
+
+bool OnHold(SIPTransaction* call) {
+  if (call->localHold || call->remoteHold) return true;
+  SIPTransaction* base = call->base.Get();
+  return base && SIPTransactionIsAlive(base) && (base->localHold || base->remoteHold);
+}
+
+// The page's activity from its calls whose audio runs: busy while one of
+// them is not held. The change, when there is one, is the event to raise
+// (once the list's lock is left).
+const char* ActivityChange(HWND page) {
+  bool active = false;
+  for (const auto& a : Sessions().calls) {
+    SIPTransaction* s = a->call.Get();
+    active = active || (PageOf(s) == page && SIPTransactionIsAlive(s) && !OnHold(s));
+  }
+  auto& pages = Sessions().activePages;
+  auto found = std::find(pages.begin(), pages.end(), page);
+  if (active && found == pages.end()) {
+    pages.push_back(page);
+    return "VYNOnStartVEActivity";
+  }
+  if (!active && found != pages.end()) {
+    pages.erase(found);
+    return "VYNOnStopVEActivity";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SIPUpdateVEActivity(const SIPTransactionHolder& call) {
+  if (!call.IsSet()) return;
+  HWND page = PageOf(call.Get());
+  const char* event;
+  {
+    SectionLock lock(Sessions().lock);
+    event = ActivityChange(page);
+  }
+  if (event) SIPDeliverPageEvent(page, event);
+}
+
 int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call) {
   if (!call.IsSet()) return 0;
   std::unique_ptr<AttachedCall> gone;
@@ -267,6 +312,8 @@ int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call) {
     }
     v.push_back(std::make_unique<AttachedCall>());
     v.back()->call = call;
+    lock.Unlock();
+    SIPUpdateVEActivity(call);
     return 1;
   }
   for (size_t i = 0; i < v.size(); i++) {
@@ -286,6 +333,7 @@ int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call) {
             s.end());
   }
   lock.Unlock();
+  SIPUpdateVEActivity(call);
   return 1;
 }
 

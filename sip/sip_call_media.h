@@ -106,6 +106,12 @@ void SIPDetachCallAudio(const SIPTransactionHolder& call, int channel);
 // without an engine channel.
 int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call);
 
+// The page's voice-engine activity after a change of the call (its audio
+// started or ended, a hold changed): "VYNOnStartVEActivity" when the first
+// of the page's running calls is not held, "VYNOnStopVEActivity" when none
+// is left that is not held.
+void SIPUpdateVEActivity(const SIPTransactionHolder& call);
+
 // The mixing of one frame of the call (count samples at rate), as the hooks
 // run it; tests call them directly.
 void SIPMixMicrophoneFrame(SIPTransaction* call, int16_t* frame, int count, int rate);

@@ -11,6 +11,7 @@
 #include "media/tone_level_test_util.h"
 #include "media/voice_engine_impl.h"
 #include "runtime/host_tool_test_util.h"
+#include "sip/sip_event_test_util.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 
@@ -155,6 +156,27 @@ TEST_F(CallAudioTest, ACallThatLeavesTheListIsNoLongerHeard) {
   EXPECT_EQ(1, SIPRegisterMediaSession(false, b));
   EXPECT_EQ(0, SIPRegisterMediaSession(false, b));
   EXPECT_TRUE(a->audio->sources.empty());
+}
+
+TEST_F(CallAudioTest, ThePageHearsWhenTheVoiceEngineBecomesBusyOrIdle) {
+  RecordingSink sink;
+  SIPSetEventSink(&sink);
+  SIPTransactionHolder a = Call();
+  EXPECT_EQ(1, sink.Count("page VYNOnStartVEActivity")) << sink.All();
+  SIPTransactionHolder b = Call();
+  EXPECT_EQ(1, sink.Count("page VYNOnStartVEActivity")) << "already busy";
+  a->localHold = 1;
+  SIPUpdateVEActivity(a);
+  EXPECT_EQ(0, sink.Count("page VYNOnStopVEActivity")) << "b still talks";
+  b->remoteHold = 1;
+  SIPUpdateVEActivity(b);
+  EXPECT_EQ(1, sink.Count("page VYNOnStopVEActivity")) << sink.All();
+  b->remoteHold = 0;
+  SIPUpdateVEActivity(b);
+  EXPECT_EQ(2, sink.Count("page VYNOnStartVEActivity"));
+  SIPRegisterMediaSession(false, b);
+  EXPECT_EQ(2, sink.Count("page VYNOnStopVEActivity")) << "only a held call is left";
+  SIPSetEventSink(nullptr);
 }
 
 // Recording: a file of the call's rate, both directions mixed.
