@@ -435,6 +435,13 @@ TEST_F(SIPPageRegistrarTest, PageRecordsACallIntoAWavFile) {
   ASSERT_TRUE(host_.Run(L"var call = new VYNSIP(alice); call.Invite('sip:bob@127.0.0.1', 0);"))
       << host_.Error();
   ASSERT_TRUE(WaitUntil(L"incoming != null && call.IsRTPMediaStreaming")) << host_.Text(L"log.join()");
+  // The call's RTP port reservation goes from object to object by its
+  // handle; a number that names no reservation is refused.
+  ASSERT_TRUE(host_.Run(L"var handle = call.RTPPort; var other = new VYNSIP(alice); other.RTPPort = handle;"
+                        L"var moved = other.RTPPort == handle && call.RTPPort == 0; call.RTPPort = handle;"
+                        L"var refused = false; try { other.RTPPort = handle + 1000; } catch (e) { refused = true; }"))
+      << host_.Error();
+  EXPECT_EQ(L"true", host_.Text(L"handle != 0 && moved && refused && call.RTPPort == handle && other.RTPPort == 0"));
   ASSERT_TRUE(host_.Run(L"call.RecordOutputFile = '" + quoted +
                         L"'; call.RecordFileCustomData = 'from the page';"
                         L"call.RecordPassword = 'pw'; call.SetRecord = true;"))

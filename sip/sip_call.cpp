@@ -15,6 +15,7 @@
 #include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
 #include "sip/sip_trace.h"
@@ -25,8 +26,6 @@ namespace {
 
 // Delivery flags of call events.
 constexpr DWORD kCallEventFlags = 0x200;
-// RTP ports: the first even port from here that binds.
-constexpr int kFirstRTPPort = 8192;
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -119,29 +118,6 @@ void Forget(const SIPTransaction* call) {
       return;
     }
   }
-}
-
-bool PortBinds(const char* address, int port) {
-  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-  if (!s) return false;
-  sockaddr_in local = {};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = inet_addr(address && *address ? address : "0.0.0.0");
-  local.sin_port = htons(static_cast<u_short>(port));
-  return bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
-}
-
-// The first even UDP port from 8192 that binds on the address with its RTCP
-// port, and that no other call of the table holds (the media layer binds it
-// when the call's media start).
-int ReserveRTPPort(const char* address) {
-  SectionLock lock(Calls().lock);
-  for (int port = kFirstRTPPort; port < 65000; port += 2) {
-    bool taken = false;
-    for (const auto& e : Calls().entries) taken = taken || e->call->rtpPort == port;
-    if (!taken && PortBinds(address, port) && PortBinds(address, port + 1)) return port;
-  }
-  return 0;
 }
 
 // The media thread of a call: tells the page that the media play, then
@@ -317,7 +293,8 @@ void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
   call->codecs.Clear();
   for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
   SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
-  call->rtpPort = ReserveRTPPort(call->rtpAddress);
+  // A port the page handed to the call stays; others get one.
+  if (!SIPRTPPortHandle(call) || !call->rtpPort) SIPReserveRTPPort(call, call->rtpAddress);
 }
 
 // The route set of a dialog: the Record-Route values as the record holds

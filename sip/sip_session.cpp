@@ -6,6 +6,7 @@
 #include "sip/sip_builders.h"
 #include "sip/sip_call_media.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_text.h"
 
 namespace {
@@ -48,6 +49,7 @@ SIPTransaction::~SIPTransaction() {
   // A recording still running ends with its record.
   DWORD recordError = 0;
   SIPRecordFinish(this, &recordError);
+  SIPReleaseRTPPort(this);
   SecureZeroMemory(fields.challenge.userName, sizeof(fields.challenge.userName));
   SecureZeroMemory(fields.challenge.password, sizeof(fields.challenge.password));
   recordPassword.SecureFree();
