@@ -12,6 +12,7 @@
 #include "app/process_entry.h"
 #include "app/startup_options.h"
 #include "app/text_util.h"
+#include "media/voice_channel.h"
 #include "net/ipc_message.h"
 #include "net/main_window.h"
 #include "package/package.h"
@@ -196,6 +197,7 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
     CopyTextBounded(identity->publisherDescription, sizeof(identity->publisherDescription) - 1,
                     settings.publisherDescription);
     SetRawVFSAccess(settings.rawVfsAccess);
+    VoiceEngineHost::SetAudioLayerSetting(settings.audioLayer);
     ApplyWorkingSetSettings(settings, definitions);
     int single = 0;
     MirelDefsGetBool(definitions, "application", "single instance", &single, 0);

@@ -14,6 +14,22 @@ VoiceEngineHost& VoiceEngineHost::Process() {
   return *host;
 }
 
+namespace {
+
+char g_audioLayer[261];
+
+}  // namespace
+
+void VoiceEngineHost::SetAudioLayerSetting(const char* text) {
+  lstrcpynA(g_audioLayer, text ? text : "", sizeof(g_audioLayer));
+}
+
+webrtc::AudioLayers VoiceEngineHost::AudioLayerOf(const char* text) {
+  if (text && _stricmp(text, "wave") == 0) return webrtc::kAudioWindowsWave;
+  if (text && _stricmp(text, "core") == 0) return webrtc::kAudioWindowsCore;
+  return webrtc::kAudioPlatformDefault;
+}
+
 VoiceEngineHost::VoiceEngineHost() {
   engine_ = webrtc::VoiceEngine::Create();
   if (!engine_) return;
@@ -23,7 +39,14 @@ VoiceEngineHost::VoiceEngineHost() {
   volume_ = webrtc::VoEVolumeControl::GetInterface(engine_);
   hardware_ = webrtc::VoEHardware::GetInterface(engine_);
   processing_ = webrtc::VoEAudioProcessing::GetInterface(engine_);
-  ready_ = base_ && codec_ && dtmf_ && volume_ && hardware_ && base_->Init() == 0;
+  media_ = webrtc::VoEExternalMedia::GetInterface(engine_);
+  if (hardware_) {
+    webrtc::AudioLayers layer = AudioLayerOf(g_audioLayer);
+    static const char* const kNames[] = {"DEFAULT", "WAVE", "WINDOWS CORE"};
+    if (layer != webrtc::kAudioPlatformDefault) hardware_->SetAudioDeviceLayer(layer);
+    LogPrintf("VOICEENGINE: Audio Layer: %s", kNames[layer]);
+  }
+  ready_ = base_ && codec_ && dtmf_ && volume_ && hardware_ && media_ && base_->Init() == 0;
   LogPrintf("VoiceEngineHost: engine %s", ready_ ? "ready" : "[FAILED]");
 }
 
@@ -37,7 +60,14 @@ VoiceEngineHost::~VoiceEngineHost() {
   if (volume_) volume_->Release();
   if (hardware_) hardware_->Release();
   if (processing_) processing_->Release();
+  if (media_) media_->Release();
   if (engine_) webrtc::VoiceEngine::Delete(engine_);
+}
+
+webrtc::AudioLayers VoiceEngineHost::AudioLayer() {
+  webrtc::AudioLayers layer = webrtc::kAudioPlatformDefault;
+  if (hardware_) hardware_->GetAudioDeviceLayer(layer);
+  return layer;
 }
 
 int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup) {
@@ -153,6 +183,31 @@ int VoiceEngineHost::SetRecordingDevice(int index) {
 
 int VoiceEngineHost::SetPlayoutDevice(int index) {
   return ready_ ? hardware_->SetPlayoutDevice(index) : -1;
+}
+
+int VoiceEngineHost::SetMediaHooks(int channel, webrtc::VoEMediaProcess* microphone,
+                                   webrtc::VoEMediaProcess* speaker) {
+  if (!ready_ || channel < 0 || !microphone || !speaker) return -1;
+  if (media_->RegisterExternalMediaProcessing(channel, webrtc::kRecordingPerChannel, *microphone) != 0) {
+    media_->DeRegisterExternalMediaProcessing(channel, webrtc::kRecordingPerChannel);
+    return -1;
+  }
+  if (media_->RegisterExternalMediaProcessing(channel, webrtc::kPlaybackPerChannel, *speaker) != 0) {
+    ClearMediaHooks(channel);
+    return -1;
+  }
+  return 0;
+}
+
+void VoiceEngineHost::ClearMediaHooks(int channel) {
+  if (!ready_ || channel < 0) return;
+  media_->DeRegisterExternalMediaProcessing(channel, webrtc::kRecordingPerChannel);
+  media_->DeRegisterExternalMediaProcessing(channel, webrtc::kPlaybackPerChannel);
+}
+
+int VoiceEngineHost::SetOutputScaling(int channel, float scaling) {
+  if (!ready_ || channel < 0) return -1;
+  return volume_->SetChannelOutputVolumeScaling(channel, scaling);
 }
 
 bool VoiceEngineHost::Stats(int channel, webrtc::voe::ChannelStats* out) {

@@ -32,8 +32,17 @@ class VoiceEngineHost {
   // null audio device where the machine has no sound hardware).
   static VoiceEngineHost& Process();
 
+  // The program's "audio.layer" setting ("wave", "core" in any case, or
+  // anything else for the default layer), taken by hosts made from now on;
+  // start-up sets it before the process's host is made.
+  static void SetAudioLayerSetting(const char* text);
+  // The engine layer a setting chooses.
+  static webrtc::AudioLayers AudioLayerOf(const char* text);
+
   VoiceEngineHost();
   ~VoiceEngineHost();
+  // The engine's audio layer (the default one without an engine).
+  webrtc::AudioLayers AudioLayer();
   VoiceEngineHost(const VoiceEngineHost&) = delete;
   VoiceEngineHost& operator=(const VoiceEngineHost&) = delete;
 
@@ -68,6 +77,14 @@ class VoiceEngineHost {
   // Devices by index (-1 the default one): 0, or -1.
   int SetRecordingDevice(int index);
   int SetPlayoutDevice(int index);
+  // The call's hooks on a channel: microphone frames before encoding and
+  // received frames before playout. Both registered: 0; else -1 with
+  // neither left registered. The hooks must live until ClearMediaHooks.
+  int SetMediaHooks(int channel, webrtc::VoEMediaProcess* microphone, webrtc::VoEMediaProcess* speaker);
+  // Removes both; returns once neither runs.
+  void ClearMediaHooks(int channel);
+  // The gain (1.0-10.0) of a channel's played audio: 0, or -1.
+  int SetOutputScaling(int channel, float scaling);
   // The channel's counters (tests); false when the channel is unknown.
   bool Stats(int channel, webrtc::voe::ChannelStats* out);
 
@@ -79,6 +96,7 @@ class VoiceEngineHost {
   webrtc::VoEVolumeControl* volume_ = nullptr;
   webrtc::VoEHardware* hardware_ = nullptr;
   webrtc::VoEAudioProcessing* processing_ = nullptr;
+  webrtc::VoEExternalMedia* media_ = nullptr;
   bool ready_ = false;
   int scriptVolume_ = -1;     // the speaker volume the script set, -1 none
   float playoutGain_ = 1.0f;  // the extra playout gain above the engine's range

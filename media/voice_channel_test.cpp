@@ -45,3 +45,28 @@ TEST(VoiceEngineHostTest, CodecsAreFoundByNameAndRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VoiceEngineHostTest, TheAudioLayerSettingChoosesTheEngineLayer) {
+  struct Case {
+    const char* text;
+    webrtc::AudioLayers layer;
+  } cases[] = {{"wave", webrtc::kAudioWindowsWave}, {"WAVE", webrtc::kAudioWindowsWave},
+               {"Core", webrtc::kAudioWindowsCore}, {"Core Audio", webrtc::kAudioPlatformDefault},
+               {"", webrtc::kAudioPlatformDefault},  {nullptr, webrtc::kAudioPlatformDefault}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(none)");
+    EXPECT_EQ(c.layer, VoiceEngineHost::AudioLayerOf(c.text));
+  }
+  VoiceEngineHost::SetAudioLayerSetting("Wave");
+  {
+    VoiceEngineHost host;
+    EXPECT_EQ(webrtc::kAudioWindowsWave, host.AudioLayer());
+  }
+  VoiceEngineHost::SetAudioLayerSetting("");
+  VoiceEngineHost host;
+  EXPECT_EQ(webrtc::kAudioPlatformDefault, host.AudioLayer());
+}
+
+}  // namespace

@@ -16,24 +16,14 @@
 #include "media/g711.h"
 #include "media/null_audio_device.h"
 #include "media/rtp_packet.h"
+#include "media/tone_level_test_util.h"
 #include "media/voice_engine_errors.h"
 #include "media/voice_engine_impl.h"
 
 namespace webrtc::voe {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Level of one frequency in samples (Goertzel), as a sine's peak amplitude.
-double ToneLevel(const int16_t* s, size_t n, int rate, double hz) {
-  double w = 2 * kPi * hz / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
-  for (size_t i = 0; i < n; i++) {
-    double s0 = s[i] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / n;
-}
+using tone_test::ToneLevel;
 
 // A raw UDP socket on 127.0.0.1 for the test's side of a conversation.
 class RawSocket {

@@ -16,7 +16,9 @@
 #include "script/return_object.h"
 #include "script/script_classes.h"
 #include "sip/sip_call.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_sdp.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
@@ -491,6 +493,15 @@ HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   return AnswerCode(result, started ? kNoError : kGeneralFailure);
 }
 
+// The RTP port handle argument of Invite and AcceptInvite: 0 (or none)
+// keeps the call's own reservation or asks for a new one; another value
+// must name a reservation, which the call takes.
+bool TakeRTPPortArg(const SIPTransactionHolder& holder, DISPPARAMS* params, UINT position) {
+  if (ScriptArgCount(params) <= position) return true;
+  ULONG handle = static_cast<ULONG>(VariantToInt(ScriptArg(params, position)));
+  return handle == 0 || SIPTakeRTPPort(holder.Get(), handle);
+}
+
 HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,
                VARIANT* result) {
   std::string text = ArgText(params, 0);
@@ -498,16 +509,18 @@ HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPP
     return AnswerArray(result, kGeneralFailure, nullptr);
   }
   (void)object;
+  if (!TakeRTPPortArg(holder, params, 1)) return AnswerArray(result, kGeneralFailure, nullptr);
   return AnswerArray(result, SIPPlaceCallOn(holder, text.c_str()) ? kNoError : kGeneralFailure,
                      nullptr);
 }
 
-HRESULT AcceptInvite(const SIPTransactionHolder& holder, VARIANT* result) {
+HRESULT AcceptInvite(const SIPTransactionHolder& holder, DISPPARAMS* params, VARIANT* result) {
   SIPTransactionHolder ringing[16];
   int count = SIPRingingCalls(ringing, 16);
   bool rings = false;
   for (int i = 0; i < count; ++i) rings = rings || ringing[i].Get() == holder.Get();
   if (!rings) return AnswerCode(result, kNotAllowed);
+  if (!TakeRTPPortArg(holder, params, 0)) return AnswerCode(result, kGeneralFailure);
   if (!SIPAnswerCall(holder) || !SIPIsCallEstablished(holder)) {
     return AnswerCode(result, kGeneralFailure);
   }
@@ -630,6 +643,7 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
   bool put = IsPropertyPut(flags);
   if (put && ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
   bool raiseError = false;
+  DWORD errorCode = 0;
   std::string file;
   {
     ObjectLockGuard lock(&r->recordLock);
@@ -641,7 +655,17 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
         }
         if (result) {
           CVYNDispatchEx* info = NewInfo(object);
-          if (info) VYNAddStringPropertyA(info, L"File", r->recordFile);
+          if (info) {
+            VYNAddStringPropertyA(info, L"File", r->recordFile);
+            HANDLE open = r->audio->recordHandle.get();
+            LARGE_INTEGER size;
+            FILETIME created, accessed, written;
+            if (r->recording && open && GetFileSizeEx(open, &size) &&
+                GetFileTime(open, &created, &accessed, &written)) {
+              VYNAddUIntProperty(info, L"Size", static_cast<ULONG>(size.QuadPart));
+              VYNAddDateTimeProperty(info, L"CreationTime", created.dwLowDateTime, created.dwHighDateTime);
+            }
+          }
           AnswerObject(result, info);
         }
         break;
@@ -670,12 +694,18 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
           AnswerBool(result, r->recording != 0);
           break;
         }
-        // Recording a call into a WAV file needs the sound files' writer,
-        // which is not there yet: a request to start is reported as an
-        // error of the recording.
-        if (VariantToBool(ScriptArg(params, 0)) && r->recordFile[0] && !r->recording) {
-          raiseError = true;
-          file = r->recordFile;
+        {
+          bool start = VariantToBool(ScriptArg(params, 0));
+          DWORD error = 0;
+          if (start && r->recordFile[0] && !r->recording) {
+            raiseError = !SIPRecordStart(r, &error);
+          } else if (!start && r->recording) {
+            raiseError = !SIPRecordFinish(r, &error);
+          }
+          if (raiseError) {
+            errorCode = error;
+            file = r->recordFile;
+          }
         }
         break;
       default:
@@ -684,7 +714,7 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
   }
   if (raiseError) {
     JSARRAY args;
-    JSArrayInsertULong(&args, ERROR_NOT_SUPPORTED, kListAppend);
+    JSArrayInsertULong(&args, errorCode, kListAppend);
     JSArrayAppendString(&args, file.c_str());
     SIPInvokeEventWithArguments(holder, "VYNOnSIPRecordError", 0, kSIPEventWait, &args);
   }
@@ -720,7 +750,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kInvite:
       return Invite(object, holder, params, result);
     case kAcceptInvite:
-      return AcceptInvite(holder, result);
+      return AcceptInvite(holder, params, result);
     case kRefuseInvite:
     case kCancelInvite:
     case kFinalizeSession:
@@ -904,12 +934,16 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kDecoderInfo:
       return AnswerObject(result, CodecInfo(object, r));
     case kRTPPort:
+      // The handle of the record's RTP port reservation; a put hands the
+      // reservation it names to this record (a value that names none is
+      // refused).
       if (put) {
-        // Reservations are handed on only by asking for a new one (0): a
-        // number from a page names no reservation of ours.
+        if (count != 1) return DISP_E_BADPARAMCOUNT;
+        ULONG handle = static_cast<ULONG>(VariantToInt(ScriptArg(params, 0)));
+        if (handle != 0 && !SIPTakeRTPPort(r, handle)) return E_INVALIDARG;
         return S_OK;
       }
-      return AnswerUnsigned(result, static_cast<ULONG>(r->rtpPort));
+      return AnswerUnsigned(result, SIPRTPPortHandle(r));
     case kReason: {
       if (!r->fields.reasonProtocol[0]) {
         if (result) MakeVariantNull(result);

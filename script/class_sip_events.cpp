@@ -59,6 +59,12 @@ class PageEventSink final : public SIPEventSink {
     return Deliver(record, ready ? "VYNOnSIPError" : "!VYNOnSIPError", 0, 0, &arguments);
   }
 
+  void DeliverPageEvent(HWND page, const char* name) override {
+    if (!page || !IsWindow(page)) return;
+    JSARRAY none;
+    VYNDeliverAPCArgs(page, name, &none, nullptr, kAPCUnique, nullptr, 0, nullptr, nullptr);
+  }
+
  private:
   LONG Deliver(const SIPTransactionHolder& record, const char* event, int role, DWORD flags,
                JSARRAY* arguments) {
@@ -126,8 +132,23 @@ PageEventSink* Sink() {
 
 SIPEventSink* SIPPageEventSink() { return Sink(); }
 
+namespace {
+
+// The play-into-call buffer of a call object handed to the sound code.
+CallPlayIntoPointer PlayIntoOfDevice(void*, const VARIANT& device) {
+  if (!VariantIsVYNDispatchType(&device, L"VYNSIP")) return nullptr;
+  SIPTransactionHolder call = SIPTransactionFromVariant(&device);
+  if (!IsSIPTransactionValid(call)) return nullptr;
+  return call->playInto;
+}
+
+}  // namespace
+
 void InstallSIPScriptClass() {
   SetScriptClassCallbacks(L"VYNSIP", VYNSIPGetDispID, SIPObjectDispatch);
   SIPSetEventSink(Sink());
   SIPInstallNetworkSender();
+  CallPlayIntoHooks playInto;
+  playInto.ofDevice = PlayIntoOfDevice;
+  SetCallPlayIntoHooks(playInto);
 }

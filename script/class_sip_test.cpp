@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "media/sound_wav.h"
 #include "runtime/com_pointer.h"
 #include "runtime/window_messages.h"
 #include "script/class_sip.h"
@@ -411,6 +412,64 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
                         L"logged('stop:2')"))
       << host_.Text(L"log.join()");
   EXPECT_EQ(L"false", host_.Text(L"incoming.IsRTPMediaStreaming"));
+}
+
+// A call recorded from page script: the file grows while the call runs
+// and, once the recording ends, carries the page's text and password in
+// its trailer; a file that cannot be made is the recording's error event.
+// The page also hears when the voice engine gets busy and idle.
+TEST_F(SIPPageRegistrarTest, PageRecordsACallIntoAWavFile) {
+  ASSERT_TRUE(StartAccounts(
+      {L"alice", L"bob"},
+      L"var incoming = null;"
+      L"function VYNOnSIPInvite(sip, role) { if (role == 1) { incoming = sip; sip.AcceptInvite(0); }"
+      L"  return VYNACTION_CONTINUE; }"
+      L"function VYNOnSIPRecordError(sip, role, code, file) { return note('recorderror:' + (code != 0)); }"
+      L"function VYNOnStartVEActivity() { note('ve:start'); }"
+      L"function VYNOnStopVEActivity() { note('ve:stop'); }"))
+      << host_.Text(L"log.join()");
+  std::string path = host_tools::TempFilePath("page_record") + ".wav";
+  std::wstring widePath(path.begin(), path.end());
+  std::wstring quoted;
+  for (wchar_t c : widePath) quoted += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
+  ASSERT_TRUE(host_.Run(L"var call = new VYNSIP(alice); call.Invite('sip:bob@127.0.0.1', 0);"))
+      << host_.Error();
+  ASSERT_TRUE(WaitUntil(L"incoming != null && call.IsRTPMediaStreaming")) << host_.Text(L"log.join()");
+  // The call's RTP port reservation goes from object to object by its
+  // handle; a number that names no reservation is refused.
+  ASSERT_TRUE(host_.Run(L"var handle = call.RTPPort; var other = new VYNSIP(alice); other.RTPPort = handle;"
+                        L"var moved = other.RTPPort == handle && call.RTPPort == 0; call.RTPPort = handle;"
+                        L"var refused = false; try { other.RTPPort = handle + 1000; } catch (e) { refused = true; }"))
+      << host_.Error();
+  EXPECT_EQ(L"true", host_.Text(L"handle != 0 && moved && refused && call.RTPPort == handle && other.RTPPort == 0"));
+  ASSERT_TRUE(host_.Run(L"call.RecordOutputFile = '" + quoted +
+                        L"'; call.RecordFileCustomData = 'from the page';"
+                        L"call.RecordPassword = 'pw'; call.SetRecord = true;"))
+      << host_.Error();
+  EXPECT_EQ(L"true", host_.Text(L"call.SetRecord"));
+  EXPECT_EQ(L"", host_.Text(L"call.RecordPassword")) << "write-only";
+  EXPECT_TRUE(WaitUntil(L"call.RecordOutputFile.Size > 44 + 1600")) << host_.Text(L"call.RecordOutputFile.Size");
+  EXPECT_EQ(L"true", host_.Text(L"call.RecordOutputFile.CreationTime != null"));
+  ASSERT_TRUE(host_.Run(L"call.SetRecord = false;")) << host_.Error();
+  EXPECT_EQ(L"false", host_.Text(L"call.SetRecord"));
+  EXPECT_EQ(L"undefined", host_.Text(L"typeof call.RecordOutputFile.Size"));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ("from the page", info.payload.InfoText());
+  EXPECT_EQ(1, WAVCheckSoundPassword("pw", info.payload, 1, 8000, 16));
+  EXPECT_EQ(0, WAVCheckSoundPassword("other", info.payload, 1, 8000, 16));
+  EXPECT_EQ(8000u, info.format.samplesPerSecond);
+  // A folder that does not exist.
+  ASSERT_TRUE(host_.Run(L"call.RecordOutputFile = 'Z:\\\\no\\\\such\\\\folder\\\\x.wav'; call.SetRecord = true;"))
+      << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"logged('recorderror:true')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"false", host_.Text(L"call.SetRecord"));
+  // The page heard that the voice engine got busy, and hears that it is
+  // idle once both ends of the call are gone.
+  EXPECT_EQ(L"true", host_.Text(L"logged('ve:start')"));
+  ASSERT_TRUE(host_.Run(L"call.FinalizeSession(200, 0);")) << host_.Error();
+  EXPECT_TRUE(WaitUntil(L"logged('ve:stop')")) << host_.Text(L"log.join()");
+  DeleteFileA(path.c_str());
 }
 
 // Two calls of one page: the focus resumes the call that gets it and holds

@@ -12,8 +12,10 @@
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
 #include "sip/sip_trace.h"
@@ -24,8 +26,6 @@ namespace {
 
 // Delivery flags of call events.
 constexpr DWORD kCallEventFlags = 0x200;
-// RTP ports: the first even port from here that binds.
-constexpr int kFirstRTPPort = 8192;
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -120,29 +120,6 @@ void Forget(const SIPTransaction* call) {
   }
 }
 
-bool PortBinds(const char* address, int port) {
-  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-  if (!s) return false;
-  sockaddr_in local = {};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = inet_addr(address && *address ? address : "0.0.0.0");
-  local.sin_port = htons(static_cast<u_short>(port));
-  return bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
-}
-
-// The first even UDP port from 8192 that binds on the address with its RTCP
-// port, and that no other call of the table holds (the media layer binds it
-// when the call's media start).
-int ReserveRTPPort(const char* address) {
-  SectionLock lock(Calls().lock);
-  for (int port = kFirstRTPPort; port < 65000; port += 2) {
-    bool taken = false;
-    for (const auto& e : Calls().entries) taken = taken || e->call->rtpPort == port;
-    if (!taken && PortBinds(address, port) && PortBinds(address, port + 1)) return port;
-  }
-  return 0;
-}
-
 // The media thread of a call: tells the page that the media play, then
 // once a second whether audio goes out and comes in (the first time as
 // "VYNOnRTPStartStreaming" with role 2 for sending and 1 for receiving,
@@ -219,6 +196,9 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
     SIPRaiseTransactionError(entry->call, 900);  // the media could not start
     return;
   }
+  if (SIPAttachCallAudio(entry->call, entry->mediaChannel) != 0) {
+    LogPrintf("StartMedia - SIP: %08X, channel %d: no audio hooks", Id(call), entry->mediaChannel);
+  }
   entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!entry->mediaStop) return;
   auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
@@ -236,6 +216,7 @@ void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
   if (entry->mediaChannel >= 0) {
     VoiceEngineHost::Process().SetHold(entry->mediaChannel, call->localHold || call->remoteHold);
   }
+  SIPUpdateVEActivity(entry->call);
   SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", entry->incoming ? 1 : 2, kCallEventFlags);
 }
 
@@ -293,6 +274,7 @@ void StopMedia(const std::shared_ptr<CallEntry>& entry) {
     entry->mediaThread.reset();
     entry->mediaStop.reset();
   }
+  SIPDetachCallAudio(entry->call, entry->mediaChannel);
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
   entry->call->mediaChannel = -1;
@@ -311,7 +293,8 @@ void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
   call->codecs.Clear();
   for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
   SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
-  call->rtpPort = ReserveRTPPort(call->rtpAddress);
+  // A port the page handed to the call stays; others get one.
+  if (!SIPRTPPortHandle(call) || !call->rtpPort) SIPReserveRTPPort(call, call->rtpAddress);
 }
 
 // The route set of a dialog: the Record-Route values as the record holds

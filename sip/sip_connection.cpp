@@ -496,17 +496,25 @@ bool ProxyOf(SIPTransaction* account, std::string* host, int* port) {
   return colon != std::string::npos;
 }
 
-// The proxy's host and port: a host name without a port is looked up as
-// "_sip._udp.<host>" first; the best SRV answer is used when there is one.
-void ProxyHostOf(SIPTransaction* account, std::string* host, int* port) {
-  if (ProxyOf(account, host, port)) return;
+// The proxy hosts of the account, in the order they are tried: a host
+// name without a port is looked up as "_sip._udp.<host>" first and its SRV
+// answers are the hosts; otherwise (or without answers) the host itself.
+std::vector<std::pair<std::string, int>> ProxyHostsOf(SIPTransaction* account) {
+  std::string host;
+  int port = 5060;
+  std::vector<std::pair<std::string, int>> out;
   std::vector<std::string> hosts;
-  if (!SIPLookupProxySRV(*host, &hosts)) return;
-  const std::string& best = hosts.front();
-  size_t colon = best.rfind(':');
-  *host = best.substr(0, colon);
-  *port = SIPToInt(best.substr(colon + 1), *port);
-  LogPrintf("SIPPrepareDNSSRV: SIP: %08X, proxy %s:%d", Id(account), host->c_str(), *port);
+  if (ProxyOf(account, &host, &port) || !SIPLookupProxySRV(host, &hosts)) {
+    out.emplace_back(host, port);
+    return out;
+  }
+  for (const std::string& entry : hosts) {
+    size_t colon = entry.rfind(':');
+    out.emplace_back(entry.substr(0, colon), SIPToInt(entry.substr(colon + 1), port));
+    LogPrintf("SIPPrepareDNSSRV: SIP: %08X, proxy %s:%d", Id(account), out.back().first.c_str(),
+              out.back().second);
+  }
+  return out;
 }
 
 }  // namespace
@@ -643,16 +651,17 @@ SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const c
   return options;
 }
 
-bool SIPStartAccount(const SIPTransactionHolder& account) {
+namespace {
+
+// Opens the account's connection towards one proxy host (see
+// SIPStartAccount).
+bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host, int port) {
   if (!IsSIPTransactionValid(account)) return false;
   SIPTransaction* a = account.Get();
   SIPConnectionBlock* c = &a->connection;
   if (c->listenerThread) return true;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-  std::string host;
-  int port = 5060;
-  ProxyHostOf(a, &host, &port);
   uint32_t address = SIPResolveHost(host.c_str());
   if (!address) {
     LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, cannot resolve \"%s\"", Id(a), host.c_str());
@@ -724,19 +733,71 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
   return true;
 }
 
-namespace {
+// Closes the account's connection: the socket, the listener and keep-alive
+// threads, its calls and subscriptions and its REGISTER transaction.
+void DropConnection(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  InterlockedExchange(&c->stopping, 1);
+  if (c->stopEvent) SetEvent(c->stopEvent.get());
+  JoinPumping(&c->listenerThread, 5000);
+  JoinPumping(&c->keepAliveThread, 5000);
+  SIPForgetCalls(account);
+  SIPForgetSubscriptions(account);
+  SIPPopTransaction(account);
+  c->proxySocket.reset();
+  c->stopEvent.reset();
+  c->ready = 0;
+  ClearConnectionFlags(account, true);
+  WSACleanup();
+}
+
+// Whether the host took the account: waits until the first REGISTER is
+// granted (true) or refused, ends without answer or the account is being
+// stopped (false), at most the transaction's Timer F and a second.
+bool RegisteredOnHost(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  int base = SIPGetProfile(account.Get())->baseTimeout;
+  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(base > 0 ? base : 64) * 500 + 1000;
+  while (GetTickCount64() < end && !c->ready && !c->errorCode && !c->connectCancel &&
+         !(account->endCode & ~0x80000000)) {
+    Sleep(10);
+  }
+  return c->ready != 0;
+}
 
 DWORD WINAPI ConnectThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
-  if (!SIPStartAccount(box->account)) {
-    LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X", Id(box->account.Get()));
-    box->account->connection.errorCode = 503;
-    SIPRaiseTransactionError(box->account, 503);
+  const SIPTransactionHolder& account = box->account;
+  std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
+  for (size_t i = 0; i < hosts.size() && !account->connection.connectCancel; ++i) {
+    bool last = i + 1 == hosts.size();
+    if (StartAccountOn(account, hosts[i].first, hosts[i].second)) {
+      // The last host's answer is the page's, whatever it is.
+      if (last || RegisteredOnHost(account)) return 0;
+      DropConnection(account);
+      // The next host starts on a fresh REGISTER transaction.
+      SIPResetTransaction(account, kSIPKindRegisterClient);
+      account->connection.errorCode = 0;
+    }
+    LogPrintf("thSIPGetProxyConnection: [RETRY] SIP: %08X, HOST: %s:%d failed to connect. Retrying to "
+              "(possible) next host...",
+              Id(account.Get()), hosts[i].first.c_str(), hosts[i].second);
   }
+  if (account->connection.connectCancel) return 0;  // stopped by the page: no error
+  LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X", Id(account.Get()));
+  account->connection.errorCode = 503;
+  SIPRaiseTransactionError(account, 503);
   return 0;
 }
 
 }  // namespace
+
+bool SIPStartAccount(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return false;
+  if (account->connection.listenerThread) return true;
+  std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
+  return StartAccountOn(account, hosts.front().first, hosts.front().second);
+}
 
 int SIPConnectAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return 0;
@@ -746,6 +807,7 @@ int SIPConnectAccount(const SIPTransactionHolder& account) {
     if (WaitForSingleObject(c->connectThread.get(), 0) != WAIT_OBJECT_0) return -1;
     c->connectThread.reset();  // an earlier attempt that failed
   }
+  InterlockedExchange(&c->connectCancel, 0);
   AccountBox* box = new AccountBox{account};
   HANDLE thread = CreateThread(nullptr, 0, ConnectThread, box, 0, nullptr);
   if (!thread) {
@@ -759,7 +821,9 @@ int SIPConnectAccount(const SIPTransactionHolder& account) {
 void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
   if (!account.IsSet()) return;
   SIPConnectionBlock* c = &account->connection;
-  // A connection being opened is opened first, then dropped.
+  // A connection being opened is opened first (no further host is tried),
+  // then dropped.
+  InterlockedExchange(&c->connectCancel, 1);
   JoinPumping(&c->connectThread, 10000);
   if (!c->listenerThread) return;
   if (c->flags & kSIPConnectionRegistered) {
@@ -775,17 +839,6 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
       Sleep(5);
     }
   }
-  InterlockedExchange(&c->stopping, 1);
-  if (c->stopEvent) SetEvent(c->stopEvent.get());
-  JoinPumping(&c->listenerThread, 5000);
-  JoinPumping(&c->keepAliveThread, 5000);
-  SIPForgetCalls(account);
-  SIPForgetSubscriptions(account);
-  SIPPopTransaction(account);
-  c->proxySocket.reset();
-  c->stopEvent.reset();
-  c->ready = 0;
-  ClearConnectionFlags(account, true);
-  WSACleanup();
+  DropConnection(account);
   LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));
 }

@@ -15,6 +15,8 @@ typedef DNS_STATUS(WINAPI* DnsQueryFunction)(PCSTR name, WORD type, DWORD option
                                              PDNS_RECORD* results, PVOID* reserved);
 typedef VOID(WINAPI* DnsRecordListFreeFunction)(PDNS_RECORD list, DNS_FREE_TYPE type);
 
+SIPSRVQueryHooks g_queryHooks;
+
 bool IsDottedAddress(const std::string& host) {
   return !host.empty() && inet_addr(host.c_str()) != INADDR_NONE &&
          host.find_first_not_of("0123456789.") == std::string::npos;
@@ -49,9 +51,17 @@ std::vector<std::string> SIPOrderSRVAnswers(const std::vector<SIPSRVAnswer>& ans
   return hosts;
 }
 
+void SIPSetSRVQueryHooks(const SIPSRVQueryHooks& hooks) { g_queryHooks = hooks; }
+
 bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts) {
   hosts->clear();
   if (host.empty() || IsDottedAddress(host)) return false;
+  if (g_queryHooks.query) {
+    std::vector<SIPSRVAnswer> answers;
+    if (!g_queryHooks.query(g_queryHooks.context, "_sip._udp." + host, &answers)) return false;
+    *hosts = SIPOrderSRVAnswers(answers);
+    return !hosts->empty();
+  }
   HMODULE dns = LoadLibraryA("dnsapi.dll");
   if (!dns) return false;
   auto query = reinterpret_cast<DnsQueryFunction>(

@@ -19,6 +19,17 @@ struct SIPSRVAnswer {
 // without regard to case; equal answers count once.
 std::vector<std::string> SIPOrderSRVAnswers(const std::vector<SIPSRVAnswer>& answers);
 
+// Where the SRV answers come from: the system's resolver, or a stand-in
+// that answers for names (tests). Installed before accounts start; the
+// context lives while installed. Called on the thread that opens an
+// account's connection. query answers false when the name has no answers.
+struct SIPSRVQueryHooks {
+  void* context = nullptr;
+  bool (*query)(void* context, const std::string& name, std::vector<SIPSRVAnswer>* answers) = nullptr;
+};
+// Empty hooks: the system's resolver again.
+void SIPSetSRVQueryHooks(const SIPSRVQueryHooks& hooks);
+
 // Queries the SRV records of "_sip._udp.<host>" (bypassing the resolver's
 // cache): true with the ordered hosts when the query answered with at least
 // one; false when it failed or named none (the caller then uses the host

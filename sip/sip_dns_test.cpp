@@ -31,3 +31,34 @@ TEST(SIPDnsTest, AtMostSixteenHostsAndNoLookupOfAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in resolver: answers for one name.
+struct FakeResolver {
+  std::string name;
+  std::vector<SIPSRVAnswer> answers;
+  std::vector<std::string> asked;
+  static bool Query(void* context, const std::string& name, std::vector<SIPSRVAnswer>* out) {
+    auto* self = static_cast<FakeResolver*>(context);
+    self->asked.push_back(name);
+    if (name != self->name) return false;
+    *out = self->answers;
+    return true;
+  }
+};
+
+TEST(SIPDnsTest, TheInstalledResolverAnswersInTheOrderHostsAreTried) {
+  FakeResolver resolver{"_sip._udp.voip.example.com", {{20, "b.example.com", 5070}, {10, "a.example.com", 5080}}};
+  SIPSetSRVQueryHooks({&resolver, &FakeResolver::Query});
+  std::vector<std::string> hosts;
+  EXPECT_TRUE(SIPLookupProxySRV("voip.example.com", &hosts));
+  EXPECT_EQ((std::vector<std::string>{"a.example.com:5080", "b.example.com:5070"}), hosts);
+  EXPECT_FALSE(SIPLookupProxySRV("other.example.com", &hosts));
+  EXPECT_TRUE(hosts.empty());
+  EXPECT_FALSE(SIPLookupProxySRV("10.0.0.1", &hosts));  // never asked
+  EXPECT_EQ(2u, resolver.asked.size());
+  SIPSetSRVQueryHooks(SIPSRVQueryHooks());
+}
+
+}  // namespace

@@ -30,6 +30,11 @@ class RecordingSink : public SIPEventSink {
     events_.push_back("error " + std::to_string(statusCode));
     return kSIPActionContinue;
   }
+  void DeliverPageEvent(HWND page, const char* name) override {
+    (void)page;
+    SectionLock lock(lock_.get());
+    events_.push_back(std::string("page ") + name);
+  }
   int Count(const std::string& name) {
     SectionLock lock(lock_.get());
     int n = 0;

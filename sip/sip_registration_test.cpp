@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
+#include "media/sound_test_util.h"
+#include "media/tone_level_test_util.h"
 #include "media/voice_channel.h"
 #include "media/voice_engine_impl.h"
 #include "sip/sip_call.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
+#include "sip/sip_dns.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
@@ -49,6 +53,39 @@ class SIPRegistrationTest : public ::testing::Test {
 
   bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 8000) {
     return WaitForEvent(&sink_, event, count, milliseconds);
+  }
+
+  // caller calls user through the registrar and the call is answered:
+  // both ends of it, their media running.
+  bool Connect(const SIPTransactionHolder& caller, const char* user, SIPTransactionHolder* outgoing,
+               SIPTransactionHolder* incoming) {
+    int rings = sink_.Count("VYNOnSIPInviteRinging");
+    int accepted = sink_.Count("VYNOnAcceptSIPInvite");
+    std::string target = std::string("sip:") + user + "@127.0.0.1:" + std::to_string(port_);
+    *outgoing = SIPPlaceCall(caller, target.c_str());
+    if (!outgoing->IsSet() || !WaitFor("VYNOnSIPInviteRinging", rings + 1)) return false;
+    SIPTransactionHolder ringing[4];
+    if (SIPRingingCalls(ringing, 4) != 1 || SIPAnswerCall(ringing[0]) != 1) return false;
+    *incoming = ringing[0];
+    if (!WaitFor("VYNOnAcceptSIPInvite", accepted + 1)) return false;
+    ULONGLONG end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end && ((*outgoing)->mediaChannel < 0 || (*incoming)->mediaChannel < 0)) {
+      Sleep(10);
+    }
+    return (*outgoing)->mediaChannel >= 0 && (*incoming)->mediaChannel >= 0;
+  }
+
+  // RTP packets the call's channel received.
+  static unsigned Received(const SIPTransactionHolder& call) {
+    webrtc::voe::ChannelStats stats;
+    return VoiceEngineHost::Process().Stats(call->mediaChannel, &stats) ? stats.rtpReceived : 0u;
+  }
+
+  // A sine of the frequency played into the call for seconds.
+  static void PlayInto(const SIPTransactionHolder& call, double hz, double seconds) {
+    std::vector<int16_t> sound =
+        tone_test::Sine(static_cast<size_t>(16000 * seconds), 16000, hz, 8000);
+    ASSERT_TRUE(call->playInto->Start(sound.data(), sound.size(), 16000, CallPlayIntoEnd()));
   }
 
   KamailioRegistrar registrar_;
@@ -91,6 +128,52 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
   EXPECT_EQ(2, bob->connection.expiry);
   EXPECT_TRUE(WaitFor("VYNOnSIPReRegister", 2, 6000)) << sink_.All();
   EXPECT_EQ(0, sink_.Count("error 401"));
+}
+
+// A proxy name whose SRV answers name two hosts: the first never answers,
+// so the account registers with the second one.
+TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
+  LoopbackSocket silent;  // receives the REGISTERs and never answers
+  ASSERT_NE(0, silent.port());
+  struct Resolver {
+    int silentPort, registrarPort;
+    static bool Query(void* context, const std::string& name, std::vector<SIPSRVAnswer>* out) {
+      auto* self = static_cast<Resolver*>(context);
+      if (name != "_sip._udp.voip.example.test") return false;
+      *out = {{20, "127.0.0.1", self->registrarPort}, {10, "127.0.0.1", self->silentPort}};
+      return true;
+    }
+  } resolver{silent.port(), port_};
+  SIPSetSRVQueryHooks({&resolver, &Resolver::Query});
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPCopyField(bob->profile.proxyURI, "voip.example.test");
+  bob->profile.SetBaseTimeout(500);  // the silent host is given up after half a second
+  ASSERT_EQ(1, SIPConnectAccount(bob));
+  EXPECT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
+  EXPECT_EQ(port_, bob->connection.proxyPort);
+  SIPSetSRVQueryHooks(SIPSRVQueryHooks());
+}
+
+// Stopping an account while its connect thread waits for a host that does
+// not answer: no further host is tried and the stop does not wait long.
+TEST_F(SIPRegistrationTest, StoppingWhileAHostIsTriedEndsTheTrying) {
+  struct Resolver {
+    static bool Query(void*, const std::string&, std::vector<SIPSRVAnswer>* out) {
+      *out = {{10, "127.0.0.1", 9}, {20, "127.0.0.1", 9}, {30, "127.0.0.1", 9}};
+      return true;
+    }
+  };
+  SIPSetSRVQueryHooks({nullptr, &Resolver::Query});
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPCopyField(bob->profile.proxyURI, "voip.example.test");
+  ASSERT_EQ(1, SIPConnectAccount(bob));
+  Sleep(200);
+  ULONGLONG start = GetTickCount64();
+  SIPStopAccount(bob, 1000);
+  EXPECT_LT(GetTickCount64() - start, 10000u) << "not a whole Timer F per host";
+  EXPECT_EQ(0, bob->connection.ready);
+  EXPECT_FALSE(bob->connection.listenerThread);
+  SIPSetSRVQueryHooks(SIPSRVQueryHooks());
 }
 
 // Two accounts registered with the registrar call each other through it:
@@ -152,6 +235,86 @@ TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
     EXPECT_EQ(-1, ringing[0]->mediaChannel);
     EXPECT_EQ(0, SIPSendDTMF(outgoing, 5)) << "no media after the end";
   }
+}
+
+// RMS amplitude (full scale 1) of the band around a frequency in a WAV
+// file, as sox measures it; -1 when sox cannot tell.
+double BandLevel(const std::string& path, int hz) {
+  std::string text = sound_test::Host("sox " + sound_test::Quoted(path) + " -n sinc " +
+                                      std::to_string(hz - 40) + "-" + std::to_string(hz + 40) +
+                                      " stat 2>&1 | awk '/RMS +amplitude/{print $3}'");
+  return text.empty() ? -1 : atof(text.c_str());
+}
+
+// A call recorded on one side: the file holds what this side sent (a sound
+// played into the call) and what it received (the other side's sound) at
+// the call's rate, as the host's sox reads it.
+TEST_F(SIPRegistrationTest, ARecordedCallHoldsBothSidesInAWavFile) {
+  if (!HostHasTool("sox") || !HostHasTool("soxi")) GTEST_SKIP() << "sox is not installed on this host";
+  SIPTransactionHolder alice = Account("alice", "zanzibar");
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  ASSERT_TRUE(SIPStartAccount(alice));
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 2)) << sink_.All();
+  SIPTransactionHolder outgoing, incoming;
+  ASSERT_TRUE(Connect(alice, "bob", &outgoing, &incoming)) << sink_.All();
+  PlayInto(outgoing, 1000, 4);
+  PlayInto(incoming, 600, 4);
+  ULONGLONG end = GetTickCount64() + 5000;
+  while (GetTickCount64() < end && (Received(outgoing) < 10 || Received(incoming) < 10)) Sleep(10);
+  std::string path = host_tools::TempFilePath("recorded_call") + ".wav";
+  SIPCopyField(outgoing->recordFile, path);
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(outgoing.Get(), &error)) << error;
+  Sleep(1500);
+  ASSERT_TRUE(SIPRecordFinish(outgoing.Get(), &error)) << error;
+  ASSERT_EQ(1, SIPHangUp(outgoing));
+  EXPECT_EQ("8000", sound_test::Host("soxi -r " + sound_test::Quoted(path)));
+  EXPECT_EQ("1", sound_test::Host("soxi -c " + sound_test::Quoted(path)));
+  double seconds = atof(sound_test::Host("soxi -D " + sound_test::Quoted(path)).c_str());
+  EXPECT_GT(seconds, 1.3);
+  EXPECT_LT(seconds, 2.5);
+  EXPECT_GT(BandLevel(path, 1000), 0.05) << "what this side sent";
+  EXPECT_GT(BandLevel(path, 600), 0.05) << "what it received";
+  EXPECT_LT(BandLevel(path, 2000), 0.01) << "nothing else";
+  DeleteFileA(path.c_str());
+}
+
+// One account holds two calls in a conference: each remote party hears
+// the other one (its recording holds the other's tone).
+TEST_F(SIPRegistrationTest, TheRemotePartiesOfAConferenceHearEachOther) {
+  if (!HostHasTool("sox")) GTEST_SKIP() << "sox is not installed on this host";
+  SIPTransactionHolder alice = Account("alice", "zanzibar");
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPTransactionHolder carol = Account("carol", "zanzibar");
+  for (const auto& account : {alice, bob, carol}) ASSERT_TRUE(SIPStartAccount(account));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 3)) << sink_.All();
+  SIPTransactionHolder toBob, atBob, toCarol, atCarol;
+  ASSERT_TRUE(Connect(alice, "bob", &toBob, &atBob)) << sink_.All();
+  ASSERT_TRUE(Connect(alice, "carol", &toCarol, &atCarol)) << sink_.All();
+  SIPSetConference(toBob, true);
+  SIPSetConference(toCarol, true);
+  PlayInto(atBob, 600, 4);
+  PlayInto(atCarol, 900, 4);
+  ULONGLONG end = GetTickCount64() + 5000;
+  while (GetTickCount64() < end && (Received(atBob) < 10 || Received(atCarol) < 10)) Sleep(10);
+  std::string bobPath = host_tools::TempFilePath("conference_bob") + ".wav";
+  std::string carolPath = host_tools::TempFilePath("conference_carol") + ".wav";
+  SIPCopyField(atBob->recordFile, bobPath);
+  SIPCopyField(atCarol->recordFile, carolPath);
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(atBob.Get(), &error));
+  ASSERT_TRUE(SIPRecordStart(atCarol.Get(), &error));
+  Sleep(1500);
+  ASSERT_TRUE(SIPRecordFinish(atBob.Get(), &error));
+  ASSERT_TRUE(SIPRecordFinish(atCarol.Get(), &error));
+  EXPECT_GT(BandLevel(bobPath, 900), 0.03) << "bob hears carol";
+  EXPECT_GT(BandLevel(carolPath, 600), 0.03) << "carol hears bob";
+  // Both calls end.
+  SIPHangUp(toBob);
+  SIPHangUp(toCarol);
+  DeleteFileA(bobPath.c_str());
+  DeleteFileA(carolPath.c_str());
 }
 
 TEST_F(SIPRegistrationTest, StatelessAnswerCopiesTheDialogHeaders) {

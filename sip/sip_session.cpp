@@ -4,7 +4,9 @@
 
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_text.h"
 
 namespace {
@@ -29,6 +31,8 @@ void SIPProfile::SetAuthenticationPassword(const char* text) {
 
 SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
   instanceNumber = InterlockedIncrement(&g_instanceCounter);
+  audio = std::make_shared<SIPCallAudio>();
+  playInto = std::make_shared<CallPlayInto>();
   SIPCopyField(alive, "TRUE");
   InterlockedIncrement(&g_liveRecords);
   SIPCopyField(fields.userAgent, "VYNCC 3.1");
@@ -42,6 +46,10 @@ SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
 }
 
 SIPTransaction::~SIPTransaction() {
+  // A recording still running ends with its record.
+  DWORD recordError = 0;
+  SIPRecordFinish(this, &recordError);
+  SIPReleaseRTPPort(this);
   SecureZeroMemory(fields.challenge.userName, sizeof(fields.challenge.userName));
   SecureZeroMemory(fields.challenge.password, sizeof(fields.challenge.password));
   recordPassword.SecureFree();

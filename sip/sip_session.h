@@ -18,6 +18,9 @@
 
 #include <cstdint>
 
+#include <memory>
+
+#include "media/call_play_into.h"
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
@@ -28,6 +31,7 @@
 #include "sip/sip_sdp.h"
 
 struct VYNTIMER;
+struct SIPCallAudio;
 
 constexpr char kSIPTransactionTag[] = "+VYNSIP";
 
@@ -155,6 +159,7 @@ struct SIPConnectionBlock {
   ScopedHandle listenerThread;
   ScopedHandle keepAliveThread;
   volatile LONG stopping = 0;
+  volatile LONG connectCancel = 0;  // the account stops: the connect thread tries no further host
   ULONGLONG registeredTick = 0;   // when the last REGISTER answer granted the expiry
   ULONGLONG keepAliveTick = 0;    // when the last NAT keep-alive went out
   // Requests for the listener thread, the one thread that works on the
@@ -277,6 +282,11 @@ struct SIPTransaction : TaggedRecord {
   HeapString recordCustomData;
   HeapString recordPassword;
   int32_t recording = 0;
+  // The call's audio between the engine's hooks and the user (conference
+  // sources, recording, meter frames), and its play-into-call buffer; made
+  // with the record (sip_call_media.h).
+  std::shared_ptr<SIPCallAudio> audio;
+  CallPlayIntoPointer playInto;
 
   SIPTransaction();
   ~SIPTransaction();

@@ -133,6 +133,11 @@ LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int ro
   return sink->InvokeEvent(record, name, role, flags);
 }
 
+void SIPDeliverPageEvent(HWND page, const char* name) {
+  SIPEventSink* sink = g_sink;
+  if (sink && name) sink->DeliverPageEvent(page, name);
+}
+
 LONG SIPInvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
                                  DWORD flags, JSARRAY* arguments) {
   SIPEventSink* sink = g_sink;

@@ -91,12 +91,20 @@ class SIPEventSink {
   }
   // The record failed with the status code (the error event).
   virtual LONG RaiseError(const SIPTransactionHolder& record, int statusCode) = 0;
+  // An event without arguments for the page of the window (not waited
+  // for): the voice engine's activity.
+  virtual void DeliverPageEvent(HWND page, const char* name) {
+    (void)page;
+    (void)name;
+  }
 };
 void SIPSetEventSink(SIPEventSink* sink);
 // Through the installed sink (kSIPActionIgnore without one).
 LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int role, DWORD flags);
 LONG SIPInvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
                                  DWORD flags, JSARRAY* arguments);
+// Through the installed sink (nothing without one).
+void SIPDeliverPageEvent(HWND page, const char* name);
 // Records the status code as the record's last error and raises the error
 // event.
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode);

@@ -1,0 +1,462 @@
+#include "sip/sip_call_media.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "media/call_play_into.h"
+#include "media/sound_samples.h"
+#include "media/sound_wav.h"
+#include "media/voice_channel.h"
+#include "runtime/process_log.h"
+#include "sip/sip_transaction.h"
+
+// ------------------------------------------------------------ ring
+
+void SIPAudioRing::Reset(size_t capacity) {
+  SectionLock lock(lock_);
+  data_.assign(capacity, 0);
+  read_ = 0;
+  held_ = 0;
+}
+
+size_t SIPAudioRing::Capacity() {
+  SectionLock lock(lock_);
+  return data_.size();
+}
+
+size_t SIPAudioRing::Held() {
+  SectionLock lock(lock_);
+  return held_;
+}
+
+void SIPAudioRing::Write(const int16_t* samples, size_t count) {
+  SectionLock lock(lock_);
+  size_t capacity = data_.size();
+  if (capacity == 0) return;
+  if (count > capacity) {
+    samples += count - capacity;
+    count = capacity;
+  }
+  size_t write = (read_ + held_) % capacity;
+  for (size_t i = 0; i < count; i++) data_[(write + i) % capacity] = samples[i];
+  held_ += count;
+  if (held_ > capacity) {
+    // The oldest samples were overwritten.
+    read_ = (read_ + held_ - capacity) % capacity;
+    held_ = capacity;
+  }
+}
+
+bool SIPAudioRing::Read(int16_t* out, size_t count) {
+  SectionLock lock(lock_);
+  if (held_ < count || data_.empty()) {
+    memset(out, 0, count * sizeof(int16_t));
+    return false;
+  }
+  size_t capacity = data_.size();
+  for (size_t i = 0; i < count; i++) out[i] = data_[(read_ + i) % capacity];
+  read_ = (read_ + count) % capacity;
+  held_ -= count;
+  return true;
+}
+
+SIPCallAudio::~SIPCallAudio() {
+  if (cipher) SecureZeroMemory(cipher.get(), sizeof(BlowfishContext));
+}
+
+namespace {
+
+constexpr int kMaxFrame = 960;  // 10 ms at 96 kHz, more than any call rate
+
+// The calls whose hooks are registered, with the hooks (the registry's
+// holder keeps each call alive while the engine may call its hooks).
+class CallHook : public webrtc::VoEMediaProcess {
+ public:
+  CallHook(SIPTransaction* call, bool microphone) : call_(call), microphone_(microphone) {}
+  void Process(int, webrtc::ProcessingTypes, int16_t audio10ms[], int length, int samplingFreq,
+               bool) override {
+    if (microphone_) {
+      SIPMixMicrophoneFrame(call_, audio10ms, length, samplingFreq);
+    } else {
+      SIPMixSpeakerFrame(call_, audio10ms, length, samplingFreq);
+    }
+  }
+
+ private:
+  SIPTransaction* call_;
+  bool microphone_;
+};
+
+struct AttachedCall {
+  SIPTransactionHolder call;
+  int channel = -1;
+  std::unique_ptr<CallHook> microphone;
+  std::unique_ptr<CallHook> speaker;
+  float outputScaling = 1.0f;  // the playout gain last given to the channel
+};
+
+struct MediaSessions {
+  CriticalSection lock;
+  std::vector<std::unique_ptr<AttachedCall>> calls;
+  std::vector<HWND> activePages;  // pages whose voice engine is busy
+};
+
+MediaSessions& Sessions() {
+  static MediaSessions* sessions = new MediaSessions();  // engine threads may run late
+  return *sessions;
+}
+
+HWND PageOf(SIPTransaction* call) { return SIPGetProfile(call)->ownerWindow; }
+
+// Whether the call's audio passes (microphone out, received audio in) by
+// the focus and conference of its page: a conference member passes unless
+// the page's focused call is outside the conference; another call passes
+// with the focus, or when no call of the page has it.
+bool PassesByFocus(SIPTransaction* call) {
+  HWND page = PageOf(call);
+  bool focused = false, focusedInConference = false;
+  {
+    SectionLock lock(Sessions().lock);
+    for (const auto& a : Sessions().calls) {
+      SIPTransaction* s = a->call.Get();
+      if (s->focus && SIPTransactionIsAlive(s) && PageOf(s) == page) {
+        focused = true;
+        focusedInConference = s->conference != 0;
+      }
+    }
+  }
+  if (call->conference) return !focused || focusedInConference;
+  return call->focus || !focused;
+}
+
+void MixConferenceSources(SIPCallAudio* audio, int16_t* frame, int count, int rate) {
+  SectionLock lock(audio->sourcesLock);
+  for (const auto& source : audio->sources) {
+    int16_t in[kMaxFrame], out[kMaxFrame];
+    int block = source->rate / 100;
+    if (block <= 0 || block > kMaxFrame || !source->ring.Read(in, static_cast<size_t>(block))) continue;
+    int made = 0;
+    if (source->rate == rate) {
+      memcpy(out, in, static_cast<size_t>(block) * sizeof(int16_t));
+      made = block;
+    } else if (audio->sourceResampler.ResetIfNeeded(source->rate, rate, webrtc::kResamplerSynchronous) != 0 ||
+               audio->sourceResampler.Push(in, block, out, kMaxFrame, made) != 0) {
+      made = 0;
+    }
+    MixSaturate16(static_cast<size_t>(std::min(made, count)), out, frame);
+  }
+}
+
+// The speaker hook of a conference member: what its remote party says goes
+// to every other member of the page's conference.
+void DistributeToConference(SIPTransaction* call, const int16_t* frame, int count, int rate) {
+  HWND page = PageOf(call);
+  SectionLock lock(Sessions().lock);
+  for (const auto& a : Sessions().calls) {
+    SIPTransaction* m = a->call.Get();
+    if (m == call || !m->conference || m->sessionId == call->sessionId || !SIPTransactionIsAlive(m) ||
+        PageOf(m) != page) {
+      continue;
+    }
+    SIPCallAudio* audio = m->audio.get();
+    SectionLock sources(audio->sourcesLock);
+    SIPConferenceSource* node = nullptr;
+    for (const auto& s : audio->sources) {
+      if (s->from == call->sessionId) node = s.get();
+    }
+    if (!node || node->rate != rate) {
+      if (!node) {
+        audio->sources.push_back(std::make_unique<SIPConferenceSource>());
+        node = audio->sources.back().get();
+        node->from = call->sessionId;
+      }
+      node->rate = rate;
+      node->ring.Reset(static_cast<size_t>(rate / 100) * 10);  // 100 ms
+    }
+    node->ring.Write(frame, static_cast<size_t>(count));
+  }
+}
+
+// Both directions of one microphone frame into the recording, when the
+// recording lock is free at once (an audio thread never waits for it).
+void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate) {
+  if (!TryEnterSection(&call->recordLock.section)) return;
+  SIPCallAudio* audio = call->audio.get();
+  if (audio->recording.active) {
+    int recordRate = audio->recordRate ? audio->recordRate : rate;
+    int block = recordRate / 100;
+    int16_t mixed[kMaxFrame], received[kMaxFrame];
+    int made = 0;
+    if (recordRate == rate) {
+      memcpy(mixed, sent, static_cast<size_t>(count) * sizeof(int16_t));
+      made = count;
+    } else if (audio->recordResampler.ResetIfNeeded(rate, recordRate, webrtc::kResamplerSynchronous) != 0 ||
+               audio->recordResampler.Push(sent, count, mixed, kMaxFrame, made) != 0) {
+      made = 0;
+    }
+    if (made == block && block <= kMaxFrame) {
+      // Silence stands in for received audio that is late, so that the
+      // recording keeps the length of the call.
+      audio->received.Read(received, static_cast<size_t>(block));
+      MixSaturate16(static_cast<size_t>(block), received, mixed);
+      audio->recording.file = audio->recordHandle.get();
+      RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
+      if (!audio->recordRate) audio->recordRate = recordRate;
+    }
+  }
+  LeaveSection(&call->recordLock.section);
+}
+
+}  // namespace
+
+void SIPMixMicrophoneFrame(SIPTransaction* call, int16_t* frame, int count, int rate) {
+  if (count <= 0 || count > kMaxFrame) return;
+  SIPCallAudio* audio = call->audio.get();
+  InterlockedExchange(&audio->microphoneFrames, 1);
+  if (call->muteMicrophone || !PassesByFocus(call)) memset(frame, 0, static_cast<size_t>(count) * 2);
+  MixConferenceSources(audio, frame, count, rate);
+  call->playInto->MixIntoMicrophone(frame, count, rate);
+  RecordFrame(call, frame, count, rate);
+  audio->microphoneFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
+}
+
+void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rate) {
+  if (count <= 0 || count > kMaxFrame) return;
+  SIPCallAudio* audio = call->audio.get();
+  InterlockedExchange(&audio->speakerFrames, 1);
+  if (call->conference) DistributeToConference(call, frame, count, rate);
+  call->playInto->MixIntoSpeaker(frame, count, rate);
+  bool silent = !PassesByFocus(call);
+  // The page's playout gain above the engine's range goes to the channel
+  // (from the next frame on).
+  float gain = VoiceEngineHost::Process().PlayoutGain();
+  {
+    SectionLock lock(Sessions().lock);
+    for (const auto& a : Sessions().calls) {
+      if (a->call.Get() != call || a->outputScaling == gain) continue;
+      a->outputScaling = gain;
+      VoiceEngineHost::Process().SetOutputScaling(a->channel, gain);
+      return;
+    }
+  }
+  if (silent || call->muteSpeaker) memset(frame, 0, static_cast<size_t>(count) * 2);
+  if (TryEnterSection(&call->recordLock.section)) {
+    if (audio->recording.active) {
+      if (audio->recordRate != rate || audio->received.Capacity() == 0) {
+        audio->recordRate = rate;
+        audio->received.Reset(static_cast<size_t>(rate / 100) * 10);
+      }
+      audio->received.Write(frame, static_cast<size_t>(count));
+    }
+    LeaveSection(&call->recordLock.section);
+  }
+  audio->speakerFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
+}
+
+namespace {
+
+bool OnHold(SIPTransaction* call) {
+  if (call->localHold || call->remoteHold) return true;
+  SIPTransaction* base = call->base.Get();
+  return base && SIPTransactionIsAlive(base) && (base->localHold || base->remoteHold);
+}
+
+// The page's activity from its calls whose audio runs: busy while one of
+// them is not held. The change, when there is one, is the event to raise
+// (once the list's lock is left).
+const char* ActivityChange(HWND page) {
+  bool active = false;
+  for (const auto& a : Sessions().calls) {
+    SIPTransaction* s = a->call.Get();
+    active = active || (PageOf(s) == page && SIPTransactionIsAlive(s) && !OnHold(s));
+  }
+  auto& pages = Sessions().activePages;
+  auto found = std::find(pages.begin(), pages.end(), page);
+  if (active && found == pages.end()) {
+    pages.push_back(page);
+    return "VYNOnStartVEActivity";
+  }
+  if (!active && found != pages.end()) {
+    pages.erase(found);
+    return "VYNOnStopVEActivity";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SIPUpdateVEActivity(const SIPTransactionHolder& call) {
+  if (!call.IsSet()) return;
+  HWND page = PageOf(call.Get());
+  const char* event;
+  {
+    SectionLock lock(Sessions().lock);
+    event = ActivityChange(page);
+  }
+  if (event) SIPDeliverPageEvent(page, event);
+}
+
+int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call) {
+  if (!call.IsSet()) return 0;
+  std::unique_ptr<AttachedCall> gone;
+  SectionLock lock(Sessions().lock);
+  auto& v = Sessions().calls;
+  if (add) {
+    // Records that died meanwhile leave the list first.
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [](const auto& a) { return !a->microphone && !SIPTransactionIsAlive(a->call.Get()); }),
+            v.end());
+    for (const auto& a : v) {
+      if (a->call.Get() == call.Get()) return 0;
+    }
+    v.push_back(std::make_unique<AttachedCall>());
+    v.back()->call = call;
+    lock.Unlock();
+    SIPUpdateVEActivity(call);
+    return 1;
+  }
+  for (size_t i = 0; i < v.size(); i++) {
+    if (v[i]->call.Get() == call.Get()) {
+      gone = std::move(v[i]);
+      v.erase(v.begin() + static_cast<long>(i));
+      break;
+    }
+  }
+  if (!gone) return 0;
+  // The other members stop hearing this call.
+  for (const auto& a : v) {
+    SIPCallAudio* audio = a->call->audio.get();
+    SectionLock sources(audio->sourcesLock);
+    auto& s = audio->sources;
+    s.erase(std::remove_if(s.begin(), s.end(), [&](const auto& n) { return n->from == call->sessionId; }),
+            s.end());
+  }
+  lock.Unlock();
+  SIPUpdateVEActivity(call);
+  return 1;
+}
+
+int SIPAttachCallAudio(const SIPTransactionHolder& call, int channel) {
+  if (!call.IsSet() || channel < 0) return -1;
+  SIPRegisterMediaSession(true, call);
+  CallHook* microphone = nullptr;
+  CallHook* speaker = nullptr;
+  {
+    SectionLock lock(Sessions().lock);
+    for (const auto& a : Sessions().calls) {
+      if (a->call.Get() != call.Get()) continue;
+      a->channel = channel;
+      a->microphone = std::make_unique<CallHook>(call.Get(), true);
+      a->speaker = std::make_unique<CallHook>(call.Get(), false);
+      microphone = a->microphone.get();
+      speaker = a->speaker.get();
+    }
+  }
+  if (microphone && VoiceEngineHost::Process().SetMediaHooks(channel, microphone, speaker) == 0) return 0;
+  SIPDetachCallAudio(call, channel);
+  return -1;
+}
+
+void SIPDetachCallAudio(const SIPTransactionHolder& call, int channel) {
+  if (!call.IsSet()) return;
+  // Not under the list's lock: a running hook may be waiting for it. The
+  // hooks are freed with the list's node.
+  VoiceEngineHost::Process().ClearMediaHooks(channel);
+  SIPRegisterMediaSession(false, call);
+  call->playInto->EndOfCall();
+}
+
+// ------------------------------------------------------------ recording
+
+bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
+  ObjectLockGuard guard(&call->recordLock);
+  SIPCallAudio* audio = call->audio.get();
+  *error = ERROR_INVALID_PARAMETER;
+  if (!call->recordFile[0] || audio->recording.active) return false;
+  std::string path = call->recordFile;
+  bool memory = path[0] == '*';
+  if (memory) path.erase(0, 1);
+  if (path.empty() || path == "+") return false;
+  ScopedHandle file;
+  if (!memory) {
+    SoundTrailerPayload old;
+    SoundFormat format = SoundFormat::Pcm(1, call->codecChosen ? call->channelCodec.plfreq : 8000, 16);
+    DWORD openError = 0;
+    file = WAVCreateForWriting(&openError, path.c_str(), &old, call->codecChosen ? &format : nullptr);
+    if (!file) {
+      *error = openError ? openError : ERROR_INVALID_DATA;
+      return false;
+    }
+  }
+  audio->cipher.reset();
+  const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
+  if (*password) {
+    audio->cipher = std::make_unique<BlowfishContext>();
+    size_t length = std::min(strlen(password), kBlowfishMaxKeyLength);
+    BlowfishInit(password, audio->cipher.get(), length);
+  }
+  audio->recordPath = path;
+  audio->recordHandle = std::move(file);
+  audio->recordMemory.Clear();
+  audio->recordRate = 0;
+  audio->received.Reset(0);
+  audio->recording.lock = &call->recordLock;
+  audio->recording.cipher = audio->cipher.get();
+  audio->recording.memoryMode = memory ? 1 : 0;
+  audio->recording.memory = &audio->recordMemory;
+  audio->recording.file = audio->recordHandle.get();
+  audio->recording.startMark = 0;
+  audio->recording.active = 1;
+  call->recording = 1;
+  LogPrintf("SIPRecordStart - SIP: %08X, %s", static_cast<unsigned>(call->instanceNumber),
+            memory ? "memory" : "file");
+  *error = 0;
+  return true;
+}
+
+bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
+  ObjectLockGuard guard(&call->recordLock);
+  SIPCallAudio* audio = call->audio.get();
+  *error = 0;
+  if (!audio->recording.active) return true;
+  audio->recording.active = 0;
+  call->recording = 0;
+  SoundTrailerPayload payload;
+  bool ok = true;
+  if (audio->recording.memoryMode) {
+    DWORD openError = 0;
+    audio->recordHandle = WAVCreateForWriting(&openError, audio->recordPath.c_str(), &payload);
+    if (!audio->recordHandle) {
+      *error = openError ? openError : ERROR_INVALID_DATA;
+      ok = false;
+    }
+    for (LONG i = 0; ok && i < audio->recordMemory.Count(); i++) {
+      LLITEM* node = audio->recordMemory.GetNodeAt(i);
+      if (node && !SoundWriteAll(audio->recordHandle.get(), node->key, static_cast<DWORD>(node->keyLength))) {
+        *error = GetLastError();
+        ok = false;
+      }
+    }
+    audio->recordMemory.Clear();
+  }
+  if (ok && audio->recordHandle) {
+    if (!call->recordCustomData.IsEmpty()) payload.SetInfoText(call->recordCustomData.Text());
+    int rate = audio->recordRate ? audio->recordRate
+                                 : (call->codecChosen ? call->channelCodec.plfreq : 8000);
+    const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
+    if (!WAVWriteHeader(&payload, audio->recordHandle.get(), password, 1, rate, 16)) {
+      *error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+      ok = false;
+    }
+  }
+  audio->recordHandle.reset();
+  audio->recording.file = nullptr;
+  audio->recording.cipher = nullptr;
+  if (audio->cipher) SecureZeroMemory(audio->cipher.get(), sizeof(BlowfishContext));
+  audio->cipher.reset();
+  audio->received.Reset(0);
+  LogPrintf("SIPRecordFinish - SIP: %08X [%s]", static_cast<unsigned>(call->instanceNumber),
+            ok ? "OK" : "FAILED");
+  return ok;
+}

@@ -1,0 +1,130 @@
+// The audio of a call between the voice engine and the user: the two hooks
+// the engine calls with every 10 ms frame of a call's channel (microphone
+// before encoding, received audio before playout), and what they do with
+// it: the microphone let through or silenced by focus, conference and mute,
+// the other conference members' received audio and a sound played into the
+// call mixed into what is sent, the played sound mixed into what is heard,
+// both directions handed to the call's recording, and a copy of each frame
+// kept for level meters.
+//
+// Recording: SIPRecordStart opens the call's recording (a WAV file, or
+// memory that is written to the file when it ends); every microphone frame
+// then appends one mono frame mixing what was sent and what was received,
+// enciphered with the recording password when there is one;
+// SIPRecordFinish writes the WAV header and the sound trailer.
+//
+// Ownership: every session record owns one SIPCallAudio (made with it,
+// freed with it). The hooks hold a holder of their call while the engine
+// may call them (SIPAttachCallAudio to SIPDetachCallAudio).
+// Threads: the hooks run on the engine's capture and playout threads; the
+// words of the record they read (mute, focus, conference) are single words
+// read without a lock; the rings have their own locks; the recording runs
+// under the record's "SIPREC" lock, which the hooks only try to take.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/resampler.h"
+#include "runtime/blowfish.h"
+#include "runtime/keyed_list.h"
+#include "runtime/locks.h"
+#include "runtime/recording_writer.h"
+#include "runtime/scoped_handle.h"
+#include "sip/sip_session.h"
+
+// A locked ring of 16-bit samples; when full, the oldest samples go.
+class SIPAudioRing {
+ public:
+  explicit SIPAudioRing(size_t capacity = 0) { Reset(capacity); }
+  void Reset(size_t capacity);
+  size_t Capacity();
+  void Write(const int16_t* samples, size_t count);
+  // count samples into out: false (out zero-filled, nothing taken) when
+  // fewer are held.
+  bool Read(int16_t* out, size_t count);
+  size_t Held();
+
+ private:
+  CriticalSection lock_;
+  std::vector<int16_t> data_;
+  size_t read_ = 0;
+  size_t held_ = 0;
+};
+
+// What the speaker hook of one conference member leaves for another: its
+// received audio at its rate.
+struct SIPConferenceSource {
+  uint32_t from = 0;  // the contributing call's session id
+  int rate = 0;
+  SIPAudioRing ring;
+};
+
+struct SIPCallAudio {
+  // Set by the hooks on each frame (read by the media thread).
+  volatile LONG microphoneFrames = 0;
+  volatile LONG speakerFrames = 0;
+  // The other conference members' received audio, one source per member.
+  CriticalSection sourcesLock;
+  std::vector<std::unique_ptr<SIPConferenceSource>> sources;
+  webrtc::Resampler sourceResampler;  // capture thread only
+  // The last frame each way, for level meters (160 samples).
+  SIPAudioRing microphoneFrame{160};
+  SIPAudioRing speakerFrame{160};
+
+  // Recording, under the record's "SIPREC" lock.
+  RecordingState recording;
+  SIPAudioRing received;              // what the speaker hook heard, at recordRate
+  int recordRate = 0;
+  webrtc::Resampler recordResampler;  // capture thread only
+  ScopedHandle recordHandle;
+  KeyedList recordMemory;             // recorded chunks of a "*" recording
+  std::unique_ptr<BlowfishContext> cipher;
+  std::string recordPath;             // the file the recording ends in
+
+  SIPCallAudio() = default;
+  ~SIPCallAudio();
+  SIPCallAudio(const SIPCallAudio&) = delete;
+  SIPCallAudio& operator=(const SIPCallAudio&) = delete;
+};
+
+// Registers the call's microphone and speaker hooks on its engine channel:
+// 0, or -1 (nothing left registered).
+int SIPAttachCallAudio(const SIPTransactionHolder& call, int channel);
+// Removes them (waits for a hook that runs); the call's sessions stop
+// hearing from it and a sound played into it ends.
+void SIPDetachCallAudio(const SIPTransactionHolder& call, int channel);
+
+// The calls whose audio runs (the hooks' list): a call is added (1 when it
+// was not there; records that died meanwhile leave the list) or removed (1
+// when it was there; the other calls drop what they kept of its audio).
+// SIPAttachCallAudio and SIPDetachCallAudio use it; tests call it to mix
+// without an engine channel.
+int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call);
+
+// The page's voice-engine activity after a change of the call (its audio
+// started or ended, a hold changed): "VYNOnStartVEActivity" when the first
+// of the page's running calls is not held, "VYNOnStopVEActivity" when none
+// is left that is not held.
+void SIPUpdateVEActivity(const SIPTransactionHolder& call);
+
+// The mixing of one frame of the call (count samples at rate), as the hooks
+// run it; tests call them directly.
+void SIPMixMicrophoneFrame(SIPTransaction* call, int16_t* frame, int count, int rate);
+void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rate);
+
+// Starts recording into the record's RecordOutputFile ("*name" keeps the
+// audio in memory until the recording ends, "+name" appends to an existing
+// recording of the same format). true when recording; false with the
+// system error in *error (ERROR_INVALID_PARAMETER for an empty name or a
+// recording that runs).
+bool SIPRecordStart(SIPTransaction* call, DWORD* error);
+// Ends a running recording: the audio is written out with the WAV header
+// and the sound trailer (the custom data as its info text, the password's
+// check value). true when the file is complete (or nothing ran); false with
+// the system error in *error.
+bool SIPRecordFinish(SIPTransaction* call, DWORD* error);

@@ -1,0 +1,67 @@
+// RTP port reservations and the handles pages pass between objects.
+#include "sip/sip_rtp_ports.h"
+
+#include <gtest/gtest.h>
+
+#include "sip/sip_test_util.h"
+
+namespace {
+
+class RTPPortTest : public ::testing::Test {
+ protected:
+  LoopbackSocket winsock_;  // keeps Winsock started
+  SIPTransactionHolder account_ = MakeAccount();
+};
+
+TEST_F(RTPPortTest, EachRecordGetsAnEvenPortOfItsOwn) {
+  int before = SIPRTPPortReservations();
+  SIPTransactionHolder a = SIPNewTransaction(account_), b = SIPNewTransaction(account_);
+  int pa = SIPReserveRTPPort(a.Get(), "127.0.0.1");
+  int pb = SIPReserveRTPPort(b.Get(), "127.0.0.1");
+  ASSERT_GE(pa, 8192);
+  ASSERT_GE(pb, 8192);
+  EXPECT_EQ(0, pa % 2);
+  EXPECT_NE(pa, pb);
+  EXPECT_EQ(pa, a->rtpPort);
+  EXPECT_NE(0u, SIPRTPPortHandle(a.Get()));
+  EXPECT_NE(SIPRTPPortHandle(a.Get()), SIPRTPPortHandle(b.Get()));
+  EXPECT_EQ(before + 2, SIPRTPPortReservations());
+  // A second reservation replaces the first.
+  SIPReserveRTPPort(a.Get(), "127.0.0.1");
+  EXPECT_EQ(before + 2, SIPRTPPortReservations());
+  a = SIPTransactionHolder();
+  EXPECT_EQ(before + 1, SIPRTPPortReservations()) << "a record that goes releases its port";
+}
+
+TEST_F(RTPPortTest, AHandleMovesTheReservationToAnotherRecord) {
+  int before = SIPRTPPortReservations();
+  SIPTransactionHolder a = SIPNewTransaction(account_), b = SIPNewTransaction(account_);
+  int pa = SIPReserveRTPPort(a.Get(), "127.0.0.1");
+  SIPReserveRTPPort(b.Get(), "127.0.0.1");
+  uint32_t handle = SIPRTPPortHandle(a.Get());
+  ASSERT_TRUE(SIPTakeRTPPort(b.Get(), handle));
+  EXPECT_EQ(pa, b->rtpPort);
+  EXPECT_EQ(handle, SIPRTPPortHandle(b.Get()));
+  EXPECT_EQ(0u, SIPRTPPortHandle(a.Get()));
+  EXPECT_EQ(0, a->rtpPort);
+  EXPECT_EQ(before + 1, SIPRTPPortReservations()) << "b's own port was released";
+  EXPECT_TRUE(SIPTakeRTPPort(b.Get(), handle)) << "taking its own again changes nothing";
+  EXPECT_EQ(pa, b->rtpPort);
+}
+
+TEST_F(RTPPortTest, ValuesThatNameNoReservationAreRefused) {
+  SIPTransactionHolder a = SIPNewTransaction(account_), b = SIPNewTransaction(account_);
+  int pb = SIPReserveRTPPort(b.Get(), "127.0.0.1");
+  uint32_t handle = SIPRTPPortHandle(b.Get());
+  const uint32_t forged[] = {0u, handle + 1000u, static_cast<uint32_t>(pb),
+                             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b.Get())), 0xFFFFFFFFu};
+  for (uint32_t value : forged) {
+    SCOPED_TRACE(value);
+    EXPECT_FALSE(SIPTakeRTPPort(a.Get(), value));
+  }
+  EXPECT_EQ(0, a->rtpPort);
+  EXPECT_EQ(pb, b->rtpPort);
+  EXPECT_EQ(handle, SIPRTPPortHandle(b.Get()));
+}
+
+}  // namespace
