@@ -37,6 +37,11 @@ struct ContainerCreateParams {
   ContainerPointer parentContainer;
   ContainerPointer callerContainer;
   WindowPointer windowObject;  // the new window's object, set before the ready event
+  // Child containers (ui/child_container.h) only.
+  char* hostStyleSheet = nullptr;
+  char* extraNamespaces = nullptr;
+  DWORD relationFlags = 0;
+  SkinPointer skin;
 
   ContainerCreateParams() = default;
   ~ContainerCreateParams();
@@ -80,6 +85,12 @@ int VYNIBCCheckRenavigation(ContainerPointer container);
 // window list, so that thread's loop lives while the new window does.
 int VYNShareUIThreadList(ContainerPointer newContainer, ContainerPointer middle,
                          ContainerPointer sourceContainer);
+// Takes a host window out of the thread window list it was shared into
+// (VYNShareUIThreadList) and wakes that thread's loop.
+void VYNLeaveUIThreadList(HWND host);
+// The first descendant of a window (depth first) with that class name
+// (case ignored), or null.
+HWND VYNFindDescendantOfClass(HWND window, const char* className);
 // The browser host window (class "STATIC", WS_CHILD) with the control id.
 HWND VYNCreateContainerHost(int controlId, HWND parent);
 // Destroys the window on its own thread (unless alwaysPost), else posts
@@ -112,6 +123,14 @@ HWND VYNOpenDebugOutputWindow(HWND owner);
 bool VYNDebugOutputLine(HWND window, int x, int y, const char* text);
 // The current font height of the window (negative: character height), or 0.
 int VYNDebugOutputFontHeight(HWND window);
+
+// Raises the container events of a container's host window in its page:
+// "VYNOnContainerMoved" (x, y, wParam) and "VYNOnContainerSized" (width,
+// height, size type) on WM_MOVE and WM_SIZE, "VYNOnBeforeContainerVisible"
+// and "VYNOnAfterContainerVisible" (shown) when WM_WINDOWPOSCHANGING and
+// WM_WINDOWPOSCHANGED show or hide it; nothing for other messages. The host
+// window's procedure calls it (window's thread) and then passes the message on.
+void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The window procedure of "VYNCC Window" and the handler shared by the
 // system's top-level windows.
