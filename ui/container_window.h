@@ -132,6 +132,30 @@ int VYNDebugOutputFontHeight(HWND window);
 // window's procedure calls it (window's thread) and then passes the message on.
 void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Child subclassing. Each standard control inside the system's windows is
+// subclassed once (window's thread): statics other than icons, frames and
+// bitmaps become owner-drawn, buttons owner-drawn, only the tab control with
+// id 2001 is taken (its lines made single), edits are marked "TRANSPARENT"
+// and an edit inside a combo box is named by the combo box's "EMBEDEDIT".
+// The class loses its redraw-on-resize bits; ChildSubclassProc replaces the
+// window procedure, which is kept in the window's "VYNWINDOWPARAM" record
+// and put back at WM_NCDESTROY. Answers TRUE when the window is (or already
+// was) subclassed; FALSE, which ends an EnumChildWindows in progress, for a
+// window without WS_CHILD and for another tab control.
+BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM unused);
+int SubclassChildWindows(HWND window);
+// Subclasses the window (when it is a child) and binds the skin (empty: no
+// skin) to its record and window object; loads the skin's overlays. 1.
+int VYNWindowSetSkin(HWND window, const SkinPointer& skin);
+// The access value a password edit's "PASSWORDMAGICNUMBER" must hold before
+// WM_GETTEXT gives its text.
+constexpr uintptr_t kPasswordAccessValue = 0x6A1C;
+// The procedure of subclassed children: page events of moves, sizes and
+// visibility, check states of owner-drawn buttons ("checked"), painting of
+// owner-drawn statics and buttons, the password edit's text, edit
+// selections on focus; everything else goes to the saved procedure.
+LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
 // The window procedure of "VYNCC Window" and the handler shared by the
 // system's top-level windows.
 LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
