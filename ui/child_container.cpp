@@ -1,10 +1,20 @@
 // Child containers: made inside another container's page.
 #include "ui/child_container.h"
 
+#include <process.h>
+#include <shlwapi.h>
+
+#include <set>
+
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/window_helpers.h"
+#include "runtime/window_messages.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
+#include "ui/message_loop.h"
 #include "ui/page_host.h"
 #include "ui/window_lists.h"
 
@@ -80,5 +90,206 @@ int VYNChildContainerTeardown(HWND host) {
   GetContainerPageHost()->CloseBrowser(container);
   ContainerHostList()->RemoveKey(host);
   VYNLeaveUIThreadList(host);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Nested containers
+
+namespace {
+
+// Requests on their way between threads: a posted word is taken only when
+// it names one of them.
+CriticalSection& RequestLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::set<NestedContainerRequest*>& LiveRequests() {
+  static auto* requests = new std::set<NestedContainerRequest*>();
+  return *requests;
+}
+bool IsLiveRequest(NestedContainerRequest* request) {
+  SectionLock lock(RequestLock());
+  return LiveRequests().count(request) != 0;
+}
+void ForgetRequest(NestedContainerRequest* request) {
+  SectionLock lock(RequestLock());
+  LiveRequests().erase(request);
+}
+
+void DeleteRequest(NestedContainerRequest* request) {
+  ForgetRequest(request);
+  delete request;
+}
+
+}  // namespace
+
+NestedContainerRequest::~NestedContainerRequest() {
+  MemFree(name);
+  MemFree(loader);
+  MemFree(styleSheet);
+  MemFree(namespaces);
+  if (client) client->Release();
+}
+
+int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* name, const char* loader,
+                          StoredVariant* arguments, const char* styleSheet, const char* namespaces,
+                          DWORD containerFlags, DWORD relationFlags, ContainerPointer owner,
+                          ContainerPointer caller, ContainerPointer parent, SkinPointer skin) {
+  auto* request = new NestedContainerRequest();
+  request->creatorThread = GetCurrentThreadId();
+  request->client = client;
+  if (client) client->AddRef();
+  request->top = top;
+  request->caller.Assign(caller);
+  request->parent.Assign(parent);
+  HWND parentWindow = parent.IsSet() ? parent->hostWindow : nullptr;
+  if (parentWindow && IsWindow(parentWindow)) {
+    request->hostParent = VYNFindDescendantOfClass(parentWindow, "Internet Explorer_Server");
+    if (!request->hostParent) request->hostParent = parentWindow;
+  }
+  request->skin.Assign(skin);
+  request->owner.Assign(owner);
+  request->name = StrDuplicate(name, 0);
+  request->loader = StrDuplicate(loader, 0);
+  request->styleSheet = StrDuplicate(styleSheet, 0);
+  request->namespaces = StrDuplicate(namespaces, 0);
+  request->arguments = arguments;
+  request->containerFlags = containerFlags;
+  request->relationFlags = relationFlags;
+  {
+    SectionLock lock(RequestLock());
+    LiveRequests().insert(request);
+  }
+  if (owner.IsSet()) {
+    request->containerFlags &= ~WB_SEPARATEDTHREAD;
+    HWND callerWindow = caller.IsSet() ? caller->hostWindow : nullptr;
+    HWND ownerWindow = owner->hostWindow;
+    const DWORD ownerThread = ownerWindow ? GetWindowThreadProcessId(ownerWindow, nullptr) : 0;
+    if ((callerWindow ? GetWindowThreadProcessId(callerWindow, nullptr) : GetCurrentThreadId()) == ownerThread) {
+      VYNIBCControlWorkerThread(request);
+    } else if (!ownerWindow ||
+               !PostMessageA(ownerWindow, CMSG_ATTACHVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
+      // The owner is gone: the client is told that nothing was made.
+      VYNIBCControlWorkerThread(request);
+    }
+    return 1;
+  }
+  if (request->loader && StrStrIA(request->loader, "tip.html")) {
+    // A tip page never gets a thread of its own.
+    request->containerFlags &= ~WB_SEPARATEDTHREAD;
+    VYNIBCControlWorkerThread(request);
+    return 1;
+  }
+  request->containerFlags |= WB_SEPARATEDTHREAD;
+  unsigned threadId = 0;
+  ScopedHandle thread(reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, 0, VYNIBCControlWorkerThread, request, CREATE_SUSPENDED, &threadId)));
+  if (!thread) {
+    // No thread: nothing is made and nothing is reported.
+    if (request->arguments) StoredVariant::Delete(request->arguments);
+    DeleteRequest(request);
+    return 1;
+  }
+  request->ownThread = threadId;
+  ResumeThread(thread.get());
+  return 1;
+}
+
+unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
+  auto* request = static_cast<NestedContainerRequest*>(argument);
+  MSG peek;
+  PeekMessageA(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  const bool ownThread = (request->containerFlags & WB_SEPARATEDTHREAD) != 0;
+  bool oleEntered = false;
+  DWORD cookie = 0;
+  if (ownThread) {
+    oleEntered = SUCCEEDED(OleInitialize(nullptr));
+    cookie = VYNRegisterThreadClassObject();
+    AttachThreadInput(GetCurrentThreadId(), request->creatorThread, TRUE);
+  }
+  HWND host = request->hostParent && IsWindow(request->hostParent) ? VYNCreateContainerHost(0, request->hostParent)
+                                                                   : nullptr;
+  request->hostWindow = host;
+  if (host) {
+    ContainerCreateParams params;
+    params.name = StrDuplicate(request->name, 0);
+    params.url = StrDuplicate(request->loader, 0);
+    params.hostStyleSheet = StrDuplicate(request->styleSheet, 0);
+    params.extraNamespaces = StrDuplicate(request->namespaces, 0);
+    params.flags = (request->containerFlags & ~WB_TOPWINDOW) | (request->top ? WB_TOPWINDOW : 0);
+    params.relationFlags = request->relationFlags;
+    params.parentContainer.Assign(request->parent);
+    params.callerContainer.Assign(request->caller);
+    params.skin.Assign(request->skin);
+    // The arguments pass to the container only when it is made.
+    params.scriptObject = request->arguments;
+    ContainerPointer made = GetContainerPageHost()->CreateChildBrowserControl(host, &params);
+    if (made.IsSet()) {
+      request->arguments = nullptr;
+      request->container.Assign(made);
+      SubclassChildWindows(host, 0);
+      InterlockedExchange(&request->ready, 1);
+      if (!ownThread) VYNShareUIThreadList(made, request->caller, request->owner);
+    } else {
+      params.scriptObject = nullptr;
+      ContainerHostList()->RemoveKey(host);
+      DestroyWindow(host);
+      request->hostWindow = nullptr;
+    }
+  }
+  HWND notify = request->client ? request->client->NotifyWindow() : nullptr;
+  if (!notify || !PostMessageA(notify, CMSG_ATTACHEDVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
+    // Nobody to tell: the request ends here (its thread keeps running).
+    if (!ownThread) {
+      if (request->arguments) StoredVariant::Delete(request->arguments);
+      DeleteRequest(request);
+      return 0;
+    }
+    ForgetRequest(request);
+  }
+  if (!ownThread) return 0;
+  if (request->hostWindow && IsWindow(request->hostWindow)) {
+    KeyedListHolder* windows = KeyedListHolder::Create();
+    windows->List()->InsertObject(request->hostWindow, request->hostWindow, kListAppend, nullptr);
+    SetPropA(request->hostWindow, kPropUIThreadList, windows->List());
+    try {
+      VYNRunMessageLoop(nullptr, windows->List());
+    } catch (...) {
+      LogPrintf("!VYNIBCControlWorkerThread: Unexpected exception...");
+    }
+    KeyedListHolder::Delete(windows);
+  }
+  if (cookie) CoRevokeClassObject(cookie);
+  if (oleEntered) OleUninitialize();
+  AttachThreadInput(GetCurrentThreadId(), request->creatorThread, FALSE);
+  // The client may still be finishing with the request on its thread.
+  for (int i = 0; i < 500 && IsLiveRequest(request); ++i) Sleep(10);
+  if (request->arguments) StoredVariant::Delete(request->arguments);
+  DeleteRequest(request);
+  return 0;
+}
+
+LRESULT VYNHandleAttachContainerMessage(WPARAM wparam) {
+  auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
+  if (!request || !IsLiveRequest(request)) return 0;
+  VYNIBCControlWorkerThread(request);
+  return 0;
+}
+
+LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
+  auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
+  if (!request || !IsLiveRequest(request)) return 1;
+  if (request->client) request->client->OnContainerAttached(request);
+  if (!request->ready && request->arguments) {
+    StoredVariant::Delete(request->arguments);
+    request->arguments = nullptr;
+  }
+  if (request->containerFlags & WB_SEPARATEDTHREAD) {
+    // Its own thread frees it once its loop has ended.
+    ForgetRequest(request);
+  } else {
+    DeleteRequest(request);
+  }
   return 1;
 }

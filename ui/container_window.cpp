@@ -285,7 +285,8 @@ void VYNLeaveUIThreadList(HWND host) {
   auto owner = static_cast<DWORD>(reinterpret_cast<uintptr_t>(RemovePropA(host, kPropUIThreadOwner)));
   if (shared) {
     shared->RemoveKey(host);
-    if (owner) PostThreadMessageA(owner, 0, 0, 0);
+    // The list's loop runs on the host's own thread when no other was named.
+    PostThreadMessageA(owner ? owner : GetCurrentThreadId(), 0, 0, 0);
   }
 }
 
@@ -315,6 +316,11 @@ int VYNRemoveExclusiveKey(HWND window) {
 }
 
 void SetClassObjectRegistrar(DWORD (*registrar)()) { g_registrar = registrar; }
+
+DWORD VYNRegisterThreadClassObject() {
+  ClassObjectRegistrar registrar = g_registrar;
+  return registrar ? registrar() : 0;
+}
 
 HWND GetMainContainerWindow() { return g_mainContainerWindow; }
 

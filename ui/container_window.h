@@ -109,6 +109,9 @@ int VYNRemoveExclusiveKey(HWND window);
 // The script object model installs the routine that registers its class
 // factory on each user-interface thread (answers the revoke cookie).
 void SetClassObjectRegistrar(DWORD (*registrar)());
+// Registers the class factory on the calling user-interface thread through
+// the installed routine; the cookie to revoke, or 0.
+DWORD VYNRegisterThreadClassObject();
 // The container window created with WB_MAINWINDOW, or null.
 HWND GetMainContainerWindow();
 
