@@ -13,7 +13,9 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "runtime/variant_helpers.h"
 #include "ui/menu_window.h"
+#include "ui/page_events.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/window_tips.h"
@@ -25,6 +27,7 @@ constexpr char kPropTransparent[] = "TRANSPARENT";
 constexpr char kPropEmbeddedEdit[] = "EMBEDEDIT";
 constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
 constexpr char kPropPasswordAccess[] = "PASSWORDMAGICNUMBER";
+constexpr char kPropWheelDelta[] = "MOUSEWHEEL::DELTA";
 constexpr int kSubclassedTabControlId = 2001;
 
 bool ClassIs(const char* className, const char* name) { return lstrcmpiA(className, name) == 0; }
@@ -99,6 +102,103 @@ bool IsOwnerDrawn(HWND window, const char* className) {
   if (ClassIs(className, "STATIC")) return (style & SS_TYPEMASK) == SS_OWNERDRAW;
   if (ClassIs(className, "BUTTON")) return (style & BS_TYPEMASK) == BS_OWNERDRAW;
   return false;
+}
+
+bool IsTreeView(const char* className) { return ClassIs(className, "TREEVIEW") || ClassIs(className, "SYSTREEVIEW32"); }
+
+// Raises a mouse event (the cursor in the child's coordinates) in the page
+// of the nearest container and answers the page's answer.
+LONG RaiseChildMouseEvent(HWND window, const char* name) {
+  HWND containerWindow = VYNFindContainerWindow(window);
+  ContainerPointer container;
+  if (containerWindow) VYNGetContainerOfWindow(containerWindow, &container);
+  if (!container.IsSet()) return kPageAnswerNoContainer;
+  HWND target = container->eventWindow && IsWindow(container->eventWindow) ? container->eventWindow
+                                                                          : container->hostWindow;
+  if (!target) return kPageAnswerNoContainer;
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  ScreenToClient(window, &cursor);
+  VARIANT args[2];
+  MakeVariantLong(&args[0], cursor.x);
+  MakeVariantLong(&args[1], cursor.y);
+  return VYNDeliverAPCArgs(target, name, args, 2, nullptr, kDeliverWait, container);
+}
+
+bool TopLevelTakesNoActivation(HWND window) {
+  HWND top = VYNGetTopLevelWindow(window);
+  return top && GetPropA(top, "NOACTIVATE");
+}
+
+// Mouse messages of children: the page hears presses, releases and double
+// clicks and may cancel them; false passes the message on.
+bool MouseMessage(HWND window, const char* className, UINT message, WPARAM wparam, LRESULT* result) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+      VYNHideTrackingTooltips(window, kTipHideOnPress);
+      if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
+      VYNHidePopupMenu(window);
+      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server")) {
+        SetFocus(window);
+        if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
+      }
+      return false;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: {
+      if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonUp") == VYNACTION_CANCEL) break;
+      POINT cursor = {};
+      GetCursorPos(&cursor);
+      if (ClassIs(className, "BUTTON") && WindowFromPoint(cursor) == window) {
+        if (TopLevelTakesNoActivation(window)) {
+          SendMessageA(window, BM_SETSTATE, 0, 0);
+          PostMessageA(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
+                       reinterpret_cast<LPARAM>(window));
+        } else {
+          SendMessageA(window, BM_SETCHECK, GetPropA(window, kPropChecked) ? BST_UNCHECKED : BST_CHECKED, 0);
+        }
+      }
+      return false;
+    }
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDBLCLK:
+      VYNHideTrackingTooltips(window, kTipHideOnPress);
+      if (RaiseChildMouseEvent(window, "VYNOnContainerDblClick") == VYNACTION_CANCEL) break;
+      return false;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+      if (RaiseChildMouseEvent(window, "VYNOnMouseRightButtonUp") == VYNACTION_CANCEL) break;
+      return false;
+    case WM_MOUSEWHEEL: {
+      if (!IsTreeView(className)) return false;
+      // Whole wheel notches scroll a line each; the rest waits for more.
+      LONG sum = static_cast<LONG>(reinterpret_cast<intptr_t>(GetPropA(window, kPropWheelDelta))) +
+                 static_cast<SHORT>(HIWORD(wparam));
+      for (LONG whole = (sum < 0 ? -sum : sum) / WHEEL_DELTA; whole > 0; --whole) {
+        PostMessageA(window, WM_VSCROLL, sum > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+      }
+      const LONG rest = sum % WHEEL_DELTA;
+      if (rest) {
+        SetPropA(window, kPropWheelDelta, reinterpret_cast<HANDLE>(static_cast<intptr_t>(rest)));
+      } else {
+        RemovePropA(window, kPropWheelDelta);
+      }
+      break;
+    }
+    case WM_MOUSEACTIVATE:
+      if (!ClassIs(className, "BUTTON") || !TopLevelTakesNoActivation(window)) return false;
+      SendMessageA(window, BM_SETSTATE, 1, 0);
+      *result = MA_NOACTIVATEANDEAT;
+      return true;
+    case WM_NCHITTEST:
+      if (!GetPropA(window, "SCROLLBAR:SIMULATE")) return false;
+      *result = HTTRANSPARENT;
+      return true;
+    default:
+      return false;
+  }
+  *result = 0;
+  return true;
 }
 
 // The standard messages the container answers for its children; false
@@ -274,6 +374,7 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     }
     LRESULT result = 0;
     if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
+    if (MouseMessage(window, className, message, wparam, &result)) return result;
   } catch (...) {
     LogPrintf("!ChildSubclassProc: Unexpected exception...");
   }

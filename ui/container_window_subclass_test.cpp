@@ -148,4 +148,40 @@ TEST_F(ChildSubclassTest, ASkinIsBoundToTheRecordAndRemovedAgain) {
   VYNRemoveWindowParam(parent_);
 }
 
+TEST_F(ChildSubclassTest, WheelTurnsOnATreeViewScrollWholeNotchesAndKeepTheRest) {
+  InitCommonControls();
+  HWND tree = Child(WC_TREEVIEWA, 0);
+  ASSERT_TRUE(tree);
+  SubclassChildWindows(tree);
+  auto scrolls = [&] {
+    int count = 0;
+    MSG message;
+    while (PeekMessageA(&message, tree, WM_VSCROLL, WM_VSCROLL, PM_REMOVE)) ++count;
+    return count;
+  };
+  auto rest = [&] { return static_cast<LONG>(reinterpret_cast<intptr_t>(GetPropA(tree, "MOUSEWHEEL::DELTA"))); };
+  SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+  EXPECT_EQ(scrolls(), 0);
+  EXPECT_EQ(rest(), 60);
+  SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+  EXPECT_EQ(scrolls(), 1);
+  EXPECT_EQ(rest(), 0);
+  SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-300)), 0);
+  EXPECT_EQ(scrolls(), 2);
+  EXPECT_EQ(rest(), -60);
+}
+
+TEST_F(ChildSubclassTest, ButtonsOfAWindowThatTakesNoActivationPressWithoutActivating) {
+  HWND button = Child("BUTTON", BS_PUSHBUTTON);
+  SubclassChildWindows(button);
+  SetPropA(parent_, "NOACTIVATE", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(button, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(parent_), 0), MA_NOACTIVATEANDEAT);
+  EXPECT_TRUE(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  RemovePropA(parent_, "NOACTIVATE");
+  HWND simulated = Child("STATIC", SS_LEFT);
+  SubclassChildWindows(simulated);
+  SetPropA(simulated, "SCROLLBAR:SIMULATE", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(simulated, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+}
+
 }  // namespace
