@@ -50,18 +50,20 @@ ContainerPointer VYNMakeChildContainer(HWND host, ContainerCreateParams* params)
   return container;
 }
 
-ContainerPointer VYNIBCCreateChildContainer(DWORD top, const char* name, const char* content,
-                                            StoredVariant* scriptObject, const char* hostStyleSheet,
-                                            const char* extraNamespaces, DWORD containerFlags,
-                                            DWORD relationFlags, ContainerPointer caller,
-                                            ContainerPointer parent, SkinPointer skin) {
-  ContainerCreateParams params;
-  params.scriptObject = scriptObject;  // freed with the parameters unless taken
+namespace {
+
+// Makes a host window inside place and a child container in it. The script
+// object passes to the container when one is made (*scriptObject is then
+// cleared); *hostOut receives the host, null when nothing was made.
+ContainerPointer MakeChildIn(HWND place, DWORD top, const char* name, const char* content,
+                             StoredVariant** scriptObject, const char* hostStyleSheet, const char* extraNamespaces,
+                             DWORD containerFlags, DWORD relationFlags, const ContainerPointer& caller,
+                             const ContainerPointer& parent, const SkinPointer& skin, HWND* hostOut) {
+  *hostOut = nullptr;
   ContainerPointer result;
-  HWND place = ChildHostParent(parent);
-  if (!place) return result;
-  HWND host = VYNCreateContainerHost(0, place);
+  HWND host = place && IsWindow(place) ? VYNCreateContainerHost(0, place) : nullptr;
   if (!host) return result;
+  ContainerCreateParams params;
   params.name = StrDuplicate(name, 0);
   params.url = StrDuplicate(content, 0);
   params.hostStyleSheet = StrDuplicate(hostStyleSheet, 0);
@@ -71,15 +73,34 @@ ContainerPointer VYNIBCCreateChildContainer(DWORD top, const char* name, const c
   params.parentContainer.Assign(parent);
   params.callerContainer.Assign(caller);
   params.skin.Assign(skin);
+  params.scriptObject = *scriptObject;
   result = GetContainerPageHost()->CreateChildBrowserControl(host, &params);
+  if (!params.scriptObject) *scriptObject = nullptr;
+  params.scriptObject = nullptr;  // the caller's when it was not taken
   if (!result.IsSet()) {
     ContainerHostList()->RemoveKey(host);
     DestroyWindow(host);
     return result;
   }
+  *hostOut = host;
+  return result;
+}
+
+}  // namespace
+
+ContainerPointer VYNIBCCreateChildContainer(DWORD top, const char* name, const char* content,
+                                            StoredVariant* scriptObject, const char* hostStyleSheet,
+                                            const char* extraNamespaces, DWORD containerFlags,
+                                            DWORD relationFlags, ContainerPointer caller,
+                                            ContainerPointer parent, SkinPointer skin) {
+  HWND host = nullptr;
+  ContainerPointer result = MakeChildIn(ChildHostParent(parent), top, name, content, &scriptObject, hostStyleSheet,
+                                        extraNamespaces, containerFlags, relationFlags, caller, parent, skin, &host);
+  if (scriptObject) StoredVariant::Delete(scriptObject);
+  if (!result.IsSet()) return result;
   // The parent's thread loop lives while the child does.
   VYNShareUIThreadList(result, caller, parent);
-  if (content && *content) GetContainerPageHost()->Navigate(result, content, params.flags);
+  if (content && *content) GetContainerPageHost()->Navigate(result, content, result->flags);
   return result;
 }
 
@@ -143,11 +164,7 @@ int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* 
   request->top = top;
   request->caller.Assign(caller);
   request->parent.Assign(parent);
-  HWND parentWindow = parent.IsSet() ? parent->hostWindow : nullptr;
-  if (parentWindow && IsWindow(parentWindow)) {
-    request->hostParent = VYNFindDescendantOfClass(parentWindow, "Internet Explorer_Server");
-    if (!request->hostParent) request->hostParent = parentWindow;
-  }
+  request->hostParent = ChildHostParent(parent);
   request->skin.Assign(skin);
   request->owner.Assign(owner);
   request->name = StrDuplicate(name, 0);
@@ -208,35 +225,17 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
     cookie = VYNRegisterThreadClassObject();
     AttachThreadInput(GetCurrentThreadId(), request->creatorThread, TRUE);
   }
-  HWND host = request->hostParent && IsWindow(request->hostParent) ? VYNCreateContainerHost(0, request->hostParent)
-                                                                   : nullptr;
+  HWND host = nullptr;
+  ContainerPointer made = MakeChildIn(request->hostParent, request->top, request->name, request->loader,
+                                      &request->arguments, request->styleSheet, request->namespaces,
+                                      request->containerFlags, request->relationFlags, request->caller,
+                                      request->parent, request->skin, &host);
   request->hostWindow = host;
-  if (host) {
-    ContainerCreateParams params;
-    params.name = StrDuplicate(request->name, 0);
-    params.url = StrDuplicate(request->loader, 0);
-    params.hostStyleSheet = StrDuplicate(request->styleSheet, 0);
-    params.extraNamespaces = StrDuplicate(request->namespaces, 0);
-    params.flags = (request->containerFlags & ~WB_TOPWINDOW) | (request->top ? WB_TOPWINDOW : 0);
-    params.relationFlags = request->relationFlags;
-    params.parentContainer.Assign(request->parent);
-    params.callerContainer.Assign(request->caller);
-    params.skin.Assign(request->skin);
-    // The arguments pass to the container only when it is made.
-    params.scriptObject = request->arguments;
-    ContainerPointer made = GetContainerPageHost()->CreateChildBrowserControl(host, &params);
-    if (made.IsSet()) {
-      request->arguments = nullptr;
-      request->container.Assign(made);
-      SubclassChildWindows(host, 0);
-      InterlockedExchange(&request->ready, 1);
-      if (!ownThread) VYNShareUIThreadList(made, request->caller, request->owner);
-    } else {
-      params.scriptObject = nullptr;
-      ContainerHostList()->RemoveKey(host);
-      DestroyWindow(host);
-      request->hostWindow = nullptr;
-    }
+  if (made.IsSet()) {
+    request->container.Assign(made);
+    SubclassChildWindows(host, 0);
+    InterlockedExchange(&request->ready, 1);
+    if (!ownThread) VYNShareUIThreadList(made, request->caller, request->owner);
   }
   HWND notify = request->client ? request->client->NotifyWindow() : nullptr;
   if (!notify || !PostMessageA(notify, CMSG_ATTACHEDVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
