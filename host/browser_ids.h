@@ -33,6 +33,7 @@ constexpr DISPID kEventDocumentComplete = 259;
 constexpr DISPID kEventWindowClosing = 263;
 constexpr DISPID kEventFileDownload = 270;
 constexpr DISPID kEventNavigateError = 271;
+constexpr DISPID kEventNewWindow3 = 273;
 
 // Command of the command handler group that reports a script error.
 constexpr DWORD kCommandShowScriptError = 40;

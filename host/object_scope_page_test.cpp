@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/page_host_test_support.h"
+#include "script/script_args.h"
 
 namespace {
 
@@ -40,6 +41,64 @@ TEST_F(ObjectScopePageTest, APrototypeMadeInOnePageIsConstructedInAnotherAndItsE
   Evaluate(maker, "proto.FireEvent('tick', 4)");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(maker, "return heard") == 4; }, 3000));
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(user, "return heard") == 40; }, 3000));
+  ClosePage(user);
+  ClosePage(maker);
+}
+
+// The access words of scopes as another page meets them, the members a page
+// defines, and the friends it names.
+TEST_F(ObjectScopePageTest, OtherPagesReachOnlyWhatIsPublicAndFriendsReachTheRest) {
+  folder_.Write("maker.htm",
+                "<script>\r\n"
+                "var shared = { value: 1, secret: 2 };\r\n"
+                "function idOf(o) { return new VBArray(window.external.VYNObjectToId(o)).toArray()[1]; }\r\n"
+                "var readOnly = new VYNCCObjectScope(shared, 'public r');\r\n"
+                "var closed = new VYNCCObjectScope(shared);\r\n"
+                "var defined = new VYNCCObjectScope(shared, 'private');\r\n"
+                "var definedValue = defined.Define('value', 'public');\r\n"
+                "var definedSecret = defined.Define('secret', 'private');\r\n"
+                "var ids = [idOf(readOnly), idOf(closed), idOf(defined)].join(',');\r\n"
+                "function befriend(container, values) {\r\n"
+                "  return closed.Define('#FRIEND', new VBArray(values).toArray()[0]);\r\n"
+                "}\r\n"
+                "</script>\r\n");
+  folder_.Write("user.htm",
+                "<script>\r\n"
+                "var scopes = [];\r\n"
+                "function take(ids) {\r\n"
+                "  var list = ids.split(',');\r\n"
+                "  for (var i = 0; i < list.length; i++)\r\n"
+                "    scopes.push(new VBArray(window.external.VYNIdToObject(Number(list[i]))).toArray()[1]);\r\n"
+                "  return scopes.length;\r\n"
+                "}\r\n"
+                "function attempt(f) { try { return String(f()); } catch (e) { return 'refused'; } }\r\n"
+                "function probe() {\r\n"
+                "  return [attempt(function() { return scopes[0].value; }),\r\n"
+                "          attempt(function() { scopes[0].value = 3; return 'written'; }),\r\n"
+                "          attempt(function() { return scopes[1].value; }),\r\n"
+                "          attempt(function() { return scopes[2].value; }),\r\n"
+                "          attempt(function() { return scopes[2].secret; }),\r\n"
+                "          attempt(function() { return scopes[2].Define('secret', 'public'); })].join(',');\r\n"
+                "}\r\n"
+                "</script>\r\n");
+  HWND maker = OpenPage(folder_.Url("maker.htm"));
+  HWND user = OpenPage(folder_.Url("user.htm"));
+  ASSERT_TRUE(WaitPageReady(maker));
+  ASSERT_TRUE(WaitPageReady(user));
+  EXPECT_EQ(EvaluateText(maker, "return definedValue + ',' + definedSecret"), L"true,true");
+  const std::wstring ids = EvaluateText(maker, "return ids");
+  EXPECT_EQ(EvaluateNumber(user, "return take('" + std::string(ids.begin(), ids.end()) + "')"), 3);
+  EXPECT_EQ(EvaluateText(user, "return probe()"), L"1,refused,refused,1,refused,refused");
+  // The own page reads and writes everything it wrapped.
+  EXPECT_EQ(EvaluateText(maker, "closed.value = 9; return readOnly.value + ',' + defined.secret"), L"9,2");
+  // Named a friend, the other page reaches the private scope.
+  ContainerPointer makerContainer = ContainerOf(maker);
+  JSARRAY values;
+  VYNArrayPushContainerObject(ContainerOf(user), &values);
+  EXPECT_EQ(VYNDeliverAPCArgs(HostOf(maker), "befriend", &values, nullptr, kAPCInterpretAnswer, nullptr, 0, nullptr,
+                              &makerContainer),
+            kAPCAnswerTrue);
+  EXPECT_EQ(EvaluateText(user, "return attempt(function() { return scopes[1].value; })"), L"9");
   ClosePage(user);
   ClosePage(maker);
 }

@@ -28,13 +28,16 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/area_system_tray.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
 #include "script/object_scope.h"
 #include "script/class_global.h"
 #include "script/page_event_adapter.h"
+#include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/page_host.h"
@@ -155,12 +158,60 @@ bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   return true;
 }
 
+// The shell's notice about a notification-area icon, passed on by the hidden
+// main window: wParam is the icon's number, and only the container that
+// made that icon hears of it.
+void HandleTrayMessage(HWND window, WPARAM identity, LPARAM lparam) {
+  if (!identity || NotificationIconOwner(identity) != window) return;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (!container.IsSet()) return;
+  struct TrayEvent {
+    UINT message;
+    const char* name;
+    const char* button;
+  };
+  static const TrayEvent kEvents[] = {
+      {WM_MOUSEMOVE, "VYNOnNAMouseMove", "undefined"},    {WM_LBUTTONDOWN, "VYNOnNAMouseDown", "left"},
+      {WM_LBUTTONUP, "VYNOnNAMouseUp", "left"},           {WM_LBUTTONDBLCLK, "VYNOnNADoubleClick", "any"},
+      {WM_RBUTTONDOWN, "VYNOnNAMouseDown", "right"},      {WM_RBUTTONUP, "VYNOnNAMouseUp", "right"},
+      {WM_CONTEXTMENU, "VYNOnNAContextMenu", "undefined"}, {0x400, "VYNOnNAContextMenu", "undefined"},
+      {0x401, "VYNOnNAContextMenu", "undefined"},
+  };
+  const TrayEvent* event = nullptr;
+  for (const TrayEvent& candidate : kEvents) {
+    if (candidate.message == LOWORD(lparam)) event = &candidate;
+  }
+  if (!event) return;
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  JSARRAY values;
+  IDispatch* handle = NotificationIconHandleObject(identity, window);
+  if (handle) {
+    VYNArrayPushDispatch(&values, handle);
+    handle->Release();
+  } else {
+    VYNArrayPushNull(&values);
+  }
+  JSArrayInsertULong(&values, static_cast<ULONG>(cursor.x), kListAppend);
+  JSArrayInsertULong(&values, static_cast<ULONG>(cursor.y), kListAppend);
+  JSArrayAppendString(&values, event->button);
+  HWND target = container->eventWindow && IsWindow(container->eventWindow) ? container->eventWindow : window;
+  VYNDeliverAPCArgs(target, event->name, &values, nullptr, kAPCUnique, nullptr, 0, nullptr, &container);
+}
+
 // The host window's procedure: posted page calls and navigations run here on
 // the page's thread; the browser's windows follow the host's size.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
   if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
   if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
+  if (message == CMSG_ATTACHVYNCONTAINER && message) return VYNHandleAttachContainerMessage(wparam);
+  if (message == CMSG_ATTACHEDVYNCONTAINER && message) return VYNHandleAttachedContainerMessage(wparam);
+  if (message == CMSG_NOTIFICATIONAREA && message) {
+    HandleTrayMessage(window, wparam, lparam);
+    return 0;
+  }
   if (message != 0 && HandleBrowserCommand(window, message, wparam, lparam)) return 0;
   if (message == NavigateMessage()) {
     std::string url;
@@ -170,6 +221,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     if (container.IsSet()) GetContainerPageHost()->Navigate(container, url.c_str(), static_cast<DWORD>(wparam));
     return 0;
   }
+  VYNContainerChildEvents(window, message, wparam, lparam);
   switch (message) {
     case WM_SIZE: {
       HWND child = GetWindow(window, GW_CHILD);
@@ -178,6 +230,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     }
     case WM_DESTROY:
       VYNDropPendingCalls(window);
+      // A child container goes with its host window.
+      VYNChildContainerTeardown(window);
       break;
     case WM_NCDESTROY:
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
@@ -206,6 +260,18 @@ class BrowserPageHost final : public ContainerPageHost {
     if (!window || !host || !params) return 0;
     ContainerPointer container = VYNMakeWindowContainer(window, host, params);
     if (!container.IsSet()) return 0;
+    OpenBrowser(container, host);
+    return 1;
+  }
+
+  ContainerPointer CreateChildBrowserControl(HWND host, ContainerCreateParams* params) override {
+    ContainerPointer container = VYNMakeChildContainer(host, params);
+    if (container.IsSet()) OpenBrowser(container, host);
+    return container;
+  }
+
+  // The container's site and browser, in place in its host window.
+  static void OpenBrowser(const ContainerPointer& container, HWND host) {
     SubclassHostWindow(host);
     auto* renderer = new CVYNRenderer(container, container->flags);
     container->renderer = renderer;
@@ -223,7 +289,6 @@ class BrowserPageHost final : public ContainerPageHost {
       VYNPrepareBrowserChildWindows(host);
       container->browserOpen = 1;
     }
-    return 1;
   }
 
   void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {

@@ -94,6 +94,44 @@ TEST_F(PageHostTest, APageOnItsOwnThreadAnswersCallsFromThisOne) {
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 }
 
+// A call prepared on another thread names the page's script by an
+// interface-table cookie; the page's thread then runs it under that name,
+// and the cookie goes with the call.
+TEST_F(PageHostTest, ACallFromAnotherThreadNamesThePageScriptByCookieUntilItEnds) {
+  folder_.Write("page.htm", kBasicPage);
+  folder_.Write("helper.js", "function answer(container, value) { return value + 1; }\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN | WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  CallRecordPointer record(new VYNII());
+  record->functionName = MemStrDup("tick");
+  record->targetWindow = host;
+  record->targetThread = GetWindowThreadProcessId(host, nullptr);
+  record->replyWindow = host;
+  EXPECT_EQ(VYNDeliverAPCRecord(record), kAPCRefusedThread) << "the page's script refuses this thread";
+  const DWORD cookie = record->foreignCookie;
+  ASSERT_NE(cookie, 0u);
+  char expected[32];
+  snprintf(expected, sizeof(expected), "%lu:tick", static_cast<unsigned long>(cookie));
+  EXPECT_STREQ(record->functionName, expected);
+  ComPointer<IDispatch> script(GITGetIDispatchEx(cookie));
+  EXPECT_TRUE(script);
+  script.Release();
+  // Run on the page's thread under the new name.
+  record->completionEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(VYNPostAPCRecord(nullptr, record), 1);
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(record->completionEvent, 0) == WAIT_OBJECT_0; }));
+  EXPECT_EQ(record->resultCode, kAPCCalled);
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 1);
+  record.Release();
+  EXPECT_FALSE(ComPointer<IDispatch>(GITGetIDispatchEx(cookie))) << "the cookie is revoked with the call";
+  // Calls by plain name from this thread keep answering.
+  ContainerPointer container = ContainerOf(window);
+  EXPECT_EQ(VYNDeliverAPCUInt(host, "answer", 41, kAPCInterpretAnswer, &container), 42);
+  ClosePage(window);
+}
+
 // Navigations to a page of another thread are posted to its host window as
 // numbers of waiting navigations: a posted number that names none (another
 // process can post the message) changes nothing.
@@ -338,6 +376,35 @@ TEST_F(PageHostTest, MissingImportRaisesTheImportErrorInTheOwnerPage) {
   EXPECT_EQ(EvaluateText(owner, "return importCode.toString(16)"), L"80000010");
   EXPECT_NE(EvaluateText(owner, "return importUrl").find(L"missing.js"), std::wstring::npos);
   ClosePage(child);
+  ClosePage(owner);
+}
+
+// The page's own handler hears of an import it misses while it loads, before
+// its later scripts run; its owner then hears nothing.
+TEST_F(PageHostTest, APageHearsOfItsOwnMissingImportWhileItLoads) {
+  folder_.Write("owner.htm",
+                "<script>var ownerHeard = 0;\r\n"
+                "function VYNOnImportFileError(container, values) { ownerHeard++; return true; }</script>\r\n");
+  folder_.Write("page.htm",
+                "<script>\r\n"
+                "var importCode = 0, importUrl = '';\r\n"
+                "function VYNOnImportFileError(container, values) {\r\n"
+                "  var list = new VBArray(values).toArray();\r\n"
+                "  importUrl = list[0]; importCode = list[1];\r\n"
+                "  return true;\r\n"
+                "}\r\n"
+                "</script>\r\n"
+                "<script src=\"missing.js\"></script>\r\n"
+                "<script>var seenWhileLoading = importCode;</script>\r\n");
+  HWND owner = OpenPage(folder_.Url("owner.htm"));
+  ASSERT_TRUE(WaitPageReady(owner));
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN, ContainerOf(owner));
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "return seenWhileLoading.toString(16)"), L"80000010");
+  EXPECT_NE(EvaluateText(window, "return importUrl").find(L"missing.js"), std::wstring::npos);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(owner, "return ownerHeard"), 0);
+  ClosePage(window);
   ClosePage(owner);
 }
 

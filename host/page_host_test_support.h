@@ -109,17 +109,21 @@ inline HWND HostOf(HWND window) {
   return container.IsSet() ? container->hostWindow : nullptr;
 }
 
-// Runs inline script in the page (on this thread) and answers its value.
-inline VARIANT Evaluate(HWND window, const std::string& code) {
+// Runs inline script in the page of a host window (on this thread) and
+// answers its value.
+inline VARIANT EvaluateInHost(HWND host, const std::string& code) {
   VARIANT result;
   VariantInit(&result);
   std::string name = "JS:" + code;
-  VYNDeliverAPC(HostOf(window), name.c_str(), nullptr, nullptr, nullptr, &result, 0, nullptr, 0, nullptr);
+  VYNDeliverAPC(host, name.c_str(), nullptr, nullptr, nullptr, &result, 0, nullptr, 0, nullptr);
   return result;
 }
 
-inline std::wstring EvaluateText(HWND window, const std::string& code) {
-  VARIANT value = Evaluate(window, code);
+// Runs inline script in the page of a container window.
+inline VARIANT Evaluate(HWND window, const std::string& code) { return EvaluateInHost(HostOf(window), code); }
+
+inline std::wstring EvaluateTextInHost(HWND host, const std::string& code) {
+  VARIANT value = EvaluateInHost(host, code);
   VARIANT text;
   VariantInit(&text);
   std::wstring answer;
@@ -127,6 +131,10 @@ inline std::wstring EvaluateText(HWND window, const std::string& code) {
   VariantClear(&text);
   VariantClear(&value);
   return answer;
+}
+
+inline std::wstring EvaluateText(HWND window, const std::string& code) {
+  return EvaluateTextInHost(HostOf(window), code);
 }
 
 inline LONG EvaluateNumber(HWND window, const std::string& code) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/browser_event_args.h"
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
 #include "host/dispatch_names.h"
 #include "host/drop_target.h"
+#include "host/new_window.h"
 #include "host/page_host.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/charset.h"
@@ -28,6 +30,7 @@
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
 #include "ui/behavior.h"
+#include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/message_box.h"
 
@@ -43,22 +46,6 @@ CVYNDispatchEx* BareContainerObject(const ContainerPointer& container) {
                                 MemberListResolver, nullptr, kDispNamed);
 }
 ContainerObjectFactory volatile g_containerObjectFactory = BareContainerObject;
-
-// The argument at index (script order) of an event, following references.
-const VARIANT* EventArgument(const DISPPARAMS* params, UINT index) {
-  if (!params || index >= params->cArgs) return nullptr;
-  const VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
-  while (value && V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
-  return value;
-}
-
-void SetCancel(const DISPPARAMS* params, UINT index, bool cancel) {
-  if (!params || index >= params->cArgs) return;
-  VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
-  if (V_VT(value) == (VT_BOOL | VT_BYREF) && V_BOOLREF(value)) {
-    *V_BOOLREF(value) = cancel ? VARIANT_TRUE : VARIANT_FALSE;
-  }
-}
 
 // The ANSI text of an event value, trimmed; empty for non-texts.
 std::string EventText(const VARIANT* value) {
@@ -344,6 +331,12 @@ class CIBCEventSink final : public IDispatch {
         const VARIANT* child = EventArgument(params, 0);
         bool isChild = child && V_VT(child) == VT_BOOL && V_BOOL(child);
         SetCancel(params, 1, true);
+        InterlockedExchange(&renderer->closingChildWindow, isChild ? 1 : 0);
+        // A page inside another page only records that it asked.
+        if (VYNIsChildContainer(container)) {
+          InterlockedExchange(&renderer->closeRequested, 1);
+          return;
+        }
         WindowPointer topWindow;
         VYNGetTopLevelWindowParam(container->hostWindow, &topWindow);
         if (!topWindow.IsSet()) return;
@@ -355,7 +348,12 @@ class CIBCEventSink final : public IDispatch {
         return;
       }
       case kEventFileDownload:
-        SetCancel(params, 1, true);
+        // Only a container that took a browser's new window lets it download.
+        SetCancel(params, 1, !renderer->browserEvents);
+        return;
+      case kEventNewWindow2:
+      case kEventNewWindow3:
+        HandleNewWindowEvent(container, member, params);
         return;
       default:
         return;

@@ -153,7 +153,10 @@ class CVYNRenderer final : public IOleClientSite,
 
   // The container (a new shared pointer).
   void CopyContainer(ContainerPointer* out) const { out->Assign(container_); }
-  bool IsVyn() const { return (containerFlags_ & 0x100000) != 0; }
+  bool IsVyn() const { return (containerFlags_ & 0x100000) != 0 && !objectModelDropped_; }
+  // The page no longer gets the VYNCC object (a container handed to the
+  // browser for a new window it opens).
+  void DropObjectModel() { InterlockedExchange(&objectModelDropped_, 1); }
   // The browser object (one reference), or null.
   IUnknown* Browser();
   // Whether the event's browser is this container's own (not a frame).
@@ -171,6 +174,13 @@ class CVYNRenderer final : public IOleClientSite,
   volatile LONG stateWord = 0;
   volatile LONG documentComplete = 0;
   volatile LONG zoomApplied = 0;
+  // Set for a container that took a new window of a browser: its browser's
+  // state events reach its page.
+  volatile LONG browserEvents = 0;
+  // A child container's page asked to close (the browser's WindowClosing)
+  // and what the browser said of the window then.
+  volatile LONG closeRequested = 0;
+  volatile LONG closingChildWindow = 0;
 
  private:
   friend class ::ObjectCount;
@@ -190,6 +200,7 @@ class CVYNRenderer final : public IOleClientSite,
   DWORD downloadFlags_;
   volatile LONG pageReady_ = 0;
   volatile LONG closed_ = 0;
+  volatile LONG objectModelDropped_ = 0;
   CriticalSection pageLock_;
   IDispatchEx* pageWindow_ = nullptr;
   CVYNDispatchEx* containerObject_ = nullptr;

@@ -246,7 +246,9 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
     JSArrayAppendString(&arguments, url_ ? url_ : "");
     JSArrayInsertULong(&arguments, code, kListAppend);
     HWND window = target->hostWindow ? target->hostWindow : target->window;
-    return VYNDeliverAPCArgs(window, "VYNOnImportFileError", &arguments, nullptr, kAPCInterpretAnswer,
+    // A page hears of its own imports while it loads.
+    return VYNDeliverAPCArgs(window, "VYNOnImportFileError", &arguments, nullptr,
+                             kAPCInterpretAnswer | kAPCWhileLoading,
                              nullptr, 0, nullptr, &target);
   }
 

@@ -241,6 +241,14 @@ HWND NotificationIconOwner(WPARAM identity) {
                                            : it->second->container->window;
 }
 
+CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow) {
+  SectionLock lock(IconLock());
+  auto it = Icons().find(static_cast<UINT>(identity));
+  if (it == Icons().end()) return nullptr;
+  auto value = reinterpret_cast<uintptr_t>(it->second);
+  return VYNCreateHandleObject(nullptr, ownerWindow, kHandleKindTrayIcon, value, value, MemberGroupPointer());
+}
+
 LONG NotificationIconCount() {
   SectionLock lock(IconLock());
   return static_cast<LONG>(Icons().size());

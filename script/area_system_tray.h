@@ -24,3 +24,6 @@ HRESULT SystemTrayAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID local
 HWND NotificationIconOwner(WPARAM identity);
 // Icons currently shown.
 LONG NotificationIconCount();
+// A further handle object (kind 18) for the icon of that identity, owned by
+// ownerWindow (one reference), or null when no such icon is shown.
+CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow);

@@ -2,6 +2,8 @@
 #include "script/object_scope.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -10,9 +12,12 @@
 #include <vector>
 
 #include "runtime/com_pointer.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
+#include "script/area_windows.h"
 #include "script/page_call.h"
+#include "ui/message_loop.h"
 
 namespace {
 
@@ -21,6 +26,13 @@ struct ScopeListener {
   DWORD handler = 0;  // interface-table cookie of the handler function
   HWND window = nullptr;  // the listening page's window
   ULONG identity = 0;
+};
+
+// The access a page defined for one member (Define); an exclusive member
+// lets one call at a time through its event (auto reset, starts set).
+struct MemberAccess {
+  DWORD flags = 0;
+  std::shared_ptr<ScopedHandle> exclusive;
 };
 
 // The native record of a scope object.
@@ -33,6 +45,9 @@ struct ObjectScopeData {
   std::vector<DISPID> ensured;
   std::vector<std::wstring> events;
   std::vector<ScopeListener> listeners;
+  std::map<DISPID, MemberAccess> access;
+  std::vector<DWORD> friends;  // serial numbers of friend containers
+  std::shared_ptr<ScopedHandle> exclusive;  // the whole scope's, made on first use
 };
 
 volatile LONG g_listenerIdentity = 0;
@@ -164,6 +179,136 @@ void ReleaseListeners(std::vector<ScopeListener>* listeners) {
   listeners->clear();
 }
 
+std::shared_ptr<ScopedHandle> NewExclusiveEvent() {
+  return std::make_shared<ScopedHandle>(CreateEventA(nullptr, FALSE, TRUE, nullptr));
+}
+
+// The container of the page that makes a call; empty when no page makes it
+// (native code of this process).
+ContainerPointer CallerContainerOf(IServiceProvider* caller) {
+  ContainerPointer container;
+  HWND window = CallerPageWindow(caller);
+  if (window) VYNGetContainerOfWindow(window, &container);
+  return container;
+}
+
+// Whether the caller counts as the scope's own page: its own container, a
+// friend container, or native code (no calling page).
+bool CallerInside(ObjectScopeData* data, const ContainerPointer& caller) {
+  if (!caller.IsSet()) return true;
+  ContainerPointer own;
+  VYNGetContainerOfWindow(data->ownerWindow, &own);
+  if (own.IsSet() && own.Get() == caller.Get()) return true;
+  std::lock_guard<std::mutex> lock(data->lock);
+  return std::find(data->friends.begin(), data->friends.end(), caller->reserved) != data->friends.end();
+}
+
+// The access check of a call through the scope. The member's own
+// definition holds where the page made one, else the scope's words.
+// Inside callers may do anything but write what "private r" marks
+// read-only; others reach only what is public, and write nothing "public r"
+// marks read-only. No words at all leave the scope open. Answers S_OK,
+// DISP_E_UNKNOWNINTERFACE (not reachable) or DISP_E_TYPEMISMATCH (read
+// only); exclusive receives the event to wait on when calls are serialised,
+// notify whether the call is reported to the notification handler.
+HRESULT CheckScopeAccess(ObjectScopeData* data, DISPID member, WORD flags, const ContainerPointer& caller,
+                         std::shared_ptr<ScopedHandle>* exclusive, bool* notify) {
+  const bool inside = CallerInside(data, caller);
+  DWORD rules;
+  {
+    std::lock_guard<std::mutex> lock(data->lock);
+    rules = data->flags;
+    auto defined = data->access.find(member);
+    if (defined != data->access.end()) {
+      rules = defined->second.flags | (data->flags & kScopeNotify);
+      *exclusive = defined->second.exclusive;
+    } else if (data->flags & kScopeExclusive) {
+      if (!data->exclusive) data->exclusive = NewExclusiveEvent();
+      *exclusive = data->exclusive;
+    }
+  }
+  *notify = (rules & kScopeNotify) != 0;
+  const bool write = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  if (inside) return write && (rules & kScopePrivateReadOnly) ? DISP_E_TYPEMISMATCH : S_OK;
+  if (!(rules & (kScopePrivate | kScopePublic))) return S_OK;
+  if (!(rules & kScopePublic)) return DISP_E_UNKNOWNINTERFACE;
+  return write && (rules & kScopePublicReadOnly) ? DISP_E_TYPEMISMATCH : S_OK;
+}
+
+// Define(name, access): the access of one member, or "#friend" with a
+// container object. Only the scope's own page (or native code) defines.
+HRESULT DefineMember(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller) {
+  ObjectScopeData* data = Data(object);
+  ContainerPointer from = CallerContainerOf(caller);
+  if (from.IsSet()) {
+    ContainerPointer own;
+    VYNGetContainerOfWindow(data->ownerWindow, &own);
+    if (own.Get() != from.Get()) return DISP_E_EXCEPTION;
+  }
+  std::wstring name = ArgText(params, 0);
+  bool stored = false;
+  if (!name.empty() && name[0] == L'#') {
+    ContainerPointer friendContainer;
+    if (_wcsicmp(name.c_str(), L"#friend") == 0 && VYNContainerFromVariant(Arg(params, 1), &friendContainer) &&
+        friendContainer->hostWindow) {
+      std::lock_guard<std::mutex> lock(data->lock);
+      if (std::find(data->friends.begin(), data->friends.end(), friendContainer->reserved) == data->friends.end()) {
+        data->friends.push_back(friendContainer->reserved);
+      }
+      stored = true;
+    }
+  } else if (!name.empty() && data->wrapped) {
+    std::wstring text = ArgText(params, 1);
+    DWORD flags = ScopeAccessFlags(text.c_str()) & ~(kScopePrototype | kScopeInstance);
+    BSTR member = SysAllocString(name.c_str());
+    DISPID number = DISPID_UNKNOWN;
+    if (SUCCEEDED(object->GetDispID(member, fdexNameCaseSensitive | fdexNameEnsure, &number))) {
+      MemberAccess access;
+      access.flags = flags;
+      if (flags & kScopeExclusive) access.exclusive = NewExclusiveEvent();
+      std::lock_guard<std::mutex> lock(data->lock);
+      data->access[number] = access;
+      stored = true;
+    }
+    SysFreeString(member);
+  }
+  if (result) {
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = stored ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+  return S_OK;
+}
+
+// Reports a call to the scope's notification handler on the scope's page:
+// (member name, "method" / "set" / "get", the first argument or null, the scope).
+void NotifyHandler(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params) {
+  ObjectScopeData* data = Data(object);
+  DWORD handler = data->handler;
+  if (!handler) return;
+  BSTR name = nullptr;
+  object->GetMemberName(member, &name);
+  JSARRAY values;
+  JSArrayInsertWideString(&values, name ? name : L"", kListAppend);
+  SysFreeString(name);
+  const bool method = (flags & DISPATCH_METHOD) != 0;
+  const bool set = !method && (flags & DISPATCH_PROPERTYPUT);
+  JSArrayAppendString(&values, method ? "method" : set ? "set" : "get");
+  const VARIANT* first = (method || set) ? Arg(params, 0) : nullptr;
+  if (!first && (set) && params && params->cArgs) first = &params->rgvarg[0];
+  if (first) {
+    JSArrayAppendVariant(&values, first);
+  } else {
+    VARIANT none;
+    VariantInit(&none);
+    V_VT(&none) = VT_NULL;
+    JSArrayAppendVariant(&values, &none);
+  }
+  JSArrayInsertDispatch(&values, static_cast<IDispatchEx*>(object), kListAppend);
+  char cookie[16];
+  snprintf(cookie, sizeof(cookie), "%lu", static_cast<unsigned long>(handler));
+  VYNDeliverAPCArgs(data->ownerWindow, cookie, &values, nullptr, kAPCUnique | 0x700, nullptr, 0, nullptr, nullptr);
+}
+
 // The scope's own members; DISP_E_MEMBERNOTFOUND for any other number.
 HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
                      IServiceProvider* caller) {
@@ -171,6 +316,10 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
   const UINT count = Positional(params);
   const bool method = (flags & DISPATCH_METHOD) != 0;
   switch (member) {
+    case kDispIdDefine:
+      if (!method) return DISP_E_TYPEMISMATCH;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      return DefineMember(object, params, result, caller);
     case kDispIdBased: {
       if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_TYPEMISMATCH;
       if (result && data->wrapped) {
@@ -390,10 +539,36 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   if (hr != DISP_E_MEMBERNOTFOUND) return hr;
   ObjectScopeData* data = Data(object);
   if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;
+  std::shared_ptr<ScopedHandle> exclusive;
+  bool notify = false;
+  HRESULT access = CheckScopeAccess(data, member, flags, CallerContainerOf(caller), &exclusive, &notify);
+  bool ensured;
   {
     std::lock_guard<std::mutex> lock(data->lock);
+    auto found = std::find(data->ensured.begin(), data->ensured.end(), member);
+    ensured = found != data->ensured.end();
     data->ensured.erase(std::remove(data->ensured.begin(), data->ensured.end(), member), data->ensured.end());
   }
+  if (FAILED(access)) {
+    // A name made on the wrapped object for a refused call is taken back.
+    if (ensured) {
+      PageObjectCall remove;
+      remove.window = data->ownerWindow;
+      remove.cookie = data->wrapped;
+      remove.member = member;
+      remove.deleteMember = true;
+      VYNCallOnPageThread(remove);
+    }
+    return access;
+  }
+  // Serialised calls wait their turn, pumping this thread's messages, for a
+  // bounded time.
+  HANDLE turn = exclusive && exclusive->get() ? exclusive->get() : nullptr;
+  if (turn && !WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &turn,
+                                      kScopeExclusiveWaitMs, nullptr)) {
+    return DISP_E_EXCEPTION;
+  }
+  if (notify) NotifyHandler(object, member, flags, params);
   PageObjectCall call;
   call.window = data->ownerWindow;
   call.cookie = data->wrapped;
@@ -401,5 +576,7 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   call.flags = flags;
   call.params = params;
   call.result = result;
-  return VYNCallOnPageThread(call);
+  hr = VYNCallOnPageThread(call);
+  if (turn) SetEvent(exclusive->get());
+  return hr;
 }

@@ -7,8 +7,12 @@
 // FireEvent), a notification handler (OnInitialize) and Based (the wrapped
 // object).
 //
-// Access words are kept as flags; this build checks no access (the access
-// rules of the windows layer are not installed), so every call is allowed.
+// Access: the scope's own page, its friend containers (Define("#friend",
+// container)) and native code are inside; other pages reach only what is
+// "public". A page may Define the access of single members ("public r",
+// "private", "exclusive", "notify"); "r" marks a member read-only for that
+// side. "exclusive" serialises calls; "notify" reports each call to the
+// OnInitialize handler. Only the scope's own page defines.
 //
 // Ownership: a scope lives by its reference count and keeps its wrapped
 // object alive through the interface table until it is destroyed.
@@ -35,6 +39,9 @@ constexpr DISPID kScopeAddEventListener = 0x800202;
 constexpr DISPID kScopeRemoveEventListener = 0x800203;
 constexpr DISPID kScopeFireEvent = 0x800204;
 constexpr DISPID kScopeOnInitialize = 0x800205;
+
+// Longest wait of a call for its turn at an exclusive member.
+constexpr DWORD kScopeExclusiveWaitMs = 30000;
 
 // The flags of an access text: "private" or "public" (each optionally
 // followed by one separator and "r" for read-only), "prototype", "notify",

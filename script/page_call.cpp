@@ -337,6 +337,7 @@ VYNII::~VYNII() {
   }
   VariantClear(&resultValue);
   if (resultStore) StoredVariant::Delete(resultStore);
+  if (foreignCookie) GITRevokeInterface(foreignCookie);
   CloseOwnedHandle(completionEvent);
   DeleteCriticalSection(&lock);
   InterlockedDecrement(&g_liveRecords);
@@ -488,8 +489,12 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
   VYNGetContainerOfWindow(record->targetWindow, &container);
   if (!container.IsSet()) return kAPCAnswerTrue;
   PageScriptSite* site = Site();
-  if (!IsWindow(record->targetWindow) || !site || !site->IsPageReady(container)) {
-    return kAPCNotDelivered;
+  if (!IsWindow(record->targetWindow) || !site) return kAPCNotDelivered;
+  if (!site->IsPageReady(container)) {
+    bool loading = (record->flags & kAPCWhileLoading) && GetCurrentThreadId() == record->targetThread;
+    ComPointer<IDispatchEx> script;
+    if (loading) script.Assign(site->GetPageScript(container));
+    if (!script) return kAPCNotDelivered;
   }
   LONG callNumber = InterlockedIncrement(&g_callNumber);
   HRESULT hr = E_UNEXPECTED;
@@ -523,11 +528,58 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
 
 }  // namespace
 
+namespace {
+
+// Whether the object marshals through the free-threaded marshaler.
+bool IsFreeThreaded(IUnknown* object) {
+  static const CLSID kFreeThreadedMarshaler = {0x0000033A, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  ComPointer<IMarshal> marshal;
+  if (FAILED(object->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(marshal.ReleaseAndGetAddress())))) {
+    return false;
+  }
+  CLSID unmarshaler = {};
+  return SUCCEEDED(marshal->GetUnmarshalClass(IID_IUnknown, object, MSHCTX_INPROC, nullptr, MSHLFLAGS_NORMAL,
+                                              &unmarshaler)) &&
+         unmarshaler == kFreeThreadedMarshaler;
+}
+
+// A call prepared on another thread than the page's names the page's script
+// object by its interface-table cookie ("cookie:name"), so that the page's
+// thread calls the very script the caller saw. Inline code and cookie names
+// stay as they are.
+void PrepareForeignThreadName(VYNII* record) {
+  const char* name = record->functionName;
+  if (!name || !*name || StartsWithDigit(name) || _strnicmp(name, "JS:", 3) == 0) return;
+  HWND target = record->targetWindow;
+  if (!target || !IsWindow(target) || GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) return;
+  PageScriptSite* site = Site();
+  ContainerPointer container;
+  VYNGetContainerOfWindow(target, &container);
+  if (!site || !container.IsSet()) return;
+  ComPointer<IDispatchEx> script(site->GetPageScript(container));
+  // Only an object that every thread may hold (free-threaded) is registered
+  // from here; any other reached this thread as the page's own pointer.
+  if (!script || !IsFreeThreaded(script.Get())) return;
+  DWORD cookie = GITRegisterInterface(script.Get());
+  if (!cookie) return;
+  char prefix[16];
+  snprintf(prefix, sizeof(prefix), "%lu:", static_cast<unsigned long>(cookie));
+  const size_t length = strlen(prefix) + strlen(name) + 1;
+  char* renamed = static_cast<char*>(MemAlloc(length));
+  snprintf(renamed, length, "%s%s", prefix, name);
+  MemFree(record->functionName);
+  record->functionName = renamed;
+  record->foreignCookie = cookie;
+}
+
+}  // namespace
+
 LONG VYNDeliverAPCRecord(CallRecordPointer& holder) {
   VYNII* record = holder.Get();
   if (!record) return kAPCNotDelivered;
   if ((record->flags & kAPCNoReentry) && record->running) return kAPCCalled;
   InterlockedExchange(&record->running, 1);
+  PrepareForeignThreadName(record);
   LONG code = kAPCNotDelivered;
   ContainerPointer source;
   bool sourceOk = true;
@@ -1029,6 +1081,7 @@ struct ForwardCall {
   std::wstring name;  // a name look-up instead of a call
   DWORD nameFlags = 0;
   bool registerResult = false;
+  bool deleteMember = false;
   std::vector<VARIANT> args;  // DISPPARAMS order
   std::vector<DISPID> named;
   HRESULT hr = E_UNEXPECTED;
@@ -1070,6 +1123,10 @@ void RunCall(HWND window, ForwardCall* call, DISPPARAMS* params, VARIANT* result
     BSTR name = SysAllocString(call->name.c_str());
     call->hr = target->GetDispID(name, call->nameFlags, &call->foundMember);
     SysFreeString(name);
+    return;
+  }
+  if (call->deleteMember) {
+    call->hr = target->DeleteMemberByDispID(call->member);
     return;
   }
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
@@ -1124,6 +1181,7 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
   call->name = request.name ? request.name : L"";
   call->nameFlags = request.nameFlags;
   call->registerResult = request.registerResult;
+  call->deleteMember = request.deleteMember;
   HRESULT hr = DISP_E_EXCEPTION;
   if (GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) {
     InterlockedDecrement(&call->refs);  // no receiver

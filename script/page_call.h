@@ -39,6 +39,9 @@ constexpr DWORD kAPCInterpretAnswer = 0x200;
 constexpr DWORD kAPCKeepFunctionCookie = 0x400;
 constexpr DWORD kAPCKeepContinuationCookie = 0x800;
 constexpr DWORD kAPCNoReentry = 0x1000;
+// The page may be called while it still loads (on its own thread, once its
+// script exists): events about the loading itself, such as a missing import.
+constexpr DWORD kAPCWhileLoading = 0x10000;
 constexpr DWORD kAPCPostContinuation = 0x2000;  // set by the service
 constexpr DWORD kAPCTestOnly = 0x40000000;
 
@@ -94,6 +97,9 @@ struct VYNII : TaggedRecord {
   char* functionName = nullptr;      // MemAlloc text, trimmed
   char* continuationName = nullptr;  // MemAlloc text, trimmed; may be empty
   DWORD sourceContainer = 0;         // object-handle number, 0 for none
+  // Interface-table cookie of the target page's script that a call made on
+  // another thread names as "cookie:name"; revoked with the record.
+  DWORD foreignCookie = 0;
   VARIANT* arguments = nullptr;      // heap VARIANT (copy, or VT_UI4 of a StoredVariant)
   StoredVariant* storedArguments = nullptr;
   VARIANT resultValue;
@@ -193,6 +199,8 @@ struct PageObjectCall {
   DWORD nameFlags = 0;
   bool registerResult = false;
   DWORD resultCookie = 0;
+  // Deletes the member (DeleteMemberByDispID) instead of calling it.
+  bool deleteMember = false;
 };
 HRESULT VYNCallOnPageThread(PageObjectCall& call);
 constexpr DISPID kRegisterInterfaceMember = 0x800100;

@@ -93,14 +93,7 @@ void TeardownContainer(HWND window, VYNBASEWINDOW* object) {
       ContainerHostList()->RemoveKey(host);
       if (IsWindow(host)) {
         VYNRemoveWindowContainer(host);
-        // A host shared into another thread's window list leaves it, and
-        // that thread's loop re-checks its list.
-        auto* shared = static_cast<KeyedList*>(RemovePropA(host, kPropUIThreadList));
-        auto owner = static_cast<DWORD>(reinterpret_cast<uintptr_t>(RemovePropA(host, kPropUIThreadOwner)));
-        if (shared) {
-          shared->RemoveKey(host);
-          if (owner) PostThreadMessageA(owner, 0, 0, 0);
-        }
+        VYNLeaveUIThreadList(host);
       }
     }
   }
@@ -244,18 +237,6 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
   return 0;
 }
 
-// The first descendant of a window with the class, or null.
-HWND FindDescendantOfClass(HWND window, const char* className) {
-  for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char name[64] = {};
-    GetClassNameA(child, name, sizeof(name));
-    if (lstrcmpiA(name, className) == 0) return child;
-    HWND found = FindDescendantOfClass(child, className);
-    if (found) return found;
-  }
-  return nullptr;
-}
-
 // Raises a unique event with values in the page of the window's container
 // (the window does not wait).
 void RaiseContainerEvent(HWND window, const char* name, const VARIANT* args, int count) {
@@ -280,8 +261,33 @@ ContainerCreateParams::~ContainerCreateParams() {
   MemFree(windowText);
   MemFree(url);
   MemFree(name);
+  MemFree(hostStyleSheet);
+  MemFree(extraNamespaces);
   if (scriptObject) StoredVariant::Delete(scriptObject);
   CloseOwnedHandle(readyEvent);
+}
+
+HWND VYNFindDescendantOfClass(HWND window, const char* className) {
+  for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof(name));
+    if (lstrcmpiA(name, className) == 0) return child;
+    HWND found = VYNFindDescendantOfClass(child, className);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+void VYNLeaveUIThreadList(HWND host) {
+  // A host shared into another thread's window list leaves it, and that
+  // thread's loop re-checks its list.
+  auto* shared = static_cast<KeyedList*>(RemovePropA(host, kPropUIThreadList));
+  auto owner = static_cast<DWORD>(reinterpret_cast<uintptr_t>(RemovePropA(host, kPropUIThreadOwner)));
+  if (shared) {
+    shared->RemoveKey(host);
+    // The list's loop runs on the host's own thread when no other was named.
+    PostThreadMessageA(owner ? owner : GetCurrentThreadId(), 0, 0, 0);
+  }
 }
 
 void FormatExclusiveKey(char* buffer, size_t size, const char* name, const char* url, HWND window) {
@@ -310,6 +316,11 @@ int VYNRemoveExclusiveKey(HWND window) {
 }
 
 void SetClassObjectRegistrar(DWORD (*registrar)()) { g_registrar = registrar; }
+
+DWORD VYNRegisterThreadClassObject() {
+  ClassObjectRegistrar registrar = g_registrar;
+  return registrar ? registrar() : 0;
+}
 
 HWND GetMainContainerWindow() { return g_mainContainerWindow; }
 
@@ -622,7 +633,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       VYNGetContainerOfWindow(window, &container);
       if (!container.IsSet() || !container->hostWindow) break;
       LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
-      HWND view = answer == VYNACTION_CANCEL ? nullptr : FindDescendantOfClass(container->hostWindow, "Internet Explorer_Server");
+      HWND view = answer == VYNACTION_CANCEL ? nullptr : VYNFindDescendantOfClass(container->hostWindow, "Internet Explorer_Server");
       if (view && IsWindowVisible(view)) SetFocus(view);
       return 0;
     }

@@ -37,6 +37,11 @@ struct ContainerCreateParams {
   ContainerPointer parentContainer;
   ContainerPointer callerContainer;
   WindowPointer windowObject;  // the new window's object, set before the ready event
+  // Child containers (ui/child_container.h) only.
+  char* hostStyleSheet = nullptr;
+  char* extraNamespaces = nullptr;
+  DWORD relationFlags = 0;
+  SkinPointer skin;
 
   ContainerCreateParams() = default;
   ~ContainerCreateParams();
@@ -80,6 +85,12 @@ int VYNIBCCheckRenavigation(ContainerPointer container);
 // window list, so that thread's loop lives while the new window does.
 int VYNShareUIThreadList(ContainerPointer newContainer, ContainerPointer middle,
                          ContainerPointer sourceContainer);
+// Takes a host window out of the thread window list it was shared into
+// (VYNShareUIThreadList) and wakes that thread's loop.
+void VYNLeaveUIThreadList(HWND host);
+// The first descendant of a window (depth first) with that class name
+// (case ignored), or null.
+HWND VYNFindDescendantOfClass(HWND window, const char* className);
 // The browser host window (class "STATIC", WS_CHILD) with the control id.
 HWND VYNCreateContainerHost(int controlId, HWND parent);
 // Destroys the window on its own thread (unless alwaysPost), else posts
@@ -98,6 +109,9 @@ int VYNRemoveExclusiveKey(HWND window);
 // The script object model installs the routine that registers its class
 // factory on each user-interface thread (answers the revoke cookie).
 void SetClassObjectRegistrar(DWORD (*registrar)());
+// Registers the class factory on the calling user-interface thread through
+// the installed routine; the cookie to revoke, or 0.
+DWORD VYNRegisterThreadClassObject();
 // The container window created with WB_MAINWINDOW, or null.
 HWND GetMainContainerWindow();
 
@@ -112,6 +126,38 @@ HWND VYNOpenDebugOutputWindow(HWND owner);
 bool VYNDebugOutputLine(HWND window, int x, int y, const char* text);
 // The current font height of the window (negative: character height), or 0.
 int VYNDebugOutputFontHeight(HWND window);
+
+// Raises the container events of a container's host window in its page:
+// "VYNOnContainerMoved" (x, y, wParam) and "VYNOnContainerSized" (width,
+// height, size type) on WM_MOVE and WM_SIZE, "VYNOnBeforeContainerVisible"
+// and "VYNOnAfterContainerVisible" (shown) when WM_WINDOWPOSCHANGING and
+// WM_WINDOWPOSCHANGED show or hide it; nothing for other messages. The host
+// window's procedure calls it (window's thread) and then passes the message on.
+void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Child subclassing. Each standard control inside the system's windows is
+// subclassed once (window's thread): statics other than icons, frames and
+// bitmaps become owner-drawn, buttons owner-drawn, only the tab control with
+// id 2001 is taken (its lines made single), edits are marked "TRANSPARENT"
+// and an edit inside a combo box is named by the combo box's "EMBEDEDIT".
+// The class loses its redraw-on-resize bits; ChildSubclassProc replaces the
+// window procedure, which is kept in the window's "VYNWINDOWPARAM" record
+// and put back at WM_NCDESTROY. Answers TRUE when the window is (or already
+// was) subclassed; FALSE, which ends an EnumChildWindows in progress, for a
+// window without WS_CHILD and for another tab control.
+BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM unused);
+int SubclassChildWindows(HWND window);
+// Subclasses the window (when it is a child) and binds the skin (empty: no
+// skin) to its record and window object; loads the skin's overlays. 1.
+int VYNWindowSetSkin(HWND window, const SkinPointer& skin);
+// The access value a password edit's "PASSWORDMAGICNUMBER" must hold before
+// WM_GETTEXT gives its text.
+constexpr uintptr_t kPasswordAccessValue = 0x6A1C;
+// The procedure of subclassed children: page events of moves, sizes and
+// visibility, check states of owner-drawn buttons ("checked"), painting of
+// owner-drawn statics and buttons, the password edit's text, edit
+// selections on focus; everything else goes to the saved procedure.
+LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The window procedure of "VYNCC Window" and the handler shared by the
 // system's top-level windows.

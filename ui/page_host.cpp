@@ -1,5 +1,6 @@
 #include "ui/page_host.h"
 
+#include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 
@@ -31,6 +32,10 @@ EmptyPageHost g_emptyHost;
 ContainerPageHost* volatile g_host = nullptr;
 
 }  // namespace
+
+ContainerPointer ContainerPageHost::CreateChildBrowserControl(HWND host, ContainerCreateParams* params) {
+  return VYNMakeChildContainer(host, params);
+}
 
 ContainerPageHost* GetContainerPageHost() {
   ContainerPageHost* host = g_host;

@@ -37,6 +37,11 @@ class ContainerPageHost {
   // The page element under the cursor in the browser window (one reference
   // for the caller), or null.
   virtual IDispatch* ElementAtCursor(const ContainerPointer& container, HWND browserWindow) = 0;
+  // A child container (ui/child_container.h) in its host window, on the
+  // host's thread: makes the container (VYNMakeChildContainer) and its
+  // browser. The container, or empty on failure. The built-in host makes
+  // the container without a browser.
+  virtual ContainerPointer CreateChildBrowserControl(HWND host, ContainerCreateParams* params);
 };
 
 // The installed page host (never null: the built-in one when none was

@@ -135,6 +135,7 @@ struct VYNBASECONTAINER : TaggedRecord {
   StoredVariant* scriptObject = nullptr;  // the page's script object
   void* renderer = nullptr;  // page host's site object (owned by the page host)
   LONG browserOpen = 0;
+  LONG childContainer = 0;  // 1 for a container made inside another page
   HANDLE closedEvent = nullptr;  // signalled and closed at destruction
   LONG zoomPercent = 100;
   // Value a page gave when it asked the window to close; handed to the

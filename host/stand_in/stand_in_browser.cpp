@@ -558,6 +558,50 @@ class Browser final : public IWebBrowser2,
     pending_ = url;
     if (messages_) PostMessageW(messages_, kNavigateMessage, 0, 0);
   }
+  bool OpenWindow(const std::wstring& url) override {
+    if (closed_) return false;
+    std::wstring address = url;
+    wchar_t combined[2084] = {};
+    DWORD length = 0;
+    if (!location_.empty() &&
+        SUCCEEDED(CoInternetCombineUrl(location_.c_str(), url.c_str(), 0, combined, 2083, &length, 0))) {
+      address = combined;
+    }
+    IDispatch* target = nullptr;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT args[5];
+    V_VT(&args[0]) = VT_DISPATCH | VT_BYREF;
+    V_DISPATCHREF(&args[0]) = &target;
+    V_VT(&args[1]) = VT_BOOL | VT_BYREF;
+    V_BOOLREF(&args[1]) = &cancel;
+    // Opened by script, not by the user: the browser suggests a window.
+    V_VT(&args[2]) = VT_I4;
+    V_I4(&args[2]) = 0x40004;
+    V_VT(&args[3]) = VT_BSTR;
+    V_BSTR(&args[3]) = SysAllocString(location_.c_str());
+    V_VT(&args[4]) = VT_BSTR;
+    V_BSTR(&args[4]) = SysAllocString(address.c_str());
+    AddRef();
+    Fire(kEventNewWindow3, args, 5);
+    VariantClear(&args[3]);
+    VariantClear(&args[4]);
+    bool opened = false;
+    if (!cancel && target) {
+      IWebBrowser2* browser = nullptr;
+      if (SUCCEEDED(target->QueryInterface(kIidIWebBrowser2, reinterpret_cast<void**>(&browser)))) {
+        VARIANT where, none;
+        V_VT(&where) = VT_BSTR;
+        V_BSTR(&where) = SysAllocString(address.c_str());
+        VariantInit(&none);
+        opened = SUCCEEDED(browser->Navigate2(&where, &none, &none, &none, &none));
+        VariantClear(&where);
+        browser->Release();
+      }
+    }
+    if (target) target->Release();
+    Release();
+    return opened;
+  }
   void TitleChanged(const std::wstring& title) override {
     VARIANT args[1];
     V_VT(&args[0]) = VT_BSTR;

@@ -290,6 +290,10 @@ class BrowserServices {
   virtual int ShowMessage(const wchar_t* text, UINT type) = 0;
   virtual void RequestClose() = 0;
   virtual void NavigateLater(const std::wstring& url) = 0;
+  // window.open: offers the browser's new window to the site (NewWindow3)
+  // and, when a browser is handed back, navigates it to the address. True
+  // when the window was opened.
+  virtual bool OpenWindow(const std::wstring& url) = 0;
   virtual void TitleChanged(const std::wstring& title) = 0;
   // The site's answer to a script error: false stops the page's scripts.
   virtual bool ReportScriptError(IDispatch* document) = 0;

@@ -47,6 +47,7 @@ enum : DISPID {
   kIdItem,
   kIdGetElementById,
   kIdElementFromPoint,
+  kIdOpen,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
   kIdTagName,
@@ -72,7 +73,7 @@ const NamedId kWindowNames[] = {
     {L"location", kIdLocation},       {L"navigate", kIdNavigate},
     {L"window", kIdSelf},             {L"self", kIdSelf},
     {L"top", kIdSelf},                {L"parent", kIdSelf},
-    {L"print", kIdPrint},
+    {L"print", kIdPrint},             {L"open", kIdOpen},
 };
 
 const NamedId kDocumentNames[] = {
@@ -674,7 +675,7 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   if (FAILED(check)) return check;
   if (result) VariantInit(result);
   if (kind_ == kDocument) return DocumentCall(id, flags, params, result);
-  if (id >= kIdExternal && id <= kIdDomain) return WindowCall(id, flags, params, result);
+  if ((id >= kIdExternal && id <= kIdDomain) || id == kIdOpen) return WindowCall(id, flags, params, result);
   IDispatch* global = page_->Global();
   if (!global) return DISP_E_MEMBERNOTFOUND;
   global->AddRef();
@@ -774,6 +775,13 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
       return PutObject(result, this);
     case kIdPrint:
       return S_OK;
+    case kIdOpen: {
+      // The new window's page loads later: the answer is always null.
+      std::wstring url = ArgumentText(Argument(params, 0));
+      page->browser->OpenWindow(url.empty() ? L"about:blank" : url);
+      if (result) V_VT(result) = VT_NULL;
+      return S_OK;
+    }
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

@@ -1,0 +1,138 @@
+// Nested containers asked for by an element of a page: made at once, on the
+// owner's thread or on a thread of their own, and always reported back to
+// the asking side on its own thread.
+#include "ui/child_container.h"
+
+#include <gtest/gtest.h>
+
+#include "host/page_host_test_support.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/window_messages.h"
+#include "ui/page_host.h"
+
+namespace {
+
+// The asking side: told on its window's thread, then navigates the new
+// container to its loader.
+class TestClient final : public NestedContainerClient {
+ public:
+  explicit TestClient(HWND notify) : notify_(notify) {}
+  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
+  ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
+  HWND NotifyWindow() override { return notify_; }
+  void OnContainerAttached(NestedContainerRequest* request) override {
+    toldOn = GetCurrentThreadId();
+    ready = request->ready;
+    host = request->hostWindow;
+    flags = request->containerFlags;
+    container.Assign(request->container);
+    if (container.IsSet() && request->loader && *request->loader) {
+      GetContainerPageHost()->Navigate(container, request->loader, 0);
+    }
+    InterlockedIncrement(&told);
+  }
+  volatile LONG refs = 1;
+  volatile LONG told = 0;
+  DWORD toldOn = 0;
+  LONG ready = 0;
+  HWND host = nullptr;
+  DWORD flags = 0;
+  ContainerPointer container;
+
+ private:
+  HWND notify_;
+};
+
+class NestedContainerPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    folder_.Write("parent.htm", "<script>var parentPage = 1;</script>\r\n");
+    folder_.Write("TIP.HTML", "<script>var kind = 'tip';</script>\r\n");
+    folder_.Write("nested.htm", "<script>var kind = 'nested';</script>\r\n");
+    window_ = OpenPage(folder_.Url("parent.htm"));
+    ASSERT_TRUE(window_);
+    ASSERT_TRUE(WaitPageReady(window_));
+    parent_ = ContainerOf(window_);
+  }
+  void TearDown() override {
+    parent_.Release();
+    ClosePage(window_);
+    OleUninitialize();
+  }
+  void Ask(TestClient* client, const std::string& page, DWORD flags, ContainerPointer owner) {
+    CreateContainerWindow(client, 0, "nested", folder_.Url(page).c_str(), nullptr, "", "", flags, 0, owner,
+                          parent_, parent_, SkinPointer());
+  }
+  bool PageOf(TestClient* client) {
+    CVYNRenderer* renderer = ContainerRenderer(client->container);
+    return renderer && PumpUntil([&] { return renderer->IsPageReady(); });
+  }
+
+  PageFolder folder_;
+  HWND window_ = nullptr;
+  ContainerPointer parent_;
+};
+
+TEST_F(NestedContainerPageTest, ATipPageIsMadeAtOnceOnTheAskingThread) {
+  TestClient client(HostOf(window_));
+  Ask(&client, "TIP.HTML", WB_ALLOWSVYN, ContainerPointer());
+  ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
+  EXPECT_EQ(client.toldOn, GetCurrentThreadId());
+  EXPECT_EQ(client.ready, 1);
+  EXPECT_EQ(client.flags & WB_SEPARATEDTHREAD, 0u);
+  ASSERT_TRUE(client.container.IsSet());
+  EXPECT_EQ(GetWindowThreadProcessId(client.host, nullptr), GetCurrentThreadId());
+  EXPECT_EQ(GetParent(client.host), FindIEServerWindow(window_));
+  EXPECT_EQ(client.container->parent.Get(), parent_.Get());
+  ASSERT_TRUE(PageOf(&client));
+  EXPECT_EQ(EvaluateTextInHost(client.host, "return kind"), L"tip");
+  client.container.Release();
+  EXPECT_EQ(client.refs, 1) << "the request gave back its hold on the client";
+}
+
+TEST_F(NestedContainerPageTest, AnOwnerOnThisThreadMakesItAtOnceAndWithoutAThreadOfItsOwn) {
+  TestClient client(HostOf(window_));
+  Ask(&client, "nested.htm", WB_ALLOWSVYN | WB_SEPARATEDTHREAD, parent_);
+  ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
+  EXPECT_EQ(client.flags & WB_SEPARATEDTHREAD, 0u) << "ownthread is cleared when an owner is given";
+  EXPECT_EQ(GetWindowThreadProcessId(client.host, nullptr), GetCurrentThreadId());
+  ASSERT_TRUE(PageOf(&client));
+  EXPECT_EQ(EvaluateTextInHost(client.host, "return kind"), L"nested");
+  client.container.Release();
+}
+
+TEST_F(NestedContainerPageTest, WithoutAnOwnerItRunsOnAThreadOfItsOwnThatEndsWithItsWindow) {
+  TestClient client(HostOf(window_));
+  Ask(&client, "nested.htm", WB_ALLOWSVYN, ContainerPointer());
+  ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
+  EXPECT_EQ(client.toldOn, GetCurrentThreadId()) << "the asking side hears on its own thread";
+  EXPECT_TRUE(client.flags & WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(client.container.IsSet());
+  const DWORD thread = GetWindowThreadProcessId(client.host, nullptr);
+  EXPECT_NE(thread, GetCurrentThreadId());
+  EXPECT_EQ(GetParent(client.host), FindIEServerWindow(window_));
+  ASSERT_TRUE(PageOf(&client));
+  EXPECT_EQ(EvaluateTextInHost(client.host, "return kind"), L"nested");
+  ScopedHandle handle(OpenThread(SYNCHRONIZE, FALSE, thread));
+  client.container.Release();
+  ClosePage(window_);
+  if (handle) {
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return client.refs == 1; }));
+}
+
+TEST_F(NestedContainerPageTest, PostedWordsThatNameNoRequestAreIgnored) {
+  HWND host = HostOf(window_);
+  int local = 0;
+  for (WPARAM forged : {static_cast<WPARAM>(0x12345678), reinterpret_cast<WPARAM>(&local)}) {
+    PostMessageA(host, CMSG_ATTACHVYNCONTAINER, forged, 0);
+    PostMessageA(host, CMSG_ATTACHEDVYNCONTAINER, forged, 0);
+  }
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(local, 0);
+  EXPECT_EQ(EvaluateNumber(window_, "return parentPage"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Child containers: made inside another container's page.
+#include "ui/child_container.h"
+
+#include <process.h>
+#include <shlwapi.h>
+
+#include <set>
+
+#include "runtime/locks.h"
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/text.h"
+#include "runtime/window_helpers.h"
+#include "runtime/window_messages.h"
+#include "ui/container_flags.h"
+#include "ui/container_window.h"
+#include "ui/message_loop.h"
+#include "ui/page_host.h"
+#include "ui/window_lists.h"
+
+namespace {
+
+// Where a child of the parent goes: its page's view window, else its host.
+HWND ChildHostParent(const ContainerPointer& parent) {
+  HWND host = parent.IsSet() ? parent->hostWindow : nullptr;
+  if (!host || !IsWindow(host)) return nullptr;
+  HWND view = VYNFindDescendantOfClass(host, "Internet Explorer_Server");
+  return view ? view : host;
+}
+
+}  // namespace
+
+bool VYNIsChildContainer(const ContainerPointer& container) {
+  return container.IsSet() && container->childContainer != 0;
+}
+
+ContainerPointer VYNMakeChildContainer(HWND host, ContainerCreateParams* params) {
+  ContainerPointer container;
+  if (!host || !params) return container;
+  container = ContainerPointer(new VYNBASECONTAINER());
+  if (!container.IsSet()) return container;
+  container->hostWindow = host;
+  container->window = host;
+  container->childContainer = 1;
+  // A child is never the program's main window.
+  params->flags &= ~WB_MAINWINDOW;
+  VYNContainerApplyCreateParams(container.Get(), params);
+  VYNSetWindowContainer(host, container);
+  if (params->flags & WB_TOPWINDOW) SetPropA(host, kPropTopContainer, reinterpret_cast<HANDLE>(1));
+  return container;
+}
+
+namespace {
+
+// Makes a host window inside place and a child container in it. The script
+// object passes to the container when one is made (*scriptObject is then
+// cleared); *hostOut receives the host, null when nothing was made.
+ContainerPointer MakeChildIn(HWND place, DWORD top, const char* name, const char* content,
+                             StoredVariant** scriptObject, const char* hostStyleSheet, const char* extraNamespaces,
+                             DWORD containerFlags, DWORD relationFlags, const ContainerPointer& caller,
+                             const ContainerPointer& parent, const SkinPointer& skin, HWND* hostOut) {
+  *hostOut = nullptr;
+  ContainerPointer result;
+  HWND host = place && IsWindow(place) ? VYNCreateContainerHost(0, place) : nullptr;
+  if (!host) return result;
+  ContainerCreateParams params;
+  params.name = StrDuplicate(name, 0);
+  params.url = StrDuplicate(content, 0);
+  params.hostStyleSheet = StrDuplicate(hostStyleSheet, 0);
+  params.extraNamespaces = StrDuplicate(extraNamespaces, 0);
+  params.flags = (containerFlags & ~WB_TOPWINDOW) | (top ? WB_TOPWINDOW : 0);
+  params.relationFlags = relationFlags;
+  params.parentContainer.Assign(parent);
+  params.callerContainer.Assign(caller);
+  params.skin.Assign(skin);
+  params.scriptObject = *scriptObject;
+  result = GetContainerPageHost()->CreateChildBrowserControl(host, &params);
+  if (!params.scriptObject) *scriptObject = nullptr;
+  params.scriptObject = nullptr;  // the caller's when it was not taken
+  if (!result.IsSet()) {
+    ContainerHostList()->RemoveKey(host);
+    DestroyWindow(host);
+    return result;
+  }
+  *hostOut = host;
+  return result;
+}
+
+}  // namespace
+
+ContainerPointer VYNIBCCreateChildContainer(DWORD top, const char* name, const char* content,
+                                            StoredVariant* scriptObject, const char* hostStyleSheet,
+                                            const char* extraNamespaces, DWORD containerFlags,
+                                            DWORD relationFlags, ContainerPointer caller,
+                                            ContainerPointer parent, SkinPointer skin) {
+  HWND host = nullptr;
+  ContainerPointer result = MakeChildIn(ChildHostParent(parent), top, name, content, &scriptObject, hostStyleSheet,
+                                        extraNamespaces, containerFlags, relationFlags, caller, parent, skin, &host);
+  if (scriptObject) StoredVariant::Delete(scriptObject);
+  if (!result.IsSet()) return result;
+  // The parent's thread loop lives while the child does.
+  VYNShareUIThreadList(result, caller, parent);
+  if (content && *content) GetContainerPageHost()->Navigate(result, content, result->flags);
+  return result;
+}
+
+int VYNChildContainerTeardown(HWND host) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(host, &container);
+  if (!VYNIsChildContainer(container) || container->hostWindow != host) return 0;
+  GetContainerPageHost()->CloseBrowser(container);
+  ContainerHostList()->RemoveKey(host);
+  VYNLeaveUIThreadList(host);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Nested containers
+
+namespace {
+
+// Requests on their way between threads: a posted word is taken only when
+// it names one of them.
+CriticalSection& RequestLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::set<NestedContainerRequest*>& LiveRequests() {
+  static auto* requests = new std::set<NestedContainerRequest*>();
+  return *requests;
+}
+bool IsLiveRequest(NestedContainerRequest* request) {
+  SectionLock lock(RequestLock());
+  return LiveRequests().count(request) != 0;
+}
+void ForgetRequest(NestedContainerRequest* request) {
+  SectionLock lock(RequestLock());
+  LiveRequests().erase(request);
+}
+
+void DeleteRequest(NestedContainerRequest* request) {
+  ForgetRequest(request);
+  delete request;
+}
+
+}  // namespace
+
+NestedContainerRequest::~NestedContainerRequest() {
+  MemFree(name);
+  MemFree(loader);
+  MemFree(styleSheet);
+  MemFree(namespaces);
+  if (client) client->Release();
+}
+
+int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* name, const char* loader,
+                          StoredVariant* arguments, const char* styleSheet, const char* namespaces,
+                          DWORD containerFlags, DWORD relationFlags, ContainerPointer owner,
+                          ContainerPointer caller, ContainerPointer parent, SkinPointer skin) {
+  auto* request = new NestedContainerRequest();
+  request->creatorThread = GetCurrentThreadId();
+  request->client = client;
+  if (client) client->AddRef();
+  request->top = top;
+  request->caller.Assign(caller);
+  request->parent.Assign(parent);
+  request->hostParent = ChildHostParent(parent);
+  request->skin.Assign(skin);
+  request->owner.Assign(owner);
+  request->name = StrDuplicate(name, 0);
+  request->loader = StrDuplicate(loader, 0);
+  request->styleSheet = StrDuplicate(styleSheet, 0);
+  request->namespaces = StrDuplicate(namespaces, 0);
+  request->arguments = arguments;
+  request->containerFlags = containerFlags;
+  request->relationFlags = relationFlags;
+  {
+    SectionLock lock(RequestLock());
+    LiveRequests().insert(request);
+  }
+  if (owner.IsSet()) {
+    request->containerFlags &= ~WB_SEPARATEDTHREAD;
+    HWND callerWindow = caller.IsSet() ? caller->hostWindow : nullptr;
+    HWND ownerWindow = owner->hostWindow;
+    const DWORD ownerThread = ownerWindow ? GetWindowThreadProcessId(ownerWindow, nullptr) : 0;
+    if ((callerWindow ? GetWindowThreadProcessId(callerWindow, nullptr) : GetCurrentThreadId()) == ownerThread) {
+      VYNIBCControlWorkerThread(request);
+    } else if (!ownerWindow ||
+               !PostMessageA(ownerWindow, CMSG_ATTACHVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
+      // The owner is gone: the client is told that nothing was made.
+      VYNIBCControlWorkerThread(request);
+    }
+    return 1;
+  }
+  if (request->loader && StrStrIA(request->loader, "tip.html")) {
+    // A tip page never gets a thread of its own.
+    request->containerFlags &= ~WB_SEPARATEDTHREAD;
+    VYNIBCControlWorkerThread(request);
+    return 1;
+  }
+  request->containerFlags |= WB_SEPARATEDTHREAD;
+  unsigned threadId = 0;
+  ScopedHandle thread(reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, 0, VYNIBCControlWorkerThread, request, CREATE_SUSPENDED, &threadId)));
+  if (!thread) {
+    // No thread: nothing is made and nothing is reported.
+    if (request->arguments) StoredVariant::Delete(request->arguments);
+    DeleteRequest(request);
+    return 1;
+  }
+  request->ownThread = threadId;
+  ResumeThread(thread.get());
+  return 1;
+}
+
+unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
+  auto* request = static_cast<NestedContainerRequest*>(argument);
+  MSG peek;
+  PeekMessageA(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  const bool ownThread = (request->containerFlags & WB_SEPARATEDTHREAD) != 0;
+  bool oleEntered = false;
+  DWORD cookie = 0;
+  if (ownThread) {
+    oleEntered = SUCCEEDED(OleInitialize(nullptr));
+    cookie = VYNRegisterThreadClassObject();
+    AttachThreadInput(GetCurrentThreadId(), request->creatorThread, TRUE);
+  }
+  HWND host = nullptr;
+  ContainerPointer made = MakeChildIn(request->hostParent, request->top, request->name, request->loader,
+                                      &request->arguments, request->styleSheet, request->namespaces,
+                                      request->containerFlags, request->relationFlags, request->caller,
+                                      request->parent, request->skin, &host);
+  request->hostWindow = host;
+  if (made.IsSet()) {
+    request->container.Assign(made);
+    SubclassChildWindows(host, 0);
+    InterlockedExchange(&request->ready, 1);
+    if (!ownThread) VYNShareUIThreadList(made, request->caller, request->owner);
+  }
+  HWND notify = request->client ? request->client->NotifyWindow() : nullptr;
+  if (!notify || !PostMessageA(notify, CMSG_ATTACHEDVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
+    // Nobody to tell: the request ends here (its thread keeps running).
+    if (!ownThread) {
+      if (request->arguments) StoredVariant::Delete(request->arguments);
+      DeleteRequest(request);
+      return 0;
+    }
+    ForgetRequest(request);
+  }
+  if (!ownThread) return 0;
+  if (request->hostWindow && IsWindow(request->hostWindow)) {
+    KeyedListHolder* windows = KeyedListHolder::Create();
+    windows->List()->InsertObject(request->hostWindow, request->hostWindow, kListAppend, nullptr);
+    SetPropA(request->hostWindow, kPropUIThreadList, windows->List());
+    try {
+      VYNRunMessageLoop(nullptr, windows->List());
+    } catch (...) {
+      LogPrintf("!VYNIBCControlWorkerThread: Unexpected exception...");
+    }
+    KeyedListHolder::Delete(windows);
+  }
+  if (cookie) CoRevokeClassObject(cookie);
+  if (oleEntered) OleUninitialize();
+  AttachThreadInput(GetCurrentThreadId(), request->creatorThread, FALSE);
+  // The client may still be finishing with the request on its thread.
+  for (int i = 0; i < 500 && IsLiveRequest(request); ++i) Sleep(10);
+  if (request->arguments) StoredVariant::Delete(request->arguments);
+  DeleteRequest(request);
+  return 0;
+}
+
+LRESULT VYNHandleAttachContainerMessage(WPARAM wparam) {
+  auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
+  if (!request || !IsLiveRequest(request)) return 0;
+  VYNIBCControlWorkerThread(request);
+  return 0;
+}
+
+LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
+  auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
+  if (!request || !IsLiveRequest(request)) return 1;
+  if (request->client) request->client->OnContainerAttached(request);
+  if (!request->ready && request->arguments) {
+    StoredVariant::Delete(request->arguments);
+    request->arguments = nullptr;
+  }
+  if (request->containerFlags & WB_SEPARATEDTHREAD) {
+    // Its own thread frees it once its loop has ended.
+    ForgetRequest(request);
+  } else {
+    DeleteRequest(request);
+  }
+  return 1;
+}

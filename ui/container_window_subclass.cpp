@@ -1,0 +1,382 @@
+// Subclassed children of container windows: the standard controls inside
+// the system's windows (statics, buttons, edits, tab controls, the controls
+// of behaviours, the host windows of child containers) get a style the
+// container can draw and the child subclass procedure, which answers what
+// the container handles and passes everything else to the saved procedure.
+#include "ui/container_window.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/window_helpers.h"
+#include "runtime/window_messages.h"
+#include "runtime/variant_helpers.h"
+#include "ui/menu_window.h"
+#include "ui/page_events.h"
+#include "ui/skin_image.h"
+#include "ui/skin_paint.h"
+#include "ui/window_tips.h"
+
+namespace {
+
+constexpr char kPropChecked[] = "checked";
+constexpr char kPropTransparent[] = "TRANSPARENT";
+constexpr char kPropEmbeddedEdit[] = "EMBEDEDIT";
+constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
+constexpr char kPropPasswordAccess[] = "PASSWORDMAGICNUMBER";
+constexpr char kPropWheelDelta[] = "MOUSEWHEEL::DELTA";
+constexpr int kSubclassedTabControlId = 2001;
+
+bool ClassIs(const char* className, const char* name) { return lstrcmpiA(className, name) == 0; }
+
+// Static types drawn by the control itself.
+bool KeepsStaticType(LONG_PTR style) {
+  switch (style & SS_TYPEMASK) {
+    case SS_ICON:
+    case SS_BLACKFRAME:
+    case SS_GRAYFRAME:
+    case SS_WHITEFRAME:
+    case SS_BITMAP:
+    case SS_ETCHEDFRAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ClearRedrawOnResize(HWND window) {
+  const ULONG_PTR classStyle = GetClassLongPtrA(window, GCL_STYLE);
+  if (classStyle & (CS_VREDRAW | CS_HREDRAW)) {
+    SetClassLongPtrA(window, GCL_STYLE, classStyle & ~static_cast<ULONG_PTR>(CS_VREDRAW | CS_HREDRAW));
+  }
+}
+
+// Text of a window (up to 1023 characters) through its saved procedure, so
+// that a password edit does not refuse it here.
+void WindowText(HWND window, WNDPROC saved, char* text, int size) {
+  text[0] = 0;
+  if (saved) CallWindowProcA(saved, window, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text));
+}
+
+// Owner-drawn statics and buttons: the parent's skin (or the button face)
+// behind, the text in the window's font, a raised or pressed edge for buttons.
+void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
+  PAINTSTRUCT paint = {};
+  HDC target = BeginPaint(window, &paint);
+  RECT client = {};
+  GetClientRect(window, &client);
+  ScopedMemoryDC memory(CreateCompatibleDC(target));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(target, client.right > 0 ? client.right : 1,
+                                                client.bottom > 0 ? client.bottom : 1));
+  if (memory.get() && bitmap.get()) {
+    ScopedSelectObject selected(memory.get(), bitmap.get());
+    if (!SKINPaintParentBackground(&client, memory.get(), window, GetParent(window), nullptr)) {
+      FillRect(memory.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    char text[1024];
+    WindowText(window, saved, text, sizeof(text));
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(memory.get(), font) : nullptr;
+    SetBkMode(memory.get(), TRANSPARENT);
+    SetTextColor(memory.get(), GetSysColor(IsWindowEnabled(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    if (ClassIs(className, "BUTTON")) {
+      const LRESULT state = CallWindowProcA(saved, window, BM_GETSTATE, 0, 0);
+      const bool pressed = (state & BST_PUSHED) || GetPropA(window, kPropChecked);
+      RECT edge = client;
+      DrawEdge(memory.get(), &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+      format |= DT_CENTER;
+    }
+    DrawTextA(memory.get(), text, -1, &client, format);
+    if (previous) SelectObject(memory.get(), previous);
+    BitBlt(target, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+  }
+  EndPaint(window, &paint);
+}
+
+bool IsOwnerDrawn(HWND window, const char* className) {
+  const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  if (ClassIs(className, "STATIC")) return (style & SS_TYPEMASK) == SS_OWNERDRAW;
+  if (ClassIs(className, "BUTTON")) return (style & BS_TYPEMASK) == BS_OWNERDRAW;
+  return false;
+}
+
+bool IsTreeView(const char* className) { return ClassIs(className, "TREEVIEW") || ClassIs(className, "SYSTREEVIEW32"); }
+
+// Raises a mouse event (the cursor in the child's coordinates) in the page
+// of the nearest container and answers the page's answer.
+LONG RaiseChildMouseEvent(HWND window, const char* name) {
+  HWND containerWindow = VYNFindContainerWindow(window);
+  ContainerPointer container;
+  if (containerWindow) VYNGetContainerOfWindow(containerWindow, &container);
+  if (!container.IsSet()) return kPageAnswerNoContainer;
+  HWND target = container->eventWindow && IsWindow(container->eventWindow) ? container->eventWindow
+                                                                          : container->hostWindow;
+  if (!target) return kPageAnswerNoContainer;
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  ScreenToClient(window, &cursor);
+  VARIANT args[2];
+  MakeVariantLong(&args[0], cursor.x);
+  MakeVariantLong(&args[1], cursor.y);
+  return VYNDeliverAPCArgs(target, name, args, 2, nullptr, kDeliverWait, container);
+}
+
+bool TopLevelTakesNoActivation(HWND window) {
+  HWND top = VYNGetTopLevelWindow(window);
+  return top && GetPropA(top, "NOACTIVATE");
+}
+
+// Mouse messages of children: the page hears presses, releases and double
+// clicks and may cancel them; false passes the message on.
+bool MouseMessage(HWND window, const char* className, UINT message, WPARAM wparam, LRESULT* result) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+      VYNHideTrackingTooltips(window, kTipHideOnPress);
+      if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
+      VYNHidePopupMenu(window);
+      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server")) {
+        SetFocus(window);
+        if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
+      }
+      return false;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: {
+      if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonUp") == VYNACTION_CANCEL) break;
+      POINT cursor = {};
+      GetCursorPos(&cursor);
+      if (ClassIs(className, "BUTTON") && WindowFromPoint(cursor) == window) {
+        if (TopLevelTakesNoActivation(window)) {
+          SendMessageA(window, BM_SETSTATE, 0, 0);
+          PostMessageA(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
+                       reinterpret_cast<LPARAM>(window));
+        } else {
+          SendMessageA(window, BM_SETCHECK, GetPropA(window, kPropChecked) ? BST_UNCHECKED : BST_CHECKED, 0);
+        }
+      }
+      return false;
+    }
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDBLCLK:
+      VYNHideTrackingTooltips(window, kTipHideOnPress);
+      if (RaiseChildMouseEvent(window, "VYNOnContainerDblClick") == VYNACTION_CANCEL) break;
+      return false;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+      if (RaiseChildMouseEvent(window, "VYNOnMouseRightButtonUp") == VYNACTION_CANCEL) break;
+      return false;
+    case WM_MOUSEWHEEL: {
+      if (!IsTreeView(className)) return false;
+      // Whole wheel notches scroll a line each; the rest waits for more.
+      LONG sum = static_cast<LONG>(reinterpret_cast<intptr_t>(GetPropA(window, kPropWheelDelta))) +
+                 static_cast<SHORT>(HIWORD(wparam));
+      for (LONG whole = (sum < 0 ? -sum : sum) / WHEEL_DELTA; whole > 0; --whole) {
+        PostMessageA(window, WM_VSCROLL, sum > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+      }
+      const LONG rest = sum % WHEEL_DELTA;
+      if (rest) {
+        SetPropA(window, kPropWheelDelta, reinterpret_cast<HANDLE>(static_cast<intptr_t>(rest)));
+      } else {
+        RemovePropA(window, kPropWheelDelta);
+      }
+      break;
+    }
+    case WM_MOUSEACTIVATE:
+      if (!ClassIs(className, "BUTTON") || !TopLevelTakesNoActivation(window)) return false;
+      SendMessageA(window, BM_SETSTATE, 1, 0);
+      *result = MA_NOACTIVATEANDEAT;
+      return true;
+    case WM_NCHITTEST:
+      if (!GetPropA(window, "SCROLLBAR:SIMULATE")) return false;
+      *result = HTTRANSPARENT;
+      return true;
+    default:
+      return false;
+  }
+  *result = 0;
+  return true;
+}
+
+// The standard messages the container answers for its children; false
+// passes the message on to the saved procedure.
+bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam,
+                     LPARAM lparam, LRESULT* result) {
+  switch (message) {
+    case WM_NULL:
+      InvalidateRect(window, nullptr, FALSE);
+      return false;
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED:
+      VYNContainerChildEvents(window, message, wparam, lparam);
+      return false;
+    case WM_WINDOWPOSCHANGING: {
+      // A combo box's own children keep clear of its edge.
+      auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
+      char parentClass[128] = {};
+      HWND parent = GetParent(window);
+      if (parent) GetClassNameA(parent, parentClass, sizeof(parentClass));
+      if (position && ClassIs(parentClass, "COMBOBOX") && !(position->flags & SWP_NOMOVE)) {
+        position->x = 18;
+        if (!(position->flags & SWP_NOSIZE)) {
+          position->cx -= 18;
+          position->cy += 1;
+        }
+      }
+      VYNContainerChildEvents(window, message, wparam, lparam);
+      return false;
+    }
+    case WM_SETTEXT:
+      *result = CallWindowProcA(saved, window, message, wparam, lparam);
+      InvalidateRect(window, nullptr, FALSE);
+      return true;
+    case WM_GETTEXT: {
+      // A password edit gives its text only to who holds the access value.
+      const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+      if (ClassIs(className, "EDIT") && (style & ES_PASSWORD) &&
+          reinterpret_cast<uintptr_t>(GetPropA(window, kPropPasswordAccess)) != kPasswordAccessValue) {
+        if (lparam && wparam) *reinterpret_cast<char*>(lparam) = 0;
+        *result = 0;
+        return true;
+      }
+      return false;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE: {
+      InvalidateRect(window, nullptr, FALSE);
+      if (!ClassIs(className, "EDIT") || message == WM_ENABLE) return false;
+      HWND parent = GetParent(window);
+      char parentClass[128] = {};
+      if (parent) GetClassNameA(parent, parentClass, sizeof(parentClass));
+      *result = CallWindowProcA(saved, window, message, wparam, lparam);
+      if (ClassIs(parentClass, "COMBOBOX")) {
+        PostMessageA(parent, CB_SETEDITSEL, 0, message == WM_SETFOCUS ? static_cast<LPARAM>(0xFFFF0000) : -1);
+      } else {
+        PostMessageA(window, EM_SETSEL, 0, -1);
+      }
+      return true;
+    }
+    case BM_SETCHECK:
+      if (wparam) {
+        SetPropA(window, kPropChecked, reinterpret_cast<HANDLE>(1));
+      } else {
+        RemovePropA(window, kPropChecked);
+      }
+      InvalidateRect(window, nullptr, FALSE);
+      return false;
+    case BM_GETCHECK:
+      *result = GetPropA(window, kPropChecked) ? BST_CHECKED : BST_UNCHECKED;
+      return true;
+    case TCM_SETCURSEL:
+      if (static_cast<LRESULT>(wparam) != CallWindowProcA(saved, window, TCM_GETCURSEL, 0, 0)) {
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      return false;
+    case WM_GETFONT: {
+      WindowPointer object;
+      VYNGetTopLevelWindowParam(window, &object);
+      if (!object.IsSet() || !object->titleFont) return false;
+      *result = reinterpret_cast<LRESULT>(object->titleFont);
+      return true;
+    }
+    case WM_ERASEBKGND:
+      if (GetPropA(window, kPropPaintingDefault) || !IsOwnerDrawn(window, className)) return false;
+      *result = 1;
+      return true;
+    case WM_PAINT:
+      if (GetPropA(window, kPropPaintingDefault) || !IsOwnerDrawn(window, className)) return false;
+      PaintOwnerDrawn(window, className, saved);
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM) {
+  LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  if (!(style & WS_CHILD)) return FALSE;
+  char className[129] = {};
+  GetClassNameA(window, className, 128);
+  if (GetPropA(window, kPropWindowParam)) return TRUE;
+  if (ClassIs(className, "STATIC")) {
+    if (!KeepsStaticType(style)) style = (style & ~static_cast<LONG_PTR>(0x2)) | 0x10D;
+  } else if (ClassIs(className, "SYSTABCONTROL32")) {
+    if (GetDlgCtrlID(window) != kSubclassedTabControlId) return FALSE;
+    style &= ~static_cast<LONG_PTR>(TCS_MULTILINE);
+  } else if (ClassIs(className, "BUTTON")) {
+    style |= BS_OWNERDRAW;
+  } else if (ClassIs(className, "EDIT")) {
+    SetPropA(window, kPropTransparent, reinterpret_cast<HANDLE>(1));
+    HWND parent = VYNGetParentWindow(window);
+    char parentClass[129] = {};
+    if (parent) GetClassNameA(parent, parentClass, 128);
+    if (ClassIs(parentClass, "COMBOBOX")) SetPropA(parent, kPropEmbeddedEdit, window);
+  }
+  SetWindowLongPtrA(window, GWL_STYLE, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  ClearRedrawOnResize(window);
+  WindowParamRecord* record = VYNAttachWindowParam(window);
+  if (!record->previousProcedure) {
+    record->previousProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildSubclassProc)));
+  }
+  SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED, window, nullptr, 0, 0, 0, 0);
+  return TRUE;
+}
+
+int SubclassChildWindows(HWND window) { return SubclassChildWindows(window, 0) ? 1 : 0; }
+
+int VYNWindowSetSkin(HWND window, const SkinPointer& skin) {
+  SubclassChildWindows(window, 0);
+  WindowParamRecord* record = VYNAttachWindowParam(window);
+  if (record) {
+    record->skin.Assign(skin);
+    if (record->window.IsSet()) record->window->skin.Assign(skin);
+    if (skin.IsSet()) SKINLoadOverlays(skin.Get());
+    ClearRedrawOnResize(window);
+    RemovePropA(window, "PAINTING::NO");
+    RemovePropA(window, kPropPaintingDefault);
+  }
+  return 1;
+}
+
+LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  WindowParamRecord* record = VYNGetWindowParamRecord(window);
+  if (!record) return 0;
+  WNDPROC saved = record->previousProcedure;
+  if (!saved) return DefWindowProcA(window, message, wparam, lparam);
+  try {
+    char className[129] = {};
+    GetClassNameA(window, className, 128);
+    if (message == WM_DESTROY) {
+      VYNHideTrackingTooltips(window, static_cast<DWORD>(-1));
+      if (IsWindowVisible(window)) VYNHidePopupMenu(window);
+    } else if (message == WM_NCDESTROY) {
+      // The saved procedure is put back and the record freed before the
+      // window's own clean-up sees the message.
+      VYNRemoveWindowParam(window);
+      return CallWindowProcA(saved, window, message, wparam, lparam);
+    }
+    if (message != 0 && message == CMSG_DESTROYWND) {
+      VYNDestroyWindow(window, 0);
+      return 0;
+    }
+    if (message != 0 && message == CMSG_REDRAWWINDOW) {
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    }
+    LRESULT result = 0;
+    if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
+    if (MouseMessage(window, className, message, wparam, &result)) return result;
+  } catch (...) {
+    LogPrintf("!ChildSubclassProc: Unexpected exception...");
+  }
+  return CallWindowProcA(saved, window, message, wparam, lparam);
+}

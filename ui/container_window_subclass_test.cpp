@@ -1,0 +1,187 @@
+// Subclassed children: the styles they are given, the records they carry,
+// the check states and password texts they answer, and what they leave
+// behind when they go.
+#include "ui/container_window.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include "ui/window_test_support.h"
+
+namespace {
+
+class ChildSubclassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(parent_);
+  }
+  void TearDown() override {
+    if (IsWindow(parent_)) DestroyWindow(parent_);
+  }
+  HWND Child(const char* className, DWORD style, int id = 0, HWND parent = nullptr) {
+    return CreateWindowExA(0, className, "text", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 30,
+                           parent ? parent : parent_, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
+                           GetModuleHandleA(nullptr), nullptr);
+  }
+  static LONG_PTR Style(HWND window) { return GetWindowLongPtrA(window, GWL_STYLE); }
+  HWND parent_ = nullptr;
+};
+
+TEST_F(ChildSubclassTest, ControlsGetTheStylesTheContainerDraws) {
+  struct Case {
+    const char* className;
+    DWORD style;
+    DWORD typeMask;
+    DWORD type;
+  } cases[] = {
+      {"STATIC", SS_LEFT, SS_TYPEMASK, SS_OWNERDRAW},
+      {"STATIC", SS_CENTER, SS_TYPEMASK, SS_OWNERDRAW},  // bit 0x2 cleared, 0x10D set
+      {"STATIC", SS_ICON, SS_TYPEMASK, SS_ICON},
+      {"STATIC", SS_ETCHEDFRAME, SS_TYPEMASK, SS_ETCHEDFRAME},
+      {"BUTTON", BS_PUSHBUTTON, BS_TYPEMASK, BS_OWNERDRAW},
+      {"BUTTON", BS_CHECKBOX, BS_TYPEMASK, BS_CHECKBOX | BS_OWNERDRAW},  // ORed into the type bits
+      {"EDIT", ES_LEFT, 0, 0},
+  };
+  for (const Case& c : cases) {
+    HWND child = Child(c.className, c.style);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(SubclassChildWindows(child), 1) << c.className << " " << c.style;
+    EXPECT_EQ(static_cast<DWORD>(Style(child)) & c.typeMask, c.type) << c.className << " " << c.style;
+    EXPECT_TRUE(Style(child) & WS_CLIPSIBLINGS);
+    EXPECT_EQ(GetWindowLongPtrA(child, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(ChildSubclassProc));
+    EXPECT_EQ(GetClassLongPtrA(child, GCL_STYLE) & (CS_HREDRAW | CS_VREDRAW), 0u);
+    EXPECT_EQ(GetPropA(child, "TRANSPARENT") != nullptr, strcmp(c.className, "EDIT") == 0);
+    DestroyWindow(child);
+    EXPECT_FALSE(VYNGetWindowParamRecord(child));
+  }
+  // Top-level windows are never subclassed here; twice changes nothing.
+  EXPECT_EQ(SubclassChildWindows(parent_), 0);
+  HWND stat = Child("STATIC", SS_LEFT);
+  SubclassChildWindows(stat);
+  WindowParamRecord* record = VYNGetWindowParamRecord(stat);
+  const LONG_PTR style = Style(stat);
+  EXPECT_EQ(SubclassChildWindows(stat), 1);
+  EXPECT_EQ(VYNGetWindowParamRecord(stat), record);
+  EXPECT_EQ(Style(stat), style);
+  EXPECT_NE(reinterpret_cast<LONG_PTR>(record->previousProcedure), reinterpret_cast<LONG_PTR>(ChildSubclassProc));
+}
+
+TEST_F(ChildSubclassTest, OnlyTheTabControl2001IsTakenAndAnotherEndsTheEnumeration) {
+  InitCommonControls();
+  HWND first = Child(WC_TABCONTROLA, TCS_MULTILINE, 2001);
+  HWND other = Child(WC_TABCONTROLA, TCS_MULTILINE, 7);
+  HWND after = Child("STATIC", SS_LEFT);
+  ASSERT_TRUE(first && other && after);
+  EnumChildWindows(parent_, SubclassChildWindows, 0);
+  EXPECT_TRUE(VYNGetWindowParamRecord(first));
+  EXPECT_FALSE(Style(first) & TCS_MULTILINE);
+  EXPECT_FALSE(VYNGetWindowParamRecord(other));
+  EXPECT_TRUE(Style(other) & TCS_MULTILINE);
+  EXPECT_FALSE(VYNGetWindowParamRecord(after)) << "the enumeration stopped at the other tab control";
+}
+
+TEST_F(ChildSubclassTest, AnEditInsideAComboBoxIsNamedByIt) {
+  HWND combo = Child("COMBOBOX", CBS_DROPDOWN);
+  ASSERT_TRUE(combo);
+  HWND edit = FindWindowExA(combo, nullptr, "EDIT", nullptr);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(SubclassChildWindows(edit), 1);
+  EXPECT_EQ(GetPropA(combo, "EMBEDEDIT"), edit);
+  EXPECT_TRUE(GetPropA(edit, "TRANSPARENT"));
+}
+
+TEST_F(ChildSubclassTest, OwnerDrawnButtonsKeepTheirCheckState) {
+  HWND button = Child("BUTTON", BS_AUTOCHECKBOX);
+  SubclassChildWindows(button);
+  EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(GetPropA(button, "checked"));
+  SendMessageA(button, BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // Painting an owner-drawn button and static draws without the parent's help.
+  HWND label = Child("STATIC", SS_LEFT);
+  SubclassChildWindows(label);
+  EXPECT_TRUE(RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE));
+  EXPECT_TRUE(RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE));
+}
+
+TEST_F(ChildSubclassTest, APasswordEditGivesItsTextOnlyWithTheAccessValue) {
+  HWND edit = Child("EDIT", ES_PASSWORD);
+  SetWindowTextA(edit, "secret");
+  SubclassChildWindows(edit);
+  char text[32] = "untouched";
+  EXPECT_EQ(GetWindowTextA(edit, text, sizeof(text)), 0);
+  EXPECT_STREQ(text, "");
+  SetPropA(edit, "PASSWORDMAGICNUMBER", reinterpret_cast<HANDLE>(0x1234));
+  EXPECT_EQ(GetWindowTextA(edit, text, sizeof(text)), 0);
+  SetPropA(edit, "PASSWORDMAGICNUMBER", reinterpret_cast<HANDLE>(kPasswordAccessValue));
+  EXPECT_EQ(GetWindowTextA(edit, text, sizeof(text)), 6);
+  EXPECT_STREQ(text, "secret");
+  // A plain edit answers as ever.
+  HWND plain = Child("EDIT", ES_LEFT);
+  SetWindowTextA(plain, "open");
+  SubclassChildWindows(plain);
+  EXPECT_EQ(GetWindowTextA(plain, text, sizeof(text)), 4);
+}
+
+TEST_F(ChildSubclassTest, ASkinIsBoundToTheRecordAndRemovedAgain) {
+  SkinPointer skin(new VYNBASESKIN());
+  HWND label = Child("STATIC", SS_LEFT);
+  SetPropA(label, "PAINTING::DEFAULT", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(VYNWindowSetSkin(label, skin), 1);
+  SkinPointer bound;
+  VYNGetWindowParam(label, &bound);
+  EXPECT_EQ(bound.Get(), skin.Get());
+  EXPECT_FALSE(GetPropA(label, "PAINTING::DEFAULT"));
+  EXPECT_EQ(VYNWindowSetSkin(label, SkinPointer()), 1);
+  VYNGetWindowParam(label, &bound);
+  EXPECT_FALSE(bound.IsSet());
+  // A top-level window is not subclassed but keeps the skin in its record.
+  EXPECT_EQ(VYNWindowSetSkin(parent_, skin), 1);
+  VYNGetWindowParam(parent_, &bound);
+  EXPECT_EQ(bound.Get(), skin.Get());
+  EXPECT_FALSE(VYNGetWindowParamRecord(parent_)->previousProcedure);
+  VYNRemoveWindowParam(parent_);
+}
+
+TEST_F(ChildSubclassTest, WheelTurnsOnATreeViewScrollWholeNotchesAndKeepTheRest) {
+  InitCommonControls();
+  HWND tree = Child(WC_TREEVIEWA, 0);
+  ASSERT_TRUE(tree);
+  SubclassChildWindows(tree);
+  auto scrolls = [&] {
+    int count = 0;
+    MSG message;
+    while (PeekMessageA(&message, tree, WM_VSCROLL, WM_VSCROLL, PM_REMOVE)) ++count;
+    return count;
+  };
+  auto rest = [&] { return static_cast<LONG>(reinterpret_cast<intptr_t>(GetPropA(tree, "MOUSEWHEEL::DELTA"))); };
+  SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+  EXPECT_EQ(scrolls(), 0);
+  EXPECT_EQ(rest(), 60);
+  SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+  EXPECT_EQ(scrolls(), 1);
+  EXPECT_EQ(rest(), 0);
+  SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-300)), 0);
+  EXPECT_EQ(scrolls(), 2);
+  EXPECT_EQ(rest(), -60);
+}
+
+TEST_F(ChildSubclassTest, ButtonsOfAWindowThatTakesNoActivationPressWithoutActivating) {
+  HWND button = Child("BUTTON", BS_PUSHBUTTON);
+  SubclassChildWindows(button);
+  SetPropA(parent_, "NOACTIVATE", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(button, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(parent_), 0), MA_NOACTIVATEANDEAT);
+  EXPECT_TRUE(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  RemovePropA(parent_, "NOACTIVATE");
+  HWND simulated = Child("STATIC", SS_LEFT);
+  SubclassChildWindows(simulated);
+  SetPropA(simulated, "SCROLLBAR:SIMULATE", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(simulated, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+}
+
+}  // namespace
