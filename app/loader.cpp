@@ -31,6 +31,7 @@
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
 #include "ui/mirel_defs.h"
+#include "ui/skin_class.h"
 #include "ui/window_object.h"
 
 namespace {
@@ -355,6 +356,11 @@ int VerifyLoaderFile() {
 int VYNCCLoadApplication() {
   try {
     if (!VerifyLoaderFile()) VYNCCError(nullptr, kErrorLoaderRefused, g_loader.path, TRUE);
+    // The application's own skin classes (public ones: no window yet).
+    if (g_loader.classDefinitionsPath[0] && FileExistsExt(g_loader.classDefinitionsPath) &&
+        !MirelClassDefsLoad(nullptr, g_loader.classDefinitionsPath, 0)) {
+      LogPrintf("!VYNCCLoadApplication: the classes of \"%s\" were not all read", g_loader.classDefinitionsPath);
+    }
     // The window navigates to the loader's page through "vyn:" (a loader
     // script becomes an in-memory page first).
     HeapUniquePtr<char> address(g_loader.path[0] ? BuildLoaderPage(g_loader.path, kLoaderWindowFlags)
@@ -362,7 +368,7 @@ int VYNCCLoadApplication() {
     if (!address) VYNCCError(nullptr, kErrorLoaderRefused, g_loader.path, TRUE);
     RECT* noRect = nullptr;
     HWND window = nullptr;
-    LONG result = VYNIBCCreate(nullptr, g_loader.applicationName, address.get(), noRect, nullptr, kLoaderWindowName,
+    LONG result = VYNIBCCreate(kLoaderWindowName, g_loader.applicationName, address.get(), noRect, nullptr, kLoaderWindowName,
                                kLoaderWindowFlags, 0, &window, ContainerPointer(), ContainerPointer());
     if (result != kCreateOk || !window) VYNCCError(nullptr, kErrorLoaderWindow, g_loader.path, TRUE);
     HWND main = GetMainContainerWindow();

@@ -101,6 +101,7 @@ HRESULT AddItem(VMENUWINDOW* record, bool insert, bool script, DISPPARAMS* param
     options = ScriptArgAnsi(params, rest + 3);
   }
   flags = VYNMenuParseItemFlags(options);
+  entry.imageIndex = VYNMenuParseItemIcon(options);
   if (script) {
     idText = ScriptArgAnsi(params, 1);
     entry.script = idText;

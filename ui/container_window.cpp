@@ -20,10 +20,13 @@
 #include "ui/page_host.h"
 #include "ui/skin.h"
 #include "ui/skin_paint.h"
+#include "ui/splash.h"
 #include "ui/window_cursor.h"
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
+#include "ui/window_related.h"
 #include "ui/window_show.h"
+#include "ui/window_skin_class.h"
 #include "ui/window_title.h"
 #include "ui/window_tips.h"
 
@@ -232,8 +235,12 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
   params->navigate = 1;
   // The page's host fills the window's client area and shows with it.
   ShowWindow(host, SW_SHOWNA);
+  // The class is looked up once the container exists: it names the
+  // container's private classes.
+  VYNWindowLoadSkin(window);
   SkinPointer skin(object->skin);
   VYNWindowApplyFlags(window, params->windowText, skin);
+  if (params->flags & WB_USESPLASH) VYNShowSplash(window);
   return 0;
 }
 
@@ -250,8 +257,8 @@ void ResizeHost(HWND window) {
   HWND host = GetDlgItem(window, kContainerHostControlId);
   if (!host) return;
   RECT client = {};
-  if (!VYNGetWindowClientRect(window, &client)) return;
-  MoveWindow(host, 0, 0, client.right, client.bottom, TRUE);
+  if (!VYNGetWindowClientRect(window, &client)) return;  // left, top, width, height
+  MoveWindow(host, client.left, client.top, client.right, client.bottom, TRUE);
 }
 
 }  // namespace
@@ -556,7 +563,13 @@ LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARA
       VYNCloseContainerWindow(wparam, window);
       return 0;
     }
-    if (message == WM_SIZE) ResizeHost(window);
+    if (message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) {
+      VYNFollowWindowPosition(window, message, reinterpret_cast<const WINDOWPOS*>(lparam));
+    }
+    if (message == WM_SIZE) {
+      ResizeHost(window);
+      if (GetPropA(window, kSplashProp)) VYNLayoutSplash(window);
+    }
     return SharedWindowHandler(window, message, wparam, lparam);
   } catch (...) {
     LogPrintf("!WindowClassProc: Unexpected exception...");

@@ -11,7 +11,9 @@
 #include "ui/menu_look.h"
 #include "ui/menu_window.h"
 #include "ui/skin_draw.h"
+#include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/window_operations.h"
 #include "ui/window_skin_link.h"
 
 namespace {
@@ -57,6 +59,42 @@ void DrawArrow(HDC dc, const RECT& cell, COLORREF color) {
   const LONG cy = cell.top + (cell.bottom - cell.top) / 2;
   POINT points[3] = {{cell.left + 6, cy - 4}, {cell.left + 10, cy}, {cell.left + 6, cy + 4}};
   Polygon(dc, points, 3);
+}
+
+// Cell `index` (16 pixels wide) of the menu skin's image strip, centred in
+// the square; nothing when the skin has no image.
+void DrawStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square) {
+  if (!skin || index < 0) return;
+  SkinPart& strip = skin->image;
+  if (!strip.image.Get() || !strip.image->handle) {
+    const char* file = strip.file.Text();
+    if (!file || !*file) return;
+    SKINLoadPartImage(&strip, skin, &strip.image, file, 0);
+  }
+  if (!strip.image.Get() || !strip.image->handle) return;
+  const LONG size = std::min<LONG>(16, strip.image->height);
+  const LONG x = square.left + (square.right - square.left - 16) / 2;
+  const LONG y = square.top + (square.bottom - square.top - size) / 2;
+  RECT cell = {x, y, x + 16, y + size};
+  SKINDrawImage(&cell, size, index * 16, 0, 16, SkinPaintEffect(), dc, &strip.image);
+}
+
+// The edit box of an edit-field item: made on its first drawing as a child
+// of the list, then kept right of the label.
+void PlaceEditBox(HWND list, VYNMenuItem* item, const RECT& whole, LONG labelRight) {
+  if (!item->editBox || !IsWindow(item->editBox)) {
+    item->editBox = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | ES_AUTOHSCROLL,
+                                    0, 0, 0, 0, list, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!item->editBox) return;
+    SendMessageA(item->editBox, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    SetPropA(item->editBox, kPropMenuEditBox, reinterpret_cast<HANDLE>(1));
+    SetPropA(item->editBox, kPropMenuItem, item);
+  }
+  const LONG height = whole.bottom - whole.top;
+  const LONG right = whole.right - 2 - (GetPropA(item->editBox, kPropMenuEditBoxHasData) ? 16 : 0);
+  const LONG width = std::max<LONG>(0, right - labelRight);
+  SetWindowPos(item->editBox, nullptr, labelRight, whole.top + 2, width, std::max<LONG>(0, height - 4),
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
 }
 
 }  // namespace
@@ -127,10 +165,24 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       RECT cell = {2, (height - 16) / 2, 2 + 16, (height - 16) / 2 + 16};
       DrawCheck(dc.get(), cell, text);
     }
+    if (iconColumn && item->imageIndex >= 0 && skinned) {
+      const LONG x = checkColumn ? checkColumn + 2 : 0;
+      RECT square = {x, (height - iconColumn) / 2, x + iconColumn, (height - iconColumn) / 2 + iconColumn};
+      DrawStripCell(dc.get(), skin.Get(), item->imageIndex, square);
+    }
     LONG left = title ? 4
                       : (checkColumn ? checkColumn + 2 : 0) + (iconColumn ? iconColumn + 2 : 0) +
                             ((item->flags & kMenuItemNoMargins) ? 0 : 4);
     RECT label = {left, 0, width - (item->OpensSubMenu() ? 16 : 2), height};
+    if (item->flags & kMenuItemEditField) {
+      // The label keeps its measured width; the edit box takes the rest.
+      label.right = std::min<LONG>(label.right, left + item->labelWidth + 6);
+      PlaceEditBox(list, item, whole, label.right);
+      if (GetPropA(item->editBox, kPropMenuEditBoxHasData)) {
+        RECT mark = {width - 14, (height - 16) / 2, width - 2, (height - 16) / 2 + 16};
+        DrawArrow(dc.get(), mark, text);
+      }
+    }
     DWORD textFlags = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
     if (item->flags & kMenuItemMarkup) textFlags |= kMenuTextMarkup;
     COLORREF swatch;

@@ -1,6 +1,7 @@
 // Popup menu records and their item lists.
 #include "ui/menu_record.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/text.h"
@@ -80,6 +81,15 @@ void VMENUWINDOW::Delete(VMENUWINDOW* record) {
 
 bool IsMenuRecord(const void* record) { return IsValidRecordOf<VMENUWINDOW>(record, kVMENUWINDOWTag); }
 
+LONG VYNMenuParseItemIcon(const char* options) {
+  const char* after = options ? StrFindToken(options, "icon", 1) : nullptr;
+  if (!after || (*after != '=' && *after != ':')) return -1;
+  char* end = nullptr;
+  long cell = strtol(after + 1, &end, 10);
+  if (end == after + 1 || cell < 0 || cell > 4096) return -1;
+  return static_cast<LONG>(cell);
+}
+
 DWORD VYNMenuParseItemFlags(const char* options) {
   static const struct {
     const char* word;
@@ -90,6 +100,7 @@ DWORD VYNMenuParseItemFlags(const char* options) {
       {"bold", kMenuItemBold},
       {"title-separator", kMenuItemTitleSeparator},
       {"sub-menu", kMenuItemSubMenu},
+      {"edit-field", kMenuItemEditField},
       {"color-item", kMenuItemColor},
       {"callback", kMenuItemCallback},
       {"ascending", kMenuItemAscending},
@@ -144,6 +155,7 @@ int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& entry) 
   item->command = entry.command;
   item->data = entry.data;
   item->subMenu = entry.subMenu;
+  item->imageIndex = entry.imageIndex >= 0 ? entry.imageIndex : -1;
   if (entry.callback) {
     item->callback = entry.callback;
     item->callback->AddRef();

@@ -162,6 +162,9 @@ bool IsMenuRecord(const void* record);
 // Option words of an options text (words separated by blanks, commas or
 // semicolons, exact case).
 DWORD VYNMenuParseItemFlags(const char* options);
+// The icon an options text names: "icon=N" (or "icon:N") is cell N of the
+// menu skin's image strip; -1 when none is named.
+LONG VYNMenuParseItemIcon(const char* options);
 // Menu options of creation: "shadow" and "ignoreautohide".
 void VYNMenuParseMenuOptions(VMENUWINDOW* record, const char* options);
 
@@ -175,6 +178,7 @@ struct MenuItemSpec {
   LONG position = 0x40000000;  // the end
   IDispatch* callback = nullptr;
   VMENUWINDOW* subMenu = nullptr;
+  LONG imageIndex = -1;  // icon cell of the menu skin's image strip
 };
 // Adds an item (separator, unselectable and bold rules applied). When the
 // menu's window exists the item is listed in it and the window laid out

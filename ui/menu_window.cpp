@@ -19,6 +19,7 @@
 #include "ui/page_events.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
+#include "ui/window_skin_class.h"
 #include "ui/window_skin_link.h"
 
 namespace {
@@ -223,11 +224,7 @@ int MenuBuildPopup(VMENUWINDOW* record) {
     const char* className = record->className[0] ? record->className : "PopupMenu";
     VYNCreateWindowParam(&object, window, className, "PopupMenu", 0x48);
     SkinPointer classSkin;
-    if (MenuLoadClassSkin(window, className, &classSkin) && classSkin.IsSet()) {
-      WindowParamRecord* param = VYNGetWindowParamRecord(window);
-      if (param) param->skin.Assign(classSkin);
-      object->skin.Assign(classSkin);
-    }
+    if (MenuLoadClassSkin(window, className, &classSkin) && classSkin.IsSet()) VYNWindowSetSkin(window, classSkin);
     record->skin.Assign(object->skin);
   }
   BuildChildren(record);
@@ -248,6 +245,16 @@ bool EndsLoopClick(VMENUWINDOW* record, const MSG& message) {
   return true;
 }
 
+// The edit box of the hot item when it is an edit-field item, else null.
+HWND HotEditBox(const VMENUWINDOW* record) {
+  VYNMenuItem* item = ItemAt(record, record->hotIndex);
+  if (!item || !(item->flags & kMenuItemEditField) || !item->editBox || !IsWindow(item->editBox)) return nullptr;
+  return item->editBox;
+}
+
+// Keys the menu keeps for itself while an edit-field item is hot.
+bool IsMenuKey(WPARAM key) { return key == VK_UP || key == VK_DOWN || key == VK_RETURN || key == VK_ESCAPE; }
+
 // The modal loop of a tracked menu. Answers the end reason.
 LONG RunMenuLoop(VMENUWINDOW* record, HWND window, MSG* ending) {
   HWND list = GetDlgItem(window, kMenuListId);
@@ -263,6 +270,17 @@ LONG RunMenuLoop(VMENUWINDOW* record, HWND window, MSG* ending) {
       return 0;
     }
     try {
+      // Typing while an edit-field item is hot goes into its edit box.
+      if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR) {
+        HWND edit = HotEditBox(record);
+        if (edit && !(message.message != WM_CHAR && IsMenuKey(message.wParam)) &&
+            !(message.message == WM_CHAR && (message.wParam == '\r' || message.wParam == 27))) {
+          message.hwnd = edit;
+          TranslateMessage(&message);
+          DispatchMessageA(&message);
+          continue;
+        }
+      }
       TranslateMessage(&message);
       switch (message.message) {
         case WM_LBUTTONDOWN:
@@ -377,6 +395,19 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       }
     case WM_TIMER:
       return OnListTimer(list, record, wparam);
+    case WM_COMMAND:
+      if (HIWORD(wparam) == EN_CHANGE && lparam && GetPropA(reinterpret_cast<HWND>(lparam), kPropMenuEditBox)) {
+        // The item shows a mark once its edit box holds text.
+        HWND edit = reinterpret_cast<HWND>(lparam);
+        if (GetWindowTextLengthA(edit) > 0) {
+          SetPropA(edit, kPropMenuEditBoxHasData, reinterpret_cast<HANDLE>(1));
+        } else {
+          RemovePropA(edit, kPropMenuEditBoxHasData);
+        }
+        InvalidateRect(list, nullptr, FALSE);
+        return 0;
+      }
+      break;
     case WM_MOUSEMOVE: {
       POINT point = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
       if (point.x == record->lastMouse.x && point.y == record->lastMouse.y) return 0;
@@ -530,6 +561,20 @@ LRESULT CALLBACK MenuWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
           FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
           FrameRect(dc, &client, GetSysColorBrush(COLOR_3DSHADOW));
           EndPaint(window, &paint);
+          return 0;
+        }
+        break;
+      case WM_TIMER:
+        if (wparam == kMenuScrollTimerId) {
+          // A pointer resting on a scroll button scrolls as a click would.
+          POINT cursor = {};
+          GetCursorPos(&cursor);
+          ScreenToClient(window, &cursor);
+          HWND under = ChildWindowFromPointEx(window, cursor, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+          const int id = under && under != window ? GetDlgCtrlID(under) : 0;
+          if (id == kMenuUpButtonId || id == kMenuDownButtonId) {
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(under));
+          }
           return 0;
         }
         break;
@@ -767,9 +812,11 @@ int VYNMenuLayoutWindow(VMENUWINDOW* record) {
     if (down) SetWindowPos(down, nullptr, content.left, content.bottom - kScrollButtonHeight, content.right - content.left, kScrollButtonHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     content.top += kScrollButtonHeight;
     content.bottom -= kScrollButtonHeight;
+    SetTimer(record->menuWindow, kMenuScrollTimerId, kMenuScrollInterval, nullptr);
   } else {
     if (up) ShowWindow(up, SW_HIDE);
     if (down) ShowWindow(down, SW_HIDE);
+    KillTimer(record->menuWindow, kMenuScrollTimerId);
   }
   if (list) {
     SetWindowPos(list, nullptr, content.left, content.top, content.right - content.left,
@@ -1073,6 +1120,16 @@ int MenuActivateItem(HWND list, LONG index, HWND target) {
       char* script = item->script ? StrDuplicate(item->script, 0) : nullptr;
       SetPropA(list, kPropMenuCommand, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(command)));
       SetPropA(list, kPropMenuIndex, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(index + 1)));
+      if ((flags & kMenuItemEditField) && item->editBox && IsWindow(item->editBox)) {
+        // What was typed into the item comes back with the command.
+        const int length = GetWindowTextLengthA(item->editBox);
+        char* typed = static_cast<char*>(MemAlloc(static_cast<size_t>(length) + 1));
+        if (typed) {
+          GetWindowTextA(item->editBox, typed, length + 1);
+          MemFree(RemovePropA(list, kPropMenuCommandData));
+          SetPropA(list, kPropMenuCommandData, typed);
+        }
+      }
       HWND parentWindow = GetParent(list);
       const bool tracked = record->tracked != 0;
       MenuTarget resolved;

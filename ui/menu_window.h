@@ -29,10 +29,17 @@ constexpr char kPropMainMenu[] = "VMAINMENU";
 constexpr char kPropMenuBar[] = "MMENU";
 constexpr char kPropIgnoreHidePopupMenu[] = "IGNOREHIDEPOPUPMENU";
 constexpr char kPropNoActivate[] = "NOACTIVATE";
+// The item an edit-field item's edit box belongs to ("MENUEDITBOX" and
+// "MENUEDITBOXHASDATA" of ui/window_operations.h mark the box itself).
+constexpr char kPropMenuItem[] = "VMENUITEM";
 constexpr int kMenuListId = 3001;
 constexpr int kMenuUpButtonId = 4001;
 constexpr int kMenuDownButtonId = 4002;
 constexpr UINT_PTR kMenuHoverTimerId = 40;
+// Timer of a menu window with scroll buttons: a pointer resting on one of
+// them scrolls the items.
+constexpr UINT_PTR kMenuScrollTimerId = 41;
+constexpr UINT kMenuScrollInterval = 100;
 
 // How the menu layer reaches the script objects of menus (the script layer
 // installs it). makeMenuObject answers the record's VYNMenu object with one

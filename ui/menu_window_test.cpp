@@ -11,6 +11,7 @@
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_test_support.h"
+#include "ui/window_operations.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -43,8 +44,15 @@ TEST(MenuRecord, ItemIdsAreUniqueAcrossMenusAndFlagsFollowTheOptionWords) {
       {"no-icon-area;large-icon", kMenuItemNoIconArea | kMenuItemLargeIcon},
       {"title-separator", kMenuItemTitleSeparator},
       {"sub-menu", kMenuItemSubMenu},
+      {"edit-field, icon=3", kMenuItemEditField},
   };
   for (const Case& c : cases) EXPECT_EQ(c.flags, VYNMenuParseItemFlags(c.options)) << c.options;
+  struct IconCase {
+    const char* options;
+    LONG cell;
+  } icons[] = {{"icon=3", 3}, {"bold icon:12", 12}, {"icon", -1}, {"icon=", -1}, {"icon=-2", -1},
+               {"myicon=2", -1}, {"Icon=2", -1}, {nullptr, -1}};
+  for (const IconCase& c : icons) EXPECT_EQ(c.cell, VYNMenuParseItemIcon(c.options)) << (c.options ? c.options : "");
 
   VMENUWINDOW record("m", "", nullptr, 0, 0);
   MenuItemSpec entry;
@@ -242,6 +250,85 @@ TEST_F(MenuTrackTest, LayoutOpensLeftAtTheRightEdgeAndUpwardWhenAsked) {
   record_->heightRequest = 40;
   EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackCalculateArea, &area));
   EXPECT_TRUE(record_->lastArea.arrows);
+}
+
+TEST_F(MenuTrackTest, APointerRestingOnAScrollButtonScrollsTheItems) {
+  for (int i = 0; i < 12; ++i) VYNMenuAppendItemText(record_, ("Linha " + std::to_string(i)).c_str(), 100 + i);
+  record_->heightRequest = 90;
+  LONG topWhileResting = -1;
+  LONG result = Track([&](HWND menu) {
+    HWND down = GetDlgItem(menu, kMenuDownButtonId);
+    if (!down || !IsWindowVisible(down)) return std::string("echo no scroll button");
+    POINT p = menu_test::CentreOf(down);
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                                 "; sleep 0.6",
+                             &out);
+    HWND list = GetDlgItem(menu, kMenuListId);
+    topWhileResting = static_cast<LONG>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_GE(topWhileResting, 2) << "items scrolled while the pointer rested on the down button";
+}
+
+TEST_F(MenuTrackTest, TextTypedIntoAnEditFieldItemComesBackWithItsCommand) {
+  MenuItemSpec find;
+  find.label = "Buscar";
+  find.command = 50;
+  VYNMenuAddItem(record_, kMenuItemEditField, find);
+  bool marked = false;
+  LONG result = Track([&](HWND menu) {
+    // On the label, left of the item's edit box.
+    HWND list = GetDlgItem(menu, kMenuListId);
+    RECT item = {};
+    SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+    POINT p = {item.left + 40, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &p);
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                                 "; sleep 0.2; xdotool type --delay 40 'ana b'; sleep 0.2",
+                             &out);
+    HWND edit = record_->items[5]->editBox;
+    marked = edit && GetPropA(edit, kPropMenuEditBoxHasData) != nullptr;
+    return std::string("xdotool key Return; echo rc=$?");
+  });
+  EXPECT_EQ(50, result) << output_;
+  ASSERT_NE(nullptr, record_->resultText);
+  EXPECT_STREQ("ana b", record_->resultText);
+  EXPECT_TRUE(marked);
+}
+
+TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  SkinFromClass skin(OneLayerSkinKeys("203040", nullptr, nullptr,
+                                      "\timage\r\n\t\tfile: " + SkinFixture("menu-icon-strip.png") + "\r\n"),
+                     "menu_icons");
+  menu_test::ClassSkinInstaller classSkin("PopupMenu", skin.get());
+  record_->items[0]->imageIndex = 1;  // green
+  record_->items[1]->imageIndex = 0;  // red
+  std::string first, second;
+  LONG result = Track([&](HWND menu) {
+    HWND list = GetDlgItem(menu, kMenuListId);
+    auto iconPixel = [&](int index) {
+      RECT item = {};
+      SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+      // The icon column follows the 16-pixel check column and its gap.
+      POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
+      ClientToScreen(list, &p);
+      std::string out;
+      host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
+                                   std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
+                               &out);
+      return out;
+    };
+    first = iconPixel(0);
+    second = iconPixel(1);
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_NE(first.find("#00FF00"), std::string::npos) << first;
+  EXPECT_NE(second.find("#FF0000"), std::string::npos) << second;
 }
 
 TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {

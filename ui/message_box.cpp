@@ -26,6 +26,7 @@
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
+#include "ui/window_skin_class.h"
 #include "ui/window_skin_link.h"
 
 namespace {
@@ -186,11 +187,7 @@ LRESULT OnCreate(HWND box, CREATESTRUCTA* create) {
   const bool parentShown = record->parent && IsWindowVisible(record->parent);
   VYNCreateWindowParam(&object, box, "#messagebox", "MessageBox", parentShown ? 0x600 : 0x80600);
   SkinPointer classSkin;
-  if (MenuLoadClassSkin(box, "#messagebox", &classSkin) && classSkin.IsSet()) {
-    WindowParamRecord* param = VYNGetWindowParamRecord(box);
-    if (param) param->skin.Assign(classSkin);
-    object->skin.Assign(classSkin);
-  }
+  if (MenuLoadClassSkin(box, "#messagebox", &classSkin) && classSkin.IsSet()) VYNWindowSetSkin(box, classSkin);
   SkinPointer skin(object->skin);
   const bool skinned = WindowSkinIsActive(skin);
   if (RaiseBoxNotice(record, "VYNMessageBoxOpen") == VYNACTION_CANCEL) {
@@ -430,6 +427,12 @@ LRESULT OnCreate(HWND box, CREATESTRUCTA* create) {
   } else {
     VYNWindowCenterOnMonitor(box, record->flags & kBoxFlagHidden);
   }
+  // A box that opens behind the user's window asks for attention once.
+  if (!(record->flags & kBoxFlagHidden) && GetForegroundWindow() != box) {
+    FlashWindow(box, FALSE);
+    FlashWindow(box, TRUE);
+    object->flashing = 1;
+  }
   return 0;
 }
 
@@ -442,6 +445,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
     VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(box);
     if (record && !(GetWindowLongPtrA(box, GWL_STYLE) & WS_CHILD) && WindowProcPreamble(lparam, box, message)) return 1;
     if (message == CMSG_CLOSEWINDOW && message) {
+      if (MessageBoxPageKeepsOpen(box, record)) return 0;
       if (record) {
         record->result = wparam ? static_cast<LONG>(wparam) : kBoxResultClosed;
         record->checkState = 0;

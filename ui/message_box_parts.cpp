@@ -11,15 +11,24 @@
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "runtime/window_helpers.h"
+#include "runtime/window_messages.h"
+#include "ui/container_window.h"
 #include "ui/menu_look.h"
+#include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
+#include "ui/page_events.h"
+#include "ui/page_host.h"
 #include "ui/skin_image.h"
+#include "ui/window_lists.h"
+#include "ui/window_operations.h"
+#include "ui/window_show.h"
+#include "ui/window_skin_class.h"
 #include "ui/window_skin_link.h"
 
 namespace {
 
 constexpr char kPropStaticImage[] = "VYNIMAGE::MARSHAL";
-constexpr char kDetailsClassName[] = "VYNCC MessageBoxDetails";
 constexpr int kDetailsCloseId = 5100;
 constexpr int kDetailsTextId = 5000;
 constexpr size_t kFieldBufferSize = 1025;
@@ -82,22 +91,142 @@ LONG FillComboBox(HWND combo, const char* value) {
   return widest;
 }
 
-LRESULT CALLBACK DetailsProc(HWND popup, UINT message, WPARAM wparam, LPARAM lparam) {
+// The dialog "MESSAGEBOXDETAILS": a tool popup, Tahoma 8, 61 x 38 units,
+// with the close button 5100 and the text 5000 (placed at run time).
+const DLGTEMPLATE* DetailsDialogTemplate() {
+  alignas(4) static WORD words[128] = {};
+  static bool made = false;
+  if (made) return reinterpret_cast<const DLGTEMPLATE*>(words);
+  WORD* cursor = words;
+  auto align = [&] {
+    while ((reinterpret_cast<uintptr_t>(cursor) & 3) != 0) *cursor++ = 0;
+  };
+  auto* dialog = reinterpret_cast<DLGTEMPLATE*>(cursor);
+  dialog->style = WS_POPUP | DS_SETFONT;
+  dialog->dwExtendedStyle = WS_EX_TOOLWINDOW;
+  dialog->cdit = 2;
+  dialog->cx = 61;
+  dialog->cy = 38;
+  cursor = reinterpret_cast<WORD*>(dialog + 1);
+  *cursor++ = 0;  // no menu
+  *cursor++ = 0;  // the standard dialog class
+  *cursor++ = 0;  // no title
+  *cursor++ = 8;  // point size
+  for (const char* face = "Tahoma"; *face; ++face) *cursor++ = static_cast<WORD>(*face);
+  *cursor++ = 0;
+  struct Control {
+    DWORD style;
+    short x, y, cx, cy;
+    WORD id;
+    WORD atom;  // predefined class: 0x80 button, 0x82 static
+  } controls[] = {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 27, 19, 27, 14, static_cast<WORD>(kDetailsCloseId), 0x80},
+                  {WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX, 5, 6, 8, 8, static_cast<WORD>(kDetailsTextId), 0x82}};
+  for (const Control& c : controls) {
+    align();
+    auto* item = reinterpret_cast<DLGITEMTEMPLATE*>(cursor);
+    item->style = c.style;
+    item->x = c.x;
+    item->y = c.y;
+    item->cx = c.cx;
+    item->cy = c.cy;
+    item->id = c.id;
+    cursor = reinterpret_cast<WORD*>(item + 1);
+    *cursor++ = 0xFFFF;
+    *cursor++ = c.atom;
+    *cursor++ = 0;  // empty text
+    *cursor++ = 0;  // no creation data
+  }
+  made = true;
+  return reinterpret_cast<const DLGTEMPLATE*>(words);
+}
+
+// The details text: after the first comma outside quotes, one pair of
+// quotes removed.
+char* DetailsText(const char* details) {
+  const char* comma = StrFindOutsideQuotes(details, ",", 1);
+  if (!comma) return nullptr;
+  char* raw = StrDuplicate(comma + 1, 0);
+  size_t length = strlen(raw);
+  while (length && raw[0] == ' ') memmove(raw, raw + 1, length--);
+  if (length >= 2 && raw[0] == '"' && raw[length - 1] == '"') {
+    memmove(raw, raw + 1, length - 2);
+    raw[length - 2] = 0;
+  }
+  return raw;
+}
+
+// Sizes the popup for the box's message and places it at the box's details
+// button.
+void LayOutDetails(HWND popup, VYNMESSAGEBOX* record) {
+  WindowPointer object;
+  VYNCreateWindowParam(&object, popup, nullptr, "MessageBoxDetails", 0x408);
+  // The popup takes the skin of its box's class; without one it keeps its
+  // plain frame (the window flags would give it a caption).
+  VYNWindowLoadSkin(popup);
+  if (WindowSkinIsActive(object->skin)) VYNWindowApplyFlags(popup, nullptr, object->skin);
+  HWND close = GetDlgItem(popup, kDetailsCloseId);
+  HWND label = GetDlgItem(popup, kDetailsTextId);
+  SetWindowTextA(close, "Fechar");
+  char* text = DetailsText(record->details);
+  SetWindowTextA(label, text ? text : "");
+  MemFree(text);
+  for (HWND child : {label, close}) {
+    if (child) SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  }
+  RECT margins = {4, 4, 4, 4};
+  LONG minimum = 0;
+  if (WindowSkinIsActive(object->skin)) {
+    RECT area = {0, 0, 1000, 1000};
+    if (WindowSkinClientArea(object->skin, &area, false)) margins = {area.left, area.top, 1000 - area.right, 1000 - area.bottom};
+  }
+  const LONG screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  SIZE measured = MenuTextMeasure(record->message ? record->message : "", nullptr, MenuDefaultFontSize(), 0,
+                                  screenW - screenW / 5);
+  LONG w = std::min<LONG>(std::max<LONG>(std::max<LONG>(measured.cx, 68), minimum), screenW - screenW / 5);
+  LONG h = std::min<LONG>(measured.cy + 20, screenH - screenH / 3);
+  SetWindowPos(popup, nullptr, 0, 0, w + margins.left + margins.right, h + margins.top + margins.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client = {};
+  GetClientRect(popup, &client);
+  const LONG textWidth = client.right - margins.left - margins.right;
+  SetWindowPos(label, nullptr, margins.left, margins.top, textWidth, measured.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(close, nullptr, margins.left + textWidth - 60, margins.top + measured.cy + 4, 60, 20,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT anchor = {};
+  GetWindowRect(GetDlgItem(record->box, kBoxDetailsId), &anchor);
+  SetWindowPos(popup, nullptr, anchor.left, anchor.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetPropA(popup, "NOACTIVATE", reinterpret_cast<HANDLE>(1));
+  ShowWindow(popup, SW_SHOWNA);
+}
+
+INT_PTR CALLBACK MessageBoxDetailsDlgProc(HWND popup, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_INITDIALOG && WindowProcPreamble(lparam, popup, message)) return TRUE;
+  if (message == CMSG_CLOSEWINDOW && message) {
+    VYNWindowRequestClose(popup);
+    return TRUE;
+  }
   switch (message) {
+    case WM_INITDIALOG:
+      WindowProcPreamble(lparam, popup, message);
+      LayOutDetails(popup, reinterpret_cast<VYNMESSAGEBOX*>(lparam));
+      return FALSE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == kDetailsCloseId) ShowWindow(popup, SW_HIDE);
-      return 0;
+      if (LOWORD(wparam) == kDetailsCloseId) PostMessageA(popup, CMSG_CLOSEWINDOW, 0, 0);
+      return TRUE;
     case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORDLG:
       SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_INFOBK));
-    case WM_ERASEBKGND: {
-      RECT client;
-      GetClientRect(popup, &client);
-      FillRect(reinterpret_cast<HDC>(wparam), &client, GetSysColorBrush(COLOR_INFOBK));
-      return 1;
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_INFOBK));
+    case WM_NCDESTROY: {
+      WindowPointer object;
+      VYNGetWindowObject(popup, &object);
+      if (object.IsSet()) WindowObjectList()->RemoveKey(object.Get());
+      GlobalWindowList()->RemoveKey(popup);
+      VYNRemoveWindowParam(popup);
+      return FALSE;
     }
     default:
-      return DefWindowProcA(popup, message, wparam, lparam);
+      return FALSE;
   }
 }
 
@@ -238,86 +367,81 @@ SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpe
       SendMessageA(control, TBM_SETSELEND, TRUE, 40);
     }
   }
-  // A hosted page ("WEBBROWSER") needs the page host's container; none is
-  // made here, the box keeps room for it.
+  if (strcmp(out->type, "WEBBROWSER") == 0) MessageBoxHostPage(box, out->value, out->style);
   return size;
+}
+
+HWND MessageBoxHostPage(HWND box, const char* url, DWORD flags) {
+  HWND host = VYNCreateContainerHost(kBoxInputId, box);
+  if (!host) return nullptr;
+  SetPropA(host, kPropHostedPage, const_cast<char*>("TRUE"));
+  ContainerCreateParams params;
+  params.url = StrDuplicate(url ? url : "", 0);
+  params.flags = flags | WB_VISIBLE | WB_WAITRENDERCOMPLETE;
+  // A page that cannot be made leaves an empty host: the box keeps its room.
+  if (!GetContainerPageHost()->CreateBrowserControl(box, host, &params)) return host;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(host, &container);
+  if (container.IsSet()) {
+    GetContainerPageHost()->Navigate(container, params.url, 0);
+    ShowWindow(host, SW_SHOWNA);
+  }
+  return host;
+}
+
+bool MessageBoxPageKeepsOpen(HWND box, VYNMESSAGEBOX* record) {
+  if (!record || !record->owner) return false;
+  WindowPointer object;
+  VYNGetWindowObject(box, &object);
+  HWND input = GetDlgItem(box, kBoxInputId);
+  if (!object.IsSet() || !input || !GetPropA(input, kPropHostedPage)) return false;
+  ContainerPointer hosted;
+  VYNGetContainerOfWindow(input, &hosted);
+  if (!hosted.IsSet() || !hosted->hostWindow) return false;
+  return VYNDeliverAPCNoArgs(hosted->hostWindow, "VYNOnMessageBoxClosing", kDeliverWait, hosted) == VYNACTION_CANCEL;
 }
 
 void MessageBoxRunDetails(HWND box, VYNMESSAGEBOX* record) {
   HWND button = GetDlgItem(box, kBoxDetailsId);
-  const char* comma = StrFindOutsideQuotes(record->details, ",", 1);
-  if (!button || !comma) return;
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = DetailsProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.lpszClassName = kDetailsClassName;
-  RegisterClassA(&wc);
-  SendMessageA(button, BM_SETSTATE, TRUE, 0);
-  char* text = nullptr;
-  {
-    char* raw = StrDuplicate(comma + 1, 0);
-    size_t length = strlen(raw);
-    while (length && raw[0] == ' ') memmove(raw, raw + 1, length--);
-    if (length >= 2 && raw[0] == '"' && raw[length - 1] == '"') {
-      memmove(raw, raw + 1, length - 2);
-      raw[length - 2] = 0;
+  if (!button || !StrFindOutsideQuotes(record->details, ",", 1)) return;
+  SkinPointer boxSkin;
+  VYNGetWindowParam(box, &boxSkin);
+  const bool skinned = WindowSkinIsActive(boxSkin);
+  if (skinned) SendMessageA(button, BM_SETSTATE, TRUE, 0);
+  HWND popup = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), DetailsDialogTemplate(), box,
+                                          MessageBoxDetailsDlgProc, reinterpret_cast<LPARAM>(record));
+  while (popup && IsWindowVisible(popup)) {
+    MSG message;
+    BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
     }
-    text = raw;
-  }
-  const LONG screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  SIZE measured = MenuTextMeasure(text, nullptr, MenuDefaultFontSize(), 0, screenW - screenW / 5);
-  LONG w = std::min<LONG>(std::max<LONG>(measured.cx, 68), screenW - screenW / 5);
-  LONG h = std::min<LONG>(measured.cy + 20, screenH - screenH / 3);
-  RECT anchor;
-  GetWindowRect(button, &anchor);
-  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW, kDetailsClassName, "MessageBoxDetails", WS_POPUP | WS_BORDER,
-                               anchor.left, anchor.top, w + 8, h + 8 + 24, box, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
-  if (popup) {
-    HWND label = CreateWindowExA(0, "STATIC", text, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 4, 4, w, measured.cy, popup,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDetailsTextId)), GetModuleHandleA(nullptr), nullptr);
-    HWND close = CreateWindowExA(0, "BUTTON", "Fechar", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4 + w - 60, 4 + measured.cy + 4, 60,
-                                 20, popup, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDetailsCloseId)),
-                                 GetModuleHandleA(nullptr), nullptr);
-    for (HWND child : {label, close}) {
-      if (child) SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    if (got == -1) {
+      LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
+      break;
     }
-    SetPropA(popup, "NOACTIVATE", reinterpret_cast<HANDLE>(1));
-    ShowWindow(popup, SW_SHOWNA);
-    for (;;) {
-      MSG message;
-      BOOL got = GetMessageA(&message, nullptr, 0, 0);
-      if (got == 0) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        break;
-      }
-      if (got == -1) {
-        LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
-        break;
-      }
-      try {
-        TranslateMessage(&message);
-        if (message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
-            message.message == WM_NCLBUTTONDOWN || message.message == WM_NCRBUTTONDOWN) {
-          POINT point;
-          GetCursorPos(&point);
-          HWND under = WindowFromPoint(point);
-          if (GetAncestor(under, GA_ROOT) != popup) {
-            if (under != button) PostMessageA(message.hwnd, message.message, message.wParam, message.lParam);
-            break;
-          }
+    try {
+      TranslateMessage(&message);
+      if (message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
+          message.message == WM_NCLBUTTONDOWN || message.message == WM_NCRBUTTONDOWN) {
+        POINT point;
+        GetCursorPos(&point);
+        HWND under = WindowFromPoint(point);
+        if (GetAncestor(under, GA_ROOT) != popup) {
+          // The click reaches its window, except a click on the details
+          // button, which only closes the popup.
+          if (under != button) PostMessageA(message.hwnd, message.message, message.wParam, message.lParam);
+          break;
         }
-        DispatchMessageA(&message);
-      } catch (...) {
-        LogPrintf("!dlgMessageBox: Unexpected exception...");
       }
-      if (!IsWindowVisible(popup)) break;
+      if (!IsDialogMessageA(popup, &message)) DispatchMessageA(&message);
+    } catch (...) {
+      LogPrintf("!dlgMessageBox: Unexpected exception...");
     }
-    DestroyWindow(popup);
   }
-  MemFree(text);
-  if (IsWindow(button)) SendMessageA(button, BM_SETSTATE, FALSE, 0);
+  if (skinned && IsWindow(button)) SendMessageA(button, BM_SETSTATE, FALSE, 0);
+  if (popup && IsWindow(popup)) DestroyWindow(popup);
 }
 
 void MessageBoxReleaseImages(HWND box) {

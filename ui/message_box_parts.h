@@ -13,6 +13,17 @@
 // width and height the box must leave for the input, also when the
 // description was incomplete and no control was made.
 SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpec* out);
+// Property that marks control 5012 as the host of a page shown in the box.
+constexpr char kPropHostedPage[] = "WEBBROWSER";
+// Hosts a page in the box as its input control (id 5012): a container host
+// whose page is made with the flags (plus WB_VISIBLE and
+// WB_WAITRENDERCOMPLETE) and navigated to the address. The host, also when
+// no page could be made in it; null when no host could be made.
+HWND MessageBoxHostPage(HWND box, const char* url, DWORD flags);
+// Asks the page hosted in a box of an owner whether the box may close
+// ("VYNOnMessageBoxClosing", waited for): true when it answers
+// VYNACTION_CANCEL. False for a box without such a page.
+bool MessageBoxPageKeepsOpen(HWND box, VYNMESSAGEBOX* record);
 // Loads an image (a path, or the box skin's "image.<name>" for a word) into
 // the static control 5018 of the box. true with its size when it loaded.
 bool MessageBoxAttachImage(HWND box, const char* image, SIZE* size);

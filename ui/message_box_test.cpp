@@ -242,38 +242,35 @@ TEST_F(MessageBoxTest, TheDetailsPopupOpensUnderItsButtonAndCloses) {
   request.owner = owner_;
   request.message = "Falha";
   request.details = "Detalhes, \"c\xF3" "digo 503\"";
-  std::string shown;
+  std::string shown, closeLabel;
+  HWND popup = nullptr;
   LONG result = DriveWhileShown(request, [&](HWND box) {
     HWND details = GetDlgItem(box, kBoxDetailsId);
     if (!details) return std::string();
     POINT p = CentreOf(details);
     std::string out;
     host_tools::RunHostShell(ClickCommand(p.x, p.y), &out);
-    HWND popup = WaitForVisibleClass("VYNCC MessageBoxDetails", 5000);
+    // The popup is the dialog "MESSAGEBOXDETAILS" of the box.
+    popup = WaitForVisibleClass("#32770", 5000);
     if (!popup) return std::string();
     char text[64] = {};
     GetWindowTextA(GetDlgItem(popup, 5000), text, sizeof(text));
     shown = text;
+    GetWindowTextA(GetDlgItem(popup, 5100), text, sizeof(text));
+    closeLabel = text;
     POINT close = CentreOf(GetDlgItem(popup, 5100));
     return ClickCommand(close.x, close.y) + "; sleep 0.3; xdotool key Escape";
   });
   EXPECT_EQ("c\xF3" "digo 503", shown) << output_;
+  EXPECT_EQ("Fechar", closeLabel);
   EXPECT_EQ(kBoxResultClosed, result);
-  EXPECT_EQ(nullptr, FindWindowA("VYNCC MessageBoxDetails", nullptr));
+  EXPECT_NE(popup, nullptr);
+  EXPECT_FALSE(IsWindow(popup));
 }
 
 TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
-  SkinFromClass skin("\tlayer1\r\n"
-                     "\t\ttype: vector\r\n"
-                     "\t\tstate\r\n"
-                     "\t\t\tdefault\r\n"
-                     "\t\t\t\tcolor\r\n"
-                     "\t\t\t\t\tback: 30343C\r\n"
-                     "\tstateset\r\n"
-                     "\t\tdefault\r\n"
-                     "\t\t\tlayer1\r\n"
-                     "\timage\r\n"
-                     "\t\tquestion: " + SkinFixture("skin-frame-corners.png") + "\r\n",
+  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr,
+                                      "\timage\r\n\t\tquestion: " + SkinFixture("skin-frame-corners.png") + "\r\n"),
                      "box_image");
   menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
   struct Case {
@@ -346,6 +343,55 @@ TEST_F(MessageBoxTest, ABoxOverAWindowAtTheRightEdgeEndsAtTheMonitorEdge) {
   EXPECT_GE(boxRect.left, 0);
   EXPECT_FALSE(IsWindowVisible(answer.box));
   DestroyWindow(answer.box);
+}
+
+TEST_F(MessageBoxTest, AHostedPageIsTheInputAndMayKeepTheBoxOpen) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Cadastro";
+  request.style = 1;
+  request.input = "WEBBROWSER, 200, 80, 0, \"vyn:/cadastro.htm\"";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  HWND host = GetDlgItem(answer.box, kBoxInputId);
+  ASSERT_NE(host, nullptr);
+  EXPECT_NE(GetPropA(host, kPropHostedPage), nullptr);
+  ContainerPointer hosted;
+  VYNGetContainerOfWindow(host, &hosted);
+  ASSERT_TRUE(hosted.IsSet());
+  EXPECT_STREQ(hosted->url, "vyn:/cadastro.htm");
+  EXPECT_TRUE(hosted->navigationState & 0x80);
+  RECT placed = {};
+  GetWindowRect(host, &placed);
+  EXPECT_EQ(placed.bottom - placed.top, 80);
+  // The page says no once: the box stays; then it lets the box go.
+  page_.Answer("VYNOnMessageBoxClosing", VYNACTION_CANCEL);
+  PostMessageA(answer.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpFor(50);
+  EXPECT_TRUE(IsWindow(answer.box));
+  page_.Answer("VYNOnMessageBoxClosing", VYNACTION_CONTINUE);
+  PostMessageA(answer.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpFor(50);
+  EXPECT_FALSE(IsWindow(answer.box));
+  EXPECT_EQ(page_.Count("VYNOnMessageBoxClosing"), 2);
+  // The hosted page's container went with the box.
+  EXPECT_FALSE(IsWindow(hosted->hostWindow));
+}
+
+TEST_F(MessageBoxTest, BoxesWithoutAHostedPageCloseWithoutAsking) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Nome:";
+  request.input = "EDIT, 100, 20, 0, \"\"";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  page_.Answer("VYNOnMessageBoxClosing", VYNACTION_CANCEL);
+  PostMessageA(answer.box, CMSG_CLOSEWINDOW, 0, 0);
+  PumpFor(50);
+  EXPECT_FALSE(IsWindow(answer.box));
+  EXPECT_EQ(page_.Count("VYNOnMessageBoxClosing"), 0);
 }
 
 TEST_F(MessageBoxTest, TheSkinnedBoxMatchesItsGoldenPicture) {

@@ -53,6 +53,18 @@ inline std::string SkinFixture(const char* name) {
   return std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/" + name;
 }
 
+// Class keys of a skin with one vector layer, drawn in the back colour
+// (and the line colour when given) with the client insets when given, as
+// its default state set; further keys follow.
+inline std::string OneLayerSkinKeys(const char* back, const char* line = nullptr, const char* clientArea = nullptr,
+                                    const std::string& more = std::string()) {
+  std::string keys = "\tlayer1\r\n\t\ttype: vector\r\n";
+  if (clientArea) keys += std::string("\t\tclient\r\n\t\t\tarea: ") + clientArea + "\r\n";
+  keys += std::string("\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: ") + back + "\r\n";
+  if (line) keys += std::string("\t\t\t\t\tline: ") + line + "\r\n";
+  return keys + "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n" + more;
+}
+
 inline std::vector<BYTE> ReadFixture(const char* name) {
   std::string bytes;
   if (!ReadTestFile(SkinFixture(name), &bytes)) return {};

@@ -7,7 +7,9 @@
 
 #include "runtime/host_tool_test_util.h"
 #include "ui/motion.h"
+#include "ui/skin_class.h"
 #include "ui/skin_test_support.h"
+#include "ui/window_test_support.h"
 
 namespace {
 
@@ -104,6 +106,71 @@ TEST_F(SplashTest, RatesOfZeroOrLessShowNothing) {
     EXPECT_EQ(GetDlgItem(window_, kSplashBackgroundId), nullptr);
   }
   EXPECT_EQ(VYNShowSplashWithSkin(window_, nullptr), 0);
+}
+
+// Container windows of a skin class whose splash keys name the frames.
+class ContainerSplashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int registered = RegisterContainerWindowClasses();
+    (void)registered;
+    SetProcessState(kProcessStateRunning);
+    image_ = WriteFrames();
+  }
+  void TearDown() override {
+    if (IsWindow(window_)) DestroyWindow(window_);
+    PumpFor(1);
+    DeleteFileA(image_.c_str());
+    ExpireImageCache();
+  }
+  HWND Open(const char* stem, DWORD flags) {
+    const std::string name = std::string("#") + stem + std::to_string(GetCurrentProcessId());
+    const std::string text = "@define " + name + " as public\r\n" + SplashKeys(image_, "50");
+    AllowResourceGrowth("classes live in the process-wide class table");
+    EXPECT_EQ(MirelClassDefsLoad(nullptr, text.c_str(), text.size()), 1);
+    RECT rect = {20, 20, 200, 150};
+    EXPECT_EQ(VYNIBCCreate(name.c_str(), "Splash", "vyn:/splash.htm", &rect, nullptr, stem, flags, 0, &window_,
+                           ContainerPointer(), ContainerPointer()),
+              kCreateOk);
+    return window_;
+  }
+  FakePage page_;
+  std::string image_;
+  HWND window_ = nullptr;
+};
+
+// A window opened with "usesplash" shows the splash of its skin class while
+// its page loads; the window's resizes keep it centred; hiding it gives the
+// page its window back.
+TEST_F(ContainerSplashTest, AWindowOpenedWithUseSplashShowsItsClassSplash) {
+  HWND window = Open("splashed", WB_USESPLASH);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_NE(GetPropA(window, kSplashProp), nullptr);
+  auto motionLeft = [&] {
+    HWND background = GetDlgItem(window, kSplashBackgroundId);
+    HWND motionWindow = background ? GetDlgItem(background, kSplashMotionId) : nullptr;
+    RECT placed = {};
+    if (!motionWindow || !GetWindowRect(motionWindow, &placed)) return LONG(-1);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    return placed.right - placed.left == 16 ? placed.left : LONG(-1);
+  };
+  PumpUntil([&] { return motionLeft() == 100 - 8; });
+  EXPECT_EQ(motionLeft(), 100 - 8);
+  SetWindowPos(window, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpUntil([&] { return motionLeft() == 150 - 8; });
+  EXPECT_EQ(motionLeft(), 150 - 8);
+
+  VYNHideSplash(window);
+  PumpUntil([&] { return GetDlgItem(window, kSplashBackgroundId) == nullptr; });
+  EXPECT_EQ(GetDlgItem(window, kSplashBackgroundId), nullptr);
+}
+
+TEST_F(ContainerSplashTest, AWindowWithoutUseSplashShowsNone) {
+  HWND window = Open("unsplashed", 0);
+  ASSERT_TRUE(IsWindow(window));
+  PumpFor(100);
+  EXPECT_EQ(GetPropA(window, kSplashProp), nullptr);
+  EXPECT_EQ(GetDlgItem(window, kSplashBackgroundId), nullptr);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ VYNBASEWINDOW::~VYNBASEWINDOW() {
   }
   MemFree(title);
   MemFree(name);
-  title = name = nullptr;
+  MemFree(className);
+  title = name = className = nullptr;
   CloseOwnedHandle(thread);
   DeleteOwnedGdiObject(titleFont);
   largeIcon.Release();
@@ -137,6 +138,7 @@ void VYNCreateWindowParam(WindowPointer* out, HWND window, const char* className
   VYNBASEWINDOW* object = new VYNBASEWINDOW();
   object->window = window;
   object->name = StrDuplicate(name, 0);
+  object->className = className && *className ? StrDuplicate(className, 0) : nullptr;
   object->options = static_cast<LONG>(options);
   WindowParamRecord* record = VYNAttachWindowParam(window);
   record->window.Attach(object);

@@ -84,6 +84,7 @@ struct VYNBASEWINDOW : TaggedRecord {
   HWND tooltip = nullptr;
   char* title = nullptr;  // MemAlloc text
   char* name = nullptr;   // MemAlloc text
+  char* className = nullptr;  // skin class asked for at creation (MemAlloc text, or null)
   HWND contentWindow = nullptr;  // modal child filling this window while open
   HWND inputLink = nullptr;      // window whose thread input is attached
   volatile LONG modalChildren = 0;
@@ -182,8 +183,8 @@ void VYNGetWindowObject(HWND window, WindowPointer* out);
 // The window object of the top-level window that contains the window.
 void VYNGetTopLevelWindowParam(HWND window, WindowPointer* out);
 
-// Makes the window object of a new window: handle, a copy of the name,
-// options, a new empty skin bound to the window (the class's skin is bound
+// Makes the window object of a new window: handle, copies of the name and
+// of the skin class name, options, a new empty skin bound to the window (the class's skin is bound
 // later by the skin code); stores both in the property record, creates the
 // "HWND::ALIVEEVENT" event (manual reset, unsignalled), lists the object in
 // the window-object list; answers it in out. Window thread (WM_CREATE).

@@ -17,6 +17,7 @@
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/process_state.h"
+#include "ui/window_lists.h"
 
 // A page standing in for the script object model: records every event and
 // answers from a table (VYNACTION_CONTINUE when the event is not listed).
@@ -106,6 +107,14 @@ inline HWND MakeWindow(DWORD flags, const RECT* rect = nullptr, const char* name
 inline void DestroyNow(HWND window) {
   if (IsWindow(window)) DestroyWindow(window);
   PumpFor(1);
+}
+
+// Takes a window object made with VYNCreateWindowParam on a plain window
+// off the window and out of the list of window objects.
+inline void DropWindowObject(HWND window, WindowPointer* object) {
+  WindowObjectList()->RemoveKey(object->Get());
+  object->Release();
+  VYNRemoveWindowParam(window);
 }
 
 inline void EnsureWindowClasses() {

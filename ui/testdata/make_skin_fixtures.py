@@ -42,3 +42,5 @@ for y in range(6):
         r += B([0,0,0,0]) if corner else B([128,128,128,255])
     rows.append(r)
 png('skin-frame-corners.png', 6, 6, 6, 8, rows)
+# Menu icon strip: two 16x16 cells, red then green
+png('menu-icon-strip.png', 32, 16, 2, 8, [B([255,0,0]*16 + [0,255,0]*16)]*16)

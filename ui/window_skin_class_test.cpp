@@ -1,0 +1,154 @@
+#include "ui/window_skin_class.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/host_tool_test_util.h"
+#include "runtime/text.h"
+#include "ui/menu_test_support.h"
+#include "ui/skin_class.h"
+#include "ui/skin_test_support.h"
+#include "ui/window_test_support.h"
+
+namespace {
+
+// Classes live for the process and a name is defined once per run.
+std::string FreshClass(const char* stem) {
+  static LONG serial = 0;
+  return std::string("#") + stem + std::to_string(GetCurrentProcessId()) + "w" +
+         std::to_string(InterlockedIncrement(&serial));
+}
+
+// A frame of 8 pixels in one colour around a client area.
+std::string FrameClass(const std::string& name, const char* visibility, const char* back) {
+  return "@define " + name + " as " + visibility + "\r\n" + OneLayerSkinKeys(back, back, "8,8,8,8");
+}
+
+int LoadClasses(HWND window, const std::string& text) {
+  AllowResourceGrowth("classes live in the process-wide class table");
+  return MirelClassDefsLoad(window, text.c_str(), text.size());
+}
+
+class WindowSkinClassTest : public ContainerWindowFixture {
+ protected:
+  HWND Make(const std::string& className, const char* url, DWORD flags = 0, RECT rect = {40, 40, 260, 160}) {
+    HWND window = nullptr;
+    VYNIBCCreate(className.empty() ? nullptr : className.c_str(), "Skinned", url, &rect, nullptr, "skinned", flags, 0,
+                 &window, ContainerPointer(), ContainerPointer());
+    windows_.push_back(window);
+    return window;
+  }
+  static VYNBASESKIN* SkinOf(HWND window) {
+    WindowPointer object;
+    VYNGetWindowObject(window, &object);
+    return object.IsSet() ? object->skin.Get() : nullptr;
+  }
+  FakePage page_;
+};
+
+TEST_F(WindowSkinClassTest, AContainerWindowTakesItsOwnInstanceOfItsClass) {
+  const std::string name = FreshClass("panel");
+  ASSERT_EQ(LoadClasses(nullptr, FrameClass(name, "public", "2060A0")), 1);
+  HWND first = Make(name, "vyn:/skinned-a.htm");
+  HWND second = Make(name, "vyn:/skinned-b.htm");
+  ASSERT_TRUE(IsWindow(first));
+  ASSERT_TRUE(IsWindow(second));
+  VYNBASESKIN* skin = SkinOf(first);
+  ASSERT_NE(skin, nullptr);
+  EXPECT_FALSE(SkinIsInactive(skin));
+  EXPECT_EQ(skin->layerCount, 1);
+  EXPECT_EQ(skin->binding.instanceWindow, first);
+  // Each window works on its own copy, and the property record paints the
+  // same skin as the window object holds.
+  EXPECT_NE(SkinOf(second), skin);
+  SkinPointer painted;
+  VYNGetWindowParam(first, &painted);
+  EXPECT_EQ(painted.Get(), skin);
+  // The page's host fills the skin's client area.
+  RECT host = {};
+  GetWindowRect(GetDlgItem(first, kContainerHostControlId), &host);
+  RECT frame = {};
+  GetWindowRect(first, &frame);
+  EXPECT_EQ(host.left - frame.left, 8);
+  EXPECT_EQ(frame.bottom - host.bottom, 8);
+}
+
+TEST_F(WindowSkinClassTest, UnknownOrMissingClassesKeepTheSystemFrame) {
+  for (const std::string& name : {std::string(), FreshClass("never-defined")}) {
+    SCOPED_TRACE(name);
+    HWND window = Make(name, "vyn:/plain.htm");
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_TRUE(SkinIsInactive(SkinOf(window)));
+    EXPECT_EQ(VYNWindowLoadSkin(window), 0);
+  }
+}
+
+TEST_F(WindowSkinClassTest, PrivateClassesServeTheWindowsOfTheirOwnPageOnly) {
+  const std::string name = FreshClass("private");
+  HWND definer = Make("", "vyn:/private-home.htm");
+  ASSERT_EQ(LoadClasses(definer, FrameClass(name, "private", "A02060")), 1);
+  HWND samePage = Make(name, "vyn:/private-home.htm");
+  HWND otherPage = Make(name, "vyn:/private-elsewhere.htm");
+  EXPECT_FALSE(SkinIsInactive(SkinOf(samePage)));
+  EXPECT_TRUE(SkinIsInactive(SkinOf(otherPage)));
+}
+
+TEST(WindowSkinClassNameTest, OwnedWindowsAskForTheClassOfTheirOwner) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+  HWND owned = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, owner, nullptr, instance, nullptr);
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 5, 5, owned, nullptr, instance, nullptr);
+  ASSERT_TRUE(owner && owned && child);
+  WindowPointer ownerObject, ownedObject;
+  VYNCreateWindowParam(&ownerObject, owner, "#owner-class", "owner", 0);
+  VYNCreateWindowParam(&ownedObject, owned, nullptr, "owned", 0);
+  WindowPointer holder;
+  EXPECT_STREQ(VYNWindowSkinClassName(owned, &holder), "#owner-class");
+  EXPECT_STREQ(VYNWindowSkinClassName(child, &holder), "#owner-class");
+  // A window of its own class keeps it.
+  ownedObject->className = StrDuplicate("#own-class", 0);
+  EXPECT_STREQ(VYNWindowSkinClassName(child, &holder), "#own-class");
+  HWND alone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+  EXPECT_EQ(VYNWindowSkinClassName(alone, &holder), nullptr);
+  DropWindowObject(owner, &ownerObject);
+  DropWindowObject(owned, &ownedObject);
+  for (HWND w : {alone, child, owned, owner}) DestroyWindow(w);
+}
+
+TEST_F(WindowSkinClassTest, SettingAnEmptySkinTakesTheSkinAway) {
+  const std::string name = FreshClass("removable");
+  ASSERT_EQ(LoadClasses(nullptr, FrameClass(name, "public", "206020")), 1);
+  HWND window = Make(name, "vyn:/removable.htm");
+  ASSERT_FALSE(SkinIsInactive(SkinOf(window)));
+  SetPropA(window, "PAINTING::DEFAULT", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(VYNWindowSetSkin(window, SkinPointer()), 1);
+  EXPECT_EQ(SkinOf(window), nullptr);
+  SkinPointer painted;
+  VYNGetWindowParam(window, &painted);
+  EXPECT_FALSE(painted.IsSet());
+  EXPECT_EQ(GetPropA(window, "PAINTING::DEFAULT"), nullptr);
+  // Loading again binds a fresh instance.
+  EXPECT_EQ(VYNWindowLoadSkin(window), 1);
+  EXPECT_FALSE(SkinIsInactive(SkinOf(window)));
+}
+
+TEST_F(WindowSkinClassTest, TheSkinnedWindowMatchesItsGoldenPicture) {
+  if (!menu_test::HostHasTool("import")) GTEST_SKIP() << "no ImageMagick";
+  const std::string name = FreshClass("golden");
+  ASSERT_EQ(LoadClasses(nullptr, FrameClass(name, "public", "2060A0")), 1);
+  HWND window = Make(name, "vyn:/golden.htm", WB_VISIBLE, {30, 30, 160, 100});
+  ASSERT_TRUE(IsWindow(window));
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateWindow(window);
+  PumpFor(300);
+  RECT shown = {};
+  GetWindowRect(window, &shown);
+  std::string log;
+  long difference = menu_test::CompareWithGolden(shown, SkinFixture("window-class-frame.png"), &log);
+  EXPECT_GE(difference, 0) << log;
+  EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+}
+
+}  // namespace
