@@ -147,9 +147,7 @@ void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lp
 // window without WS_CHILD and for another tab control.
 BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM unused);
 int SubclassChildWindows(HWND window);
-// Subclasses the window (when it is a child) and binds the skin (empty: no
-// skin) to its record and window object; loads the skin's overlays. 1.
-int VYNWindowSetSkin(HWND window, const SkinPointer& skin);
+// VYNWindowSetSkin (subclassing a child, binding a skin): ui/window_skin_class.h.
 // The access value a password edit's "PASSWORDMAGICNUMBER" must hold before
 // WM_GETTEXT gives its text.
 constexpr uintptr_t kPasswordAccessValue = 0x6A1C;

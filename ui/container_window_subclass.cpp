@@ -333,20 +333,6 @@ BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM) {
 
 int SubclassChildWindows(HWND window) { return SubclassChildWindows(window, 0) ? 1 : 0; }
 
-int VYNWindowSetSkin(HWND window, const SkinPointer& skin) {
-  SubclassChildWindows(window, 0);
-  WindowParamRecord* record = VYNAttachWindowParam(window);
-  if (record) {
-    record->skin.Assign(skin);
-    if (record->window.IsSet()) record->window->skin.Assign(skin);
-    if (skin.IsSet()) SKINLoadOverlays(skin.Get());
-    ClearRedrawOnResize(window);
-    RemovePropA(window, "PAINTING::NO");
-    RemovePropA(window, kPropPaintingDefault);
-  }
-  return 1;
-}
-
 LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   WindowParamRecord* record = VYNGetWindowParamRecord(window);
   if (!record) return 0;

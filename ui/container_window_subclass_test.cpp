@@ -2,6 +2,7 @@
 // the check states and password texts they answer, and what they leave
 // behind when they go.
 #include "ui/container_window.h"
+#include "ui/window_skin_class.h"
 
 #include <gtest/gtest.h>
 

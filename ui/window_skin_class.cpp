@@ -1,6 +1,7 @@
 #include "ui/window_skin_class.h"
 
 #include "runtime/process_log.h"
+#include "ui/container_window.h"
 #include "ui/skin_class.h"
 #include "ui/skin_image.h"
 
@@ -14,6 +15,9 @@ constexpr int kMaxClassSearchDepth = 32;
 
 int VYNWindowSetSkin(HWND window, const SkinPointer& skin) {
   if (!window || !IsWindow(window)) return 1;
+  // A child control is subclassed before it gets its record, so that the
+  // container paints it.
+  SubclassChildWindows(window, 0);
   WindowParamRecord* record = VYNAttachWindowParam(window);
   if (record) {
     if (skin.IsSet()) {
