@@ -191,6 +191,7 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.localPort = call->rtpPort;
   SIPCopyField(setup.remoteAddress, remote.address);
   setup.remotePort = remote.port;
+  SIPFreeRTPPortSockets(call);  // the engine binds the reserved ports now
   entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
   call->mediaChannel = entry->mediaChannel;
   if (entry->mediaChannel < 0) {
