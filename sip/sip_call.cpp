@@ -52,6 +52,7 @@ struct CallEntry {
   // which hears of this one's progress in NOTIFYs.
   std::shared_ptr<CallEntry> referredBy;
   int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
+  int referExpires = 0;  // seconds the peer's last NOTIFY gave the transfer's subscription
 };
 
 struct CallTable {
@@ -190,6 +191,7 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.localPort = call->rtpPort;
   SIPCopyField(setup.remoteAddress, remote.address);
   setup.remotePort = remote.port;
+  SIPFreeRTPPortSockets(call);  // the engine binds the reserved ports now
   entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
   call->mediaChannel = entry->mediaChannel;
   if (entry->mediaChannel < 0) {
@@ -255,6 +257,56 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
            .IsSet() ||
       !SendSIPMessage(notify, 0)) {
     SIPPopTransaction(notify);
+  }
+}
+
+// The subscription of a transfer this side asked for is refreshed with a
+// SUBSCRIBE in the call's dialog 5 s before the expiry the peer's NOTIFYs
+// give runs out (every half of it when that is shorter), for as long as the
+// transfer runs. The timer sits in the REFER record's hold slot, which the
+// REFER's own transaction never uses.
+void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires);
+
+void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
+  SIPTransactionHolder refer = sip_transaction_internal::HolderOf(timer);
+  if (!IsSIPTransactionValid(refer)) return;
+  {
+    SIPTransactionListLock lock;
+    if (refer->timers[kSIPTimerHold] == timer) refer->timers[kSIPTimerHold] = nullptr;
+  }
+  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
+  if (!entry || !entry->established || entry->referExpires <= 0) return;
+  SIPTransactionHolder subscribe = SIPNewTransaction(entry->account);
+  SIPCopyField(subscribe->fields.eventPackage, "refer");
+  SIPCopyField(subscribe->fields.expires, std::to_string(entry->referExpires));
+  SIPPushTransaction(subscribe, SIPTransactionHolder(), SIPTransactionHolder(),
+                     kSIPKindSubscribeClient);
+  if (!SIPSetTransactionState(subscribe, kSIPStateTrying) ||
+      !SIPPrepareDialogRequestBuffer("SUBSCRIBE", nullptr, nullptr, &entry->dialog, subscribe).IsSet() ||
+      !SendSIPMessage(subscribe, 0)) {
+    SIPPopTransaction(subscribe);
+  }
+  LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X, expires %d",
+            Id(subscribe.Get()), Id(entry->call.Get()), entry->referExpires);
+  ArmReferRefresh(entry, entry->referExpires);
+}
+
+void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
+  SIPTransactionHolder refer = entry->transfer;
+  if (!refer.IsSet() || expires <= 0) return;
+  entry->referExpires = expires;
+  LONG ahead = expires > 10 ? 5 : expires / 2;
+  LONG milliseconds = (static_cast<LONG>(expires) - ahead) * 1000;
+  SIPTransactionListLock lock;
+  refer->timers[kSIPTimerHold] = SIPTransactionCreateTimer(kSIPTimerHold, refer, milliseconds,
+                                                           ReferRefreshTimer, VYNTIMER_ONESHOT);
+}
+
+void StopReferRefresh(const SIPTransactionHolder& refer) {
+  if (!refer.IsSet()) return;
+  SIPTransactionListLock lock;
+  if (refer->timers[kSIPTimerHold] && !VYNKillTimer(&refer->timers[kSIPTimerHold])) {
+    refer->timers[kSIPTimerHold] = nullptr;
   }
 }
 
@@ -981,13 +1033,18 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // Read before the answer is built over the request's fields.
     int status = 0;
     bool hasStatus = SIPGetSipfragStatus(request.Get(), &status);
+    bool active = SIPEqualsNoCase(request->fields.subscriptionState, "active") ||
+                  SIPEqualsNoCase(request->fields.subscriptionState, "pending");
+    int expires = SIPToInt(request->fields.subscriptionExpires, 0);
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    if (active && expires > 0) ArmReferRefresh(entry, expires);
     if (!hasStatus) return true;
     SIPTransactionHolder refer = entry->transfer;
     if (status < 200) {
       if (status >= 180) SIPInvokeEvent(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags);
       return true;
     }
+    StopReferRefresh(refer);
     entry->transfer.Release();
     if (status < 300) {
       // Transferred: this side leaves the call.

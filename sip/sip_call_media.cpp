@@ -398,13 +398,13 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   }
   audio->recordPath = path;
   audio->recordHandle = std::move(file);
-  audio->recordMemory.Clear();
+  audio->recordMemory.reset(memory ? KeyedList::Create() : nullptr);
   audio->recordRate = 0;
   audio->received.Reset(0);
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;
-  audio->recording.memory = &audio->recordMemory;
+  audio->recording.memory = audio->recordMemory.get();
   audio->recording.file = audio->recordHandle.get();
   audio->recording.startMark = 0;
   audio->recording.active = 1;
@@ -431,14 +431,16 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
       *error = openError ? openError : ERROR_INVALID_DATA;
       ok = false;
     }
-    for (LONG i = 0; ok && i < audio->recordMemory.Count(); i++) {
-      LLITEM* node = audio->recordMemory.GetNodeAt(i);
+    KeyedList* chunks = audio->recordMemory.get();
+    for (LONG i = 0; ok && chunks && i < chunks->Count(); i++) {
+      LLITEM* node = chunks->GetNodeAt(i);
       if (node && !SoundWriteAll(audio->recordHandle.get(), node->key, static_cast<DWORD>(node->keyLength))) {
         *error = GetLastError();
         ok = false;
       }
     }
-    audio->recordMemory.Clear();
+    audio->recordMemory.reset();
+    audio->recording.memory = nullptr;
   }
   if (ok && audio->recordHandle) {
     if (!call->recordCustomData.IsEmpty()) payload.SetInfoText(call->recordCustomData.Text());

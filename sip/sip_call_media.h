@@ -82,7 +82,9 @@ struct SIPCallAudio {
   int recordRate = 0;
   webrtc::Resampler recordResampler;  // capture thread only
   ScopedHandle recordHandle;
-  KeyedList recordMemory;             // recorded chunks of a "*" recording
+  // Recorded chunks of a "*" recording (made when one starts: most records
+  // never record).
+  std::unique_ptr<KeyedList, void (*)(KeyedList*)> recordMemory{nullptr, KeyedList::Delete};
   std::unique_ptr<BlowfishContext> cipher;
   std::string recordPath;             // the file the recording ends in
 

@@ -226,6 +226,19 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   EXPECT_FALSE(SIPIsCallEstablished(call));
 }
 
+// The peer gives the transfer's subscription 4 seconds: this side
+// refreshes it with a SUBSCRIBE in the dialog before it runs out (without
+// one the peer's scenario stops before its final NOTIFY).
+TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
+  StartPeer("transfer-refreshed.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 8000)) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, IncomingCallRedirected) {
   bool redirected = false;
   std::string out = RunCallingPeer("incoming-call-redirected.xml", "", [&] {

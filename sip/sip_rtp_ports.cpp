@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "runtime/locks.h"
@@ -18,6 +19,10 @@ struct Reservation {
   uint32_t handle;
   const SIPTransaction* owner;
   int port;
+  // The RTP and RTCP ports stay bound here until the call's media take
+  // them, so that no other program (another instance, say) takes them
+  // meanwhile.
+  std::shared_ptr<ScopedSocket> rtp, rtcp;
 };
 
 struct ReservationTable {
@@ -44,14 +49,17 @@ uint32_t NewHandle(ReservationTable& t) {
   }
 }
 
-bool PortBinds(const char* address, int port) {
-  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-  if (!s) return false;
+// A socket bound to the port on the address (all interfaces when empty), or
+// none.
+std::shared_ptr<ScopedSocket> Bound(const char* address, int port) {
+  auto s = std::make_shared<ScopedSocket>(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (!*s) return nullptr;
   sockaddr_in local = {};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = inet_addr(address && *address ? address : "0.0.0.0");
   local.sin_port = htons(static_cast<u_short>(port));
-  return bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+  if (bind(s->get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) return nullptr;
+  return s;
 }
 
 void Drop(ReservationTable& t, const SIPTransaction* owner) {
@@ -73,8 +81,11 @@ int SIPReserveRTPPort(SIPTransaction* record, const char* address) {
   for (int port = kFirstRTPPort; port < 65000; port += 2) {
     bool taken = false;
     for (const Reservation& r : t.entries) taken = taken || r.port == port;
-    if (taken || !PortBinds(address, port) || !PortBinds(address, port + 1)) continue;
-    t.entries.push_back({NewHandle(t), record, port});
+    if (taken) continue;
+    std::shared_ptr<ScopedSocket> rtp = Bound(address, port);
+    std::shared_ptr<ScopedSocket> rtcp = rtp ? Bound(address, port + 1) : nullptr;
+    if (!rtcp) continue;
+    t.entries.push_back({NewHandle(t), record, port, rtp, rtcp});
     record->rtpPort = port;
     return port;
   }
@@ -113,6 +124,16 @@ bool SIPTakeRTPPort(SIPTransaction* record, uint32_t handle) {
   t.entries.push_back(moved);
   record->rtpPort = moved.port;
   return true;
+}
+
+void SIPFreeRTPPortSockets(const SIPTransaction* record) {
+  ReservationTable& t = Table();
+  SectionLock lock(t.lock);
+  for (Reservation& r : t.entries) {
+    if (r.owner != record) continue;
+    r.rtp.reset();
+    r.rtcp.reset();
+  }
 }
 
 void SIPReleaseRTPPort(const SIPTransaction* record) {

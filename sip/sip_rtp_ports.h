@@ -17,8 +17,9 @@ struct SIPTransaction;
 
 // A new reservation for the record, replacing the one it held: the first
 // even port from 8192 that binds on the address (all interfaces when empty)
-// with its RTCP port and that no reservation holds. The port (also in the
-// record's rtpPort), or 0 when none binds.
+// with its RTCP port and that no reservation holds; both stay bound until
+// SIPFreeRTPPortSockets. The port (also in the record's rtpPort), or 0 when
+// none binds.
 int SIPReserveRTPPort(SIPTransaction* record, const char* address);
 // The handle of the record's reservation; 0 when it holds none.
 uint32_t SIPRTPPortHandle(const SIPTransaction* record);
@@ -26,6 +27,9 @@ uint32_t SIPRTPPortHandle(const SIPTransaction* record);
 // released, the record it came from holds none): true; false, changing
 // nothing, when the handle names no reservation.
 bool SIPTakeRTPPort(SIPTransaction* record, uint32_t handle);
+// Closes the sockets that hold the record's reserved ports (the port stays
+// reserved by number): the call's media bind them next.
+void SIPFreeRTPPortSockets(const SIPTransaction* record);
 // Releases the record's reservation (the record goes).
 void SIPReleaseRTPPort(const SIPTransaction* record);
 // Reservations alive (tests).

@@ -33,6 +33,28 @@ TEST_F(RTPPortTest, EachRecordGetsAnEvenPortOfItsOwn) {
   EXPECT_EQ(before + 1, SIPRTPPortReservations()) << "a record that goes releases its port";
 }
 
+// Whether a new socket can bind the port on 127.0.0.1.
+bool Binds(int port) {
+  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_port = htons(static_cast<u_short>(port));
+  return s && bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+}
+
+TEST_F(RTPPortTest, ReservedPortsStayBoundUntilTheMediaTakeThem) {
+  SIPTransactionHolder a = SIPNewTransaction(account_);
+  int port = SIPReserveRTPPort(a.Get(), "127.0.0.1");
+  ASSERT_NE(0, port);
+  EXPECT_FALSE(Binds(port));
+  EXPECT_FALSE(Binds(port + 1));
+  SIPFreeRTPPortSockets(a.Get());
+  EXPECT_TRUE(Binds(port));
+  EXPECT_TRUE(Binds(port + 1));
+  EXPECT_NE(0u, SIPRTPPortHandle(a.Get())) << "still reserved by number";
+}
+
 TEST_F(RTPPortTest, AHandleMovesTheReservationToAnotherRecord) {
   int before = SIPRTPPortReservations();
   SIPTransactionHolder a = SIPNewTransaction(account_), b = SIPNewTransaction(account_);
