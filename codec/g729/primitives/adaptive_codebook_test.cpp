@@ -74,11 +74,14 @@ TEST(DecodeAdaptiveVectorTest, ClipsTheRunningSumWhenQuietNeighboursSurroundLoud
   exc[at + 2] = -32767;
   exc[at - 2] = 32767;
   const std::vector<int16_t> want = ClippedChain(exc.get(), 40, 0);
-  int32_t unclipped = 0;
+  // The sum without the clip, wrapping in 32 bits (unsigned: no overflow).
+  uint32_t wrapped = 0;
   for (int32_t i = 0; i < 10; ++i) {
-    unclipped += 2 * exc[at - i] * G729InterpolationFilterExcitation[3 * i];
-    unclipped += 2 * exc[at + 1 + i] * G729InterpolationFilterExcitation[3 + 3 * i];
+    wrapped += static_cast<uint32_t>(2 * exc[at - i] * G729InterpolationFilterExcitation[3 * i]);
+    wrapped +=
+        static_cast<uint32_t>(2 * exc[at + 1 + i] * G729InterpolationFilterExcitation[3 + 3 * i]);
   }
+  const int32_t unclipped = static_cast<int32_t>(wrapped);
   ASSERT_NE(want[kG729ExcitationHistory], RoundTo16(unclipped));  // the case shows the clip
   for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
     std::unique_ptr<int16_t[]> copy(new int16_t[kG729ExcitationBufferLength]);

@@ -2,6 +2,7 @@
 // frequencies (Q13 radians or Q15 normalised frequency) and the LPC filter
 // (Q12), and the interpolation of two LSP sets.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
@@ -103,8 +104,9 @@ PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp) {
 
 G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc,
                   G729LspToLpc, G729LspToLpc);
-G729_DISPATCH_ROW(G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp,
-                  G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp);
+G729_DISPATCH_ROW(G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp_SSE2,
+                  G729InterpolateLsp_SSE3, G729InterpolateLsp_SSSE3, G729InterpolateLsp_SSE41,
+                  G729InterpolateLsp_AVX);
 G729_DISPATCH_ROW(G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized,
                   G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized,
                   G729LspToLsfNormalized);

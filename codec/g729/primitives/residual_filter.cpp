@@ -3,6 +3,7 @@
 // filter A(z/g1)/A(z/g2). The residual saturates as the classic operators do;
 // the other two keep the low 16 bits of their outputs.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 
@@ -77,13 +78,14 @@ PrimitiveStatus G729WeightingFilter(const int16_t* coefficients, const int16_t* 
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729ResidualFilter, G729ResidualFilter, G729ResidualFilter, G729ResidualFilter,
-                  G729ResidualFilter, G729ResidualFilter, G729ResidualFilter);
-G729_DISPATCH_ROW(G729ResidualFilterOrder, G729ResidualFilterOrder, G729ResidualFilterOrder,
-                  G729ResidualFilterOrder, G729ResidualFilterOrder, G729ResidualFilterOrder,
-                  G729ResidualFilterOrder);
-G729_DISPATCH_ROW(G729PreEmphasis, G729PreEmphasis, G729PreEmphasis, G729PreEmphasis,
-                  G729PreEmphasis, G729PreEmphasis, G729PreEmphasis);
+G729_DISPATCH_ROW(G729ResidualFilter, G729ResidualFilter, G729ResidualFilter_SSE2,
+                  G729ResidualFilter_SSE3, G729ResidualFilter_SSSE3, G729ResidualFilter_SSE41,
+                  G729ResidualFilter_AVX);
+G729_DISPATCH_ROW(G729ResidualFilterOrder, G729ResidualFilterOrder, G729ResidualFilterOrder_SSE2,
+                  G729ResidualFilterOrder_SSE3, G729ResidualFilterOrder_SSSE3,
+                  G729ResidualFilterOrder_SSE41, G729ResidualFilterOrder_AVX);
+G729_DISPATCH_ROW(G729PreEmphasis, G729PreEmphasis, G729PreEmphasis_SSE2, G729PreEmphasis_SSE3,
+                  G729PreEmphasis_SSSE3, G729PreEmphasis_SSE41, G729PreEmphasis_AVX);
 G729_DISPATCH_ROW(G729WeightingFilter, G729WeightingFilter, G729WeightingFilter,
                   G729WeightingFilter, G729WeightingFilter, G729WeightingFilter,
                   G729WeightingFilter);

@@ -206,19 +206,27 @@ TEST(FirFilters, ExactBufferSizes) {
   EXPECT_EQ(G729PreEmphasis(22938, s.get(), y.get(), 40, one.get()), StatusOk);
 }
 
+// Coefficients of either kind: any 16-bit values (their running sums clip),
+// or magnitudes summing below 2^15 as LPC filters have them (nothing clips).
+const int16_t* ResidualCoefficients(testing::CaseContext& ctx, int32_t n) {
+  return ctx.Int(0, 1) ? ctx.Input(n) : ctx.InputRange(n, -2900, 2900);
+}
+
 G729_EQUIVALENCE_CASE(G729ResidualFilter) {
-  const int16_t* s = ctx.Input(50);
-  const int16_t* a = ctx.Input(11);
-  int16_t* y = ctx.Output(40);
+  int16_t* s = ctx.Input(50);
+  const int16_t* a = ResidualCoefficients(ctx, 11);
+  // Apart from the input, or over it (the loop then reads outputs it wrote).
+  int16_t* y = ctx.Int(0, 3) ? ctx.Output(40) : s + 10;
   ctx.RecordStatus(G729ResidualFilter_Dispatch.CallSlot(ctx.slot(), s + 10, a, y));
   ctx.Record(y, 40);
 }
 
 G729_EQUIVALENCE_CASE(G729ResidualFilterOrder) {
   const int32_t order = static_cast<int32_t>(ctx.Int(1, 30));
-  const int32_t n = order + ctx.Length(40);
+  // Order 10 over one subframe half of the time, as the codec calls it.
+  const int32_t n = order == 10 && ctx.Int(0, 1) ? 40 : order + ctx.Length(40);
   const int16_t* s = ctx.Input(n + order);
-  const int16_t* a = ctx.Input(order + 1);
+  const int16_t* a = order == 10 ? ResidualCoefficients(ctx, order + 1) : ctx.Input(order + 1);
   int16_t* y = ctx.Output(n);
   ctx.RecordStatus(G729ResidualFilterOrder_Dispatch.CallSlot(ctx.slot(), a, order, s + order, y, n));
   ctx.Record(y, n);
@@ -226,8 +234,8 @@ G729_EQUIVALENCE_CASE(G729ResidualFilterOrder) {
 
 G729_EQUIVALENCE_CASE(G729PreEmphasis) {
   const int32_t n = ctx.Length(40);
-  const int16_t* x = ctx.Input(n);
-  int16_t* y = ctx.Output(n);
+  int16_t* x = ctx.Input(n);
+  int16_t* y = ctx.Int(0, 2) ? ctx.Output(n) : x;  // in place a third of the time
   int16_t m = static_cast<int16_t>(ctx.Int(-32768, 32767));
   const int32_t g = static_cast<int32_t>(ctx.Int(-32768, 32767));
   ctx.RecordStatus(G729PreEmphasis_Dispatch.CallSlot(ctx.slot(), g, x, y, n, &m));

@@ -90,8 +90,8 @@ G729_DISPATCH_ROW(G729MulConstInPlace, G729MulConstInPlace, G729MulConstInPlace_
                   G729MulConstInPlace_AVX);
 G729_DISPATCH_ROW(G729WeightedSum, G729WeightedSum, G729WeightedSum_SSE2, G729WeightedSum_SSE3,
                   G729WeightedSum_SSSE3, G729WeightedSum_SSE41, G729WeightedSum_AVX);
-G729_DISPATCH_ROW(G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound,
-                  G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound,
-                  G729WeightedSumRound);
+G729_DISPATCH_ROW(G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRound_SSE2,
+                  G729WeightedSumRound_SSE3, G729WeightedSumRound_SSSE3,
+                  G729WeightedSumRound_SSE41, G729WeightedSumRound_AVX);
 
 }  // namespace g729

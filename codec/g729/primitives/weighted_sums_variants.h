@@ -1,8 +1,7 @@
 // Processor variants (SSE2 ... AVX) of the element-wise products and the
 // weighted sum, one set per source file weighted_sums_<level>.cpp. Same
 // checks, check order, statuses and outputs as the generic bodies in
-// weighted_sums.h, bit for bit (the rounded sum G729WeightedSumRound needs
-// more than 32 bits and keeps its generic body in every slot).
+// weighted_sums.h, bit for bit.
 #ifndef CODEC_G729_PRIMITIVES_WEIGHTED_SUMS_VARIANTS_H_
 #define CODEC_G729_PRIMITIVES_WEIGHTED_SUMS_VARIANTS_H_
 
@@ -20,7 +19,10 @@ namespace g729 {
   PrimitiveStatus G729MulConstInPlace##S(int32_t value, int16_t* signal, int32_t length,          \
                                          int32_t shift);                                          \
   PrimitiveStatus G729WeightedSum##S(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy, \
-                                     int16_t* out, int32_t length, int32_t shift)
+                                     int16_t* out, int32_t length, int32_t shift);                \
+  PrimitiveStatus G729WeightedSumRound##S(const int16_t* x, int32_t wx, const int16_t* y,         \
+                                          int32_t wy, int16_t* out, int32_t length,               \
+                                          int32_t shift)
 
 G729_DECLARE_WEIGHTED_SUM_VARIANTS(_SSE2);
 G729_DECLARE_WEIGHTED_SUM_VARIANTS(_SSE3);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "codec/g729/dispatch.h"
@@ -55,6 +56,48 @@ TEST(WeightedSumVariants, ExactBuffersMatchGeneric) {
                       ws0);
             EXPECT_EQ(Contents(ow.get(), n), Contents(w0.get(), n))
                 << "sum slot " << slot << " n " << n << " shift " << shift << " w " << w;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The rounded weighted sum (the excitation x gp + code gc of the decoders):
+// random and full-scale samples, weight pairs that keep the sum inside 32
+// bits and the one pair that does not, shifts on both sides of the 32-bit
+// range, in place over either input and apart from both.
+TEST(WeightedSumVariants, RoundedSumMatchesGeneric) {
+  testing::Random r(47);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  const std::pair<int32_t, int32_t> weights[] = {
+      {-32768, -32768}, {-32768, 32767}, {32767, 32767}, {16384, 8191}, {-12345, 23456}, {0, 1},
+      {0x18000, -1}};
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int32_t n = 1; n <= 41; ++n) {
+      std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) {
+        a[i] = kind == 0 ? r.Sample() : (kind == 1 ? int16_t{-32768} : int16_t{32767});
+        b[i] = kind == 0 ? r.Sample() : int16_t{-32768};
+      }
+      for (int32_t shift : {0, 1, 2, 13, 14, 15, 30, 31, 32, 33, 45}) {
+        for (const auto& w : weights) {
+          auto x = Exact(a), y = Exact(b), o0 = Exact(b);
+          const int32_t s0 = G729WeightedSumRound_Dispatch.CallSlot(0, x.get(), w.first, y.get(),
+                                                                     w.second, o0.get(), n, shift);
+          for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+            auto apart = Exact(b);
+            EXPECT_EQ(G729WeightedSumRound_Dispatch.CallSlot(slot, x.get(), w.first, y.get(),
+                                                             w.second, apart.get(), n, shift),
+                      s0);
+            EXPECT_EQ(Contents(apart.get(), n), Contents(o0.get(), n))
+                << "slot " << slot << " n " << n << " shift " << shift << " w " << w.first << ","
+                << w.second;
+            auto over = Exact(a);
+            EXPECT_EQ(G729WeightedSumRound_Dispatch.CallSlot(slot, over.get(), w.first, y.get(),
+                                                             w.second, over.get(), n, shift),
+                      s0);
+            EXPECT_EQ(Contents(over.get(), n), Contents(o0.get(), n)) << "in place, slot " << slot;
           }
         }
       }

@@ -139,6 +139,44 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729WeightedSum)(const int16_t* x, int32_
   return StatusOk;
 }
 
+// sat16((x wx + y wy + 2^(shift-1)) >> shift). Unless both weights are
+// -32768 the sum of the two products lies strictly inside 32 bits (the pair
+// multiply-add gives it exactly); the rounding is then applied to half the
+// sum, where it cannot overflow: (2h + b + 2^(s-1)) >> s = (h + 2^(s-2)) >> (s-1)
+// for s >= 2 and h + b for s = 1. Shifts outside 1..31 and the weights that
+// can leave 32 bits take the generic body.
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729WeightedSumRound)(const int16_t* x, int32_t wx,
+                                                             const int16_t* y, int32_t wy,
+                                                             int16_t* out, int32_t length,
+                                                             int32_t shift) {
+  if (x == nullptr || y == nullptr || out == nullptr) return StatusNullPointer;
+  if (shift < 0) return StatusScaleRange;
+  if (length <= 0) return StatusBadLength;
+  const int16_t w0 = static_cast<int16_t>(static_cast<uint16_t>(wx));
+  const int16_t w1 = static_cast<int16_t>(static_cast<uint16_t>(wy));
+  if (shift < 1 || shift > 31 || (w0 == -32768 && w1 == -32768)) {
+    return G729WeightedSumRound(x, wx, y, wy, out, length, shift);
+  }
+  const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint16_t>(w0)) |
+      (static_cast<uint32_t>(static_cast<uint16_t>(w1)) << 16)));
+  const __m128i one = _mm_set1_epi32(1);
+  const bool first = shift == 1;
+  const __m128i round = _mm_set1_epi32(first ? 0 : static_cast<int32_t>(1u << (shift - 2)));
+  const __m128i count = _mm_cvtsi32_si128(shift - 1);
+  const auto half = [&](__m128i sum) {
+    const __m128i h = _mm_srai_epi32(sum, 1);
+    if (first) return _mm_add_epi32(h, _mm_and_si128(sum, one));
+    return _mm_sra_epi32(_mm_add_epi32(h, round), count);
+  };
+  Blocks(x, y, out, length, [&](__m128i a, __m128i b) {
+    const __m128i lo = half(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
+    const __m128i hi = half(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+    return _mm_packs_epi32(lo, hi);
+  });
+  return StatusOk;
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
 
 PrimitiveStatus G729_V(G729MulRound)(const int16_t* a, const int16_t* b, int16_t* out,
@@ -156,6 +194,11 @@ PrimitiveStatus G729_V(G729MulConstInPlace)(int32_t value, int16_t* signal, int3
 PrimitiveStatus G729_V(G729WeightedSum)(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy,
                                         int16_t* out, int32_t length, int32_t shift) {
   return G729WeightedSum(x, wx, y, wy, out, length, shift);
+}
+PrimitiveStatus G729_V(G729WeightedSumRound)(const int16_t* x, int32_t wx, const int16_t* y,
+                                             int32_t wy, int16_t* out, int32_t length,
+                                             int32_t shift) {
+  return G729WeightedSumRound(x, wx, y, wy, out, length, shift);
 }
 
 #endif  // G729_SIMD_AVAILABLE

@@ -1,0 +1,5 @@
+// SSE2 variants of the residual filter, the pre-emphasis and the LSP interpolation (built with
+// the SSE2 flag).
+#define G729_SIMD_LEVEL 1
+#define G729_SIMD_SUFFIX _SSE2
+#include "codec/g729/x86/lpc_filters_simd_body.h"
