@@ -148,9 +148,11 @@ G729_DISPATCH_ROW(G729PitchGainConv, G729PitchGainConv, PitchGainConvAt<kSlotSse
                   PitchGainConvAt<kSlotSse41>, PitchGainConvAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn,
                   G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn);
-G729_DISPATCH_ROW(G729UpdateTarget, G729UpdateTarget, G729UpdateTarget, G729UpdateTarget,
-                  G729UpdateTarget, G729UpdateTarget, G729UpdateTarget);
-G729_DISPATCH_ROW(G729PitchSharpen, G729PitchSharpen, G729PitchSharpen, G729PitchSharpen,
-                  G729PitchSharpen, G729PitchSharpen, G729PitchSharpen);
+G729_DISPATCH_ROW(G729UpdateTarget, G729UpdateTarget, G729UpdateTarget_SSE2,
+                  G729UpdateTarget_SSE3, G729UpdateTarget_SSSE3, G729UpdateTarget_SSE41,
+                  G729UpdateTarget_AVX);
+G729_DISPATCH_ROW(G729PitchSharpen, G729PitchSharpen, G729PitchSharpen_SSE2,
+                  G729PitchSharpen_SSE3, G729PitchSharpen_SSSE3, G729PitchSharpen_SSE41,
+                  G729PitchSharpen_AVX);
 
 }  // namespace g729

@@ -9,6 +9,15 @@
 //
 // Samples are produced one at a time, in order: a sample may read samples of
 // this subframe written a few steps before it (lags from 18 up).
+//
+// The same file holds the target update and the pitch sharpening, eight
+// samples at a time:
+// - target update: x - sat32(4 y g) >> 16 is x - sat16((y g) >> 14) (the
+//   saturating pack gives the clip of the doubled and shifted product), then
+//   a saturating subtraction;
+// - pitch sharpening: with a lag of 8 or more every block of eight reads
+//   samples that earlier blocks have finished; shorter lags run the generic
+//   recursion.
 #include <cstdint>
 #include <cstring>
 
@@ -140,10 +149,76 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
   return StatusOk;
 }
 
-#else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+namespace {
+
+// True when [p, p + n) and [q, q + n) share an element.
+inline bool Overlap(const int16_t* p, const int16_t* q, int32_t n) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(q);
+  return a < b + static_cast<uintptr_t>(n) * 2 && b < a + static_cast<uintptr_t>(n) * 2;
+}
+
+// sat16((v g) >> 15) of eight lanes, as 32-bit values (one lane each in lo, hi).
+inline void ScaledProducts(__m128i v, __m128i g, int32_t shift, __m128i* lo, __m128i* hi) {
+  const __m128i l = _mm_mullo_epi16(v, g);
+  const __m128i h = _mm_mulhi_epi16(v, g);
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  *lo = _mm_sra_epi32(_mm_unpacklo_epi16(l, h), count);
+  *hi = _mm_sra_epi32(_mm_unpackhi_epi16(l, h), count);
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729UpdateTarget)(int16_t gain, const int16_t* y,
+                                                         const int16_t* x, int16_t* x2) {
+  if (y == nullptr || x == nullptr || x2 == nullptr) return StatusNullPointer;
+  constexpr int32_t kLength = 40;
+  // An output that partly covers an input is left to the generic order.
+  if ((x2 != x && Overlap(x2, x, kLength)) || (x2 != y && Overlap(x2, y, kLength))) {
+    return G729UpdateTarget(gain, y, x, x2);
+  }
+  const __m128i g = _mm_set1_epi16(gain);
+  for (int32_t n = 0; n < kLength; n += 8) {
+    __m128i lo, hi;
+    ScaledProducts(Load(y + n), g, 14, &lo, &hi);
+    Store(x2 + n, _mm_subs_epi16(Load(x + n), _mm_packs_epi32(lo, hi)));
+  }
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PitchSharpen)(int16_t gain, int32_t lag, int16_t* v,
+                                                         int32_t count) {
+  if (v == nullptr) return StatusNullPointer;
+  if (count <= 0) return StatusBadLength;
+  if (lag < 0) return StatusRangeError;
+  if (lag < 8) return G729PitchSharpen(gain, lag, v, count);
+  const __m128i g = _mm_set1_epi16(gain);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128i lo, hi;
+    ScaledProducts(Load(v + i - lag), g, 15, &lo, &hi);
+    const __m128i cur = Load(v + i);
+    lo = _mm_add_epi32(lo, _mm_srai_epi32(_mm_unpacklo_epi16(cur, cur), 16));
+    hi = _mm_add_epi32(hi, _mm_srai_epi32(_mm_unpackhi_epi16(cur, cur), 16));
+    Store(v + i, _mm_packs_epi32(lo, hi));
+  }
+  for (; i < count; ++i) {
+    const int32_t sum = v[i] + ((gain * v[i - lag]) >> 15);
+    v[i] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
+  }
+  return StatusOk;
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
 
 PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay, int16_t* exc) {
   return G729DecodeAdaptiveVector(delay, exc);
+}
+PrimitiveStatus G729_V(G729UpdateTarget)(int16_t gain, const int16_t* y, const int16_t* x,
+                                         int16_t* x2) {
+  return G729UpdateTarget(gain, y, x, x2);
+}
+PrimitiveStatus G729_V(G729PitchSharpen)(int16_t gain, int32_t lag, int16_t* v, int32_t count) {
+  return G729PitchSharpen(gain, lag, v, count);
 }
 
 #endif  // G729_SIMD_AVAILABLE
