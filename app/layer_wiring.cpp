@@ -33,7 +33,12 @@
 //              layer, mail through its SMTP client, the program's and
 //              loader's paths that VYNCCGlobal answers, the sound area (its
 //              handle kinds and the end events of sounds and tunes) and the
-//              VYNRadio class.
+//              VYNRadio class;
+//   host     - the container object's audio switches into the call audio
+//              hooks and the sound players and recorders, and the sound
+//              area's default devices into the container's voice engine
+//              (SoundContainerHooks), and the levels of calls and sounds
+//              into the audio meter behaviours.
 //
 //   and, for the script layer's system area, the VYNThread page navigator,
 //   the instance's service channel (the named-pipe service), the debug
@@ -49,9 +54,7 @@
 // (BlinkHooks), the element style reader (ElementStyleHooks), the
 // handle-record closer (HandleNodeHooks), the member-value release
 // (MemberValueHooks), the window serial of window handles
-// (HandleWindowHooks), the script inserter of the VYNCC object and the sound
-// area's container hooks (SoundContainerHooks: the voice-engine host's
-// default devices).
+// (HandleWindowHooks) and the script inserter of the VYNCC object.
 #include "app/layer_wiring.h"
 
 #include <memory>
@@ -63,6 +66,7 @@
 #include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
 #include "app/process_entry.h"
+#include "host/container_object_audio.h"
 #include "host/page_host.h"
 #include "host/vyn_protocol.h"
 #include "media/voice_engine.h"
@@ -337,6 +341,10 @@ void InstallLayerWiring() {
   // and tunes into the owners' pages.
   InstallSoundArea();
   InstallRadioClass();
+  // The containers' microphone and speaker switches into the calls' audio
+  // and the sound players and recorders; default devices into the
+  // container's voice engine.
+  InstallContainerAudioHooks();
   // Links in texts drawn through text out: "js:" targets run in the page,
   // web and mail targets go to the shell.
   TextOutLinkHooks links;

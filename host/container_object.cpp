@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/browser_ids.h"
+#include "host/container_object_audio.h"
 #include "host/download.h"
 #include "host/page_host.h"
 #include "host/renderer.h"
@@ -258,7 +259,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       return S_OK;
     }
     default:
-      return DISP_E_MEMBERNOTFOUND;
+      return RunContainerAudioMember(container, member, flags, params, result);
   }
 }
 
@@ -287,6 +288,7 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
       for (const MemberRow& row : kRows) {
         DispatchExRegisterMember(row.number, row.name, row.kind, object->Members(), object->Flags(), object);
       }
+      RegisterContainerAudioMembers(object);
     } else if (object->CallState() == kCallStateDestroy) {
       MemFree(object->nativeRecord);
       object->nativeRecord = nullptr;

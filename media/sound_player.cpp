@@ -51,6 +51,8 @@ SoundFilePlayer::SoundFilePlayer(const SoundPlayRequest& request)
       path_(Bounded(request.path, kPathLimit)),
       password_(Bounded(request.password, kPasswordLimit)),
       device_(request.device),
+      call_(request.call),
+      intoCall_(request.call != nullptr),
       repeatCount_(static_cast<LONG>(request.repeatCount)),
       pauseMs_(request.pauseMs),
       durationMs_(request.durationMs),
@@ -69,7 +71,37 @@ DWORD SoundFilePlayer::PositionToOffset(double positionMs) const {
   return result;
 }
 
+namespace {
+
+// The end of a sound played into a call, reported like the end of an
+// asynchronous play. Capture thread (or the thread that ends the call's
+// media).
+void CallSoundEnded(void*, std::shared_ptr<void> keepAlive) {
+  auto player = std::static_pointer_cast<SoundFilePlayer>(keepAlive);
+  const SoundEventHooks& hooks = GetSoundEventHooks();
+  if (player && hooks.soundFinished) hooks.soundFinished(hooks.context, player->Owner(), player);
+}
+
+}  // namespace
+
+// Refills the call's buffer from the position on: the data is 16-bit mono
+// by now. The buffer keeps the player alive until the sound has played out.
+bool SoundFilePlayer::StartIntoCall(double positionMs) {
+  CallPlayIntoPointer call = call_.lock();
+  if (!call || positionMs < 0) return playing_ != 0;
+  DWORD offset = PositionToOffset(positionMs);
+  const auto* samples = reinterpret_cast<const int16_t*>(data_.data() + offset);
+  CallPlayIntoEnd end;
+  end.ended = CallSoundEnded;
+  end.keepAlive = shared_from_this();
+  bool started = call->Start(samples, (data_.size() - offset) / 2, static_cast<int>(format_.samplesPerSecond),
+                             std::move(end));
+  playing_ = started ? 1 : 0;
+  return started;
+}
+
 bool SoundFilePlayer::Start(double positionMs) {
+  if (intoCall_) return StartIntoCall(positionMs);
   AudioStreamPointer stream = stream_.Get();
   if (stream) stream->SetMute(OwnerMutesSpeaker(owner_));
   if (positionMs < 0) return playing_ != 0;
@@ -85,12 +117,14 @@ bool SoundFilePlayer::Start(double positionMs) {
 }
 
 void SoundFilePlayer::Pause() {
+  if (CallPlayIntoPointer call = call_.lock()) call->Pause();
   if (AudioStreamPointer stream = stream_.Get()) stream->Pause();
   if (graphReady_) graph_->Pause();
   playing_ = 0;
 }
 
 void SoundFilePlayer::Resume() {
+  if (CallPlayIntoPointer call = call_.lock()) call->Resume();
   if (AudioStreamPointer stream = stream_.Get()) stream->Play();
   if (graphReady_) graph_->Run();
   playing_ = 1;
@@ -99,11 +133,16 @@ void SoundFilePlayer::Resume() {
 void SoundFilePlayer::Stop() {
   alive_ = 0;
   playing_ = 0;
+  if (CallPlayIntoPointer call = call_.lock()) call->Stop();
   if (AudioStreamPointer stream = stream_.Get()) stream->Stop();
   if (graphReady_) graph_->StopAndRewind();
 }
 
 void SoundFilePlayer::SetPosition(double position) {
+  if (intoCall_) {
+    StartIntoCall(position);
+    return;
+  }
   if (AudioStreamPointer stream = stream_.Get()) stream->SetPlayPosition(PositionToOffset(position));
   // An MP3 graph counts the position in seconds; it stays paused there.
   if (graphReady_) {
@@ -153,6 +192,7 @@ bool SoundFilePlayer::PlayPCMData() {
   }
   if (format_.blockAlign) data_.resize(data_.size() - data_.size() % format_.blockAlign);
   if (data_.empty()) return false;
+  if (intoCall_) return PlayIntoCall();
   auto stream = std::make_shared<VYNAUDIO>(format_.channels, static_cast<int>(format_.samplesPerSecond),
                                            format_.bitsPerSample, static_cast<int>(data_.size()), gain_);
   stream_.Set(stream);
@@ -187,6 +227,26 @@ bool SoundFilePlayer::PlayPCMData() {
     }
   }
   repeatCount_ = 0;
+  return true;
+}
+
+// A call takes 16-bit mono: stereo is mixed down, other sample sizes are
+// refused. The call's microphone hook plays the data out; nothing waits here.
+bool SoundFilePlayer::PlayIntoCall() {
+  if (format_.bitsPerSample != 16) {
+    status_ = kSoundNotForCall;
+    return false;
+  }
+  if (format_.channels == 2) {
+    size_t frames = data_.size() / 4;
+    auto* samples = reinterpret_cast<int16_t*>(data_.data());
+    DownmixStereo16(samples, frames, samples);
+    data_.resize(frames * 2);
+    format_ = SoundFormat::Pcm(1, static_cast<int>(format_.samplesPerSecond), 16);
+  }
+  if (!Start(0)) return false;
+  InterlockedOr(&flags_, kSoundStarted);
+  status_ = kSoundOk;
   return true;
 }
 
@@ -226,6 +286,10 @@ bool SoundFilePlayer::PlayMp3() {
 
 bool SoundFilePlayer::PlayThreadBody() {
   status_ = kSoundFailed;
+  if (mp3_ && intoCall_) {
+    status_ = kSoundNotForCall;  // only PCM data can go into a call
+    return false;
+  }
   if (mp3_) return PlayMp3();
   if (recorded_) {
     format_ = recorded_->format;

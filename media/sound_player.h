@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "media/call_play_into.h"
 #include "media/sound_graph.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
@@ -66,6 +67,7 @@ struct SoundPlayRequest {
   std::string path;
   std::string password;
   int device = -1;                // waveOut index, -1 the default
+  CallPlayIntoPointer call;       // plays into this call instead of a device
   DWORD durationMs = 0;           // 0: none
   DWORD repeatCount = 0;
   DWORD pauseMs = 0;
@@ -101,6 +103,8 @@ class SoundFilePlayer : public std::enable_shared_from_this<SoundFilePlayer> {
  private:
   friend std::shared_ptr<SoundFilePlayer> SoundFilePlayerCreate(const SoundPlayRequest& request);
   bool PlayPCMData();
+  bool PlayIntoCall();
+  bool StartIntoCall(double positionMs);
   bool PlayMp3();
   bool Sleep(LONG durationMs);
 
@@ -111,6 +115,10 @@ class SoundFilePlayer : public std::enable_shared_from_this<SoundFilePlayer> {
   std::string path_;
   std::string password_;
   int device_;
+  // The call's play-into-call buffer; weak, since the buffer keeps the
+  // player alive while the sound plays.
+  std::weak_ptr<CallPlayInto> call_;
+  bool intoCall_ = false;
   AudioStreamHolder stream_;
   bool mp3_ = false;
   std::unique_ptr<SoundGraph> graph_;  // set once by the playing thread

@@ -11,6 +11,7 @@
 #include "media/sound_device.h"
 #include "media/sound_recorder.h"
 #include "media/sound_test_util.h"
+#include "media/tone_level_test_util.h"
 #include "package/vfs.h"
 
 namespace {
@@ -341,6 +342,115 @@ TEST_F(SoundPlayerTest, DevicesThatDoNotOpenFail) {
   SoundPlayerPointer player = SoundFilePlayerCreate(play);
   ASSERT_NE(nullptr, player);
   EXPECT_EQ(kSoundFailed, player->Status());
+}
+
+// Playing into a call: the data lands in the call's play-into-call buffer,
+// which the call's microphone hook drains 10 ms per frame.
+class SoundIntoCallTest : public SoundPlayerTest {
+ protected:
+  // What the call sends over frames of 10 ms at rate (the microphone is
+  // silent), until the sound ends or frames ran.
+  std::vector<int16_t> Drain(int rate, int frames) {
+    std::vector<int16_t> sent;
+    for (int f = 0; f < frames; f++) {
+      std::vector<int16_t> frame(static_cast<size_t>(rate / 100), 0);
+      call_->MixIntoMicrophone(frame.data(), rate / 100, rate);
+      sent.insert(sent.end(), frame.begin(), frame.end());
+    }
+    return sent;
+  }
+  SoundPlayRequest CallRequest(const std::string& path, int flags = 0) {
+    SoundPlayRequest request = Request(path, flags);
+    request.call = call_;
+    return request;
+  }
+  CallPlayIntoPointer call_ = std::make_shared<CallPlayInto>();
+};
+
+TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
+  for (int flags : {0, kSoundAsynchronous}) {
+    SCOPED_TRACE(flags);
+    events_.sounds = 0;
+    std::string path = Path("sound_call");
+    if (!sound_test::SoxSine(path, 16000, 16, 2, 0.5, 1000)) GTEST_SKIP() << "no host sox";
+    DWORD start = GetTickCount();
+    SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path, flags));
+    ASSERT_NE(nullptr, player);
+    EXPECT_LT(GetTickCount() - start, 400u) << "nothing waits for a call's sound";
+    EXPECT_EQ(kSoundOk, player->Status());
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(call_->IsActive());
+    EXPECT_EQ(nullptr, player->Stream()) << "no device stream";
+    EXPECT_EQ(8000u, player->DataLength() / 2) << "half a second of mono";
+    std::vector<int16_t> sent = Drain(8000, 49);
+    EXPECT_EQ(1000, sound_test::DominantFrequency(sent.data(), sent.size(), 8000, 900, 1100));
+    EXPECT_GT(tone_test::ToneLevel(sent, 8000, 1000), 10000);
+    EXPECT_EQ(0, events_.sounds);
+    Drain(8000, 3);
+    EXPECT_FALSE(call_->IsActive());
+    EXPECT_EQ(1, events_.sounds) << "the end of the sound, once";
+    Drain(8000, 3);
+    EXPECT_EQ(1, events_.sounds);
+  }
+}
+
+TEST_F(SoundIntoCallTest, OnlySixteenBitPcmGoesIntoACall) {
+  std::string path = Path("sound_call8");
+  if (!sound_test::SoxSine(path, 8000, 8, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path));
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundNotForCall, player->Status());
+  EXPECT_FALSE(call_->IsActive());
+  SoundPlayRequest mp3 = CallRequest(Path("sound_call", ".mp3"));
+  player = SoundFilePlayerCreate(mp3);
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundNotForCall, player->Status());
+}
+
+TEST_F(SoundIntoCallTest, PauseResumePositionAndStopActOnTheCallsBuffer) {
+  std::string path = Path("sound_call_pos");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) GTEST_SKIP() << "no host sox";
+  SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path, kSoundAsynchronous));
+  ASSERT_NE(nullptr, player);
+  ASSERT_EQ(kSoundOk, player->Status());
+  Drain(8000, 10);
+  EXPECT_EQ(800u, call_->Position());
+  player->Pause();
+  EXPECT_FALSE(call_->IsActive());
+  std::vector<int16_t> paused = Drain(8000, 5);
+  EXPECT_LT(tone_test::ToneLevel(paused, 8000, 500), 10);
+  EXPECT_EQ(800u, call_->Position());
+  player->Resume();
+  EXPECT_TRUE(call_->IsActive());
+  // 1500 ms into 16-bit mono 8000 Hz data is byte 24000: 4000 samples are
+  // left of the 16000.
+  player->SetPosition(1500);
+  Drain(8000, 49);
+  EXPECT_TRUE(call_->IsActive());
+  Drain(8000, 2);
+  EXPECT_FALSE(call_->IsActive());
+  EXPECT_EQ(1, events_.sounds);
+  // Stop empties the buffer without an end event.
+  player->SetPosition(0);
+  EXPECT_TRUE(call_->IsActive());
+  player->Stop();
+  EXPECT_FALSE(call_->IsActive());
+  Drain(8000, 5);
+  EXPECT_EQ(1, events_.sounds);
+}
+
+TEST_F(SoundIntoCallTest, ACallThatEndsDropsTheBufferAndThePlayer) {
+  std::string path = Path("sound_call_end");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 1.0, 500)) GTEST_SKIP() << "no host sox";
+  std::weak_ptr<SoundFilePlayer> watched;
+  {
+    SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path));
+    ASSERT_NE(nullptr, player);
+    watched = player;
+  }
+  EXPECT_FALSE(watched.expired()) << "the call's buffer keeps the playing sound";
+  call_.reset();
+  EXPECT_TRUE(watched.expired()) << "no cycle between the call and the player";
 }
 
 }  // namespace

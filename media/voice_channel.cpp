@@ -205,6 +205,17 @@ void VoiceEngineHost::ClearMediaHooks(int channel) {
   media_->DeRegisterExternalMediaProcessing(channel, webrtc::kPlaybackPerChannel);
 }
 
+int VoiceEngineHost::GetSpeechInputLevel() {
+  unsigned level = 0;
+  return ready_ && volume_->GetSpeechInputLevel(level) == 0 ? static_cast<int>(level) : -1;
+}
+
+int VoiceEngineHost::GetSpeechOutputLevel(int channel) {
+  unsigned level = 0;
+  if (!ready_ || channel < 0) return -1;
+  return volume_->GetSpeechOutputLevel(channel, level) == 0 ? static_cast<int>(level) : -1;
+}
+
 int VoiceEngineHost::SetOutputScaling(int channel, float scaling) {
   if (!ready_ || channel < 0) return -1;
   return volume_->SetChannelOutputVolumeScaling(channel, scaling);

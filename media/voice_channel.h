@@ -83,6 +83,11 @@ class VoiceEngineHost {
   int SetMediaHooks(int channel, webrtc::VoEMediaProcess* microphone, webrtc::VoEMediaProcess* speaker);
   // Removes both; returns once neither runs.
   void ClearMediaHooks(int channel);
+  // The speech levels (0-9) of the microphone and of a channel's received
+  // audio: the peak of about the last 100 ms; -1 without an engine or for
+  // an unknown channel.
+  int GetSpeechInputLevel();
+  int GetSpeechOutputLevel(int channel);
   // The gain (1.0-10.0) of a channel's played audio: 0, or -1.
   int SetOutputScaling(int channel, float scaling);
   // The channel's counters (tests); false when the channel is unknown.

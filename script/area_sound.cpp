@@ -1,10 +1,12 @@
 #include "script/area_sound.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "media/call_play_into.h"
 #include "media/sound_devices.h"
 #include "media/sound_player.h"
 #include "media/sound_recorder.h"
@@ -16,6 +18,9 @@
 #include "runtime/path_resolve.h"
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
+#include "sip/sip_call_media.h"
+#include "sip/sip_transaction.h"
+#include "script/class_sip.h"
 #include "script/handle_object.h"
 #include "script/script_args.h"
 #include "script/vyncc_object.h"
@@ -252,12 +257,15 @@ void PlaySound(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
   request.recorded = ObjectOfHandle<RecordedSound>(Argument(params, 0), kHandleKindRecordedSound);
   const VARIANT* device = Argument(params, 1);
   if (IsDispatchVariant(device)) {
-    // Playing into a call needs the call's media, which this area cannot
-    // reach.
-    AnswerScriptArray(result, kSoundFailed, {});
-    return;
+    // A call object: the sound goes into the call's play-into-call buffer.
+    request.call = device ? CallPlayIntoOfDevice(*device) : nullptr;
+    if (!request.call) {
+      AnswerScriptArray(result, kSoundFailed, {});
+      return;
+    }
+  } else {
+    request.device = DeviceOf(device, owner, 1);
   }
-  request.device = DeviceOf(device, owner, 1);
   request.path = PathOf(Argument(params, 2));
   request.password = AnsiArgument(params, 3);
   request.durationMs = static_cast<DWORD>(IntOf(Argument(params, 4)));
@@ -489,6 +497,29 @@ int SoundDefaultDevice(HWND containerWindow, int type) {
   auto found = defaults.devices.find(containerWindow);
   if (found == defaults.devices.end()) return -1;
   return type == 0 ? found->second.first : found->second.second;
+}
+
+LONG AudioSourceLevel(const VARIANT& source, const char* type) {
+  const char* direction = type ? type : "";
+  if (VariantIsVYNDispatchType(&source, L"VYNSIP")) {
+    SIPTransactionHolder call = SIPTransactionFromVariant(&source);
+    if (!IsSIPTransactionValid(call) || call->mediaChannel < 0) return 0;
+    bool input = _stricmp(direction, "INPUT") == 0, output = _stricmp(direction, "OUTPUT") == 0;
+    bool both = _stricmp(direction, "BOTH") == 0;
+    if (!input && !output && !both) return 0;
+    int in = input || both ? std::max(0, SIPCallSpeechLevel(call.Get(), true)) : 0;
+    int out = output || both ? std::max(0, SIPCallSpeechLevel(call.Get(), false)) : 0;
+    return static_cast<LONG>((both ? (in + out) / 2 : in + out) * 11);
+  }
+  AudioStreamPointer stream;
+  if (auto player = ObjectOfHandle<SoundFilePlayer>(&source, kHandleKindSoundPlayer)) {
+    stream = player->Stream();
+  } else if (auto recorder = ObjectOfHandle<SoundRecorder>(&source, kHandleKindRecorder)) {
+    stream = recorder->Stream();
+  }
+  if (!stream) return 0;
+  double level = stream->Meter()->levelPercent;
+  return level <= 0 ? 0 : level >= 99 ? 99 : static_cast<LONG>(level);
 }
 
 size_t SoundObjectCount() {

@@ -62,6 +62,12 @@ void SetSoundContainerHooks(const SoundContainerHooks& hooks);
 // window (-1 when none was set).
 int SoundDefaultDevice(HWND containerWindow, int type);
 
+// The level (0-99) an audio meter shows of a source: a call object (type
+// "INPUT", "OUTPUT" or "BOTH": the call's speech levels, 0-9, times 11) or a
+// sound player or recorder handle (its stream's level); 0 for anything
+// else. Any thread.
+LONG AudioSourceLevel(const VARIANT& source, const char* type);
+
 // Installs the area's row, its handle kinds and the sound code's event
 // hooks (end events delivered into the owner's page).
 void InstallSoundArea();

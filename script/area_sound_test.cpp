@@ -201,4 +201,29 @@ TEST_F(SoundAreaTest, DeviceListsHaveTenItemsPerDevice) {
   }
 }
 
+// An audio meter on a sound player's handle shows the level of what plays;
+// anything that is no audio source shows 0.
+TEST_F(SoundAreaTest, MetersReadTheLevelOfAPlayingSound) {
+  std::string path = Path("area_meter");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) GTEST_SKIP() << "no host sox";
+  ASSERT_TRUE(Run(L"var m = A(external.VYNPlaySound(null, -1, " + Literal(path) + L", '', 0, 0, 0, 1.0, 1));"));
+  ASSERT_EQ(L"0", Text(L"m[0]"));
+  VARIANT handle;
+  ASSERT_TRUE(host_.Run(L"m[1]", &handle, true));
+  LONG level = 0;
+  for (int i = 0; i < 100 && level == 0; i++) {
+    Sleep(20);
+    level = AudioSourceLevel(handle, "OUTPUT");
+  }
+  EXPECT_GT(level, 10);
+  EXPECT_LE(level, 99);
+  VARIANT number;
+  VariantInit(&number);
+  V_VT(&number) = VT_I4;
+  V_I4(&number) = 12;
+  EXPECT_EQ(0, AudioSourceLevel(number, "OUTPUT"));
+  EXPECT_EQ(L"0", Text(L"R(external.VYNStopSound(m[1]))"));
+  VariantClear(&handle);
+}
+
 }  // namespace

@@ -109,6 +109,18 @@ MediaSessions& Sessions() {
 
 HWND PageOf(SIPTransaction* call) { return SIPGetProfile(call)->ownerWindow; }
 
+SIPContainerAudioHooks g_containerAudio;
+
+bool ContainerMicrophoneOff(SIPTransaction* call) {
+  SIPContainerAudioHooks hooks = g_containerAudio;
+  return hooks.microphoneOff && hooks.microphoneOff(hooks.context, PageOf(call));
+}
+
+bool ContainerSpeakerOff(SIPTransaction* call) {
+  SIPContainerAudioHooks hooks = g_containerAudio;
+  return hooks.speakerOff && hooks.speakerOff(hooks.context, PageOf(call));
+}
+
 // Whether the call's audio passes (microphone out, received audio in) by
 // the focus and conference of its page: a conference member passes unless
 // the page's focused call is outside the conference; another call passes
@@ -210,11 +222,23 @@ void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate)
 
 }  // namespace
 
+void SIPSetContainerAudioHooks(const SIPContainerAudioHooks& hooks) { g_containerAudio = hooks; }
+
+int SIPCallSpeechLevel(SIPTransaction* call, bool input) {
+  VoiceEngineHost& host = VoiceEngineHost::Process();
+  if (!host.IsReady()) return -1;
+  int channel = call->mediaChannel;
+  if (channel < 0 || (input ? ContainerMicrophoneOff(call) : ContainerSpeakerOff(call))) return 0;
+  return input ? host.GetSpeechInputLevel() : host.GetSpeechOutputLevel(channel);
+}
+
 void SIPMixMicrophoneFrame(SIPTransaction* call, int16_t* frame, int count, int rate) {
   if (count <= 0 || count > kMaxFrame) return;
   SIPCallAudio* audio = call->audio.get();
   InterlockedExchange(&audio->microphoneFrames, 1);
-  if (call->muteMicrophone || !PassesByFocus(call)) memset(frame, 0, static_cast<size_t>(count) * 2);
+  if (call->muteMicrophone || ContainerMicrophoneOff(call) || !PassesByFocus(call)) {
+    memset(frame, 0, static_cast<size_t>(count) * 2);
+  }
   MixConferenceSources(audio, frame, count, rate);
   call->playInto->MixIntoMicrophone(frame, count, rate);
   RecordFrame(call, frame, count, rate);
@@ -240,7 +264,7 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
       return;
     }
   }
-  if (silent || call->muteSpeaker) memset(frame, 0, static_cast<size_t>(count) * 2);
+  if (silent || call->muteSpeaker || ContainerSpeakerOff(call)) memset(frame, 0, static_cast<size_t>(count) * 2);
   if (TryEnterSection(&call->recordLock.section)) {
     if (audio->recording.active) {
       if (audio->recordRate != rate || audio->received.Capacity() == 0) {

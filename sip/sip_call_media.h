@@ -114,8 +114,27 @@ int SIPRegisterMediaSession(bool add, const SIPTransactionHolder& call);
 // is left that is not held.
 void SIPUpdateVEActivity(const SIPTransactionHolder& call);
 
+// What the call hooks ask of the container of a call's page: whether its
+// microphone switch (what the call sends) or its speaker switch (what the
+// call plays) is off. Asked every frame on the engine's threads; installed
+// by start-up, the context lives as long as the hooks; a null member means
+// the switch is on.
+struct SIPContainerAudioHooks {
+  void* context = nullptr;
+  bool (*microphoneOff)(void* context, HWND page) = nullptr;
+  bool (*speakerOff)(void* context, HWND page) = nullptr;
+};
+void SIPSetContainerAudioHooks(const SIPContainerAudioHooks& hooks);
+
+// The call's speech level (0-9, the engine's scale) of what its microphone
+// sends (input) or of what it receives: 0 while the call has no voice
+// channel or the container's switch for that direction is off; -1 when the
+// engine cannot tell.
+int SIPCallSpeechLevel(SIPTransaction* call, bool input);
+
 // The mixing of one frame of the call (count samples at rate), as the hooks
-// run it; tests call them directly.
+// run it; tests call them directly. A muted microphone (the call's or the
+// container's) still sends what a sound plays into the call.
 void SIPMixMicrophoneFrame(SIPTransaction* call, int16_t* frame, int count, int rate);
 void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rate);
 

@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "media/g711.h"
+#include "media/null_audio_device.h"
+#include "media/rtp_packet.h"
+#include "media/sound_player.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_call.h"
 #include "sip/sip_connection.h"
@@ -113,6 +119,76 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
   EXPECT_EQ(0, sink_.Count("error 481"));
+}
+
+// The normalized cross-correlation of the sound with the best-matching
+// stretch of what was received.
+double BestCorrelation(const std::vector<int16_t>& sound, const std::vector<int16_t>& received) {
+  double best = 0, soundEnergy = 0;
+  for (int16_t s : sound) soundEnergy += double(s) * s;
+  for (size_t lag = 0; lag + sound.size() <= received.size(); lag++) {
+    double dot = 0, energy = 0;
+    for (size_t i = 0; i < sound.size(); i++) {
+      dot += double(sound[i]) * received[lag + i];
+      energy += double(received[lag + i]) * received[lag + i];
+    }
+    if (energy > 0 && soundEnergy > 0) best = std::max(best, dot / std::sqrt(energy * soundEnergy));
+  }
+  return best;
+}
+
+// A WAV file played into a call reaches the peer: sipp answers the call
+// with the test's own socket as its media address, and what arrives there
+// is decoded and matched against the file.
+TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
+  std::string wav = host_tools::TempFilePath("call_sound") + ".wav";
+  std::string out;
+  host_tools::RunHostShell("sox -n -r 8000 -b 16 -c 1 '" + host_tools::UnixPathOf(wav) +
+                               "' synth 0.6 sine 300-1500 vol 0.5",
+                           &out);
+  std::vector<int16_t> sound;
+  int rate = 0;
+  ASSERT_TRUE(webrtc::voe::ReadWavFile(wav.c_str(), &sound, &rate)) << "no host sox";
+  ASSERT_EQ(8000, rate);
+  LoopbackSocket media;
+  ASSERT_NE(0, media.port());
+  StartPeer("invite-answer-media-to-port.xml", "-key media_to " + std::to_string(media.port()));
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ULONGLONG end = GetTickCount64() + 5000;
+  while (GetTickCount64() < end && call->mediaChannel < 0) Sleep(10);
+  ASSERT_GE(call->mediaChannel, 0);
+
+  SoundPlayRequest request;
+  request.path = wav;
+  request.call = call->playInto;
+  request.gain = 1.0;
+  SoundPlayerPointer player = SoundFilePlayerCreate(request);
+  ASSERT_NE(nullptr, player);
+  ASSERT_EQ(kSoundOk, player->Status());
+
+  std::vector<int16_t> received;
+  end = GetTickCount64() + 2000;
+  while (GetTickCount64() < end) {
+    std::string packet = media.Receive(100);
+    webrtc::voe::RtpHeader header;
+    if (packet.empty() || !webrtc::voe::ParseRtpPacket(reinterpret_cast<const uint8_t*>(packet.data()),
+                                                       packet.size(), &header) ||
+        header.payloadType != 0) {
+      continue;
+    }
+    size_t at = received.size();
+    received.resize(at + header.payloadLength);
+    webrtc::voe::DecodeUlaw(reinterpret_cast<const uint8_t*>(packet.data()) + header.payloadOffset,
+                            header.payloadLength, received.data() + at);
+  }
+  EXPECT_GT(received.size(), 12000u) << "RTP for the whole wait";
+  EXPECT_GT(BestCorrelation(sound, received), 0.95);
+  EXPECT_FALSE(call->playInto->IsActive()) << "the sound has played out";
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  DeleteFileA(wav.c_str());
 }
 
 TEST_F(SIPCallTest, BusyPeerEndsTheCallRefused) {

@@ -280,6 +280,31 @@ TEST_F(SIPRegistrationTest, ARecordedCallHoldsBothSidesInAWavFile) {
   DeleteFileA(path.c_str());
 }
 
+// The speech level of what a call receives follows the audio; it is 0
+// while the container's speaker switch is off and once the call's media
+// have ended.
+TEST_F(SIPRegistrationTest, SpeechLevelsFollowWhatACallReceives) {
+  SIPTransactionHolder alice = Account("alice", "zanzibar");
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  ASSERT_TRUE(SIPStartAccount(alice) && SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 2)) << sink_.All();
+  SIPTransactionHolder outgoing, incoming;
+  ASSERT_TRUE(Connect(alice, "bob", &outgoing, &incoming)) << sink_.All();
+  PlayInto(outgoing, 1000, 4);
+  ULONGLONG end = GetTickCount64() + 5000;
+  while (GetTickCount64() < end && Received(incoming) < 20) Sleep(10);
+  Sleep(300);
+  EXPECT_GE(SIPCallSpeechLevel(incoming.Get(), false), 5) << "a loud tone arrives";
+  EXPECT_EQ(0, SIPCallSpeechLevel(incoming.Get(), true)) << "its microphone is silent";
+  SIPSetContainerAudioHooks({nullptr, nullptr, +[](void*, HWND) { return true; }});
+  EXPECT_EQ(0, SIPCallSpeechLevel(incoming.Get(), false)) << "the speaker switch is off";
+  SIPSetContainerAudioHooks(SIPContainerAudioHooks());
+  ASSERT_EQ(1, SIPHangUp(outgoing));
+  end = GetTickCount64() + 5000;
+  while (GetTickCount64() < end && incoming->mediaChannel >= 0) Sleep(10);
+  EXPECT_EQ(0, SIPCallSpeechLevel(incoming.Get(), false));
+}
+
 // One account holds two calls in a conference: each remote party hears
 // the other one (its recording holds the other's tone).
 TEST_F(SIPRegistrationTest, TheRemotePartiesOfAConferenceHearEachOther) {

@@ -1,0 +1,222 @@
+// The container object's audio members on a container of its own: the
+// microphone and speaker switches and where they reach (the calls' audio
+// hooks, the sound players and recorders), the container's own voice
+// engine and its volumes.
+#include "host/container_object_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media/sound_player.h"
+#include "media/tone_level_test_util.h"
+#include "script/area_sound.h"
+#include "script/class_test_util.h"
+#include "sip/sip_call_media.h"
+#include "sip/sip_session.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+constexpr DISPID kOpenAudioDevice = 301;
+constexpr DISPID kMuteMicrophone = 302;
+constexpr DISPID kMuteSpeaker = 303;
+constexpr DISPID kMicrophoneVolume = 304;
+constexpr DISPID kSpeakerVolume = 305;
+constexpr DISPID kCloseAudioDevice = 310;
+
+class ContainerAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = CreateWindowExA(0, "STATIC", "container", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(nullptr, window_);
+    container_.Attach(new VYNBASECONTAINER());
+    container_->window = window_;
+    container_->hostWindow = window_;
+    VYNSetWindowContainer(window_, container_);
+    InstallContainerAudioHooks();
+  }
+  void TearDown() override {
+    SIPSetContainerAudioHooks(SIPContainerAudioHooks());
+    SetSoundEventHooks(SoundEventHooks());
+    VYNRemoveWindowContainer(window_);
+    container_.Release();
+    DestroyWindow(window_);
+  }
+
+  HRESULT Get(DISPID member, VARIANT* result) {
+    VariantInit(result);
+    DISPPARAMS none = {};
+    return RunContainerAudioMember(container_, member, DISPATCH_PROPERTYGET, &none, result);
+  }
+  HRESULT Put(DISPID member, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {&value, &named, 1, 1};
+    VARIANT result;
+    VariantInit(&result);
+    HRESULT hr = RunContainerAudioMember(container_, member, DISPATCH_PROPERTYPUT, &params, &result);
+    VariantClear(&result);
+    return hr;
+  }
+  static VARIANT Bool(bool on) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BOOL;
+    V_BOOL(&v) = on ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+  }
+  static VARIANT Long(LONG n) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = n;
+    return v;
+  }
+  bool GetBool(DISPID member) {
+    VARIANT v;
+    EXPECT_EQ(S_OK, Get(member, &v));
+    EXPECT_EQ(VT_BOOL, V_VT(&v));
+    return V_BOOL(&v) != VARIANT_FALSE;
+  }
+
+  HWND window_ = nullptr;
+  ContainerPointer container_;
+};
+
+TEST_F(ContainerAudioTest, MuteSwitchesAreKeptAsEnabledWords) {
+  EXPECT_FALSE(GetBool(kMuteMicrophone));
+  EXPECT_FALSE(GetBool(kMuteSpeaker));
+  EXPECT_EQ(S_OK, Put(kMuteMicrophone, Bool(true)));
+  EXPECT_TRUE(GetBool(kMuteMicrophone));
+  EXPECT_TRUE(ContainerMutesMicrophone(window_));
+  EXPECT_FALSE(ContainerMutesSpeaker(window_));
+  EXPECT_EQ(S_OK, Put(kMuteSpeaker, Bool(true)));
+  EXPECT_TRUE(ContainerMutesSpeaker(window_));
+  EXPECT_EQ(S_OK, Put(kMuteMicrophone, Long(0)));
+  EXPECT_FALSE(GetBool(kMuteMicrophone));
+  EXPECT_FALSE(ContainerMutesMicrophone(window_));
+  EXPECT_FALSE(ContainerMutesSpeaker(nullptr)) << "no container, nothing muted";
+  // A method call of a property is refused.
+  DISPPARAMS none = {};
+  EXPECT_EQ(DISP_E_TYPEMISMATCH,
+            RunContainerAudioMember(container_, kMuteSpeaker, DISPATCH_METHOD, &none, nullptr));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            RunContainerAudioMember(container_, 306, DISPATCH_PROPERTYGET, &none, nullptr));
+}
+
+TEST_F(ContainerAudioTest, SwitchesReachTheSoundPlayersAndRecorders) {
+  const SoundEventHooks& hooks = GetSoundEventHooks();
+  ASSERT_NE(nullptr, hooks.muteSpeaker);
+  ASSERT_NE(nullptr, hooks.muteMicrophone);
+  EXPECT_FALSE(hooks.muteSpeaker(hooks.context, window_));
+  Put(kMuteSpeaker, Bool(true));
+  EXPECT_TRUE(hooks.muteSpeaker(hooks.context, window_));
+  EXPECT_FALSE(hooks.muteMicrophone(hooks.context, window_));
+  Put(kMuteMicrophone, Bool(true));
+  EXPECT_TRUE(hooks.muteMicrophone(hooks.context, window_));
+}
+
+// What a call of a page in the container sends and plays over 30 frames of
+// 10 ms, with a 440 Hz microphone, a 600 Hz remote party and a 1000 Hz
+// sound played into the call.
+TEST_F(ContainerAudioTest, SwitchesMuteTheContainersCalls) {
+  SIPTransactionHolder account = MakeAccount();
+  account->profile.ownerWindow = window_;
+  SIPTransactionHolder call = SIPNewTransaction(account);
+  ASSERT_EQ(1, SIPRegisterMediaSession(true, call));
+  std::vector<int16_t> sound = tone_test::Sine(16000, 8000, 1000, 6000);
+  auto run = [&](std::vector<int16_t>* sent, std::vector<int16_t>* played) {
+    ASSERT_TRUE(call->playInto->Start(sound.data(), sound.size(), 8000, CallPlayIntoEnd()));
+    sent->clear();
+    played->clear();
+    for (int f = 0; f < 30; f++) {
+      std::vector<int16_t> speaker = tone_test::Sine(80, 8000, 600, 6000, f * 80u);
+      SIPMixSpeakerFrame(call.Get(), speaker.data(), 80, 8000);
+      played->insert(played->end(), speaker.begin(), speaker.end());
+      std::vector<int16_t> mic = tone_test::Sine(80, 8000, 440, 6000, f * 80u);
+      SIPMixMicrophoneFrame(call.Get(), mic.data(), 80, 8000);
+      sent->insert(sent->end(), mic.begin(), mic.end());
+    }
+  };
+  std::vector<int16_t> sent, played;
+  run(&sent, &played);
+  EXPECT_GT(tone_test::ToneLevel(sent, 8000, 440), 3000);
+  EXPECT_GT(tone_test::ToneLevel(played, 8000, 600), 3000);
+  Put(kMuteMicrophone, Bool(true));
+  run(&sent, &played);
+  EXPECT_LT(tone_test::ToneLevel(sent, 8000, 440), 300) << "the microphone is off";
+  EXPECT_GT(tone_test::ToneLevel(sent, 8000, 1000), 3000) << "a sound played into the call still goes";
+  EXPECT_GT(tone_test::ToneLevel(played, 8000, 600), 3000);
+  Put(kMuteSpeaker, Bool(true));
+  run(&sent, &played);
+  EXPECT_LT(tone_test::ToneLevel(played, 8000, 600), 300) << "the speaker is off";
+  Put(kMuteMicrophone, Bool(false));
+  Put(kMuteSpeaker, Bool(false));
+  run(&sent, &played);
+  EXPECT_GT(tone_test::ToneLevel(sent, 8000, 440), 3000);
+  EXPECT_GT(tone_test::ToneLevel(played, 8000, 600), 3000);
+  SIPRegisterMediaSession(false, call);
+}
+
+TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
+  EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {};
+  ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kOpenAudioDevice, DISPATCH_METHOD, &none, &result));
+  ASSERT_EQ(VT_BOOL, V_VT(&result));
+  EXPECT_NE(VARIANT_FALSE, V_BOOL(&result));
+  std::shared_ptr<VoiceEngineHost> own = ContainerVoiceEngine(container_);
+  EXPECT_NE(&VoiceEngineHost::Process(), own.get());
+  ASSERT_TRUE(own->IsReady());
+
+  EXPECT_EQ(S_OK, Put(kMicrophoneVolume, Long(40)));
+  unsigned engine = 0;
+  EXPECT_EQ(0, own->GetMicrophoneVolume(&engine));
+  EXPECT_EQ(102u, engine);  // 40 % of 255
+  EXPECT_EQ(S_OK, Get(kMicrophoneVolume, &result));
+  EXPECT_EQ(VT_I4, V_VT(&result));
+  EXPECT_EQ(40, V_I4(&result));
+  EXPECT_EQ(S_OK, Put(kSpeakerVolume, Long(100)));
+  EXPECT_EQ(S_OK, Get(kSpeakerVolume, &result));
+  EXPECT_EQ(100, V_I4(&result));
+  EXPECT_EQ(S_OK, Put(kSpeakerVolume, Long(50)));
+  EXPECT_EQ(S_OK, Get(kSpeakerVolume, &result));
+  EXPECT_NEAR(50, V_I4(&result), 1);
+
+  VariantInit(&result);
+  ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kCloseAudioDevice, DISPATCH_METHOD, &none, &result));
+  EXPECT_NE(VARIANT_FALSE, V_BOOL(&result));
+  EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
+  EXPECT_FALSE(own.use_count() > 1) << "the container let its engine go";
+}
+
+// VYNSetDefaultAudioDevice of a page in the container: the device goes to
+// the container's voice engine (its own one here).
+TEST_F(ContainerAudioTest, DefaultDevicesGoToTheContainersEngine) {
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {};
+  ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kOpenAudioDevice, DISPATCH_METHOD, &none, &result));
+  std::shared_ptr<VoiceEngineHost> own = ContainerVoiceEngine(container_);
+  CVYNDispatchEx* external = CVYNDispatchEx::Create(L"VYNCC", window_, MemberListResolver, ExternalSoundDispatch,
+                                                    kDispNamed | kDispNoAmbient);
+  ASSERT_NE(nullptr, external);
+  struct Case {
+    LONG type, index;
+  };
+  for (const Case& c : {Case{0, -1}, Case{1, -1}, Case{1, 7}, Case{0, 0}}) {
+    SCOPED_TRACE(c.index);
+    LONG expected = (c.type == 0 ? own->SetRecordingDevice(c.index) : own->SetPlayoutDevice(c.index)) == 0 ? 0 : 2;
+    Var out;
+    ASSERT_EQ(S_OK, InvokeName(external, L"VYNSetDefaultAudioDevice", DISPATCH_METHOD,
+                               {Var::Int(c.type), Var::Int(c.index), Var::Int(0)}, &out));
+    EXPECT_EQ(expected, V_I4(&out.v));
+    EXPECT_EQ(c.index, SoundDefaultDevice(window_, c.type));
+  }
+  external->Release();
+  RunContainerAudioMember(container_, kCloseAudioDevice, DISPATCH_METHOD, &none, &result);
+}
+
+}  // namespace
