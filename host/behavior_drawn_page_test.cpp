@@ -182,7 +182,8 @@ TEST_F(BehaviorDrawnPageTest, ScreenPictureMatchesTheGoldenAndXdotoolClicksReach
   std::string output = RunPumping(command);
   ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
   if (GetFileAttributesA(golden.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    CopyFileA(shot.c_str(), golden.c_str(), FALSE);
+    CreateDirectoryA((std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(shot.c_str(), golden.c_str(), FALSE)) << golden;
   }
   output = RunPumping("compare -metric AE -fuzz 8% '" + host_tools::UnixPathOf(shot) + "' '" +
                       host_tools::UnixPathOf(golden) + "' null:; echo");
