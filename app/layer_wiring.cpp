@@ -50,8 +50,8 @@
 //              marked-up texts through text out and the menus' and boxes'
 //              class skins.
 //
-// Not installed yet, because no layer offers their other side yet: blinking
-// (BlinkHooks), the element style reader (ElementStyleHooks), the
+// Not installed yet, because no layer offers their other side yet: the
+// element style reader (ElementStyleHooks), the
 // handle-record closer (HandleNodeHooks), the member-value release
 // (MemberValueHooks), the window serial of window handles
 // (HandleWindowHooks) and the script inserter of the VYNCC object.
@@ -81,6 +81,7 @@
 #include "package/signature.h"
 #include "package/vfs.h"
 #include "ui/textout.h"
+#include "ui/behavior.h"
 #include "ui/skin_class.h"
 #include "ui/menu_look.h"
 #include "runtime/process_log.h"
@@ -362,6 +363,9 @@ void InstallLayerWiring() {
   // SIP: the VYNSIP class, its events into pages and the network sender of
   // the transactions.
   InstallSIPScriptClass();
+  // Blinking element behaviours: the timer thread's phases reach them on
+  // their pages' threads.
+  SetBlinkHooks(BehaviorBlinkHooks());
 }
 
 void InstallMainWindowHooks() {

@@ -15,6 +15,7 @@
 #include "runtime/host_tool_test_util.h"
 #include "runtime/macro_table.h"
 #include "runtime/scoped_handle.h"
+#include "host/behavior_page_test_support.h"
 #include "ui/behavior.h"
 
 namespace {
@@ -62,38 +63,6 @@ std::string ButtonPage(const std::string& classPath) {
          "b.onmousedown = function() { downs++; };\r\n"
          "b.onpicked = function() { data = window.event.getAttribute('VYNEventData'); };\r\n"
          "</script>\r\n</body></html>\r\n";
-}
-
-// Runs a host command while this thread keeps serving its windows.
-std::string RunPumping(const std::string& command) {
-  std::string output;
-  volatile bool done = false;
-  std::thread tool([&] {
-    // Grouped, so that the output of every command is collected.
-    host_tools::RunHostShell("{ " + command + "; } 2>&1", &output);
-    done = true;
-  });
-  PumpUntil([&] { return done; }, 30000);
-  tool.join();
-  PumpUntil([] { return false; }, 50);
-  return output;
-}
-
-// The view's pixel at a client point, read back from the window's DC.
-COLORREF ViewPixel(HWND view, LONG x, LONG y) {
-  UpdateWindow(view);
-  ScopedWindowDC dc(view);
-  return GetPixel(dc.get(), x, y);
-}
-
-// Mouse messages straight to the view (no X pointer): the click rules of
-// the behaviour's element sink.
-void ClickView(HWND view, LONG x, LONG y) {
-  LPARAM point = MAKELPARAM(x, y);
-  SendMessageA(view, WM_MOUSEMOVE, 0, point);
-  SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point);
-  SendMessageA(view, WM_LBUTTONUP, 0, point);
-  PumpUntil([] { return false; }, 30);
 }
 
 class BehaviorPageTest : public ::testing::Test {

@@ -93,6 +93,10 @@ void BuildBandTable(AudioSpectrumData* a, LONG bins) {
 int AudioScopePaint(AudioSpectrumData* a, HDC dc, const RECT& element) {
   if (!a || !dc) return 0;
   SectionLock guard(a->lock);
+  if (a->runCount > 0 && a->mode == 1) {
+    AudioScopePaintTrace(a, dc, element);
+    return 0;
+  }
   if (a->runCount <= 0 || a->mode != 0 || !a->fft || a->width <= 0) return 0;
   LONG height = element.bottom - element.top;
   LONG stereo = a->channels == 2;

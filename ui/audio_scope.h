@@ -43,6 +43,16 @@ struct AudioSpectrumData {
   LONG flip = 0;
   DWORD barColor = 0xFFFFFFFF;
   DWORD peakColor = 0xFFFFFFFF;
+  // Oscilloscope (mode 1): line colour and width, the mirror sub-mode, and
+  // the horizontal scale, centre line and vertical gain (0 until the first
+  // trace sets them from the element's size; a trace too tall for the
+  // element lowers the gain).
+  DWORD lineColor = 0xFFFFFFFF;
+  LONG lineSize = 1;
+  LONG subMode = 0;
+  double traceScale = 0;
+  double traceCentre = 0;
+  double traceGain = 0;
   // Buffers (made by AudioScopeSetup).
   std::vector<BYTE> samples;      // sampleWidth bytes
   std::unique_ptr<SpectrumFFT> fft;
@@ -64,5 +74,10 @@ void AudioScopeDefaults(AudioSpectrumData* analyser, LONG width, LONG height);
 void AudioScopeFeed(AudioSpectrumData* analyser, const BYTE* data, size_t size);
 // Runs the transform over the sample buffer and paints the spectrum bars
 // and peaks of every channel into the element rectangle (element
-// coordinates). Nothing while the scope does not run. 0.
+// coordinates), or in mode 1 the oscilloscope trace. Nothing while the
+// scope does not run. 0.
 int AudioScopePaint(AudioSpectrumData* analyser, HDC dc, const RECT& element);
+// The oscilloscope trace of the sample window (16-bit samples; channel 2 to
+// the right of channel 1), mirrored about the centre line in sub-mode 1.
+// The caller holds the analyser's lock. 1 when drawn.
+int AudioScopePaintTrace(AudioSpectrumData* analyser, HDC dc, const RECT& element);

@@ -130,3 +130,47 @@ TEST(AudioScopeTest, StoppedScopesPaintNothingAndBarsSinkByTheirDecay) {
   AudioScopePaint(&scope, canvas.dc(), element);
   for (LONG height : BarHeights(canvas)) EXPECT_EQ(height, 0);
 }
+
+TEST(AudioScopeTraceTest, TracesTheWaveAndTurnsALoudOneDown) {
+  SkinCanvas canvas(100, 60, 0xFF000000);
+  AudioSpectrumData a;
+  a.mode = 1;
+  a.sampleRate = 8000;
+  a.sampleWidth = 256;
+  a.sampleWidthToProcess = 256;
+  a.width = 10;
+  ASSERT_EQ(AudioScopeSetup(&a), 1);
+  a.lineColor = 0xFFFF0000;
+  a.runCount = 1;
+  // A quiet sine: a red trace around the centre line, over the width.
+  std::vector<int16_t> wave(128);
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>(3000 * std::sin(i * 0.2));
+  AudioScopeFeed(&a, reinterpret_cast<const BYTE*>(wave.data()), wave.size() * 2);
+  RECT element = {0, 0, 100, 60};
+  AudioScopePaint(&a, canvas.dc(), element);
+  LONG columns = 0, farOff = 0;
+  for (LONG x = 0; x < 100; ++x) {
+    bool red = false;
+    for (LONG y = 0; y < 60; ++y) {
+      if (canvas.Rgb(x, y) == 0xFF0000u) {
+        red = true;
+        if (y < 10 || y > 50) ++farOff;
+      }
+    }
+    columns += red ? 1 : 0;
+  }
+  EXPECT_GT(columns, 90);
+  EXPECT_EQ(farOff, 0);
+  const double gain = a.traceGain;
+  EXPECT_NEAR(gain, 100.0 / 32767.0, 1e-9);
+  // A full-scale signal does not fit: the gain shrinks while it paints.
+  std::vector<int16_t> loud(128, 32000);
+  AudioScopeFeed(&a, reinterpret_cast<const BYTE*>(loud.data()), loud.size() * 2);
+  AudioScopePaint(&a, canvas.dc(), element);
+  EXPECT_LT(a.traceGain, gain);
+  // Stopped: nothing is drawn.
+  canvas.Fill(0xFF000000);
+  a.runCount = 0;
+  AudioScopePaint(&a, canvas.dc(), element);
+  EXPECT_EQ(canvas.Rgb(50, 30), 0u);
+}

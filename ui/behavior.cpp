@@ -8,9 +8,11 @@
 #include "runtime/macro_table.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/behavior_autosize.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_fill.h"
 #include "ui/container_flags.h"
@@ -18,6 +20,7 @@
 #include "ui/page_text.h"
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
+#include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/window_utils.h"
@@ -43,6 +46,9 @@ constexpr DISPID kEvFocus = static_cast<DISPID>(0x80010001);
 constexpr DISPID kEvMouseOver = static_cast<DISPID>(0x80010008);
 constexpr DISPID kEvMouseOut = static_cast<DISPID>(0x80010009);
 constexpr DISPID kEvPropertyChange = static_cast<DISPID>(0x80010013);
+constexpr DISPID kEvScroll = 1014;
+constexpr DISPID kEvResize = 1016;
+constexpr DISPID kEvMove = 1035;
 
 volatile LONG g_liveBehaviors = 0;
 
@@ -86,6 +92,11 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     if (posted->argument) StoredVariant::Delete(posted->argument);
     if (posted->behavior) posted->behavior->Release();
     delete posted;
+    return 0;
+  }
+  if (message == CMSG_VYNBLINK && CMSG_VYNBLINK != 0) {
+    CVYNBehavior* behavior = BehaviorById(static_cast<LONG>(lparam));
+    if (behavior && IsBehaviorRecord(behavior)) behavior->OnBlink(static_cast<LONG>(wparam));
     return 0;
   }
   if (message == WM_TIMER) {
@@ -248,6 +259,25 @@ BehaviorHooks GetBehaviorHooks() {
   return g_hooks;
 }
 
+namespace {
+
+// Timer thread, under the blink list's lock: the list's reference keeps a
+// listed behaviour alive; only behaviours with an id are ours.
+void PostBehaviorBlink(void*, void* object, LONG phase) {
+  LONG id = FindBehaviorId(static_cast<CVYNBehavior*>(object));
+  if (!id) return;
+  HWND window = static_cast<CVYNBehavior*>(object)->eventWindow();
+  if (window && CMSG_VYNBLINK) PostMessageA(window, CMSG_VYNBLINK, static_cast<WPARAM>(phase), id);
+}
+
+}  // namespace
+
+BlinkHooks BehaviorBlinkHooks() {
+  BlinkHooks hooks;
+  hooks.blink = PostBehaviorBlink;
+  return hooks;
+}
+
 bool IsBehaviorRecord(const CVYNBehavior* behavior) {
   // The tagged part sits after the interface tables.
   const TaggedRecord* record = static_cast<const TaggedRecord*>(behavior);
@@ -275,11 +305,15 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
   if (kind.record == BehaviorRecordKind::kAudioMeter) meter_.reset(new AudioMeterRecord());
   if (kind.record == BehaviorRecordKind::kBkColor) bkColor_.reset(new BkColorRecord());
   if (kind.record == BehaviorRecordKind::kAudioScope) scope_.reset(new AudioSpectrumData());
+  if (kind.record == BehaviorRecordKind::kText) text_.reset(new TextKindRecord());
+  if (kind.record == BehaviorRecordKind::kRoundRect) roundRect_.reset(new RoundRectRecord());
+  if (kind.kind == kKindScrollBar) scrollBar_.reset(new ScrollBarRecord());
   InterlockedIncrement(&g_liveBehaviors);
 }
 
 CVYNBehavior::~CVYNBehavior() {
   SetTag(kBehaviorDeadTag);
+  ForgetBehaviorId(this);
   // A behaviour released without Detach leaves no timer naming it.
   StopTimer();
   DisconnectSink();
@@ -367,6 +401,7 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
   if (kind_ == kKindParseInnerText) ParseInnerText(element.Get());
+  ReadSnapStyles(element.Get());
   if (kind_ == kKindAudioMeter) {
     // The meter polls its level.
     ReleaseResources();
@@ -378,6 +413,12 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
 STDMETHODIMP CVYNBehavior::Detach() {
   if (!ready_) return S_OK;
   ready_ = 0;
+  // A detached behaviour leaves the blink list (and its reference there).
+  SetBlinking(false);
+  // The other side of a snap link stops placing.
+  CVYNBehavior* partner = BehaviorById(snapPartnerId_);
+  if (partner && IsBehaviorRecord(partner)) partner->snapActive_ = 0;
+  snapActive_ = 0;
   ReleaseResources();
   StopTimer();
   if (inner_) inner_->Release();
@@ -535,9 +576,41 @@ void CVYNBehavior::ReadCommonStyles(IDispatch* element) {
   drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
   disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
   std::wstring text;
+  ReadBlinkStyle(element);
   emptyText_ = ElementPropertyText(element, L"EmptyText", &text) ? text : std::wstring();
   emptyTextEnabled_ = ElementPropertyBool(element, L"EmptyTextEnabled", false) ? 1 : 0;
   commonRead_ = 1;
+}
+
+void CVYNBehavior::ReadBlinkStyle(IDispatch* element) {
+  SetBlinking(ElementPropertyBool(element, L"blink", false));
+}
+
+void CVYNBehavior::SetBlinking(bool on) {
+  if ((blinkEnabled_ != 0) == on) return;
+  KeyedListHolder* list = VYNTimerBlinkList();
+  bool listed = false;
+  {
+    KeyedListLock lock(list->List());
+    listed = list->RemoveKey(this) > 0;
+    blinkEnabled_ = on ? 1 : 0;
+    if (on) {
+      // The list holds a reference while the behaviour is in it.
+      AddRef();
+      list->List()->InsertObject(nullptr, this, kListAppend, nullptr);
+      BehaviorIdOf(this);
+    } else {
+      blinkPhase_ = 0;
+    }
+  }
+  if (listed) Release();
+  if (!on) Invalidate();
+}
+
+void CVYNBehavior::OnBlink(LONG phase) {
+  if (!blinkEnabled_ || !ready_) return;
+  blinkPhase_ = phase ? 1 : 0;
+  Invalidate();
 }
 
 bool CVYNBehavior::BindClassSkin(IDispatch* element) {
@@ -582,6 +655,16 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
     }
   }
   if (skin && !label.empty()) skin->label.text.Assign(Narrow(label).c_str());
+  if (kind_ == kKindButton) {
+    // A button may size itself to its label; the resize that follows keeps
+    // the skin's images.
+    RECT size;
+    if (AutoSizeElement(element, classPart_, skin, Narrow(label), SKINGetDefaultFontFace(),
+                        GetDefaultSystemFontSize(), &size)) {
+      ++resizeSkip_;
+      elementRect_ = size;
+    }
+  }
   if (kind_ == kKindProgress) {
     percentLayer_ = ElementPropertyInt(element, BehaviorStyleName(classPart_, L"percent-layer").c_str(), 1);
   }
@@ -635,6 +718,14 @@ void CVYNBehavior::ReleaseResources() {
     record->processed = 0;
   }
   if (skin_.IsSet()) SKINClearImages(skin_.Get());
+  if (text_) text_->ReleaseLayout();
+  // The rounded rectangle's geometry follows the element's size.
+  if (roundRect_) {
+    stylesDirty_ = 1;
+    painted_ = 0;
+    commonRead_ = 0;
+    Invalidate();
+  }
 }
 
 STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) {
@@ -669,9 +760,43 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
     if (ReadAudioMeterStyles(element.Get())) {
       AudioMeterPaint(*meter_, dc, POINT{bounds.left, bounds.top}, elementRect_, &image_);
     }
+  } else {
+    PaintDrawnKind(element.Get(), dc);
   }
   DrawEmptyText(element.Get(), dc);
   return S_OK;
+}
+
+bool CVYNBehavior::PaintDrawnKind(IDispatch* element, HDC dc) {
+  if (text_) {
+    if (stylesDirty_) TextReadStyles(text_.get(), element);
+    stylesDirty_ = 0;
+    TextKindPaint(text_.get(), element, dc);
+    return true;
+  }
+  if (roundRect_) {
+    if (stylesDirty_) {
+      LONG width = 0, height = 0;
+      ElementClientSize(element, &width, &height);
+      if (widthOverride_ >= 0) width = widthOverride_;
+      if (heightOverride_ >= 0) height = heightOverride_;
+      RoundRectReadStyles(roundRect_.get(), element, width, height);
+    }
+    stylesDirty_ = 0;
+    RoundRectPaint(roundRect_.get(), dc, elementRect_);
+    return true;
+  }
+  if (scrollBar_) {
+    if (stylesDirty_) {
+      ScrollBarReadStyles(scrollBar_.get(), element, classPart_);
+      // The painter's expansion follows the width.
+      if (paintSite_) paintSite_->InvalidatePainterInfo();
+    }
+    stylesDirty_ = 0;
+    ScrollBarPaint(*scrollBar_, element, dc, elementRect_);
+    return true;
+  }
+  return false;
 }
 
 void CVYNBehavior::PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height) {
@@ -771,6 +896,10 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
     a->onlyPaintPeaks = ElementPropertyBool(element, L"ASOnlyPaintPeaks", false) ? 1 : 0;
     a->flip = ElementPropertyBool(element, L"ASFlip", false) ? 1 : 0;
     DWORD line = color(L"ASLineColor", color(L"ASColor", 0xFFFFFFFF));
+    a->lineColor = line;
+    a->lineSize = number(L"ASLineSize", 1);
+    a->subMode = number(L"ASSubMode", 0);
+    a->traceScale = a->traceCentre = a->traceGain = 0;
     a->barColor = color(L"ASBarColor", line);
     a->peakColor = color(L"ASPeakColor", line);
   }
@@ -830,6 +959,9 @@ STDMETHODIMP CVYNBehavior::GetPainterInfo(HTML_PAINTER_INFO* info) {
   info->iidDrawObject = IID_NULL;
   info->rcExpand = {0, 0, 0, 0};
   ComPointer<IDispatch> element(Element());
+  if (element && scrollBar_ && scrollBar_->width > 0) {
+    info->rcExpand.right = scrollBar_->width - GetSystemMetrics(SM_CXVSCROLL) + 1;
+  }
   if (element) {
     std::wstring expand;
     if (ElementPropertyText(element.Get(), L"VYNBehaviorExpandArea", &expand) && !expand.empty()) {
@@ -1005,6 +1137,13 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
       }
       break;
     case kEvMouseDown:
+      if (scrollBar_ && !disabled_ &&
+          ScrollBarPress(*scrollBar_, element.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
+                         EventPropertyInt(eventObject.Get(), L"offsetY"),
+                         EventPropertyInt(eventObject.Get(), L"clientX"),
+                         EventPropertyInt(eventObject.Get(), L"clientY"))) {
+        Invalidate();
+      }
       if (disabled_) {
         CancelEventObject(eventObject.Get());
       } else if (eventsMask_ & kEventDown) {
@@ -1024,6 +1163,17 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
     case kEvMouseUp:
       OnMouseUp(element.Get(), eventObject.Get());
       break;
+    case kEvScroll:
+    case kEvResize:
+    case kEvMove: {
+      if (kind_ == kKindSnap) ApplySnap(element.Get());
+      VARIANT truth;
+      VariantInit(&truth);
+      V_VT(&truth) = VT_BOOL;
+      V_BOOL(&truth) = VARIANT_TRUE;
+      DispatchPutProperty(eventObject.Get(), L"cancelBubble", truth);
+      break;
+    }
     default:
       break;
   }
@@ -1108,12 +1258,17 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
     SyncSkinState();
     Invalidate();
+  } else if (_wcsicmp(plain, L"blink") == 0) {
+    ReadBlinkStyle(element);
+  } else if (_wcsnicmp(plain, L"Snap", 4) == 0) {
+    ReadSnapStyles(element);
   } else if (_wcsicmp(plain, L"ProtectAgainstAccidentalClick") == 0) {
     trippedOnce_ = 0;
   } else if (_wcsicmp(plain, L"EmptyText") == 0 || _wcsicmp(plain, L"EmptyTextEnabled") == 0) {
     commonRead_ = 0;
     Invalidate();
-  } else if (kind_ == kKindAudioMeter || kind_ == kKindCheckBox || kind_ == kKindRadioButton) {
+  } else if (kind_ == kKindAudioMeter || kind_ == kKindCheckBox || kind_ == kKindRadioButton || text_ ||
+             roundRect_ || scrollBar_) {
     InvalidateStyles(true);
   } else if (kind_ == kKindParseInnerText && !parsing_) {
     stylesDirty_ = 1;
@@ -1124,6 +1279,102 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   V_VT(&truth) = VT_BOOL;
   V_BOOL(&truth) = VARIANT_TRUE;
   DispatchPutProperty(event, L"cancelBubble", truth);
+}
+
+// --- Snap layout ---------------------------------------------------------------------------
+
+int CVYNBehavior::ReadSnapStyles(IDispatch* element) {
+  if (!element) return 1;
+  std::wstring parentName, targetName;
+  ElementPropertyText(element, L"SnapParent", &parentName);
+  if (!ElementPropertyText(element, L"Snap", &targetName) || targetName.empty()) return 1;
+  VARIANT document;
+  if (FAILED(DispatchGetProperty(element, L"document", &document)) || V_VT(&document) != VT_DISPATCH ||
+      !V_DISPATCH(&document)) {
+    VariantClear(&document);
+    return 1;
+  }
+  ComPointer<IDispatch> target;
+  if (!parentName.empty()) {
+    ComPointer<IDispatch> parent(FindElementInDocument(V_DISPATCH(&document), parentName.c_str()));
+    if (parent) target = ComPointer<IDispatch>(FindElementInElement(parent.Get(), targetName.c_str()));
+  } else {
+    target = ComPointer<IDispatch>(FindElementInDocument(V_DISPATCH(&document), targetName.c_str()));
+  }
+  VariantClear(&document);
+  if (!target) return 1;
+  CVYNBehavior* old = BehaviorById(snapPartnerId_);
+  if (old && IsBehaviorRecord(old)) old->snapActive_ = 0;
+  CVYNBehavior* snap = GetSnapBehavior(target.Get());
+  if (!snap) return 1;
+  snapPartnerId_ = BehaviorIdOf(snap);
+  snap->snapPartnerId_ = BehaviorIdOf(this);
+  snap->snapActive_ = 1;
+  ReadSnapSettings(element, &snap->snap_);
+  snap->ApplySnap(target.Get());
+  snap->Release();
+  return 1;
+}
+
+CVYNBehavior* CVYNBehavior::GetSnapBehavior(IDispatch* target) {
+  VARIANT held;
+  if (ElementAttribute(target, kSnapAttribute, &held)) {
+    VARIANT number;
+    VariantInit(&number);
+    LONG id = SUCCEEDED(VariantChangeType(&number, &held, 0, VT_I4)) ? V_I4(&number) : 0;
+    VariantClear(&held);
+    CVYNBehavior* known = BehaviorById(id);
+    if (known && IsBehaviorRecord(known) && known->kind_ == kKindSnap) {
+      known->AddRef();
+      return known;
+    }
+  }
+  CVYNRendererFactory* factory = new CVYNRendererFactory(container_);
+  VARIANT args[2], cookie;
+  VariantInit(&args[0]);
+  V_VT(&args[0]) = VT_BSTR;
+  V_BSTR(&args[0]) = SysAllocString(L"#default#VYNSnap");
+  VariantInit(&args[1]);
+  V_VT(&args[1]) = VT_UNKNOWN;
+  V_UNKNOWN(&args[1]) = static_cast<IElementBehaviorFactory*>(factory);
+  HRESULT hr = DispatchCallMethod(target, L"addBehavior", args, 2, &cookie);
+  VariantClear(&args[0]);
+  CVYNBehavior* snap = SUCCEEDED(hr) ? factory->lastBehavior() : nullptr;
+  if (snap && IsBehaviorRecord(snap) && snap->kind_ == kKindSnap) {
+    VARIANT number;
+    VariantInit(&number);
+    if (SUCCEEDED(VariantChangeType(&number, &cookie, 0, VT_I4))) snapCookie_ = V_I4(&number);
+    // The target keeps the id of its snap behaviour, never its address.
+    VARIANT args2[3];
+    VariantInit(&args2[0]);
+    V_VT(&args2[0]) = VT_BSTR;
+    V_BSTR(&args2[0]) = SysAllocString(kSnapAttribute);
+    VariantInit(&args2[1]);
+    V_VT(&args2[1]) = VT_I4;
+    V_I4(&args2[1]) = BehaviorIdOf(snap);
+    VariantInit(&args2[2]);
+    V_VT(&args2[2]) = VT_I4;
+    V_I4(&args2[2]) = 1;
+    VARIANT ignored;
+    DispatchCallMethod(target, L"setAttribute", args2, 3, &ignored);
+    VariantClear(&ignored);
+    VariantClear(&args2[0]);
+    snap->AddRef();
+  } else {
+    snap = nullptr;
+  }
+  VariantClear(&cookie);
+  factory->Release();
+  return snap;
+}
+
+int CVYNBehavior::ApplySnap(IDispatch* target) {
+  if (!snapActive_ || !target) return 0;
+  CVYNBehavior* partner = BehaviorById(snapPartnerId_);
+  if (!partner || !IsBehaviorRecord(partner)) return 0;
+  ComPointer<IDispatch> snapped(partner->Element());
+  if (!snapped) return 0;
+  return ApplySnapPlacement(snapped.Get(), target, snap_);
 }
 
 // --- Script members ------------------------------------------------------------------------

@@ -26,9 +26,12 @@
 #include "runtime/heap.h"
 #include "runtime/records.h"
 #include "runtime/shared_pointer.h"
+#include "runtime/timer_thread.h"
 #include "ui/audio_meter.h"
 #include "ui/audio_scope.h"
+#include "ui/behavior_drawn.h"
 #include "ui/behavior_fill.h"
+#include "ui/behavior_snap.h"
 #include "ui/behavior_kinds.h"
 #include "ui/window_object.h"
 
@@ -72,6 +75,11 @@ struct BehaviorHooks {
 };
 BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks);
 BehaviorHooks GetBehaviorHooks();
+
+// The behaviours' side of the timer thread's blinking: a behaviour listed
+// for blinking gets each phase on its page's thread (a checked id posted
+// there), hides in phase 1 and repaints. Installed by start-up.
+BlinkHooks BehaviorBlinkHooks();
 
 class CVYNBehavior final : public TaggedRecord,
                            public IElementBehavior,
@@ -137,6 +145,23 @@ class CVYNBehavior final : public TaggedRecord,
   void OnElementEvent(DISPID event);
   // The behaviour's window timer fired (page thread).
   void OnTimer();
+  // Links the element to the target its "Snap" property names (through the
+  // target's snap behaviour) and places it there. 1.
+  int ReadSnapStyles(IDispatch* element);
+  // The snap kind: places its partner's element over the target. 1 when
+  // placed, 0 when the link is inactive or the partner is gone.
+  int ApplySnap(IDispatch* target);
+  // The snap behaviour of a target element (one reference), made and
+  // attached to the target when it has none; null when that fails.
+  CVYNBehavior* GetSnapBehavior(IDispatch* target);
+  bool snapActive() const { return snapActive_ != 0; }
+  bool blinking() const { return blinkEnabled_ != 0; }
+  // The page thread's window of posted events (set at document ready).
+  HWND eventWindow() const { return eventWindow_; }
+  LONG blinkPhase() const { return blinkPhase_; }
+  // A blink phase reached the page's thread.
+  void OnBlink(LONG phase);
+  const SnapSettings& snapSettings() const { return snap_; }
 
   LONG kind() const { return kind_; }
   DWORD painterFlags() const { return painterFlags_; }
@@ -150,12 +175,18 @@ class CVYNBehavior final : public TaggedRecord,
   VYNBASESKIN* skin() const { return skin_.Get(); }
   AudioMeterRecord* meter() const { return meter_.get(); }
   AudioSpectrumData* scope() const { return scope_.get(); }
+  TextKindRecord* textRecord() const { return text_.get(); }
+  RoundRectRecord* roundRect() const { return roundRect_.get(); }
+  ScrollBarRecord* scrollBar() const { return scrollBar_.get(); }
   // The element (one reference), or null.
   IDispatch* Element() const;
 
  private:
   ~CVYNBehavior();
   void ReadCommonStyles(IDispatch* element);
+  // "blink": lists or unlists the behaviour for blinking.
+  void ReadBlinkStyle(IDispatch* element);
+  void SetBlinking(bool on);
   void SyncSkinState();
   void SetMouseState(LONG state);
   bool ReadSkinKindStyles(IDispatch* element);
@@ -165,6 +196,9 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadScopeStyles(IDispatch* element, LONG width, LONG height);
   HRESULT ScopePlay(bool play, VARIANT* result);
   void PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height);
+  // The drawn kinds (text, rounded rectangle, scroll bar): reader while
+  // dirty, then painter. True when the kind is one of them.
+  bool PaintDrawnKind(IDispatch* element, HDC dc);
   bool HitTestSkin(IDispatch* element, LONG x, LONG y);
   void DrawEmptyText(IDispatch* element, HDC dc);
   void OnMouseUp(IDispatch* element, IDispatch* event);
@@ -221,6 +255,7 @@ class CVYNBehavior final : public TaggedRecord,
   LONG pressed_ = 0;
   LONG hover_ = 0;
   LONG blinkPhase_ = 0;
+  LONG blinkEnabled_ = 0;
   DWORD stateWord_ = 0;
   LONG forcedState_ = -2;
   LockedSharedPointer<GdiObjectRecord> image_;
@@ -228,10 +263,19 @@ class CVYNBehavior final : public TaggedRecord,
   std::unique_ptr<AudioMeterRecord> meter_;
   std::unique_ptr<BkColorRecord> bkColor_;
   std::unique_ptr<AudioSpectrumData> scope_;
+  std::unique_ptr<TextKindRecord> text_;
+  std::unique_ptr<RoundRectRecord> roundRect_;
+  std::unique_ptr<ScrollBarRecord> scrollBar_;
   std::string scopeSourceType_ = "BOTH";
   HWND eventWindow_ = nullptr;
   UINT_PTR timerId_ = 0;
   LONG parsing_ = 0;
+  // Snap link: the partner by its snap id (checked on every use), the
+  // link's state and, in the target's snap behaviour, the settings.
+  LONG snapPartnerId_ = 0;
+  LONG snapActive_ = 0;
+  LONG snapCookie_ = -1;
+  SnapSettings snap_;
 };
 
 // True when the behaviour's record memory is writable and carries its live

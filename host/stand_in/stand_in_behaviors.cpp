@@ -84,6 +84,23 @@ LONG PixelValue(const std::wstring& text, LONG fallback) {
 }
 
 
+// "font-size" as "fontSize"; names beginning with a dash (our own
+// properties) stay as they are.
+std::wstring CamelCaseName(const std::wstring& name) {
+  if (name.empty() || name[0] == L'-' || name.find(L'-') == std::wstring::npos) return name;
+  std::wstring out;
+  bool upper = false;
+  for (wchar_t c : name) {
+    if (c == L'-') {
+      upper = true;
+      continue;
+    }
+    out += upper ? static_cast<wchar_t>(towupper(c)) : c;
+    upper = false;
+  }
+  return out;
+}
+
 }  // namespace
 
 // The connection point of an element's events (HTMLElementEvents2 only).
@@ -478,7 +495,13 @@ void Page::CreateBehaviorElements(const std::wstring& text) {
     element->SetText(L"innerText", tag.innerText.c_str());
     std::vector<std::pair<std::wstring, std::wstring>> items;
     ParseStyleText(styleText, &items);
-    for (const auto& item : items) style->SetText(item.first.c_str(), item.second.c_str());
+    for (const auto& item : items) {
+      style->SetText(item.first.c_str(), item.second.c_str());
+      // The current style answers CSS names in their script form too
+      // ("font-size" as "fontSize").
+      std::wstring camel = CamelCaseName(item.first);
+      if (camel != item.first) style->SetText(camel.c_str(), item.second.c_str());
+    }
     // No layout: the rectangle is the style's left, top, width and height.
     LONG width = PixelValue(style->Text(L"width"), PixelValue(element->Text(L"width"), 0));
     LONG height = PixelValue(style->Text(L"height"), PixelValue(element->Text(L"height"), 0));

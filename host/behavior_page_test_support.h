@@ -1,0 +1,59 @@
+// Test support for pages with element behaviours: host tools run while the
+// test thread keeps serving its windows, pixels read back from the view and
+// presses sent straight to it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "host/page_host_test_support.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
+
+namespace {
+
+// Runs a host command while this thread keeps serving its windows.
+inline std::string RunPumping(const std::string& command) {
+  std::string output;
+  volatile bool done = false;
+  std::thread tool([&] {
+    // Grouped, so that the output of every command is collected.
+    host_tools::RunHostShell("{ " + command + "; } 2>&1", &output);
+    done = true;
+  });
+  PumpUntil([&] { return done; }, 30000);
+  tool.join();
+  PumpUntil([] { return false; }, 50);
+  return output;
+}
+
+// The view's pixel at a client point, read back from the window's DC.
+inline COLORREF ViewPixel(HWND view, LONG x, LONG y) {
+  UpdateWindow(view);
+  ScopedWindowDC dc(view);
+  return GetPixel(dc.get(), x, y);
+}
+
+// Mouse messages straight to the view (no X pointer): the click rules of
+// the behaviour's element sink.
+inline void ClickView(HWND view, LONG x, LONG y) {
+  LPARAM point = MAKELPARAM(x, y);
+  SendMessageA(view, WM_MOUSEMOVE, 0, point);
+  SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageA(view, WM_LBUTTONUP, 0, point);
+  PumpUntil([] { return false; }, 30);
+}
+
+// The last number in a text (what ImageMagick's compare printed), or -1.
+inline long LastNumber(const std::string& output) {
+  size_t end = output.find_last_of("0123456789");
+  if (end == std::string::npos) return -1;
+  size_t begin = output.find_last_not_of("0123456789.e+", end);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return std::atol(output.substr(begin, end - begin + 1).c_str());
+}
+
+}  // namespace
