@@ -19,7 +19,8 @@
 //              script callbacks;
 //   media    - the voice engine's trace lines go to the process log;
 //   host     - the page host: its set-up and teardown (PageHostHooks), the
-//              container windows' browser (ContainerPageHost), the page side
+//              container windows' browser (ContainerPageHost), their
+//              socket notices (to the TCP area), the page side
 //              of script calls (PageScriptSite) and the "vyn:" pages served
 //              by the application's page delivery (VYNCCPreParseData);
 //   script   - the system area families as the VYNCC object's system row,
@@ -327,6 +328,7 @@ void InstallLayerWiring() {
   // The network script classes, the TCP handles' closing step and the
   // runtime's URL existence probe.
   InstallNetworkServices();
+  SetContainerSocketHooks({nullptr, TcpSocketNotice, nullptr});
   SetInstanceInfoProvider(FillInstanceInfo);
   BindProcessMemoryEntries();
   SetProcessStatusHooks({nullptr, CountContainerWindows});

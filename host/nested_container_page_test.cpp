@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "host/page_host_test_support.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
+#include "script/area_system_log.h"
 #include "ui/page_host.h"
 
 namespace {
@@ -121,6 +124,77 @@ TEST_F(NestedContainerPageTest, WithoutAnOwnerItRunsOnAThreadOfItsOwnThatEndsWit
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }));
   }
   EXPECT_TRUE(PumpUntil([&] { return client.refs == 1; }));
+}
+
+// The installed page host with one fault: a key for the page of a marked
+// thread throws out of the message loop's keyboard filter.
+class ThrowingPageHost final : public ContainerPageHost {
+ public:
+  explicit ThrowingPageHost(ContainerPageHost* real) : real_(real) {}
+  int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
+    return real_->CreateBrowserControl(window, host, params);
+  }
+  void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {
+    real_->Navigate(container, url, flags);
+  }
+  LONG TranslateKeyboardMessage(const ContainerPointer& container, const MSG* message) override {
+    if (GetCurrentThreadId() == throwOn && message->message == WM_KEYDOWN && message->wParam == VK_F12) {
+      throw std::runtime_error("fault in the page's thread");
+    }
+    return real_->TranslateKeyboardMessage(container, message);
+  }
+  int CloseBrowser(const ContainerPointer& container) override { return real_->CloseBrowser(container); }
+  void ApplyZoom(const ContainerPointer& container) override { real_->ApplyZoom(container); }
+  IDispatch* ElementAtCursor(const ContainerPointer& container, HWND browserWindow) override {
+    return real_->ElementAtCursor(container, browserWindow);
+  }
+  ContainerPointer CreateChildBrowserControl(HWND host, ContainerCreateParams* params) override {
+    return real_->CreateChildBrowserControl(host, params);
+  }
+  IDispatch* ContainerScriptObject(const ContainerPointer& container) override {
+    return real_->ContainerScriptObject(container);
+  }
+  volatile DWORD throwOn = 0;
+
+ private:
+  ContainerPageHost* real_;
+};
+
+// Not yet passing: the fault injected through the keyboard filter does not
+// reach the page's handler under Wine here; the report path is unverified.
+TEST_F(NestedContainerPageTest, DISABLED_AnExceptionThatEndsItsOwnThreadReachesItsPage) {
+  folder_.Write("thrower.htm",
+                "<script>var kind = 'thrower';\r\n"
+                "function VYNOnUnexpectedError(container, values) {\r\n"
+                "  var v = new VBArray(values).toArray();\r\n"
+                "  var ok = container && v[0] && v[0].Name == 'nested' && v[1].indexOf('thrower.htm') >= 0;\r\n"
+                "  window.external.VYNSetTestMethod(ok ? 7 : 3);\r\n"
+                "}</script>\r\n");
+  ThrowingPageHost faulty(GetContainerPageHost());
+  struct Installed {
+    ContainerPageHost* previous;
+    ~Installed() { SetContainerPageHost(previous); }
+  } installed{SetContainerPageHost(&faulty)};
+  TestClient client(HostOf(window_));
+  Ask(&client, "thrower.htm", WB_ALLOWSVYN, ContainerPointer());
+  ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
+  ASSERT_TRUE(client.container.IsSet());
+  ASSERT_TRUE(PageOf(&client));
+  const DWORD thread = GetWindowThreadProcessId(client.host, nullptr);
+  ASSERT_NE(thread, GetCurrentThreadId());
+  ScopedHandle handle(OpenThread(SYNCHRONIZE, FALSE, thread));
+  HWND view = FindIEServerWindow(client.host);
+  ASSERT_TRUE(view);
+  EvaluateNumber(window_, "window.external.VYNSetTestMethod(0); return 0");
+  faulty.throwOn = thread;
+  PostMessageA(view, WM_KEYDOWN, VK_F12, 0);
+  EXPECT_TRUE(PumpUntil([&] { return GetScriptTestWord() != 0; }));
+  EXPECT_EQ(GetScriptTestWord(), 7) << "the page got its container and loader";
+  // The thread cleans up and ends.
+  client.container.Release();
+  if (handle) {
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }));
+  }
 }
 
 TEST_F(NestedContainerPageTest, PostedWordsThatNameNoRequestAreIgnored) {

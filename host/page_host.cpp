@@ -21,8 +21,10 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/process_status.h"
 #include "runtime/path_resolve.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
@@ -41,6 +43,8 @@
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/page_host.h"
+#include "ui/skin_paint.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -101,6 +105,53 @@ ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
   return browser;
 }
 
+HookSlot<ContainerSocketHooks> g_socketHooks;
+
+// Socket notices go to the layer that owns the sockets; true when the
+// message was one of them.
+bool HandleSocketNotice(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const bool tcp = message == CMSG_WSA_VYNTCP_EVENTMESSAGE;
+  if (!tcp && message != CMSG_WSA_VYNHTTPSERVER_EVENTMESSAGE) return false;
+  ContainerSocketHooks hooks = g_socketHooks.Get();
+  auto notice = tcp ? hooks.tcpNotice : hooks.httpServerNotice;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  // Without a container the window holds no sockets.
+  if (notice && container.IsSet()) {
+    notice(hooks.context, window, static_cast<UINT_PTR>(wparam), LOWORD(lparam), HIWORD(lparam));
+  }
+  return true;
+}
+
+// A skin layer whose click posted a script to this window goes back to its
+// own state once the script has run.
+void ResetRelatedSkinLayer(HWND window) {
+  HWND skinWindow = static_cast<HWND>(RemovePropA(window, "SKINSTATE::RELATEDSKINWINDOW"));
+  auto layer = reinterpret_cast<INT_PTR>(RemovePropA(window, "SKINSTATE::RELATEDSKINLAYER")) - 1;
+  if (!skinWindow || !IsWindow(skinWindow) || layer < 0 || layer >= kSkinMaxLayers) return;
+  WindowPointer object;
+  VYNGetWindowObject(skinWindow, &object);
+  if (!object.IsSet()) return;
+  SkinPointer skin;
+  VYNGetWindowParam(skinWindow, &skin);
+  if (!skin.IsSet()) return;
+  skin->layers[layer].forcedState = -1;
+  skin->layers[layer].changed = 1;
+  SKINMouseEvent(static_cast<LONG>(layer), 6, skin.Get());
+}
+
+// Script texts still queued for a host window that goes away: they never
+// run, and those handed over are freed.
+void DropQueuedScripts(HWND window) {
+  if (!CMSG_EXECUTEASYNCHSCRIPT) return;
+  MSG queued;
+  while (PeekMessageA(&queued, window, CMSG_EXECUTEASYNCHSCRIPT, CMSG_EXECUTEASYNCHSCRIPT, PM_REMOVE)) {
+    if (queued.lParam & 0x4) continue;
+    char* text = reinterpret_cast<char*>(queued.wParam);
+    if (TakePostedText(text) && (queued.lParam & 0x1)) MemFree(text);
+  }
+}
+
 // Browser commands and scripts that other threads post to a container's
 // host window. True when the message was one of them.
 bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -123,13 +174,20 @@ bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       }
       return true;
     }
-    void* text = reinterpret_cast<void*>(wparam);
-    if (lparam & 0x2) {
-      VYNExecuteScriptInContainer(window, nullptr, static_cast<const wchar_t*>(text));
-    } else {
-      VYNExecuteScriptInContainer(window, static_cast<const char*>(text), nullptr);
+    // Only a text that this process posted (PostRememberedText) is read: a
+    // post from another program names no memory here and is dropped.
+    char* text = reinterpret_cast<char*>(wparam);
+    if (!TakePostedText(text)) {
+      LogPrintf("!CMSG_EXECUTEASYNCHSCRIPT: a script text this process did not post is ignored");
+      return true;
     }
-    if ((lparam & 0x1) && text) HeapFree(GetProcessHeap(), 0, text);
+    if (lparam & 0x2) {
+      VYNExecuteScriptInContainer(window, nullptr, reinterpret_cast<const wchar_t*>(text));
+    } else {
+      VYNExecuteScriptInContainer(window, text, nullptr);
+    }
+    if (lparam & 0x1) MemFree(text);
+    ResetRelatedSkinLayer(window);
     return true;
   }
   OLECMDID command;
@@ -212,6 +270,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     HandleTrayMessage(window, wparam, lparam);
     return 0;
   }
+  if (message != 0 && HandleSocketNotice(window, message, wparam, lparam)) return 0;
   if (message != 0 && HandleBrowserCommand(window, message, wparam, lparam)) return 0;
   if (message == NavigateMessage()) {
     std::string url;
@@ -234,6 +293,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       VYNChildContainerTeardown(window);
       break;
     case WM_NCDESTROY:
+      DropQueuedScripts(window);
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(window, kPropHostProcedure);
       // A host destroyed before its container window gives back its share
@@ -324,6 +384,11 @@ class BrowserPageHost final : public ContainerPageHost {
     // Pages of a top container share one VYNGlobal group; it goes with the window.
     if (!copy->parent.IsSet() && copy->window) ReleaseTopContainerGlobals(copy->window);
     return open ? 1 : 0;
+  }
+
+  IDispatch* ContainerScriptObject(const ContainerPointer& container) override {
+    CVYNRenderer* renderer = ContainerRenderer(container);
+    return renderer ? renderer->ContainerObject() : nullptr;
   }
 
   void ApplyZoom(const ContainerPointer& container) override {
@@ -706,6 +771,10 @@ int VYNInjectExtensionScript(const ContainerPointer& container) {
   VYNDeliverAPCArgs(copy->hostWindow ? copy->hostWindow : copy->window, "IWBHO_Start", &start, nullptr, kAPCUnique,
                     nullptr, 0, nullptr, &copy);
   return 1;
+}
+
+ContainerSocketHooks SetContainerSocketHooks(const ContainerSocketHooks& hooks) {
+  return g_socketHooks.Install(hooks);
 }
 
 void InstallPageHostSeams() {

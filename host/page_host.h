@@ -40,6 +40,22 @@ int PageHostSetUp();
 int PageHostTearDown();
 void InstallPageHostSeams();
 
+// Socket notices (WSAAsyncSelect, the socket in wParam, the network event
+// in the low word of lParam, the error in the high word) that reach a
+// container's host window as CMSG_WSA_VYNTCP_EVENTMESSAGE or
+// CMSG_WSA_VYNHTTPSERVER_EVENTMESSAGE. The window procedure hands them to
+// the layer that owns the sockets, on the window's thread; any program can
+// post these messages, so a hook acts only for a socket it holds for that
+// very window and ignores every other number. Without a hook a notice is
+// dropped. Installed from app/layer_wiring.cpp; the context lives for the
+// process.
+struct ContainerSocketHooks {
+  void* context = nullptr;
+  void (*tcpNotice)(void* context, HWND window, UINT_PTR socket, WORD event, WORD error) = nullptr;
+  void (*httpServerNotice)(void* context, HWND window, UINT_PTR socket, WORD event, WORD error) = nullptr;
+};
+ContainerSocketHooks SetContainerSocketHooks(const ContainerSocketHooks& hooks);
+
 // The listener started by PageHostSetUp (null when none).
 LocalListener* PageHostListener();
 

@@ -1,12 +1,16 @@
+#include <winsock2.h>
+
 #include "host/page_host.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "runtime/heap.h"
+#include "runtime/process_status.h"
 #include "runtime/locks.h"
 #include "runtime/paths.h"
 #include "script/class_thread.h"
@@ -243,18 +247,107 @@ TEST_F(PageHostTest, AMissingPageIsANavigationErrorWithoutAnErrorPage) {
 TEST_F(PageHostTest, ScriptsPostedToTheHostRunOnThePagesThread) {
   HWND window = OpenBasicPage("");
   ASSERT_TRUE(window);
-  const char code[] = "ticks = 7;";
-  char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, sizeof(code)));
-  memcpy(text, code, sizeof(code));
-  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(text), 0x1));
+  // A skin layer's click script: the layer goes back to its own state once
+  // the script ran.
+  SkinPointer skin;
+  VYNGetWindowParam(window, &skin);
+  ASSERT_TRUE(skin.IsSet());
+  skin->layers[2].forcedState = 2;
+  SetPropA(HostOf(window), "SKINSTATE::RELATEDSKINWINDOW", window);
+  SetPropA(HostOf(window), "SKINSTATE::RELATEDSKINLAYER", reinterpret_cast<HANDLE>(3));
+  ASSERT_TRUE(PostRememberedText(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, MemStrDup("ticks = 7;"), 0x1));
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 7; }, 3000));
-  static const wchar_t wide[] = L"ticks = 8;";
+  EXPECT_EQ(skin->layers[2].forcedState, -1);
+  EXPECT_FALSE(GetPropA(HostOf(window), "SKINSTATE::RELATEDSKINWINDOW"));
+  EXPECT_FALSE(GetPropA(HostOf(window), "SKINSTATE::RELATEDSKINLAYER"));
+  // Without flag 0x1 the sender keeps its text.
+  static wchar_t wide[] = L"ticks = 8;";
+  RememberPostedText(reinterpret_cast<char*>(wide));
   ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(wide), 0x2));
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return ticks") == 8; }, 3000));
+  EXPECT_STREQ(wide, L"ticks = 8;");
   ContainerOf(window)->zoomPercent = 125;
   EXPECT_TRUE(PostMessageA(HostOf(window), CMSG_VYNIBCZOOM, 0, 0));
   PostMessageA(HostOf(window), CMSG_DESTROYWND, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(HostOf(window)); }, 3000));
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, AForgedScriptPostIsIgnored) {
+  HWND window = OpenBasicPage("var ticks = 1;\r\n");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  // A text that no sender of this process remembered: another program can
+  // post any number, so the window neither runs nor frees it.
+  char forged[] = "ticks = 99;";
+  static wchar_t forgedWide[] = L"ticks = 98;";
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(forged), 0x1));
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(forgedWide), 0x3));
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, 0x12345678, 0x1));
+  // A text taken once is not taken again: a replayed post of the same address is ignored.
+  char* real = MemStrDup("ticks = ticks + 1;");
+  ASSERT_TRUE(PostRememberedText(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, real, 0x0));
+  ASSERT_TRUE(PostMessageA(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(real), 0x0));
+  ASSERT_TRUE(PostRememberedText(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, MemStrDup("done = 1;"), 0x1));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return typeof done == 'number' ? done : 0") == 1; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "return ticks"), 2);
+  EXPECT_STREQ(forged, "ticks = 99;");
+  MemFree(real);
+  ClosePage(window);
+}
+
+TEST_F(PageHostTest, ScriptsQueuedForAClosingHostAreTakenWithIt) {
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
+  char* text = MemStrDup("never = 1;");
+  ASSERT_TRUE(PostRememberedText(HostOf(window), CMSG_EXECUTEASYNCHSCRIPT, text, 0x1));
+  ClosePage(window);
+  // The host's teardown took (and freed) the text that never ran.
+  EXPECT_FALSE(TakePostedText(text));
+}
+
+struct SocketNotice {
+  HWND window;
+  UINT_PTR socket;
+  WORD event;
+  WORD error;
+  bool tcp;
+};
+std::vector<SocketNotice>& SocketNotices() {
+  static std::vector<SocketNotice> notices;
+  return notices;
+}
+
+TEST_F(PageHostTest, SocketNoticesOfAHostWindowGoToTheSocketsLayer) {
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
+  SocketNotices().clear();
+  ContainerSocketHooks previous = SetContainerSocketHooks(
+      {nullptr,
+       [](void*, HWND w, UINT_PTR s, WORD e, WORD r) { SocketNotices().push_back({w, s, e, r, true}); },
+       [](void*, HWND w, UINT_PTR s, WORD e, WORD r) { SocketNotices().push_back({w, s, e, r, false}); }});
+  HWND host = HostOf(window);
+  ASSERT_TRUE(PostMessageA(host, CMSG_WSA_VYNTCP_EVENTMESSAGE, 0x1234, MAKELPARAM(FD_CLOSE, 10053)));
+  ASSERT_TRUE(PostMessageA(host, CMSG_WSA_VYNHTTPSERVER_EVENTMESSAGE, 0x5678, MAKELPARAM(FD_ACCEPT, 0)));
+  PumpUntil([] { return SocketNotices().size() >= 2; }, 3000);
+  PumpUntil([] { return false; }, 100);
+  SetContainerSocketHooks(previous);
+  ASSERT_EQ(SocketNotices().size(), 2u);
+  EXPECT_EQ(SocketNotices()[0].window, host);
+  EXPECT_EQ(SocketNotices()[0].socket, 0x1234u);
+  EXPECT_EQ(SocketNotices()[0].event, FD_CLOSE);
+  EXPECT_EQ(SocketNotices()[0].error, 10053);
+  EXPECT_TRUE(SocketNotices()[0].tcp);
+  EXPECT_EQ(SocketNotices()[1].socket, 0x5678u);
+  EXPECT_EQ(SocketNotices()[1].event, FD_ACCEPT);
+  EXPECT_FALSE(SocketNotices()[1].tcp);
+  // Without a hook a notice is dropped and the page goes on.
+  SetContainerSocketHooks({});
+  PostMessageA(host, CMSG_WSA_VYNTCP_EVENTMESSAGE, 0x1234, FD_CLOSE);
+  PumpUntil([] { return false; }, 100);
+  SetContainerSocketHooks(previous);
+  EXPECT_EQ(SocketNotices().size(), 2u);
+  EXPECT_EQ(EvaluateNumber(window, "return 3"), 3);
   ClosePage(window);
 }
 

@@ -11,6 +11,7 @@
 #include "host/browser_event_args.h"
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/browser_window_events.h"
 #include "host/dispatch_names.h"
 #include "host/drop_target.h"
 #include "host/new_window.h"
@@ -347,17 +348,20 @@ class CIBCEventSink final : public IDispatch {
         }
         return;
       }
-      case kEventFileDownload:
-        // Only a container that took a browser's new window lets it download.
-        SetCancel(params, 1, !renderer->browserEvents);
-        return;
       case kEventNewWindow2:
       case kEventNewWindow3:
         HandleNewWindowEvent(container, member, params);
         return;
+      case kEventFileDownload:
+        // Only a container that took a browser's new window lets it download.
+        SetCancel(params, 1, true);
+        break;
       default:
-        return;
+        break;
     }
+    // A container that took a browser's new window hears what that browser
+    // says of its window.
+    if (renderer->browserEvents) HandleBrowserWindowEvent(renderer, container, member, params);
   }
 
   // Post data as text (the bytes of a byte array).

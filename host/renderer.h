@@ -27,6 +27,7 @@
 
 #include <string>
 
+#include "host/browser_window_events.h"
 #include "host/com_object.h"
 #include "runtime/locks.h"
 #include "script/dispatch_ex.h"
@@ -177,6 +178,12 @@ class CVYNRenderer final : public IOleClientSite,
   // Set for a container that took a new window of a browser: its browser's
   // state events reach its page.
   volatile LONG browserEvents = 0;
+  // What such a browser last reported of its window (container's thread).
+  BrowserWindowState windowState;
+  // Set while no page listens to the container's browser (a container
+  // behaviour sets it until it attaches the container): its reports are
+  // only recorded in windowState.
+  volatile LONG eventHold = 0;
   // A child container's page asked to close (the browser's WindowClosing)
   // and what the browser said of the window then.
   volatile LONG closeRequested = 0;

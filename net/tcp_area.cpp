@@ -424,6 +424,23 @@ HRESULT ExternalTCPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   }
 }
 
+void TcpSocketNotice(void*, HWND window, UINT_PTR socket, WORD event, WORD) {
+  if (event != FD_CLOSE || !window) return;
+  HandlePointer connection;
+  {
+    AcceptedTable& table = Accepted();
+    SectionLock lock(table.lock);
+    for (auto& entry : table.entries) {
+      const HandlePointer& handle = entry.second;
+      if (IsOpenTcp(handle) && handle->ownerWindow == window && SocketOf(handle) == static_cast<SOCKET>(socket)) {
+        connection.Assign(handle);
+        break;
+      }
+    }
+  }
+  if (connection.IsSet()) VYNCloseHandleObject(true, connection);
+}
+
 void InstallTCPHandleCloser() {
   SetHandleKindHooks(kHandleKindSocket, {nullptr, [](void*, VYNHANDLE* handle) { CloseSocketStep(handle); }, nullptr});
 }

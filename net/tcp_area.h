@@ -33,5 +33,12 @@ constexpr DISPID kVYNTCPClose = 60305;
 HRESULT ExternalTCPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
                             VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);
 
+// A socket notice that reached a page window (the page host's socket seam,
+// host/page_host.h): FD_CLOSE of a connection that a listener of that very
+// window accepted closes its handle; any other event or socket number is
+// ignored (accepting and reading are the listener's and readers' threads'
+// work). The window's thread.
+void TcpSocketNotice(void* context, HWND window, UINT_PTR socket, WORD event, WORD error);
+
 // Installs the closing step of socket handles (start-up, from app/).
 void InstallTCPHandleCloser();

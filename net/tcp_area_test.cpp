@@ -11,6 +11,7 @@
 #include "net/script_call_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
+#include "script/handle_object.h"
 #include "script/page_event_adapter.h"
 #include "script/script_test_support.h"
 
@@ -199,6 +200,55 @@ TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
   EXPECT_EQ(std::vector<LONG>{2}, std::vector<LONG>{VariantToInt(&refused[0])});
   ClearAll(&refused);
   ClearAll(&outgoing);
+  ClearAll(&listener);
+  {
+    SectionLock guard(lock);
+    ClearAll(&connected);
+  }
+  vyncc->Release();
+}
+
+TEST_F(TcpAreaTest, ASocketNoticeClosesOnlyAConnectionOfItsOwnWindow) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CriticalSection lock;
+  std::vector<VARIANT> connected;
+  script.Define(L"VYNOnTCPConnect", [&](const std::vector<VARIANT>& raw, VARIANT*) {
+    std::vector<VARIANT> args = SpreadArrayArguments(raw);
+    SectionLock guard(lock);
+    if (args.size() >= 3) connected.push_back(Copy(args[2]));
+    for (VARIANT& v : args) VariantClear(&v);
+  });
+  CVYNDispatchEx* vyncc = CVYNDispatchEx::Create(L"VYNCC", page.Window(), NoResolver, ExternalTCPDispatch, 0x10001);
+  std::vector<VARIANT> listener = CallTcp(vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, listener.size());
+  ScopedSocket peer(ConnectLoopback(VariantToInt(&listener[1])));
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(Eventually([&] { SectionLock guard(lock); return connected.size() == 1; }));
+  HandlePointer connection;
+  VYNGetHandleObject(&connected[0], &connection);
+  ASSERT_TRUE(connection.IsSet());
+  const UINT_PTR socket = static_cast<UINT_PTR>(connection->value);
+  HWND stranger = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // Another window, another socket number, another event: nothing closes.
+  TcpSocketNotice(nullptr, stranger, socket, FD_CLOSE, 0);
+  TcpSocketNotice(nullptr, page.Window(), socket + 4, FD_CLOSE, 0);
+  TcpSocketNotice(nullptr, page.Window(), socket, FD_READ, 0);
+  HandlePointer listening;
+  VYNGetHandleObject(&listener[2], &listening);
+  ASSERT_TRUE(listening.IsSet());
+  TcpSocketNotice(nullptr, page.Window(), static_cast<UINT_PTR>(listening->value), FD_CLOSE, 0);
+  EXPECT_EQ(listening->kind, kHandleKindSocket) << "a listener is no accepted connection";
+  EXPECT_EQ(connection->kind, kHandleKindSocket);
+  send(peer.get(), "x", 1, 0);
+  // The connection's own window hears its end.
+  TcpSocketNotice(nullptr, page.Window(), socket, FD_CLOSE, 0);
+  EXPECT_NE(connection->kind, kHandleKindSocket);
+  EXPECT_EQ("", ReadSome(peer.get()));
+  DestroyWindow(stranger);
+  std::vector<VARIANT> stopped = CallTcp(vyncc, kVYNTCPStopListener, {Copy(listener[2])});
+  ClearAll(&stopped);
   ClearAll(&listener);
   {
     SectionLock guard(lock);

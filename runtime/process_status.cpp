@@ -165,6 +165,14 @@ bool TakePostedText(char* text) {
   return PostedTexts().erase(text) == 1;
 }
 
+bool PostRememberedText(HWND window, UINT message, char* text, LPARAM flags) {
+  if (!text) return false;
+  RememberPostedText(text);
+  if (message && window && PostMessageA(window, message, reinterpret_cast<WPARAM>(text), flags)) return true;
+  if (TakePostedText(text)) MemFree(text);
+  return false;
+}
+
 int PostStatusText(WORD group, DWORD* throttleTick, HWND window, WORD line, const char* format,
                    ...) {
   if (!window || !IsWindow(window) || !format) return 0;

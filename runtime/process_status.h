@@ -83,6 +83,12 @@ void SetStartupVersionLine(const char* line);
 void RememberPostedText(char* text);
 bool TakePostedText(char* text);
 
+// Posts a heap text (MemAlloc) to a window of this process as wParam of the
+// message, remembered so that the receiver can take it (TakePostedText). The
+// receiver owns the text from then on. When the post fails the text is freed
+// here and false is returned; a null text posts nothing. Any thread.
+bool PostRememberedText(HWND window, UINT message, char* text, LPARAM flags);
+
 // Formats a new heap text and posts it to the window: PostMessage(window,
 // WM_USER, (group << 16) + line, text); the window takes the text
 // (TakePostedText) and frees it with MemFree. Nothing for a null window or one that no longer exists;

@@ -10,11 +10,13 @@
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
+#include "ui/page_events.h"
 #include "ui/page_host.h"
 #include "ui/window_lists.h"
 
@@ -26,6 +28,44 @@ HWND ChildHostParent(const ContainerPointer& parent) {
   if (!host || !IsWindow(host)) return nullptr;
   HWND view = VYNFindDescendantOfClass(host, "Internet Explorer_Server");
   return view ? view : host;
+}
+
+// Longest run of the page's own messages after an exception ended the
+// message loop of a nested container's thread.
+constexpr int kUnexpectedErrorMessages = 200;
+
+// Tells the page of a nested container that an exception ended its thread's
+// message loop: "VYNOnUnexpectedError" with [the container's script object,
+// its loader], unique, nobody waits. The call is posted to this very
+// thread, so its messages are run here before the thread ends.
+void ReportUnexpectedError(const ContainerPointer& container, const char* loader) {
+  try {
+    if (!container.IsSet()) return;
+    HWND target = container->eventWindow && IsWindow(container->eventWindow) ? container->eventWindow
+                                                                            : container->hostWindow;
+    if (!target || !IsWindow(target)) return;
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    IDispatch* object = GetContainerPageHost()->ContainerScriptObject(container);
+    if (object) {
+      V_VT(&args[0]) = VT_DISPATCH;
+      V_DISPATCH(&args[0]) = object;
+    } else {
+      V_VT(&args[0]) = VT_NULL;
+    }
+    MakeVariantString(loader ? loader : "", &args[1]);
+    VYNDeliverAPCArgs(target, "VYNOnUnexpectedError", args, 2, nullptr, kDeliverReplacePending, container);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    MSG message;
+    for (int i = 0; i < kUnexpectedErrorMessages && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (message.message == WM_QUIT) break;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  } catch (...) {
+    LogPrintf("!VYNOnUnexpectedError: Unexpected exception...");
+  }
 }
 
 }  // namespace
@@ -256,6 +296,7 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
       VYNRunMessageLoop(nullptr, windows->List());
     } catch (...) {
       LogPrintf("!VYNIBCControlWorkerThread: Unexpected exception...");
+      ReportUnexpectedError(made, request->loader);
     }
     KeyedListHolder::Delete(windows);
   }

@@ -9,6 +9,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/process_log.h"
+#include "runtime/process_status.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
@@ -1137,7 +1138,7 @@ int MenuActivateItem(HWND list, LONG index, HWND target) {
       VYNHidePopupMenu(nullptr);
       if (script && *script) {
         if (hasTarget && resolved.container->hostWindow) {
-          PostMessageA(resolved.container->hostWindow, CMSG_EXECUTEASYNCHSCRIPT, reinterpret_cast<WPARAM>(script), 1);
+          PostRememberedText(resolved.container->hostWindow, CMSG_EXECUTEASYNCHSCRIPT, script, 1);
           script = nullptr;
         }
       } else if (target && target != reinterpret_cast<HWND>(-1)) {

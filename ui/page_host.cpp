@@ -37,6 +37,8 @@ ContainerPointer ContainerPageHost::CreateChildBrowserControl(HWND host, Contain
   return VYNMakeChildContainer(host, params);
 }
 
+IDispatch* ContainerPageHost::ContainerScriptObject(const ContainerPointer&) { return nullptr; }
+
 ContainerPageHost* GetContainerPageHost() {
   ContainerPageHost* host = g_host;
   return host ? host : &g_emptyHost;

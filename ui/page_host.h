@@ -42,6 +42,9 @@ class ContainerPageHost {
   // browser. The container, or empty on failure. The built-in host makes
   // the container without a browser.
   virtual ContainerPointer CreateChildBrowserControl(HWND host, ContainerCreateParams* params);
+  // The container's script object as its pages see it (one reference for
+  // the caller), or null; the container's thread. The built-in host has none.
+  virtual IDispatch* ContainerScriptObject(const ContainerPointer& container);
 };
 
 // The installed page host (never null: the built-in one when none was

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/heap.h"
+#include "runtime/process_status.h"
 #include "runtime/text.h"
 #include "runtime/window_timers.h"
 #include "ui/skin_draw.h"
@@ -271,11 +272,7 @@ int SKINPostClickScript(const char* script, HWND window) {
     return 0;
   }
   static const UINT message = RegisterWindowMessageA("CMSG_EXECUTEASYNCHSCRIPT");
-  if (!PostMessageA(window, message, reinterpret_cast<WPARAM>(copy), 1)) {
-    MemFree(copy);
-    return 0;
-  }
-  return 1;
+  return PostRememberedText(window, message, copy, 1) ? 1 : 0;
 }
 
 int SKINMouseEvent(LONG a, LONG event, VYNBASESKIN* skin) {

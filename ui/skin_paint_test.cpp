@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_timers.h"
 #include "testing/message_pump.h"
@@ -578,6 +579,7 @@ TEST(SkinPostClickScript, PostsATrimmedCopy) {
   char* text = reinterpret_cast<char*>(msg.wParam);
   EXPECT_STREQ(text, "run();");
   EXPECT_EQ(msg.lParam, 1);
+  EXPECT_TRUE(TakePostedText(text)) << "the receiver can tell the text was posted here";
   MemFree(text);
 }
 
