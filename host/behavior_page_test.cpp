@@ -16,6 +16,8 @@
 #include "runtime/macro_table.h"
 #include "runtime/scoped_handle.h"
 #include "host/behavior_page_test_support.h"
+#include "script/area_containers.h"
+#include "script/vyncc_object.h"
 #include "ui/behavior.h"
 
 namespace {
@@ -284,4 +286,21 @@ TEST_F(BehaviorPageTest, DisabledBehavioursSwallowClicksAndTimeOutsCancelQuickOn
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(EvaluateNumber(window, "return clicks"), 1);
   ClosePage(window);
+}
+
+// VYNForceInterfaceUpdate reaches every behaviour of the container: each
+// hears "VYNOnInterfaceUpdate" once.
+TEST_F(BehaviorPageTest, ForcedInterfaceUpdateReachesEveryBehaviourOfTheContainer) {
+  DispatchExCallback previous = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+  SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+  HWND window = Open("Interface update");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "updates = 0; b.VYNOnInterfaceUpdate = function() { updates++; };\r\n"
+                         "document.getElementById('m1').VYNOnInterfaceUpdate = function() { updates += 10; };\r\n"
+                         "return String(window.external.VYNForceInterfaceUpdate())"),
+            L"0");
+  EXPECT_EQ(EvaluateNumber(window, "return updates"), 11);
+  ClosePage(window);
+  SetVYNCCAreaCallback(kVYNCCAreaContainers, previous);
 }

@@ -1,26 +1,37 @@
 // The container object ("VYNIBC").
 #include "host/container_object.h"
 
+#include <objidl.h>
+#include <gdiplus.h>
+
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "host/browser_ids.h"
 #include "host/container_object_audio.h"
+#include "host/dispatch_names.h"
 #include "host/download.h"
 #include "host/page_host.h"
 #include "host/renderer.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "runtime/locks.h"
+#include "runtime/path_resolve.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_helpers.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/class_global.h"
+#include "script/class_mirel.h"
 #include "script/class_support.h"
+#include "script/object_scope.h"
 #include "script/page_call.h"
 #include "script/return_object.h"
+#include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/text_encoding.h"
+#include "ui/container_access.h"
 #include "ui/skin.h"
 #include "ui/skin_image.h"
 #include "ui/window_lists.h"
@@ -29,27 +40,49 @@ namespace {
 
 enum : DISPID {
   kId = 1,
+  kMSHTMLCommand = 2,
+  kCreateAccessToken = 3,
+  kSetAccessToken = 4,
   kDownloadFileAsync = 5,
+  kRegisterObject = 6,
   kName = 100,
   kIsBrowser = 101,
   kIsDropTarget = 102,
   kArguments = 103,
   kStartArguments = 104,
   kCloseArguments = 105,
+  kLoaderCSS = 106,
   kStartLocationURL = 107,
+  kURL = 108,
+  kNameProp = 109,
+  kProtocol = 110,
+  kSecurity = 111,
+  kDomain = 112,
+  kMIMEType = 113,
+  kIsTopLevel = 114,
   kLocationURL = 115,
   kLocationName = 116,
   kIsBusy = 117,
   kIsModal = 118,
+  kAcceptMouseInput = 119,
   kIsChild = 120,
+  kIsDocumentComplete = 125,
   kStateSet = 134,
+  kSetDefaultStateSet = 135,
+  kSetMaximizedStateSet = 136,
   kZoom = 201,
+  kTakeScreenshot = 202,
   kFreezeUI = 203,
   kUnfreezeUI = 204,
   kPrint = 205,
   kShowPrintPreview = 206,
   kShowPageSetup = 207,
   kSetFocus = 208,
+  kMirelClass = 209,
+  kOnMouseMoveEvent = 300,
+  kMaxMemoryUsage = 306,
+  kPopupBlocker = 307,
+  kVYNGlobal = 308,
 };
 
 struct MemberRow {
@@ -58,8 +91,13 @@ struct MemberRow {
   LONG kind;
 };
 
+// The member table, in registration order.
 const MemberRow kRows[] = {
     {kId, L"Id", kMemberKindMethod},
+    {kVYNGlobal, L"VYNGlobal", kMemberKindProperty},
+    {kRegisterObject, L"RegisterObject", kMemberKindMethod},
+    {kCreateAccessToken, L"CreateAccessToken", kMemberKindMethod},
+    {kSetAccessToken, L"SetAccessToken", kMemberKindMethod},
     {kDownloadFileAsync, L"DownloadFileAsync", kMemberKindMethod},
     {kName, L"Name", kMemberKindProperty},
     {kIsBrowser, L"IsBrowser", kMemberKindProperty},
@@ -67,20 +105,42 @@ const MemberRow kRows[] = {
     {kArguments, L"Arguments", kMemberKindProperty},
     {kStartArguments, L"StartArguments", kMemberKindProperty},
     {kCloseArguments, L"CloseArguments", kMemberKindProperty},
+    {kLoaderCSS, L"LoaderCSS", kMemberKindProperty},
     {kStartLocationURL, L"StartLocationURL", kMemberKindProperty},
+    {kURL, L"URL", kMemberKindProperty},
+    {kNameProp, L"NameProp", kMemberKindProperty},
+    {kProtocol, L"Protocol", kMemberKindProperty},
+    {kSecurity, L"Security", kMemberKindProperty},
+    {kDomain, L"Domain", kMemberKindProperty},
+    {kMIMEType, L"MIMEType", kMemberKindProperty},
+    {kIsTopLevel, L"IsTopLevel", kMemberKindProperty},
     {kLocationURL, L"LocationURL", kMemberKindProperty},
     {kLocationName, L"LocationName", kMemberKindProperty},
     {kIsBusy, L"IsBusy", kMemberKindProperty},
     {kIsModal, L"IsModal", kMemberKindProperty},
+    {kAcceptMouseInput, L"AcceptMouseInput", kMemberKindProperty},
     {kIsChild, L"IsChild", kMemberKindProperty},
+    {kIsDocumentComplete, L"IsDocumentComplete", kMemberKindProperty},
     {kStateSet, L"StateSet", kMemberKindProperty},
+    {kSetDefaultStateSet, L"SetDefaultStateSet", kMemberKindProperty},
+    {kSetMaximizedStateSet, L"SetMaximizedStateSet", kMemberKindProperty},
     {kZoom, L"Zoom", kMemberKindProperty},
+    {kMirelClass, L"MirelClass", kMemberKindProperty},
+    {kTakeScreenshot, L"TakeScreenshot", kMemberKindMethod},
     {kFreezeUI, L"FreezeUI", kMemberKindMethod},
     {kUnfreezeUI, L"UnfreezeUI", kMemberKindMethod},
-    {kSetFocus, L"SetFocus", kMemberKindMethod},
     {kPrint, L"Print", kMemberKindMethod},
     {kShowPrintPreview, L"ShowPrintPreview", kMemberKindMethod},
     {kShowPageSetup, L"ShowPageSetup", kMemberKindMethod},
+    {kSetFocus, L"SetFocus", kMemberKindMethod},
+    {kMSHTMLCommand, L"MSHTMLCommand", kMemberKindMethod},
+    {kOnMouseMoveEvent, L"OnMouseMoveEvent", kMemberKindProperty},
+    // The audio members (OpenAudioDevice 301, CloseAudioDevice 310,
+    // MuteMicrophone 302, MuteSpeaker 303, MicrophoneVolume 304,
+    // SpeakerVolume 305) are registered and answered by the container's
+    // audio code, host/container_object_audio.cpp.
+    {kMaxMemoryUsage, L"MaxMemoryUsage", kMemberKindProperty},
+    {kPopupBlocker, L"PopupBlocker", kMemberKindProperty},
 };
 
 constexpr char kPropFrozen[] = "PAINTING::FROZEN";
@@ -127,8 +187,135 @@ void StoredProperty(StoredVariant** slot, WORD flags, DISPPARAMS* params, VARIAN
   }
 }
 
+// A property of the container's current document (URL, nameProp...),
+// empty when the browser or its document is gone.
+void DocumentProperty(const ContainerPointer& container, const wchar_t* name, VARIANT* result) {
+  if (!result) return;
+  ComPointer<IWebBrowser2> browser(VYNContainerWebBrowser(container));
+  ComPointer<IDispatch> document;
+  if (!browser || FAILED(browser->get_Document(document.ReleaseAndGetAddress())) || !document) return;
+  VARIANT value;
+  VariantInit(&value);
+  if (SUCCEEDED(GetNamedProperty(document.Get(), name, &value)) &&
+      SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
+    *result = value;
+    return;
+  }
+  VariantClear(&value);
+}
+
+// What pages keep on a container through its objects: the loader's style
+// sheet, the state sets of the normal and the maximised window, whether
+// mouse moves are raised as events, the memory ceiling and the pop-up
+// blocker setting.
+struct ContainerSettings {
+  DWORD handle = 0;  // the container's number in the object-handle table
+  std::string loaderStyleSheet, defaultStateSet, maximizedStateSet;
+  LONG mouseMoveEvents = 0, maxMemoryUsage = 0, popupBlocker = 0;
+};
+
+struct SettingsTable {
+  CriticalSection lock;
+  std::map<DWORD, ContainerSettings> byId;  // by container id
+};
+
+SettingsTable& Settings() {
+  static SettingsTable* table = new SettingsTable();
+  return *table;
+}
+
+// Runs change on the container's settings under the table's lock; entries
+// of containers that are gone are dropped on the way.
+template <typename Change>
+void WithSettings(const ContainerPointer& container, Change change) {
+  SettingsTable& table = Settings();
+  SectionLock lock(table.lock);
+  for (auto it = table.byId.begin(); it != table.byId.end();) {
+    ContainerPointer alive;
+    if (it->first != container->reserved && !alive.TakeHandle(it->second.handle)) {
+      it = table.byId.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ContainerSettings& settings = table.byId[container->reserved];
+  if (!settings.handle) settings.handle = ContainerPointer(container).GetHandle();
+  change(settings);
+}
+
+// A text setting: read, or (put) replaced by the argument.
+void TextProperty(const ContainerPointer& container, std::string ContainerSettings::*slot, WORD flags,
+                  DISPPARAMS* params, VARIANT* result) {
+  if (IsPropertyPut(flags)) {
+    char* text = ScriptArgAnsi(params, 0);
+    std::string value = text ? text : "";
+    MemFree(text);
+    WithSettings(container, [&](ContainerSettings& settings) { settings.*slot = value; });
+    return;
+  }
+  std::string copy;
+  WithSettings(container, [&](ContainerSettings& settings) { copy = settings.*slot; });
+  SetText(result, copy.c_str());
+}
+
+// A number setting (VT_I4), or a truth value.
+void NumberProperty(const ContainerPointer& container, LONG ContainerSettings::*slot, WORD flags,
+                    DISPPARAMS* params, VARIANT* result, bool truth) {
+  if (IsPropertyPut(flags)) {
+    LONG number = truth ? (VariantToBool(ScriptArg(params, 0)) ? 1 : 0) : ScriptArgInt(params, 0, 0);
+    WithSettings(container, [&](ContainerSettings& settings) { settings.*slot = number; });
+    return;
+  }
+  LONG value = 0;
+  WithSettings(container, [&](ContainerSettings& settings) { value = settings.*slot; });
+  if (!result) return;
+  if (truth) {
+    SetBool(result, value != 0);
+  } else {
+    V_VT(result) = VT_I4;
+    V_I4(result) = value;
+  }
+}
+
+// The container's window captured and scaled to the width (the height
+// keeps the capture's proportions, within the given height's image),
+// saved to the file in the format its extension names. True when saved.
+bool TakeScreenshot(HWND host, const char* path, LONG width, LONG height) {
+  namespace gp = Gdiplus::DllExports;
+  if (!host || !path || !*path || width <= 0 || height <= 0) return false;
+  HBITMAP captured = SKINCaptureWindow(host);
+  if (!captured) return false;
+  Gdiplus::GpBitmap* source = nullptr;
+  Gdiplus::GpBitmap* target = nullptr;
+  Gdiplus::GpGraphics* graphics = nullptr;
+  bool saved = false;
+  UINT capturedWidth = 0, capturedHeight = 0;
+  Gdiplus::PixelFormat format = PixelFormat32bppARGB;
+  if (gp::GdipCreateBitmapFromHBITMAP(captured, nullptr, &source) == Gdiplus::Ok &&
+      gp::GdipGetImageWidth(source, &capturedWidth) == Gdiplus::Ok &&
+      gp::GdipGetImageHeight(source, &capturedHeight) == Gdiplus::Ok && capturedWidth && capturedHeight) {
+    gp::GdipGetImagePixelFormat(source, &format);
+    if (gp::GdipCreateBitmapFromScan0(width, height, 0, format, nullptr, &target) == Gdiplus::Ok &&
+        gp::GdipGetImageGraphicsContext(target, &graphics) == Gdiplus::Ok) {
+      gp::GdipSetPixelOffsetMode(graphics, Gdiplus::PixelOffsetModeHighQuality);
+      gp::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeAntiAlias);
+      gp::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQuality);
+      LONG drawn = static_cast<LONG>((static_cast<double>(width) * capturedHeight) / capturedWidth + 0.5);
+      gp::GdipDrawImageRectI(graphics, source, 0, 0, width, drawn);
+      gp::GdipDeleteGraphics(graphics);
+      SkinGdipImage image;
+      image.image = target;
+      saved = SKINSaveImageToFile(path, &image) != 0;
+    }
+  }
+  if (target) gp::GdipDisposeImage(target);
+  if (source) gp::GdipDisposeImage(source);
+  DeleteOwnedGdiObject(captured);
+  return saved;
+}
+
 HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, DISPPARAMS* params,
-                  VARIANT* result) {
+                  VARIANT* result, CVYNDispatchEx* object) {
   bool get = IsPropertyGet(flags) && !IsPropertyPut(flags);
   bool put = IsPropertyPut(flags);
   bool call = IsMethodCall(flags);
@@ -258,6 +445,149 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       SetBool(result, PostMessageA(host, message, 0, 0) != FALSE);
       return S_OK;
     }
+    case kMSHTMLCommand:
+      if (!call) return DISP_E_TYPEMISMATCH;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      return S_OK;
+    case kCreateAccessToken: {
+      if (!call) return DISP_E_TYPEMISMATCH;
+      if (count != 3) return DISP_E_BADPARAMCOUNT;
+      char* options = ScriptArgAnsi(params, 0);
+      char* target = ScriptArgAnsi(params, 2);
+      DWORD token = VYNCreateAccessToken(options, ScriptArgInt(params, 1, 0), c->reserved, target);
+      MemFree(options);
+      MemFree(target);
+      if (result) MakeVariantULong(result, token);
+      return S_OK;
+    }
+    case kSetAccessToken: {
+      if (!call) return DISP_E_TYPEMISMATCH;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      const VARIANT* add = ScriptArg(params, 1);
+      std::string name;
+      {
+        SectionLock lock(ContainerLock());
+        if (c->name) name = c->name;
+      }
+      int status = VYNAcceptAccessToken(c->reserved, name.c_str(), static_cast<DWORD>(ScriptArgInt(params, 0, 0)),
+                                        VariantToBool(add) != 0);
+      if (result) {
+        V_VT(result) = VT_I4;
+        V_I4(result) = status;
+      }
+      return S_OK;
+    }
+    case kRegisterObject: {
+      if (!call) return DISP_E_TYPEMISMATCH;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      std::wstring name;
+      const VARIANT* text = ScriptArg(params, 0);
+      while (text && V_VT(text) == (VT_BYREF | VT_VARIANT)) text = V_VARIANTREF(text);
+      if (text && V_VT(text) == VT_BSTR && V_BSTR(text)) name = V_BSTR(text);
+      const VARIANT* value = ScriptArg(params, 1);
+      while (value && V_VT(value) == (VT_BYREF | VT_VARIANT)) value = V_VARIANTREF(value);
+      IDispatch* shared = value && V_VT(value) == VT_DISPATCH ? V_DISPATCH(value) : nullptr;
+      bool defined = false;
+      // Only script objects of this program are handed on, under the name
+      // the page chose (their own type stays what it is).
+      if (!name.empty() && shared && CVYNDispatchEx::FromUnknown(shared)) {
+        ComPointer<IWebBrowser2> browser(VYNContainerWebBrowser(container));
+        ComPointer<IDispatchEx> window(browser ? BrowserGetWindowEx(browser.Get()) : nullptr);
+        if (window) defined = VYNDefineGlobalObject(window.Get(), shared, name.c_str());
+      }
+      SetBool(result, defined);
+      return S_OK;
+    }
+    case kVYNGlobal: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      CVYNDispatchEx* global = VYNCreateTopGlobalObject(object->TypeName(), object->OwnerWindow());
+      if (global && result) {
+        V_VT(result) = VT_DISPATCH;
+        V_DISPATCH(result) = static_cast<IDispatchEx*>(global);
+      } else if (global) {
+        global->Release();
+      }
+      return S_OK;
+    }
+    case kLoaderCSS:
+      if (!get) return DISP_E_TYPEMISMATCH;
+      TextProperty(container, &ContainerSettings::loaderStyleSheet, flags, params, result);
+      return S_OK;
+    case kSetDefaultStateSet:
+    case kSetMaximizedStateSet:
+      if (!get && !put) return DISP_E_TYPEMISMATCH;
+      TextProperty(container,
+                   member == kSetDefaultStateSet ? &ContainerSettings::defaultStateSet
+                                                 : &ContainerSettings::maximizedStateSet,
+                   flags, params, result);
+      return S_OK;
+    case kURL:
+    case kNameProp:
+    case kProtocol:
+    case kSecurity:
+    case kDomain:
+    case kMIMEType: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      static const wchar_t* const kNames[] = {L"URL", L"nameProp", L"protocol", L"security", L"domain",
+                                              L"mimeType"};
+      DocumentProperty(container, kNames[member - kURL], result);
+      return S_OK;
+    }
+    case kIsTopLevel: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      ComPointer<IWebBrowser2> browser(VYNContainerWebBrowser(container));
+      VARIANT_BOOL flag = VARIANT_FALSE;
+      if (browser && SUCCEEDED(browser->get_TopLevelContainer(&flag))) SetBool(result, flag != VARIANT_FALSE);
+      return S_OK;
+    }
+    case kAcceptMouseInput: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      HWND top = host ? GetAncestor(host, GA_ROOT) : nullptr;
+      SetBool(result, host && IsWindowVisible(host) && IsWindowEnabled(host) && (!top || IsWindowEnabled(top)));
+      return S_OK;
+    }
+    case kIsDocumentComplete: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      CVYNRenderer* renderer = HoldContainerRenderer(container);
+      bool complete = renderer && renderer->documentComplete;
+      if (renderer) static_cast<IOleClientSite*>(renderer)->Release();
+      SetBool(result, complete);
+      return S_OK;
+    }
+    case kMirelClass: {
+      if (!get) return DISP_E_TYPEMISMATCH;
+      WindowPointer window;
+      VYNGetTopLevelWindowParam(host, &window);
+      if (!window.IsSet() || SkinIsInactive(window->skin)) return S_OK;
+      CVYNDispatchEx* mirel = VYNCreateMirelObject(window->skin);
+      if (mirel && result) {
+        V_VT(result) = VT_DISPATCH;
+        V_DISPATCH(result) = static_cast<IDispatchEx*>(mirel);
+      } else if (mirel) {
+        mirel->Release();
+      }
+      return S_OK;
+    }
+    case kTakeScreenshot: {
+      if (!call) return DISP_E_TYPEMISMATCH;
+      if (count != 3) return DISP_E_BADPARAMCOUNT;
+      char* path = VariantToResolvedPath(ScriptArg(params, 0), MAX_PATH, TRUE);
+      bool saved = TakeScreenshot(host, path, ScriptArgInt(params, 1, 0), ScriptArgInt(params, 2, 0));
+      MemFree(path);
+      SetBool(result, saved);
+      return S_OK;
+    }
+    case kOnMouseMoveEvent:
+      if (!get && !put) return DISP_E_TYPEMISMATCH;
+      NumberProperty(container, &ContainerSettings::mouseMoveEvents, flags, params, result, true);
+      return S_OK;
+    case kMaxMemoryUsage:
+    case kPopupBlocker:
+      if (!get && !put) return DISP_E_TYPEMISMATCH;
+      NumberProperty(container,
+                     member == kMaxMemoryUsage ? &ContainerSettings::maxMemoryUsage : &ContainerSettings::popupBlocker,
+                     flags, params, result, false);
+      return S_OK;
     default:
       return RunContainerAudioMember(container, member, flags, params, result);
   }
@@ -299,9 +629,13 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   auto* word = static_cast<DWORD*>(object->nativeRecord);
   ContainerPointer container;
   if (!word || !container.TakeHandle(*word)) return DISP_E_EXCEPTION;
+  // Only pages use container objects: a call without a calling page fails.
+  ContainerPointer from;
+  VYNCallerContainerOf(caller, &from);
+  if (!from.IsSet()) return DISP_E_EXCEPTION;
   HRESULT forwarded = VYNForwardPageMember(object, member, flags, params, result);
   if (forwarded != DISP_E_MEMBERNOTFOUND) return forwarded;
-  return RunMember(container, member, flags, params, result);
+  return RunMember(container, member, flags, params, result, object);
 }
 
 IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container) {

@@ -1,7 +1,12 @@
 // The container object ("VYNIBC"): how pages see a browser container. Pages
 // get it from events, argument lists and the containers and windows areas,
-// read its state (Id, Name, Arguments, CloseArguments, IsModal, Zoom...),
-// start downloads into it (DownloadFileAsync) and ask it to print.
+// read its state (Id, Name, Arguments, CloseArguments, IsModal, Zoom, the
+// document's URL, Protocol...), keep settings on it (PopupBlocker,
+// MaxMemoryUsage, OnMouseMoveEvent, the state sets), hand script objects to
+// its page (RegisterObject), reach the top container's VYNGlobal, make and
+// accept access tokens (ids checked by ui/container_access.h), start
+// downloads into it (DownloadFileAsync), take screenshots and print. Only
+// pages call it: a call without a calling page fails (DISP_E_EXCEPTION).
 //
 // The object does not keep its container alive: it holds the container's
 // number in the object-handle table and looks the container up on every

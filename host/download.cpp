@@ -34,6 +34,7 @@ constexpr DWORD kAskFlags = kAPCNoSourceObject;
 constexpr DWORD kNoticeFlags = kAPCNoSourceObject | kAPCUnique;
 
 volatile LONG g_liveDownloads = 0;
+volatile LONG g_downloadSerial = 0;
 
 // IWinInetHttpInfo (the toolchain's headers lack its identifier).
 const IID kIidIWinInetHttpInfo = {0x79eac9d8, 0xbafa, 0x11ce, {0x8c, 0x82, 0x00, 0xaa, 0x00, 0x4b, 0xa9, 0x0b}};
@@ -84,6 +85,7 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
   CVYNBindStatusCallback(const ContainerPointer& container, bool ownThread)
       : container_(container), ownThread_(ownThread) {
     InterlockedIncrement(&g_liveDownloads);
+    serial_ = static_cast<DWORD>(InterlockedIncrement(&g_downloadSerial));
     members_.Attach(new KeyedListGroup());
   }
 
@@ -262,6 +264,15 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
     if (!handle) {
       Release();
     } else {
+      // The page sees the download's serial number as the handle's Id,
+      // never the object's address.
+      VARIANT self;
+      VariantInit(&self);
+      V_VT(&self) = VT_DISPATCH;
+      V_DISPATCH(&self) = static_cast<IDispatchEx*>(handle);
+      HandlePointer record;
+      VYNGetHandleObject(&self, &record);
+      if (record.IsSet()) record.Get()->value2 = serial_;
       JSArrayInsertDispatch(list, static_cast<IDispatchEx*>(handle), kListAppend);
       handle->Release();
     }
@@ -343,6 +354,7 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
   }
 
   ObjectCount refs_;
+  DWORD serial_ = 0;  // the handles' Id
   MemberGroupPointer members_;
   ContainerPointer container_;
   bool ownThread_ = false;

@@ -23,9 +23,10 @@ const char kDownloadPage[] =
     "var ext = window.external;\r\n"
     "function list(value) { return new VBArray(value).toArray(); }\r\n"
     "var target = null, began = null, progress = 0, lastBytes = 0, ended = 0, cancelled = -1;\r\n"
-    "function VYNOnBeginDownloadFile(args) { began = list(args); return target; }\r\n"
+    "var ids = [];\r\n"
+    "function VYNOnBeginDownloadFile(args) { began = list(args); ids.push(began[0].Id); return target; }\r\n"
     "function VYNOnDownloadingFile(args) { progress++; lastBytes = list(args)[1]; }\r\n"
-    "function VYNOnEndDownloadFile(args) { ended++; }\r\n"
+    "function VYNOnEndDownloadFile(args) { ended++; ids.push(list(args)[0].Id); }\r\n"
     "function VYNOnCancelDownloadFile(args) { cancelled = list(args)[1]; }\r\n"
     "function download(url, path) {\r\n"
     "  target = path;\r\n"
@@ -155,6 +156,12 @@ TEST_F(DownloadTest, AFileFromHttpServerArrivesWhole) {
   ASSERT_TRUE(host_tools::ReadWholeFile(target, &received));
   EXPECT_TRUE(received == content) << received.size();
   DeleteFileA(target.c_str());
+
+  // Every handle of one download has the download's serial number as its Id
+  // (the same in each event), and the next download has the next number.
+  EXPECT_EQ(L"4", EvaluateText(page_, "return String(ids.length)"));
+  EXPECT_EQ(L"true", EvaluateText(page_, "return String(ids[0] == ids[1] && ids[2] == ids[3])"));
+  EXPECT_EQ(L"1", EvaluateText(page_, "return String(ids[2] - ids[0])"));
 }
 
 TEST_F(DownloadTest, APageThatNamesNoFileGivesTheDownloadUp) {

@@ -3,6 +3,7 @@
 
 #include <mshtml.h>
 
+#include "host/dispatch_names.h"
 #include "host/drag_data.h"
 #include "host/page_host.h"
 #include "script/dispatch_ex.h"
@@ -152,31 +153,92 @@ STDMETHODIMP CDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL, DWORD*
   return S_OK;
 }
 
+namespace {
+
+// A property of a page object as a number (0 when absent or not numeric).
+LONG NumberProperty(IDispatch* object, const wchar_t* name) {
+  VARIANT value;
+  VariantInit(&value);
+  LONG number = 0;
+  if (SUCCEEDED(GetNamedProperty(object, name, &value)) &&
+      SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4))) {
+    number = V_I4(&value);
+  }
+  VariantClear(&value);
+  return number;
+}
+
+bool IsFrameElement(IDispatch* element) {
+  VARIANT tag;
+  VariantInit(&tag);
+  bool frame = SUCCEEDED(GetNamedProperty(element, L"tagName", &tag)) && V_VT(&tag) == VT_BSTR && V_BSTR(&tag) &&
+               (_wcsicmp(V_BSTR(&tag), L"FRAME") == 0 || _wcsicmp(V_BSTR(&tag), L"IFRAME") == 0);
+  VariantClear(&tag);
+  return frame;
+}
+
+// The document shown by a frame element (one reference), or null.
+IDispatch* FrameDocument(IDispatch* frame) {
+  VARIANT window;
+  VariantInit(&window);
+  IDispatch* document = nullptr;
+  if (SUCCEEDED(GetNamedProperty(frame, L"contentWindow", &window))) {
+    IDispatch* object = ObjectOfVariant(&window);
+    if (object) {
+      VARIANT value;
+      VariantInit(&value);
+      if (SUCCEEDED(GetNamedProperty(object, L"document", &value))) document = ObjectOfVariant(&value);
+      VariantClear(&value);
+      object->Release();
+    }
+  }
+  VariantClear(&window);
+  return document;
+}
+
+// Frames inside frames are followed this deep at most.
+constexpr int kMaxFrameDepth = 16;
+
+}  // namespace
+
 IDispatch* VYNElementFromPointDeep(IDispatch* document, LONG x, LONG y) {
   if (!document) return nullptr;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR name = const_cast<LPOLESTR>(L"elementFromPoint");
-  if (FAILED(document->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return nullptr;
-  VARIANT args[2];
-  VariantInit(&args[0]);
-  VariantInit(&args[1]);
-  V_VT(&args[0]) = VT_I4;  // arguments go in reverse order
-  V_I4(&args[0]) = y;
-  V_VT(&args[1]) = VT_I4;
-  V_I4(&args[1]) = x;
-  DISPPARAMS params = {args, nullptr, 2, 0};
-  VARIANT result;
-  VariantInit(&result);
+  document->AddRef();
   IDispatch* element = nullptr;
-  if (SUCCEEDED(document->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr,
-                                 nullptr)) &&
-      V_VT(&result) == VT_DISPATCH && V_DISPATCH(&result)) {
-    element = V_DISPATCH(&result);
-    element->AddRef();
+  for (int depth = 0; document && depth < kMaxFrameDepth; ++depth) {
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    V_VT(&args[0]) = VT_I4;
+    V_I4(&args[0]) = x;
+    V_VT(&args[1]) = VT_I4;
+    V_I4(&args[1]) = y;
+    VARIANT result;
+    VariantInit(&result);
+    IDispatch* found = SUCCEEDED(CallNamedMethod(document, L"elementFromPoint", args, 2, &result))
+                           ? ObjectOfVariant(&result)
+                           : nullptr;
+    VariantClear(&result);
+    document->Release();
+    document = nullptr;
+    if (!found) break;
+    if (element) element->Release();
+    element = found;
+    if (!IsFrameElement(element)) break;
+    // The search goes on in the frame's document while the point lies
+    // strictly inside the frame, relative to the frame's corner.
+    LONG left = NumberProperty(element, L"offsetLeft");
+    LONG top = NumberProperty(element, L"offsetTop");
+    LONG width = NumberProperty(element, L"offsetWidth");
+    LONG height = NumberProperty(element, L"offsetHeight");
+    if (!width) width = NumberProperty(element, L"clientWidth");
+    if (!height) height = NumberProperty(element, L"clientHeight");
+    if (x <= left || y <= top || x >= left + width || y >= top + height) break;
+    document = FrameDocument(element);
+    x -= left;
+    y -= top;
   }
-  VariantClear(&result);
-  // Frames: the engine reports the frame element itself; its inner
-  // document is not searched.
+  if (document) document->Release();
   return element;
 }
 

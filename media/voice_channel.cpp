@@ -70,6 +70,29 @@ webrtc::AudioLayers VoiceEngineHost::AudioLayer() {
   return layer;
 }
 
+int VoiceEngineHost::CreateChannel() { return base_ ? base_->CreateChannel() : -1; }
+
+void VoiceEngineHost::DeleteChannel(int channel) {
+  if (base_ && channel >= 0) base_->DeleteChannel(channel);
+}
+
+bool VoiceChannelRecord::Create() {
+  channelCreated = 1;
+  channel = host ? host->CreateChannel() : -1;
+  return channel >= 0;
+}
+
+void VoiceChannelRecord::Release() {
+  if (!host) return;
+  if (host->engine() && channelCreated) {
+    host->DeleteChannel(channel);
+    channel = -1;
+    channelCreated = 0;
+  }
+  if (host != &VoiceEngineHost::Process()) delete host;
+  host = nullptr;
+}
+
 int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup) {
   if (!ready_) return -1;
   int channel = base_->CreateChannel();

@@ -49,6 +49,10 @@ class VoiceEngineHost {
   bool IsReady() const { return ready_; }
   webrtc::VoiceEngine* engine() { return engine_; }
 
+  // A bare engine channel (nothing started on it), or -1; and its removal
+  // (channels below 0 are ignored).
+  int CreateChannel();
+  void DeleteChannel(int channel);
   // A started channel (receiving, playing and sending), or -1.
   int StartChannel(const VoiceChannelSetup& setup);
   void StopChannel(int channel);
@@ -105,4 +109,28 @@ class VoiceEngineHost {
   bool ready_ = false;
   int scriptVolume_ = -1;     // the speaker volume the script set, -1 none
   float playoutGain_ = 1.0f;  // the extra playout gain above the engine's range
+};
+
+// The engine-channel record of a call: the host whose engine owns the
+// channel (the process's host unless the record was given one of its own,
+// which the record then owns), whether a channel was asked for and its
+// number. Releasing the record deletes the channel before a host of its own
+// is terminated; the process's host is never touched.
+struct VoiceChannelRecord {
+  explicit VoiceChannelRecord(VoiceEngineHost* ownHost = nullptr)
+      : host(ownHost ? ownHost : &VoiceEngineHost::Process()) {}
+  ~VoiceChannelRecord() { Release(); }
+  VoiceChannelRecord(const VoiceChannelRecord&) = delete;
+  VoiceChannelRecord& operator=(const VoiceChannelRecord&) = delete;
+
+  // Asks the host's engine for a channel: true with channel set; the mark
+  // stays set (channel -1) when the engine refused one.
+  bool Create();
+  // Deletes the channel (when one was made) and frees a host of the
+  // record's own; safe to call more than once.
+  void Release();
+
+  VoiceEngineHost* host;
+  long channelCreated = 0;
+  int32_t channel = -1;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/voice_channel.h"
+#include "media/voice_engine_impl.h"
 
 namespace {
 
@@ -67,6 +68,34 @@ TEST(VoiceEngineHostTest, TheAudioLayerSettingChoosesTheEngineLayer) {
   VoiceEngineHost::SetAudioLayerSetting("");
   VoiceEngineHost host;
   EXPECT_EQ(webrtc::kAudioPlatformDefault, host.AudioLayer());
+}
+
+}  // namespace
+
+namespace {
+
+// Releasing a call's channel record deletes its engine channel; a host of
+// the record's own goes with it, the process's host stays.
+TEST(VoiceChannelRecordTest, ReleaseDeletesTheChannelAndOnlyAnOwnHost) {
+  webrtc::voe::ChannelStats stats;
+  {
+    VoiceChannelRecord record;
+    ASSERT_TRUE(record.Create());
+    int channel = record.channel;
+    EXPECT_TRUE(VoiceEngineHost::Process().Stats(channel, &stats));
+    record.Release();
+    EXPECT_EQ(0, record.channelCreated);
+    EXPECT_FALSE(VoiceEngineHost::Process().Stats(channel, &stats));
+    record.Release();  // a second release changes nothing
+  }
+  EXPECT_TRUE(VoiceEngineHost::Process().IsReady());
+  {
+    VoiceChannelRecord record(new VoiceEngineHost());
+    ASSERT_TRUE(record.host->IsReady());
+    ASSERT_TRUE(record.Create());
+  }  // the record's destructor deletes the channel, then its host
+  VoiceChannelRecord unused;  // never asked for a channel: nothing to delete
+  EXPECT_EQ(-1, unused.channel);
 }
 
 }  // namespace

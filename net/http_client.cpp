@@ -326,11 +326,13 @@ void ApplyProxyCredentials(HINTERNET request, ProxyDialogue* dialogue) {
   }
 }
 
-// Reads and drops the rest of a response before the request is repeated.
-void DrainResponse(HINTERNET request) {
+// Reads and drops the rest of a response before the request is repeated;
+// stops early once the object is closing or the transfer was aborted (both
+// marks are looked at before every read).
+void DrainResponse(HINTERNET request, const volatile LONG* closed, const volatile LONG* aborted) {
+  std::vector<char> sink(16384);
   DWORD drained = 0;
-  char sink[4096];
-  while (InternetReadFile(request, sink, sizeof(sink), &drained) && drained) {
+  while (!*closed && !*aborted && InternetReadFile(request, sink.data(), DWORD(sink.size()), &drained) && drained) {
   }
 }
 
@@ -377,7 +379,7 @@ void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request,
                    kActionContinue;
         }
         if (repeat && record->mode == 1) {
-          DrainResponse(request);
+          VYNHTTPDrainResponse(object);
           if (SendRequest(record, request, body)) continue;
         }
       }
@@ -1090,6 +1092,14 @@ void RegisterMembers(CVYNDispatchEx* object) {
 }
 
 }  // namespace
+
+int VYNHTTPDrainResponse(CVYNDispatchEx* object) {
+  HttpRecord* record = RecordOf(object);
+  if (!record) return 1;
+  HINTERNET request = record->Request();
+  if (request) DrainResponse(request, &record->closed, &record->aborted);
+  return 1;
+}
 
 int VYNAddMultiStringArrayProperty(const wchar_t* name, const char* multiString, size_t length,
                                    CVYNDispatchEx* object) {

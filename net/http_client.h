@@ -47,6 +47,12 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
                            VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);
 HRESULT VYNHTTPGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember);
 
+// Reads and drops what is left of the request's current response so that
+// the same request can be sent again (a repeat after new credentials or a
+// page's VYNACTION_CONTINUE); stops at the end of the response, on a failed
+// read, or once the object is closing or aborted. Always 1.
+int VYNHTTPDrainResponse(CVYNDispatchEx* object);
+
 // The process-wide proxy credentials (the VYNCC object's
 // VYNSetHTTPProxyAuthentication); given only to proxies, never to the
 // origin server.

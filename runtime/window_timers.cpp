@@ -119,6 +119,8 @@ HRESULT VYNHandleMemberAnswer(const VYNHANDLE* handle, LONG member, WORD callFla
     HandleWindowHooks hooks = g_windowHooks.Get();
     if (handle->kind == kVYNHandleKindWindow && hooks.windowSerial) {
       id = hooks.windowSerial(hooks.context, handle);
+    } else if (handle->kind == kVYNHandleKindDownload) {
+      id = static_cast<DWORD>(handle->value2);  // the download's serial number
     }
     VariantClear(result);
     V_VT(result) = VT_UI4;

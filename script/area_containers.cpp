@@ -22,6 +22,8 @@
 #include "script/page_call.h"
 #include "script/script_args.h"
 #include "script/system_area.h"
+#include "ui/behavior.h"
+#include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/splash.h"
@@ -188,9 +190,15 @@ void RegisterContainerAsDropTarget(SystemAreaCall* call) {
   if (browser->put_RegisterAsDropTarget(value) == S_OK) call->status = kStatusNoError;
 }
 
-// Element behaviours are not listed on containers yet: nothing to update.
+// Every element behaviour of the container (the argument's, else the
+// caller's) is told that the interface changed and repaints.
 void ForceInterfaceUpdate(SystemAreaCall* call) {
   call->answersList = false;
+  ContainerPointer container;
+  if (call->Count() < 1 || !VYNContainerFromVariant(call->Arg(0), &container)) {
+    VYNCallerContainer(call->object, &container);
+  }
+  VYNBehaviorsInterfaceUpdate(container);
   call->status = kStatusNoError;
 }
 
@@ -223,6 +231,25 @@ void EnableUserInput(SystemAreaCall* call) {
     SetPropA(window, kPropDisableUserInput, reinterpret_cast<HANDLE>(1));
   }
   call->status = kStatusNoError;
+}
+
+// A container made inside a page (the first argument's, else the
+// caller's): content, stored value, container words, relation words, name,
+// host style sheet and extra namespaces. [0, the new container] or [2].
+void CreateDetachedContainer(SystemAreaCall* call) {
+  ContainerPointer caller, parent;
+  VYNCallerContainer(call->object, &caller);
+  if (!VYNContainerFromVariant(call->Arg(0), &parent)) parent = caller;
+  if (!parent.IsSet()) return;
+  std::string words = call->Text(3), relations = call->Text(4);
+  DWORD containerFlags = words.empty() ? 0 : ParseContainerFlags(words.c_str());
+  DWORD relationFlags = relations.empty() ? 0 : ParseWindowRelationFlags(relations.c_str());
+  const VARIANT* value = call->Arg(2);
+  StoredVariant* stored = value ? StoredVariant::Create(*value) : nullptr;
+  ContainerPointer made = VYNIBCCreateChildContainer(
+      containerFlags & 0x80000000, call->Text(5).c_str(), call->Text(1).c_str(), stored, call->Text(6).c_str(),
+      call->Text(7).c_str(), containerFlags, relationFlags, caller, parent, SkinPointer());
+  AnswerContainer(call, made);
 }
 
 void AttachInput(SystemAreaCall* call) {
@@ -464,6 +491,7 @@ const SystemAreaMember kMembers[] = {
     {15903, L"VYNForceInterfaceUpdate", 0, 1, ForceInterfaceUpdate, kMethodOnly},
     {4200, L"VYNShowSplash", 2, 2, ShowSplash, kMethodOnly},
     {1035, L"VYNEnableUserInput", 2, 2, EnableUserInput, kMethodOnly},
+    {1046, L"VYNCreateDetachedContainer", 8, 8, CreateDetachedContainer, kMethodOnly},
     {1059, L"VYNAttachInput", 2, 3, AttachInput, kMethodOnly},
     {1045, L"VYNGetThread", 0, 1, GetThread, kAnyCallKind},
     {15904, L"VYNQueueAPC", 2, 1024, QueueAPC, kMethodOnly},

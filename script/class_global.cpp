@@ -88,11 +88,10 @@ HRESULT SharedLockMember(CVYNDispatchEx* object, DISPID member, WORD flags, VARI
   }
 }
 
-CVYNDispatchEx* NewSharedInstance(CVYNDispatchEx* classObject, DispatchExNameResolver resolver,
+CVYNDispatchEx* NewSharedInstance(const wchar_t* typeName, HWND ownerWindow, DispatchExNameResolver resolver,
                                   DispatchExCallback callback, const MemberGroupPointer& group) {
   CVYNDispatchEx* instance =
-      CVYNDispatchEx::Create(classObject->TypeName(), classObject->OwnerWindow(), resolver,
-                             callback, kDispNamed | kDispResultNames, group);
+      CVYNDispatchEx::Create(typeName, ownerWindow, resolver, callback, kDispNamed | kDispResultNames, group);
   if (!instance) return nullptr;
   // The members live in the shared group: register them once.
   LONG position = instance->MemberList()
@@ -139,6 +138,19 @@ void ReleaseTopContainerGlobals(HWND topContainerWindow) {
   TopGroups().erase(it);
 }
 
+CVYNDispatchEx* VYNCreateTopGlobalObject(const wchar_t* typeName, HWND ownerWindow) {
+  HWND top = g_topLookup(ownerWindow);
+  if (!top) return nullptr;
+  MemberGroupPointer group;
+  {
+    SectionLock lock(TableLock());
+    MemberGroupPointer& slot = TopGroups()[top];
+    if (!slot.IsSet()) KeyedListGroup::CreateShared(&slot);
+    group = slot;
+  }
+  return NewSharedInstance(typeName, ownerWindow, VYNGlobalGetDispID, GlobalObjectDispatch, group);
+}
+
 HRESULT VYNGlobalGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
                            DISPID* outMember) {
   return DispatchExFindMember(name, object, outMember);
@@ -160,20 +172,12 @@ HRESULT GlobalObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
     return Housekeeping(object, 1);
   }
   if (IsConstructCall(flags)) {
-    HWND top = g_topLookup(object->OwnerWindow());
-    if (!top) {
+    CVYNDispatchEx* instance = VYNCreateTopGlobalObject(object->TypeName(), object->OwnerWindow());
+    if (!instance) {
       MakeVariantNull(result);
       return S_OK;
     }
-    MemberGroupPointer group;
-    {
-      SectionLock lock(TableLock());
-      MemberGroupPointer& slot = TopGroups()[top];
-      if (!slot.IsSet()) KeyedListGroup::CreateShared(&slot);
-      group = slot;
-    }
-    return AnswerObject(result, NewSharedInstance(object, VYNGlobalGetDispID,
-                                                  GlobalObjectDispatch, group));
+    return AnswerObject(result, instance);
   }
   if (member >= kLock && member <= kRelease) {
     return SharedLockMember(object, member, flags, result);
@@ -197,7 +201,8 @@ HRESULT CCGlobalObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID local
       group = ProcessGroup();
     }
     CVYNDispatchEx* instance =
-        NewSharedInstance(object, VYNCCGlobalGetDispID, CCGlobalObjectDispatch, group);
+        NewSharedInstance(object->TypeName(), object->OwnerWindow(), VYNCCGlobalGetDispID, CCGlobalObjectDispatch,
+                          group);
     if (instance && instance->MemberList() &&
         instance->MemberList()->FindWideString(L"VYNCCPath", 1) < 0) {
       RegisterClassMembers(instance, kProcessMembers, 2);

@@ -52,6 +52,11 @@ std::string ScriptApplicationArguments();
 typedef HWND (*TopContainerLookup)(HWND ownerWindow);
 void SetTopContainerLookup(TopContainerLookup lookup);
 
+// A VYNGlobal object (type name and owner window as given; one reference
+// for the caller) over the group of the owner window's top container; null
+// when the window has no top container.
+CVYNDispatchEx* VYNCreateTopGlobalObject(const wchar_t* typeName, HWND ownerWindow);
+
 // Drops the VYNGlobal group of a top container window (its values live on in
 // instances that still hold it).
 void ReleaseTopContainerGlobals(HWND topContainerWindow);

@@ -2,13 +2,16 @@
 #include "script/class_mirel.h"
 
 #include <string>
+#include <vector>
 
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_support.h"
 #include "script/script_classes.h"
+#include "ui/skin_class.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_image.h"
 
@@ -119,6 +122,45 @@ HRESULT SetImage(VYNBASESKIN* skin, DISPPARAMS* params, VARIANT* result) {
   return S_OK;
 }
 
+// Reads a class file or class text for the object's window and, given a
+// class name, moves the object onto a new instance of that class (the
+// window keeps its own skin). 0, or 2 when reading or finding fails.
+LONG LoadHDC(CVYNDispatchEx* object, MirelData* data, DISPPARAMS* params, UINT count) {
+  char* text = VariantToResolvedPath(ScriptArg(params, 0), 0, FALSE);
+  if (!text || !*text) {
+    MemFree(text);
+    return 2;
+  }
+  std::string source = text;
+  MemFree(text);
+  bool file = false;
+  if (_strnicmp(source.c_str(), "url(", 4) == 0) {
+    size_t close = source.rfind(')');
+    source = source.substr(4, close == std::string::npos || close < 4 ? std::string::npos : close - 4);
+    std::vector<char> unquoted(source.begin(), source.end());
+    unquoted.push_back(0);
+    StrTrim(unquoted.data());
+    StrUnquote(unquoted.data());
+    source = unquoted.data();
+    file = true;
+  } else {
+    file = IsAbsolutePath(source.c_str()) || IsURLPath(source.c_str());
+  }
+  HWND owner = object->OwnerWindow();
+  int read = file ? MirelClassDefsLoad(owner, source.c_str(), 0)
+                  : MirelClassDefsLoad(owner, source.c_str(), source.size());
+  if (read != 1) return 2;
+  if (count < 2) return 0;
+  char* name = ScriptArgAnsi(params, 1);
+  LockedSharedPointer<VYNBASESKIN> instance;
+  if (name && *name) instance = MirelFindClass(owner, name, true);
+  MemFree(name);
+  if (!instance.IsSet() || !data) return 2;
+  SKINLoadOverlays(instance.Get());
+  data->skin.Assign(instance);
+  return 0;
+}
+
 HRESULT Construct(CVYNDispatchEx* classObject, VARIANT* result) {
   CVYNDispatchEx* instance = NewClassInstance(classObject, MemberListResolver, MirelObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
@@ -159,7 +201,7 @@ HRESULT MirelObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
     case kLoadHDC:
       if (!method) return DISP_E_TYPEMISMATCH;
       if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
-      AnswerNumber(result, 2);
+      AnswerNumber(result, LoadHDC(object, data, params, count));
       return S_OK;
     case kSetStateColor:
       if (!method) return DISP_E_TYPEMISMATCH;

@@ -5,8 +5,9 @@
 // and repaint the skin's window.
 //
 // `new VYNMirel` makes an object without a skin (Success false, ErrorCode
-// 2). Loading class files into an object (LoadHDC) answers 2: the class
-// reader for page-given classes is not there yet.
+// 2). LoadHDC reads a class file ("url(...)", an absolute or URL path) or
+// class text for the object's window and, with a class name, moves the
+// object onto a new instance of that class; the window keeps its skin.
 //
 // Threads: the page's thread; the skin's painting takes its own lock.
 #pragma once

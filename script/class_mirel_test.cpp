@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/host_tool_test_util.h"
 #include "script/jscript_test_host.h"
+#include "testing/resource_growth.h"
 #include "ui/skin.h"
 
 namespace {
@@ -70,8 +72,38 @@ TEST_F(MirelObjectTest, ImagesAreUnloadedAndAnotherSkinsLabelIsMerged) {
   EXPECT_EQ(host_.Text(L"mirel.Merge(second)"), L"0");
   EXPECT_EQ(skin_->label.defined, 1);
   EXPECT_EQ(skin_->label.color, 0x123456u);
-  // Class files are not read into page objects yet.
-  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('whatever.hdc', 'cls')"), L"2");
+}
+
+// LoadHDC reads class text or a class file; with a class name the object
+// moves onto a new instance of that class and its window's skin stays.
+TEST_F(MirelObjectTest, LoadHDCReadsClassesAndMovesOntoAnInstance) {
+  AllowResourceGrowth("classes live in the process-wide class table");
+  const std::wstring before = host_.Text(L"mirel.Id");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelFromText as public\r\n\tlayer1\r\n\t\tname: back\r\n')"),
+            L"0")
+      << "class text without a name leaves the skin";
+  EXPECT_EQ(host_.Text(L"mirel.Id"), before);
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelOther as public\r\n', '#mirelMissing')"), L"2");
+  EXPECT_EQ(host_.Text(L"mirel.Id"), before);
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelNamed as public\r\n', '#mirelFromText')"), L"0");
+  EXPECT_NE(host_.Text(L"mirel.Id"), before);
+  EXPECT_EQ(host_.Text(L"mirel.Id"), host_.Text(L"mirel.Id"));
+
+  // A class file, named as url(...) or as an absolute path.
+  std::string path = host_tools::TempFilePath("mirel") + ".hdc";
+  const char kFile[] = "@define #mirelFromFile as public\r\n\tlayer1\r\n\t\tname: front\r\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, kFile, sizeof(kFile) - 1));
+  std::wstring script(path.begin(), path.end());
+  for (auto& c : script) {
+    if (c == L'\\') c = L'/';
+  }
+  const std::wstring moved = host_.Text(L"mirel.Id");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('url(\"" + script + L"\")', '#mirelFromFile')"), L"0");
+  EXPECT_NE(host_.Text(L"mirel.Id"), moved);
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('" + script + L"', '#mirelFromFile')"), L"0");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('C:/no/such/folder/none.hdc')"), L"2");
+  EXPECT_EQ(skin_->layerCount, 2) << "the window's own skin is untouched";
+  DeleteFileA(path.c_str());
 }
 
 }  // namespace

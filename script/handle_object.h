@@ -28,7 +28,6 @@ constexpr LONG kHandleKindDelayedCall = 4;
 constexpr LONG kHandleKindWindow = 13;
 constexpr LONG kHandleKindProfiler = 19;
 constexpr LONG kHandleKindHandleVariable = 20;
-constexpr LONG kHandleKindContainer = 21;
 constexpr LONG kHandleKindComObject = 27;
 
 // The handle-kind seam: what closing a handle of one kind (1 to 63) does

@@ -17,6 +17,7 @@
 #include "runtime/variant_helpers.h"
 #include "script/area_windows.h"
 #include "script/page_call.h"
+#include "ui/container_access.h"
 #include "ui/message_loop.h"
 
 namespace {
@@ -203,6 +204,10 @@ bool CallerInside(ObjectScopeData* data, const ContainerPointer& caller) {
   return std::find(data->friends.begin(), data->friends.end(), caller->reserved) != data->friends.end();
 }
 
+static_assert(kScopePrivate == kAccessTrusted && kScopePrivateReadOnly == kAccessTrustedReadOnly &&
+                  kScopePublic == kAccessOthers && kScopePublicReadOnly == kAccessOthersReadOnly,
+              "scope words are the containers' access flags");
+
 // The access check of a call through the scope. The member's own
 // definition holds where the page made one, else the scope's words.
 // Inside callers may do anything but write what "private r" marks
@@ -231,8 +236,18 @@ HRESULT CheckScopeAccess(ObjectScopeData* data, DISPID member, WORD flags, const
   const bool write = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   if (inside) return write && (rules & kScopePrivateReadOnly) ? DISP_E_TYPEMISMATCH : S_OK;
   if (!(rules & (kScopePrivate | kScopePublic))) return S_OK;
-  if (!(rules & kScopePublic)) return DISP_E_UNKNOWNINTERFACE;
-  return write && (rules & kScopePublicReadOnly) ? DISP_E_TYPEMISMATCH : S_OK;
+  // Other pages: the containers' access check, where an access token the
+  // scope's page accepted from the caller may lift a refusal.
+  ContainerPointer own;
+  VYNGetContainerOfWindow(data->ownerWindow, &own);
+  ContainerAccessCall call;
+  call.memberFlags = rules & (kAccessTrusted | kAccessTrustedReadOnly | kAccessOthers | kAccessOthersReadOnly);
+  call.callFlags = flags;
+  call.trusted = false;
+  call.callerId = caller->reserved;
+  call.targetId = own.IsSet() ? own->reserved : 0;
+  call.useTokens = own.IsSet();
+  return VYNCheckContainerAccess(call);
 }
 
 // Define(name, access): the access of one member, or "#friend" with a
@@ -442,6 +457,13 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
 }
 
 }  // namespace
+
+void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out) {
+  if (!out) return;
+  out->Release();
+  HWND window = CallerPageWindow(caller);
+  if (window) VYNGetContainerOfWindow(window, out);
+}
 
 void SetCallerPageFallback(CallerPageFallback fallback) { g_callerFallback = fallback; }
 

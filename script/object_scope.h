@@ -54,6 +54,10 @@ DWORD ScopeAccessFlags(const wchar_t* text);
 typedef HWND (*CallerPageFallback)();
 void SetCallerPageFallback(CallerPageFallback fallback);
 
+// The container of the page that makes a call (from the caller's services,
+// else the page running script on this thread); empty for native callers.
+void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out);
+
 // Wraps a page object of the container's page (null for no object); one
 // reference for the caller. Call on the page's thread.
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);

@@ -1,7 +1,10 @@
 // The element behaviour object and its factory (see behavior.h).
 #include "ui/behavior.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <map>
+#include <vector>
 
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
@@ -286,6 +289,58 @@ bool IsBehaviorRecord(const CVYNBehavior* behavior) {
 
 LONG BehaviorLiveObjects() { return g_liveBehaviors; }
 
+namespace {
+
+// The behaviours of each container (by container id), in the order they
+// were made; a behaviour is listed from its construction to its
+// destruction.
+struct BehaviorList {
+  CriticalSection lock;
+  std::map<DWORD, std::vector<CVYNBehavior*>> byContainer;
+};
+
+BehaviorList& Behaviors() {
+  static BehaviorList* list = new BehaviorList();
+  return *list;
+}
+
+}  // namespace
+
+bool CVYNBehavior::TryAddRef() {
+  for (LONG count = refs_; count > 0; count = refs_) {
+    if (InterlockedCompareExchange(&refs_, count + 1, count) == count) return true;
+  }
+  return false;
+}
+
+int VYNBehaviorsInterfaceUpdate(const ContainerPointer& container) {
+  if (!container.IsSet()) return 0;
+  std::vector<CVYNBehavior*> held;
+  {
+    BehaviorList& list = Behaviors();
+    SectionLock lock(list.lock);
+    auto found = list.byContainer.find(container->reserved);
+    if (found != list.byContainer.end()) {
+      for (CVYNBehavior* behavior : found->second) {
+        if (behavior->TryAddRef()) held.push_back(behavior);
+      }
+    }
+  }
+  // Painting belongs to the page's thread: from another thread only the
+  // event is posted there.
+  HWND host = container->hostWindow;
+  const bool pageThread = !host || GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId();
+  for (CVYNBehavior* behavior : held) {
+    VARIANT answer;
+    VariantInit(&answer);
+    behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost, nullptr, nullptr, &answer);
+    VariantClear(&answer);
+    if (pageThread) behavior->InvalidateStyles(true);
+    behavior->Release();
+  }
+  return static_cast<int>(held.size());
+}
+
 // --- Construction --------------------------------------------------------------------
 
 CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name, const std::wstring& classPart,
@@ -309,9 +364,25 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
   if (kind.record == BehaviorRecordKind::kRoundRect) roundRect_.reset(new RoundRectRecord());
   if (kind.kind == kKindScrollBar) scrollBar_.reset(new ScrollBarRecord());
   InterlockedIncrement(&g_liveBehaviors);
+  if (container_.IsSet()) {
+    listedUnder_ = container_->reserved;
+    BehaviorList& list = Behaviors();
+    SectionLock lock(list.lock);
+    list.byContainer[listedUnder_].push_back(this);
+  }
 }
 
 CVYNBehavior::~CVYNBehavior() {
+  if (container_.IsSet() || listedUnder_) {
+    BehaviorList& list = Behaviors();
+    SectionLock lock(list.lock);
+    auto found = list.byContainer.find(listedUnder_);
+    if (found != list.byContainer.end()) {
+      std::vector<CVYNBehavior*>& listed = found->second;
+      listed.erase(std::remove(listed.begin(), listed.end(), this), listed.end());
+      if (listed.empty()) list.byContainer.erase(found);
+    }
+  }
   SetTag(kBehaviorDeadTag);
   ForgetBehaviorId(this);
   // A behaviour released without Detach leaves no timer naming it.

@@ -135,6 +135,8 @@ class CVYNBehavior final : public TaggedRecord,
   // event's returnValue when fired at once.
   bool FireEvent(const wchar_t* name, DWORD flags, const wchar_t* argumentName, const VARIANT* argument,
                  VARIANT* result);
+  // A reference unless the behaviour is already being destroyed.
+  bool TryAddRef();
   // Repaints the whole element.
   void Invalidate();
   // Drops cached paint objects (skin images).
@@ -213,6 +215,7 @@ class CVYNBehavior final : public TaggedRecord,
   LONG MeterLevel(IDispatch* element);
   void DisconnectSink();
 
+  DWORD listedUnder_ = 0;  // the container id the behaviour is listed under
   volatile LONG refs_ = 1;
   LONG stylesDirty_ = 1;
   LONG painted_ = 0;
@@ -304,3 +307,9 @@ class CVYNRendererFactory final : public IElementBehaviorFactory {
 
 // Live behaviour objects of the process (leak checks).
 LONG BehaviorLiveObjects();
+
+// Tells every behaviour of the container that the interface changed: each
+// gets "VYNOnInterfaceUpdate", drops its cached paint objects, rereads its
+// styles and repaints (from another thread than the page's only the event
+// is posted). The number of behaviours reached.
+int VYNBehaviorsInterfaceUpdate(const ContainerPointer& container);

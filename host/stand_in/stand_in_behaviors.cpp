@@ -331,9 +331,16 @@ void Element::ClearBehaviors() {
   for (IDispatchEx* behavior : behaviors) behavior->Release();
 }
 
+Page* Element::Frame() {
+  if (!frame_ && page_ && IsFrame()) frame_ = new Page(page_->browser, L"about:blank");
+  return frame_;
+}
+
 void Element::Detach() {
   ClearBehaviors();
   page_ = nullptr;
+  delete frame_;
+  frame_ = nullptr;
   if (events_) {
     events_->Detach();
     events_->Release();

@@ -94,6 +94,12 @@ class Element final : public Bag {
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
   bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
+  bool IsFrame() const {
+    return _wcsicmp(tagName_.c_str(), L"FRAME") == 0 || _wcsicmp(tagName_.c_str(), L"IFRAME") == 0;
+  }
+  // The document shown by a FRAME or IFRAME element (a blank page without
+  // scripts of its own, made on first use); null for other elements.
+  Page* Frame();
   std::wstring ScriptText() { return Text(L"text").empty() ? Text(L"innerHTML") : Text(L"text"); }
   std::wstring ScriptSource() { return Text(L"src"); }
   const std::wstring& TagName() const { return tagName_; }
@@ -121,6 +127,7 @@ class Element final : public Bag {
   std::wstring tagName_;
   ElementEvents* events_ = nullptr;
   std::vector<IDispatchEx*> behaviors_;
+  Page* frame_ = nullptr;  // owned; closed with the element
 };
 
 // Splits an inline style text ("a: b; c: d") into names and values (names
@@ -236,7 +243,8 @@ class Page {
   Element* ElementById(const std::wstring& id) const;
   // The element at a point of the page: with no layout, the last element
   // whose offsetLeft/offsetTop/clientWidth/clientHeight hold the point, else
-  // the body.
+  // the body. A frame element is answered itself (its document is searched
+  // by whoever asks it, as with the real engine).
   Element* ElementFromPoint(LONG x, LONG y) const;
   // Makes the elements of the document's behaviour tags (before scripts run).
   void CreateBehaviorElements(const std::wstring& text);

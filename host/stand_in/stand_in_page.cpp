@@ -55,6 +55,8 @@ enum : DISPID {
   kIdInsertAdjacent,
   kIdAppendChild,
   kIdFireEvent,
+  kIdContentWindow,
+  kIdContentDocument,
   kIdBagBase = 0x7A200000,
 };
 
@@ -497,6 +499,10 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
                            {L"appendChild", kIdAppendChild},
                            {L"fireEvent", kIdFireEvent}};
   *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
+  if (*id == DISPID_UNKNOWN && IsFrame()) {
+    const NamedId frameNames[] = {{L"contentWindow", kIdContentWindow}, {L"contentDocument", kIdContentDocument}};
+    *id = FindName(frameNames, sizeof(frameNames) / sizeof(frameNames[0]), name, fdexNameCaseInsensitive);
+  }
   if (*id != DISPID_UNKNOWN) return S_OK;
   for (IDispatchEx* behavior : behaviors_) {
     if (behavior->GetDispID(name, flags & ~fdexNameEnsure, id) == S_OK && *id != DISPID_UNKNOWN) return S_OK;
@@ -513,6 +519,13 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
     case kIdElementDocument:
       if (result) VariantInit(result);
       return PutObject(result, page_ ? page_->document : nullptr);
+    case kIdContentWindow:
+    case kIdContentDocument: {
+      if (result) VariantInit(result);
+      Page* frame = Frame();
+      if (!frame) return PutObject(result, nullptr);
+      return PutObject(result, id == kIdContentWindow ? frame->window : frame->document);
+    }
     case kIdInsertAdjacent:
     case kIdAppendChild: {
       if (result) VariantInit(result);

@@ -1,0 +1,115 @@
+// The container object as pages use it: access tokens that let one page
+// through another page's private object scope, the settings a page keeps on
+// its container, the document's properties and the shared VYNGlobal.
+#include "host/container_object.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/page_host_test_support.h"
+#include "script/area_containers.h"
+#include "script/vyncc_object.h"
+
+namespace {
+
+const char kCommon[] =
+    "var ext = window.external;\r\n"
+    "function list(v) { return new VBArray(v).toArray(); }\r\n"
+    "function own() { return list(ext.VYNGetContainer())[1]; }\r\n"
+    "function attempt(f) { try { return String(f()); } catch (e) { return 'refused'; } }\r\n";
+
+class ContainerObjectPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    previous_ = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+  }
+  void TearDown() override {
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, previous_);
+    OleUninitialize();
+  }
+  HWND Open(const char* name, const std::string& script) {
+    folder_.Write(name, std::string("<html><head><title>t</title><script>\r\n") + kCommon + script +
+                            "</script></head><body>b</body></html>\r\n");
+    HWND window = OpenPage(folder_.Url(name));
+    return window && WaitPageReady(window) ? window : nullptr;
+  }
+  PageFolder folder_;
+  DispatchExCallback previous_ = nullptr;
+};
+
+// A page made a token for the container named "page"; the page that owns a
+// private scope accepts it, and the token's owner then passes as often as
+// the token allows.
+TEST_F(ContainerObjectPageTest, AnAcceptedAccessTokenLetsItsOwnerThroughAPrivateScope) {
+  HWND maker = Open("maker.htm",
+                    "var shared = { value: 5 };\r\n"
+                    "var closed = new VYNCCObjectScope(shared, 'private');\r\n"
+                    "var id = list(ext.VYNObjectToId(closed))[1];\r\n"
+                    "function accept(token, add) { return own().SetAccessToken(token, add); }\r\n");
+  HWND user = Open("user.htm",
+                   "var scope = null;\r\n"
+                   "function take(id) { scope = list(ext.VYNIdToObject(id))[1]; return 1; }\r\n"
+                   "function read() { return attempt(function() { return scope.value; }); }\r\n"
+                   "function token(options, uses, target) { return own().CreateAccessToken(options, uses, target); }\r\n");
+  ASSERT_TRUE(maker && user);
+  LONG id = EvaluateNumber(maker, "return id");
+  ASSERT_EQ(EvaluateNumber(user, "return take(" + std::to_string(id) + ")"), 1);
+  EXPECT_EQ(EvaluateText(user, "return read()"), L"refused");
+
+  LONG elsewhere = EvaluateNumber(user, "return token('public', 5, 'another')");
+  EXPECT_NE(elsewhere, 0);
+  EXPECT_EQ(EvaluateNumber(maker, "return accept(" + std::to_string(elsewhere) + ", true)"), 2)
+      << "a token names the container that may accept it";
+  EXPECT_EQ(EvaluateNumber(maker, "return accept(123456, true)"), 2) << "not a token";
+  EXPECT_EQ(EvaluateText(user, "return read()"), L"refused");
+
+  LONG token = EvaluateNumber(user, "return token('public', 2, 'page')");
+  ASSERT_NE(token, 0);
+  EXPECT_NE(token, elsewhere);
+  EXPECT_EQ(EvaluateNumber(maker, "return accept(" + std::to_string(token) + ", true)"), 0);
+  EXPECT_EQ(EvaluateText(user, "return read()"), L"5");
+  EXPECT_EQ(EvaluateText(user, "return read()"), L"5");
+  EXPECT_EQ(EvaluateText(user, "return read()"), L"refused") << "two uses only";
+  EXPECT_EQ(EvaluateNumber(maker, "return accept(" + std::to_string(token) + ", false)"), 0);
+  EXPECT_EQ(EvaluateNumber(maker, "return accept(" + std::to_string(token) + ", false)"), 2);
+  ClosePage(user);
+  ClosePage(maker);
+}
+
+TEST_F(ContainerObjectPageTest, SettingsDocumentPropertiesAndTheSharedGlobal) {
+  HWND page = Open("settings.htm", "var c = own();\r\n");
+  ASSERT_TRUE(page);
+  struct Case {
+    const char* code;
+    const wchar_t* answer;
+  } cases[] = {
+      {"c.PopupBlocker = 3; return c.PopupBlocker", L"3"},
+      {"c.MaxMemoryUsage = 4096; return c.MaxMemoryUsage", L"4096"},
+      {"return c.OnMouseMoveEvent", L"false"},
+      {"c.OnMouseMoveEvent = 1; return c.OnMouseMoveEvent", L"true"},
+      {"c.SetDefaultStateSet = 'normal'; return c.SetDefaultStateSet", L"normal"},
+      {"c.SetMaximizedStateSet = 'wide'; return c.SetMaximizedStateSet + c.SetDefaultStateSet", L"widenormal"},
+      {"return String(c.LoaderCSS)", L""},
+      {"return attempt(function() { c.LoaderCSS = 'x'; })", L"refused"},
+      {"return attempt(function() { c.Name = 'x'; })", L"refused"},
+      {"return c.IsDocumentComplete", L"true"},
+      {"return c.URL == document.URL", L"true"},
+      {"return c.Protocol == document.protocol && c.MIMEType == document.mimeType", L"true"},
+      {"return attempt(function() { return c.MSHTMLCommand(1); })", L"refused"},
+      {"return typeof c.MSHTMLCommand(1, 2)", L"undefined"},
+      {"var g = c.VYNGlobal; g.shared = 41; return c.VYNGlobal.shared + 1", L"42"},
+      {"return c.RegisterObject('registered', c.VYNGlobal) && registered.shared", L"41"},
+      {"return c.RegisterObject('plain', { a: 1 })", L"false"},
+      {"return attempt(function() { return c.TakeScreenshot('x.png', 10); })", L"refused"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvaluateText(page, std::string("return String((function() { ") + c.code + "; })())"), c.answer)
+        << c.code;
+  }
+  ClosePage(page);
+}
+
+}  // namespace
