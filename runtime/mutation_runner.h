@@ -147,8 +147,12 @@ class Mutator {
     Random random(runSeed_ * 0x100000001B3ull ^ MixBits(index));
     std::string bytes = (*seeds_)[random.Below(seeds_->size())].bytes;
     size_t steps = 1 + random.Below(3);
-    for (size_t i = 0; i < steps; ++i) Apply(&random, &bytes);
-    if (bytes.size() > kMaxMutantSize) bytes.resize(kMaxMutantSize);
+    // Cut after every step, not only at the end: a field copied 200 times
+    // after a long line, then again, would otherwise make gigabytes.
+    for (size_t i = 0; i < steps; ++i) {
+      Apply(&random, &bytes);
+      if (bytes.size() > kMaxMutantSize) bytes.resize(kMaxMutantSize);
+    }
     return bytes;
   }
 
@@ -195,7 +199,7 @@ class Mutator {
         std::string field = bytes->substr(start, end - start);
         size_t times = 1 + random->Below(random->OneIn(8) ? 200 : 3);
         std::string copies;
-        for (size_t i = 0; i < times; ++i) copies += field;
+        for (size_t i = 0; i < times && copies.size() < kMaxMutantSize; ++i) copies += field;
         bytes->insert(end, copies);
         break;
       }
@@ -617,11 +621,16 @@ inline Figures RunMutation(const Target& target) {
       ++state.skipped;
       continue;
     }
+    // The index first: a stop while the mutant is made names the mutant
+    // being made (with no bytes yet), not the one before it.
+    state.data = nullptr;
+    state.size = 0;
+    state.index = i;
+    ++state.generation;
     std::string bytes = mutator.Make(i);
     const uint8_t* data = guarded.Place(bytes);
     state.data = data;
     state.size = bytes.size();
-    state.index = i;
     ++state.generation;
     Verdict verdict = Verdict::kRefused;
     try {

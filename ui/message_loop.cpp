@@ -5,6 +5,7 @@
 #include "package/vfs.h"
 #include "runtime/heap.h"
 #include "runtime/process_log.h"
+#include "runtime/scoped_handle.h"
 #include "ui/page_host.h"
 #include "ui/process_state.h"
 #include "ui/window_lists.h"
@@ -25,6 +26,36 @@ bool HandleVariableUsable(HANDLE* variable) {
   HANDLE handle = *variable;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
+
+// The handle one slice of a wait waits on: a handle of the wait's own to the
+// object the variable names, copied under the lock of the waited-handle
+// list. CloseWaitedHandles closes a variable's handle under the same lock, so
+// the value read here is never one that another thread has just closed (a
+// wait on it would fail, or wait on whatever object reuses the value); the
+// copy keeps the object for the slice, and the next slice finds the variable
+// emptied and ends the wait. A value that cannot be copied (not a kernel
+// handle) is waited on as it is.
+class WaitableCopy {
+ public:
+  explicit WaitableCopy(HANDLE* variable) {
+    KeyedList* list = WaitedHandleList();
+    KeyedListLock lock(list);
+    if (!HandleVariableUsable(variable)) return;
+    value_ = *variable;
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), value_, GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+      copy_.reset(copy);
+      value_ = copy;
+    }
+  }
+  bool Usable() const { return value_ != nullptr; }
+  HANDLE* Get() { return &value_; }
+
+ private:
+  HANDLE value_ = nullptr;
+  ScopedHandle copy_;
+};
 
 void TranslateAndDispatch(HWND window, MSG* message) {
   if (VYNPreTranslateMessage(window, message)) {
@@ -165,13 +196,15 @@ void SleepWML(DWORD ms) {
 
 int WaitWithMessagePump(HANDLE* handleVariable, DWORD timeoutMs, HWND window, DWORD flags) {
   DWORD mask = (flags & kWaitWakeOnInput) ? kAllInput : 0;
-  if (HandleVariableUsable(handleVariable) &&
-      MsgWaitForMultipleObjects(1, handleVariable, FALSE, 0, 0) == WAIT_OBJECT_0) {
-    return 1;
+  {
+    WaitableCopy first(handleVariable);
+    if (first.Usable() && MsgWaitForMultipleObjects(1, first.Get(), FALSE, 0, 0) == WAIT_OBJECT_0) return 1;
   }
   DWORD start = GetTickCount();
-  while (HandleVariableUsable(handleVariable)) {
-    DWORD result = WaitOneSlice(*handleVariable, mask, flags);
+  for (;;) {
+    WaitableCopy handle(handleVariable);
+    if (!handle.Usable()) break;
+    DWORD result = WaitOneSlice(*handle.Get(), mask, flags);
     if (!(flags & kWaitIgnoreClosing) && IsProcessClosing()) break;
     if (result == WAIT_OBJECT_0 + 1) {
       if (!VYNPumpPendingMessages(window)) break;

@@ -95,6 +95,25 @@ TEST_F(MessageLoopTest, ClosingTheWaitedHandleEndsTheWait) {
   EXPECT_EQ(WaitedHandleList()->Count(), 0);
 }
 
+// The handle may be closed at any moment of a wait's slice: each wait still
+// ends with ERROR_WAIT_NO_CHILDREN, never a failure of its own.
+TEST_F(MessageLoopTest, ClosingTheWaitedHandleAtAnyMomentEndsTheWaitCleanly) {
+  for (int round = 0; round < 60; ++round) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread closer([&, round] {
+      while (WaitedHandleList()->Count() == 0) Sleep(0);
+      for (int spin = 0; spin < round * 500; ++spin) YieldProcessor();  // a different moment each round
+      EXPECT_EQ(CloseWaitedHandles(), 1);
+    });
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &event, INFINITE, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WAIT_NO_CHILDREN)) << "round " << round;
+    closer.join();
+    EXPECT_EQ(event, INVALID_HANDLE_VALUE);
+  }
+  EXPECT_EQ(WaitedHandleList()->Count(), 0);
+}
+
 TEST_F(MessageLoopTest, ClosingProcessEndsWaitsUnlessTheyIgnoreIt) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetProcessState(kProcessStateClosingWindows);
