@@ -123,7 +123,9 @@ TEST_F(MenuBarTest, AClickOnTheOpenTabClosesItsMenuWithoutOpeningItAgain) {
         std::string out;
         host_tools::RunHostShell(ClickCommand(tab.x, tab.y), &out);
         sawMenu = WaitForVisibleClass(kMenuWindowClassName) != nullptr;
-        return ClickCommand(tab.x, tab.y) + "; sleep 0.6";
+        // A little beside the first click: a move to where the pointer is
+        // already would wait for a motion that never comes.
+        return ClickCommand(tab.x + 3, tab.y) + "; sleep 0.6";
       },
       [&] { return page_.Count("VYNOnAfterTrackMenu") > 0; });
   PumpFor(600);
