@@ -48,8 +48,9 @@
 //   sip      - the VYNSIP class and the SIP event sink (events into the
 //              page of the account's owner window);
 //   menus    - the VYNMenu, echo and prompt classes, the message-box row,
-//              marked-up texts through text out and the menus' and boxes'
-//              class skins.
+//              marked-up texts through text out, the menus' and boxes'
+//              class skins and the element events of menus tracked for a
+//              page element (through the page host).
 //
 // Not installed yet, because no layer offers their other side yet: the
 // element style reader (ElementStyleHooks), the
@@ -85,6 +86,7 @@
 #include "ui/behavior.h"
 #include "ui/skin_class.h"
 #include "ui/menu_look.h"
+#include "ui/menu_window.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/keyed_list.h"
@@ -281,6 +283,20 @@ int DrawMenuText(void*, HDC dc, const char* text, RECT* rect, const char* face, 
   return 1;
 }
 
+// A menu tracked for a page element fires its events on that element; an
+// object that cannot take events (no fireEvent) is not an element.
+bool FireMenuElementEvent(void*, IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                          VARIANT* result) {
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR name = const_cast<LPOLESTR>(L"fireEvent");
+  if (!element || FAILED(element->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) {
+    if (value) VariantClear(value);
+    return false;
+  }
+  VYNFireElementEvent(element, eventName, attribute, value, result);
+  return true;
+}
+
 // Menu and box windows take an instance of their skin class.
 int LoadMenuClassSkin(void*, HWND window, const char* className, SkinPointer* skin) {
   SkinPointer found = MirelFindClass(window, className, true);
@@ -360,6 +376,7 @@ void InstallLayerWiring() {
   InstallMenuScriptClass();
   SetMenuTextHooks({nullptr, DrawMenuText});
   SetMenuClassSkinHooks({nullptr, LoadMenuClassSkin});
+  SetMenuElementHooks({nullptr, FireMenuElementEvent});
   InstallMessageBoxScriptClasses();
   SetVYNCCAreaCallback(kVYNCCAreaMessageBoxes, ExternalMessageBoxDispatch);
   // SIP: the VYNSIP class, its events into pages and the network sender of

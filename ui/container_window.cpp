@@ -15,6 +15,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/menu_bar.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
@@ -608,7 +609,12 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       if (appBar) VYNAppBarSetPosition(appBar);
       return 0;
     }
+    if (message == CMSG_SHOWPOPUPMENU) {
+      VYNMainMenuShowPopup(window, wparam, lparam);
+      return 0;
+    }
   }
+  if (message == WM_NOTIFY) MainMenuTabClick(reinterpret_cast<const NMHDR*>(lparam), window);
   switch (message) {
     case WM_CLOSE:
       VYNCloseWindowWithEvent(window);

@@ -14,6 +14,9 @@
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "runtime/variant_helpers.h"
+#include "ui/container_window_child_paint.h"
+#include "ui/edit_context_menu.h"
+#include "ui/menu_bar.h"
 #include "ui/menu_window.h"
 #include "ui/page_events.h"
 #include "ui/skin_image.h"
@@ -248,6 +251,8 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: {
+      // The page's tips belong to what has the focus.
+      if (message == WM_KILLFOCUS) VYNControlLostFocus(window);
       InvalidateRect(window, nullptr, FALSE);
       if (!ClassIs(className, "EDIT") || message == WM_ENABLE) return false;
       HWND parent = GetParent(window);
@@ -261,6 +266,11 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       }
       return true;
     }
+    case WM_CONTEXTMENU:
+      if (!ClassIs(className, "EDIT") && !ClassIs(className, "RICHEDIT20A")) return false;
+      VYNEditContextMenu(window);
+      *result = 0;
+      return true;
     case BM_SETCHECK:
       if (wparam) {
         SetPropA(window, kPropChecked, reinterpret_cast<HANDLE>(1));
@@ -345,6 +355,7 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
       VYNHideTrackingTooltips(window, static_cast<DWORD>(-1));
       if (IsWindowVisible(window)) VYNHidePopupMenu(window);
     } else if (message == WM_NCDESTROY) {
+      if (ClassIs(className, "SYSTABCONTROL32")) VYNMainMenuForget(window);
       // The saved procedure is put back and the record freed before the
       // window's own clean-up sees the message.
       VYNRemoveWindowParam(window);
@@ -358,9 +369,20 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
       InvalidateRect(window, nullptr, TRUE);
       return 0;
     }
+    if (message != 0 && message == CMSG_SHOWPOPUPMENU) {
+      VYNMainMenuShowPopup(window, wparam, lparam);
+      return 0;
+    }
+    if (message == WM_NOTIFY) MainMenuTabClick(reinterpret_cast<const NMHDR*>(lparam), window);
     LRESULT result = 0;
     if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
+    if (ChildPaintMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (MouseMessage(window, className, message, wparam, &result)) return result;
+    // The page's browser window keeps its own keyboard.
+    if (!ClassIs(className, "Internet Explorer_Server") &&
+        ChildKeyMessage(window, className, saved, message, wparam, lparam, &result)) {
+      return result;
+    }
   } catch (...) {
     LogPrintf("!ChildSubclassProc: Unexpected exception...");
   }

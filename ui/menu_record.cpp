@@ -6,6 +6,7 @@
 
 #include "runtime/text.h"
 #include "runtime/window_messages.h"
+#include "ui/menu_bar.h"
 #include "ui/menu_window.h"
 
 namespace {
@@ -70,6 +71,7 @@ VMENUWINDOW::~VMENUWINDOW() {
   // Sub-menus opened from this one forget it.
   if (IsMenuRecord(openSubMenu) && openSubMenu->parentMenu == this) openSubMenu->parentMenu = nullptr;
   if (IsMenuRecord(parentMenu) && parentMenu->openSubMenu == this) parentMenu->openSubMenu = nullptr;
+  VYNMainMenuForgetRecord(this);
   skin.Release();
   MarkDying();
 }

@@ -10,6 +10,7 @@
 #include "runtime/heap.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
@@ -27,6 +28,7 @@ namespace {
 
 HWND g_currentPopup = nullptr;
 MenuScriptHooks g_scriptHooks;
+MenuElementHooks g_elementHooks;
 constexpr LONG kScrollButtonHeight = 16;
 constexpr LONG kPlainBorder = 2;  // frame of a menu without an active skin
 constexpr char kPropListPrevious[] = "VMENULISTPREVIOUS";
@@ -84,13 +86,60 @@ bool MenuGetTarget(VMENUWINDOW* record, MenuTarget* out) {
   return true;
 }
 
+// The element whose "oncontextmenu" event hears the menu's events: the
+// record's own, else its top menu's.
+IDispatch* MenuElement(VMENUWINDOW* record, const MenuTarget& target) {
+  if (record->callback) return record->callback;
+  return IsMenuRecord(target.root) ? target.root->callback : nullptr;
+}
+
+// Fires the menu event as the element's "oncontextmenu" event: the array
+// [event name, arguments...] in "VYNEventData"; the event's return value is
+// the answer (an empty one continues). false when the object took no event
+// (not an element, or nothing installed).
+bool FireMenuElementEvent(IDispatch* element, const char* name, VARIANT* args, int count, VARIANT* result,
+                          LONG* code) {
+  if (!g_elementHooks.fire) return false;
+  JSARRAY data;
+  JSArrayAppendString(&data, name);
+  for (int i = 0; i < count; ++i) JSArrayAppendVariant(&data, &args[i]);
+  VARIANT value;
+  VariantInit(&value);
+  JSArrayToVariant(&value, &data);
+  VARIANT answer;
+  VariantInit(&answer);
+  const bool fired =
+      g_elementHooks.fire(g_elementHooks.context, element, "oncontextmenu", "VYNEventData", &value, &answer);
+  VariantClear(&value);
+  if (!fired) {
+    VariantClear(&answer);
+    return false;
+  }
+  *code = VYNACTION_CONTINUE;
+  VARIANT number;
+  VariantInit(&number);
+  if (V_VT(&answer) != VT_EMPTY && V_VT(&answer) != VT_NULL &&
+      SUCCEEDED(VariantChangeType(&number, &answer, 0, VT_I4)) && V_I4(&number) != 0) {
+    *code = V_I4(&number);
+  }
+  if (result) {
+    VariantClear(result);
+    VariantCopy(result, &answer);
+  }
+  VariantClear(&answer);
+  return true;
+}
+
 LONG RaiseMenuEvent(VMENUWINDOW* record, const char* name, VARIANT* args, int count, VARIANT* result,
                     DWORD flags) {
   MenuTarget target;
   LONG answer = VYNACTION_CANCEL;
   if (MenuGetTarget(record, &target)) {
-    answer = VYNDeliverAPCArgs(target.eventWindow, name, args, count, result, flags, target.container);
-    if (answer == kPageAnswerNoContainer) answer = VYNACTION_CONTINUE;
+    IDispatch* element = MenuElement(record, target);
+    if (!element || !FireMenuElementEvent(element, name, args, count, result, &answer)) {
+      answer = VYNDeliverAPCArgs(target.eventWindow, name, args, count, result, flags, target.container);
+      if (answer == kPageAnswerNoContainer) answer = VYNACTION_CONTINUE;
+    }
   }
   for (int i = 0; i < count; ++i) VariantClear(&args[i]);
   return answer;
@@ -609,6 +658,12 @@ LRESULT CALLBACK MenuWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 
 void SetMenuScriptHooks(const MenuScriptHooks& hooks) { g_scriptHooks = hooks; }
 
+MenuElementHooks SetMenuElementHooks(const MenuElementHooks& hooks) {
+  MenuElementHooks previous = g_elementHooks;
+  g_elementHooks = hooks;
+  return previous;
+}
+
 int RegisterMenuWindowClass() {
   WNDCLASSA wc = {};
   wc.style = CS_PARENTDC | CS_DBLCLKS;
@@ -949,6 +1004,8 @@ int VYNHidePopupMenu(HWND askingWindow) {
   return 1;
 }
 
+HWND VYNCurrentPopupMenu() { return g_currentPopup && IsWindow(g_currentPopup) ? g_currentPopup : nullptr; }
+
 bool MenuLastArea(const VMENUWINDOW* record, MenuArea* out) {
   if (!IsMenuRecord(record) || !out) return false;
   *out = record->lastArea;
@@ -956,9 +1013,14 @@ bool MenuLastArea(const VMENUWINDOW* record, MenuArea* out) {
 }
 
 LONG TrackMenu(VMENUWINDOW* record, LONG x, LONG y, HWND target, DWORD placement, DWORD options,
-               VARIANT* result) {
+               VARIANT* result, IDispatch* element) {
   if (!IsMenuRecord(record)) return -1;
   if (result) VariantInit(result);
+  if (element && element != record->callback) {
+    element->AddRef();
+    if (record->callback) record->callback->Release();
+    record->callback = element;
+  }
   record->placement = placement;
   record->options = options;
   record->tracked = 1;

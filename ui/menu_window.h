@@ -52,6 +52,20 @@ struct MenuScriptHooks {
 };
 void SetMenuScriptHooks(const MenuScriptHooks& hooks);
 
+// How a menu fires its events on a page element: a menu tracked with an
+// element (the callback object of Track) tells that element instead of
+// calling page functions. fire fires the named event on the element with
+// a new event object carrying the attribute (value is consumed) and puts
+// the event's return value in result; false when nothing was fired.
+// Installed by start-up; called on the menu's (the page's) thread.
+struct MenuElementHooks {
+  void* context = nullptr;
+  bool (*fire)(void* context, IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+               VARIANT* result) = nullptr;
+};
+// Answers the previous hooks.
+MenuElementHooks SetMenuElementHooks(const MenuElementHooks& hooks);
+
 // Registers / unregisters the window class. 1 when registered (or it was).
 int RegisterMenuWindowClass();
 void UnregisterMenuWindowClass();
@@ -72,15 +86,21 @@ int VYNMenuCloseWindow(VMENUWINDOW* record);
 // Hides the process's current popup menu unless the asking window's
 // top-level window carries "IGNOREHIDEPOPUPMENU". 1 when handled.
 int VYNHidePopupMenu(HWND askingWindow);
+// The process's current popup menu window, or null.
+HWND VYNCurrentPopupMenu();
 // The record behind a menu window or its list box (validated), or null.
 VMENUWINDOW* MenuRecordOfWindow(HWND window);
 
 // Tracks a menu: x and y in screen pixels (-1, -1: the cursor), target the
 // window that receives commands (-1 for none), placement and option words;
 // calculatearea stores a result object in result through the script hooks'
-// return-object maker. Answers the chosen command, -1 when none.
+// return-object maker. An element, when given, becomes the menu's callback
+// object (one reference kept): from then on every event of the menu (and of
+// its sub-menus) is fired as that element's "oncontextmenu" event with
+// "VYNEventData" = [event name, arguments...], and the event's return value
+// is the answer. Answers the chosen command, -1 when none.
 LONG TrackMenu(VMENUWINDOW* record, LONG x, LONG y, HWND target, DWORD placement, DWORD options,
-               VARIANT* result);
+               VARIANT* result, IDispatch* element = nullptr);
 // Acts on an item of a menu's list (opens its sub-menu or delivers its
 // command). 1 when the list still belongs to a valid record.
 int MenuActivateItem(HWND listBox, LONG index, HWND target);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "testing/message_pump.h"
 #include "testing/test_window.h"
@@ -434,6 +436,135 @@ TEST_F(MenuTrackTest, TheRightButtonOnAnItemTellsThePage) {
   EXPECT_EQ(-1, result) << output_;
   ASSERT_EQ(1, page_.Count("VYNOnMenuContextMenu"));
   EXPECT_EQ(12, V_I4(&page_.Last("VYNOnMenuContextMenu")->args[1]));
+}
+
+// A stand-in page element: any object the element hooks accept.
+class FakeElement : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  ULONG refs = 1;
+};
+
+// Element events as the hooks hear them: the event, the attribute and the
+// array's values as texts.
+struct ElementEvents {
+  struct Fired {
+    IDispatch* element;
+    std::string event, attribute;
+    std::vector<std::string> data;
+  };
+  std::vector<Fired> fired;
+  std::map<std::string, LONG> answers;
+  bool takesEvents = true;
+
+  static bool Fire(void* context, IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                   VARIANT* result) {
+    auto* self = static_cast<ElementEvents*>(context);
+    Fired call{element, eventName, attribute ? attribute : "", {}};
+    if (V_VT(value) == (VT_ARRAY | VT_VARIANT)) {
+      SAFEARRAY* array = V_ARRAY(value);
+      LONG low = 0, high = -1;
+      SafeArrayGetLBound(array, 1, &low);
+      SafeArrayGetUBound(array, 1, &high);
+      for (LONG i = low; i <= high; ++i) {
+        VARIANT item, text;
+        VariantInit(&item);
+        VariantInit(&text);
+        SafeArrayGetElement(array, &i, &item);
+        if (SUCCEEDED(VariantChangeType(&text, &item, 0, VT_BSTR))) {
+          char narrow[256] = {};
+          WideCharToMultiByte(CP_ACP, 0, V_BSTR(&text), -1, narrow, sizeof(narrow) - 1, nullptr, nullptr);
+          call.data.push_back(narrow);
+        } else {
+          call.data.push_back("?");
+        }
+        VariantClear(&item);
+        VariantClear(&text);
+      }
+    }
+    VariantClear(value);
+    if (!self->takesEvents) return false;
+    const std::string name = call.data.empty() ? "" : call.data[0];
+    self->fired.push_back(call);
+    auto answer = self->answers.find(name);
+    if (result && answer != self->answers.end()) {
+      VariantClear(result);
+      V_VT(result) = VT_I4;
+      V_I4(result) = answer->second;
+    }
+    return true;
+  }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const Fired& f : fired) n += !f.data.empty() && f.data[0] == name;
+    return n;
+  }
+};
+
+TEST_F(MenuTrackTest, AMenuTrackedForAnElementTellsTheElementInsteadOfThePage) {
+  ElementEvents events;
+  MenuElementHooks previous = SetMenuElementHooks({&events, ElementEvents::Fire});
+  FakeElement element;
+  LONG result = -2;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr, &element); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         if (!menu) return "";
+                         POINT p = ItemCentre(menu, 1);
+                         return ClickCommand(p.x, p.y);
+                       });
+  EXPECT_EQ(12, result) << output_;
+  EXPECT_EQ(0, page_.Count("VYNOnBeforeTrackMenu"));
+  EXPECT_EQ(0, page_.Count("VYNOnAfterTrackMenu"));
+  ASSERT_FALSE(events.fired.empty());
+  for (const auto& fired : events.fired) {
+    EXPECT_EQ(&element, fired.element);
+    EXPECT_EQ("oncontextmenu", fired.event);
+    EXPECT_EQ("VYNEventData", fired.attribute);
+  }
+  EXPECT_EQ(1, events.Count("VYNOnBeforeTrackMenu"));
+  EXPECT_EQ(1, events.Count("VYNOnTrackMenu"));
+  ASSERT_EQ(1, events.Count("VYNOnAfterTrackMenu"));
+  const auto& after = events.fired.back();
+  ASSERT_GE(after.data.size(), 2u);
+  EXPECT_EQ("VYNOnAfterTrackMenu", after.data[0]);
+  EXPECT_EQ("12", after.data[1]);
+  EXPECT_GT(element.refs, 1u) << "the menu keeps its element";
+
+  // The element's answer is the answer: a cancel keeps the menu closed.
+  events.answers["VYNOnBeforeTrackMenu"] = VYNACTION_CANCEL;
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr));
+  EXPECT_EQ(nullptr, record_->menuWindow);
+  EXPECT_EQ(1, events.Count("VYNOnTrackMenu"));
+
+  // An object that takes no events leaves them to the page.
+  events.takesEvents = false;
+  page_.Answer("VYNOnBeforeTrackMenu", VYNACTION_CANCEL);
+  EXPECT_EQ(-1, TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr));
+  EXPECT_EQ(1, page_.Count("VYNOnBeforeTrackMenu"));
+  SetMenuElementHooks(previous);
+  VMENUWINDOW::Delete(record_);
+  record_ = nullptr;
+  EXPECT_EQ(1u, element.refs) << "the record let its element go";
 }
 
 // The skinned look against a golden picture.

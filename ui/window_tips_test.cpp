@@ -143,3 +143,25 @@ TEST_F(WindowTipsTest, MovingThePageWindowHidesItsMoveTips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTipsTest, AChildLosingTheFocusHidesThePagesTips) {
+  HWND window = Make(WB_VISIBLE);
+  HWND host = Host(window);
+  ASSERT_TRUE(host);
+  HWND first = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, host, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND second = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 30, 80, 20, host, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  ASSERT_EQ(1, SubclassChildWindows(first));
+  ASSERT_EQ(1, SubclassChildWindows(second));
+  SetFocus(first);
+  HWND tip = MakeTip(host, kTipHideOnPress);
+  PumpFor(1);
+  if (!IsWindowVisible(tip)) GTEST_SKIP() << "tracking tips not shown on this display";
+  SetFocus(second);
+  EXPECT_FALSE(IsWindowVisible(tip)) << "the edit that lost the focus hid the tip";
+}
+
+}  // namespace

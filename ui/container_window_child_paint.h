@@ -1,0 +1,12 @@
+// Painting and keys of subclassed children drawn from skins (the child
+// subclass procedure's part for edits, headers, tab controls, tree and list
+// views). Both answer true with *result set when they took the message,
+// false to let the caller go on with it. The child's thread.
+#pragma once
+
+#include <windows.h>
+
+bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam,
+                       LPARAM lparam, LRESULT* result);
+bool ChildKeyMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam, LPARAM lparam,
+                     LRESULT* result);
