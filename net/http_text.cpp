@@ -235,13 +235,15 @@ int HTTPReceiveMessage(SOCKET socket, char** head, char** body, int* bodyLength,
       return 0;
     }
     used += size_t(amount);
-    // A zero byte inside the head would hide its end from strstr: treat it as malformed.
+    // strstr stops at a zero byte: a head end found before one is the real
+    // end (the zero belongs to the body that came with the head); a zero
+    // byte with no head end before it is inside the head, which is malformed.
+    end = std::strstr(buffer.get(), "\r\n\r\n");
+    if (end) break;
     if (std::strlen(buffer.get()) != used) {
       status = 400;
       return 0;
     }
-    end = std::strstr(buffer.get(), "\r\n\r\n");
-    if (end) break;
     if (used >= maxHead) {
       status = 431;
       return 0;

@@ -295,6 +295,16 @@ TEST_F(HttpReceiveMessageTest, BodyArrivingInALaterSegment) {
   EXPECT_EQ(r.length, 5);
 }
 
+// Zero bytes that come with the head belong to the body: only one before
+// the blank line makes the head malformed.
+TEST_F(HttpReceiveMessageTest, BinaryBodyInTheHeadsSegment) {
+  std::string body("\x00\x01\x00\xff\x00", 5);
+  Result r = SendAndReceive("POST /up HTTP/1.1\r\nContent-Length: 5\r\n\r\n" + body);
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(r.length, 5);
+  EXPECT_EQ(r.body, body);
+}
+
 TEST_F(HttpReceiveMessageTest, HeadSpreadOverManyBuffers) {
   net_test::SocketPair pair;
   ASSERT_TRUE(pair.ok());
