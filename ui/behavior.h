@@ -102,7 +102,7 @@ class CVYNBehavior final : public TaggedRecord,
   STDMETHODIMP Reset() override { return S_OK; }
   STDMETHODIMP GetSubmitInfo(IHTMLSubmitData*) override { return S_OK; }
   // IHTMLPainterOverlay
-  STDMETHODIMP OnMove(RECT) override { return S_OK; }
+  STDMETHODIMP OnMove(RECT bounds) override;
   // IDispatch and IDispatchEx
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
@@ -148,10 +148,21 @@ class CVYNBehavior final : public TaggedRecord,
   const std::string& name() const { return name_; }
   const std::wstring& classPart() const { return classPart_; }
   VYNBASESKIN* skin() const { return skin_.Get(); }
+  const SkinPointer& skinHolder() const { return skin_; }
   AudioMeterRecord* meter() const { return meter_.get(); }
   AudioSpectrumData* scope() const { return scope_.get(); }
   // The element (one reference), or null.
   IDispatch* Element() const;
+
+  // Behaviours with a window of their own (list view, tree view, header,
+  // container; ui/behavior_window.h): the window, the inner script object
+  // whose members the element answers first (one reference taken), a
+  // registration of an event with the site, and the container.
+  HWND window() const { return window_; }
+  void SetWindow(HWND window) { window_ = window; }
+  void SetInnerObject(IDispatchEx* inner);
+  bool RegisterSiteEvent(const wchar_t* name, LONG flags);
+  const ContainerPointer& container() const { return container_; }
 
  private:
   ~CVYNBehavior();
@@ -232,6 +243,7 @@ class CVYNBehavior final : public TaggedRecord,
   HWND eventWindow_ = nullptr;
   UINT_PTR timerId_ = 0;
   LONG parsing_ = 0;
+  HWND window_ = nullptr;
 };
 
 // True when the behaviour's record memory is writable and carries its live
