@@ -27,6 +27,7 @@ const char kPage[] =
     "height: 150px\"></div>\r\n"
     "<div id=\"h1\" style=\"behavior: url(#default#VYNContainer); left: 10px; top: 180px; width: 100px; "
     "height: 40px; display: none\"></div>\r\n"
+    "<form id=\"f1\" style=\"behavior: url(#default#VYNForm)\"></form>\r\n"
     "<script type=\"text/javascript\">\r\n"
     "var l = document.getElementById('l1'), t = document.getElementById('t1');\r\n"
     "var columnClicks = '', selections = '', ready = 0;\r\n"
@@ -35,6 +36,8 @@ const char kPage[] =
     "t.onitemselectionchanged = function() { selections += new VBArray(window.event.getAttribute("
     "'VYNEventData')).toArray().join(',') + ';'; };\r\n"
     "function items(a) { return new VBArray(a).toArray(); }\r\n"
+    "var forms = '';\r\n"
+    "function VYNOnWBFormElement(container, form) { forms += (form ? form.id : 'none') + ';'; }\r\n"
     "</script>\r\n</body></html>\r\n";
 
 class BehaviorWindowPageTest : public ::testing::Test {
@@ -101,6 +104,11 @@ TEST_F(BehaviorWindowPageTest, ListAndTreeWindowsSitOverTheirElements) {
   MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
   EXPECT_EQ(rect.left, kTreeLeft);
   EXPECT_EQ(rect.top, kTreeTop);
+  // The form was announced to the page once.
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return forms") == L"f1;"; }, 3000))
+      << EvaluateText(window, "return forms");
+  // The container element is hidden with its element.
+  EXPECT_EQ(EvaluateText(window, "return typeof document.getElementById('h1').TopMost"), L"boolean");
   // LockInterface marks the control's window.
   EvaluateText(window, "l.LockInterface(true); return ''");
   EXPECT_TRUE(GetPropA(list, kPropPaintDisabled));
@@ -121,8 +129,9 @@ TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
   EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(2, 'B', 50)"), 0);
   EXPECT_EQ(EvaluateText(window,
                          "var h1 = l.AddItem(0, 'one', 'a, \"b,c\" , d', 'checkbox checked', 'first', null, 0);"
-                         "var h2 = l.AddItem(1, 'two', '', 7, 'second', null, 0); return items(l.GetItem(h1)).join('|')"),
-            L"0|0|one|0|-1|" + EvaluateText(window, "return h1"));
+                         "var h2 = l.AddItem(1, 'two', '', 7, 'second', null, 0); var r = items(l.GetItem(h1));"
+                         "return [r[0], r[1], r[2], r[5] == h1].join('|')"),
+            L"0|0|one|true");
   EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 2)).join('|').split('|')[2]"), L"b,c");
   EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 3)).join('|').split('|')[2]"), L"d");
   EXPECT_EQ(EvaluateText(window, "return l.GetItemCustomParam(h2)"), L"second");

@@ -12,6 +12,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_element.h"
+#include "ui/behavior_form.h"
 #include "ui/behavior_window.h"
 #include "ui/control_notify.h"
 #include "ui/behavior_fill.h"
@@ -376,6 +377,12 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
     StartTimer(static_cast<UINT>(ElementPropertyInt(element.Get(), L"Interval", 100)));
   }
   BehaviorWindowDocumentReady(this);
+  FormBehaviorDocumentReady(this);
+  return S_OK;
+}
+
+STDMETHODIMP CVYNBehavior::GetSubmitInfo(IHTMLSubmitData*) {
+  FormBehaviorSubmit(this);
   return S_OK;
 }
 
@@ -404,6 +411,7 @@ STDMETHODIMP CVYNBehavior::Detach() {
   ReleaseResources();
   StopTimer();
   BehaviorWindowDetach(this);
+  FormBehaviorDetach(this);
   if (inner_) inner_->Release();
   inner_ = nullptr;
   DisconnectSink();

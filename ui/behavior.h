@@ -100,7 +100,9 @@ class CVYNBehavior final : public TaggedRecord,
   STDMETHODIMP HitTestPoint(POINT point, BOOL* hit, LONG* part) override;
   // IElementBehaviorSubmit
   STDMETHODIMP Reset() override { return S_OK; }
-  STDMETHODIMP GetSubmitInfo(IHTMLSubmitData*) override { return S_OK; }
+  // A submission of the form the element belongs to (the form kind raises
+  // it into the page).
+  STDMETHODIMP GetSubmitInfo(IHTMLSubmitData*) override;
   // IHTMLPainterOverlay
   STDMETHODIMP OnMove(RECT bounds) override;
   // IDispatch and IDispatchEx

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "runtime/keyed_list.h"
+#include "ui/behavior_form.h"
 #include "ui/behavior_listview.h"
 #include "ui/behavior_script.h"
 #include "ui/behavior_treeview.h"
@@ -169,4 +170,17 @@ TEST(BehaviorWindowTest, HostPlacementVisibilityAndPaintLock) {
   EXPECT_EQ(passOn, 1);
   EXPECT_EQ(BehaviorOfWindow(child), nullptr);
   DestroyWindow(parent);
+}
+
+TEST(FormSubmitGateTest, OneSubmissionPerTwoSeconds) {
+  struct Case {
+    DWORD last;
+    bool any;
+    DWORD now;
+    bool open;
+  } const cases[] = {
+      {0, false, 5, true},           {1000, true, 2999, false}, {1000, true, 3000, true},
+      {0xFFFFFF00u, true, 0x100, false}, {0xFFFFFF00u, true, 0x7D0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormSubmitGateOpen(c.last, c.any, c.now), c.open) << c.last << " " << c.now;
 }

@@ -277,6 +277,7 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       return true;
     }
     case TVN_DELETEITEMA:
+    case TVN_DELETEITEMW:
       // Records are freed by the members that delete items (and at detach)
       // before the control lets the item go.
       *answer = 0;
@@ -294,17 +295,21 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       return true;
     }
     case TVN_GETDISPINFOA:
+    case TVN_GETDISPINFOW:
+      // Only the children count is asked; its layout is the same in both.
       TreeViewFillDisplayInfo(tree, reinterpret_cast<NMTVDISPINFOA*>(header));
       *answer = 0;
       return true;
-    case TVN_SELCHANGEDA: {
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW: {
       auto* view = reinterpret_cast<NMTREEVIEWA*>(header);
       KeepSelectionFill(tree, view->itemNew.hItem, view->itemOld.hItem);
       BehaviorRaiseArray(behavior, L"onitemselectionchanged", SelectionData(tree, view), true, nullptr);
       *answer = 0;
       return true;
     }
-    case TVN_SELCHANGINGA: {
+    case TVN_SELCHANGINGA:
+    case TVN_SELCHANGINGW: {
       auto* view = reinterpret_cast<NMTREEVIEWA*>(header);
       if (HiddenTreeItem(tree, view->itemNew.hItem)) {
         *answer = 1;
