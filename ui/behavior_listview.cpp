@@ -436,7 +436,10 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
     return ListViewMouseHandler(list, previous, message, wparam, lparam);
   }
-  if (message == WM_NCDESTROY) {
+  if (message == WM_DESTROY) {
+    // Rows go with their records whoever destroys the list.
+    ListViewDeleteAllItems(list);
+  } else if (message == WM_NCDESTROY) {
     RemovePropA(list, kPropListPrevious);
     if (previous) SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
   }

@@ -612,6 +612,8 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
 // Clicks raise the item events after the control handled them.
 LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(tree, kPropTreePrevious));
+  // Items go with their records whoever destroys the tree.
+  if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
                             : DefWindowProcA(tree, message, wparam, lparam);
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
