@@ -3,6 +3,7 @@
 // with their controls' notifications reaching the page's handlers.
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include <chrono>

@@ -4,6 +4,7 @@
 // notifications from controls without a behaviour.
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include "runtime/keyed_list.h"
