@@ -1,6 +1,7 @@
 // The page host's seams and its set-up and teardown.
 #include "host/page_host.h"
 
+#include "host/behavior_services.h"
 #include "host/container_object.h"
 
 #include <objbase.h>
@@ -786,6 +787,7 @@ void InstallPageHostSeams() {
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
   // Pages see containers as "VYNIBC" objects of our own class.
   SetContainerObjectFactory(VYNCreateContainerObject);
+  InstallBehaviorServices();
 }
 
 namespace {

@@ -17,6 +17,9 @@
 #include "runtime/window_messages.h"
 #include "ui/behavior_autosize.h"
 #include "ui/behavior_element.h"
+#include "ui/behavior_form.h"
+#include "ui/behavior_window.h"
+#include "ui/control_notify.h"
 #include "ui/behavior_fill.h"
 #include "ui/container_flags.h"
 #include "ui/mirel_defs.h"
@@ -456,6 +459,7 @@ STDMETHODIMP CVYNBehavior::Init(IElementBehaviorSite* site) {
 
 STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   // 0: content ready; 1: document ready.
+  if (event == 0 && !ready_) BehaviorWindowContentReady(this);
   if (event != 1 || ready_) return S_OK;
   ComPointer<IDispatch> element(Element());
   if (!element) return S_OK;
@@ -478,7 +482,33 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
     ReleaseResources();
     StartTimer(static_cast<UINT>(ElementPropertyInt(element.Get(), L"Interval", 100)));
   }
+  BehaviorWindowDocumentReady(this);
+  FormBehaviorDocumentReady(this);
   return S_OK;
+}
+
+STDMETHODIMP CVYNBehavior::GetSubmitInfo(IHTMLSubmitData*) {
+  FormBehaviorSubmit(this);
+  return S_OK;
+}
+
+STDMETHODIMP CVYNBehavior::OnMove(RECT) {
+  BehaviorWindowOnMove(this);
+  return S_OK;
+}
+
+void CVYNBehavior::SetInnerObject(IDispatchEx* inner) {
+  if (inner) inner->AddRef();
+  if (inner_) inner_->Release();
+  inner_ = inner;
+}
+
+bool CVYNBehavior::RegisterSiteEvent(const wchar_t* name, LONG flags) {
+  if (!name || !*name || !siteOM_) return false;
+  LONG cookie = 0;
+  if (FAILED(siteOM_->RegisterEvent(const_cast<LPOLESTR>(name), flags, &cookie))) return false;
+  registeredEvents_.push_back(name);
+  return true;
 }
 
 STDMETHODIMP CVYNBehavior::Detach() {
@@ -492,6 +522,8 @@ STDMETHODIMP CVYNBehavior::Detach() {
   snapActive_ = 0;
   ReleaseResources();
   StopTimer();
+  BehaviorWindowDetach(this);
+  FormBehaviorDetach(this);
   if (inner_) inner_->Release();
   inner_ = nullptr;
   DisconnectSink();
@@ -1597,6 +1629,7 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       // Only behaviours with windows of their own have an interface to lock.
       if (!method) return DISP_E_MEMBERNOTFOUND;
       if (count != 1) return DISP_E_BADPARAMCOUNT;
+      if (window_) SetPaintDisabled(window_, VariantToBool(PositionalArgument(params, 0)));
       return PutLong(result, 0);
     case kDispScopePlay:
     case kDispScopeStop:
@@ -1607,10 +1640,30 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       // No animation player behind this behaviour.
       if (!method) return DISP_E_MEMBERNOTFOUND;
       return PutLong(result, 2);
-    case kDispMirelClass:
+    case kDispMirelClass: {
       if (!get) return DISP_E_TYPEMISMATCH;
+      BehaviorServiceHooks services = GetBehaviorServiceHooks();
+      IDispatch* mirel = skin_.IsSet() && services.createMirel ? services.createMirel(services.context, this) : nullptr;
+      if (mirel && result) {
+        V_VT(result) = VT_DISPATCH;
+        V_DISPATCH(result) = mirel;
+      } else if (mirel) {
+        mirel->Release();
+      }
       return S_OK;
-    case kDispStartDragDrop:
+    }
+    case kDispStartDragDrop: {
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 2) return DISP_E_BADPARAMCOUNT;
+      ComPointer<IDispatch> element(Element());
+      BehaviorServiceHooks services = GetBehaviorServiceHooks();
+      if (!element || !services.startDrag) return PutLong(result, 2);
+      std::string text = Narrow(ArgumentText(PositionalArgument(params, 1)));
+      HWND source = window_ ? window_ : (container_.IsSet() ? FindRenderingWindow(container_->hostWindow) : nullptr);
+      services.startDrag(services.context, element.Get(), source, VariantToInt(PositionalArgument(params, 0)),
+                         text.c_str());
+      return PutLong(result, 0);
+    }
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

@@ -108,9 +108,11 @@ class CVYNBehavior final : public TaggedRecord,
   STDMETHODIMP HitTestPoint(POINT point, BOOL* hit, LONG* part) override;
   // IElementBehaviorSubmit
   STDMETHODIMP Reset() override { return S_OK; }
-  STDMETHODIMP GetSubmitInfo(IHTMLSubmitData*) override { return S_OK; }
+  // A submission of the form the element belongs to (the form kind raises
+  // it into the page).
+  STDMETHODIMP GetSubmitInfo(IHTMLSubmitData*) override;
   // IHTMLPainterOverlay
-  STDMETHODIMP OnMove(RECT) override { return S_OK; }
+  STDMETHODIMP OnMove(RECT bounds) override;
   // IDispatch and IDispatchEx
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
@@ -175,6 +177,7 @@ class CVYNBehavior final : public TaggedRecord,
   const std::string& name() const { return name_; }
   const std::wstring& classPart() const { return classPart_; }
   VYNBASESKIN* skin() const { return skin_.Get(); }
+  const SkinPointer& skinHolder() const { return skin_; }
   AudioMeterRecord* meter() const { return meter_.get(); }
   AudioSpectrumData* scope() const { return scope_.get(); }
   TextKindRecord* textRecord() const { return text_.get(); }
@@ -182,6 +185,16 @@ class CVYNBehavior final : public TaggedRecord,
   ScrollBarRecord* scrollBar() const { return scrollBar_.get(); }
   // The element (one reference), or null.
   IDispatch* Element() const;
+
+  // Behaviours with a window of their own (list view, tree view, header,
+  // container; ui/behavior_window.h): the window, the inner script object
+  // whose members the element answers first (one reference taken), a
+  // registration of an event with the site, and the container.
+  HWND window() const { return window_; }
+  void SetWindow(HWND window) { window_ = window; }
+  void SetInnerObject(IDispatchEx* inner);
+  bool RegisterSiteEvent(const wchar_t* name, LONG flags);
+  const ContainerPointer& container() const { return container_; }
 
  private:
   ~CVYNBehavior();
@@ -279,6 +292,7 @@ class CVYNBehavior final : public TaggedRecord,
   LONG snapActive_ = 0;
   LONG snapCookie_ = -1;
   SnapSettings snap_;
+  HWND window_ = nullptr;
 };
 
 // True when the behaviour's record memory is writable and carries its live

@@ -17,6 +17,7 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "runtime/scoped_handle.h"
 
 struct JSARRAY;
 
@@ -31,6 +32,19 @@ struct VYNLVITEM : TaggedRecord {
   LONG hasCheckBox = 0;  // "checkbox"
   LONG checked = 0;      // "checked"; clicks on the check box toggle it
   ULONG handle = 0;      // the number pages see
+  // Colours and font of the item's own (SetItemColor, SetItemFont): a
+  // colour word 0 means not set; an empty face keeps the list's font. The
+  // font lives from the item's pre-paint to its post-paint.
+  DWORD textColor = 0;
+  DWORD backColor = 0;
+  char fontFace[132] = {};
+  LONG fontSize = 0;
+  LONG fontWeight = 0;
+  LONG italic = 0;
+  LONG underline = 0;
+  LONG strikeout = 0;
+  ScopedGdiObject font;
+  HGDIOBJ previousFont = nullptr;
 
   VYNLVITEM();
   ~VYNLVITEM();

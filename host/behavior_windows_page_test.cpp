@@ -1,0 +1,289 @@
+// Behaviours with windows of their own in a page: a list view and a tree
+// view over their elements, filled, sorted and scrolled from page script,
+// with their controls' notifications reaching the page's handlers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+#include "ui/behavior.h"
+#include "ui/behavior_window.h"
+
+namespace {
+
+constexpr LONG kListLeft = 10, kListTop = 20, kListWidth = 260, kListHeight = 150;
+constexpr LONG kTreeLeft = 290, kTreeTop = 20;
+
+const char kPage[] =
+    "<html><head><title>Lists</title></head><body>\r\n"
+    "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
+    "height: 150px\"></div>\r\n"
+    "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 290px; top: 20px; width: 200px; "
+    "height: 150px\"></div>\r\n"
+    "<div id=\"h1\" style=\"behavior: url(#default#VYNContainer); left: 10px; top: 180px; width: 100px; "
+    "height: 40px; display: none\"></div>\r\n"
+    "<form id=\"f1\" style=\"behavior: url(#default#VYNForm)\"></form>\r\n"
+    "<script type=\"text/javascript\">\r\n"
+    "var l = document.getElementById('l1'), t = document.getElementById('t1');\r\n"
+    "var columnClicks = '', selections = '', ready = 0;\r\n"
+    "l.oncolumnclick = function() { columnClicks += new VBArray(window.event.getAttribute('VYNEventData'))"
+    ".toArray().join(',') + ';'; };\r\n"
+    "t.onitemselectionchanged = function() { selections += new VBArray(window.event.getAttribute("
+    "'VYNEventData')).toArray().join(',') + ';'; };\r\n"
+    "function items(a) { return new VBArray(a).toArray(); }\r\n"
+    "var forms = '';\r\n"
+    "function VYNOnWBFormElement(container, form) { forms += (form ? form.id : 'none') + ';'; }\r\n"
+    "</script>\r\n</body></html>\r\n";
+
+class BehaviorWindowPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    folder_.Write("lists.htm", kPage);
+  }
+  void TearDown() override { OleUninitialize(); }
+
+  HWND Open() {
+    HWND window = OpenPage(folder_.Url("lists.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+    if (!window || !WaitPageReady(window)) return nullptr;
+    PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000);
+    return window;
+  }
+
+  static HWND ControlOf(HWND window, const char* className) {
+    HWND view = FindIEServerWindow(window);
+    for (HWND host = view ? GetWindow(view, GW_CHILD) : nullptr; host; host = GetWindow(host, GW_HWNDNEXT)) {
+      HWND child = FindWindowExA(host, nullptr, className, nullptr);
+      if (child) return child;
+    }
+    return nullptr;
+  }
+
+  PageFolder folder_;
+};
+
+std::wstring Fill(HWND window, int count) {
+  char script[640];
+  std::snprintf(script, sizeof(script),
+                "l.SetMode(1); l.AddColumn(0, 'Name', 120); l.AddColumn(1, 'Number', 80);"
+                "for (var i = 0; i < %d; i++) {"
+                "  var n = (i * 7919) %% %d; l.AddItem(i, 'item ' + n, '' + n, '', 'c' + n, null, 0);"
+                "  t.AddItem(0, 'last', 'node ' + n, '', 18, 'c' + n, null, 0); }"
+                "return l.GetItems(-1, 0) ? 'ok' : 'none'",
+                count, count);
+  return EvaluateText(window, script);
+}
+
+}  // namespace
+
+TEST_F(BehaviorWindowPageTest, ListAndTreeWindowsSitOverTheirElements) {
+  LONG before = BehaviorLiveObjects();
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tree);
+  HWND view = FindIEServerWindow(window);
+  RECT rect;
+  GetWindowRect(GetParent(list), &rect);
+  MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, kListLeft);
+  EXPECT_EQ(rect.top, kListTop);
+  EXPECT_EQ(rect.right - rect.left, kListWidth);
+  EXPECT_EQ(rect.bottom - rect.top, kListHeight);
+  GetClientRect(list, &rect);
+  EXPECT_EQ(rect.right, kListWidth);
+  EXPECT_TRUE(IsWindowVisible(list));
+  GetWindowRect(GetParent(tree), &rect);
+  MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, kTreeLeft);
+  EXPECT_EQ(rect.top, kTreeTop);
+  // The form was announced to the page once.
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return forms") == L"f1;"; }, 3000))
+      << EvaluateText(window, "return forms");
+  // The container element is hidden with its element.
+  EXPECT_EQ(EvaluateText(window, "return typeof document.getElementById('h1').TopMost"), L"boolean");
+  // LockInterface marks the control's window.
+  EvaluateText(window, "l.LockInterface(true); return ''");
+  EXPECT_TRUE(GetPropA(list, kPropPaintDisabled));
+  EvaluateText(window, "l.LockInterface(false); return ''");
+  EXPECT_FALSE(GetPropA(list, kPropPaintDisabled));
+  ClosePage(window);
+  EXPECT_EQ(BehaviorLiveObjects(), before);
+}
+
+TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetMode(1)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(0, 'Name', 100)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(1, 'A', 50)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(2, 'B', 50)"), 0);
+  EXPECT_EQ(EvaluateText(window,
+                         "var h1 = l.AddItem(0, 'one', 'a, \"b,c\" , d', 'checkbox checked', 'first', null, 0);"
+                         "var h2 = l.AddItem(1, 'two', '', 7, 'second', null, 0); var r = items(l.GetItem(h1));"
+                         "return [r[0], r[1], r[2], r[5] == h1].join('|')"),
+            L"0|0|one|true");
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 2)).join('|').split('|')[2]"), L"b,c");
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 3)).join('|').split('|')[2]"), L"d");
+  EXPECT_EQ(EvaluateText(window, "return l.GetItemCustomParam(h2)"), L"second");
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetCheckedItems(-1)).join(',')"), L"0," + EvaluateText(window, "return h1"));
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetUncheckedItems(-1)).join(',')"), L"0," + EvaluateText(window, "return h2"));
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemExpando(h1, 'n', 5)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return l.GetItemExpando(h1, 'n')"), 5);
+  EXPECT_EQ(EvaluateNumber(window, "return l.GetItemExpando(h1, 'other')"), 2);
+  EXPECT_EQ(EvaluateNumber(window, "return l.UpdateItem(h2, 'TWO', 'x', 0)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetItem(h2))[2]"), L"TWO");
+  EXPECT_EQ(EvaluateNumber(window, "l.SetItemState(h2, 8, 8); return items(l.GetItems(-1, 0x100)).length"), 2);
+  EXPECT_EQ(EvaluateText(window, "return items(l.NavigateItems(-1, 0))[2]"), L"one");
+  // A row's own background colour is drawn behind its text.
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemColor(h1, '#FF0000', '#FFFFFF')"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemFont(h1, 'Arial', 20, 700, 0, 0, 0)"), 0);
+  InvalidateRect(list, nullptr, TRUE);
+  UpdateWindow(list);
+  RECT label = {};
+  label.left = LVIR_LABEL;
+  SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label));
+  HDC dc = GetDC(list);
+  COLORREF pixel = GetPixel(dc, label.right - 3, (label.top + label.bottom) / 2);
+  ReleaseDC(list, dc);
+  // The colour word keeps the text's byte order: its first pair lands in blue.
+  EXPECT_EQ(pixel, static_cast<COLORREF>(0xFF0000)) << std::hex << pixel;
+  // Deleted items are gone for every member.
+  EXPECT_EQ(EvaluateNumber(window, "return l.DeleteItem(h1)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return items(l.GetItem(h1))[0]"), 104);
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemColor(h1, '#FF0000', '')"), 2);
+  EXPECT_EQ(EvaluateNumber(window, "return l.DeleteItem(-1); "), 0);
+  EXPECT_EQ(ListView_GetItemCount(list), 0);
+  // Wrong counts and property reads are refused.
+  EXPECT_EQ(EvaluateText(window, "try { l.AddColumn(0); return 'ok'; } catch (e) { return 'refused'; }"), L"refused");
+  ClosePage(window);
+}
+
+TEST_F(BehaviorWindowPageTest, NotificationsReachThePage) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  EvaluateText(window, "l.SetMode(1); l.AddColumn(0, 'Name', 100); l.AddColumn(1, 'Value', 80); return ''");
+  // A click on the second column's header: the header tells the list, the
+  // list its host, and the page hears "oncolumnclick".
+  HWND header = ListView_GetHeader(list);
+  ASSERT_TRUE(header);
+  RECT column = {};
+  Header_GetItemRect(header, 1, &column);
+  LPARAM point = MAKELPARAM((column.left + column.right) / 2, (column.top + column.bottom) / 2);
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageA(header, WM_LBUTTONUP, 0, point);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return columnClicks") == L"1;"; }, 3000))
+      << EvaluateText(window, "return columnClicks");
+  // The tree's selection changes reach the page with both items and the cause.
+  std::wstring first = EvaluateText(window, "var r = t.AddItem(0, 'last', 'a', '', 18, 'ca', null, 0); return r.Item");
+  std::wstring second = EvaluateText(window, "var r = t.AddItem(0, 'last', 'b', '', 18, 'cb', null, 0); return r.Item");
+  EXPECT_TRUE(EvaluateText(window, "return t.SelectItem(" + std::string(first.begin(), first.end()) + ").Success") == L"true");
+  EvaluateText(window, "t.SelectItem(" + std::string(second.begin(), second.end()) + "); return ''");
+  std::wstring expected = first + L",ca,undefined;" + second + L",cb," + first + L",ca,undefined;";
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return selections") == expected; }, 3000))
+      << EvaluateText(window, "return selections");
+  ClosePage(window);
+}
+
+TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "return t.Initialize(0).Success"), L"true");
+  EXPECT_EQ(EvaluateText(window,
+                         "var a = t.AddItem(0, 'last', 'Beta', 'children:yes', 20, 'b', null, 0).Item;"
+                         "var b = t.AddItem(0, 'first last', 'alpha', '', 20, 'a', null, 0).Item;"
+                         "var c = t.AddItem(a, 'last', 'child', '', 20, 'x', null, 0).Item;"
+                         "var root = t.Get('root').Item; return t.Get('itemparent', a).Item == root"),
+            L"true");
+  EXPECT_EQ(EvaluateText(window, "return t.Get('itemtext', b).Text"), L"alpha");
+  EXPECT_EQ(EvaluateText(window, "return t.Get('itemcustom', c).Custom"), L"x");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
+  EXPECT_EQ(EvaluateNumber(window, "return t.Get('itemcount', 0, true).Count"), 3);
+  EXPECT_EQ(EvaluateText(window, "return t.Get('itembycustom', 0, 'x', true, false).Item == c"), L"true");
+  EXPECT_EQ(EvaluateText(window, "t.ExpandItem(a); t.SelectItem(a); return t.Get('itemstate', a).State"),
+            L"expanded expandedonce selected");
+  EXPECT_EQ(EvaluateText(window, "t.Set('itemexpando', a, 'k', 5); return t.Get('itemexpando', a, 'k')"), L"5");
+  EXPECT_EQ(EvaluateText(window, "return t.Get('nosuchthing').Success"), L"false");
+  // Sorting by text, descending then ascending; the hidden items stay put.
+  EXPECT_EQ(EvaluateText(window,
+                         "t.AutoSort(0, false, false); var first = t.Get('itemchild', 0).Item;"
+                         "t.AutoSort(0, true, false); return [first == a, t.Get('itemchild', 0).Item == b].join()"),
+            L"true,true");
+  // A page function sorts by the custom texts.
+  EXPECT_EQ(EvaluateText(window,
+                         "window.byCustom = function(x, y) { var v = typeof x == 'unknown' ? items(x) : [x, y];"
+                         " return v[v.length - 2] < v[v.length - 1] ? 1 : -1; };"
+                         "t.Sort(0, 'byCustom', false); return t.Get('itemchild', 0).Item == a"),
+            L"true");
+  EXPECT_EQ(EvaluateText(window, "return t.RemoveItem(c).Success"), L"true");
+  EXPECT_EQ(EvaluateText(window, "return t.Get('itemtext', c).Success"), L"false");
+  EXPECT_EQ(EvaluateText(window, "t.Feeding = true; var f = t.Feeding; t.Feeding = false; return f"), L"true");
+  EXPECT_EQ(EvaluateText(window, "var h = t.HitTest(5000, 5000); return [h.Success, h.ErrorCode].join()"), L"true,0");
+  EXPECT_EQ(EvaluateText(window, "return t.Reset().Success"), L"true");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 2);
+  ClosePage(window);
+}
+
+TEST_F(BehaviorWindowPageTest, TenThousandItemsFillSortAndScroll) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(list && tree);
+  ASSERT_EQ(Fill(window, 10000), L"ok");
+  EXPECT_EQ(ListView_GetItemCount(list), 10000);
+  EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 10002);
+  EXPECT_EQ(EvaluateText(window, "t.AutoSort(0, true, false); return t.Get('itemtext', t.Get('itemchild', 0).Item).Text"),
+            L"node 0");
+  EXPECT_EQ(EvaluateText(window,
+                         "var all = items(l.GetItems(-1, 0)); return l.EnsureItemIsVisible(all[all.length - 1])"),
+            L"0");
+  EXPECT_GT(ListView_GetTopIndex(list), 9000);
+  EXPECT_EQ(EvaluateText(window, "var all = items(l.GetItems(-1, 0)); return t.EnsureItemIsVisible("
+                                 "t.Get('itemprevsibling', t.Get('itemchild', 0).Item).Item || 0).Success"),
+            L"true");
+  ClosePage(window);
+}
+
+// Speed of filling, sorting (the list through a page function) and
+// scrolling 10,000 items; prints items per second.
+TEST_F(BehaviorWindowPageTest, DISABLED_BenchmarkTenThousandItems) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  using Clock = std::chrono::steady_clock;
+  auto rate = [](int items, Clock::time_point start) {
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return seconds > 0 ? items / seconds : 0.0;
+  };
+  auto start = Clock::now();
+  ASSERT_EQ(Fill(window, 10000), L"ok");
+  std::printf("fill (list and tree): %.0f items/s\n", rate(10000, start));
+  start = Clock::now();
+  EvaluateText(window, "window.byHandle = function(x, y) { var v = typeof x == 'unknown' ? items(x) : [x, y];"
+                       " return v[v.length - 2] - v[v.length - 1]; }; l.SortItems('byHandle'); return ''");
+  std::printf("list sort by page function: %.0f items/s\n", rate(10000, start));
+  start = Clock::now();
+  EvaluateText(window, "t.AutoSort(0, false, false); return ''");
+  std::printf("tree sort by text: %.0f items/s\n", rate(10000, start));
+  start = Clock::now();
+  for (int i = 0; i < 10000; i += 50) {
+    SendMessageA(list, LVM_ENSUREVISIBLE, i, FALSE);
+    UpdateWindow(list);
+  }
+  std::printf("list scroll: %.0f items/s\n", rate(10000, start));
+  ClosePage(window);
+}

@@ -1,0 +1,224 @@
+// The container behaviour (see behavior_container.h).
+#include "ui/behavior_container.h"
+
+#include <map>
+#include <string>
+
+#include "runtime/com_pointer.h"
+#include "runtime/text.h"
+#include "runtime/variant_helpers.h"
+#include "ui/behavior.h"
+#include "ui/behavior_element.h"
+#include "ui/behavior_script.h"
+#include "ui/behavior_window.h"
+#include "ui/child_container.h"
+#include "ui/container_flags.h"
+#include "ui/page_host.h"
+
+namespace {
+
+constexpr char kPropTopMost[] = "TOPMOST";
+
+const BehaviorMemberName kContainerMembers[] = {
+    {L"Loader", kContainerLoader},
+    {L"LoaderAsCode", kContainerLoaderAsCode},
+    {L"TopMost", kContainerTopMost},
+    {L"ResetNavigationState", kContainerResetNavigationState},
+    {L"RegisterEvent", kContainerRegisterEvent},
+    {L"Quit", kContainerQuit},
+};
+
+std::string Narrowed(const std::wstring& text) {
+  std::string narrow;
+  if (text.empty()) return narrow;
+  int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return narrow;
+  narrow.resize(static_cast<size_t>(length));
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(length - 1));
+  return narrow;
+}
+
+std::string ElementText(IDispatch* element, const wchar_t* name) {
+  std::wstring text;
+  return ElementPropertyText(element, name, &text) ? Narrowed(text) : std::string();
+}
+
+// The container a behaviour asked for (its child), by behaviour. Page
+// thread only.
+struct ContainerState {
+  ContainerPointer child;
+  std::string loader;
+  DWORD flags = 0;
+  bool topMost = false;
+};
+std::map<const CVYNBehavior*, ContainerState>& States() {
+  static thread_local std::map<const CVYNBehavior*, ContainerState> states;
+  return states;
+}
+
+ContainerState* StateOf(const CVYNBehavior* behavior) {
+  auto it = States().find(behavior);
+  return it == States().end() ? nullptr : &it->second;
+}
+
+class ContainerClient final : public NestedContainerClient {
+ public:
+  explicit ContainerClient(CVYNBehavior* behavior) : behavior_(behavior) { behavior_->AddRef(); }
+  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG Release() override {
+    LONG count = InterlockedDecrement(&refs_);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+  }
+  HWND NotifyWindow() override {
+    const ContainerPointer& own = behavior_->container();
+    return own.IsSet() ? own->hostWindow : nullptr;
+  }
+  void OnContainerAttached(NestedContainerRequest* request) override;
+
+ private:
+  ~ContainerClient() { behavior_->Release(); }
+  volatile LONG refs_ = 1;
+  CVYNBehavior* behavior_;
+};
+
+HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  auto* behavior = static_cast<CVYNBehavior*>(context);
+  if (!IsBehaviorRecord(behavior)) return DISP_E_MEMBERNOTFOUND;
+  ContainerState* state = StateOf(behavior);
+  HWND window = behavior->window();
+  const bool get = (flags & DISPATCH_PROPERTYGET) != 0;
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  const bool method = (flags & DISPATCH_METHOD) != 0;
+  const VARIANT* putValue = put && params && params->cArgs >= 1 ? &params->rgvarg[0] : nullptr;
+  switch (id) {
+    case kContainerLoader:
+    case kContainerLoaderAsCode:
+      if (get) return BehaviorPutText(result, state ? state->loader.c_str() : "");
+      if (put) {
+        char* text = putValue ? VariantToAnsiString(putValue) : nullptr;
+        std::string loader = text ? text : "";
+        MemFree(text);
+        if (loader.empty()) return E_INVALIDARG;
+        if (!state || !state->child.IsSet()) return S_OK;
+        state->loader = loader;
+        state->flags = id == kContainerLoaderAsCode ? (state->flags | 0x8000000) : (state->flags & ~0x8000000u);
+        if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, loader.c_str(), 0);
+        return S_OK;
+      }
+      return DISP_E_MEMBERNOTFOUND;
+    case kContainerTopMost:
+      if (get) {
+        if (result) {
+          VariantInit(result);
+          V_VT(result) = VT_BOOL;
+          V_BOOL(result) = window && GetPropA(window, kPropTopMost) ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        return S_OK;
+      }
+      if (put) {
+        if (!window) return S_OK;
+        bool top = putValue && VariantToBool(putValue);
+        if (top) {
+          SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
+        } else {
+          RemovePropA(window, kPropTopMost);
+        }
+        SetWindowPos(window, top ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+        return S_OK;
+      }
+      return DISP_E_MEMBERNOTFOUND;
+    case kContainerResetNavigationState:
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (state && state->child.IsSet()) InterlockedAnd(&state->child->navigationState, ~0x80L);
+      return S_OK;
+    case kContainerRegisterEvent: {
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      std::string name = BehaviorArgText(params, 0);
+      std::wstring wide(name.begin(), name.end());
+      bool registered = !name.empty() && behavior->RegisterSiteEvent(wide.c_str(), 0);
+      if (result) {
+        VariantInit(result);
+        V_VT(result) = VT_BOOL;
+        V_BOOL(result) = registered ? VARIANT_TRUE : VARIANT_FALSE;
+      }
+      return S_OK;
+    }
+    case kContainerQuit:
+      // Only containers opened by script may be asked to quit.
+      if (!method) return DISP_E_MEMBERNOTFOUND;
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+void ContainerClient::OnContainerAttached(NestedContainerRequest* request) {
+  if (!IsBehaviorRecord(behavior_)) return;
+  ContainerState* state = StateOf(behavior_);
+  if (!state || !request->container.IsSet() || !request->hostWindow) return;
+  state->child.Assign(request->container);
+  HWND window = request->hostWindow;
+  behavior_->SetWindow(window);
+  VYNSetBehaviorWindow(window, behavior_);
+  BehaviorScriptObject* inner = new BehaviorScriptObject(L"VYNContainer", kContainerMembers,
+                                                         sizeof(kContainerMembers) / sizeof(kContainerMembers[0]),
+                                                         ContainerInvoke, behavior_, nullptr);
+  behavior_->SetInnerObject(inner);
+  inner->Release();
+  if (state->topMost) SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
+  behavior_->FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
+  SyncBehaviorWindow(behavior_);
+  if (!state->loader.empty()) {
+    if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, state->loader.c_str(), 0);
+  }
+}
+
+}  // namespace
+
+void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
+  if (!behavior || StateOf(behavior)) return;
+  ComPointer<IDispatch> element(behavior->Element());
+  const ContainerPointer& own = behavior->container();
+  if (!element || !own.IsSet() || !FindRenderingWindow(own->hostWindow)) return;
+  ContainerState& state = States()[behavior];
+  state.topMost = ElementPropertyBool(element.Get(), L"TopMost", false);
+  std::string code = ElementText(element.Get(), L"LoaderAsCode");
+  DWORD flags = 0;
+  if (!code.empty()) {
+    state.loader = code;
+    flags = 0x8000000;
+  } else {
+    state.loader = ElementText(element.Get(), L"Loader");
+  }
+  flags |= ParseContainerFlags(ElementText(element.Get(), L"Method").c_str());
+  state.flags = flags;
+  DWORD relations = ParseWindowRelationFlags(ElementText(element.Get(), L"Attributes").c_str());
+  VARIANT arguments;
+  ElementAttribute(element.Get(), L"Arguments", &arguments);
+  StoredVariant* stored = V_VT(&arguments) != VT_EMPTY ? StoredVariant::Create(arguments) : nullptr;
+  VariantClear(&arguments);
+  std::string name = ElementText(element.Get(), L"Name");
+  std::string css = ElementText(element.Get(), L"LoaderCSS");
+  std::string namespaces = ElementText(element.Get(), L"LoaderNS");
+  auto* client = new ContainerClient(behavior);
+  // The loader is navigated once the behaviour holds the container.
+  CreateContainerWindow(client, 0, name.c_str(), "", stored, css.c_str(), namespaces.c_str(), flags, relations, own,
+                        own, own, SkinPointer());
+  client->Release();
+}
+
+void ContainerBehaviorDocumentReady(CVYNBehavior* behavior) { SyncBehaviorWindow(behavior); }
+
+void ContainerBehaviorDetach(CVYNBehavior* behavior) {
+  ContainerState* state = StateOf(behavior);
+  HWND window = behavior ? behavior->window() : nullptr;
+  if (behavior) behavior->SetWindow(nullptr);
+  if (window && IsWindow(window)) {
+    VYNSetBehaviorWindow(window, nullptr);
+    // The child container dies with its host window.
+    DestroyWindow(window);
+  }
+  if (state) States().erase(behavior);
+}

@@ -1,0 +1,68 @@
+// Behaviour windows: the native window that a list-view, tree-view, header
+// or container behaviour shows over its element. The page engine knows
+// nothing of these windows, so the behaviour places them over the element's
+// rectangle (at document-ready, on the painter's OnMove and when an
+// ancestor moves), hides them while the element or an ancestor is hidden,
+// and destroys them when it detaches.
+//
+// Native controls live in a control host window: a "STATIC" child (id
+// 4000, property "CBEHAVIORREFCONTAINER") of the page's rendering window
+// ("Internet Explorer_Server"). The host is the window that moves; it
+// passes its children's notifications to ControlNotifyHandler and sizes
+// its control to itself.
+//
+// Threads: the page's user-interface thread, which owns these windows.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+class CVYNBehavior;
+
+constexpr char kPropBehavior[] = "CVYNBEHAVIOR";
+constexpr char kPropBehaviorRefContainer[] = "CBEHAVIORREFCONTAINER";
+constexpr char kPropPaintDisabled[] = "PAINT:DISABLED";
+constexpr int kControlHostId = 4000;
+constexpr int kRelatedScrollId = 3000;
+
+// The behaviour a window names through "CVYNBEHAVIOR" (checked), or null.
+CVYNBehavior* BehaviorOfWindow(HWND window);
+// Sets (or with null removes) "CVYNBEHAVIOR" and the behaviour's window.
+void VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior);
+
+// The page's rendering window under a window (searched depth first), or
+// null.
+HWND FindRenderingWindow(HWND window);
+// A hidden control host under the rendering window; null when it could not
+// be made.
+HWND CreateControlHostWindow(HWND parent);
+
+// True unless the element's current style has visibility "hidden" or
+// display "none" (any case).
+bool IsElementVisible(IDispatch* element);
+// The element and every element up its parentElement chain are visible.
+bool IsElementShown(IDispatch* element);
+// The element's rectangle in the rendering window's client coordinates
+// (offsets summed up the offsetParent chain, less the scroll offsets of the
+// ancestors). False when it has no size information.
+bool GetElementPageRect(IDispatch* element, RECT* out);
+// Places the window (or its host) over the element. Unless forced, nothing
+// happens while the element is hidden. 1 when placed.
+int PlaceBehaviorWindow(IDispatch* element, HWND window, bool force);
+// Shows or hides the window and its host. 1.
+int ShowBehaviorWindow(bool show, HWND window);
+// "PAINT:DISABLED" on (flag) or off (then the window is repainted with
+// erasing). 0 when not a window.
+int SetPaintDisabled(HWND window, bool flag);
+
+// The behaviour's window part, called by CVYNBehavior: content-ready
+// creates the window of the kinds that have one; document-ready places and
+// shows it; OnMove re-places it; detach destroys it (and the items of its
+// control with their records).
+void BehaviorWindowContentReady(CVYNBehavior* behavior);
+void BehaviorWindowDocumentReady(CVYNBehavior* behavior);
+void BehaviorWindowOnMove(CVYNBehavior* behavior);
+void BehaviorWindowDetach(CVYNBehavior* behavior);
+// Places and shows or hides the behaviour's window by its element's
+// visibility now (after an ancestor moved, scrolled or changed style).
+void SyncBehaviorWindow(CVYNBehavior* behavior);
