@@ -142,9 +142,12 @@ class STUNDiscoveryTest : public ::testing::Test {
   void StartServer(const char* mode) {
     std::string script = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
                                                 "/sip/testdata/stun-binding-server.py");
-    ASSERT_TRUE(host_tools::RunHostShell("{ python3 '" + script + "' " + std::to_string(port_) +
-                                             " " + mode +
-                                             " > /dev/null 2>&1 & echo $!; sleep 0.3; }",
+    // The server prints its port once its sockets are bound: wait for that
+    // line (a loaded machine can take seconds to start python) rather than
+    // for a fixed time.
+    ASSERT_TRUE(host_tools::RunHostShell("{ f=$(mktemp); python3 '" + script + "' " + std::to_string(port_) +
+                                             " " + mode + " > $f 2>&1 & echo $!; for i in $(seq 150); do " +
+                                             "[ -s $f ] && break; sleep 0.1; done; rm -f $f; }",
                                          &pid_));
     pid_ = WithoutLineEnds(pid_);
     ASSERT_FALSE(pid_.empty());
