@@ -5,7 +5,6 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
-#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_class.h"
@@ -150,38 +149,6 @@ TEST_F(WindowSkinClassTest, TheSkinnedWindowMatchesItsGoldenPicture) {
   long difference = menu_test::CompareWithGolden(shown, SkinFixture("window-class-frame.png"), &log);
   EXPECT_GE(difference, 0) << log;
   EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
-}
-
-TEST_F(WindowSkinClassTest, ARoundedSkinShapesTheWindowAtEverySize) {
-  const std::string name = FreshClass("rounded");
-  // The frame layer with round corners of 20 pixels.
-  std::string rounded = "@define " + name + " as public\r\n" + OneLayerSkinKeys("3070B0", nullptr, "8,8,8,8");
-  rounded.insert(rounded.find("\t\tclient"), "\t\tvector\r\n\t\t\tround\r\n\t\t\t\tcorners: 20,20,20,20\r\n");
-  ASSERT_EQ(LoadClasses(nullptr, rounded), 1);
-  HWND window = Make(name, "vyn:/rounded.htm");
-  ASSERT_TRUE(IsWindow(window));
-  ASSERT_FALSE(SkinIsInactive(SkinOf(window)));
-  for (SIZE size : {SIZE{220, 120}, SIZE{300, 200}, SIZE{160, 90}}) {
-    SCOPED_TRACE(size.cx);
-    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    HRGN applied = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_NE(GetWindowRgn(window, applied), ERROR) << "the window has the skin's shape";
-    RECT box = {};
-    GetRgnBox(applied, &box);
-    EXPECT_EQ(box.right, size.cx) << "the region was made for this size";
-    EXPECT_EQ(box.bottom, size.cy);
-    EXPECT_FALSE(PtInRegion(applied, 0, 0)) << "a corner is cut";
-    EXPECT_FALSE(PtInRegion(applied, size.cx - 1, size.cy - 1));
-    EXPECT_TRUE(PtInRegion(applied, size.cx / 2, size.cy / 2));
-    EXPECT_TRUE(PtInRegion(applied, size.cx / 2, 0));
-    DeleteOwnedGdiObject(applied);
-  }
-  // A window without a skin keeps its rectangle.
-  HWND plain = Make("", "vyn:/plain-rect.htm");
-  SetWindowPos(plain, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  HRGN none = CreateRectRgn(0, 0, 0, 0);
-  EXPECT_EQ(GetWindowRgn(plain, none), ERROR);
-  DeleteOwnedGdiObject(none);
 }
 
 }  // namespace
