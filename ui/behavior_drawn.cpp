@@ -68,9 +68,9 @@ SkinColorRecord ColorRecord(DWORD color) {
   return record;
 }
 
-SkinColorRecord SpecRecord(const FillSpec& spec) {
+SkinColorRecord FillStyleRecord(const FillStyle& fillStyle) {
   SkinColorRecord record;
-  record.color = spec.solid ? spec.color : 0;
+  record.color = fillStyle.solid ? fillStyle.color : 0;
   return record;
 }
 
@@ -338,14 +338,14 @@ bool ScrollBarReadStyles(ScrollBarRecord* record, IDispatch* element, const std:
       ElementPropertyInt(element, BehaviorStyleName(classPart, L"width").c_str(), GetSystemMetrics(SM_CXVSCROLL) + 1);
   struct Entry {
     const wchar_t* name;
-    FillSpec* spec;
+    FillStyle* fillStyle;
   } entries[] = {{L"color-scroll-back", &record->track},
                  {L"color-scroll", &record->arrows},
                  {L"color-scroll-thumb", &record->thumb}};
   for (const Entry& entry : entries) {
     std::wstring text;
     if (ElementPropertyText(element, BehaviorStyleName(classPart, entry.name).c_str(), &text) && !text.empty()) {
-      ParseFillSpec(Narrow(text).c_str(), entry.spec);
+      ParseFillStyle(Narrow(text).c_str(), entry.fillStyle);
     }
   }
   return true;
@@ -361,10 +361,10 @@ ScrollBarGeometry ElementScrollBar(const ScrollBarRecord& record, IDispatch* ele
   return ScrollBarLayout(width, height, record.width, *clientHeight, *scrollHeight, *scrollTop);
 }
 
-void DrawPart(HDC dc, const RECT& part, LONG c0, LONG c1, LONG c2, LONG c3, const FillSpec& spec) {
+void DrawPart(HDC dc, const RECT& part, LONG c0, LONG c1, LONG c2, LONG c3, const FillStyle& fillStyle) {
   const LONG corners[4] = {c0, c1, c2, c3};
   const SkinColorRecord line = ColorRecord(0);
-  const SkinColorRecord fill = SpecRecord(spec);
+  const SkinColorRecord fill = FillStyleRecord(fillStyle);
   SKINDrawRoundRect(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, corners, 1, &line,
                     &fill, 0);
 }

@@ -107,9 +107,9 @@ int RoundRectPaint(RoundRectRecord* record, HDC dc, const RECT& element);
 
 struct ScrollBarRecord {
   LONG width = 0;
-  FillSpec track;
-  FillSpec arrows;
-  FillSpec thumb;
+  FillStyle track;
+  FillStyle arrows;
+  FillStyle thumb;
 };
 
 // The bar's parts for an element of clientHeight C, scrollHeight S and

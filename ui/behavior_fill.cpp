@@ -46,9 +46,9 @@ class PixelGraphics {
 
 }  // namespace
 
-int ParseFillSpec(const char* text, FillSpec* out) {
+int ParseFillStyle(const char* text, FillStyle* out) {
   if (!out) return 1;
-  *out = FillSpec();
+  *out = FillStyle();
   if (!text) return 1;
   std::string all(text);
   size_t start = all.find_first_not_of(' ');
@@ -67,7 +67,7 @@ int ParseFillSpec(const char* text, FillSpec* out) {
   return 1;
 }
 
-int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillSpec& entry,
+int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillStyle& entry,
                          bool vertical) {
   if (width <= 0 || height <= 0) return 0;
   PixelGraphics graphics(dc);
@@ -88,7 +88,7 @@ int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, c
   return 1;
 }
 
-int SKINFillRect(HDC dc, LONG left, LONG top, LONG width, LONG height, DWORD color, const FillSpec* second) {
+int SKINFillRect(HDC dc, LONG left, LONG top, LONG width, LONG height, DWORD color, const FillStyle* second) {
   if (second) return SKINFillGradientRect(dc, left, top, width, height, *second, false);
   if (width <= 0 || height <= 0) return 0;
   PixelGraphics graphics(dc);
@@ -126,7 +126,7 @@ int BkColorPaint(const RECT& element, const BkColorRecord& record, HDC dc) {
   DWORD color2 = (record.color2 & 0xFFFFFF) | (static_cast<DWORD>(record.alpha2 & 0xFF) << 24);
   LONG width = element.right - element.left, height = element.bottom - element.top;
   if (record.gradient) {
-    FillSpec entry;
+    FillStyle entry;
     entry.solid = 1;
     entry.color = color;
     entry.gradient = 1;

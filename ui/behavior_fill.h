@@ -12,7 +12,7 @@
 
 // solid (fill with the first colour), first colour, gradient, second
 // colour, dual (the gradient runs first, second, first).
-struct FillSpec {
+struct FillStyle {
   LONG solid = 0;
   DWORD color = 0;
   LONG gradient = 0;
@@ -23,15 +23,15 @@ struct FillSpec {
 // One colour gives {1, colour}; two separated by a blank {1, first, 1,
 // second}. Colours are "#RRGGBB", "#AARRGGBB", bare hexadecimal or
 // "transparent". Always 1.
-int ParseFillSpec(const char* text, FillSpec* out);
+int ParseFillStyle(const char* text, FillStyle* out);
 // A linear gradient from the first to the second colour over the rectangle
 // (left to right, or top to bottom when vertical); dual (horizontal only)
 // runs first, second, first.
-int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillSpec& entry,
+int SKINFillGradientRect(HDC dc, LONG left, LONG top, LONG width, LONG height, const FillStyle& entry,
                          bool vertical);
 // A solid fill of the colour (alpha blended), or the gradient of second
 // when one is given.
-int SKINFillRect(HDC dc, LONG left, LONG top, LONG width, LONG height, DWORD color, const FillSpec* second);
+int SKINFillRect(HDC dc, LONG left, LONG top, LONG width, LONG height, DWORD color, const FillStyle* second);
 
 // The background colour kind's settings.
 struct BkColorRecord {

@@ -5,16 +5,16 @@
 #include "ui/skin_test_support.h"
 
 TEST(BehaviorFillTest, FillSpecsAndAlphas) {
-  FillSpec entry;
-  ParseFillSpec("#336699", &entry);
+  FillStyle entry;
+  ParseFillStyle("#336699", &entry);
   EXPECT_EQ(entry.solid, 1);
   EXPECT_EQ(entry.color, 0xFF336699u);
   EXPECT_EQ(entry.gradient, 0);
-  ParseFillSpec("80FF0000 #0000FF", &entry);
+  ParseFillStyle("80FF0000 #0000FF", &entry);
   EXPECT_EQ(entry.color, 0x80FF0000u);
   EXPECT_EQ(entry.gradient, 1);
   EXPECT_EQ(entry.color2, 0xFF0000FFu);
-  ParseFillSpec("transparent", &entry);
+  ParseFillStyle("transparent", &entry);
   EXPECT_EQ(entry.color, 0u);
   struct {
     LONG percent, alpha;

@@ -43,7 +43,7 @@ bool TreeViewReadColors(TreeColorRecord* record, IDispatch* element, const std::
   }
   for (int slot = 0; slot < kTreeColorSlots; ++slot) {
     if (ElementPropertyText(element, BehaviorStyleName(classPart, kNames[slot]).c_str(), &text) && !text.empty()) {
-      ParseFillSpec(Ascii(text).c_str(), &record->fills[slot]);
+      ParseFillStyle(Ascii(text).c_str(), &record->fills[slot]);
     }
   }
   return true;

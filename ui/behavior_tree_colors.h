@@ -31,7 +31,7 @@ enum TreeColorSlot : int {
 
 struct TreeColorRecord {
   LONG style = 0;
-  FillSpec fills[kTreeColorSlots];
+  FillStyle fills[kTreeColorSlots];
 };
 
 // The property base name of a slot ("color-item" ...).
