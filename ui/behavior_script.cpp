@@ -19,6 +19,49 @@ HRESULT TypeInfoNone(UINT* count) {
 
 }  // namespace
 
+// --- Shared COM plumbing ---------------------------------------------------------
+
+STDMETHODIMP BehaviorDispatchBase::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IDispatchEx)) return E_NOINTERFACE;
+  *out = static_cast<IDispatchEx*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) BehaviorDispatchBase::AddRef() { return InterlockedIncrement(&refs_); }
+
+STDMETHODIMP_(ULONG) BehaviorDispatchBase::Release() {
+  LONG count = InterlockedDecrement(&refs_);
+  if (count <= 0) {
+    delete this;
+    return 0;
+  }
+  return count;
+}
+
+STDMETHODIMP BehaviorDispatchBase::GetTypeInfoCount(UINT* count) { return TypeInfoNone(count); }
+STDMETHODIMP BehaviorDispatchBase::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+
+STDMETHODIMP BehaviorDispatchBase::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  BSTR name = SysAllocString(names[0]);
+  HRESULT hr = GetDispID(name, 0, &ids[0]);
+  SysFreeString(name);
+  return hr;
+}
+
+STDMETHODIMP BehaviorDispatchBase::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
+                                          VARIANT* result, EXCEPINFO* exception, UINT*) {
+  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+}
+
+STDMETHODIMP BehaviorDispatchBase::GetNameSpaceParent(IUnknown** parent) {
+  if (parent) *parent = nullptr;
+  return E_NOTIMPL;
+}
+
 // --- Inner objects -------------------------------------------------------------
 
 BehaviorScriptObject::BehaviorScriptObject(const wchar_t* typeName, const BehaviorMemberName* members,
@@ -33,42 +76,6 @@ BehaviorScriptObject::BehaviorScriptObject(const wchar_t* typeName, const Behavi
 
 BehaviorScriptObject::~BehaviorScriptObject() {
   if (freeContext_ && context_) freeContext_(context_);
-}
-
-STDMETHODIMP BehaviorScriptObject::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IDispatchEx)) return E_NOINTERFACE;
-  *out = static_cast<IDispatchEx*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) BehaviorScriptObject::AddRef() { return InterlockedIncrement(&refs_); }
-
-STDMETHODIMP_(ULONG) BehaviorScriptObject::Release() {
-  LONG count = InterlockedDecrement(&refs_);
-  if (count <= 0) {
-    delete this;
-    return 0;
-  }
-  return count;
-}
-
-STDMETHODIMP BehaviorScriptObject::GetTypeInfoCount(UINT* count) { return TypeInfoNone(count); }
-STDMETHODIMP BehaviorScriptObject::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-
-STDMETHODIMP BehaviorScriptObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  if (!names || !ids || count == 0) return E_INVALIDARG;
-  BSTR name = SysAllocString(names[0]);
-  HRESULT hr = GetDispID(name, 0, &ids[0]);
-  SysFreeString(name);
-  return hr;
-}
-
-STDMETHODIMP BehaviorScriptObject::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
-                                          VARIANT* result, EXCEPINFO* exception, UINT*) {
-  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
 }
 
 STDMETHODIMP BehaviorScriptObject::GetDispID(BSTR name, DWORD, DISPID* id) {
@@ -106,11 +113,6 @@ STDMETHODIMP BehaviorScriptObject::GetMemberName(DISPID id, BSTR* name) {
     }
   }
   return DISP_E_UNKNOWNNAME;
-}
-
-STDMETHODIMP BehaviorScriptObject::GetNameSpaceParent(IUnknown** parent) {
-  if (parent) *parent = nullptr;
-  return E_NOTIMPL;
 }
 
 // --- Result objects -------------------------------------------------------------
@@ -202,42 +204,6 @@ HRESULT BehaviorReturn::Answer(BehaviorReturn* object, VARIANT* result) {
   return S_OK;
 }
 
-STDMETHODIMP BehaviorReturn::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IDispatchEx)) return E_NOINTERFACE;
-  *out = static_cast<IDispatchEx*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) BehaviorReturn::AddRef() { return InterlockedIncrement(&refs_); }
-
-STDMETHODIMP_(ULONG) BehaviorReturn::Release() {
-  LONG count = InterlockedDecrement(&refs_);
-  if (count <= 0) {
-    delete this;
-    return 0;
-  }
-  return count;
-}
-
-STDMETHODIMP BehaviorReturn::GetTypeInfoCount(UINT* count) { return TypeInfoNone(count); }
-STDMETHODIMP BehaviorReturn::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-
-STDMETHODIMP BehaviorReturn::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  if (!names || !ids || count == 0) return E_INVALIDARG;
-  BSTR name = SysAllocString(names[0]);
-  HRESULT hr = GetDispID(name, 0, &ids[0]);
-  SysFreeString(name);
-  return hr;
-}
-
-STDMETHODIMP BehaviorReturn::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
-                                    VARIANT* result, EXCEPINFO* exception, UINT*) {
-  return InvokeEx(id, locale, flags, params, result, exception, nullptr);
-}
-
 STDMETHODIMP BehaviorReturn::GetDispID(BSTR name, DWORD, DISPID* id) {
   if (!id) return E_POINTER;
   *id = DISPID_UNKNOWN;
@@ -279,11 +245,6 @@ STDMETHODIMP BehaviorReturn::GetNextDispID(DWORD, DISPID id, DISPID* next) {
   }
   *next = candidate;
   return S_OK;
-}
-
-STDMETHODIMP BehaviorReturn::GetNameSpaceParent(IUnknown** parent) {
-  if (parent) *parent = nullptr;
-  return E_NOTIMPL;
 }
 
 // --- Arguments ------------------------------------------------------------------

@@ -20,7 +20,32 @@ struct BehaviorMemberName {
   DISPID id;
 };
 
-class BehaviorScriptObject final : public IDispatchEx {
+// What both script objects share: IUnknown with an interlocked count (the
+// last Release deletes the object), IDispatch calls routed to the IDispatchEx
+// ones, and the IDispatchEx members these objects do not support.
+class BehaviorDispatchBase : public IDispatchEx {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override;
+  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+
+ protected:
+  virtual ~BehaviorDispatchBase() = default;
+
+ private:
+  volatile LONG refs_ = 1;
+};
+
+class BehaviorScriptObject final : public BehaviorDispatchBase {
  public:
   using Callback = HRESULT (*)(void* context, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   // The table must outlive the object (a static table). One reference for
@@ -31,27 +56,14 @@ class BehaviorScriptObject final : public IDispatchEx {
   const std::wstring& typeName() const { return typeName_; }
   void* context() const { return context_; }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                      UINT*) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         IServiceProvider*) override;
-  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
   STDMETHODIMP GetMemberName(DISPID id, BSTR* name) override;
   STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
-  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
 
  private:
-  ~BehaviorScriptObject();
-  volatile LONG refs_ = 1;
+  ~BehaviorScriptObject() override;
   std::wstring typeName_;
   const BehaviorMemberName* members_;
   size_t count_;
@@ -62,7 +74,7 @@ class BehaviorScriptObject final : public IDispatchEx {
 
 // A result object: Success, ErrorCode, SystemErrorCode, ErrorDescription
 // and named values, read by script as properties.
-class BehaviorReturn final : public IDispatchEx {
+class BehaviorReturn final : public BehaviorDispatchBase {
  public:
   // Success = value != 0; ErrorCode 0 then, else errorCode.
   BehaviorReturn(LONG value, LONG errorCode = 2);
@@ -78,28 +90,15 @@ class BehaviorReturn final : public IDispatchEx {
   // moved); releases it when result is null.
   static HRESULT Answer(BehaviorReturn* object, VARIANT* result);
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                      UINT*) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         IServiceProvider*) override;
-  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
   STDMETHODIMP GetMemberName(DISPID id, BSTR* name) override;
   STDMETHODIMP GetNextDispID(DWORD flags, DISPID id, DISPID* next) override;
-  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
 
  private:
-  ~BehaviorReturn();
+  ~BehaviorReturn() override;
   VARIANT* Slot(const wchar_t* name);
-  volatile LONG refs_ = 1;
   std::vector<std::pair<std::wstring, VARIANT>> values_;
 };
 
