@@ -790,39 +790,13 @@ void InstallPageHostSeams() {
   InstallBehaviorServices();
 }
 
-namespace {
-
-struct ClassSearch {
-  const char* name;
-  HWND found;
-};
-
-BOOL CALLBACK FindChildWindowByClassProc(HWND child, LPARAM data) {
-  auto* search = reinterpret_cast<ClassSearch*>(data);
-  char name[64] = {};
-  GetClassNameA(child, name, sizeof(name));
-  if (strcmp(name, search->name) != 0) return TRUE;
-  search->found = child;
-  return FALSE;
-}
-
-}  // namespace
-
 void VYNPrepareBrowserChildWindows(HWND host) {
   // The browser paints its own windows: the skin code leaves them alone.
   for (const char* name : {"Shell Embedding", "Shell DocObject View", "Internet Explorer_Server"}) {
     if (!IsWindow(host)) return;
-    ClassSearch search = {name, nullptr};
-    EnumChildWindows(host, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
-    if (search.found) SetPropA(search.found, "PAINTING::NO", reinterpret_cast<HANDLE>(1));
+    HWND found = FindDescendantWindowByClass(host, name);
+    if (found) SetPropA(found, "PAINTING::NO", reinterpret_cast<HANDLE>(1));
   }
-}
-
-HWND FindDescendantWindowByClass(HWND window, const char* className) {
-  if (!window || !IsWindow(window) || !className) return nullptr;
-  ClassSearch search = {className, nullptr};
-  EnumChildWindows(window, FindChildWindowByClassProc, reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 HWND FindIEServerWindow(HWND window) { return FindDescendantWindowByClass(window, "Internet Explorer_Server"); }

@@ -31,6 +31,7 @@
 #include <dispex.h>
 
 #include "host/local_listener.h"
+#include "runtime/window_search.h"
 #include "ui/window_object.h"
 
 // 1 when set-up completed; 0 when no internet session was obtained (no "vyn"
@@ -64,8 +65,6 @@ LocalListener* PageHostListener();
 bool RegisterVynNamespace();
 void UnregisterVynNamespace();
 
-// The first descendant of a window with that class name, or null.
-HWND FindDescendantWindowByClass(HWND window, const char* className);
 // The first "Internet Explorer_Server" descendant of a window (the page's
 // view), or null.
 HWND FindIEServerWindow(HWND window);

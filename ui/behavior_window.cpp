@@ -9,6 +9,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "runtime/window_search.h"
 #include "ui/behavior.h"
 #include "ui/behavior_container.h"
 #include "ui/behavior_element.h"
@@ -49,19 +50,6 @@ LRESULT CALLBACK ControlHostProc(HWND window, UINT message, WPARAM wparam, LPARA
                   : DefWindowProcA(window, message, wparam, lparam);
 }
 
-struct ClassSearch {
-  const char* name;
-  HWND found;
-};
-
-BOOL CALLBACK FindByClass(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<ClassSearch*>(data);
-  char name[64] = {};
-  GetClassNameA(window, name, sizeof(name));
-  if (strcmp(name, search->name) != 0) return TRUE;
-  search->found = window;
-  return FALSE;
-}
 
 bool StyleText(IDispatch* element, const wchar_t* name, std::wstring* out) {
   out->clear();
@@ -153,10 +141,7 @@ void VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior) {
 }
 
 HWND FindRenderingWindow(HWND window) {
-  if (!window) return nullptr;
-  ClassSearch search = {"Internet Explorer_Server", nullptr};
-  EnumChildWindows(window, FindByClass, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return FindDescendantWindowByClass(window, "Internet Explorer_Server");
 }
 
 HWND CreateControlHostWindow(HWND parent) {
