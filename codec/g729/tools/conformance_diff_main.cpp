@@ -7,7 +7,8 @@
 // AVX); --frames prints one line per frame: number, payload bytes, mean
 // square of the reference output, sum of squared differences, and for a
 // speech frame the switch, first-stage and two second-stage LSP indices.
-// The summary ends with the signal-to-noise ratio of the decoded output.
+// The summary ends with the signal-to-noise ratio of the decoded output and
+// the first frame whose bitstream and whose decoded samples differ.
 // With a frame number, that frame's samples are printed before the
 // post-processing high-pass filter, for the reference and for us: the filter
 // is inverted sample by sample on both outputs (it is a fixed recursive
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
   size_t at = 0;
   int shownEncoded = 0, shownDecoded = 0;
   size_t encodedMatch = 0, decodedMatch = 0;
+  // The first frame of each kind that differs: later frames inherit the
+  // decoder's diverged state, so this is where a fault shows itself.
+  long firstEncodedDiff = -1, firstDecodedDiff = -1;
   double signal = 0, noise = 0;
   for (size_t f = 0; f < frames && at < stream.size(); ++f) {
     int32_t length = kSpeechFrameBytes;
@@ -164,6 +168,7 @@ int main(int argc, char** argv) {
     const int32_t ourBytes = encoder.Encode(pcm, ours);
     bool same = ourBytes == length;
     for (int32_t i = 0; same && i < length; ++i) same = ours[i] == ref[i];
+    if (!same && firstEncodedDiff < 0) firstEncodedDiff = static_cast<long>(f);
     if (same) {
       ++encodedMatch;
     } else if (shownEncoded++ < lines) {
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
       std::printf("F %zu %d %.0f %.0f %d %d %d %d\n", f, length, level / kG729FrameSamples, error,
                   (p[0] >> 7) & 1, p[0] & 127, (p[1] >> 5) & 31, p[1] & 31);
     }
+    if (differing != 0 && firstDecodedDiff < 0) firstDecodedDiff = static_cast<long>(f);
     if (differing == 0) {
       ++decodedMatch;
     } else if (shownDecoded++ < lines) {
@@ -213,8 +219,9 @@ int main(int argc, char** argv) {
                   differing, largest, level / kG729FrameSamples);
     }
   }
-  std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike, decoded SNR %.2f dB\n",
+  std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike, decoded SNR %.2f dB; "
+              "first differing frame encoded %ld, decoded %ld (-1: none)\n",
               argv[2], argv[3], encodedMatch, frames, decodedMatch,
-              noise > 0 ? 10.0 * std::log10(signal / noise) : 999.0);
+              noise > 0 ? 10.0 * std::log10(signal / noise) : 999.0, firstEncodedDiff, firstDecodedDiff);
   return 0;
 }
