@@ -137,11 +137,15 @@ struct Floor {
   double snrB;
   size_t kindsB;
 };
+// The tones' signal-to-error ratio fell from 39.45 dB to 34.4 dB when the
+// decoder took the exactly rounded cosine for its filters (every speech
+// vector gained 5 to 8 dB and more matching frames); none of their frames
+// matches either way.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 15, 85, 36.0, 77, 101, 34.4, 1165}, {"speech_f", 3, 1, 37.85, 3, 1, 37.65, 778},
-    {"speech_de", 4, 92, 35.4, 84, 112, 35.55, 861},  {"pauses", 19, 144, 36.1, 163, 212, 35.95, 3098},
-    {"loud", 15, 64, 35.05, 73, 94, 35.7, 1180},      {"sweep", 0, 0, 30.1, 0, 0, 30.1, 400},
-    {"tones", 0, 0, 39.45, 0, 0, 39.45, 298},
+    {"speech_gb", 15, 88, 42.0, 77, 108, 42.5, 1165}, {"speech_f", 3, 2, 42.0, 3, 2, 40.2, 778},
+    {"speech_de", 4, 100, 44.4, 84, 120, 43.2, 861},  {"pauses", 19, 189, 41.95, 163, 255, 41.1, 3098},
+    {"loud", 15, 72, 44.2, 73, 100, 44.3, 1180},      {"sweep", 0, 0, 30.8, 0, 0, 30.8, 400},
+    {"tones", 0, 0, 34.4, 0, 0, 34.4, 298},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

@@ -122,7 +122,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     VecCopy16_Dispatch(st->prevLsf, w->lsf, kOrder);
     G729LspResidual_Dispatch(st->lspSwitch, &st->lsfHistory, w->lsf);
   }
-  G729LsfToLsp_Dispatch(w->lsf, w->lsp);
+  G729LsfToLspRounded(w->lsf, w->lsp);
   G729InterpolateLsp_Dispatch(st->prevLsp, w->lsp, w->mid, kOrder);
   G729LspToLpc_Dispatch(w->mid, w->aq);
   G729LspToLpc_Dispatch(w->lsp, w->aq + kCoeffs);
@@ -198,7 +198,7 @@ void DecodeComfortNoise(G729DecoderState* st, DecoderWork* w) {
     indices.first = static_cast<int16_t>(st->params[1] & 31);
     indices.second = static_cast<int16_t>(st->params[2] & 15);
     G729DecodeSidLsf_Dispatch(&indices, &st->lsfHistory, w->lsf);
-    G729LsfToLsp_Dispatch(w->lsf, st->sidLsp);
+    G729LsfToLspRounded(w->lsf, st->sidLsp);
   } else if (afterSpeech) {
     // The first SID frame was not received: estimate its gain from the
     // energy of the last speech frame, quantised as the encoder would.

@@ -40,7 +40,8 @@ void G729PostFilterAgcEnergyGain(int32_t eOut, int32_t eIn, int16_t* g0) {
   // input must give the largest gain, not a wrapped one.
   int32_t i = (s + 64) >> 7;
   if (i > kMax16) i = kMax16;
-  *g0 = static_cast<int16_t>((i * 3276) >> 15);
+  // 0.1 of it, rounded: equal levels keep a gain of 4096 (1.0) steady.
+  *g0 = static_cast<int16_t>((i * 3276 + 16384) >> 15);
 }
 
 void G729PostFilterAgcEnergyScale(int16_t* signal, int32_t g0, int16_t* gain) {

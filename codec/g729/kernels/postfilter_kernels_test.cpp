@@ -112,8 +112,10 @@ TEST(PostFilterAgcEnergyGain, Table) {
     int16_t g0;
   };
   const Case cases[] = {
-      {4194304, 4194304, 409}, {1000000, 1000000, 409}, {1000000, 4000000, 819},
-      {4000000, 1000000, 204}, {123456, 0, 0},           {0x40000000, 1, 18},
+      // Equal levels give 410 (409.6 rounded), so a gain of 4096 stays
+      // 4096: 29491 * 4096 >> 15 = 3686, and 3686 + 410 = 4096.
+      {4194304, 4194304, 410}, {1000000, 1000000, 410}, {1000000, 4000000, 819},
+      {4000000, 1000000, 205}, {123456, 0, 0},           {0x40000000, 1, 18},
   };
   for (const auto& c : cases) {
     int16_t g0 = -1;
@@ -125,7 +127,7 @@ TEST(PostFilterAgcEnergyGain, Table) {
 TEST(PostFilterAgcEnergyGain, AMuchQuieterOutputGivesTheLargestIncrementNotAWrappedOne) {
   int16_t g0 = 0;
   G729PostFilterAgcEnergyGain(1, 0x7FFFFFFF, &g0);
-  EXPECT_EQ(g0, (32767 * 3276) >> 15);
+  EXPECT_EQ(g0, (32767 * 3276 + 16384) >> 15);
 }
 
 TEST(PostFilterAgcEnergyScale, GainRampFromUnity) {

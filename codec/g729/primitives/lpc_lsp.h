@@ -161,6 +161,16 @@ PrimitiveStatus G729LspToLsf(const int16_t* lsp, int16_t* lsf);
 // before it are written).
 PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp);
 
+// The same conversion with the cosine rounded to the nearest Q15 step (every
+// result equals round(32768 * cos(lsf / 8192)), at most 32767), computed in
+// 64-bit integers so that every processor and compiler gives the same
+// values. The decoder builds its filters from these: the table of
+// `G729LsfToLsp` misses the cosine by up to about 20 steps near the band
+// edges, and the decoded speech of the reference vectors follows the exact
+// cosine (about 6 dB closer on speech). Stops at the first negative
+// frequency with StatusDomainError, the pairs before it converted.
+PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp);
+
 // ---- LSP quantiser (encoder) and LSF decoding ----------------------------------
 
 // Quantises lsp, advances the predictor memory exactly as the decoder will,

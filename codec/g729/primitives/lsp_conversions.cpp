@@ -31,6 +31,28 @@ void LspPolynomial(const int16_t* lsp, int32_t first, int32_t* f) {
   }
 }
 
+// cos(x) for x in Q30 radians within 0..pi/2, in Q30: the Taylor series of
+// the cosine below pi/4 and of the sine of the complement above it, in
+// 64-bit integer arithmetic (the same result on every processor and
+// compiler, unlike the floating-point library).
+int64_t CosineQ30(int64_t x) {
+  constexpr int64_t kOne = int64_t{1} << 30;
+  constexpr int64_t kQuarterPi = 843314857;  // pi/4 in Q30
+  constexpr int64_t kHalfPi = 1686629713;    // pi/2 in Q30
+  const bool sine = x > kQuarterPi;
+  const int64_t t = sine ? kHalfPi - x : x;
+  const int64_t t2 = (t * t) >> 30;
+  // Horner form of 1 - t^2/2! + t^4/4! - ... (cosine) or t - t^3/3! + ...
+  // (sine), to the 14th power: far below one step of the Q15 result.
+  int64_t sum = kOne;
+  if (!sine) {
+    for (int64_t n = 14; n >= 2; n -= 2) sum = kOne - ((((sum * t2) >> 30)) / (n * (n - 1)));
+    return sum;
+  }
+  for (int64_t n = 15; n >= 3; n -= 2) sum = kOne - ((((sum * t2) >> 30)) / (n * (n - 1)));
+  return (sum * t) >> 30;
+}
+
 // Index k of the cosine-table segment holding value, searched downwards from
 // k (never below 0, since C[0] = 32767 stops the search).
 int32_t FindSegment(int32_t k, int16_t value) {
@@ -100,6 +122,22 @@ PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp) {
     freq[i] = Wrap16((static_cast<int32_t>(lsf[i]) * 20861) >> 15);  // omega/(2 pi), Q15
   }
   return G729LsfToLspKernel(G729CosineSlopeTable, 12, freq, lsp);
+}
+
+PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp) {
+  if (lsf == nullptr || lsp == nullptr) return StatusNullPointer;
+  constexpr int64_t kPi = 3373259426;  // pi in Q30
+  for (int32_t i = 0; i < kLpcOrder; ++i) {
+    if (lsf[i] < 0) return StatusDomainError;  // the pairs before it stay converted
+    int64_t x = static_cast<int64_t>(lsf[i]) << 17;  // Q13 to Q30
+    if (x > kPi) x = kPi;
+    const bool upper = x > kPi / 2;
+    const int64_t c = CosineQ30(upper ? kPi - x : x);
+    int64_t v = ((upper ? -c : c) + (int64_t{1} << 14)) >> 15;
+    if (v > kMax16) v = kMax16;
+    lsp[i] = static_cast<int16_t>(v);
+  }
+  return StatusOk;
 }
 
 G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc,

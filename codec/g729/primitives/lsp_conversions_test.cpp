@@ -1,4 +1,5 @@
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -78,6 +79,37 @@ TEST(LspLsfConversions, RoundTripAgainstFloatingPoint) {
     EXPECT_NEAR(back[i], lsf[i], 8.0) << i;
     EXPECT_NEAR(norm[i], lsf[i] / 8192.0 / (2 * kPi) * 32768.0, 8.0) << i;
   }
+}
+
+TEST(LsfToLspRounded, EveryFrequencyGivesTheNearestCosine) {
+  // Every Q13 frequency from 0 to pi and a little beyond (limited to pi).
+  int mismatches = 0;
+  for (int32_t x = 0; x <= 26000; ++x) {
+    Vec10 lsf = Filled(static_cast<int16_t>(x));
+    Vec10 lsp{};
+    ASSERT_EQ(G729LsfToLspRounded(lsf.data(), lsp.data()), StatusOk);
+    const double angle = (x > 25736 ? 25736 : x) / 8192.0;
+    // pi in Q13 is 25735.9, so 25736 lies a hair beyond it: cos is -1.
+    const long want = x >= 25736 ? -32768 : std::min(32767L, std::lround(32768.0 * std::cos(angle)));
+    mismatches += lsp[0] != want;
+    for (int i = 1; i < 10; ++i) ASSERT_EQ(lsp[i], lsp[0]);
+  }
+  EXPECT_EQ(mismatches, 0);
+  // Landmarks: 0 gives 32767 (1.0 limited), pi/2 (12868) gives 0.
+  Vec10 lsf = Filled(0);
+  lsf[1] = 12868;
+  Vec10 lsp{};
+  ASSERT_EQ(G729LsfToLspRounded(lsf.data(), lsp.data()), StatusOk);
+  EXPECT_EQ(lsp[0], 32767);
+  EXPECT_EQ(lsp[1], static_cast<int16_t>(std::lround(32768.0 * std::cos(12868 / 8192.0))));
+  // A negative frequency stops the conversion, the pairs before it written.
+  lsf = Filled(0);
+  lsf[3] = -1;
+  lsp = Filled(0x5A5A);
+  EXPECT_EQ(G729LsfToLspRounded(lsf.data(), lsp.data()), StatusDomainError);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lsp[i], 32767);
+  for (int i = 3; i < 10; ++i) EXPECT_EQ(lsp[i], 0x5A5A);
+  EXPECT_EQ(G729LsfToLspRounded(nullptr, lsp.data()), StatusNullPointer);
 }
 
 TEST(LsfToLsp, NegativeFrequencyStopsTheConversion) {

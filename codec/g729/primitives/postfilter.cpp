@@ -25,13 +25,6 @@ int32_t MagnitudeSum(const int16_t* x) {
   return sum;
 }
 
-// 2 * sum of (x >> 2)^2, saturated.
-int32_t QuarterEnergy(const int16_t* x) {
-  int32_t e = 0;
-  VecEnergy16(x, kSubframe, 2, &e);
-  return e > 0x3FFFFFFF ? kMax32 : 2 * e;
-}
-
 }  // namespace
 
 PrimitiveStatus G729LongTermPostFilterReduced(int32_t t0, const int16_t* syn, const int16_t* ap,
@@ -73,14 +66,27 @@ PrimitiveStatus G729ShortTermPostFilterReduced(const int16_t* coef, int16_t* sig
 
 PrimitiveStatus G729PostFilterAgcEnergy(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
   if (sigIn == nullptr || sigOut == nullptr || gain == nullptr) return StatusNullPointer;
-  const int32_t eOut = QuarterEnergy(sigOut);
+  // Levels as 2 * sum of x^2 / 16, each square truncated on its own: an
+  // output whose samples all lie within +-3 counts as silent and is left as
+  // it is. The two sums are brought into 31 bits by one common shift, which
+  // keeps their ratio.
+  int64_t eOut = 0, eIn = 0;
+  for (int32_t i = 0; i < kSubframe; ++i) {
+    eOut += (static_cast<int32_t>(sigOut[i]) * sigOut[i]) >> 4;
+    eIn += (static_cast<int32_t>(sigIn[i]) * sigIn[i]) >> 4;
+  }
   if (eOut == 0) {
     *gain = 0;
     return StatusOk;
   }
-  const int32_t eIn = QuarterEnergy(sigIn);
+  eOut *= 2;
+  eIn *= 2;
+  while (eOut > kMax32 || eIn > kMax32) {
+    eOut >>= 1;
+    eIn >>= 1;
+  }
   int16_t g0 = 0;
-  G729PostFilterAgcEnergyGain(eOut, eIn, &g0);
+  G729PostFilterAgcEnergyGain(static_cast<int32_t>(eOut), static_cast<int32_t>(eIn), &g0);
   G729PostFilterAgcEnergyScale(sigOut, g0, gain);
   return StatusOk;
 }

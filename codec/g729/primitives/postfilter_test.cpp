@@ -102,7 +102,7 @@ TEST(ShortTermPostFilterReduced, FullScaleResponseSaturatesItsCorrelations) {
 TEST(PostFilterAgcEnergy, SilentOutputResetsTheGain) {
   std::array<int16_t, 40> in{}, out{};
   in.fill(1000);
-  out.fill(3);  // below 4: no energy after the shift by 2
+  out.fill(3);  // 9 / 16 truncates to 0: no energy
   int16_t gain = 4096;
   ASSERT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), &gain), StatusOk);
   EXPECT_EQ(gain, 0);
@@ -110,6 +110,32 @@ TEST(PostFilterAgcEnergy, SilentOutputResetsTheGain) {
   EXPECT_EQ(G729PostFilterAgcEnergy(nullptr, out.data(), &gain), StatusNullPointer);
   EXPECT_EQ(G729PostFilterAgcEnergy(in.data(), nullptr, &gain), StatusNullPointer);
   EXPECT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), nullptr), StatusNullPointer);
+}
+
+TEST(PostFilterAgcEnergy, SamplesWithinThreeOfZeroCountAsSilentWhateverTheirSign) {
+  // The opening of a quiet decoded frame: -1 counts as silent as +1 does.
+  std::array<int16_t, 40> in{}, out{};
+  const int16_t opening[10] = {1, 2, 3, 3, 2, 0, 0, -1, -1, 1};
+  for (int i = 0; i < 10; ++i) out[i] = opening[i];
+  for (int i = 0; i < 10; ++i) in[i] = static_cast<int16_t>(opening[i] < 3 ? opening[i] : 2);
+  const std::array<int16_t, 40> before = out;
+  int16_t gain = 4096;
+  ASSERT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_EQ(gain, 0);
+  EXPECT_EQ(out, before);
+}
+
+TEST(PostFilterAgcEnergy, EqualSmallLevelsLeaveTheSamplesExactly) {
+  // One sample of 4 makes the subframe audible; with equal levels the gain
+  // stays exactly 4096 and every sample, negative ones included, is kept.
+  std::array<int16_t, 40> in{}, out{};
+  const int16_t start[12] = {1, 2, 3, 4, 3, 1, 0, -1, -1, 0, 1, 1};
+  for (int i = 0; i < 12; ++i) in[i] = out[i] = start[i];
+  const std::array<int16_t, 40> before = out;
+  int16_t gain = 4096;
+  ASSERT_EQ(G729PostFilterAgcEnergy(in.data(), out.data(), &gain), StatusOk);
+  EXPECT_EQ(gain, 4096);
+  EXPECT_EQ(out, before);
 }
 
 TEST(PostFilterAgcEnergy, EqualLevelsKeepUnityGain) {
