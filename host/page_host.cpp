@@ -32,6 +32,7 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/area_browser.h"
 #include "script/area_system_tray.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
@@ -169,6 +170,10 @@ bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   }
   if (message == CMSG_REDRAWWINDOW) {
     InvalidateRect(window, nullptr, TRUE);
+    return true;
+  }
+  if (message == CMSG_VYNWBHISTORY) {
+    VYNRunHistoryRequest(window, lparam);
     return true;
   }
   if (message == CMSG_REDRAWBEHAVIOR) {
