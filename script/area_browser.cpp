@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ struct HistoryRequest {
   int operation = 0;
   int offset = 0;
   std::wstring title, url;
-  std::vector<std::pair<std::wstring, std::wstring>>* list = nullptr;
+  std::vector<std::pair<std::wstring, std::wstring>> entries;  // the list's (title, URL) pairs
   DWORD flags = 0;
   ContainerPointer container;
   int result = 0;
@@ -111,7 +112,9 @@ struct HistoryRequest {
 // never the request's address.
 struct HistoryRequestTable {
   CriticalSection lock;
-  std::map<LPARAM, HistoryRequest*> byNumber;
+  // Shared with the window that runs a request: a sender that stopped
+  // waiting leaves nothing behind that the window could still write to.
+  std::map<LPARAM, std::shared_ptr<HistoryRequest>> byNumber;
   LPARAM next = 0;
 };
 HistoryRequestTable& HistoryRequests() {
@@ -150,7 +153,7 @@ int RunHistoryHere(HistoryRequest* request) {
           !entries) {
         return 0;
       }
-      size_t before = request->list ? request->list->size() : 0;
+      size_t before = request->entries.size();
       for (;;) {
         ITravelLogEntry* entry = nullptr;
         ULONG fetched = 0;
@@ -158,10 +161,10 @@ int RunHistoryHere(HistoryRequest* request) {
         LPWSTR title = nullptr, url = nullptr;
         entry->GetTitle(&title);
         entry->GetURL(&url);
-        if (request->list) request->list->push_back({TakeCoText(title), TakeCoText(url)});
+        request->entries.push_back({TakeCoText(title), TakeCoText(url)});
         entry->Release();
       }
-      return request->list && request->list->size() > before ? 1 : 0;
+      return request->entries.size() > before ? 1 : 0;
     }
     case kHistoryAdd:
     case kHistoryRemove: {
@@ -184,20 +187,20 @@ int RunHistoryHere(HistoryRequest* request) {
   }
 }
 
-int EnumHistory(HistoryRequest* request) {
+int EnumHistory(const std::shared_ptr<HistoryRequest>& request) {
   if (!request->container.IsSet()) return 0;
   HWND host = request->container->hostWindow;
   if (!host || !IsWindow(host)) return 0;
-  if (GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId()) return RunHistoryHere(request);
+  if (GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId()) return RunHistoryHere(request.get());
   if (!CMSG_VYNWBHISTORY) return 0;
   HistoryRequestTable& table = HistoryRequests();
   LPARAM number;
+  request->result = 0;
   {
     SectionLock lock(table.lock);
     number = ++table.next;
     table.byNumber[number] = request;
   }
-  request->result = 0;
   DWORD_PTR answer = 0;
   SendMessageTimeoutA(host, CMSG_VYNWBHISTORY, 0, number, SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, 0, &answer);
   SectionLock lock(table.lock);
@@ -209,14 +212,15 @@ void GetHistoryList(SystemAreaCall* call) {
   ContainerPointer container;
   ContainerArg(call, 2, 0, &container);
   if (!container.IsSet()) return;
-  std::vector<std::pair<std::wstring, std::wstring>> entries;
-  HistoryRequest request;
-  request.operation = kHistoryList;
-  request.offset = -1;
-  request.list = &entries;
-  request.flags = static_cast<DWORD>(call->Int(call->Count() - 1));
-  request.container = container;
-  if (!EnumHistory(&request) || entries.empty()) {
+  auto request = std::make_shared<HistoryRequest>();
+  request->operation = kHistoryList;
+  request->offset = -1;
+  request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
+  request->container = container;
+  int listed = EnumHistory(request);
+  SectionLock lock(HistoryRequests().lock);
+  std::vector<std::pair<std::wstring, std::wstring>> entries = request->entries;
+  if (!listed || entries.empty()) {
     call->Fail(kStatusHistoryEmpty);
     return;
   }
@@ -242,16 +246,16 @@ void ChangeHistoryList(SystemAreaCall* call, int operation) {
     VYNCallerContainer(call->object, &container);
   }
   if (!container.IsSet()) return;
-  HistoryRequest request;
-  request.operation = operation;
-  request.offset = call->Int(first);
+  auto request = std::make_shared<HistoryRequest>();
+  request->operation = operation;
+  request->offset = call->Int(first);
   if (operation == kHistoryAdd) {
-    request.title = call->Wide(first + 1);
-    request.url = call->Wide(first + 2);
+    request->title = call->Wide(first + 1);
+    request->url = call->Wide(first + 2);
   }
-  request.flags = static_cast<DWORD>(call->Int(call->Count() - 1));
-  request.container = container;
-  if (EnumHistory(&request) == 1) call->status = kStatusNoError;
+  request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
+  request->container = container;
+  if (EnumHistory(request) == 1) call->status = kStatusNoError;
 }
 void AddToHistoryList(SystemAreaCall* call) { ChangeHistoryList(call, kHistoryAdd); }
 void RemoveFromHistoryList(SystemAreaCall* call) { ChangeHistoryList(call, kHistoryRemove); }
@@ -260,11 +264,11 @@ void GetCountFromHistoryList(SystemAreaCall* call) {
   ContainerPointer container;
   ContainerArg(call, 2, 0, &container);
   if (!container.IsSet()) return;
-  HistoryRequest request;
-  request.operation = kHistoryCount;
-  request.flags = static_cast<DWORD>(call->Int(call->Count() - 1));
-  request.container = container;
-  int count = EnumHistory(&request);
+  auto request = std::make_shared<HistoryRequest>();
+  request->operation = kHistoryCount;
+  request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
+  request->container = container;
+  int count = EnumHistory(request);
   if (count < 0) return;
   call->Succeed();
   call->AddInt(count);
@@ -403,7 +407,7 @@ WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks) { r
 
 bool VYNRunHistoryRequest(HWND window, LPARAM number) {
   HistoryRequestTable& table = HistoryRequests();
-  HistoryRequest* request = nullptr;
+  std::shared_ptr<HistoryRequest> request;
   {
     SectionLock lock(table.lock);
     auto found = table.byNumber.find(number);
@@ -412,7 +416,17 @@ bool VYNRunHistoryRequest(HWND window, LPARAM number) {
   // Only a request for this window's own container is run; the sender waits
   // for the answer, so the request lives until then.
   if (!request || !request->container.IsSet() || request->container->hostWindow != window) return false;
-  request->result = RunHistoryHere(request);
+  HistoryRequest work;
+  work.operation = request->operation;
+  work.offset = request->offset;
+  work.title = request->title;
+  work.url = request->url;
+  work.flags = request->flags;
+  work.container = request->container;
+  int result = RunHistoryHere(&work);
+  SectionLock lock(table.lock);
+  request->entries.swap(work.entries);
+  request->result = result;
   return true;
 }
 
