@@ -8,6 +8,7 @@
 #include "host/page_host_test_support.h"
 #include "script/area_browser.h"
 #include "script/area_containers.h"
+#include "script/class_thread.h"
 #include "script/vyncc_object.h"
 
 namespace {
@@ -122,6 +123,31 @@ TEST_F(BrowserAreaPageTest, BackForwardAndTheTravelLogFollowThePagesShown) {
   go("ext.VYNWBNavigateToURL(" + JScriptLiteral(three) + ")", L"Three");
   EXPECT_EQ(EvaluateText(window, "return history(0x31)"), L"0,One|" + oneW + L",Three|" + threeW);
   EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateForward()"), 2);
+  ClosePage(window);
+}
+
+// A page on a thread of its own reads the travel log of a container of
+// another thread: the request runs on the container's thread.
+TEST_F(BrowserAreaPageTest, APageOfAnotherThreadReadsAContainersTravelLog) {
+  SetThreadPageNavigator(NavigateThreadPage);
+  SetProcessState(kProcessStateRunning);
+  folder_.Write("counter.htm",
+                "<script>var ext = window.external;\r\n"
+                "function list(v) { return new VBArray(v).toArray(); }\r\n"
+                "function countOf(c) { return list(ext.VYNWBGetCountFromHistoryList(c, 0x31)).join(','); }\r\n"
+                "</script>\r\n");
+  folder_.Write("starter.htm", std::string(kFirstPage).replace(std::string(kFirstPage).find("</script>"), 0,
+                "var t = null;\r\n"
+                "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                "function publish() { try { return t.RegisterInterface('countOf', true); } catch (e) { return -2; } }\r\n"));
+  HWND window = OpenPage(folder_.Url("starter.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url("counter.htm")) + ")"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }));
+  EXPECT_EQ(EvaluateText(window, "return t.countOf(list(ext.VYNGetContainer())[1])"), L"0,1");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
+  EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
+  SetThreadPageNavigator(nullptr);
   ClosePage(window);
 }
 
