@@ -1,5 +1,5 @@
 // The web-browser area driven from page script: navigation of the page's
-// own container, the travel log the stand-in browser lacks, and cookies.
+// own container, its travel log, and cookies.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "host/page_host_test_support.h"
 #include "script/area_browser.h"
 #include "script/area_containers.h"
+#include "script/class_thread.h"
 #include "script/vyncc_object.h"
 
 namespace {
@@ -56,6 +57,97 @@ TEST_F(BrowserAreaPageTest, APageNavigatesItsContainerAndReadsItsTravelLog) {
   std::string code = "return ext.VYNWBNavigateToURL(" + JScriptLiteral(folder_.Url("second.htm")) + ")";
   EXPECT_EQ(EvaluateNumber(window, code), 0);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return document.title") == L"Second"; }, 5000));
+  ClosePage(window);
+}
+
+// The pages a container showed, read and changed from page script: back
+// and forward move through them, a new page drops what lay ahead, and
+// entries are added and removed around the current one.
+TEST_F(BrowserAreaPageTest, BackForwardAndTheTravelLogFollowThePagesShown) {
+  auto page = [&](const char* name, const char* title) {
+    folder_.Write(name, std::string("<html><head><title>") + title +
+                            "</title><script type=\"text/javascript\">\r\n"
+                            "var ext = window.external;\r\n"
+                            "function list(value) { return new VBArray(value).toArray(); }\r\n"
+                            "function history(flags) {\r\n"
+                            "  var all = list(ext.VYNWBGetHistoryList(flags)), out = [all[0]];\r\n"
+                            "  for (var i = 1; i < all.length; i++) out.push(list(all[i]).join('|'));\r\n"
+                            "  return out.join(',');\r\n"
+                            "}\r\n"
+                            "function count(flags) { return list(ext.VYNWBGetCountFromHistoryList(flags)).join(','); }\r\n"
+                            "</script></head><body>" + title + "</body></html>\r\n");
+    return folder_.Url(name);
+  };
+  const std::string one = page("one.htm", "One"), two = page("two.htm", "Two"), three = page("three.htm", "Three");
+  HWND window = OpenPage(one, WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  auto title = [&] { return EvaluateText(window, "return document.title"); };
+  auto go = [&](const std::string& code, const wchar_t* expected) {
+    EXPECT_EQ(EvaluateNumber(window, "return " + code), 0) << code;
+    EXPECT_TRUE(PumpUntil([&] { return title() == expected && EvaluateText(window, "return typeof history") == L"function"; }, 5000))
+        << code << " gave " << title();
+  };
+  EXPECT_EQ(EvaluateText(window, "return history(0x31)"), L"0,One|" + std::wstring(one.begin(), one.end()));
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateBack()"), 2) << "nothing behind the first page";
+  go("ext.VYNWBNavigateToURL(" + JScriptLiteral(two) + ")", L"Two");
+  go("ext.VYNWBNavigateToURL(" + JScriptLiteral(three) + ")", L"Three");
+  const std::wstring oneW(one.begin(), one.end()), twoW(two.begin(), two.end()), threeW(three.begin(), three.end());
+  EXPECT_EQ(EvaluateText(window, "return history(0x31)"),
+            L"0,One|" + oneW + L",Two|" + twoW + L",Three|" + threeW);
+  EXPECT_EQ(EvaluateText(window, "return count(0x31)"), L"0,3");
+  EXPECT_EQ(EvaluateText(window, "return count(0x10)"), L"0,2");
+  EXPECT_EQ(EvaluateText(window, "return history(0)"), L"701");
+
+  go("ext.VYNWBNavigateBack()", L"Two");
+  go("ext.VYNWBNavigateBack()", L"One");
+  EXPECT_EQ(EvaluateText(window, "return count(0x20)"), L"0,2");
+  EXPECT_EQ(EvaluateText(window, "return history(0x1)"), L"0,One|" + oneW);
+  go("ext.VYNWBNavigateForward()", L"Two");
+  EXPECT_EQ(EvaluateText(window, "return history(0x20)"), L"0,Three|" + threeW);
+
+  // Added after (flags 1) and before (flags 0) the current page, removed by
+  // offset; the current page stays.
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBAddToHistoryList(0, 'After', 'http://after/', 1)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBAddToHistoryList(0, 'Before', 'http://before/', 0)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return history(0x31)"),
+            L"0,One|" + oneW + L",Before|http://before/,Two|" + twoW + L",After|http://after/,Three|" + threeW);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBRemoveFromHistoryList(1, 0)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBRemoveFromHistoryList(-1, 0)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBRemoveFromHistoryList(0, 0)"), 2) << "the current page";
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBRemoveFromHistoryList(9, 0)"), 2);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBAddToHistoryList(9, 'x', 'http://x/', 0)"), 2);
+  EXPECT_EQ(EvaluateText(window, "return count(0x31)"), L"0,3");
+
+  // A page of its own from the middle drops the pages ahead.
+  go("ext.VYNWBNavigateBack()", L"One");
+  go("ext.VYNWBNavigateToURL(" + JScriptLiteral(three) + ")", L"Three");
+  EXPECT_EQ(EvaluateText(window, "return history(0x31)"), L"0,One|" + oneW + L",Three|" + threeW);
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateForward()"), 2);
+  ClosePage(window);
+}
+
+// A page on a thread of its own reads the travel log of a container of
+// another thread: the request runs on the container's thread.
+TEST_F(BrowserAreaPageTest, APageOfAnotherThreadReadsAContainersTravelLog) {
+  SetThreadPageNavigator(NavigateThreadPage);
+  SetProcessState(kProcessStateRunning);
+  folder_.Write("counter.htm",
+                "<script>var ext = window.external;\r\n"
+                "function list(v) { return new VBArray(v).toArray(); }\r\n"
+                "function countOf(c) { return list(ext.VYNWBGetCountFromHistoryList(c, 0x31)).join(','); }\r\n"
+                "</script>\r\n");
+  folder_.Write("starter.htm", std::string(kFirstPage).replace(std::string(kFirstPage).find("</script>"), 0,
+                "var t = null;\r\n"
+                "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                "function publish() { try { return t.RegisterInterface('countOf', true); } catch (e) { return -2; } }\r\n"));
+  HWND window = OpenPage(folder_.Url("starter.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url("counter.htm")) + ")"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }));
+  EXPECT_EQ(EvaluateText(window, "return t.countOf(list(ext.VYNGetContainer())[1])"), L"0,1");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
+  EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
+  SetThreadPageNavigator(nullptr);
   ClosePage(window);
 }
 

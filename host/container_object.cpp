@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/browser_ids.h"
 #include "host/container_object_audio.h"
@@ -25,6 +26,7 @@
 #include "script/class_global.h"
 #include "script/class_mirel.h"
 #include "script/class_support.h"
+#include "script/class_thread.h"
 #include "script/object_scope.h"
 #include "script/page_call.h"
 #include "script/return_object.h"
@@ -45,6 +47,7 @@ enum : DISPID {
   kSetAccessToken = 4,
   kDownloadFileAsync = 5,
   kRegisterObject = 6,
+  kThreadObject = 133,
   kName = 100,
   kIsBrowser = 101,
   kIsDropTarget = 102,
@@ -99,6 +102,7 @@ const MemberRow kRows[] = {
     {kCreateAccessToken, L"CreateAccessToken", kMemberKindMethod},
     {kSetAccessToken, L"SetAccessToken", kMemberKindMethod},
     {kDownloadFileAsync, L"DownloadFileAsync", kMemberKindMethod},
+    {kThreadObject, L"ThreadObject", kMemberKindProperty},
     {kName, L"Name", kMemberKindProperty},
     {kIsBrowser, L"IsBrowser", kMemberKindProperty},
     {kIsDropTarget, L"IsDropTarget", kMemberKindProperty},
@@ -212,6 +216,10 @@ struct ContainerSettings {
   DWORD handle = 0;  // the container's number in the object-handle table
   std::string loaderStyleSheet, defaultStateSet, maximizedStateSet;
   LONG mouseMoveEvents = 0, maxMemoryUsage = 0, popupBlocker = 0;
+  // The scope members of every container object of the container (event
+  // names, listeners, the notification handler), made on first use; it
+  // goes with the container's entry.
+  ComPointer<IDispatchEx> scope;
 };
 
 struct SettingsTable {
@@ -229,10 +237,14 @@ SettingsTable& Settings() {
 template <typename Change>
 void WithSettings(const ContainerPointer& container, Change change) {
   SettingsTable& table = Settings();
+  // Scopes of containers that went are released after the lock (their
+  // listeners' functions are let go on the way).
+  std::vector<ComPointer<IDispatchEx>> gone;
   SectionLock lock(table.lock);
   for (auto it = table.byId.begin(); it != table.byId.end();) {
     ContainerPointer alive;
     if (it->first != container->reserved && !alive.TakeHandle(it->second.handle)) {
+      if (it->second.scope) gone.push_back(std::move(it->second.scope));
       it = table.byId.erase(it);
     } else {
       ++it;
@@ -241,6 +253,23 @@ void WithSettings(const ContainerPointer& container, Change change) {
   ContainerSettings& settings = table.byId[container->reserved];
   if (!settings.handle) settings.handle = ContainerPointer(container).GetHandle();
   change(settings);
+}
+
+// The container's scope (one reference for the caller), or null.
+CVYNDispatchEx* ContainerScope(const ContainerPointer& container) {
+  HWND page = container->hostWindow ? container->hostWindow : container->window;
+  CVYNDispatchEx* scope = nullptr;
+  WithSettings(container, [&](ContainerSettings& settings) {
+    if (!settings.scope) {
+      CVYNDispatchEx* made = VYNCreateEventScope(page);
+      if (made) settings.scope.Assign(static_cast<IDispatchEx*>(made));
+    }
+    if (settings.scope) {
+      settings.scope->AddRef();
+      scope = static_cast<CVYNDispatchEx*>(settings.scope.Get());
+    }
+  });
+  return scope;
 }
 
 // A text setting: read, or (put) replaced by the argument.
@@ -554,6 +583,19 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       SetBool(result, complete);
       return S_OK;
     }
+    case kThreadObject: {
+      // Looked up by number on every read: the container keeps no
+      // reference to its thread object and never reaches one that went.
+      if (!get) return DISP_E_TYPEMISMATCH;
+      CVYNDispatchEx* thread = VYNThreadObjectOfContainer(container);
+      if (thread && result) {
+        V_VT(result) = VT_DISPATCH;
+        V_DISPATCH(result) = static_cast<IDispatchEx*>(thread);
+      } else if (thread) {
+        thread->Release();
+      }
+      return S_OK;
+    }
     case kMirelClass: {
       if (!get) return DISP_E_TYPEMISMATCH;
       WindowPointer window;
@@ -615,6 +657,7 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = MemAlloc(sizeof(DWORD));
       VYNRegisterInterfaceMember(object);
+      VYNRegisterEventMembers(object);
       for (const MemberRow& row : kRows) {
         DispatchExRegisterMember(row.number, row.name, row.kind, object->Members(), object->Flags(), object);
       }
@@ -635,6 +678,16 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   if (!from.IsSet()) return DISP_E_EXCEPTION;
   HRESULT forwarded = VYNForwardPageMember(object, member, flags, params, result);
   if (forwarded != DISP_E_MEMBERNOTFOUND) return forwarded;
+  // The scope members (the event members, Define of friends) are the
+  // container's, shared by all its objects; their answer stands, a wrong
+  // argument count included.
+  if (VYNIsScopeMember(member)) {
+    CVYNDispatchEx* scope = ContainerScope(container);
+    if (!scope) return DISP_E_EXCEPTION;
+    HRESULT hr = ObjectScopeDispatch(scope, member, locale, flags, params, result, exception, caller);
+    scope->Release();
+    return hr;
+  }
   return RunMember(container, member, flags, params, result, object);
 }
 

@@ -5,8 +5,14 @@
 // MaxMemoryUsage, OnMouseMoveEvent, the state sets), hand script objects to
 // its page (RegisterObject), reach the top container's VYNGlobal, make and
 // accept access tokens (ids checked by ui/container_access.h), start
-// downloads into it (DownloadFileAsync), take screenshots and print. Only
-// pages call it: a call without a calling page fails (DISP_E_EXCEPTION).
+// downloads into it (DownloadFileAsync), take screenshots and print. A
+// thread window's container answers its thread object (ThreadObject, looked
+// up by number on every read, never kept). The event members
+// (AddEventListener, RemoveEventListener, FireEvent, RegisterEvent,
+// OnInitialize) and Define of friends are the container's, shared by all
+// its objects: a listener added through one page's object hears an event
+// fired through another's, and runs in its own page. Only pages call it: a
+// call without a calling page fails (DISP_E_EXCEPTION).
 //
 // The object does not keep its container alive: it holds the container's
 // number in the object-handle table and looks the container up on every

@@ -9,6 +9,7 @@
 
 #include "host/page_host_test_support.h"
 #include "script/area_containers.h"
+#include "script/class_thread.h"
 #include "script/vyncc_object.h"
 
 namespace {
@@ -110,6 +111,88 @@ TEST_F(ContainerObjectPageTest, SettingsDocumentPropertiesAndTheSharedGlobal) {
         << c.code;
   }
   ClosePage(page);
+}
+
+// The event members of container objects belong to the container: a
+// listener added through one page's object hears an event fired through
+// another page's object of the same container, each in its own page.
+TEST_F(ContainerObjectPageTest, EventListenersOfAContainerAreSharedByItsObjects) {
+  HWND owner = Open("owner.htm",
+                    "var got = '';\r\n"
+                    "var c = own();\r\n"
+                    "var id = list(ext.VYNObjectToId(c))[1];\r\n"
+                    "var mine = c.AddEventListener('ping', function(v, w) { got += 'a' + v + w; });\r\n");
+  HWND other = Open("other.htm",
+                    "var got = '';\r\n"
+                    "var c = null;\r\n"
+                    "function take(id) { c = list(ext.VYNIdToObject(id))[1]; return 1; }\r\n"
+                    "function listen() { return c.AddEventListener('ping', function(v) { got += 'b' + v; }); }\r\n");
+  ASSERT_TRUE(owner && other);
+  LONG id = EvaluateNumber(owner, "return id");
+  ASSERT_EQ(EvaluateNumber(other, "return take(" + std::to_string(id) + ")"), 1);
+  LONG mine = EvaluateNumber(owner, "return mine");
+  LONG theirs = EvaluateNumber(other, "return listen()");
+  EXPECT_GT(mine, 0);
+  EXPECT_GT(theirs, 0);
+  EXPECT_NE(mine, theirs);
+  EXPECT_EQ(EvaluateNumber(other, "return c.FireEvent('ping', 7, 8)"), 2);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(owner, "return got") == L"a78"; }))
+      << EvaluateText(owner, "return got");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(other, "return got") == L"b7"; }))
+      << EvaluateText(other, "return got");
+  EXPECT_EQ(EvaluateNumber(owner, "return c.FireEvent('other')"), 0) << "nobody listens";
+
+  struct Case {
+    const char* code;
+    const wchar_t* answer;
+  } cases[] = {
+      {"return c.RemoveEventListener(mine)", L"0"},
+      {"return c.RemoveEventListener(mine)", L"104"},
+      {"return c.RegisterEvent('ping', true)", L"0"},
+      {"return c.RegisterEvent('ping', false)", L"0"},
+      {"return c.RegisterEvent('ping', false)", L"2"},
+      {"return typeof c.OnInitialize", L"undefined"},
+      {"return attempt(function() { return c.RemoveEventListener(); })", L"refused"},
+      {"return attempt(function() { return c.FireEvent(); })", L"refused"},
+      {"return c.AddEventListener('ping', 5)", L"0"},
+      {"return c.FireEvent('ping', 1)", L"1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvaluateText(owner, std::string("return String((function() { ") + c.code + "; })())"), c.answer)
+        << c.code;
+  }
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(other, "return got") == L"b7b1"; }))
+      << EvaluateText(other, "return got");
+  EXPECT_EQ(EvaluateText(owner, "return got"), L"a78") << "a removed listener hears nothing";
+  ClosePage(other);
+  ClosePage(owner);
+}
+
+// A thread page reaches its thread object through its container object;
+// a page that is no thread's has none.
+TEST_F(ContainerObjectPageTest, AThreadPageFindsItsThreadObjectThroughItsContainer) {
+  SetThreadPageNavigator(NavigateThreadPage);
+  SetProcessState(kProcessStateRunning);
+  folder_.Write("thread.htm",
+                std::string("<script>\r\n") + kCommon +
+                    "function mark(text) { var t = own().ThreadObject; t.ExitArgument = text; return typeof t; }\r\n"
+                    "</script>\r\n");
+  HWND window = Open("starter.htm",
+                     "var t = null;\r\n"
+                     "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                     "function publish() { try { return t.RegisterInterface('mark', true); } catch (e) { return -2; } }\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "return typeof own().ThreadObject"), L"undefined");
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { own().ThreadObject = 1; })"), L"refused");
+  EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url("thread.htm")) + ")"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }));
+  EXPECT_EQ(EvaluateText(window, "return t.mark('from the thread')"), L"object");
+  EXPECT_EQ(EvaluateText(window, "return t.ExitArgument"), L"from the thread")
+      << "the thread page's ThreadObject is the starter's thread object";
+  EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
+  EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
+  SetThreadPageNavigator(nullptr);
+  ClosePage(window);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The page host's seams and its set-up and teardown.
 #include "host/page_host.h"
 
+#include "host/behavior_image_queue.h"
 #include "host/behavior_services.h"
 #include "host/container_object.h"
 
@@ -31,6 +32,7 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/area_browser.h"
 #include "script/area_system_tray.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
@@ -144,8 +146,14 @@ void ResetRelatedSkinLayer(HWND window) {
 // Script texts still queued for a host window that goes away: they never
 // run, and those handed over are freed.
 void DropQueuedScripts(HWND window) {
-  if (!CMSG_EXECUTEASYNCHSCRIPT) return;
   MSG queued;
+  // So are the paths of fetched behaviour images.
+  while (CMSG_REDRAWBEHAVIOR &&
+         PeekMessageA(&queued, window, CMSG_REDRAWBEHAVIOR, CMSG_REDRAWBEHAVIOR, PM_REMOVE)) {
+    char* path = reinterpret_cast<char*>(queued.wParam);
+    if (TakePostedText(path)) MemFree(path);
+  }
+  if (!CMSG_EXECUTEASYNCHSCRIPT) return;
   while (PeekMessageA(&queued, window, CMSG_EXECUTEASYNCHSCRIPT, CMSG_EXECUTEASYNCHSCRIPT, PM_REMOVE)) {
     if (queued.lParam & 0x4) continue;
     char* text = reinterpret_cast<char*>(queued.wParam);
@@ -162,6 +170,14 @@ bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   }
   if (message == CMSG_REDRAWWINDOW) {
     InvalidateRect(window, nullptr, TRUE);
+    return true;
+  }
+  if (message == CMSG_VYNWBHISTORY) {
+    VYNRunHistoryRequest(window, lparam);
+    return true;
+  }
+  if (message == CMSG_REDRAWBEHAVIOR) {
+    VYNTakeFetchedBehaviorImage(wparam, lparam);
     return true;
   }
   if (message == CMSG_EXECUTEASYNCHSCRIPT) {

@@ -161,13 +161,6 @@ TEST_F(PageHostTest, PostedNavigationsReachTheirPageAndForgedOnesAreIgnored) {
   ClosePage(window);
 }
 
-int NavigateThreadPage(HWND window, const char* address) {
-  ContainerPointer container = ContainerOf(window);
-  if (!container.IsSet()) return 0;
-  GetContainerPageHost()->Navigate(container, address, 0);
-  return 1;
-}
-
 // A VYNThread's page publishes a function through RegisterInterface; the
 // creating page calls it by name on the thread object, and it runs on the
 // thread page's own thread.

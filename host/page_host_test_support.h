@@ -15,6 +15,7 @@
 #include "script/page_call.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
+#include "ui/page_host.h"
 #include "ui/process_state.h"
 
 class PageFolder {
@@ -95,6 +96,15 @@ inline ContainerPointer ContainerOf(HWND window) {
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
   return container;
+}
+
+// The thread-page navigator of the tests: loads the address into the thread
+// window's container (SetThreadPageNavigator).
+inline int NavigateThreadPage(HWND window, const char* address) {
+  ContainerPointer container = ContainerOf(window);
+  if (!container.IsSet()) return 0;
+  GetContainerPageHost()->Navigate(container, address, 0);
+  return 1;
 }
 
 inline bool WaitPageReady(HWND window, DWORD limitMs = 10000) {

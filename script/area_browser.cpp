@@ -2,14 +2,20 @@
 #include "script/area_browser.h"
 
 #include <wininet.h>
+#include <tlogstg.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "runtime/hook_slot.h"
+#include "runtime/locks.h"
+#include "runtime/script_array.h"
+#include "runtime/window_messages.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/area_windows.h"
@@ -21,6 +27,7 @@
 namespace {
 
 constexpr LONG kStatusHistoryEmpty = 701;
+enum HistoryOperation { kHistoryList = 0, kHistoryAdd = 1, kHistoryRemove = 2, kHistoryCount = 3 };
 constexpr DWORD kCookieHttpOnly = 0x2000;  // INTERNET_COOKIE_HTTPONLY
 
 HookSlot<WebBrowserAreaHooks> g_hooks;
@@ -85,23 +92,186 @@ void NavigateBack(SystemAreaCall* call) { BrowserAction(call, kBack); }
 void NavigateForward(SystemAreaCall* call) { BrowserAction(call, kForward); }
 void NavigateStop(SystemAreaCall* call) { BrowserAction(call, kStop); }
 
-// The travel log: the browsers here offer none, so the list is empty and
-// changes fail.
+// --- The travel log ---------------------------------------------------------
+
+// One travel-log operation on the container's browser (VYNIBCEnumHistory):
+// list, add, remove or count. Runs on the container's thread; from another
+// thread the request is sent to the container's host window, which runs it
+// there (VYNRunHistoryRequest).
+struct HistoryRequest {
+  int operation = 0;
+  int offset = 0;
+  std::wstring title, url;
+  std::vector<std::pair<std::wstring, std::wstring>> entries;  // the list's (title, URL) pairs
+  DWORD flags = 0;
+  ContainerPointer container;
+  int result = 0;
+};
+
+// Requests sent to host windows, by number: the message carries the number,
+// never the request's address.
+struct HistoryRequestTable {
+  CriticalSection lock;
+  // Shared with the window that runs a request: a sender that stopped
+  // waiting leaves nothing behind that the window could still write to.
+  std::map<LPARAM, std::shared_ptr<HistoryRequest>> byNumber;
+  LPARAM next = 0;
+};
+HistoryRequestTable& HistoryRequests() {
+  static HistoryRequestTable* table = new HistoryRequestTable();
+  return *table;
+}
+
+ITravelLogStg* TravelLogOf(const ContainerPointer& container) {
+  ComPointer<IWebBrowser2> browser(BrowserOf(container));
+  ComPointer<IServiceProvider> services;
+  if (!browser || FAILED(browser->QueryInterface(IID_IServiceProvider,
+                                                 reinterpret_cast<void**>(services.ReleaseAndGetAddress())))) {
+    return nullptr;
+  }
+  ITravelLogStg* log = nullptr;
+  if (FAILED(services->QueryService(__uuidof(ITravelLogStg), __uuidof(ITravelLogStg),
+                                    reinterpret_cast<void**>(&log)))) {
+    return nullptr;
+  }
+  return log;
+}
+
+std::wstring TakeCoText(LPWSTR text) {
+  std::wstring copy = text ? text : L"";
+  if (text) CoTaskMemFree(text);
+  return copy;
+}
+
+int RunHistoryHere(HistoryRequest* request) {
+  ComPointer<ITravelLogStg> log(TravelLogOf(request->container));
+  if (!log) return 0;
+  switch (request->operation) {
+    case kHistoryList: {
+      ComPointer<IEnumTravelLogEntry> entries;
+      if (FAILED(log->EnumEntries(static_cast<TLENUMF>(request->flags), entries.ReleaseAndGetAddress())) ||
+          !entries) {
+        return 0;
+      }
+      size_t before = request->entries.size();
+      for (;;) {
+        ITravelLogEntry* entry = nullptr;
+        ULONG fetched = 0;
+        if (entries->Next(1, &entry, &fetched) != S_OK || !fetched || !entry) break;
+        LPWSTR title = nullptr, url = nullptr;
+        entry->GetTitle(&title);
+        entry->GetURL(&url);
+        request->entries.push_back({TakeCoText(title), TakeCoText(url)});
+        entry->Release();
+      }
+      return request->entries.size() > before ? 1 : 0;
+    }
+    case kHistoryAdd:
+    case kHistoryRemove: {
+      ComPointer<ITravelLogEntry> relative;
+      if (FAILED(log->GetRelativeEntry(request->offset, relative.ReleaseAndGetAddress())) || !relative) return 0;
+      if (request->operation == kHistoryRemove) return SUCCEEDED(log->RemoveEntry(relative.Get())) ? 1 : 0;
+      ComPointer<ITravelLogEntry> made;
+      return SUCCEEDED(log->CreateEntry(request->url.c_str(), request->title.c_str(), relative.Get(),
+                                        request->flags == 0, made.ReleaseAndGetAddress()))
+                 ? 1
+                 : 0;
+    }
+    case kHistoryCount: {
+      DWORD count = 0;
+      if (FAILED(log->GetCount(static_cast<TLENUMF>(request->flags), &count))) return -1;
+      return static_cast<int>(count);
+    }
+    default:
+      return 0;
+  }
+}
+
+int EnumHistory(const std::shared_ptr<HistoryRequest>& request) {
+  if (!request->container.IsSet()) return 0;
+  HWND host = request->container->hostWindow;
+  if (!host || !IsWindow(host)) return 0;
+  if (GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId()) return RunHistoryHere(request.get());
+  if (!CMSG_VYNWBHISTORY) return 0;
+  HistoryRequestTable& table = HistoryRequests();
+  LPARAM number;
+  request->result = 0;
+  {
+    SectionLock lock(table.lock);
+    number = ++table.next;
+    table.byNumber[number] = request;
+  }
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(host, CMSG_VYNWBHISTORY, 0, number, SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, 0, &answer);
+  SectionLock lock(table.lock);
+  table.byNumber.erase(number);
+  return request->result;
+}
+
 void GetHistoryList(SystemAreaCall* call) {
   ContainerPointer container;
   ContainerArg(call, 2, 0, &container);
   if (!container.IsSet()) return;
-  call->Fail(kStatusHistoryEmpty);
+  auto request = std::make_shared<HistoryRequest>();
+  request->operation = kHistoryList;
+  request->offset = -1;
+  request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
+  request->container = container;
+  int listed = EnumHistory(request);
+  SectionLock lock(HistoryRequests().lock);
+  std::vector<std::pair<std::wstring, std::wstring>> entries = request->entries;
+  if (!listed || entries.empty()) {
+    call->Fail(kStatusHistoryEmpty);
+    return;
+  }
+  call->Succeed();
+  for (const auto& entry : entries) {
+    JSARRAY pair;
+    JSArrayInsertWideString(&pair, entry.first.c_str(), kListAppend);
+    JSArrayInsertWideString(&pair, entry.second.c_str(), kListAppend);
+    call->AddArray(&pair);
+  }
 }
 
-void ChangeHistoryList(SystemAreaCall* call) { call->answersList = false; }
+// Add (offset, title, url, flags) and remove (offset, flags), each with an
+// optional container first.
+void ChangeHistoryList(SystemAreaCall* call, int operation) {
+  call->answersList = false;
+  const UINT plain = operation == kHistoryAdd ? 4 : 2;
+  const UINT first = call->Count() > plain ? 1 : 0;
+  ContainerPointer container;
+  if (first) {
+    VYNContainerFromVariant(call->Arg(0), &container);
+  } else {
+    VYNCallerContainer(call->object, &container);
+  }
+  if (!container.IsSet()) return;
+  auto request = std::make_shared<HistoryRequest>();
+  request->operation = operation;
+  request->offset = call->Int(first);
+  if (operation == kHistoryAdd) {
+    request->title = call->Wide(first + 1);
+    request->url = call->Wide(first + 2);
+  }
+  request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
+  request->container = container;
+  if (EnumHistory(request) == 1) call->status = kStatusNoError;
+}
+void AddToHistoryList(SystemAreaCall* call) { ChangeHistoryList(call, kHistoryAdd); }
+void RemoveFromHistoryList(SystemAreaCall* call) { ChangeHistoryList(call, kHistoryRemove); }
 
 void GetCountFromHistoryList(SystemAreaCall* call) {
   ContainerPointer container;
   ContainerArg(call, 2, 0, &container);
   if (!container.IsSet()) return;
+  auto request = std::make_shared<HistoryRequest>();
+  request->operation = kHistoryCount;
+  request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
+  request->container = container;
+  int count = EnumHistory(request);
+  if (count < 0) return;
   call->Succeed();
-  call->AddInt(0);
+  call->AddInt(count);
 }
 
 void GetCookie(SystemAreaCall* call) {
@@ -220,8 +390,8 @@ const SystemAreaMember kMembers[] = {
     {15401, L"VYNWBNavigateForward", 0, 1, NavigateForward, kMethodOnly},
     {15402, L"VYNWBNavigateStop", 0, 1, NavigateStop, kMethodOnly},
     {15404, L"VYNWBGetHistoryList", 1, 2, GetHistoryList, kMethodOnly},
-    {15405, L"VYNWBAddToHistoryList", 4, 5, ChangeHistoryList, kMethodOnly},
-    {15406, L"VYNWBRemoveFromHistoryList", 2, 3, ChangeHistoryList, kMethodOnly},
+    {15405, L"VYNWBAddToHistoryList", 4, 5, AddToHistoryList, kMethodOnly},
+    {15406, L"VYNWBRemoveFromHistoryList", 2, 3, RemoveFromHistoryList, kMethodOnly},
     {15407, L"VYNWBGetCountFromHistoryList", 1, 2, GetCountFromHistoryList, kMethodOnly},
     {1036, L"VYNWBGetCookie", 2, 2, GetCookie, kMethodOnly},
     {1037, L"VYNWBSetCookie", 3, 3, SetCookie, kMethodOnly},
@@ -234,6 +404,31 @@ const SystemAreaMember kMembers[] = {
 }  // namespace
 
 WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks) { return g_hooks.Install(hooks); }
+
+bool VYNRunHistoryRequest(HWND window, LPARAM number) {
+  HistoryRequestTable& table = HistoryRequests();
+  std::shared_ptr<HistoryRequest> request;
+  {
+    SectionLock lock(table.lock);
+    auto found = table.byNumber.find(number);
+    if (found != table.byNumber.end()) request = found->second;
+  }
+  // Only a request for this window's own container is run; the sender waits
+  // for the answer, so the request lives until then.
+  if (!request || !request->container.IsSet() || request->container->hostWindow != window) return false;
+  HistoryRequest work;
+  work.operation = request->operation;
+  work.offset = request->offset;
+  work.title = request->title;
+  work.url = request->url;
+  work.flags = request->flags;
+  work.container = request->container;
+  int result = RunHistoryHere(&work);
+  SectionLock lock(table.lock);
+  request->entries.swap(work.entries);
+  request->result = result;
+  return true;
+}
 
 IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container) {
   if (!container.IsSet()) return nullptr;

@@ -38,6 +38,12 @@ WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks);
 // The container's browser through the hooks (one reference), or null.
 IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container);
 
+// The receiving end of CMSG_VYNWBHISTORY on a container's host window: runs
+// the travel-log request sent under the number (lParam) on this thread. A
+// number that names no waiting request, or one for another window, does
+// nothing (false).
+bool VYNRunHistoryRequest(HWND window, LPARAM number);
+
 // Navigates the container's browser (the URL as given, optional target
 // frame, headers and post data); the browser's answer, 1 without a browser,
 // 0 without a container or URL.

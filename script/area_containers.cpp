@@ -17,6 +17,7 @@
 #include "script/area_browser.h"
 #include "script/area_windows.h"
 #include "script/class_support.h"
+#include "script/class_thread.h"
 #include "script/handle_object.h"
 #include "script/text_encoding.h"
 #include "script/page_call.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr char kPropThreadObject[] = "VYNTHREADOBJECT";
 
 HWND OwnWindow(const ContainerPointer& container) {
   if (!container.IsSet()) return nullptr;
@@ -279,9 +279,8 @@ void GetThread(SystemAreaCall* call) {
   ContainerPointer container;
   VYNArgContainerOrCaller(call, 0, &container);
   if (!container.IsSet()) VYNCallerContainer(call->object, &container);
-  HWND top = VYNContainerTopWindow(container);
-  auto* thread = top ? static_cast<CVYNDispatchEx*>(GetPropA(top, kPropThreadObject)) : nullptr;
-  if (!thread || !thread->TryAddRef()) return;
+  CVYNDispatchEx* thread = VYNThreadObjectOfWindow(VYNContainerTopWindow(container));
+  if (!thread) return;
   call->Succeed();
   JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(thread), kListAppend);
   thread->Release();

@@ -10,6 +10,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
+#include "script/area_windows.h"
 #include "script/class_support.h"
 #include "script/object_scope.h"
 #include "script/page_call.h"
@@ -43,6 +44,10 @@ const ClassMember kMembers[] = {
     {kResume, L"Resume", kMemberKindMethod},
 };
 
+// The thread window's property "VYNTHREADOBJECT" holds the thread object's
+// number (CVYNDispatchEx::ObjectId), never its address: the window may
+// outlive the object, and a reader looks the number up and takes a
+// reference only while the object lives.
 constexpr char kThreadObjectProperty[] = "VYNTHREADOBJECT";
 
 ThreadPageNavigator g_navigator = nullptr;
@@ -72,6 +77,7 @@ ThreadObjectData* Data(CVYNDispatchEx* object) {
 void FreeData(ThreadObjectData* data) {
   if (!data) return;
   if (data->window && IsWindow(data->window)) RemovePropA(data->window, kThreadObjectProperty);
+  data->window = nullptr;
   if (data->endEvent) CloseOwnedHandle(data->endEvent);
   if (data->exitArgument) StoredVariant::Delete(data->exitArgument);
   if (data->interfaceObject) data->interfaceObject->Release();
@@ -140,7 +146,8 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
                ContainerPointer(), caller);
   if (window && IsWindow(window)) {
     data->window = window;
-    SetPropA(window, kThreadObjectProperty, instance);
+    SetPropA(window, kThreadObjectProperty,
+             reinterpret_cast<HANDLE>(static_cast<uintptr_t>(instance->ObjectId())));
     VYNGetTopLevelWindowParam(window, &data->windowObject);
     VYNGetContainerOfWindow(window, &data->container);
     HANDLE end = data->windowObject.IsSet() && data->windowObject->thread
@@ -166,6 +173,25 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
 }  // namespace
 
 void SetThreadPageNavigator(ThreadPageNavigator navigator) { g_navigator = navigator; }
+
+CVYNDispatchEx* VYNThreadObjectOfWindow(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  auto number = static_cast<DWORD>(reinterpret_cast<uintptr_t>(GetPropA(window, kThreadObjectProperty)));
+  CVYNDispatchEx* object = DispatchExFromObjectId(number);
+  // Only the thread object of this very window answers (not the class
+  // object, nor another thread's object).
+  if (object && (object->Callback() != ThreadObjectDispatch || !Data(object) || Data(object)->window != window)) {
+    object->Release();
+    return nullptr;
+  }
+  return object;
+}
+
+CVYNDispatchEx* VYNThreadObjectOfContainer(const ContainerPointer& container) {
+  if (!container.IsSet()) return nullptr;
+  CVYNDispatchEx* object = VYNThreadObjectOfWindow(container->window);
+  return object ? object : VYNThreadObjectOfWindow(VYNContainerTopWindow(container));
+}
 
 HRESULT VYNThreadGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
                            DISPID* outMember) {

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include "script/dispatch_ex.h"
+#include "ui/window_object.h"
 
 HRESULT VYNThreadGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags,
                            DISPID* outMember);
@@ -36,3 +37,10 @@ void SetThreadPageNavigator(ThreadPageNavigator navigator);
 // Window flags of a thread window (protected, allows the object model, own
 // thread).
 constexpr DWORD kThreadWindowFlags = 0x40180000;
+// The thread object of a thread window, or of the thread window that holds
+// the container, with one
+// reference for the caller; null when there is none or it is gone already.
+// The window keeps only the object's number, checked on every look-up, so
+// a thread object that went is never reached. Any thread.
+CVYNDispatchEx* VYNThreadObjectOfWindow(HWND window);
+CVYNDispatchEx* VYNThreadObjectOfContainer(const ContainerPointer& container);

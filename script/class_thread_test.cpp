@@ -5,6 +5,7 @@
 #include "script/class_test_util.h"
 #include "script/class_thread.h"
 #include "ui/process_state.h"
+#include "ui/window_object.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -82,6 +83,52 @@ TEST_F(ThreadObjectTest, SuspendCountsAndArgumentChecks) {
   EXPECT_TRUE(Succeeded(Call(t, L"Exit")));
   EXPECT_TRUE(Succeeded(Call(t, L"Wait", {Var::Int(5000)})));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(L"x")}, &out));
+}
+
+struct WindowSearch {
+  CVYNDispatchEx* object;
+  HWND found;
+};
+
+BOOL CALLBACK FindThreadWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<WindowSearch*>(context);
+  CVYNDispatchEx* object = VYNThreadObjectOfWindow(window);
+  if (object == search->object) search->found = window;
+  if (object) object->Release();
+  return search->found ? FALSE : TRUE;
+}
+
+// The thread window keeps its thread object's number, not its address: the
+// object is found while it lives, and once it went (or when the number is
+// another kind of object's) the window answers none.
+TEST_F(ThreadObjectTest, TheThreadWindowFindsItsObjectOnlyWhileItLives) {
+  Var thread;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(L""), Var::Int(0)}, &thread));
+  CVYNDispatchEx* object = CVYNDispatchEx::FromUnknown(thread.AsObject());
+  ASSERT_TRUE(object);
+  WindowSearch search = {object, nullptr};
+  EnumWindows(FindThreadWindow, reinterpret_cast<LPARAM>(&search));
+  ASSERT_TRUE(search.found);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(search.found, &container);
+  ASSERT_TRUE(container.IsSet());
+  CVYNDispatchEx* viaContainer = VYNThreadObjectOfContainer(container);
+  EXPECT_EQ(object, viaContainer);
+  if (viaContainer) viaContainer->Release();
+  EXPECT_EQ(nullptr, VYNThreadObjectOfContainer(ContainerPointer()));
+
+  const DWORD number = object->ObjectId();
+  thread = Var();  // the last reference: the object goes, its window stays a moment
+  EXPECT_EQ(nullptr, DispatchExFromObjectId(number));
+  if (IsWindow(search.found)) {
+    EXPECT_EQ(nullptr, VYNThreadObjectOfWindow(search.found));
+    // A number of a live object of another kind is not taken for a thread.
+    SetPropA(search.found, "VYNTHREADOBJECT",
+             reinterpret_cast<HANDLE>(static_cast<uintptr_t>(classObject_->ObjectId())));
+    EXPECT_EQ(nullptr, VYNThreadObjectOfWindow(search.found));
+    RemovePropA(search.found, "VYNTHREADOBJECT");
+    PostMessageA(search.found, WM_CLOSE, 0, 0);
+  }
 }
 
 }  // namespace

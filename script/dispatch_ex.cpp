@@ -139,6 +139,13 @@ const CLSID& DispatchExClassId() {
 
 LONG DispatchExLiveObjects() { return g_liveObjects; }
 
+CVYNDispatchEx* DispatchExFromObjectId(DWORD number) {
+  void* out = nullptr;
+  if (!number || !AddRefLiveObject(number, kIidIDispatchEx, &out) || !out) return nullptr;
+  // The reference QueryInterface added is the caller's.
+  return static_cast<CVYNDispatchEx*>(static_cast<IDispatchEx*>(out));
+}
+
 // ---------------------------------------------------------------------------
 // Construction and destruction
 

@@ -94,6 +94,12 @@ const CLSID& DispatchExClassId();
 // Number of live CVYNDispatchEx objects of the process (for leak checks).
 LONG DispatchExLiveObjects();
 
+// The live object with the given number (CVYNDispatchEx::ObjectId) with one
+// reference for the caller, or null when no object has that number or it is
+// already being destroyed. Numbers are what other records keep instead of
+// an object's address: they never reach a freed object. Any thread.
+CVYNDispatchEx* DispatchExFromObjectId(DWORD number);
+
 class CVYNDispatchEx final : public IDispatchEx, public IMarshal {
  public:
   // Makes an object with one reference (the caller's). A member group that

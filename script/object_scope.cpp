@@ -110,7 +110,7 @@ CVYNDispatchEx* MakeScope(HWND ownerWindow, DWORD cookie, DWORD flags) {
   CVYNDispatchEx* scope = CVYNDispatchEx::Create(L"VYNCCObjectScope", ownerWindow, VYNCCObjectScopeGetDispID,
                                                  ObjectScopeDispatch, kDispNamed);
   if (!scope) {
-    GITRevokeInterface(cookie);
+    if (cookie) GITRevokeInterface(cookie);
     return nullptr;
   }
   ObjectScopeData* data = Data(scope);
@@ -136,7 +136,9 @@ HRESULT AnswerScope(CVYNDispatchEx* scope, VARIANT* result) {
 // calling page; new on a prototype scope constructs a page object.
 HRESULT Construct(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
   ObjectScopeData* data = Data(object);
-  if (!data->wrapped) {
+  // The class object wraps nothing and has no words; an event scope wraps
+  // nothing either but is an instance, which constructs nothing.
+  if (!data->wrapped && !(data->flags & kScopeInstance)) {
     UINT count = Positional(params);
     if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
     const VARIANT* target = Arg(params, 0);
@@ -502,6 +504,16 @@ CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPoint
   }
   ContainerPointer copy(container);
   return MakeScope(PageWindowOf(copy), cookie, kScopePrivate | kScopePublic | kScopePublicReadOnly | kScopeInstance);
+}
+
+CVYNDispatchEx* VYNCreateEventScope(HWND pageWindow) {
+  if (!pageWindow) return nullptr;
+  return MakeScope(pageWindow, 0, kScopeInstance);
+}
+
+bool VYNIsScopeMember(DISPID member) {
+  return member == kDispIdDefine || member == kDispIdBased ||
+         (member >= kScopeRegisterEvent && member <= kScopeOnInitialize);
 }
 
 HRESULT VYNCCObjectScopeGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember) {

@@ -62,6 +62,17 @@ void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out);
 // reference for the caller. Call on the page's thread.
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);
 
+// A scope that wraps no object, for a page that carries the scope members
+// on an object of its own (the container object): the event members
+// (RegisterEvent, AddEventListener, RemoveEventListener, FireEvent,
+// OnInitialize), Define of friends and Based (empty). Listeners run in the
+// pages that added them. Constructing from it is refused. One reference for
+// the caller; null without a window.
+CVYNDispatchEx* VYNCreateEventScope(HWND pageWindow);
+// Whether the member number is one of the scope's own members (Define,
+// Based and the event members), which ObjectScopeDispatch answers itself.
+bool VYNIsScopeMember(DISPID member);
+
 // The name resolver and dispatch callback of scope objects (and of the
 // "VYNCCObjectScope" class object that pages construct them with).
 HRESULT VYNCCObjectScopeGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdexFlags, DISPID* outMember);

@@ -812,6 +812,13 @@ void CVYNBehavior::Invalidate() {
   if (paintSite_) paintSite_->InvalidateRect(nullptr);
 }
 
+void CVYNBehavior::SetFetchedImage(const std::string& path) {
+  imagePath_ = path;
+  ReleaseResources();
+  Invalidate();
+  if (window_ && IsWindow(window_)) InvalidateRect(window_, nullptr, TRUE);
+}
+
 void CVYNBehavior::ReleaseResources() {
   if (image_.IsSet() && image_->handle) {
     GdiObjectRecord* record = image_.Get();

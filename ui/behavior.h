@@ -141,6 +141,11 @@ class CVYNBehavior final : public TaggedRecord,
   bool TryAddRef();
   // Repaints the whole element.
   void Invalidate();
+  // An image fetched for the behaviour (its cache file): it becomes the
+  // image path, the cached paint objects go and the element is drawn again.
+  // Page thread.
+  void SetFetchedImage(const std::string& path);
+  const std::string& imagePath() const { return imagePath_; }
   // Drops cached paint objects (skin images).
   void ReleaseResources();
   // Marks the styles for re-reading (and repaints).
@@ -248,6 +253,7 @@ class CVYNBehavior final : public TaggedRecord,
   std::string tagName_;
   std::wstring id_;
   std::wstring url_;
+  std::string imagePath_;
   std::string name_;
   std::wstring classPart_;
   std::wstring classText_;

@@ -450,6 +450,7 @@ std::vector<BehaviorTag> FindBehaviorTags(const std::wstring& text) {
       BehaviorTag tag;
       tag.tagName = name;
       ParseAttributes(text.substr(nameEnd, close - nameEnd), &tag.attributes);
+      tag.end = close + 1;
       size_t textEnd = lower.find(L'<', close + 1);
       if (textEnd == std::wstring::npos) textEnd = lower.size();
       tag.innerText = text.substr(close + 1, textEnd - close - 1);
@@ -465,8 +466,102 @@ std::vector<BehaviorTag> FindBehaviorTags(const std::wstring& text) {
   return tags;
 }
 
+namespace {
+
+std::wstring AttributeOf(const std::vector<std::pair<std::wstring, std::wstring>>& attributes,
+                         const wchar_t* name, bool* present = nullptr) {
+  for (const auto& attribute : attributes) {
+    if (_wcsicmp(attribute.first.c_str(), name) == 0) {
+      if (present) *present = true;
+      return attribute.second;
+    }
+  }
+  if (present) *present = false;
+  return std::wstring();
+}
+
+}  // namespace
+
+std::vector<FormField> FindFormFields(const std::wstring& text, size_t from) {
+  std::vector<FormField> fields;
+  std::wstring lower = Lower(text);
+  size_t end = lower.find(L"</form", from);
+  if (end == std::wstring::npos) end = lower.size();
+  bool inSelect = false, chosen = false, haveFirst = false;
+  std::wstring selectName, firstOption;
+  size_t cursor = from;
+  while ((cursor = lower.find(L'<', cursor)) != std::wstring::npos && cursor < end) {
+    size_t close = lower.find(L'>', cursor);
+    if (close == std::wstring::npos || close > end) break;
+    size_t nameEnd = cursor + 1;
+    while (nameEnd < close && !iswspace(lower[nameEnd])) ++nameEnd;
+    std::wstring tag = lower.substr(cursor + 1, nameEnd - cursor - 1);
+    if (!tag.empty() && tag.back() == L'/') tag.pop_back();
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;
+    ParseAttributes(text.substr(nameEnd, close - nameEnd), &attributes);
+    bool disabled = false;
+    AttributeOf(attributes, L"disabled", &disabled);
+    const std::wstring name = AttributeOf(attributes, L"name");
+    size_t next = close + 1;
+    if (tag == L"input" && !name.empty() && !disabled) {
+      std::wstring type = Lower(AttributeOf(attributes, L"type"));
+      bool checked = false;
+      AttributeOf(attributes, L"checked", &checked);
+      bool hasValue = false;
+      std::wstring value = AttributeOf(attributes, L"value", &hasValue);
+      if (type == L"checkbox" || type == L"radio") {
+        if (checked) fields.push_back({name, hasValue ? value : L"on"});
+      } else if (type != L"submit" && type != L"reset" && type != L"button" && type != L"image" &&
+                 type != L"file") {
+        fields.push_back({name, value});
+      }
+    } else if (tag == L"textarea") {
+      size_t bodyEnd = lower.find(L"</textarea", close);
+      if (bodyEnd == std::wstring::npos || bodyEnd > end) bodyEnd = end;
+      if (!name.empty() && !disabled) fields.push_back({name, text.substr(close + 1, bodyEnd - close - 1)});
+      next = bodyEnd;
+    } else if (tag == L"select") {
+      inSelect = !disabled && !name.empty();
+      selectName = name;
+      chosen = haveFirst = false;
+    } else if (tag == L"option" && inSelect) {
+      bool hasValue = false;
+      std::wstring value = AttributeOf(attributes, L"value", &hasValue);
+      if (!hasValue) {
+        size_t textEnd = lower.find(L'<', close + 1);
+        value = Trim(text.substr(close + 1, (textEnd == std::wstring::npos ? lower.size() : textEnd) - close - 1));
+      }
+      bool selected = false;
+      AttributeOf(attributes, L"selected", &selected);
+      if (!haveFirst) {
+        firstOption = value;
+        haveFirst = true;
+      }
+      if (selected && !chosen) {
+        fields.push_back({selectName, value});
+        chosen = true;
+      }
+    } else if (tag == L"/select") {
+      if (inSelect && !chosen && haveFirst) fields.push_back({selectName, firstOption});
+      inSelect = false;
+    }
+    cursor = next;
+  }
+  return fields;
+}
+
 // ---------------------------------------------------------------------------
 // The page's behaviours
+
+std::vector<IElementBehavior*> Page::BehaviorsOf(Element* element) const {
+  std::vector<IElementBehavior*> found;
+  for (BehaviorBinding* binding : behaviors_) {
+    if (binding->element != element) continue;
+    binding->behavior->AddRef();
+    found.push_back(binding->behavior);
+  }
+  return found;
+}
 
 Element* Page::ElementById(const std::wstring& id) const {
   if (id.empty()) return nullptr;
@@ -500,6 +595,7 @@ void Page::CreateBehaviorElements(const std::wstring& text) {
       if (_wcsicmp(attribute.first.c_str(), L"style") == 0) styleText = attribute.second;
     }
     element->SetText(L"innerText", tag.innerText.c_str());
+    if (_wcsicmp(tag.tagName.c_str(), L"form") == 0) SetFormFields(element, FindFormFields(text, tag.end));
     std::vector<std::pair<std::wstring, std::wstring>> items;
     ParseStyleText(styleText, &items);
     for (const auto& item : items) {

@@ -5,11 +5,13 @@
 #include <urlmon.h>
 
 #include <cwchar>
+#include <memory>
 
 #include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_travel_log.h"
 
 namespace stand_in {
 namespace {
@@ -150,6 +152,7 @@ class Browser final : public IWebBrowser2,
                       public IOleInPlaceActiveObject,
                       public IPersistStreamInit,
                       public IConnectionPointContainer,
+                      public IServiceProvider,
                       public BrowserServices {
  public:
   Browser() {
@@ -177,6 +180,8 @@ class Browser final : public IWebBrowser2,
       *out = static_cast<IPersistStreamInit*>(this);
     } else if (iid == IID_IConnectionPointContainer) {
       *out = static_cast<IConnectionPointContainer*>(this);
+    } else if (iid == IID_IServiceProvider) {
+      *out = static_cast<IServiceProvider*>(this);
     } else if (iid == IID_IMarshal && marshaler_) {
       return marshaler_->QueryInterface(iid, out);
     } else {
@@ -206,8 +211,19 @@ class Browser final : public IWebBrowser2,
   }
 
   // IWebBrowser
-  STDMETHODIMP GoBack() override { return E_FAIL; }
-  STDMETHODIMP GoForward() override { return E_FAIL; }
+  STDMETHODIMP GoBack() override { return TravelBy(-1) ? S_OK : E_FAIL; }
+  STDMETHODIMP GoForward() override { return TravelBy(1) ? S_OK : E_FAIL; }
+
+  // IServiceProvider: the travel log. Its storage keeps the browser (one
+  // reference) for TravelTo; the browser keeps no storage.
+  STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (service != __uuidof(ITravelLogStg)) return E_NOINTERFACE;
+    AddRef();
+    std::shared_ptr<Browser> self(this, [](Browser* browser) { browser->Release(); });
+    return CreateTravelLogStorage(travelLog_, [self](int offset) { return self->TravelBy(offset); }, iid, out);
+  }
   STDMETHODIMP GoHome() override { return E_NOTIMPL; }
   STDMETHODIMP GoSearch() override { return E_NOTIMPL; }
   STDMETHODIMP Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
@@ -556,6 +572,7 @@ class Browser final : public IWebBrowser2,
   void NavigateLater(const std::wstring& url) override {
     if (closed_) return;
     pending_ = url;
+    pendingTravel_ = 0;
     if (messages_) PostMessageW(messages_, kNavigateMessage, 0, 0);
   }
   bool OpenWindow(const std::wstring& url) override {
@@ -603,6 +620,7 @@ class Browser final : public IWebBrowser2,
     return opened;
   }
   void TitleChanged(const std::wstring& title) override {
+    travelLog_->TitleChanged(title);
     VARIANT args[1];
     V_VT(&args[0]) = VT_BSTR;
     V_BSTR(&args[0]) = SysAllocString(title.c_str());
@@ -682,10 +700,22 @@ class Browser final : public IWebBrowser2,
     return ok;
   }
 
+  // Goes to the page offset entries away in the travel log; the log's
+  // current mark moves once that page has come.
+  bool TravelBy(int offset) {
+    std::wstring url;
+    if (closed_ || !offset || !travelLog_->UrlAt(offset, &url)) return false;
+    NavigateLater(url);
+    pendingTravel_ = offset;
+    return true;
+  }
+
   void OnNavigateMessage() {
     if (navigating_ || pending_.empty() || closed_) return;
     std::wstring url;
     url.swap(pending_);
+    travel_ = pendingTravel_;
+    pendingTravel_ = 0;
     navigating_ = true;
     AddRef();
     RunNavigation(url);
@@ -847,6 +877,11 @@ class Browser final : public IWebBrowser2,
     Page* page = new Page(this, url);
     page_ = page;
     location_ = url;
+    if (travel_) {
+      travelLog_->Travel(travel_);
+    } else {
+      travelLog_->Visited(url, std::wstring());
+    }
     page->Start();
     FireUrlEvent(kEventNavigateComplete2, url);
     if (page_ == page && !closed_) page->Run(bytes);
@@ -868,6 +903,11 @@ class Browser final : public IWebBrowser2,
   Page* page_ = nullptr;
   std::wstring location_;
   std::wstring pending_;
+  // Travel-log offset of the pending navigation and of the running one (0:
+  // a navigation of its own, which the log records as a new page).
+  int pendingTravel_ = 0;
+  int travel_ = 0;
+  std::shared_ptr<TravelLog> travelLog_ = std::make_shared<TravelLog>();
   bool busy_ = false;
   bool navigating_ = false;
   bool closed_ = false;

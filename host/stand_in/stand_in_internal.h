@@ -5,9 +5,11 @@
 #include <activscp.h>
 #include <dispex.h>
 #include <exdisp.h>
+#include <mshtml.h>
 #include <ocidl.h>
 #include <oleidl.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,7 +143,20 @@ struct BehaviorTag {
   std::wstring tagName;
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
   std::wstring innerText;  // the text up to the next tag
+  size_t end = 0;          // where the tag's markup ends in the text
 };
+// A field of a form as a submission carries it.
+struct FormField {
+  std::wstring name;
+  std::wstring value;
+};
+// The fields of the form whose start tag ends at from, up to its end tag:
+// named inputs (check boxes and radio buttons when checked; not buttons or
+// files), text areas and selects (the selected option, else the first).
+std::vector<FormField> FindFormFields(const std::wstring& text, size_t from);
+// The fields as a query ("a=1&b=two+words"), UTF-8 and percent-encoded.
+std::wstring EncodeFormFields(const std::vector<FormField>& fields);
+
 // The tags of a document whose inline style names a behaviour (document
 // order; scripts and comments skipped).
 std::vector<BehaviorTag> FindBehaviorTags(const std::wstring& text);
@@ -258,6 +273,15 @@ class Page {
   bool OnViewMouse(UINT message, WPARAM wparam, LPARAM lparam);
   // Repaints an element's rectangle (null: the whole view).
   void InvalidateElement(Element* element, const RECT* part);
+  // The element's behaviours, one reference each.
+  std::vector<IElementBehavior*> BehaviorsOf(Element* element) const;
+  // A form element's fields, as the document gave them.
+  void SetFormFields(Element* form, std::vector<FormField> fields);
+  // Submits a form as form.submit() does (no "onsubmit"): its behaviours
+  // see the submission and may add to the fields (GetSubmitInfo), and the
+  // browser goes to the form's action with the fields as the query. True
+  // when it went.
+  bool SubmitForm(Element* form);
 
   BrowserServices* browser;
   std::wstring url;
@@ -280,6 +304,7 @@ class Page {
   std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
   std::vector<BehaviorBinding*> behaviors_;
+  std::map<Element*, std::vector<FormField>> formFields_;  // elements held by elements_
   BehaviorBinding* hover_ = nullptr;
   BehaviorBinding* pressed_ = nullptr;
   bool tracking_ = false;

@@ -57,6 +57,7 @@ enum : DISPID {
   kIdFireEvent,
   kIdContentWindow,
   kIdContentDocument,
+  kIdSubmit,
   kIdBagBase = 0x7A200000,
 };
 
@@ -503,6 +504,10 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
     const NamedId frameNames[] = {{L"contentWindow", kIdContentWindow}, {L"contentDocument", kIdContentDocument}};
     *id = FindName(frameNames, sizeof(frameNames) / sizeof(frameNames[0]), name, fdexNameCaseInsensitive);
   }
+  if (*id == DISPID_UNKNOWN && _wcsicmp(tagName_.c_str(), L"FORM") == 0) {
+    const NamedId formNames[] = {{L"submit", kIdSubmit}};
+    *id = FindName(formNames, 1, name, fdexNameCaseInsensitive);
+  }
   if (*id != DISPID_UNKNOWN) return S_OK;
   for (IDispatchEx* behavior : behaviors_) {
     if (behavior->GetDispID(name, flags & ~fdexNameEnsure, id) == S_OK && *id != DISPID_UNKNOWN) return S_OK;
@@ -526,6 +531,11 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       if (!frame) return PutObject(result, nullptr);
       return PutObject(result, id == kIdContentWindow ? frame->window : frame->document);
     }
+    case kIdSubmit:
+      // form.submit(): the form's fields go to its action.
+      if (result) VariantInit(result);
+      if (page_) page_->SubmitForm(this);
+      return S_OK;
     case kIdInsertAdjacent:
     case kIdAppendChild: {
       if (result) VariantInit(result);

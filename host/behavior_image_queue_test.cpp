@@ -1,0 +1,121 @@
+// Behaviour images fetched in the background from Python's http.server into
+// the URL cache, handed to the behaviour on its page's thread.
+#include "host/behavior_image_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/page_host_test_support.h"
+#include "host/served_folder_test_support.h"
+#include "net/loopback_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/process_status.h"
+#include "runtime/window_messages.h"
+#include "ui/behavior.h"
+#include "ui/behavior_snap.h"
+
+namespace {
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
+
+class BehaviorImageQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    pages_.Write("images.htm", "<html><head><title>Images</title></head><body>images</body></html>\r\n");
+    page_ = OpenPage(pages_.Url("images.htm"));
+    ASSERT_TRUE(page_);
+    ASSERT_TRUE(WaitPageReady(page_));
+    container_ = ContainerOf(page_);
+    factory_ = new CVYNRendererFactory(container_);
+  }
+  void TearDown() override {
+    PumpUntil([] { return VYNBehaviorImageThreads() == 0; }, 10000);
+    if (factory_) factory_->Release();
+    container_.Release();
+    ClosePage(page_);
+    OleUninitialize();
+  }
+  // A new button behaviour of the page (one reference for the caller).
+  CVYNBehavior* NewBehavior() {
+    IElementBehavior* made = nullptr;
+    BSTR name = SysAllocString(L"VYNButton");
+    factory_->FindBehavior(name, nullptr, nullptr, &made);
+    SysFreeString(name);
+    return static_cast<CVYNBehavior*>(made);
+  }
+  std::string Url(int port, const char* name) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/" + name;
+  }
+
+  PageFolder pages_;
+  ServedFolder served_;
+  HWND page_ = nullptr;
+  ContainerPointer container_;
+  CVYNRendererFactory* factory_ = nullptr;
+};
+
+TEST_F(BehaviorImageQueueTest, ImagesArriveInOrderAndFailedFetchesAreSkipped) {
+  const std::string first = "first picture bytes\n";
+  const std::string second(70000, 'p');
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("one.png"), first.data(), first.size()));
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("two.png"), second.data(), second.size()));
+  int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(StartServedFiles(&served_, port));
+
+  CVYNBehavior* one = NewBehavior();
+  CVYNBehavior* two = NewBehavior();
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(VYNQueueBehaviorImage(ContainerPointer(), Url(port, "one.png").c_str(), one, ""), 0);
+  EXPECT_EQ(VYNQueueBehaviorImage(container_, "", one, ""), 0);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "missing.png").c_str(), one, "x"), 1);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, ("vyn:" + Url(port, "one.png")).c_str(), one, "x"), 1);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "two.png").c_str(), two, ""), 1);
+  EXPECT_LE(VYNBehaviorImageThreads(), 1) << "one thread per container";
+
+  ASSERT_TRUE(PumpUntil([&] { return !one->imagePath().empty() && !two->imagePath().empty(); }, 30000));
+  std::string content;
+  ASSERT_TRUE(host_tools::ReadWholeFile(one->imagePath(), &content)) << one->imagePath();
+  EXPECT_EQ(content, first);
+  ASSERT_TRUE(host_tools::ReadWholeFile(two->imagePath(), &content)) << two->imagePath();
+  EXPECT_EQ(content, second);
+  EXPECT_TRUE(PumpUntil([] { return VYNBehaviorImageThreads() == 0; }, 10000));
+  EXPECT_EQ(VYNBehaviorImageRequests(), 0);
+  one->Release();
+  two->Release();
+}
+
+// A behaviour that goes before its image arrives is not reached, and a post
+// of the message from elsewhere names nothing that is used.
+TEST_F(BehaviorImageQueueTest, ABehaviourThatWentAndForgedPostsAreIgnored) {
+  const std::string picture = "picture";
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("p.png"), picture.data(), picture.size()));
+  int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(StartServedFiles(&served_, port));
+
+  CVYNBehavior* gone = NewBehavior();
+  ASSERT_TRUE(gone);
+  LONG goneId = BehaviorIdOf(gone);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "p.png").c_str(), gone, ""), 1);
+  gone->Release();
+  EXPECT_EQ(BehaviorById(goneId), nullptr);
+  CVYNBehavior* kept = NewBehavior();
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "p.png").c_str(), kept, ""), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !kept->imagePath().empty(); }, 30000));
+
+  HWND host = HostOf(page_);
+  char text[] = "C:\\forged.png";
+  PostMessageA(host, CMSG_REDRAWBEHAVIOR, reinterpret_cast<WPARAM>(text), BehaviorIdOf(kept));
+  PostMessageA(host, CMSG_REDRAWBEHAVIOR, 0x41414141, 0x41414141);
+  PumpUntil([] { return false; }, 200);
+  EXPECT_NE(kept->imagePath(), text);
+  EXPECT_STREQ(text, "C:\\forged.png");
+
+  char* posted = MemStrDup("C:\\late.png");
+  ASSERT_TRUE(PostRememberedText(host, CMSG_REDRAWBEHAVIOR, posted, goneId));
+  PumpUntil([] { return false; }, 200);
+  kept->Release();
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// A folder on the Linux host with a server process started in it (Python's
+// http.server, or a script of the test's own), stopped by its process id.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/host_tool_test_util.h"
+
+// A folder on the host with a server started in it; the server writes its
+// process id to <folder>/ready and is stopped by that id.
+class ServedFolder {
+ public:
+  ServedFolder() {
+    folder_ = host_tools::TempFilePath("served");
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    unix_ = host_tools::UnixPathOf(folder_);
+  }
+  ~ServedFolder() {
+    std::string output;
+    for (const std::string& pid : pids_) host_tools::RunHostShell("kill " + pid + " 2>/dev/null", &output);
+    host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
+  }
+  bool Start(const std::string& command) {
+    std::string output;
+    DeleteFileA((folder_ + "\\ready").c_str());
+    host_tools::RunHostShell("cd '" + unix_ + "' && (" + command + ") >/dev/null 2>&1 &", &output);
+    std::string pid;
+    for (int i = 0; i < 1000; i++) {
+      if (host_tools::ReadWholeFile(folder_ + "\\ready", &pid) && !pid.empty()) break;
+      Sleep(10);
+    }
+    if (pid.empty()) return false;
+    pids_.push_back(pid);
+    return true;
+  }
+  std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+
+ private:
+  std::string folder_, unix_;
+  std::vector<std::string> pids_;
+};
+
+// Starts Python's http.server over the folder on a free loopback port.
+inline bool StartServedFiles(ServedFolder* served, int port) {
+  return served->Start("/usr/bin/python3 -m http.server " + std::to_string(port) +
+                       " --bind 127.0.0.1 & echo $! > ready.tmp; sleep 1; mv ready.tmp ready");
+}
