@@ -50,7 +50,9 @@
 //   menus    - the VYNMenu, echo and prompt classes, the message-box row,
 //              marked-up texts through text out, the menus' and boxes'
 //              class skins and the element events of menus tracked for a
-//              page element (through the page host).
+//              page element (through the page host);
+//   behaviours - the base behaviour's script classes and the skin classes
+//              that behaviours name (read for the page's window).
 //
 // Not installed yet, because no layer offers their other side yet: the
 // element style reader (ElementStyleHooks), the
@@ -90,6 +92,8 @@
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/keyed_list.h"
+#include "runtime/heap.h"
+#include "runtime/path_resolve.h"
 #include "runtime/records.h"
 #include "runtime/text.h"
 #include "runtime/timer_thread.h"
@@ -115,6 +119,7 @@
 #include "script/class_menu.h"
 #include "script/class_message_box.h"
 #include "script/dispatch_ex.h"
+#include "script/script_classes.h"
 #include "script/page_event_adapter.h"
 #include "script/vyncc_object.h"
 #include "ui/container_window.h"
@@ -305,6 +310,30 @@ int LoadMenuClassSkin(void*, HWND window, const char* className, SkinPointer* sk
   return 1;
 }
 
+// A behaviour's class style names a skin class: "file#name" reads the class
+// file (macros expanded, the path resolved from the loader's folder) for the
+// page's window and takes an instance of "#name"; "#name" alone takes a
+// class already read. The page's thread.
+bool LoadBehaviorClassSkin(void*, const wchar_t* classText, const ContainerPointer& container, SkinPointer* skin) {
+  if (!classText || !*classText || !skin) return false;
+  VARIANT text;
+  VariantInit(&text);
+  V_VT(&text) = VT_BSTR;
+  V_BSTR(&text) = SysAllocString(classText);
+  char* resolved = VariantToResolvedPath(&text, 0, FALSE);
+  VariantClear(&text);
+  if (!resolved) return false;
+  ContainerPointer page(container);
+  SkinPointer found = MirelResolveClassReference(page.IsSet() ? page->window : nullptr, resolved);
+  MemFree(resolved);
+  if (!found.IsSet()) return false;
+  *skin = found;
+  return true;
+}
+
+// The base behaviour defines the page's script classes and constants.
+void RegisterBehaviorScriptClasses(void*, const ContainerPointer& container) { RegisterScriptClasses(container); }
+
 // Script links of texts drawn through text out run in the owning page.
 int RunTextOutLinkScript(void*, HWND window, const char* script) {
   return VYNExecuteScriptInContainer(window, script, nullptr) == 0 ? 1 : 0;
@@ -385,6 +414,12 @@ void InstallLayerWiring() {
   // Blinking element behaviours: the timer thread's phases reach them on
   // their pages' threads.
   SetBlinkHooks(BehaviorBlinkHooks());
+  // Element behaviours: the base behaviour's script classes and the skin
+  // classes that behaviours name (the audio levels are set above).
+  BehaviorHooks behavior = GetBehaviorHooks();
+  behavior.registerScriptClasses = RegisterBehaviorScriptClasses;
+  behavior.loadClassSkin = LoadBehaviorClassSkin;
+  SetBehaviorHooks(behavior);
 }
 
 void InstallMainWindowHooks() {

@@ -257,6 +257,54 @@ TEST(StartupProcess, PagesReachTheArgumentsTheDebugWindowAndThreadPages) {
   EXPECT_EQ(code, 0u);
 }
 
+// Behaviours in the started program: a button names a skin class of a
+// class file ("\\file#name", the file in the loader's folder) and
+// binds it with the state set its style names; a class that is not there
+// leaves the button without a skin.
+TEST(StartupProcess, ABehaviourBindsTheSkinClassItsStyleNames) {
+  ScratchFolder folder("classes");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Classes\r\n\tid: 9\r\n");
+  program_run::WriteBytes(folder / "button.hdc",
+                          "@define #startupbutton as public\r\n"
+                          "\tlayer1\r\n"
+                          "\t\ttype: vector\r\n"
+                          "\t\tstate\r\n"
+                          "\t\t\tdefault\r\n"
+                          "\t\t\t\tcolor\r\n"
+                          "\t\t\t\t\tback: 3366CC\r\n"
+                          "\tstateset\r\n"
+                          "\t\tpressed\r\n"
+                          "\t\t\tlayer1\r\n");
+  const char kButton[] = "behavior: url(#default#VYNButton); position: absolute; top: 10px; width: 80px; "
+                         "height: 30px; -vyn-stateset: pressed; -vyn-class: ";
+  program_run::WriteBytes(
+      folder / "main.htm",
+      std::string("<html><head><title>Classes</title></head><body>\r\n") +
+          "<div id=\"named\" style=\"" + kButton + "\\button.hdc#startupbutton; left: 10px\"></div>\r\n" +
+          "<div id=\"missing\" style=\"" + kButton + "\\button.hdc#nosuchbutton; left: 100px\"></div>\r\n" +
+          "<script type=\"text/javascript\">\r\n"
+          "var x = window.external, tries = 0;\r\n"
+          "function report() {\r\n"
+          "  var named = document.getElementById('named'), missing = document.getElementById('missing');\r\n"
+          "  if (!named.StateSet && ++tries < 100) { named.VYNRedraw(); setTimeout(report, 100); return; }\r\n"
+          "  x.VYNLog('[CLASS] named <' + named.StateSet + '> missing <' + missing.StateSet + '>');\r\n"
+          "}\r\n"
+          "setTimeout(report, 100);\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[CLASS] named", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[CLASS] named <pressed> missing <undefined>"), std::string::npos)
+      << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 TEST(StartupProcess, APackageWithoutTheMainPageDefinitionsShowsTheFatalBox) {
   ScratchFolder folder("nodef");
   const std::string package = folder / "nodef.pkg";

@@ -228,3 +228,78 @@ void HandleBrowserWindowEvent(CVYNRenderer* renderer, const ContainerPointer& co
       return;
   }
 }
+
+void ReplayHeldBrowserState(CVYNRenderer* renderer, const ContainerPointer& container) {
+  if (!renderer || !container.IsSet()) return;
+  InterlockedExchange(&renderer->eventHold, 0);
+  if (renderer->closeRequested) {
+    RaiseBool(container, "VYNOnWBClose", renderer->closingChildWindow ? VARIANT_TRUE : VARIANT_FALSE);
+    return;
+  }
+  const BrowserWindowState& state = renderer->windowState;
+  WindowPointer topWindow;
+  VYNGetTopLevelWindowParam(container->hostWindow, &topWindow);
+  HWND topLevel = topWindow.IsSet() ? topWindow->window : nullptr;
+  if (topLevel && IsWindow(topLevel)) {
+    const RECT insets = FrameInsets(topWindow);
+    const LONG across = insets.left + insets.right, down = insets.top + insets.bottom;
+    RECT frame = {};
+    GetWindowRect(topLevel, &frame);
+    if (state.clientWidth != kNotReported && state.clientHeight != kNotReported) {
+      SetWindowPosExt(SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER, topLevel, nullptr, 0, 0,
+                      state.clientWidth + across, state.clientHeight + down);
+    }
+    if (state.left != kNotReported) {
+      GetWindowRect(topLevel, &frame);
+      SetWindowPosExt(SWP_NOSIZE | SWP_NOZORDER, topLevel, nullptr, state.left, frame.top, 0, 0);
+    }
+    if (state.top != kNotReported) {
+      GetWindowRect(topLevel, &frame);
+      SetWindowPosExt(SWP_NOSIZE | SWP_NOZORDER, topLevel, nullptr, frame.left, state.top, 0, 0);
+    }
+    if (state.width != kNotReported) {
+      GetWindowRect(topLevel, &frame);
+      SetWindowPosExt(SWP_NOMOVE | SWP_NOZORDER, topLevel, nullptr, 0, 0, state.width + across,
+                      frame.bottom - frame.top);
+    }
+    if (state.height != kNotReported) {
+      GetWindowRect(topLevel, &frame);
+      SetWindowPosExt(SWP_NOMOVE | SWP_NOZORDER, topLevel, nullptr, 0, 0, frame.right - frame.left,
+                      state.height + down);
+    }
+  }
+  auto raiseText = [&](const std::string& text, const char* name) {
+    if (text.empty()) return;
+    VARIANT value;
+    MakeVariantString(text.c_str(), &value);
+    RaiseInPage(container, name, &value);
+    VariantClear(&value);
+  };
+  auto raiseFlag = [&](VARIANT_BOOL flag, const char* name) {
+    if (flag != kNotReported) RaiseBool(container, name, flag);
+  };
+  raiseText(state.title, "VYNOnWBTitleChange");
+  raiseText(state.statusText, "VYNOnWBStatusChange");
+  if (state.secureLockIcon != kNotReported) {
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_UI4;
+    V_UI4(&value) = static_cast<ULONG>(state.secureLockIcon);
+    RaiseInPage(container, "VYNOnWBSecure", &value);
+  }
+  raiseFlag(state.privacyImpacted, "VYNOnWBPrivacy");
+  raiseFlag(state.resizable, "VYNOnWBResizable");
+  raiseFlag(state.toolBar, "VYNOnWBToolBar");
+  raiseFlag(state.menuBar, "VYNOnWBMenuBar");
+  raiseFlag(state.statusBar, "VYNOnWBStatusBar");
+  raiseFlag(state.addressBar, "VYNOnWBAddressBar");
+  raiseFlag(state.theaterMode, "VYNOnWBTheaterMode");
+  raiseFlag(state.fullScreen, "VYNOnWBFullScreenMode");
+  if (topLevel && IsWindow(topLevel)) {
+    RECT frame = {};
+    GetWindowRect(topLevel, &frame);
+    SetWindowPosExt(SWP_NOZORDER | SWP_NOACTIVATE, topLevel, nullptr, frame.left, frame.top, frame.right - frame.left,
+                    frame.bottom - frame.top);
+  }
+  raiseFlag(state.visible, "VYNOnWBVisible");
+}

@@ -46,3 +46,12 @@ struct BrowserWindowState {
 // kept: no page event, no window moved.
 void HandleBrowserWindowEvent(CVYNRenderer* renderer, const ContainerPointer& container, DISPID member,
                               DISPPARAMS* params);
+
+// Ends the hold on the container's browser events and tells the container's
+// own page (its event window) what the browser recorded meanwhile: a close
+// the browser asked for ("VYNOnWBClose" with the child-window value) and
+// nothing else; otherwise the geometry it asked for, applied to the
+// top-level window that holds the container (enlarged by the skin's frame),
+// then the title, status, security and bar states, the top-level window's
+// own rectangle once more, and the visibility, each only when recorded.
+void ReplayHeldBrowserState(CVYNRenderer* renderer, const ContainerPointer& container);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "host/page_host_test_support.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
+#include "script/area_system_families.h"
 #include "script/area_system_log.h"
+#include "script/vyncc_object.h"
 #include "ui/page_host.h"
 
 namespace {
@@ -160,21 +163,33 @@ class ThrowingPageHost final : public ContainerPageHost {
   ContainerPageHost* real_;
 };
 
-// Not yet passing: the fault injected through the keyboard filter does not
-// reach the page's handler under Wine here; the report path is unverified.
-TEST_F(NestedContainerPageTest, DISABLED_AnExceptionThatEndsItsOwnThreadReachesItsPage) {
+// A fault in the nested page's thread (injected through the keyboard
+// filter) ends its message loop; the page hears of it with its container and
+// loader, and reports back through the system area's test word.
+TEST_F(NestedContainerPageTest, AnExceptionThatEndsItsOwnThreadReachesItsPage) {
+  // The word keeps what earlier runs left: this run's answers differ from it.
+  const LONG before = GetScriptTestWord();
+  const LONG good = before + 7, bad = before + 3;
   folder_.Write("thrower.htm",
                 "<script>var kind = 'thrower';\r\n"
                 "function VYNOnUnexpectedError(container, values) {\r\n"
                 "  var v = new VBArray(values).toArray();\r\n"
                 "  var ok = container && v[0] && v[0].Name == 'nested' && v[1].indexOf('thrower.htm') >= 0;\r\n"
-                "  window.external.VYNSetTestMethod(ok ? 7 : 3);\r\n"
+                "  window.external.VYNSetTestMethod(ok ? " + std::to_string(good) + " : " + std::to_string(bad) +
+                    ");\r\n"
                 "}</script>\r\n");
   ThrowingPageHost faulty(GetContainerPageHost());
   struct Installed {
     ContainerPageHost* previous;
-    ~Installed() { SetContainerPageHost(previous); }
-  } installed{SetContainerPageHost(&faulty)};
+    DispatchExCallback system;
+    ~Installed() {
+      SetContainerPageHost(previous);
+      SetVYNCCAreaCallback(kVYNCCAreaSystem, system);
+    }
+  } installed{SetContainerPageHost(&faulty), GetVYNCCAreaCallback(kVYNCCAreaSystem)};
+  // The area's names are registered with each new VYNCC object: the nested
+  // page has them, this test's own page does not.
+  SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
   TestClient client(HostOf(window_));
   Ask(&client, "thrower.htm", WB_ALLOWSVYN, ContainerPointer());
   ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
@@ -185,11 +200,10 @@ TEST_F(NestedContainerPageTest, DISABLED_AnExceptionThatEndsItsOwnThreadReachesI
   ScopedHandle handle(OpenThread(SYNCHRONIZE, FALSE, thread));
   HWND view = FindIEServerWindow(client.host);
   ASSERT_TRUE(view);
-  EvaluateNumber(window_, "window.external.VYNSetTestMethod(0); return 0");
   faulty.throwOn = thread;
   PostMessageA(view, WM_KEYDOWN, VK_F12, 0);
-  EXPECT_TRUE(PumpUntil([&] { return GetScriptTestWord() != 0; }));
-  EXPECT_EQ(GetScriptTestWord(), 7) << "the page got its container and loader";
+  EXPECT_TRUE(PumpUntil([&] { return GetScriptTestWord() != before; }));
+  EXPECT_EQ(GetScriptTestWord(), good) << "the page got its container and loader";
   // The thread cleans up and ends.
   client.container.Release();
   if (handle) {

@@ -15,6 +15,7 @@
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
+#include "host/browser_window_events.h"
 #include "host/dispatch_names.h"
 #include "host/renderer.h"
 #include "host/stand_in/stand_in_engine.h"
@@ -34,6 +35,7 @@
 #include "runtime/window_messages.h"
 #include "script/area_browser.h"
 #include "script/area_system_tray.h"
+#include "script/area_windows.h"
 #include "script/dispatch_ex.h"
 #include "script/page_call.h"
 #include "script/object_scope.h"
@@ -56,6 +58,22 @@ constexpr char kPropHostProcedure[] = "VYNCC::HOSTPROCEDURE";
 UINT NavigateMessage() {
   static UINT message = RegisterWindowMessageA("VYNCC.PageHost.Navigate");
   return message;
+}
+
+// Asks a host window to hand its container's held browser events to the
+// container's event window (it carries nothing: the container is the
+// window's own).
+UINT ReplayHeldEventsMessage() {
+  static UINT message = RegisterWindowMessageA("VYNCC.PageHost.ReplayHeldEvents");
+  return message;
+}
+
+void ReplayHeldEventsOf(HWND host) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(host, &container);
+  if (container.IsSet() && container->hostWindow == host) {
+    ReplayHeldBrowserState(ContainerRenderer(container), container);
+  }
 }
 
 // Navigations posted to a host window of another thread wait here; the
@@ -289,6 +307,10 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   }
   if (message != 0 && HandleSocketNotice(window, message, wparam, lparam)) return 0;
   if (message != 0 && HandleBrowserCommand(window, message, wparam, lparam)) return 0;
+  if (message == ReplayHeldEventsMessage()) {
+    ReplayHeldEventsOf(window);
+    return 0;
+  }
   if (message == NavigateMessage()) {
     std::string url;
     if (!TakeNavigation(window, lparam, &url)) return 0;
@@ -406,6 +428,21 @@ class BrowserPageHost final : public ContainerPageHost {
   IDispatch* ContainerScriptObject(const ContainerPointer& container) override {
     CVYNRenderer* renderer = ContainerRenderer(container);
     return renderer ? renderer->ContainerObject() : nullptr;
+  }
+
+  bool ContainerOfScriptValue(const VARIANT* value, ContainerPointer* out) override {
+    return out && VYNContainerFromVariant(value, out);
+  }
+
+  void ReleaseHeldBrowserEvents(const ContainerPointer& container) override {
+    ContainerPointer copy(container);
+    HWND host = copy.IsSet() ? copy->hostWindow : nullptr;
+    if (!host || !IsWindow(host)) return;
+    if (GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId()) {
+      ReplayHeldEventsOf(host);
+    } else {
+      PostMessageA(host, ReplayHeldEventsMessage(), 0, 0);
+    }
   }
 
   void ApplyZoom(const ContainerPointer& container) override {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr char kPropTopMost[] = "TOPMOST";
+constexpr char kPropAttachedFrom[] = "ATTACHED:FROM";
 
 const BehaviorMemberName kContainerMembers[] = {
     {L"Loader", kContainerLoader},
@@ -51,6 +52,10 @@ struct ContainerState {
   std::string loader;
   DWORD flags = 0;
   bool topMost = false;
+  // An attached container (taken from elsewhere): what it had before.
+  ContainerPointer firstParent;
+  HWND firstTarget = nullptr;
+  HWND previousParentWindow = nullptr;
 };
 std::map<const CVYNBehavior*, ContainerState>& States() {
   static thread_local std::map<const CVYNBehavior*, ContainerState> states;
@@ -154,25 +159,67 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
   }
 }
 
+// Once the behaviour holds its container window: the "VYNContainer" object,
+// the top-most mark, "VYNOnInterfaceReady", the window over the element and
+// the loader.
+void CompleteAttachment(CVYNBehavior* behavior, ContainerState* state) {
+  HWND window = behavior->window();
+  if (!window) return;
+  VYNSetBehaviorWindow(window, behavior);
+  BehaviorScriptObject* inner = new BehaviorScriptObject(L"VYNContainer", kContainerMembers,
+                                                         sizeof(kContainerMembers) / sizeof(kContainerMembers[0]),
+                                                         ContainerInvoke, behavior, nullptr);
+  behavior->SetInnerObject(inner);
+  inner->Release();
+  if (state->topMost) SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
+  behavior->FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
+  SyncBehaviorWindow(behavior);
+  if (!state->loader.empty()) {
+    if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, state->loader.c_str(), 0);
+  }
+}
+
 void ContainerClient::OnContainerAttached(NestedContainerRequest* request) {
   if (!IsBehaviorRecord(behavior_)) return;
   ContainerState* state = StateOf(behavior_);
   if (!state || !request->container.IsSet() || !request->hostWindow) return;
   state->child.Assign(request->container);
-  HWND window = request->hostWindow;
-  behavior_->SetWindow(window);
-  VYNSetBehaviorWindow(window, behavior_);
-  BehaviorScriptObject* inner = new BehaviorScriptObject(L"VYNContainer", kContainerMembers,
-                                                         sizeof(kContainerMembers) / sizeof(kContainerMembers[0]),
-                                                         ContainerInvoke, behavior_, nullptr);
-  behavior_->SetInnerObject(inner);
-  inner->Release();
-  if (state->topMost) SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
-  behavior_->FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
-  SyncBehaviorWindow(behavior_);
-  if (!state->loader.empty()) {
-    if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, state->loader.c_str(), 0);
-  }
+  behavior_->SetWindow(request->hostWindow);
+  CompleteAttachment(behavior_, state);
+}
+
+// The live container an element's attribute holds (a container object), or
+// empty.
+ContainerPointer ContainerFromElement(IDispatch* element, const wchar_t* name) {
+  ContainerPointer found;
+  VARIANT value;
+  if (!ElementAttribute(element, name, &value)) return found;
+  GetContainerPageHost()->ContainerOfScriptValue(&value, &found);
+  VariantClear(&value);
+  return found;
+}
+
+// Takes an existing container window into the element: it becomes a child
+// of the page's view, the page's container becomes its parent and the page
+// hears its browser from now on, first what the browser recorded while no
+// page listened.
+void AttachContainer(CVYNBehavior* behavior, ContainerState* state, const ContainerPointer& attach,
+                     const ContainerPointer& parent, HWND view) {
+  HWND window = attach->window;
+  CVYNBehavior* previous = BehaviorOfWindow(window);
+  if (previous && previous != behavior) previous->SetWindow(nullptr);
+  state->child.Assign(attach);
+  behavior->SetWindow(window);
+  state->firstParent.Assign(attach->parent);
+  attach->parent.Assign(parent);
+  state->firstTarget = attach->eventWindow;
+  attach->eventWindow = parent->hostWindow ? parent->hostWindow : parent->window;
+  LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  if (!(style & WS_CHILD)) SetWindowLongPtrA(window, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);
+  state->previousParentWindow = SetParent(window, view);
+  SetPropA(window, kPropAttachedFrom, reinterpret_cast<HANDLE>(1));
+  VYNSetBehaviorWindow(window, behavior);
+  GetContainerPageHost()->ReleaseHeldBrowserEvents(attach);
 }
 
 }  // namespace
@@ -181,9 +228,17 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   if (!behavior || StateOf(behavior)) return;
   ComPointer<IDispatch> element(behavior->Element());
   const ContainerPointer& own = behavior->container();
-  if (!element || !own.IsSet() || !FindRenderingWindow(own->hostWindow)) return;
+  HWND view = own.IsSet() ? FindRenderingWindow(own->hostWindow) : nullptr;
+  if (!element || !view) return;
   ContainerState& state = States()[behavior];
   state.topMost = ElementPropertyBool(element.Get(), L"TopMost", false);
+  ContainerPointer parent = ContainerFromElement(element.Get(), L"Parent");
+  if (!parent.IsSet()) parent.Assign(own);
+  ContainerPointer attach = ContainerFromElement(element.Get(), L"AttachFrom");
+  if (attach.IsSet() && attach->window && IsWindow(attach->window) && attach->window != own->window) {
+    AttachContainer(behavior, &state, attach, parent, view);
+    return;
+  }
   std::string code = ElementText(element.Get(), L"LoaderAsCode");
   DWORD flags = 0;
   if (!code.empty()) {
@@ -209,7 +264,15 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   client->Release();
 }
 
-void ContainerBehaviorDocumentReady(CVYNBehavior* behavior) { SyncBehaviorWindow(behavior); }
+void ContainerBehaviorDocumentReady(CVYNBehavior* behavior) {
+  ContainerState* state = StateOf(behavior);
+  HWND window = behavior ? behavior->window() : nullptr;
+  if (state && window && GetPropA(window, kPropAttachedFrom)) {
+    CompleteAttachment(behavior, state);
+    return;
+  }
+  SyncBehaviorWindow(behavior);
+}
 
 void ContainerBehaviorDetach(CVYNBehavior* behavior) {
   ContainerState* state = StateOf(behavior);

@@ -30,9 +30,11 @@ HWND ChildHostParent(const ContainerPointer& parent) {
   return view ? view : host;
 }
 
-// Longest run of the page's own messages after an exception ended the
-// message loop of a nested container's thread.
-constexpr int kUnexpectedErrorMessages = 200;
+// How long the page's own messages run after an exception ended the
+// message loop of a nested container's thread: until the queue has been
+// quiet for a moment, and never longer than the first bound.
+constexpr DWORD kUnexpectedErrorPumpMs = 3000;
+constexpr DWORD kUnexpectedErrorQuietMs = 300;
 
 // Tells the page of a nested container that an exception ended its thread's
 // message loop: "VYNOnUnexpectedError" with [the container's script object,
@@ -57,9 +59,20 @@ void ReportUnexpectedError(const ContainerPointer& container, const char* loader
     VYNDeliverAPCArgs(target, "VYNOnUnexpectedError", args, 2, nullptr, kDeliverReplacePending, container);
     VariantClear(&args[0]);
     VariantClear(&args[1]);
+    // The call is posted (a page still loading gets it again a little
+    // later): run this thread's messages until they have been quiet for a
+    // while, within a bound.
     MSG message;
-    for (int i = 0; i < kUnexpectedErrorMessages && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
+    const DWORD started = GetTickCount();
+    DWORD lastMessage = started;
+    while (GetTickCount() - started < kUnexpectedErrorPumpMs &&
+           GetTickCount() - lastMessage < kUnexpectedErrorQuietMs) {
+      if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        continue;
+      }
       if (message.message == WM_QUIT) break;
+      lastMessage = GetTickCount();
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }

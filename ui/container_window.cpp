@@ -578,6 +578,23 @@ LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARA
   }
 }
 
+namespace {
+
+// A top-level window with an active skin takes the shape of the skin's frame
+// layer at its new size: the region made for the former size goes with the
+// cached images, then the region for this size is built and applied. A
+// minimized window keeps the shape it had.
+void ApplySkinShape(HWND window, WPARAM sizeType) {
+  if (sizeType == SIZE_MINIMIZED || (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return;
+  SkinPointer skin;
+  VYNGetWindowParam(window, &skin);
+  if (SkinIsInactive(skin.Get())) return;
+  SKINClearImages(skin.Get());
+  SKINApplyWindowRegion(skin.Get(), window);
+}
+
+}  // namespace
+
 LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != 0) {
     if (message == CMSG_DESTROYWND) {
@@ -693,6 +710,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_SIZE: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
+      ApplySkinShape(window, wparam);
       VARIANT args[3];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
 #include "ui/menu_look.h"
 #include "ui/menu_window.h"
 #include "ui/skin_defs.h"
@@ -111,6 +112,21 @@ inline std::string ClickCommand(LONG x, LONG y) {
   snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 1; echo rc=$?", static_cast<long>(x),
            static_cast<long>(y));
   return command;
+}
+
+// The screen rectangle a window shows: its window rectangle, limited to the
+// box of its window region when it has one (a skinned window's shape may
+// end before its rectangle does; what lies outside is someone else's).
+inline RECT ShownWindowArea(HWND window) {
+  RECT shown = {};
+  GetWindowRect(window, &shown);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  RECT box = {};
+  if (GetWindowRgn(window, region) != ERROR && GetRgnBox(region, &box) != NULLREGION) {
+    shown = {shown.left + box.left, shown.top + box.top, shown.left + box.right, shown.top + box.bottom};
+  }
+  DeleteOwnedGdiObject(region);
+  return shown;
 }
 
 // Pixels that differ between a capture of a screen rectangle and a golden

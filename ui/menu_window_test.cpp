@@ -617,7 +617,7 @@ TEST_F(MenuLookTest, TheSkinnedMenuMatchesItsGoldenPicture) {
     POINT p = ItemCentre(menu, 1);
     std::string out;
     host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + "; sleep 0.4", &out);
-    GetWindowRect(menu, &shown);
+    shown = menu_test::ShownWindowArea(menu);
     difference = menu_test::CompareWithGolden(shown, SkinFixture("menu-skinned-hover.png"), &compareLog);
     return std::string("xdotool key Escape");
   });

@@ -430,7 +430,7 @@ TEST_F(MessageBoxTest, TheSkinnedBoxMatchesItsGoldenPicture) {
   LONG result = Show(request, [&](HWND box) {
     std::string out;
     host_tools::RunHostShell("xdotool mousemove 0 0; sleep 0.4", &out);
-    GetWindowRect(box, &shown);
+    shown = menu_test::ShownWindowArea(box);
     difference = menu_test::CompareWithGolden(shown, SkinFixture("message-box-skinned.png"), &compareLog);
     return std::string("xdotool key Escape");
   }, nullptr);

@@ -39,6 +39,13 @@ ContainerPointer ContainerPageHost::CreateChildBrowserControl(HWND host, Contain
 
 IDispatch* ContainerPageHost::ContainerScriptObject(const ContainerPointer&) { return nullptr; }
 
+bool ContainerPageHost::ContainerOfScriptValue(const VARIANT*, ContainerPointer* out) {
+  if (out) out->Release();
+  return false;
+}
+
+void ContainerPageHost::ReleaseHeldBrowserEvents(const ContainerPointer&) {}
+
 ContainerPageHost* GetContainerPageHost() {
   ContainerPageHost* host = g_host;
   return host ? host : &g_emptyHost;

@@ -45,6 +45,15 @@ class ContainerPageHost {
   // The container's script object as its pages see it (one reference for
   // the caller), or null; the container's thread. The built-in host has none.
   virtual IDispatch* ContainerScriptObject(const ContainerPointer& container);
+  // The live container a script value stands for (a container object), or
+  // false; any thread. The built-in host knows none.
+  virtual bool ContainerOfScriptValue(const VARIANT* value, ContainerPointer* out);
+  // A container taken over by a page element: the browser events held while
+  // no page listened go to the container's event window from now on, which
+  // first hears what the browser recorded meanwhile (a pending close request
+  // alone, else the geometry and window state). Any thread: the work runs on
+  // the container's own thread. The built-in host has nothing recorded.
+  virtual void ReleaseHeldBrowserEvents(const ContainerPointer& container);
 };
 
 // The installed page host (never null: the built-in one when none was

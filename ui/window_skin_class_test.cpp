@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_class.h"
@@ -143,12 +144,49 @@ TEST_F(WindowSkinClassTest, TheSkinnedWindowMatchesItsGoldenPicture) {
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   UpdateWindow(window);
   PumpFor(300);
-  RECT shown = {};
-  GetWindowRect(window, &shown);
+  RECT shown = menu_test::ShownWindowArea(window);
   std::string log;
   long difference = menu_test::CompareWithGolden(shown, SkinFixture("window-class-frame.png"), &log);
   EXPECT_GE(difference, 0) << log;
   EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+}
+
+// The shape of a vector frame is the rounded rectangle of its region mode:
+// the path runs from one pixel outside the top left corner to the last
+// pixel, so the region ends one pixel before the window's right and bottom
+// edges, whatever the size.
+TEST_F(WindowSkinClassTest, ARoundedSkinShapesTheWindowAtEverySize) {
+  const std::string name = FreshClass("rounded");
+  std::string rounded = "@define " + name + " as public\r\n" + OneLayerSkinKeys("3070B0", nullptr, "8,8,8,8");
+  rounded.insert(rounded.find("\t\tclient"), "\t\tvector\r\n\t\t\tround\r\n\t\t\t\tcorners: 20,20,20,20\r\n");
+  ASSERT_EQ(LoadClasses(nullptr, rounded), 1);
+  HWND window = Make(name, "vyn:/rounded.htm");
+  ASSERT_TRUE(IsWindow(window));
+  ASSERT_FALSE(SkinIsInactive(SkinOf(window)));
+  for (SIZE size : {SIZE{220, 120}, SIZE{300, 200}, SIZE{160, 90}}) {
+    SCOPED_TRACE(size.cx);
+    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ScopedGdiObject applied(CreateRectRgn(0, 0, 0, 0));
+    HRGN region = static_cast<HRGN>(applied.get());
+    ASSERT_NE(GetWindowRgn(window, region), ERROR) << "the window has the skin's shape";
+    RECT box = {};
+    GetRgnBox(region, &box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, size.cx - 1) << "the region was made for this size";
+    EXPECT_EQ(box.bottom, size.cy - 1);
+    EXPECT_FALSE(PtInRegion(region, 0, 0)) << "the corners are cut";
+    EXPECT_FALSE(PtInRegion(region, size.cx - 3, size.cy - 3));
+    EXPECT_FALSE(PtInRegion(region, size.cx - 3, 0));
+    EXPECT_TRUE(PtInRegion(region, size.cx / 2, size.cy / 2));
+    EXPECT_TRUE(PtInRegion(region, size.cx / 2, 0));
+    EXPECT_TRUE(PtInRegion(region, 0, size.cy / 2));
+  }
+  // A window without a skin keeps its rectangle.
+  HWND plain = Make("", "vyn:/plain-rect.htm");
+  SetWindowPos(plain, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ScopedGdiObject none(CreateRectRgn(0, 0, 0, 0));
+  EXPECT_EQ(GetWindowRgn(plain, static_cast<HRGN>(none.get())), ERROR);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// A "VYNContainer" element that names an existing container in its
+// "AttachFrom" attribute takes that container's window into the page: the
+// window becomes a child of the page's view, the page hears the container's
+// browser from then on and first hears what the browser recorded while its
+// events were held.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/page_host_test_support.h"
+#include "host/renderer.h"
+#include "script/area_containers.h"
+#include "script/vyncc_object.h"
+#include "ui/behavior_window.h"
+
+namespace {
+
+// The element takes the top-level container named "free"; the page notes
+// each browser event it hears.
+const char kHolderPage[] =
+    "<html><head><title>holder</title></head><body>\r\n"
+    "<div id=\"slot\" style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" "
+    "clientWidth=\"200\" clientHeight=\"120\"></div>\r\n"
+    "<script>\r\n"
+    "var heard = [];\r\n"
+    "function note(name, value) { heard.push(name + ':' + value); }\r\n"
+    "function VYNOnWBTitleChange(c, t) { note('title', t); }\r\n"
+    "function VYNOnWBStatusBar(c, v) { note('statusbar', v); }\r\n"
+    "function VYNOnWBVisible(c, v) { note('visible', v); }\r\n"
+    "function VYNOnWBClose(c, v) { note('close', v); }\r\n"
+    "var all = new VBArray(window.external.VYNEnumTopLevelContainers()).toArray();\r\n"
+    "for (var i = 1; i < all.length; ++i) {\r\n"
+    "  if (all[i] && all[i].Name == 'free') document.getElementById('slot').setAttribute('AttachFrom', all[i]);\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+class ContainerAttachPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    previous_ = GetVYNCCAreaCallback(kVYNCCAreaContainers);
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
+    folder_.Write("free.htm", "<html><head><title>free</title></head><body>free</body></html>\r\n");
+    folder_.Write("holder.htm", kHolderPage);
+  }
+  void TearDown() override {
+    SetVYNCCAreaCallback(kVYNCCAreaContainers, previous_);
+    OleUninitialize();
+  }
+
+  // A top-level container named "free" whose browser events are held, with
+  // what its browser reported meanwhile.
+  HWND OpenHeld(bool closeAsked) {
+    HWND window = nullptr;
+    RECT rect = {420, 100, 620, 260};
+    VYNIBCCreate(nullptr, "Free", folder_.Url("free.htm").c_str(), &rect, nullptr, "free", WB_ALLOWSVYN, 0, &window,
+                 ContainerPointer(), ContainerPointer());
+    if (!window || !WaitPageReady(window)) return nullptr;
+    ContainerPointer container = ContainerOf(window);
+    CVYNRenderer* renderer = HoldContainerRenderer(container);
+    if (!renderer) return nullptr;
+    InterlockedExchange(&renderer->eventHold, 1);
+    renderer->windowState.title = "Held title";
+    renderer->windowState.statusBar = VARIANT_FALSE;
+    renderer->windowState.visible = VARIANT_TRUE;
+    if (closeAsked) {
+      InterlockedExchange(&renderer->closingChildWindow, 1);
+      InterlockedExchange(&renderer->closeRequested, 1);
+    }
+    static_cast<IOleClientSite*>(renderer)->Release();
+    return window;
+  }
+
+  static LONG HoldOf(HWND window) {
+    CVYNRenderer* renderer = HoldContainerRenderer(ContainerOf(window));
+    if (!renderer) return -1;
+    LONG hold = renderer->eventHold;
+    static_cast<IOleClientSite*>(renderer)->Release();
+    return hold;
+  }
+
+  PageFolder folder_;
+  DispatchExCallback previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ContainerAttachPageTest, TheElementTakesTheContainerAndHearsWhatItsBrowserRecorded) {
+  HWND free = OpenHeld(false);
+  ASSERT_TRUE(free);
+  HWND holder = OpenPage(folder_.Url("holder.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder && WaitPageReady(holder));
+  HWND view = FindIEServerWindow(holder);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(PumpUntil([&] { return GetParent(free) == view; })) << "the window lives in the page's view";
+  EXPECT_TRUE(GetPropA(free, "ATTACHED:FROM"));
+  EXPECT_NE(GetWindowLongPtrA(free, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(HoldOf(free), 0) << "the page listens now";
+  EXPECT_TRUE(PumpUntil([&] {
+    return EvaluateText(holder, "return heard.join(',')") == L"title:Held title,statusbar:false,visible:true";
+  })) << EvaluateText(holder, "return heard.join(',')");
+  // The element is the container's "VYNContainer" object.
+  EXPECT_EQ(EvaluateText(holder, "return String(document.getElementById('slot').TopMost)"), L"false");
+  ClosePage(holder);
+}
+
+TEST_F(ContainerAttachPageTest, AContainerWhoseBrowserAskedToCloseIsToldOnlyThat) {
+  HWND free = OpenHeld(true);
+  ASSERT_TRUE(free);
+  HWND holder = OpenPage(folder_.Url("holder.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder && WaitPageReady(holder));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(holder, "return heard.join(',')") == L"close:true"; }))
+      << EvaluateText(holder, "return heard.join(',')");
+  // Nothing else follows.
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(EvaluateText(holder, "return heard.join(',')"), L"close:true");
+  ClosePage(holder);
+}
