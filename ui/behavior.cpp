@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
 #include "runtime/macro_table.h"
@@ -18,6 +19,7 @@
 #include "ui/behavior_autosize.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_form.h"
+#include "ui/behavior_skin_kinds.h"
 #include "ui/behavior_window.h"
 #include "ui/control_notify.h"
 #include "ui/behavior_fill.h"
@@ -29,6 +31,7 @@
 #include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/skin_class.h"
 #include "ui/window_utils.h"
 
 namespace {
@@ -726,8 +729,16 @@ bool CVYNBehavior::BindClassSkin(IDispatch* element) {
   classText_ = classText;
   BehaviorHooks hooks = GetBehaviorHooks();
   SkinPointer loaded;
-  bool ok = hooks.loadClassSkin ? hooks.loadClassSkin(hooks.context, classText.c_str(), container_, &loaded)
-                                : LoadClassSkinFromFile(classText.c_str(), &loaded);
+  bool ok = false;
+  if (hooks.loadClassSkin) {
+    ok = hooks.loadClassSkin(hooks.context, classText.c_str(), container_, &loaded);
+  } else {
+    // "<file>#<class>" reads the class file for the container's window and
+    // takes an instance of the class; "#<class>" names one defined before.
+    HWND window = container_.IsSet() ? container_->window : nullptr;
+    loaded = MirelResolveClassReference(window, Narrow(classText).c_str());
+    ok = loaded.IsSet() || LoadClassSkinFromFile(classText.c_str(), &loaded);
+  }
   if (!ok || !loaded.IsSet()) return false;
   skin_.Assign(loaded);
   std::wstring named;
@@ -744,8 +755,44 @@ bool CVYNBehavior::BindClassSkin(IDispatch* element) {
 bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
   if (!stylesDirty_) return true;
   if (!skinFromClass_) skinFromClass_ = BindClassSkin(element) ? 1 : 0;
+  // Without a class the kind paints a skin of its own, read from the
+  // element's properties below.
+  if (!skin_.IsSet()) VYNBASESKIN::CreateShared(&skin_);
   VYNBASESKIN* skin = skin_.Get();
   if (skin) SKINResetCache(skin);
+  const std::string prefix = Narrow(classPart_);
+  LONG elementWidth = 0, elementHeight = 0;
+  ElementClientSize(element, &elementWidth, &elementHeight);
+  if (widthOverride_ >= 0) elementWidth = widthOverride_;
+  if (heightOverride_ >= 0) elementHeight = heightOverride_;
+  const SIZE elementSize = {elementWidth, elementHeight};
+  if (!skinFromClass_ && (kind_ == kKindFrame || kind_ == kKindButton)) {
+    ReadKindLayers(skin, element, prefix, elementSize);
+  }
+  if (kind_ == kKindImage) {
+    // A picture the browser shows better itself (an animated gif, a jpeg)
+    // goes to the image element; the skin paints below it.
+    const std::string source = ReadImageKindStyles(skin, element, prefix, elementSize, skinFromClass_ != 0);
+    if (!source.empty() && _stricmp(tagName_.c_str(), "IMG") == 0) {
+      bool shown = ElementTextProperty(element, L"src") == AnsiToWide(source);
+      // Handed once: a changed src raises a property change that reads the
+      // styles again.
+      if (!shown) {
+        VARIANT value;
+        VariantInit(&value);
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = SysAllocString(AnsiToWide(source).c_str());
+        shown = SUCCEEDED(DispatchPutProperty(element, L"src", value));
+        VariantClear(&value);
+      }
+      if (shown) {
+        // The element shows the picture: the skin neither loads nor draws it.
+        ForgetSkinPicture(skin, source);
+        zOrder_ = kZOrderBelowContent;
+        if (paintSite_) paintSite_->InvalidatePainterInfo();
+      }
+    }
+  }
   std::wstring label;
   if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"label").c_str(), &label)) {
     VARIANT value;
