@@ -81,3 +81,37 @@ TEST_F(BehaviorSkinKindsPageTest, KindsPaintSkinsFromClassReferencesAndImageProp
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") == 1; }, 3000));
   ClosePage(window);
 }
+
+// Animated images play the frames of one picture (red above blue here): one
+// plays by itself, one shows the frame it names; VYNStop holds the frame.
+TEST_F(BehaviorSkinKindsPageTest, AnimatedImagesPlayTheirFramesUntilStopped) {
+  const std::string png = folder_.Path("frames.png");
+  ASSERT_FALSE(host_tools::UnixPathOf(png).empty()) << "not running under Wine";
+  std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
+                                  host_tools::UnixPathOf(png) + "'; echo rc=$?");
+  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  const std::string motion = "VYNMotionImagePath=\"" + png + "\" VYNMotionFrameSize=\"20, 20\" ";
+  folder_.Write("motion.htm",
+                "<html><head><title>Motion</title></head><body>\r\n"
+                "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 20px; top: 20px; "
+                "width: 20px; height: 20px\" " + motion + "VYNMotionFramesPerSecond=\"8\" AutoPlay=\"true\"></div>\r\n"
+                "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
+                "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("motion.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Motion");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  InvalidateRect(view, nullptr, TRUE);
+  const COLORREF red = RGB(0xFF, 0, 0), blue = RGB(0, 0, 0xFF);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 30) == blue; }, 5000)) << "the named frame";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == blue; }, 5000)) << "played on";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == red; }, 5000)) << "and round again";
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('a1').VYNStop()"), 0);
+  const COLORREF held = ViewPixel(view, 30, 30);
+  PumpUntil([] { return false; }, 600);
+  EXPECT_EQ(ViewPixel(view, 30, 30), held) << "stopped";
+  EXPECT_EQ(ViewPixel(view, 70, 30), blue) << "never played";
+  ClosePage(window);
+}
