@@ -67,6 +67,8 @@ class BehaviorDrawnPageTest : public ::testing::Test {
   HWND Open(const char* title) {
     HWND window = OpenPage(folder_.Url("drawn.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
     if (!window || !WaitPageReady(window)) return nullptr;
+    // The page's elements reach 430 pixels across: the window shows them all.
+    SetWindowPos(window, nullptr, 0, 0, 520, 300, SWP_NOMOVE | SWP_NOZORDER);
     PumpUntil([&] { return EvaluateText(window, "return document.getElementById('s1').VYNName") == L"VYNScrollBar"; },
               5000);
     HWND view = FindIEServerWindow(window);
@@ -79,9 +81,7 @@ class BehaviorDrawnPageTest : public ::testing::Test {
 
 }  // namespace
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorDrawnPageTest, DISABLED_KindsPaintTheirProperties) {
+TEST_F(BehaviorDrawnPageTest, KindsPaintTheirProperties) {
   HWND window = Open("Drawn kinds paint");
   ASSERT_TRUE(window);
   HWND view = FindIEServerWindow(window);
@@ -110,8 +110,13 @@ TEST_F(BehaviorDrawnPageTest, DISABLED_KindsPaintTheirProperties) {
   for (LONG y = kFrame.top + 70; y < kFrame.top + 82; ++y) redLine = redLine || ViewPixel(view, kFrame.left + 80, y) == RGB(0xC0, 0x20, 0x20);
   EXPECT_TRUE(redLine);
   EXPECT_EQ(ViewPixel(view, kFrame.right - 15, kFrame.top + 95), RGB(255, 255, 255)) << "cut-out";
-  const COLORREF edge = ViewPixel(view, kFrame.right - 1, kFrame.top + 50);
-  EXPECT_TRUE(GetBValue(edge) > 0xA0 && GetRValue(edge) < 0x80) << std::hex << edge;
+  // The frame's path ends a pixel short of the element's width and the
+  // 2-pixel pen is centred on it: the line covers the two columns before the
+  // last one.
+  for (LONG x = kFrame.right - 3; x < kFrame.right - 1; ++x) {
+    const COLORREF edge = ViewPixel(view, x, kFrame.top + 50);
+    EXPECT_TRUE(GetBValue(edge) > 0xA0 && GetRValue(edge) < 0x80) << x << " " << std::hex << edge;
+  }
   // The scroll bar: track, caps and thumb at the element's right edge.
   const LONG cap = GetSystemMetrics(SM_CYVSCROLL) + 1;
   EXPECT_EQ(ViewPixel(view, kScroll.right - 8, kScroll.top + cap / 2), RGB(0x60, 0x60, 0x60));
@@ -121,8 +126,8 @@ TEST_F(BehaviorDrawnPageTest, DISABLED_KindsPaintTheirProperties) {
   EXPECT_EQ(ViewPixel(view, kScroll.right - 20, kScroll.top + 50), RGB(255, 255, 255));
   // Content that fits hides the bar.
   EvaluateText(window, "document.getElementById('s1').setAttribute('scrollHeight', 100); return ''");
-  PumpUntil([] { return false; }, 50);
-  EXPECT_EQ(ViewPixel(view, kScroll.right - 8, kScroll.top + cap / 2), RGB(255, 255, 255));
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, kScroll.right - 8, kScroll.top + cap / 2) == RGB(255, 255, 255); },
+                        3000));
   ClosePage(window);
 }
 
@@ -157,9 +162,7 @@ TEST_F(BehaviorDrawnPageTest, PressesScrollTheBarAndClickTheOthers) {
   ClosePage(window);
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorDrawnPageTest, DISABLED_ScreenPictureMatchesTheGoldenAndXdotoolClicksReachTheKinds) {
+TEST_F(BehaviorDrawnPageTest, ScreenPictureMatchesTheGoldenAndXdotoolClicksReachTheKinds) {
   char title[64];
   std::snprintf(title, sizeof(title), "Drawn kinds %lu", GetCurrentProcessId());
   HWND window = Open(title);
@@ -173,7 +176,7 @@ TEST_F(BehaviorDrawnPageTest, DISABLED_ScreenPictureMatchesTheGoldenAndXdotoolCl
   ClientToScreen(view, &origin);
 
   // The three kinds with a margin, against the golden picture kept in the
-  // source tree (written from the capture when missing).
+  // source tree (written from the capture when missing, and the test fails).
   const RECT area = {10, 10, 390, 180};
   const std::string golden = std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/behavior-drawn-kinds.png";
   const std::string shot = folder_.Path("shot.png");
@@ -188,10 +191,20 @@ TEST_F(BehaviorDrawnPageTest, DISABLED_ScreenPictureMatchesTheGoldenAndXdotoolCl
   if (GetFileAttributesA(golden.c_str()) == INVALID_FILE_ATTRIBUTES) {
     CreateDirectoryA((std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata").c_str(), nullptr);
     ASSERT_TRUE(CopyFileA(shot.c_str(), golden.c_str(), FALSE)) << golden;
+    ADD_FAILURE() << "no golden picture: written from this run's capture, look at it before keeping it: " << golden;
   }
-  output = RunPumping("compare -metric AE -fuzz 8% '" + host_tools::UnixPathOf(shot) + "' '" +
-                      host_tools::UnixPathOf(golden) + "' null:; echo");
-  long difference = LastNumber(output);
+  // The display may show the window a little late on a busy machine: the
+  // picture is taken again until it matches or a few seconds passed.
+  long difference = -1;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    output = RunPumping("compare -metric AE -fuzz 8% '" + host_tools::UnixPathOf(shot) + "' '" +
+                        host_tools::UnixPathOf(golden) + "' null:; echo");
+    difference = LastNumber(output);
+    if ((difference >= 0 && difference <= 40) || GetTickCount() - start > 5000) break;
+    PumpUntil([] { return false; }, 200);
+    RunPumping(command);
+  }
   EXPECT_GE(difference, 0) << output;
   // A few pixels of tolerance (anti-aliased font edges, a cursor).
   EXPECT_LE(difference, 40) << output;
@@ -212,9 +225,7 @@ TEST_F(BehaviorDrawnPageTest, DISABLED_ScreenPictureMatchesTheGoldenAndXdotoolCl
   ClosePage(window);
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorDrawnPageTest, DISABLED_BlinkingHidesAndShowsTheElementUntilTurnedOff) {
+TEST_F(BehaviorDrawnPageTest, BlinkingHidesAndShowsTheElementUntilTurnedOff) {
   BlinkHooks saved = SetBlinkHooks(BehaviorBlinkHooks());
   ASSERT_NE(StartTimerThread(), 0u);
   HWND window = Open("Drawn kinds blink");

@@ -20,8 +20,11 @@ inline std::string RunPumping(const std::string& command) {
   std::string output;
   volatile bool done = false;
   std::thread tool([&] {
-    // Grouped, so that the output of every command is collected.
-    host_tools::RunHostShell("{ " + command + "; } 2>&1", &output);
+    // Grouped, so that the output of every command is collected; the inner
+    // group's error output joins the outer group's, which goes to the file
+    // (a plain "{ ...; } 2>&1" would send it where the output was before the
+    // file took it).
+    host_tools::RunHostShell("{ { " + command + "; } 2>&1; }", &output);
     done = true;
   });
   PumpUntil([&] { return done; }, 30000);

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
 #include "runtime/macro_table.h"
@@ -18,6 +19,7 @@
 #include "ui/behavior_autosize.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_form.h"
+#include "ui/behavior_skin_kinds.h"
 #include "ui/behavior_window.h"
 #include "ui/control_notify.h"
 #include "ui/behavior_fill.h"
@@ -29,6 +31,7 @@
 #include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/skin_class.h"
 #include "ui/window_utils.h"
 
 namespace {
@@ -366,6 +369,11 @@ CVYNBehavior::CVYNBehavior(const BehaviorKindInfo& kind, const std::string& name
   if (kind.record == BehaviorRecordKind::kText) text_.reset(new TextKindRecord());
   if (kind.record == BehaviorRecordKind::kRoundRect) roundRect_.reset(new RoundRectRecord());
   if (kind.kind == kKindScrollBar) scrollBar_.reset(new ScrollBarRecord());
+  if (kind.record == BehaviorRecordKind::kAnimation) {
+    motion_ = new VYNMOTION();
+    motion_->frame = -1;
+    motion_->startPending = 0;
+  }
   InterlockedIncrement(&g_liveBehaviors);
   if (container_.IsSet()) {
     listedUnder_ = container_->reserved;
@@ -390,6 +398,8 @@ CVYNBehavior::~CVYNBehavior() {
   ForgetBehaviorId(this);
   // A behaviour released without Detach leaves no timer naming it.
   StopTimer();
+  if (motion_) VYNMotionRelease(motion_);
+  motion_ = nullptr;
   DisconnectSink();
   if (inner_) inner_->Release();
   if (paintSite_) paintSite_->Release();
@@ -476,6 +486,12 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
   if (kind_ == kKindParseInnerText) ParseInnerText(element.Get());
+  if (motion_) {
+    // A fresh read starts at the first frame (the last with inverse play);
+    // "AutoPlay" starts the motion at its first paint.
+    motion_->frame = -1;
+    motion_->startPending = ElementPropertyBool(element.Get(), L"AutoPlay", false) ? 1 : 0;
+  }
   ReadSnapStyles(element.Get());
   if (kind_ == kKindAudioMeter) {
     // The meter polls its level.
@@ -600,8 +616,106 @@ LONG CVYNBehavior::MeterLevel(IDispatch* element) {
   return ElementPropertyInt(element, L"Level", level);
 }
 
+bool CVYNBehavior::ReadMotionStyles(IDispatch* element) {
+  VYNMOTION* m = motion_;
+  if (!m || !VYNMotionIsValid(m)) return false;
+  if (stylesDirty_) {
+    std::wstring text;
+    if (!ElementPropertyText(element, L"VYNMotionImagePath", &text) || text.empty()) return false;
+    const std::string path = Narrow(text);
+    // Pages name local files; a URL is not fetched here.
+    if (path.find("://") == std::string::npos && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      SKINLoadImage(path.c_str(), &m->image, 0, nullptr, nullptr);
+    }
+    GdiObjectRecord* image = m->image.Get();
+    if (!image || !image->handle) return false;
+    if (ElementPropertyText(element, L"VYNMotionFrameSize", &text) && !text.empty()) {
+      long w = 0, h = 0;
+      swscanf(text.c_str(), L"%ld , %ld", &w, &h);
+      m->frameWidth = w;
+      m->frameHeight = h;
+    }
+    std::wstring orientation = L"v";
+    ElementPropertyText(element, L"VYNMotionOrientation", &orientation);
+    m->vertical = orientation.empty() || towlower(orientation[0]) != L'h' ? 1 : 0;
+    m->frameCount = VYNMotionCountFrames(m);
+    m->inverse = ElementPropertyBool(element, L"VYNMotionInversePlay", false) ? 1 : 0;
+    const LONG last = m->frameCount > 0 ? m->frameCount - 1 : 0;
+    if (m->frame == -1) m->frame = m->inverse ? last : 0;
+    m->frame = ElementPropertyInt(element, L"VYNMotionFrame", m->frame);
+    if (m->frame < 0) m->frame = last;
+    if (m->frame > last) m->frame = 0;
+    m->framesPerSecond =
+        ElementPropertyText(element, L"VYNMotionFramesPerSecond", &text) && !text.empty() ? _wtof(text.c_str()) : 0;
+    m->stopFrame = ElementPropertyInt(element, L"OnStopGoToFrame", -1);
+    m->stopAtEnd = ElementPropertyBool(element, L"AutoStopAtLastFrame", false) ? 1 : 0;
+    m->offset.x = ElementPropertyInt(element, L"OffsetX", 0);
+    m->offset.y = ElementPropertyInt(element, L"OffsetY", 0);
+    stylesDirty_ = 0;
+  }
+  if (m->startPending) {
+    m->startPending = 0;
+    ++m->starts;
+    // A rate of 0 or less (or a frame size that gives no frames) never runs.
+    if (m->framesPerSecond > 0 && m->frameCount > 0) {
+      m->interval = static_cast<LONG>(1000.0 / m->framesPerSecond);
+      StartTimer(static_cast<UINT>(m->interval > 0 ? m->interval : 1));
+    }
+  }
+  return m->image.IsSet() && m->image->handle && m->frameCount > 0;
+}
+
+void CVYNBehavior::PaintMotionFrame(HDC dc) {
+  VYNMOTION* m = motion_;
+  if (!m || m->frameWidth <= 0 || m->frameHeight <= 0) return;
+  const LONG x = (m->vertical ? 0 : m->frame * m->frameWidth) + m->offset.x;
+  const LONG y = (m->vertical ? m->frame * m->frameHeight : 0) + m->offset.y;
+  SkinPaintEffect effect;
+  SKINDrawImage(&elementRect_, m->frameHeight, x, y, m->frameWidth, effect, dc, &m->image);
+}
+
+void CVYNBehavior::StepMotion() {
+  VYNMOTION* m = motion_;
+  if (!m || m->frameCount <= 0) return;
+  const DWORD now = GetTickCount();
+  if (m->lastStep && now - m->lastStep < static_cast<DWORD>(m->interval)) return;
+  m->lastStep = now;
+  Invalidate();
+  LONG next = m->frame + (m->inverse ? -1 : 1);
+  if (next >= m->frameCount || next < 0) {
+    if (m->stopAtEnd) {
+      VARIANT ignored;
+      MotionPlay(false, &ignored);
+      return;
+    }
+    next = m->inverse ? m->frameCount - 1 : 0;
+  }
+  m->frame = next;
+}
+
+HRESULT CVYNBehavior::MotionPlay(bool play, VARIANT* result) {
+  VYNMOTION* m = motion_;
+  if (!m) return PutLong(result, 2);
+  if (play) {
+    ++m->starts;
+    if (m->framesPerSecond > 0 && m->frameCount > 0) {
+      m->interval = static_cast<LONG>(1000.0 / m->framesPerSecond);
+      StartTimer(static_cast<UINT>(m->interval > 0 ? m->interval : 1));
+    }
+  } else {
+    StopTimer();
+    if (m->stopFrame >= 0 && m->stopFrame < m->frameCount) m->frame = m->stopFrame;
+    Invalidate();
+  }
+  return PutLong(result, 0);
+}
+
 void CVYNBehavior::OnTimer() {
   if (!ready_) return;
+  if (kind_ == kKindAnimatedImage) {
+    StepMotion();
+    return;
+  }
   ComPointer<IDispatch> element(Element());
   if (!element) return;
   if (kind_ == kKindAudioScope && scope_) {
@@ -726,8 +840,16 @@ bool CVYNBehavior::BindClassSkin(IDispatch* element) {
   classText_ = classText;
   BehaviorHooks hooks = GetBehaviorHooks();
   SkinPointer loaded;
-  bool ok = hooks.loadClassSkin ? hooks.loadClassSkin(hooks.context, classText.c_str(), container_, &loaded)
-                                : LoadClassSkinFromFile(classText.c_str(), &loaded);
+  bool ok = false;
+  if (hooks.loadClassSkin) {
+    ok = hooks.loadClassSkin(hooks.context, classText.c_str(), container_, &loaded);
+  } else {
+    // "<file>#<class>" reads the class file for the container's window and
+    // takes an instance of the class; "#<class>" names one defined before.
+    HWND window = container_.IsSet() ? container_->window : nullptr;
+    loaded = MirelResolveClassReference(window, Narrow(classText).c_str());
+    ok = loaded.IsSet() || LoadClassSkinFromFile(classText.c_str(), &loaded);
+  }
   if (!ok || !loaded.IsSet()) return false;
   skin_.Assign(loaded);
   std::wstring named;
@@ -744,8 +866,44 @@ bool CVYNBehavior::BindClassSkin(IDispatch* element) {
 bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
   if (!stylesDirty_) return true;
   if (!skinFromClass_) skinFromClass_ = BindClassSkin(element) ? 1 : 0;
+  // Without a class the kind paints a skin of its own, read from the
+  // element's properties below.
+  if (!skin_.IsSet()) VYNBASESKIN::CreateShared(&skin_);
   VYNBASESKIN* skin = skin_.Get();
   if (skin) SKINResetCache(skin);
+  const std::string prefix = Narrow(classPart_);
+  LONG elementWidth = 0, elementHeight = 0;
+  ElementClientSize(element, &elementWidth, &elementHeight);
+  if (widthOverride_ >= 0) elementWidth = widthOverride_;
+  if (heightOverride_ >= 0) elementHeight = heightOverride_;
+  const SIZE elementSize = {elementWidth, elementHeight};
+  if (!skinFromClass_ && (kind_ == kKindFrame || kind_ == kKindButton)) {
+    ReadKindLayers(skin, element, prefix, elementSize);
+  }
+  if (kind_ == kKindImage) {
+    // A picture the browser shows better itself (an animated gif, a jpeg)
+    // goes to the image element; the skin paints below it.
+    const std::string source = ReadImageKindStyles(skin, element, prefix, elementSize, skinFromClass_ != 0);
+    if (!source.empty() && _stricmp(tagName_.c_str(), "IMG") == 0) {
+      bool shown = ElementTextProperty(element, L"src") == AnsiToWide(source);
+      // Handed once: a changed src raises a property change that reads the
+      // styles again.
+      if (!shown) {
+        VARIANT value;
+        VariantInit(&value);
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = SysAllocString(AnsiToWide(source).c_str());
+        shown = SUCCEEDED(DispatchPutProperty(element, L"src", value));
+        VariantClear(&value);
+      }
+      if (shown) {
+        // The element shows the picture: the skin neither loads nor draws it.
+        ForgetSkinPicture(skin, source);
+        zOrder_ = kZOrderBelowContent;
+        if (paintSite_) paintSite_->InvalidatePainterInfo();
+      }
+    }
+  }
   std::wstring label;
   if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"label").c_str(), &label)) {
     VARIANT value;
@@ -866,6 +1024,9 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
     if (ReadBkColorStyles(element.Get())) BkColorPaint(elementRect_, *bkColor_, dc);
   } else if (kind_ == kKindAudioScope) {
     if (ReadScopeStyles(element.Get(), width, height)) AudioScopePaint(scope_.get(), dc, elementRect_);
+  } else if (kind_ == kKindAnimatedImage) {
+    RECT meet;
+    if (ReadMotionStyles(element.Get()) && IntersectRect(&meet, &elementRect_, &updateRect_)) PaintMotionFrame(dc);
   } else if (kind_ == kKindAudioMeter) {
     if (ReadAudioMeterStyles(element.Get())) {
       AudioMeterPaint(*meter_, dc, POINT{bounds.left, bounds.top}, elementRect_, &image_);
@@ -1644,9 +1805,8 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       return ScopePlay(id == kDispScopePlay, result);
     case kDispAnimatedPlay:
     case kDispAnimatedStop:
-      // No animation player behind this behaviour.
       if (!method) return DISP_E_MEMBERNOTFOUND;
-      return PutLong(result, 2);
+      return MotionPlay(id == kDispAnimatedPlay, result);
     case kDispMirelClass: {
       if (!get) return DISP_E_TYPEMISMATCH;
       BehaviorServiceHooks services = GetBehaviorServiceHooks();

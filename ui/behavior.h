@@ -33,6 +33,7 @@
 #include "ui/behavior_fill.h"
 #include "ui/behavior_snap.h"
 #include "ui/behavior_kinds.h"
+#include "ui/motion.h"
 #include "ui/window_object.h"
 
 class CBehaviorEventSink;
@@ -212,6 +213,13 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
+  // The animated image: its motion read from the element while dirty (the
+  // frame image, frame size, orientation, timing), its current frame drawn,
+  // and its steps on the behaviour's timer.
+  bool ReadMotionStyles(IDispatch* element);
+  void PaintMotionFrame(HDC dc);
+  void StepMotion();
+  HRESULT MotionPlay(bool play, VARIANT* result);
   bool ReadBkColorStyles(IDispatch* element);
   bool ReadScopeStyles(IDispatch* element, LONG width, LONG height);
   HRESULT ScopePlay(bool play, VARIANT* result);
@@ -271,6 +279,7 @@ class CVYNBehavior final : public TaggedRecord,
   std::wstring emptyText_;
   LONG emptyTextEnabled_ = 0;
   LONG skinFromClass_ = 0;
+  VYNMOTION* motion_ = nullptr;  // the animated image's motion (one reference)
   LONG percentLayer_ = 1;
   DWORD lastMouseUp_ = 0;
   LONG trippedOnce_ = 0;

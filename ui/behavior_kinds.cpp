@@ -35,7 +35,7 @@ const BehaviorKindInfo kKinds[] = {
     {"VYNRadioButton", kKindRadioButton, kDrawn, kZOrderReplaceAll, kAll, {0, 1, 1, 1}, false, R::kRadio},
     {"VYNCheckBox", kKindCheckBox, kDrawn, kZOrderReplaceAll, kAll, {0, 1, 1, 1}, false, R::kSkin},
     {"VYNProgress", kKindProgress, kDrawn, kZOrderReplaceAll, kAll, {0, 1, 1, 1}, false, R::kProgress},
-    {"VYNRoundRect", kKindRoundRect, kDrawn, kZOrderReplaceBackground, kAll, {0, 0, 0, 1}, false,
+    {"VYNRoundRect", kKindRoundRect, kDrawn, kZOrderReplaceBackground, kAll, {0, 0, 1, 1}, false,
      R::kRoundRect},
     {"VYNText", kKindText, kDrawn, kZOrderReplaceContent, 0xF9, {0, 0, 1, 1}, false, R::kText},
     {"VYNScrollBar", kKindScrollBar, kDrawn, kZOrderAboveFlow, 0x201, {0, 0, 1, 1}, false, R::kNone},

@@ -93,3 +93,24 @@ TEST(BehaviorKindsTest, BuiltinMemberNamesAreExactAndKindBound) {
     EXPECT_EQ(hr, c.id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK);
   }
 }
+
+// Every kind that paints draws in its element's coordinates: the painter
+// moves the origin to the element for all of them, so that a frame line at
+// x 10 lands 10 pixels into the element wherever the element sits.
+TEST(BehaviorKindsTest, EveryPaintingKindDrawsFromItsElementOrigin) {
+  const char* const painting[] = {"VYNWindowBackground", "VYNBkColor",      "VYNText",          "VYNFrame",
+                                  "VYNRollover",         "VYNButton",       "VYNRadioButton",   "VYNCheckBox",
+                                  "VYNRoundRect",        "VYNAnimatedImage", "VYNImage",        "VYNScrollBar",
+                                  "VYNAudioMeter",       "VYNAudioScope",   "VYNProgress"};
+  for (const char* name : painting) {
+    const BehaviorKindInfo* info = FindBehaviorKind(name, true);
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_EQ(info->options[2], 1) << name;
+    EXPECT_EQ(info->options[3], 1) << name;
+  }
+  for (const char* name : {"VYNBase", "VYNContainer", "VYNSnap", "VYNListView", "VYNTreeView", "VYNHeader", "VYNForm"}) {
+    const BehaviorKindInfo* info = FindBehaviorKind(name, true);
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_EQ(info->options[2], 0) << name;
+  }
+}

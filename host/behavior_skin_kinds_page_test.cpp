@@ -1,0 +1,117 @@
+// The skin-painting kinds in a page, their skins read from the element: a
+// button whose class comes from a class file ("<file>#<class>"), an image
+// kind drawing a PNG through its skin, and an image element that is handed
+// a picture the browser shows itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/behavior_page_test_support.h"
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+#include "runtime/host_tool_test_util.h"
+#include "testing/resource_growth.h"
+
+namespace {
+
+// A public class with one vector layer in a colour of its own.
+const char kClassFile[] =
+    "@define #drawnPageGreen as public\r\n"
+    "\tlayer1\r\n"
+    "\t\ttype: vector\r\n"
+    "\t\tstate\r\n"
+    "\t\t\tdefault\r\n"
+    "\t\t\t\tcolor\r\n"
+    "\t\t\t\t\tback: 20A040\r\n";
+
+std::string Page(const std::string& classFile, const std::string& png, const std::string& gif) {
+  return "<html><head><title>Skin kinds</title></head><body>\r\n"
+         "<div id=\"b1\" style=\"behavior: url(#default#VYNButton); left: 20px; top: 20px; width: 80px; "
+         "height: 30px; -vyn-class: " + classFile + "#drawnPageGreen\"></div>\r\n"
+         "<div id=\"i1\" style=\"behavior: url(#default#VYNImage); left: 120px; top: 20px; width: 20px; "
+         "height: 20px; -vyn-image-file: " + png + "\"></div>\r\n"
+         "<img id=\"g1\" style=\"behavior: url(#default#VYNImage); left: 160px; top: 20px; width: 20px; "
+         "height: 20px; -vyn-image-file: " + gif + "\">\r\n"
+         "<script type=\"text/javascript\">var clicks = 0;\r\n"
+         "document.getElementById('b1').onclick = function() { clicks++; };</script>\r\n"
+         "</body></html>\r\n";
+}
+
+class BehaviorSkinKindsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  PageFolder folder_;
+};
+
+}  // namespace
+
+TEST_F(BehaviorSkinKindsPageTest, KindsPaintSkinsFromClassReferencesAndImageProperties) {
+  // The class file is read once per run: a file of this test's own.
+  AllowResourceGrowth("classes live in the process-wide class table");
+  const std::string classFile = folder_.Path("kinds.hdc");
+  folder_.Write("kinds.hdc", kClassFile);
+  const std::string png = folder_.Path("red.png");
+  ASSERT_FALSE(host_tools::UnixPathOf(png).empty()) << "not running under Wine";
+  std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' PNG32:'" + host_tools::UnixPathOf(png) +
+                                  "'; echo rc=$?");
+  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  const std::string gif = folder_.Path("ringing.gif");
+  folder_.Write("kinds.htm", Page(classFile, png, gif));
+
+  HWND window = OpenPage(folder_.Url("kinds.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Skin kinds");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  InvalidateRect(view, nullptr, TRUE);
+
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 60, 35) == RGB(0x20, 0xA0, 0x40); }, 5000))
+      << "the class's colour: " << std::hex << ViewPixel(view, 60, 35);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 130, 30) == RGB(0xFF, 0, 0); }, 5000))
+      << "the image kind's picture: " << std::hex << ViewPixel(view, 130, 30);
+  // The gif goes to the image element, which shows it itself.
+  EXPECT_TRUE(PumpUntil(
+      [&] { return EvaluateText(window, "return String(document.getElementById('g1').src)") ==
+                   std::wstring(gif.begin(), gif.end()); },
+      5000))
+      << std::string(gif);
+  ClickView(view, 60, 35);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") == 1; }, 3000));
+  ClosePage(window);
+}
+
+// Animated images play the frames of one picture (red above blue here): one
+// plays by itself, one shows the frame it names; VYNStop holds the frame.
+TEST_F(BehaviorSkinKindsPageTest, AnimatedImagesPlayTheirFramesUntilStopped) {
+  const std::string png = folder_.Path("frames.png");
+  ASSERT_FALSE(host_tools::UnixPathOf(png).empty()) << "not running under Wine";
+  std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
+                                  host_tools::UnixPathOf(png) + "'; echo rc=$?");
+  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  const std::string motion = "VYNMotionImagePath=\"" + png + "\" VYNMotionFrameSize=\"20, 20\" ";
+  folder_.Write("motion.htm",
+                "<html><head><title>Motion</title></head><body>\r\n"
+                "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 20px; top: 20px; "
+                "width: 20px; height: 20px\" " + motion + "VYNMotionFramesPerSecond=\"8\" AutoPlay=\"true\"></div>\r\n"
+                "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
+                "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("motion.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Motion");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  InvalidateRect(view, nullptr, TRUE);
+  const COLORREF red = RGB(0xFF, 0, 0), blue = RGB(0, 0, 0xFF);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 30) == blue; }, 5000)) << "the named frame";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == blue; }, 5000)) << "played on";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == red; }, 5000)) << "and round again";
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('a1').VYNStop()"), 0);
+  const COLORREF held = ViewPixel(view, 30, 30);
+  PumpUntil([] { return false; }, 600);
+  EXPECT_EQ(ViewPixel(view, 30, 30), held) << "stopped";
+  EXPECT_EQ(ViewPixel(view, 70, 30), blue) << "never played";
+  ClosePage(window);
+}
