@@ -383,32 +383,39 @@ int SendCancel(const std::shared_ptr<CallEntry>& entry) {
   return SendSIPMessage(cancel, 0) ? 1 : 0;
 }
 
-// A final answer to a received INVITE. The peer may answer it at once, on
-// the listener thread, with an ACK (or a BYE after a 200): so the answer is
-// built, kept for the resends, `prepare` runs (the dialog of a 200) and the
-// transaction takes its new state, all under the transaction list lock,
-// before the answer goes out. The listener resends the kept answer to a
-// resent INVITE under the same lock. False when it could not be built (the
-// state changes all the same; nothing is sent).
+// An answer to a received INVITE (or re-INVITE), sent to `to`. The peer may
+// answer a final one at once, on the listener thread, with an ACK (or a BYE
+// after a 200): so the answer is built, kept for the resends, `prepare` runs
+// (the dialog of a 200) and the transaction takes its new state (none for
+// -1), all under the transaction list lock, before the answer goes out. The
+// listener resends the kept answer to a resent INVITE under the same lock.
+// False when it could not be built (the state changes all the same; nothing
+// is sent).
 template <typename Prepare>
-bool SendFinalAnswer(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& invite,
-                     int code, const char* contentType, const char* body, int32_t state,
-                     const Prepare& prepare) {
+bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& invite, int code,
+                    const char* contentType, const char* body, int32_t state, const sockaddr_in& to,
+                    const Prepare& prepare) {
   std::string text;
   {
     SIPTransactionListLock lock;
-    text = SIPBuildAnswer(invite, code, nullptr, contentType, body, entry->peer);
+    text = SIPBuildAnswer(invite, code, nullptr, contentType, body, to);
     if (!text.empty()) invite->retransmitBuffer.Assign(text.c_str());
     prepare();
-    SIPSetTransactionState(invite, state);
+    if (state >= 0) SIPSetTransactionState(invite, state);
   }
-  SIPSendAnswerText(entry->account, invite, text, entry->peer);
+  SIPSendAnswerText(account, invite, text, to);
   return !text.empty();
 }
 
+bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& invite, int code,
+                    const char* contentType, const char* body, int32_t state, const sockaddr_in& to) {
+  return SendKeptAnswer(account, invite, code, contentType, body, state, to, [] {});
+}
+
+// A final answer without a body to a call that rings here.
 bool SendFinalAnswer(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& invite,
                      int code, int32_t state) {
-  return SendFinalAnswer(entry, invite, code, nullptr, nullptr, state, [] {});
+  return SendKeptAnswer(entry->account, invite, code, nullptr, nullptr, state, entry->peer);
 }
 
 }  // namespace
@@ -607,7 +614,8 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   StartMedia(entry, call->sdpOffer, 2);
   // The dialog, the established call and ACCEPTED (Timer 2xx resends the
   // 200 until the ACK) are in place before the peer can answer the 200.
-  SendFinalAnswer(entry, call, 200, "application/sdp", sdp, kSIPStateAccepted, [&] {
+  const sockaddr_in& peer = entry->peer;
+  SendKeptAnswer(entry->account, call, 200, "application/sdp", sdp, kSIPStateAccepted, peer, [&] {
     const SIPMessageFields& request = call->requestSnapshot->fields;
     SIPServerTransaction* d = &entry->dialog;
     SIPCopyField(d->callID, request.callID);
@@ -943,14 +951,7 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
   char sdp[kSDPTextSize];
   SIPPrepareSDPUpdate(false, call->localHold != 0, held, sdp, sizeof(sdp), call);
   // ACCEPTED (Timer 2xx resends the 200) before the 200 can be ACKed.
-  std::string text;
-  {
-    SIPTransactionListLock lock;
-    text = SIPBuildAnswer(request, 200, nullptr, "application/sdp", sdp, from);
-    if (!text.empty()) request->retransmitBuffer.Assign(text.c_str());
-    SIPSetTransactionState(request, kSIPStateAccepted);
-  }
-  SIPSendAnswerText(account, request, text, from);
+  SendKeptAnswer(account, request, 200, "application/sdp", sdp, kSIPStateAccepted, from);
   if (call->remoteHold != (held ? 1 : 0)) {
     call->remoteHold = held ? 1 : 0;
     ApplyHold(entry);
@@ -1004,13 +1005,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // The 180 goes out before the page can see the call: its own answer
     // (built over the same record) always follows the 180. The 180 is kept
     // for a resent INVITE until a final answer takes its place.
-    std::string ringing;
-    {
-      SIPTransactionListLock lock;
-      ringing = SIPBuildAnswer(call, 180, nullptr, nullptr, nullptr, from);
-      if (!ringing.empty()) call->retransmitBuffer.Assign(ringing.c_str());
-    }
-    SIPSendAnswerText(account, call, ringing, from);
+    SendKeptAnswer(account, call, 180, nullptr, nullptr, -1, from);
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
