@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -59,6 +60,22 @@ inline int DominantFrequency(const int16_t* samples, size_t count, int rate, int
       bestPower = power;
       best = f;
     }
+  }
+  return best;
+}
+
+// The normalized cross-correlation of the sound with the best-matching
+// stretch of what was received (1 for a perfect copy at some delay).
+inline double BestCorrelation(const std::vector<int16_t>& sound, const std::vector<int16_t>& received) {
+  double best = 0, soundEnergy = 0;
+  for (int16_t s : sound) soundEnergy += double(s) * s;
+  for (size_t lag = 0; lag + sound.size() <= received.size(); lag++) {
+    double dot = 0, energy = 0;
+    for (size_t i = 0; i < sound.size(); i++) {
+      dot += double(sound[i]) * received[lag + i];
+      energy += double(received[lag + i]) * received[lag + i];
+    }
+    if (energy > 0 && soundEnergy > 0) best = std::max(best, dot / std::sqrt(energy * soundEnergy));
   }
   return best;
 }

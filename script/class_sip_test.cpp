@@ -357,6 +357,9 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       L"  return note('info:' + role + ':' + sip.GetHeader('in', 'Content-Type')); }"
       L"function VYNOnSIPHoldChange(sip, role, local, remote, global) {"
       L"  return note('hold:' + local + ':' + remote + ':' + global); }"
+      // The hold changes only: a media thread may report its streams late.
+      L"function holds() { var out = [];"
+      L"  for (var i = 0; i < log.length; ++i) if (log[i].indexOf('hold:') == 0) out.push(log[i]); return out; }"
       L"function VYNOnPlayRTPMedia(sip, role) { return note('play:' + role); }"
       L"function VYNOnRTPStartStreaming(sip, role) { return note('streaming:' + role); }"
       L"function VYNOnStopRTPMedia(sip, role) { return note('stop:' + role); }"
@@ -393,20 +396,21 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
   EXPECT_EQ(L"2", host_.Text(L"call.SendDTMF(5, 1)"));  // not while held
   EXPECT_EQ(L"0", host_.Text(L"call.SendDTMF(5, 0)"));  // key up sends nothing
   ASSERT_TRUE(host_.Run(L"log = []; call.PutOnHold = false;")) << host_.Error();
-  EXPECT_TRUE(WaitUntil(L"log.length == 2 && logged('hold:false:false:false')")) << host_.Text(L"log.join()");
+  EXPECT_TRUE(WaitUntil(L"holds().length == 2 && logged('hold:false:false:false')")) << host_.Text(L"log.join()");
   // Resumed at once after asking for the hold: the resume waits for the
   // dialog (the hold timer) and follows the hold.
   ASSERT_TRUE(host_.Run(L"log = []; call.PutOnHold = true; call.PutOnHold = false;")) << host_.Error();
-  EXPECT_TRUE(WaitUntil(L"log.length == 4 && !call.HoldState.LocalHold && !incoming.HoldState.RemoteHold"))
+  EXPECT_TRUE(WaitUntil(L"holds().length == 4 && !call.HoldState.LocalHold && !incoming.HoldState.RemoteHold"))
       << host_.Text(L"log.join()");
-  EXPECT_EQ(L"hold:true:false:false", host_.Text(L"log[0] == 'hold:true:false:false' ? log[0] : log[1]"))
+  EXPECT_EQ(L"hold:true:false:false",
+            host_.Text(L"holds()[0] == 'hold:true:false:false' ? holds()[0] : holds()[1]"))
       << host_.Text(L"log.join()");
   // Held on this side only (Options bit 0): no re-INVITE, the other page
   // hears nothing.
   ASSERT_TRUE(host_.Run(L"log = []; alice.Options = 1; call.PutOnHold = true;")) << host_.Error();
   EXPECT_TRUE(WaitUntil(L"logged('hold:true:false:false')")) << host_.Text(L"log.join()");
   WaitUntil(L"false", 300);
-  EXPECT_EQ(L"1", host_.Text(L"log.length")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"1", host_.Text(L"holds().length")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"0", host_.Text(L"call.FinalizeSession(200, 0)"));
   EXPECT_TRUE(WaitUntil(L"logged('finalized:1') && logged('finalized:2') && logged('stop:1') && "
                         L"logged('stop:2')"))

@@ -383,6 +383,41 @@ int SendCancel(const std::shared_ptr<CallEntry>& entry) {
   return SendSIPMessage(cancel, 0) ? 1 : 0;
 }
 
+// An answer to a received INVITE (or re-INVITE), sent to `to`. The peer may
+// answer a final one at once, on the listener thread, with an ACK (or a BYE
+// after a 200): so the answer is built, kept for the resends, `prepare` runs
+// (the dialog of a 200) and the transaction takes its new state (none for
+// -1), all under the transaction list lock, before the answer goes out. The
+// listener resends the kept answer to a resent INVITE under the same lock.
+// False when it could not be built (the state changes all the same; nothing
+// is sent).
+template <typename Prepare>
+bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& invite, int code,
+                    const char* contentType, const char* body, int32_t state, const sockaddr_in& to,
+                    const Prepare& prepare) {
+  std::string text;
+  {
+    SIPTransactionListLock lock;
+    text = SIPBuildAnswer(invite, code, nullptr, contentType, body, to);
+    if (!text.empty()) invite->retransmitBuffer.Assign(text.c_str());
+    prepare();
+    if (state >= 0) SIPSetTransactionState(invite, state);
+  }
+  SIPSendAnswerText(account, invite, text, to);
+  return !text.empty();
+}
+
+bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& invite, int code,
+                    const char* contentType, const char* body, int32_t state, const sockaddr_in& to) {
+  return SendKeptAnswer(account, invite, code, contentType, body, state, to, [] {});
+}
+
+// A final answer without a body to a call that rings here.
+bool SendFinalAnswer(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& invite,
+                     int code, int32_t state) {
+  return SendKeptAnswer(entry->account, invite, code, nullptr, nullptr, state, entry->peer);
+}
+
 }  // namespace
 
 int SIPCancelCall(const SIPTransactionHolder& call) {
@@ -575,23 +610,25 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   char sdp[kSDPTextSize];
   if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
   if (!Claim(&entry->ringing)) return 0;  // cancelled by the caller meanwhile
-  SIPSendAnswer(entry->account, call, 200, nullptr, "application/sdp", sdp, entry->peer);
-  // Timer 2xx resends the answer until the ACK arrives.
-  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
-  SIPSetTransactionState(call, kSIPStateAccepted);
-  const SIPMessageFields& request = call->requestSnapshot->fields;
-  SIPServerTransaction* d = &entry->dialog;
-  SIPCopyField(d->callID, request.callID);
-  d->localURI = request.to.uri;
-  SIPCopyField(d->localTag, call->fields.to.tag);
-  d->remoteURI = request.from.uri;
-  SIPCopyField(d->remoteTag, request.from.tag);
-  d->remoteTarget = request.contact.uri.host[0] ? request.contact.uri : request.from.uri;
-  d->remoteCSeq = request.cseqNumber;
-  CopyRouteSet(d, request, false);
-  entry->established = 1;
-  call->sessionActive = 1;
+  // The media run before the 200 goes out: a BYE right after it stops them.
   StartMedia(entry, call->sdpOffer, 2);
+  // The dialog, the established call and ACCEPTED (Timer 2xx resends the
+  // 200 until the ACK) are in place before the peer can answer the 200.
+  const sockaddr_in& peer = entry->peer;
+  SendKeptAnswer(entry->account, call, 200, "application/sdp", sdp, kSIPStateAccepted, peer, [&] {
+    const SIPMessageFields& request = call->requestSnapshot->fields;
+    SIPServerTransaction* d = &entry->dialog;
+    SIPCopyField(d->callID, request.callID);
+    d->localURI = request.to.uri;
+    SIPCopyField(d->localTag, call->fields.to.tag);
+    d->remoteURI = request.from.uri;
+    SIPCopyField(d->remoteTag, request.from.tag);
+    d->remoteTarget = request.contact.uri.host[0] ? request.contact.uri : request.from.uri;
+    d->remoteCSeq = request.cseqNumber;
+    CopyRouteSet(d, request, false);
+    entry->established = 1;
+    call->sessionActive = 1;
+  });
   SIPTransactionHolder replaced(call->firstLinked);
   if (call->fields.replaces.callID[0] && replaced.IsSet()) SIPHangUp(replaced);
   return 1;
@@ -605,9 +642,7 @@ int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
   call->fields.contact = SIPNameAddr{};
   call->fields.contact.uri = uri;
   SIPSetTransactionEnd(kSIPEndRedirected, call, false);
-  SIPSendAnswer(entry->account, call, 302, nullptr, nullptr, nullptr, entry->peer);
-  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
-  SIPSetTransactionState(call, kSIPStateCompleted);  // Timer G resends until the ACK
+  SendFinalAnswer(entry, call, 302, kSIPStateCompleted);  // Timer G resends until the ACK
   return 1;
 }
 
@@ -615,9 +650,7 @@ int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || status < 300 || !Claim(&entry->ringing)) return 0;
   SIPSetTransactionEnd(kSIPEndRefused, call, false);
-  SIPSendAnswer(entry->account, call, status, nullptr, nullptr, nullptr, entry->peer);
-  call->retransmitBuffer.Assign(call->outgoingMessage.Text());
-  SIPSetTransactionState(call, kSIPStateCompleted);  // Timer G resends until the ACK
+  SendFinalAnswer(entry, call, status, kSIPStateCompleted);  // Timer G resends until the ACK
   return 1;
 }
 
@@ -917,9 +950,8 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
   SIPSetTransactionState(request, kSIPStateProceeding);
   char sdp[kSDPTextSize];
   SIPPrepareSDPUpdate(false, call->localHold != 0, held, sdp, sizeof(sdp), call);
-  SIPSendAnswer(account, request, 200, nullptr, "application/sdp", sdp, from);
-  request->retransmitBuffer.Assign(request->outgoingMessage.Text());
-  SIPSetTransactionState(request, kSIPStateAccepted);
+  // ACCEPTED (Timer 2xx resends the 200) before the 200 can be ACKed.
+  SendKeptAnswer(account, request, 200, "application/sdp", sdp, kSIPStateAccepted, from);
   if (call->remoteHold != (held ? 1 : 0)) {
     call->remoteHold = held ? 1 : 0;
     ApplyHold(entry);
@@ -934,13 +966,16 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   const char* method = request->fields.method;
   if (strcmp(method, "INVITE") == 0) {
     // A resent INVITE gets the last answer again.
+    // It is read under the list lock: the page's thread may be building a
+    // final answer over the same record.
     SIPTransactionHolder running = SIPMatchTransaction(false, false, request);
     if (SIPIsOtherRecord(running, request)) {
-      if (!running->outgoingMessage.IsEmpty()) {
-        SIPSendAnswer(account, running, running->fields.statusCode, nullptr,
-                      running->fields.contentType[0] ? running->fields.contentType : nullptr,
-                      running->body.IsEmpty() ? nullptr : running->body.Text(), from);
+      std::string last;
+      {
+        SIPTransactionListLock lock;
+        if (!running->retransmitBuffer.IsEmpty()) last = running->retransmitBuffer.Text();
       }
+      SIPSendAnswerText(account, running, last, from);
       return true;
     }
     if (request->fields.to.tag[0]) return OnReinvite(account, request, from);
@@ -967,11 +1002,14 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->peer = from;
     entry->incoming = true;
     entry->ringing = 1;
+    // The 180 goes out before the page can see the call: its own answer
+    // (built over the same record) always follows the 180. The 180 is kept
+    // for a resent INVITE until a final answer takes its place.
+    SendKeptAnswer(account, call, 180, nullptr, nullptr, -1, from);
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
     }
-    SIPSendAnswer(account, call, 180, nullptr, nullptr, nullptr, from);
     SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite", 1,
                    kCallEventFlags);
     return true;
@@ -1069,9 +1107,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
     if (entry && Claim(&entry->ringing)) {
       SIPSetTransactionEnd(kSIPEndCancelled, invite, false);
-      SIPSendAnswer(account, invite, 487, nullptr, nullptr, nullptr, entry->peer);
-      invite->retransmitBuffer.Assign(invite->outgoingMessage.Text());
-      SIPSetTransactionState(invite, kSIPStateCompleted);
+      SendFinalAnswer(entry, invite, 487, kSIPStateCompleted);
     }
     return true;
   }

@@ -16,6 +16,7 @@
 #include "media/null_audio_device.h"
 #include "media/rtp_packet.h"
 #include "media/sound_player.h"
+#include "media/sound_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_call.h"
 #include "sip/sip_connection.h"
@@ -121,22 +122,6 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   EXPECT_EQ(0, sink_.Count("error 481"));
 }
 
-// The normalized cross-correlation of the sound with the best-matching
-// stretch of what was received.
-double BestCorrelation(const std::vector<int16_t>& sound, const std::vector<int16_t>& received) {
-  double best = 0, soundEnergy = 0;
-  for (int16_t s : sound) soundEnergy += double(s) * s;
-  for (size_t lag = 0; lag + sound.size() <= received.size(); lag++) {
-    double dot = 0, energy = 0;
-    for (size_t i = 0; i < sound.size(); i++) {
-      dot += double(sound[i]) * received[lag + i];
-      energy += double(received[lag + i]) * received[lag + i];
-    }
-    if (energy > 0 && soundEnergy > 0) best = std::max(best, dot / std::sqrt(energy * soundEnergy));
-  }
-  return best;
-}
-
 // A WAV file played into a call reaches the peer: sipp answers the call
 // with the test's own socket as its media address, and what arrives there
 // is decoded and matched against the file.
@@ -184,7 +169,7 @@ TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
                             header.payloadLength, received.data() + at);
   }
   EXPECT_GT(received.size(), 12000u) << "RTP for the whole wait";
-  EXPECT_GT(BestCorrelation(sound, received), 0.95);
+  EXPECT_GT(sound_test::BestCorrelation(sound, received), 0.95);
   EXPECT_FALSE(call->playInto->IsActive()) << "the sound has played out";
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
@@ -233,6 +218,16 @@ TEST_F(SIPCallTest, IncomingCallAnsweredThenHungUpByThePeer) {
   EXPECT_FALSE(SIPIsCallEstablished(call));
   SIPTransactionHolder ringing[4];
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
+// The peer's ACK and BYE follow the 200 at once: the call is in its
+// answered state, with its dialog, before the 200 leaves.
+TEST_F(SIPCallTest, AnswerIsACKedAndHungUpAtOnce) {
+  SIPTransactionHolder call = AnswerIncoming("incoming-call-ended-right-after-answer.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(call)) << "the ACK was taken";
+  EXPECT_FALSE(SIPIsCallEstablished(call));
 }
 
 TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {

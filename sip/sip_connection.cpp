@@ -519,19 +519,33 @@ std::vector<std::pair<std::string, int>> ProxyHostsOf(SIPTransaction* account) {
 
 }  // namespace
 
-void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
-                   int code, const char* reason, const char* contentType, const char* body,
-                   const sockaddr_in& from) {
+std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const char* reason,
+                           const char* contentType, const char* body, const sockaddr_in& from) {
   SIPViaEntry* via = &request->fields.vias[0];
   SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
   via->rport = ntohs(from.sin_port);
   // Every final answer names this side of the would-be dialog.
   if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
-  if (!SIPPrepareTransactionResponse(code, reason, contentType, body, request).IsSet()) return;
-  std::string text = SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
+  if (!SIPPrepareTransactionResponse(code, reason, contentType, body, request).IsSet()) {
+    return std::string();
+  }
+  return SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
+}
+
+void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                       const std::string& text, const sockaddr_in& from) {
+  if (text.empty()) return;
   SendText(&account->connection, text, from);
-  LogPrintf("SIPListener: SIP: %08X answered %d to %s:%d", Id(request.Get()), code,
-            Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+  LogPrintf("SIPListener: SIP: %08X answered \"%s\" to %s:%d", Id(request.Get()),
+            text.substr(0, text.find('\r')).c_str(), Dotted(from.sin_addr.s_addr).c_str(),
+            ntohs(from.sin_port));
+}
+
+void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   int code, const char* reason, const char* contentType, const char* body,
+                   const sockaddr_in& from) {
+  SIPSendAnswerText(account, request, SIPBuildAnswer(request, code, reason, contentType, body, from),
+                    from);
 }
 
 std::string SIPStatelessResponse(const char* request, int code, const char* reason) {

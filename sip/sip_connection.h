@@ -64,6 +64,16 @@ void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHold
                    int code, const char* reason, const char* contentType, const char* body,
                    const sockaddr_in& from);
 
+// The two halves of SIPSendAnswer, for callers that must change the
+// transaction between building the answer and sending it (a final answer:
+// the state the peer's ACK expects is set before the answer goes out).
+// SIPBuildAnswer returns the answer as it goes on the wire, "" when it could
+// not be built; SIPSendAnswerText sends it (nothing for "").
+std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const char* reason,
+                           const char* contentType, const char* body, const sockaddr_in& from);
+void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                       const std::string& text, const sockaddr_in& from);
+
 // A stateless answer to a request text (its Via lines, From, To with a tag
 // added when it has none, Call-ID and CSeq copied); empty when the request
 // has no Via. Used where no transaction can be made (a request refused by the

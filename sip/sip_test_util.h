@@ -184,10 +184,17 @@ class KamailioRegistrar {
     pid_ = WithoutLineEnds(pid_);
     return !pid_.empty();
   }
+  // The next test of the process starts its registrar on the same port:
+  // the old one and its workers must have let the port go first, so their
+  // end is awaited (at most 5 s).
   ~KamailioRegistrar() {
     if (pid_.empty()) return;
     std::string out;
-    host_tools::RunHostShell("kill " + pid_ + "; rm -rf " + folder_, &out);
+    std::string port = std::to_string(port_);
+    host_tools::RunHostShell("kill " + pid_ + "; for i in $(seq 100); do { kill -0 " + pid_ +
+                                 " 2>/dev/null || ss -Hunl sport = :" + port +
+                                 " | grep -q .; } || break; sleep 0.05; done; rm -rf " + folder_,
+                             &out);
   }
   int port() const { return port_; }
   std::string ProxyURI() const { return "127.0.0.1:" + std::to_string(port_); }

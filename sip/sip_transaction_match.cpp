@@ -68,7 +68,13 @@ bool Matches(const SIPTransaction* candidate, const SIPTransaction* message, boo
       if (strcmp(m.vias[0].sentBy, r.vias[0].sentBy) != 0) return false;
       if (strcmp(m.cseqMethod, "ACK") == 0) {
         if (!EqualNoCase(r.method, "INVITE")) return false;
-        return !ackOf2xx || m.cseqNumber == r.cseqNumber;
+        if (!ackOf2xx) return true;
+        // The ACK of a 2xx has a branch of its own: it belongs to the call
+        // by its dialog (Call-ID, the caller's tag, the tag of our 2xx) and
+        // the INVITE's CSeq number. Sent-by and CSeq alone would take the
+        // ACK of one call for another from the same peer or proxy.
+        return m.cseqNumber == r.cseqNumber && strcmp(m.callID, r.callID) == 0 &&
+               TagsEqual(m.from.tag, r.from.tag) && TagsEqual(m.to.tag, candidate->fields.to.tag);
       }
       if (strcmp(m.cseqMethod, "CANCEL") == 0 && cancelPairing) {
         return !EqualNoCase(r.method, "CANCEL") && !EqualNoCase(r.method, "ACK");

@@ -440,6 +440,13 @@ TEST_F(TransactionTest, MatchingReceivedMessages) {
       {"ACK of 2xx outside its mode", ack2xx, false, true, nullptr},
       {"ACK of 2xx", ack2xx, true, true, server.Get()},
       {"ACK of 2xx, other CSeq", Replace(ack2xx, "314159 ACK", "314160 ACK"), true, true, nullptr},
+      // Another call from the same peer, with the same CSeq number.
+      {"ACK of 2xx, other Call-ID", Replace(ack2xx, "a84b4c76e66710", "b84b4c76e66711"), true, true,
+       nullptr},
+      {"ACK of 2xx, other To tag", Replace(ack2xx, "tag=a6c85cf", "tag=b6c85cf"), true, true,
+       nullptr},
+      {"ACK of 2xx, other From tag", Replace(ack2xx, "tag=1928301774", "tag=2928301774"), true, true,
+       nullptr},
       {"other sent-by", Replace(kInvite, "pc33.atlanta.com;", "pc34.atlanta.com;"), false, true,
        nullptr},
       {"other branch", Replace(kInvite, "z9hG4bK776asdhds", "z9hG4bKzzz"), false, true, nullptr},
@@ -450,7 +457,7 @@ TEST_F(TransactionTest, MatchingReceivedMessages) {
        false, true, nullptr},
   };
   // Branch comparison ignores case: the third-from-last case matches.
-  cases[8].expected = server.Get();
+  cases[11].expected = server.Get();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SIPTransactionHolder message = ParseInto(c.wire, SIPTransactionHolder());

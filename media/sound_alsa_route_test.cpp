@@ -1,0 +1,97 @@
+// The sound path through the system's own wave devices. Wine's ALSA driver is
+// pointed at ALSA's file plugin (testdata/asound-file-route.conf): what the
+// player sends to the default device through DirectSound lands in a WAV file
+// on the host, which sox converts and the test compares with the sound.
+//
+// ALSA reads its settings from the environment when the process starts, so
+// the playing half runs in a second Wine process that the host shell starts
+// with those settings; it is the disabled test below, run by name.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "media/null_audio_device.h"
+#include "media/sound_device.h"
+#include "media/sound_player.h"
+#include "media/sound_test_util.h"
+#include "media/sound_wav.h"
+
+namespace {
+
+using sound_test::Host;
+
+constexpr char kSoundVariable[] = "VYNCC_ALSA_SOUND";
+
+// The 16-bit samples of a raw file.
+std::vector<int16_t> RawSamples(const std::string& path) {
+  std::string bytes = sound_test::ReadFile(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The playing half: started by the test below with ALSA routed to a file.
+TEST(SoundAlsaRoute, DISABLED_PlayToTheDefaultDevice) {
+  const char* sound = getenv(kSoundVariable);
+  if (!sound || !*sound) GTEST_SKIP() << "run by SoundAlsaRoute.PlayedSoundArrivesInTheFile";
+  ASSERT_GT(waveOutGetNumDevs(), 0u) << "Wine lists no wave output device";
+  SetSoundDeviceLayer(nullptr);
+  ASSERT_NE(nullptr, DirectSoundLayer());
+  ASSERT_EQ(DirectSoundLayer(), CurrentSoundDeviceLayer()) << "the system's devices are used";
+  SoundPlayRequest request;
+  request.path = sound;
+  SoundPlayerPointer player = SoundFilePlayerCreate(request);  // returns when played out
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundOk, player->Status());
+  Sleep(300);  // the device's last periods reach the file
+}
+
+TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
+  std::string exe(MAX_PATH, '\0');
+  exe.resize(GetModuleFileNameA(nullptr, &exe[0], MAX_PATH));
+  std::string unixExe = host_tools::UnixPathOf(exe);
+  if (unixExe.empty()) GTEST_SKIP() << "not running under Wine";
+  if (Host("command -v sox").empty()) GTEST_SKIP() << "no host sox";
+  std::string wav = host_tools::TempFilePath("alsa_sound") + ".wav";
+  std::string played = host_tools::TempFilePath("alsa_played") + ".wav";
+  std::string converted = host_tools::TempFilePath("alsa_converted") + ".raw";
+  std::string log = host_tools::TempFilePath("alsa_child") + ".log";
+  Host("sox -n -r 8000 -b 16 -c 1 " + sound_test::Quoted(wav) + " synth 0.6 sine 300-1500 vol 0.5");
+  std::vector<int16_t> sound;
+  int rate = 0;
+  ASSERT_TRUE(webrtc::voe::ReadWavFile(wav.c_str(), &sound, &rate)) << "sox made no sound";
+
+  std::string config =
+      host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/media/testdata/asound-file-route.conf");
+  std::string exit = Host("ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:'" + config +
+                          "' VYNCC_ALSA_PLAYED=" + sound_test::Quoted(played) + " " + kSoundVariable + "='" +
+                          wav + "' WINEDEBUG=-all /usr/lib/wine/wine64 '" + unixExe +
+                          "' --gtest_filter=SoundAlsaRoute.DISABLED_PlayToTheDefaultDevice"
+                          " --gtest_also_run_disabled_tests > " +
+                          sound_test::Quoted(log) + " 2>&1; echo exit=$?");
+  std::string childLog = sound_test::ReadFile(log);
+  ASSERT_NE(std::string::npos, exit.find("exit=0")) << exit << "\n" << childLog;
+  ASSERT_NE(std::string::npos, childLog.find("[  PASSED  ] 1 test")) << childLog;
+
+  // The device's format is the one Wine opened it with: sox reads it from
+  // the file's header and brings it to the sound's.
+  std::string info = Host("soxi " + sound_test::Quoted(played) + " 2>&1");
+  Host("sox " + sound_test::Quoted(played) + " -r 8000 -c 1 -b 16 -e signed-integer -t raw " +
+       sound_test::Quoted(converted));
+  std::vector<int16_t> received = RawSamples(converted);
+  ASSERT_GT(received.size(), sound.size()) << info;
+  double correlation = sound_test::BestCorrelation(sound, received);
+  printf("ALSA file route: %zu samples at 8 kHz, correlation %.3f\n%s\n", received.size(), correlation,
+         info.c_str());
+  EXPECT_GT(correlation, 0.9) << info;
+  for (const std::string& path : {wav, played, converted, log}) DeleteFileA(path.c_str());
+}
+
+}  // namespace
