@@ -57,6 +57,7 @@ TEST_F(ContainerObjectPageTest, AnAcceptedAccessTokenLetsItsOwnerThroughAPrivate
                    "function token(options, uses, target) { return own().CreateAccessToken(options, uses, target); }\r\n");
   ASSERT_TRUE(maker && user);
   LONG id = EvaluateNumber(maker, "return id");
+  const LONG liveIds = VYNLiveIds() - 1;
   ASSERT_EQ(EvaluateNumber(user, "return take(" + std::to_string(id) + ")"), 1);
   EXPECT_EQ(EvaluateText(user, "return read()"), L"refused");
 
@@ -76,6 +77,9 @@ TEST_F(ContainerObjectPageTest, AnAcceptedAccessTokenLetsItsOwnerThroughAPrivate
   EXPECT_EQ(EvaluateText(user, "return read()"), L"refused") << "two uses only";
   EXPECT_EQ(EvaluateNumber(maker, "return accept(" + std::to_string(token) + ", false)"), 0);
   EXPECT_EQ(EvaluateNumber(maker, "return accept(" + std::to_string(token) + ", false)"), 2);
+  // An identifier lives until its page closes it, as a handle does.
+  Evaluate(maker, "ext.VYNCloseId(id)");
+  EXPECT_EQ(VYNLiveIds(), liveIds);
   ClosePage(user);
   ClosePage(maker);
 }

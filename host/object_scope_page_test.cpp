@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/page_host_test_support.h"
+#include "script/vyncc_object.h"
 #include "script/script_args.h"
 
 namespace {
@@ -32,6 +33,7 @@ TEST_F(ObjectScopePageTest, APrototypeMadeInOnePageIsConstructedInAnotherAndItsE
                 "  var made = new proto(7);\r\n"
                 "  return made.value;\r\n"
                 "}</script>\r\n");
+  const LONG liveIds = VYNLiveIds();
   HWND maker = OpenPage(folder_.Url("maker.htm"));
   HWND user = OpenPage(folder_.Url("user.htm"));
   ASSERT_TRUE(WaitPageReady(maker));
@@ -41,6 +43,9 @@ TEST_F(ObjectScopePageTest, APrototypeMadeInOnePageIsConstructedInAnotherAndItsE
   Evaluate(maker, "proto.FireEvent('tick', 4)");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(maker, "return heard") == 4; }, 3000));
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(user, "return heard") == 40; }, 3000));
+  // An identifier lives until its page closes it, as a handle does.
+  Evaluate(maker, "window.external.VYNCloseId(id)");
+  EXPECT_EQ(VYNLiveIds(), liveIds);
   ClosePage(user);
   ClosePage(maker);
 }
@@ -81,6 +86,7 @@ TEST_F(ObjectScopePageTest, OtherPagesReachOnlyWhatIsPublicAndFriendsReachTheRes
                 "          attempt(function() { return scopes[2].Define('secret', 'public'); })].join(',');\r\n"
                 "}\r\n"
                 "</script>\r\n");
+  const LONG liveIds = VYNLiveIds();
   HWND maker = OpenPage(folder_.Url("maker.htm"));
   HWND user = OpenPage(folder_.Url("user.htm"));
   ASSERT_TRUE(WaitPageReady(maker));
@@ -99,6 +105,8 @@ TEST_F(ObjectScopePageTest, OtherPagesReachOnlyWhatIsPublicAndFriendsReachTheRes
                               &makerContainer),
             kAPCAnswerTrue);
   EXPECT_EQ(EvaluateText(user, "return attempt(function() { return scopes[1].value; })"), L"9");
+  Evaluate(maker, "var list = ids.split(','); for (var i = 0; i < list.length; i++) window.external.VYNCloseId(Number(list[i]))");
+  EXPECT_EQ(VYNLiveIds(), liveIds);
   ClosePage(user);
   ClosePage(maker);
 }

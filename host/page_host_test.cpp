@@ -872,6 +872,7 @@ TEST_F(PageHostTest, ScopeListenersRunInThePageThatAddedThem) {
                 "  scope = new VBArray(window.external.VYNIdToObject(id)).toArray()[1];\r\n"
                 "  scope.AddEventListener('ping', function (value) { heard = value; });\r\n"
                 "}</script>\r\n");
+  const LONG liveIds = VYNLiveIds();
   HWND owner = OpenPage(folder_.Url("owner.htm"));
   HWND listener = OpenPage(folder_.Url("listener.htm"));
   ASSERT_TRUE(WaitPageReady(owner));
@@ -880,6 +881,9 @@ TEST_F(PageHostTest, ScopeListenersRunInThePageThatAddedThem) {
   Evaluate(listener, "listen(" + std::to_string(id) + ")");
   Evaluate(owner, "scope.FireEvent('ping', 9)");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(listener, "return heard") == 9; }, 3000));
+  // An identifier lives until its page closes it, as a handle does.
+  Evaluate(owner, "window.external.VYNCloseId(id)");
+  EXPECT_EQ(VYNLiveIds(), liveIds);
   ClosePage(listener);
   ClosePage(owner);
 }

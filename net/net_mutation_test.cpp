@@ -51,9 +51,13 @@ mutation::Verdict ReadPipeMessage(const uint8_t* data, size_t size) {
 
 // A mutant is the size the sender claims (4 bytes), the command id (4
 // bytes), then the record: the 24-byte header and the payload.
+// Made for each read: the identity and the page it installs are the
+// process's, and other tests install (and reset) their own between reads.
 struct InstanceCommandRig {
   InstanceCommandRig() {
-    identity = VYNCCInstanceIdentityText("mutation-" + std::to_string(GetCurrentProcessId()));
+    static const std::string kIdentity =
+        VYNCCInstanceIdentityText("mutation-" + std::to_string(GetCurrentProcessId()));
+    identity = kIdentity;
     SetInstanceIdentity(identity);
     page.answer = L"resposta";
   }
@@ -63,8 +67,8 @@ struct InstanceCommandRig {
 };
 
 mutation::Verdict ReadInstanceCommand(const uint8_t* data, size_t size) {
-  static InstanceCommandRig* rig = new InstanceCommandRig();  // lives with the process
   if (size < 8) return mutation::Verdict::kRefused;
+  InstanceCommandRig rig;
   uint32_t claimed;
   int32_t command;
   memcpy(&claimed, data, 4);
@@ -73,7 +77,7 @@ mutation::Verdict ReadInstanceCommand(const uint8_t* data, size_t size) {
   size_t recordSize = size - 8;
   DWORD mappingSize = static_cast<DWORD>(recordSize ? recordSize : 1);
   ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, mappingSize,
-                                          VYNCCInstanceMappingName(rig->identity).c_str()));
+                                          VYNCCInstanceMappingName(rig.identity).c_str()));
   if (!mapping.IsValid()) return mutation::Verdict::kRefused;
   ScopedMapView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
   if (!view.IsValid()) return mutation::Verdict::kRefused;
@@ -83,7 +87,7 @@ mutation::Verdict ReadInstanceCommand(const uint8_t* data, size_t size) {
   size_t mapped = info.RegionSize;
   memset(bytes, 0x5C, mapped);
   memcpy(bytes, record, recordSize);
-  size_t calls = rig->page.CallCount();
+  size_t calls = rig.page.CallCount();
   VYNCCIPCReceiveCommand(static_cast<WPARAM>(claimed), static_cast<LPARAM>(command));
   // Nothing is written beyond what the sender said the record holds.
   size_t believed = claimed < mapped ? claimed : mapped;
@@ -91,10 +95,10 @@ mutation::Verdict ReadInstanceCommand(const uint8_t* data, size_t size) {
     uint8_t expected = i < recordSize ? record[i] : 0x5C;
     if (bytes[i] != expected) return mutation::Verdict::kForbidden;
   }
-  if (rig->page.calls.size() > 64) rig->page.calls.clear();
+  bool delivered = rig.page.CallCount() != calls;
   auto* header = reinterpret_cast<const InstanceCommandHeader*>(bytes);
   bool answered = believed >= kInstanceRecordOverhead && header->state == kInstanceStateDone;
-  return answered || rig->page.CallCount() != calls ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
+  return answered || delivered ? mutation::Verdict::kAccepted : mutation::Verdict::kRefused;
 }
 
 // --- HTTP heads --------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "net/ipc_test_support.h"
 #include "runtime/window_messages.h"
+#include "testing/message_pump.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -373,11 +375,6 @@ TEST(PipeClient, NoPipeAndEmptyName) {
 
 namespace {
 
-DWORD HandleCount() {
-  DWORD count = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &count);
-  return count;
-}
 
 // The service's events, thread, pipe and per-connection events are all
 // given back: a service started, used and released leaves the process with
@@ -395,16 +392,29 @@ TEST(PipeServiceHandles, StartUseAndReleaseLeaveNoHandles) {
     EXPECT_EQ(0u, RunChild("ask", warmUp->Name(), kHello, kPongReply));
     warmUp.Release();
   }
-  const DWORD before = HandleCount();
-  if (before == 0) GTEST_SKIP() << "no handle count on this system";
+  page.calls.clear();
+  // Counted as the suite's growth check counts (the system's handle table
+  // where the process count answers nothing, as under Wine).
+  const ResourceCounts before = CountResources();
+  if (before.handles < 0) {
+    DestroyWindow(window);
+    GTEST_SKIP() << "no handle count on this system";
+  }
   {
     PipePointer service;
     ASSERT_TRUE(VYNIPCStartService(&service, window, UniqueName("handles")));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, RunChild("ask", service->Name(), kHello, kPongReply));
+    size_t calls = page.CallCount();
     EXPECT_EQ(0, SendTextToPipe(R"({"t":"e a","c":"OnX","p":[]})", service->Name()));
+    // The event's text is posted to the window: taken when it arrives, as the
+    // application's loop takes it.
+    EXPECT_TRUE(PumpUntil([&] { return page.CallCount() > calls; }));
     service.Release();
   }
-  EXPECT_EQ(before, HandleCount());
+  page.calls.clear();  // what the page was handed is the test's own
+  const ResourceCounts after = CountResources();
+  EXPECT_EQ(before.handles, after.handles);
+  EXPECT_EQ(before.heapBlocks, after.heapBlocks);
   DestroyWindow(window);
 }
 

@@ -120,7 +120,12 @@ int VYNAcceptAccessToken(DWORD containerId, const char* containerName, DWORD tok
   SectionLock guard(table.lock);
   auto it = table.tokens.find(token);
   if (it == table.tokens.end()) return 2;
-  if (!add) return table.accepted[containerId].erase(token) ? 0 : 2;
+  if (!add) {
+    auto held = table.accepted.find(containerId);
+    if (held == table.accepted.end() || !held->second.erase(token)) return 2;
+    if (held->second.empty()) table.accepted.erase(held);
+    return 0;
+  }
   if (!containerName || it->second.target != containerName) return 2;
   table.accepted[containerId].insert(token);
   return 0;
@@ -130,6 +135,20 @@ void VYNDropAcceptedTokens(DWORD containerId) {
   TokenTable& table = Table();
   SectionLock guard(table.lock);
   table.accepted.erase(containerId);
+}
+
+void VYNContainerAccessEnds(DWORD containerId) {
+  TokenTable& table = Table();
+  SectionLock guard(table.lock);
+  table.accepted.erase(containerId);
+  for (auto it = table.tokens.begin(); it != table.tokens.end();) {
+    if (it->second.ownerId != containerId) {
+      ++it;
+      continue;
+    }
+    for (auto& held : table.accepted) held.second.erase(it->first);
+    it = table.tokens.erase(it);
+  }
 }
 
 HRESULT VYNCheckContainerAccess(const ContainerAccessCall& call) {

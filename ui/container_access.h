@@ -50,6 +50,9 @@ LONG VYNAccessTokenUses(DWORD token);
 int VYNAcceptAccessToken(DWORD containerId, const char* containerName, DWORD token, bool add);
 // Lets go of every token the container accepted (its end).
 void VYNDropAcceptedTokens(DWORD containerId);
+// A container ends: it lets go of the tokens it accepted, and the tokens it
+// made (which no one else can use) are freed.
+void VYNContainerAccessEnds(DWORD containerId);
 
 // One call to check.
 struct ContainerAccessCall {

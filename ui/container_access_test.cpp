@@ -127,6 +127,22 @@ TEST_F(AccessTokenTest, LettingGoAndFreeingEndATokensUse) {
   EXPECT_EQ(VYNCreateAccessToken("public", 1, kCaller, nullptr), 0u);
 }
 
+// Tokens made by a container that ends serve no one and are freed; what a
+// container that ends accepted is let go.
+TEST_F(AccessTokenTest, AContainerThatEndsTakesItsTokensWithIt) {
+  DWORD made = Make("public", 3);
+  DWORD another = Make("public", 3, kCaller + 100);
+  ASSERT_EQ(VYNAcceptAccessToken(kTarget, "agenda", made, true), 0);
+  ASSERT_EQ(VYNAcceptAccessToken(kTarget, "agenda", another, true), 0);
+  VYNContainerAccessEnds(kCaller);
+  EXPECT_FALSE(VYNIsAccessToken(made));
+  EXPECT_TRUE(VYNIsAccessToken(another));
+  EXPECT_EQ(VYNCheckContainerAccess(Refused()), DISP_E_UNKNOWNINTERFACE);
+  VYNContainerAccessEnds(kTarget);
+  EXPECT_EQ(VYNAcceptAccessToken(kTarget, "agenda", another, false), 2) << "no longer held";
+  EXPECT_TRUE(VYNIsAccessToken(another)) << "made by a container still there";
+}
+
 TEST_F(AccessTokenTest, AThreadTokenServesOnlyItsThread) {
   DWORD token = Make("public relatetothread", 3);
   ASSERT_EQ(VYNAcceptAccessToken(kTarget, "agenda", token, true), 0);

@@ -15,6 +15,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/container_access.h"
 #include "ui/menu_bar.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
@@ -92,6 +93,7 @@ void TeardownContainer(HWND window, VYNBASEWINDOW* object) {
   if (!container.IsSet() && object) container.Assign(object->container);
   if (container.IsSet()) {
     GetContainerPageHost()->CloseBrowser(container);
+    VYNContainerAccessEnds(container->reserved);
     HWND host = container->hostWindow;
     if (host) {
       ContainerHostList()->RemoveKey(host);

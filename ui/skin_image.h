@@ -75,6 +75,9 @@ struct MemoryImage {
 // A bottom-up 32-bit premultiplied DIB section of a PNG, or null. *hasAlpha
 // (when given and still 0) becomes 1 when some pixel's alpha is not 255.
 HBITMAP SKINDecodePNG(LONG* hasAlpha, size_t size, const void* data);
+// False when a chunk of the PNG data before IEND claims more bytes than the
+// data holds (such data never decodes).
+bool SKINPngChunksFit(const void* data, size_t size);
 // The best icon of an ICO for the size (0: any), or null.
 HICON SKINDecodeICO(MemoryImage* reader, LONG size);
 // SKINDecodeICO with size 32, kept in the reader's icon slot.

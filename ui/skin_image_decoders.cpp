@@ -111,10 +111,30 @@ void MemoryImage::Free() {
 
 // --- Decoders ---
 
+bool SKINPngChunksFit(const void* data, size_t size) {
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  if (!bytes || size < 8) return false;
+  size_t at = 8;
+  while (size - at >= 8) {
+    uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                      (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    // Length, type and CRC around the data.
+    if (size - at < 12 || length > size - at - 12) return false;
+    if (memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<size_t>(length);
+  }
+  // Ends without IEND: the decoder stops at the end of the data itself.
+  return true;
+}
+
 HBITMAP SKINDecodePNG(LONG* hasAlpha, size_t size, const void* data) {
   if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
     return nullptr;
   }
+  // The decoder takes an oversized ancillary chunk as a mere warning and then
+  // clears a buffer of the claimed size (up to 2 GB) before it finds the data
+  // short: a chunk that claims more than the data holds is refused here.
+  if (!SKINPngChunksFit(data, size)) return nullptr;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return nullptr;
   png_infop info = png_create_info_struct(png);

@@ -141,6 +141,46 @@ TEST(SkinDecodePNG, RefusesDamagedData) {
   EXPECT_EQ(SKINDecodePNG(nullptr, 100, nullptr), nullptr);
 }
 
+// The decoder itself only warns about an ancillary chunk longer than it
+// allows and then clears a buffer of the claimed size: such data is refused
+// before it gets there, while good data with text and trailing bytes reads.
+TEST(SkinDecodePNG, ChunksThatClaimMoreThanTheDataAreRefused) {
+  std::vector<BYTE> good = ReadFixture("skin-rgba-2x2.png");
+  ASSERT_GT(good.size(), 33u);
+  auto withAfterHeader = [&](const std::vector<BYTE>& chunk) {
+    std::vector<BYTE> out(good.begin(), good.begin() + 33);  // signature and IHDR
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), good.begin() + 33, good.end());
+    return out;
+  };
+  std::vector<BYTE> text = Chunk("tEXt", {'d', 'a', 't', 'e', 0, '1'});
+  std::vector<BYTE> lyingText = text;
+  lyingText[0] = 0x74;  // claims 1.9 GB
+  std::vector<BYTE> oneTooLong = text;
+  oneTooLong[3] = static_cast<BYTE>(good.size() + 1);
+  std::vector<BYTE> trailing = good;
+  trailing.insert(trailing.end(), {0x74, 0x65, 0x58, 0x74, 'j', 'u', 'n', 'k'});
+  struct Case {
+    const char* name;
+    std::vector<BYTE> data;
+    bool fits;
+  } cases[] = {
+      {"good", good, true},
+      {"with a text chunk", withAfterHeader(text), true},
+      {"bytes after the end chunk", trailing, true},
+      {"a text chunk claiming 1.9 GB", withAfterHeader(lyingText), false},
+      {"a chunk one byte past the data", withAfterHeader(oneTooLong), false},
+      {"a header cut short", std::vector<BYTE>(good.begin(), good.begin() + 20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SKINPngChunksFit(c.data.data(), c.data.size()), c.fits);
+    Decoded image;
+    Decode(c.data, &image);
+    EXPECT_EQ(image.bitmap != nullptr, c.fits);
+  }
+}
+
 TEST(SkinDecodeBMP, ReadsWithAndWithoutFileHeaderAndRefusesLies) {
   // A 2x1 24-bit BMP: blue, red.
   BITMAPINFOHEADER header = {};

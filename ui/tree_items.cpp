@@ -475,14 +475,16 @@ BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item) {
   for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
     children.push_back(child);
   }
+  // Records first: collapsing with a reset lets the control drop the
+  // children itself, after which their records could no longer be found.
+  for (HTREEITEM child : children) FreeRecords(tree, child);
   // Collapsed while it still has children: the control refuses to collapse
   // an item without any.
   if (item != TVI_ROOT && !children.empty()) {
     TreeViewExpandItem(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
   }
-  for (HTREEITEM child : children) {
-    FreeRecords(tree, child);
-    TreeView_DeleteItem(tree, child);
+  while (HTREEITEM child = Child(tree, item)) {
+    if (!TreeView_DeleteItem(tree, child)) break;
   }
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return TRUE;
@@ -492,13 +494,18 @@ BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item) {
   if (!tree || !item) return FALSE;
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
   HTREEITEM parent = TreeView_GetParent(tree, item);
+  // Records first: the collapse below may let the control drop the item.
+  FreeRecords(tree, item);
   // A parent about to lose its last child is collapsed while it still has
-  // one (the control refuses to collapse an item without children).
+  // one (the control refuses to collapse an item without children); the
+  // reset deletes the child with it, unless the page kept the parent open.
+  BOOL deleted = TRUE;
   if (parent && Child(tree, parent) == item && !Next(tree, item)) {
     TreeViewExpandItem(tree, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
+    if (Child(tree, parent) == item) deleted = TreeView_DeleteItem(tree, item);
+  } else {
+    deleted = TreeView_DeleteItem(tree, item);
   }
-  FreeRecords(tree, item);
-  BOOL deleted = TreeView_DeleteItem(tree, item);
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return deleted;
 }

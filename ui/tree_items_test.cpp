@@ -9,6 +9,8 @@
 
 #include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
+#include "testing/resource_growth.h"
+#include "ui/behavior_treeview.h"
 #include "ui/textout.h"
 
 namespace {
@@ -77,7 +79,8 @@ class TreeItemsTest : public ::testing::Test {
   void TearDown() override {
     VariantClear(&answer_);
     SetItemEventHooks(previous_);
-    TreeViewReset(tree_);
+    // The records go as a behaviour's tree lets them go when its window ends.
+    TreeViewBehaviorDestroy(tree_);
     DestroyWindow(owner_);
   }
 
@@ -178,6 +181,34 @@ TEST_F(TreeItemsTest, DeletingTheLastChildCollapsesTheParent) {
   EXPECT_EQ(TreeViewHasChildren(nullptr, parent, tree_), 0);
   LONG yes = kChildrenYes;
   EXPECT_EQ(TreeViewHasChildren(&yes, parent, tree_), 1);
+}
+
+// Collapsing a parent with a reset lets the control drop its children; their
+// records must be gone by then, not left behind with no item to find them by.
+TEST_F(TreeItemsTest, DeletingChildrenOfAnOpenParentFreesTheirRecords) {
+  SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));  // no events, nothing recorded
+  struct Case {
+    const char* name;
+    int children;
+    bool all;  // TreeViewDeleteChildren, else TreeViewDeleteItem of the only child
+  } cases[] = {{"the last child", 1, false}, {"all children", 3, true}, {"one of one by all", 1, true}};
+  for (const Case& c : cases) {
+    HTREEITEM parent = Add("parent", nullptr, "p");
+    std::vector<HTREEITEM> children;
+    children.reserve(c.children);
+    long before = CountResources().heapBlocks;
+    for (int i = 0; i < c.children; ++i) children.push_back(Add("child", parent, "c", "fullline:yes"));
+    TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+    if (c.all) {
+      EXPECT_TRUE(TreeViewDeleteChildren(tree_, parent)) << c.name;
+    } else {
+      EXPECT_TRUE(TreeViewDeleteItem(tree_, children[0])) << c.name;
+    }
+    EXPECT_EQ(TreeView_GetChild(tree_, parent), nullptr) << c.name;
+    EXPECT_EQ(CountResources().heapBlocks, before) << c.name << ": records left behind";
+    TreeViewDeleteItem(tree_, parent);
+  }
+  RemovePropA(tree_, kTreeFeedingProp);
 }
 
 TEST_F(TreeItemsTest, FindsByIdAndMeasuresDepthAndAreas) {

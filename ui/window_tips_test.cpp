@@ -111,7 +111,7 @@ TEST_F(WindowTipsTest, ClickNearTheCornerDoesNotHide) {
 TEST_F(WindowTipsTest, ClickAsksThePageWithTheTipObject) {
   FakePage page;
   HWND window = Make(0);
-  static int made = 0;
+  int made = 0;
   TrackingTipHooks hooks = {&made, [](void* context) -> IDispatch* {
                               ++*static_cast<int*>(context);
                               return nullptr;
