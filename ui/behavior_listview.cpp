@@ -10,6 +10,7 @@
 #include "runtime/text.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
+#include "ui/container_window.h"
 #include "ui/control_notify.h"
 #include "ui/header_members.h"
 #include "ui/list_items.h"
@@ -174,6 +175,8 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     case kListAddColumn: {
       std::string text = BehaviorArgText(params, 1);
       answer = ListViewInsertColumn(list, BehaviorArgInt(params, 0), BehaviorArgInt(params, 2), text.c_str()) ? 0 : 2;
+      // The header (made with the first column) joins the container's children.
+      if (answer == 0) EnumChildWindows(list, SubclassChildWindows, 0);
       break;
     }
     case kListRemoveColumn:
@@ -549,8 +552,10 @@ HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   VYNSetBehaviorWindow(list, behavior);
   SetPropA(list, kPropListPrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListSubclassProc))));
+  EnumChildWindows(list, SubclassChildWindows, 0);
   ListViewDeleteAllItems(list);
   ListView_SetExtendedListViewStyleEx(list, kListExtendedStyles, kListExtendedStyles);
+  EnumChildWindows(list, SubclassChildWindows, 0);
   return list;
 }
 
