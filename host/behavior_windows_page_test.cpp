@@ -84,7 +84,7 @@ std::wstring Fill(HWND window, int count) {
                 "for (var i = 0; i < %d; i++) {"
                 "  var n = (i * 7919) %% %d; l.AddItem(i, 'item ' + n, '' + n, '', 'c' + n, null, 0);"
                 "  t.AddItem(0, 'last', 'node ' + n, '', 18, 'c' + n, null, 0); }"
-                "return l.GetItems(-1, 0) ? 'ok' : 'none'",
+                "return items(l.GetItems(-1, 0)).length > 1 ? 'ok' : 'none'",
                 count, count);
   return EvaluateText(window, script);
 }
@@ -248,9 +248,7 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
   ClosePage(window);
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_TenThousandItemsFillSortAndScroll) {
+TEST_F(BehaviorWindowPageTest, TenThousandItemsFillSortAndScroll) {
   HWND window = Open();
   ASSERT_TRUE(window);
   HWND list = ControlOf(window, WC_LISTVIEWA);

@@ -155,6 +155,13 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (expected.id == id && BehaviorArgCount(params) != expected.count) return DISP_E_BADPARAMCOUNT;
   }
   behavior->AddRef();
+  // Items added one after another are drawn once the page's script returns;
+  // every other member sees the control as drawn.
+  if (id == kListAddItem) {
+    BeginControlFill(list);
+  } else {
+    EndControlFill(list);
+  }
   LONG answer = 2;
   HRESULT hr = S_OK;
   bool answered = false;
@@ -439,6 +446,7 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
     return ListViewMouseHandler(list, previous, message, wparam, lparam);
   }
+  if (HandleControlFillMessage(list, message)) return 0;
   if (message == WM_DESTROY) {
     // Rows go with their records whoever destroys the list.
     ListViewDeleteAllItems(list);

@@ -419,6 +419,12 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (range.id == id && (count < range.least || count > range.most)) return DISP_E_BADPARAMCOUNT;
   }
   behavior->AddRef();
+  // Items added one after another are drawn once the page's script returns.
+  if (id == kTreeAddItem) {
+    BeginControlFill(tree);
+  } else {
+    EndControlFill(tree);
+  }
   LONG value = 0;
   auto* answer = new BehaviorReturn(0);
   HRESULT hr = S_OK;
@@ -627,6 +633,7 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
 // Clicks raise the item events after the control handled them.
 LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(tree, kPropTreePrevious));
+  if (HandleControlFillMessage(tree, message)) return 0;
   // Items go with their records whoever destroys the tree.
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
