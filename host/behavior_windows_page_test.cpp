@@ -91,9 +91,7 @@ std::wstring Fill(HWND window, int count) {
 
 }  // namespace
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_ListAndTreeWindowsSitOverTheirElements) {
+TEST_F(BehaviorWindowPageTest, ListAndTreeWindowsSitOverTheirElements) {
   LONG before = BehaviorLiveObjects();
   HWND window = Open();
   ASSERT_TRUE(window);
@@ -120,14 +118,17 @@ TEST_F(BehaviorWindowPageTest, DISABLED_ListAndTreeWindowsSitOverTheirElements) 
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return forms") == L"f1;"; }, 3000))
       << EvaluateText(window, "return forms");
   // The container element is hidden with its element.
-  EXPECT_EQ(EvaluateText(window, "return typeof document.getElementById('h1').TopMost"), L"boolean");
+  // The container behaviour answers its members once its container is made.
+  EXPECT_TRUE(PumpUntil(
+      [&] { return EvaluateText(window, "return typeof document.getElementById('h1').TopMost") == L"boolean"; }, 5000));
   // LockInterface marks the control's window.
   EvaluateText(window, "l.LockInterface(true); return ''");
   EXPECT_TRUE(GetPropA(list, kPropPaintDisabled));
   EvaluateText(window, "l.LockInterface(false); return ''");
   EXPECT_FALSE(GetPropA(list, kPropPaintDisabled));
   ClosePage(window);
-  EXPECT_EQ(BehaviorLiveObjects(), before);
+  // The container behaviour goes with its child container's window.
+  EXPECT_TRUE(PumpUntil([&] { return BehaviorLiveObjects() == before; }, 5000)) << BehaviorLiveObjects();
 }
 
 TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
