@@ -12,6 +12,7 @@
 
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
 
@@ -267,6 +268,65 @@ TEST_F(BehaviorWindowPageTest, TenThousandItemsFillSortAndScroll) {
   EXPECT_EQ(PageText(window, "var all = items(l.GetItems(-1, 0)); return t.EnsureItemIsVisible("
                                  "t.Get('itemprevsibling', t.Get('itemchild', 0).Item).Item || 0).Success"),
             L"true");
+  ClosePage(window);
+}
+
+// Two 16 by 16 cells side by side, red then green, as a 24-bit bitmap file.
+std::string TwoCellStrip() {
+  const int width = 32, height = 16, row = width * 3;
+  std::string bytes(54 + row * height, '\0');
+  auto put32 = [&](size_t at, DWORD value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, static_cast<DWORD>(bytes.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  bytes[26] = 1;
+  bytes[28] = 24;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      size_t at = 54 + static_cast<size_t>(y * row + x * 3);
+      bytes[at + 1] = static_cast<char>(x >= 16 ? 0xFF : 0);  // green
+      bytes[at + 2] = static_cast<char>(x < 16 ? 0xFF : 0);   // red
+    }
+  }
+  return bytes;
+}
+
+// An item's image is the cell of its page image list, drawn in the item's
+// icon room; SetItemImage moves it to another cell.
+TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
+  EXPECT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16); l.SetMode(1);"
+                             "l.AddColumn(0, 'Name', 120); h = l.AddItem(0, 'one', '', '', 'c', strip, 1);"
+                             "return strip.Success && h > 0"),
+            L"true");
+  auto cellColour = [&] {
+    // Items added by the page are drawn once its script has returned.
+    PumpUntil([&] { return !GetPropA(list, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT icon = {};
+    icon.left = LVIR_ICON;
+    SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+    ScopedWindowDC dc(list);
+    return GetPixel(dc.get(), icon.right - 2 - 8, (icon.top + icon.bottom) / 2);
+  };
+  EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, strip, 0)"), 0);
+  EXPECT_EQ(cellColour(), RGB(0xFF, 0, 0));
+  // Anything else than an image list keeps the item's list.
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, 'none', 1)"), 0);
+  EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
   ClosePage(window);
 }
 
