@@ -3,6 +3,7 @@
 #include "host/behavior_services.h"
 
 #include "host/drag_source.h"
+#include "script/class_imagelist.h"
 #include "script/class_mirel.h"
 #include "script/dispatch_ex.h"
 #include "ui/behavior.h"
@@ -24,10 +25,20 @@ IDispatch* CreateMirel(void*, CVYNBehavior* behavior) {
   return dispatch;
 }
 
+bool ImageStrip(void*, const VARIANT* value, BehaviorImageStrip* out) {
+  ImageListInfo info;
+  if (!out || !GetImageListInfo(value, &info) || !info.image.IsSet() || !info.image->handle) return false;
+  out->image = info.image;
+  out->width = info.width > 0 ? info.width : info.image->width;
+  out->height = info.height > 0 ? info.height : info.image->height;
+  return out->width > 0 && out->height > 0;
+}
+
 }  // namespace
 
 void InstallBehaviorServices() {
   BehaviorServiceHooks hooks;
+  hooks.imageStrip = ImageStrip;
   hooks.startDrag = StartDrag;
   hooks.createMirel = CreateMirel;
   SetBehaviorServiceHooks(hooks);

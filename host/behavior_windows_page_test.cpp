@@ -12,6 +12,7 @@
 
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
 
@@ -37,6 +38,9 @@ const char kPage[] =
     "t.onitemselectionchanged = function() { selections += new VBArray(window.event.getAttribute("
     "'VYNEventData')).toArray().join(',') + ';'; };\r\n"
     "function items(a) { return new VBArray(a).toArray(); }\r\n"
+    // The two values a sort compares, whether they come as one array or
+    // as two arguments.
+    "function pair(x, y) { try { return items(x); } catch (e) { return [x, y]; } }\r\n"
     "var forms = '';\r\n"
     "function VYNOnWBFormElement(container, form) { forms += (form ? form.id : 'none') + ';'; }\r\n"
     "</script>\r\n</body></html>\r\n";
@@ -68,6 +72,12 @@ class BehaviorWindowPageTest : public ::testing::Test {
   PageFolder folder_;
 };
 
+// The page's own text of what the code returns (truth values as "true" and
+// "false", as the page sees them).
+std::wstring PageText(HWND window, const std::string& code) {
+  return EvaluateText(window, "return '' + (function() { " + code + " })()");
+}
+
 std::wstring Fill(HWND window, int count) {
   char script[640];
   std::snprintf(script, sizeof(script),
@@ -75,16 +85,14 @@ std::wstring Fill(HWND window, int count) {
                 "for (var i = 0; i < %d; i++) {"
                 "  var n = (i * 7919) %% %d; l.AddItem(i, 'item ' + n, '' + n, '', 'c' + n, null, 0);"
                 "  t.AddItem(0, 'last', 'node ' + n, '', 18, 'c' + n, null, 0); }"
-                "return l.GetItems(-1, 0) ? 'ok' : 'none'",
+                "return items(l.GetItems(-1, 0)).length > 1 ? 'ok' : 'none'",
                 count, count);
   return EvaluateText(window, script);
 }
 
 }  // namespace
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_ListAndTreeWindowsSitOverTheirElements) {
+TEST_F(BehaviorWindowPageTest, ListAndTreeWindowsSitOverTheirElements) {
   LONG before = BehaviorLiveObjects();
   HWND window = Open();
   ASSERT_TRUE(window);
@@ -111,19 +119,20 @@ TEST_F(BehaviorWindowPageTest, DISABLED_ListAndTreeWindowsSitOverTheirElements) 
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return forms") == L"f1;"; }, 3000))
       << EvaluateText(window, "return forms");
   // The container element is hidden with its element.
-  EXPECT_EQ(EvaluateText(window, "return typeof document.getElementById('h1').TopMost"), L"boolean");
+  // The container behaviour answers its members once its container is made.
+  EXPECT_TRUE(PumpUntil(
+      [&] { return EvaluateText(window, "return typeof document.getElementById('h1').TopMost") == L"boolean"; }, 5000));
   // LockInterface marks the control's window.
   EvaluateText(window, "l.LockInterface(true); return ''");
   EXPECT_TRUE(GetPropA(list, kPropPaintDisabled));
   EvaluateText(window, "l.LockInterface(false); return ''");
   EXPECT_FALSE(GetPropA(list, kPropPaintDisabled));
   ClosePage(window);
-  EXPECT_EQ(BehaviorLiveObjects(), before);
+  // The container behaviour goes with its child container's window.
+  EXPECT_TRUE(PumpUntil([&] { return BehaviorLiveObjects() == before; }, 5000)) << BehaviorLiveObjects();
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_ListMembersFillQueryAndColourItems) {
+TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
   HWND window = Open();
   ASSERT_TRUE(window);
   HWND list = ControlOf(window, WC_LISTVIEWA);
@@ -132,9 +141,10 @@ TEST_F(BehaviorWindowPageTest, DISABLED_ListMembersFillQueryAndColourItems) {
   EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(0, 'Name', 100)"), 0);
   EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(1, 'A', 50)"), 0);
   EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(2, 'B', 50)"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return l.AddColumn(3, 'C', 50)"), 0);
   EXPECT_EQ(EvaluateText(window,
-                         "var h1 = l.AddItem(0, 'one', 'a, \"b,c\" , d', 'checkbox checked', 'first', null, 0);"
-                         "var h2 = l.AddItem(1, 'two', '', 7, 'second', null, 0); var r = items(l.GetItem(h1));"
+                         "h1 = l.AddItem(0, 'one', 'a, \"b,c\" , d', 'checkbox checked', 'first', null, 0);"
+                         "h2 = l.AddItem(1, 'two', '', 7, 'second', null, 0); var r = items(l.GetItem(h1));"
                          "return [r[0], r[1], r[2], r[5] == h1].join('|')"),
             L"0|0|one|true");
   EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 2)).join('|').split('|')[2]"), L"b,c");
@@ -173,14 +183,12 @@ TEST_F(BehaviorWindowPageTest, DISABLED_ListMembersFillQueryAndColourItems) {
   ClosePage(window);
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_NotificationsReachThePage) {
+TEST_F(BehaviorWindowPageTest, NotificationsReachThePage) {
   HWND window = Open();
   ASSERT_TRUE(window);
   HWND list = ControlOf(window, WC_LISTVIEWA);
   ASSERT_TRUE(list);
-  EvaluateText(window, "l.SetMode(1); l.AddColumn(0, 'Name', 100); l.AddColumn(1, 'Value', 80); return ''");
+  PageText(window, "l.SetMode(1); l.AddColumn(0, 'Name', 100); l.AddColumn(1, 'Value', 80); return ''");
   // A click on the second column's header: the header tells the list, the
   // list its host, and the page hears "oncolumnclick".
   HWND header = ListView_GetHeader(list);
@@ -190,63 +198,59 @@ TEST_F(BehaviorWindowPageTest, DISABLED_NotificationsReachThePage) {
   LPARAM point = MAKELPARAM((column.left + column.right) / 2, (column.top + column.bottom) / 2);
   SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
   SendMessageA(header, WM_LBUTTONUP, 0, point);
-  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return columnClicks") == L"1;"; }, 3000))
-      << EvaluateText(window, "return columnClicks");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return columnClicks") == L"1;"; }, 3000))
+      << PageText(window, "return columnClicks");
   // The tree's selection changes reach the page with both items and the cause.
-  std::wstring first = EvaluateText(window, "var r = t.AddItem(0, 'last', 'a', '', 18, 'ca', null, 0); return r.Item");
-  std::wstring second = EvaluateText(window, "var r = t.AddItem(0, 'last', 'b', '', 18, 'cb', null, 0); return r.Item");
-  EXPECT_TRUE(EvaluateText(window, "return t.SelectItem(" + std::string(first.begin(), first.end()) + ").Success") == L"true");
-  EvaluateText(window, "t.SelectItem(" + std::string(second.begin(), second.end()) + "); return ''");
+  std::wstring first = PageText(window, "var r = t.AddItem(0, 'last', 'a', '', 18, 'ca', null, 0); return r.Item");
+  std::wstring second = PageText(window, "var r = t.AddItem(0, 'last', 'b', '', 18, 'cb', null, 0); return r.Item");
+  EXPECT_TRUE(PageText(window, "return t.SelectItem(" + std::string(first.begin(), first.end()) + ").Success") == L"true");
+  PageText(window, "t.SelectItem(" + std::string(second.begin(), second.end()) + "); return ''");
   std::wstring expected = first + L",ca,undefined;" + second + L",cb," + first + L",ca,undefined;";
-  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return selections") == expected; }, 3000))
-      << EvaluateText(window, "return selections");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return selections") == expected; }, 3000))
+      << PageText(window, "return selections");
   ClosePage(window);
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_TreeMembersBuildQueryAndSort) {
+TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
   HWND window = Open();
   ASSERT_TRUE(window);
-  EXPECT_EQ(EvaluateText(window, "return t.Initialize(0).Success"), L"true");
-  EXPECT_EQ(EvaluateText(window,
-                         "var a = t.AddItem(0, 'last', 'Beta', 'children:yes', 20, 'b', null, 0).Item;"
-                         "var b = t.AddItem(0, 'first last', 'alpha', '', 20, 'a', null, 0).Item;"
-                         "var c = t.AddItem(a, 'last', 'child', '', 20, 'x', null, 0).Item;"
+  EXPECT_EQ(PageText(window, "return t.Initialize(0).Success"), L"true");
+  EXPECT_EQ(PageText(window,
+                         "a = t.AddItem(0, 'last', 'Beta', 'children:yes', 20, 'b', null, 0).Item;"
+                         "b = t.AddItem(0, 'first last', 'alpha', '', 20, 'a', null, 0).Item;"
+                         "c = t.AddItem(a, 'last', 'child', '', 20, 'x', null, 0).Item;"
                          "var root = t.Get('root').Item; return t.Get('itemparent', a).Item == root"),
             L"true");
-  EXPECT_EQ(EvaluateText(window, "return t.Get('itemtext', b).Text"), L"alpha");
-  EXPECT_EQ(EvaluateText(window, "return t.Get('itemcustom', c).Custom"), L"x");
+  EXPECT_EQ(PageText(window, "return t.Get('itemtext', b).Text"), L"alpha");
+  EXPECT_EQ(PageText(window, "return t.Get('itemcustom', c).Custom"), L"x");
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('itemcount', 0, true).Count"), 3);
-  EXPECT_EQ(EvaluateText(window, "return t.Get('itembycustom', 0, 'x', true, false).Item == c"), L"true");
-  EXPECT_EQ(EvaluateText(window, "t.ExpandItem(a); t.SelectItem(a); return t.Get('itemstate', a).State"),
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'x', true, false).Item == c"), L"true");
+  EXPECT_EQ(PageText(window, "t.ExpandItem(a); t.SelectItem(a); return t.Get('itemstate', a).State"),
             L"expanded expandedonce selected");
-  EXPECT_EQ(EvaluateText(window, "t.Set('itemexpando', a, 'k', 5); return t.Get('itemexpando', a, 'k')"), L"5");
-  EXPECT_EQ(EvaluateText(window, "return t.Get('nosuchthing').Success"), L"false");
+  EXPECT_EQ(PageText(window, "t.Set('itemexpando', a, 'k', 5); return t.Get('itemexpando', a, 'k')"), L"5");
+  EXPECT_EQ(PageText(window, "return t.Get('nosuchthing').Success"), L"false");
   // Sorting by text, descending then ascending; the hidden items stay put.
-  EXPECT_EQ(EvaluateText(window,
+  EXPECT_EQ(PageText(window,
                          "t.AutoSort(0, false, false); var first = t.Get('itemchild', 0).Item;"
                          "t.AutoSort(0, true, false); return [first == a, t.Get('itemchild', 0).Item == b].join()"),
             L"true,true");
   // A page function sorts by the custom texts.
-  EXPECT_EQ(EvaluateText(window,
-                         "window.byCustom = function(x, y) { var v = typeof x == 'unknown' ? items(x) : [x, y];"
+  EXPECT_EQ(PageText(window,
+                         "window.byCustom = function(x, y) { var v = pair(x, y);"
                          " return v[v.length - 2] < v[v.length - 1] ? 1 : -1; };"
                          "t.Sort(0, 'byCustom', false); return t.Get('itemchild', 0).Item == a"),
             L"true");
-  EXPECT_EQ(EvaluateText(window, "return t.RemoveItem(c).Success"), L"true");
-  EXPECT_EQ(EvaluateText(window, "return t.Get('itemtext', c).Success"), L"false");
-  EXPECT_EQ(EvaluateText(window, "t.Feeding = true; var f = t.Feeding; t.Feeding = false; return f"), L"true");
-  EXPECT_EQ(EvaluateText(window, "var h = t.HitTest(5000, 5000); return [h.Success, h.ErrorCode].join()"), L"true,0");
-  EXPECT_EQ(EvaluateText(window, "return t.Reset().Success"), L"true");
+  EXPECT_EQ(PageText(window, "return t.RemoveItem(c).Success"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemtext', c).Success"), L"false");
+  EXPECT_EQ(PageText(window, "t.Feeding = true; var f = t.Feeding; t.Feeding = false; return f"), L"true");
+  EXPECT_EQ(PageText(window, "var h = t.HitTest(5000, 5000); return [h.Success, h.ErrorCode].join()"), L"true,0");
+  EXPECT_EQ(PageText(window, "return t.Reset().Success"), L"true");
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 2);
   ClosePage(window);
 }
 
-// Does not pass yet: the page-level path of these behaviours is still being
-// brought up; the unit tests in ui/ cover their parts.
-TEST_F(BehaviorWindowPageTest, DISABLED_TenThousandItemsFillSortAndScroll) {
+TEST_F(BehaviorWindowPageTest, TenThousandItemsFillSortAndScroll) {
   HWND window = Open();
   ASSERT_TRUE(window);
   HWND list = ControlOf(window, WC_LISTVIEWA);
@@ -255,15 +259,74 @@ TEST_F(BehaviorWindowPageTest, DISABLED_TenThousandItemsFillSortAndScroll) {
   ASSERT_EQ(Fill(window, 10000), L"ok");
   EXPECT_EQ(ListView_GetItemCount(list), 10000);
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 10002);
-  EXPECT_EQ(EvaluateText(window, "t.AutoSort(0, true, false); return t.Get('itemtext', t.Get('itemchild', 0).Item).Text"),
+  EXPECT_EQ(PageText(window, "t.AutoSort(0, true, false); return t.Get('itemtext', t.Get('itemchild', 0).Item).Text"),
             L"node 0");
-  EXPECT_EQ(EvaluateText(window,
+  EXPECT_EQ(PageText(window,
                          "var all = items(l.GetItems(-1, 0)); return l.EnsureItemIsVisible(all[all.length - 1])"),
             L"0");
   EXPECT_GT(ListView_GetTopIndex(list), 9000);
-  EXPECT_EQ(EvaluateText(window, "var all = items(l.GetItems(-1, 0)); return t.EnsureItemIsVisible("
+  EXPECT_EQ(PageText(window, "var all = items(l.GetItems(-1, 0)); return t.EnsureItemIsVisible("
                                  "t.Get('itemprevsibling', t.Get('itemchild', 0).Item).Item || 0).Success"),
             L"true");
+  ClosePage(window);
+}
+
+// Two 16 by 16 cells side by side, red then green, as a 24-bit bitmap file.
+std::string TwoCellStrip() {
+  const int width = 32, height = 16, row = width * 3;
+  std::string bytes(54 + row * height, '\0');
+  auto put32 = [&](size_t at, DWORD value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, static_cast<DWORD>(bytes.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  bytes[26] = 1;
+  bytes[28] = 24;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      size_t at = 54 + static_cast<size_t>(y * row + x * 3);
+      bytes[at + 1] = static_cast<char>(x >= 16 ? 0xFF : 0);  // green
+      bytes[at + 2] = static_cast<char>(x < 16 ? 0xFF : 0);   // red
+    }
+  }
+  return bytes;
+}
+
+// An item's image is the cell of its page image list, drawn in the item's
+// icon room; SetItemImage moves it to another cell.
+TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
+  EXPECT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16); l.SetMode(1);"
+                             "l.AddColumn(0, 'Name', 120); h = l.AddItem(0, 'one', '', '', 'c', strip, 1);"
+                             "return strip.Success && h > 0"),
+            L"true");
+  auto cellColour = [&] {
+    // Items added by the page are drawn once its script has returned.
+    PumpUntil([&] { return !GetPropA(list, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT icon = {};
+    icon.left = LVIR_ICON;
+    SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+    ScopedWindowDC dc(list);
+    return GetPixel(dc.get(), icon.right - 2 - 8, (icon.top + icon.bottom) / 2);
+  };
+  EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, strip, 0)"), 0);
+  EXPECT_EQ(cellColour(), RGB(0xFF, 0, 0));
+  // Anything else than an image list keeps the item's list.
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, 'none', 1)"), 0);
+  EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
   ClosePage(window);
 }
 
@@ -283,7 +346,7 @@ TEST_F(BehaviorWindowPageTest, DISABLED_BenchmarkTenThousandItems) {
   ASSERT_EQ(Fill(window, 10000), L"ok");
   std::printf("fill (list and tree): %.0f items/s\n", rate(10000, start));
   start = Clock::now();
-  EvaluateText(window, "window.byHandle = function(x, y) { var v = typeof x == 'unknown' ? items(x) : [x, y];"
+  EvaluateText(window, "window.byHandle = function(x, y) { var v = pair(x, y);"
                        " return v[v.length - 2] - v[v.length - 1]; }; l.SortItems('byHandle'); return ''");
   std::printf("list sort by page function: %.0f items/s\n", rate(10000, start));
   start = Clock::now();

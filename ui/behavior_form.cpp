@@ -47,7 +47,9 @@ void FormBehaviorDocumentReady(CVYNBehavior* behavior) {
   ComPointer<IDispatch> element(behavior->Element());
   if (!element || !IsFormElement(element.Get())) return;
   States()[behavior];
-  RaiseWithForm(behavior, "VYNOnWBFormElement", element.Get(), kDeliverArrayArguments);
+  // The form gets ready before the page's own document is complete: the page
+  // is called while it loads, or it would never hear of its forms.
+  RaiseWithForm(behavior, "VYNOnWBFormElement", element.Get(), kDeliverArrayArguments | kDeliverWhileLoading);
 }
 
 bool FormBehaviorSubmit(CVYNBehavior* behavior) {

@@ -10,6 +10,7 @@
 #include "runtime/text.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
+#include "ui/container_window.h"
 #include "ui/control_notify.h"
 #include "ui/header_members.h"
 #include "ui/list_items.h"
@@ -97,6 +98,24 @@ VYNLVITEM* RecordOf(HWND list, const DISPPARAMS* params, UINT index) {
   return row >= 0 ? ListViewGetItemData(row, list) : nullptr;
 }
 
+// The item takes the page's image list the value holds (one reference on
+// the object, one share of its image); false when the value is none.
+bool TakeImageList(VYNLVITEM* item, const VARIANT* value) {
+  while (value && V_VT(value) == (VT_BYREF | VT_VARIANT)) value = V_VARIANTREF(value);
+  if (!item || !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return false;
+  BehaviorServiceHooks hooks = GetBehaviorServiceHooks();
+  BehaviorImageStrip strip;
+  if (!hooks.imageStrip || !hooks.imageStrip(hooks.context, value, &strip)) return false;
+  IDispatch* object = V_DISPATCH(value);
+  object->AddRef();
+  if (item->imageList) item->imageList->Release();
+  item->imageList = object;
+  item->strip = strip.image;
+  item->imageWidth = strip.width;
+  item->imageHeight = strip.height;
+  return true;
+}
+
 // [0, row, text, state, image, handle] of a row's item or sub-item.
 HRESULT AnswerRow(HWND list, int row, int subItem, VARIANT* result) {
   char text[512] = {};
@@ -154,6 +173,13 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (expected.id == id && BehaviorArgCount(params) != expected.count) return DISP_E_BADPARAMCOUNT;
   }
   behavior->AddRef();
+  // Items added one after another are drawn once the page's script returns;
+  // every other member sees the control as drawn.
+  if (id == kListAddItem) {
+    BeginControlFill(list);
+  } else {
+    EndControlFill(list);
+  }
   LONG answer = 2;
   HRESULT hr = S_OK;
   bool answered = false;
@@ -174,6 +200,8 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     case kListAddColumn: {
       std::string text = BehaviorArgText(params, 1);
       answer = ListViewInsertColumn(list, BehaviorArgInt(params, 0), BehaviorArgInt(params, 2), text.c_str()) ? 0 : 2;
+      // The header (made with the first column) joins the container's children.
+      if (answer == 0) EnumChildWindows(list, SubclassChildWindows, 0);
       break;
     }
     case kListRemoveColumn:
@@ -184,6 +212,7 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       const VARIANT* options = BehaviorArg(params, 3);
       if (options && V_VT(options) == VT_BSTR) ListItemApplyOptions(item, BehaviorArgText(params, 3).c_str());
       item->id.Assign(BehaviorArgText(params, 4).c_str());
+      TakeImageList(item, BehaviorArg(params, 5));
       item->image = BehaviorArgInt(params, 6);
       std::string text = BehaviorArgText(params, 1);
       std::string values = BehaviorArgText(params, 2);
@@ -373,6 +402,13 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     case kListSetItemImage: {
       VYNLVITEM* item = RecordOf(list, params, 0);
       if (item) {
+        if (TakeImageList(item, BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL) &&
+            !ListView_GetImageList(list, LVSIL_NORMAL)) {
+          // The list reserves the image's room in every row.
+          int width = item->imageWidth + 2 + (item->hasCheckBox ? 18 : 0);
+          HIMAGELIST room = ImageList_Create(width, item->imageHeight, ILC_MASK | ILC_COLOR16, 0, 1);
+          if (room) ListView_SetImageList(list, room, item->imageWidth <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
+        }
         item->image = BehaviorArgInt(params, 2);
         ListViewInvalidateItem(RowOf(list, params, 0), list);
         answer = 0;
@@ -436,6 +472,7 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
     return ListViewMouseHandler(list, previous, message, wparam, lparam);
   }
+  if (HandleControlFillMessage(list, message)) return 0;
   if (message == WM_DESTROY) {
     // Rows go with their records whoever destroys the list.
     ListViewDeleteAllItems(list);
@@ -549,8 +586,10 @@ HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   VYNSetBehaviorWindow(list, behavior);
   SetPropA(list, kPropListPrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListSubclassProc))));
+  EnumChildWindows(list, SubclassChildWindows, 0);
   ListViewDeleteAllItems(list);
   ListView_SetExtendedListViewStyleEx(list, kListExtendedStyles, kListExtendedStyles);
+  EnumChildWindows(list, SubclassChildWindows, 0);
   return list;
 }
 

@@ -110,7 +110,9 @@ int CALLBACK CompareTreeItems(LPARAM first, LPARAM second, LPARAM context) {
     for (VARIANT& arg : args) VariantInit(&arg);
     BehaviorPutText(&args[0], a->id.Text());
     BehaviorPutText(&args[1], b->id.Text());
-    LONG answer = VYNDeliverAPCArgs(sort->tree, sort->function.c_str(), args, 2, nullptr, 0x300, sort->container);
+    // The page is called through its container's window, as the list does.
+    HWND target = sort->container.IsSet() && sort->container->hostWindow ? sort->container->hostWindow : sort->tree;
+    LONG answer = VYNDeliverAPCArgs(target, sort->function.c_str(), args, 2, nullptr, 0x300, sort->container);
     VariantClear(&args[0]);
     VariantClear(&args[1]);
     return SortAnswerOrder(answer);
@@ -188,7 +190,14 @@ bool TreeSetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
     return record && value &&
            ItemExpandoSet(record->values, L"VYNTreeView", record->handle, BehaviorArgText(params, 2).c_str(), *value);
   }
-  if (!need(3)) return false;
+  // The item properties take the item and one value; a name that is no
+  // property is refused without a count error.
+  static const char* const kItemProperties[] = {"children",  "itemtext",         "itemcustom",
+                                                "itemstate", "itemheight",       "itemcheckstate",
+                                                "iteminsertmark", "itemselectedimageindex", "itemimageindex"};
+  bool known = false;
+  for (const char* property : kItemProperties) known = known || _stricmp(key, property) == 0;
+  if (!known || !need(3)) return false;
   HTREEITEM item = ItemArg(tree, params, 1);
   VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
   if (!record) return false;
@@ -325,7 +334,13 @@ bool TreeGetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
     answer->SetLong(L"Count", total);
     return true;
   }
-  if (!need(2)) return false;
+  static const char* const kItemProperties[] = {"itemnextsibling", "itemprevsibling", "itemparent",
+                                                "itemchild",       "itemnextvisible", "itemprevvisible",
+                                                "itemtext",        "itemstate",       "itemcheckstate",
+                                                "itemcustom",      "itemrects"};
+  bool known = false;
+  for (const char* property : kItemProperties) known = known || _stricmp(key, property) == 0;
+  if (!known || !need(2)) return false;
   HTREEITEM target = ItemArg(tree, params, 1);
   if (!target) return false;
   if (_stricmp(key, "itemnextsibling") == 0) return item(L"Item", TreeView_GetNextSibling(tree, target));
@@ -404,6 +419,12 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (range.id == id && (count < range.least || count > range.most)) return DISP_E_BADPARAMCOUNT;
   }
   behavior->AddRef();
+  // Items added one after another are drawn once the page's script returns.
+  if (id == kTreeAddItem) {
+    BeginControlFill(tree);
+  } else {
+    EndControlFill(tree);
+  }
   LONG value = 0;
   auto* answer = new BehaviorReturn(0);
   HRESULT hr = S_OK;
@@ -612,6 +633,7 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
 // Clicks raise the item events after the control handled them.
 LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(tree, kPropTreePrevious));
+  if (HandleControlFillMessage(tree, message)) return 0;
   // Items go with their records whoever destroys the tree.
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)

@@ -328,3 +328,35 @@ void BehaviorWindowDetach(CVYNBehavior* behavior) {
   HWND parent = GetParent(window);
   DestroyWindow(parent && GetPropA(parent, kPropBehaviorRefContainer) ? parent : window);
 }
+
+namespace {
+
+constexpr char kPropFilling[] = "CVYNBEHAVIOR::FILLING";
+
+UINT FillEndMessage() {
+  static const UINT message = RegisterWindowMessageA("CMSG_ENDCONTROLFILL");
+  return message;
+}
+
+}  // namespace
+
+void BeginControlFill(HWND control) {
+  if (!control || !IsWindow(control) || GetPropA(control, kPropFilling)) return;
+  SetPropA(control, kPropFilling, reinterpret_cast<HANDLE>(1));
+  SendMessageA(control, WM_SETREDRAW, FALSE, 0);
+  if (!PostMessageA(control, FillEndMessage(), 0, 0)) EndControlFill(control);
+}
+
+void EndControlFill(HWND control) {
+  if (!control || !IsWindow(control) || !GetPropA(control, kPropFilling)) return;
+  RemovePropA(control, kPropFilling);
+  SendMessageA(control, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
+bool HandleControlFillMessage(HWND control, UINT message) {
+  if (message == WM_NCDESTROY) RemovePropA(control, kPropFilling);
+  if (message == 0 || message != FillEndMessage()) return false;
+  EndControlFill(control);
+  return true;
+}

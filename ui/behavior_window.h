@@ -55,6 +55,17 @@ int ShowBehaviorWindow(bool show, HWND window);
 // erasing). 0 when not a window.
 int SetPaintDisabled(HWND window, bool flag);
 
+// Filling a list or tree from page script: the control stops redrawing at
+// the first added item and draws again once the page's script has returned
+// (a message posted to the control ends the fill) or when another member
+// needs the control's geometry (EndControlFill). Each added item would
+// otherwise repaint the control and its scroll bars.
+void BeginControlFill(HWND control);
+void EndControlFill(HWND control);
+// True (and the fill ended) when the message is the one BeginControlFill
+// posted; the control's procedure answers it with 0.
+bool HandleControlFillMessage(HWND control, UINT message);
+
 // The behaviour's window part, called by CVYNBehavior: content-ready
 // creates the window of the kinds that have one; document-ready places and
 // shows it; OnMove re-places it; detach destroys it (and the items of its

@@ -135,7 +135,33 @@ bool TopLevelTakesNoActivation(HWND window) {
 
 // Mouse messages of children: the page hears presses, releases and double
 // clicks and may cancel them; false passes the message on.
-bool MouseMessage(HWND window, const char* className, UINT message, WPARAM wparam, LRESULT* result) {
+// A click on a column of a list's header: the list's parent hears it as the
+// list's column click (a header without buttons sends no click itself).
+LRESULT HeaderButtonUp(HWND header, WNDPROC saved, WPARAM wparam, LPARAM lparam) {
+  LRESULT answer = CallWindowProcA(saved, header, WM_LBUTTONUP, wparam, lparam);
+  if (!IsWindow(header)) return answer;
+  HDHITTESTINFO hit = {};
+  hit.pt = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  int column = static_cast<int>(SendMessageA(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  HWND list = GetParent(header);
+  char listClass[129] = {};
+  if (list) GetClassNameA(list, listClass, 128);
+  if (column < 0 || !(hit.flags & HHT_ONHEADER) ||
+      !(ClassIs(listClass, "SYSLISTVIEW32") || ClassIs(listClass, "LISTVIEW"))) {
+    return answer;
+  }
+  NMLISTVIEW notice = {};
+  notice.hdr.hwndFrom = list;
+  notice.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
+  notice.hdr.code = LVN_COLUMNCLICK;
+  notice.iItem = -1;
+  notice.iSubItem = column;
+  SendMessageA(GetParent(list), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+  return answer;
+}
+
+bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam, LPARAM lparam,
+                  LRESULT* result) {
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
@@ -150,6 +176,10 @@ bool MouseMessage(HWND window, const char* className, UINT message, WPARAM wpara
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP: {
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonUp") == VYNACTION_CANCEL) break;
+      if (message == WM_LBUTTONUP && ClassIs(className, "SYSHEADER32")) {
+        *result = HeaderButtonUp(window, saved, wparam, lparam);
+        return true;
+      }
       POINT cursor = {};
       GetCursorPos(&cursor);
       if (ClassIs(className, "BUTTON") && WindowFromPoint(cursor) == window) {
@@ -377,7 +407,7 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     LRESULT result = 0;
     if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (ChildPaintMessage(window, className, saved, message, wparam, lparam, &result)) return result;
-    if (MouseMessage(window, className, message, wparam, &result)) return result;
+    if (MouseMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     // The page's browser window keeps its own keyboard.
     if (!ClassIs(className, "Internet Explorer_Server") &&
         ChildKeyMessage(window, className, saved, message, wparam, lparam, &result)) {

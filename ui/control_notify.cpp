@@ -128,6 +128,20 @@ LRESULT ListCustomDraw(HWND list, NMLVCUSTOMDRAW* draw) {
                            DFCS_BUTTONCHECK | DFCS_FLAT | (record->checked ? DFCS_CHECKED : 0));
         }
       }
+      if (record->strip.IsSet() && record->strip->handle && record->imageWidth > 0 && record->image >= 0) {
+        // The item's cell of its image strip, right-aligned (2 pixels in)
+        // and vertically centred in the icon's room.
+        RECT icon = {};
+        icon.left = LVIR_ICON;
+        if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon))) {
+          ScopedBitmapDC cells(draw->nmcd.hdc, record->strip->handle);
+          if (cells) {
+            BitBlt(draw->nmcd.hdc, icon.right - record->imageWidth - 2,
+                   icon.top + (icon.bottom - icon.top - record->imageHeight) / 2, record->imageWidth,
+                   record->imageHeight, cells.get(), record->image * record->imageWidth, 0, SRCCOPY);
+          }
+        }
+      }
       if (record->font) {
         SelectObject(draw->nmcd.hdc, record->previousFont);
         record->previousFont = nullptr;

@@ -11,6 +11,9 @@
 #include <commctrl.h>
 #include <oaidl.h>
 
+#include "runtime/records.h"
+#include "runtime/shared_pointer.h"
+
 class CVYNBehavior;
 struct JSARRAY;
 
@@ -33,8 +36,18 @@ void InstallBehaviorItemEvents();
 // model: starting a page's drag and making a "VYNMirel" object for a skin.
 // Installed from app/layer_wiring.cpp (and by the page host); a null member
 // leaves the feature out (StartDragDrop answers 2, MirelClass empty).
+// A page's image list ("VYNImageList"): a strip of cells of one size.
+struct BehaviorImageStrip {
+  LockedSharedPointer<GdiObjectRecord> image;
+  LONG width = 0;
+  LONG height = 0;
+};
+
 struct BehaviorServiceHooks {
   void* context = nullptr;
+  // The strip of a script value that is a page's image list; false for
+  // anything else.
+  bool (*imageStrip)(void* context, const VARIANT* value, BehaviorImageStrip* out) = nullptr;
   int (*startDrag)(void* context, IUnknown* source, HWND window, LONG value, const char* text) = nullptr;
   // A new object with one reference, or null.
   IDispatch* (*createMirel)(void* context, CVYNBehavior* behavior) = nullptr;

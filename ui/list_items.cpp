@@ -72,6 +72,7 @@ VYNLVITEM::~VYNLVITEM() {
   values = nullptr;
   if (imageList) imageList->Release();
   imageList = nullptr;
+  strip.Reset();
 }
 
 bool IsVYNLVItem(const void* record) {

@@ -17,7 +17,9 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "runtime/records.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/shared_pointer.h"
 
 struct JSARRAY;
 
@@ -28,6 +30,8 @@ struct VYNLVITEM : TaggedRecord {
   HeapString id;
   IDispatch* imageList = nullptr;  // the page's image list object (held)
   LONG imageWidth = 0;             // its image width, 0 without one
+  LONG imageHeight = 0;
+  LockedSharedPointer<GdiObjectRecord> strip;  // its image (cells side by side)
   LONG image = 0;
   LONG hasCheckBox = 0;  // "checkbox"
   LONG checked = 0;      // "checked"; clicks on the check box toggle it

@@ -23,6 +23,9 @@ constexpr LONG kPageAnswerNoContainer = 104;
 // Call flags.
 constexpr DWORD kDeliverReplacePending = 0x1;  // replaces a pending call of the same name
 constexpr DWORD kDeliverWait = 0x200;          // the caller needs the answer
+// The page may be called while it still loads (on its own thread, once its
+// script exists): events raised by the page's own elements as they get ready.
+constexpr DWORD kDeliverWhileLoading = 0x10000;
 
 // The delivery service as the window code sees it. Implementations are
 // called on the window's own thread and may pump messages while the page

@@ -494,17 +494,13 @@ BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item) {
   if (!tree || !item) return FALSE;
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
   HTREEITEM parent = TreeView_GetParent(tree, item);
-  // Records first: the collapse below may let the control drop the item.
   FreeRecords(tree, item);
-  // A parent about to lose its last child is collapsed while it still has
-  // one (the control refuses to collapse an item without children); the
-  // reset deletes the child with it, unless the page kept the parent open.
-  BOOL deleted = TRUE;
-  if (parent && Child(tree, parent) == item && !Next(tree, item)) {
-    TreeViewExpandItem(tree, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
-    if (Child(tree, parent) == item) deleted = TreeView_DeleteItem(tree, item);
-  } else {
-    deleted = TreeView_DeleteItem(tree, item);
+  BOOL deleted = TreeView_DeleteItem(tree, item);
+  // A parent left without children is collapsed and reset. The control's
+  // own collapse-and-reset would delete the children itself (and refuses an
+  // item that has none), so the parent's expansion state is cleared.
+  if (deleted && parent && !Child(tree, parent)) {
+    TreeView_SetItemState(tree, parent, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
   }
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return deleted;
