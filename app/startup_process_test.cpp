@@ -260,7 +260,7 @@ TEST(StartupProcess, PagesReachTheArgumentsTheDebugWindowAndThreadPages) {
 // Behaviours in the started program: a button names a skin class of a
 // class file ("\\file#name", the file in the loader's folder) and
 // binds it with the state set its style names; a class that is not there
-// leaves the button without a skin.
+// leaves the button with an empty skin of its own, without a state set.
 TEST(StartupProcess, ABehaviourBindsTheSkinClassItsStyleNames) {
   ScratchFolder folder("classes");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Classes\r\n\tid: 9\r\n");
@@ -295,7 +295,7 @@ TEST(StartupProcess, ABehaviourBindsTheSkinClassItsStyleNames) {
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
   ASSERT_TRUE(program_run::WaitForText(log, "[CLASS] named", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  EXPECT_NE(program_run::ReadBytes(log).find("[CLASS] named <pressed> missing <undefined>"), std::string::npos)
+  EXPECT_NE(program_run::ReadBytes(log).find("[CLASS] named <pressed> missing <>"), std::string::npos)
       << program_run::ReadBytes(log);
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
   ASSERT_NE(window, nullptr);

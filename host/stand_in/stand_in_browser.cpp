@@ -147,7 +147,7 @@ Browser* BrowserOfWindow(HWND window) {
   return reinterpret_cast<Browser*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-class Browser final : public IWebBrowser2,
+class Browser final : public NamelessDispatch<IWebBrowser2>,
                       public IOleObject,
                       public IOleInPlaceActiveObject,
                       public IPersistStreamInit,
@@ -192,23 +192,6 @@ class Browser final : public IWebBrowser2,
   }
   STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
-
-  // IDispatch
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
-    if (ids) *ids = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-  }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
 
   // IWebBrowser
   STDMETHODIMP GoBack() override { return TravelBy(-1) ? S_OK : E_FAIL; }

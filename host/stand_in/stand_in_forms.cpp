@@ -16,7 +16,7 @@ namespace {
 
 // The submit data handed to the form's behaviours: what they append joins
 // the form's own fields.
-class SubmitData final : public IHTMLSubmitData {
+class SubmitData final : public NamelessDispatch<IHTMLSubmitData> {
  public:
   explicit SubmitData(std::vector<FormField>* fields) : fields_(fields) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -27,27 +27,8 @@ class SubmitData final : public IHTMLSubmitData {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (!left) delete this;
-    return static_cast<ULONG>(left);
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
-    if (ids) *ids = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-  }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
   STDMETHODIMP appendNameValuePair(BSTR name, BSTR value) override {
     // Appended only while the submission runs.
     if (!fields_) return E_UNEXPECTED;
@@ -60,8 +41,9 @@ class SubmitData final : public IHTMLSubmitData {
   void Close() { fields_ = nullptr; }
 
  private:
+  friend class ::ObjectCount;
   ~SubmitData() = default;
-  volatile LONG refs_ = 1;
+  ObjectCount refs_;
   std::vector<FormField>* fields_;
 };
 
