@@ -432,7 +432,10 @@ TEST_F(MessageBoxTest, TheSkinnedBoxMatchesItsGoldenPicture) {
     host_tools::RunHostShell("xdotool mousemove 0 0; sleep 0.4", &out);
     shown = menu_test::ShownWindowArea(box);
     difference = menu_test::CompareWithGolden(shown, SkinFixture("message-box-skinned.png"), &compareLog);
-    return std::string("xdotool key Escape");
+    // The capture may take the box's activation away: a click on its text
+    // gives it back before the key goes to it.
+    POINT text = CentreOf(GetDlgItem(box, kBoxTextId));
+    return ClickCommand(text.x, text.y) + "; sleep 0.3; xdotool key Escape";
   }, nullptr);
   EXPECT_EQ(8, result);
   EXPECT_GE(difference, 0) << output_ << compareLog;
