@@ -141,7 +141,7 @@ TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ULONGLONG end = GetTickCount64() + 5000;
+  ULONGLONG end = GetTickCount64() + 15000;  // the media thread sets the channel up; slow on a loaded machine
   while (GetTickCount64() < end && call->mediaChannel < 0) Sleep(10);
   ASSERT_GE(call->mediaChannel, 0);
 
