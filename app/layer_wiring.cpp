@@ -70,6 +70,7 @@
 #include "app/page_delivery.h"
 #include "app/page_host_hooks.h"
 #include "app/process_entry.h"
+#include "host/behavior_image_queue.h"
 #include "host/container_object_audio.h"
 #include "host/page_host.h"
 #include "host/vyn_protocol.h"
@@ -419,6 +420,9 @@ void InstallLayerWiring() {
   BehaviorHooks behavior = GetBehaviorHooks();
   behavior.registerScriptClasses = RegisterBehaviorScriptClasses;
   behavior.loadClassSkin = LoadBehaviorClassSkin;
+  // Pictures that behaviours name by URL come through the containers'
+  // background image queue.
+  behavior.queueImage = QueueBehaviorImageHook;
   SetBehaviorHooks(behavior);
 }
 

@@ -139,6 +139,10 @@ int VYNQueueBehaviorImage(const ContainerPointer& container, const char* url, CV
   return 1;
 }
 
+int QueueBehaviorImageHook(void*, const ContainerPointer& container, const char* url, CVYNBehavior* behavior) {
+  return VYNQueueBehaviorImage(container, url, behavior, nullptr);
+}
+
 bool VYNTakeFetchedBehaviorImage(WPARAM postedPath, LPARAM behaviorId) {
   char* path = reinterpret_cast<char*>(postedPath);
   if (!TakePostedText(path)) return false;

@@ -36,6 +36,11 @@ int VYNQueueBehaviorImage(const ContainerPointer& container, const char* url, CV
 // took the image.
 bool VYNTakeFetchedBehaviorImage(WPARAM postedPath, LPARAM behaviorId);
 
+// The behaviours' seam to the queue (BehaviorHooks::queueImage): queues
+// the URL for the behaviour. Installed from app/layer_wiring.cpp.
+int QueueBehaviorImageHook(void* context, const ContainerPointer& container, const char* url,
+                           CVYNBehavior* behavior);
+
 // Image threads running now and requests waiting (for tests).
 LONG VYNBehaviorImageThreads();
 LONG VYNBehaviorImageRequests();

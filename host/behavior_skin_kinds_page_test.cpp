@@ -7,13 +7,19 @@
 #include <cstdio>
 #include <string>
 
+#include "host/behavior_image_queue.h"
 #include "host/behavior_page_test_support.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "host/served_folder_test_support.h"
+#include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "testing/resource_growth.h"
+#include "ui/behavior.h"
 
 namespace {
+
+::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
 
 // A public class with one vector layer in a colour of its own.
 const char kClassFile[] =
@@ -114,4 +120,46 @@ TEST_F(BehaviorSkinKindsPageTest, AnimatedImagesPlayTheirFramesUntilStopped) {
   EXPECT_EQ(ViewPixel(view, 30, 30), held) << "stopped";
   EXPECT_EQ(ViewPixel(view, 70, 30), blue) << "never played";
   ClosePage(window);
+}
+
+// An animated image whose picture is on a web server: the picture is fetched
+// in the background through the container's image queue and its frames are
+// drawn once it has come.
+TEST_F(BehaviorSkinKindsPageTest, AnAnimatedImageFetchesItsPictureFromTheWeb) {
+  ServedFolder served;
+  const std::string png = served.Path("frames.png");
+  ASSERT_FALSE(host_tools::UnixPathOf(png).empty()) << "not running under Wine";
+  std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
+                                  host_tools::UnixPathOf(png) + "'; echo rc=$?");
+  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  const int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(StartServedFiles(&served, port));
+  BehaviorHooks hooks = GetBehaviorHooks();
+  BehaviorHooks withQueue = hooks;
+  withQueue.queueImage = QueueBehaviorImageHook;
+  SetBehaviorHooks(withQueue);
+
+  const std::string motion = "VYNMotionImagePath=\"http://127.0.0.1:" + std::to_string(port) +
+                             "/frames.png\" VYNMotionFrameSize=\"20, 20\" ";
+  folder_.Write("web.htm",
+                "<html><head><title>Web motion</title></head><body>\r\n"
+                "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 20px; top: 20px; "
+                "width: 20px; height: 20px\" " + motion + "VYNMotionFramesPerSecond=\"8\" AutoPlay=\"true\"></div>\r\n"
+                "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
+                "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("web.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Web motion");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  InvalidateRect(view, nullptr, TRUE);
+  const COLORREF red = RGB(0xFF, 0, 0), blue = RGB(0, 0, 0xFF);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 30) == blue; }, 20000)) << "the named frame";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == blue; }, 5000)) << "played on";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == red; }, 5000)) << "and round again";
+  EXPECT_TRUE(PumpUntil([] { return VYNBehaviorImageThreads() == 0; }, 10000));
+  EXPECT_EQ(VYNBehaviorImageRequests(), 0);
+  ClosePage(window);
+  SetBehaviorHooks(hooks);
 }

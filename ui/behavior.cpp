@@ -10,6 +10,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
 #include "runtime/macro_table.h"
+#include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
@@ -623,8 +624,18 @@ bool CVYNBehavior::ReadMotionStyles(IDispatch* element) {
     std::wstring text;
     if (!ElementPropertyText(element, L"VYNMotionImagePath", &text) || text.empty()) return false;
     const std::string path = Narrow(text);
-    // Pages name local files; a URL is not fetched here.
-    if (path.find("://") == std::string::npos && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (IsURLPath(path.c_str())) {
+      // A picture on the network is fetched in the background once; the
+      // fetched file becomes the image path when it arrives.
+      if (motionSource_ != path) {
+        motionSource_ = path;
+        imagePath_.clear();
+        BehaviorHooks hooks = GetBehaviorHooks();
+        if (hooks.queueImage) hooks.queueImage(hooks.context, container_, path.c_str(), this);
+      } else if (!imagePath_.empty() && GetFileAttributesA(imagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        SKINLoadImage(imagePath_.c_str(), &m->image, 0, nullptr, nullptr);
+      }
+    } else if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       SKINLoadImage(path.c_str(), &m->image, 0, nullptr, nullptr);
     }
     GdiObjectRecord* image = m->image.Get();

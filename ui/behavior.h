@@ -73,6 +73,11 @@ struct BehaviorHooks {
   // leaves it silent. Built in: silence.
   bool (*audioSourceCapture)(void* context, const VARIANT& source, const char* type, BYTE* buffer,
                              size_t size) = nullptr;
+  // Fetches a picture that a behaviour names by URL in the background; the
+  // fetched file reaches the behaviour later on its page's thread
+  // (SetFetchedImage). 1 when queued. Built in: nothing is fetched.
+  int (*queueImage)(void* context, const ContainerPointer& container, const char* url,
+                    CVYNBehavior* behavior) = nullptr;
 };
 BehaviorHooks SetBehaviorHooks(const BehaviorHooks& hooks);
 BehaviorHooks GetBehaviorHooks();
@@ -262,6 +267,7 @@ class CVYNBehavior final : public TaggedRecord,
   std::wstring id_;
   std::wstring url_;
   std::string imagePath_;
+  std::string motionSource_;  // the URL of the animated image's picture last queued
   std::string name_;
   std::wstring classPart_;
   std::wstring classText_;
