@@ -54,16 +54,32 @@ void RegisterClasses() {
   RegisterClassW(&wc);
 }
 
+// What one navigation asks the server for: the address, and for a POST
+// its body; headers of its own go with either.
+struct Request {
+  std::wstring url;
+  bool post = false;
+  std::string body;
+  std::wstring headers;
+};
+
 // Bind-status callback of one fetch: collects the bytes and offers the
 // window for binding UI (the protocol handlers find their container by it).
-class FetchCallback final : public IBindStatusCallback, public IServiceProvider, public IWindowForBindingUI {
+// A POST gives its body and verb in the bind information and its headers
+// when the transaction begins, as the platform's engine does.
+class FetchCallback final : public IBindStatusCallback,
+                            public IServiceProvider,
+                            public IWindowForBindingUI,
+                            public IHttpNegotiate {
  public:
-  explicit FetchCallback(HWND window) : window_(window) {}
+  FetchCallback(HWND window, const Request& request) : window_(window), request_(request) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (iid == IID_IUnknown || iid == IID_IBindStatusCallback) {
       *out = static_cast<IBindStatusCallback*>(this);
+    } else if (iid == IID_IHttpNegotiate) {
+      *out = static_cast<IHttpNegotiate*>(this);
     } else if (iid == IID_IServiceProvider) {
       *out = static_cast<IServiceProvider*>(this);
     } else if (iid == kIidIWindowForBindingUI) {
@@ -98,7 +114,36 @@ class FetchCallback final : public IBindStatusCallback, public IServiceProvider,
       ZeroMemory(info, size);
       info->cbSize = size;
       info->dwBindVerb = BINDVERB_GET;
+      if (request_.post) {
+        if (flags) *flags |= BINDF_FORMS_SUBMIT | BINDF_PRAGMA_NO_CACHE;
+        info->dwBindVerb = BINDVERB_POST;
+        // The binding owns the body's block from here and frees it with
+        // the bind information.
+        void* block = GlobalAlloc(GMEM_FIXED, request_.body.size() ? request_.body.size() : 1);
+        if (!block) return E_OUTOFMEMORY;
+        if (!request_.body.empty()) memcpy(block, request_.body.data(), request_.body.size());
+        info->stgmedData.tymed = TYMED_HGLOBAL;
+        info->stgmedData.hGlobal = block;
+        info->stgmedData.pUnkForRelease = nullptr;
+        info->cbstgmedData = static_cast<DWORD>(request_.body.size());
+      }
     }
+    return S_OK;
+  }
+  // IHttpNegotiate: the request's own headers.
+  STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override {
+    if (!additional) return E_POINTER;
+    *additional = nullptr;
+    if (request_.headers.empty()) return S_OK;
+    const size_t bytes = (request_.headers.size() + 1) * sizeof(wchar_t);
+    auto* text = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+    if (!text) return E_OUTOFMEMORY;
+    memcpy(text, request_.headers.c_str(), bytes);
+    *additional = text;
+    return S_OK;
+  }
+  STDMETHODIMP OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR* additional) override {
+    if (additional) *additional = nullptr;
     return S_OK;
   }
   STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) override {
@@ -110,7 +155,7 @@ class FetchCallback final : public IBindStatusCallback, public IServiceProvider,
   STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (service == kIidIWindowForBindingUI) return QueryInterface(iid, out);
+    if (service == kIidIWindowForBindingUI || service == IID_IHttpNegotiate) return QueryInterface(iid, out);
     return E_NOINTERFACE;
   }
   STDMETHODIMP GetWindow(REFGUID, HWND* window) override {
@@ -138,9 +183,32 @@ class FetchCallback final : public IBindStatusCallback, public IServiceProvider,
   ~FetchCallback() = default;
   ObjectCount refs_;
   HWND window_;
+  Request request_;
   bool done_ = false;
   HRESULT result_ = E_PENDING;
 };
+
+// An argument without its by-reference wrappers.
+const VARIANT* Unwrapped(const VARIANT* value) {
+  while (value && V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
+  return value;
+}
+
+// The bytes of a post-data argument (a one-dimensional byte array); false
+// when there is none.
+bool PostBytes(const VARIANT* value, std::string* out) {
+  if (!value || (V_VT(value) & ~VT_BYREF) != (VT_ARRAY | VT_UI1)) return false;
+  SAFEARRAY* array = (V_VT(value) & VT_BYREF) ? (V_ARRAYREF(value) ? *V_ARRAYREF(value) : nullptr) : V_ARRAY(value);
+  if (!array || SafeArrayGetDim(array) != 1) return false;
+  LONG lower = 0, upper = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return false;
+  const LONG count = upper >= lower ? upper - lower + 1 : 0;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) return false;
+  out->assign(static_cast<const char*>(data), static_cast<size_t>(count));
+  SafeArrayUnaccessData(array);
+  return true;
+}
 
 class Browser;
 Browser* BrowserOfWindow(HWND window) {
@@ -309,10 +377,14 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
   STDMETHODIMP get_FullScreen(VARIANT_BOOL*) override { return E_NOTIMPL; }
   STDMETHODIMP put_FullScreen(VARIANT_BOOL) override { return E_NOTIMPL; }
   // IWebBrowser2
-  STDMETHODIMP Navigate2(VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
-    std::wstring address = ArgumentText(url && V_VT(url) == (VT_VARIANT | VT_BYREF) ? V_VARIANTREF(url) : url);
-    if (address.empty()) return E_INVALIDARG;
-    NavigateLater(address);
+  STDMETHODIMP Navigate2(VARIANT* url, VARIANT*, VARIANT*, VARIANT* postData, VARIANT* headers) override {
+    Request request;
+    request.url = ArgumentText(Unwrapped(url));
+    if (request.url.empty()) return E_INVALIDARG;
+    request.post = PostBytes(Unwrapped(postData), &request.body);
+    const VARIANT* extra = Unwrapped(headers);
+    if (extra && V_VT(extra) == VT_BSTR && V_BSTR(extra)) request.headers = V_BSTR(extra);
+    QueueNavigation(std::move(request));
     return S_OK;
   }
   STDMETHODIMP QueryStatusWB(OLECMDID, OLECMDF* status) override {
@@ -553,8 +625,23 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     Fire(kEventWindowClosing, args, 2);
   }
   void NavigateLater(const std::wstring& url) override {
+    Request request;
+    request.url = url;
+    QueueNavigation(std::move(request));
+  }
+  void PostLater(const std::wstring& url, const std::string& body, const std::wstring& headers) override {
+    Request request;
+    request.url = url;
+    request.post = true;
+    request.body = body;
+    request.headers = headers;
+    QueueNavigation(std::move(request));
+  }
+  // The navigation runs from the message loop; a later one replaces one
+  // that has not started.
+  void QueueNavigation(Request request) {
     if (closed_) return;
-    pending_ = url;
+    pending_ = std::move(request);
     pendingTravel_ = 0;
     if (messages_) PostMessageW(messages_, kNavigateMessage, 0, 0);
   }
@@ -636,14 +723,19 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
   }
   HWND ViewWindow() override { return server_ ? server_ : parent_; }
   bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) override {
+    Request request;
+    request.url = url;
+    return FetchRequest(request, bytes, status);
+  }
+  bool FetchRequest(const Request& request, std::string* bytes, HRESULT* status) {
     *status = E_FAIL;
     IMoniker* moniker = nullptr;
-    HRESULT hr = CreateURLMonikerEx(nullptr, url.c_str(), &moniker, URL_MK_UNIFORM);
+    HRESULT hr = CreateURLMonikerEx(nullptr, request.url.c_str(), &moniker, URL_MK_UNIFORM);
     if (FAILED(hr)) {
       *status = hr;
       return false;
     }
-    FetchCallback* callback = new FetchCallback(server_ ? server_ : parent_);
+    FetchCallback* callback = new FetchCallback(server_ ? server_ : parent_, request);
     IBindCtx* context = nullptr;
     hr = CreateAsyncBindCtx(0, callback, nullptr, &context);
     IStream* stream = nullptr;
@@ -694,16 +786,16 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
   }
 
   void OnNavigateMessage() {
-    if (navigating_ || pending_.empty() || closed_) return;
-    std::wstring url;
-    url.swap(pending_);
+    if (navigating_ || pending_.url.empty() || closed_) return;
+    Request request = std::move(pending_);
+    pending_ = Request();
     travel_ = pendingTravel_;
     pendingTravel_ = 0;
     navigating_ = true;
     AddRef();
-    RunNavigation(url);
+    RunNavigation(request);
     navigating_ = false;
-    if (!pending_.empty() && !closed_ && messages_) PostMessageW(messages_, kNavigateMessage, 0, 0);
+    if (!pending_.url.empty() && !closed_ && messages_) PostMessageW(messages_, kNavigateMessage, 0, 0);
     Release();
   }
 
@@ -800,7 +892,8 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     VariantClear(&address);
   }
 
-  void RunNavigation(const std::wstring& url) {
+  void RunNavigation(const Request& request) {
+    const std::wstring& url = request.url;
     VARIANT address, flags, frame, post, headers;
     V_VT(&address) = VT_BSTR;
     V_BSTR(&address) = SysAllocString(url.c_str());
@@ -809,8 +902,21 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     V_VT(&frame) = VT_BSTR;
     V_BSTR(&frame) = SysAllocString(L"");
     VariantInit(&post);
+    if (request.post) {
+      // The body as the platform hands it to the events: a byte array.
+      SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(request.body.size()));
+      void* data = nullptr;
+      if (bytes && SUCCEEDED(SafeArrayAccessData(bytes, &data))) {
+        if (!request.body.empty()) memcpy(data, request.body.data(), request.body.size());
+        SafeArrayUnaccessData(bytes);
+        V_VT(&post) = VT_ARRAY | VT_UI1;
+        V_ARRAY(&post) = bytes;
+      } else if (bytes) {
+        SafeArrayDestroy(bytes);
+      }
+    }
     V_VT(&headers) = VT_BSTR;
-    V_BSTR(&headers) = SysAllocString(L"");
+    V_BSTR(&headers) = SysAllocString(request.headers.c_str());
     VARIANT_BOOL cancel = VARIANT_FALSE;
     VARIANT args[7];
     V_VT(&args[0]) = VT_DISPATCH;
@@ -831,7 +937,7 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     }
     std::string bytes;
     HRESULT status = S_OK;
-    bool fetched = Fetch(url, &bytes, &status);
+    bool fetched = FetchRequest(request, &bytes, &status);
     if (closed_) {
       busy_ = false;
       for (VARIANT* ref : refs) VariantClear(ref);
@@ -885,7 +991,7 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
   DWORD thread_ = 0;
   Page* page_ = nullptr;
   std::wstring location_;
-  std::wstring pending_;
+  Request pending_;
   // Travel-log offset of the pending navigation and of the running one (0:
   // a navigation of its own, which the log records as a new page).
   int pendingTravel_ = 0;

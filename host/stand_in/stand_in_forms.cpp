@@ -4,6 +4,7 @@
 #include <mshtml.h>
 #include <urlmon.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -47,19 +48,21 @@ class SubmitData final : public NamelessDispatch<IHTMLSubmitData> {
   std::vector<FormField>* fields_;
 };
 
+// UTF-8 of a text.
+std::string Utf8(const std::wstring& text) {
+  std::string bytes;
+  if (text.empty()) return bytes;
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return bytes;
+  bytes.resize(static_cast<size_t>(size));
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+  return bytes;
+}
+
 // application/x-www-form-urlencoded of a text: UTF-8, unreserved
 // characters as they are, spaces as "+", everything else as %XX.
 std::wstring EncodeComponent(const std::wstring& text) {
-  std::string bytes;
-  if (!text.empty()) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-    bytes.resize(static_cast<size_t>(size > 0 ? size : 0));
-    if (size > 0) {
-      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0], size, nullptr,
-                          nullptr);
-    }
-  }
+  const std::string bytes = Utf8(text);
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring out;
   for (unsigned char c : bytes) {
@@ -77,7 +80,63 @@ std::wstring EncodeComponent(const std::wstring& text) {
   return out;
 }
 
+// A multipart boundary that none of the fields holds.
+std::string MultipartBoundary(const std::vector<FormField>& fields) {
+  for (unsigned attempt = 0;; ++attempt) {
+    char text[64];
+    snprintf(text, sizeof(text), "----VYNCCFormBoundary%08lX%04X", static_cast<unsigned long>(GetTickCount()),
+             attempt);
+    std::string boundary = text;
+    bool clash = false;
+    for (const FormField& field : fields) {
+      if (Utf8(field.name).find(boundary) != std::string::npos ||
+          Utf8(field.value).find(boundary) != std::string::npos) {
+        clash = true;
+        break;
+      }
+    }
+    if (!clash) return boundary;
+  }
+}
+
 }  // namespace
+
+std::string EncodeFormBody(const std::vector<FormField>& fields, const std::wstring& encoding,
+                           std::wstring* contentType) {
+  std::string body;
+  if (_wcsicmp(encoding.c_str(), L"text/plain") == 0) {
+    *contentType = L"text/plain";
+    for (const FormField& field : fields) body += Utf8(field.name) + "=" + Utf8(field.value) + "\r\n";
+    return body;
+  }
+  if (_wcsicmp(encoding.c_str(), L"multipart/form-data") == 0) {
+    const std::string boundary = MultipartBoundary(fields);
+    *contentType = L"multipart/form-data; boundary=" + std::wstring(boundary.begin(), boundary.end());
+    for (const FormField& field : fields) {
+      // Quotes and line ends in a name would end its parameter: escaped as
+      // browsers do.
+      std::string name;
+      for (char c : Utf8(field.name)) {
+        if (c == '"') {
+          name += "%22";
+        } else if (c == '\r') {
+          name += "%0D";
+        } else if (c == '\n') {
+          name += "%0A";
+        } else {
+          name += c;
+        }
+      }
+      body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+              Utf8(field.value) + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+  }
+  *contentType = L"application/x-www-form-urlencoded";
+  const std::wstring encoded = EncodeFormFields(fields);
+  return std::string(encoded.begin(), encoded.end());
+}
 
 std::wstring EncodeFormFields(const std::vector<FormField>& fields) {
   std::wstring query;
@@ -113,8 +172,6 @@ bool Page::SubmitForm(Element* form) {
   data->Release();
   if (stopped || !browser) return false;
 
-  // The fields go in the query of the action's address (GET; the engine
-  // sends no bodies), replacing a query the action had.
   std::wstring action = form->Text(L"action");
   std::wstring target = url;
   wchar_t combined[2084] = {};
@@ -123,6 +180,18 @@ bool Page::SubmitForm(Element* form) {
       SUCCEEDED(CoInternetCombineUrl(url.c_str(), action.c_str(), 0, combined, 2083, &length, 0))) {
     target = combined;
   }
+  if (_wcsicmp(form->Text(L"method").c_str(), L"post") == 0) {
+    // The fields go in the request's body to the action's address as it
+    // stands (its query stays); the fragment is not sent.
+    size_t fragment = target.find(L'#');
+    if (fragment != std::wstring::npos) target.erase(fragment);
+    std::wstring type;
+    std::string body = EncodeFormBody(fields, form->Text(L"enctype"), &type);
+    browser->PostLater(target, body, L"Content-Type: " + type + L"\r\n");
+    return true;
+  }
+  // GET: the fields go in the query of the action's address, replacing a
+  // query the action had.
   size_t cut = target.find_first_of(L"?#");
   if (cut != std::wstring::npos) target.erase(cut);
   target += L"?" + EncodeFormFields(fields);

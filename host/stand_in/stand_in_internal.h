@@ -156,6 +156,11 @@ struct FormField {
 std::vector<FormField> FindFormFields(const std::wstring& text, size_t from);
 // The fields as a query ("a=1&b=two+words"), UTF-8 and percent-encoded.
 std::wstring EncodeFormFields(const std::vector<FormField>& fields);
+// The body of a form sent with POST in the form's encoding ("enctype":
+// text/plain, multipart/form-data, else application/x-www-form-urlencoded),
+// all texts as UTF-8; *contentType gets the body's content type.
+std::string EncodeFormBody(const std::vector<FormField>& fields, const std::wstring& encoding,
+                           std::wstring* contentType);
 
 // The tags of a document whose inline style names a behaviour (document
 // order; scripts and comments skipped).
@@ -323,6 +328,9 @@ class BrowserServices {
   virtual int ShowMessage(const wchar_t* text, UINT type) = 0;
   virtual void RequestClose() = 0;
   virtual void NavigateLater(const std::wstring& url) = 0;
+  // Goes to the address with a request body (sent as a POST) and request
+  // headers of its own ("Name: value\r\n" lines).
+  virtual void PostLater(const std::wstring& url, const std::string& body, const std::wstring& headers) = 0;
   // window.open: offers the browser's new window to the site (NewWindow3)
   // and, when a browser is handed back, navigates it to the address. True
   // when the window was opened.
