@@ -257,11 +257,10 @@ void WithSettings(const ContainerPointer& container, Change change) {
 
 // The container's scope (one reference for the caller), or null.
 CVYNDispatchEx* ContainerScope(const ContainerPointer& container) {
-  HWND page = container->hostWindow ? container->hostWindow : container->window;
   CVYNDispatchEx* scope = nullptr;
   WithSettings(container, [&](ContainerSettings& settings) {
     if (!settings.scope) {
-      CVYNDispatchEx* made = VYNCreateEventScope(page);
+      CVYNDispatchEx* made = VYNCreateEventScope(container);
       if (made) settings.scope.Assign(static_cast<IDispatchEx*>(made));
     }
     if (settings.scope) {

@@ -199,4 +199,50 @@ TEST_F(ContainerObjectPageTest, AThreadPageFindsItsThreadObjectThroughItsContain
   ClosePage(window);
 }
 
+// A thread page defines friends on its thread's interface, which is its
+// own scope (the page that made the thread may not), and on a scope of its
+// own; Based answers the wrapped object, and nothing for the interface.
+TEST_F(ContainerObjectPageTest, AThreadPageDefinesFriendsAndReadsBased) {
+  SetThreadPageNavigator(NavigateThreadPage);
+  SetProcessState(kProcessStateRunning);
+  folder_.Write("thread.htm",
+                std::string("<script>\r\n") + kCommon +
+                    "var scope = new VYNCCObjectScope({ value: 7 }, 'private');\r\n"
+                    "function befriend(c) { return own().ThreadObject.Define('#friend', c) ? 1 : 0; }\r\n"
+                    "function define() { return own().ThreadObject.Define('mark', 'public') ? 1 : 0; }\r\n"
+                    "function based() { return typeof own().ThreadObject.Based; }\r\n"
+                    "function share(c) { return scope.Define('#friend', c) ? scope : null; }\r\n"
+                    "function scopeBased() { return scope.Based.value; }\r\n"
+                    "</script>\r\n");
+  HWND window = Open("starter.htm",
+                     "var t = null, shared = null;\r\n"
+                     "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                     "var names = ['befriend', 'define', 'based', 'share', 'scopeBased'];\r\n"
+                     "function publish() {\r\n"
+                     "  try { var sum = 0; for (var i = 0; i < names.length; i++) sum += t.RegisterInterface(names[i], true);\r\n"
+                     "        return sum; } catch (e) { return -2; } }\r\n"
+                     "function take() { shared = t.share(own()); return shared ? 1 : 0; }\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url("thread.htm")) + ")"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }));
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return t.befriend(own()); })"), L"1")
+      << "the thread page defines on its own interface";
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return t.define(); })"), L"0")
+      << "the interface wraps no object whose members could be defined";
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return t.Define('#friend', own()); })"), L"refused")
+      << "the page that made the thread does not own its interface";
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return t.based(); })"), L"undefined");
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return t.Based; })"), L"undefined");
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return t.scopeBased(); })"), L"7");
+  EXPECT_EQ(EvaluateNumber(window, "return take()"), 1);
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return shared.value; })"), L"7")
+      << "a friend reads the thread page's private scope";
+  EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
+  EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
+  EXPECT_EQ(EvaluateText(window, "return attempt(function() { return shared.value; })"), L"refused")
+      << "the scope's page is gone";
+  SetThreadPageNavigator(nullptr);
+  ClosePage(window);
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ struct ThreadObjectData {
   std::vector<StoredVariant*> retired;  // script objects handed to the container earlier
   // The thread container's interface object (one reference): RegisterInterface
   // publishes thread-page functions on it, and it carries the scope's event
-  // members. Its owner window is the thread window.
+  // members and Define of friends; its page is the thread container's.
   CVYNDispatchEx* interfaceObject = nullptr;
 };
 
@@ -159,8 +159,9 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
     }
   }
   if (data->windowObject.IsSet()) {
-    CVYNDispatchEx* iface = CVYNDispatchEx::Create(L"VYNIBC", window, VYNCCObjectScopeGetDispID,
-                                                   ObjectScopeDispatch, classObject->Flags());
+    // The interface is a scope of the thread's container: the thread page is
+    // its own page (it defines friends), the other pages listen and call.
+    CVYNDispatchEx* iface = VYNCreateEventScope(data->container, L"VYNIBC");
     if (iface) VYNRegisterInterfaceMember(iface);
     if (data->interfaceObject) data->interfaceObject->Release();
     data->interfaceObject = iface;

@@ -38,7 +38,10 @@ struct MemberAccess {
 
 // The native record of a scope object.
 struct ObjectScopeData {
-  HWND ownerWindow = nullptr;  // the wrapped object's page
+  // The wrapped object's page: its container's number in the object-handle
+  // table, looked up on every use (a page that went is not found, and no
+  // window handle is kept that another window may take over).
+  DWORD owner = 0;
   DWORD wrapped = 0;           // interface-table cookie of the wrapped object; 0 in the class object
   DWORD flags = 0;
   DWORD handler = 0;  // notification handler (OnInitialize)
@@ -105,16 +108,33 @@ HWND PageWindowOf(const ContainerPointer& container) {
   return container->hostWindow ? container->hostWindow : container->window;
 }
 
-// A new scope over the object registered under cookie (taken over).
-CVYNDispatchEx* MakeScope(HWND ownerWindow, DWORD cookie, DWORD flags) {
-  CVYNDispatchEx* scope = CVYNDispatchEx::Create(L"VYNCCObjectScope", ownerWindow, VYNCCObjectScopeGetDispID,
+// The container of the scope's page, empty once it is gone.
+ContainerPointer OwnerContainer(const ObjectScopeData* data) {
+  ContainerPointer owner;
+  if (data && data->owner) owner.TakeHandle(data->owner);
+  return owner;
+}
+
+// The window whose thread runs the scope's page, null once it is gone (a
+// container may outlive its windows).
+HWND OwnerWindow(const ObjectScopeData* data) {
+  HWND window = PageWindowOf(OwnerContainer(data));
+  return window && IsWindow(window) ? window : nullptr;
+}
+
+// A new scope over the object registered under cookie (taken over), of the
+// page of the owner container.
+CVYNDispatchEx* MakeScope(const ContainerPointer& owner, DWORD cookie, DWORD flags,
+                          const wchar_t* typeName = L"VYNCCObjectScope") {
+  ContainerPointer copy(owner);
+  CVYNDispatchEx* scope = CVYNDispatchEx::Create(typeName, PageWindowOf(copy), VYNCCObjectScopeGetDispID,
                                                  ObjectScopeDispatch, kDispNamed);
   if (!scope) {
     if (cookie) GITRevokeInterface(cookie);
     return nullptr;
   }
   ObjectScopeData* data = Data(scope);
-  data->ownerWindow = ownerWindow;
+  data->owner = copy.GetHandle();
   data->wrapped = cookie;
   data->flags = flags;
   scope->success = 1;
@@ -153,12 +173,13 @@ HRESULT Construct(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
     if (!(flags & kScopePrototype)) flags |= kScopeInstance;
     ContainerPointer container;
     VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-    return AnswerScope(MakeScope(PageWindowOf(container), GITRegisterInterface(wrapped.Get()), flags), result);
+    return AnswerScope(MakeScope(container, GITRegisterInterface(wrapped.Get()), flags), result);
   }
   if (data->flags & kScopeInstance) return DISP_E_EXCEPTION;
   if (!(data->flags & kScopePrototype)) return DISP_E_EXCEPTION;
+  if (!OwnerWindow(data)) return DISP_E_EXCEPTION;
   PageObjectCall call;
-  call.window = data->ownerWindow;
+  call.window = OwnerWindow(data);
   call.cookie = data->wrapped;
   call.member = DISPID_VALUE;
   call.flags = DISPATCH_CONSTRUCT;
@@ -174,7 +195,7 @@ HRESULT Construct(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
     return FAILED(hr) ? hr : DISP_E_EXCEPTION;
   }
   DWORD flags = (data->flags & ~(kScopePrototype | kScopeInstance)) | kScopeInstance;
-  return AnswerScope(MakeScope(data->ownerWindow, call.resultCookie, flags), result);
+  return AnswerScope(MakeScope(OwnerContainer(data), call.resultCookie, flags), result);
 }
 
 void ReleaseListeners(std::vector<ScopeListener>* listeners) {
@@ -199,8 +220,7 @@ ContainerPointer CallerContainerOf(IServiceProvider* caller) {
 // friend container, or native code (no calling page).
 bool CallerInside(ObjectScopeData* data, const ContainerPointer& caller) {
   if (!caller.IsSet()) return true;
-  ContainerPointer own;
-  VYNGetContainerOfWindow(data->ownerWindow, &own);
+  ContainerPointer own = OwnerContainer(data);
   if (own.IsSet() && own.Get() == caller.Get()) return true;
   std::lock_guard<std::mutex> lock(data->lock);
   return std::find(data->friends.begin(), data->friends.end(), caller->reserved) != data->friends.end();
@@ -240,8 +260,7 @@ HRESULT CheckScopeAccess(ObjectScopeData* data, DISPID member, WORD flags, const
   if (!(rules & (kScopePrivate | kScopePublic))) return S_OK;
   // Other pages: the containers' access check, where an access token the
   // scope's page accepted from the caller may lift a refusal.
-  ContainerPointer own;
-  VYNGetContainerOfWindow(data->ownerWindow, &own);
+  ContainerPointer own = OwnerContainer(data);
   ContainerAccessCall call;
   call.memberFlags = rules & (kAccessTrusted | kAccessTrustedReadOnly | kAccessOthers | kAccessOthersReadOnly);
   call.callFlags = flags;
@@ -258,9 +277,8 @@ HRESULT DefineMember(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result
   ObjectScopeData* data = Data(object);
   ContainerPointer from = CallerContainerOf(caller);
   if (from.IsSet()) {
-    ContainerPointer own;
-    VYNGetContainerOfWindow(data->ownerWindow, &own);
-    if (own.Get() != from.Get()) return DISP_E_EXCEPTION;
+    ContainerPointer own = OwnerContainer(data);
+    if (!own.IsSet() || own.Get() != from.Get()) return DISP_E_EXCEPTION;
   }
   std::wstring name = ArgText(params, 0);
   bool stored = false;
@@ -323,7 +341,7 @@ void NotifyHandler(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS
   JSArrayInsertDispatch(&values, static_cast<IDispatchEx*>(object), kListAppend);
   char cookie[16];
   snprintf(cookie, sizeof(cookie), "%lu", static_cast<unsigned long>(handler));
-  VYNDeliverAPCArgs(data->ownerWindow, cookie, &values, nullptr, kAPCUnique | 0x700, nullptr, 0, nullptr, nullptr);
+  VYNDeliverAPCArgs(OwnerWindow(data), cookie, &values, nullptr, kAPCUnique | 0x700, nullptr, 0, nullptr, nullptr);
 }
 
 // The scope's own members; DISP_E_MEMBERNOTFOUND for any other number.
@@ -379,7 +397,7 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
       listener.handler = GITRegisterInterface(V_DISPATCH(handler));
       // The listener runs in the page that added it.
       HWND callerWindow = CallerPageWindow(caller);
-      listener.window = callerWindow ? callerWindow : data->ownerWindow;
+      listener.window = callerWindow ? callerWindow : OwnerWindow(data);
       listener.identity = static_cast<ULONG>(InterlockedIncrement(&g_listenerIdentity));
       {
         std::lock_guard<std::mutex> lock(data->lock);
@@ -502,13 +520,13 @@ CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPoint
   if (SUCCEEDED(pageObject->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(wrapped.ReleaseAndGetAddress())))) {
     cookie = GITRegisterInterface(wrapped.Get());
   }
-  ContainerPointer copy(container);
-  return MakeScope(PageWindowOf(copy), cookie, kScopePrivate | kScopePublic | kScopePublicReadOnly | kScopeInstance);
+  return MakeScope(container, cookie, kScopePrivate | kScopePublic | kScopePublicReadOnly | kScopeInstance);
 }
 
-CVYNDispatchEx* VYNCreateEventScope(HWND pageWindow) {
-  if (!pageWindow) return nullptr;
-  return MakeScope(pageWindow, 0, kScopeInstance);
+CVYNDispatchEx* VYNCreateEventScope(const ContainerPointer& container, const wchar_t* typeName) {
+  ContainerPointer copy(container);
+  if (!PageWindowOf(copy)) return nullptr;
+  return MakeScope(copy, 0, kScopeInstance, typeName ? typeName : L"VYNCCObjectScope");
 }
 
 bool VYNIsScopeMember(DISPID member) {
@@ -522,8 +540,10 @@ HRESULT VYNCCObjectScopeGetDispID(CVYNDispatchEx* object, const wchar_t* name, D
   if (SUCCEEDED(DispatchExFindMember(name, object, outMember))) return S_OK;
   ObjectScopeData* data = Data(object);
   if (!data || !data->wrapped) return DISP_E_UNKNOWNNAME;
+  // Names of a page that is gone are not unknown: they cannot be reached.
+  if (!OwnerWindow(data)) return E_ACCESSDENIED;
   PageObjectCall lookup;
-  lookup.window = data->ownerWindow;
+  lookup.window = OwnerWindow(data);
   lookup.cookie = data->wrapped;
   lookup.name = name;
   lookup.nameFlags = fdexFlags & ~fdexNameEnsure;
@@ -573,6 +593,9 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   if (hr != DISP_E_MEMBERNOTFOUND) return hr;
   ObjectScopeData* data = Data(object);
   if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;
+  // The wrapped object lives on its page: once that page is gone no call
+  // reaches it.
+  if (!OwnerWindow(data)) return DISP_E_EXCEPTION;
   std::shared_ptr<ScopedHandle> exclusive;
   bool notify = false;
   HRESULT access = CheckScopeAccess(data, member, flags, CallerContainerOf(caller), &exclusive, &notify);
@@ -587,7 +610,7 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
     // A name made on the wrapped object for a refused call is taken back.
     if (ensured) {
       PageObjectCall remove;
-      remove.window = data->ownerWindow;
+      remove.window = OwnerWindow(data);
       remove.cookie = data->wrapped;
       remove.member = member;
       remove.deleteMember = true;
@@ -604,7 +627,7 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   }
   if (notify) NotifyHandler(object, member, flags, params);
   PageObjectCall call;
-  call.window = data->ownerWindow;
+  call.window = OwnerWindow(data);
   call.cookie = data->wrapped;
   call.member = member;
   call.flags = flags;

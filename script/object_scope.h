@@ -63,12 +63,14 @@ void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out);
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);
 
 // A scope that wraps no object, for a page that carries the scope members
-// on an object of its own (the container object): the event members
-// (RegisterEvent, AddEventListener, RemoveEventListener, FireEvent,
-// OnInitialize), Define of friends and Based (empty). Listeners run in the
+// on an object of its own (the container object, a thread's interface
+// object): the event members (RegisterEvent, AddEventListener,
+// RemoveEventListener, FireEvent, OnInitialize), Define of friends and Based
+// (empty). The container's page is the scope's own; listeners run in the
 // pages that added them. Constructing from it is refused. One reference for
-// the caller; null without a window.
-CVYNDispatchEx* VYNCreateEventScope(HWND pageWindow);
+// the caller; null without a container that has a window. typeName: the
+// object's type name (null: "VYNCCObjectScope").
+CVYNDispatchEx* VYNCreateEventScope(const ContainerPointer& container, const wchar_t* typeName = nullptr);
 // Whether the member number is one of the scope's own members (Define,
 // Based and the event members), which ObjectScopeDispatch answers itself.
 bool VYNIsScopeMember(DISPID member);
