@@ -48,6 +48,39 @@ class BehaviorSkinKindsPageTest : public ::testing::Test {
  protected:
   void SetUp() override { PageHostTestSetUp(); }
   void TearDown() override { OleUninitialize(); }
+  // Writes a picture of two 20 by 20 frames, red above blue.
+  void WriteFrames(const std::string& path) {
+    ASSERT_FALSE(host_tools::UnixPathOf(path).empty()) << "not running under Wine";
+    std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
+                                    host_tools::UnixPathOf(path) + "'; echo rc=$?");
+    ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  }
+  // Opens a page of two animated images over the picture (a1 plays by
+  // itself, a2 shows frame 1) and checks that their frames are drawn: the
+  // named one (within firstWait), then a1 played on and round again. The
+  // page's window, or null; *view gets its view.
+  HWND OpenMotionPage(const std::string& name, const std::string& picture, DWORD firstWait, HWND* view) {
+    const std::string motion = "VYNMotionImagePath=\"" + picture + "\" VYNMotionFrameSize=\"20, 20\" ";
+    folder_.Write(name,
+                  "<html><head><title>Motion</title></head><body>\r\n"
+                  "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 20px; top: 20px; "
+                  "width: 20px; height: 20px\" " + motion + "VYNMotionFramesPerSecond=\"8\" AutoPlay=\"true\"></div>\r\n"
+                  "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
+                  "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
+                  "</body></html>\r\n");
+    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Motion");
+    *view = window && WaitPageReady(window) ? FindIEServerWindow(window) : nullptr;
+    if (!*view) {
+      ADD_FAILURE() << "the page did not open";
+      return window;
+    }
+    InvalidateRect(*view, nullptr, TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 70, 30) == kBlue; }, firstWait)) << "the named frame";
+    EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 30, 30) == kBlue; }, 5000)) << "played on";
+    EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 30, 30) == kRed; }, 5000)) << "and round again";
+    return window;
+  }
+  static constexpr COLORREF kRed = RGB(0xFF, 0, 0), kBlue = RGB(0, 0, 0xFF);
   PageFolder folder_;
 };
 
@@ -92,33 +125,15 @@ TEST_F(BehaviorSkinKindsPageTest, KindsPaintSkinsFromClassReferencesAndImageProp
 // plays by itself, one shows the frame it names; VYNStop holds the frame.
 TEST_F(BehaviorSkinKindsPageTest, AnimatedImagesPlayTheirFramesUntilStopped) {
   const std::string png = folder_.Path("frames.png");
-  ASSERT_FALSE(host_tools::UnixPathOf(png).empty()) << "not running under Wine";
-  std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
-                                  host_tools::UnixPathOf(png) + "'; echo rc=$?");
-  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
-  const std::string motion = "VYNMotionImagePath=\"" + png + "\" VYNMotionFrameSize=\"20, 20\" ";
-  folder_.Write("motion.htm",
-                "<html><head><title>Motion</title></head><body>\r\n"
-                "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 20px; top: 20px; "
-                "width: 20px; height: 20px\" " + motion + "VYNMotionFramesPerSecond=\"8\" AutoPlay=\"true\"></div>\r\n"
-                "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
-                "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
-                "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("motion.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Motion");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  HWND view = FindIEServerWindow(window);
-  ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, TRUE);
-  const COLORREF red = RGB(0xFF, 0, 0), blue = RGB(0, 0, 0xFF);
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 30) == blue; }, 5000)) << "the named frame";
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == blue; }, 5000)) << "played on";
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == red; }, 5000)) << "and round again";
+  ASSERT_NO_FATAL_FAILURE(WriteFrames(png));
+  HWND view = nullptr;
+  HWND window = OpenMotionPage("motion.htm", png, 5000, &view);
+  ASSERT_TRUE(window && view);
   EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('a1').VYNStop()"), 0);
   const COLORREF held = ViewPixel(view, 30, 30);
   PumpUntil([] { return false; }, 600);
   EXPECT_EQ(ViewPixel(view, 30, 30), held) << "stopped";
-  EXPECT_EQ(ViewPixel(view, 70, 30), blue) << "never played";
+  EXPECT_EQ(ViewPixel(view, 70, 30), kBlue) << "never played";
   ClosePage(window);
 }
 
@@ -127,39 +142,19 @@ TEST_F(BehaviorSkinKindsPageTest, AnimatedImagesPlayTheirFramesUntilStopped) {
 // drawn once it has come.
 TEST_F(BehaviorSkinKindsPageTest, AnAnimatedImageFetchesItsPictureFromTheWeb) {
   ServedFolder served;
-  const std::string png = served.Path("frames.png");
-  ASSERT_FALSE(host_tools::UnixPathOf(png).empty()) << "not running under Wine";
-  std::string output = RunPumping("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
-                                  host_tools::UnixPathOf(png) + "'; echo rc=$?");
-  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  ASSERT_NO_FATAL_FAILURE(WriteFrames(served.Path("frames.png")));
   const int port = net_test::FreeLoopbackPort();
   ASSERT_TRUE(StartServedFiles(&served, port));
   BehaviorHooks hooks = GetBehaviorHooks();
   BehaviorHooks withQueue = hooks;
   withQueue.queueImage = QueueBehaviorImageHook;
   SetBehaviorHooks(withQueue);
-
-  const std::string motion = "VYNMotionImagePath=\"http://127.0.0.1:" + std::to_string(port) +
-                             "/frames.png\" VYNMotionFrameSize=\"20, 20\" ";
-  folder_.Write("web.htm",
-                "<html><head><title>Web motion</title></head><body>\r\n"
-                "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 20px; top: 20px; "
-                "width: 20px; height: 20px\" " + motion + "VYNMotionFramesPerSecond=\"8\" AutoPlay=\"true\"></div>\r\n"
-                "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
-                "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
-                "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("web.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Web motion");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  HWND view = FindIEServerWindow(window);
-  ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, TRUE);
-  const COLORREF red = RGB(0xFF, 0, 0), blue = RGB(0, 0, 0xFF);
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 30) == blue; }, 20000)) << "the named frame";
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == blue; }, 5000)) << "played on";
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == red; }, 5000)) << "and round again";
+  HWND view = nullptr;
+  HWND window =
+      OpenMotionPage("web.htm", "http://127.0.0.1:" + std::to_string(port) + "/frames.png", 20000, &view);
+  EXPECT_TRUE(window && view);
   EXPECT_TRUE(PumpUntil([] { return VYNBehaviorImageThreads() == 0; }, 10000));
   EXPECT_EQ(VYNBehaviorImageRequests(), 0);
-  ClosePage(window);
+  if (window) ClosePage(window);
   SetBehaviorHooks(hooks);
 }
