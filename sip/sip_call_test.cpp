@@ -141,9 +141,9 @@ TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ULONGLONG end = GetTickCount64() + 15000;  // the media thread sets the channel up; slow on a loaded machine
-  while (GetTickCount64() < end && call->mediaChannel < 0) Sleep(10);
-  ASSERT_GE(call->mediaChannel, 0);
+  // The channel starts before the answer is reported; a channel that could
+  // not start is error 900 among the events.
+  ASSERT_GE(call->mediaChannel, 0) << sink_.All();
 
   SoundPlayRequest request;
   request.path = wav;
@@ -154,7 +154,7 @@ TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
   ASSERT_EQ(kSoundOk, player->Status());
 
   std::vector<int16_t> received;
-  end = GetTickCount64() + 2000;
+  ULONGLONG end = GetTickCount64() + 2000;
   while (GetTickCount64() < end) {
     std::string packet = media.Receive(100);
     webrtc::voe::RtpHeader header;
