@@ -53,11 +53,7 @@ class SIPBaresipTest : public ::testing::TestWithParam<BaresipCase> {
     ASSERT_TRUE(peer_.Start(GetParam().codec, &why)) << why;
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
-    account_ = MakeAccount("bob", "127.0.0.1", "zanzibar");
-    SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy_.port()));
-    ASSERT_TRUE(SIPStartAccount(account_));
-    ASSERT_FALSE(proxy_.Receive(5000).empty()) << "the first REGISTER";
-    account_->connection.ready = 1;  // as if registered: call events are delivered
+    ASSERT_TRUE(StartDirectAccount(&proxy_, &account_)) << "no first REGISTER";
   }
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);

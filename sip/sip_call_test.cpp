@@ -36,11 +36,7 @@ class SIPCallTest : public ::testing::Test {
     }
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
-    account_ = MakeAccount("bob", "127.0.0.1", "zanzibar");
-    SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy_.port()));
-    ASSERT_TRUE(SIPStartAccount(account_));
-    ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
-    account_->connection.ready = 1;  // as if registered: call events are delivered
+    ASSERT_TRUE(StartDirectAccount(&proxy_, &account_)) << "no first REGISTER";
     // A port of its own for each test of the run: a peer of an earlier test
     // may still hold its port for a moment.
     static int sequence = 0;
