@@ -24,6 +24,15 @@ bool UdpSocket::Bind(uint32_t addressNetworkOrder, uint16_t port) {
   return true;
 }
 
+bool UdpSocket::Adopt(ScopedSocket socket) {
+  Close();
+  if (!socket) return false;
+  u_long nonBlocking = 1;
+  ioctlsocket(socket.get(), FIONBIO, &nonBlocking);
+  socket_ = std::move(socket);
+  return true;
+}
+
 void UdpSocket::Close() {
   if (!socket_) return;
   int error = WSAGetLastError();
@@ -38,6 +47,18 @@ uint16_t UdpSocket::LocalPort() const {
     return 0;
   }
   return ntohs(address.sin_port);
+}
+
+std::string UdpSocket::LocalAddress() const {
+  sockaddr_in address{};
+  int length = sizeof(address);
+  if (!socket_ || getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.sin_family != AF_INET) {
+    return std::string();
+  }
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&address.sin_addr.s_addr);
+  return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
+         std::to_string(b[3]);
 }
 
 }  // namespace webrtc::voe

@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/scoped_handle.h"
 
@@ -22,11 +23,17 @@ class UdpSocket {
   // A new socket bound to address:port (address 0 = all interfaces); false
   // leaves this object without socket (WSAGetLastError tells why).
   bool Bind(uint32_t addressNetworkOrder, uint16_t port);
+  // Takes a socket bound elsewhere (made non-blocking as Bind makes it);
+  // false, leaving this object without socket, for an invalid one.
+  bool Adopt(ScopedSocket socket);
   void Close();
   bool valid() const { return socket_.IsValid(); }
   SOCKET get() const { return socket_.get(); }
   // The bound port, 0 when unknown.
   uint16_t LocalPort() const;
+  // The bound address as text ("0.0.0.0" for all interfaces), "" when
+  // unknown.
+  std::string LocalAddress() const;
 
  private:
   ScopedSocket socket_;  // closing keeps the thread's error values

@@ -1,6 +1,7 @@
 #include "media/voice_channel.h"
 
 #include <cstring>
+#include <utility>
 
 #include "media/null_audio_device.h"
 #include "media/voice_engine_impl.h"
@@ -93,12 +94,18 @@ void VoiceChannelRecord::Release() {
   host = nullptr;
 }
 
-int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup) {
+int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup, VoiceChannelSockets* bound) {
+  VoiceChannelSockets sockets;
+  if (bound) sockets = std::move(*bound);
   if (!ready_) return -1;
   int channel = base_->CreateChannel();
   if (channel < 0) return -1;
   CodecInst events = {setup.dtmfPayload, "telephone-event", 8000, 160, 1, 0};
-  bool ok = base_->SetLocalReceiver(channel, setup.localPort) == 0 &&
+  bool received = sockets.rtp && sockets.rtcp
+                      ? static_cast<webrtc::voe::VoiceEngineImpl*>(engine_)->AdoptLocalReceiver(
+                            channel, std::move(sockets.rtp), std::move(sockets.rtcp)) == 0
+                      : base_->SetLocalReceiver(channel, setup.localPort) == 0;
+  bool ok = received &&
             base_->SetSendDestination(channel, setup.remotePort, setup.remoteAddress) == 0 &&
             codec_->SetSendCodec(channel, setup.codec) == 0 &&
             codec_->SetRecPayloadType(channel, setup.codec) == 0;

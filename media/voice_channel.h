@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "media/voice_engine.h"
+#include "runtime/scoped_handle.h"
 
 namespace webrtc::voe {
 struct ChannelStats;
@@ -24,6 +25,13 @@ struct VoiceChannelSetup {
   int localPort = 0;         // RTP port to receive on (even; RTCP on port + 1)
   char remoteAddress[64] = {};
   int remotePort = 0;
+};
+
+// Receive sockets bound already for a channel (RTP, and RTCP on the next
+// port): the channel takes them instead of binding its port itself.
+struct VoiceChannelSockets {
+  ScopedSocket rtp;
+  ScopedSocket rtcp;
 };
 
 class VoiceEngineHost {
@@ -53,8 +61,10 @@ class VoiceEngineHost {
   // (channels below 0 are ignored).
   int CreateChannel();
   void DeleteChannel(int channel);
-  // A started channel (receiving, playing and sending), or -1.
-  int StartChannel(const VoiceChannelSetup& setup);
+  // A started channel (receiving, playing and sending), or -1. With bound
+  // sockets the channel receives on them (it owns them from then on, also
+  // when it fails); without, it binds setup.localPort on all interfaces.
+  int StartChannel(const VoiceChannelSetup& setup, VoiceChannelSockets* bound = nullptr);
   void StopChannel(int channel);
   // Held: the channel stops sending and playing (and keeps draining the
   // socket). 0, or -1.

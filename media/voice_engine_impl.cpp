@@ -260,22 +260,7 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
     if (!ParseAddress(copy, &address)) return Fail(kVoeInvalidArgument, "SetLocalReceiver");
     ip = copy;
   }
-  SectionLock lock(ch->lock.get());
-  bool busy = ch->receiving || ch->sending;
-  // Give back the current ports first so that the same numbers can be bound
-  // again.
-  std::shared_ptr<UdpSocket> oldRtp, oldRtcp;
-  if (!busy) {
-    oldRtp = std::move(ch->rtpSocket);
-    oldRtcp = std::move(ch->rtcpSocket);
-  }
-  lock.Unlock();
-  if (busy) return Fail(kVoeInvalidArgument, "SetLocalReceiver while receiving or sending");
-  if (oldRtp || oldRtcp) {
-    oldRtp.reset();
-    oldRtcp.reset();
-    WaitReceivePass();
-  }
+  if (!GiveBackReceiver(ch.get())) return Fail(kVoeInvalidArgument, "SetLocalReceiver while receiving or sending");
   auto rtp = std::make_shared<UdpSocket>();
   auto rtcp = std::make_shared<UdpSocket>();
   if (!rtp->Bind(address, static_cast<uint16_t>(port)) ||
@@ -284,11 +269,51 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
           WSAGetLastError());
     return Fail(kVoeSocketError, "SetLocalReceiver");
   }
-  SectionLock lock2(ch->lock.get());
+  InstallReceiver(ch.get(), std::move(rtp), std::move(rtcp), ip);
+  return Ok();
+}
+
+int VoiceEngineImpl::AdoptLocalReceiver(int channel, ScopedSocket rtpSocket, ScopedSocket rtcpSocket) {
+  auto ch = Find(channel);
+  if (!ch) return -1;
+  auto rtp = std::make_shared<UdpSocket>();
+  auto rtcp = std::make_shared<UdpSocket>();
+  if (!rtp->Adopt(std::move(rtpSocket)) || !rtcp->Adopt(std::move(rtcpSocket)) || rtp->LocalPort() == 0 ||
+      rtcp->LocalPort() == 0 || rtp->LocalPort() == rtcp->LocalPort()) {
+    return Fail(kVoeInvalidArgument, "AdoptLocalReceiver");
+  }
+  if (!GiveBackReceiver(ch.get())) {
+    return Fail(kVoeInvalidArgument, "AdoptLocalReceiver while receiving or sending");
+  }
+  std::string ip = rtp->LocalAddress();
+  InstallReceiver(ch.get(), std::move(rtp), std::move(rtcp), ip);
+  return Ok();
+}
+
+bool VoiceEngineImpl::GiveBackReceiver(EngineChannel* ch) {
+  SectionLock lock(ch->lock.get());
+  if (ch->receiving || ch->sending) return false;
+  // The current ports go first, so that the same numbers can be bound
+  // again.
+  std::shared_ptr<UdpSocket> oldRtp = std::move(ch->rtpSocket);
+  std::shared_ptr<UdpSocket> oldRtcp = std::move(ch->rtcpSocket);
+  lock.Unlock();
+  if (oldRtp || oldRtcp) {
+    oldRtp.reset();
+    oldRtcp.reset();
+    WaitReceivePass();
+  }
+  return true;
+}
+
+void VoiceEngineImpl::InstallReceiver(EngineChannel* ch, std::shared_ptr<UdpSocket> rtp,
+                                      std::shared_ptr<UdpSocket> rtcp, const std::string& ip) {
+  SectionLock lock(ch->lock.get());
+  int port = rtp->LocalPort();
+  ch->localPort = port;
+  ch->localRtcpPort = rtcp->LocalPort();
   ch->rtpSocket = std::move(rtp);
   ch->rtcpSocket = std::move(rtcp);
-  ch->localPort = port;
-  ch->localRtcpPort = rtcpPort;
   ch->localIp = ip;
   if (ch->haveDestination && ch->requestedSourcePort == kVoEDefault) {
     // A destination set before the receiver: from now on sent from the
@@ -296,8 +321,7 @@ int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const
     ch->sendSocket.reset();
     ch->sourcePort = port;
   }
-  lock2.Unlock();
-  return Ok();
+  lock.Unlock();
 }
 
 int VoiceEngineImpl::GetLocalReceiver(int channel, int& port, int& RTCPport, char ipAddr[64]) {

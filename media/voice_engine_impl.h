@@ -172,6 +172,10 @@ class VoiceEngineImpl : public VoiceEngine,
   // Keeps the null device even where wave devices exist (before Init).
   void ForceNullDevice() { forceNull_ = true; }
   int GetChannelStats(int channel, ChannelStats* stats);
+  // Like SetLocalReceiver, with RTP and RTCP sockets the caller bound
+  // already (the channel owns them from now on, also on failure): a port
+  // that was never let go cannot be taken by another program meanwhile.
+  int AdoptLocalReceiver(int channel, ScopedSocket rtp, ScopedSocket rtcp);
 
   // Shared by every interface.
   int Release() override;
@@ -249,6 +253,14 @@ class VoiceEngineImpl : public VoiceEngine,
   // Waits until the receive thread has started a new pass (so it holds no
   // socket it copied before).
   void WaitReceivePass();
+  // Lets the channel's receive sockets go (waiting for the receive thread
+  // to drop its copies); false, changing nothing, while it receives or
+  // sends.
+  bool GiveBackReceiver(EngineChannel* ch);
+  // The new receive sockets of the channel (ip: the address they are bound
+  // to, for GetLocalReceiver).
+  void InstallReceiver(EngineChannel* ch, std::shared_ptr<UdpSocket> rtp, std::shared_ptr<UdpSocket> rtcp,
+                       const std::string& ip);
 
   void CaptureLoop();
   void PlayoutLoop();

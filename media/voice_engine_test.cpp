@@ -402,6 +402,59 @@ TEST(VoiceEngineTest, SourcePortOfTheSentPackets) {
   EXPECT_EQ(other, source);
 }
 
+// A channel can receive on sockets bound before it existed: it takes them
+// as they are (the port is never unbound), sends from them and reports
+// their port and address; sockets that are no use are refused.
+TEST(VoiceEngineTest, AChannelReceivesOnSocketsBoundBeforeIt) {
+  Engine e;
+  ASSERT_EQ(0, e.base->Init());
+  auto* impl = static_cast<VoiceEngineImpl*>(e.ve);
+  int port = FreePortPair();
+  auto bound = [](int p) {
+    ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(static_cast<uint16_t>(p));
+    EXPECT_EQ(0, bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)));
+    return s;
+  };
+  int ch = e.base->CreateChannel();
+  ASSERT_EQ(0, impl->AdoptLocalReceiver(ch, bound(port), bound(port + 1)));
+  UdpSocket competitor;
+  EXPECT_FALSE(competitor.Bind(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port))) << "the port stays held";
+  int rtpPort = 0, rtcpPort = 0;
+  char ip[64] = {};
+  ASSERT_EQ(0, e.base->GetLocalReceiver(ch, rtpPort, rtcpPort, ip));
+  EXPECT_EQ(port, rtpPort);
+  EXPECT_EQ(port + 1, rtcpPort);
+  EXPECT_STREQ("127.0.0.1", ip);
+  ASSERT_EQ(0, e.codec->SetRecPayloadType(ch, CodecNamed("PCMU")));
+  ASSERT_EQ(0, e.codec->SetSendCodec(ch, CodecNamed("PCMU")));
+  RawSocket peer;
+  ASSERT_EQ(0, e.base->SetSendDestination(ch, peer.port(), "127.0.0.1"));
+  ASSERT_EQ(0, e.base->StartReceive(ch));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  std::vector<uint8_t> bytes;
+  uint16_t source = 0;
+  ASSERT_TRUE(peer.Receive(&bytes, 1000, &source));
+  EXPECT_EQ(port, source) << "sent from the taken socket";
+  std::vector<uint8_t> packet(12 + 160, LinearToUlaw(1000));
+  RtpHeader h;
+  h.payloadType = 0;
+  h.ssrc = 77;
+  WriteRtpHeader(h, packet.data(), packet.size());
+  peer.SendTo(static_cast<uint16_t>(port), packet);
+  EXPECT_TRUE(WaitFor([&] { return e.Stats(ch).rtpReceived == 1; }));
+  // Not while it receives; nor an unbound or missing socket.
+  EXPECT_EQ(-1, impl->AdoptLocalReceiver(ch, bound(0), bound(0)));
+  int other = e.base->CreateChannel();
+  EXPECT_EQ(-1, impl->AdoptLocalReceiver(other, ScopedSocket(), ScopedSocket()));
+  EXPECT_EQ(-1, impl->AdoptLocalReceiver(other, ScopedSocket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)),
+                                         ScopedSocket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP))));
+  EXPECT_EQ(kVoeInvalidArgument, e.base->LastError());
+}
+
 // A tone on one engine's null microphone reaches the other's WAV playout.
 TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
   for (const char* name : {"PCMU", "PCMA", "G729"}) {

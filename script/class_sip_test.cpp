@@ -17,6 +17,7 @@
 #include "script/class_sip.h"
 #include "script/jscript_test_host.h"
 #include "script/page_call.h"
+#include "sip/sip_baresip_test_util.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
@@ -537,12 +538,11 @@ TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
 
 namespace {
 
-// Calls from page script to sipp on loopback; a loopback socket plays the
-// account's (silent) proxy.
-class SIPPagePeerTest : public SIPPageTest {
+// A page account "bob" whose proxy is a loopback socket that never
+// answers: calls go straight to a peer on loopback.
+class SIPPageDirectTest : public SIPPageTest {
  protected:
   void SetUp() override {
-    if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
     SIPPageTest::SetUp();
     ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar",
                                         "127.0.0.1:" + std::to_string(proxy_.port())) +
@@ -552,10 +552,22 @@ class SIPPagePeerTest : public SIPPageTest {
     // As if registered: call events are delivered.
     VARIANT value;
     ASSERT_TRUE(host_.Run(L"bob", &value, true)) << host_.Error();
-    SIPTransactionHolder account = SIPTransactionFromVariant(&value);
+    account_ = SIPTransactionFromVariant(&value);
     VariantClear(&value);
-    ASSERT_TRUE(account.IsSet());
-    account->connection.ready = 1;
+    ASSERT_TRUE(account_.IsSet());
+    account_->connection.ready = 1;
+  }
+
+  LoopbackSocket proxy_;
+  SIPTransactionHolder account_;
+};
+
+// Calls from page script to sipp on loopback.
+class SIPPagePeerTest : public SIPPageDirectTest {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
+    SIPPageDirectTest::SetUp();
     static int sequence = 0;
     peerPort_ = 24000 + static_cast<int>(GetCurrentProcessId() % 1000) * 6 + (sequence++ % 6);
   }
@@ -570,7 +582,6 @@ class SIPPagePeerTest : public SIPPageTest {
   }
   std::wstring PeerURI() const { return L"sip:service@127.0.0.1:" + std::to_wstring(peerPort_); }
 
-  LoopbackSocket proxy_;
   int peerPort_ = 0;
   std::string peerPid_;
 };
@@ -603,6 +614,85 @@ TEST_F(SIPPagePeerTest, PageCancelsWhileTheCallRings) {
   EXPECT_EQ(L"false", host_.Text(L"logged('error:487:0')"));
   // Nothing is left to end.
   EXPECT_EQ(L"504", host_.Text(L"call.CancelInvite(487, 0)"));
+}
+
+// Calls between page script and baresip (a real user agent) on loopback:
+// digits the page sends as RFC 2833 events reach baresip, which reports
+// each key it received.
+class SIPPageBaresipTest : public SIPPageDirectTest {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("baresip")) GTEST_SKIP() << "baresip is not installed on this host";
+    SIPPageDirectTest::SetUp();
+    std::string why;
+    ASSERT_TRUE(peer_.Start("pcmu", &why)) << why;
+    ASSERT_TRUE(host_.Run(L"bob.DTMFType = 2;"
+                          L"function VYNOnSIPInviteFinalized(sip, role) { return note('finalized:' + role); }"))
+        << host_.Error();
+  }
+  void TearDown() override {
+    SIPPageTest::TearDown();
+    peer_.Stop();
+  }
+
+  // Digits sent one by one from the page on the call (a script name): each
+  // key arrives at baresip, its end too, before the next one goes.
+  void SendDigits(const std::wstring& call) {
+    const struct {
+      int event;
+      const char* key;
+    } digits[] = {{1, "1"}, {5, "5"}, {0, "0"}, {9, "9"}, {10, "*"}, {11, "#"}};
+    for (const auto& digit : digits) {
+      SCOPED_TRACE(digit.key);
+      int ends = peer_.Count("CALL_DTMF_END");
+      EXPECT_EQ(L"0", host_.Text(call + L".SendDTMF(" + std::to_wstring(digit.event) + L", 1)"));
+      EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_START", digit.key)) << peer_.Events();
+      EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_END", "", ends + 1)) << peer_.Events();
+    }
+    EXPECT_EQ(6, peer_.Count("CALL_DTMF_START")) << "each key once";
+  }
+
+  std::wstring PeerURI() const {
+    std::string uri = peer_.URI();
+    return std::wstring(uri.begin(), uri.end());
+  }
+
+  BaresipPeer peer_;
+};
+
+TEST_F(SIPPageBaresipTest, PageCallsBaresipAndSendsDigits) {
+  ASSERT_TRUE(host_.Run(L"var call = new VYNSIP(bob);"
+                        L"var placed = new VBArray(call.Invite('" + PeerURI() + L"', 0)).toArray()[0];"))
+      << host_.Error();
+  EXPECT_EQ(L"0", host_.Text(L"placed"));
+  ASSERT_TRUE(WaitUntil(L"call.IsRTPMediaStreaming", 15000)) << host_.Text(L"log.join()") << peer_.Events();
+  ASSERT_TRUE(peer_.WaitFor("CALL_RTPESTAB")) << peer_.Events();
+  EXPECT_EQ(L"PCMU", host_.Text(L"call.RTPStreamInfo.EncoderRTPMapName"));
+  SendDigits(L"call");
+  EXPECT_EQ(L"0", host_.Text(L"call.FinalizeSession(200, 0)"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED")) << peer_.Events();
+  EXPECT_TRUE(WaitUntil(L"!call.IsSessionActive && log.join().indexOf('finalized:') >= 0"))
+      << host_.Text(L"log.join()");
+}
+
+TEST_F(SIPPageBaresipTest, BaresipCallsThePageWhichAnswersAndSendsDigits) {
+  ASSERT_TRUE(host_.Run(L"var incoming = null;"
+                        L"function VYNOnSIPInvite(sip, role) {"
+                        L"  if (role == 1) { incoming = sip; note('accept:' + sip.AcceptInvite(0)); }"
+                        L"  return VYNACTION_CONTINUE; }"))
+      << host_.Error();
+  ASSERT_TRUE(peer_.Command("dial", "sip:bob@127.0.0.1:" + std::to_string(account_->connection.listenerPort)));
+  ASSERT_TRUE(WaitUntil(L"incoming != null && incoming.IsRTPMediaStreaming", 15000))
+      << host_.Text(L"log.join()") << peer_.Events();
+  EXPECT_EQ(L"true", host_.Text(L"logged('accept:0')")) << host_.Text(L"log.join()");
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED")) << peer_.Events();
+  ASSERT_TRUE(peer_.WaitFor("CALL_RTPESTAB")) << peer_.Events();
+  SendDigits(L"incoming");
+  // baresip hangs up; the page hears the end.
+  ASSERT_TRUE(peer_.Command("hangup", ""));
+  EXPECT_TRUE(WaitUntil(L"!incoming.IsSessionActive && log.join().indexOf('finalized:') >= 0"))
+      << host_.Text(L"log.join()");
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED")) << peer_.Events();
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ packages=(cmake ninja-build make tcl ccache
 packages+=(sqlite3 openssl python3 coreutils)
 packages+=(python3-aiosmtpd)
 packages+=(kamailio)
+# A second real SIP user agent the call tests talk to.
+packages+=(baresip)
 packages+=(imagemagick)
 # The text-output pictures are drawn with DejaVu Sans.
 packages+=(fonts-dejavu-core)

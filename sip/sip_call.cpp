@@ -191,8 +191,11 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.localPort = call->rtpPort;
   SIPCopyField(setup.remoteAddress, remote.address);
   setup.remotePort = remote.port;
-  SIPFreeRTPPortSockets(call);  // the engine binds the reserved ports now
-  entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup);
+  // The channel receives on the reservation's sockets: the port is never
+  // let go between the SDP and the media.
+  VoiceChannelSockets reserved;
+  SIPTakeRTPPortSockets(call, &reserved.rtp, &reserved.rtcp);
+  entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup, &reserved);
   call->mediaChannel = entry->mediaChannel;
   if (entry->mediaChannel < 0) {
     SIPRaiseTransactionError(entry->call, 900);  // the media could not start

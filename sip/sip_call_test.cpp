@@ -36,11 +36,7 @@ class SIPCallTest : public ::testing::Test {
     }
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
-    account_ = MakeAccount("bob", "127.0.0.1", "zanzibar");
-    SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy_.port()));
-    ASSERT_TRUE(SIPStartAccount(account_));
-    ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
-    account_->connection.ready = 1;  // as if registered: call events are delivered
+    ASSERT_TRUE(StartDirectAccount(&proxy_, &account_)) << "no first REGISTER";
     // A port of its own for each test of the run: a peer of an earlier test
     // may still hold its port for a moment.
     static int sequence = 0;
@@ -141,9 +137,9 @@ TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ULONGLONG end = GetTickCount64() + 15000;  // the media thread sets the channel up; slow on a loaded machine
-  while (GetTickCount64() < end && call->mediaChannel < 0) Sleep(10);
-  ASSERT_GE(call->mediaChannel, 0);
+  // The channel starts before the answer is reported; a channel that could
+  // not start is error 900 among the events.
+  ASSERT_GE(call->mediaChannel, 0) << sink_.All();
 
   SoundPlayRequest request;
   request.path = wav;
@@ -154,7 +150,7 @@ TEST_F(SIPCallTest, SoundPlayedIntoTheCallArrivesAtThePeer) {
   ASSERT_EQ(kSoundOk, player->Status());
 
   std::vector<int16_t> received;
-  end = GetTickCount64() + 2000;
+  ULONGLONG end = GetTickCount64() + 2000;
   while (GetTickCount64() < end) {
     std::string packet = media.Receive(100);
     webrtc::voe::RtpHeader header;

@@ -1,6 +1,7 @@
 // Helpers of the SIP tests that run accounts: an event sink that records
-// what a page would see, and the hidden window the transaction timers fire
-// through (pumped by WaitForEvent).
+// what a page would see, the hidden window the transaction timers fire
+// through (pumped by WaitForEvent), and an account that calls peers
+// directly.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,9 @@
 #include "runtime/locks.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "sip/sip_connection.h"
+#include "sip/sip_test_util.h"
+#include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 #include "testing/message_pump.h"
 
@@ -101,4 +105,16 @@ class SIPTestEnvironment {
 inline bool WaitForEvent(RecordingSink* sink, const std::string& event, int count = 1,
                          DWORD milliseconds = 8000) {
   return PumpUntil([&] { return sink->Count(event) >= count; }, milliseconds);
+}
+
+// Starts an account "bob" whose proxy is the loopback socket, which never
+// answers: calls go straight to peers on loopback. Once its first REGISTER
+// reached the socket it counts as registered, so that call events are
+// delivered. False when it did not start or sent nothing.
+inline bool StartDirectAccount(LoopbackSocket* proxy, SIPTransactionHolder* account) {
+  *account = MakeAccount("bob", "127.0.0.1", "zanzibar");
+  SIPCopyField((*account)->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy->port()));
+  if (!SIPStartAccount(*account) || proxy->Receive(5000).empty()) return false;
+  (*account)->connection.ready = 1;
+  return true;
 }

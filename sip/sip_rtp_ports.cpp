@@ -126,14 +126,22 @@ bool SIPTakeRTPPort(SIPTransaction* record, uint32_t handle) {
   return true;
 }
 
-void SIPFreeRTPPortSockets(const SIPTransaction* record) {
+bool SIPTakeRTPPortSockets(const SIPTransaction* record, ScopedSocket* rtp, ScopedSocket* rtcp) {
+  rtp->reset();
+  rtcp->reset();
   ReservationTable& t = Table();
   SectionLock lock(t.lock);
   for (Reservation& r : t.entries) {
     if (r.owner != record) continue;
+    if (r.rtp && r.rtcp && *r.rtp && *r.rtcp) {
+      *rtp = std::move(*r.rtp);
+      *rtcp = std::move(*r.rtcp);
+    }
     r.rtp.reset();
     r.rtcp.reset();
+    return rtp->IsValid();
   }
+  return false;
 }
 
 void SIPReleaseRTPPort(const SIPTransaction* record) {

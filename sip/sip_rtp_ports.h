@@ -13,12 +13,14 @@
 
 #include <cstdint>
 
+#include "runtime/scoped_handle.h"
+
 struct SIPTransaction;
 
 // A new reservation for the record, replacing the one it held: the first
 // even port from 8192 that binds on the address (all interfaces when empty)
 // with its RTCP port and that no reservation holds; both stay bound until
-// SIPFreeRTPPortSockets. The port (also in the record's rtpPort), or 0 when
+// SIPTakeRTPPortSockets hands them on. The port (also in the record's rtpPort), or 0 when
 // none binds.
 int SIPReserveRTPPort(SIPTransaction* record, const char* address);
 // The handle of the record's reservation; 0 when it holds none.
@@ -27,9 +29,12 @@ uint32_t SIPRTPPortHandle(const SIPTransaction* record);
 // released, the record it came from holds none): true; false, changing
 // nothing, when the handle names no reservation.
 bool SIPTakeRTPPort(SIPTransaction* record, uint32_t handle);
-// Closes the sockets that hold the record's reserved ports (the port stays
-// reserved by number): the call's media bind them next.
-void SIPFreeRTPPortSockets(const SIPTransaction* record);
+// Hands the sockets that hold the record's reserved ports to the caller
+// (the call's media receive on them; the port stays reserved by number, and
+// is never unbound in between, so no other program can take it meanwhile):
+// true with both; false, leaving *rtp and *rtcp empty, when the record has
+// no reservation or its sockets were taken already.
+bool SIPTakeRTPPortSockets(const SIPTransaction* record, ScopedSocket* rtp, ScopedSocket* rtcp);
 // Releases the record's reservation (the record goes).
 void SIPReleaseRTPPort(const SIPTransaction* record);
 // Reservations alive (tests).

@@ -49,10 +49,24 @@ TEST_F(RTPPortTest, ReservedPortsStayBoundUntilTheMediaTakeThem) {
   ASSERT_NE(0, port);
   EXPECT_FALSE(Binds(port));
   EXPECT_FALSE(Binds(port + 1));
-  SIPFreeRTPPortSockets(a.Get());
+  // The media take the bound sockets themselves: the port stays bound.
+  ScopedSocket rtp, rtcp;
+  ASSERT_TRUE(SIPTakeRTPPortSockets(a.Get(), &rtp, &rtcp));
+  EXPECT_FALSE(Binds(port));
+  EXPECT_FALSE(Binds(port + 1));
+  sockaddr_in bound = {};
+  int size = sizeof(bound);
+  ASSERT_EQ(0, getsockname(rtp.get(), reinterpret_cast<sockaddr*>(&bound), &size));
+  EXPECT_EQ(port, ntohs(bound.sin_port));
+  EXPECT_NE(0u, SIPRTPPortHandle(a.Get())) << "still reserved by number";
+  ScopedSocket again, againRtcp;
+  EXPECT_FALSE(SIPTakeRTPPortSockets(a.Get(), &again, &againRtcp)) << "handed on once";
+  EXPECT_FALSE(again);
+  // Once the media let them go, the port is free again.
+  rtp.reset();
+  rtcp.reset();
   EXPECT_TRUE(Binds(port));
   EXPECT_TRUE(Binds(port + 1));
-  EXPECT_NE(0u, SIPRTPPortHandle(a.Get())) << "still reserved by number";
 }
 
 TEST_F(RTPPortTest, AHandleMovesTheReservationToAnotherRecord) {

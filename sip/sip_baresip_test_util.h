@@ -1,0 +1,271 @@
+// baresip from the host as the peer of a test: a real user agent, run
+// headless with a configuration folder the test writes. It listens for SIP
+// on a free loopback port, keeps its media on 127.0.0.1, answers calls by
+// itself, sends a tone file as its microphone and dumps what it decodes
+// into a WAV file (its sndfile module). Its command interface (ctrl_tcp,
+// a free loopback TCP port) dials and hangs up on request and reports its
+// events (call established, closed, DTMF received), which the test reads
+// while it pumps its own messages. It is stopped by its process id.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/null_audio_device.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
+#include "sip/sip_test_util.h"
+#include "testing/message_pump.h"
+
+// A loopback port of the given kind (SOCK_DGRAM, SOCK_STREAM) that nobody
+// holds right now (the system's choice for a port-0 bind); 0 when none.
+inline int FreeLoopbackPort(int type) {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
+  int port = 0;
+  {
+    ScopedSocket probe(::socket(AF_INET, type, type == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP));
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(local);
+    if (probe && bind(probe.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
+        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&local), &size) == 0) {
+      port = ntohs(local.sin_port);
+    }
+  }
+  WSACleanup();
+  return port;
+}
+
+class BaresipPeer {
+ public:
+  BaresipPeer() {
+    WSADATA data;
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~BaresipPeer() {
+    Stop();
+    if (!folder_.empty()) {
+      std::string out;
+      host_tools::RunHostShell("rm -rf '" + unixFolder_ + "'", &out);
+    }
+    control_.reset();
+    if (started_) WSACleanup();
+  }
+  BaresipPeer(const BaresipPeer&) = delete;
+  BaresipPeer& operator=(const BaresipPeer&) = delete;
+
+  // Starts baresip with the one audio codec it may use ("pcmu", "pcma"),
+  // answering calls itself; true once its command interface answers. On
+  // failure *why says what went wrong (its output included).
+  bool Start(const std::string& codec, std::string* why) {
+    folder_ = host_tools::TempFilePath("baresip");
+    if (!CreateDirectoryA(folder_.c_str(), nullptr) ||
+        !CreateDirectoryA((folder_ + "\\snd").c_str(), nullptr)) {
+      *why = "no folder for its configuration";
+      return false;
+    }
+    unixFolder_ = host_tools::UnixPathOf(folder_);
+    sipPort_ = FreeLoopbackPort(SOCK_DGRAM);
+    controlPort_ = FreeLoopbackPort(SOCK_STREAM);
+    if (unixFolder_.empty() || !sipPort_ || !controlPort_) {
+      *why = "no loopback ports";
+      return false;
+    }
+    // Its microphone: a quiet tone long enough for any call of a test (the
+    // file's end would end the call).
+    std::string out;
+    if (!host_tools::RunHostShell("sox -n -r 8000 -c 1 -b 16 -e signed-integer '" + unixFolder_ +
+                                      "/source.wav' synth 120 sine 440 vol 0.2 && echo made",
+                                  &out) ||
+        out.find("made") == std::string::npos) {
+      *why = "sox could not make its source tone";
+      return false;
+    }
+    // Media on loopback only: net_interface names the address (the
+    // interface name "lo" has no address in baresip's eyes, and without it
+    // baresip offers the first outside interface). The player is ALSA's null
+    // device; the sndfile filter dumps what is decoded.
+    std::string config =
+        "poll_method epoll\n"
+        "sip_listen 127.0.0.1:" + std::to_string(sipPort_) + "\n"
+        "net_interface 127.0.0.1\n"
+        "call_local_timeout 120\n"
+        "call_max_calls 4\n"
+        "audio_source aufile," + unixFolder_ + "/source.wav\n"
+        "audio_player alsa,null\n"
+        "audio_alert alsa,null\n"
+        "audio_level no\n"
+        "ausrc_format s16\nauplay_format s16\nauenc_format s16\naudec_format s16\n"
+        "audio_buffer 20-160\n"
+        "rtcp_mux no\n"
+        "jitter_buffer_delay 5-10\n"
+        "statmode_default off\n"
+        "module_path /usr/lib/baresip/modules\n"
+        "module g711.so\n"
+        "module sndfile.so\n"
+        "module aufile.so\n"
+        "module alsa.so\n"
+        "module_tmp account.so\n"
+        "module_app menu.so\n"
+        "module_app ctrl_tcp.so\n"
+        "ctrl_tcp_listen 127.0.0.1:" + std::to_string(controlPort_) + "\n"
+        "snd_path " + unixFolder_ + "/snd\n";
+    std::string account = "<sip:peer@127.0.0.1:" + std::to_string(sipPort_) +
+                          ">;regint=0;answermode=auto;audio_codecs=" + codec + "\n";
+    if (!host_tools::WriteWholeFile(folder_ + "\\config", config.data(), config.size()) ||
+        !host_tools::WriteWholeFile(folder_ + "\\accounts", account.data(), account.size())) {
+      *why = "its configuration could not be written";
+      return false;
+    }
+    // -t ends it after five minutes should the test never stop it.
+    if (!host_tools::RunHostShell("cd '" + unixFolder_ + "' && baresip -f '" + unixFolder_ +
+                                      "' -t 300 < /dev/null > '" + unixFolder_ +
+                                      "/out' 2>&1 & echo $!",
+                                  &pid_)) {
+      *why = "the host shell did not run";
+      return false;
+    }
+    pid_ = WithoutLineEnds(pid_);
+    if (pid_.empty()) {
+      *why = "baresip did not start";
+      return false;
+    }
+    if (!ConnectControl(15000)) {
+      *why = "its command interface did not answer; its output: " + Log();
+      return false;
+    }
+    return true;
+  }
+
+  // Ends it by its process id (SIGTERM; SIGKILL after 5 s) and waits for
+  // its end, so that its recording is complete.
+  void Stop() {
+    if (pid_.empty()) return;
+    control_.reset();
+    std::string out;
+    host_tools::RunHostShell("kill " + pid_ + " 2>/dev/null; for i in $(seq 100); do kill -0 " + pid_ +
+                                 " 2>/dev/null || break; sleep 0.05; done; kill -9 " + pid_ +
+                                 " 2>/dev/null; true",
+                             &out);
+    pid_.clear();
+  }
+
+  int sipPort() const { return sipPort_; }
+  std::string URI() const { return "sip:peer@127.0.0.1:" + std::to_string(sipPort_); }
+
+  // Sends a command of its menu ("dial", "hangup", ...); its answer comes
+  // with the events.
+  bool Command(const std::string& command, const std::string& params) {
+    std::string body = "{\"command\":\"" + command + "\",\"params\":\"" + params + "\",\"token\":\"t\"}";
+    std::string framed = std::to_string(body.size()) + ":" + body + ",";
+    return control_ && send(control_.get(), framed.data(), static_cast<int>(framed.size()), 0) ==
+                           static_cast<int>(framed.size());
+  }
+
+  // Reads what its command interface sent so far (never waits).
+  void Poll() {
+    if (!control_) return;
+    for (;;) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(control_.get(), &set);
+      timeval now = {0, 0};
+      if (select(0, &set, nullptr, nullptr, &now) != 1) break;
+      char buffer[4096];
+      int n = recv(control_.get(), buffer, sizeof(buffer), 0);
+      if (n <= 0) break;
+      pending_.append(buffer, n);
+    }
+    // Netstrings: "<length>:<json>,".
+    for (;;) {
+      size_t colon = pending_.find(':');
+      if (colon == std::string::npos) break;
+      size_t length = strtoul(pending_.substr(0, colon).c_str(), nullptr, 10);
+      if (pending_.size() < colon + 1 + length + 1) break;
+      messages_.push_back(pending_.substr(colon + 1, length));
+      pending_.erase(0, colon + 1 + length + 1);
+    }
+  }
+
+  // Events of the type (e.g. "CALL_ESTABLISHED") seen so far; with a
+  // param, only those carrying it.
+  int Count(const std::string& type, const std::string& param = std::string()) {
+    Poll();
+    int n = 0;
+    for (const std::string& m : messages_) {
+      if (m.find("\"type\":\"" + type + "\"") == std::string::npos) continue;
+      if (!param.empty() && m.find("\"param\":\"" + param + "\"") == std::string::npos) continue;
+      ++n;
+    }
+    return n;
+  }
+
+  // Pumps this thread's messages until the event was seen count times.
+  bool WaitFor(const std::string& type, const std::string& param = std::string(), int count = 1,
+               DWORD milliseconds = 15000) {
+    return PumpUntil([&] { return Count(type, param) >= count; }, milliseconds);
+  }
+
+  // Everything its command interface sent, for failure messages.
+  std::string Events() {
+    Poll();
+    std::string all;
+    for (const std::string& m : messages_) all += m + "\n";
+    return all;
+  }
+
+  // Its console output.
+  std::string Log() const {
+    std::string text;
+    host_tools::ReadWholeFile(folder_ + "\\out", &text);
+    return text;
+  }
+
+  // What it decoded of its (only) call, as 8 kHz mono samples; read after
+  // Stop. False when it recorded nothing.
+  bool Recording(std::vector<int16_t>* samples) {
+    std::string converted = host_tools::TempFilePath("baresip_heard") + ".wav";
+    std::string out;
+    host_tools::RunHostShell("for f in '" + unixFolder_ + "'/snd/*-dec.wav; do sox $f -r 8000 -c 1 -b 16 "
+                             "-e signed-integer '" + host_tools::UnixPathOf(converted) +
+                                 "' && echo converted; break; done",
+                             &out);
+    int rate = 0;
+    bool ok = out.find("converted") != std::string::npos &&
+              webrtc::voe::ReadWavFile(converted.c_str(), samples, &rate) && rate == 8000;
+    DeleteFileA(converted.c_str());
+    return ok;
+  }
+
+ private:
+  bool ConnectControl(DWORD milliseconds) {
+    ULONGLONG end = GetTickCount64() + milliseconds;
+    do {
+      ScopedSocket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+      sockaddr_in to = {};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<u_short>(controlPort_));
+      if (s && connect(s.get(), reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) {
+        control_ = std::move(s);
+        return true;
+      }
+      Sleep(50);
+    } while (GetTickCount64() < end);
+    return false;
+  }
+
+  bool started_ = false;
+  std::string folder_, unixFolder_;
+  int sipPort_ = 0, controlPort_ = 0;
+  std::string pid_;
+  ScopedSocket control_;
+  std::string pending_;
+  std::vector<std::string> messages_;
+};
