@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -26,7 +27,7 @@ const char kPage[] =
     "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
     "height: 150px\"></div>\r\n"
     "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 290px; top: 20px; width: 200px; "
-    "height: 150px\"></div>\r\n"
+    "height: 150px; -vyn-color-back: #FFFFFF; -vyn-color-item: #336699; -vyn-color-item-selected: #CC3300\"></div>\r\n"
     "<div id=\"h1\" style=\"behavior: url(#default#VYNContainer); left: 10px; top: 180px; width: 100px; "
     "height: 40px; display: none\"></div>\r\n"
     "<form id=\"f1\" style=\"behavior: url(#default#VYNForm)\"></form>\r\n"
@@ -327,6 +328,80 @@ TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
   // Anything else than an image list keeps the item's list.
   EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, 'none', 1)"), 0);
   EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
+  ClosePage(window);
+}
+
+// A tree item takes the page's image list and cell when it is added; Set
+// moves it to another cell, gives it a description (read back by Get) or
+// shows it as an image; values that are no image list are refused.
+TEST_F(BehaviorWindowPageTest, TreeItemsTakeImagesAndDescriptions) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
+  EXPECT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16);"
+                             "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', strip, 1).Item; return strip.Success && n > 0"),
+            L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemdescription', n).Description"), L"");
+  EXPECT_EQ(PageText(window, "return [t.Set('itemdescription', n, 'first [b]one[/b]').Success,"
+                             "t.Get('itemdescription', n).Description].join()"),
+            L"true,first [b]one[/b]");
+  EXPECT_EQ(PageText(window, "return [t.Set('itemimageindex', n, 0).Success, t.Set('itemselectedimageindex', n, 1).Success,"
+                             "t.Set('itemasimage', n, 'none').Success, t.Set('itemasimage', n, strip).Success].join()"),
+            L"true,true,false,true");
+  // An item the tree does not hold.
+  EXPECT_EQ(PageText(window, "return [t.Set('itemdescription', 99999, 'x').Success,"
+                             "t.Get('itemdescription', 99999).Success].join()"),
+            L"false,false");
+  ClosePage(window);
+}
+
+// The tree paints its rows itself: the row fill of the element's colour
+// styles (another for the selected row), the item's image cell in the image
+// column after the button column.
+TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
+  ASSERT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16);"
+                             "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', strip, 1).Item;"
+                             "m = t.AddItem(0, 'last', 'two', '', 20, 'c2', null, 0).Item; return n > 0 && m > 0"),
+            L"true");
+  // The row's left and top from its client part (which starts 20 pixels in).
+  auto rowOf = [&](const char* item) {
+    std::wstring client = PageText(window, std::string("return t.Get('itemrects', ") + item + ").Client");
+    long x = 0, y = 0;
+    swscanf(client.c_str(), L"%ld, %ld", &x, &y);
+    return POINT{x - 20, y};
+  };
+  auto pixel = [&](POINT row, LONG dx, LONG dy) {
+    PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    InvalidateRect(tree, nullptr, TRUE);
+    UpdateWindow(tree);
+    ScopedWindowDC dc(tree);
+    return GetPixel(dc.get(), row.x + dx, row.y + dy);
+  };
+  POINT one = rowOf("n"), two = rowOf("m");
+  RECT client = {};
+  GetClientRect(tree, &client);
+  // Past the short labels, inside the part of the tree the window shows.
+  const LONG pastLabel = std::min<LONG>(80, client.right - 6 - one.x);
+  EXPECT_EQ(two.y - one.y, 20);
+  // The image column lies after the 20-pixel button column: cell 1 is green.
+  EXPECT_EQ(pixel(one, 30, 10), RGB(0, 0xFF, 0));
+  EXPECT_EQ(pixel(one, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  EXPECT_EQ(pixel(two, 30, 10), RGB(0x33, 0x66, 0x99)) << "an item without an image list has no cell";
+  EXPECT_EQ(PageText(window, "t.SelectItem(n); return t.Set('itemimageindex', n, 0).Success"), L"true");
+  EXPECT_EQ(pixel(one, pastLabel, 10), RGB(0xCC, 0x33, 0x00));
+  EXPECT_EQ(pixel(one, 30, 10), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  // A row shown as an image is left to the page.
+  EXPECT_EQ(PageText(window, "return t.Set('itemasimage', m, strip).Success"), L"true");
+  EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0xFF, 0xFF, 0xFF));
   ClosePage(window);
 }
 

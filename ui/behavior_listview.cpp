@@ -98,24 +98,6 @@ VYNLVITEM* RecordOf(HWND list, const DISPPARAMS* params, UINT index) {
   return row >= 0 ? ListViewGetItemData(row, list) : nullptr;
 }
 
-// The item takes the page's image list the value holds (one reference on
-// the object, one share of its image); false when the value is none.
-bool TakeImageList(VYNLVITEM* item, const VARIANT* value) {
-  while (value && V_VT(value) == (VT_BYREF | VT_VARIANT)) value = V_VARIANTREF(value);
-  if (!item || !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return false;
-  BehaviorServiceHooks hooks = GetBehaviorServiceHooks();
-  BehaviorImageStrip strip;
-  if (!hooks.imageStrip || !hooks.imageStrip(hooks.context, value, &strip)) return false;
-  IDispatch* object = V_DISPATCH(value);
-  object->AddRef();
-  if (item->imageList) item->imageList->Release();
-  item->imageList = object;
-  item->strip = strip.image;
-  item->imageWidth = strip.width;
-  item->imageHeight = strip.height;
-  return true;
-}
-
 // [0, row, text, state, image, handle] of a row's item or sub-item.
 HRESULT AnswerRow(HWND list, int row, int subItem, VARIANT* result) {
   char text[512] = {};
@@ -212,8 +194,8 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       const VARIANT* options = BehaviorArg(params, 3);
       if (options && V_VT(options) == VT_BSTR) ListItemApplyOptions(item, BehaviorArgText(params, 3).c_str());
       item->id.Assign(BehaviorArgText(params, 4).c_str());
-      TakeImageList(item, BehaviorArg(params, 5));
-      item->image = BehaviorArgInt(params, 6);
+      item->image.Take(BehaviorArg(params, 5));
+      item->image.index = BehaviorArgInt(params, 6);
       std::string text = BehaviorArgText(params, 1);
       std::string values = BehaviorArgText(params, 2);
       ULONG handle = item->handle;
@@ -402,14 +384,14 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     case kListSetItemImage: {
       VYNLVITEM* item = RecordOf(list, params, 0);
       if (item) {
-        if (TakeImageList(item, BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL) &&
+        if (item->image.Take(BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL) &&
             !ListView_GetImageList(list, LVSIL_NORMAL)) {
           // The list reserves the image's room in every row.
-          int width = item->imageWidth + 2 + (item->hasCheckBox ? 18 : 0);
-          HIMAGELIST room = ImageList_Create(width, item->imageHeight, ILC_MASK | ILC_COLOR16, 0, 1);
-          if (room) ListView_SetImageList(list, room, item->imageWidth <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
+          int width = item->image.strip.width + 2 + (item->hasCheckBox ? 18 : 0);
+          HIMAGELIST room = ImageList_Create(width, item->image.strip.height, ILC_MASK | ILC_COLOR16, 0, 1);
+          if (room) ListView_SetImageList(list, room, item->image.strip.width <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
         }
-        item->image = BehaviorArgInt(params, 2);
+        item->image.index = BehaviorArgInt(params, 2);
         ListViewInvalidateItem(RowOf(list, params, 0), list);
         answer = 0;
       }

@@ -12,6 +12,7 @@
 #include "ui/behavior_controls.h"
 #include "ui/behavior_window.h"
 #include "ui/list_items.h"
+#include "ui/tree_draw.h"
 #include "ui/tree_items.h"
 
 namespace {
@@ -128,18 +129,14 @@ LRESULT ListCustomDraw(HWND list, NMLVCUSTOMDRAW* draw) {
                            DFCS_BUTTONCHECK | DFCS_FLAT | (record->checked ? DFCS_CHECKED : 0));
         }
       }
-      if (record->strip.IsSet() && record->strip->handle && record->imageWidth > 0 && record->image >= 0) {
+      if (record->image.IsSet()) {
         // The item's cell of its image strip, right-aligned (2 pixels in)
         // and vertically centred in the icon's room.
         RECT icon = {};
         icon.left = LVIR_ICON;
         if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon))) {
-          ScopedBitmapDC cells(draw->nmcd.hdc, record->strip->handle);
-          if (cells) {
-            BitBlt(draw->nmcd.hdc, icon.right - record->imageWidth - 2,
-                   icon.top + (icon.bottom - icon.top - record->imageHeight) / 2, record->imageWidth,
-                   record->imageHeight, cells.get(), record->image * record->imageWidth, 0, SRCCOPY);
-          }
+          DrawItemImageCell(draw->nmcd.hdc, record->image, icon.right - record->image.strip.width - 2,
+                            icon.top + (icon.bottom - icon.top - record->image.strip.height) / 2, nullptr);
         }
       }
       if (record->font) {
@@ -313,6 +310,9 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       // Only the children count is asked; its layout is the same in both.
       TreeViewFillDisplayInfo(tree, reinterpret_cast<NMTVDISPINFOA*>(header));
       *answer = 0;
+      return true;
+    case NM_CUSTOMDRAW:
+      *answer = TreeViewCustomDraw(tree, reinterpret_cast<NMTVCUSTOMDRAW*>(header));
       return true;
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW: {

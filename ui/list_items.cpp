@@ -39,8 +39,8 @@ std::string Trim(const std::string& text) {
 // The small image list is made wide enough for the item's check box and
 // image.
 void EnsureImageList(HWND list, const VYNLVITEM* record) {
-  int width = record->imageList ? record->imageWidth + 20 : (record->hasCheckBox ? 20 : 0);
-  if (record->imageList && !record->hasCheckBox) width -= 18;
+  int width = record->image.object ? record->image.strip.width + 20 : (record->hasCheckBox ? 20 : 0);
+  if (record->image.object && !record->hasCheckBox) width -= 18;
   if (width <= 0) return;
   HIMAGELIST current = ListView_GetImageList(list, LVSIL_SMALL);
   int currentWidth = 0, currentHeight = 0;
@@ -70,9 +70,7 @@ VYNLVITEM::~VYNLVITEM() {
   VariantListClear(values);
   KeyedList::Delete(values);
   values = nullptr;
-  if (imageList) imageList->Release();
-  imageList = nullptr;
-  strip.Reset();
+  image.Release();
 }
 
 bool IsVYNLVItem(const void* record) {

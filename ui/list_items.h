@@ -20,6 +20,7 @@
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/shared_pointer.h"
+#include "ui/item_image.h"
 
 struct JSARRAY;
 
@@ -28,11 +29,7 @@ constexpr char kVYNLVITEMTag[] = "+VYNLVITEM";
 struct VYNLVITEM : TaggedRecord {
   KeyedList* values = nullptr;  // VARIANTs, owned
   HeapString id;
-  IDispatch* imageList = nullptr;  // the page's image list object (held)
-  LONG imageWidth = 0;             // its image width, 0 without one
-  LONG imageHeight = 0;
-  LockedSharedPointer<GdiObjectRecord> strip;  // its image (cells side by side)
-  LONG image = 0;
+  ItemImage image;  // the page's image list (held) and the item's cell of it
   LONG hasCheckBox = 0;  // "checkbox"
   LONG checked = 0;      // "checked"; clicks on the check box toggle it
   ULONG handle = 0;      // the number pages see

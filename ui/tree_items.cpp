@@ -115,6 +115,7 @@ VYNTVITEM::~VYNTVITEM() {
   KeyedList::Delete(values);
   values = nullptr;
   FreeLayout();
+  image.Release();
   if (callback) callback->Release();
   callback = nullptr;
 }

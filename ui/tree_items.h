@@ -16,6 +16,8 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "ui/behavior_fill.h"
+#include "ui/item_image.h"
 
 struct JSARRAY;
 struct TextOutLayout;
@@ -37,8 +39,14 @@ struct VYNTVITEM : TaggedRecord {
   LONG root = 0;
   LONG spacer = 0;
   HeapString text;
-  HeapString id;
-  LONG parts[8][5] = {};
+  HeapString id;           // the page's custom text
+  HeapString description;  // Set "itemdescription"
+  // The row's fills, copied from the tree's colour styles when the item is
+  // added: item, item selected, header, header selected, parent, parent
+  // selected, child, child selected.
+  FillStyle fills[8];
+  ItemImage image;   // the page's image list and the item's cell of it
+  LONG asImage = 0;  // Set "itemasimage": the row is not painted
   IDispatch* callback = nullptr;
   LONG showButton = 1;  // 0 with "disable:button"
   LONG showImage = 1;   // 0 with "disable:image"
@@ -47,7 +55,9 @@ struct VYNTVITEM : TaggedRecord {
   LONG parent = 0;      // "parent:yes"
   LONG child = 0;       // "child:yes"
   LONG fullLine = 0;    // "fullline:yes"
-  LONG_PTR copied = 0;  // taken from a "parent:yes" parent on insertion
+  // Selection fill: a header row paints as selected while the selection
+  // lies beneath it; a new child of a "parent:yes" row copies its parent's.
+  LONG_PTR copied = 0;
   LONG children = kChildrenDefault;
   LONG height = 0;      // pixels (the tree's base item height is 1)
   ULONG handle = 0;     // the number pages see
