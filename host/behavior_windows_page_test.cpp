@@ -242,7 +242,11 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
                          " return v[v.length - 2] < v[v.length - 1] ? 1 : -1; };"
                          "t.Sort(0, 'byCustom', false); return t.Get('itemchild', 0).Item == a"),
             L"true");
-  EXPECT_EQ(PageText(window, "return t.RemoveItem(c).Success"), L"true");
+  // The page hears of the removed item with its custom text.
+  EXPECT_EQ(PageText(window, "removed = ''; t.onitemremove = function() { removed += items(window.event.getAttribute("
+                             "'VYNEventData')).join(',') + ';'; }; return t.RemoveItem(c).Success"),
+            L"true");
+  EXPECT_EQ(PageText(window, "return removed == c + ',x;'"), L"true") << PageText(window, "return removed");
   EXPECT_EQ(PageText(window, "return t.Get('itemtext', c).Success"), L"false");
   EXPECT_EQ(PageText(window, "t.Feeding = true; var f = t.Feeding; t.Feeding = false; return f"), L"true");
   EXPECT_EQ(PageText(window, "var h = t.HitTest(5000, 5000); return [h.Success, h.ErrorCode].join()"), L"true,0");

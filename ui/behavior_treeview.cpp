@@ -761,13 +761,13 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
 
 void TreeViewBehaviorDestroy(HWND tree) {
   if (!tree || !IsWindow(tree)) return;
-  // Records first (every top-level item with its subtree), then the items.
-  while (HTREEITEM item = TreeView_GetRoot(tree)) {
-    if (!TreeViewDeleteItem(tree, item)) break;
-  }
+  // The items go with their records while the tree's parent still hands on
+  // the deletion notifications; the page hears no removal events.
+  TreeViewDeleteAllClosing(tree);
   RemovePropA(tree, kTreeRootProp);
   RemovePropA(tree, kTreeSpacerProp);
   RemovePropA(tree, kTreeFeedingProp);
   RemovePropA(tree, kPropSortDescending);
   RemovePropA(tree, "TRANSPARENT");
+  TreeViewDetachColors(tree);
 }

@@ -287,12 +287,6 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
                                    TreeCustom(tree, info->item.hItem));
       return true;
     }
-    case TVN_DELETEITEMA:
-    case TVN_DELETEITEMW:
-      // Records are freed by the members that delete items (and at detach)
-      // before the control lets the item go.
-      *answer = 0;
-      return true;
     case TVN_BEGINDRAGA:
     case TVN_BEGINRDRAGA: {
       auto* view = reinterpret_cast<NMTREEVIEWA*>(header);
@@ -439,6 +433,14 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver) {
   }
   HWND sender = notification->hwndFrom;
   int kind = VYNGetControlClassKind(sender);
+  if (kind == kClassTreeView && (notification->code == TVN_DELETEITEMA || notification->code == TVN_DELETEITEMW)) {
+    // The item's record goes with it, also when the behaviour has left the
+    // control. The page hears of it first (the layout of both character
+    // sets is the same for the item and its data word).
+    auto* view = reinterpret_cast<NMTREEVIEWA*>(notification);
+    TreeViewItemDeleted(sender, view->itemOld.hItem, view->itemOld.lParam);
+    return 0;
+  }
   HeldBehavior held(sender);
   CVYNBehavior* behavior = held.get();
   LRESULT answer = 0;

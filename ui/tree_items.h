@@ -76,7 +76,7 @@ void TreeItemApplyOptions(VYNTVITEM* record, const char* options);
 // Clears a list of owned VARIANTs and empties it.
 void VariantListClear(KeyedList* list);
 
-// Deletes every item (freeing their records), sets the base item height to
+// Deletes every item (their records go with the deletion notifications), sets the base item height to
 // 1, and inserts the hidden root and spacer items. The delete result.
 BOOL TreeViewReset(HWND tree);
 // The tree takes the record (it is freed with the item). The new item, or
@@ -114,10 +114,18 @@ int TreeViewInvalidateItem(HTREEITEM item, HWND tree);
 HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive);
 // Expand, collapse or toggle (TVE_TOGGLE) with the page's events.
 LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action);
-// Deletes an item (or its children) with their records; a parent left
-// without children is collapsed.
+// Deletes an item (or its children); a parent left without children is
+// collapsed. Records go with the control's deletion notifications
+// (TreeViewItemDeleted), which the tree's parent must hand on.
 BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item);
 BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item);
+// The control's deletion notification of an item (TVN_DELETEITEM, with the
+// item and its data word): the page hears "onitemremove" with [handle,
+// custom text] (not for the hidden items, nor while the tree closes), then
+// the record is freed. 1 when the data word was a record.
+int TreeViewItemDeleted(HWND tree, HTREEITEM item, LPARAM data);
+// Deletes every item without raising removal events (the tree is closing).
+void TreeViewDeleteAllClosing(HWND tree);
 // Sorts the children of an item by their label text (case ignored), all
 // levels when recursive.
 BOOL TreeViewSortChildren(HWND tree, HTREEITEM item, BOOL recursive);
