@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/page_host.h"
+#include "host/behavior_page_test_support.h"
 #include "host/page_host_test_support.h"
 #include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
@@ -406,6 +407,57 @@ TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
   // A row shown as an image is left to the page.
   EXPECT_EQ(PageText(window, "return t.Set('itemasimage', m, strip).Success"), L"true");
   EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0xFF, 0xFF, 0xFF));
+  ClosePage(window);
+}
+
+// A report list's header takes the skin of the "#header" class when the
+// page's classes define one, and shows the sort mark of the marked column.
+TEST_F(BehaviorWindowPageTest, ListHeaderTakesItsSkinAndShowsTheSortMark) {
+  folder_.Write("header.hdc",
+                "@define #header as public\r\n"
+                "\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tback: 203040\r\n\t\t\t\t\tline: 8090A0\r\n"
+                "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tfore: E0E0E0\r\n\t\t\t\t\tback: 304860\r\n"
+                "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n");
+  const std::string classPath = folder_.Path("header.hdc") + "#header";
+  folder_.Write("header.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
+                "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
+                "height: 150px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("header.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  // The button reads the class file (defining "#header") when it first paints.
+  HWND view = FindIEServerWindow(window);
+  InvalidateRect(view, nullptr, TRUE);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x30, 0x40); }, 5000))
+      << std::hex << ViewPixel(view, 20, 190);
+  EXPECT_EQ(EvaluateNumber(window, "l.SetMode(1); l.AddColumn(0, 'Name', 120); return l.AddColumn(1, 'N', 60)"), 0);
+  HWND header = ListView_GetHeader(list);
+  ASSERT_TRUE(header);
+  // The class's skin was bound when the list turned to report view: set
+  // the mode again now that the header exists.
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetMode(1)"), 0);
+  auto pixel = [&](LONG x) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT box = {};
+    GetClientRect(header, &box);
+    ScopedWindowDC dc(header);
+    return GetPixel(dc.get(), x, box.bottom / 2);
+  };
+  EXPECT_EQ(pixel(108), RGB(0x30, 0x48, 0x60)) << "the skin's item colour";
+  EXPECT_EQ(EvaluateNumber(window, "return l.MarkColumn(0, 1)"), 0);
+  EXPECT_EQ(pixel(108), RGB(0xE0, 0xE0, 0xE0)) << "the mark in the item's text colour";
+  EXPECT_EQ(pixel(168), RGB(0x30, 0x48, 0x60)) << "no mark on the other column";
+  EXPECT_EQ(EvaluateNumber(window, "return l.MarkColumn(-1, 0)"), 0);
+  EXPECT_EQ(pixel(108), RGB(0x30, 0x48, 0x60));
   ClosePage(window);
 }
 

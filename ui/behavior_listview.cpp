@@ -15,6 +15,8 @@
 #include "ui/header_members.h"
 #include "ui/list_items.h"
 #include "ui/page_events.h"
+#include "ui/skin_class.h"
+#include "ui/window_skin_class.h"
 
 namespace {
 
@@ -176,6 +178,15 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       if (mode == 3) style |= LVS_SMALLICON;
       if (mode == 4) style |= LVS_LIST;
       SetWindowLongPtrA(list, GWL_STYLE, style);
+      // The header takes the "#header" class's skin when there is one.
+      if (HWND header = ListView_GetHeader(list)) {
+        LockedSharedPointer<VYNBASESKIN> skin = MirelFindClass(header, "#header", true);
+        if (skin.IsSet()) {
+          SetPropA(header, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+          VYNWindowSetSkin(header, skin);
+          InvalidateRect(header, nullptr, TRUE);
+        }
+      }
       answer = 0;
       break;
     }

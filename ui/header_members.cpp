@@ -4,8 +4,10 @@
 #include <commctrl.h>
 #include <oleauto.h>
 
+
 #include "runtime/heap.h"
 #include "runtime/script_array.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
 
 namespace {
@@ -128,4 +130,37 @@ HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPA
       return S_OK;
   }
   return DISP_E_MEMBERNOTFOUND;
+}
+
+int HeaderDrawSortMark(HWND header, HDC dc) {
+  if (!header || !dc) return 0;
+  const LONG_PTR sorted = reinterpret_cast<LONG_PTR>(GetPropA(header, kHeaderSortedProp));
+  const LONG_PTR mode = reinterpret_cast<LONG_PTR>(GetPropA(header, kHeaderSortedModeProp));
+  RECT rect = {};
+  if (sorted <= 0 || !mode ||
+      !SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(sorted - 1), reinterpret_cast<LPARAM>(&rect))) {
+    return 0;
+  }
+  // A small triangle at the right of the column, pointing up for an
+  // ascending (positive) mode and down otherwise.
+  const LONG size = 4;
+  const LONG x = rect.right - 8 - size, y = (rect.top + rect.bottom) / 2;
+  if (x - size <= rect.left) return 0;
+  POINT points[3];
+  if (mode > 0) {
+    points[0] = {x - size, y + size / 2};
+    points[1] = {x + size, y + size / 2};
+    points[2] = {x, y - size / 2 - 1};
+  } else {
+    points[0] = {x - size, y - size / 2};
+    points[1] = {x + size, y - size / 2};
+    points[2] = {x, y + size / 2 + 1};
+  }
+  const COLORREF colour = GetTextColor(dc);
+  ScopedGdiObject brush(CreateSolidBrush(colour));
+  ScopedGdiObject pen(CreatePen(PS_SOLID, 1, colour));
+  ScopedSelectObject withBrush(dc, brush.get());
+  ScopedSelectObject withPen(dc, pen.get());
+  Polygon(dc, points, 3);
+  return 1;
 }

@@ -27,3 +27,9 @@ constexpr char kHeaderSortedModeProp[] = "HEADER::SORTEDMODE";
 // another number. Arguments are in DISPPARAMS order (last first).
 HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPARAMS* args,
                            VARIANT* result);
+
+// Draws the sort mark of the sorted column ("HEADER::SORTED" and
+// "HEADER::SORTEDMODE") into the header's DC in the DC's text colour: a
+// small triangle at the right of the column, up for a positive mode, down
+// for a negative one. 1 when a mark was drawn.
+int HeaderDrawSortMark(HWND header, HDC dc);
