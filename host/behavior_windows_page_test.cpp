@@ -461,6 +461,54 @@ TEST_F(BehaviorWindowPageTest, ListHeaderTakesItsSkinAndShowsTheSortMark) {
   ClosePage(window);
 }
 
+// Item check boxes are painted with the "#messagebox.checkbox" class of the
+// page: its "default" set for an unchecked box, "selected" for a checked one.
+TEST_F(BehaviorWindowPageTest, ListCheckBoxesTakeTheirClassSkin) {
+  folder_.Write("checkbox.hdc",
+                "@define #messagebox.checkbox as public\r\n"
+                "\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tback: 2060C0\r\n"
+                "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tback: C06020\r\n"
+                "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n\t\tselected\r\n\t\t\tlayer2\r\n");
+  const std::string classPath = folder_.Path("checkbox.hdc") + "#messagebox.checkbox";
+  folder_.Write("checkbox.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
+                "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
+                "height: 150px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("checkbox.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  HWND view = FindIEServerWindow(window);
+  InvalidateRect(view, nullptr, TRUE);
+  // The button reads the class file when it first paints.
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x60, 0xC0); }, 5000))
+      << std::hex << ViewPixel(view, 20, 190);
+  EXPECT_EQ(PageText(window, "l.SetMode(1); l.AddColumn(0, 'Name', 120);"
+                             "a = l.AddItem(0, 'off', '', 'checkbox', 'a', null, 0);"
+                             "b = l.AddItem(1, 'on', '', 'checkbox checked', 'b', null, 0); return a > 0 && b > 0"),
+            L"true");
+  auto boxColour = [&](int row) {
+    PumpUntil([&] { return !GetPropA(list, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT icon = {};
+    icon.left = LVIR_ICON;
+    SendMessageA(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&icon));
+    ScopedWindowDC dc(list);
+    return GetPixel(dc.get(), icon.left + 8, icon.top + 8);
+  };
+  EXPECT_EQ(boxColour(0), RGB(0x20, 0x60, 0xC0));
+  EXPECT_EQ(boxColour(1), RGB(0xC0, 0x60, 0x20));
+  ClosePage(window);
+}
+
 // Speed of filling, sorting (the list through a page function) and
 // scrolling 10,000 items; prints items per second.
 TEST_F(BehaviorWindowPageTest, DISABLED_BenchmarkTenThousandItems) {

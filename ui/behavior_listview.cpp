@@ -204,6 +204,9 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       auto* item = new VYNLVITEM();
       const VARIANT* options = BehaviorArg(params, 3);
       if (options && V_VT(options) == VT_BSTR) ListItemApplyOptions(item, BehaviorArgText(params, 3).c_str());
+      // The page's classes may come after the list: the check box skin is
+      // looked for again while the list has none.
+      if (item->hasCheckBox) ListViewAttachCheckBoxSkin(list);
       item->id.Assign(BehaviorArgText(params, 4).c_str());
       item->image.Take(BehaviorArg(params, 5));
       item->image.index = BehaviorArgInt(params, 6);
@@ -469,6 +472,7 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
   if (message == WM_DESTROY) {
     // Rows go with their records whoever destroys the list.
     ListViewDeleteAllItems(list);
+    ListViewDetachCheckBoxSkin(list);
   } else if (message == WM_NCDESTROY) {
     RemovePropA(list, kPropListPrevious);
     if (previous) SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
@@ -577,6 +581,7 @@ HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   behavior->SetInnerObject(inner);
   inner->Release();
   VYNSetBehaviorWindow(list, behavior);
+  ListViewAttachCheckBoxSkin(list);
   SetPropA(list, kPropListPrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListSubclassProc))));
   EnumChildWindows(list, SubclassChildWindows, 0);

@@ -118,17 +118,17 @@ LRESULT ListCustomDraw(HWND list, NMLVCUSTOMDRAW* draw) {
     case CDDS_ITEMPOSTPAINT: {
       auto* record = reinterpret_cast<VYNLVITEM*>(draw->nmcd.lItemlParam);
       if (!IsVYNLVItem(record)) return CDRF_DODEFAULT;
-      if (record->hasCheckBox) {
-        RECT icon = {};
-        icon.left = LVIR_ICON;
-        if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon))) {
-          RECT box = {icon.left + 2, icon.top + (icon.bottom - icon.top - 13) / 2, 0, 0};
-          box.right = box.left + 13;
-          box.bottom = box.top + 13;
-          DrawFrameControl(draw->nmcd.hdc, &box, DFC_BUTTON,
-                           DFCS_BUTTONCHECK | DFCS_FLAT | (record->checked ? DFCS_CHECKED : 0));
-        }
+      RECT icon = {};
+      icon.left = LVIR_ICON;
+      if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon)) &&
+          (record->hasCheckBox || record->image.IsSet())) {
+        // The icon's room is the item's own: the list's background first.
+        COLORREF back = ListView_GetBkColor(list);
+        if (back == CLR_NONE) back = GetSysColor(COLOR_WINDOW);
+        ScopedGdiObject brush(CreateSolidBrush(back));
+        FillRect(draw->nmcd.hdc, &icon, static_cast<HBRUSH>(brush.get()));
       }
+      if (record->hasCheckBox) ListViewPaintCheckBox(list, draw->nmcd.hdc, icon.left, icon.top, record->checked != 0);
       if (record->image.IsSet()) {
         // The item's cell of its image strip, right-aligned (2 pixels in)
         // and vertically centred in the icon's room.

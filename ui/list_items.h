@@ -89,6 +89,16 @@ BOOL ListViewDeleteAllItems(HWND list);
 // Sorts the items by the text of a column (0 the item text), case ignored,
 // numbers compared as numbers when both texts are numbers.
 BOOL ListViewSortByColumn(HWND list, int column, bool descending);
+// The skin that paints the items' check boxes: an instance of the class
+// "#messagebox.checkbox" for the list, kept with the list until it is
+// detached (when the list goes). Attach answers whether the list has the
+// skin (found now or before).
+bool ListViewAttachCheckBoxSkin(HWND list);
+void ListViewDetachCheckBoxSkin(HWND list);
+// An item's check box, 16 by 16 pixels with its top-left corner at (x, y):
+// the list's check box skin in its "selected" (checked) or "default" state
+// set, else the system's check box.
+void ListViewPaintCheckBox(HWND list, HDC dc, LONG x, LONG y, bool checked);
 // Mouse messages: check-box toggling and click events; the message result.
 LRESULT ListViewMouseHandler(HWND list, WNDPROC previous, UINT message, WPARAM wParam,
                              LPARAM lParam);
