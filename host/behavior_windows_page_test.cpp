@@ -509,6 +509,49 @@ TEST_F(BehaviorWindowPageTest, ListCheckBoxesTakeTheirClassSkin) {
   ClosePage(window);
 }
 
+// Clicks land on the parts where the tree paints them: the expand button
+// toggles its item (with the page's events), the label selects the item and
+// raises "onitemclick".
+TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(PageText(window, "clicks = ''; expands = 0;"
+                             "t.onitemclick = function() { clicks += items(window.event.getAttribute('VYNEventData'))"
+                             ".join(',') + ';'; };"
+                             "t.onitemafterexpand = function() { expands++; };"
+                             "p = t.AddItem(0, 'last', 'parent', '', 20, 'pc', null, 0).Item;"
+                             "q = t.AddItem(p, 'last', 'child', '', 20, 'qc', null, 0).Item; return p > 0 && q > 0"),
+            L"true");
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  std::wstring client = PageText(window, "return t.Get('itemrects', p).Client");
+  long x = 0, y = 0;
+  swscanf(client.c_str(), L"%ld, %ld", &x, &y);
+  const LONG rowLeft = x - 20, rowTop = y;
+  auto click = [&](LONG dx) {
+    LPARAM point = MAKELPARAM(rowLeft + dx, rowTop + 10);
+    // The control follows a press until the button comes up: the release
+    // waits in the queue.
+    PostMessageA(tree, WM_LBUTTONUP, 0, point);
+    SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PumpUntil([] { return false; }, 50);
+  };
+  click(10);  // the button column
+  EXPECT_EQ(PageText(window, "return (' ' + t.Get('itemstate', p).State + ' ').indexOf(' expanded ') >= 0"), L"true");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return expands") == 1; }, 3000));
+  EXPECT_EQ(PageText(window, "return clicks"), L"") << "the button is no label";
+  click(50);  // the label
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks == p + ',pc;'") == L"true"; }, 3000))
+      << PageText(window, "return clicks");
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == p"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemrects', p).Client"), client);
+  click(10);
+  EXPECT_EQ(PageText(window, "return (' ' + t.Get('itemstate', p).State + ' ').indexOf(' expanded ') >= 0"), L"false")
+      << PageText(window, "return t.Get('itemstate', p).State");
+  ClosePage(window);
+}
+
 // Speed of filling, sorting (the list through a page function) and
 // scrolling 10,000 items; prints items per second.
 TEST_F(BehaviorWindowPageTest, DISABLED_BenchmarkTenThousandItems) {

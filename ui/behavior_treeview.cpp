@@ -21,8 +21,10 @@
 
 namespace {
 
+// The rows are painted by the behaviour (tree_draw.h): the control draws no
+// buttons or lines of its own.
 constexpr DWORD kTreeStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_NOHSCROLL | TVS_NONEVENHEIGHT |
-                             TVS_INFOTIP | TVS_SHOWSELALWAYS | TVS_HASBUTTONS | TVS_HASLINES;
+                             TVS_INFOTIP | TVS_SHOWSELALWAYS;
 constexpr char kPropSortDescending[] = "SORTDESCENDING";
 constexpr char kPropTreePrevious[] = "CVYNBEHAVIOR::TREEPROC";
 
@@ -669,16 +671,27 @@ LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM
   if (HandleControlFillMessage(tree, message)) return 0;
   // Items go with their records whoever destroys the tree.
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
+  // The rows' parts are where the behaviour paints them: its expand button
+  // toggles the item, its image and label select it.
+  HTREEITEM item = nullptr;
+  int part = -1;
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+    POINT point = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+    part = TreeViewHitTestItem(&item, tree, point, nullptr);
+    VYNTVITEM* record = part == 0 ? TreeViewGetItemRecord(item, tree) : nullptr;
+    if (record && !(record->showButton && TreeViewHasChildren(nullptr, item, tree))) part = -1;
+    if (part == 0 && message == WM_LBUTTONDOWN) {
+      SetFocus(tree);
+      TreeViewExpandItem(tree, item, TVE_TOGGLE);
+      return 0;
+    }
+    if (part > 0 && message == WM_LBUTTONDOWN && TreeView_GetSelection(tree) != item) TreeView_SelectItem(tree, item);
+  }
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
                             : DefWindowProcA(tree, message, wparam, lparam);
-  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-    TVHITTESTINFO hit = {};
-    hit.pt = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-    HTREEITEM item = TreeView_HitTest(tree, &hit);
-    if (item && (hit.flags & TVHT_ONITEM)) {
-      ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
-                    nullptr);
-    }
+  if (part > 0) {
+    ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
+                  nullptr);
   } else if (message == WM_NCDESTROY) {
     RemovePropA(tree, kPropTreePrevious);
   }
