@@ -552,6 +552,48 @@ TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
   ClosePage(window);
 }
 
+// The header behaviour's columns are drawn by the behaviour: face, text and
+// the sort mark of the column the page sorts by.
+TEST_F(BehaviorWindowPageTest, HeaderBehaviourDrawsItsColumnsAndSortMark) {
+  folder_.Write("headers.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 60px; "
+                "height: 50px\"></div>\r\n"
+                "<div id=\"d1\" style=\"behavior: url(#default#VYNHeader); left: 10px; top: 100px; width: 220px; "
+                "height: 24px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1'), "
+                "d = document.getElementById('d1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("headers.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return typeof d.SetSort") != L"undefined"; }, 5000));
+  HWND header = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (header = ControlOf(window, WC_HEADERA)) != nullptr; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "d.AddColumn(0, 'Name', 100, 7); return d.AddColumn(1, 'Number', 80, 8)"), 0);
+  auto pixel = [&](LONG x, LONG y) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ScopedWindowDC dc(header);
+    return GetPixel(dc.get(), x, y);
+  };
+  RECT box = {};
+  GetClientRect(header, &box);
+  const LONG middle = box.bottom / 2;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), text = GetSysColor(COLOR_BTNTEXT);
+  EXPECT_EQ(pixel(88, middle), face);
+  // The column's text is drawn: some pixel of its start is the text colour.
+  bool lettered = false;
+  for (LONG x = 6; x < 40 && !lettered; ++x) {
+    for (LONG y = 2; y < box.bottom - 2 && !lettered; ++y) lettered = pixel(x, y) == text;
+  }
+  EXPECT_TRUE(lettered) << "no text in the first column";
+  EXPECT_EQ(EvaluateNumber(window, "return d.SetSort(0, 1)"), 0);
+  EXPECT_EQ(pixel(88, middle), text) << "the sort mark";
+  EXPECT_EQ(pixel(168, middle), face) << "no mark on the other column";
+  EXPECT_EQ(EvaluateNumber(window, "return d.SetSort(0, 0)"), 0);
+  EXPECT_EQ(pixel(88, middle), face);
+  ClosePage(window);
+}
+
 // Speed of filling, sorting (the list through a page function) and
 // scrolling 10,000 items; prints items per second.
 TEST_F(BehaviorWindowPageTest, DISABLED_BenchmarkTenThousandItems) {

@@ -164,3 +164,32 @@ int HeaderDrawSortMark(HWND header, HDC dc) {
   Polygon(dc, points, 3);
   return 1;
 }
+
+BOOL HeaderDrawOwnerItem(const DRAWITEMSTRUCT* draw) {
+  if (!draw || draw->CtlType != ODT_HEADER || !draw->hwndItem || !draw->hDC) return FALSE;
+  HDC dc = draw->hDC;
+  RECT box = draw->rcItem;
+  FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+  const bool pressed = (draw->itemState & ODS_SELECTED) != 0;
+  RECT edge = box;
+  DrawEdge(dc, &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  char text[kColumnTextChars + 1] = {};
+  HDITEMA item = {};
+  item.mask = HDI_TEXT;
+  item.pszText = text;
+  item.cchTextMax = kColumnTextChars;
+  SendMessageA(draw->hwndItem, HDM_GETITEMA, draw->itemID, reinterpret_cast<LPARAM>(&item));
+  text[kColumnTextChars] = 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(draw->hwndItem, WM_GETFONT, 0, 0));
+  ScopedSelectObject selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF colour = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  RECT label = {box.left + 6 + (pressed ? 1 : 0), box.top + (pressed ? 1 : 0), box.right - 18, box.bottom};
+  DrawTextA(dc, text, -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (reinterpret_cast<LONG_PTR>(GetPropA(draw->hwndItem, kHeaderSortedProp)) == static_cast<LONG_PTR>(draw->itemID) + 1) {
+    HeaderDrawSortMark(draw->hwndItem, dc);
+  }
+  SetTextColor(dc, colour);
+  SetBkMode(dc, mode);
+  return TRUE;
+}

@@ -33,3 +33,7 @@ HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPA
 // small triangle at the right of the column, up for a positive mode, down
 // for a negative one. 1 when a mark was drawn.
 int HeaderDrawSortMark(HWND header, HDC dc);
+// Draws an owner-drawn column of a header (the WM_DRAWITEM its parent
+// gets): the face with its edge (sunken while pressed), the column's text
+// and, on the sorted column, the sort mark. TRUE when it was a header's.
+BOOL HeaderDrawOwnerItem(const DRAWITEMSTRUCT* draw);
