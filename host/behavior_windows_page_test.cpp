@@ -6,11 +6,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "host/page_host.h"
+#include "host/behavior_page_test_support.h"
 #include "host/page_host_test_support.h"
 #include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
@@ -26,7 +28,7 @@ const char kPage[] =
     "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
     "height: 150px\"></div>\r\n"
     "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 290px; top: 20px; width: 200px; "
-    "height: 150px\"></div>\r\n"
+    "height: 150px; -vyn-color-back: #FFFFFF; -vyn-color-item: #336699; -vyn-color-item-selected: #CC3300\"></div>\r\n"
     "<div id=\"h1\" style=\"behavior: url(#default#VYNContainer); left: 10px; top: 180px; width: 100px; "
     "height: 40px; display: none\"></div>\r\n"
     "<form id=\"f1\" style=\"behavior: url(#default#VYNForm)\"></form>\r\n"
@@ -241,7 +243,11 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
                          " return v[v.length - 2] < v[v.length - 1] ? 1 : -1; };"
                          "t.Sort(0, 'byCustom', false); return t.Get('itemchild', 0).Item == a"),
             L"true");
-  EXPECT_EQ(PageText(window, "return t.RemoveItem(c).Success"), L"true");
+  // The page hears of the removed item with its custom text.
+  EXPECT_EQ(PageText(window, "removed = ''; t.onitemremove = function() { removed += items(window.event.getAttribute("
+                             "'VYNEventData')).join(',') + ';'; }; return t.RemoveItem(c).Success"),
+            L"true");
+  EXPECT_EQ(PageText(window, "return removed == c + ',x;'"), L"true") << PageText(window, "return removed");
   EXPECT_EQ(PageText(window, "return t.Get('itemtext', c).Success"), L"false");
   EXPECT_EQ(PageText(window, "t.Feeding = true; var f = t.Feeding; t.Feeding = false; return f"), L"true");
   EXPECT_EQ(PageText(window, "var h = t.HitTest(5000, 5000); return [h.Success, h.ErrorCode].join()"), L"true,0");
@@ -327,6 +333,264 @@ TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
   // Anything else than an image list keeps the item's list.
   EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, 'none', 1)"), 0);
   EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
+  ClosePage(window);
+}
+
+// A tree item takes the page's image list and cell when it is added; Set
+// moves it to another cell, gives it a description (read back by Get) or
+// shows it as an image; values that are no image list are refused.
+TEST_F(BehaviorWindowPageTest, TreeItemsTakeImagesAndDescriptions) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
+  EXPECT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16);"
+                             "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', strip, 1).Item; return strip.Success && n > 0"),
+            L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemdescription', n).Description"), L"");
+  EXPECT_EQ(PageText(window, "return [t.Set('itemdescription', n, 'first [b]one[/b]').Success,"
+                             "t.Get('itemdescription', n).Description].join()"),
+            L"true,first [b]one[/b]");
+  EXPECT_EQ(PageText(window, "return [t.Set('itemimageindex', n, 0).Success, t.Set('itemselectedimageindex', n, 1).Success,"
+                             "t.Set('itemasimage', n, 'none').Success, t.Set('itemasimage', n, strip).Success].join()"),
+            L"true,true,false,true");
+  // An item the tree does not hold.
+  EXPECT_EQ(PageText(window, "return [t.Set('itemdescription', 99999, 'x').Success,"
+                             "t.Get('itemdescription', 99999).Success].join()"),
+            L"false,false");
+  ClosePage(window);
+}
+
+// The tree paints its rows itself: the row fill of the element's colour
+// styles (another for the selected row), the item's image cell in the image
+// column after the button column.
+TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
+  ASSERT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16);"
+                             "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', strip, 1).Item;"
+                             "m = t.AddItem(0, 'last', 'two', '', 20, 'c2', null, 0).Item; return n > 0 && m > 0"),
+            L"true");
+  // The row's left and top from its client part (which starts 20 pixels in).
+  auto rowOf = [&](const char* item) {
+    std::wstring client = PageText(window, std::string("return t.Get('itemrects', ") + item + ").Client");
+    long x = 0, y = 0;
+    swscanf(client.c_str(), L"%ld, %ld", &x, &y);
+    return POINT{x - 20, y};
+  };
+  auto pixel = [&](POINT row, LONG dx, LONG dy) {
+    PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    InvalidateRect(tree, nullptr, TRUE);
+    UpdateWindow(tree);
+    ScopedWindowDC dc(tree);
+    return GetPixel(dc.get(), row.x + dx, row.y + dy);
+  };
+  POINT one = rowOf("n"), two = rowOf("m");
+  RECT client = {};
+  GetClientRect(tree, &client);
+  // Past the short labels, inside the part of the tree the window shows.
+  const LONG pastLabel = std::min<LONG>(80, client.right - 6 - one.x);
+  EXPECT_EQ(two.y - one.y, 20);
+  // The image column lies after the 20-pixel button column: cell 1 is green.
+  EXPECT_EQ(pixel(one, 30, 10), RGB(0, 0xFF, 0));
+  EXPECT_EQ(pixel(one, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  EXPECT_EQ(pixel(two, 30, 10), RGB(0x33, 0x66, 0x99)) << "an item without an image list has no cell";
+  EXPECT_EQ(PageText(window, "t.SelectItem(n); return t.Set('itemimageindex', n, 0).Success"), L"true");
+  EXPECT_EQ(pixel(one, pastLabel, 10), RGB(0xCC, 0x33, 0x00));
+  EXPECT_EQ(pixel(one, 30, 10), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  // A row shown as an image is left to the page.
+  EXPECT_EQ(PageText(window, "return t.Set('itemasimage', m, strip).Success"), L"true");
+  EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0xFF, 0xFF, 0xFF));
+  ClosePage(window);
+}
+
+// A report list's header takes the skin of the "#header" class when the
+// page's classes define one, and shows the sort mark of the marked column.
+TEST_F(BehaviorWindowPageTest, ListHeaderTakesItsSkinAndShowsTheSortMark) {
+  folder_.Write("header.hdc",
+                "@define #header as public\r\n"
+                "\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tback: 203040\r\n\t\t\t\t\tline: 8090A0\r\n"
+                "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tfore: E0E0E0\r\n\t\t\t\t\tback: 304860\r\n"
+                "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n");
+  const std::string classPath = folder_.Path("header.hdc") + "#header";
+  folder_.Write("header.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
+                "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
+                "height: 150px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("header.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  // The button reads the class file (defining "#header") when it first paints.
+  HWND view = FindIEServerWindow(window);
+  InvalidateRect(view, nullptr, TRUE);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x30, 0x40); }, 5000))
+      << std::hex << ViewPixel(view, 20, 190);
+  EXPECT_EQ(EvaluateNumber(window, "l.SetMode(1); l.AddColumn(0, 'Name', 120); return l.AddColumn(1, 'N', 60)"), 0);
+  HWND header = ListView_GetHeader(list);
+  ASSERT_TRUE(header);
+  // The class's skin was bound when the list turned to report view: set
+  // the mode again now that the header exists.
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetMode(1)"), 0);
+  auto pixel = [&](LONG x) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT box = {};
+    GetClientRect(header, &box);
+    ScopedWindowDC dc(header);
+    return GetPixel(dc.get(), x, box.bottom / 2);
+  };
+  EXPECT_EQ(pixel(108), RGB(0x30, 0x48, 0x60)) << "the skin's item colour";
+  EXPECT_EQ(EvaluateNumber(window, "return l.MarkColumn(0, 1)"), 0);
+  EXPECT_EQ(pixel(108), RGB(0xE0, 0xE0, 0xE0)) << "the mark in the item's text colour";
+  EXPECT_EQ(pixel(168), RGB(0x30, 0x48, 0x60)) << "no mark on the other column";
+  EXPECT_EQ(EvaluateNumber(window, "return l.MarkColumn(-1, 0)"), 0);
+  EXPECT_EQ(pixel(108), RGB(0x30, 0x48, 0x60));
+  ClosePage(window);
+}
+
+// Item check boxes are painted with the "#messagebox.checkbox" class of the
+// page: its "default" set for an unchecked box, "selected" for a checked one.
+TEST_F(BehaviorWindowPageTest, ListCheckBoxesTakeTheirClassSkin) {
+  folder_.Write("checkbox.hdc",
+                "@define #messagebox.checkbox as public\r\n"
+                "\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tback: 2060C0\r\n"
+                "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+                "\t\t\t\t\tback: C06020\r\n"
+                "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n\t\tselected\r\n\t\t\tlayer2\r\n");
+  const std::string classPath = folder_.Path("checkbox.hdc") + "#messagebox.checkbox";
+  folder_.Write("checkbox.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
+                "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
+                "height: 150px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("checkbox.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  HWND view = FindIEServerWindow(window);
+  InvalidateRect(view, nullptr, TRUE);
+  // The button reads the class file when it first paints.
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x60, 0xC0); }, 5000))
+      << std::hex << ViewPixel(view, 20, 190);
+  EXPECT_EQ(PageText(window, "l.SetMode(1); l.AddColumn(0, 'Name', 120);"
+                             "a = l.AddItem(0, 'off', '', 'checkbox', 'a', null, 0);"
+                             "b = l.AddItem(1, 'on', '', 'checkbox checked', 'b', null, 0); return a > 0 && b > 0"),
+            L"true");
+  auto boxColour = [&](int row) {
+    PumpUntil([&] { return !GetPropA(list, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT icon = {};
+    icon.left = LVIR_ICON;
+    SendMessageA(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&icon));
+    ScopedWindowDC dc(list);
+    return GetPixel(dc.get(), icon.left + 8, icon.top + 8);
+  };
+  EXPECT_EQ(boxColour(0), RGB(0x20, 0x60, 0xC0));
+  EXPECT_EQ(boxColour(1), RGB(0xC0, 0x60, 0x20));
+  ClosePage(window);
+}
+
+// Clicks land on the parts where the tree paints them: the expand button
+// toggles its item (with the page's events), the label selects the item and
+// raises "onitemclick".
+TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(PageText(window, "clicks = ''; expands = 0;"
+                             "t.onitemclick = function() { clicks += items(window.event.getAttribute('VYNEventData'))"
+                             ".join(',') + ';'; };"
+                             "t.onitemafterexpand = function() { expands++; };"
+                             "p = t.AddItem(0, 'last', 'parent', '', 20, 'pc', null, 0).Item;"
+                             "q = t.AddItem(p, 'last', 'child', '', 20, 'qc', null, 0).Item; return p > 0 && q > 0"),
+            L"true");
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  std::wstring client = PageText(window, "return t.Get('itemrects', p).Client");
+  long x = 0, y = 0;
+  swscanf(client.c_str(), L"%ld, %ld", &x, &y);
+  const LONG rowLeft = x - 20, rowTop = y;
+  auto click = [&](LONG dx) {
+    LPARAM point = MAKELPARAM(rowLeft + dx, rowTop + 10);
+    // The control follows a press until the button comes up: the release
+    // waits in the queue.
+    PostMessageA(tree, WM_LBUTTONUP, 0, point);
+    SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PumpUntil([] { return false; }, 50);
+  };
+  click(10);  // the button column
+  EXPECT_EQ(PageText(window, "return (' ' + t.Get('itemstate', p).State + ' ').indexOf(' expanded ') >= 0"), L"true");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return expands") == 1; }, 3000));
+  EXPECT_EQ(PageText(window, "return clicks"), L"") << "the button is no label";
+  click(50);  // the label
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks == p + ',pc;'") == L"true"; }, 3000))
+      << PageText(window, "return clicks");
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == p"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemrects', p).Client"), client);
+  click(10);
+  EXPECT_EQ(PageText(window, "return (' ' + t.Get('itemstate', p).State + ' ').indexOf(' expanded ') >= 0"), L"false")
+      << PageText(window, "return t.Get('itemstate', p).State");
+  ClosePage(window);
+}
+
+// The header behaviour's columns are drawn by the behaviour: face, text and
+// the sort mark of the column the page sorts by.
+TEST_F(BehaviorWindowPageTest, HeaderBehaviourDrawsItsColumnsAndSortMark) {
+  folder_.Write("headers.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 60px; "
+                "height: 50px\"></div>\r\n"
+                "<div id=\"d1\" style=\"behavior: url(#default#VYNHeader); left: 10px; top: 100px; width: 220px; "
+                "height: 24px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1'), "
+                "d = document.getElementById('d1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("headers.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return typeof d.SetSort") != L"undefined"; }, 5000));
+  HWND header = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (header = ControlOf(window, WC_HEADERA)) != nullptr; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "d.AddColumn(0, 'Name', 100, 7); return d.AddColumn(1, 'Number', 80, 8)"), 0);
+  auto pixel = [&](LONG x, LONG y) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ScopedWindowDC dc(header);
+    return GetPixel(dc.get(), x, y);
+  };
+  RECT box = {};
+  GetClientRect(header, &box);
+  const LONG middle = box.bottom / 2;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), text = GetSysColor(COLOR_BTNTEXT);
+  EXPECT_EQ(pixel(88, middle), face);
+  // The column's text is drawn: some pixel of its start is the text colour.
+  bool lettered = false;
+  for (LONG x = 6; x < 40 && !lettered; ++x) {
+    for (LONG y = 2; y < box.bottom - 2 && !lettered; ++y) lettered = pixel(x, y) == text;
+  }
+  EXPECT_TRUE(lettered) << "no text in the first column";
+  EXPECT_EQ(EvaluateNumber(window, "return d.SetSort(0, 1)"), 0);
+  EXPECT_EQ(pixel(88, middle), text) << "the sort mark";
+  EXPECT_EQ(pixel(168, middle), face) << "no mark on the other column";
+  EXPECT_EQ(EvaluateNumber(window, "return d.SetSort(0, 0)"), 0);
+  EXPECT_EQ(pixel(88, middle), face);
   ClosePage(window);
 }
 

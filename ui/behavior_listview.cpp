@@ -15,6 +15,8 @@
 #include "ui/header_members.h"
 #include "ui/list_items.h"
 #include "ui/page_events.h"
+#include "ui/skin_class.h"
+#include "ui/window_skin_class.h"
 
 namespace {
 
@@ -98,24 +100,6 @@ VYNLVITEM* RecordOf(HWND list, const DISPPARAMS* params, UINT index) {
   return row >= 0 ? ListViewGetItemData(row, list) : nullptr;
 }
 
-// The item takes the page's image list the value holds (one reference on
-// the object, one share of its image); false when the value is none.
-bool TakeImageList(VYNLVITEM* item, const VARIANT* value) {
-  while (value && V_VT(value) == (VT_BYREF | VT_VARIANT)) value = V_VARIANTREF(value);
-  if (!item || !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return false;
-  BehaviorServiceHooks hooks = GetBehaviorServiceHooks();
-  BehaviorImageStrip strip;
-  if (!hooks.imageStrip || !hooks.imageStrip(hooks.context, value, &strip)) return false;
-  IDispatch* object = V_DISPATCH(value);
-  object->AddRef();
-  if (item->imageList) item->imageList->Release();
-  item->imageList = object;
-  item->strip = strip.image;
-  item->imageWidth = strip.width;
-  item->imageHeight = strip.height;
-  return true;
-}
-
 // [0, row, text, state, image, handle] of a row's item or sub-item.
 HRESULT AnswerRow(HWND list, int row, int subItem, VARIANT* result) {
   char text[512] = {};
@@ -194,6 +178,15 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       if (mode == 3) style |= LVS_SMALLICON;
       if (mode == 4) style |= LVS_LIST;
       SetWindowLongPtrA(list, GWL_STYLE, style);
+      // The header takes the "#header" class's skin when there is one.
+      if (HWND header = ListView_GetHeader(list)) {
+        LockedSharedPointer<VYNBASESKIN> skin = MirelFindClass(header, "#header", true);
+        if (skin.IsSet()) {
+          SetPropA(header, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+          VYNWindowSetSkin(header, skin);
+          InvalidateRect(header, nullptr, TRUE);
+        }
+      }
       answer = 0;
       break;
     }
@@ -211,9 +204,12 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       auto* item = new VYNLVITEM();
       const VARIANT* options = BehaviorArg(params, 3);
       if (options && V_VT(options) == VT_BSTR) ListItemApplyOptions(item, BehaviorArgText(params, 3).c_str());
+      // The page's classes may come after the list: the check box skin is
+      // looked for again while the list has none.
+      if (item->hasCheckBox) ListViewAttachCheckBoxSkin(list);
       item->id.Assign(BehaviorArgText(params, 4).c_str());
-      TakeImageList(item, BehaviorArg(params, 5));
-      item->image = BehaviorArgInt(params, 6);
+      item->image.Take(BehaviorArg(params, 5));
+      item->image.index = BehaviorArgInt(params, 6);
       std::string text = BehaviorArgText(params, 1);
       std::string values = BehaviorArgText(params, 2);
       ULONG handle = item->handle;
@@ -402,14 +398,14 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     case kListSetItemImage: {
       VYNLVITEM* item = RecordOf(list, params, 0);
       if (item) {
-        if (TakeImageList(item, BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL) &&
+        if (item->image.Take(BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL) &&
             !ListView_GetImageList(list, LVSIL_NORMAL)) {
           // The list reserves the image's room in every row.
-          int width = item->imageWidth + 2 + (item->hasCheckBox ? 18 : 0);
-          HIMAGELIST room = ImageList_Create(width, item->imageHeight, ILC_MASK | ILC_COLOR16, 0, 1);
-          if (room) ListView_SetImageList(list, room, item->imageWidth <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
+          int width = item->image.strip.width + 2 + (item->hasCheckBox ? 18 : 0);
+          HIMAGELIST room = ImageList_Create(width, item->image.strip.height, ILC_MASK | ILC_COLOR16, 0, 1);
+          if (room) ListView_SetImageList(list, room, item->image.strip.width <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
         }
-        item->image = BehaviorArgInt(params, 2);
+        item->image.index = BehaviorArgInt(params, 2);
         ListViewInvalidateItem(RowOf(list, params, 0), list);
         answer = 0;
       }
@@ -476,6 +472,7 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
   if (message == WM_DESTROY) {
     // Rows go with their records whoever destroys the list.
     ListViewDeleteAllItems(list);
+    ListViewDetachCheckBoxSkin(list);
   } else if (message == WM_NCDESTROY) {
     RemovePropA(list, kPropListPrevious);
     if (previous) SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
@@ -584,6 +581,7 @@ HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   behavior->SetInnerObject(inner);
   inner->Release();
   VYNSetBehaviorWindow(list, behavior);
+  ListViewAttachCheckBoxSkin(list);
   SetPropA(list, kPropListPrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListSubclassProc))));
   EnumChildWindows(list, SubclassChildWindows, 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/com_pointer.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -15,12 +16,15 @@
 #include "ui/behavior_window.h"
 #include "ui/control_notify.h"
 #include "ui/page_events.h"
+#include "ui/tree_draw.h"
 #include "ui/tree_items.h"
 
 namespace {
 
+// The rows are painted by the behaviour (tree_draw.h): the control draws no
+// buttons or lines of its own.
 constexpr DWORD kTreeStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_NOHSCROLL | TVS_NONEVENHEIGHT |
-                             TVS_INFOTIP | TVS_SHOWSELALWAYS | TVS_HASBUTTONS | TVS_HASLINES;
+                             TVS_INFOTIP | TVS_SHOWSELALWAYS;
 constexpr char kPropSortDescending[] = "SORTDESCENDING";
 constexpr char kPropTreePrevious[] = "CVYNBEHAVIOR::TREEPROC";
 
@@ -194,7 +198,8 @@ bool TreeSetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
   // property is refused without a count error.
   static const char* const kItemProperties[] = {"children",  "itemtext",         "itemcustom",
                                                 "itemstate", "itemheight",       "itemcheckstate",
-                                                "iteminsertmark", "itemselectedimageindex", "itemimageindex"};
+                                                "iteminsertmark", "itemselectedimageindex", "itemimageindex",
+                                                "itemdescription", "itemasimage"};
   bool known = false;
   for (const char* property : kItemProperties) known = known || _stricmp(key, property) == 0;
   if (!known || !need(3)) return false;
@@ -260,8 +265,30 @@ bool TreeSetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
   if (_stricmp(key, "iteminsertmark") == 0) {
     return TreeView_SetInsertMark(tree, item, BehaviorArgBool(params, 2) ? TRUE : FALSE) != FALSE;
   }
-  if (_stricmp(key, "itemselectedimageindex") == 0 || _stricmp(key, "itemimageindex") == 0) {
+  if (_stricmp(key, "itemimageindex") == 0) {
+    record->image.index = BehaviorArgInt(params, 2);
     TreeViewInvalidateItem(item, tree);
+    return true;
+  }
+  if (_stricmp(key, "itemselectedimageindex") == 0) {
+    TVITEMA data = {};
+    data.mask = TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+    data.hItem = item;
+    data.iSelectedImage = BehaviorArgInt(params, 2);
+    TreeView_SetItem(tree, &data);
+    TreeViewInvalidateItem(item, tree);
+    return true;
+  }
+  if (_stricmp(key, "itemdescription") == 0) {
+    record->description.Assign(text.c_str());
+    TreeViewInvalidateItem(item, tree);
+    return true;
+  }
+  if (_stricmp(key, "itemasimage") == 0) {
+    // Anything but a page image list leaves the item as it was.
+    if (!record->image.Take(BehaviorArg(params, 2))) return false;
+    record->asImage = 1;
+    InvalidateRect(tree, nullptr, TRUE);
     return true;
   }
   *badCount = false;
@@ -337,7 +364,7 @@ bool TreeGetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
   static const char* const kItemProperties[] = {"itemnextsibling", "itemprevsibling", "itemparent",
                                                 "itemchild",       "itemnextvisible", "itemprevvisible",
                                                 "itemtext",        "itemstate",       "itemcheckstate",
-                                                "itemcustom",      "itemrects"};
+                                                "itemcustom",      "itemdescription", "itemrects"};
   bool known = false;
   for (const char* property : kItemProperties) known = known || _stricmp(key, property) == 0;
   if (!known || !need(2)) return false;
@@ -366,6 +393,11 @@ bool TreeGetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
   if (_stricmp(key, "itemcustom") == 0) {
     if (!record) return false;
     answer->SetTextA(L"Custom", record->id.Text());
+    return true;
+  }
+  if (_stricmp(key, "itemdescription") == 0) {
+    if (!record) return false;
+    answer->SetTextA(L"Description", record->description.Text());
     return true;
   }
   if (_stricmp(key, "itemrects") == 0) {
@@ -455,6 +487,9 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       TreeItemApplyOptions(record, BehaviorArgText(params, 3).c_str());
       record->height = BehaviorArgInt(params, 4);
       record->id.Assign(BehaviorArgText(params, 5).c_str());
+      record->image.Take(BehaviorArg(params, 6));
+      record->image.index = BehaviorArgInt(params, 7);
+      TreeViewCopyItemFills(tree, record);
       std::string text = BehaviorArgText(params, 2);
       ULONG handle = record->handle;
       // The tree takes the record (also when it refuses the item).
@@ -636,16 +671,27 @@ LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM
   if (HandleControlFillMessage(tree, message)) return 0;
   // Items go with their records whoever destroys the tree.
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
+  // The rows' parts are where the behaviour paints them: its expand button
+  // toggles the item, its image and label select it.
+  HTREEITEM item = nullptr;
+  int part = -1;
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+    POINT point = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+    part = TreeViewHitTestItem(&item, tree, point, nullptr);
+    VYNTVITEM* record = part == 0 ? TreeViewGetItemRecord(item, tree) : nullptr;
+    if (record && !(record->showButton && TreeViewHasChildren(nullptr, item, tree))) part = -1;
+    if (part == 0 && message == WM_LBUTTONDOWN) {
+      SetFocus(tree);
+      TreeViewExpandItem(tree, item, TVE_TOGGLE);
+      return 0;
+    }
+    if (part > 0 && message == WM_LBUTTONDOWN && TreeView_GetSelection(tree) != item) TreeView_SelectItem(tree, item);
+  }
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
                             : DefWindowProcA(tree, message, wparam, lparam);
-  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-    TVHITTESTINFO hit = {};
-    hit.pt = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-    HTREEITEM item = TreeView_HitTest(tree, &hit);
-    if (item && (hit.flags & TVHT_ONITEM)) {
-      ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
-                    nullptr);
-    }
+  if (part > 0) {
+    ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
+                  nullptr);
   } else if (message == WM_NCDESTROY) {
     RemovePropA(tree, kPropTreePrevious);
   }
@@ -716,6 +762,10 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   behavior->SetInnerObject(inner);
   inner->Release();
   VYNSetBehaviorWindow(tree, behavior);
+  {
+    ComPointer<IDispatch> element(behavior->Element());
+    TreeViewAttachColors(tree, element.Get(), behavior->classPart());
+  }
   SetPropA(tree, kPropTreePrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeSubclassProc))));
   TreeViewReset(tree);
@@ -724,13 +774,13 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
 
 void TreeViewBehaviorDestroy(HWND tree) {
   if (!tree || !IsWindow(tree)) return;
-  // Records first (every top-level item with its subtree), then the items.
-  while (HTREEITEM item = TreeView_GetRoot(tree)) {
-    if (!TreeViewDeleteItem(tree, item)) break;
-  }
+  // The items go with their records while the tree's parent still hands on
+  // the deletion notifications; the page hears no removal events.
+  TreeViewDeleteAllClosing(tree);
   RemovePropA(tree, kTreeRootProp);
   RemovePropA(tree, kTreeSpacerProp);
   RemovePropA(tree, kTreeFeedingProp);
   RemovePropA(tree, kPropSortDescending);
   RemovePropA(tree, "TRANSPARENT");
+  TreeViewDetachColors(tree);
 }

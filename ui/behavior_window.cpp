@@ -38,6 +38,10 @@ LRESULT CALLBACK ControlHostProc(HWND window, UINT message, WPARAM wparam, LPARA
       SetWindowPos(child, nullptr, 0, 0, LOWORD(lparam), HIWORD(lparam),
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
+  } else if (message == WM_DRAWITEM && lparam &&
+             HeaderDrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam))) {
+    // The header behaviour's columns are owner drawn.
+    return TRUE;
   } else if (message == WM_ERASEBKGND) {
     return 1;
   } else if (message == WM_NCDESTROY) {

@@ -12,6 +12,7 @@
 
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
+#include "ui/header_members.h"
 #include "ui/menu_look.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_paint.h"
@@ -172,6 +173,7 @@ void PaintItemControl(HWND window, HDC target, WNDPROC saved, bool tab) {
   ScopedSelectObject selected(memory.get(), bitmap.get());
   PaintBackground(window, memory.get(), client);
   PaintItems(window, memory.get(), saved, tab);
+  if (!tab) HeaderDrawSortMark(window, memory.get());
   BitBlt(target, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/behavior_controls.h"
 #include "ui/behavior_window.h"
 #include "ui/list_items.h"
+#include "ui/tree_draw.h"
 #include "ui/tree_items.h"
 
 namespace {
@@ -117,29 +118,25 @@ LRESULT ListCustomDraw(HWND list, NMLVCUSTOMDRAW* draw) {
     case CDDS_ITEMPOSTPAINT: {
       auto* record = reinterpret_cast<VYNLVITEM*>(draw->nmcd.lItemlParam);
       if (!IsVYNLVItem(record)) return CDRF_DODEFAULT;
-      if (record->hasCheckBox) {
-        RECT icon = {};
-        icon.left = LVIR_ICON;
-        if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon))) {
-          RECT box = {icon.left + 2, icon.top + (icon.bottom - icon.top - 13) / 2, 0, 0};
-          box.right = box.left + 13;
-          box.bottom = box.top + 13;
-          DrawFrameControl(draw->nmcd.hdc, &box, DFC_BUTTON,
-                           DFCS_BUTTONCHECK | DFCS_FLAT | (record->checked ? DFCS_CHECKED : 0));
-        }
+      RECT icon = {};
+      icon.left = LVIR_ICON;
+      if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon)) &&
+          (record->hasCheckBox || record->image.IsSet())) {
+        // The icon's room is the item's own: the list's background first.
+        COLORREF back = ListView_GetBkColor(list);
+        if (back == CLR_NONE) back = GetSysColor(COLOR_WINDOW);
+        ScopedGdiObject brush(CreateSolidBrush(back));
+        FillRect(draw->nmcd.hdc, &icon, static_cast<HBRUSH>(brush.get()));
       }
-      if (record->strip.IsSet() && record->strip->handle && record->imageWidth > 0 && record->image >= 0) {
+      if (record->hasCheckBox) ListViewPaintCheckBox(list, draw->nmcd.hdc, icon.left, icon.top, record->checked != 0);
+      if (record->image.IsSet()) {
         // The item's cell of its image strip, right-aligned (2 pixels in)
         // and vertically centred in the icon's room.
         RECT icon = {};
         icon.left = LVIR_ICON;
         if (SendMessageA(list, LVM_GETITEMRECT, draw->nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon))) {
-          ScopedBitmapDC cells(draw->nmcd.hdc, record->strip->handle);
-          if (cells) {
-            BitBlt(draw->nmcd.hdc, icon.right - record->imageWidth - 2,
-                   icon.top + (icon.bottom - icon.top - record->imageHeight) / 2, record->imageWidth,
-                   record->imageHeight, cells.get(), record->image * record->imageWidth, 0, SRCCOPY);
-          }
+          DrawItemImageCell(draw->nmcd.hdc, record->image, icon.right - record->image.strip.width - 2,
+                            icon.top + (icon.bottom - icon.top - record->image.strip.height) / 2, nullptr);
         }
       }
       if (record->font) {
@@ -290,12 +287,6 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
                                    TreeCustom(tree, info->item.hItem));
       return true;
     }
-    case TVN_DELETEITEMA:
-    case TVN_DELETEITEMW:
-      // Records are freed by the members that delete items (and at detach)
-      // before the control lets the item go.
-      *answer = 0;
-      return true;
     case TVN_BEGINDRAGA:
     case TVN_BEGINRDRAGA: {
       auto* view = reinterpret_cast<NMTREEVIEWA*>(header);
@@ -313,6 +304,9 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       // Only the children count is asked; its layout is the same in both.
       TreeViewFillDisplayInfo(tree, reinterpret_cast<NMTVDISPINFOA*>(header));
       *answer = 0;
+      return true;
+    case NM_CUSTOMDRAW:
+      *answer = TreeViewCustomDraw(tree, reinterpret_cast<NMTVCUSTOMDRAW*>(header));
       return true;
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW: {
@@ -439,6 +433,14 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver) {
   }
   HWND sender = notification->hwndFrom;
   int kind = VYNGetControlClassKind(sender);
+  if (kind == kClassTreeView && (notification->code == TVN_DELETEITEMA || notification->code == TVN_DELETEITEMW)) {
+    // The item's record goes with it, also when the behaviour has left the
+    // control. The page hears of it first (the layout of both character
+    // sets is the same for the item and its data word).
+    auto* view = reinterpret_cast<NMTREEVIEWA*>(notification);
+    TreeViewItemDeleted(sender, view->itemOld.hItem, view->itemOld.lParam);
+    return 0;
+  }
   HeldBehavior held(sender);
   CVYNBehavior* behavior = held.get();
   LRESULT answer = 0;

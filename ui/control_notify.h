@@ -13,6 +13,7 @@
 
 #include "runtime/records.h"
 #include "runtime/shared_pointer.h"
+#include "ui/item_image.h"
 
 class CVYNBehavior;
 struct JSARRAY;
@@ -36,12 +37,6 @@ void InstallBehaviorItemEvents();
 // model: starting a page's drag and making a "VYNMirel" object for a skin.
 // Installed from app/layer_wiring.cpp (and by the page host); a null member
 // leaves the feature out (StartDragDrop answers 2, MirelClass empty).
-// A page's image list ("VYNImageList"): a strip of cells of one size.
-struct BehaviorImageStrip {
-  LockedSharedPointer<GdiObjectRecord> image;
-  LONG width = 0;
-  LONG height = 0;
-};
 
 struct BehaviorServiceHooks {
   void* context = nullptr;

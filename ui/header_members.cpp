@@ -4,8 +4,10 @@
 #include <commctrl.h>
 #include <oleauto.h>
 
+
 #include "runtime/heap.h"
 #include "runtime/script_array.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
 
 namespace {
@@ -128,4 +130,66 @@ HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPA
       return S_OK;
   }
   return DISP_E_MEMBERNOTFOUND;
+}
+
+int HeaderDrawSortMark(HWND header, HDC dc) {
+  if (!header || !dc) return 0;
+  const LONG_PTR sorted = reinterpret_cast<LONG_PTR>(GetPropA(header, kHeaderSortedProp));
+  const LONG_PTR mode = reinterpret_cast<LONG_PTR>(GetPropA(header, kHeaderSortedModeProp));
+  RECT rect = {};
+  if (sorted <= 0 || !mode ||
+      !SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(sorted - 1), reinterpret_cast<LPARAM>(&rect))) {
+    return 0;
+  }
+  // A small triangle at the right of the column, pointing up for an
+  // ascending (positive) mode and down otherwise.
+  const LONG size = 4;
+  const LONG x = rect.right - 8 - size, y = (rect.top + rect.bottom) / 2;
+  if (x - size <= rect.left) return 0;
+  POINT points[3];
+  if (mode > 0) {
+    points[0] = {x - size, y + size / 2};
+    points[1] = {x + size, y + size / 2};
+    points[2] = {x, y - size / 2 - 1};
+  } else {
+    points[0] = {x - size, y - size / 2};
+    points[1] = {x + size, y - size / 2};
+    points[2] = {x, y + size / 2 + 1};
+  }
+  const COLORREF colour = GetTextColor(dc);
+  ScopedGdiObject brush(CreateSolidBrush(colour));
+  ScopedGdiObject pen(CreatePen(PS_SOLID, 1, colour));
+  ScopedSelectObject withBrush(dc, brush.get());
+  ScopedSelectObject withPen(dc, pen.get());
+  Polygon(dc, points, 3);
+  return 1;
+}
+
+BOOL HeaderDrawOwnerItem(const DRAWITEMSTRUCT* draw) {
+  if (!draw || draw->CtlType != ODT_HEADER || !draw->hwndItem || !draw->hDC) return FALSE;
+  HDC dc = draw->hDC;
+  RECT box = draw->rcItem;
+  FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+  const bool pressed = (draw->itemState & ODS_SELECTED) != 0;
+  RECT edge = box;
+  DrawEdge(dc, &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  char text[kColumnTextChars + 1] = {};
+  HDITEMA item = {};
+  item.mask = HDI_TEXT;
+  item.pszText = text;
+  item.cchTextMax = kColumnTextChars;
+  SendMessageA(draw->hwndItem, HDM_GETITEMA, draw->itemID, reinterpret_cast<LPARAM>(&item));
+  text[kColumnTextChars] = 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(draw->hwndItem, WM_GETFONT, 0, 0));
+  ScopedSelectObject selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF colour = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  RECT label = {box.left + 6 + (pressed ? 1 : 0), box.top + (pressed ? 1 : 0), box.right - 18, box.bottom};
+  DrawTextA(dc, text, -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (reinterpret_cast<LONG_PTR>(GetPropA(draw->hwndItem, kHeaderSortedProp)) == static_cast<LONG_PTR>(draw->itemID) + 1) {
+    HeaderDrawSortMark(draw->hwndItem, dc);
+  }
+  SetTextColor(dc, colour);
+  SetBkMode(dc, mode);
+  return TRUE;
 }

@@ -27,3 +27,13 @@ constexpr char kHeaderSortedModeProp[] = "HEADER::SORTEDMODE";
 // another number. Arguments are in DISPPARAMS order (last first).
 HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPARAMS* args,
                            VARIANT* result);
+
+// Draws the sort mark of the sorted column ("HEADER::SORTED" and
+// "HEADER::SORTEDMODE") into the header's DC in the DC's text colour: a
+// small triangle at the right of the column, up for a positive mode, down
+// for a negative one. 1 when a mark was drawn.
+int HeaderDrawSortMark(HWND header, HDC dc);
+// Draws an owner-drawn column of a header (the WM_DRAWITEM its parent
+// gets): the face with its edge (sunken while pressed), the column's text
+// and, on the sorted column, the sort mark. TRUE when it was a header's.
+BOOL HeaderDrawOwnerItem(const DRAWITEMSTRUCT* draw);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/skin_test_support.h"
+
 namespace {
 
 // Script arguments in call order, kept as DISPPARAMS wants them.
@@ -125,3 +127,53 @@ TEST_F(HeaderMembersTest, WrongCallsAreRefused) {
 }
 
 }  // namespace
+
+// The sort mark of the sorted column: a triangle at the column's right,
+// pointing up for an ascending mode and down for a descending one; none
+// without a mode.
+TEST_F(HeaderMembersTest, SortMarkIsDrawnAtTheSortedColumn) {
+  for (int i = 0; i < 2; ++i) {
+    HDITEMA item = {};
+    item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT;
+    item.cxy = 60 + 40 * i;
+    item.pszText = const_cast<char*>("c");
+    item.fmt = HDF_LEFT | HDF_STRING;
+    ASSERT_EQ(SendMessageA(header_, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item)), i);
+  }
+  RECT column = {};
+  SendMessageA(header_, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&column));
+  const LONG x = column.right - 12, y = (column.top + column.bottom) / 2;
+  struct Case {
+    LONG_PTR sorted, mode;
+    int drawn;
+    COLORREF above, below;  // 2 pixels above and below the middle, at the tip's column
+  } cases[] = {{0, 0, 0, 0xFFFFFF, 0xFFFFFF},
+               {2, 0, 0, 0xFFFFFF, 0xFFFFFF},
+               {2, 1, 1, 0x000000, 0x000000},
+               {2, -1, 1, 0x000000, 0x000000},
+               {1, 1, 1, 0xFFFFFF, 0xFFFFFF}};  // the mark sits on the other column
+  for (const Case& c : cases) {
+    SkinCanvas canvas(300, 24, 0xFFFFFFFF);
+    SetTextColor(canvas.dc(), RGB(0, 0, 0));
+    if (c.sorted) SetPropA(header_, kHeaderSortedProp, reinterpret_cast<HANDLE>(c.sorted));
+    if (c.mode) SetPropA(header_, kHeaderSortedModeProp, reinterpret_cast<HANDLE>(c.mode));
+    EXPECT_EQ(HeaderDrawSortMark(header_, canvas.dc()), c.drawn) << c.sorted << " " << c.mode;
+    EXPECT_EQ(canvas.Rgb(x, y), c.above) << c.sorted << " " << c.mode;
+    RemovePropA(header_, kHeaderSortedProp);
+    RemovePropA(header_, kHeaderSortedModeProp);
+  }
+  // Up for ascending: the tip row above the middle is narrow, the base
+  // below it wide; down is the mirror.
+  SkinCanvas up(300, 24, 0xFFFFFFFF), down(300, 24, 0xFFFFFFFF);
+  SetPropA(header_, kHeaderSortedProp, reinterpret_cast<HANDLE>(2));
+  SetPropA(header_, kHeaderSortedModeProp, reinterpret_cast<HANDLE>(1));
+  HeaderDrawSortMark(header_, up.dc());
+  SetPropA(header_, kHeaderSortedModeProp, reinterpret_cast<HANDLE>(-1));
+  HeaderDrawSortMark(header_, down.dc());
+  RemovePropA(header_, kHeaderSortedProp);
+  RemovePropA(header_, kHeaderSortedModeProp);
+  EXPECT_EQ(up.Rgb(x - 3, y + 1), 0x000000u);
+  EXPECT_EQ(up.Rgb(x - 3, y - 2), 0xFFFFFFu);
+  EXPECT_EQ(down.Rgb(x - 3, y - 1), 0x000000u);
+  EXPECT_EQ(down.Rgb(x - 3, y + 2), 0xFFFFFFu);
+}

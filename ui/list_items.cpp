@@ -12,6 +12,10 @@
 #include "runtime/locks.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
+#include "ui/skin.h"
+#include "ui/skin_class.h"
+#include "ui/skin_image.h"
+#include "ui/skin_paint.h"
 #include "ui/tree_items.h"
 
 namespace {
@@ -39,8 +43,8 @@ std::string Trim(const std::string& text) {
 // The small image list is made wide enough for the item's check box and
 // image.
 void EnsureImageList(HWND list, const VYNLVITEM* record) {
-  int width = record->imageList ? record->imageWidth + 20 : (record->hasCheckBox ? 20 : 0);
-  if (record->imageList && !record->hasCheckBox) width -= 18;
+  int width = record->image.object ? record->image.strip.width + 20 : (record->hasCheckBox ? 20 : 0);
+  if (record->image.object && !record->hasCheckBox) width -= 18;
   if (width <= 0) return;
   HIMAGELIST current = ListView_GetImageList(list, LVSIL_SMALL);
   int currentWidth = 0, currentHeight = 0;
@@ -70,9 +74,7 @@ VYNLVITEM::~VYNLVITEM() {
   VariantListClear(values);
   KeyedList::Delete(values);
   values = nullptr;
-  if (imageList) imageList->Release();
-  imageList = nullptr;
-  strip.Reset();
+  image.Release();
 }
 
 bool IsVYNLVItem(const void* record) {
@@ -329,4 +331,43 @@ LRESULT ListViewMouseHandler(HWND list, WNDPROC previous, UINT message, WPARAM w
     return result;
   }
   return callPrevious();
+}
+
+namespace {
+
+constexpr char kPropCheckBoxSkin[] = "LISTVIEW::CHECKBOXSKIN";
+
+}  // namespace
+
+bool ListViewAttachCheckBoxSkin(HWND list) {
+  if (!list) return false;
+  if (GetPropA(list, kPropCheckBoxSkin)) return true;
+  LockedSharedPointer<VYNBASESKIN> found = MirelFindClass(list, "#messagebox.checkbox", true);
+  if (!found.IsSet()) return false;
+  SKINLoadOverlays(found.Get());
+  auto* holder = new LockedSharedPointer<VYNBASESKIN>(found);
+  SetPropA(list, kPropCheckBoxSkin, holder);
+  return true;
+}
+
+void ListViewDetachCheckBoxSkin(HWND list) {
+  if (list) delete static_cast<LockedSharedPointer<VYNBASESKIN>*>(RemovePropA(list, kPropCheckBoxSkin));
+}
+
+void ListViewPaintCheckBox(HWND list, HDC dc, LONG x, LONG y, bool checked) {
+  if (!dc) return;
+  auto* holder = list ? static_cast<LockedSharedPointer<VYNBASESKIN>*>(GetPropA(list, kPropCheckBoxSkin)) : nullptr;
+  if (holder && holder->Get()) {
+    VYNBASESKIN* skin = holder->Get();
+    SKINSetStateSet(skin, checked ? "selected" : "default");
+    RECT box = {0, 0, kCheckBoxSize, kCheckBoxSize};
+    POINT origin = {};
+    SetViewportOrgEx(dc, x, y, &origin);
+    SKINPrepareLayers(&box, skin, dc);
+    SKINPaint(skin, dc, &box, 0, 0, kCheckBoxSize, kCheckBoxSize);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    return;
+  }
+  RECT box = {x + 1, y + 1, x + kCheckBoxSize - 2, y + kCheckBoxSize - 2};
+  DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
 }

@@ -20,6 +20,7 @@
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/shared_pointer.h"
+#include "ui/item_image.h"
 
 struct JSARRAY;
 
@@ -28,11 +29,7 @@ constexpr char kVYNLVITEMTag[] = "+VYNLVITEM";
 struct VYNLVITEM : TaggedRecord {
   KeyedList* values = nullptr;  // VARIANTs, owned
   HeapString id;
-  IDispatch* imageList = nullptr;  // the page's image list object (held)
-  LONG imageWidth = 0;             // its image width, 0 without one
-  LONG imageHeight = 0;
-  LockedSharedPointer<GdiObjectRecord> strip;  // its image (cells side by side)
-  LONG image = 0;
+  ItemImage image;  // the page's image list (held) and the item's cell of it
   LONG hasCheckBox = 0;  // "checkbox"
   LONG checked = 0;      // "checked"; clicks on the check box toggle it
   ULONG handle = 0;      // the number pages see
@@ -92,6 +89,16 @@ BOOL ListViewDeleteAllItems(HWND list);
 // Sorts the items by the text of a column (0 the item text), case ignored,
 // numbers compared as numbers when both texts are numbers.
 BOOL ListViewSortByColumn(HWND list, int column, bool descending);
+// The skin that paints the items' check boxes: an instance of the class
+// "#messagebox.checkbox" for the list, kept with the list until it is
+// detached (when the list goes). Attach answers whether the list has the
+// skin (found now or before).
+bool ListViewAttachCheckBoxSkin(HWND list);
+void ListViewDetachCheckBoxSkin(HWND list);
+// An item's check box, 16 by 16 pixels with its top-left corner at (x, y):
+// the list's check box skin in its "selected" (checked) or "default" state
+// set, else the system's check box.
+void ListViewPaintCheckBox(HWND list, HDC dc, LONG x, LONG y, bool checked);
 // Mouse messages: check-box toggling and click events; the message result.
 LRESULT ListViewMouseHandler(HWND list, WNDPROC previous, UINT message, WPARAM wParam,
                              LPARAM lParam);

@@ -56,21 +56,7 @@ HTREEITEM HiddenRoot(HWND tree) {
 
 bool Feeding(HWND tree) { return GetPropA(tree, kTreeFeedingProp) != nullptr; }
 
-// Frees the records of an item and all below it (before the control
-// deletes the items themselves).
-void FreeRecords(HWND tree, HTREEITEM item) {
-  for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
-    FreeRecords(tree, child);
-  }
-  VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
-  if (!record) return;
-  TVITEMA data = {};
-  data.mask = TVIF_PARAM | TVIF_HANDLE;
-  data.hItem = item;
-  data.lParam = 0;
-  TreeView_SetItem(tree, &data);
-  delete record;
-}
+constexpr char kPropClosing[] = "TREEVIEW::CLOSING";
 
 }  // namespace
 
@@ -115,6 +101,7 @@ VYNTVITEM::~VYNTVITEM() {
   KeyedList::Delete(values);
   values = nullptr;
   FreeLayout();
+  image.Release();
   if (callback) callback->Release();
   callback = nullptr;
 }
@@ -207,7 +194,7 @@ HTREEITEM TreeViewItemFromVariant(const VARIANT* value, HWND tree) {
 
 BOOL TreeViewReset(HWND tree) {
   if (!tree) return FALSE;
-  FreeRecords(tree, TVI_ROOT);
+  // Records go with the control's deletion notifications.
   BOOL deleted = TreeView_DeleteAllItems(tree);
   TreeView_SetItemHeight(tree, 1);
   RemovePropA(tree, kTreeRootProp);
@@ -471,18 +458,10 @@ LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
 BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item) {
   if (!tree || !item) return FALSE;
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
-  std::vector<HTREEITEM> children;
-  for (HTREEITEM child = Child(tree, item); child; child = Next(tree, child)) {
-    children.push_back(child);
-  }
-  // Records first: collapsing with a reset lets the control drop the
-  // children itself, after which their records could no longer be found.
-  for (HTREEITEM child : children) FreeRecords(tree, child);
-  // Collapsed while it still has children: the control refuses to collapse
-  // an item without any.
-  if (item != TVI_ROOT && !children.empty()) {
-    TreeViewExpandItem(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
-  }
+  // Collapsed with a reset while it still has children (the control refuses
+  // to collapse an item without any): the control drops the children itself,
+  // their records going with its deletion notifications.
+  if (item != TVI_ROOT && Child(tree, item)) TreeViewExpandItem(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
   while (HTREEITEM child = Child(tree, item)) {
     if (!TreeView_DeleteItem(tree, child)) break;
   }
@@ -494,16 +473,36 @@ BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item) {
   if (!tree || !item) return FALSE;
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
   HTREEITEM parent = TreeView_GetParent(tree, item);
-  FreeRecords(tree, item);
   BOOL deleted = TreeView_DeleteItem(tree, item);
   // A parent left without children is collapsed and reset. The control's
-  // own collapse-and-reset would delete the children itself (and refuses an
-  // item that has none), so the parent's expansion state is cleared.
+  // own collapse-and-reset refuses an item that has no children, so the
+  // parent's expansion state is cleared.
   if (deleted && parent && !Child(tree, parent)) {
     TreeView_SetItemState(tree, parent, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
   }
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return deleted;
+}
+
+int TreeViewItemDeleted(HWND tree, HTREEITEM item, LPARAM data) {
+  auto* record = reinterpret_cast<VYNTVITEM*>(data);
+  if (!IsVYNTVItem(record)) return 0;
+  if (!record->root && !record->spacer && !GetPropA(tree, kPropClosing)) {
+    JSARRAY* event = new JSARRAY();
+    JSArrayInsertULong(event, record->handle, kListAppend);
+    JSArrayAppendString(event, record->id.Text());
+    ItemFireEvent(tree, "onitemremove", event, nullptr);
+  }
+  (void)item;
+  delete record;
+  return 1;
+}
+
+void TreeViewDeleteAllClosing(HWND tree) {
+  if (!tree) return;
+  SetPropA(tree, kPropClosing, reinterpret_cast<HANDLE>(1));
+  TreeView_DeleteAllItems(tree);
+  RemovePropA(tree, kPropClosing);
 }
 
 namespace {

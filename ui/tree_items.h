@@ -16,6 +16,8 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "ui/behavior_fill.h"
+#include "ui/item_image.h"
 
 struct JSARRAY;
 struct TextOutLayout;
@@ -37,8 +39,14 @@ struct VYNTVITEM : TaggedRecord {
   LONG root = 0;
   LONG spacer = 0;
   HeapString text;
-  HeapString id;
-  LONG parts[8][5] = {};
+  HeapString id;           // the page's custom text
+  HeapString description;  // Set "itemdescription"
+  // The row's fills, copied from the tree's colour styles when the item is
+  // added: item, item selected, header, header selected, parent, parent
+  // selected, child, child selected.
+  FillStyle fills[8];
+  ItemImage image;   // the page's image list and the item's cell of it
+  LONG asImage = 0;  // Set "itemasimage": the row is not painted
   IDispatch* callback = nullptr;
   LONG showButton = 1;  // 0 with "disable:button"
   LONG showImage = 1;   // 0 with "disable:image"
@@ -47,7 +55,9 @@ struct VYNTVITEM : TaggedRecord {
   LONG parent = 0;      // "parent:yes"
   LONG child = 0;       // "child:yes"
   LONG fullLine = 0;    // "fullline:yes"
-  LONG_PTR copied = 0;  // taken from a "parent:yes" parent on insertion
+  // Selection fill: a header row paints as selected while the selection
+  // lies beneath it; a new child of a "parent:yes" row copies its parent's.
+  LONG_PTR copied = 0;
   LONG children = kChildrenDefault;
   LONG height = 0;      // pixels (the tree's base item height is 1)
   ULONG handle = 0;     // the number pages see
@@ -66,7 +76,7 @@ void TreeItemApplyOptions(VYNTVITEM* record, const char* options);
 // Clears a list of owned VARIANTs and empties it.
 void VariantListClear(KeyedList* list);
 
-// Deletes every item (freeing their records), sets the base item height to
+// Deletes every item (their records go with the deletion notifications), sets the base item height to
 // 1, and inserts the hidden root and spacer items. The delete result.
 BOOL TreeViewReset(HWND tree);
 // The tree takes the record (it is freed with the item). The new item, or
@@ -104,10 +114,18 @@ int TreeViewInvalidateItem(HTREEITEM item, HWND tree);
 HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive);
 // Expand, collapse or toggle (TVE_TOGGLE) with the page's events.
 LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action);
-// Deletes an item (or its children) with their records; a parent left
-// without children is collapsed.
+// Deletes an item (or its children); a parent left without children is
+// collapsed. Records go with the control's deletion notifications
+// (TreeViewItemDeleted), which the tree's parent must hand on.
 BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item);
 BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item);
+// The control's deletion notification of an item (TVN_DELETEITEM, with the
+// item and its data word): the page hears "onitemremove" with [handle,
+// custom text] (not for the hidden items, nor while the tree closes), then
+// the record is freed. 1 when the data word was a record.
+int TreeViewItemDeleted(HWND tree, HTREEITEM item, LPARAM data);
+// Deletes every item without raising removal events (the tree is closing).
+void TreeViewDeleteAllClosing(HWND tree);
 // Sorts the children of an item by their label text (case ignored), all
 // levels when recursive.
 BOOL TreeViewSortChildren(HWND tree, HTREEITEM item, BOOL recursive);

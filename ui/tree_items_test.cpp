@@ -22,6 +22,12 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     TreeViewFillDisplayInfo(header->hwndFrom, reinterpret_cast<NMTVDISPINFOA*>(lParam));
     return 0;
   }
+  // And lets records go with their items.
+  if (message == WM_NOTIFY && (header->code == TVN_DELETEITEMA || header->code == TVN_DELETEITEMW)) {
+    auto* view = reinterpret_cast<NMTREEVIEWA*>(lParam);
+    TreeViewItemDeleted(header->hwndFrom, view->itemOld.hItem, view->itemOld.lParam);
+    return 0;
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -51,6 +57,7 @@ class TreeItemsTest : public ::testing::Test {
     hooks.context = this;
     hooks.fire = [](void* context, HWND, const char* event, JSARRAY* data, VARIANT* answer) {
       auto* self = static_cast<TreeItemsTest*>(context);
+      if (!self->record_) return 1;
       FiredEvent fired{event, {}};
       for (LONG i = 0; data && i < data->items->List()->Count(); ++i) {
         VARIANT* item = static_cast<VARIANT*>(data->items->List()->GetAt(i, false));
@@ -102,6 +109,7 @@ class TreeItemsTest : public ::testing::Test {
   ItemEventHooks previous_;
   std::vector<FiredEvent> events_;
   bool cancel_ = false;
+  bool record_ = true;  // false: events are answered but not kept
   VARIANT answer_ = {};  // what the page answers next (VT_EMPTY: nothing)
 };
 
@@ -186,7 +194,8 @@ TEST_F(TreeItemsTest, DeletingTheLastChildCollapsesTheParent) {
 // Collapsing a parent with a reset lets the control drop its children; their
 // records must be gone by then, not left behind with no item to find them by.
 TEST_F(TreeItemsTest, DeletingChildrenOfAnOpenParentFreesTheirRecords) {
-  SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));  // no events, nothing recorded
+  SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));  // no expand events
+  record_ = false;  // nor kept removal events
   struct Case {
     const char* name;
     int children;
@@ -209,6 +218,40 @@ TEST_F(TreeItemsTest, DeletingChildrenOfAnOpenParentFreesTheirRecords) {
     TreeViewDeleteItem(tree_, parent);
   }
   RemovePropA(tree_, kTreeFeedingProp);
+}
+
+// The page hears of a removed item with its custom text while the record is
+// still there; hidden items go without a word.
+TEST_F(TreeItemsTest, RemovalEventsCarryTheCustomText) {
+  HTREEITEM parent = Add("parent", nullptr, "p1");
+  Add("child", parent, "c1");
+  ULONG handle = TreeViewGetItemRecord(parent, tree_)->handle;
+  events_.clear();
+  ASSERT_TRUE(TreeViewDeleteItem(tree_, parent));
+  std::vector<std::string> removed;
+  for (const FiredEvent& event : events_) {
+    if (event.name == "onitemremove" && event.data.size() == 2) removed.push_back(event.data[1]);
+  }
+  EXPECT_EQ(removed, (std::vector<std::string>{"c1", "p1"}));
+  ASSERT_FALSE(events_.empty());
+  EXPECT_EQ(events_.back().data[0], std::to_string(handle));
+  EXPECT_EQ(TreeViewItemFromHandle(tree_, handle), nullptr);
+  events_.clear();
+  TreeViewReset(tree_);
+  EXPECT_TRUE(events_.empty()) << "the hidden root and spacer are no page items";
+}
+
+// Collapsing with a reset lets the control drop the children: their records
+// go with them.
+TEST_F(TreeItemsTest, CollapseResetFreesTheChildrenRecords) {
+  record_ = false;
+  HTREEITEM parent = Add("parent", nullptr, "p");
+  long before = CountResources().heapBlocks;
+  for (int i = 0; i < 3; ++i) Add("child", parent, "c");
+  TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+  TreeViewExpandItem(tree_, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
+  EXPECT_EQ(TreeView_GetChild(tree_, parent), nullptr);
+  EXPECT_EQ(CountResources().heapBlocks, before) << "records left behind";
 }
 
 TEST_F(TreeItemsTest, FindsByIdAndMeasuresDepthAndAreas) {

@@ -1,0 +1,197 @@
+// Painting of tree-view behaviour rows (see tree_draw.h).
+#include "ui/tree_draw.h"
+
+#include <string>
+
+#include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
+#include "ui/behavior_window.h"
+#include "ui/skin_draw.h"
+#include "ui/skin_paint.h"
+#include "ui/textout.h"
+#include "ui/tree_items.h"
+
+namespace {
+
+// Fill slots of an item (its copy of the tree's fills).
+enum ItemFill { kFillItem = 0, kFillItemSelected, kFillHeader, kFillHeaderSelected, kFillParent,
+                kFillParentSelected, kFillChild, kFillChildSelected };
+constexpr LONG kRowInset = 20;  // parent and child fills leave the button column
+
+constexpr char kPropColors[] = "TREEVIEW::COLORS";
+
+TreeColorRecord* ColorsOf(HWND tree) { return static_cast<TreeColorRecord*>(GetPropA(tree, kPropColors)); }
+
+}  // namespace
+
+bool TreeViewAttachColors(HWND tree, IDispatch* element, const std::wstring& classPart) {
+  if (!tree || !element) return false;
+  TreeColorRecord* record = ColorsOf(tree);
+  if (!record) {
+    record = new TreeColorRecord();
+    SetPropA(tree, kPropColors, record);
+  }
+  return TreeViewReadColors(record, element, classPart, tree);
+}
+
+const TreeColorRecord* TreeViewColors(HWND tree) { return tree ? ColorsOf(tree) : nullptr; }
+
+void TreeViewDetachColors(HWND tree) {
+  if (!tree) return;
+  delete static_cast<TreeColorRecord*>(RemovePropA(tree, kPropColors));
+}
+
+void TreeViewCopyItemFills(HWND tree, VYNTVITEM* record) {
+  const TreeColorRecord* colors = TreeViewColors(tree);
+  if (!colors || !record) return;
+  for (int i = 0; i < 8; ++i) {
+    record->fills[i] = colors->fills[kTreeItem + i];
+    record->fills[i].dual = 0;
+  }
+}
+
+namespace {
+
+bool HasColour(const FillStyle& fill) { return fill.color != 0 || (fill.gradient && fill.color2 != 0); }
+
+// A fill description over the rectangle: its gradient, else its colour; an
+// empty description paints nothing.
+void PaintFill(HDC dc, const RECT& rect, const FillStyle& fill) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top || !HasColour(fill)) return;
+  if (fill.gradient && fill.color2) {
+    SKINFillGradientRect(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, fill, false);
+  } else {
+    SKINFillRect(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, fill.color, nullptr);
+  }
+}
+
+// A selected row whose page gave no selected fill still shows the selection.
+FillStyle SelectedOrHighlight(const FillStyle& fill) {
+  if (HasColour(fill)) return fill;
+  FillStyle highlight;
+  COLORREF system = GetSysColor(COLOR_HIGHLIGHT);
+  highlight.solid = 1;
+  highlight.color = 0xFF000000 | (GetRValue(system) << 16) | (GetGValue(system) << 8) | GetBValue(system);
+  return highlight;
+}
+
+void FillRowBackground(HWND tree, HDC dc, const RECT& row, const RECT& local, const TreeColorRecord* colors) {
+  if (colors && HasColour(colors->fills[kTreeBack])) {
+    PaintFill(dc, local, colors->fills[kTreeBack]);
+    return;
+  }
+  POINT offset = {row.left, row.top};
+  if (SKINPaintParentBackground(&local, dc, tree, tree, &offset)) return;
+  COLORREF back = TreeView_GetBkColor(tree);
+  if (back == static_cast<COLORREF>(-1)) back = GetSysColor(COLOR_WINDOW);
+  ScopedGdiObject brush(CreateSolidBrush(back));
+  FillRect(dc, &local, static_cast<HBRUSH>(brush.get()));
+}
+
+// The expand button: a small box with a minus when the item is expanded,
+// a plus when collapsed.
+void PaintButton(HDC dc, const RECT& cell, bool expanded, COLORREF colour) {
+  const LONG size = 9;
+  LONG x = cell.left + (cell.right - cell.left - size) / 2;
+  LONG y = cell.top + (cell.bottom - cell.top - size) / 2;
+  ScopedGdiObject pen(CreatePen(PS_SOLID, 1, colour));
+  ScopedSelectObject selected(dc, pen.get());
+  ScopedSelectObject hollow(dc, GetStockObject(HOLLOW_BRUSH));
+  Rectangle(dc, x, y, x + size, y + size);
+  MoveToEx(dc, x + 2, y + size / 2, nullptr);
+  LineTo(dc, x + size - 2, y + size / 2);
+  if (!expanded) {
+    MoveToEx(dc, x + size / 2, y + 2, nullptr);
+    LineTo(dc, x + size / 2, y + size - 2);
+  }
+}
+
+LRESULT DrawRow(HWND tree, NMTVCUSTOMDRAW* draw) {
+  auto item = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
+  VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+  if (!record) return CDRF_SKIPDEFAULT;
+  RECT client = {}, row = {};
+  GetClientRect(tree, &client);
+  if (!TreeView_GetItemRect(tree, item, &row, FALSE) || row.top >= client.bottom) return CDRF_SKIPDEFAULT;
+  if (record->asImage) return CDRF_SKIPDEFAULT;
+  const UINT state = TreeView_GetItemState(tree, item, TVIS_SELECTED | TVIS_EXPANDED);
+  const bool selected = (state & TVIS_SELECTED) != 0;
+  const bool expanded = (state & TVIS_EXPANDED) != 0;
+  const bool scrollBar = (GetWindowLongPtrA(tree, GWL_STYLE) & WS_VSCROLL) != 0;
+  const LONG width = row.right - row.left, height = row.bottom - row.top;
+  if (width <= 0 || height <= 0) return CDRF_SKIPDEFAULT;
+  HDC screen = draw->nmcd.hdc;
+  ScopedMemoryDC memory(CreateCompatibleDC(screen));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(screen, width, height));
+  if (!memory || !bitmap) return CDRF_DODEFAULT;
+  ScopedSelectObject canvas(memory.get(), bitmap.get());
+  HDC dc = memory.get();
+  const TreeColorRecord* colors = TreeViewColors(tree);
+  RECT r = {0, 0, width, height};
+  FillRowBackground(tree, dc, row, r, colors);
+  if (!record->root && !record->spacer) {
+    if (scrollBar) r.right -= 2;
+    if (record->header) r.bottom -= 2;
+    RECT button = {}, image = {}, text = {};
+    TreeViewItemAreas(&button, TreeViewItemDepth(tree, item, record), &image, &r, record, &text);
+    const FillStyle* fills = record->fills;
+    if (record->header) {
+      if (selected || record->copied) {
+        PaintFill(dc, RECT{r.left, r.bottom - 2, r.right, r.bottom}, fills[kFillHeaderSelected]);
+        PaintFill(dc, r, SelectedOrHighlight(fills[kFillHeaderSelected]));
+      } else {
+        PaintFill(dc, RECT{r.left, r.bottom - 2, r.right, r.bottom}, fills[kFillHeader]);
+        PaintFill(dc, RECT{r.left, r.top, r.left + (r.right - r.left) / 2, r.bottom - 2}, fills[kFillHeader]);
+      }
+    } else if (record->parent) {
+      RECT area = {r.left + kRowInset, r.top, r.right, r.bottom};
+      if (selected || record->copied) {
+        PaintFill(dc, area, SelectedOrHighlight(fills[kFillParentSelected]));
+      } else if (expanded) {
+        HTREEITEM first = TreeView_GetChild(tree, item);
+        if (first && TreeViewGetItemRecord(first, tree)) {
+          bool childSelected = (TreeView_GetItemState(tree, first, TVIS_SELECTED) & TVIS_SELECTED) != 0;
+          PaintFill(dc, area, childSelected ? fills[kFillParentSelected] : fills[kFillParent]);
+        }
+      }
+    } else if (record->child) {
+      HTREEITEM parent = TreeView_GetParent(tree, item);
+      bool parentSelected = parent && (TreeView_GetItemState(tree, parent, TVIS_SELECTED) & TVIS_SELECTED);
+      RECT area = {r.left + kRowInset, r.top, r.right, r.bottom - 2};
+      PaintFill(dc, area, selected || parentSelected ? SelectedOrHighlight(fills[kFillChildSelected])
+                                                     : fills[kFillChild]);
+      text.bottom -= 2;
+    } else {
+      PaintFill(dc, r, selected || record->copied ? SelectedOrHighlight(fills[kFillItemSelected]) : fills[kFillItem]);
+    }
+    const DWORD fore = colors ? colors->fills[kTreeFore].color : 0;
+    const COLORREF line = RGB((fore >> 16) & 0xFF, (fore >> 8) & 0xFF, fore & 0xFF);
+    if (button.right > button.left && record->showButton && TreeViewHasChildren(nullptr, item, tree)) {
+      PaintButton(dc, button, expanded, line);
+    }
+    if (image.right > image.left) DrawItemImageCentred(dc, record->image, image);
+    if (scrollBar) text.right -= 2;
+    if (text.right > text.left && text.bottom > text.top && record->text.Text()[0]) {
+      TextOutPaint paint;
+      paint.dc = dc;
+      VYNTextOutDraw(&record->label, &paint, record->text.Text(), &text, SKINGetDefaultFontFace(),
+                     GetDefaultSystemFontSize(), fore, kTextOutVCenter);
+    }
+  }
+  BitBlt(screen, row.left, row.top, width, height, dc, 0, 0, SRCCOPY);
+  return CDRF_SKIPDEFAULT;
+}
+
+}  // namespace
+
+LRESULT TreeViewCustomDraw(HWND tree, NMTVCUSTOMDRAW* draw) {
+  if (!tree || !draw) return CDRF_DODEFAULT;
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return GetPropA(tree, kPropPaintDisabled) ? CDRF_SKIPDEFAULT : CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      return DrawRow(tree, draw);
+    default:
+      return CDRF_SKIPDEFAULT;
+  }
+}
