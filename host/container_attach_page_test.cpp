@@ -12,6 +12,7 @@
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"
 #include "ui/behavior_window.h"
+#include "ui/child_container.h"
 
 namespace {
 
@@ -34,6 +35,50 @@ const char kHolderPage[] =
     "}\r\n"
     "</script></body></html>\r\n";
 
+// Opens the browser's new windows in a child it describes and takes them.
+const char kOpenerPage[] =
+    "<script>\r\n"
+    "function VYNOnWBNewWindowQueryParams(container, values) {\r\n"
+    "  return [null, '', null, 'vyn', '', 'popup', '', ''];\r\n"
+    "}\r\n"
+    "function VYNOnWBNewWindow(container, values) { new VBArray(values).toArray()[0].Result = true; }\r\n"
+    "</script>\r\n";
+
+// Takes the container handed to it as its arguments.
+const char kTakerPage[] =
+    "<html><head><title>taker</title></head><body>\r\n"
+    "<div id=\"slot\" style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" "
+    "clientWidth=\"200\" clientHeight=\"120\"></div>\r\n"
+    "<script>\r\n"
+    "var heard = [];\r\n"
+    "function VYNOnWBTitleChange(c, t) { heard.push('title:' + t); }\r\n"
+    "var all = new VBArray(window.external.VYNEnumTopLevelContainers()).toArray();\r\n"
+    "for (var i = 1; i < all.length; ++i) {\r\n"
+    "  if (all[i] && all[i].Name == 'taker') document.getElementById('slot').setAttribute('AttachFrom', "
+    "all[i].Arguments);\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+// The child container of that name inside a page's view, or empty.
+ContainerPointer ChildNamed(HWND window, const char* name) {
+  ContainerPointer found;
+  HWND view = FindIEServerWindow(window);
+  for (HWND child = view ? GetWindow(view, GW_CHILD) : nullptr; child && !found.IsSet();
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    VYNGetContainerOfWindow(child, &found);
+    if (!VYNIsChildContainer(found) || !found->name || strcmp(found->name, name) != 0) found.Release();
+  }
+  return found;
+}
+
+HWND OpenNamed(const std::string& url, const char* name, DWORD flags, StoredVariant* arguments = nullptr,
+               ContainerPointer parent = ContainerPointer()) {
+  HWND window = nullptr;
+  RECT rect = {120, 120, 420, 320};
+  VYNIBCCreate(nullptr, name, url.c_str(), &rect, arguments, name, flags, 0, &window, parent, ContainerPointer());
+  return window && WaitPageReady(window) ? window : nullptr;
+}
+
 class ContainerAttachPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,11 +95,11 @@ class ContainerAttachPageTest : public ::testing::Test {
 
   // A top-level container named "free" whose browser events are held, with
   // what its browser reported meanwhile.
-  HWND OpenHeld(bool closeAsked) {
+  HWND OpenHeld(bool closeAsked, ContainerPointer parent = ContainerPointer()) {
     HWND window = nullptr;
     RECT rect = {420, 100, 620, 260};
     VYNIBCCreate(nullptr, "Free", folder_.Url("free.htm").c_str(), &rect, nullptr, "free", WB_ALLOWSVYN, 0, &window,
-                 ContainerPointer(), ContainerPointer());
+                 parent, ContainerPointer());
     if (!window || !WaitPageReady(window)) return nullptr;
     ContainerPointer container = ContainerOf(window);
     CVYNRenderer* renderer = HoldContainerRenderer(container);
@@ -71,14 +116,21 @@ class ContainerAttachPageTest : public ::testing::Test {
     return window;
   }
 
-  static LONG HoldOf(HWND window) {
-    CVYNRenderer* renderer = HoldContainerRenderer(ContainerOf(window));
+  static LONG HoldOf(HWND window) { return HoldOf(ContainerOf(window)); }
+  static LONG HoldOf(const ContainerPointer& container) {
+    CVYNRenderer* renderer = HoldContainerRenderer(container);
     if (!renderer) return -1;
     LONG hold = renderer->eventHold;
     static_cast<IOleClientSite*>(renderer)->Release();
     return hold;
   }
-
+  static std::string TitleOf(const ContainerPointer& container) {
+    CVYNRenderer* renderer = HoldContainerRenderer(container);
+    if (!renderer) return std::string();
+    std::string title = renderer->windowState.title;
+    static_cast<IOleClientSite*>(renderer)->Release();
+    return title;
+  }
   PageFolder folder_;
   DispatchExCallback previous_ = nullptr;
 };
@@ -116,3 +168,36 @@ TEST_F(ContainerAttachPageTest, AContainerWhoseBrowserAskedToCloseIsToldOnlyThat
   EXPECT_EQ(EvaluateText(holder, "return heard.join(',')"), L"close:true");
   ClosePage(holder);
 }
+
+TEST_F(ContainerAttachPageTest, AChildTheBrowserOpenedIsHeldUntilAnElementTakesItAndThenHearsItsTitle) {
+  folder_.Write("opener.htm", kOpenerPage);
+  folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
+  folder_.Write("taker.htm", kTakerPage);
+  HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
+  ASSERT_TRUE(opener);
+  ASSERT_EQ(VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr), 0);
+  ContainerPointer popup;
+  ASSERT_TRUE(PumpUntil([&] {
+    popup = ChildNamed(opener, "popup");
+    return popup.IsSet() && TitleOf(popup) == "Popup title";
+  })) << "the browser reported the popup's title";
+  EXPECT_EQ(HoldOf(popup), 1) << "no page listens to the popup yet";
+  // A page takes the popup into an element.
+  VARIANT object;
+  VariantInit(&object);
+  V_VT(&object) = VT_DISPATCH;
+  V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(popup);
+  ASSERT_TRUE(V_DISPATCH(&object));
+  StoredVariant* arguments = StoredVariant::Create(object);
+  VariantClear(&object);
+  HWND taker = OpenNamed(folder_.Url("taker.htm"), "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  ASSERT_TRUE(taker);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(taker, "return heard.join(',')") == L"title:Popup title"; }))
+      << EvaluateText(taker, "return heard.join(',')");
+  EXPECT_EQ(HoldOf(popup), 0);
+  EXPECT_EQ(GetParent(popup->hostWindow), FindIEServerWindow(taker));
+  popup.Release();
+  ClosePage(taker);
+  ClosePage(opener);
+}
+
