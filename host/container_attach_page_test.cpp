@@ -13,6 +13,7 @@
 #include "script/vyncc_object.h"
 #include "ui/behavior_window.h"
 #include "ui/child_container.h"
+#include "ui/container_relations.h"
 
 namespace {
 
@@ -35,6 +36,15 @@ const char kHolderPage[] =
     "}\r\n"
     "</script></body></html>\r\n";
 
+// As the holder page, but the page first asks, through the container's
+// object, that the container leave again when the page closes.
+std::string LeaverPage() {
+  std::string page = kHolderPage;
+  const std::string attach = "document.getElementById('slot').setAttribute('AttachFrom', all[i]);";
+  page.replace(page.find(attach), attach.size(), "{ all[i].AutoDetachOnClose = true; " + attach + " }");
+  return page;
+}
+
 // Opens the browser's new windows in a child it describes and takes them.
 const char kOpenerPage[] =
     "<script>\r\n"
@@ -56,6 +66,26 @@ const char kTakerPage[] =
     "for (var i = 1; i < all.length; ++i) {\r\n"
     "  if (all[i] && all[i].Name == 'taker') document.getElementById('slot').setAttribute('AttachFrom', "
     "all[i].Arguments);\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+// Two elements make containers: "a" with the object model and both friends,
+// under the container named "up" and related to the one named "side"; "b"
+// without the object model under "up".
+const char kMakerPage[] =
+    "<html><head><title>maker</title></head><body>\r\n"
+    "<div id=\"a\" Name=\"a\" Method=\"vyn\" Attributes=\"callerfriend parentfriend\" "
+    "style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" clientWidth=\"100\" "
+    "clientHeight=\"60\"></div>\r\n"
+    "<div id=\"b\" Name=\"b\" style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" "
+    "offsetTop=\"80\" clientWidth=\"100\" clientHeight=\"60\"></div>\r\n"
+    "<script>\r\n"
+    "var all = new VBArray(window.external.VYNEnumTopLevelContainers()).toArray();\r\n"
+    "for (var i = 1; i < all.length; ++i) {\r\n"
+    "  if (!all[i]) continue;\r\n"
+    "  if (all[i].Name == 'up') { document.getElementById('a').setAttribute('Parent', all[i]);\r\n"
+    "                             document.getElementById('b').setAttribute('Parent', all[i]); }\r\n"
+    "  if (all[i].Name == 'side') document.getElementById('a').setAttribute('RelatedTo', all[i]);\r\n"
     "}\r\n"
     "</script></body></html>\r\n";
 
@@ -131,6 +161,14 @@ class ContainerAttachPageTest : public ::testing::Test {
     static_cast<IOleClientSite*>(renderer)->Release();
     return title;
   }
+  static bool Tracks(const ContainerPointer& parent, HWND window) {
+    LONG count = parent->childWindows->Count();
+    for (LONG i = 0; i < count; ++i) {
+      if (parent->childWindows->GetAt(i, false) == window) return true;
+    }
+    return false;
+  }
+
   PageFolder folder_;
   DispatchExCallback previous_ = nullptr;
 };
@@ -201,3 +239,87 @@ TEST_F(ContainerAttachPageTest, AChildTheBrowserOpenedIsHeldUntilAnElementTakesI
   ClosePage(opener);
 }
 
+TEST_F(ContainerAttachPageTest, AContainerAskedToLeaveWithThePageGoesBackAsItWasWhenThePageCloses) {
+  folder_.Write("leaver.htm", LeaverPage());
+  HWND owner = OpenNamed(folder_.Url("free.htm"), "owner", WB_ALLOWSVYN | WB_TRACKCHILDREN);
+  ASSERT_TRUE(owner);
+  ContainerPointer first = ContainerOf(owner);
+  HWND free = OpenHeld(false, first);
+  ASSERT_TRUE(free);
+  ContainerPointer container = ContainerOf(free);
+  container->relationFlags = WR_PARENTFRIEND;
+  ASSERT_TRUE(Tracks(first, free));
+  const HWND firstTarget = container->eventWindow;
+  const LONG_PTR style = GetWindowLongPtrA(free, GWL_STYLE);
+  HWND holder = OpenNamed(folder_.Url("leaver.htm"), "holder", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder);
+  ContainerPointer taker = ContainerOf(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(free) == FindIEServerWindow(holder); }));
+  EXPECT_TRUE(GetPropA(free, "DETACH:ONCLOSE"));
+  // The container left its first parent for the page's container.
+  EXPECT_FALSE(Tracks(first, free));
+  EXPECT_EQ(container->parent.Get(), taker.Get());
+  EXPECT_EQ(VYNContainerRelationOf(container, taker), kRelationParent);
+  EXPECT_EQ(VYNContainerRelationOf(container, first), 0);
+
+  ClosePage(holder);
+  ASSERT_TRUE(IsWindow(free)) << "the container lives on";
+  EXPECT_EQ(GetAncestor(free, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(GetWindowLongPtrA(free, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(GetWindowLongPtrA(free, GWL_STYLE) & WS_POPUP, style & WS_POPUP);
+  EXPECT_FALSE(IsWindowVisible(free));
+  EXPECT_FALSE(GetPropA(free, "ATTACHED:FROM"));
+  EXPECT_FALSE(GetPropA(free, "DETACH:ONCLOSE"));
+  EXPECT_EQ(container->parent.Get(), first.Get());
+  EXPECT_EQ(container->eventWindow, firstTarget);
+  EXPECT_TRUE(Tracks(first, free));
+  EXPECT_EQ(VYNContainerRelationOf(container, first), kRelationParent);
+  container.Release();
+  taker.Release();
+  first.Release();
+  ClosePage(free);
+  ClosePage(owner);
+}
+
+TEST_F(ContainerAttachPageTest, AnAttachedContainerNotAskedToLeaveEndsWithThePage) {
+  HWND free = OpenHeld(false);
+  ASSERT_TRUE(free);
+  HWND holder = OpenNamed(folder_.Url("holder.htm"), "holder", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(free) == FindIEServerWindow(holder); }));
+  EXPECT_FALSE(GetPropA(free, "DETACH:ONCLOSE"));
+  ClosePage(holder);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(free); }));
+}
+
+TEST_F(ContainerAttachPageTest, AMadeContainerTakesTheElementsParentAndRelations) {
+  folder_.Write("maker.htm", kMakerPage);
+  HWND up = OpenNamed(folder_.Url("free.htm"), "up", WB_ALLOWSVYN);
+  HWND side = OpenNamed(folder_.Url("free.htm"), "side", WB_ALLOWSVYN);
+  ASSERT_TRUE(up && side);
+  ContainerPointer parent = ContainerOf(up), related = ContainerOf(side);
+  HWND maker = OpenNamed(folder_.Url("maker.htm"), "maker", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(maker);
+  ContainerPointer a, b;
+  ASSERT_TRUE(PumpUntil([&] {
+    a = ChildNamed(maker, "a");
+    b = ChildNamed(maker, "b");
+    return a.IsSet() && b.IsSet() && a->parent.Get() == parent.Get() && b->parent.Get() == parent.Get();
+  })) << "both children take the element's parent";
+  EXPECT_EQ(a->caller.Get(), related.Get());
+  EXPECT_EQ(VYNContainerRelationOf(a, related), kRelationCaller);
+  EXPECT_EQ(VYNContainerRelationOf(a, parent), kRelationParent);
+  EXPECT_TRUE(!a->eventWindow || a->eventWindow == a->hostWindow) << "a page with the object model hears its own events";
+  EXPECT_EQ(b->eventWindow, parent->hostWindow) << "one without it reports to its parent";
+  EXPECT_EQ(VYNContainerRelationOf(b, parent), 0);
+  EXPECT_EQ(HoldOf(a), 0) << "the element listens";
+  // Both live in the page that holds their elements.
+  EXPECT_EQ(GetParent(a->hostWindow), FindIEServerWindow(maker));
+  a.Release();
+  b.Release();
+  parent.Release();
+  related.Release();
+  ClosePage(maker);
+  ClosePage(side);
+  ClosePage(up);
+}

@@ -449,6 +449,19 @@ class BrowserPageHost final : public ContainerPageHost {
     }
   }
 
+  bool ContainerValueIsTrue(const ContainerPointer& container, const wchar_t* name) override {
+    ComPointer<IDispatch> object(ContainerScriptObject(container));
+    CVYNDispatchEx* script = CVYNDispatchEx::FromUnknown(object.Get());
+    if (!script || !name || !script->MemberList()) return false;
+    wchar_t key[kDynamicKeySize];
+    if (DispatchExFormatDynamicKey(script, name, key) < 0) return false;
+    VARIANT value;
+    VariantInit(&value);
+    bool truth = GetStoredMemberValueExact(key, script->MemberList(), &value) && VariantToBool(&value);
+    VariantClear(&value);
+    return truth;
+  }
+
   void ApplyZoom(const ContainerPointer& container) override {
     ContainerPointer copy(container);
     ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));
