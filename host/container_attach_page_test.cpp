@@ -323,3 +323,43 @@ TEST_F(ContainerAttachPageTest, AMadeContainerTakesTheElementsParentAndRelations
   ClosePage(side);
   ClosePage(up);
 }
+
+TEST_F(ContainerAttachPageTest, AChildAskedToLeaveWithThePageGoesBackIntoItsOpenersPage) {
+  std::string taker = kTakerPage;
+  const std::string attach = "document.getElementById('slot').setAttribute('AttachFrom', all[i].Arguments);";
+  taker.replace(taker.find(attach), attach.size(),
+                "{ var c = all[i].Arguments; c.AutoDetachOnClose = true; "
+                "document.getElementById('slot').setAttribute('AttachFrom', c); }");
+  folder_.Write("opener.htm", kOpenerPage);
+  folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
+  folder_.Write("leaver.htm", taker);
+  HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
+  ASSERT_TRUE(opener);
+  ASSERT_EQ(VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr), 0);
+  ContainerPointer popup;
+  ASSERT_TRUE(PumpUntil([&] {
+    popup = ChildNamed(opener, "popup");
+    return popup.IsSet() && TitleOf(popup) == "Popup title";
+  }));
+  HWND host = popup->hostWindow;
+  ContainerPointer first(popup->parent);
+  VARIANT object;
+  VariantInit(&object);
+  V_VT(&object) = VT_DISPATCH;
+  V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(popup);
+  StoredVariant* arguments = StoredVariant::Create(object);
+  VariantClear(&object);
+  HWND holder = OpenNamed(folder_.Url("leaver.htm"), "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(host) == FindIEServerWindow(holder); }));
+  EXPECT_TRUE(GetPropA(host, "DETACH:ONCLOSE"));
+  ClosePage(holder);
+  ASSERT_TRUE(IsWindow(host));
+  EXPECT_EQ(GetParent(host), FindIEServerWindow(opener));
+  EXPECT_NE(GetWindowLongPtrA(host, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(popup->parent.Get(), first.Get());
+  EXPECT_EQ(ChildNamed(opener, "popup").Get(), popup.Get());
+  popup.Release();
+  first.Release();
+  ClosePage(opener);
+}

@@ -272,9 +272,16 @@ void HandBack(CVYNBehavior* behavior, ContainerState* state, HWND window) {
   state->firstParent.Release();
   state->firstTarget = nullptr;
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-  // A window going back to the desktop loses the child style first.
-  if (state->previousStyle) SetWindowLongPtrA(window, GWL_STYLE, state->previousStyle);
-  SetParent(window, state->previousParentWindow);
+  // A window going back to the desktop loses the child style first; a
+  // child whose old parent window is gone stays where it is (it ends with
+  // this page).
+  HWND back = state->previousParentWindow;
+  const bool wasChild = (state->previousStyle & WS_CHILD) != 0;
+  if (back == GetDesktopWindow()) back = nullptr;
+  if (!back || IsWindow(back)) {
+    if (state->previousStyle) SetWindowLongPtrA(window, GWL_STYLE, state->previousStyle);
+    if (back || !wasChild) SetParent(window, back);
+  }
   state->previousParentWindow = nullptr;
   RemovePropA(window, kPropAttachedFrom);
   RemovePropA(window, kPropDetachOnClose);
