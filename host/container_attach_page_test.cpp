@@ -12,6 +12,8 @@
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"
 #include "ui/behavior_window.h"
+#include "ui/child_container.h"
+#include "ui/container_relations.h"
 
 namespace {
 
@@ -34,6 +36,79 @@ const char kHolderPage[] =
     "}\r\n"
     "</script></body></html>\r\n";
 
+// As the holder page, but the page first asks, through the container's
+// object, that the container leave again when the page closes.
+std::string LeaverPage() {
+  std::string page = kHolderPage;
+  const std::string attach = "document.getElementById('slot').setAttribute('AttachFrom', all[i]);";
+  page.replace(page.find(attach), attach.size(), "{ all[i].AutoDetachOnClose = true; " + attach + " }");
+  return page;
+}
+
+// Opens the browser's new windows in a child it describes and takes them.
+const char kOpenerPage[] =
+    "<script>\r\n"
+    "function VYNOnWBNewWindowQueryParams(container, values) {\r\n"
+    "  return [null, '', null, 'vyn', '', 'popup', '', ''];\r\n"
+    "}\r\n"
+    "function VYNOnWBNewWindow(container, values) { new VBArray(values).toArray()[0].Result = true; }\r\n"
+    "</script>\r\n";
+
+// Takes the container handed to it as its arguments.
+const char kTakerPage[] =
+    "<html><head><title>taker</title></head><body>\r\n"
+    "<div id=\"slot\" style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" "
+    "clientWidth=\"200\" clientHeight=\"120\"></div>\r\n"
+    "<script>\r\n"
+    "var heard = [];\r\n"
+    "function VYNOnWBTitleChange(c, t) { heard.push('title:' + t); }\r\n"
+    "var all = new VBArray(window.external.VYNEnumTopLevelContainers()).toArray();\r\n"
+    "for (var i = 1; i < all.length; ++i) {\r\n"
+    "  if (all[i] && all[i].Name == 'taker') document.getElementById('slot').setAttribute('AttachFrom', "
+    "all[i].Arguments);\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+// Two elements make containers: "a" with the object model and both friends,
+// under the container named "up" and related to the one named "side"; "b"
+// without the object model under "up".
+const char kMakerPage[] =
+    "<html><head><title>maker</title></head><body>\r\n"
+    "<div id=\"a\" Name=\"a\" Method=\"vyn\" Attributes=\"callerfriend parentfriend\" "
+    "style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" clientWidth=\"100\" "
+    "clientHeight=\"60\"></div>\r\n"
+    "<div id=\"b\" Name=\"b\" style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" "
+    "offsetTop=\"80\" clientWidth=\"100\" clientHeight=\"60\"></div>\r\n"
+    "<script>\r\n"
+    "var all = new VBArray(window.external.VYNEnumTopLevelContainers()).toArray();\r\n"
+    "for (var i = 1; i < all.length; ++i) {\r\n"
+    "  if (!all[i]) continue;\r\n"
+    "  if (all[i].Name == 'up') { document.getElementById('a').setAttribute('Parent', all[i]);\r\n"
+    "                             document.getElementById('b').setAttribute('Parent', all[i]); }\r\n"
+    "  if (all[i].Name == 'side') document.getElementById('a').setAttribute('RelatedTo', all[i]);\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+// The child container of that name inside a page's view, or empty.
+ContainerPointer ChildNamed(HWND window, const char* name) {
+  ContainerPointer found;
+  HWND view = FindIEServerWindow(window);
+  for (HWND child = view ? GetWindow(view, GW_CHILD) : nullptr; child && !found.IsSet();
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    VYNGetContainerOfWindow(child, &found);
+    if (!VYNIsChildContainer(found) || !found->name || strcmp(found->name, name) != 0) found.Release();
+  }
+  return found;
+}
+
+HWND OpenNamed(const std::string& url, const char* name, DWORD flags, StoredVariant* arguments = nullptr,
+               ContainerPointer parent = ContainerPointer()) {
+  HWND window = nullptr;
+  RECT rect = {120, 120, 420, 320};
+  VYNIBCCreate(nullptr, name, url.c_str(), &rect, arguments, name, flags, 0, &window, parent, ContainerPointer());
+  return window && WaitPageReady(window) ? window : nullptr;
+}
+
 class ContainerAttachPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,11 +125,11 @@ class ContainerAttachPageTest : public ::testing::Test {
 
   // A top-level container named "free" whose browser events are held, with
   // what its browser reported meanwhile.
-  HWND OpenHeld(bool closeAsked) {
+  HWND OpenHeld(bool closeAsked, ContainerPointer parent = ContainerPointer()) {
     HWND window = nullptr;
     RECT rect = {420, 100, 620, 260};
     VYNIBCCreate(nullptr, "Free", folder_.Url("free.htm").c_str(), &rect, nullptr, "free", WB_ALLOWSVYN, 0, &window,
-                 ContainerPointer(), ContainerPointer());
+                 parent, ContainerPointer());
     if (!window || !WaitPageReady(window)) return nullptr;
     ContainerPointer container = ContainerOf(window);
     CVYNRenderer* renderer = HoldContainerRenderer(container);
@@ -71,12 +146,27 @@ class ContainerAttachPageTest : public ::testing::Test {
     return window;
   }
 
-  static LONG HoldOf(HWND window) {
-    CVYNRenderer* renderer = HoldContainerRenderer(ContainerOf(window));
+  static LONG HoldOf(HWND window) { return HoldOf(ContainerOf(window)); }
+  static LONG HoldOf(const ContainerPointer& container) {
+    CVYNRenderer* renderer = HoldContainerRenderer(container);
     if (!renderer) return -1;
     LONG hold = renderer->eventHold;
     static_cast<IOleClientSite*>(renderer)->Release();
     return hold;
+  }
+  static std::string TitleOf(const ContainerPointer& container) {
+    CVYNRenderer* renderer = HoldContainerRenderer(container);
+    if (!renderer) return std::string();
+    std::string title = renderer->windowState.title;
+    static_cast<IOleClientSite*>(renderer)->Release();
+    return title;
+  }
+  static bool Tracks(const ContainerPointer& parent, HWND window) {
+    LONG count = parent->childWindows->Count();
+    for (LONG i = 0; i < count; ++i) {
+      if (parent->childWindows->GetAt(i, false) == window) return true;
+    }
+    return false;
   }
 
   PageFolder folder_;
@@ -115,4 +205,161 @@ TEST_F(ContainerAttachPageTest, AContainerWhoseBrowserAskedToCloseIsToldOnlyThat
   PumpUntil([] { return false; }, 300);
   EXPECT_EQ(EvaluateText(holder, "return heard.join(',')"), L"close:true");
   ClosePage(holder);
+}
+
+TEST_F(ContainerAttachPageTest, AChildTheBrowserOpenedIsHeldUntilAnElementTakesItAndThenHearsItsTitle) {
+  folder_.Write("opener.htm", kOpenerPage);
+  folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
+  folder_.Write("taker.htm", kTakerPage);
+  HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
+  ASSERT_TRUE(opener);
+  ASSERT_EQ(VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr), 0);
+  ContainerPointer popup;
+  ASSERT_TRUE(PumpUntil([&] {
+    popup = ChildNamed(opener, "popup");
+    return popup.IsSet() && TitleOf(popup) == "Popup title";
+  })) << "the browser reported the popup's title";
+  EXPECT_EQ(HoldOf(popup), 1) << "no page listens to the popup yet";
+  // A page takes the popup into an element.
+  VARIANT object;
+  VariantInit(&object);
+  V_VT(&object) = VT_DISPATCH;
+  V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(popup);
+  ASSERT_TRUE(V_DISPATCH(&object));
+  StoredVariant* arguments = StoredVariant::Create(object);
+  VariantClear(&object);
+  HWND taker = OpenNamed(folder_.Url("taker.htm"), "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  ASSERT_TRUE(taker);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(taker, "return heard.join(',')") == L"title:Popup title"; }))
+      << EvaluateText(taker, "return heard.join(',')");
+  EXPECT_EQ(HoldOf(popup), 0);
+  EXPECT_EQ(GetParent(popup->hostWindow), FindIEServerWindow(taker));
+  popup.Release();
+  ClosePage(taker);
+  ClosePage(opener);
+}
+
+TEST_F(ContainerAttachPageTest, AContainerAskedToLeaveWithThePageGoesBackAsItWasWhenThePageCloses) {
+  folder_.Write("leaver.htm", LeaverPage());
+  HWND owner = OpenNamed(folder_.Url("free.htm"), "owner", WB_ALLOWSVYN | WB_TRACKCHILDREN);
+  ASSERT_TRUE(owner);
+  ContainerPointer first = ContainerOf(owner);
+  HWND free = OpenHeld(false, first);
+  ASSERT_TRUE(free);
+  ContainerPointer container = ContainerOf(free);
+  container->relationFlags = WR_PARENTFRIEND;
+  ASSERT_TRUE(Tracks(first, free));
+  const HWND firstTarget = container->eventWindow;
+  const LONG_PTR style = GetWindowLongPtrA(free, GWL_STYLE);
+  HWND holder = OpenNamed(folder_.Url("leaver.htm"), "holder", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder);
+  ContainerPointer taker = ContainerOf(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(free) == FindIEServerWindow(holder); }));
+  EXPECT_TRUE(GetPropA(free, "DETACH:ONCLOSE"));
+  // The container left its first parent for the page's container.
+  EXPECT_FALSE(Tracks(first, free));
+  EXPECT_EQ(container->parent.Get(), taker.Get());
+  EXPECT_EQ(VYNContainerRelationOf(container, taker), kRelationParent);
+  EXPECT_EQ(VYNContainerRelationOf(container, first), 0);
+
+  ClosePage(holder);
+  ASSERT_TRUE(IsWindow(free)) << "the container lives on";
+  EXPECT_EQ(GetAncestor(free, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(GetWindowLongPtrA(free, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(GetWindowLongPtrA(free, GWL_STYLE) & WS_POPUP, style & WS_POPUP);
+  EXPECT_FALSE(IsWindowVisible(free));
+  EXPECT_FALSE(GetPropA(free, "ATTACHED:FROM"));
+  EXPECT_FALSE(GetPropA(free, "DETACH:ONCLOSE"));
+  EXPECT_EQ(container->parent.Get(), first.Get());
+  EXPECT_EQ(container->eventWindow, firstTarget);
+  EXPECT_TRUE(Tracks(first, free));
+  EXPECT_EQ(VYNContainerRelationOf(container, first), kRelationParent);
+  container.Release();
+  taker.Release();
+  first.Release();
+  ClosePage(free);
+  ClosePage(owner);
+}
+
+TEST_F(ContainerAttachPageTest, AnAttachedContainerNotAskedToLeaveEndsWithThePage) {
+  HWND free = OpenHeld(false);
+  ASSERT_TRUE(free);
+  HWND holder = OpenNamed(folder_.Url("holder.htm"), "holder", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(free) == FindIEServerWindow(holder); }));
+  EXPECT_FALSE(GetPropA(free, "DETACH:ONCLOSE"));
+  ClosePage(holder);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(free); }));
+}
+
+TEST_F(ContainerAttachPageTest, AMadeContainerTakesTheElementsParentAndRelations) {
+  folder_.Write("maker.htm", kMakerPage);
+  HWND up = OpenNamed(folder_.Url("free.htm"), "up", WB_ALLOWSVYN);
+  HWND side = OpenNamed(folder_.Url("free.htm"), "side", WB_ALLOWSVYN);
+  ASSERT_TRUE(up && side);
+  ContainerPointer parent = ContainerOf(up), related = ContainerOf(side);
+  HWND maker = OpenNamed(folder_.Url("maker.htm"), "maker", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(maker);
+  ContainerPointer a, b;
+  ASSERT_TRUE(PumpUntil([&] {
+    a = ChildNamed(maker, "a");
+    b = ChildNamed(maker, "b");
+    return a.IsSet() && b.IsSet() && a->parent.Get() == parent.Get() && b->parent.Get() == parent.Get();
+  })) << "both children take the element's parent";
+  EXPECT_EQ(a->caller.Get(), related.Get());
+  EXPECT_EQ(VYNContainerRelationOf(a, related), kRelationCaller);
+  EXPECT_EQ(VYNContainerRelationOf(a, parent), kRelationParent);
+  EXPECT_TRUE(!a->eventWindow || a->eventWindow == a->hostWindow) << "a page with the object model hears its own events";
+  EXPECT_EQ(b->eventWindow, parent->hostWindow) << "one without it reports to its parent";
+  EXPECT_EQ(VYNContainerRelationOf(b, parent), 0);
+  EXPECT_EQ(HoldOf(a), 0) << "the element listens";
+  // Both live in the page that holds their elements.
+  EXPECT_EQ(GetParent(a->hostWindow), FindIEServerWindow(maker));
+  a.Release();
+  b.Release();
+  parent.Release();
+  related.Release();
+  ClosePage(maker);
+  ClosePage(side);
+  ClosePage(up);
+}
+
+TEST_F(ContainerAttachPageTest, AChildAskedToLeaveWithThePageGoesBackIntoItsOpenersPage) {
+  std::string taker = kTakerPage;
+  const std::string attach = "document.getElementById('slot').setAttribute('AttachFrom', all[i].Arguments);";
+  taker.replace(taker.find(attach), attach.size(),
+                "{ var c = all[i].Arguments; c.AutoDetachOnClose = true; "
+                "document.getElementById('slot').setAttribute('AttachFrom', c); }");
+  folder_.Write("opener.htm", kOpenerPage);
+  folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
+  folder_.Write("leaver.htm", taker);
+  HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
+  ASSERT_TRUE(opener);
+  ASSERT_EQ(VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr), 0);
+  ContainerPointer popup;
+  ASSERT_TRUE(PumpUntil([&] {
+    popup = ChildNamed(opener, "popup");
+    return popup.IsSet() && TitleOf(popup) == "Popup title";
+  }));
+  HWND host = popup->hostWindow;
+  ContainerPointer first(popup->parent);
+  VARIANT object;
+  VariantInit(&object);
+  V_VT(&object) = VT_DISPATCH;
+  V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(popup);
+  StoredVariant* arguments = StoredVariant::Create(object);
+  VariantClear(&object);
+  HWND holder = OpenNamed(folder_.Url("leaver.htm"), "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(host) == FindIEServerWindow(holder); }));
+  EXPECT_TRUE(GetPropA(host, "DETACH:ONCLOSE"));
+  ClosePage(holder);
+  ASSERT_TRUE(IsWindow(host));
+  EXPECT_EQ(GetParent(host), FindIEServerWindow(opener));
+  EXPECT_NE(GetWindowLongPtrA(host, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(popup->parent.Get(), first.Get());
+  EXPECT_EQ(ChildNamed(opener, "popup").Get(), popup.Get());
+  popup.Release();
+  first.Release();
+  ClosePage(opener);
 }

@@ -365,14 +365,18 @@ class BrowserPageHost final : public ContainerPageHost {
 
   ContainerPointer CreateChildBrowserControl(HWND host, ContainerCreateParams* params) override {
     ContainerPointer container = VYNMakeChildContainer(host, params);
-    if (container.IsSet()) OpenBrowser(container, host);
+    // No page listens to a child's browser until an element takes it (a
+    // container behaviour that made it or attaches it): until then what the
+    // browser reports is only recorded.
+    if (container.IsSet()) OpenBrowser(container, host, true);
     return container;
   }
 
   // The container's site and browser, in place in its host window.
-  static void OpenBrowser(const ContainerPointer& container, HWND host) {
+  static void OpenBrowser(const ContainerPointer& container, HWND host, bool holdEvents = false) {
     SubclassHostWindow(host);
     auto* renderer = new CVYNRenderer(container, container->flags);
+    if (holdEvents) InterlockedExchange(&renderer->eventHold, 1);
     container->renderer = renderer;
     IUnknown* browser = CreateBrowserObject();
     if (browser) {
@@ -443,6 +447,19 @@ class BrowserPageHost final : public ContainerPageHost {
     } else {
       PostMessageA(host, ReplayHeldEventsMessage(), 0, 0);
     }
+  }
+
+  bool ContainerValueIsTrue(const ContainerPointer& container, const wchar_t* name) override {
+    ComPointer<IDispatch> object(ContainerScriptObject(container));
+    CVYNDispatchEx* script = CVYNDispatchEx::FromUnknown(object.Get());
+    if (!script || !name || !script->MemberList()) return false;
+    wchar_t key[kDynamicKeySize];
+    if (DispatchExFormatDynamicKey(script, name, key) < 0) return false;
+    VARIANT value;
+    VariantInit(&value);
+    bool truth = GetStoredMemberValueExact(key, script->MemberList(), &value) && VariantToBool(&value);
+    VariantClear(&value);
+    return truth;
   }
 
   void ApplyZoom(const ContainerPointer& container) override {

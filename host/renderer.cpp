@@ -333,8 +333,9 @@ class CIBCEventSink final : public IDispatch {
         bool isChild = child && V_VT(child) == VT_BOOL && V_BOOL(child);
         SetCancel(params, 1, true);
         InterlockedExchange(&renderer->closingChildWindow, isChild ? 1 : 0);
-        // A page inside another page only records that it asked.
-        if (VYNIsChildContainer(container)) {
+        // A page inside another page, or one no page listens to yet, only
+        // records that it asked.
+        if (VYNIsChildContainer(container) || renderer->eventHold) {
           InterlockedExchange(&renderer->closeRequested, 1);
           return;
         }

@@ -180,9 +180,10 @@ class CVYNRenderer final : public IOleClientSite,
   volatile LONG browserEvents = 0;
   // What such a browser last reported of its window (container's thread).
   BrowserWindowState windowState;
-  // Set while no page listens to the container's browser (a container
-  // behaviour sets it until it attaches the container): its reports are
-  // only recorded in windowState.
+  // Set while no page listens to the container's browser: a child
+  // container's browser is held from its creation until a container
+  // behaviour takes the container (the one that made it, or one that
+  // attaches it). Its reports are only recorded in windowState.
   volatile LONG eventHold = 0;
   // A child container's page asked to close (the browser's WindowClosing)
   // and what the browser said of the window then.

@@ -13,12 +13,14 @@
 #include "ui/behavior_window.h"
 #include "ui/child_container.h"
 #include "ui/container_flags.h"
+#include "ui/container_relations.h"
 #include "ui/page_host.h"
 
 namespace {
 
 constexpr char kPropTopMost[] = "TOPMOST";
 constexpr char kPropAttachedFrom[] = "ATTACHED:FROM";
+constexpr char kPropDetachOnClose[] = "DETACH:ONCLOSE";
 
 const BehaviorMemberName kContainerMembers[] = {
     {L"Loader", kContainerLoader},
@@ -52,10 +54,16 @@ struct ContainerState {
   std::string loader;
   DWORD flags = 0;
   bool topMost = false;
-  // An attached container (taken from elsewhere): what it had before.
+  // The container the element names as the child's parent ("Parent"), the
+  // page's own when it names none.
+  ContainerPointer parent;
+  // An attached container (taken from elsewhere): what it had before, given
+  // back when it leaves the page.
   ContainerPointer firstParent;
   HWND firstTarget = nullptr;
   HWND previousParentWindow = nullptr;
+  LONG_PTR previousStyle = 0;
+  CVYNBehavior* previousBehavior = nullptr;  // one reference, or null
 };
 std::map<const CVYNBehavior*, ContainerState>& States() {
   static thread_local std::map<const CVYNBehavior*, ContainerState> states;
@@ -179,12 +187,27 @@ void CompleteAttachment(CVYNBehavior* behavior, ContainerState* state) {
   }
 }
 
+// The element takes the container (made for it or attached from
+// elsewhere): the container leaves its old parent's list of children, the
+// element's parent container becomes its parent and its relations are
+// applied against that parent.
+void TakeContainer(ContainerState* state, const ContainerPointer& container, bool keepFirstParent) {
+  ContainerPointer old(container->parent);
+  if (old.IsSet() && container->window) old->childWindows.RemoveKey(container->window);
+  if (keepFirstParent) state->firstParent.Assign(old);
+  container->parent.Assign(state->parent);
+  VYNContainerApplyRelations(container, state->parent);
+}
+
 void ContainerClient::OnContainerAttached(NestedContainerRequest* request) {
   if (!IsBehaviorRecord(behavior_)) return;
   ContainerState* state = StateOf(behavior_);
   if (!state || !request->container.IsSet() || !request->hostWindow) return;
   state->child.Assign(request->container);
   behavior_->SetWindow(request->hostWindow);
+  TakeContainer(state, request->container, false);
+  // The page listens from now on.
+  GetContainerPageHost()->ReleaseHeldBrowserEvents(request->container);
   CompleteAttachment(behavior_, state);
 }
 
@@ -203,23 +226,97 @@ ContainerPointer ContainerFromElement(IDispatch* element, const wchar_t* name) {
 // of the page's view, the page's container becomes its parent and the page
 // hears its browser from now on, first what the browser recorded while no
 // page listened.
-void AttachContainer(CVYNBehavior* behavior, ContainerState* state, const ContainerPointer& attach,
-                     const ContainerPointer& parent, HWND view) {
+void AttachContainer(CVYNBehavior* behavior, ContainerState* state, const ContainerPointer& attach, HWND view) {
   HWND window = attach->window;
   CVYNBehavior* previous = BehaviorOfWindow(window);
-  if (previous && previous != behavior) previous->SetWindow(nullptr);
+  if (previous && previous != behavior && previous->TryAddRef()) {
+    previous->SetWindow(nullptr);
+    state->previousBehavior = previous;
+  }
   state->child.Assign(attach);
   behavior->SetWindow(window);
-  state->firstParent.Assign(attach->parent);
-  attach->parent.Assign(parent);
+  TakeContainer(state, attach, true);
+  const ContainerPointer& parent = state->parent;
   state->firstTarget = attach->eventWindow;
   attach->eventWindow = parent->hostWindow ? parent->hostWindow : parent->window;
   LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  state->previousStyle = style;
   if (!(style & WS_CHILD)) SetWindowLongPtrA(window, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);
   state->previousParentWindow = SetParent(window, view);
   SetPropA(window, kPropAttachedFrom, reinterpret_cast<HANDLE>(1));
   VYNSetBehaviorWindow(window, behavior);
+  // A page may have asked, through the container's object, that the
+  // container leave again when this page closes.
+  if (GetContainerPageHost()->ContainerValueIsTrue(attach, L"AutoDetachOnClose")) {
+    SetPropA(window, kPropDetachOnClose, reinterpret_cast<HANDLE>(1));
+  }
   GetContainerPageHost()->ReleaseHeldBrowserEvents(attach);
+}
+
+// Gives an attached container back when its element's page closes: it
+// leaves the page's view hidden, becomes again the window it was (its old
+// parent window and style), its first parent and event target come back,
+// and so does the behaviour that held its window before.
+void HandBack(CVYNBehavior* behavior, ContainerState* state, HWND window) {
+  ContainerPointer container(state->child);
+  if (container.IsSet()) {
+    ContainerPointer current(container->parent);
+    if (current.IsSet()) current->childWindows.RemoveKey(window);
+    container->parent.Assign(state->firstParent);
+    VYNContainerApplyRelations(container, state->firstParent);
+    container->eventWindow = state->firstTarget;
+    if (state->firstParent.IsSet() && (state->firstParent->flags & WB_TRACKCHILDREN)) {
+      state->firstParent->childWindows->InsertObject(window, window, kListAppend, nullptr);
+    }
+  }
+  state->firstParent.Release();
+  state->firstTarget = nullptr;
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  // A window going back to the desktop loses the child style first; a
+  // child whose old parent window is gone stays where it is (it ends with
+  // this page).
+  HWND back = state->previousParentWindow;
+  const bool wasChild = (state->previousStyle & WS_CHILD) != 0;
+  if (back == GetDesktopWindow()) back = nullptr;
+  if (!back || IsWindow(back)) {
+    if (state->previousStyle) SetWindowLongPtrA(window, GWL_STYLE, state->previousStyle);
+    if (back || !wasChild) SetParent(window, back);
+  }
+  state->previousParentWindow = nullptr;
+  RemovePropA(window, kPropAttachedFrom);
+  RemovePropA(window, kPropDetachOnClose);
+  VYNSetBehaviorWindow(window, nullptr);
+  CVYNBehavior* previous = state->previousBehavior;
+  state->previousBehavior = nullptr;
+  if (previous) {
+    if (IsBehaviorRecord(previous) && previous->ready() && !previous->window()) {
+      previous->SetWindow(window);
+      VYNSetBehaviorWindow(window, previous);
+    }
+    previous->Release();
+  }
+  behavior->SetWindow(nullptr);
+  state->child.Release();
+}
+
+bool LeavesOnClose(HWND window) {
+  return window && IsWindow(window) && GetPropA(window, kPropAttachedFrom) && GetPropA(window, kPropDetachOnClose);
+}
+
+// Over the windows inside a closing container behaviour's window: attached
+// containers of elements in its page that leave when their page closes go
+// back before the window goes.
+BOOL CALLBACK ReturnAttachedContainer(HWND child, LPARAM) {
+  if (!LeavesOnClose(child)) return TRUE;
+  CVYNBehavior* owner = BehaviorOfWindow(child);
+  if (!owner || owner->window() != child || !owner->TryAddRef()) return TRUE;
+  // Only behaviours of this thread's pages are known here.
+  if (ContainerState* state = StateOf(owner)) {
+    HandBack(owner, state, child);
+    States().erase(owner);
+  }
+  owner->Release();
+  return TRUE;
 }
 
 }  // namespace
@@ -232,13 +329,18 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   if (!element || !view) return;
   ContainerState& state = States()[behavior];
   state.topMost = ElementPropertyBool(element.Get(), L"TopMost", false);
-  ContainerPointer parent = ContainerFromElement(element.Get(), L"Parent");
-  if (!parent.IsSet()) parent.Assign(own);
+  state.parent.Assign(ContainerFromElement(element.Get(), L"Parent"));
+  if (!state.parent.IsSet()) state.parent.Assign(own);
   ContainerPointer attach = ContainerFromElement(element.Get(), L"AttachFrom");
   if (attach.IsSet() && attach->window && IsWindow(attach->window) && attach->window != own->window) {
-    AttachContainer(behavior, &state, attach, parent, view);
+    AttachContainer(behavior, &state, attach, view);
     return;
   }
+  // The new container is made in this page, on its thread; the element's
+  // parent becomes its parent once it exists (as for an attached one) and
+  // "RelatedTo" names the container it relates to as its caller.
+  ContainerPointer related = ContainerFromElement(element.Get(), L"RelatedTo");
+  if (!related.IsSet()) related.Assign(own);
   std::string code = ElementText(element.Get(), L"LoaderAsCode");
   DWORD flags = 0;
   if (!code.empty()) {
@@ -259,8 +361,8 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   std::string namespaces = ElementText(element.Get(), L"LoaderNS");
   auto* client = new ContainerClient(behavior);
   // The loader is navigated once the behaviour holds the container.
-  CreateContainerWindow(client, 0, name.c_str(), "", stored, css.c_str(), namespaces.c_str(), flags, relations, own,
-                        own, own, SkinPointer());
+  CreateContainerWindow(client, flags & WB_TOPWINDOW, name.c_str(), "", stored, css.c_str(), namespaces.c_str(), flags,
+                        relations, own, related, own, SkinPointer());
   client->Release();
 }
 
@@ -275,8 +377,18 @@ void ContainerBehaviorDocumentReady(CVYNBehavior* behavior) {
 }
 
 void ContainerBehaviorDetach(CVYNBehavior* behavior) {
-  ContainerState* state = StateOf(behavior);
   HWND window = behavior ? behavior->window() : nullptr;
+  if (window && IsWindow(window)) EnumChildWindows(window, ReturnAttachedContainer, 0);
+  ContainerState* state = StateOf(behavior);
+  if (state && state->child.IsSet() && LeavesOnClose(window)) {
+    HandBack(behavior, state, window);
+    States().erase(behavior);
+    return;
+  }
+  if (state && state->previousBehavior) {
+    state->previousBehavior->Release();
+    state->previousBehavior = nullptr;
+  }
   if (behavior) behavior->SetWindow(nullptr);
   if (window && IsWindow(window)) {
     VYNSetBehaviorWindow(window, nullptr);

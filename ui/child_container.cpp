@@ -14,6 +14,7 @@
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/container_flags.h"
+#include "ui/container_relations.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
@@ -130,6 +131,8 @@ ContainerPointer MakeChildIn(HWND place, DWORD top, const char* name, const char
   result = GetContainerPageHost()->CreateChildBrowserControl(host, &params);
   if (!params.scriptObject) *scriptObject = nullptr;
   params.scriptObject = nullptr;  // the caller's when it was not taken
+  // A child always has its parent, so its relations never refuse it.
+  if (result.IsSet()) VYNContainerApplyRelations(result, parent);
   if (!result.IsSet()) {
     ContainerHostList()->RemoveKey(host);
     DestroyWindow(host);

@@ -439,6 +439,8 @@ int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreatePa
   container->flags = params->flags;
   container->value = params->value;
   container->parent.Assign(params->parentContainer);
+  container->caller.Assign(params->callerContainer);
+  container->relationFlags = params->relationFlags;
   MemFree(container->name);
   if (params->name && *params->name) {
     container->name = StrDuplicate(params->name, 0);

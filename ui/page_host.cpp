@@ -46,6 +46,8 @@ bool ContainerPageHost::ContainerOfScriptValue(const VARIANT*, ContainerPointer*
 
 void ContainerPageHost::ReleaseHeldBrowserEvents(const ContainerPointer&) {}
 
+bool ContainerPageHost::ContainerValueIsTrue(const ContainerPointer&, const wchar_t*) { return false; }
+
 ContainerPageHost* GetContainerPageHost() {
   ContainerPageHost* host = g_host;
   return host ? host : &g_emptyHost;

@@ -54,6 +54,10 @@ class ContainerPageHost {
   // alone, else the geometry and window state). Any thread: the work runs on
   // the container's own thread. The built-in host has nothing recorded.
   virtual void ReleaseHeldBrowserEvents(const ContainerPointer& container);
+  // Whether a page stored a true value under the name on the container's
+  // script object (an expando such as "AutoDetachOnClose"); the
+  // container's thread. The built-in host has no script objects: false.
+  virtual bool ContainerValueIsTrue(const ContainerPointer& container, const wchar_t* name);
 };
 
 // The installed page host (never null: the built-in one when none was

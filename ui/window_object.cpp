@@ -61,6 +61,7 @@ VYNBASECONTAINER::VYNBASECONTAINER() : TaggedRecord(kVYNBASECONTAINERTag) {
 VYNBASECONTAINER::~VYNBASECONTAINER() {
   MarkDying();
   parent.Release();
+  caller.Release();
   MemFree(url);
   MemFree(name);
   url = name = nullptr;

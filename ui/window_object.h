@@ -145,6 +145,13 @@ struct VYNBASECONTAINER : TaggedRecord {
   // Window that receives the container's events in its place (null: the
   // container's own).
   HWND eventWindow = nullptr;
+  // The container that asked for this one (empty when none) and the
+  // relation words of its creation (WR_ in ui/container_flags.h).
+  LockedSharedPointer<VYNBASECONTAINER> caller;
+  DWORD relationFlags = 0;
+  // Related containers (ui/container_relations.h): pointer key = the other
+  // container's host window, data = kRelationCaller or kRelationParent.
+  KeyedListHolder relations;
 
   VYNBASECONTAINER();
   ~VYNBASECONTAINER();
