@@ -968,6 +968,47 @@ void CVYNBehavior::InvalidateStyles(bool release) {
 
 void CVYNBehavior::Invalidate() {
   if (paintSite_) paintSite_->InvalidateRect(nullptr);
+  if (window_ && IsWindow(window_)) InvalidateRect(window_, nullptr, FALSE);
+}
+
+bool CVYNBehavior::UpdateHoverLayers(IDispatch* element, LONG x, LONG y) {
+  VYNBASESKIN* skin = skin_.Get();
+  if (!skin || !element) return true;
+  SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (!set) return true;
+  // Only a state set with layers that light up under the pointer has
+  // anything to follow.
+  bool follows = false;
+  for (LONG i = 0; i < kSkinMaxLayers && !follows; ++i) follows = (set->flags[i] & kSkinSetHit) != 0;
+  if (!follows) return true;
+  LONG width = 0, height = 0;
+  ElementClientSize(element, &width, &height);
+  if (widthOverride_ >= 0) width = widthOverride_;
+  if (heightOverride_ >= 0) height = heightOverride_;
+  SKINHitTestLayers(skin, x, y, width, height, skin->layerCount, TRUE);
+  for (LONG i = 0; i < skin->layerCount && i < kSkinMaxLayers; ++i) {
+    SkinLayer& layer = skin->layers[i];
+    if (!layer.changed) continue;
+    const RECT& padding = set->padding[i];
+    RECT rect;
+    if (SKINGetLayerRect(i, skin, padding.left, &rect, padding.top, width - padding.right,
+                         height - padding.bottom)) {
+      if (paintSite_) paintSite_->InvalidateRect(&rect);
+    }
+    layer.changed = 0;
+  }
+  return true;
+}
+
+void CVYNBehavior::PaintWindowBackground(HDC dc, const RECT& bounds) {
+  HWND window = container_.IsSet() ? container_->window : nullptr;
+  if (!window) return;
+  HWND page = FindRenderingWindow(container_->hostWindow ? container_->hostWindow : window);
+  if (!page) return;
+  // The element's place in the page's window; the painting runs in the
+  // element's own coordinates.
+  POINT offset = {bounds.left, bounds.top};
+  SKINPaintParentBackground(&elementRect_, dc, page, window, &offset);
 }
 
 void CVYNBehavior::SetFetchedImage(const std::string& path) {
@@ -1020,6 +1061,8 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
     } else if (skin_.IsSet()) {
       SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
     }
+  } else if (kind_ == kKindWindowBackground) {
+    PaintWindowBackground(dc, bounds);
   } else if (kind_ == kKindBkColor) {
     if (ReadBkColorStyles(element.Get())) BkColorPaint(elementRect_, *bkColor_, dc);
   } else if (kind_ == kKindAudioScope) {
@@ -1425,10 +1468,8 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
       break;
     case kEvMouseMove:
       if ((eventsMask_ & kEventMove) && skin_.IsSet()) {
-        LONG width = 0, height = 0;
-        ElementClientSize(element.Get(), &width, &height);
-        SKINHitTestLayers(skin_.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
-                          EventPropertyInt(eventObject.Get(), L"offsetY"), width, height, skin_->layerCount, TRUE);
+        UpdateHoverLayers(element.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
+                          EventPropertyInt(eventObject.Get(), L"offsetY"));
       }
       break;
     case kEvMouseUp:
