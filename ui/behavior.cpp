@@ -17,6 +17,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_autosize.h"
+#include "ui/behavior_class_apply.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_form.h"
 #include "ui/behavior_skin_kinds.h"
@@ -500,6 +501,10 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   }
   BehaviorWindowDocumentReady(this);
   FormBehaviorDocumentReady(this);
+  // The page's initialisation element names the class of its window.
+  if (kind_ == kKindBase && _wcsicmp(id_.c_str(), L"VYNInitialize") == 0) {
+    ApplyWindowClassFromElement(element.Get(), container_, L"vynWindowClass");
+  }
   return S_OK;
 }
 
@@ -1562,6 +1567,9 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
     drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
     Invalidate();
+  } else if (_wcsicmp(plain, L"vynWindowClass") == 0) {
+    ApplyWindowClassFromElement(element, container_, L"vynWindowClass");
+    InvalidateStyles(true);
   } else if (_wcsicmp(plain, L"VYNForceState") == 0) {
     forcedState_ = ElementPropertyInt(element, L"VYNForceState", forcedState_);
     SyncSkinState();
