@@ -788,6 +788,14 @@ void CVYNBehavior::SyncSkinState() {
   SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
 }
 
+void CVYNBehavior::UpdateWindowEnabledState() {
+  SyncSkinState();
+  if (!window_ || !IsWindow(window_)) return;
+  const bool enabled = IsWindowEnabled(window_) != FALSE;
+  if (disabled_ && enabled) EnableWindow(window_, FALSE);
+  if (!disabled_ && !enabled) EnableWindow(window_, TRUE);
+}
+
 void CVYNBehavior::SetMouseState(LONG state) {
   stateWord_ = (stateWord_ & 0xFFFF0000u) | static_cast<DWORD>(state & 0xFFFF);
   SyncSkinState();
@@ -797,6 +805,7 @@ void CVYNBehavior::ReadCommonStyles(IDispatch* element) {
   if (commonRead_) return;
   drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
   disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
+  UpdateWindowEnabledState();
   std::wstring text;
   ReadBlinkStyle(element);
   emptyText_ = ElementPropertyText(element, L"EmptyText", &text) ? text : std::wstring();
@@ -1566,6 +1575,7 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     InvalidateStyles(true);
   } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
     drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
+    UpdateWindowEnabledState();
     Invalidate();
   } else if (_wcsicmp(plain, L"vynWindowClass") == 0) {
     ApplyWindowClassFromElement(element, container_, L"vynWindowClass");
@@ -1576,7 +1586,7 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     Invalidate();
   } else if (_wcsicmp(plain, L"VYNDisabled") == 0) {
     disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
-    SyncSkinState();
+    UpdateWindowEnabledState();
     Invalidate();
   } else if (_wcsicmp(plain, L"blink") == 0) {
     ReadBlinkStyle(element);

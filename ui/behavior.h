@@ -214,6 +214,9 @@ class CVYNBehavior final : public TaggedRecord,
   void SetBlinking(bool on);
   void SyncSkinState();
   void SetMouseState(LONG state);
+  // The skin's state flags follow the disabled flag and forced state, and
+  // the behaviour's own window is disabled while the behaviour is.
+  void UpdateWindowEnabledState();
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
