@@ -124,6 +124,11 @@ TEST(SkinLoadMaskRegion, ReadsRegionDataAndRefusesShortFiles) {
   EXPECT_TRUE(PtInRegion(static_cast<HRGN>(*fromImage.Get()), 1, 0));
 }
 
+BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
 TEST(SkinLoadPartImage, AMissingImageIsReportedOnceAndNeverWaitsForTheUser) {
   SKINForgetReportedImages();
   SkinAlerts().clear();
@@ -158,13 +163,7 @@ TEST(SkinLoadPartImage, AMissingImageIsReportedOnceAndNeverWaitsForTheUser) {
   DWORD waited = WaitForSingleObject(thread.get(), 10000);
   if (waited != WAIT_OBJECT_0) {
     // Close whatever the loader opened so that the run can go on.
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM) -> BOOL {
-          PostMessageA(window, WM_CLOSE, 0, 0);
-          return TRUE;
-        },
-        0);
+    EnumThreadWindows(threadId, &CloseThreadWindow, 0);
     WaitForSingleObject(thread.get(), 10000);
   }
   SKINSetHostHooks(saved);
