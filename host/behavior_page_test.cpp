@@ -245,6 +245,63 @@ TEST_F(BehaviorPageTest, ScreenPictureMatchesTheGoldenAndXdotoolInputChangesStat
   ClosePage(window);
 }
 
+// A button whose skin lights a small layer only while the pointer is over
+// it: the layer's strip holds red, green and blue state frames and a hit
+// mask whose left half is opaque; it sits centred on the button.
+TEST_F(BehaviorPageTest, HoverLayersFollowThePointerInsideTheElement) {
+  const std::string strip = std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/skin-layer-states-mask.png";
+  folder_.Write("hover.def", std::string("#class\r\n"
+                                         "\tlayer1\r\n"
+                                         "\t\ttype: vector\r\n"
+                                         "\t\tstate\r\n"
+                                         "\t\t\tdefault\r\n"
+                                         "\t\t\t\tcolor\r\n"
+                                         "\t\t\t\t\tback: 3366CC\r\n"
+                                         "\tlayer2\r\n"
+                                         "\t\ttype: static\r\n"
+                                         "\t\tstatic\r\n"
+                                         "\t\t\tsize: 4,4\r\n"
+                                         "\t\t\talignment: center\r\n"
+                                         "\t\timage\r\n"
+                                         "\t\t\tfile: ") +
+                                 strip +
+                                 "\r\n"
+                                 "\tstateset\r\n"
+                                 "\t\tdefault\r\n"
+                                 "\t\t\tlayer1\r\n"
+                                 "\t\t\tlayer2\r\n"
+                                 "\t\t\t\tproperty: hit\r\n");
+  folder_.Write("buttons.htm", ButtonPage(folder_.Path("hover.def")));
+  HWND window = Open("Behaviour hover layers");
+  ASSERT_TRUE(window);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  PumpUntil([] { return false; }, 100);
+  // The layer's frame: 4 x 4 in the middle of the button.
+  const LONG layerX = kLeft + (kWidth - 4) / 2, layerY = kTop + (kHeight - 4) / 2;
+  auto moveTo = [&](LONG x, LONG y) {
+    SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    PumpUntil([] { return false; }, 30);
+  };
+  EXPECT_EQ(ViewPixel(view, layerX, layerY), RGB(0xFF, 0, 0));
+  moveTo(kLeft + 5, kTop + 5);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return overs") >= 1; }, 3000));
+  EXPECT_EQ(ViewPixel(view, layerX, layerY), RGB(0xFF, 0, 0));
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
+  // Over the opaque half of the mask the layer lights up; over its clear
+  // half and beside it, it goes back.
+  moveTo(layerX, layerY + 1);
+  EXPECT_EQ(ViewPixel(view, layerX, layerY), RGB(0, 0xFF, 0));
+  EXPECT_EQ(ViewPixel(view, layerX + 2, layerY), RGB(0, 0xFF, 0));
+  moveTo(layerX + 3, layerY + 1);
+  EXPECT_EQ(ViewPixel(view, layerX, layerY), RGB(0xFF, 0, 0));
+  moveTo(layerX + 1, layerY + 2);
+  EXPECT_EQ(ViewPixel(view, layerX, layerY), RGB(0, 0xFF, 0));
+  moveTo(kLeft + kWidth - 3, kTop + 3);
+  EXPECT_EQ(ViewPixel(view, layerX, layerY), RGB(0xFF, 0, 0));
+  ClosePage(window);
+}
+
 TEST_F(BehaviorPageTest, ClickProtectionOnceLetsOnlyTheFirstClickThrough) {
   HWND window = Open("Behaviour clicks");
   ASSERT_TRUE(window);

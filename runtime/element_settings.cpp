@@ -187,14 +187,17 @@ char* StripCSSUrl(char* text) {
 
 char* VYNGetElementPath(const wchar_t* name, IHTMLElement* element, char* output,
                         size_t outputSize) {
-  char* text = AttributeOrStyleText(name, element);
-  if (text) {
-    StripCSSUrl(text);
-    text = ExpandMacros(text, nullptr, nullptr, kMacroExpandGrow);
-    size_t size = strlen(text) + 1;
-    ResolvePath(&text, &size, nullptr);
-  }
+  char* text = ResolveElementPathText(AttributeOrStyleText(name, element));
   return TakeText(nullptr, &text, output, outputSize);
+}
+
+char* ResolveElementPathText(char* text) {
+  if (!text) return text;
+  StripCSSUrl(text);
+  text = ExpandMacros(text, nullptr, nullptr, kMacroExpandGrow);
+  size_t size = strlen(text) + 1;
+  ResolvePath(&text, &size, nullptr);
+  return text;
 }
 
 char* GetElementIdText(IHTMLElement* element) {

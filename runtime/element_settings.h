@@ -68,6 +68,10 @@ uint32_t VYNGetElementColor(IHTMLElement* element, const wchar_t* name, uint32_t
 // into the output as TakeText does.
 char* VYNGetElementPath(const wchar_t* name, IHTMLElement* element, char* output,
                         size_t outputSize);
+// A setting's heap text (MemAlloc) made a path as VYNGetElementPath does:
+// the url(...) wrapper removed, macros expanded, resolved. Takes the text
+// and answers the (possibly moved) heap text; null stays null.
+char* ResolveElementPathText(char* text);
 // The element's id as a new heap text; "" when it has none or the call
 // fails; null for a null element.
 char* GetElementIdText(IHTMLElement* element);

@@ -65,13 +65,7 @@ HRESULT Merge(VYNBASESKIN* skin, DISPPARAMS* params, VARIANT* result) {
     return DISP_E_TYPEMISMATCH;
   }
   LockedSharedPointer<VYNBASESKIN> source(Data(other)->skin);
-  if (source.Get() != skin) {
-    auto loaded = [](const SkinPart& part) { return part.image.IsSet() && part.image->handle; };
-    if (loaded(source->image)) SKINCopyImageDef(&skin->image, source->image);
-    if (loaded(source->imageList)) SKINCopyImageDef(&skin->imageList, source->imageList);
-    if (loaded(source->overlay)) SKINCopyImageDef(&skin->overlay, source->overlay);
-    if (source->label.defined) SKINCopyTextPart(&skin->label, source->label);
-  }
+  SKINMergeFrameParts(skin, *source.Get());
   Repaint(skin);
   AnswerNumber(result, 0);
   return S_OK;

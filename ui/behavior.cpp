@@ -18,6 +18,7 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_autosize.h"
+#include "ui/behavior_class_apply.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_form.h"
 #include "ui/behavior_skin_kinds.h"
@@ -501,6 +502,10 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   }
   BehaviorWindowDocumentReady(this);
   FormBehaviorDocumentReady(this);
+  // The page's initialisation element names the class of its window.
+  if (kind_ == kKindBase && _wcsicmp(id_.c_str(), L"VYNInitialize") == 0) {
+    ApplyWindowClassFromElement(element.Get(), container_, L"vynWindowClass");
+  }
   return S_OK;
 }
 
@@ -794,6 +799,14 @@ void CVYNBehavior::SyncSkinState() {
   SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
 }
 
+void CVYNBehavior::UpdateWindowEnabledState() {
+  SyncSkinState();
+  if (!window_ || !IsWindow(window_)) return;
+  const bool enabled = IsWindowEnabled(window_) != FALSE;
+  if (disabled_ && enabled) EnableWindow(window_, FALSE);
+  if (!disabled_ && !enabled) EnableWindow(window_, TRUE);
+}
+
 void CVYNBehavior::SetMouseState(LONG state) {
   stateWord_ = (stateWord_ & 0xFFFF0000u) | static_cast<DWORD>(state & 0xFFFF);
   SyncSkinState();
@@ -803,6 +816,7 @@ void CVYNBehavior::ReadCommonStyles(IDispatch* element) {
   if (commonRead_) return;
   drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
   disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
+  UpdateWindowEnabledState();
   std::wstring text;
   ReadBlinkStyle(element);
   emptyText_ = ElementPropertyText(element, L"EmptyText", &text) ? text : std::wstring();
@@ -979,6 +993,47 @@ void CVYNBehavior::InvalidateStyles(bool release) {
 
 void CVYNBehavior::Invalidate() {
   if (paintSite_) paintSite_->InvalidateRect(nullptr);
+  if (window_ && IsWindow(window_)) InvalidateRect(window_, nullptr, FALSE);
+}
+
+bool CVYNBehavior::UpdateHoverLayers(IDispatch* element, LONG x, LONG y) {
+  VYNBASESKIN* skin = skin_.Get();
+  if (!skin || !element) return true;
+  SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (!set) return true;
+  // Only a state set with layers that light up under the pointer has
+  // anything to follow.
+  bool follows = false;
+  for (LONG i = 0; i < kSkinMaxLayers && !follows; ++i) follows = (set->flags[i] & kSkinSetHit) != 0;
+  if (!follows) return true;
+  LONG width = 0, height = 0;
+  ElementClientSize(element, &width, &height);
+  if (widthOverride_ >= 0) width = widthOverride_;
+  if (heightOverride_ >= 0) height = heightOverride_;
+  SKINHitTestLayers(skin, x, y, width, height, skin->layerCount, TRUE);
+  for (LONG i = 0; i < skin->layerCount && i < kSkinMaxLayers; ++i) {
+    SkinLayer& layer = skin->layers[i];
+    if (!layer.changed) continue;
+    const RECT& padding = set->padding[i];
+    RECT rect;
+    if (SKINGetLayerRect(i, skin, padding.left, &rect, padding.top, width - padding.right,
+                         height - padding.bottom)) {
+      if (paintSite_) paintSite_->InvalidateRect(&rect);
+    }
+    layer.changed = 0;
+  }
+  return true;
+}
+
+void CVYNBehavior::PaintWindowBackground(HDC dc, const RECT& bounds) {
+  HWND window = container_.IsSet() ? container_->window : nullptr;
+  if (!window) return;
+  HWND page = FindRenderingWindow(container_->hostWindow ? container_->hostWindow : window);
+  if (!page) return;
+  // The element's place in the page's window; the painting runs in the
+  // element's own coordinates.
+  POINT offset = {bounds.left, bounds.top};
+  SKINPaintParentBackground(&elementRect_, dc, page, window, &offset);
 }
 
 void CVYNBehavior::SetFetchedImage(const std::string& path) {
@@ -1031,6 +1086,8 @@ STDMETHODIMP CVYNBehavior::Draw(RECT bounds, RECT update, LONG, HDC dc, LPVOID) 
     } else if (skin_.IsSet()) {
       SKINPaint(skin_.Get(), dc, nullptr, 0, 0, width, height);
     }
+  } else if (kind_ == kKindWindowBackground) {
+    PaintWindowBackground(dc, bounds);
   } else if (kind_ == kKindBkColor) {
     if (ReadBkColorStyles(element.Get())) BkColorPaint(elementRect_, *bkColor_, dc);
   } else if (kind_ == kKindAudioScope) {
@@ -1436,10 +1493,8 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
       break;
     case kEvMouseMove:
       if ((eventsMask_ & kEventMove) && skin_.IsSet()) {
-        LONG width = 0, height = 0;
-        ElementClientSize(element.Get(), &width, &height);
-        SKINHitTestLayers(skin_.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
-                          EventPropertyInt(eventObject.Get(), L"offsetY"), width, height, skin_->layerCount, TRUE);
+        UpdateHoverLayers(element.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
+                          EventPropertyInt(eventObject.Get(), L"offsetY"));
       }
       break;
     case kEvMouseUp:
@@ -1531,14 +1586,18 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     InvalidateStyles(true);
   } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
     drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
+    UpdateWindowEnabledState();
     Invalidate();
+  } else if (_wcsicmp(plain, L"vynWindowClass") == 0) {
+    ApplyWindowClassFromElement(element, container_, L"vynWindowClass");
+    InvalidateStyles(true);
   } else if (_wcsicmp(plain, L"VYNForceState") == 0) {
     forcedState_ = ElementPropertyInt(element, L"VYNForceState", forcedState_);
     SyncSkinState();
     Invalidate();
   } else if (_wcsicmp(plain, L"VYNDisabled") == 0) {
     disabled_ = ElementPropertyBool(element, L"VYNDisabled", disabled_ != 0) ? 1 : 0;
-    SyncSkinState();
+    UpdateWindowEnabledState();
     Invalidate();
   } else if (_wcsicmp(plain, L"blink") == 0) {
     ReadBlinkStyle(element);

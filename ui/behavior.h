@@ -145,8 +145,12 @@ class CVYNBehavior final : public TaggedRecord,
                  VARIANT* result);
   // A reference unless the behaviour is already being destroyed.
   bool TryAddRef();
-  // Repaints the whole element.
+  // Repaints the whole element (and the behaviour's own window).
   void Invalidate();
+  // The pointer moved to (x, y) of the element: when the skin's state set has
+  // layers that light up under the pointer, their hot marks follow the
+  // point and the layers that changed are repainted. 1.
+  bool UpdateHoverLayers(IDispatch* element, LONG x, LONG y);
   // An image fetched for the behaviour (its cache file): it becomes the
   // image path, the cached paint objects go and the element is drawn again.
   // Page thread.
@@ -215,6 +219,9 @@ class CVYNBehavior final : public TaggedRecord,
   void SetBlinking(bool on);
   void SyncSkinState();
   void SetMouseState(LONG state);
+  // The skin's state flags follow the disabled flag and forced state, and
+  // the behaviour's own window is disabled while the behaviour is.
+  void UpdateWindowEnabledState();
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
@@ -229,6 +236,9 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadScopeStyles(IDispatch* element, LONG width, LONG height);
   HRESULT ScopePlay(bool play, VARIANT* result);
   void PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height);
+  // The window-background kind: the part of the top-level window's skin
+  // that lies under the element (bounds in the page window's coordinates).
+  void PaintWindowBackground(HDC dc, const RECT& bounds);
   // The drawn kinds (text, rounded rectangle, scroll bar): reader while
   // dirty, then painter. True when the kind is one of them.
   bool PaintDrawnKind(IDispatch* element, HDC dc);

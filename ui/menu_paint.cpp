@@ -61,22 +61,44 @@ void DrawArrow(HDC dc, const RECT& cell, COLORREF color) {
   Polygon(dc, points, 3);
 }
 
+// A small triangle pointing up or down (sort marks).
+void DrawSortMark(HDC dc, const RECT& cell, COLORREF color, bool up) {
+  ScopedGdiObject brush(CreateSolidBrush(color));
+  ScopedGdiObject pen(CreatePen(PS_SOLID, 1, color));
+  ScopedSelectObject selectedBrush(dc, brush.get());
+  ScopedSelectObject selectedPen(dc, pen.get());
+  const LONG cx = cell.left + (cell.right - cell.left) / 2, cy = cell.top + (cell.bottom - cell.top) / 2;
+  POINT upward[3] = {{cx - 4, cy + 2}, {cx, cy - 2}, {cx + 4, cy + 2}};
+  POINT downward[3] = {{cx - 4, cy - 2}, {cx, cy + 2}, {cx + 4, cy - 2}};
+  Polygon(dc, up ? upward : downward, 3);
+}
+
+// Cells of the menu skin's image strip (16 pixels each) for the marks.
+constexpr LONG kCellArrow = 0;
+constexpr LONG kCellArrowFar = 2;
+constexpr LONG kCellCheck = 4;
+constexpr LONG kCellAscending = 7;
+constexpr LONG kCellDescending = 8;
+constexpr LONG kCellHasData = 9;
+
 // Cell `index` (16 pixels wide) of the menu skin's image strip, centred in
-// the square; nothing when the skin has no image.
-void DrawStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square) {
-  if (!skin || index < 0) return;
+// the square; false (nothing drawn) when the skin has no image or the strip
+// is too short for the cell.
+bool DrawStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square) {
+  if (!skin || index < 0) return false;
   SkinPart& strip = skin->image;
   if (!strip.image.Get() || !strip.image->handle) {
     const char* file = strip.file.Text();
-    if (!file || !*file) return;
+    if (!file || !*file) return false;
     SKINLoadPartImage(&strip, skin, &strip.image, file, 0);
   }
-  if (!strip.image.Get() || !strip.image->handle) return;
+  if (!strip.image.Get() || !strip.image->handle) return false;
+  if ((index + 1) * 16 > strip.image->width) return false;
   const LONG size = std::min<LONG>(16, strip.image->height);
   const LONG x = square.left + (square.right - square.left - 16) / 2;
   const LONG y = square.top + (square.bottom - square.top - size) / 2;
   RECT cell = {x, y, x + 16, y + size};
-  SKINDrawImage(&cell, size, index * 16, 0, 16, SkinPaintEffect(), dc, &strip.image);
+  return SKINDrawImage(&cell, size, index * 16, 0, 16, SkinPaintEffect(), dc, &strip.image) != 0;
 }
 
 // The edit box of an edit-field item: made on its first drawing as a child
@@ -150,7 +172,10 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
     text = (item->flags & kMenuItemDisabled) ? MenuSkinColor(skin, 0, 0, kMenuColorDisabled, GetSysColor(COLOR_GRAYTEXT))
                                              : normalText;
   }
-  if (hot) FillSolid(dc.get(), box, hotBack);
+  // The highlight comes from the skin's second layer when it has one.
+  if (hot && !(skinned && SKINPaintItemBackground(skin.Get(), dc.get(), &box, 1))) {
+    FillSolid(dc.get(), box, hotBack);
+  }
   // MenuTextDraw takes 0xAARRGGBB colours.
   const DWORD argb = 0xFF000000 | (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text);
 
@@ -163,7 +188,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   } else {
     if (item->flags & kMenuItemChecked) {
       RECT cell = {2, (height - 16) / 2, 2 + 16, (height - 16) / 2 + 16};
-      DrawCheck(dc.get(), cell, text);
+      if (!(skinned && DrawStripCell(dc.get(), skin.Get(), kCellCheck, cell))) DrawCheck(dc.get(), cell, text);
     }
     if (iconColumn && item->imageIndex >= 0 && skinned) {
       const LONG x = checkColumn ? checkColumn + 2 : 0;
@@ -173,14 +198,15 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
     LONG left = title ? 4
                       : (checkColumn ? checkColumn + 2 : 0) + (iconColumn ? iconColumn + 2 : 0) +
                             ((item->flags & kMenuItemNoMargins) ? 0 : 4);
-    RECT label = {left, 0, width - (item->OpensSubMenu() ? 16 : 2), height};
+    const bool rightMark = item->OpensSubMenu() || (item->flags & (kMenuItemAscending | kMenuItemDescending));
+    RECT label = {left, 0, width - (rightMark ? 16 : 2), height};
     if (item->flags & kMenuItemEditField) {
       // The label keeps its measured width; the edit box takes the rest.
       label.right = std::min<LONG>(label.right, left + item->labelWidth + 6);
       PlaceEditBox(list, item, whole, label.right);
       if (GetPropA(item->editBox, kPropMenuEditBoxHasData)) {
-        RECT mark = {width - 14, (height - 16) / 2, width - 2, (height - 16) / 2 + 16};
-        DrawArrow(dc.get(), mark, text);
+        RECT mark = {width - 14, (height - 16) / 2, width + 2, (height - 16) / 2 + 16};
+        if (!(skinned && DrawStripCell(dc.get(), skin.Get(), kCellHasData, mark))) DrawArrow(dc.get(), mark, text);
       }
     }
     DWORD textFlags = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
@@ -202,9 +228,16 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       if (title) Line(dc.get(), label.left, height - 3, width, lineColor);
       MenuTextDraw(dc.get(), item->label, &label, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags);
     }
+    RECT cell = {width - 16, (height - 16) / 2, width, (height - 16) / 2 + 16};
     if (item->OpensSubMenu()) {
-      RECT cell = {width - 16, (height - 16) / 2, width, (height - 16) / 2 + 16};
-      DrawArrow(dc.get(), cell, text);
+      // Items reaching past the arrow threshold take the strip's far arrow.
+      const LONG arrow = whole.right > record->arrowThreshold ? kCellArrowFar : kCellArrow;
+      if (!(skinned && DrawStripCell(dc.get(), skin.Get(), arrow, cell))) DrawArrow(dc.get(), cell, text);
+    } else if (item->flags & (kMenuItemAscending | kMenuItemDescending)) {
+      const bool up = (item->flags & kMenuItemAscending) != 0;
+      if (!(skinned && DrawStripCell(dc.get(), skin.Get(), up ? kCellAscending : kCellDescending, cell))) {
+        DrawSortMark(dc.get(), cell, text, up);
+      }
     }
   }
   BitBlt(draw->hDC, whole.left, whole.top, width, height, dc.get(), 0, 0, SRCCOPY);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -331,6 +332,97 @@ TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
   EXPECT_EQ(-1, result) << output_;
   EXPECT_NE(first.find("#00FF00"), std::string::npos) << first;
   EXPECT_NE(second.find("#FF0000"), std::string::npos) << second;
+}
+
+// A strip of ten 16 x 16 cells, cell i filled with kStripColors[i].
+const COLORREF kStripColors[10] = {RGB(200, 0, 0),   RGB(0, 200, 0),   RGB(0, 0, 200),   RGB(200, 200, 0),
+                                   RGB(200, 0, 200), RGB(0, 200, 200), RGB(90, 90, 90),  RGB(250, 130, 10),
+                                   RGB(10, 130, 250), RGB(130, 250, 10)};
+
+std::string WriteStripBitmap() {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string path = std::string(temp) + "vyncc_menu_strip_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const LONG width = 160, height = 16;
+  const DWORD row = width * 3;
+  std::string bytes(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + row * height, '\0');
+  BITMAPFILEHEADER* file = reinterpret_cast<BITMAPFILEHEADER*>(&bytes[0]);
+  file->bfType = 0x4D42;
+  file->bfSize = static_cast<DWORD>(bytes.size());
+  file->bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  BITMAPINFOHEADER* info = reinterpret_cast<BITMAPINFOHEADER*>(&bytes[sizeof(BITMAPFILEHEADER)]);
+  info->biSize = sizeof(BITMAPINFOHEADER);
+  info->biWidth = width;
+  info->biHeight = height;
+  info->biPlanes = 1;
+  info->biBitCount = 24;
+  BYTE* pixels = reinterpret_cast<BYTE*>(&bytes[file->bfOffBits]);
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      COLORREF color = kStripColors[x / 16];
+      BYTE* p = pixels + y * row + x * 3;
+      p[0] = GetBValue(color);
+      p[1] = GetGValue(color);
+      p[2] = GetRValue(color);
+    }
+  }
+  EXPECT_TRUE(WriteTestFile(path, bytes)) << path;
+  return path;
+}
+
+std::string HexColor(COLORREF color) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
+  return text;
+}
+
+TEST_F(MenuTrackTest, MarksOfCheckedSortedAndSubMenuItemsComeFromTheMenuSkinsStrip) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  const std::string strip = WriteStripBitmap();
+  SkinFromClass skin(OneLayerSkinKeys("203040", nullptr, nullptr, "\timage\r\n\t\tfile: " + strip + "\r\n"),
+                     "menu_marks");
+  menu_test::ClassSkinInstaller classSkin("PopupMenu", skin.get());
+  VMENUWINDOW sub("marks_sub", "", owner_, 0, 0);
+  VYNMenuAppendItemText(&sub, "Um", 21);
+  record_->items[0]->flags |= kMenuItemChecked;
+  record_->items[1]->flags |= kMenuItemAscending;
+  record_->items[4]->flags |= kMenuItemDescending;
+  MenuItemSpec opener;
+  opener.label = "Mais";
+  opener.command = 15;
+  opener.subMenu = &sub;
+  VYNMenuAddItem(record_, kMenuItemSubMenu, opener);
+  std::string check, ascending, descending, arrow;
+  LONG result = Track([&](HWND menu) {
+    // The pointer away from the menu, so that no sub-menu opens under it.
+    std::string moved;
+    host_tools::RunHostShell("xdotool mousemove 0 0; sleep 0.3", &moved);
+    HWND list = GetDlgItem(menu, kMenuListId);
+    auto pixel = [&](int index, bool right) {
+      RECT item = {};
+      SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+      POINT p = {right ? item.right - 8 : item.left + 2 + 8, (item.top + item.bottom) / 2};
+      ClientToScreen(list, &p);
+      std::string out;
+      host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
+                                   std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
+                               &out);
+      return out;
+    };
+    check = pixel(0, false);
+    ascending = pixel(1, true);
+    descending = pixel(4, true);
+    arrow = pixel(5, true);
+    // A second Escape for a sub-menu that opened all the same.
+    return std::string("xdotool key Escape; sleep 0.3; xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_NE(check.find(HexColor(kStripColors[4])), std::string::npos) << check;
+  EXPECT_NE(ascending.find(HexColor(kStripColors[7])), std::string::npos) << ascending;
+  EXPECT_NE(descending.find(HexColor(kStripColors[8])), std::string::npos) << descending;
+  // A menu item reaching past the arrow threshold takes the far arrow.
+  EXPECT_NE(arrow.find(HexColor(kStripColors[2])), std::string::npos) << arrow;
+  DeleteFileA(strip.c_str());
 }
 
 TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {

@@ -611,6 +611,29 @@ void SKINCopyLabelDef(SkinPartSlot* to, const SkinPartSlot& from) {
   SKINCopyImageDef(&to->icon, from.icon);
 }
 
+int SKINMergeFrameParts(VYNBASESKIN* to, const VYNBASESKIN& from) {
+  if (!to || to == &from) return 0;
+  auto loaded = [](const SkinPart& part) { return part.image.IsSet() && part.image->handle; };
+  int merged = 0;
+  if (loaded(from.image)) {
+    SKINCopyImageDef(&to->image, from.image);
+    merged = 1;
+  }
+  if (loaded(from.imageList)) {
+    SKINCopyImageDef(&to->imageList, from.imageList);
+    merged = 1;
+  }
+  if (loaded(from.overlay)) {
+    SKINCopyImageDef(&to->overlay, from.overlay);
+    merged = 1;
+  }
+  if (from.label.defined) {
+    SKINCopyTextPart(&to->label, from.label);
+    merged = 1;
+  }
+  return merged;
+}
+
 void SKINCopyTextPart(SkinNamedPart* to, const SkinNamedPart& from) {
   to->defined = from.defined;
   CopyText(&to->text, from.text);

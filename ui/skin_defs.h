@@ -49,6 +49,11 @@ void SKINCopyImageMode(SkinPartBuffer* to, const SkinPartBuffer& from);
 void SKINCopyImageDef(SkinPart* to, const SkinPart& from);
 void SKINCopyLabelDef(SkinPartSlot* to, const SkinPartSlot& from);
 void SKINCopyTextPart(SkinNamedPart* to, const SkinNamedPart& from);
+// Merges another skin's window-level parts into a skin: the window image,
+// image list and overlay (each only when loaded in the source) and the
+// window label (when defined there). 1 when anything was copied; a skin
+// merged into itself is left alone (0).
+int SKINMergeFrameParts(VYNBASESKIN* to, const VYNBASESKIN& from);
 void SKINCopyLayer(SkinLayer* to, const SkinLayer& from);
 void SKINCopyStateSet(SkinSection* to, const SkinSection& from);
 void SKINCopyCursorSet(SkinWindowResources* to, const SkinWindowResources& from);

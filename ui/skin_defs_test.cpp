@@ -260,6 +260,7 @@ TEST(SkinCopySkin, DuplicatesTextsAndSharesImages) {
 
 TEST(SkinLoadOverlays, MissingImagesAreReportedAndLeaveTheLayerEmpty) {
   SkinAlerts().clear();
+  SKINForgetReportedImages();
   std::string missing = SkinFixture("no-such-frame.png");
   SkinFromClass skin(
       "\tlayer1\r\n"

@@ -104,7 +104,8 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
                                                     LONG iconSize, const SkinColorEffect* effect,
                                                     void** motion);
 // SKINLoadImage with the part's effect; fills the part's width and height
-// from the bitmap when they are 0.
+// from the bitmap when they are 0. A file that gives no bitmap or icon is
+// reported once (SkinHostHooks::alert, and the log).
 LockedSharedPointer<GdiObjectRecord>* SKINLoadPartImage(SkinPart* part, VYNBASESKIN* skin,
                                                         LockedSharedPointer<GdiObjectRecord>* out,
                                                         const char* file, LONG iconSize);
@@ -149,8 +150,9 @@ struct SkinHostHooks {
   // A window's browser object (a new reference, or null) for window
   // captures; runs on the capturing thread. Built in: none.
   IUnknown* (*browserObject)(void* context, HWND window) = nullptr;
-  // Reports a failed part image to the user; runs on the loading thread.
-  // Built in: the "Alert" message box.
+  // Reports a failed part image (once per definitions store and file); runs
+  // on the loading thread, often inside painting, so it must not wait for
+  // the user. Built in: the log line only.
   void (*alert)(void* context, const char* title, const char* message) = nullptr;
   // Draws a layer's label (the arguments of SKINDrawPlainText); runs on the
   // painting thread. Built in: SKINDrawPlainText.
@@ -162,6 +164,8 @@ struct SkinHostHooks {
 SkinHostHooks SKINSetHostHooks(const SkinHostHooks& hooks);
 // A copy of the installed hooks (to change one member and install them).
 SkinHostHooks SKINGetHostHooks();
+// Forgets which failed part images were reported (each is reported once).
+void SKINForgetReportedImages();
 
 // --- Drawing ---
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "package/load_cache.h"
@@ -12,6 +13,7 @@
 #include "runtime/heap.h"
 #include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/macro_table.h"
 #include "runtime/path_resolve.h"
 #include "runtime/process_log.h"
@@ -46,15 +48,38 @@ HANDLE CopyHandleOf(HANDLE handle, DWORD cacheType) {
 
 HookSlot<SkinHostHooks> g_hostHooks;
 
-void ShowAlert(const char* title, const char* message) {
-  SkinHostHooks hooks = g_hostHooks.Get();
-  if (hooks.alert) {
-    hooks.alert(hooks.context, title, message);
-    return;
+// Files whose failure was reported already (bounded: a page that names
+// endless missing pictures cannot grow it without limit).
+constexpr size_t kReportedImagesLimit = 512;
+
+std::set<std::string>& ReportedImages() {
+  static std::set<std::string> reported;
+  return reported;
+}
+
+CriticalSection& ReportedImagesLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
+}
+
+// A part image that failed to load is reported once per store and file:
+// to the log, and to the host's alert hook when one is installed. Loading
+// runs while windows and elements paint, so nothing here waits for the
+// user (a modal box opened inside WM_PAINT stops the page).
+void ReportFailedImage(const char* title, const char* file) {
+  const std::string name = file ? file : "";
+  {
+    SectionLock guard(ReportedImagesLock());
+    std::set<std::string>& reported = ReportedImages();
+    const std::string key = std::string(title ? title : "") + '\n' + name;
+    if (reported.count(key)) return;
+    if (reported.size() >= kReportedImagesLimit) reported.clear();
+    reported.insert(key);
   }
-  std::string text = std::string(title ? title : "") + "\r\n\r\n" + (message ? message : "");
-  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
-  MessageBoxA(nullptr, text.c_str(), "Alert", MB_OK);
+  const std::string message = name + " - Failed to load.";
+  LogPrintf("!SKINLoadPartImage: %s: %s", title ? title : "", message.c_str());
+  SkinHostHooks hooks = g_hostHooks.Get();
+  if (hooks.alert) hooks.alert(hooks.context, title, message.c_str());
 }
 
 }  // namespace
@@ -75,6 +100,11 @@ int SKINCopyImageEffect(const LONG effect[7], GdiObjectRecord* record) {
 
 SkinHostHooks SKINSetHostHooks(const SkinHostHooks& hooks) { return g_hostHooks.Install(hooks); }
 SkinHostHooks SKINGetHostHooks() { return g_hostHooks.Get(); }
+
+void SKINForgetReportedImages() {
+  SectionLock guard(ReportedImagesLock());
+  ReportedImages().clear();
+}
 
 LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
                                                     LockedSharedPointer<GdiObjectRecord>* out,
@@ -216,8 +246,7 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadPartImage(SkinPart* part, VYNBASES
   bool isIcon = !isBitmap && handle && ScopedIconInfo(static_cast<HICON>(handle)).valid;
   if (!isBitmap && !isIcon) {
     const char* title = (skin && skin->binding.defs) ? skin->binding.defs->name : "";
-    std::string message = std::string(file ? file : "") + " - Failed to load.";
-    ShowAlert(title, message.c_str());
+    ReportFailedImage(title, file);
   } else if (part && isBitmap) {
     if (part->width == 0) part->width = bitmap.bmWidth;
     if (part->height == 0) part->height = bitmap.bmHeight;

@@ -124,4 +124,51 @@ TEST(SkinLoadMaskRegion, ReadsRegionDataAndRefusesShortFiles) {
   EXPECT_TRUE(PtInRegion(static_cast<HRGN>(*fromImage.Get()), 1, 0));
 }
 
+BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+TEST(SkinLoadPartImage, AMissingImageIsReportedOnceAndNeverWaitsForTheUser) {
+  SKINForgetReportedImages();
+  SkinAlerts().clear();
+  const std::string missing = SkinFixture("no-such-part.png");
+  for (int i = 0; i < 3; ++i) {
+    SkinPart part;
+    LockedSharedPointer<GdiObjectRecord> image;
+    SKINLoadPartImage(&part, nullptr, &image, missing.c_str(), 0);
+    EXPECT_EQ(image->handle, nullptr);
+  }
+  ASSERT_EQ(SkinAlerts().size(), 1u);
+  EXPECT_NE(SkinAlerts()[0].find(missing + " - Failed to load."), std::string::npos) << SkinAlerts()[0];
+
+  // Without a host hook the failure goes to the log only: the load returns
+  // at once (a message box would stop this thread until someone closed it).
+  SkinHostHooks saved = SKINGetHostHooks();
+  SkinHostHooks none = saved;
+  none.alert = nullptr;
+  SKINSetHostHooks(none);
+  struct Load {
+    std::string file;
+    static DWORD WINAPI Run(void* context) {
+      SkinPart part;
+      LockedSharedPointer<GdiObjectRecord> image;
+      SKINLoadPartImage(&part, nullptr, &image, static_cast<Load*>(context)->file.c_str(), 0);
+      return image->handle ? 1 : 0;
+    }
+  } load{SkinFixture("no-such-part-either.png")};
+  DWORD threadId = 0;
+  ScopedHandle thread(CreateThread(nullptr, 0, &Load::Run, &load, 0, &threadId));
+  ASSERT_TRUE(thread.get());
+  DWORD waited = WaitForSingleObject(thread.get(), 10000);
+  if (waited != WAIT_OBJECT_0) {
+    // Close whatever the loader opened so that the run can go on.
+    EnumThreadWindows(threadId, &CloseThreadWindow, 0);
+    WaitForSingleObject(thread.get(), 10000);
+  }
+  SKINSetHostHooks(saved);
+  EXPECT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_TRUE(SkinAlerts().size() == 1u);
+}
+
 }  // namespace

@@ -144,6 +144,19 @@ int SKINDrawPlainText(const char* text, const RECT* rect, const char* face, LONG
   return 1;
 }
 
+int SKINDrawVectorLayer(VYNBASESKIN* skin, LONG index, LONG state, const RECT& box, HDC dc) {
+  if (!skin || !dc || index < 0 || index >= kSkinMaxLayers) return 0;
+  SkinLayer& layer = skin->layers[index];
+  const SkinStateEntry& entry = skin->State(index, ClampedState(layer, state));
+  SKINFillAreaRect(&box, layer.mesh.x, layer.mesh.y, dc, entry.back);
+  SkinColorRecord fill, line;
+  fill.color = entry.back;
+  line.color = entry.line;
+  SKINDrawRoundRect(dc, box.left, box.top, Width(box), Height(box), layer.corners, layer.lineWidth,
+                    &line, &fill, kRoundRectNoInset);
+  return 1;
+}
+
 int SKINFillAreaRect(const RECT* rect, const LONG x[4], const LONG y[4], HDC dc, DWORD color) {
   if (!rect || !dc || !color) return 0;
   RECT area = {rect->left + (x[1] - x[0]), rect->top + (y[1] - y[0]), rect->right - (x[3] - x[2]),
@@ -495,14 +508,8 @@ int SKINPaint(VYNBASESKIN* skin, HDC dc, const RECT* clip, LONG x, LONG y, LONG 
     if (visible && !(flags & kSkinSetHidden)) {
       state = ClampedState(layer, state);
       layer.currentState = state;
-      SkinStateEntry& entry = skin->State(i, state);
       if (layer.type == kSkinLayerVector) {
-        SKINFillAreaRect(&box, layer.mesh.x, layer.mesh.y, dc, entry.back);
-        SkinColorRecord fill, line;
-        fill.color = entry.back;
-        line.color = entry.line;
-        SKINDrawRoundRect(dc, box.left, box.top, Width(box), Height(box), layer.corners,
-                          layer.lineWidth, &line, &fill, kRoundRectNoInset);
+        SKINDrawVectorLayer(skin, i, state, box, dc);
       } else if (layer.pieces) {
         SKINDrawLayerPieces(skin, clip, i, state, box.left, box.top, Width(box), Height(box),
                             effect, dc);

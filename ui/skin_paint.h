@@ -35,6 +35,25 @@ int SKINDrawMesh(const RECT* box, HDC dc, const LockedSharedPointer<GdiObjectRec
 int SKINDrawMeshScan(HDC dc, const RECT* cell, const RECT* box, const char* scan,
                      const LockedSharedPointer<GdiObjectRecord>* image,
                      const SkinPaintEffect& effect, const LONG x[4], const LONG y[4]);
+// A vector layer in one state: its back colour inside the vertex borders and
+// its rounded outline (corners, line width, line colour) over the box.
+int SKINDrawVectorLayer(VYNBASESKIN* skin, LONG layer, LONG state, const RECT& box, HDC dc);
+// One layer in one state, straight from the layer's image (no prepared
+// bitmaps): a static layer's state frame at its place in the area (left,
+// top, width, height), a mesh layer's state frame cut into its pieces over
+// the area with the inner part filled in the state's back colour, a vector
+// layer as SKINDrawVectorLayer. Only what meets the paint rectangle (null:
+// everything) is drawn. Holds the skin lock. 0 when the layer has nothing to
+// draw (no image, no type).
+int SKINPaintLayer(VYNBASESKIN* skin, const RECT* paint, LONG layer, LONG state, LONG left, LONG top,
+                   LONG width, LONG height, const SkinPaintEffect& effect, HDC dc);
+// The highlight of a menu item from the skin's second layer in the state
+// (clamped to the layer's states): the item rectangle less the paddings
+// the state's state set gives that layer, filled by the layer as
+// SKINPaintLayer does (a static layer's frame stretched over it). The
+// skin's state flags are put back afterwards. 0 when the skin has no second
+// layer or it has nothing to draw.
+int SKINPaintItemBackground(VYNBASESKIN* skin, HDC dc, const RECT* item, LONG state);
 // Fills the rectangle less the vertex borders with the colour.
 int SKINFillAreaRect(const RECT* rect, const LONG x[4], const LONG y[4], HDC dc, DWORD color);
 int SKINDrawLabelText(const RECT* rect, VYNBASESKIN* skin, const char* text, DWORD color,

@@ -1,0 +1,56 @@
+// A behaviour with a window of its own (a list view) follows its element's
+// "VYNDisabled": its window takes no input while the element is disabled.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "host/behavior_page_test_support.h"
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+
+namespace {
+
+class BehaviorWindowStatePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  PageFolder folder_;
+};
+
+HWND ListControlOf(HWND window) {
+  HWND view = FindIEServerWindow(window);
+  for (HWND host = view ? GetWindow(view, GW_CHILD) : nullptr; host; host = GetWindow(host, GW_HWNDNEXT)) {
+    HWND child = FindWindowExA(host, nullptr, WC_LISTVIEWA, nullptr);
+    if (child) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(BehaviorWindowStatePageTest, TheWindowOfADisabledElementTakesNoInput) {
+  folder_.Write("state.htm",
+                "<html><head><title>Window state</title></head><body>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 200px; "
+                "height: 100px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("state.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Window state");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return ListControlOf(window) != nullptr; }, 5000));
+  HWND list = ListControlOf(window);
+  EXPECT_TRUE(IsWindowEnabled(list));
+  const struct {
+    const char* value;
+    bool enabled;
+  } kSteps[] = {{"true", false}, {"true", false}, {"false", true}, {"yes", false}, {"no", true}};
+  for (const auto& step : kSteps) {
+    EvaluateText(window, std::string("l.setAttribute('VYNDisabled', '") + step.value + "'); return ''");
+    EXPECT_EQ(IsWindowEnabled(list) != FALSE, step.enabled) << step.value;
+  }
+  ClosePage(window);
+}
