@@ -4,6 +4,7 @@
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/postfilter_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/postfilter_variants.h"
 #include "codec/g729/primitives/weighted_sums.h"
 
 namespace g729 {
@@ -193,9 +194,9 @@ PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src
 }
 
 G729_DISPATCH_ROW(G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
-                  G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
-                  G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
-                  G729LongTermPostFilterReduced);
+                  G729LongTermPostFilterReduced_SSE2, G729LongTermPostFilterReduced_SSE3,
+                  G729LongTermPostFilterReduced_SSSE3, G729LongTermPostFilterReduced_SSE41,
+                  G729LongTermPostFilterReduced_AVX);
 G729_DISPATCH_ROW(G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,

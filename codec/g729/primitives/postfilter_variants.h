@@ -1,0 +1,30 @@
+// Processor variants (SSE2 ... AVX) of the reduced long-term post-filter, one
+// per source file x86/postfilter_<level>.cpp. Same checks, statuses and output
+// as the generic body in postfilter.h, bit for bit: the seven lag
+// correlations, the two energies and the final mix run eight samples at a
+// time while the scaled residual stays small enough for plain 32-bit sums
+// (the generic body's own fast case); a louder residual takes the generic
+// saturating chains.
+#ifndef CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
+#define CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
+
+#include <cstdint>
+
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+#define G729_POSTFILTER_VARIANT(S)                                                            \
+  PrimitiveStatus G729LongTermPostFilterReduced##S(int32_t t0, const int16_t* syn,          \
+                                                   const int16_t* ap, int16_t* res2,        \
+                                                   int16_t* dst);
+G729_POSTFILTER_VARIANT(_SSE2)
+G729_POSTFILTER_VARIANT(_SSE3)
+G729_POSTFILTER_VARIANT(_SSSE3)
+G729_POSTFILTER_VARIANT(_SSE41)
+G729_POSTFILTER_VARIANT(_AVX)
+#undef G729_POSTFILTER_VARIANT
+
+}  // namespace g729
+
+#endif  // CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
