@@ -201,9 +201,9 @@ G729_DISPATCH_ROW(G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced
                   G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced);
-G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy,
-                  G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy,
-                  G729PostFilterAgcEnergy);
+G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy_SSE2,
+                  G729PostFilterAgcEnergy_SSE3, G729PostFilterAgcEnergy_SSSE3,
+                  G729PostFilterAgcEnergy_SSE41, G729PostFilterAgcEnergy_AVX);
 G729_DISPATCH_ROW(G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc,
                   G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc);
 G729_DISPATCH_ROW(G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,

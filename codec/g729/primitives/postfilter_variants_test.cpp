@@ -1,6 +1,8 @@
-// Processor variants of the reduced long-term post-filter against the generic
-// body: quiet residuals (the eight-sample sums), loud ones (the saturating
-// chains), every delay of the range and the delays just outside it.
+// Processor variants of the reduced long-term post-filter and of the
+// energy-based gain control against the generic bodies: quiet residuals (the
+// eight-sample sums), loud ones (the saturating chains), every delay of the
+// range and the delays just outside it; silent and full-scale subframes and
+// any carried gain.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,6 +32,20 @@ G729_EQUIVALENCE_CASE(G729LongTermPostFilterReduced) {
       G729LongTermPostFilterReduced_Dispatch.CallSlot(ctx.slot(), t0, syn + 10, ap, res2, dst));
   ctx.Record(res2, kPostFilterResidualLength);
   ctx.Record(dst, 40);
+}
+
+G729_EQUIVALENCE_CASE(G729PostFilterAgcEnergy) {
+  int16_t* in = ctx.Input(40);
+  int16_t* out = ctx.Input(40);
+  // Quiet subframes now and then, where the levels round to nothing.
+  if (ctx.Int(0, 4) == 0) {
+    for (int32_t i = 0; i < 40; ++i) out[i] = static_cast<int16_t>(ctx.Int(-4, 3));
+  }
+  int16_t* gain = ctx.Output(1);
+  *gain = static_cast<int16_t>(ctx.Int(-32768, 32767));
+  ctx.RecordStatus(G729PostFilterAgcEnergy_Dispatch.CallSlot(ctx.slot(), in, out, gain));
+  ctx.Record(out, 40);
+  ctx.Record(gain, 1);
 }
 
 // Residual histories of a chosen loudness, just below and above the bound

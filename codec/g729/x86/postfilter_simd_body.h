@@ -1,4 +1,5 @@
-// One processor level of the reduced long-term post-filter. Included once by
+// One processor level of the reduced long-term post-filter and of the
+// energy-based gain control. Included once by
 // each postfilter_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX, and is compiled with that level's flag.
 //
@@ -8,6 +9,7 @@
 // kernel runs. The residual comes from the same level's residual filter. The mix keeps both products exact in 32 bits, shifts each by
 // 15 and saturates their sum to 16 bits, as the generic loop does.
 #include <cstdint>
+#include <cstring>
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/postfilter_kernels.h"
@@ -50,6 +52,26 @@ inline void Products15(__m128i x, __m128i g, __m128i* lo, __m128i* hi) {
   const __m128i zero = _mm_setzero_si128();
   *lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, zero), g), 15);
   *hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, zero), g), 15);
+}
+
+// Sum of (x[n]^2 >> 4) over a subframe, each square exact in an unsigned
+// 32-bit lane (at most 2^30) and the lanes summed in 64 bits.
+inline int64_t Level40(const int16_t* x) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    const __m128i v = Load(x + n);
+    const __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v, zero),
+                                                     _mm_unpacklo_epi16(v, zero)), 4);
+    const __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v, zero),
+                                                     _mm_unpackhi_epi16(v, zero)), 4);
+    const __m128i sum = _mm_add_epi32(lo, hi);  // each lane below 2^28
+    acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(sum, zero));
+    acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(sum, zero));
+  }
+  int64_t lanes[2];
+  std::memcpy(lanes, &acc, sizeof lanes);
+  return lanes[0] + lanes[1];
 }
 
 }  // namespace
@@ -151,12 +173,57 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0
   return StatusOk;
 }
 
+// Gain control: the two levels as sums of x^2 / 16 (each square shifted on
+// its own, summed in 64 bits), the gain ramp in scalar order, then the
+// scaling of eight samples at a time by their own gains.
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* sigIn,
+                                                                int16_t* sigOut, int16_t* gain) {
+  if (sigIn == nullptr || sigOut == nullptr || gain == nullptr) return StatusNullPointer;
+  int64_t eOut = Level40(sigOut);
+  if (eOut == 0) {
+    *gain = 0;
+    return StatusOk;
+  }
+  int64_t eIn = Level40(sigIn);
+  eOut *= 2;
+  eIn *= 2;
+  while (eOut > kMax32 || eIn > kMax32) {
+    eOut >>= 1;
+    eIn >>= 1;
+  }
+  int16_t g0 = 0;
+  G729PostFilterAgcEnergyGain(static_cast<int32_t>(eOut), static_cast<int32_t>(eIn), &g0);
+  alignas(16) int32_t ramp[kSubframe];
+  int16_t g = *gain;
+  for (int32_t i = 0; i < kSubframe; ++i) {
+    g = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, g0);
+    ramp[i] = g;
+  }
+  *gain = g;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    const __m128i x = Load(sigOut + n);
+    // Pairs (x, 0) against (g, 0): one exact product per 32-bit lane.
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(x, zero),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(ramp + n)));
+    const __m128i hi = _mm_madd_epi16(
+        _mm_unpackhi_epi16(x, zero), _mm_load_si128(reinterpret_cast<const __m128i*>(ramp + n + 4)));
+    Store(sigOut + n, _mm_packs_epi32(_mm_srai_epi32(lo, 12), _mm_srai_epi32(hi, 12)));
+  }
+  return StatusOk;
+}
+
 #else  // no instructions of this level: the generic body
 
 PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0, const int16_t* syn,
                                                       const int16_t* ap, int16_t* res2,
                                                       int16_t* dst) {
   return G729LongTermPostFilterReduced(t0, syn, ap, res2, dst);
+}
+
+PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* sigIn, int16_t* sigOut,
+                                                int16_t* gain) {
+  return G729PostFilterAgcEnergy(sigIn, sigOut, gain);
 }
 
 #endif  // G729_SIMD_AVAILABLE
