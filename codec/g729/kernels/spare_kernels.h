@@ -1,0 +1,68 @@
+// Kernels the codec's frame functions do not call (yet): the one-sixth
+// resolution excitation interpolation, forward lag correlations over 80 and
+// 160 samples, block energies and block dot products, the scaling of a
+// 32-bit vector to 16 bits and the saturating doubling. Generic forms here
+// (they define every result); the SSSE3 to AVX builds are declared below and
+// give the same results bit for bit.
+//
+// None checks its arguments. Pure functions of caller memory.
+#ifndef CODEC_G729_KERNELS_SPARE_KERNELS_H_
+#define CODEC_G729_KERNELS_SPARE_KERNELS_H_
+
+#include <cstdint>
+
+namespace g729 {
+
+// Phases c_q[0..9], q = 0..6, of the 61-tap one-sixth-sample interpolation
+// filter (Q15); its even taps are the G.729 adaptive-codebook filter.
+extern const int16_t G729InterpFilterSixth[7][10];
+
+// Adaptive-codebook vector at delay T0 + fraction, written in place at
+// exc[0..L-1]: the fraction in sixths (thirds when `thirds` is non-zero),
+// -frac (or -2 frac) in -6..6. Output j = low16((sum + 2^14) >> 15) of the
+// 20 taps around exc[j - T0], each stored before the next is formed. No
+// saturation. exc[-(T0 + 10) ..] must be readable.
+void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds, int32_t len);
+
+// r[k] = 2 sum_{i < L} x[i] y[i + k] modulo 2^32 for k = 0 .. 2 floor(count/2) - 1
+// (at least one pair, whatever count says); L = 80 or 160.
+void G729ForwardCorrelation80(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation160(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+
+// out[k] = sum of squares of src[64k .. 64k + 63] modulo 2^32, k < max(n, 1).
+void VecBlockEnergy64(const int16_t* src, int32_t* out, int32_t n);
+// out[k] = sat32(L + H): L, H the wrapping sums of a[i] b[64k + i] over the i
+// with i mod 8 in 0..3 and in 4..7; k < max(n, 1).
+void VecBlockDot64Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);
+// The same over blocks of 20 with i mod 4 in {0, 1} and {2, 3}.
+void VecBlockDot20Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);
+// dst[i] = the rounded high half of src[i] 2^s, s the shift that brings the
+// largest magnitude (not counting -2^31) into 2^30 .. 2^31 - 1 (0 when it is
+// 0 or already there); n <= 0 writes nothing.
+void VecNormalize32To16(const int32_t* src, int16_t* dst, int32_t n);
+// x[i] = sat32(2 x[i]).
+void VecDouble32Sat(int32_t* x, int32_t n);
+
+#define G729_DECLARE_SPARE_VARIANTS(S)                                                        \
+  void G729FractionalDelay6##S(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds,        \
+                               int32_t len);                                                  \
+  void VecBlockEnergy64##S(const int16_t* src, int32_t* out, int32_t n, void* scratch);       \
+  void VecBlockDot64Sat##S(const int16_t* a, const int16_t* b, int32_t* out, int32_t n,       \
+                           void* scratch);                                                    \
+  void VecBlockDot20Sat##S(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);      \
+  void VecNormalize32To16##S(const int32_t* src, int16_t* dst, int32_t n);                    \
+  void VecDouble32Sat##S(int32_t* x, int32_t n)
+G729_DECLARE_SPARE_VARIANTS(_SSSE3);
+G729_DECLARE_SPARE_VARIANTS(_SSE41);
+G729_DECLARE_SPARE_VARIANTS(_AVX);
+#undef G729_DECLARE_SPARE_VARIANTS
+
+// x 16-byte aligned.
+void G729ForwardCorrelation80_SSE41(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation80_AVX(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation160_SSE41(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation160_AVX(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_KERNELS_SPARE_KERNELS_H_

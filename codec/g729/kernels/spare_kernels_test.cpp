@@ -1,0 +1,199 @@
+// Kernels no frame function calls: the generic forms against hand-worked
+// values, and the SSSE3 to AVX builds against the generic forms on random
+// and extreme inputs.
+#include "codec/g729/kernels/spare_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+struct SpareBuild {
+  int32_t slot;
+  void (*delay6)(int16_t*, int16_t, int16_t, int16_t, int32_t);
+  void (*energy64)(const int16_t*, int32_t*, int32_t, void*);
+  void (*dot64)(const int16_t*, const int16_t*, int32_t*, int32_t, void*);
+  void (*dot20)(const int16_t*, const int16_t*, int32_t*, int32_t);
+  void (*normalize)(const int32_t*, int16_t*, int32_t);
+  void (*double32)(int32_t*, int32_t);
+  void (*forward80)(const int16_t*, const int16_t*, int32_t*, int32_t);
+  void (*forward160)(const int16_t*, const int16_t*, int32_t*, int32_t);
+};
+
+const SpareBuild kBuilds[] = {
+    {kSlotSsse3, &G729FractionalDelay6_SSSE3, &VecBlockEnergy64_SSSE3, &VecBlockDot64Sat_SSSE3,
+     &VecBlockDot20Sat_SSSE3, &VecNormalize32To16_SSSE3, &VecDouble32Sat_SSSE3, nullptr, nullptr},
+    {kSlotSse41, &G729FractionalDelay6_SSE41, &VecBlockEnergy64_SSE41, &VecBlockDot64Sat_SSE41,
+     &VecBlockDot20Sat_SSE41, &VecNormalize32To16_SSE41, &VecDouble32Sat_SSE41,
+     &G729ForwardCorrelation80_SSE41, &G729ForwardCorrelation160_SSE41},
+    {kSlotAvx, &G729FractionalDelay6_AVX, &VecBlockEnergy64_AVX, &VecBlockDot64Sat_AVX,
+     &VecBlockDot20Sat_AVX, &VecNormalize32To16_AVX, &VecDouble32Sat_AVX,
+     &G729ForwardCorrelation80_AVX, &G729ForwardCorrelation160_AVX},
+};
+
+std::vector<const SpareBuild*> HostBuilds() {
+  std::vector<const SpareBuild*> out;
+  for (const auto& b : kBuilds) {
+    if (b.slot <= HostMaxDispatchIndex()) out.push_back(&b);
+  }
+  return out;
+}
+
+TEST(FractionalDelay6, ConstantExcitationAndThePhaseRules) {
+  // The 20 taps of phase 0 sum to 32723.
+  std::vector<int16_t> buf(200, 1000);
+  G729FractionalDelay6(buf.data() + 160, 50, 0, 0, 40);
+  for (int32_t j = 0; j < 40; ++j) EXPECT_EQ(buf[160 + j], 999);
+  // thirds, frac 1 is the sixths fraction -2: phase 4 one sample further back.
+  testing::Random r(11);
+  std::vector<int16_t> a(200), b;
+  for (auto& v : a) v = static_cast<int16_t>(r.Range(-8000, 8000));
+  b = a;
+  G729FractionalDelay6(a.data() + 160, 40, 1, 1, 40);
+  G729FractionalDelay6(b.data() + 160, 40, 2, 0, 40);
+  EXPECT_EQ(a, b);
+  for (const SpareBuild* build : HostBuilds()) {
+    for (int32_t frac = -6; frac <= 6; ++frac) {
+      for (int16_t t0 : {20, 41, 143}) {
+        std::vector<int16_t> want(240), got;
+        for (auto& v : want) v = r.Sample();
+        got = want;
+        G729FractionalDelay6(want.data() + 160, t0, static_cast<int16_t>(frac), 0, 40);
+        build->delay6(got.data() + 160, t0, static_cast<int16_t>(frac), 0, 40);
+        EXPECT_EQ(got, want) << build->slot << " frac " << frac << " t0 " << t0;
+      }
+    }
+  }
+}
+
+TEST(ForwardCorrelation, PairsOfLagsDoubledModuloTwoToThe32) {
+  alignas(16) int16_t x[160];
+  std::vector<int16_t> y(180, 1);
+  for (auto& v : x) v = 1;
+  int32_t r[8] = {};
+  G729ForwardCorrelation80(x, y.data(), r, 7);
+  EXPECT_EQ(r[5], 160);
+  EXPECT_EQ(r[6], 0);  // an odd count leaves its last lag
+  G729ForwardCorrelation160(x, y.data(), r, 2);
+  EXPECT_EQ(r[1], 320);
+  for (auto& v : x) v = -32768;
+  std::vector<int16_t> low(180, -32768);
+  G729ForwardCorrelation80(x, low.data(), r, 2);
+  EXPECT_EQ(r[0], 0);
+  testing::Random rnd(2);
+  std::vector<int16_t> yy(200);
+  for (auto& v : x) v = rnd.Sample();
+  for (auto& v : yy) v = rnd.Sample();
+  for (const SpareBuild* build : HostBuilds()) {
+    if (build->forward80 == nullptr) continue;
+    for (int32_t offset = 0; offset < 8; ++offset) {
+      int32_t want[16], got[16];
+      G729ForwardCorrelation80(x, yy.data() + offset, want, 16);
+      build->forward80(x, yy.data() + offset, got, 16);
+      for (int32_t k = 0; k < 16; ++k) EXPECT_EQ(got[k], want[k]) << build->slot << "/" << offset;
+      G729ForwardCorrelation160(x, yy.data() + offset, want, 6);
+      build->forward160(x, yy.data() + offset, got, 6);
+      for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << build->slot << "/" << offset;
+    }
+  }
+}
+
+TEST(BlockKernels, EnergiesWrapAndDotProductsClampTheirHalves) {
+  std::vector<int16_t> v(130, 1);
+  int32_t out[2];
+  VecBlockEnergy64(v.data(), out, 1);
+  EXPECT_EQ(out[0], 64);
+  std::fill(v.begin(), v.end(), 0);
+  v[0] = v[1] = -32768;
+  VecBlockEnergy64(v.data(), out, 1);
+  EXPECT_EQ(out[0], INT32_MIN);
+  std::vector<int16_t> a(20, 0), b(20, 0);
+  for (int32_t i = 0; i < 4; ++i) a[i] = b[i] = -32768;
+  VecBlockDot20Sat(a.data(), b.data(), out, 1);
+  EXPECT_EQ(out[0], INT32_MIN);
+  std::vector<int16_t> m(64, -32768);
+  alignas(16) int16_t mb[64];
+  std::fill(mb, mb + 64, -32768);
+  VecBlockDot64Sat(m.data(), mb, out, 1);
+  EXPECT_EQ(out[0], 0);
+
+  testing::Random r(9);
+  for (const SpareBuild* build : HostBuilds()) {
+    for (int32_t round = 0; round < 20; ++round) {
+      const bool loud = round % 2 == 0;
+      alignas(16) int16_t blocks[64 * 3 + 8];
+      for (auto& s : blocks) s = loud ? static_cast<int16_t>(r.Range(-32768, -30000)) : r.Sample();
+      const int32_t off = static_cast<int32_t>(round % 4);
+      alignas(16) unsigned char scratch[128];
+      int32_t want[3], got[3];
+      VecBlockEnergy64(blocks + off, want, 3);
+      build->energy64(blocks + off, got, 3, scratch);
+      for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[k]) << build->slot;
+      VecBlockDot64Sat(blocks + 64 * 2 + off, blocks, want, 2);
+      build->dot64(blocks + 64 * 2 + off, blocks, got, 2, scratch);
+      for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(got[k], want[k]) << build->slot;
+      VecBlockDot20Sat(blocks + off, blocks + 100, want, 3);
+      build->dot20(blocks + off, blocks + 100, got, 3);
+      for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[k]) << build->slot;
+    }
+  }
+}
+
+TEST(VecNormalize32To16, UsesTheWholeSixteenBitRange) {
+  const struct {
+    std::vector<int32_t> in;
+    std::vector<int16_t> out;
+  } cases[] = {{{32767, 1, -1}, {32767, 1, -1}},
+               {{1, -1, 0}, {16384, -16384, 0}},
+               {{0x8000, 0x7FFF, -0x8000}, {16384, 16384, -16384}},
+               {{0x12345, -1}, {18641, 0}},
+               {{0x3FFFFFFF, 0x18000}, {32767, 3}},
+               {{0x7FFFFFFF, 0x7FFF7FFF, -0x7FFFFFFF}, {32767, 32767, -32768}},
+               {{0, 0, 0}, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    std::vector<int16_t> got(c.in.size(), 77);
+    VecNormalize32To16(c.in.data(), got.data(), static_cast<int32_t>(c.in.size()));
+    EXPECT_EQ(got, c.out);
+    for (const SpareBuild* build : HostBuilds()) {
+      std::vector<int16_t> v(c.in.size(), 77);
+      build->normalize(c.in.data(), v.data(), static_cast<int32_t>(c.in.size()));
+      EXPECT_EQ(v, c.out) << build->slot;
+    }
+  }
+  testing::Random r(4);
+  for (const SpareBuild* build : HostBuilds()) {
+    for (int32_t round = 0; round < 200; ++round) {
+      const int32_t n = static_cast<int32_t>(r.Range(0, 37));
+      const int32_t bits = static_cast<int32_t>(r.Range(0, 31));
+      std::vector<int32_t> in(n);
+      for (auto& v : in) v = static_cast<int32_t>(r.Range(-(int64_t{1} << bits), (int64_t{1} << bits) - 1));
+      if (n > 2 && round % 10 == 0) in[1] = INT32_MIN;
+      std::vector<int16_t> want(n + 1, 5), got(n + 1, 5);
+      VecNormalize32To16(in.data(), want.data(), n);
+      build->normalize(in.data(), got.data(), n);
+      EXPECT_EQ(got, want) << build->slot << " n " << n << " bits " << bits;
+    }
+  }
+}
+
+TEST(VecDouble32Sat, ClampsAtBothEnds) {
+  const std::vector<int32_t> in = {0x3FFFFFFF, 0x40000000, -0x40000000, -0x40000001, 5, -7, INT32_MIN, INT32_MAX, 1};
+  const std::vector<int32_t> want = {0x7FFFFFFE, INT32_MAX, INT32_MIN, INT32_MIN, 10, -14, INT32_MIN, INT32_MAX, 2};
+  std::vector<int32_t> v = in;
+  VecDouble32Sat(v.data(), static_cast<int32_t>(v.size()));
+  EXPECT_EQ(v, want);
+  for (const SpareBuild* build : HostBuilds()) {
+    v = in;
+    build->double32(v.data(), static_cast<int32_t>(v.size()));
+    EXPECT_EQ(v, want) << build->slot;
+  }
+}
+
+}  // namespace
+}  // namespace g729

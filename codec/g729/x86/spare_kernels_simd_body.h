@@ -1,0 +1,219 @@
+// One processor level (SSSE3, SSE4.1 or AVX) of the kernels no frame
+// function calls: see kernels/spare_kernels.h for what each computes; every
+// build gives the generic result bit for bit. Included once by each
+// spare_kernels_<level>.cpp, which defines G729_SIMD_LEVEL and
+// G729_SIMD_SUFFIX and is compiled with that level's flag.
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/spare_kernels.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+
+inline int32_t LaneSum(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(v);
+}
+
+inline int32_t Sat32Of(int64_t v) {
+  return v > kMax32 ? kMax32 : (v < kMin32 ? kMin32 : static_cast<int32_t>(v));
+}
+
+// Signed 32-bit lane maximum and minimum (SSE4.1 has them as one instruction).
+inline __m128i Max32(__m128i a, __m128i b) {
+  const __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+inline __m128i Min32(__m128i a, __m128i b) {
+  const __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+
+// Four wrapping lane sums of a[i] b[i] over n (a multiple of 8) samples.
+inline __m128i Lanes(const int16_t* a, const int16_t* b, int32_t n) {
+  __m128i acc = _mm_setzero_si128();
+  for (int32_t i = 0; i < n; i += 8) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(a + i), Load(b + i)));
+  return acc;
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729FractionalDelay6)(int16_t* exc, int16_t t0, int16_t frac,
+                                                  int16_t thirds, int32_t len) {
+  int32_t p = thirds != 0 ? -2 * frac : -frac;
+  int32_t base = -t0;
+  if (p < 0) {
+    p += 6;
+    base -= 1;
+  }
+  // The 20 taps in window order: phase p reversed, then phase 6 - p forward.
+  alignas(16) int16_t coef[24] = {};
+  for (int32_t i = 0; i < 10; ++i) {
+    coef[9 - i] = G729InterpFilterSixth[p][i];
+    coef[10 + i] = G729InterpFilterSixth[6 - p][i];
+  }
+  const __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i*>(coef));
+  const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8));
+  const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coef + 16));
+  for (int32_t j = 0; j < len; ++j) {
+    const int16_t* w = exc + j + base - 9;  // exc[j + base - 9 .. j + base + 10]
+    __m128i acc = _mm_add_epi32(_mm_madd_epi16(Load(w), c0), _mm_madd_epi16(Load(w + 8), c1));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(Load64(w + 16), c2));
+    exc[j] = Wrap16(static_cast<int32_t>(static_cast<uint32_t>(LaneSum(acc)) + 16384u) >> 15);
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(VecBlockEnergy64)(const int16_t* src, int32_t* out, int32_t n,
+                                              void* scratch) {
+  const int32_t blocks = n < 1 ? 1 : n;
+  const bool aligned = (reinterpret_cast<uintptr_t>(src) & 15) == 0;
+  for (int32_t k = 0; k < blocks; ++k) {
+    const int16_t* b = src + 64 * k;
+    if (!aligned) {
+      std::memcpy(scratch, b, 128);
+      b = static_cast<const int16_t*>(scratch);
+    }
+    out[k] = LaneSum(Lanes(b, b, 64));
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(VecBlockDot64Sat)(const int16_t* a, const int16_t* b, int32_t* out,
+                                              int32_t n, void* scratch) {
+  if ((reinterpret_cast<uintptr_t>(a) & 15) != 0) {
+    std::memcpy(scratch, a, 128);
+    a = static_cast<const int16_t*>(scratch);
+  }
+  const int32_t blocks = n < 1 ? 1 : n;
+  for (int32_t k = 0; k < blocks; ++k) {
+    __m128i q = Lanes(a, b + 64 * k, 64);
+    q = _mm_add_epi32(q, _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 3, 0, 1)));  // L in lane 0, H in lane 2
+    const int32_t lo = _mm_cvtsi128_si32(q);
+    const int32_t hi = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(2, 2, 2, 2)));
+    out[k] = Sat32Of(static_cast<int64_t>(lo) + hi);
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(VecBlockDot20Sat)(const int16_t* a, const int16_t* b, int32_t* out,
+                                              int32_t n) {
+  const int32_t blocks = n < 1 ? 1 : n;
+  for (int32_t k = 0; k < blocks; ++k) {
+    const int16_t* blk = b + 20 * k;
+    // Lanes 0 and 1 of each 4-sample product: i mod 4 in {0, 1} and {2, 3}.
+    __m128i acc = _mm_add_epi32(_mm_madd_epi16(Load(a), Load(blk)), _mm_madd_epi16(Load(a + 8), Load(blk + 8)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(Load64(a + 16), Load64(blk + 16)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    const int32_t lo = _mm_cvtsi128_si32(acc);
+    const int32_t hi = _mm_cvtsi128_si32(_mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 1, 1, 1)));
+    out[k] = Sat32Of(static_cast<int64_t>(lo) + hi);
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(VecNormalize32To16)(const int32_t* src, int16_t* dst, int32_t n) {
+  if (n <= 0) return;
+  // Largest magnitude; -2^31 stays -2^31 under the absolute value and so
+  // never wins the signed maximum.
+  __m128i m = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) m = Max32(m, _mm_abs_epi32(Load(src + i)));
+  int32_t top = 0;
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+  for (int32_t l = 0; l < 4; ++l) top = lanes[l] > top ? lanes[l] : top;
+  for (; i < n; ++i) {
+    const int32_t a = src[i] == kMin32 ? 0 : (src[i] < 0 ? -src[i] : src[i]);
+    if (a > top) top = a;
+  }
+  const int32_t s = (top == 0 || top >= (1 << 30)) ? 0 : Norm32(top);
+  i = 0;
+  if (s == 0) {
+    const __m128i cap = _mm_set1_epi32(0x7FFF7FFF);
+    const __m128i half = _mm_set1_epi32(32768);
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = _mm_srai_epi32(_mm_add_epi32(Min32(Load(src + i), cap), half), 16);
+      const __m128i b = _mm_srai_epi32(_mm_add_epi32(Min32(Load(src + i + 4), cap), half), 16);
+      Store(dst + i, _mm_packs_epi32(a, b));
+    }
+    for (; i < n; ++i) dst[i] = static_cast<int16_t>(((src[i] > 0x7FFF7FFF ? 0x7FFF7FFF : src[i]) + 32768) >> 16);
+  } else if (s >= 16) {
+    const __m128i count = _mm_cvtsi32_si128(s - 16);
+    for (; i + 8 <= n; i += 8) {
+      // Low 16 bits of each shifted value, sign-extended, pack exactly.
+      const __m128i a = _mm_srai_epi32(_mm_slli_epi32(_mm_sll_epi32(Load(src + i), count), 16), 16);
+      const __m128i b = _mm_srai_epi32(_mm_slli_epi32(_mm_sll_epi32(Load(src + i + 4), count), 16), 16);
+      Store(dst + i, _mm_packs_epi32(a, b));
+    }
+    for (; i < n; ++i) dst[i] = Wrap16(static_cast<int32_t>(static_cast<uint32_t>(src[i]) << (s - 16)));
+  } else {
+    const int32_t r = 16 - s;
+    const __m128i count = _mm_cvtsi32_si128(r);
+    const __m128i round = _mm_set1_epi32(1 << (r - 1));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = _mm_sra_epi32(_mm_add_epi32(Load(src + i), round), count);
+      const __m128i b = _mm_sra_epi32(_mm_add_epi32(Load(src + i + 4), round), count);
+      Store(dst + i, _mm_packs_epi32(a, b));
+    }
+    for (; i < n; ++i) {
+      dst[i] = Sat16(static_cast<int32_t>(static_cast<uint32_t>(src[i]) + (1u << (r - 1))) >> r);
+    }
+  }
+}
+
+G729_SIMD_ENTRY void G729_V(VecDouble32Sat)(int32_t* x, int32_t n) {
+  int32_t i = 0;
+  const __m128i top = _mm_set1_epi32(0x3FFFFFFF);
+  const __m128i bottom = _mm_set1_epi32(-0x40000000);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = Load(x + i);
+    const __m128i d = _mm_slli_epi32(v, 1);
+    const __m128i over = _mm_cmpgt_epi32(v, top);
+    const __m128i under = _mm_cmplt_epi32(v, bottom);
+    __m128i r = _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(kMax32)), _mm_andnot_si128(over, d));
+    r = _mm_or_si128(_mm_and_si128(under, _mm_set1_epi32(kMin32)), _mm_andnot_si128(under, r));
+    Store(x + i, r);
+  }
+  for (; i < n; ++i) x[i] = ShlSat32(x[i], 1);
+}
+
+#if G729_SIMD_LEVEL >= 4
+namespace {
+// Two lags at a time: the x group loaded once for both.
+inline void ForwardPairs(const int16_t* x, const int16_t* y, int32_t* r, int32_t count, int32_t len) {
+  const int32_t pairs = count / 2 < 1 ? 1 : count / 2;
+  for (int32_t p = 0; p < pairs; ++p) {
+    const int16_t* y0 = y + 2 * p;
+    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (int32_t i = 0; i < len; i += 8) {
+      const __m128i xv = _mm_load_si128(reinterpret_cast<const __m128i*>(x + i));
+      a = _mm_add_epi32(a, _mm_madd_epi16(xv, Load(y0 + i)));
+      b = _mm_add_epi32(b, _mm_madd_epi16(xv, Load(y0 + i + 1)));
+    }
+    r[2 * p] = static_cast<int32_t>(2u * static_cast<uint32_t>(LaneSum(a)));
+    r[2 * p + 1] = static_cast<int32_t>(2u * static_cast<uint32_t>(LaneSum(b)));
+  }
+}
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729ForwardCorrelation80)(const int16_t* x, const int16_t* y, int32_t* r,
+                                                      int32_t count) {
+  ForwardPairs(x, y, r, count, 80);
+}
+
+G729_SIMD_ENTRY void G729_V(G729ForwardCorrelation160)(const int16_t* x, const int16_t* y,
+                                                       int32_t* r, int32_t count) {
+  ForwardPairs(x, y, r, count, 160);
+}
+#endif
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729
