@@ -114,6 +114,23 @@ void VecNormalize32To16(const int32_t* src, int16_t* dst, int32_t n) {
   }
 }
 
+PrimitiveStatus G729AutocorrelationNormalized(const int16_t* x, int32_t n, int32_t* r, int32_t m,
+                                              int32_t* normOut) {
+  int64_t e = 0;
+  for (int32_t i = 0; i < n; ++i) e += static_cast<int64_t>(x[i]) * x[i];
+  if (e >= (int64_t{1} << 30)) return StatusOverflow;
+  const int32_t r0 = static_cast<int32_t>(2 * e + 1);
+  const int32_t norm = Norm32(r0);
+  *normOut = norm;
+  r[0] = r0 << norm;
+  for (int32_t k = 1; k < m; ++k) {
+    uint32_t s = 0;
+    for (int32_t j = 0; j + k < n; ++j) s += Product(x[j], x[j + k]);
+    r[k] = static_cast<int32_t>((2u * s) << norm);
+  }
+  return StatusOk;
+}
+
 void VecDouble32Sat(int32_t* x, int32_t n) {
   for (int32_t i = 0; i < n; ++i) x[i] = ShlSat32(x[i], 1);
 }

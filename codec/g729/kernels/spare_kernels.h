@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "codec/g729/status.h"
+
 namespace g729 {
 
 // Phases c_q[0..9], q = 0..6, of the 61-tap one-sixth-sample interpolation
@@ -42,6 +44,32 @@ void VecBlockDot20Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t 
 void VecNormalize32To16(const int32_t* src, int16_t* dst, int32_t n);
 // x[i] = sat32(2 x[i]).
 void VecDouble32Sat(int32_t* x, int32_t n);
+
+// The whole autocorrelation of one LPC-analysis attempt: E = sum x[i]^2 of
+// the n samples; status 12 (nothing written) when E >= 2^30. Otherwise
+// r0 = 2E + 1, *normOut = the shift that brings r0 into 2^30 .. 2^31 - 1,
+// r[0] = r0 << norm and r[k] = (2 s(k)) << norm modulo 2^32 for k = 1..m-1,
+// s(k) = sum_j x[j] x[j + k] modulo 2^32; status 0. Needs n >= 8, m >= 2 and
+// n - (m - 1) >= 4.
+PrimitiveStatus G729AutocorrelationNormalized(const int16_t* x, int32_t n, int32_t* r, int32_t m,
+                                              int32_t* normOut);
+
+#define G729_DECLARE_AUTOCORRELATION_VARIANTS(S)                                              \
+  PrimitiveStatus G729AutocorrelationNormalizedMmx##S(const int16_t* x, int32_t n, int32_t* r, \
+                                                      int32_t m, int32_t* normOut)
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSE2);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSE3);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSSE3);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSE41);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_AVX);
+#undef G729_DECLARE_AUTOCORRELATION_VARIANTS
+// The 128-bit form (SSE2, SSE3, SSSE3): x 16-byte aligned.
+PrimitiveStatus G729AutocorrelationNormalized_SSE2(const int16_t* x, int32_t n, int32_t* r,
+                                                   int32_t m, int32_t* normOut);
+PrimitiveStatus G729AutocorrelationNormalized_SSE3(const int16_t* x, int32_t n, int32_t* r,
+                                                   int32_t m, int32_t* normOut);
+PrimitiveStatus G729AutocorrelationNormalized_SSSE3(const int16_t* x, int32_t n, int32_t* r,
+                                                    int32_t m, int32_t* normOut);
 
 #define G729_DECLARE_SPARE_VARIANTS(S)                                                        \
   void G729FractionalDelay6##S(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds,        \

@@ -197,3 +197,64 @@ TEST(VecDouble32Sat, ClampsAtBothEnds) {
 
 }  // namespace
 }  // namespace g729
+
+namespace g729 {
+namespace {
+
+using AutocorrelationFn = PrimitiveStatus (*)(const int16_t*, int32_t, int32_t*, int32_t, int32_t*);
+struct AutocorrelationBuild {
+  int32_t slot;
+  AutocorrelationFn fn;
+};
+const AutocorrelationBuild kAutocorrelationBuilds[] = {
+    {kSlotSse2, &G729AutocorrelationNormalized_SSE2},
+    {kSlotSse3, &G729AutocorrelationNormalized_SSE3},
+    {kSlotSsse3, &G729AutocorrelationNormalized_SSSE3},
+    {kSlotSse2, &G729AutocorrelationNormalizedMmx_SSE2},
+    {kSlotSse3, &G729AutocorrelationNormalizedMmx_SSE3},
+    {kSlotSsse3, &G729AutocorrelationNormalizedMmx_SSSE3},
+    {kSlotSse41, &G729AutocorrelationNormalizedMmx_SSE41},
+    {kSlotAvx, &G729AutocorrelationNormalizedMmx_AVX},
+};
+
+TEST(AutocorrelationNormalized, SilenceOverflowAndEveryBuild) {
+  alignas(16) int16_t x[240] = {};
+  int32_t r[11];
+  int32_t norm = -1;
+  ASSERT_EQ(G729AutocorrelationNormalized(x, 240, r, 11, &norm), StatusOk);
+  EXPECT_EQ(norm, 30);
+  EXPECT_EQ(r[0], 1 << 30);
+  for (int32_t k = 1; k < 11; ++k) EXPECT_EQ(r[k], 0);
+  // E = 2^30 - 1 fits (norm 0); 2^30 does not.
+  std::fill(x, x + 240, 0);
+  x[0] = 32767;
+  x[1] = 2;  // 32767^2 + 4 = 2^30 - 65535 + 4
+  ASSERT_EQ(G729AutocorrelationNormalized(x, 240, r, 11, &norm), StatusOk);
+  EXPECT_EQ(norm, 0);
+  for (int32_t i = 0; i < 16; ++i) x[i] = -32768;
+  r[0] = 123;
+  norm = 77;
+  EXPECT_EQ(G729AutocorrelationNormalized(x, 240, r, 11, &norm), StatusOverflow);
+  EXPECT_EQ(r[0], 123);
+  EXPECT_EQ(norm, 77);
+
+  testing::Random rnd(6);
+  for (int32_t round = 0; round < 60; ++round) {
+    const int32_t bits = static_cast<int32_t>(rnd.Range(0, 15));
+    for (auto& v : x) v = static_cast<int16_t>(rnd.Range(-(1 << bits), (1 << bits) - 1));
+    const int32_t n = round % 3 == 0 ? 240 : static_cast<int32_t>(rnd.Range(16, 240));
+    const int32_t m = static_cast<int32_t>(rnd.Range(2, 13));
+    int32_t want[13] = {}, wantNorm = -1;
+    const PrimitiveStatus status = G729AutocorrelationNormalized(x, n, want, m, &wantNorm);
+    for (const auto& b : kAutocorrelationBuilds) {
+      if (b.slot > HostMaxDispatchIndex()) continue;
+      int32_t got[13] = {}, gotNorm = -1;
+      EXPECT_EQ(b.fn(x, n, got, m, &gotNorm), status) << b.slot;
+      EXPECT_EQ(gotNorm, wantNorm) << b.slot;
+      for (int32_t k = 0; k < m; ++k) EXPECT_EQ(got[k], want[k]) << b.slot << " lag " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729

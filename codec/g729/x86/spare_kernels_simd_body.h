@@ -8,6 +8,7 @@
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/spare_kernels.h"
+#include "codec/g729/status.h"
 
 #include "codec/g729/x86/simd_level.h"
 
@@ -16,6 +17,47 @@ namespace g729 {
 #if G729_SIMD_AVAILABLE
 
 namespace {
+
+inline int32_t LaneSumOf(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(v);
+}
+
+// Status, r and *normOut of the whole autocorrelation (both forms): the
+// energy exact in 64-bit lanes (each 8-sample multiply-add lane is at most
+// 2^31, read unsigned), the lags four products at a time.
+PrimitiveStatus AutocorrelationNormalizedBody(const int16_t* x, int32_t n, int32_t* r, int32_t m,
+                                              int32_t* normOut) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i wide = zero;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = Load(x + i);
+    const __m128i sq = _mm_madd_epi16(v, v);
+    wide = _mm_add_epi64(wide, _mm_unpacklo_epi32(sq, zero));
+    wide = _mm_add_epi64(wide, _mm_unpackhi_epi32(sq, zero));
+  }
+  alignas(16) int64_t halves[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(halves), wide);
+  int64_t e = halves[0] + halves[1];
+  for (; i < n; ++i) e += static_cast<int64_t>(x[i]) * x[i];
+  if (e >= (int64_t{1} << 30)) return StatusOverflow;
+  const int32_t r0 = static_cast<int32_t>(2 * e + 1);
+  const int32_t norm = Norm32(r0);
+  *normOut = norm;
+  r[0] = r0 << norm;
+  for (int32_t k = 1; k < m; ++k) {
+    const int32_t len = n - k;
+    __m128i acc = zero;
+    int32_t j = 0;
+    for (; j + 8 <= len; j += 8) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(x + j), Load(x + j + k)));
+    uint32_t s = static_cast<uint32_t>(LaneSumOf(acc));
+    for (; j < len; ++j) s += static_cast<uint32_t>(x[j]) * static_cast<uint32_t>(x[j + k]);
+    r[k] = static_cast<int32_t>((2u * s) << norm);
+  }
+  return StatusOk;
+}
 
 inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 
@@ -47,6 +89,22 @@ inline __m128i Lanes(const int16_t* a, const int16_t* b, int32_t n) {
 }
 
 }  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729AutocorrelationNormalizedMmx)(const int16_t* x, int32_t n,
+                                                                         int32_t* r, int32_t m,
+                                                                         int32_t* normOut) {
+  return AutocorrelationNormalizedBody(x, n, r, m, normOut);
+}
+
+#if G729_SIMD_LEVEL <= 3
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729AutocorrelationNormalized)(const int16_t* x, int32_t n,
+                                                                      int32_t* r, int32_t m,
+                                                                      int32_t* normOut) {
+  return AutocorrelationNormalizedBody(x, n, r, m, normOut);
+}
+#endif
+
+#if G729_SIMD_LEVEL >= 3
 
 G729_SIMD_ENTRY void G729_V(G729FractionalDelay6)(int16_t* exc, int16_t t0, int16_t frac,
                                                   int16_t thirds, int32_t len) {
@@ -183,6 +241,8 @@ G729_SIMD_ENTRY void G729_V(VecDouble32Sat)(int32_t* x, int32_t n) {
   }
   for (; i < n; ++i) x[i] = ShlSat32(x[i], 1);
 }
+
+#endif  // G729_SIMD_LEVEL >= 3
 
 #if G729_SIMD_LEVEL >= 4
 namespace {
