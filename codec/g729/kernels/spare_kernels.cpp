@@ -46,6 +46,72 @@ int32_t BlockDotSat(const int16_t* a, const int16_t* b, int32_t len, int32_t per
 
 }  // namespace
 
+// Does the candidate (sq, alp) beat the best pair? -bestSq is negated in 16
+// bits (-32768 stays), the products exact, their sum modulo 2^32.
+bool G729PairImproves(int16_t sq, int16_t alp, int16_t bestSq, int16_t bestAlp) {
+  const int16_t neg = bestSq == kMin16 ? static_cast<int16_t>(kMin16) : static_cast<int16_t>(-bestSq);
+  return static_cast<int32_t>(Product(alp, neg) + Product(sq, bestAlp)) > 0;
+}
+
+int16_t G729SquareQ15(int16_t v) { return Wrap16((static_cast<int32_t>(v) * v) >> 15); }
+
+void G729TrackSearchKernel(const int16_t* tracks, const int16_t* ps, int16_t* alp, int16_t* ix,
+                           int16_t* iy, const int16_t* dn, const int16_t* corX, const int16_t* corY,
+                           const int16_t* rr) {
+  const int32_t tx = tracks[0], ty = tracks[1];
+  int16_t bestSq = -1, bestAlp = 1;
+  int32_t bi = 0, bj = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    const int16_t ps1 = Sat16(static_cast<int32_t>(dn[tx + 5 * i]) + *ps);
+    const int16_t alp1 = Sat16(static_cast<int32_t>(corX[i]) + *alp);
+    for (int32_t j = 0; j < 8; ++j) {
+      const int16_t ps2 = Sat16(static_cast<int32_t>(dn[ty + 5 * j]) + ps1);
+      const int16_t sq = G729SquareQ15(ps2);
+      const int16_t alp2 = Sat16(static_cast<int32_t>(Sat16(static_cast<int32_t>(rr[8 * i + j]) + corY[j])) + alp1);
+      if (G729PairImproves(sq, alp2, bestSq, bestAlp)) {
+        bestSq = sq;
+        bestAlp = alp2;
+        bi = i;
+        bj = j;
+      }
+    }
+  }
+  *ix = Wrap16(tx + 5 * bi);
+  *iy = Wrap16(ty + 5 * bj);
+  *alp = bestAlp;
+}
+
+int16_t G729MatrixPairEnergy(int32_t cross, int32_t diagA, int32_t diagB) {
+  const uint32_t sum = 2u * static_cast<uint32_t>(cross) + (static_cast<uint32_t>(diagB) + static_cast<uint32_t>(diagA));
+  return Sat16(static_cast<int32_t>(sum) >> 4);
+}
+
+int32_t G729MatrixPairSearchKernel(const int16_t* dn, const int32_t* diagA, const int32_t* cross,
+                                   const int32_t* diagB, int32_t a0, int32_t b0, int16_t* column,
+                                   int16_t* row, int16_t* bestSq, int16_t* bestAlp) {
+  int16_t sqBest = *bestSq, alpBest = *bestAlp;
+  int32_t bi = -1, bj = -1;
+  for (int32_t i = 0; i < 8; ++i) {
+    for (int32_t j = 0; j < 8; ++j) {
+      const int16_t ps = Sat16(static_cast<int32_t>(dn[b0 + 5 * j]) + dn[a0 + 5 * i]);
+      const int16_t sq = G729SquareQ15(ps);
+      const int16_t alp = G729MatrixPairEnergy(cross[8 * i + j], diagA[i], diagB[j]);
+      if (G729PairImproves(sq, alp, sqBest, alpBest)) {
+        sqBest = sq;
+        alpBest = alp;
+        bi = i;
+        bj = j;
+      }
+    }
+  }
+  if (bi < 0) return 0;
+  *bestSq = sqBest;
+  *bestAlp = alpBest;
+  *column = Wrap16(b0 + 5 * bj);
+  *row = Wrap16(a0 + 5 * bi);
+  return 1;
+}
+
 void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds, int32_t len) {
   int32_t p = thirds != 0 ? -2 * frac : -frac;
   int32_t base = -t0;

@@ -71,6 +71,45 @@ PrimitiveStatus G729AutocorrelationNormalized_SSE3(const int16_t* x, int32_t n, 
 PrimitiveStatus G729AutocorrelationNormalized_SSSE3(const int16_t* x, int32_t n, int32_t* r,
                                                     int32_t m, int32_t* normOut);
 
+// Pulse-pair search of the 5-track codebook: all 8 x 8 positions of the row
+// track tracks[0] and the column track tracks[1], maximising sq / alp2 by
+// cross-multiplication against a best pair that starts at (-1, 1); ties keep
+// the first in row-major order. Writes *ix, *iy and *alp (the chosen pair's
+// energy); *ps is read only. Without any improvement: *alp = 1 and the track
+// starts themselves.
+void G729TrackSearchKernel(const int16_t* tracks, const int16_t* ps, int16_t* alp, int16_t* ix,
+                           int16_t* iy, const int16_t* dn, const int16_t* corX, const int16_t* corY,
+                           const int16_t* rr);
+// Pulse-pair search on 32-bit correlations, continuing the caller's best
+// pair (*bestSq, *bestAlp): returns 1 and writes the new best pair, the
+// column position b0 + 5j and the row position a0 + 5i when a candidate
+// improves it; else 0 and writes nothing.
+int32_t G729MatrixPairSearchKernel(const int16_t* dn, const int32_t* diagA, const int32_t* cross,
+                                   const int32_t* diagB, int32_t a0, int32_t b0, int16_t* column,
+                                   int16_t* row, int16_t* bestSq, int16_t* bestAlp);
+
+// Shared steps of the two pair searches: the criterion, the Q15 square and
+// the matrix search's energy sat16((2 cross + diagB + diagA) >> 4).
+bool G729PairImproves(int16_t sq, int16_t alp, int16_t bestSq, int16_t bestAlp);
+int16_t G729SquareQ15(int16_t v);
+int16_t G729MatrixPairEnergy(int32_t cross, int32_t diagA, int32_t diagB);
+
+#define G729_TRACK_SEARCH_ARGS                                                                 \
+  const int16_t *tracks, const int16_t *ps, int16_t *alp, int16_t *ix, int16_t *iy,            \
+      const int16_t *dn, const int16_t *corX, const int16_t *corY, const int16_t *rr
+#define G729_MATRIX_PAIR_ARGS                                                                  \
+  const int16_t *dn, const int32_t *diagA, const int32_t *cross, const int32_t *diagB,         \
+      int32_t a0, int32_t b0, int16_t *column, int16_t *row, int16_t *bestSq, int16_t *bestAlp
+void G729TrackSearchKernel_SSE41(G729_TRACK_SEARCH_ARGS);
+void G729TrackSearchKernel_AVX(G729_TRACK_SEARCH_ARGS);
+void G729TrackSearchKernelMmx_AVX(G729_TRACK_SEARCH_ARGS);
+int32_t G729MatrixPairSearchKernel_SSSE3(G729_MATRIX_PAIR_ARGS);
+int32_t G729MatrixPairSearchKernel_SSE41(G729_MATRIX_PAIR_ARGS);
+int32_t G729MatrixPairSearchKernel_AVX(G729_MATRIX_PAIR_ARGS);
+int32_t G729MatrixPairSearchKernelMmx_AVX(G729_MATRIX_PAIR_ARGS);
+#undef G729_TRACK_SEARCH_ARGS
+#undef G729_MATRIX_PAIR_ARGS
+
 #define G729_DECLARE_SPARE_VARIANTS(S)                                                        \
   void G729FractionalDelay6##S(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds,        \
                                int32_t len);                                                  \

@@ -258,3 +258,110 @@ TEST(AutocorrelationNormalized, SilenceOverflowAndEveryBuild) {
 
 }  // namespace
 }  // namespace g729
+
+namespace g729 {
+namespace {
+
+using TrackSearchFn = void (*)(const int16_t*, const int16_t*, int16_t*, int16_t*, int16_t*,
+                               const int16_t*, const int16_t*, const int16_t*, const int16_t*);
+using MatrixPairFn = int32_t (*)(const int16_t*, const int32_t*, const int32_t*, const int32_t*,
+                                 int32_t, int32_t, int16_t*, int16_t*, int16_t*, int16_t*);
+
+TEST(TrackSearchKernel, FirstBestPairInRowMajorOrderAndSaturatedSums) {
+  // Every candidate alike: the first pair stays.
+  alignas(16) int16_t dn[40], corX[8], corY[8], rr[64];
+  std::fill(dn, dn + 40, 100);
+  std::fill(corX, corX + 8, 50);
+  std::fill(corY, corY + 8, 50);
+  std::fill(rr, rr + 64, 10);
+  const int16_t tracks[2] = {2, 3};
+  const int16_t ps = 0;
+  int16_t alp = 0, ix = -1, iy = -1;
+  G729TrackSearchKernel(tracks, &ps, &alp, &ix, &iy, dn, corX, corY, rr);
+  EXPECT_EQ(ix, 2);
+  EXPECT_EQ(iy, 3);
+  EXPECT_EQ(alp, 110);
+  // Only row 7, column 7 stands out.
+  dn[2 + 35] = 20000;
+  dn[3 + 35] = 20000;  // 40000 saturates to 32767
+  G729TrackSearchKernel(tracks, &ps, &alp, &ix, &iy, dn, corX, corY, rr);
+  EXPECT_EQ(ix, 37);
+  EXPECT_EQ(iy, 38);
+
+  testing::Random r(12);
+  const TrackSearchFn builds[] = {&G729TrackSearchKernel_SSE41, &G729TrackSearchKernel_AVX,
+                                  &G729TrackSearchKernelMmx_AVX};
+  const int32_t slots[] = {kSlotSse41, kSlotAvx, kSlotAvx};
+  for (int32_t round = 0; round < 300; ++round) {
+    const bool loud = round % 3 == 0;
+    for (auto& v : dn) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-3000, 3000));
+    for (auto& v : corX) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(0, 3000));
+    for (auto& v : corY) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(0, 3000));
+    for (auto& v : rr) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-1000, 1000));
+    const int16_t tr[2] = {static_cast<int16_t>(round % 5), static_cast<int16_t>((round + 1) % 5)};
+    const int16_t ps0 = static_cast<int16_t>(r.Range(-5000, 5000));
+    const int16_t alp0 = static_cast<int16_t>(r.Range(0, 5000));
+    int16_t wantAlp = alp0, wantIx = 0, wantIy = 0;
+    G729TrackSearchKernel(tr, &ps0, &wantAlp, &wantIx, &wantIy, dn, corX, corY, rr);
+    for (int32_t b = 0; b < 3; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      int16_t gotAlp = alp0, gotIx = 0, gotIy = 0;
+      builds[b](tr, &ps0, &gotAlp, &gotIx, &gotIy, dn, corX, corY, rr);
+      EXPECT_EQ(gotAlp, wantAlp) << b;
+      EXPECT_EQ(gotIx, wantIx) << b;
+      EXPECT_EQ(gotIy, wantIy) << b;
+    }
+  }
+}
+
+TEST(MatrixPairSearchKernel, ContinuesTheCallersBestPair) {
+  int16_t dn[40] = {};
+  alignas(16) int32_t diagA[8] = {}, cross[64] = {}, diagB[8] = {};
+  int16_t column = -1, row = -1, bestSq = 0, bestAlp = 32767;
+  // Nothing positive: no improvement, nothing written.
+  EXPECT_EQ(G729MatrixPairSearchKernel(dn, diagA, cross, diagB, 0, 1, &column, &row, &bestSq, &bestAlp), 0);
+  EXPECT_EQ(column, -1);
+  EXPECT_EQ(bestAlp, 32767);
+  // Row 7 and column 7 both carry a correlation: their pair wins.
+  dn[0 + 35] = 300;
+  dn[1 + 35] = 300;
+  std::fill(diagA, diagA + 8, 1000);
+  std::fill(diagB, diagB + 8, 1000);
+  EXPECT_EQ(G729MatrixPairSearchKernel(dn, diagA, cross, diagB, 0, 1, &column, &row, &bestSq, &bestAlp), 1);
+  EXPECT_EQ(row, 35);
+  EXPECT_EQ(column, 36);
+  EXPECT_EQ(bestAlp, 125);
+  EXPECT_EQ(bestSq, (600 * 600) >> 15);
+  // Energies saturate after the shift.
+  EXPECT_EQ(G729MatrixPairEnergy(1 << 20, 0, 0), 32767);
+  EXPECT_EQ(G729MatrixPairEnergy(-(1 << 20), 0, 0), -32768);
+  EXPECT_EQ(G729SquareQ15(-32768), -32768);
+
+  testing::Random r(13);
+  const MatrixPairFn builds[] = {&G729MatrixPairSearchKernel_SSSE3, &G729MatrixPairSearchKernel_SSE41,
+                                 &G729MatrixPairSearchKernel_AVX, &G729MatrixPairSearchKernelMmx_AVX};
+  const int32_t slots[] = {kSlotSsse3, kSlotSse41, kSlotAvx, kSlotAvx};
+  for (int32_t round = 0; round < 300; ++round) {
+    const bool loud = round % 3 == 0;
+    for (auto& v : dn) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-3000, 3000));
+    for (auto& v : diagA) v = static_cast<int32_t>(loud ? r.Range(INT32_MIN, INT32_MAX) : r.Range(0, 200000));
+    for (auto& v : diagB) v = static_cast<int32_t>(loud ? r.Range(INT32_MIN, INT32_MAX) : r.Range(0, 200000));
+    for (auto& v : cross) v = static_cast<int32_t>(loud ? r.Range(INT32_MIN, INT32_MAX) : r.Range(-100000, 100000));
+    const int32_t a0 = round % 5, b0 = (round + 2) % 5;
+    const int16_t sq0 = static_cast<int16_t>(r.Range(0, 300)), alp0 = static_cast<int16_t>(r.Range(1, 32767));
+    int16_t wc = 7, wr = 7, ws = sq0, wa = alp0;
+    const int32_t want = G729MatrixPairSearchKernel(dn, diagA, cross, diagB, a0, b0, &wc, &wr, &ws, &wa);
+    for (int32_t b = 0; b < 4; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      int16_t gc = 7, gr = 7, gs = sq0, ga = alp0;
+      EXPECT_EQ(builds[b](dn, diagA, cross, diagB, a0, b0, &gc, &gr, &gs, &ga), want) << b;
+      EXPECT_EQ(gc, wc) << b;
+      EXPECT_EQ(gr, wr) << b;
+      EXPECT_EQ(gs, ws) << b;
+      EXPECT_EQ(ga, wa) << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729

@@ -242,7 +242,125 @@ G729_SIMD_ENTRY void G729_V(VecDouble32Sat)(int32_t* x, int32_t n) {
   for (; i < n; ++i) x[i] = ShlSat32(x[i], 1);
 }
 
+namespace {
+
+// Q15 squares of eight lanes: bits 15..30 of each exact product.
+inline __m128i SquareQ15(__m128i v) {
+  return _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(v, v), 15), _mm_slli_epi16(_mm_mulhi_epi16(v, v), 1));
+}
+
+// The sequential first-improvement scan over one row's eight candidates.
+inline bool ScanRow(const int16_t* sq, const int16_t* alp, int16_t* bestSq, int16_t* bestAlp,
+                    int32_t* bestJ) {
+  bool improved = false;
+  for (int32_t j = 0; j < 8; ++j) {
+    if (G729PairImproves(sq[j], alp[j], *bestSq, *bestAlp)) {
+      *bestSq = sq[j];
+      *bestAlp = alp[j];
+      *bestJ = j;
+      improved = true;
+    }
+  }
+  return improved;
+}
+
+inline int32_t MatrixPairSearchBody(const int16_t* dn, const int32_t* diagA, const int32_t* cross,
+                             const int32_t* diagB, int32_t a0, int32_t b0, int16_t* column,
+                             int16_t* row, int16_t* bestSq, int16_t* bestAlp) {
+  alignas(16) int16_t dnB[8];
+  for (int32_t j = 0; j < 8; ++j) dnB[j] = dn[b0 + 5 * j];
+  const __m128i colDn = _mm_load_si128(reinterpret_cast<const __m128i*>(dnB));
+  const __m128i diagB0 = Load(diagB), diagB1 = Load(diagB + 4);
+  int16_t sqBest = *bestSq, alpBest = *bestAlp;
+  int32_t bi = -1, bj = -1;
+  for (int32_t i = 0; i < 8; ++i) {
+    const __m128i ps = _mm_adds_epi16(colDn, _mm_set1_epi16(dn[a0 + 5 * i]));
+    const __m128i da = _mm_set1_epi32(diagA[i]);
+    const __m128i e0 = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(Load(cross + 8 * i), 1), _mm_add_epi32(diagB0, da)), 4);
+    const __m128i e1 = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(Load(cross + 8 * i + 4), 1), _mm_add_epi32(diagB1, da)), 4);
+    alignas(16) int16_t sq[8], alp[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sq), SquareQ15(ps));
+    _mm_store_si128(reinterpret_cast<__m128i*>(alp), _mm_packs_epi32(e0, e1));
+    int32_t j = -1;
+    if (ScanRow(sq, alp, &sqBest, &alpBest, &j)) {
+      bi = i;
+      bj = j;
+    }
+  }
+  if (bi < 0) return 0;
+  *bestSq = sqBest;
+  *bestAlp = alpBest;
+  *column = Wrap16(b0 + 5 * bj);
+  *row = Wrap16(a0 + 5 * bi);
+  return 1;
+}
+
+inline void TrackSearchBody(const int16_t* tracks, const int16_t* ps, int16_t* alp, int16_t* ix,
+                            int16_t* iy, const int16_t* dn, const int16_t* corX, const int16_t* corY,
+                     const int16_t* rr) {
+  const int32_t tx = tracks[0], ty = tracks[1];
+  alignas(16) int16_t dnY[8];
+  for (int32_t j = 0; j < 8; ++j) dnY[j] = dn[ty + 5 * j];
+  const __m128i colDn = _mm_load_si128(reinterpret_cast<const __m128i*>(dnY));
+  const __m128i colCor = Load(corY);
+  int16_t bestSq = -1, bestAlp = 1;
+  int32_t bi = 0, bj = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    const int16_t ps1 = Sat16(static_cast<int32_t>(dn[tx + 5 * i]) + *ps);
+    const int16_t alp1 = Sat16(static_cast<int32_t>(corX[i]) + *alp);
+    const __m128i ps2 = _mm_adds_epi16(colDn, _mm_set1_epi16(ps1));
+    const __m128i alp2 = _mm_adds_epi16(_mm_adds_epi16(Load(rr + 8 * i), colCor), _mm_set1_epi16(alp1));
+    alignas(16) int16_t sq[8], a2[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sq), SquareQ15(ps2));
+    _mm_store_si128(reinterpret_cast<__m128i*>(a2), alp2);
+    int32_t j = 0;
+    if (ScanRow(sq, a2, &bestSq, &bestAlp, &j)) {
+      bi = i;
+      bj = j;
+    }
+  }
+  *ix = Wrap16(tx + 5 * bi);
+  *iy = Wrap16(ty + 5 * bj);
+  *alp = bestAlp;
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY int32_t G729_V(G729MatrixPairSearchKernel)(const int16_t* dn, const int32_t* diagA,
+                                                           const int32_t* cross, const int32_t* diagB,
+                                                           int32_t a0, int32_t b0, int16_t* column,
+                                                           int16_t* row, int16_t* bestSq,
+                                                           int16_t* bestAlp) {
+  return MatrixPairSearchBody(dn, diagA, cross, diagB, a0, b0, column, row, bestSq, bestAlp);
+}
+
 #endif  // G729_SIMD_LEVEL >= 3
+
+#if G729_SIMD_LEVEL >= 4
+G729_SIMD_ENTRY void G729_V(G729TrackSearchKernel)(const int16_t* tracks, const int16_t* ps,
+                                                   int16_t* alp, int16_t* ix, int16_t* iy,
+                                                   const int16_t* dn, const int16_t* corX,
+                                                   const int16_t* corY, const int16_t* rr) {
+  TrackSearchBody(tracks, ps, alp, ix, iy, dn, corX, corY, rr);
+}
+#endif
+
+#if G729_SIMD_LEVEL == 5
+G729_SIMD_ENTRY void G729TrackSearchKernelMmx_AVX(const int16_t* tracks, const int16_t* ps,
+                                                  int16_t* alp, int16_t* ix, int16_t* iy,
+                                                  const int16_t* dn, const int16_t* corX,
+                                                  const int16_t* corY, const int16_t* rr) {
+  TrackSearchBody(tracks, ps, alp, ix, iy, dn, corX, corY, rr);
+}
+
+G729_SIMD_ENTRY int32_t G729MatrixPairSearchKernelMmx_AVX(const int16_t* dn, const int32_t* diagA,
+                                                          const int32_t* cross, const int32_t* diagB,
+                                                          int32_t a0, int32_t b0, int16_t* column,
+                                                          int16_t* row, int16_t* bestSq,
+                                                          int16_t* bestAlp) {
+  return MatrixPairSearchBody(dn, diagA, cross, diagB, a0, b0, column, row, bestSq, bestAlp);
+}
+#endif
 
 #if G729_SIMD_LEVEL >= 4
 namespace {
