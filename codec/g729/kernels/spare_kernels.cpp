@@ -112,6 +112,33 @@ int32_t G729MatrixPairSearchKernel(const int16_t* dn, const int32_t* diagA, cons
   return 1;
 }
 
+void G729FiveLagTapTable(const int16_t* h, int16_t* t) {
+  for (int32_t m = 0; m < 60; ++m) {
+    for (int32_t i = 0; i < 8; ++i) t[8 * m + i] = m - i >= 0 ? h[m - i] : 0;
+  }
+}
+
+void G729FiveLagFilteredExcitation(const int16_t* h, const int16_t* a, const int16_t*, int16_t* out) {
+  int16_t* row4 = out + 4 * 64;
+  for (int32_t n = 0; n < 60; ++n) {
+    uint32_t s = 0;
+    for (int32_t j = 0; j <= n; ++j) s += Product(a[4 + j], h[n - j]);
+    row4[n] = Wrap16(static_cast<int32_t>(s + 16384u) >> 15);
+  }
+  for (int32_t k = 3; k >= 0; --k) {
+    int16_t* row = out + 64 * k;
+    const int16_t* below = row + 64;
+    row[0] = static_cast<int16_t>((a[k] + 2) >> 2);
+    for (int32_t j = 1; j < 60; ++j) {
+      const int16_t rq = Wrap16((static_cast<int32_t>(a[k]) * h[j] + 16384) >> 15);
+      row[j] = Sat16(static_cast<int32_t>(rq) + below[j - 1]);
+    }
+  }
+  for (int32_t k = 0; k < 5; ++k) {
+    for (int32_t j = 60; j < 64; ++j) out[64 * k + j] = 0;
+  }
+}
+
 void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds, int32_t len) {
   int32_t p = thirds != 0 ? -2 * frac : -frac;
   int32_t base = -t0;

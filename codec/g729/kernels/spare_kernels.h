@@ -110,6 +110,24 @@ int32_t G729MatrixPairSearchKernelMmx_AVX(G729_MATRIX_PAIR_ARGS);
 #undef G729_TRACK_SEARCH_ARGS
 #undef G729_MATRIX_PAIR_ARGS
 
+// Filtered excitation of five consecutive lags over 60 samples: row 4 =
+// low16((sum_{j<=n} a[4 + j] h[n - j] + 2^14) >> 15), n < 60, no saturation;
+// rows 3..0 by the recursion out[k][0] = (a[k] + 2) >> 2, out[k][j] =
+// sat16(rq(a[k], h[j]) + out[k + 1][j - 1]), rq the rounded Q15 product.
+// out: five rows of 64 words, words 60..63 written 0. t: the reversed-tap
+// table (entry m = h[m], h[m - 1], .., h[m - 7], zero below h[0]), which the
+// processor builds read for row 4; the generic form works from h alone.
+void G729FiveLagFilteredExcitation(const int16_t* h, const int16_t* a, const int16_t* t,
+                                   int16_t* out);
+// Builds the reversed-tap table of 60 entries of 8 words.
+void G729FiveLagTapTable(const int16_t* h, int16_t* t);
+void G729FiveLagFilteredExcitation_SSSE3(const int16_t* h, const int16_t* a, const int16_t* t,
+                                         int16_t* out);
+void G729FiveLagFilteredExcitation_SSE41(const int16_t* h, const int16_t* a, const int16_t* t,
+                                         int16_t* out);
+void G729FiveLagFilteredExcitation_AVX(const int16_t* h, const int16_t* a, const int16_t* t,
+                                       int16_t* out);
+
 #define G729_DECLARE_SPARE_VARIANTS(S)                                                        \
   void G729FractionalDelay6##S(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds,        \
                                int32_t len);                                                  \

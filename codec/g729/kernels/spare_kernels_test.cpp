@@ -365,3 +365,56 @@ TEST(MatrixPairSearchKernel, ContinuesTheCallersBestPair) {
 
 }  // namespace
 }  // namespace g729
+
+namespace g729 {
+namespace {
+
+TEST(FiveLagFilteredExcitation, RowsByConvolutionAndRecursion) {
+  int16_t h[60] = {};
+  alignas(16) int16_t a[64] = {};
+  alignas(16) int16_t t[480];
+  alignas(16) int16_t out[320];
+  h[0] = h[1] = 32767;
+  a[4] = a[5] = 32767;
+  a[3] = 2;
+  a[2] = -3;
+  a[1] = 1;
+  a[0] = -1;
+  std::fill(out, out + 320, 0x5A5A);
+  G729FiveLagTapTable(h, t);
+  G729FiveLagFilteredExcitation(h, a, t, out);
+  EXPECT_EQ(out[256 + 0], 32766);
+  EXPECT_EQ(out[256 + 1], -4);  // 65532 keeps its low 16 bits
+  EXPECT_EQ(out[192], 1);
+  EXPECT_EQ(out[128], -1);
+  EXPECT_EQ(out[64], 0);
+  EXPECT_EQ(out[0], 0);
+  for (int32_t k = 0; k < 5; ++k) {
+    for (int32_t j = 60; j < 64; ++j) EXPECT_EQ(out[64 * k + j], 0);
+  }
+
+  using Fn = void (*)(const int16_t*, const int16_t*, const int16_t*, int16_t*);
+  const Fn builds[] = {&G729FiveLagFilteredExcitation_SSSE3, &G729FiveLagFilteredExcitation_SSE41,
+                       &G729FiveLagFilteredExcitation_AVX};
+  const int32_t slots[] = {kSlotSsse3, kSlotSse41, kSlotAvx};
+  testing::Random r(14);
+  for (int32_t round = 0; round < 100; ++round) {
+    const bool loud = round % 2 == 0;
+    for (auto& v : h) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-8000, 8000));
+    for (auto& v : a) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-3000, 3000));
+    if (round % 10 == 0) h[3] = a[2] = -32768;
+    G729FiveLagTapTable(h, t);
+    int16_t want[320];
+    G729FiveLagFilteredExcitation(h, a, t, want);
+    for (int32_t b = 0; b < 3; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      alignas(16) int16_t got[320];
+      std::fill(got, got + 320, 0x5A5A);
+      builds[b](h, a, t, got);
+      for (int32_t i = 0; i < 320; ++i) ASSERT_EQ(got[i], want[i]) << b << " @" << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729

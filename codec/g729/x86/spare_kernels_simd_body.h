@@ -334,6 +334,39 @@ G729_SIMD_ENTRY int32_t G729_V(G729MatrixPairSearchKernel)(const int16_t* dn, co
   return MatrixPairSearchBody(dn, diagA, cross, diagB, a0, b0, column, row, bestSq, bestAlp);
 }
 
+G729_SIMD_ENTRY void G729_V(G729FiveLagFilteredExcitation)(const int16_t* h, const int16_t* a,
+                                                           const int16_t* t, int16_t* out) {
+  // Row 4 from the reversed-tap table: groups of eight samples of a against
+  // whole entries, the last group (a[60..63]) against half entries.
+  int16_t* row4 = out + 4 * 64;
+  for (int32_t n = 0; n < 60; ++n) {
+    __m128i acc = _mm_setzero_si128();
+    int32_t g = 0;
+    for (; g <= n && g + 8 <= 56; g += 8) {
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(a + 4 + g), Load(t + 8 * (n - g))));
+    }
+    if (g <= n) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load64(a + 4 + g), Load64(t + 8 * (n - g))));
+    row4[n] = Wrap16(static_cast<int32_t>(static_cast<uint32_t>(LaneSumOf(acc)) + 16384u) >> 15);
+  }
+  // Rows 3..0: broadcast a[k], rounded Q15 products with h, plus the row
+  // below one position down, saturated; eight samples at a time.
+  for (int32_t k = 3; k >= 0; --k) {
+    int16_t* row = out + 64 * k;
+    const int16_t* below = row + 64;
+    const __m128i ak = _mm_set1_epi16(a[k]);
+    row[0] = static_cast<int16_t>((a[k] + 2) >> 2);
+    int32_t j = 1;
+    for (; j + 8 <= 60; j += 8) {
+      Store(row + j, _mm_adds_epi16(_mm_mulhrs_epi16(ak, Load(h + j)), Load(below + j - 1)));
+    }
+    for (; j < 60; ++j) {
+      const int16_t rq = Wrap16((static_cast<int32_t>(a[k]) * h[j] + 16384) >> 15);
+      row[j] = Sat16(static_cast<int32_t>(rq) + below[j - 1]);
+    }
+  }
+  for (int32_t k = 0; k < 5; ++k) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 64 * k + 60), _mm_setzero_si128());
+}
+
 #endif  // G729_SIMD_LEVEL >= 3
 
 #if G729_SIMD_LEVEL >= 4
