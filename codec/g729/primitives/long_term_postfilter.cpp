@@ -7,6 +7,9 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/lag_max_correlation.h"
+#include "codec/g729/kernels/ltp_kernels.h"
+#include "codec/g729/kernels/ltp_kernels_variants.h"
+#include "codec/g729/primitives/long_term_postfilter_core.h"
 #include "codec/g729/primitives/postfilter.h"
 #include "codec/g729/primitives/tables_pitch.h"
 
@@ -21,26 +24,17 @@ constexpr int32_t kPhases = 7;
 constexpr int32_t kShortOut = kSub + 1;     // 41 samples per phase
 
 // 2 * sum of squares of x[0..n-1] (the scaled signals keep it within 32 bits).
-int32_t Energy2(const int16_t* x, int32_t n) {
+int32_t Energy2(const LongTermPostFilterKernels& k, const int16_t* x, int32_t n) {
   int32_t e = 0;
-  VecEnergy16(x, n, 0, &e);
+  k.energy(x, n, 0, &e);
   return Wrap32(2 * static_cast<int64_t>(e));
 }
 
 // 2 * sum x[n] * y[n] doubled with saturation (the sum wraps).
-int32_t Dot2(const int16_t* x, const int16_t* y, int32_t n) {
+int32_t Dot2(const LongTermPostFilterKernels& k, const int16_t* x, const int16_t* y, int32_t n) {
   int32_t v = 0;
-  VecDot16(x, y, n, &v);
+  k.dot(x, y, n, &v);
   return ShlSat32(v, 1);
-}
-
-// y[n] = low16((sum_k h[k] x[n + k] + 2^14) >> 15), n = 0..count-1.
-void Interpolate(const int16_t* h, int32_t taps, const int16_t* x, int16_t* y, int32_t count) {
-  for (int32_t n = 0; n < count; ++n) {
-    uint32_t acc = 16384;
-    for (int32_t k = 0; k < taps; ++k) acc += static_cast<uint32_t>(static_cast<int32_t>(h[k]) * x[n + k]);
-    y[n] = Wrap16(static_cast<int32_t>(acc) >> 15);
-  }
 }
 
 // M(N, d) = 2 (hi(N) d + ((lo(N) d) >> 15)), 32-bit wrapping.
@@ -64,9 +58,10 @@ struct DelayChoice {
 
 // The delay search on the scaled signal p (p[-152..39]); y receives the seven
 // short-filter signals of 41 samples (phase phi at y + 41 (phi - 1)).
-DelayChoice SearchDelay(int32_t t0, const int16_t* p, int16_t* y) {
+DelayChoice SearchDelay(const LongTermPostFilterKernels& k, int32_t t0, const int16_t* p,
+                        int16_t* y) {
   DelayChoice r;
-  const int32_t ee = Energy2(p, kSub);
+  const int32_t ee = Energy2(k, p, kSub);
   if (ee == 0) return r;
   int32_t shEner = 16 - Norm32(ee);
   int32_t ener;
@@ -77,16 +72,16 @@ DelayChoice SearchDelay(int32_t t0, const int16_t* p, int16_t* y) {
     shEner = 0;
   }
   int32_t c = 0, lambda = 0;
-  G729LagMaxCorrelation(p, kSub, t0 - 1, t0 + 1, &c, &lambda);
+  k.integerDelay(p, t0, &c, &lambda);
   if (c <= 0) return r;
-  int32_t dint = Energy2(p - lambda, kSub);
+  int32_t dint = Energy2(k, p - lambda, kSub);
   if (dint <= 0) return r;
 
   int32_t d0[kPhases + 1] = {}, d1[kPhases + 1] = {};
   for (int32_t phi = 1; phi <= kPhases; ++phi) {
     int16_t* yp = y + kShortOut * (phi - 1);
-    Interpolate(G729ShortInterpolationFilter[kPhases - phi], 4, p - lambda - 2, yp, kShortOut);
-    const int32_t q = Energy2(yp + 1, kSub - 1);
+    k.interpolate(G729ShortInterpolationFilter[kPhases - phi], p - lambda - 2, 4, yp, kShortOut);
+    const int32_t q = Energy2(k, yp + 1, kSub - 1);
     d0[phi] = WrapAdd32(q, Square2(yp[0]));
     d1[phi] = WrapAdd32(q, Square2(yp[kSub]));
   }
@@ -111,8 +106,11 @@ DelayChoice SearchDelay(int32_t t0, const int16_t* p, int16_t* y) {
   int32_t off = 1;
   for (int32_t phi = 1; phi <= kPhases; ++phi) {
     const int16_t* yp = y + kShortOut * (phi - 1);
-    const int32_t c1 = Dot2(p, yp, kSub);
-    const int32_t c0 = Dot2(p, yp + 1, kSub);
+    // corr[0] belongs to yp[1..40] (delay lambda - phi/8), corr[1] to yp[0..39].
+    int32_t corr[2];
+    k.crossCorrelation(p, yp + 1, kSub, corr, 2);
+    const int32_t c0 = corr[0];
+    const int32_t c1 = corr[1];
     const auto consider = [&](int32_t corr, int32_t dShifted, int32_t candidateOff) {
       if (corr <= 0) return;
       const int32_t n = corr >> shNum;
@@ -148,18 +146,19 @@ DelayChoice SearchDelay(int32_t t0, const int16_t* p, int16_t* y) {
 
 }  // namespace
 
-PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t* src, int16_t* dst,
-                                       int16_t* voicing) {
+PrimitiveStatus G729LongTermPostFilterWith(const LongTermPostFilterKernels& k, int32_t gamma,
+                                           int32_t t0, const int16_t* src, int16_t* dst,
+                                           int16_t* voicing) {
   if (src == nullptr || dst == nullptr || voicing == nullptr) return StatusNullPointer;
   if (t0 < 18 || t0 > 143) return StatusRangeError;
   const int32_t g16 = Wrap16(gamma);
   if (g16 < 0 || g16 > 16384) return StatusRangeError;
 
   // 1. Scale the residual to at most 13 significant bits.
-  int32_t m = 0;
-  for (int32_t i = -kHistory; i < kSub; ++i) m |= Abs16(src[i]);
-  const int32_t nb = 3 - Norm16(static_cast<int16_t>(m));
-  int16_t scaled[kSpan];
+  const int32_t nb = k.headroom(src - kHistory);
+  // The subframe of the scaled copy starts on a 16-byte boundary (152 samples
+  // are 19 blocks of 16 bytes).
+  alignas(16) int16_t scaled[kSpan];
   for (int32_t i = 0; i < kSpan; ++i) {
     const int32_t v = src[i - kHistory];
     scaled[i] = nb > 0 ? static_cast<int16_t>(v >> nb) : Wrap16(v * (int32_t{1} << -nb));
@@ -167,8 +166,8 @@ PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t*
   const int16_t* s = scaled + kHistory;
 
   // 2. Delay search.
-  int16_t shortSignals[kPhases * kShortOut];
-  DelayChoice r = SearchDelay(t0, s, shortSignals);
+  alignas(16) int16_t shortSignals[kPhases * kShortOut];
+  DelayChoice r = SearchDelay(k, t0, s, shortSignals);
   *voicing = r.delay;
   if (r.num == 0) {
     for (int32_t n = 0; n < kSub; ++n) dst[n] = src[n];
@@ -182,8 +181,8 @@ PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t*
     for (int32_t n = 0; n < kSub; ++n) delayed[n] = src[n - r.delay];
   } else {
     // Long interpolation into dst, then the choice between the two filters.
-    Interpolate(G729LongInterpolationFilter[kPhases - r.phase], 16, s - r.delay - 7, dst, kSub);
-    const int32_t v = Dot2(dst, s, kSub);
+    k.interpolate(G729LongInterpolationFilter[kPhases - r.phase], s - r.delay - 7, 16, dst, kSub);
+    const int32_t v = Dot2(k, dst, s, kSub);
     int32_t num2 = 0, shNum2 = 0;
     if (v >= 0) {
       const int32_t t = v == 0 ? 16 : 16 - Norm32(v);
@@ -194,7 +193,7 @@ PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t*
         shNum2 = t;
       }
     }
-    const int32_t e = Energy2(dst, kSub);
+    const int32_t e = Energy2(k, dst, kSub);
     int32_t t = e == 0 ? 16 : 16 - Norm32(e);
     if (t < 0) t = 0;
     const int32_t den2 = Wrap16(e >> t);
@@ -263,8 +262,27 @@ PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t*
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729LongTermPostFilter, G729LongTermPostFilter, G729LongTermPostFilter,
-                  G729LongTermPostFilter, G729LongTermPostFilter, G729LongTermPostFilter,
-                  G729LongTermPostFilter);
+namespace {
+
+int16_t GenericHeadroom(const int16_t* x) { return G729SignalHeadroom(x); }
+
+void GenericIntegerDelay(const int16_t* p, int32_t t0, int32_t* corr, int32_t* lag) {
+  G729LagMaxCorrelation(p, kSub, t0 - 1, t0 + 1, corr, lag);
+}
+
+constexpr LongTermPostFilterKernels kGenericKernels = {
+    &GenericHeadroom, &GenericIntegerDelay, &G729InterpolateSignal,
+    &G729CrossCorrelationLags, &VecEnergy16, &VecDot16};
+
+}  // namespace
+
+PrimitiveStatus G729LongTermPostFilter(int32_t gamma, int32_t t0, const int16_t* src, int16_t* dst,
+                                       int16_t* voicing) {
+  return G729LongTermPostFilterWith(kGenericKernels, gamma, t0, src, dst, voicing);
+}
+
+G729_DISPATCH_ROW(G729LongTermPostFilter, G729LongTermPostFilter, G729LongTermPostFilter_SSE2,
+                  G729LongTermPostFilter_SSE3, G729LongTermPostFilter_SSSE3,
+                  G729LongTermPostFilter_SSE41, G729LongTermPostFilter_AVX);
 
 }  // namespace g729

@@ -3,10 +3,12 @@
 // period and keeps it), and the equivalence of every slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/postfilter.h"
 #include "codec/g729/testing/equivalence.h"
 
@@ -76,6 +78,57 @@ TEST(LongTermPostFilter, PeriodicResidualKeepsItsPeriod) {
     // A periodic input mixed with its own delayed copy stays close to itself.
     for (int32_t n = 0; n < kSub; ++n) EXPECT_NEAR(dst[n], r.current()[n], 200) << period << " @" << n;
   }
+}
+
+// A pure tone whose period is a fractional number of samples: the search
+// lands on the integer delay next to it, and every slot gives the generic
+// output at the loudness extremes of the input scaling (peaks of 1 and 2,
+// where the block is shifted left by up to 11, and full scale, shifted right
+// by 3).
+TEST(LongTermPostFilter, FractionalPeriodFoundAndEverySlotAgreesAtAnyLoudness) {
+  const double period = 57.375;  // 57 and 3/8 samples
+  for (double peak : {1.0, 2.0, 300.0, 4095.0, 4096.0, 32767.0}) {
+    Residual r;
+    for (int32_t i = 0; i < kHistory + kSub; ++i) {
+      r.samples[i] = static_cast<int16_t>(std::lround(peak * std::sin(2 * 3.14159265358979 * i / period)));
+    }
+    int16_t want[kSub];
+    int16_t voicing = 0;
+    ASSERT_EQ(G729LongTermPostFilter(16384, 57, r.current(), want, &voicing), StatusOk);
+    if (peak >= 300.0) {
+      EXPECT_TRUE(voicing == 57 || voicing == 58) << peak << ": " << voicing;
+      for (int32_t n = 0; n < kSub; ++n) EXPECT_NEAR(want[n], r.current()[n], peak / 20 + 2) << peak;
+    }
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t got[kSub];
+      int16_t v = -1;
+      ASSERT_EQ(G729LongTermPostFilter_Dispatch.CallSlot(slot, 16384, 57, r.current(), got, &v), StatusOk);
+      EXPECT_EQ(v, voicing) << peak << " slot " << slot;
+      for (int32_t n = 0; n < kSub; ++n) EXPECT_EQ(got[n], want[n]) << peak << " slot " << slot;
+    }
+  }
+}
+
+// Periodic residuals of random period, phase, gain and loudness, so that the
+// search reaches its fractional candidates and the long filter.
+G729_EQUIVALENCE_CASE(G729LongTermPostFilterPeriodic) {
+  int16_t* buffer = ctx.Output(kHistory + kSub);
+  const int32_t period8 = static_cast<int32_t>(ctx.Int(18 * 8, 143 * 8));
+  const int32_t peak = static_cast<int32_t>(ctx.Int(0, 3) == 0 ? ctx.Int(1, 40) : ctx.Int(41, 32767));
+  const double phase = static_cast<double>(ctx.Int(0, 999)) / 1000.0;
+  for (int32_t i = 0; i < kHistory + kSub; ++i) {
+    const double w = 2 * 3.14159265358979 * (i * 8.0 / period8 + phase);
+    const double noise = static_cast<double>(ctx.Int(-50, 50)) / 1000.0;
+    buffer[i] = static_cast<int16_t>(std::lround(peak * (0.7 * std::sin(w) + 0.25 * std::sin(2 * w) + noise)));
+  }
+  int16_t* dst = ctx.Output(kSub);
+  int16_t* voicing = ctx.Output(1);
+  const int32_t t0 = std::min<int32_t>(143, std::max<int32_t>(18, period8 / 8 + static_cast<int32_t>(ctx.Int(-1, 1))));
+  const int32_t gamma = static_cast<int32_t>(ctx.Int(0, 1) ? 16384 : ctx.Int(0, 16384));
+  ctx.RecordStatus(
+      G729LongTermPostFilter_Dispatch.CallSlot(ctx.slot(), gamma, t0, buffer + kHistory, dst, voicing));
+  ctx.Record(dst, kSub);
+  ctx.Record(voicing, 1);
 }
 
 G729_EQUIVALENCE_CASE(G729LongTermPostFilter) {

@@ -4,6 +4,7 @@
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/postfilter_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/postfilter_variants.h"
 #include "codec/g729/primitives/weighted_sums.h"
 
 namespace g729 {
@@ -193,16 +194,16 @@ PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src
 }
 
 G729_DISPATCH_ROW(G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
-                  G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
-                  G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
-                  G729LongTermPostFilterReduced);
+                  G729LongTermPostFilterReduced_SSE2, G729LongTermPostFilterReduced_SSE3,
+                  G729LongTermPostFilterReduced_SSSE3, G729LongTermPostFilterReduced_SSE41,
+                  G729LongTermPostFilterReduced_AVX);
 G729_DISPATCH_ROW(G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
                   G729ShortTermPostFilterReduced);
-G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy,
-                  G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy,
-                  G729PostFilterAgcEnergy);
+G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy_SSE2,
+                  G729PostFilterAgcEnergy_SSE3, G729PostFilterAgcEnergy_SSSE3,
+                  G729PostFilterAgcEnergy_SSE41, G729PostFilterAgcEnergy_AVX);
 G729_DISPATCH_ROW(G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc,
                   G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc);
 G729_DISPATCH_ROW(G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,

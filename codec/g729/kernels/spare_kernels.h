@@ -1,0 +1,153 @@
+// Kernels the codec's frame functions do not call (yet): the one-sixth
+// resolution excitation interpolation, forward lag correlations over 80 and
+// 160 samples, block energies and block dot products, the scaling of a
+// 32-bit vector to 16 bits and the saturating doubling. Generic forms here
+// (they define every result); the SSSE3 to AVX builds are declared below and
+// give the same results bit for bit.
+//
+// None checks its arguments. Pure functions of caller memory.
+#ifndef CODEC_G729_KERNELS_SPARE_KERNELS_H_
+#define CODEC_G729_KERNELS_SPARE_KERNELS_H_
+
+#include <cstdint>
+
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+// Phases c_q[0..9], q = 0..6, of the 61-tap one-sixth-sample interpolation
+// filter (Q15); its even taps are the G.729 adaptive-codebook filter.
+extern const int16_t G729InterpFilterSixth[7][10];
+
+// Adaptive-codebook vector at delay T0 + fraction, written in place at
+// exc[0..L-1]: the fraction in sixths (thirds when `thirds` is non-zero),
+// -frac (or -2 frac) in -6..6. Output j = low16((sum + 2^14) >> 15) of the
+// 20 taps around exc[j - T0], each stored before the next is formed. No
+// saturation. exc[-(T0 + 10) ..] must be readable.
+void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds, int32_t len);
+
+// r[k] = 2 sum_{i < L} x[i] y[i + k] modulo 2^32 for k = 0 .. 2 floor(count/2) - 1
+// (at least one pair, whatever count says); L = 80 or 160.
+void G729ForwardCorrelation80(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation160(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+
+// out[k] = sum of squares of src[64k .. 64k + 63] modulo 2^32, k < max(n, 1).
+void VecBlockEnergy64(const int16_t* src, int32_t* out, int32_t n);
+// out[k] = sat32(L + H): L, H the wrapping sums of a[i] b[64k + i] over the i
+// with i mod 8 in 0..3 and in 4..7; k < max(n, 1).
+void VecBlockDot64Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);
+// The same over blocks of 20 with i mod 4 in {0, 1} and {2, 3}.
+void VecBlockDot20Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);
+// dst[i] = the rounded high half of src[i] 2^s, s the shift that brings the
+// largest magnitude (not counting -2^31) into 2^30 .. 2^31 - 1 (0 when it is
+// 0 or already there); n <= 0 writes nothing.
+void VecNormalize32To16(const int32_t* src, int16_t* dst, int32_t n);
+// x[i] = sat32(2 x[i]).
+void VecDouble32Sat(int32_t* x, int32_t n);
+
+// The whole autocorrelation of one LPC-analysis attempt: E = sum x[i]^2 of
+// the n samples; status 12 (nothing written) when E >= 2^30. Otherwise
+// r0 = 2E + 1, *normOut = the shift that brings r0 into 2^30 .. 2^31 - 1,
+// r[0] = r0 << norm and r[k] = (2 s(k)) << norm modulo 2^32 for k = 1..m-1,
+// s(k) = sum_j x[j] x[j + k] modulo 2^32; status 0. Needs n >= 8, m >= 2 and
+// n - (m - 1) >= 4.
+PrimitiveStatus G729AutocorrelationNormalized(const int16_t* x, int32_t n, int32_t* r, int32_t m,
+                                              int32_t* normOut);
+
+#define G729_DECLARE_AUTOCORRELATION_VARIANTS(S)                                              \
+  PrimitiveStatus G729AutocorrelationNormalizedMmx##S(const int16_t* x, int32_t n, int32_t* r, \
+                                                      int32_t m, int32_t* normOut)
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSE2);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSE3);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSSE3);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_SSE41);
+G729_DECLARE_AUTOCORRELATION_VARIANTS(_AVX);
+#undef G729_DECLARE_AUTOCORRELATION_VARIANTS
+// The 128-bit form (SSE2, SSE3, SSSE3): x 16-byte aligned.
+PrimitiveStatus G729AutocorrelationNormalized_SSE2(const int16_t* x, int32_t n, int32_t* r,
+                                                   int32_t m, int32_t* normOut);
+PrimitiveStatus G729AutocorrelationNormalized_SSE3(const int16_t* x, int32_t n, int32_t* r,
+                                                   int32_t m, int32_t* normOut);
+PrimitiveStatus G729AutocorrelationNormalized_SSSE3(const int16_t* x, int32_t n, int32_t* r,
+                                                    int32_t m, int32_t* normOut);
+
+// Pulse-pair search of the 5-track codebook: all 8 x 8 positions of the row
+// track tracks[0] and the column track tracks[1], maximising sq / alp2 by
+// cross-multiplication against a best pair that starts at (-1, 1); ties keep
+// the first in row-major order. Writes *ix, *iy and *alp (the chosen pair's
+// energy); *ps is read only. Without any improvement: *alp = 1 and the track
+// starts themselves.
+void G729TrackSearchKernel(const int16_t* tracks, const int16_t* ps, int16_t* alp, int16_t* ix,
+                           int16_t* iy, const int16_t* dn, const int16_t* corX, const int16_t* corY,
+                           const int16_t* rr);
+// Pulse-pair search on 32-bit correlations, continuing the caller's best
+// pair (*bestSq, *bestAlp): returns 1 and writes the new best pair, the
+// column position b0 + 5j and the row position a0 + 5i when a candidate
+// improves it; else 0 and writes nothing.
+int32_t G729MatrixPairSearchKernel(const int16_t* dn, const int32_t* diagA, const int32_t* cross,
+                                   const int32_t* diagB, int32_t a0, int32_t b0, int16_t* column,
+                                   int16_t* row, int16_t* bestSq, int16_t* bestAlp);
+
+// Shared steps of the two pair searches: the criterion, the Q15 square and
+// the matrix search's energy sat16((2 cross + diagB + diagA) >> 4).
+bool G729PairImproves(int16_t sq, int16_t alp, int16_t bestSq, int16_t bestAlp);
+int16_t G729SquareQ15(int16_t v);
+int16_t G729MatrixPairEnergy(int32_t cross, int32_t diagA, int32_t diagB);
+
+#define G729_TRACK_SEARCH_ARGS                                                                 \
+  const int16_t *tracks, const int16_t *ps, int16_t *alp, int16_t *ix, int16_t *iy,            \
+      const int16_t *dn, const int16_t *corX, const int16_t *corY, const int16_t *rr
+#define G729_MATRIX_PAIR_ARGS                                                                  \
+  const int16_t *dn, const int32_t *diagA, const int32_t *cross, const int32_t *diagB,         \
+      int32_t a0, int32_t b0, int16_t *column, int16_t *row, int16_t *bestSq, int16_t *bestAlp
+void G729TrackSearchKernel_SSE41(G729_TRACK_SEARCH_ARGS);
+void G729TrackSearchKernel_AVX(G729_TRACK_SEARCH_ARGS);
+void G729TrackSearchKernelMmx_AVX(G729_TRACK_SEARCH_ARGS);
+int32_t G729MatrixPairSearchKernel_SSSE3(G729_MATRIX_PAIR_ARGS);
+int32_t G729MatrixPairSearchKernel_SSE41(G729_MATRIX_PAIR_ARGS);
+int32_t G729MatrixPairSearchKernel_AVX(G729_MATRIX_PAIR_ARGS);
+int32_t G729MatrixPairSearchKernelMmx_AVX(G729_MATRIX_PAIR_ARGS);
+#undef G729_TRACK_SEARCH_ARGS
+#undef G729_MATRIX_PAIR_ARGS
+
+// Filtered excitation of five consecutive lags over 60 samples: row 4 =
+// low16((sum_{j<=n} a[4 + j] h[n - j] + 2^14) >> 15), n < 60, no saturation;
+// rows 3..0 by the recursion out[k][0] = (a[k] + 2) >> 2, out[k][j] =
+// sat16(rq(a[k], h[j]) + out[k + 1][j - 1]), rq the rounded Q15 product.
+// out: five rows of 64 words, words 60..63 written 0. t: the reversed-tap
+// table (entry m = h[m], h[m - 1], .., h[m - 7], zero below h[0]), which the
+// processor builds read for row 4; the generic form works from h alone.
+void G729FiveLagFilteredExcitation(const int16_t* h, const int16_t* a, const int16_t* t,
+                                   int16_t* out);
+// Builds the reversed-tap table of 60 entries of 8 words.
+void G729FiveLagTapTable(const int16_t* h, int16_t* t);
+void G729FiveLagFilteredExcitation_SSSE3(const int16_t* h, const int16_t* a, const int16_t* t,
+                                         int16_t* out);
+void G729FiveLagFilteredExcitation_SSE41(const int16_t* h, const int16_t* a, const int16_t* t,
+                                         int16_t* out);
+void G729FiveLagFilteredExcitation_AVX(const int16_t* h, const int16_t* a, const int16_t* t,
+                                       int16_t* out);
+
+#define G729_DECLARE_SPARE_VARIANTS(S)                                                        \
+  void G729FractionalDelay6##S(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds,        \
+                               int32_t len);                                                  \
+  void VecBlockEnergy64##S(const int16_t* src, int32_t* out, int32_t n, void* scratch);       \
+  void VecBlockDot64Sat##S(const int16_t* a, const int16_t* b, int32_t* out, int32_t n,       \
+                           void* scratch);                                                    \
+  void VecBlockDot20Sat##S(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);      \
+  void VecNormalize32To16##S(const int32_t* src, int16_t* dst, int32_t n);                    \
+  void VecDouble32Sat##S(int32_t* x, int32_t n)
+G729_DECLARE_SPARE_VARIANTS(_SSSE3);
+G729_DECLARE_SPARE_VARIANTS(_SSE41);
+G729_DECLARE_SPARE_VARIANTS(_AVX);
+#undef G729_DECLARE_SPARE_VARIANTS
+
+// x 16-byte aligned.
+void G729ForwardCorrelation80_SSE41(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation80_AVX(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation160_SSE41(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+void G729ForwardCorrelation160_AVX(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_KERNELS_SPARE_KERNELS_H_

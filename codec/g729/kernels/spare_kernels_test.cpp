@@ -1,0 +1,420 @@
+// Kernels no frame function calls: the generic forms against hand-worked
+// values, and the SSSE3 to AVX builds against the generic forms on random
+// and extreme inputs.
+#include "codec/g729/kernels/spare_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+struct SpareBuild {
+  int32_t slot;
+  void (*delay6)(int16_t*, int16_t, int16_t, int16_t, int32_t);
+  void (*energy64)(const int16_t*, int32_t*, int32_t, void*);
+  void (*dot64)(const int16_t*, const int16_t*, int32_t*, int32_t, void*);
+  void (*dot20)(const int16_t*, const int16_t*, int32_t*, int32_t);
+  void (*normalize)(const int32_t*, int16_t*, int32_t);
+  void (*double32)(int32_t*, int32_t);
+  void (*forward80)(const int16_t*, const int16_t*, int32_t*, int32_t);
+  void (*forward160)(const int16_t*, const int16_t*, int32_t*, int32_t);
+};
+
+const SpareBuild kBuilds[] = {
+    {kSlotSsse3, &G729FractionalDelay6_SSSE3, &VecBlockEnergy64_SSSE3, &VecBlockDot64Sat_SSSE3,
+     &VecBlockDot20Sat_SSSE3, &VecNormalize32To16_SSSE3, &VecDouble32Sat_SSSE3, nullptr, nullptr},
+    {kSlotSse41, &G729FractionalDelay6_SSE41, &VecBlockEnergy64_SSE41, &VecBlockDot64Sat_SSE41,
+     &VecBlockDot20Sat_SSE41, &VecNormalize32To16_SSE41, &VecDouble32Sat_SSE41,
+     &G729ForwardCorrelation80_SSE41, &G729ForwardCorrelation160_SSE41},
+    {kSlotAvx, &G729FractionalDelay6_AVX, &VecBlockEnergy64_AVX, &VecBlockDot64Sat_AVX,
+     &VecBlockDot20Sat_AVX, &VecNormalize32To16_AVX, &VecDouble32Sat_AVX,
+     &G729ForwardCorrelation80_AVX, &G729ForwardCorrelation160_AVX},
+};
+
+std::vector<const SpareBuild*> HostBuilds() {
+  std::vector<const SpareBuild*> out;
+  for (const auto& b : kBuilds) {
+    if (b.slot <= HostMaxDispatchIndex()) out.push_back(&b);
+  }
+  return out;
+}
+
+TEST(FractionalDelay6, ConstantExcitationAndThePhaseRules) {
+  // The 20 taps of phase 0 sum to 32723.
+  std::vector<int16_t> buf(200, 1000);
+  G729FractionalDelay6(buf.data() + 160, 50, 0, 0, 40);
+  for (int32_t j = 0; j < 40; ++j) EXPECT_EQ(buf[160 + j], 999);
+  // thirds, frac 1 is the sixths fraction -2: phase 4 one sample further back.
+  testing::Random r(11);
+  std::vector<int16_t> a(200), b;
+  for (auto& v : a) v = static_cast<int16_t>(r.Range(-8000, 8000));
+  b = a;
+  G729FractionalDelay6(a.data() + 160, 40, 1, 1, 40);
+  G729FractionalDelay6(b.data() + 160, 40, 2, 0, 40);
+  EXPECT_EQ(a, b);
+  for (const SpareBuild* build : HostBuilds()) {
+    for (int32_t frac = -6; frac <= 6; ++frac) {
+      for (int16_t t0 : {20, 41, 143}) {
+        std::vector<int16_t> want(240), got;
+        for (auto& v : want) v = r.Sample();
+        got = want;
+        G729FractionalDelay6(want.data() + 160, t0, static_cast<int16_t>(frac), 0, 40);
+        build->delay6(got.data() + 160, t0, static_cast<int16_t>(frac), 0, 40);
+        EXPECT_EQ(got, want) << build->slot << " frac " << frac << " t0 " << t0;
+      }
+    }
+  }
+}
+
+TEST(ForwardCorrelation, PairsOfLagsDoubledModuloTwoToThe32) {
+  alignas(16) int16_t x[160];
+  std::vector<int16_t> y(180, 1);
+  for (auto& v : x) v = 1;
+  int32_t r[8] = {};
+  G729ForwardCorrelation80(x, y.data(), r, 7);
+  EXPECT_EQ(r[5], 160);
+  EXPECT_EQ(r[6], 0);  // an odd count leaves its last lag
+  G729ForwardCorrelation160(x, y.data(), r, 2);
+  EXPECT_EQ(r[1], 320);
+  for (auto& v : x) v = -32768;
+  std::vector<int16_t> low(180, -32768);
+  G729ForwardCorrelation80(x, low.data(), r, 2);
+  EXPECT_EQ(r[0], 0);
+  testing::Random rnd(2);
+  std::vector<int16_t> yy(200);
+  for (auto& v : x) v = rnd.Sample();
+  for (auto& v : yy) v = rnd.Sample();
+  for (const SpareBuild* build : HostBuilds()) {
+    if (build->forward80 == nullptr) continue;
+    for (int32_t offset = 0; offset < 8; ++offset) {
+      int32_t want[16], got[16];
+      G729ForwardCorrelation80(x, yy.data() + offset, want, 16);
+      build->forward80(x, yy.data() + offset, got, 16);
+      for (int32_t k = 0; k < 16; ++k) EXPECT_EQ(got[k], want[k]) << build->slot << "/" << offset;
+      G729ForwardCorrelation160(x, yy.data() + offset, want, 6);
+      build->forward160(x, yy.data() + offset, got, 6);
+      for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << build->slot << "/" << offset;
+    }
+  }
+}
+
+TEST(BlockKernels, EnergiesWrapAndDotProductsClampTheirHalves) {
+  std::vector<int16_t> v(130, 1);
+  int32_t out[2];
+  VecBlockEnergy64(v.data(), out, 1);
+  EXPECT_EQ(out[0], 64);
+  std::fill(v.begin(), v.end(), 0);
+  v[0] = v[1] = -32768;
+  VecBlockEnergy64(v.data(), out, 1);
+  EXPECT_EQ(out[0], INT32_MIN);
+  std::vector<int16_t> a(20, 0), b(20, 0);
+  for (int32_t i = 0; i < 4; ++i) a[i] = b[i] = -32768;
+  VecBlockDot20Sat(a.data(), b.data(), out, 1);
+  EXPECT_EQ(out[0], INT32_MIN);
+  std::vector<int16_t> m(64, -32768);
+  alignas(16) int16_t mb[64];
+  std::fill(mb, mb + 64, -32768);
+  VecBlockDot64Sat(m.data(), mb, out, 1);
+  EXPECT_EQ(out[0], 0);
+
+  testing::Random r(9);
+  for (const SpareBuild* build : HostBuilds()) {
+    for (int32_t round = 0; round < 20; ++round) {
+      const bool loud = round % 2 == 0;
+      alignas(16) int16_t blocks[64 * 3 + 8];
+      for (auto& s : blocks) s = loud ? static_cast<int16_t>(r.Range(-32768, -30000)) : r.Sample();
+      const int32_t off = static_cast<int32_t>(round % 4);
+      alignas(16) unsigned char scratch[128];
+      int32_t want[3], got[3];
+      VecBlockEnergy64(blocks + off, want, 3);
+      build->energy64(blocks + off, got, 3, scratch);
+      for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[k]) << build->slot;
+      VecBlockDot64Sat(blocks + 64 * 2 + off, blocks, want, 2);
+      build->dot64(blocks + 64 * 2 + off, blocks, got, 2, scratch);
+      for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(got[k], want[k]) << build->slot;
+      VecBlockDot20Sat(blocks + off, blocks + 100, want, 3);
+      build->dot20(blocks + off, blocks + 100, got, 3);
+      for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[k]) << build->slot;
+    }
+  }
+}
+
+TEST(VecNormalize32To16, UsesTheWholeSixteenBitRange) {
+  const struct {
+    std::vector<int32_t> in;
+    std::vector<int16_t> out;
+  } cases[] = {{{32767, 1, -1}, {32767, 1, -1}},
+               {{1, -1, 0}, {16384, -16384, 0}},
+               {{0x8000, 0x7FFF, -0x8000}, {16384, 16384, -16384}},
+               {{0x12345, -1}, {18641, 0}},
+               {{0x3FFFFFFF, 0x18000}, {32767, 3}},
+               {{0x7FFFFFFF, 0x7FFF7FFF, -0x7FFFFFFF}, {32767, 32767, -32768}},
+               {{0, 0, 0}, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    std::vector<int16_t> got(c.in.size(), 77);
+    VecNormalize32To16(c.in.data(), got.data(), static_cast<int32_t>(c.in.size()));
+    EXPECT_EQ(got, c.out);
+    for (const SpareBuild* build : HostBuilds()) {
+      std::vector<int16_t> v(c.in.size(), 77);
+      build->normalize(c.in.data(), v.data(), static_cast<int32_t>(c.in.size()));
+      EXPECT_EQ(v, c.out) << build->slot;
+    }
+  }
+  testing::Random r(4);
+  for (const SpareBuild* build : HostBuilds()) {
+    for (int32_t round = 0; round < 200; ++round) {
+      const int32_t n = static_cast<int32_t>(r.Range(0, 37));
+      const int32_t bits = static_cast<int32_t>(r.Range(0, 31));
+      std::vector<int32_t> in(n);
+      for (auto& v : in) v = static_cast<int32_t>(r.Range(-(int64_t{1} << bits), (int64_t{1} << bits) - 1));
+      if (n > 2 && round % 10 == 0) in[1] = INT32_MIN;
+      std::vector<int16_t> want(n + 1, 5), got(n + 1, 5);
+      VecNormalize32To16(in.data(), want.data(), n);
+      build->normalize(in.data(), got.data(), n);
+      EXPECT_EQ(got, want) << build->slot << " n " << n << " bits " << bits;
+    }
+  }
+}
+
+TEST(VecDouble32Sat, ClampsAtBothEnds) {
+  const std::vector<int32_t> in = {0x3FFFFFFF, 0x40000000, -0x40000000, -0x40000001, 5, -7, INT32_MIN, INT32_MAX, 1};
+  const std::vector<int32_t> want = {0x7FFFFFFE, INT32_MAX, INT32_MIN, INT32_MIN, 10, -14, INT32_MIN, INT32_MAX, 2};
+  std::vector<int32_t> v = in;
+  VecDouble32Sat(v.data(), static_cast<int32_t>(v.size()));
+  EXPECT_EQ(v, want);
+  for (const SpareBuild* build : HostBuilds()) {
+    v = in;
+    build->double32(v.data(), static_cast<int32_t>(v.size()));
+    EXPECT_EQ(v, want) << build->slot;
+  }
+}
+
+}  // namespace
+}  // namespace g729
+
+namespace g729 {
+namespace {
+
+using AutocorrelationFn = PrimitiveStatus (*)(const int16_t*, int32_t, int32_t*, int32_t, int32_t*);
+struct AutocorrelationBuild {
+  int32_t slot;
+  AutocorrelationFn fn;
+};
+const AutocorrelationBuild kAutocorrelationBuilds[] = {
+    {kSlotSse2, &G729AutocorrelationNormalized_SSE2},
+    {kSlotSse3, &G729AutocorrelationNormalized_SSE3},
+    {kSlotSsse3, &G729AutocorrelationNormalized_SSSE3},
+    {kSlotSse2, &G729AutocorrelationNormalizedMmx_SSE2},
+    {kSlotSse3, &G729AutocorrelationNormalizedMmx_SSE3},
+    {kSlotSsse3, &G729AutocorrelationNormalizedMmx_SSSE3},
+    {kSlotSse41, &G729AutocorrelationNormalizedMmx_SSE41},
+    {kSlotAvx, &G729AutocorrelationNormalizedMmx_AVX},
+};
+
+TEST(AutocorrelationNormalized, SilenceOverflowAndEveryBuild) {
+  alignas(16) int16_t x[240] = {};
+  int32_t r[11];
+  int32_t norm = -1;
+  ASSERT_EQ(G729AutocorrelationNormalized(x, 240, r, 11, &norm), StatusOk);
+  EXPECT_EQ(norm, 30);
+  EXPECT_EQ(r[0], 1 << 30);
+  for (int32_t k = 1; k < 11; ++k) EXPECT_EQ(r[k], 0);
+  // E = 2^30 - 1 fits (norm 0); 2^30 does not.
+  std::fill(x, x + 240, 0);
+  x[0] = 32767;
+  x[1] = 2;  // 32767^2 + 4 = 2^30 - 65535 + 4
+  ASSERT_EQ(G729AutocorrelationNormalized(x, 240, r, 11, &norm), StatusOk);
+  EXPECT_EQ(norm, 0);
+  for (int32_t i = 0; i < 16; ++i) x[i] = -32768;
+  r[0] = 123;
+  norm = 77;
+  EXPECT_EQ(G729AutocorrelationNormalized(x, 240, r, 11, &norm), StatusOverflow);
+  EXPECT_EQ(r[0], 123);
+  EXPECT_EQ(norm, 77);
+
+  testing::Random rnd(6);
+  for (int32_t round = 0; round < 60; ++round) {
+    const int32_t bits = static_cast<int32_t>(rnd.Range(0, 15));
+    for (auto& v : x) v = static_cast<int16_t>(rnd.Range(-(1 << bits), (1 << bits) - 1));
+    const int32_t n = round % 3 == 0 ? 240 : static_cast<int32_t>(rnd.Range(16, 240));
+    const int32_t m = static_cast<int32_t>(rnd.Range(2, 13));
+    int32_t want[13] = {}, wantNorm = -1;
+    const PrimitiveStatus status = G729AutocorrelationNormalized(x, n, want, m, &wantNorm);
+    for (const auto& b : kAutocorrelationBuilds) {
+      if (b.slot > HostMaxDispatchIndex()) continue;
+      int32_t got[13] = {}, gotNorm = -1;
+      EXPECT_EQ(b.fn(x, n, got, m, &gotNorm), status) << b.slot;
+      EXPECT_EQ(gotNorm, wantNorm) << b.slot;
+      for (int32_t k = 0; k < m; ++k) EXPECT_EQ(got[k], want[k]) << b.slot << " lag " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729
+
+namespace g729 {
+namespace {
+
+using TrackSearchFn = void (*)(const int16_t*, const int16_t*, int16_t*, int16_t*, int16_t*,
+                               const int16_t*, const int16_t*, const int16_t*, const int16_t*);
+using MatrixPairFn = int32_t (*)(const int16_t*, const int32_t*, const int32_t*, const int32_t*,
+                                 int32_t, int32_t, int16_t*, int16_t*, int16_t*, int16_t*);
+
+TEST(TrackSearchKernel, FirstBestPairInRowMajorOrderAndSaturatedSums) {
+  // Every candidate alike: the first pair stays.
+  alignas(16) int16_t dn[40], corX[8], corY[8], rr[64];
+  std::fill(dn, dn + 40, 100);
+  std::fill(corX, corX + 8, 50);
+  std::fill(corY, corY + 8, 50);
+  std::fill(rr, rr + 64, 10);
+  const int16_t tracks[2] = {2, 3};
+  const int16_t ps = 0;
+  int16_t alp = 0, ix = -1, iy = -1;
+  G729TrackSearchKernel(tracks, &ps, &alp, &ix, &iy, dn, corX, corY, rr);
+  EXPECT_EQ(ix, 2);
+  EXPECT_EQ(iy, 3);
+  EXPECT_EQ(alp, 110);
+  // Only row 7, column 7 stands out.
+  dn[2 + 35] = 20000;
+  dn[3 + 35] = 20000;  // 40000 saturates to 32767
+  G729TrackSearchKernel(tracks, &ps, &alp, &ix, &iy, dn, corX, corY, rr);
+  EXPECT_EQ(ix, 37);
+  EXPECT_EQ(iy, 38);
+
+  testing::Random r(12);
+  const TrackSearchFn builds[] = {&G729TrackSearchKernel_SSE41, &G729TrackSearchKernel_AVX,
+                                  &G729TrackSearchKernelMmx_AVX};
+  const int32_t slots[] = {kSlotSse41, kSlotAvx, kSlotAvx};
+  for (int32_t round = 0; round < 300; ++round) {
+    const bool loud = round % 3 == 0;
+    for (auto& v : dn) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-3000, 3000));
+    for (auto& v : corX) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(0, 3000));
+    for (auto& v : corY) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(0, 3000));
+    for (auto& v : rr) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-1000, 1000));
+    const int16_t tr[2] = {static_cast<int16_t>(round % 5), static_cast<int16_t>((round + 1) % 5)};
+    const int16_t ps0 = static_cast<int16_t>(r.Range(-5000, 5000));
+    const int16_t alp0 = static_cast<int16_t>(r.Range(0, 5000));
+    int16_t wantAlp = alp0, wantIx = 0, wantIy = 0;
+    G729TrackSearchKernel(tr, &ps0, &wantAlp, &wantIx, &wantIy, dn, corX, corY, rr);
+    for (int32_t b = 0; b < 3; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      int16_t gotAlp = alp0, gotIx = 0, gotIy = 0;
+      builds[b](tr, &ps0, &gotAlp, &gotIx, &gotIy, dn, corX, corY, rr);
+      EXPECT_EQ(gotAlp, wantAlp) << b;
+      EXPECT_EQ(gotIx, wantIx) << b;
+      EXPECT_EQ(gotIy, wantIy) << b;
+    }
+  }
+}
+
+TEST(MatrixPairSearchKernel, ContinuesTheCallersBestPair) {
+  int16_t dn[40] = {};
+  alignas(16) int32_t diagA[8] = {}, cross[64] = {}, diagB[8] = {};
+  int16_t column = -1, row = -1, bestSq = 0, bestAlp = 32767;
+  // Nothing positive: no improvement, nothing written.
+  EXPECT_EQ(G729MatrixPairSearchKernel(dn, diagA, cross, diagB, 0, 1, &column, &row, &bestSq, &bestAlp), 0);
+  EXPECT_EQ(column, -1);
+  EXPECT_EQ(bestAlp, 32767);
+  // Row 7 and column 7 both carry a correlation: their pair wins.
+  dn[0 + 35] = 300;
+  dn[1 + 35] = 300;
+  std::fill(diagA, diagA + 8, 1000);
+  std::fill(diagB, diagB + 8, 1000);
+  EXPECT_EQ(G729MatrixPairSearchKernel(dn, diagA, cross, diagB, 0, 1, &column, &row, &bestSq, &bestAlp), 1);
+  EXPECT_EQ(row, 35);
+  EXPECT_EQ(column, 36);
+  EXPECT_EQ(bestAlp, 125);
+  EXPECT_EQ(bestSq, (600 * 600) >> 15);
+  // Energies saturate after the shift.
+  EXPECT_EQ(G729MatrixPairEnergy(1 << 20, 0, 0), 32767);
+  EXPECT_EQ(G729MatrixPairEnergy(-(1 << 20), 0, 0), -32768);
+  EXPECT_EQ(G729SquareQ15(-32768), -32768);
+
+  testing::Random r(13);
+  const MatrixPairFn builds[] = {&G729MatrixPairSearchKernel_SSSE3, &G729MatrixPairSearchKernel_SSE41,
+                                 &G729MatrixPairSearchKernel_AVX, &G729MatrixPairSearchKernelMmx_AVX};
+  const int32_t slots[] = {kSlotSsse3, kSlotSse41, kSlotAvx, kSlotAvx};
+  for (int32_t round = 0; round < 300; ++round) {
+    const bool loud = round % 3 == 0;
+    for (auto& v : dn) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-3000, 3000));
+    for (auto& v : diagA) v = static_cast<int32_t>(loud ? r.Range(INT32_MIN, INT32_MAX) : r.Range(0, 200000));
+    for (auto& v : diagB) v = static_cast<int32_t>(loud ? r.Range(INT32_MIN, INT32_MAX) : r.Range(0, 200000));
+    for (auto& v : cross) v = static_cast<int32_t>(loud ? r.Range(INT32_MIN, INT32_MAX) : r.Range(-100000, 100000));
+    const int32_t a0 = round % 5, b0 = (round + 2) % 5;
+    const int16_t sq0 = static_cast<int16_t>(r.Range(0, 300)), alp0 = static_cast<int16_t>(r.Range(1, 32767));
+    int16_t wc = 7, wr = 7, ws = sq0, wa = alp0;
+    const int32_t want = G729MatrixPairSearchKernel(dn, diagA, cross, diagB, a0, b0, &wc, &wr, &ws, &wa);
+    for (int32_t b = 0; b < 4; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      int16_t gc = 7, gr = 7, gs = sq0, ga = alp0;
+      EXPECT_EQ(builds[b](dn, diagA, cross, diagB, a0, b0, &gc, &gr, &gs, &ga), want) << b;
+      EXPECT_EQ(gc, wc) << b;
+      EXPECT_EQ(gr, wr) << b;
+      EXPECT_EQ(gs, ws) << b;
+      EXPECT_EQ(ga, wa) << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729
+
+namespace g729 {
+namespace {
+
+TEST(FiveLagFilteredExcitation, RowsByConvolutionAndRecursion) {
+  int16_t h[60] = {};
+  alignas(16) int16_t a[64] = {};
+  alignas(16) int16_t t[480];
+  alignas(16) int16_t out[320];
+  h[0] = h[1] = 32767;
+  a[4] = a[5] = 32767;
+  a[3] = 2;
+  a[2] = -3;
+  a[1] = 1;
+  a[0] = -1;
+  std::fill(out, out + 320, 0x5A5A);
+  G729FiveLagTapTable(h, t);
+  G729FiveLagFilteredExcitation(h, a, t, out);
+  EXPECT_EQ(out[256 + 0], 32766);
+  EXPECT_EQ(out[256 + 1], -4);  // 65532 keeps its low 16 bits
+  EXPECT_EQ(out[192], 1);
+  EXPECT_EQ(out[128], -1);
+  EXPECT_EQ(out[64], 0);
+  EXPECT_EQ(out[0], 0);
+  for (int32_t k = 0; k < 5; ++k) {
+    for (int32_t j = 60; j < 64; ++j) EXPECT_EQ(out[64 * k + j], 0);
+  }
+
+  using Fn = void (*)(const int16_t*, const int16_t*, const int16_t*, int16_t*);
+  const Fn builds[] = {&G729FiveLagFilteredExcitation_SSSE3, &G729FiveLagFilteredExcitation_SSE41,
+                       &G729FiveLagFilteredExcitation_AVX};
+  const int32_t slots[] = {kSlotSsse3, kSlotSse41, kSlotAvx};
+  testing::Random r(14);
+  for (int32_t round = 0; round < 100; ++round) {
+    const bool loud = round % 2 == 0;
+    for (auto& v : h) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-8000, 8000));
+    for (auto& v : a) v = loud ? r.Sample() : static_cast<int16_t>(r.Range(-3000, 3000));
+    if (round % 10 == 0) h[3] = a[2] = -32768;
+    G729FiveLagTapTable(h, t);
+    int16_t want[320];
+    G729FiveLagFilteredExcitation(h, a, t, want);
+    for (int32_t b = 0; b < 3; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      alignas(16) int16_t got[320];
+      std::fill(got, got + 320, 0x5A5A);
+      builds[b](h, a, t, got);
+      for (int32_t i = 0; i < 320; ++i) ASSERT_EQ(got[i], want[i]) << b << " @" << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729

@@ -1,0 +1,33 @@
+// Processor variants (SSE2 ... AVX) of the reduced long-term post-filter and
+// of the energy-based gain control, one
+// per source file x86/postfilter_<level>.cpp. Same checks, statuses and output
+// as the generic body in postfilter.h, bit for bit: the seven lag
+// correlations, the two energies and the final mix run eight samples at a
+// time while the scaled residual stays small enough for plain 32-bit sums
+// (the generic body's own fast case); a louder residual takes the generic
+// saturating chains. The gain control sums its levels and scales its
+// samples eight at a time around the scalar gain ramp.
+#ifndef CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
+#define CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
+
+#include <cstdint>
+
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+#define G729_POSTFILTER_VARIANT(S)                                                            \
+  PrimitiveStatus G729LongTermPostFilterReduced##S(int32_t t0, const int16_t* syn,          \
+                                                   const int16_t* ap, int16_t* res2,        \
+                                                   int16_t* dst);                           \
+  PrimitiveStatus G729PostFilterAgcEnergy##S(const int16_t* sigIn, int16_t* sigOut, int16_t* gain);
+G729_POSTFILTER_VARIANT(_SSE2)
+G729_POSTFILTER_VARIANT(_SSE3)
+G729_POSTFILTER_VARIANT(_SSSE3)
+G729_POSTFILTER_VARIANT(_SSE41)
+G729_POSTFILTER_VARIANT(_AVX)
+#undef G729_POSTFILTER_VARIANT
+
+}  // namespace g729
+
+#endif  // CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_

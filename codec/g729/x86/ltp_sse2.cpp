@@ -1,0 +1,5 @@
+// SSE2 build of the fractional-delay long-term post-filter and its kernels
+// (built with the SSE2 flag).
+#define G729_SIMD_LEVEL 1
+#define G729_SIMD_SUFFIX _SSE2
+#include "codec/g729/x86/ltp_simd_body.h"

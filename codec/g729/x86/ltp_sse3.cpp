@@ -1,0 +1,5 @@
+// SSE3 build of the fractional-delay long-term post-filter and its kernels
+// (built with the SSE3 flag).
+#define G729_SIMD_LEVEL 2
+#define G729_SIMD_SUFFIX _SSE3
+#include "codec/g729/x86/ltp_simd_body.h"

@@ -1,0 +1,5 @@
+// SSSE3 build of the fractional-delay long-term post-filter and its kernels
+// (built with the SSSE3 flag).
+#define G729_SIMD_LEVEL 3
+#define G729_SIMD_SUFFIX _SSSE3
+#include "codec/g729/x86/ltp_simd_body.h"

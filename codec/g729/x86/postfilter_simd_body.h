@@ -1,0 +1,231 @@
+// One processor level of the reduced long-term post-filter and of the
+// energy-based gain control. Included once by
+// each postfilter_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
+// and G729_SIMD_SUFFIX, and is compiled with that level's flag.
+//
+// Exactness: with every scaled residual sample within +-5180, a doubled sum of
+// 40 products cannot leave 32 bits, so the 16-bit multiply-adds give the same
+// sums as the generic saturating chains; outside that range the generic
+// kernel runs. The residual comes from the same level's residual filter. The mix keeps both products exact in 32 bits, shifts each by
+// 15 and saturates their sum to 16 bits, as the generic loop does.
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/postfilter_kernels.h"
+#include "codec/g729/primitives/lpc_filter_variants.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/postfilter.h"
+#include "codec/g729/primitives/postfilter_variants.h"
+#include "codec/g729/status.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+constexpr int32_t kHistory = 143;
+constexpr int32_t kSubframe = 40;
+constexpr int32_t kScaledLength = kHistory + kSubframe;  // 183
+
+inline int32_t HorizontalSum(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(v);
+}
+
+// Sum of a[n] * b[n] over the 40 samples of a subframe (exact: the caller
+// keeps every value within +-5180).
+inline int32_t Dot40(const int16_t* a, const int16_t* b) {
+  __m128i acc = _mm_madd_epi16(Load(a), Load(b));
+  for (int32_t n = 8; n < kSubframe; n += 8) {
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(a + n), Load(b + n)));
+  }
+  return HorizontalSum(acc);
+}
+
+// (x * g) >> 15 of eight samples as two vectors of four 32-bit lanes.
+inline void Products15(__m128i x, __m128i g, __m128i* lo, __m128i* hi) {
+  const __m128i zero = _mm_setzero_si128();
+  *lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, zero), g), 15);
+  *hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, zero), g), 15);
+}
+
+// Sum of (x[n]^2 >> 4) over a subframe, each square exact in an unsigned
+// 32-bit lane (at most 2^30) and the lanes summed in 64 bits.
+inline int64_t Level40(const int16_t* x) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    const __m128i v = Load(x + n);
+    const __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v, zero),
+                                                     _mm_unpacklo_epi16(v, zero)), 4);
+    const __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v, zero),
+                                                     _mm_unpackhi_epi16(v, zero)), 4);
+    const __m128i sum = _mm_add_epi32(lo, hi);  // each lane below 2^28
+    acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(sum, zero));
+    acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(sum, zero));
+  }
+  int64_t lanes[2];
+  std::memcpy(lanes, &acc, sizeof lanes);
+  return lanes[0] + lanes[1];
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0,
+                                                                      const int16_t* syn,
+                                                                      const int16_t* ap,
+                                                                      int16_t* res2,
+                                                                      int16_t* dst) {
+  if (syn == nullptr || ap == nullptr || res2 == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  const int32_t t = Wrap16(t0);
+  if (t < 18 || t > 145) return StatusRangeError;
+  int16_t* x = res2 + kPostFilterResidualCurrent;
+  // The residual filter of the same level (equal to the generic one).
+  G729_V(G729ResidualFilter)(syn, ap, x);
+
+  // The residual scaled by 4, and its largest magnitude.
+  int16_t scaled[kScaledLength + 1];
+  const int16_t* from = x - kHistory;
+  __m128i largest = _mm_setzero_si128();
+  int32_t k = 0;
+  for (; k + 8 <= kScaledLength; k += 8) {
+    const __m128i v = _mm_srai_epi16(Load(from + k), 2);
+    Store(scaled + k, v);
+    // |v| <= 8192 after the shift, so the negation cannot wrap.
+    const __m128i magnitude = _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+    largest = _mm_max_epi16(largest, magnitude);
+  }
+  int32_t peak = 0;
+  for (; k < kScaledLength; ++k) {
+    scaled[k] = static_cast<int16_t>(from[k] >> 2);
+    const int32_t v = scaled[k] < 0 ? -scaled[k] : scaled[k];
+    peak = v > peak ? v : peak;
+  }
+  alignas(16) int16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), largest);
+  for (int16_t v : lanes) peak = v > peak ? v : peak;
+  if (peak > 5180) {
+    G729LongTermPostFilterReducedKernel(t, x, dst);
+    return StatusOk;
+  }
+  const int16_t* s = scaled + kHistory;
+
+  int32_t lo = t - 3, hi = t + 3;
+  if (t + 3 > kHistory) {
+    lo = kHistory - 6;
+    hi = kHistory;
+  }
+  // From the longest lag down, so that the shortest of equal ones wins.
+  int32_t c = kMin32, d = hi;
+  for (int32_t lag = hi; lag >= lo; --lag) {
+    const int32_t sum = 2 * Dot40(s, s - lag);
+    if (sum >= c) {
+      c = sum;
+      d = lag;
+    }
+  }
+  const int32_t cor = c < 0 ? 0 : c;
+  const int32_t ener = 2 * Dot40(s - d, s - d) + 1;
+  const int32_t ener0 = 2 * Dot40(s, s) + 1;
+
+  int32_t m = cor;
+  if (ener > m) m = ener;
+  if (ener0 > m) m = ener0;
+  const int32_t j = Norm32(m);
+  const int32_t cmax = RoundTo16(WrapShl32(cor, j));
+  const int32_t en = RoundTo16(WrapShl32(ener, j));
+  const int32_t en0 = RoundTo16(WrapShl32(ener0, j));
+
+  if (WrapMul32(2 * cmax, cmax) < WrapMul32(en, en0)) {
+    for (int32_t n = 0; n < kSubframe; n += 8) Store(dst + n, Load(x + n));
+    return StatusOk;
+  }
+  int32_t g0, gain;
+  if (cmax > en) {
+    g0 = 21845;
+    gain = 10923;
+  } else {
+    const int32_t q = cmax >> 2;
+    const int32_t den = Wrap16(q + (en >> 1));
+    if (den <= 0) {
+      g0 = kMax16;
+      gain = 0;
+    } else {
+      gain = Wrap16((q * 32768) / den);
+      g0 = Wrap16(kMax16 - gain);
+    }
+  }
+  const __m128i gCurrent = _mm_set1_epi32(g0 & 0xFFFF);
+  const __m128i gDelayed = _mm_set1_epi32(gain & 0xFFFF);
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    __m128i aLo, aHi, bLo, bHi;
+    Products15(Load(x + n), gCurrent, &aLo, &aHi);
+    Products15(Load(x + n - d), gDelayed, &bLo, &bHi);
+    Store(dst + n, _mm_packs_epi32(_mm_add_epi32(aLo, bLo), _mm_add_epi32(aHi, bHi)));
+  }
+  return StatusOk;
+}
+
+// Gain control: the two levels as sums of x^2 / 16 (each square shifted on
+// its own, summed in 64 bits), the gain ramp in scalar order, then the
+// scaling of eight samples at a time by their own gains.
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* sigIn,
+                                                                int16_t* sigOut, int16_t* gain) {
+  if (sigIn == nullptr || sigOut == nullptr || gain == nullptr) return StatusNullPointer;
+  int64_t eOut = Level40(sigOut);
+  if (eOut == 0) {
+    *gain = 0;
+    return StatusOk;
+  }
+  int64_t eIn = Level40(sigIn);
+  eOut *= 2;
+  eIn *= 2;
+  while (eOut > kMax32 || eIn > kMax32) {
+    eOut >>= 1;
+    eIn >>= 1;
+  }
+  int16_t g0 = 0;
+  G729PostFilterAgcEnergyGain(static_cast<int32_t>(eOut), static_cast<int32_t>(eIn), &g0);
+  alignas(16) int32_t ramp[kSubframe];
+  int16_t g = *gain;
+  for (int32_t i = 0; i < kSubframe; ++i) {
+    g = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, g0);
+    ramp[i] = g;
+  }
+  *gain = g;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    const __m128i x = Load(sigOut + n);
+    // Pairs (x, 0) against (g, 0): one exact product per 32-bit lane.
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(x, zero),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(ramp + n)));
+    const __m128i hi = _mm_madd_epi16(
+        _mm_unpackhi_epi16(x, zero), _mm_load_si128(reinterpret_cast<const __m128i*>(ramp + n + 4)));
+    Store(sigOut + n, _mm_packs_epi32(_mm_srai_epi32(lo, 12), _mm_srai_epi32(hi, 12)));
+  }
+  return StatusOk;
+}
+
+#else  // no instructions of this level: the generic body
+
+PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0, const int16_t* syn,
+                                                      const int16_t* ap, int16_t* res2,
+                                                      int16_t* dst) {
+  return G729LongTermPostFilterReduced(t0, syn, ap, res2, dst);
+}
+
+PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* sigIn, int16_t* sigOut,
+                                                int16_t* gain) {
+  return G729PostFilterAgcEnergy(sigIn, sigOut, gain);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729
