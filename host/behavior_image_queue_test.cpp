@@ -7,10 +7,10 @@
 #include <string>
 
 #include "host/page_host_test_support.h"
-#include "host/served_folder_test_support.h"
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/process_status.h"
+#include "runtime/served_folder_test_util.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior.h"
 #include "ui/behavior_snap.h"

@@ -11,9 +11,9 @@
 #include "host/behavior_page_test_support.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
-#include "host/served_folder_test_support.h"
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/served_folder_test_util.h"
 #include "testing/resource_growth.h"
 #include "ui/behavior.h"
 

@@ -8,9 +8,9 @@
 
 #include "host/container_object.h"
 #include "host/page_host_test_support.h"
-#include "host/served_folder_test_support.h"
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/served_folder_test_util.h"
 #include "script/area_browser.h"
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"

@@ -121,12 +121,16 @@ TEST_F(NestedContainerPageTest, WithoutAnOwnerItRunsOnAThreadOfItsOwnThatEndsWit
   ASSERT_TRUE(PageOf(&client));
   EXPECT_EQ(EvaluateTextInHost(client.host, "return kind"), L"nested");
   ScopedHandle handle(OpenThread(SYNCHRONIZE, FALSE, thread));
+  // The number lives while the container does.
+  const DWORD number = client.container.GetHandle();
   client.container.Release();
   ClosePage(window_);
   if (handle) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }));
   }
   EXPECT_TRUE(PumpUntil([&] { return client.refs == 1; }));
+  ContainerPointer left;
+  EXPECT_FALSE(left.TakeHandle(number)) << "the nested container goes with its window and its thread";
 }
 
 // The installed page host with one fault: a key for the page of a marked

@@ -13,6 +13,7 @@
 #include "media/sound_test_util.h"
 #include "media/tone_level_test_util.h"
 #include "package/vfs.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -291,6 +292,9 @@ TEST_F(SoundPlayerTest, RecordedSoundPlaysBack) {
 }
 
 TEST_F(SoundPlayerTest, Mp3FilesThatDoNotRenderPlayNothing) {
+  // Wine keeps one handle for every filter graph made and let go (shown by
+  // testing/wine_filter_graph_handles.cpp); the player's thread makes one.
+  AllowResourceGrowth("Wine keeps a handle per DirectShow filter graph");
   // No MP3 decoder or audio renderer here: the graph does not load.
   std::string path = Path("sound_mp3", ".mp3");
   ASSERT_TRUE(host_tools::WriteWholeFile(path, "ID3\x03\0\0\0\0\0\0not really", 20));

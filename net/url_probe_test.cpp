@@ -10,6 +10,7 @@
 #include "runtime/file_ext.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/served_folder_test_util.h"
 
 namespace {
 
@@ -55,49 +56,20 @@ TEST(UrlProbeText, TabsAreRemoved) {
 
 int FreePort() { return net_test::FreeLoopbackPort(); }
 
-// A folder of files served by a Python server on the host; stopped by pid.
-class ServedFolder {
- public:
-  ServedFolder() {
-    folder_ = host_tools::TempFilePath("served");
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    CreateDirectoryA((folder_ + "\\dir").c_str(), nullptr);
-    for (const char* name : {"present.txt", "a b.txt", "dir\\inner.txt"}) {
-      host_tools::WriteWholeFile(folder_ + "\\" + name, "content", 7);
-    }
-    unix_ = host_tools::UnixPathOf(folder_);
+// Files for the probe to find: two at the top (one with a space in its name)
+// and one in a sub-folder.
+void WriteProbedFiles(const ServedFolder& served) {
+  CreateDirectoryA(served.Path("dir").c_str(), nullptr);
+  for (const char* name : {"present.txt", "a b.txt", "dir\\inner.txt"}) {
+    host_tools::WriteWholeFile(served.Path(name), "content", 7);
   }
-  ~ServedFolder() {
-    std::string output;
-    for (const std::string& pid : pids_) host_tools::RunHostShell("kill " + pid, &output);
-    host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
-  }
-  // Starts a server command that writes its pid to <folder>/ready.
-  bool Start(const std::string& command) {
-    std::string output;
-    DeleteFileA((folder_ + "\\ready").c_str());
-    host_tools::RunHostShell(command + " >/dev/null 2>&1 &", &output);
-    std::string pid;
-    for (int i = 0; i < 1000; i++) {
-      if (host_tools::ReadWholeFile(folder_ + "\\ready", &pid) && !pid.empty()) break;
-      Sleep(10);
-    }
-    if (pid.empty()) return false;
-    pids_.push_back(pid);
-    return true;
-  }
-  const std::string& unix() const { return unix_; }
-
- private:
-  std::string folder_, unix_;
-  std::vector<std::string> pids_;
-};
+}
 
 TEST(UrlProbe, AgainstPythonHttpServer) {
   ServedFolder served;
+  WriteProbedFiles(served);
   int port = FreePort();
-  ASSERT_TRUE(served.Start("cd '" + served.unix() + "' && (/usr/bin/python3 -m http.server " + std::to_string(port) +
-                           " --bind 127.0.0.1 & echo $! > ready.tmp; sleep 1; mv ready.tmp ready)"));
+  ASSERT_TRUE(StartServedFiles(&served, port));
   std::string base = "http://127.0.0.1:" + std::to_string(port);
   EXPECT_TRUE(URLExists((base + "/present.txt").c_str()));
   EXPECT_TRUE(URLExists((base + "/a b.txt").c_str()));
@@ -120,17 +92,19 @@ TEST(UrlProbe, AgainstPythonHttpServer) {
 
 TEST(UrlProbe, HttpsIsProbedOverTls) {
   ServedFolder served;
+  WriteProbedFiles(served);
   std::string output;
-  ASSERT_TRUE(host_tools::RunHostShell("/usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + served.unix() +
-                                           "/key.pem' -out '" + served.unix() +
+  const std::string folder = served.UnixPath();
+  ASSERT_TRUE(host_tools::RunHostShell("/usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + folder +
+                                           "/key.pem' -out '" + folder +
                                            "/cert.pem' -days 1 -subj /CN=localhost -addext "
                                            "subjectAltName=DNS:localhost >/dev/null 2>&1; echo made",
                                        &output));
   int port = FreePort();
   std::string script =
       host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/https-server.py");
-  ASSERT_TRUE(served.Start("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" + served.unix() + "' '" +
-                           served.unix() + "/cert.pem' '" + served.unix() + "/key.pem'"));
+  ASSERT_TRUE(served.Start("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" + folder + "' '" +
+                           folder + "/cert.pem' '" + folder + "/key.pem'"));
   std::string base = "https://localhost:" + std::to_string(port);
   URLProbeOptions trusting;
   trusting.allowUnknownAuthority = true;

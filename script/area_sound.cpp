@@ -1,6 +1,7 @@
 #include "script/area_sound.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -423,6 +424,11 @@ LONG SetDefaultDevice(CVYNDispatchEx* object, DISPPARAMS* params) {
   HWND container = ContainerWindowOf(object);
   DeviceDefaults& defaults = Defaults();
   SectionLock lock(defaults.lock.get());
+  // Windows that are gone are forgotten here, so that the table keeps no more entries than there
+  // are live container windows (and a new window never finds a gone one's choice).
+  for (auto entry = defaults.devices.begin(); entry != defaults.devices.end();) {
+    entry = entry->first && !IsWindow(entry->first) ? defaults.devices.erase(entry) : std::next(entry);
+  }
   auto found = defaults.devices.emplace(container, std::make_pair(-1, -1)).first;
   (type == 0 ? found->second.first : found->second.second) = index;
   lock.Unlock();

@@ -97,6 +97,32 @@ TEST_F(SoundAreaTest, CallsAreCheckedByKindAndCount) {
   EXPECT_TRUE(beep == L"0" || beep == L"2") << std::string(beep.begin(), beep.end());
 }
 
+// Default devices are kept per container window; a window that is gone is
+// forgotten when the next default is set.
+TEST_F(SoundAreaTest, DefaultDevicesOfAGoneWindowAreForgotten) {
+  auto setDefault = [](HWND window, int index) {
+    CVYNDispatchEx* object = CVYNDispatchEx::Create(L"VYNCC", window, MemberListResolver, ExternalSoundDispatch,
+                                                    kDispNamed | kDispNoAmbient);
+    ASSERT_NE(nullptr, object);
+    Var out;
+    EXPECT_EQ(S_OK, InvokeName(object, L"VYNSetDefaultAudioDevice", DISPATCH_METHOD,
+                               {Var::Int(1), Var::Int(index), Var::Int(0)}, &out));
+    object->Release();
+  };
+  HWND gone = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  HWND live = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(gone && live);
+  setDefault(gone, 3);
+  EXPECT_EQ(3, SoundDefaultDevice(gone, 1));
+  DestroyWindow(gone);
+  setDefault(live, 4);
+  EXPECT_EQ(-1, SoundDefaultDevice(gone, 1)) << "the gone window's entry went";
+  EXPECT_EQ(4, SoundDefaultDevice(live, 1));
+  DestroyWindow(live);
+  setDefault(nullptr, -1);
+  EXPECT_EQ(-1, SoundDefaultDevice(live, 1));
+}
+
 TEST_F(SoundAreaTest, PlaysInfoAndPasswordsOfSoxFiles) {
   std::string path = Path("area_sox");
   if (!sound_test::SoxSine(path, 16000, 16, 2, 0.2, 500)) GTEST_SKIP() << "no host sox";

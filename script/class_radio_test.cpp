@@ -8,6 +8,7 @@
 #include "script/class_test_util.h"
 #include "script/jscript_test_host.h"
 #include "script/script_classes.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ class RadioClassTest : public ::testing::Test {
 };
 
 TEST_F(RadioClassTest, MembersBeforeAndAfterAFailedLoad) {
+  // Wine keeps one handle for every filter graph made and let go (shown by
+  // testing/wine_filter_graph_handles.cpp); the failed load makes one.
+  AllowResourceGrowth("Wine keeps a handle per DirectShow filter graph");
   EXPECT_EQ(L"", Text(L"radio.State"));
   EXPECT_EQ(L"0", Text(L"radio.Scope"));
   EXPECT_EQ(L"false", Text(L"!!radio.Play().Success"));

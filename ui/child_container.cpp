@@ -314,7 +314,16 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
       LogPrintf("!VYNIBCControlWorkerThread: Unexpected exception...");
       ReportUnexpectedError(made, request->loader);
     }
+    // The host leaves the list at its WM_DESTROY. Destroyed along with its parent on another
+    // thread, it gets its WM_NCDESTROY here only later, and a thread that has ended gets none
+    // (its windows are freed without messages): the host's window record and its share of the
+    // container would stay behind. Its own thread finishes destroying it.
+    const bool hostLeft = windows->List()->Count() == 0;
     KeyedListHolder::Delete(windows);
+    if (hostLeft && IsWindow(request->hostWindow) &&
+        GetWindowThreadProcessId(request->hostWindow, nullptr) == GetCurrentThreadId()) {
+      DestroyWindow(request->hostWindow);
+    }
   }
   if (cookie) CoRevokeClassObject(cookie);
   if (oleEntered) OleUninitialize();

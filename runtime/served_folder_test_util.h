@@ -1,5 +1,7 @@
-// A folder on the Linux host with a server process started in it (Python's
-// http.server, or a script of the test's own), stopped by its process id.
+// Test support: a folder on the Linux host with a server process started in
+// it (Python's http.server, or a script of the test's own), stopped by its
+// process id. Shared by the tests of every folder that needs files or a small
+// server on loopback.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +12,7 @@
 #include "runtime/host_tool_test_util.h"
 
 // A folder on the host with a server started in it; the server writes its
-// process id to <folder>/ready and is stopped by that id.
+// process id to <folder>/ready and is stopped by that id when the folder goes.
 class ServedFolder {
  public:
   ServedFolder() {
@@ -23,6 +25,11 @@ class ServedFolder {
     for (const std::string& pid : pids_) host_tools::RunHostShell("kill " + pid + " 2>/dev/null", &output);
     host_tools::RunHostShell("rm -rf '" + unix_ + "'", &output);
   }
+  ServedFolder(const ServedFolder&) = delete;
+  ServedFolder& operator=(const ServedFolder&) = delete;
+
+  // Runs a shell command in the folder, in the background, and waits (up to
+  // ten seconds) for it to write its process id to <folder>/ready.
   bool Start(const std::string& command) {
     std::string output;
     DeleteFileA((folder_ + "\\ready").c_str());
@@ -36,7 +43,10 @@ class ServedFolder {
     pids_.push_back(pid);
     return true;
   }
+  // The Windows path of a file in the folder.
   std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+  // The folder's own path on the host.
+  const std::string& UnixPath() const { return unix_; }
 
  private:
   std::string folder_, unix_;
