@@ -293,7 +293,12 @@ TEST_F(ContainerAttachPageTest, AnAttachedContainerNotAskedToLeaveEndsWithThePag
 }
 
 TEST_F(ContainerAttachPageTest, AMadeContainerTakesTheElementsParentAndRelations) {
-  folder_.Write("maker.htm", kMakerPage);
+  // "LoaderCSS" names a style-sheet file ("a") or is the style text ("b").
+  folder_.Write("loader.css", "A{ color: green; }");
+  std::string makerPage = kMakerPage;
+  makerPage.replace(makerPage.find("Name=\"a\""), 8, "Name=\"a\" LoaderCSS=\"" + folder_.Path("loader.css") + "\"");
+  makerPage.replace(makerPage.find("Name=\"b\""), 8, "Name=\"b\" LoaderCSS=\"B{ color: blue; }\"");
+  folder_.Write("maker.htm", makerPage);
   HWND up = OpenNamed(folder_.Url("free.htm"), "up", WB_ALLOWSVYN);
   HWND side = OpenNamed(folder_.Url("free.htm"), "side", WB_ALLOWSVYN);
   ASSERT_TRUE(up && side);
@@ -313,6 +318,8 @@ TEST_F(ContainerAttachPageTest, AMadeContainerTakesTheElementsParentAndRelations
   EXPECT_EQ(b->eventWindow, parent->hostWindow) << "one without it reports to its parent";
   EXPECT_EQ(VYNContainerRelationOf(b, parent), 0);
   EXPECT_EQ(HoldOf(a), 0) << "the element listens";
+  EXPECT_STREQ(a->hostStyleSheet, "A{ color: green; }");
+  EXPECT_STREQ(b->hostStyleSheet, "B{ color: blue; }");
   // Both live in the page that holds their elements.
   EXPECT_EQ(GetParent(a->hostWindow), FindIEServerWindow(maker));
   a.Release();

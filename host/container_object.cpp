@@ -214,7 +214,7 @@ void DocumentProperty(const ContainerPointer& container, const wchar_t* name, VA
 // blocker setting.
 struct ContainerSettings {
   DWORD handle = 0;  // the container's number in the object-handle table
-  std::string loaderStyleSheet, defaultStateSet, maximizedStateSet;
+  std::string defaultStateSet, maximizedStateSet;
   LONG mouseMoveEvents = 0, maxMemoryUsage = 0, popupBlocker = 0;
   // The scope members of every container object of the container (event
   // names, listeners, the notification handler), made on first use; it
@@ -539,7 +539,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
     }
     case kLoaderCSS:
       if (!get) return DISP_E_TYPEMISMATCH;
-      TextProperty(container, &ContainerSettings::loaderStyleSheet, flags, params, result);
+      SetText(result, c->hostStyleSheet ? c->hostStyleSheet : "");
       return S_OK;
     case kSetDefaultStateSet:
     case kSetMaximizedStateSet:

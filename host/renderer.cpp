@@ -479,20 +479,36 @@ STDMETHODIMP CVYNRenderer::GetExtendedControl(IDispatch** out) {
   return S_OK;
 }
 
+namespace {
+
+// A system code page text as a wide text in task memory (the browser frees
+// it), or null.
+OLECHAR* TaskMemoryText(const std::string& text) {
+  const std::wstring wide = AnsiToWide(text);
+  const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  auto* out = static_cast<OLECHAR*>(CoTaskMemAlloc(bytes));
+  if (out) memcpy(out, wide.c_str(), bytes);
+  return out;
+}
+
+}  // namespace
+
 STDMETHODIMP CVYNRenderer::GetHostInfo(DOCHOSTUIINFO* info) {
   if (!info) return E_POINTER;
   info->cbSize = 20;
   info->dwFlags = hostFlags_;
   info->dwDoubleClick = 0;
   info->pchHostNS = nullptr;
-  if (IsVyn()) {
-    const wchar_t text[] = L"VYNCC;VYNCCX;VYN;";
-    info->pchHostNS = static_cast<OLECHAR*>(CoTaskMemAlloc(sizeof(text)));
-    if (info->pchHostNS) memcpy(info->pchHostNS, text, sizeof(text));
+  // A page made in a container element also gets the element's style sheet
+  // and namespaces after the browser's own.
+  std::string css = "FORM{ behavior: url( #default#VYNForm ); }\r\n";
+  std::string namespaces = "VYNCC;VYNCCX;VYN;";
+  if (container_.IsSet()) {
+    if (container_->hostStyleSheet) css += container_->hostStyleSheet;
+    if (container_->extraNamespaces) namespaces += container_->extraNamespaces;
   }
-  const wchar_t css[] = L"FORM{ behavior: url( #default#VYNForm ); }\r\n";
-  info->pchHostCss = static_cast<OLECHAR*>(CoTaskMemAlloc(sizeof(css)));
-  if (info->pchHostCss) memcpy(info->pchHostCss, css, sizeof(css));
+  if (IsVyn()) info->pchHostNS = TaskMemoryText(namespaces);
+  info->pchHostCss = TaskMemoryText(css);
   return S_OK;
 }
 

@@ -52,6 +52,27 @@ TEST_F(RendererTest, HostInfoFollowsTheObjectModelOption) {
   }
 }
 
+TEST_F(RendererTest, AContainerElementsStyleSheetAndNamespacesFollowTheBrowsersOwn) {
+  container_->hostStyleSheet = MemStrDup("P{ color: red; }");
+  container_->extraNamespaces = MemStrDup("MINE;");
+  for (DWORD flags : {DWORD(WB_ALLOWSVYN), DWORD(0)}) {
+    CVYNRenderer* renderer = Make(flags);
+    DOCHOSTUIINFO info = {};
+    ASSERT_EQ(renderer->GetHostInfo(&info), S_OK);
+    ASSERT_TRUE(info.pchHostCss);
+    EXPECT_STREQ(info.pchHostCss, L"FORM{ behavior: url( #default#VYNForm ); }\r\nP{ color: red; }");
+    if (flags) {
+      ASSERT_TRUE(info.pchHostNS);
+      EXPECT_STREQ(info.pchHostNS, L"VYNCC;VYNCCX;VYN;MINE;");
+    } else {
+      EXPECT_EQ(info.pchHostNS, nullptr) << "no namespaces without the object model";
+    }
+    CoTaskMemFree(info.pchHostCss);
+    CoTaskMemFree(info.pchHostNS);
+    renderer->Release();
+  }
+}
+
 TEST_F(RendererTest, WithoutTheObjectModelThePageHasNoExternalObject) {
   CVYNRenderer* renderer = Make(0);
   IDispatch* external = reinterpret_cast<IDispatch*>(1);

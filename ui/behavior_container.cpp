@@ -4,7 +4,10 @@
 #include <map>
 #include <string>
 
+#include "package/load_cache.h"
 #include "runtime/com_pointer.h"
+#include "runtime/file_ext.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "ui/behavior.h"
@@ -319,6 +322,17 @@ BOOL CALLBACK ReturnAttachedContainer(HWND child, LPARAM) {
   return TRUE;
 }
 
+// "LoaderCSS" names a style-sheet file, or is the style text itself when no
+// such file exists (a package entry counts as a file).
+std::string LoaderStyleText(const std::string& value) {
+  if (value.empty() || !FileExistsExt(value.c_str())) return value;
+  char* buffer = nullptr;
+  DWORD count = 0;
+  if (!ReadFileToBuffer(value.c_str(), &buffer, &count) || !buffer) return value;
+  HeapUniquePtr<char> owned(buffer);
+  return std::string(buffer, count);
+}
+
 }  // namespace
 
 void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
@@ -357,7 +371,7 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   StoredVariant* stored = V_VT(&arguments) != VT_EMPTY ? StoredVariant::Create(arguments) : nullptr;
   VariantClear(&arguments);
   std::string name = ElementText(element.Get(), L"Name");
-  std::string css = ElementText(element.Get(), L"LoaderCSS");
+  std::string css = LoaderStyleText(ElementText(element.Get(), L"LoaderCSS"));
   std::string namespaces = ElementText(element.Get(), L"LoaderNS");
   auto* client = new ContainerClient(behavior);
   // The loader is navigated once the behaviour holds the container.

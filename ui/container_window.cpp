@@ -456,6 +456,12 @@ int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreatePa
   }
   MemFree(container->url);
   container->url = StrDuplicate(params->url, 0);
+  MemFree(container->hostStyleSheet);
+  MemFree(container->extraNamespaces);
+  container->hostStyleSheet = params->hostStyleSheet && *params->hostStyleSheet
+                                  ? StrDuplicate(params->hostStyleSheet, 0) : nullptr;
+  container->extraNamespaces = params->extraNamespaces && *params->extraNamespaces
+                                   ? StrDuplicate(params->extraNamespaces, 0) : nullptr;
   if (params->flags & WB_MAINWINDOW) g_mainContainerWindow = container->window;
   ContainerPointer owner(params->parentContainer.IsSet() ? params->parentContainer : params->callerContainer);
   if (owner.IsSet() && !(owner->flags & WB_ROOTWINDOW)) container->flags &= ~WB_ROOTWINDOW;

@@ -65,6 +65,9 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   MemFree(url);
   MemFree(name);
   url = name = nullptr;
+  MemFree(hostStyleSheet);
+  MemFree(extraNamespaces);
+  hostStyleSheet = extraNamespaces = nullptr;
   if (scriptObject) StoredVariant::Delete(scriptObject);
   scriptObject = nullptr;
   if (closeValue) StoredVariant::Delete(closeValue);

@@ -129,6 +129,10 @@ struct VYNBASECONTAINER : TaggedRecord {
   LockedSharedPointer<VYNBASECONTAINER> parent;  // empty for a top container
   char* url = nullptr;   // MemAlloc text
   char* name = nullptr;  // MemAlloc text
+  // The style sheet and namespaces a container element gave the page made in
+  // it, added to the browser's own (MemAlloc texts, null when none).
+  char* hostStyleSheet = nullptr;
+  char* extraNamespaces = nullptr;
   DWORD flags = 0;       // WB_ creation flags
   DWORD value = 0;       // caller value of the creation
   volatile LONG navigationState = 0;  // 0x80 once navigated
