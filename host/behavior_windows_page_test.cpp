@@ -62,6 +62,32 @@ class BehaviorWindowPageTest : public ::testing::Test {
     return window;
   }
 
+  // A page with a report-ready list and a button styled with the class at
+  // `classPath`; answers the page once the button has painted in `classBack`
+  // (the class file is read at the button's first paint), with its list and
+  // view. Null when that does not happen.
+  HWND OpenListWithClassButton(const std::string& page, const std::string& classPath, COLORREF classBack,
+                               HWND* list, HWND* view) {
+    folder_.Write(page,
+                  "<html><head><title>Lists</title></head><body>\r\n"
+                  "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
+                  "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
+                  "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
+                  "height: 150px\"></div>\r\n"
+                  "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                  "</body></html>\r\n");
+    HWND window = OpenPage(folder_.Url(page), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+    if (!window || !WaitPageReady(window)) return nullptr;
+    if (!PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000)) return nullptr;
+    *list = ControlOf(window, WC_LISTVIEWA);
+    *view = FindIEServerWindow(window);
+    if (!*list || !*view) return nullptr;
+    InvalidateRect(*view, nullptr, TRUE);
+    const bool painted = PumpUntil([&] { return ViewPixel(*view, 20, 190) == classBack; }, 5000);
+    EXPECT_TRUE(painted) << std::hex << ViewPixel(*view, 20, 190);
+    return painted ? window : nullptr;
+  }
+
   static HWND ControlOf(HWND window, const char* className) {
     HWND view = FindIEServerWindow(window);
     for (HWND host = view ? GetWindow(view, GW_CHILD) : nullptr; host; host = GetWindow(host, GW_HWNDNEXT)) {
@@ -420,25 +446,10 @@ TEST_F(BehaviorWindowPageTest, ListHeaderTakesItsSkinAndShowsTheSortMark) {
                 "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
                 "\t\t\t\t\tfore: E0E0E0\r\n\t\t\t\t\tback: 304860\r\n"
                 "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n");
-  const std::string classPath = folder_.Path("header.hdc") + "#header";
-  folder_.Write("header.htm",
-                "<html><head><title>Lists</title></head><body>\r\n"
-                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
-                "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
-                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
-                "height: 150px\"></div>\r\n"
-                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
-                "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("header.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
-  ASSERT_TRUE(window && WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
-  HWND list = ControlOf(window, WC_LISTVIEWA);
-  ASSERT_TRUE(list);
-  // The button reads the class file (defining "#header") when it first paints.
-  HWND view = FindIEServerWindow(window);
-  InvalidateRect(view, nullptr, TRUE);
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x30, 0x40); }, 5000))
-      << std::hex << ViewPixel(view, 20, 190);
+  HWND list = nullptr, view = nullptr;
+  HWND window = OpenListWithClassButton("header.htm", folder_.Path("header.hdc") + "#header", RGB(0x20, 0x30, 0x40),
+                                        &list, &view);
+  ASSERT_TRUE(window);
   EXPECT_EQ(EvaluateNumber(window, "l.SetMode(1); l.AddColumn(0, 'Name', 120); return l.AddColumn(1, 'N', 60)"), 0);
   HWND header = ListView_GetHeader(list);
   ASSERT_TRUE(header);
@@ -471,25 +482,10 @@ TEST_F(BehaviorWindowPageTest, ListCheckBoxesTakeTheirClassSkin) {
                 "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
                 "\t\t\t\t\tback: C06020\r\n"
                 "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n\t\tselected\r\n\t\t\tlayer2\r\n");
-  const std::string classPath = folder_.Path("checkbox.hdc") + "#messagebox.checkbox";
-  folder_.Write("checkbox.htm",
-                "<html><head><title>Lists</title></head><body>\r\n"
-                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
-                "height: 20px; -vyn-class: " + classPath + "\"></div>\r\n"
-                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 260px; "
-                "height: 150px\"></div>\r\n"
-                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
-                "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("checkbox.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
-  ASSERT_TRUE(window && WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
-  HWND list = ControlOf(window, WC_LISTVIEWA);
-  ASSERT_TRUE(list);
-  HWND view = FindIEServerWindow(window);
-  InvalidateRect(view, nullptr, TRUE);
-  // The button reads the class file when it first paints.
-  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x60, 0xC0); }, 5000))
-      << std::hex << ViewPixel(view, 20, 190);
+  HWND list = nullptr, view = nullptr;
+  HWND window = OpenListWithClassButton("checkbox.htm", folder_.Path("checkbox.hdc") + "#messagebox.checkbox",
+                                        RGB(0x20, 0x60, 0xC0), &list, &view);
+  ASSERT_TRUE(window);
   EXPECT_EQ(PageText(window, "l.SetMode(1); l.AddColumn(0, 'Name', 120);"
                              "a = l.AddItem(0, 'off', '', 'checkbox', 'a', null, 0);"
                              "b = l.AddItem(1, 'on', '', 'checkbox checked', 'b', null, 0); return a > 0 && b > 0"),

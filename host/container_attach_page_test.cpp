@@ -146,6 +146,34 @@ class ContainerAttachPageTest : public ::testing::Test {
     return window;
   }
 
+  // An opener page whose script opens "popup.htm" (titled "Popup title"):
+  // the opener, with the popup once its browser has reported the title.
+  HWND OpenPopup(ContainerPointer* popup) {
+    folder_.Write("opener.htm", kOpenerPage);
+    folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
+    HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
+    if (!opener || VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr) != 0) return nullptr;
+    const bool reported = PumpUntil([&] {
+      *popup = ChildNamed(opener, "popup");
+      return popup->IsSet() && TitleOf(*popup) == "Popup title";
+    });
+    EXPECT_TRUE(reported) << "the browser reported the popup's title";
+    return reported ? opener : nullptr;
+  }
+
+  // Opens `page` as the container named "taker" with the container's script
+  // object as its arguments (the taker pages attach it to an element).
+  static HWND OpenTaker(const std::string& url, const ContainerPointer& container) {
+    VARIANT object;
+    VariantInit(&object);
+    V_VT(&object) = VT_DISPATCH;
+    V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(container);
+    if (!V_DISPATCH(&object)) return nullptr;
+    StoredVariant* arguments = StoredVariant::Create(object);
+    VariantClear(&object);
+    return OpenNamed(url, "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  }
+
   static LONG HoldOf(HWND window) { return HoldOf(ContainerOf(window)); }
   static LONG HoldOf(const ContainerPointer& container) {
     CVYNRenderer* renderer = HoldContainerRenderer(container);
@@ -208,27 +236,13 @@ TEST_F(ContainerAttachPageTest, AContainerWhoseBrowserAskedToCloseIsToldOnlyThat
 }
 
 TEST_F(ContainerAttachPageTest, AChildTheBrowserOpenedIsHeldUntilAnElementTakesItAndThenHearsItsTitle) {
-  folder_.Write("opener.htm", kOpenerPage);
-  folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
   folder_.Write("taker.htm", kTakerPage);
-  HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
-  ASSERT_TRUE(opener);
-  ASSERT_EQ(VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr), 0);
   ContainerPointer popup;
-  ASSERT_TRUE(PumpUntil([&] {
-    popup = ChildNamed(opener, "popup");
-    return popup.IsSet() && TitleOf(popup) == "Popup title";
-  })) << "the browser reported the popup's title";
+  HWND opener = OpenPopup(&popup);
+  ASSERT_TRUE(opener);
   EXPECT_EQ(HoldOf(popup), 1) << "no page listens to the popup yet";
   // A page takes the popup into an element.
-  VARIANT object;
-  VariantInit(&object);
-  V_VT(&object) = VT_DISPATCH;
-  V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(popup);
-  ASSERT_TRUE(V_DISPATCH(&object));
-  StoredVariant* arguments = StoredVariant::Create(object);
-  VariantClear(&object);
-  HWND taker = OpenNamed(folder_.Url("taker.htm"), "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  HWND taker = OpenTaker(folder_.Url("taker.htm"), popup);
   ASSERT_TRUE(taker);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(taker, "return heard.join(',')") == L"title:Popup title"; }))
       << EvaluateText(taker, "return heard.join(',')");
@@ -337,26 +351,13 @@ TEST_F(ContainerAttachPageTest, AChildAskedToLeaveWithThePageGoesBackIntoItsOpen
   taker.replace(taker.find(attach), attach.size(),
                 "{ var c = all[i].Arguments; c.AutoDetachOnClose = true; "
                 "document.getElementById('slot').setAttribute('AttachFrom', c); }");
-  folder_.Write("opener.htm", kOpenerPage);
-  folder_.Write("popup.htm", "<html><head><title>Popup title</title></head><body>popup</body></html>\r\n");
   folder_.Write("leaver.htm", taker);
-  HWND opener = OpenNamed(folder_.Url("opener.htm"), "opener", WB_ALLOWSVYN);
-  ASSERT_TRUE(opener);
-  ASSERT_EQ(VYNExecuteScriptInContainer(opener, "window.open('popup.htm');", nullptr), 0);
   ContainerPointer popup;
-  ASSERT_TRUE(PumpUntil([&] {
-    popup = ChildNamed(opener, "popup");
-    return popup.IsSet() && TitleOf(popup) == "Popup title";
-  }));
+  HWND opener = OpenPopup(&popup);
+  ASSERT_TRUE(opener);
   HWND host = popup->hostWindow;
   ContainerPointer first(popup->parent);
-  VARIANT object;
-  VariantInit(&object);
-  V_VT(&object) = VT_DISPATCH;
-  V_DISPATCH(&object) = GetContainerPageHost()->ContainerScriptObject(popup);
-  StoredVariant* arguments = StoredVariant::Create(object);
-  VariantClear(&object);
-  HWND holder = OpenNamed(folder_.Url("leaver.htm"), "taker", WB_ALLOWSVYN | WB_VISIBLE, arguments);
+  HWND holder = OpenTaker(folder_.Url("leaver.htm"), popup);
   ASSERT_TRUE(holder);
   ASSERT_TRUE(PumpUntil([&] { return GetParent(host) == FindIEServerWindow(holder); }));
   EXPECT_TRUE(GetPropA(host, "DETACH:ONCLOSE"));
