@@ -22,6 +22,42 @@ PrimitiveStatus G729PreEmphasisInPlace(int32_t g, int16_t* signal, int32_t len, 
   return StatusOk;
 }
 
+bool G729PitchPostFilterWeights(int32_t cor, int32_t ener, int32_t ener0, int32_t* g0, int32_t* gain) {
+  int32_t m = cor;
+  if (ener > m) m = ener;
+  if (ener0 > m) m = ener0;
+  const int32_t j = Norm32(m);
+  const int32_t cmax = RoundTo16(WrapShl32(cor, j));
+  const int32_t en = RoundTo16(WrapShl32(ener, j));
+  const int32_t en0 = RoundTo16(WrapShl32(ener0, j));
+  if (WrapMul32(2 * cmax, cmax) < WrapMul32(en, en0)) return false;
+  if (cmax > en) {
+    *g0 = 21845;
+    *gain = 10923;
+    return true;
+  }
+  const int32_t q = cmax >> 2;
+  const int32_t den = Wrap16(q + (en >> 1));
+  if (den <= 0) {
+    *g0 = kMax16;
+    *gain = 0;
+  } else {
+    *gain = Wrap16((q * 32768) / den);
+    *g0 = Wrap16(kMax16 - *gain);
+  }
+  return true;
+}
+
+void G729PostFilterAgcLevelsGain(int64_t eOut, int64_t eIn, int16_t* g0) {
+  eOut *= 2;
+  eIn *= 2;
+  while (eOut > kMax32 || eIn > kMax32) {
+    eOut >>= 1;
+    eIn >>= 1;
+  }
+  G729PostFilterAgcEnergyGain(static_cast<int32_t>(eOut), static_cast<int32_t>(eIn), g0);
+}
+
 void G729PostFilterAgcEnergyGain(int32_t eOut, int32_t eIn, int16_t* g0) {
   if (eIn == 0) {
     *g0 = 0;
@@ -100,32 +136,10 @@ void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y
   const int32_t ener = AddSat32(ShlSat32(e1, 1), 1);
   const int32_t ener0 = AddSat32(ShlSat32(e0, 1), 1);
 
-  int32_t m = cor;
-  if (ener > m) m = ener;
-  if (ener0 > m) m = ener0;
-  const int32_t j = Norm32(m);
-  const int32_t cmax = RoundTo16(WrapShl32(cor, j));
-  const int32_t en = RoundTo16(WrapShl32(ener, j));
-  const int32_t en0 = RoundTo16(WrapShl32(ener0, j));
-
-  if (WrapMul32(2 * cmax, cmax) < WrapMul32(en, en0)) {
+  int32_t g0, gain;
+  if (!G729PitchPostFilterWeights(cor, ener, ener0, &g0, &gain)) {
     for (int32_t n = 0; n < kSubframe; ++n) y[n] = x[n];
     return;
-  }
-  int32_t g0, gain;
-  if (cmax > en) {
-    g0 = 21845;
-    gain = 10923;
-  } else {
-    const int32_t q = cmax >> 2;
-    const int32_t den = Wrap16(q + (en >> 1));
-    if (den <= 0) {
-      g0 = kMax16;
-      gain = 0;
-    } else {
-      gain = Wrap16((q * 32768) / den);
-      g0 = Wrap16(kMax16 - gain);
-    }
   }
   for (int32_t n = 0; n < kSubframe; ++n) {
     y[n] = Sat16(((x[n] * g0) >> 15) + ((x[n - d] * gain) >> 15));

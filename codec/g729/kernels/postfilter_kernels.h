@@ -24,6 +24,17 @@ PrimitiveStatus G729PreEmphasisInPlace(int32_t g, int16_t* signal, int32_t len, 
 // (eOut must not be 0): (1 - 0.9) * sqrt(eIn / eOut), limited to 16 bits.
 void G729PostFilterAgcEnergyGain(int32_t eOut, int32_t eIn, int16_t* g0);
 
+// The same from the two levels before they are brought to 31 bits: both are
+// doubled, then halved together until each fits (which keeps their ratio).
+void G729PostFilterAgcLevelsGain(int64_t eOut, int64_t eIn, int16_t* g0);
+
+// Weights of the reduced pitch post-filter from the best correlation (not
+// negative) and the energies of the delayed and the current subframe (each
+// 2E + 1): false when the normalised correlation is below 0.5 (the filter
+// is off), else the Q15 weights of the current (*g0) and delayed (*gain)
+// samples.
+bool G729PitchPostFilterWeights(int32_t cor, int32_t ener, int32_t ener0, int32_t* g0, int32_t* gain);
+
 // Gain recursion gain = sat16(0.9 * gain + g0) over 40 samples, each sample
 // scaled in place by sat16((x * gain) >> 12); *gain carries the Q12 gain from
 // subframe to subframe.

@@ -80,14 +80,8 @@ PrimitiveStatus G729PostFilterAgcEnergy(const int16_t* sigIn, int16_t* sigOut, i
     *gain = 0;
     return StatusOk;
   }
-  eOut *= 2;
-  eIn *= 2;
-  while (eOut > kMax32 || eIn > kMax32) {
-    eOut >>= 1;
-    eIn >>= 1;
-  }
   int16_t g0 = 0;
-  G729PostFilterAgcEnergyGain(static_cast<int32_t>(eOut), static_cast<int32_t>(eIn), &g0);
+  G729PostFilterAgcLevelsGain(eOut, eIn, &g0);
   G729PostFilterAgcEnergyScale(sigOut, g0, gain);
   return StatusOk;
 }

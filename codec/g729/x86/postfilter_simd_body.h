@@ -135,32 +135,10 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0
   const int32_t ener = 2 * Dot40(s - d, s - d) + 1;
   const int32_t ener0 = 2 * Dot40(s, s) + 1;
 
-  int32_t m = cor;
-  if (ener > m) m = ener;
-  if (ener0 > m) m = ener0;
-  const int32_t j = Norm32(m);
-  const int32_t cmax = RoundTo16(WrapShl32(cor, j));
-  const int32_t en = RoundTo16(WrapShl32(ener, j));
-  const int32_t en0 = RoundTo16(WrapShl32(ener0, j));
-
-  if (WrapMul32(2 * cmax, cmax) < WrapMul32(en, en0)) {
+  int32_t g0, gain;
+  if (!G729PitchPostFilterWeights(cor, ener, ener0, &g0, &gain)) {
     for (int32_t n = 0; n < kSubframe; n += 8) Store(dst + n, Load(x + n));
     return StatusOk;
-  }
-  int32_t g0, gain;
-  if (cmax > en) {
-    g0 = 21845;
-    gain = 10923;
-  } else {
-    const int32_t q = cmax >> 2;
-    const int32_t den = Wrap16(q + (en >> 1));
-    if (den <= 0) {
-      g0 = kMax16;
-      gain = 0;
-    } else {
-      gain = Wrap16((q * 32768) / den);
-      g0 = Wrap16(kMax16 - gain);
-    }
   }
   const __m128i gCurrent = _mm_set1_epi32(g0 & 0xFFFF);
   const __m128i gDelayed = _mm_set1_epi32(gain & 0xFFFF);
@@ -184,15 +162,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* s
     *gain = 0;
     return StatusOk;
   }
-  int64_t eIn = Level40(sigIn);
-  eOut *= 2;
-  eIn *= 2;
-  while (eOut > kMax32 || eIn > kMax32) {
-    eOut >>= 1;
-    eIn >>= 1;
-  }
   int16_t g0 = 0;
-  G729PostFilterAgcEnergyGain(static_cast<int32_t>(eOut), static_cast<int32_t>(eIn), &g0);
+  G729PostFilterAgcLevelsGain(eOut, Level40(sigIn), &g0);
   alignas(16) int32_t ramp[kSubframe];
   int16_t g = *gain;
   for (int32_t i = 0; i < kSubframe; ++i) {
