@@ -10,7 +10,7 @@
 // RadioClassTest.MembersBeforeAndAfterAFailedLoad).
 //
 // Build and run:
-//   x86_64-w64-mingw32-g++ -O1 -static -o /tmp/graph_handles.exe testing/wine_filter_graph_handles.cpp \
+//   x86_64-w64-mingw32-g++ -O1 -static -I. -o /tmp/graph_handles.exe testing/wine_filter_graph_handles.cpp \
 //       -lole32 -lstrmiids -luuid
 //   scripts/with-wine.sh build/x86_64 scripts/wine-exec.sh build/x86_64 /tmp/graph_handles.exe
 #include <windows.h>
@@ -18,36 +18,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "testing/handle_count.h"
 
-// The process's entries in the system's handle table (Wine answers nothing
-// to GetProcessHandleCount); the same count as the tests' growth check.
-long CountHandles() {
-  DWORD handles = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) return static_cast<long>(handles);
-  using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-  static Query query =
-      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  struct Entry {
-    ULONG processId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT handle;
-    void* object;
-    ACCESS_MASK access;
-  };
-  constexpr ULONG kSize = 1 << 22;
-  static void* buffer = HeapAlloc(GetProcessHeap(), 0, kSize);
-  ULONG needed = 0;
-  if (!query || !buffer || query(16, buffer, kSize, &needed) < 0) return -1;
-  ULONG entries = *static_cast<ULONG*>(buffer);
-  const Entry* entry = reinterpret_cast<const Entry*>(static_cast<char*>(buffer) + sizeof(void*));
-  long count = 0;
-  for (ULONG i = 0; i < entries; ++i) count += entry[i].processId == GetCurrentProcessId() ? 1 : 0;
-  return count;
-}
-
-}  // namespace
+using vyncc_testing::CountHandles;
 
 int main() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
