@@ -195,9 +195,7 @@ TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
   RECT label = {};
   label.left = LVIR_LABEL;
   SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label));
-  HDC dc = GetDC(list);
-  COLORREF pixel = GetPixel(dc, label.right - 3, (label.top + label.bottom) / 2);
-  ReleaseDC(list, dc);
+  COLORREF pixel = GetPixel(ScopedWindowDC(list).get(), label.right - 3, (label.top + label.bottom) / 2);
   // The colour word keeps the text's byte order: its first pair lands in blue.
   EXPECT_EQ(pixel, static_cast<COLORREF>(0xFF0000)) << std::hex << pixel;
   // Deleted items are gone for every member.

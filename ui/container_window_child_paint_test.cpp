@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
 #include "ui/container_window.h"
 #include "ui/menu_test_support.h"
@@ -137,14 +138,15 @@ TEST_F(ChildPaintTest, ASkinnedHeaderDrawsItsColumns) {
 TEST_F(ChildPaintTest, PaintingSwitchesLeaveTheControlAlone) {
   HWND tab = Control(WC_TABCONTROLA, 0, 2001, RECT{0, 0, 100, 30});
   ASSERT_EQ(1, SubclassChildWindows(tab));
-  HDC dc = GetDC(tab);
+  ScopedWindowDC windowDC(tab);
+  HDC dc = windowDC.get();
   SetPropA(tab, "PAINT:DISABLED", reinterpret_cast<HANDLE>(1));
   EXPECT_EQ(1, SendMessageA(tab, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
   EXPECT_EQ(1, SendMessageA(tab, WM_NCPAINT, 1, 0));
   RemovePropA(tab, "PAINT:DISABLED");
   SetPropA(tab, "NOPAINTBACKGROUND", reinterpret_cast<HANDLE>(1));
   EXPECT_EQ(1, SendMessageA(tab, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
-  ReleaseDC(tab, dc);
+  windowDC.reset();
   // Classes the container does not draw are not taken.
   LRESULT result = 0;
   EXPECT_FALSE(ChildPaintMessage(owner_, "COMBOBOX", nullptr, WM_PAINT, 0, 0, &result));
