@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs one mutation target for many mutants and prints its figures: mutants per second, crashes,
 # hangs, and how many mutants were accepted (and how many of those the format forbids).
-#   scripts/mutation-bench.sh <build dir> <tests exe name> <gtest filter> [mutants=1000000]
+#   scripts/mutation-bench.sh <build dir> <tests exe name> <gtest filter> [mutants=1000000] [first index=0]
 # e.g. scripts/mutation-bench.sh build/x86_64 package_tests 'PackageMutation.Image' 1000000
+# A run of mutants from a first index up to (not including) the given count is one share of a longer
+# run: four shares 0-250000, 250000-500000, ... run side by side and their sums add up.
 # A crash or hang stops the test executable after it saved the input as a fixture in the target's
 # crash folder (testdata/.../crashes); the run resumes at the next index, so every crash is counted
 # and kept. The known failures of a target are not skipped here. Figures go to stdout, the last line
@@ -11,6 +13,7 @@
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?build dir}; exe_name=${2:?tests exe}; filter=${3:?gtest filter}; total=${4:-1000000}
+first=${5:-0}
 build=$(cd "$build" && pwd)
 exe=$(find "$build" -name "$exe_name.exe" -print -quit)
 [ -n "$exe" ] || { echo "no $exe_name.exe under $build" >&2; exit 2; }
@@ -19,7 +22,7 @@ if [ "${VYNCC_WINE_UP:-0}" != 1 ]; then
   exec "$top/scripts/with-wine.sh" "$build" env VYNCC_WINE_UP=1 "$0" "$@"
 fi
 
-start=0; mutants=0; accepted=0; forbidden=0; refused=0; crashes=0; hangs=0; ms=0; target=""
+start=$first; mutants=0; accepted=0; forbidden=0; refused=0; crashes=0; hangs=0; ms=0; target=""
 log=$(mktemp)
 while [ "$start" -lt "$total" ]; do
   left=$((total - start))
