@@ -11,6 +11,10 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "testing/resource_growth.h"
+#include "runtime/com_pointer.h"
+#include "ui/behavior.h"
+#include "ui/behavior_element.h"
+#include "ui/behavior_kinds.h"
 #include "ui/skin.h"
 #include "ui/window_object.h"
 
@@ -92,5 +96,27 @@ TEST_F(BehaviorWindowClassPageTest, TheInitialisationElementSkinsItsWindowAndLat
                        "return ''");
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(top->skin->State(0, 0).back & 0xFFFFFF, 0x2E8B57u);
+  ClosePage(window);
+}
+
+TEST_F(BehaviorWindowClassPageTest, ASecondInitialisationElementIsRefusedAndTheFirstStays) {
+  folder_.Write("twice.htm",
+                "<html><head><title>Twice</title></head><body>\r\n"
+                "<div id=\"VYNInitialize\" which=\"first\" style=\"behavior: url(#default#VYNBase)\"></div>\r\n"
+                "<div id=\"vyninitialize\" which=\"second\" style=\"behavior: url(#default#VYNBase)\"></div>\r\n"
+                "<div id=\"other\" which=\"plain\" style=\"behavior: url(#default#VYNBase)\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("twice.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Twice");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  ASSERT_TRUE(host);
+  auto* claimed = static_cast<CVYNBehavior*>(GetPropA(host, kPropBaseInitialize));
+  ASSERT_TRUE(claimed && IsBehaviorRecord(claimed));
+  EXPECT_EQ(kKindBase, claimed->kind());
+  // The claim belongs to the first element.
+  ComPointer<IDispatch> element(claimed->Element());
+  ASSERT_TRUE(element);
+  EXPECT_EQ(L"first", ElementTextProperty(element.Get(), L"which"));
   ClosePage(window);
 }

@@ -6,6 +6,7 @@
 #include "runtime/heap.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
+#include "script/class_imagelist.h"
 #include "script/class_support.h"
 #include "script/handle_object.h"
 #include "script/return_object.h"
@@ -102,6 +103,20 @@ HRESULT AddItem(VMENUWINDOW* record, bool insert, bool script, DISPPARAMS* param
   }
   flags = VYNMenuParseItemFlags(options);
   entry.imageIndex = VYNMenuParseItemIcon(options);
+  // An image list in the object's place is the item's own image (its icon
+  // is the cell named by "icon="), not an object to tell of the menu.
+  ImageListInfo imageList;
+  if (callback) {
+    VARIANT object;
+    V_VT(&object) = VT_DISPATCH;
+    V_DISPATCH(&object) = callback;
+    if (GetImageListInfo(&object, &imageList)) {
+      callback = nullptr;
+      entry.image = &imageList.image;
+      entry.imageCellWidth = imageList.width;
+      entry.imageCellHeight = imageList.height;
+    }
+  }
   if (script) {
     idText = ScriptArgAnsi(params, 1);
     entry.script = idText;

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
+#include "script/class_imagelist.h"
 #include "script/class_menu.h"
 #include "script/class_message_box.h"
 #include "script/jscript_test_host.h"
+#include "script/page_script_test_util.h"
 #include "script/script_classes.h"
 #include "ui/menu_test_support.h"
 #include "ui/menu_window.h"
@@ -105,6 +107,39 @@ TEST_F(MenuScriptTest, MembersCheckTheirCallsAndADestroyedMenuAnswersTwo) {
   EXPECT_EQ(L"0", host_.Text(L"m.Destroy()"));
   EXPECT_EQ(L"2", host_.Text(L"m.AppendString('a', 1)"));
   EXPECT_EQ(L"2", host_.Text(L"m.Track()"));
+}
+
+TEST_F(MenuScriptTest, AnImageListInTheObjectsPlaceBecomesTheItemsOwnImage) {
+  AddClass(L"VYNImageList", VYNImageListGetDispID, ImageListObjectDispatch);
+  const std::string path = host_tools::TempFilePath("menu_item_image") + ".bmp";
+  page_script_test::HostShell("convert -size 48x16 xc:red BMP3:'" + host_tools::UnixPathOf(path) + "'");
+  ASSERT_TRUE(host_.Run(L"var images = new VYNImageList(" + page_script_test::Literal(path) + L", 16, 16);"
+                        L"var m = new VYNMenu('icons');"
+                        L"m.AppendString('Com imagem', 21, images, 7, 'tag', 'icon=2');"
+                        L"m.AppendString('Sem celula', 22, images, 8);"
+                        L"m.AppendString('Da faixa', 23, 'tag', 'icon=1');"))
+      << std::string(host_.Error().begin(), host_.Error().end());
+  VARIANT menu;
+  ASSERT_TRUE(host_.Run(L"m", &menu, true));
+  VMENUWINDOW* record = VYNMenuRecordOf(&menu);
+  ASSERT_NE(nullptr, record);
+  ASSERT_EQ(3u, record->items.size());
+  const VYNMenuItem* own = record->items[0];
+  ASSERT_TRUE(own->image.IsSet());
+  EXPECT_EQ(nullptr, own->callback) << "an image list is told nothing";
+  EXPECT_EQ(2, own->imageIndex);
+  EXPECT_EQ(16, own->imageCellWidth);
+  EXPECT_EQ(7, own->data);
+  EXPECT_TRUE(record->items[1]->image.IsSet());
+  EXPECT_EQ(0, record->items[1]->imageIndex);
+  EXPECT_FALSE(record->items[2]->image.IsSet());
+  EXPECT_EQ(1, record->items[2]->imageIndex);
+  // The items keep the image when the page lets its object go.
+  ASSERT_TRUE(host_.Run(L"images = null; CollectGarbage();"));
+  EXPECT_NE(nullptr, own->image->handle);
+  VariantClear(&menu);
+  EXPECT_EQ(L"0", host_.Text(L"m.Destroy()"));
+  DeleteFileA(path.c_str());
 }
 
 // echo and prompt are called as functions: the engine passes the implicit

@@ -16,6 +16,7 @@
 #include "runtime/system_helpers.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
+#include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_autosize.h"
 #include "ui/behavior_class_apply.h"
@@ -471,7 +472,10 @@ STDMETHODIMP CVYNBehavior::Init(IElementBehaviorSite* site) {
 
 STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   // 0: content ready; 1: document ready.
-  if (event == 0 && !ready_) BehaviorWindowContentReady(this);
+  if (event == 0 && !ready_) {
+    if (kind_ == kKindBase) ClaimInitialisation();
+    BehaviorWindowContentReady(this);
+  }
   if (event != 1 || ready_) return S_OK;
   ComPointer<IDispatch> element(Element());
   if (!element) return S_OK;
@@ -544,6 +548,7 @@ STDMETHODIMP CVYNBehavior::Detach() {
   snapActive_ = 0;
   ReleaseResources();
   StopTimer();
+  if (kind_ == kKindBase) ReleaseInitialisation();
   BehaviorWindowDetach(this);
   FormBehaviorDetach(this);
   if (inner_) inner_->Release();
@@ -556,6 +561,34 @@ STDMETHODIMP CVYNBehavior::Detach() {
   if (site_) site_->Release();
   site_ = nullptr;
   return S_OK;
+}
+
+void CVYNBehavior::ClaimInitialisation() {
+  ComPointer<IDispatch> element(Element());
+  if (!element || !container_.IsSet()) return;
+  const std::wstring id = ElementTextProperty(element.Get(), L"id");
+  if (_wcsicmp(id.c_str(), L"VYNInitialize") != 0) return;
+  HWND host = container_->hostWindow;
+  if (!host || !IsWindow(host)) return;
+  HANDLE claimed = GetPropA(host, kPropBaseInitialize);
+  if (claimed == reinterpret_cast<HANDLE>(this)) return;
+  if (claimed) {
+    LogPrintf("*** VYNInitialize - Twice Initialization: %p Tag: \"%s\", Id( \"%s\" ), Type: %ld, IBC: \"%s\", "
+              "ZOrder: %ld, hwnd: %p",
+              static_cast<void*>(this), Narrow(ElementTextProperty(element.Get(), L"tagName")).c_str(),
+              Narrow(id).c_str(), static_cast<long>(kind_), container_->name ? container_->name : "",
+              static_cast<long>(zOrder_), static_cast<void*>(host));
+    return;
+  }
+  SetPropA(host, kPropBaseInitialize, reinterpret_cast<HANDLE>(this));
+}
+
+void CVYNBehavior::ReleaseInitialisation() {
+  // The property never outlives the behaviour it names.
+  HWND host = container_.IsSet() ? container_->hostWindow : nullptr;
+  if (host && IsWindow(host) && GetPropA(host, kPropBaseInitialize) == reinterpret_cast<HANDLE>(this)) {
+    RemovePropA(host, kPropBaseInitialize);
+  }
 }
 
 void CVYNBehavior::ParseInnerText(IDispatch* element) {
@@ -1441,6 +1474,8 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
       } else if (eventsMask_ & kEventFocus) {
         stateWord_ |= kSkinStateFocus;
         SyncSkinState();
+        // The behaviour's own window (a list, a tree) takes the keyboard.
+        if (window_) SetFocusSelectAll(window_);
         Invalidate();
       }
       break;

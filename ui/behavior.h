@@ -252,6 +252,10 @@ class CVYNBehavior final : public TaggedRecord,
   void StartTimer(UINT interval);
   // Expands the macros and inline expressions of the element's inner text.
   void ParseInnerText(IDispatch* element);
+  // A base element whose id is "VYNInitialize" claims its container window;
+  // a second one is refused (logged) and leaves the first in place.
+  void ClaimInitialisation();
+  void ReleaseInitialisation();
   void StopTimer();
   LONG MeterLevel(IDispatch* element);
   void DisconnectSink();
@@ -329,6 +333,9 @@ class CVYNBehavior final : public TaggedRecord,
 // True when the behaviour's record memory is writable and carries its live
 // tag (a pointer that came from elsewhere; it is not dereferenced before).
 bool IsBehaviorRecord(const CVYNBehavior* behavior);
+// The container window's property naming the base behaviour of its page's
+// initialisation element (one per page).
+constexpr char kPropBaseInitialize[] = "CVYNBASEBEHAVIOR::VYNInitialize";
 
 // The element behaviour factory of a container's page: hands out behaviours
 // by name (the object-model kinds only in windows that allow the object

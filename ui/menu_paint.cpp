@@ -81,6 +81,22 @@ constexpr LONG kCellAscending = 7;
 constexpr LONG kCellDescending = 8;
 constexpr LONG kCellHasData = 9;
 
+// Cell `index` of a row of cells (cellWidth wide, at most cellHeight high)
+// in the image, centred in the square and cut to it; false (nothing drawn)
+// when the image has no bitmap or is too short for the cell.
+bool DrawImageCell(HDC dc, LockedSharedPointer<GdiObjectRecord>* image, LONG cellWidth, LONG cellHeight, LONG index,
+                   const RECT& square) {
+  if (!image->Get() || !image->Get()->handle || index < 0 || cellWidth <= 0) return false;
+  if ((index + 1) * cellWidth > image->Get()->width) return false;
+  const LONG width = std::min<LONG>(cellWidth, square.right - square.left);
+  const LONG height = std::min<LONG>(std::min<LONG>(cellHeight, image->Get()->height), square.bottom - square.top);
+  if (width <= 0 || height <= 0) return false;
+  const LONG x = square.left + (square.right - square.left - width) / 2;
+  const LONG y = square.top + (square.bottom - square.top - height) / 2;
+  RECT cell = {x, y, x + width, y + height};
+  return SKINDrawImage(&cell, height, index * cellWidth, 0, width, SkinPaintEffect(), dc, image) != 0;
+}
+
 // Cell `index` (16 pixels wide) of the menu skin's image strip, centred in
 // the square; false (nothing drawn) when the skin has no image or the strip
 // is too short for the cell.
@@ -92,13 +108,7 @@ bool DrawStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square) {
     if (!file || !*file) return false;
     SKINLoadPartImage(&strip, skin, &strip.image, file, 0);
   }
-  if (!strip.image.Get() || !strip.image->handle) return false;
-  if ((index + 1) * 16 > strip.image->width) return false;
-  const LONG size = std::min<LONG>(16, strip.image->height);
-  const LONG x = square.left + (square.right - square.left - 16) / 2;
-  const LONG y = square.top + (square.bottom - square.top - size) / 2;
-  RECT cell = {x, y, x + 16, y + size};
-  return SKINDrawImage(&cell, size, index * 16, 0, 16, SkinPaintEffect(), dc, &strip.image) != 0;
+  return DrawImageCell(dc, &strip.image, 16, 16, index, square);
 }
 
 // The edit box of an edit-field item: made on its first drawing as a child
@@ -190,10 +200,15 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       RECT cell = {2, (height - 16) / 2, 2 + 16, (height - 16) / 2 + 16};
       if (!(skinned && DrawStripCell(dc.get(), skin.Get(), kCellCheck, cell))) DrawCheck(dc.get(), cell, text);
     }
-    if (iconColumn && item->imageIndex >= 0 && skinned) {
+    if (iconColumn && item->imageIndex >= 0) {
       const LONG x = checkColumn ? checkColumn + 2 : 0;
       RECT square = {x, (height - iconColumn) / 2, x + iconColumn, (height - iconColumn) / 2 + iconColumn};
-      DrawStripCell(dc.get(), skin.Get(), item->imageIndex, square);
+      // The item's own image first; the skin's strip serves items without one.
+      if (item->image.Get()) {
+        DrawImageCell(dc.get(), &item->image, item->imageCellWidth, item->imageCellHeight, item->imageIndex, square);
+      } else if (skinned) {
+        DrawStripCell(dc.get(), skin.Get(), item->imageIndex, square);
+      }
     }
     LONG left = title ? 4
                       : (checkColumn ? checkColumn + 2 : 0) + (iconColumn ? iconColumn + 2 : 0) +

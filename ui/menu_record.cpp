@@ -1,6 +1,7 @@
 // Popup menu records and their item lists.
 #include "ui/menu_record.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -142,6 +143,7 @@ void VYNMenuItemDelete(VYNMenuItem* item) {
     }
   }
   if (item->callback) item->callback->Release();
+  item->image.Release();
   MemFree(item->label);
   MemFree(item->tag);
   MemFree(item->script);
@@ -158,6 +160,15 @@ int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& entry) 
   item->data = entry.data;
   item->subMenu = entry.subMenu;
   item->imageIndex = entry.imageIndex >= 0 ? entry.imageIndex : -1;
+  if (entry.image && entry.image->Get() && entry.image->Get()->handle) {
+    item->image.Assign(*entry.image);
+    const LONG imageWidth = item->image->width, imageHeight = item->image->height;
+    item->imageCellHeight = entry.imageCellHeight > 0 ? std::min(entry.imageCellHeight, imageHeight) : imageHeight;
+    item->imageCellWidth = entry.imageCellWidth > 0 ? std::min(entry.imageCellWidth, imageWidth)
+                                                   : std::min(item->imageCellHeight, imageWidth);
+    // An image without a cell named shows its first cell.
+    if (item->imageIndex < 0) item->imageIndex = 0;
+  }
   if (entry.callback) {
     item->callback = entry.callback;
     item->callback->AddRef();

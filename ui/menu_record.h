@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "runtime/heap.h"
+#include "runtime/records.h"
+#include "runtime/shared_pointer.h"
 #include "ui/window_object.h"
 
 constexpr char kVMENUWINDOWTag[] = "+VMENUWINDOW";
@@ -85,6 +87,12 @@ struct VYNMenuItem {
   UINT cachedState = 0;
   LONG labelWidth = 0;
   LONG imageIndex = -1;
+  // The item's own image (an image list the page handed over): its icon is
+  // cell imageIndex of it; without one the icon comes from the menu skin's
+  // strip. Shared, so the page may drop its object while the menu shows.
+  LockedSharedPointer<GdiObjectRecord> image;
+  LONG imageCellWidth = 16;
+  LONG imageCellHeight = 16;
   char* label = nullptr;   // MemAlloc text, never null once added
   char* tag = nullptr;     // MemAlloc text or null
   char* script = nullptr;  // MemAlloc text or null
@@ -178,7 +186,12 @@ struct MenuItemSpec {
   LONG position = 0x40000000;  // the end
   IDispatch* callback = nullptr;
   VMENUWINDOW* subMenu = nullptr;
-  LONG imageIndex = -1;  // icon cell of the menu skin's image strip
+  LONG imageIndex = -1;  // icon cell of the item's image, else of the menu skin's strip
+  // The item's own image and its cell size (-1: the bitmap's height, square
+  // cells); none leaves the icon to the skin's strip.
+  const LockedSharedPointer<GdiObjectRecord>* image = nullptr;
+  LONG imageCellWidth = -1;
+  LONG imageCellHeight = -1;
 };
 // Adds an item (separator, unselectable and bold rules applied). When the
 // menu's window exists the item is listed in it and the window laid out

@@ -334,6 +334,65 @@ TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
   EXPECT_NE(second.find("#FF0000"), std::string::npos) << second;
 }
 
+TEST_F(MenuTrackTest, AnItemWithItsOwnImageShowsItsCellWithoutAnySkinStrip) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  // Two 16 x 16 cells: blue, then yellow.
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 32;
+  info.bmiHeader.biHeight = -16;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bitmap && bits);
+  auto* pixels = static_cast<DWORD*>(bits);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = x < 16 ? 0xFF0000FFu : 0xFFFFFF00u;
+  }
+  LockedSharedPointer<GdiObjectRecord> image;
+  GdiObjectRecord::CreateShared(&image, bitmap);
+  MenuItemSpec own;
+  own.label = "Imagem";
+  own.command = 15;
+  own.image = &image;
+  own.imageIndex = 1;
+  own.imageCellWidth = 16;
+  ASSERT_EQ(1, VYNMenuAddItem(record_, 0, own));
+  MenuItemSpec first;  // an image without a cell named shows its first cell
+  first.label = "Primeira";
+  first.command = 16;
+  first.image = &image;
+  ASSERT_EQ(1, VYNMenuAddItem(record_, 0, first));
+  record_->items[0]->imageIndex = 1;  // a strip cell, but the menu has no skin
+  image.Release();                    // the items keep their shares
+
+  std::string withImage, firstCell, stripOnly;
+  LONG result = Track([&](HWND menu) {
+    HWND list = GetDlgItem(menu, kMenuListId);
+    auto iconPixel = [&](int index) {
+      RECT item = {};
+      SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+      POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
+      ClientToScreen(list, &p);
+      std::string out;
+      host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
+                                   std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
+                               &out);
+      return out;
+    };
+    withImage = iconPixel(5);
+    firstCell = iconPixel(6);
+    stripOnly = iconPixel(0);
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_NE(withImage.find("#FFFF00"), std::string::npos) << withImage;
+  EXPECT_NE(firstCell.find("#0000FF"), std::string::npos) << firstCell;
+  EXPECT_EQ(stripOnly.find("#0000FF"), std::string::npos) << stripOnly;
+  EXPECT_EQ(stripOnly.find("#FFFF00"), std::string::npos) << stripOnly;
+}
+
 // A strip of ten 16 x 16 cells, cell i filled with kStripColors[i].
 const COLORREF kStripColors[10] = {RGB(200, 0, 0),   RGB(0, 200, 0),   RGB(0, 0, 200),   RGB(200, 200, 0),
                                    RGB(200, 0, 200), RGB(0, 200, 200), RGB(90, 90, 90),  RGB(250, 130, 10),

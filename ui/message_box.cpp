@@ -162,6 +162,12 @@ void ReleaseOwner(VYNMESSAGEBOX* record) {
     EnableWindow(record->parent, TRUE);
   }
   record->ownerBlocked = 0;
+  if (record->modalOf) {
+    WindowPointer parentObject;
+    if (IsWindow(record->modalOf)) VYNGetWindowObject(record->modalOf, &parentObject);
+    if (parentObject.IsSet()) VYNUpdateModalState(record->box, kModalLeave | kModalChild, parentObject);
+    record->modalOf = nullptr;
+  }
   for (HWND window : record->disabled) {
     if (IsWindow(window)) EnableWindow(window, TRUE);
   }
@@ -400,9 +406,19 @@ LRESULT OnCreate(HWND box, CREATESTRUCTA* create) {
   if (record->owner && IsWindow(record->owner) && !(record->style & kBoxStyleOwnerFree)) {
     if (childModal) {
       SetPropA(record->owner, kPropDisableUserInput, reinterpret_cast<HANDLE>(1));
-    } else if (record->parent && IsWindow(record->parent) && IsWindowEnabled(record->parent)) {
-      EnableWindow(record->parent, FALSE);
-      record->ownerBlocked = 1;
+    } else if (record->parent && IsWindow(record->parent)) {
+      if (IsWindowEnabled(record->parent)) {
+        EnableWindow(record->parent, FALSE);
+        record->ownerBlocked = 1;
+      }
+      // The box is the modal child of the parent's window object: the
+      // parent cannot be closed and shows no close layer meanwhile.
+      WindowPointer parentObject;
+      VYNGetWindowObject(record->parent, &parentObject);
+      if (parentObject.IsSet()) {
+        VYNUpdateModalState(box, kModalEnter | kModalChild, parentObject);
+        record->modalOf = record->parent;
+      }
     }
   }
   if (record->style & kBoxStyleAppModal) {

@@ -87,6 +87,9 @@ struct VYNMESSAGEBOX : TaggedRecord {
   // Windows disabled for an application-modal box, enabled again at the end.
   std::vector<HWND> disabled;
   LONG ownerBlocked = 0;
+  // The window whose window object has the box as its modal child, until
+  // the box ends.
+  HWND modalOf = nullptr;
 
   VYNMESSAGEBOX() : TaggedRecord(kVYNMESSAGEBOXTag) {}
   ~VYNMESSAGEBOX();

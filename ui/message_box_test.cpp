@@ -325,6 +325,35 @@ TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
   EXPECT_EQ(nullptr, GetPropA(owner_, kPropMessageBoxChildModal));
 }
 
+TEST_F(MessageBoxTest, ABoxIsTheModalChildOfItsOwnersWindowUntilItCloses) {
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner_, &ownerObject);
+  ASSERT_TRUE(ownerObject.IsSet());
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "por cima";
+  request.flags = kBoxFlagAsync;
+  MessageBoxAnswer first, second;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &first));
+  EXPECT_EQ(1, ownerObject->modalChildren);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  EXPECT_EQ(0, VYNWindowRequestClose(owner_)) << "the owner cannot be closed under its box";
+  ASSERT_EQ(1, VYNShowMessageBox(request, &second));
+  EXPECT_EQ(2, ownerObject->modalChildren);
+  DestroyWindow(second.box);
+  EXPECT_EQ(1, ownerObject->modalChildren);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  DestroyWindow(first.box);
+  EXPECT_EQ(0, ownerObject->modalChildren);
+  EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+
+  // A box that leaves its owner free is nobody's modal child.
+  request.style = kBoxStyleOwnerFree;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &first));
+  EXPECT_EQ(0, ownerObject->modalChildren);
+  DestroyWindow(first.box);
+}
+
 TEST_F(MessageBoxTest, ABoxOverAWindowAtTheRightEdgeEndsAtTheMonitorEdge) {
   MessageBoxRequest request;
   request.owner = owner_;

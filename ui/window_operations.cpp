@@ -57,7 +57,8 @@ bool ClassIs(HWND window, const char* name) {
   return lstrcmpiA(className, name) == 0;
 }
 
-// Closing is denied while modal children are open.
+// Closing is denied while modal children are open, and the skin's close
+// layers are left out of painting.
 void UpdateCloseLayers(bool enter, VYNBASEWINDOW* object) {
   if (enter) {
     if (InterlockedIncrement(&object->modalChildren) == 1 && !HasWindowObjectBits(&object->options, WO_DENYCLOSE)) {
@@ -71,6 +72,7 @@ void UpdateCloseLayers(bool enter, VYNBASEWINDOW* object) {
       ClearWindowObjectBits(&object->options, WO_DENYCLOSE);
     }
   }
+  VYNWindowSyncCloseLayers(object);
 }
 
 // Calls fn for the owner and every window of its followers list.
@@ -295,6 +297,28 @@ int VYNWindowRequestClose(HWND window) {
     PostMessageA(window, CMSG_DESTROYWND, 0, 0);
   }
   return 1;
+}
+
+int VYNWindowSyncCloseLayers(VYNBASEWINDOW* object) {
+  if (!object) return 0;
+  SkinPointer skin(object->skin);
+  if (!skin.IsSet()) return 0;
+  const LONG enabled = object->modalChildren > 0 ? 0 : 1;
+  int changed = 0;
+  {
+    ObjectLockGuard guard(&skin->lock);
+    for (LONG i = 0; i < skin->layerCount && i < kSkinMaxLayers; ++i) {
+      SkinLayer& layer = skin->layers[i];
+      const char* click = layer.click.Text();
+      if (!click || !strstr(click, "$system.close()") || layer.enabled == enabled) continue;
+      layer.enabled = enabled;
+      ++changed;
+    }
+  }
+  if (changed && object->window && IsWindow(object->window)) {
+    RedrawWindow(object->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+  }
+  return changed;
 }
 
 int VYNUpdateModalState(HWND window, DWORD flags, WindowPointer owner) {

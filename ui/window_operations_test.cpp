@@ -5,8 +5,11 @@
 
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
+#include "ui/skin_paint.h"
+#include "ui/skin_test_support.h"
 #include "ui/window_cursor.h"
 #include "ui/window_show.h"
+#include "ui/window_skin_class.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -300,6 +303,64 @@ TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
   EXPECT_EQ(ownerObject->contentWindow, nullptr);
   EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
   EXPECT_EQ(ownerObject->overrideCursor, nullptr);
+}
+
+// A grey frame with a red close button in its top right corner.
+std::string CloseButtonSkinKeys() {
+  return "\tlayer1\r\n\t\ttype: vector\r\n"
+         "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: 808080\r\n"
+         "\tlayer2\r\n\t\ttype: vector\r\n"
+         "\t\thit\r\n\t\t\tonclick: $system.close()\r\n"
+         "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: FF0000\r\n"
+         "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n\t\t\tlayer2\r\n"
+         "\t\t\t\tpadding: 30,0,0,30\r\n";
+}
+
+// The colour of the skin painted at 40 x 40 at one point.
+COLORREF PaintedAt(VYNBASESKIN* skin, LONG x, LONG y) {
+  SkinCanvas canvas(40, 40, 0x00FFFFFF);
+  SKINPaint(skin, canvas.dc(), nullptr, 0, 0, 40, 40);
+  return canvas.Rgb(x, y);
+}
+
+TEST_F(WindowOperationsTest, TheCloseLayerIsLeftOutWhileModalChildrenAreOpen) {
+  HWND owner = Make(0);
+  SkinFromClass skin(CloseButtonSkinKeys(), "close_layer");
+  ASSERT_EQ(2, skin->layerCount);
+  VYNWindowSetSkin(owner, skin.holder());
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner, &ownerObject);
+  ASSERT_TRUE(ownerObject.IsSet());
+  ASSERT_EQ(skin.get(), ownerObject->skin.Get());
+  EXPECT_EQ(0xFF0000u, PaintedAt(skin.get(), 35, 5)) << "the close button shows";
+  EXPECT_EQ(0x808080u, PaintedAt(skin.get(), 5, 5));
+
+  // Two modal children: the button goes with the first and comes back only
+  // after the last.
+  HWND first = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  VYNUpdateModalState(first, kModalEnter | kModalChild, ownerObject);
+  EXPECT_EQ(0, skin->layers[1].enabled);
+  EXPECT_EQ(1, skin->layers[0].enabled) << "only the close layer";
+  EXPECT_EQ(0x808080u, PaintedAt(skin.get(), 35, 5));
+  EXPECT_EQ(VYNWindowRequestClose(owner), 0);
+  VYNUpdateModalState(second, kModalEnter | kModalChild, ownerObject);
+  VYNUpdateModalState(second, kModalLeave | kModalChild, ownerObject);
+  EXPECT_EQ(0, skin->layers[1].enabled);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+
+  // A skin bound meanwhile starts without its close button.
+  SkinFromClass other(CloseButtonSkinKeys(), "close_layer_other");
+  VYNWindowSetSkin(owner, other.holder());
+  EXPECT_EQ(0, other->layers[1].enabled);
+  EXPECT_EQ(0x808080u, PaintedAt(other.get(), 35, 5));
+
+  VYNUpdateModalState(first, kModalLeave | kModalChild, ownerObject);
+  EXPECT_EQ(1, other->layers[1].enabled);
+  EXPECT_EQ(0xFF0000u, PaintedAt(other.get(), 35, 5));
+  EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  DestroyWindow(first);
+  DestroyWindow(second);
 }
 
 TEST_F(WindowOperationsTest, OverrideCursorIsCounted) {

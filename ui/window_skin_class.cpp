@@ -4,6 +4,7 @@
 #include "ui/container_window.h"
 #include "ui/skin_class.h"
 #include "ui/skin_image.h"
+#include "ui/window_operations.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ int VYNWindowSetSkin(HWND window, const SkinPointer& skin) {
       } else {
         object->skin.Release();
       }
+      // A skin bound while modal children are open starts without its
+      // close layers.
+      if (object->modalChildren > 0) VYNWindowSyncCloseLayers(object);
     }
     if (skin.IsSet()) SKINLoadOverlays(skin.Get());
   }

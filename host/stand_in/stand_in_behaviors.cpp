@@ -3,7 +3,8 @@
 // site's behaviour factory makes their behaviours, which get a minimal site
 // (element, event registration and firing, repaint requests). The view
 // window paints them at the rectangles their style gives (there is no
-// layout) and turns mouse messages into their element events.
+// layout), turns mouse messages into their element events and Tab into a
+// move of the focus (stand_in_focus.cpp).
 //
 // Page thread only, like the rest of the engine.
 #include <windows.h>
@@ -832,6 +833,11 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_LBUTTONDBLCLK:
     case WM_MOUSELEAVE:
       return page->OnViewMouse(message, wparam, lparam);
+    case WM_KEYDOWN:
+      // Tab moves the focus through the page's elements.
+      if (wparam != VK_TAB) return false;
+      page->MoveFocus(GetKeyState(VK_SHIFT) < 0);
+      return true;
     default:
       return false;
   }

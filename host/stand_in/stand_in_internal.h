@@ -282,6 +282,18 @@ class Page {
   std::vector<IElementBehavior*> BehaviorsOf(Element* element) const;
   // A form element's fields, as the document gave them.
   void SetFormFields(Element* form, std::vector<FormField> fields);
+  // The element that has the focus, or null (the body has it then).
+  Element* Focused() const { return focused_; }
+  // Moves the focus to the element (null: away from every element): the
+  // element losing it gets "blur", the one taking it "focus", and the view
+  // window takes the keyboard unless a handler gave it to a window of its
+  // own. A disabled element or one of another page takes no focus.
+  void FocusElement(Element* element);
+  // Tab (Shift+Tab backward): the focus goes to the next element in tab
+  // order: positive "tabindex" values first, ascending, then the elements
+  // whose "tabindex" is 0 (or that are focusable by their tag), in document
+  // order; after the last it starts again.
+  void MoveFocus(bool backward);
   // Submits a form as form.submit() does (no "onsubmit"): its behaviours
   // see the submission and may add to the fields (GetSubmitInfo), and the
   // browser goes to the form's action with the fields as the query. True
@@ -310,6 +322,7 @@ class Page {
   bool reporting_ = false;
   std::vector<BehaviorBinding*> behaviors_;
   std::map<Element*, std::vector<FormField>> formFields_;  // elements held by elements_
+  Element* focused_ = nullptr;  // held through elements_
   BehaviorBinding* hover_ = nullptr;
   BehaviorBinding* pressed_ = nullptr;
   bool tracking_ = false;

@@ -48,6 +48,7 @@ enum : DISPID {
   kIdGetElementById,
   kIdElementFromPoint,
   kIdOpen,
+  kIdActiveElement,
   kIdGetAttribute = 0x7A100001,
   kIdSetAttribute,
   kIdTagName,
@@ -58,6 +59,8 @@ enum : DISPID {
   kIdContentWindow,
   kIdContentDocument,
   kIdSubmit,
+  kIdFocus,
+  kIdBlur,
   kIdBagBase = 0x7A200000,
 };
 
@@ -90,6 +93,7 @@ const NamedId kDocumentNames[] = {
     {L"createEventObject", kIdCreateEventObject}, {L"scripts", kIdScripts},
     {L"getElementById", kIdGetElementById},
     {L"elementFromPoint", kIdElementFromPoint},
+    {L"activeElement", kIdActiveElement},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -498,7 +502,9 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
                            {L"document", kIdElementDocument},
                            {L"insertAdjacentElement", kIdInsertAdjacent},
                            {L"appendChild", kIdAppendChild},
-                           {L"fireEvent", kIdFireEvent}};
+                           {L"fireEvent", kIdFireEvent},
+                           {L"focus", kIdFocus},
+                           {L"blur", kIdBlur}};
   *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
   if (*id == DISPID_UNKNOWN && IsFrame()) {
     const NamedId frameNames[] = {{L"contentWindow", kIdContentWindow}, {L"contentDocument", kIdContentDocument}};
@@ -531,6 +537,14 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       if (!frame) return PutObject(result, nullptr);
       return PutObject(result, id == kIdContentWindow ? frame->window : frame->document);
     }
+    case kIdFocus:
+      if (result) VariantInit(result);
+      if (page_) page_->FocusElement(this);
+      return S_OK;
+    case kIdBlur:
+      if (result) VariantInit(result);
+      if (page_ && page_->Focused() == this) page_->FocusElement(nullptr);
+      return S_OK;
     case kIdSubmit:
       // form.submit(): the form's fields go to its action.
       if (result) VariantInit(result);
@@ -838,6 +852,8 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       return PutText(result, L"complete");
     case kIdBody:
       return PutObject(result, page->body);
+    case kIdActiveElement:
+      return PutObject(result, page->Focused() ? page->Focused() : page->body);
     case kIdGetElementById:
       return PutObject(result, page->ElementById(ArgumentText(Argument(params, 0))));
     case kIdElementFromPoint:
@@ -1127,6 +1143,7 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
+  focused_ = nullptr;
   DetachBehaviors();
   if (t_runningPage == this) t_runningPage = nullptr;
   for (auto& timer : timers_) {

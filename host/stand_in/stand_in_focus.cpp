@@ -1,0 +1,119 @@
+// The focus of a page in the page engine of our own: which element has it
+// (document.activeElement), element.focus() and blur(), the "focus" and
+// "blur" element events that sinks and page handlers see, and Tab order.
+//
+// Page thread only, like the rest of the engine.
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+
+namespace {
+
+constexpr DISPID kEvBlur = static_cast<DISPID>(0x80010000);
+constexpr DISPID kEvFocus = static_cast<DISPID>(0x80010001);
+
+// Tags that take the focus by Tab without a "tabindex" of their own.
+bool FocusableByTag(const std::wstring& tag) {
+  static const wchar_t* const kTags[] = {L"A", L"BUTTON", L"INPUT", L"SELECT", L"TEXTAREA"};
+  for (const wchar_t* name : kTags) {
+    if (tag == name) return true;
+  }
+  return false;
+}
+
+bool Disabled(Element* element) {
+  const std::wstring value = element->Text(L"disabled");
+  return !value.empty() && _wcsicmp(value.c_str(), L"false") != 0 && value != L"0";
+}
+
+// The element's tab index: its "tabindex" when that is a number, 0 for
+// tags focusable by themselves; false when Tab does not visit it at all.
+bool TabIndexOf(Element* element, LONG* index) {
+  const std::wstring text = element->Text(L"tabindex");
+  if (!text.empty()) {
+    wchar_t* end = nullptr;
+    const long value = wcstol(text.c_str(), &end, 10);
+    if (end != text.c_str() && *end == L'\0' && value >= LONG_MIN && value <= LONG_MAX) {
+      *index = static_cast<LONG>(value);
+      return true;
+    }
+  }
+  if (!FocusableByTag(element->TagName())) return false;
+  *index = 0;
+  return true;
+}
+
+void RaiseFocusEvent(Element* element, DISPID id, const wchar_t* type) {
+  Bag* event = new Bag();
+  event->SetText(L"type", type);
+  VARIANT source;
+  VariantInit(&source);
+  V_VT(&source) = VT_DISPATCH;
+  V_DISPATCH(&source) = static_cast<IDispatchEx*>(element);
+  event->Set(L"srcElement", source);
+  element->AddRef();
+  element->RaiseEvent(id, type, event);
+  element->Release();
+  event->Release();
+}
+
+}  // namespace
+
+void Page::FocusElement(Element* element) {
+  if (element) {
+    if (std::find(elements_.begin(), elements_.end(), element) == elements_.end()) return;
+    if (Disabled(element)) return;
+  }
+  if (element == focused_) return;
+  Element* old = focused_;
+  focused_ = element;
+  // The document takes the keyboard first; a focus handler may hand it on
+  // to a window of its own.
+  HWND view = browser ? browser->ViewWindow() : nullptr;
+  if (element && view && IsWindow(view) && GetWindowThreadProcessId(view, nullptr) == GetCurrentThreadId() &&
+      GetFocus() != view) {
+    SetFocus(view);
+  }
+  // A handler may move the focus again: each event goes only to an element
+  // that still has (or had) it.
+  if (old) RaiseFocusEvent(old, kEvBlur, L"blur");
+  if (element && focused_ == element) RaiseFocusEvent(element, kEvFocus, L"focus");
+}
+
+void Page::MoveFocus(bool backward) {
+  std::vector<std::pair<LONG, Element*>> order;
+  for (Element* element : elements_) {
+    LONG index = 0;
+    if (!TabIndexOf(element, &index) || index < 0 || Disabled(element)) continue;
+    order.emplace_back(index > 0 ? index : LONG_MAX, element);
+  }
+  if (order.empty()) return;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const std::pair<LONG, Element*>& a, const std::pair<LONG, Element*>& b) {
+                     return a.first < b.first;
+                   });
+  const size_t count = order.size();
+  size_t at = count;
+  for (size_t i = 0; i < count; ++i) {
+    if (order[i].second == focused_) at = i;
+  }
+  size_t next;
+  if (at == count) {
+    next = backward ? count - 1 : 0;
+  } else {
+    next = backward ? (at + count - 1) % count : (at + 1) % count;
+  }
+  FocusElement(order[next].second);
+}
+
+}  // namespace stand_in
