@@ -100,5 +100,20 @@ TEST_F(BehaviorFocusPageTest, FocusMovesByScriptAndTabAndTheListsWindowTakesTheK
   EXPECT_EQ(L"b2", Active(window));
   EvaluateText(window, "b3.blur(); return ''");
   EXPECT_EQ(L"b2", Active(window)) << "blur() of an element without the focus changes nothing";
+
+  // Shift+Tab goes backward; from an element outside the order it starts
+  // at the end.
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] |= 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(view, WM_KEYDOWN, VK_TAB, 0);
+  const std::wstring fromOutside = Active(window);
+  SendMessageA(view, WM_KEYDOWN, VK_TAB, 0);
+  const std::wstring back = Active(window);
+  keys[VK_SHIFT] &= ~0x80;
+  SetKeyboardState(keys);
+  EXPECT_EQ(L"b3", fromOutside);
+  EXPECT_EQ(L"l1", back);
   ClosePage(window);
 }
