@@ -106,7 +106,7 @@ TEST(CodecSpeech, RecordedPhraseRoundTrip) {
   EXPECT_GT(best, 3.0);
   EXPECT_EQ(bestDelay, 40u);
   // Frozen bitstream: any change to the coded bits shows here.
-  EXPECT_EQ(Fnv1a(stream), 0x7a45962188910751ull);
+  EXPECT_EQ(Fnv1a(stream), 0x66ef8b8817c52365ull);
   G729_Free(enc);
   G729_Free(dec);
 }

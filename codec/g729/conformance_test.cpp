@@ -141,9 +141,14 @@ struct Floor {
 // decoder took the exactly rounded cosine for its filters (every speech
 // vector gained 5 to 8 dB and more matching frames); none of their frames
 // matches either way.
+// The encoded floors of speech_gb, speech_f and pauses without voice-activity
+// detection fell (15, 3, 19 to 13, 2, 14) when the second LSF stage took the
+// codebook-minus-target difference: frames after the first mismatch match
+// only by chance, while the LSP indices chosen from the recorded predictor
+// state agree in more frames of every vector.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 15, 88, 42.0, 77, 108, 42.5, 1165}, {"speech_f", 3, 2, 42.0, 3, 2, 40.2, 778},
-    {"speech_de", 4, 100, 44.4, 84, 120, 43.2, 861},  {"pauses", 19, 189, 41.95, 163, 255, 41.1, 3098},
+    {"speech_gb", 13, 88, 42.0, 77, 108, 42.5, 1165}, {"speech_f", 2, 2, 42.0, 3, 2, 40.2, 778},
+    {"speech_de", 4, 100, 44.4, 84, 120, 43.2, 861},  {"pauses", 14, 189, 41.95, 163, 255, 41.1, 3098},
     {"loud", 15, 72, 44.2, 73, 100, 44.3, 1180},      {"sweep", 0, 0, 30.8, 0, 0, 30.8, 400},
     {"tones", 0, 0, 34.4, 0, 0, 34.4, 298},
 };

@@ -95,7 +95,9 @@ void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, i
     uint32_t lo = 0;
     uint32_t up = 0;
     for (int32_t j = 0; j < kLpcOrder; ++j) {
-      const int32_t d = static_cast<int32_t>(t[j]) - G729LspCodebook2[i][j];
+      // The difference is taken codebook minus target: the weighted factor
+      // rounds towards minus infinity, so the sign decides the rounding.
+      const int32_t d = static_cast<int32_t>(G729LspCodebook2[i][j]) - t[j];
       const uint32_t term = static_cast<uint32_t>(WrapMul32(d, (d * w[j]) >> 15));
       if (j < kLpcOrder / 2) {
         lo += term;

@@ -208,6 +208,32 @@ TEST(LspQuantizerKernels, StageSearchTiesKeepTheLowerIndex) {
   EXPECT_EQ(upper, 0);
 }
 
+// Targets and weights of two coded speech frames where the weighted factor's
+// rounding decides the second stage: the difference is taken codebook minus
+// target, so the factor rounds towards minus infinity on that difference.
+TEST(LspQuantizerKernels, SecondStageRoundsTheWeightedFactorOfCodebookMinusTarget) {
+  struct Case {
+    int16_t target[10];
+    int16_t w[10];
+    int32_t row;
+    int16_t lower, upper;
+  };
+  const Case cases[] = {
+      {{886, 2207, 2583, 6033, 11056, 9887, 17808, 15473, 22995, 23361},
+       {17525, 15128, 7813, 2048, 4266, 7140, 5908, 4143, 3275, 14118},
+       98, 29, 11},
+      {{2344, 2540, 1653, 8838, 10419, 13332, 16066, 15880, 22502, 22519},
+       {14945, 17115, 2993, 2048, 8481, 8130, 8013, 4770, 4883, 14040},
+       4, 6, 1},
+  };
+  for (const Case& c : cases) {
+    int16_t lower = -1, upper = -1;
+    G729LspStage2Search(c.target, c.w, c.row, &lower, &upper);
+    EXPECT_EQ(lower, c.lower) << "row " << c.row;
+    EXPECT_EQ(upper, c.upper) << "row " << c.row;
+  }
+}
+
 // Every processor build of the first stage gives the generic row: targets on
 // rows, between rows, at full scale (where the squares wrap and the sums
 // saturate) and random ones.

@@ -1,0 +1,159 @@
+// Checks the encoder's LP analysis and LSP quantiser against a recorded
+// bitstream one frame at a time, independently of everything after the LSP
+// indices: each frame's input goes through the pre-processing high-pass
+// filter, the analysis window, the autocorrelation, the lag window, the
+// Levinson-Durbin recursion, the root search and the quantiser search, and
+// the chosen indices are compared with the recorded ones. The predictor
+// memory then follows the recorded indices, so one differing frame does not
+// spoil the next.
+//   g729_lsp_check [--detail N] <vector folder> <name>
+// reads <name>.pcm and <name>.a.bit (voice-activity detection off). Prints
+// the frames whose indices differ (recorded/ours: predictor set and first
+// stage, lower and upper second stage) with the weighted distances of both
+// choices as our search measures them, and a summary count. --detail N also
+// prints frame N's LSF, weights, and the recorded and our quantised LSF.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "codec/g729/bitstream.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/high_pass_filter.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/weighted_sums.h"
+#include "codec/g729/tables_lpc.h"
+#include "codec/g729/tables_lsp.h"
+#include "codec/g729/tools/read_file.h"
+
+namespace {
+
+using namespace g729;
+
+constexpr int32_t kFrame = 80;
+constexpr int32_t kWindow = 240;
+constexpr int16_t kLspStart[kLpcOrder] = {30000, 26000, 21000, 15000, 8000,
+                                          0,     -8000, -15000, -21000, -26000};
+
+void PrintRow(const char* label, const int16_t* v) {
+  std::printf("  %-6s", label);
+  for (int32_t j = 0; j < kLpcOrder; ++j) std::printf(" %6d", v[j]);
+  std::printf("\n");
+}
+
+G729LspIndices Unpacked(const int16_t* words) {
+  return {static_cast<int16_t>((words[0] >> 7) & 1), static_cast<int16_t>(words[0] & 127),
+          static_cast<int16_t>((words[1] >> 5) & 31), static_cast<int16_t>(words[1] & 31)};
+}
+
+// Weighted distance of a choice as the predictor search measures it.
+int32_t Distance(const G729LspIndices& idx, const int16_t* lsf, const int16_t* w,
+                 const G729LsfPredictorMemory& memory) {
+  int16_t target[kLpcOrder];
+  G729LspMaPredict(lsf, target, G729LspMaPredictor[idx.predictor], memory.rows,
+                   G729LspMaPredictorSumInverse[idx.predictor]);
+  int16_t v[kLpcOrder];
+  G729LspCodebookVector(idx.first, idx.lower, idx.upper, v);
+  int32_t d = 0;
+  G729LspWeightedDistance(w, v, &d, target, G729LspMaPredictorSum[idx.predictor]);
+  return d;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int32_t argi = 1;
+  long detail = -1;
+  if (argi + 1 < argc && std::string(argv[argi]) == "--detail") {
+    detail = std::strtol(argv[argi + 1], nullptr, 10);
+    argi += 2;
+  }
+  if (argc - argi != 2) {
+    std::fprintf(stderr, "usage: %s [--detail N] <vector folder> <name>\n", argv[0]);
+    return 2;
+  }
+  const std::string base = std::string(argv[argi]) + "/" + argv[argi + 1];
+  const std::vector<uint8_t> pcm = ReadWholeFile(base + ".pcm");
+  const std::vector<uint8_t> bits = ReadWholeFile(base + ".a.bit");
+  const size_t frames = pcm.size() / (2 * kFrame);
+  if (frames == 0 || bits.size() < frames * kSpeechFrameBytes) {
+    std::fprintf(stderr, "%s: missing or short vector\n", base.c_str());
+    return 1;
+  }
+
+  G729HighPassState highPass;
+  G729HighPassInit(kG729PreProcessCoefficients, &highPass);
+  G729LsfPredictorMemory memory;
+  G729LsfPredictorMemoryReset(&memory);
+  int16_t speech[kWindow] = {};
+  int16_t prevLsp[kLpcOrder];
+  int16_t prevLpc[kLpcOrder + 1] = {4096};
+  for (int32_t j = 0; j < kLpcOrder; ++j) prevLsp[j] = kLspStart[j];
+
+  size_t differing = 0;
+  for (size_t f = 0; f < frames; ++f) {
+    for (int32_t i = 0; i < kWindow - kFrame; ++i) speech[i] = speech[i + kFrame];
+    for (int32_t i = 0; i < kFrame; ++i) {
+      const size_t at = 2 * (f * kFrame + i);
+      speech[kWindow - kFrame + i] = static_cast<int16_t>(pcm[at] | (pcm[at + 1] << 8));
+    }
+    G729HighPassFilter(speech + kWindow - kFrame, kFrame, 12, &highPass);
+
+    int16_t windowed[kWindow];
+    G729MulRound(speech, G729AnalysisWindow, windowed, kWindow, 15);
+    int32_t r[kLpcOrder + 1];
+    int32_t norm = 0;
+    while (G729Autocorrelation(windowed, kWindow, r, kLpcOrder + 1, &norm) == StatusOverflow) {
+      for (int16_t& v : windowed) v = static_cast<int16_t>(v >> 2);
+    }
+    G729LagWindow(r + 1, kLpcOrder);
+    int16_t lpc[kLpcOrder + 1];
+    int16_t rc[2];
+    int16_t err = 0;
+    if (G729LevinsonDurbin10(r, lpc, rc, &err) == StatusOk) {
+      for (int32_t j = 0; j <= kLpcOrder; ++j) prevLpc[j] = lpc[j];
+    } else {
+      for (int32_t j = 0; j <= kLpcOrder; ++j) lpc[j] = prevLpc[j];
+    }
+    int16_t lsp[kLpcOrder];
+    G729LpcToLspReduced(lpc, prevLsp, lsp);
+    for (int32_t j = 0; j < kLpcOrder; ++j) prevLsp[j] = lsp[j];
+
+    int16_t lsf[kLpcOrder];
+    G729LspToLsf(lsp, lsf);
+    int16_t w[kLpcOrder];
+    G729LspQuantStep(lsf, w);
+    G729LspIndices ours;
+    G729QuantizeLspSearch(lsf, &memory, &ours);
+
+    int16_t params[kSpeechParamCount];
+    G729UnpackSpeech(bits.data() + f * kSpeechFrameBytes, params);
+    const G729LspIndices recorded = Unpacked(params);
+    const bool same = ours.predictor == recorded.predictor && ours.first == recorded.first &&
+                      ours.lower == recorded.lower && ours.upper == recorded.upper;
+    if (!same) {
+      ++differing;
+      std::printf("frame %zu: %d,%d/%d,%d %d/%d %d/%d distance %d/%d\n", f, recorded.predictor,
+                  recorded.first, ours.predictor, ours.first, recorded.lower, ours.lower,
+                  recorded.upper, ours.upper, Distance(recorded, lsf, w, memory),
+                  Distance(ours, lsf, w, memory));
+    }
+    if (static_cast<long>(f) == detail) {
+      PrintRow("lsf", lsf);
+      PrintRow("w", w);
+      G729LsfPredictorMemory scratch = memory;
+      int16_t q[kLpcOrder];
+      G729DecodeLsf(&recorded, &scratch, q);
+      PrintRow("rec q", q);
+      scratch = memory;
+      G729DecodeLsf(&ours, &scratch, q);
+      PrintRow("our q", q);
+    }
+    int16_t lsfq[kLpcOrder];
+    G729DecodeLsf(&recorded, &memory, lsfq);
+  }
+  std::printf("%s: %zu of %zu frames choose other LSP indices\n", argv[argi + 1], differing,
+              frames);
+  return 0;
+}
