@@ -244,7 +244,15 @@ TEST(SynthesisFilter, ExactBufferSizes) {
 
 // ---- Equivalence cases -------------------------------------------------------------
 
+// Mostly filter-like sets (some whose magnitudes sum past 2^15, where the
+// saturating forms clip partial sums); now and then full-scale sets with a
+// -32768 among them.
 int16_t* Coefficients(testing::CaseContext& ctx, int32_t order) {
+  if (ctx.Int(0, 5) == 0) {
+    int16_t* a = ctx.InputRange(order + 1, -32768, 32767);
+    a[ctx.Int(1, order)] = -32768;
+    return a;
+  }
   int16_t* a = ctx.InputRange(order + 1, -6000, 6000);
   a[0] = 4096;
   return a;

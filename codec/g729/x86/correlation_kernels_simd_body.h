@@ -153,7 +153,82 @@ constexpr MatrixPlaces BuildMatrixPlaces() {
 }
 constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
 
+// Low 16 bits of each 32-bit lane of lo (lanes 0..3) and hi (4..7), as eight
+// signed 16-bit lanes.
+inline __m128i Low16Of(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+}
+
+// Low 32 bits of each lane product.
+inline __m128i MulLow32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_mullo_epi32(a, b);
+#else
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
+}
+
+// Lanes where w * a > v * b, all four values 16-bit (the 32-bit products are
+// exact), as a byte mask with two bits per lane.
+inline int32_t ProductGreater(__m128i a, int16_t w, __m128i b, int16_t v) {
+  const __m128i wv = _mm_set1_epi16(w), vv = _mm_set1_epi16(v);
+  const __m128i la = _mm_mullo_epi16(a, wv), ha = _mm_mulhi_epi16(a, wv);
+  const __m128i lb = _mm_mullo_epi16(b, vv), hb = _mm_mulhi_epi16(b, vv);
+  const __m128i lo = _mm_cmpgt_epi32(_mm_unpacklo_epi16(la, ha), _mm_unpacklo_epi16(lb, hb));
+  const __m128i hi = _mm_cmpgt_epi32(_mm_unpackhi_epi16(la, ha), _mm_unpackhi_epi16(lb, hb));
+  return _mm_movemask_epi8(_mm_packs_epi32(lo, hi));
+}
+
 }  // namespace
+
+// Eight candidates of one outer index at a time: their energies and squares
+// in vector lanes, then one comparison of all eight with the best as it
+// stands. Lanes before the first that passes cannot be taken (the best has
+// not changed for them); from that lane on the scan goes one candidate at a
+// time, exactly as the generic scan.
+G729_SIMD_ENTRY bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1,
+                                                  const int32_t* cross, const int32_t* ev,
+                                                  const int32_t* inner, int32_t* bestCorr,
+                                                  int32_t* bestEnergy, int32_t* outer,
+                                                  int32_t* innerIndex) {
+  const __m128i ev0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ev));
+  const __m128i ev1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ev + 4));
+  const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner));
+  const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + 4));
+  bool accepted = false;
+  for (int32_t c = 0; c < 8; ++c) {
+    const __m128i base = _mm_set1_epi32(static_cast<int32_t>(e1[c] + 8u));
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c + 4));
+    const __m128i t0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), ev0), 4);
+    const __m128i t1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), ev1), 4);
+    const __m128i en = Low16Of(t0, t1);
+    const __m128i sum = _mm_set1_epi32(s1[c]);
+    const __m128i u0 = _mm_add_epi32(sum, in0), u1 = _mm_add_epi32(sum, in1);
+    const __m128i sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+    const int32_t mask = ProductGreater(sq, static_cast<int16_t>(*bestEnergy), en,
+                                        static_cast<int16_t>(*bestCorr));
+    if (mask == 0) continue;
+    int16_t enLanes[8], sqLanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(enLanes), en);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sqLanes), sq);
+    for (int32_t d = __builtin_ctz(static_cast<uint32_t>(mask)) / 2; d < 8; ++d) {
+      const int64_t bc = *bestCorr, be = *bestEnergy;
+      if (be * sqLanes[d] > bc * enLanes[d]) {
+        *bestCorr = sqLanes[d];
+        *bestEnergy = enLanes[d];
+        *outer = c;
+        *innerIndex = d;
+        accepted = true;
+      }
+    }
+  }
+  return accepted;
+}
 
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
                                                      int32_t count, int32_t shift,
@@ -428,6 +503,12 @@ void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
 PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h, int16_t* y, int32_t length,
                                      int32_t shift) {
   return G729Convolve(x, h, y, length, shift);
+}
+
+bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1, const int32_t* cross,
+                                  const int32_t* ev, const int32_t* inner, int32_t* bestCorr,
+                                  int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex) {
+  return G729ReducedBlockScan(s1, e1, cross, ev, inner, bestCorr, bestEnergy, outer, innerIndex);
 }
 
 #endif  // G729_SIMD_AVAILABLE
