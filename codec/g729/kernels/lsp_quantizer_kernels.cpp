@@ -130,12 +130,26 @@ CodebookColumns Transpose() {
   return c;
 }
 
+struct CodebookPairs {
+  int16_t values[kLpcOrder / 2][kLspCodebook1Size][2];
+};
+
+CodebookPairs Pair() {
+  CodebookPairs c{};
+  for (int32_t i = 0; i < kLspCodebook1Size; ++i) {
+    for (int32_t j = 0; j < kLpcOrder; ++j) c.values[j / 2][i][j % 2] = G729LspCodebook1[i][j];
+  }
+  return c;
+}
+
 // Filled before main from the constant-initialised codebook.
 const CodebookColumns kColumns = Transpose();
+const CodebookPairs kPairs = Pair();
 
 }  // namespace
 
 const int16_t (&G729LspCodebook1Columns)[kLpcOrder][kLspCodebook1Size] = kColumns.values;
+const int16_t (&G729LspCodebook1Pairs)[kLpcOrder / 2][kLspCodebook1Size][2] = kPairs.values;
 
 const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots] = {
     &G729LspStage1Search,       &G729LspStage1Search_SSE2,  &G729LspStage1Search_SSE3,

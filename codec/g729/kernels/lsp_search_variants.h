@@ -31,6 +31,9 @@ extern const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots];
 // The first-stage codebook by columns: element j of row i at [j][i], so that
 // the processor builds load eight rows of one element at a time.
 extern const int16_t (&G729LspCodebook1Columns)[kLpcOrder][kLspCodebook1Size];
+// The same by pairs of elements: elements 2p and 2p + 1 of row i at [p][i],
+// so that one multiply-add-pair gives the two squares of a row.
+extern const int16_t (&G729LspCodebook1Pairs)[kLpcOrder / 2][kLspCodebook1Size][2];
 
 }  // namespace g729
 

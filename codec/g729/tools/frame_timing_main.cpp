@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bits(frames * kFrameBytes);
   std::vector<int16_t> output(frames * kFrameSamples);
 
-  std::printf("g729 frame timing: %zu frames x %d passes, fastest of 5 rounds\n", frames, passes);
+  constexpr int kRounds = 12;
+  std::printf("g729 frame timing: %zu frames x %d passes, fastest of %d rounds\n", frames, passes, kRounds);
   std::printf("%-8s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
   // Slots are timed in turn, several rounds, and each keeps its fastest round:
   // a busy machine slows some rounds, not the figures.
-  constexpr int kRounds = 5;
   const size_t slots = static_cast<size_t>(detected) + 1;
   std::vector<double> encodeUs(slots, 1e30), decodeUs(slots, 1e30);
   for (int round = 0; round < kRounds; ++round) {

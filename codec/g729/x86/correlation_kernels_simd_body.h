@@ -153,6 +153,31 @@ constexpr MatrixPlaces BuildMatrixPlaces() {
 }
 constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
 
+// The same places as one list of (running sum 40 d + k, matrix entry) pairs:
+// the 616 matrix entries and where each comes from.
+struct MatrixMoves {
+  int16_t from[616];
+  int16_t to[616];
+  int32_t count;
+};
+constexpr MatrixMoves BuildMatrixMoves() {
+  MatrixMoves m{};
+  int32_t i = 0;
+  for (int32_t d = 0; d < 40; ++d) {
+    for (int32_t k = 0; k < 40; ++k) {
+      if (kMatrixPlaces.at[d][k] >= 0 && i < 616) {
+        m.from[i] = static_cast<int16_t>(40 * d + k);
+        m.to[i] = kMatrixPlaces.at[d][k];
+        ++i;
+      }
+    }
+  }
+  m.count = i;
+  return m;
+}
+constexpr MatrixMoves kMatrixMoves = BuildMatrixMoves();
+static_assert(kMatrixMoves.count == 616, "every matrix entry has one place");
+
 // Low 16 bits of each 32-bit lane of lo (lanes 0..3) and hi (4..7), as eight
 // signed 16-bit lanes.
 inline __m128i Low16Of(__m128i lo, __m128i hi) {
@@ -430,9 +455,11 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
 }
 
 G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
-  int32_t running[40];
+  // Running sums of every diagonal (40 d + k), then one pass that places them.
+  int32_t sums[40 * 40 + 8];
   for (int32_t d = 0; d < 40; ++d) {
     const int32_t n = 40 - d;
+    int32_t* running = sums + 40 * d;
     // Running sums (modulo 2^32) of h[k] * h[k + d], eight products a turn:
     // exact 32-bit products from the low and high halves, a prefix sum
     // inside each group of four, and the carry of the groups before.
@@ -460,11 +487,8 @@ G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int3
       acc += static_cast<uint32_t>(static_cast<int32_t>(h[k]) * h[k + d]);
       running[k] = static_cast<int32_t>(acc);
     }
-    const int16_t* place = kMatrixPlaces.at[d];
-    for (k = 0; k < n; ++k) {
-      if (place[k] >= 0) rr[place[k]] = running[k];
-    }
   }
+  for (int32_t i = 0; i < 616; ++i) rr[kMatrixMoves.to[i]] = sums[kMatrixMoves.from[i]];
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.

@@ -52,9 +52,80 @@ inline void Keep(__m128i dist, __m128i rows, __m128i* best, __m128i* bestRows) {
   *bestRows = _mm_or_si128(_mm_and_si128(smaller, rows), _mm_andnot_si128(smaller, *bestRows));
 }
 
+// Picks the smallest of the eight lane sums, the lower row on ties.
+inline int16_t Chosen(__m128i bestLo, __m128i bestHi, __m128i rowsLo, __m128i rowsHi) {
+  alignas(16) int32_t best[8];
+  alignas(16) int32_t rows[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(best), bestLo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(best + 4), bestHi);
+  _mm_store_si128(reinterpret_cast<__m128i*>(rows), rowsLo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(rows + 4), rowsHi);
+  int32_t chosen = 0;
+  for (int32_t k = 1; k < 8; ++k) {
+    if (best[k] < best[chosen] || (best[k] == best[chosen] && rows[k] < rows[chosen])) chosen = k;
+  }
+  return static_cast<int16_t>(rows[chosen]);
+}
+
+// a + b for lanes holding 0 .. 2^31 - 1, saturated to 2^31 - 1.
+inline __m128i AddPositiveSat(__m128i a, __m128i b) {
+  const __m128i s = _mm_add_epi32(a, b);
+#if G729_SIMD_LEVEL >= 4
+  return _mm_min_epu32(s, _mm_set1_epi32(0x7FFFFFFF));
+#else
+  const __m128i over = _mm_srai_epi32(s, 31);
+  return _mm_or_si128(_mm_andnot_si128(over, s), _mm_and_si128(over, _mm_set1_epi32(0x7FFFFFFF)));
+#endif
+}
+
+// The common case: every difference lies within -32767..32766, so every square is
+// exact and non-negative, and adding them in order with saturation gives the
+// smaller of their sum and 2^31 - 1 however they are grouped. One
+// multiply-add-pair gives two squares of a row; four rows per register.
+// Returns false (nothing written) when a difference leaves 16 bits.
+inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
+  const int16_t (&pairs)[kLpcOrder / 2][kLspCodebook1Size][2] = G729LspCodebook1Pairs;
+  __m128i t[kLpcOrder / 2];
+  for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+    t[p] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(target[2 * p]) |
+                                               (static_cast<uint32_t>(static_cast<uint16_t>(target[2 * p + 1])) << 16)));
+  }
+  __m128i bestLo = _mm_set1_epi32(0x7FFFFFFF), bestHi = bestLo;
+  __m128i rowsLo = _mm_setzero_si128(), rowsHi = rowsLo;
+  __m128i rowLo = _mm_setr_epi32(0, 1, 2, 3);
+  __m128i rowHi = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i eight = _mm_set1_epi32(8);
+  __m128i wide = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi16(-32768), high = _mm_set1_epi16(32767);
+  for (int32_t r = 0; r < kLspCodebook1Size; r += 8) {
+    __m128i distLo = _mm_setzero_si128(), distHi = distLo;
+    for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+      const __m128i cLo = Load(&pairs[p][r][0]);
+      const __m128i cHi = Load(&pairs[p][r + 4][0]);
+      // Saturated differences: a lane at either limit may have been clipped
+      // (and two squares of 32768 would not fit the pair sum), so it sends
+      // the search to the exact path.
+      const __m128i dLo = _mm_subs_epi16(t[p], cLo);
+      const __m128i dHi = _mm_subs_epi16(t[p], cHi);
+      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dLo, low), _mm_cmpeq_epi16(dLo, high)));
+      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dHi, low), _mm_cmpeq_epi16(dHi, high)));
+      distLo = AddPositiveSat(distLo, _mm_madd_epi16(dLo, dLo));
+      distHi = AddPositiveSat(distHi, _mm_madd_epi16(dHi, dHi));
+    }
+    Keep(distLo, rowLo, &bestLo, &rowsLo);
+    Keep(distHi, rowHi, &bestHi, &rowsHi);
+    rowLo = _mm_add_epi32(rowLo, eight);
+    rowHi = _mm_add_epi32(rowHi, eight);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+  *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
+  return true;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
+  if (Stage1Narrow(target, index)) return;
   const int16_t (&columns)[kLpcOrder][kLspCodebook1Size] = G729LspCodebook1Columns;
   __m128i bestLo = _mm_set1_epi32(0x7FFFFFFF), bestHi = bestLo;
   __m128i rowsLo = _mm_setzero_si128(), rowsHi = rowsLo;
@@ -76,17 +147,7 @@ G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t*
     rowLo = _mm_add_epi32(rowLo, eight);
     rowHi = _mm_add_epi32(rowHi, eight);
   }
-  alignas(16) int32_t best[8];
-  alignas(16) int32_t rows[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(best), bestLo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(best + 4), bestHi);
-  _mm_store_si128(reinterpret_cast<__m128i*>(rows), rowsLo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(rows + 4), rowsHi);
-  int32_t chosen = 0;
-  for (int32_t k = 1; k < 8; ++k) {
-    if (best[k] < best[chosen] || (best[k] == best[chosen] && rows[k] < rows[chosen])) chosen = k;
-  }
-  *index = static_cast<int16_t>(rows[chosen]);
+  *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
