@@ -12,10 +12,12 @@
 // - Wrapping forms: every product is exact and the sum wraps modulo 2^32, so
 //   the order of the additions does not matter (a pair of -32768 * -32768
 //   products wraps inside the multiply-add-pair exactly as the sum would).
-// - Saturating forms: while the coefficients' magnitudes sum below 2^15 no
-//   partial sum can leave 32 bits, so the exact sum followed by the generic
-//   shift, rounding and clamps gives the generic result; larger coefficient
-//   sets take the generic body (its running sums clip one product at a time).
+// - Saturating forms: the generic body clips its running sum after every
+//   doubled product. While |a0 x| plus the coefficients' magnitudes times the
+//   largest past output magnitude so far stays below 2^30, no running sum can
+//   clip, so the exact sum followed by the generic shift, rounding and clamps
+//   gives the generic result; a sample past that bound runs the clipped
+//   chain itself.
 // - Orders other than 10, and a coefficient array or memory lying in the
 //   output, take the generic body.
 // High-pass filter: the two feedback products and the three doubled input
@@ -66,17 +68,9 @@ inline int32_t LaneSum(__m128i v) {
   return _mm_cvtsi128_si32(v);
 }
 
-// The coefficients' magnitudes sum below 2^15 (no partial sum of the
-// saturating recursion can clip).
-inline bool PartialsFit(const int16_t* a) {
-  int32_t magnitude = 0;
-  for (int32_t k = 0; k <= kOrder; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
-  return magnitude < 32768;
-}
-
 // Runs the order-10 recursion over len samples (x null: zero input from
-// sample `first` on, the outputs before it already in y). With kSaturate the
-// caller has checked PartialsFit; returns true when an output was clamped.
+// sample `first` on, the outputs before it already in y). Returns true when
+// an output was clamped (kSaturate only).
 template <bool kSaturate>
 bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int32_t scale,
                const int16_t* memory, int32_t first) {
@@ -93,6 +87,18 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
   const uint32_t rounding = uint32_t{1} << (scale - 1);
   const int32_t up = 15 - scale;
   bool clipped = false;
+  // Saturating form: the weight of the ten past outputs and the largest of
+  // their magnitudes so far (memory included). While |a0 x| plus their
+  // product stays below 2^30, no running sum of the clipped chain can clip.
+  int64_t pastWeight = 0;
+  int32_t peak = 0;
+  if (kSaturate) {
+    for (int32_t k = 1; k <= kOrder; ++k) pastWeight += a[k] < 0 ? -a[k] : a[k];
+    for (int32_t k = 0; k < kOrder + first; ++k) {
+      const int32_t v = w[k] < 0 ? -w[k] : w[k];
+      peak = v > peak ? v : peak;
+    }
+  }
   int32_t start = 0;
   int32_t n = first;
   while (n < len) {
@@ -103,9 +109,27 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
       const int32_t in = x != nullptr ? x[n] : 0;
       int16_t out;
       if (kSaturate) {
-        // Exact: a0 x - sum a[k] y[n - k] lies below 2^30 in magnitude.
-        const int32_t d = a0 * in - dot - a2 * w[i + 8] - a1 * w[i + 9];
-        int64_t wide = static_cast<int64_t>(2 * d) * (int64_t{1} << up);
+        int64_t acc;
+        const int32_t lead = a0 * in;
+        if ((lead < 0 ? -int64_t{lead} : int64_t{lead}) + pastWeight * peak < (int64_t{1} << 30)) {
+          // No running sum can clip: the plain sum, below 2^30 in magnitude.
+          acc = 2 * static_cast<int64_t>(lead - dot - a2 * w[i + 8] - a1 * w[i + 9]);
+        } else {
+          // The clipped chain, one doubled product at a time.
+          acc = 2 * static_cast<int64_t>(lead);
+          if (acc > kHi32) {
+            acc = kHi32;
+            clipped = true;
+          }
+          for (int32_t k = 1; k <= kOrder; ++k) {
+            acc -= 2 * static_cast<int64_t>(a[k]) * w[i + kOrder - k];
+            if (acc > kHi32 || acc < kLo32) {
+              acc = acc > kHi32 ? kHi32 : kLo32;
+              clipped = true;
+            }
+          }
+        }
+        int64_t wide = acc * (int64_t{1} << up);
         if (wide > kHi32 || wide < kLo32) {
           wide = wide > kHi32 ? kHi32 : kLo32;
           clipped = true;
@@ -116,6 +140,8 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
           clipped = true;
         }
         out = static_cast<int16_t>(wide >> 16);
+        const int32_t magnitude = out < 0 ? -out : out;
+        peak = magnitude > peak ? magnitude : peak;
       } else {
         const uint32_t acc = static_cast<uint32_t>(a0 * in) + rounding - static_cast<uint32_t>(dot) -
                              static_cast<uint32_t>(a2 * w[i + 8]) -
@@ -141,10 +167,7 @@ int32_t Synthesize10(const int16_t* a, const int16_t* x, int16_t* y, int32_t len
   if (Overlap(a, kOrder + 1, y, len) || (memory != nullptr && Overlap(memory, kOrder, y, len))) {
     return -1;
   }
-  if (saturate) {
-    if (!PartialsFit(a)) return -1;
-    return Recursion<true>(a, x, y, len, scale, memory, 0) ? 1 : 0;
-  }
+  if (saturate) return Recursion<true>(a, x, y, len, scale, memory, 0) ? 1 : 0;
   Recursion<false>(a, x, y, len, scale, memory, 0);
   return 0;
 }
