@@ -4,11 +4,10 @@
 // that level's flag. Helpers have internal linkage (see the ODR note in
 // vector_ops_simd_body.h).
 //
-// Synthesis: each output needs the ten previous outputs. They are kept in a
-// small window on the stack (the memory, or zeros, in front); the eight
-// oldest meet the reversed coefficients a[10..3] in one multiply-add-pair
-// and the two newest are multiplied in general registers, so the chain from
-// one output to the next is two products and a shift.
+// Synthesis: each output needs the ten previous outputs. The eight oldest
+// ride in a vector register and meet the reversed coefficients a[10..3] in
+// one multiply-add-pair; the two newest are multiplied in general registers,
+// so the chain from one output to the next is two products and a shift.
 // - Wrapping forms: every product is exact and the sum wraps modulo 2^32, so
 //   the order of the additions does not matter (a pair of -32768 * -32768
 //   products wraps inside the multiply-add-pair exactly as the sum would).
@@ -99,13 +98,19 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
       peak = v > peak ? v : peak;
     }
   }
+  // The eight oldest outputs y[n - 10 .. n - 3] ride in a register and the
+  // two newest in general registers, so no output goes through memory on
+  // its way back into the recursion; w keeps them for the clipped chain.
+  __m128i window = Load(w + first);
+  int32_t y2 = w[first + 8], y1 = w[first + 9];
   int32_t start = 0;
   int32_t n = first;
   while (n < len) {
     const int32_t end = len - start < kBlock ? len : start + kBlock;
     for (; n < end; ++n) {
       const int32_t i = n - start;
-      const int32_t dot = LaneSum(_mm_madd_epi16(Load(w + i), older));
+      const int32_t dot = LaneSum(_mm_madd_epi16(window, older));
+      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y2, 7);
       const int32_t in = x != nullptr ? x[n] : 0;
       int16_t out;
       if (kSaturate) {
@@ -113,7 +118,7 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
         const int32_t lead = a0 * in;
         if ((lead < 0 ? -int64_t{lead} : int64_t{lead}) + pastWeight * peak < (int64_t{1} << 30)) {
           // No running sum can clip: the plain sum, below 2^30 in magnitude.
-          acc = 2 * static_cast<int64_t>(lead - dot - a2 * w[i + 8] - a1 * w[i + 9]);
+          acc = 2 * static_cast<int64_t>(lead - dot - a2 * y2 - a1 * y1);
         } else {
           // The clipped chain, one doubled product at a time.
           acc = 2 * static_cast<int64_t>(lead);
@@ -144,13 +149,14 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
         peak = magnitude > peak ? magnitude : peak;
       } else {
         const uint32_t acc = static_cast<uint32_t>(a0 * in) + rounding - static_cast<uint32_t>(dot) -
-                             static_cast<uint32_t>(a2 * w[i + 8]) -
-                             static_cast<uint32_t>(a1 * w[i + 9]);
+                             static_cast<uint32_t>(a2 * y2) - static_cast<uint32_t>(a1 * y1);
         out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
             static_cast<int32_t>(acc) >> scale)));
       }
       y[n] = out;
       w[kOrder + i] = out;
+      y2 = y1;
+      y1 = out;
     }
     if (n < len) {
       std::memmove(w, w + kBlock, sizeof(int16_t) * kOrder);
