@@ -208,6 +208,37 @@ inline int32_t ProductGreater(__m128i a, int16_t w, __m128i b, int16_t v) {
   return _mm_movemask_epi8(_mm_packs_epi32(lo, hi));
 }
 
+// y[i] = 2 * sum_{j < len - i} x[i + j] h[j] (wrapping) for i < len <= 64,
+// eight outputs at a time. pairs[k] holds x[k] and x[k + 1] (zeros past the
+// end), so one multiply-add-pair against (h[j], h[j + 1]) adds two terms to
+// four outputs; the terms an output does not have meet zeros (samples past
+// the end, or h past its end).
+inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, int32_t* y) {
+  int16_t padded[64 + 24] = {};
+  std::memcpy(padded, x, static_cast<size_t>(len) * sizeof(int16_t));
+  int32_t pairs[64 + 16];
+  for (int32_t k = 0; k < len + 8; k += 8) {
+    const __m128i a = Load(padded + k), b = Load(padded + k + 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + k), _mm_unpacklo_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + k + 4), _mm_unpackhi_epi16(a, b));
+  }
+  for (int32_t i0 = 0; i0 < len; i0 += 8) {
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    const int32_t terms = len - i0;
+    for (int32_t j = 0; j < terms; j += 2) {
+      const int32_t h1 = j + 1 < terms ? h[j + 1] : 0;
+      const __m128i taps = _mm_set1_epi32(static_cast<int32_t>(
+          static_cast<uint16_t>(h[j]) | (static_cast<uint32_t>(static_cast<uint16_t>(h1)) << 16)));
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i0 + j)), taps));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i0 + j + 4)), taps));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0), _mm_slli_epi32(lo, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0 + 4), _mm_slli_epi32(hi, 1));
+  }
+}
+
 }  // namespace
 
 // Eight candidates of one outer index at a time: their energies and squares
@@ -371,14 +402,22 @@ G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, 
 G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
                                                        int16_t* d, int32_t len, int32_t* scale) {
   // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping); kept for the second pass.
-  int32_t stackY[64];
+  int32_t stackY[64 + 8];
   int32_t m = 0;
   const bool keep = len <= 64;
-  for (int32_t i = 0; i < len; ++i) {
-    const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
-    if (keep) stackY[i] = y;
-    const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
-    if (a >= m) m = a;  // -2^31 stays negative and is skipped
+  if (keep) {
+    TargetCorrelations(h, x, len, stackY);
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t y = stackY[i];
+      const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+      if (a >= m) m = a;  // -2^31 stays negative and is skipped
+    }
+  } else {
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+      const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+      if (a >= m) m = a;
+    }
   }
   int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
   if (n > 16) n = 16;
