@@ -9,13 +9,12 @@ constexpr int32_t kTracks = 5;
 constexpr int32_t kPerTrack = 8;
 constexpr int32_t kPositions = 40;
 
-// Block number of the track pair (a, b), a < b; -1 for (3, 4).
-constexpr int32_t BlockOf(int32_t a, int32_t b) {
-  constexpr int32_t kBlock[5][5] = {
-      {-1, 0, 1, 2, 3}, {-1, -1, 4, 5, 6}, {-1, -1, -1, 7, 8}, {-1, -1, -1, -1, -1},
-      {-1, -1, -1, -1, -1}};
-  return kBlock[a][b];
-}
+// Block number of the track pair (a, b), a < b; -1 for (3, 4). (A table at
+// namespace scope: a local one would be built anew on every call.)
+constexpr int32_t kBlockOf[5][5] = {
+    {-1, 0, 1, 2, 3}, {-1, -1, 4, 5, 6}, {-1, -1, -1, 7, 8}, {-1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1}};
+constexpr int32_t BlockOf(int32_t a, int32_t b) { return kBlockOf[a][b]; }
 
 // Read access to a matrix by tracks: diag(t, i) and cross(a, b, row, col)
 // with a < b (row indexes track a).
