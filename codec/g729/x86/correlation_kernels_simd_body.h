@@ -153,7 +153,7 @@ constexpr MatrixPlaces BuildMatrixPlaces() {
 }
 constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
 
-// The same places as one list of (running sum 40 d + k, matrix entry) pairs:
+// The same places as one list of (running sum 40 k + d, matrix entry) pairs:
 // the 616 matrix entries and where each comes from.
 struct MatrixMoves {
   int16_t from[616];
@@ -166,7 +166,7 @@ constexpr MatrixMoves BuildMatrixMoves() {
   for (int32_t d = 0; d < 40; ++d) {
     for (int32_t k = 0; k < 40; ++k) {
       if (kMatrixPlaces.at[d][k] >= 0 && i < 616) {
-        m.from[i] = static_cast<int16_t>(40 * d + k);
+        m.from[i] = static_cast<int16_t>(40 * k + d);
         m.to[i] = kMatrixPlaces.at[d][k];
         ++i;
       }
@@ -494,37 +494,24 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
 }
 
 G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
-  // Running sums of every diagonal (40 d + k), then one pass that places them.
-  int32_t sums[40 * 40 + 8];
-  for (int32_t d = 0; d < 40; ++d) {
-    const int32_t n = 40 - d;
-    int32_t* running = sums + 40 * d;
-    // Running sums (modulo 2^32) of h[k] * h[k + d], eight products a turn:
-    // exact 32-bit products from the low and high halves, a prefix sum
-    // inside each group of four, and the carry of the groups before.
-    __m128i carry = _mm_setzero_si128();
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      const __m128i a = Load(h + k);
-      const __m128i b = Load(h + k + d);
-      const __m128i lo = _mm_mullo_epi16(a, b);
-      const __m128i hi = _mm_mulhi_epi16(a, b);
-      __m128i p0 = _mm_unpacklo_epi16(lo, hi);
-      __m128i p1 = _mm_unpackhi_epi16(lo, hi);
-      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 4));
-      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 8));
-      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 4));
-      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 8));
-      p0 = _mm_add_epi32(p0, carry);
-      p1 = _mm_add_epi32(p1, _mm_shuffle_epi32(p0, _MM_SHUFFLE(3, 3, 3, 3)));
-      carry = _mm_shuffle_epi32(p1, _MM_SHUFFLE(3, 3, 3, 3));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k), p0);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k + 4), p1);
-    }
-    uint32_t acc = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
-    for (; k < n; ++k) {
-      acc += static_cast<uint32_t>(static_cast<int32_t>(h[k]) * h[k + d]);
-      running[k] = static_cast<int32_t>(acc);
+  // Running sums (modulo 2^32) of h[k] * h[k + d], eight diagonals at a
+  // time: lane l of a step adds h[k] * h[k + d0 + l] (zeros past the end),
+  // and the sums after step k are kept at 40 k + d. One pass then places
+  // them.
+  int16_t padded[40 + 8] = {};
+  std::memcpy(padded, h, 40 * sizeof(int16_t));
+  int32_t sums[40 * 40];
+  for (int32_t d0 = 0; d0 < 40; d0 += 8) {
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    for (int32_t k = 0; k < 40 - d0; ++k) {
+      const __m128i v = Load(padded + k + d0);
+      const __m128i tap = _mm_set1_epi16(h[k]);
+      const __m128i pl = _mm_mullo_epi16(v, tap);
+      const __m128i ph = _mm_mulhi_epi16(v, tap);
+      lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(pl, ph));
+      hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(pl, ph));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0 + 4), hi);
     }
   }
   for (int32_t i = 0; i < 616; ++i) rr[kMatrixMoves.to[i]] = sums[kMatrixMoves.from[i]];
