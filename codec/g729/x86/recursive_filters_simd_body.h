@@ -98,6 +98,10 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
       peak = v > peak ? v : peak;
     }
   }
+  // |a0 x| must stay below this for the plain sum; the lowest plain sum
+  // whose shift up to Q31 does not clip.
+  int64_t room = (int64_t{1} << 30) - pastWeight * peak;
+  const int32_t lowest = -(int32_t{1} << (15 + scale));
   // The eight oldest outputs y[n - 10 .. n - 3] ride in a register and the
   // two newest in general registers, so no output goes through memory on
   // its way back into the recursion; w keeps them for the clipped chain.
@@ -114,14 +118,19 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
       const int32_t in = x != nullptr ? x[n] : 0;
       int16_t out;
       if (kSaturate) {
-        int64_t acc;
         const int32_t lead = a0 * in;
-        if ((lead < 0 ? -int64_t{lead} : int64_t{lead}) + pastWeight * peak < (int64_t{1} << 30)) {
-          // No running sum can clip: the plain sum, below 2^30 in magnitude.
-          acc = 2 * static_cast<int64_t>(lead - dot - a2 * y2 - a1 * y1);
+        if ((lead < 0 ? -int64_t{lead} : int64_t{lead}) < room) {
+          // No running sum can clip: the plain sum d, below 2^30 in
+          // magnitude. The generic shift up, rounding and clamps of 2d come
+          // to v = (d + 2^(s-1)) >> s clamped to 16 bits, marked when v
+          // exceeds 32767 or 2d << (15 - s) fell below -2^31.
+          const int32_t d = lead - dot - a2 * y2 - a1 * y1;
+          const int32_t v = (d + static_cast<int32_t>(rounding)) >> scale;
+          if (v > 32767 || d < lowest) clipped = true;
+          out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
         } else {
           // The clipped chain, one doubled product at a time.
-          acc = 2 * static_cast<int64_t>(lead);
+          int64_t acc = 2 * static_cast<int64_t>(lead);
           if (acc > kHi32) {
             acc = kHi32;
             clipped = true;
@@ -133,20 +142,23 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
               clipped = true;
             }
           }
+          int64_t wide = acc * (int64_t{1} << up);
+          if (wide > kHi32 || wide < kLo32) {
+            wide = wide > kHi32 ? kHi32 : kLo32;
+            clipped = true;
+          }
+          wide += 0x8000;
+          if (wide > kHi32) {
+            wide = kHi32;
+            clipped = true;
+          }
+          out = static_cast<int16_t>(wide >> 16);
         }
-        int64_t wide = acc * (int64_t{1} << up);
-        if (wide > kHi32 || wide < kLo32) {
-          wide = wide > kHi32 ? kHi32 : kLo32;
-          clipped = true;
-        }
-        wide += 0x8000;
-        if (wide > kHi32) {
-          wide = kHi32;
-          clipped = true;
-        }
-        out = static_cast<int16_t>(wide >> 16);
         const int32_t magnitude = out < 0 ? -out : out;
-        peak = magnitude > peak ? magnitude : peak;
+        if (magnitude > peak) {
+          peak = magnitude;
+          room = (int64_t{1} << 30) - pastWeight * peak;
+        }
       } else {
         const uint32_t acc = static_cast<uint32_t>(a0 * in) + rounding - static_cast<uint32_t>(dot) -
                              static_cast<uint32_t>(a2 * y2) - static_cast<uint32_t>(a1 * y1);
