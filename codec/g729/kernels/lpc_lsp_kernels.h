@@ -64,6 +64,17 @@ int16_t G729ChebyshevValue(int16_t x, const int16_t* f, int32_t q);
 // nothing (returns 0).
 int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
                           int32_t qa);
+// out[j] = G729ChebyshevValue(x[j], f, q) for j < count (the processor builds
+// evaluate several points at once).
+void G729ChebyshevValues(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                         int16_t* out);
+using G729ChebyshevValuesFn = void (*)(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                                       int16_t* out);
+// G729LspRootSearch with the values at the grid points of both polynomials
+// formed up front by `values` (a build of G729ChebyshevValues); null: each
+// value when the walk needs it (the generic form).
+int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
+                              int32_t qa, G729ChebyshevValuesFn values);
 
 // ---- LSF to LSP ---------------------------------------------------------------------
 

@@ -155,6 +155,10 @@ const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots] = {
     &G729LspStage1Search,       &G729LspStage1Search_SSE2,  &G729LspStage1Search_SSE3,
     &G729LspStage1Search_SSSE3, &G729LspStage1Search_SSE41, &G729LspStage1Search_AVX};
 
+const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots] = {
+    &G729ChebyshevValues,       &G729ChebyshevValues_SSE2,  &G729ChebyshevValues_SSE3,
+    &G729ChebyshevValues_SSSE3, &G729ChebyshevValues_SSE41, &G729ChebyshevValues_AVX};
+
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices) {
   G729QuantizeLspSearchWith(&G729LspStage1Search, lsf, memory, indices);

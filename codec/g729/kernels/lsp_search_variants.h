@@ -12,12 +12,15 @@
 #include <cstdint>
 
 #include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/tables_lsp.h"
 
 namespace g729 {
 
-#define G729_DECLARE_LSP_SEARCH_VARIANTS(S) \
-  void G729LspStage1Search##S(const int16_t* target, int16_t* index)
+#define G729_DECLARE_LSP_SEARCH_VARIANTS(S)                                                  \
+  void G729LspStage1Search##S(const int16_t* target, int16_t* index);                       \
+  void G729ChebyshevValues##S(const int16_t* x, int32_t count, const int16_t* f, int32_t q, \
+                              int16_t* out)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
@@ -27,6 +30,9 @@ G729_DECLARE_LSP_SEARCH_VARIANTS(_AVX);
 
 using LspStage1SearchFn = void (*)(const int16_t*, int16_t*);
 extern const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots];
+// Builds of G729ChebyshevValues (lpc_lsp_kernels.h), by slot: the same values
+// for every input (all sums wrap at 32 bits, in any lane order).
+extern const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots];
 
 // The first-stage codebook by columns: element j of row i at [j][i], so that
 // the processor builds load eight rows of one element at a time.

@@ -13,6 +13,7 @@
 // smallest sum and row (strictly smaller replaces); the lanes are then
 // reduced to the smallest sum, the lower row on ties: the generic result.
 #include <cstdint>
+#include <cstring>
 
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/kernels/lsp_search_variants.h"
@@ -150,7 +151,56 @@ G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t*
   *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
 }
 
+// Four points at a time, one 32-bit lane each, with the generic arithmetic:
+// every product is of two 16-bit values (a multiply-add-pair against the
+// point with a zero upper half), every sum wraps at 32 bits.
+G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
+                                                 int32_t q, int16_t* out) {
+  constexpr int32_t kMost = 64;
+  if (count > kMost) {
+    G729ChebyshevValues(x, count, f, q, out);
+    return;
+  }
+  int16_t points[kMost + 4] = {};
+  int16_t values[kMost + 4];
+  std::memcpy(points, x, static_cast<size_t>(count) * sizeof(int16_t));
+  const __m128i up = _mm_cvtsi32_si128(q + 1);
+  const __m128i start = _mm_set1_epi32(static_cast<int32_t>(1u << (q + 15)));
+  __m128i term[6];
+  for (int32_t k = 1; k <= 4; ++k) term[k] = _mm_set1_epi32(f[k] * 4096);
+  term[5] = _mm_set1_epi32(f[5] * 2048);
+  const __m128i low15 = _mm_set1_epi32(0x7FFF), low16 = _mm_set1_epi32(0xFFFF);
+  for (int32_t j = 0; j < count; j += 4) {
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + j));
+    const __m128i xv = _mm_srai_epi32(_mm_unpacklo_epi16(four, four), 16);
+    const __m128i xp = _mm_and_si128(xv, low16);
+    __m128i b2 = start;
+    __m128i b1 = _mm_add_epi32(_mm_sll_epi32(xv, up), term[1]);
+    for (int32_t k = 2; k <= 4; ++k) {
+      const __m128i h = _mm_srai_epi32(b1, 15);  // its low 16 bits are the high part
+      const __m128i l = _mm_and_si128(b1, low15);
+      __m128i b0 = _mm_slli_epi32(_mm_madd_epi16(h, xp), 1);
+      b0 = _mm_add_epi32(b0, _mm_slli_epi32(_mm_srai_epi32(_mm_madd_epi16(l, xp), 15), 1));
+      b0 = _mm_add_epi32(_mm_sub_epi32(b0, b2), term[k]);
+      b2 = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(h, 16), 16), 15), l);
+      b1 = b0;
+    }
+    const __m128i h = _mm_srai_epi32(b1, 15);
+    const __m128i l = _mm_and_si128(b1, low15);
+    __m128i v = _mm_add_epi32(_mm_madd_epi16(h, xp), _mm_srai_epi32(_mm_madd_epi16(l, xp), 15));
+    v = _mm_add_epi32(_mm_sub_epi32(v, b2), term[5]);
+    const __m128i shifted = _mm_sra_epi32(v, up);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + j), _mm_packs_epi32(shifted, shifted));
+  }
+  std::memcpy(out, values, static_cast<size_t>(count) * sizeof(int16_t));
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
+
+void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                                 int16_t* out) {
+  G729ChebyshevValues(x, count, f, q, out);
+}
 
 void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
   G729LspStage1Search(target, index);
