@@ -111,9 +111,12 @@ void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, i
 // The two-stage search over both predictor sets; writes the indices.
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices);
-// The same with the given build of the first stage (same results).
+using G729LspStage2SearchFn = void (*)(const int16_t* target, const int16_t* w, int32_t row,
+                                       int16_t* lower, int16_t* upper);
+// The same with the given builds of the two stages (same results).
 void G729QuantizeLspSearchWith(void (*stage1)(const int16_t*, int16_t*), const int16_t* lsf,
-                               const G729LsfPredictorMemory* memory, G729LspIndices* indices);
+                               const G729LsfPredictorMemory* memory, G729LspIndices* indices,
+                               G729LspStage2SearchFn stage2 = &G729LspStage2Search);
 // Shared tail of the speech and SID LSF decoders: lsf[j] = low16((sum[j]*code[j]
 // + sum(k) predictor[k][j]*memory[k][j]) >> 15) in wrapping 32-bit arithmetic,
 // then the memory moves down one row with code as the newest, then the
@@ -128,7 +131,8 @@ PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory
 // The same with the given build of the first stage.
 PrimitiveStatus G729QuantizeLspKernelWith(void (*stage1)(const int16_t*, int16_t*),
                                           const int16_t* lsf, G729LsfPredictorMemory* memory,
-                                          int16_t* lsfq, G729LspIndices* indices);
+                                          int16_t* lsfq, G729LspIndices* indices,
+                                          G729LspStage2SearchFn stage2 = &G729LspStage2Search);
 
 }  // namespace g729
 

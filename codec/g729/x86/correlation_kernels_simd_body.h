@@ -185,18 +185,6 @@ inline __m128i Low16Of(__m128i lo, __m128i hi) {
                          _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
 }
 
-// Low 32 bits of each lane product.
-inline __m128i MulLow32(__m128i a, __m128i b) {
-#if G729_SIMD_LEVEL >= 4
-  return _mm_mullo_epi32(a, b);
-#else
-  const __m128i even = _mm_mul_epu32(a, b);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-#endif
-}
-
 // Lanes where w * a > v * b, all four values 16-bit (the 32-bit products are
 // exact), as a byte mask with two bits per lane.
 inline int32_t ProductGreater(__m128i a, int16_t w, __m128i b, int16_t v) {
@@ -450,15 +438,7 @@ G729_SIMD_ENTRY void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_
       for (int32_t j = 0; j < 8; j += 4) {
         const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-        // Low 32 bits of each product (the same for signed and unsigned operands).
-#if G729_SIMD_LEVEL >= 4
-        const __m128i p = _mm_mullo_epi32(e, f);
-#else
-        const __m128i even = _mm_mul_epu32(e, f);
-        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(e, 32), _mm_srli_epi64(f, 32));
-        const __m128i p = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-#endif
+        const __m128i p = MulLow32(e, f);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_srai_epi32(p, 15));
       }
     }

@@ -26,17 +26,7 @@ namespace g729 {
 
 namespace {
 
-inline __m128i SquareLow32(__m128i d) {
-#if G729_SIMD_LEVEL >= 4
-  return _mm_mullo_epi32(d, d);
-#else
-  const __m128i even = _mm_mul_epu32(d, d);
-  const __m128i dOdd = _mm_srli_epi64(d, 32);
-  const __m128i odd = _mm_mul_epu32(dOdd, dOdd);
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-#endif
-}
+inline __m128i SquareLow32(__m128i d) { return MulLow32(d, d); }
 
 // a + b saturated to 32 bits, per lane.
 inline __m128i AddSat(__m128i a, __m128i b) {
@@ -195,7 +185,58 @@ G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count
   std::memcpy(out, values, static_cast<size_t>(count) * sizeof(int16_t));
 }
 
+// Eight rows a time, one 32-bit lane per row: the exact difference, the low
+// 32 bits of d w (shifted right by 15) and of d times that, sums wrapping in
+// the lanes; then the two halves' smallest sums, first row on ties.
+G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w,
+                                                 int32_t row, int16_t* lower, int16_t* upper) {
+  const int16_t (&columns)[kLpcOrder][kLspCodebook2Size] = G729LspCodebook2Columns;
+  __m128i t[kLpcOrder], weight[kLpcOrder];
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    t[j] = _mm_set1_epi32(static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<int32_t>(target[j]) - G729LspCodebook1[row][j])));
+    weight[j] = _mm_set1_epi32(w[j]);
+  }
+  alignas(16) int32_t sums[2][kLspCodebook2Size];
+  for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
+    __m128i lo = _mm_setzero_si128(), up = lo;
+    for (int32_t j = 0; j < kLpcOrder; ++j) {
+      const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&columns[j][r]));
+      const __m128i c = _mm_srai_epi32(_mm_unpacklo_epi16(c4, c4), 16);
+      const __m128i d = _mm_sub_epi32(t[j], c);
+      const __m128i e = _mm_srai_epi32(MulLow32(d, weight[j]), 15);
+      const __m128i term = MulLow32(d, e);
+      if (j < kLpcOrder / 2) {
+        lo = _mm_add_epi32(lo, term);
+      } else {
+        up = _mm_add_epi32(up, term);
+      }
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(&sums[0][r]), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(&sums[1][r]), up);
+  }
+  int32_t bestLower = 0x7FFFFFFF, bestUpper = 0x7FFFFFFF;
+  int16_t lowerIndex = 0, upperIndex = 0;
+  for (int32_t i = 0; i < kLspCodebook2Size; ++i) {
+    if (sums[0][i] < bestLower) {
+      bestLower = sums[0][i];
+      lowerIndex = static_cast<int16_t>(i);
+    }
+    if (sums[1][i] < bestUpper) {
+      bestUpper = sums[1][i];
+      upperIndex = static_cast<int16_t>(i);
+    }
+  }
+  *lower = lowerIndex;
+  *upper = upperIndex;
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
+
+void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w, int32_t row,
+                                 int16_t* lower, int16_t* upper) {
+  G729LspStage2Search(target, w, row, lower, upper);
+}
 
 void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
                                  int16_t* out) {
