@@ -160,5 +160,16 @@ TEST(DispatchEquivalence, EverySupportedSlotMatchesGeneric) {
   }
 }
 
+// Every dispatch entry has an equivalence case under its own name, so every
+// row is compared in every slot.
+TEST(DispatchEquivalence, EveryEntryHasACase) {
+  std::set<std::string> cases;
+  for (const auto& c : testing::EquivalenceCases()) cases.insert(c.name);
+  for (int32_t i = 0; i < kDispatchEntryCount; ++i) {
+    const std::string name = DispatchEntryName(static_cast<DispatchId>(i));
+    EXPECT_TRUE(cases.count(name) == 1) << name << " has no equivalence case";
+  }
+}
+
 }  // namespace
 }  // namespace g729

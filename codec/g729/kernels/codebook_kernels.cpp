@@ -9,13 +9,12 @@ constexpr int32_t kTracks = 5;
 constexpr int32_t kPerTrack = 8;
 constexpr int32_t kPositions = 40;
 
-// Block number of the track pair (a, b), a < b; -1 for (3, 4).
-constexpr int32_t BlockOf(int32_t a, int32_t b) {
-  constexpr int32_t kBlock[5][5] = {
-      {-1, 0, 1, 2, 3}, {-1, -1, 4, 5, 6}, {-1, -1, -1, 7, 8}, {-1, -1, -1, -1, -1},
-      {-1, -1, -1, -1, -1}};
-  return kBlock[a][b];
-}
+// Block number of the track pair (a, b), a < b; -1 for (3, 4). (A table at
+// namespace scope: a local one would be built anew on every call.)
+constexpr int32_t kBlockOf[5][5] = {
+    {-1, 0, 1, 2, 3}, {-1, -1, 4, 5, 6}, {-1, -1, -1, 7, 8}, {-1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1}};
+constexpr int32_t BlockOf(int32_t a, int32_t b) { return kBlockOf[a][b]; }
 
 // Read access to a matrix by tracks: diag(t, i) and cross(a, b, row, col)
 // with a < b (row indexes track a).
@@ -96,8 +95,37 @@ void G729SignCorrectRr(const int32_t* sign, const int32_t* signInv, int32_t* rrC
   }
 }
 
+bool G729ReducedBlockScan(const int32_t* s1, const uint32_t* e1, const int32_t* cross,
+                          const int32_t* ev, const int32_t* inner, int32_t* bestCorr,
+                          int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex) {
+  bool accepted = false;
+  for (int32_t c = 0; c < kPerTrack; ++c) {
+    for (int32_t dd = 0; dd < kPerTrack; ++dd) {
+      const int32_t en = ReducedBlockEnergy(e1[c], cross[8 * c + dd], ev[dd]);
+      const int32_t sq = ReducedBlockSquare(s1[c], inner[dd]);
+      if (ReducedBlockBetter(sq, en, *bestCorr, *bestEnergy)) {
+        *bestCorr = sq;
+        *bestEnergy = en;
+        *outer = c;
+        *innerIndex = dd;
+        accepted = true;
+      }
+    }
+  }
+  return accepted;
+}
+
 void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t* code,
                                           G729CodebookIndices* indices) {
+  G729FixedCodebookSearchReducedKernelWith(d, rr, code, indices, &G729SignCorrectRr,
+                                           &G729ReducedBlockScan);
+}
+
+void G729FixedCodebookSearchReducedKernelWith(const int16_t* d, int32_t* rr, int16_t* code,
+                                              G729CodebookIndices* indices,
+                                              void (*signCorrect)(const int32_t*, const int32_t*,
+                                                                  int32_t*),
+                                              G729ReducedBlockScanFn scan) {
   // Signs and magnitudes in track order (entry 8t + k for position 5k + t).
   int32_t sign[kPositions];
   int32_t signInv[kPositions];
@@ -113,7 +141,7 @@ void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t
     }
     absCorr[e] = Magnitude(d[p]);
   }
-  G729SignCorrectRr(sign, signInv, rr + 40);
+  signCorrect(sign, signInv, rr + 40);
   const MatrixView m{rr};
   const auto A = [&](int32_t t, int32_t k) { return absCorr[8 * t + k]; };
 
@@ -137,15 +165,7 @@ void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t
     }
   }
 
-  // Candidate (sq, en) replaces (sqB, enB) when enB*sq > sqB*en.
-  const auto better = [](int32_t sq, int32_t en, int32_t sqB, int32_t enB) {
-    return static_cast<int64_t>(enB) * sq > static_cast<int64_t>(sqB) * en;
-  };
-  // Logical square of a 32-bit sum, 16 bits kept.
-  const auto squareLogical = [](int32_t s) {
-    const uint32_t u = static_cast<uint32_t>(s) * static_cast<uint32_t>(s);
-    return static_cast<int32_t>(Wrap16(static_cast<int64_t>(u >> 15)));
-  };
+  const auto better = ReducedBlockBetter;
 
   int32_t bestCorr = -1, bestEnergy = 1;
   // Initial choice, kept when no candidate is ever accepted: pulses at
@@ -179,32 +199,20 @@ void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t
     }
     // 4b: block stage, outer track 0, inner track 1.
     {
-      int32_t ev[kPerTrack];
+      int32_t ev[kPerTrack], s1[kPerTrack], inner[kPerTrack];
+      uint32_t e1[kPerTrack];
       for (int32_t j = 0; j < kPerTrack; ++j) {
         ev[j] = static_cast<int32_t>(
             static_cast<uint32_t>(Wrap32(int64_t{m.diag(1, j)} +
                                          2 * (int64_t{m.cross(1, 2, j, x)} + m.cross(1, t, j, y)) + 4)) &
             ~7u);
+        s1[j] = Wrap16(pairSum + A(0, j));
+        e1[j] = static_cast<uint32_t>(4 * int64_t{pairEnergy} +
+                                      2 * (int64_t{m.cross(0, 2, j, x)} + m.cross(0, t, j, y)) +
+                                      m.diag(0, j));
+        inner[j] = A(1, j);
       }
-      bool accepted = false;
-      for (int32_t c = 0; c < kPerTrack; ++c) {
-        const int32_t s1 = Wrap16(pairSum + A(0, c));
-        const int64_t e1 = 4 * int64_t{pairEnergy} +
-                           2 * (int64_t{m.cross(0, 2, c, x)} + m.cross(0, t, c, y)) + m.diag(0, c);
-        for (int32_t dd = 0; dd < kPerTrack; ++dd) {
-          const int32_t en =
-              Wrap16(Wrap32(e1 + 2 * int64_t{m.cross(0, 1, c, dd)} + ev[dd] + 8) >> 4);
-          const int32_t sq = squareLogical(s1 + A(1, dd));
-          if (better(sq, en, bestCorr, bestEnergy)) {
-            bestCorr = sq;
-            bestEnergy = en;
-            p0 = c;
-            p1 = dd;
-            accepted = true;
-          }
-        }
-      }
-      if (accepted) {
+      if (scan(s1, e1, &rr[40 + 64 * BlockOf(0, 1)], ev, inner, &bestCorr, &bestEnergy, &p0, &p1)) {
         p2 = x;
         p3 = y;
         t3 = t;
@@ -235,32 +243,20 @@ void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t
     }
     // 4d: block stage, outer track 1, inner track 2.
     {
-      int32_t ev[kPerTrack];
+      int32_t ev[kPerTrack], s1[kPerTrack], inner[kPerTrack];
+      uint32_t e1[kPerTrack];
       for (int32_t j = 0; j < kPerTrack; ++j) {
         ev[j] = static_cast<int32_t>(
             static_cast<uint32_t>(Wrap32(int64_t{m.diag(2, j)} +
                                          2 * (int64_t{m.cross(2, t, j, x)} + m.cross(0, 2, y, j)) + 4)) &
             ~7u);
+        s1[j] = Wrap16(pairSum + A(1, j));
+        e1[j] = static_cast<uint32_t>(4 * int64_t{pairEnergy} +
+                                      2 * (int64_t{m.cross(1, t, j, x)} + m.cross(0, 1, y, j)) +
+                                      m.diag(1, j));
+        inner[j] = A(2, j);
       }
-      bool accepted = false;
-      for (int32_t c = 0; c < kPerTrack; ++c) {
-        const int32_t s1 = Wrap16(pairSum + A(1, c));
-        const int64_t e1 = 4 * int64_t{pairEnergy} +
-                           2 * (int64_t{m.cross(1, t, c, x)} + m.cross(0, 1, y, c)) + m.diag(1, c);
-        for (int32_t dd = 0; dd < kPerTrack; ++dd) {
-          const int32_t en =
-              Wrap16(Wrap32(e1 + 2 * int64_t{m.cross(1, 2, c, dd)} + ev[dd] + 8) >> 4);
-          const int32_t sq = squareLogical(s1 + A(2, dd));
-          if (better(sq, en, bestCorr, bestEnergy)) {
-            bestCorr = sq;
-            bestEnergy = en;
-            p1 = c;
-            p2 = dd;
-            accepted = true;
-          }
-        }
-      }
-      if (accepted) {
+      if (scan(s1, e1, &rr[40 + 64 * BlockOf(1, 2)], ev, inner, &bestCorr, &bestEnergy, &p1, &p2)) {
         p0 = y;
         p3 = x;
         t3 = t;

@@ -39,6 +39,50 @@ void G729SignCorrectRr(const int32_t* sign, const int32_t* signInv, int32_t* rrC
 void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t* code,
                                           G729CodebookIndices* indices);
 
+// The reduced search with the given sign folding (a build of G729SignCorrectRr)
+// and block scan (a build of G729ReducedBlockScan); the processor variants
+// pass the builds of their level.
+using G729ReducedBlockScanFn = bool (*)(const int32_t* s1, const uint32_t* e1, const int32_t* cross,
+                                        const int32_t* ev, const int32_t* inner, int32_t* bestCorr,
+                                        int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex);
+void G729FixedCodebookSearchReducedKernelWith(const int16_t* d, int32_t* rr, int16_t* code,
+                                              G729CodebookIndices* indices,
+                                              void (*signCorrect)(const int32_t*, const int32_t*,
+                                                                  int32_t*),
+                                              G729ReducedBlockScanFn scan);
+
+// One block stage of the reduced search: the 64 pulse pairs (outer c, inner
+// d), c-major, against the running best (*bestCorr, *bestEnergy). For outer
+// index c, s1[c] is the 16-bit sum of the three pulses so far and e1[c] their
+// energy term (low 32 bits); cross[8c + d] is the outer/inner cross entry,
+// ev[d] the inner pulse's energy term and inner[d] its correlation
+// magnitude. A pair is taken when ReducedBlockBetter says so against the best
+// as it stands; returns true when any pair was taken (the last one taken is
+// in *outer, *innerIndex).
+bool G729ReducedBlockScan(const int32_t* s1, const uint32_t* e1, const int32_t* cross,
+                          const int32_t* ev, const int32_t* inner, int32_t* bestCorr,
+                          int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex);
+
+// Candidate arithmetic of the block stage, shared by every build (internal
+// linkage: each translation unit keeps its own copy).
+namespace {
+// Energy of a candidate: low 16 bits of (e1 + 2 cross + ev + 8) >> 4, the sum
+// wrapping in 32 bits.
+inline int32_t ReducedBlockEnergy(uint32_t e1, int32_t cross, int32_t ev) {
+  const uint32_t sum = e1 + 2 * static_cast<uint32_t>(cross) + static_cast<uint32_t>(ev) + 8;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(sum) >> 4)));
+}
+// Square of the four-pulse sum s1 + inner, logical, low 16 bits of >> 15.
+inline int32_t ReducedBlockSquare(int32_t s1, int32_t inner) {
+  const uint32_t s = static_cast<uint32_t>(s1 + inner);
+  return static_cast<int16_t>(static_cast<uint16_t>((s * s) >> 15));
+}
+// Candidate (sq, en) replaces the best (sqB, enB) when enB*sq > sqB*en.
+inline bool ReducedBlockBetter(int32_t sq, int32_t en, int32_t sqB, int32_t enB) {
+  return static_cast<int64_t>(enB) * sq > static_cast<int64_t>(sqB) * en;
+}
+}  // namespace
+
 // Full-complexity search on a matrix already shifted right by 15 (cross
 // blocks weighted by the signs in place). *budget is the encoder's word of
 // fourth-pulse passes; firstSubframe selects the start value of 30 + 75.

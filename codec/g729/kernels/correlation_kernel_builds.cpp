@@ -26,6 +26,8 @@ const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots] = G729_KERNEL_BUILDS(
 const ConvolveFn kConvolveBuilds[kDispatchSlots] = G729_KERNEL_BUILDS(G729Convolve);
 const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots] =
     G729_KERNEL_BUILDS(G729CodebookCorrMatrixKernel);
+const G729ReducedBlockScanFn kReducedBlockScanBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729ReducedBlockScan);
 
 #undef G729_KERNEL_BUILDS
 

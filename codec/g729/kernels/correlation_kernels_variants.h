@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/codebook_kernels.h"
 #include "codec/g729/status.h"
 
 namespace g729 {
@@ -28,7 +29,7 @@ namespace g729 {
 // G729OpenLoopSectionSearch, G729DecimatedDotProduct and
 // G729ClosedLoopPitchReducedKernel (pitch_kernels.h), G729CorrelateTargetKernel
 // G729SignCorrectRr and G729CodebookCorrMatrixKernel (codebook_kernels.h),
-// G729Convolve (pitch_kernels.h).
+// G729Convolve (pitch_kernels.h), G729ReducedBlockScan (codebook_kernels.h).
 #define G729_DECLARE_CORRELATION_VARIANTS(S)                                                     \
   void G729AutocorrelationLags##S(const int16_t* x, int32_t n, int32_t* out, int32_t count,      \
                                   int32_t shift, int32_t lagStart);                              \
@@ -46,7 +47,10 @@ namespace g729 {
   void G729SignCorrectRr##S(const int32_t* sign, const int32_t* signInv, int32_t* rrCross);       \
   PrimitiveStatus G729Convolve##S(const int16_t* x, const int16_t* h, int16_t* y, int32_t length, \
                                   int32_t shift);                                                \
-  void G729CodebookCorrMatrixKernel##S(const int16_t* h, int32_t* rr)
+  void G729CodebookCorrMatrixKernel##S(const int16_t* h, int32_t* rr);                           \
+  bool G729ReducedBlockScan##S(const int32_t* s1, const uint32_t* e1, const int32_t* cross,      \
+                               const int32_t* ev, const int32_t* inner, int32_t* bestCorr,       \
+                               int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex)
 
 G729_DECLARE_CORRELATION_VARIANTS(_SSE2);
 G729_DECLARE_CORRELATION_VARIANTS(_SSE3);
@@ -80,6 +84,7 @@ extern const CorrelateTargetKernelFn kCorrelateTargetKernelBuilds[kDispatchSlots
 extern const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots];
 extern const ConvolveFn kConvolveBuilds[kDispatchSlots];
 extern const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots];
+extern const G729ReducedBlockScanFn kReducedBlockScanBuilds[kDispatchSlots];
 
 }  // namespace g729
 

@@ -64,6 +64,17 @@ int16_t G729ChebyshevValue(int16_t x, const int16_t* f, int32_t q);
 // nothing (returns 0).
 int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
                           int32_t qa);
+// out[j] = G729ChebyshevValue(x[j], f, q) for j < count (the processor builds
+// evaluate several points at once).
+void G729ChebyshevValues(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                         int16_t* out);
+using G729ChebyshevValuesFn = void (*)(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                                       int16_t* out);
+// G729LspRootSearch with the values at the grid points of both polynomials
+// formed up front by `values` (a build of G729ChebyshevValues); null: each
+// value when the walk needs it (the generic form).
+int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
+                              int32_t qa, G729ChebyshevValuesFn values);
 
 // ---- LSF to LSP ---------------------------------------------------------------------
 
@@ -100,9 +111,12 @@ void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, i
 // The two-stage search over both predictor sets; writes the indices.
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices);
-// The same with the given build of the first stage (same results).
+using G729LspStage2SearchFn = void (*)(const int16_t* target, const int16_t* w, int32_t row,
+                                       int16_t* lower, int16_t* upper);
+// The same with the given builds of the two stages (same results).
 void G729QuantizeLspSearchWith(void (*stage1)(const int16_t*, int16_t*), const int16_t* lsf,
-                               const G729LsfPredictorMemory* memory, G729LspIndices* indices);
+                               const G729LsfPredictorMemory* memory, G729LspIndices* indices,
+                               G729LspStage2SearchFn stage2 = &G729LspStage2Search);
 // Shared tail of the speech and SID LSF decoders: lsf[j] = low16((sum[j]*code[j]
 // + sum(k) predictor[k][j]*memory[k][j]) >> 15) in wrapping 32-bit arithmetic,
 // then the memory moves down one row with code as the newest, then the
@@ -117,7 +131,8 @@ PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory
 // The same with the given build of the first stage.
 PrimitiveStatus G729QuantizeLspKernelWith(void (*stage1)(const int16_t*, int16_t*),
                                           const int16_t* lsf, G729LsfPredictorMemory* memory,
-                                          int16_t* lsfq, G729LspIndices* indices);
+                                          int16_t* lsfq, G729LspIndices* indices,
+                                          G729LspStage2SearchFn stage2 = &G729LspStage2Search);
 
 }  // namespace g729
 

@@ -132,16 +132,52 @@ CodebookColumns Transpose() {
   return c;
 }
 
-// Filled before main from the constant-initialised codebook.
+struct CodebookPairs {
+  int16_t values[kLpcOrder / 2][kLspCodebook1Size][2];
+};
+
+CodebookPairs Pair() {
+  CodebookPairs c{};
+  for (int32_t i = 0; i < kLspCodebook1Size; ++i) {
+    for (int32_t j = 0; j < kLpcOrder; ++j) c.values[j / 2][i][j % 2] = G729LspCodebook1[i][j];
+  }
+  return c;
+}
+
+struct Codebook2Columns {
+  int16_t values[kLpcOrder][kLspCodebook2Size];
+};
+
+Codebook2Columns Transpose2() {
+  Codebook2Columns c{};
+  for (int32_t i = 0; i < kLspCodebook2Size; ++i) {
+    for (int32_t j = 0; j < kLpcOrder; ++j) c.values[j][i] = G729LspCodebook2[i][j];
+  }
+  return c;
+}
+
+// Filled before main from the constant-initialised codebooks.
 const CodebookColumns kColumns = Transpose();
+const Codebook2Columns kColumns2 = Transpose2();
+const CodebookPairs kPairs = Pair();
 
 }  // namespace
 
 const int16_t (&G729LspCodebook1Columns)[kLpcOrder][kLspCodebook1Size] = kColumns.values;
+const int16_t (&G729LspCodebook2Columns)[kLpcOrder][kLspCodebook2Size] = kColumns2.values;
+const int16_t (&G729LspCodebook1Pairs)[kLpcOrder / 2][kLspCodebook1Size][2] = kPairs.values;
 
 const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots] = {
     &G729LspStage1Search,       &G729LspStage1Search_SSE2,  &G729LspStage1Search_SSE3,
     &G729LspStage1Search_SSSE3, &G729LspStage1Search_SSE41, &G729LspStage1Search_AVX};
+
+const G729LspStage2SearchFn kLspStage2SearchBuilds[kDispatchSlots] = {
+    &G729LspStage2Search,       &G729LspStage2Search_SSE2,  &G729LspStage2Search_SSE3,
+    &G729LspStage2Search_SSSE3, &G729LspStage2Search_SSE41, &G729LspStage2Search_AVX};
+
+const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots] = {
+    &G729ChebyshevValues,       &G729ChebyshevValues_SSE2,  &G729ChebyshevValues_SSE3,
+    &G729ChebyshevValues_SSSE3, &G729ChebyshevValues_SSE41, &G729ChebyshevValues_AVX};
 
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices) {
@@ -149,7 +185,8 @@ void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* mem
 }
 
 void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
-                               const G729LsfPredictorMemory* memory, G729LspIndices* indices) {
+                               const G729LsfPredictorMemory* memory, G729LspIndices* indices,
+                               G729LspStage2SearchFn stage2) {
   int16_t w[kLpcOrder];
   G729LspQuantStep(lsf, w);
 
@@ -162,7 +199,7 @@ void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
     G729LspIndices& c = candidate[p];
     c.predictor = static_cast<int16_t>(p);
     stage1(target, &c.first);
-    G729LspStage2Search(target, w, c.first, &c.lower, &c.upper);
+    stage2(target, w, c.first, &c.lower, &c.upper);
     int16_t v[kLpcOrder];
     G729LspCodebookVector(c.first, c.lower, c.upper, v);
     G729LspWeightedDistance(w, v, &distance[p], target, G729LspMaPredictorSum[p]);
@@ -177,12 +214,12 @@ PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory
 
 PrimitiveStatus G729QuantizeLspKernelWith(LspStage1SearchFn stage1, const int16_t* lsf,
                                           G729LsfPredictorMemory* memory, int16_t* lsfq,
-                                          G729LspIndices* indices) {
+                                          G729LspIndices* indices, G729LspStage2SearchFn stage2) {
   if (lsf == nullptr || memory == nullptr || lsfq == nullptr || indices == nullptr) {
     return StatusNullPointer;
   }
   G729LspIndices found;
-  G729QuantizeLspSearchWith(stage1, lsf, memory, &found);
+  G729QuantizeLspSearchWith(stage1, lsf, memory, &found, stage2);
   *indices = found;
   return G729DecodeLsf(indices, memory, lsfq);
 }

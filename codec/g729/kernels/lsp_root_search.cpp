@@ -74,8 +74,18 @@ int16_t G729ChebyshevValue(int16_t x, const int16_t* f, int32_t q) {
   return Sat16(v >> (q + 1));
 }
 
+void G729ChebyshevValues(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                         int16_t* out) {
+  for (int32_t j = 0; j < count; ++j) out[j] = G729ChebyshevValue(x[j], f, q);
+}
+
 int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
                           int32_t qa) {
+  return G729LspRootSearchWith(N, nb, sel, a, lsp, qa, nullptr);
+}
+
+int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
+                              int32_t qa, G729ChebyshevValuesFn values) {
   const int16_t* grid = nullptr;
   if (sel == 0 && N == kLspGrid60Points - 1) grid = G729LspGrid60;
   if (sel == 1 && N == kLspGrid50Points - 1) grid = G729LspGrid50;
@@ -85,17 +95,29 @@ int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, 
   int16_t f2[kPolyOrder + 1];
   const int32_t q = G729LspRootPolynomials(a, f1, f2);
   const int16_t* coef = f1;
+  // With `values`, both polynomials at every grid point (N + 1 <= 61
+  // points) up front; without, each point when the walk reaches it.
+  int16_t atGrid1[64];
+  int16_t atGrid2[64];
+  if (values != nullptr) {
+    values(grid, N + 1, f1, q, atGrid1);
+    values(grid, N + 1, f2, q, atGrid2);
+  }
+  const auto atGrid = [&](int32_t j, const int16_t* f) {
+    if (values == nullptr) return G729ChebyshevValue(grid[j], f, q);
+    return f == f1 ? atGrid1[j] : atGrid2[j];
+  };
 
   int32_t found = 0;
   int16_t xlow = grid[0];
-  int16_t ylow = G729ChebyshevValue(xlow, coef, q);
+  int16_t ylow = atGrid(0, coef);
   int32_t j = 0;
   while (j < N) {
     ++j;
     int16_t xhigh = xlow;
     int16_t yhigh = ylow;
     xlow = grid[j];
-    ylow = G729ChebyshevValue(xlow, coef, q);
+    ylow = atGrid(j, coef);
     if (static_cast<int32_t>(ylow) * yhigh > 0) continue;
 
     for (int32_t i = 0; i < nb; ++i) {

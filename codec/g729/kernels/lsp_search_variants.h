@@ -12,12 +12,17 @@
 #include <cstdint>
 
 #include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/tables_lsp.h"
 
 namespace g729 {
 
-#define G729_DECLARE_LSP_SEARCH_VARIANTS(S) \
-  void G729LspStage1Search##S(const int16_t* target, int16_t* index)
+#define G729_DECLARE_LSP_SEARCH_VARIANTS(S)                                                  \
+  void G729LspStage1Search##S(const int16_t* target, int16_t* index);                       \
+  void G729ChebyshevValues##S(const int16_t* x, int32_t count, const int16_t* f, int32_t q, \
+                              int16_t* out);                                                \
+  void G729LspStage2Search##S(const int16_t* target, const int16_t* w, int32_t row,         \
+                              int16_t* lower, int16_t* upper)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
@@ -27,10 +32,21 @@ G729_DECLARE_LSP_SEARCH_VARIANTS(_AVX);
 
 using LspStage1SearchFn = void (*)(const int16_t*, int16_t*);
 extern const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots];
+// Builds of G729LspStage2Search (lpc_lsp_kernels.h), by slot: the same indices
+// for every input (the products keep their low 32 bits, the sums wrap).
+extern const G729LspStage2SearchFn kLspStage2SearchBuilds[kDispatchSlots];
+// Builds of G729ChebyshevValues (lpc_lsp_kernels.h), by slot: the same values
+// for every input (all sums wrap at 32 bits, in any lane order).
+extern const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots];
 
 // The first-stage codebook by columns: element j of row i at [j][i], so that
 // the processor builds load eight rows of one element at a time.
 extern const int16_t (&G729LspCodebook1Columns)[kLpcOrder][kLspCodebook1Size];
+// The second-stage codebook by columns: element j of row i at [j][i].
+extern const int16_t (&G729LspCodebook2Columns)[kLpcOrder][kLspCodebook2Size];
+// The first-stage codebook by pairs of elements: elements 2p and 2p + 1 of row i at [p][i],
+// so that one multiply-add-pair gives the two squares of a row.
+extern const int16_t (&G729LspCodebook1Pairs)[kLpcOrder / 2][kLspCodebook1Size][2];
 
 }  // namespace g729
 

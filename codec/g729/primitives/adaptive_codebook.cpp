@@ -108,15 +108,26 @@ PrimitiveStatus G729PitchGainConv(const int16_t* x, const int16_t* h, const int1
   return PitchGainConvAt<kSlotGeneric>(x, h, v, y, gain);
 }
 
-PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16_t* v, int16_t* y,
-                                 int16_t* gain) {
+namespace {
+
+// The body of every slot: the slot's synthesis filter.
+template <int32_t kSlot>
+PrimitiveStatus PitchGainSynAt(const int16_t* x, const int16_t* a, const int16_t* v, int16_t* y,
+                               int16_t* gain) {
   if (x == nullptr || a == nullptr) return StatusNullPointer;
   if (v == nullptr || y == nullptr) return StatusNullPointer;
   if (gain == nullptr) return StatusNullPointer;
-  G729SynthesisFilter(a, v, y, kLen, 12, nullptr);
+  G729SynthesisFilter_Dispatch.CallSlot(kSlot, a, v, y, kLen, 12, nullptr);
   G729GainCoefficients coeff;
   G729OptimalGain(0, y, x, &coeff, gain);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16_t* v, int16_t* y,
+                                 int16_t* gain) {
+  return PitchGainSynAt<kSlotGeneric>(x, a, v, y, gain);
 }
 
 PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* x, int16_t* x2) {
@@ -146,8 +157,9 @@ G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
 G729_DISPATCH_ROW(G729PitchGainConv, G729PitchGainConv, PitchGainConvAt<kSlotSse2>,
                   PitchGainConvAt<kSlotSse3>, PitchGainConvAt<kSlotSsse3>,
                   PitchGainConvAt<kSlotSse41>, PitchGainConvAt<kSlotAvx>);
-G729_DISPATCH_ROW(G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn,
-                  G729PitchGainSyn, G729PitchGainSyn, G729PitchGainSyn);
+G729_DISPATCH_ROW(G729PitchGainSyn, G729PitchGainSyn, PitchGainSynAt<kSlotSse2>,
+                  PitchGainSynAt<kSlotSse3>, PitchGainSynAt<kSlotSsse3>, PitchGainSynAt<kSlotSse41>,
+                  PitchGainSynAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729UpdateTarget, G729UpdateTarget, G729UpdateTarget_SSE2,
                   G729UpdateTarget_SSE3, G729UpdateTarget_SSSE3, G729UpdateTarget_SSE41,
                   G729UpdateTarget_AVX);

@@ -1,6 +1,7 @@
 #include "codec/g729/primitives/fixed_codebook_search.h"
 
 #include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/vector/vector_ops.h"
 
 namespace g729 {
@@ -18,14 +19,26 @@ PrimitiveStatus G729FixedCodebookSearch(const int16_t* d, G729CorrelationMatrix*
   return StatusOk;
 }
 
-PrimitiveStatus G729FixedCodebookSearchReduced(const int16_t* d, G729CorrelationMatrix* rr,
-                                               int16_t* code, G729CodebookIndices* indices) {
+namespace {
+
+// The body of every slot: the slot's sign folding and block scans.
+template <int32_t kSlot>
+PrimitiveStatus FixedCodebookSearchReducedAt(const int16_t* d, G729CorrelationMatrix* rr,
+                                             int16_t* code, G729CodebookIndices* indices) {
   if (d == nullptr || rr == nullptr || code == nullptr || indices == nullptr) {
     return StatusNullPointer;
   }
   VecShiftRight32InPlace(15, rr->value, kG729CorrelationMatrixSize);
-  G729FixedCodebookSearchReducedKernel(d, rr->value, code, indices);
+  G729FixedCodebookSearchReducedKernelWith(d, rr->value, code, indices, kSignCorrectRrBuilds[kSlot],
+                                           kReducedBlockScanBuilds[kSlot]);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729FixedCodebookSearchReduced(const int16_t* d, G729CorrelationMatrix* rr,
+                                               int16_t* code, G729CodebookIndices* indices) {
+  return FixedCodebookSearchReducedAt<kSlotGeneric>(d, rr, code, indices);
 }
 
 void G729DecodePulsePositions(int16_t positions, int32_t out[4]) {
@@ -41,8 +54,8 @@ G729_DISPATCH_ROW(G729FixedCodebookSearch, G729FixedCodebookSearch, G729FixedCod
                   G729FixedCodebookSearch, G729FixedCodebookSearch, G729FixedCodebookSearch,
                   G729FixedCodebookSearch);
 G729_DISPATCH_ROW(G729FixedCodebookSearchReduced, G729FixedCodebookSearchReduced,
-                  G729FixedCodebookSearchReduced, G729FixedCodebookSearchReduced,
-                  G729FixedCodebookSearchReduced, G729FixedCodebookSearchReduced,
-                  G729FixedCodebookSearchReduced);
+                  FixedCodebookSearchReducedAt<kSlotSse2>, FixedCodebookSearchReducedAt<kSlotSse3>,
+                  FixedCodebookSearchReducedAt<kSlotSsse3>, FixedCodebookSearchReducedAt<kSlotSse41>,
+                  FixedCodebookSearchReducedAt<kSlotAvx>);
 
 }  // namespace g729

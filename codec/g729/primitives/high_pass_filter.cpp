@@ -2,6 +2,7 @@
 #include "codec/g729/primitives/high_pass_filter.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/recursive_filter_variants.h"
 
 namespace g729 {
 
@@ -75,7 +76,8 @@ PrimitiveStatus G729HighPassFilter(int16_t* signal, int32_t length, int32_t scal
 
 G729_DISPATCH_ROW_SAME(G729HighPassStateSize, G729HighPassStateSize);
 G729_DISPATCH_ROW_SAME(G729HighPassInit, G729HighPassInit);
-G729_DISPATCH_ROW(G729HighPassFilter, G729HighPassFilter, G729HighPassFilter, G729HighPassFilter,
-                  G729HighPassFilter, G729HighPassFilter, G729HighPassFilter);
+G729_DISPATCH_ROW(G729HighPassFilter, G729HighPassFilter, G729HighPassFilter_SSE2,
+                  G729HighPassFilter_SSE3, G729HighPassFilter_SSSE3, G729HighPassFilter_SSE41,
+                  G729HighPassFilter_AVX);
 
 }  // namespace g729

@@ -174,6 +174,11 @@ G729_EQUIVALENCE_CASE(G729HighPassFilter) {
   const int32_t scale = ctx.Int(0, 1) ? 12 : 13;
   auto* s = static_cast<G729HighPassState*>(ctx.Scratch(sizeof(G729HighPassState)));
   G729HighPassInit(scale == 12 ? kG729PreProcessCoefficients : kG729PostProcessCoefficients, s);
+  if (ctx.Int(0, 3) == 0) {
+    // Any coefficients: large ones clip the running sum at some step.
+    const int16_t* any = ctx.InputRange(6, -32768, 32767);
+    G729HighPassInit(any, s);
+  }
   s->y1 = static_cast<int32_t>(ctx.Int(-(int64_t{1} << 31), (int64_t{1} << 31) - 1));
   s->y2 = static_cast<int32_t>(ctx.Int(-(int64_t{1} << 31), (int64_t{1} << 31) - 1));
   s->x1 = static_cast<int16_t>(ctx.Int(-32768, 32767));
@@ -184,6 +189,24 @@ G729_EQUIVALENCE_CASE(G729HighPassFilter) {
   ctx.RecordStatus(G729HighPassFilter_Dispatch.CallSlot(ctx.slot(), v, n, badScale, s));
   ctx.Record(v, n);
   ctx.RecordBytes(s, sizeof *s);
+}
+
+G729_EQUIVALENCE_CASE(G729HighPassStateSize) {
+  int32_t size = -1;
+  ctx.RecordStatus(G729HighPassStateSize_Dispatch.CallSlot(ctx.slot(), &size));
+  ctx.RecordValue(size);
+  ctx.RecordStatus(G729HighPassStateSize_Dispatch.CallSlot(ctx.slot(), nullptr));
+}
+
+// Any six coefficients over a state full of pattern bytes; missing pointers.
+G729_EQUIVALENCE_CASE(G729HighPassInit) {
+  const int16_t* c = ctx.Input(6);
+  G729HighPassState s;
+  std::memcpy(&s, ctx.Input(sizeof s / 2), sizeof s);
+  ctx.RecordStatus(G729HighPassInit_Dispatch.CallSlot(ctx.slot(), c, &s));
+  ctx.RecordBytes(&s, sizeof s);
+  ctx.RecordStatus(G729HighPassInit_Dispatch.CallSlot(ctx.slot(), nullptr, &s));
+  ctx.RecordStatus(G729HighPassInit_Dispatch.CallSlot(ctx.slot(), c, nullptr));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
   G729LspIndices idx;
   int16_t lsfq[kLpcOrder];
   // Stability warnings are absorbed.
-  G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx);
+  G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx,
+                            kLspStage2SearchBuilds[kSlot]);
   Pack(idx, packed);
   return G729LsfToLsp(lsfq, lspq);
 }
@@ -42,7 +43,8 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
   int16_t lsf[kLpcOrder];
   G729LspToLsf(lsp, lsf);
   G729LspIndices idx;
-  G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx);
+  G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx,
+                            kLspStage2SearchBuilds[kSlot]);
   // Reconstruction on a scratch copy of the memory: same composition, the
   // caller's memory stays as it was.
   G729LsfPredictorMemory scratch = *memory;

@@ -216,5 +216,22 @@ G729_EQUIVALENCE_CASE(G729PhaseDispersion) {
   ctx.RecordValue(s);
 }
 
+// The size query (with a missing pointer too) and the initialiser over a
+// state full of pattern bytes.
+G729_EQUIVALENCE_CASE(G729PhaseDispersionStateSize) {
+  int32_t size = -1;
+  ctx.RecordStatus(G729PhaseDispersionStateSize_Dispatch.CallSlot(ctx.slot(), &size));
+  ctx.RecordValue(size);
+  ctx.RecordStatus(G729PhaseDispersionStateSize_Dispatch.CallSlot(ctx.slot(), nullptr));
+}
+
+G729_EQUIVALENCE_CASE(G729PhaseDispersionInit) {
+  G729PhaseDispersionState s;
+  std::memcpy(&s, ctx.Input(sizeof s / 2 + 1), sizeof s);
+  ctx.RecordStatus(G729PhaseDispersionInit_Dispatch.CallSlot(ctx.slot(), &s));
+  ctx.RecordValue(s);
+  ctx.RecordStatus(G729PhaseDispersionInit_Dispatch.CallSlot(ctx.slot(), nullptr));
+}
+
 }  // namespace
 }  // namespace g729

@@ -41,14 +41,18 @@ PrimitiveStatus G729LongTermPostFilterReduced(int32_t t0, const int16_t* syn, co
   return StatusOk;
 }
 
-PrimitiveStatus G729ShortTermPostFilterReduced(const int16_t* coef, int16_t* sig) {
+namespace {
+
+// The body of every slot: the slot's synthesis filter.
+template <int32_t kSlot>
+PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) {
   if (coef == nullptr || sig == nullptr) return StatusNullPointer;
   constexpr int32_t kResponse = 22;
   int16_t u[11 + kSubframe];
   for (int32_t i = 0; i < 11; ++i) u[i] = coef[i];
   for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
   int16_t h[kResponse];
-  G729SynthesisFilter(coef + 11, u, h, kResponse, 12, nullptr);
+  G729SynthesisFilter_Dispatch.CallSlot(kSlot, coef + 11, u, h, kResponse, 12, nullptr);
   // Doubled correlations as chains of saturating multiply-accumulates.
   int32_t r0 = 0, r1 = 0;
   for (int32_t i = 0; i < kResponse; ++i) r0 = LMac(r0, h[i], h[i]);
@@ -63,6 +67,12 @@ PrimitiveStatus G729ShortTermPostFilterReduced(const int16_t* coef, int16_t* sig
   const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
   G729PreEmphasisInPlace(k, sig, kSubframe, sig - 1);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729ShortTermPostFilterReduced(const int16_t* coef, int16_t* sig) {
+  return ShortTermPostFilterReducedAt<kSlotGeneric>(coef, sig);
 }
 
 PrimitiveStatus G729PostFilterAgcEnergy(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
@@ -164,27 +174,38 @@ PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig) {
   return StatusOk;
 }
 
-PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src, int16_t* dst,
-                                            int16_t* h) {
+namespace {
+
+// The body of every slot: the slot's products and synthesis filter.
+template <int32_t kSlot>
+PrimitiveStatus ShortTermPostFilterNormAt(const int16_t* a, const int16_t* src, int16_t* dst,
+                                          int16_t* h) {
   if (a == nullptr || src == nullptr || dst == nullptr || h == nullptr) return StatusNullPointer;
   constexpr int32_t kResponse = 20;
   int16_t ad[11], an[11];
-  G729MulRound(kDenominatorWeights, a, ad, 11, 15);
-  G729MulRound(kNumeratorWeights, a, an, 11, 15);
+  G729MulRound_Dispatch.CallSlot(kSlot, kDenominatorWeights, a, ad, 11, 15);
+  G729MulRound_Dispatch.CallSlot(kSlot, kNumeratorWeights, a, an, 11, 15);
   int16_t u[11 + kSubframe];
   for (int32_t i = 0; i < 11; ++i) u[i] = an[i];
   for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
-  G729SynthesisFilter(ad, u, h, kResponse, 12, nullptr);
+  G729SynthesisFilter_Dispatch.CallSlot(kSlot, ad, u, h, kResponse, 12, nullptr);
   int32_t sum = 0;
   for (int32_t i = 0; i < kResponse; ++i) sum += Abs16(h[i]);
   int32_t g = sum >> 2;
   if (g > kMax16) g = kMax16;
   if (g > 1024) {
-    G729MulConst(src, (1 << 25) / g, dst, kSubframe, 15);
+    G729MulConst_Dispatch.CallSlot(kSlot, src, (1 << 25) / g, dst, kSubframe, 15);
   } else if (dst != src) {
     for (int32_t i = 0; i < kSubframe; ++i) dst[i] = src[i];
   }
-  return G729SynthesisFilter(ad, dst, dst, kSubframe, 12, dst - 10);
+  return G729SynthesisFilter_Dispatch.CallSlot(kSlot, ad, dst, dst, kSubframe, 12, dst - 10);
+}
+
+}  // namespace
+
+PrimitiveStatus G729ShortTermPostFilterNorm(const int16_t* a, const int16_t* src, int16_t* dst,
+                                            int16_t* h) {
+  return ShortTermPostFilterNormAt<kSlotGeneric>(a, src, dst, h);
 }
 
 G729_DISPATCH_ROW(G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
@@ -192,9 +213,9 @@ G729_DISPATCH_ROW(G729LongTermPostFilterReduced, G729LongTermPostFilterReduced,
                   G729LongTermPostFilterReduced_SSSE3, G729LongTermPostFilterReduced_SSE41,
                   G729LongTermPostFilterReduced_AVX);
 G729_DISPATCH_ROW(G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
-                  G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
-                  G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced,
-                  G729ShortTermPostFilterReduced);
+                  ShortTermPostFilterReducedAt<kSlotSse2>, ShortTermPostFilterReducedAt<kSlotSse3>,
+                  ShortTermPostFilterReducedAt<kSlotSsse3>, ShortTermPostFilterReducedAt<kSlotSse41>,
+                  ShortTermPostFilterReducedAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy_SSE2,
                   G729PostFilterAgcEnergy_SSE3, G729PostFilterAgcEnergy_SSSE3,
                   G729PostFilterAgcEnergy_SSE41, G729PostFilterAgcEnergy_AVX);
@@ -208,8 +229,8 @@ G729_DISPATCH_ROW(G729TiltFromImpulse, G729TiltFromImpulse, G729TiltFromImpulse,
                   G729TiltFromImpulse, G729TiltFromImpulse, G729TiltFromImpulse,
                   G729TiltFromImpulse);
 G729_DISPATCH_ROW(G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
-                  G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
-                  G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
-                  G729ShortTermPostFilterNorm);
+                  ShortTermPostFilterNormAt<kSlotSse2>, ShortTermPostFilterNormAt<kSlotSse3>,
+                  ShortTermPostFilterNormAt<kSlotSsse3>, ShortTermPostFilterNormAt<kSlotSse41>,
+                  ShortTermPostFilterNormAt<kSlotAvx>);
 
 }  // namespace g729

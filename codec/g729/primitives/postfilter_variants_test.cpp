@@ -41,11 +41,22 @@ G729_EQUIVALENCE_CASE(G729PostFilterAgcEnergy) {
   if (ctx.Int(0, 4) == 0) {
     for (int32_t i = 0; i < 40; ++i) out[i] = static_cast<int16_t>(ctx.Int(-4, 3));
   }
+  // Now and then a silent input (no gain to aim at: the gain decays).
+  if (ctx.Int(0, 5) == 0) {
+    for (int32_t i = 0; i < 40; ++i) in[i] = 0;
+  }
   int16_t* gain = ctx.Output(1);
   *gain = static_cast<int16_t>(ctx.Int(-32768, 32767));
-  ctx.RecordStatus(G729PostFilterAgcEnergy_Dispatch.CallSlot(ctx.slot(), in, out, gain));
-  ctx.Record(out, 40);
-  ctx.Record(gain, 1);
+  // The same subframe again and again, as in a steady sound: the gain
+  // settles where one more step leaves it unchanged.
+  const int32_t rounds = static_cast<int32_t>(ctx.Int(1, 10));
+  int16_t* copy = ctx.Output(40);
+  for (int32_t r = 0; r < rounds; ++r) {
+    for (int32_t i = 0; i < 40; ++i) copy[i] = out[i];
+    ctx.RecordStatus(G729PostFilterAgcEnergy_Dispatch.CallSlot(ctx.slot(), in, copy, gain));
+    ctx.Record(copy, 40);
+    ctx.Record(gain, 1);
+  }
 }
 
 // Residual histories of a chosen loudness, just below and above the bound

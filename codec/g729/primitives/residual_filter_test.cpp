@@ -208,12 +208,22 @@ TEST(FirFilters, ExactBufferSizes) {
 
 // Coefficients of either kind: any 16-bit values (their running sums clip),
 // or magnitudes summing below 2^15 as LPC filters have them (nothing clips).
+// Full-scale sets, filter-like sets, and sets whose magnitudes sum past 2^15
+// (then whether a running sum can clip depends on the samples).
 const int16_t* ResidualCoefficients(testing::CaseContext& ctx, int32_t n) {
-  return ctx.Int(0, 1) ? ctx.Input(n) : ctx.InputRange(n, -2900, 2900);
+  switch (ctx.Int(0, 2)) {
+    case 0:
+      return ctx.Input(n);
+    case 1:
+      return ctx.InputRange(n, -2900, 2900);
+    default:
+      return ctx.InputRange(n, -6000, 6000);
+  }
 }
 
 G729_EQUIVALENCE_CASE(G729ResidualFilter) {
-  int16_t* s = ctx.Input(50);
+  // Now and then samples of a middling size, near the bound of the plain sums.
+  int16_t* s = ctx.Int(0, 2) == 0 ? ctx.InputRange(50, -16000, 16000) : ctx.Input(50);
   const int16_t* a = ResidualCoefficients(ctx, 11);
   // Apart from the input, or over it (the loop then reads outputs it wrote).
   int16_t* y = ctx.Int(0, 3) ? ctx.Output(40) : s + 10;

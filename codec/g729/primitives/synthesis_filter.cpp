@@ -3,6 +3,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/recursive_filter_variants.h"
 
 namespace g729 {
 
@@ -155,26 +156,17 @@ PrimitiveStatus G729SynthesisFilterNoMem(const int16_t* a, int16_t* y, int32_t l
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729SynthesisFilter, G729SynthesisFilter, G729SynthesisFilter,
-                  G729SynthesisFilter, G729SynthesisFilter, G729SynthesisFilter,
-                  G729SynthesisFilter);
-G729_DISPATCH_ROW(G729SynthesisFilterOverflow, G729SynthesisFilterOverflow,
-                  G729SynthesisFilterOverflow, G729SynthesisFilterOverflow,
-                  G729SynthesisFilterOverflow, G729SynthesisFilterOverflow,
-                  G729SynthesisFilterOverflow);
-G729_DISPATCH_ROW(G729SynthesisFilterInPlace, G729SynthesisFilterInPlace,
-                  G729SynthesisFilterInPlace, G729SynthesisFilterInPlace,
-                  G729SynthesisFilterInPlace, G729SynthesisFilterInPlace,
-                  G729SynthesisFilterInPlace);
-G729_DISPATCH_ROW(G729SynthesisFilterOrder, G729SynthesisFilterOrder, G729SynthesisFilterOrder,
-                  G729SynthesisFilterOrder, G729SynthesisFilterOrder, G729SynthesisFilterOrder,
-                  G729SynthesisFilterOrder);
-G729_DISPATCH_ROW(G729SynthesisFilterOrderOverflow, G729SynthesisFilterOrderOverflow,
-                  G729SynthesisFilterOrderOverflow, G729SynthesisFilterOrderOverflow,
-                  G729SynthesisFilterOrderOverflow, G729SynthesisFilterOrderOverflow,
-                  G729SynthesisFilterOrderOverflow);
-G729_DISPATCH_ROW(G729SynthesisFilterNoMem, G729SynthesisFilterNoMem, G729SynthesisFilterNoMem,
-                  G729SynthesisFilterNoMem, G729SynthesisFilterNoMem, G729SynthesisFilterNoMem,
-                  G729SynthesisFilterNoMem);
+G729_DISPATCH_ROW(G729SynthesisFilter, G729SynthesisFilter, G729SynthesisFilter_SSE2, G729SynthesisFilter_SSE3, G729SynthesisFilter_SSSE3,
+                  G729SynthesisFilter_SSE41, G729SynthesisFilter_AVX);
+G729_DISPATCH_ROW(G729SynthesisFilterOverflow, G729SynthesisFilterOverflow, G729SynthesisFilterOverflow_SSE2, G729SynthesisFilterOverflow_SSE3, G729SynthesisFilterOverflow_SSSE3,
+                  G729SynthesisFilterOverflow_SSE41, G729SynthesisFilterOverflow_AVX);
+G729_DISPATCH_ROW(G729SynthesisFilterInPlace, G729SynthesisFilterInPlace, G729SynthesisFilterInPlace_SSE2, G729SynthesisFilterInPlace_SSE3, G729SynthesisFilterInPlace_SSSE3,
+                  G729SynthesisFilterInPlace_SSE41, G729SynthesisFilterInPlace_AVX);
+G729_DISPATCH_ROW(G729SynthesisFilterOrder, G729SynthesisFilterOrder, G729SynthesisFilterOrder_SSE2, G729SynthesisFilterOrder_SSE3, G729SynthesisFilterOrder_SSSE3,
+                  G729SynthesisFilterOrder_SSE41, G729SynthesisFilterOrder_AVX);
+G729_DISPATCH_ROW(G729SynthesisFilterOrderOverflow, G729SynthesisFilterOrderOverflow, G729SynthesisFilterOrderOverflow_SSE2, G729SynthesisFilterOrderOverflow_SSE3, G729SynthesisFilterOrderOverflow_SSSE3,
+                  G729SynthesisFilterOrderOverflow_SSE41, G729SynthesisFilterOrderOverflow_AVX);
+G729_DISPATCH_ROW(G729SynthesisFilterNoMem, G729SynthesisFilterNoMem, G729SynthesisFilterNoMem_SSE2, G729SynthesisFilterNoMem_SSE3, G729SynthesisFilterNoMem_SSSE3,
+                  G729SynthesisFilterNoMem_SSE41, G729SynthesisFilterNoMem_AVX);
 
 }  // namespace g729

@@ -144,6 +144,29 @@ TEST(SynthesisFilter, ArgumentChecksInOrder) {
   EXPECT_EQ(x[0], 1);
 }
 
+// The lowest first sample around the Q31 shift's clip, in every slot: a0 x
+// of exactly -2^(15 + scale) shifts up to -2^31 and is not marked; one step
+// of a0 further clips (status 12) with the same output -32768.
+TEST(SynthesisFilter, LowEdgeOfTheShiftUpInEverySlot) {
+  const struct {
+    int16_t a0;
+    int32_t scale;
+    int32_t status;
+  } cases[] = {{4096, 12, 0}, {4097, 12, 12}, {8192, 13, 0}, {8193, 13, 12}};
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (const auto& c : cases) {
+      int16_t a[11] = {c.a0};
+      const int16_t memory[10] = {};
+      int16_t x[16] = {-32768};
+      int16_t y[16];
+      EXPECT_EQ(G729SynthesisFilter_Dispatch.CallSlot(slot, a, x, y, 16, c.scale, memory), c.status)
+          << DispatchSlotName(slot) << " a0 " << c.a0;
+      EXPECT_EQ(y[0], -32768) << DispatchSlotName(slot);
+      EXPECT_EQ(y[1], 0) << DispatchSlotName(slot);
+    }
+  }
+}
+
 TEST(SynthesisFilterOrder, OrderTenEqualsTheFixedForm) {
   testing::Random rnd(11);
   for (int trial = 0; trial < 50; ++trial) {
@@ -244,7 +267,15 @@ TEST(SynthesisFilter, ExactBufferSizes) {
 
 // ---- Equivalence cases -------------------------------------------------------------
 
+// Mostly filter-like sets (some whose magnitudes sum past 2^15, where the
+// saturating forms clip partial sums); now and then full-scale sets with a
+// -32768 among them.
 int16_t* Coefficients(testing::CaseContext& ctx, int32_t order) {
+  if (ctx.Int(0, 5) == 0) {
+    int16_t* a = ctx.InputRange(order + 1, -32768, 32767);
+    a[ctx.Int(1, order)] = -32768;
+    return a;
+  }
   int16_t* a = ctx.InputRange(order + 1, -6000, 6000);
   a[0] = 4096;
   return a;

@@ -192,5 +192,12 @@ G729_EQUIVALENCE_CASE(G729WindowedAutocorrelationInit) {
   ctx.RecordValue(m);
 }
 
+G729_EQUIVALENCE_CASE(G729WindowedAutocorrelationStateSize) {
+  int32_t size = -1;
+  ctx.RecordStatus(G729WindowedAutocorrelationStateSize_Dispatch.CallSlot(ctx.slot(), &size));
+  ctx.RecordValue(size);
+  ctx.RecordStatus(G729WindowedAutocorrelationStateSize_Dispatch.CallSlot(ctx.slot(), nullptr));
+}
+
 }  // namespace
 }  // namespace g729

@@ -1,7 +1,7 @@
 // Prints how long the codec takes per 10-ms frame, encoding and decoding through the adapter, for each
 // processor variant this machine can run, and how many times as fast as the generic slot the best one is
-// (measured in the same run). Plain C++ timing, so that the same program runs natively and
-// in the Windows build (where Google Benchmark is not available).
+// (measured in the same run; each figure is the fastest pass). Plain C++ timing, so that the same
+// program runs natively and in the Windows build (where Google Benchmark is not available).
 //   g729_frame_timing [speech.raw]   (8 kHz, 16-bit little-endian mono; a synthetic voice otherwise)
 #include <chrono>
 #include <cmath>
@@ -61,18 +61,18 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bits(frames * kFrameBytes);
   std::vector<int16_t> output(frames * kFrameSamples);
 
-  std::printf("g729 frame timing: %zu frames x %d passes, fastest of 5 rounds\n", frames, passes);
+  constexpr int kRounds = 12;
+  std::printf("g729 frame timing: %zu frames x %d passes, fastest pass of %d rounds\n", frames, passes, kRounds);
   std::printf("%-8s %14s %14s\n", "slot", "encode us/frm", "decode us/frm");
-  // Slots are timed in turn, several rounds, and each keeps its fastest round:
-  // a busy machine slows some rounds, not the figures.
-  constexpr int kRounds = 5;
+  // Slots are timed in turn, several rounds, and each keeps its fastest pass:
+  // a busy machine slows some passes, not the figures.
   const size_t slots = static_cast<size_t>(detected) + 1;
   std::vector<double> encodeUs(slots, 1e30), decodeUs(slots, 1e30);
   for (int round = 0; round < kRounds; ++round) {
     for (int32_t slot = 0; slot <= detected; ++slot) {
       g729::SetCpuDispatchIndexForTesting(slot);
       using Clock = std::chrono::steady_clock;
-      Clock::duration encode{}, decode{};
+      const double n = static_cast<double>(frames);
       for (int pass = 0; pass < passes; ++pass) {
         g729::G729_InitEncoder(encoder, 0);
         g729::G729_InitDecoder(decoder);
@@ -83,14 +83,11 @@ int main(int argc, char** argv) {
         for (size_t f = 0; f < frames; ++f)
           g729::G729_Decode(decoder, &bits[f * kFrameBytes], kFrameBytes, &output[f * kFrameSamples]);
         auto t2 = Clock::now();
-        encode += t1 - t0;
-        decode += t2 - t1;
+        const double e = std::chrono::duration<double, std::micro>(t1 - t0).count() / n;
+        const double d = std::chrono::duration<double, std::micro>(t2 - t1).count() / n;
+        encodeUs[slot] = e < encodeUs[slot] ? e : encodeUs[slot];
+        decodeUs[slot] = d < decodeUs[slot] ? d : decodeUs[slot];
       }
-      const double n = static_cast<double>(frames) * passes;
-      const double e = std::chrono::duration<double, std::micro>(encode).count() / n;
-      const double d = std::chrono::duration<double, std::micro>(decode).count() / n;
-      encodeUs[slot] = e < encodeUs[slot] ? e : encodeUs[slot];
-      decodeUs[slot] = d < decodeUs[slot] ? d : decodeUs[slot];
     }
   }
   for (int32_t slot = 0; slot <= detected; ++slot) {

@@ -167,5 +167,13 @@ G729_EQUIVALENCE_CASE(AlignedAlloc) {
   AlignedFree_Dispatch.CallSlot(ctx.slot(), p);
 }
 
+// Freeing: a block of each slot's allocator, and nothing.
+G729_EQUIVALENCE_CASE(AlignedFree) {
+  void* p = AlignedAlloc_Dispatch.CallSlot(ctx.slot(), static_cast<int32_t>(ctx.Int(1, 512)));
+  ctx.RecordValue(p == nullptr);
+  AlignedFree_Dispatch.CallSlot(ctx.slot(), p);
+  AlignedFree_Dispatch.CallSlot(ctx.slot(), nullptr);
+}
+
 }  // namespace
 }  // namespace g729

@@ -112,6 +112,20 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
   const __m128i absPastLo = AbsTaps(pastLo), absPastHi = AbsTaps(pastHi);
   const __m128i absNextLo = AbsTaps(nextLo), absNextHi = AbsTaps(nextHi);
 
+  // A whole-call bound first: the sum of |tap| times the largest |sample|
+  // read so far (the history from the first sample read on, and every
+  // output written); while it holds the per-sample bound is not needed.
+  int64_t tapSum = 0;
+  for (int32_t i = 0; i < 10; ++i) {
+    tapSum += (c[f + 3 * i] < 0 ? -c[f + 3 * i] : c[f + 3 * i]) +
+              (c[3 - f + 3 * i] < 0 ? -c[3 - f + 3 * i] : c[3 - f + 3 * i]);
+  }
+  int32_t peak = 0;
+  for (int32_t k = b - 9; k < kNow; ++k) {
+    const int32_t v = exc[k] < 0 ? -exc[k] : exc[k];
+    peak = v > peak ? v : peak;
+  }
+
   for (int32_t j = 0; j < kSamples; ++j) {
     const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
     const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
@@ -128,11 +142,14 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     // the plain sum is the same. |x| is taken saturated (32767 for -32768),
     // which may undercount by |tap| per sample: at most 20 * 29443 = 588860
     // in all, allowed for in the bound.
-    __m128i bound = AddWide(_mm_setzero_si128(), _mm_madd_epi16(AbsSat(p8), absPastLo));
-    bound = AddWide(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
-    bound = AddWide(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
-    bound = AddWide(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
-    const bool clipFree = FoldWide(bound) <= 1073741823 - 588860;
+    bool clipFree = tapSum * peak <= 1073741823;
+    if (!clipFree) {
+      __m128i bound = AddWide(_mm_setzero_si128(), _mm_madd_epi16(AbsSat(p8), absPastLo));
+      bound = AddWide(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
+      bound = AddWide(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
+      bound = AddWide(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
+      clipFree = FoldWide(bound) <= 1073741823 - 588860;
+    }
     int64_t s;
     if (clipFree) {
       s = 2 * static_cast<int64_t>(exact);
@@ -144,7 +161,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
       }
     }
     const int64_t r = (s + 32768) >> 16;
-    exc[kNow + j] = static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+    const int32_t out = static_cast<int32_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+    exc[kNow + j] = static_cast<int16_t>(out);
+    peak = (out < 0 ? -out : out) > peak ? (out < 0 ? -out : out) : peak;
   }
   return StatusOk;
 }

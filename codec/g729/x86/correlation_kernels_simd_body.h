@@ -153,7 +153,126 @@ constexpr MatrixPlaces BuildMatrixPlaces() {
 }
 constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
 
+// The same places as one list of (running sum 40 k + d, matrix entry) pairs:
+// the 616 matrix entries and where each comes from.
+struct MatrixMoves {
+  int16_t from[616];
+  int16_t to[616];
+  int32_t count;
+};
+constexpr MatrixMoves BuildMatrixMoves() {
+  MatrixMoves m{};
+  int32_t i = 0;
+  for (int32_t d = 0; d < 40; ++d) {
+    for (int32_t k = 0; k < 40; ++k) {
+      if (kMatrixPlaces.at[d][k] >= 0 && i < 616) {
+        m.from[i] = static_cast<int16_t>(40 * k + d);
+        m.to[i] = kMatrixPlaces.at[d][k];
+        ++i;
+      }
+    }
+  }
+  m.count = i;
+  return m;
+}
+constexpr MatrixMoves kMatrixMoves = BuildMatrixMoves();
+static_assert(kMatrixMoves.count == 616, "every matrix entry has one place");
+
+// Low 16 bits of each 32-bit lane of lo (lanes 0..3) and hi (4..7), as eight
+// signed 16-bit lanes.
+inline __m128i Low16Of(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+}
+
+// Lanes where w * a > v * b, all four values 16-bit (the 32-bit products are
+// exact), as a byte mask with two bits per lane.
+inline int32_t ProductGreater(__m128i a, int16_t w, __m128i b, int16_t v) {
+  const __m128i wv = _mm_set1_epi16(w), vv = _mm_set1_epi16(v);
+  const __m128i la = _mm_mullo_epi16(a, wv), ha = _mm_mulhi_epi16(a, wv);
+  const __m128i lb = _mm_mullo_epi16(b, vv), hb = _mm_mulhi_epi16(b, vv);
+  const __m128i lo = _mm_cmpgt_epi32(_mm_unpacklo_epi16(la, ha), _mm_unpacklo_epi16(lb, hb));
+  const __m128i hi = _mm_cmpgt_epi32(_mm_unpackhi_epi16(la, ha), _mm_unpackhi_epi16(lb, hb));
+  return _mm_movemask_epi8(_mm_packs_epi32(lo, hi));
+}
+
+// y[i] = 2 * sum_{j < len - i} x[i + j] h[j] (wrapping) for i < len <= 64,
+// eight outputs at a time. pairs[k] holds x[k] and x[k + 1] (zeros past the
+// end), so one multiply-add-pair against (h[j], h[j + 1]) adds two terms to
+// four outputs; the terms an output does not have meet zeros (samples past
+// the end, or h past its end).
+inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, int32_t* y) {
+  int16_t padded[64 + 24] = {};
+  std::memcpy(padded, x, static_cast<size_t>(len) * sizeof(int16_t));
+  int32_t pairs[64 + 16];
+  for (int32_t k = 0; k < len + 8; k += 8) {
+    const __m128i a = Load(padded + k), b = Load(padded + k + 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + k), _mm_unpacklo_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + k + 4), _mm_unpackhi_epi16(a, b));
+  }
+  for (int32_t i0 = 0; i0 < len; i0 += 8) {
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    const int32_t terms = len - i0;
+    for (int32_t j = 0; j < terms; j += 2) {
+      const int32_t h1 = j + 1 < terms ? h[j + 1] : 0;
+      const __m128i taps = _mm_set1_epi32(static_cast<int32_t>(
+          static_cast<uint16_t>(h[j]) | (static_cast<uint32_t>(static_cast<uint16_t>(h1)) << 16)));
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i0 + j)), taps));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i0 + j + 4)), taps));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0), _mm_slli_epi32(lo, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0 + 4), _mm_slli_epi32(hi, 1));
+  }
+}
+
 }  // namespace
+
+// Eight candidates of one outer index at a time: their energies and squares
+// in vector lanes, then one comparison of all eight with the best as it
+// stands. Lanes before the first that passes cannot be taken (the best has
+// not changed for them); from that lane on the scan goes one candidate at a
+// time, exactly as the generic scan.
+G729_SIMD_ENTRY bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1,
+                                                  const int32_t* cross, const int32_t* ev,
+                                                  const int32_t* inner, int32_t* bestCorr,
+                                                  int32_t* bestEnergy, int32_t* outer,
+                                                  int32_t* innerIndex) {
+  const __m128i ev0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ev));
+  const __m128i ev1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ev + 4));
+  const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner));
+  const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + 4));
+  bool accepted = false;
+  for (int32_t c = 0; c < 8; ++c) {
+    const __m128i base = _mm_set1_epi32(static_cast<int32_t>(e1[c] + 8u));
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c + 4));
+    const __m128i t0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), ev0), 4);
+    const __m128i t1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), ev1), 4);
+    const __m128i en = Low16Of(t0, t1);
+    const __m128i sum = _mm_set1_epi32(s1[c]);
+    const __m128i u0 = _mm_add_epi32(sum, in0), u1 = _mm_add_epi32(sum, in1);
+    const __m128i sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+    const int32_t mask = ProductGreater(sq, static_cast<int16_t>(*bestEnergy), en,
+                                        static_cast<int16_t>(*bestCorr));
+    if (mask == 0) continue;
+    int16_t enLanes[8], sqLanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(enLanes), en);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sqLanes), sq);
+    for (int32_t d = __builtin_ctz(static_cast<uint32_t>(mask)) / 2; d < 8; ++d) {
+      const int64_t bc = *bestCorr, be = *bestEnergy;
+      if (be * sqLanes[d] > bc * enLanes[d]) {
+        *bestCorr = sqLanes[d];
+        *bestEnergy = enLanes[d];
+        *outer = c;
+        *innerIndex = d;
+        accepted = true;
+      }
+    }
+  }
+  return accepted;
+}
 
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
                                                      int32_t count, int32_t shift,
@@ -271,14 +390,22 @@ G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, 
 G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
                                                        int16_t* d, int32_t len, int32_t* scale) {
   // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping); kept for the second pass.
-  int32_t stackY[64];
+  int32_t stackY[64 + 8];
   int32_t m = 0;
   const bool keep = len <= 64;
-  for (int32_t i = 0; i < len; ++i) {
-    const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
-    if (keep) stackY[i] = y;
-    const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
-    if (a >= m) m = a;  // -2^31 stays negative and is skipped
+  if (keep) {
+    TargetCorrelations(h, x, len, stackY);
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t y = stackY[i];
+      const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+      if (a >= m) m = a;  // -2^31 stays negative and is skipped
+    }
+  } else {
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+      const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
+      if (a >= m) m = a;
+    }
   }
   int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
   if (n > 16) n = 16;
@@ -311,15 +438,7 @@ G729_SIMD_ENTRY void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_
       for (int32_t j = 0; j < 8; j += 4) {
         const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-        // Low 32 bits of each product (the same for signed and unsigned operands).
-#if G729_SIMD_LEVEL >= 4
-        const __m128i p = _mm_mullo_epi32(e, f);
-#else
-        const __m128i even = _mm_mul_epu32(e, f);
-        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(e, 32), _mm_srli_epi64(f, 32));
-        const __m128i p = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-#endif
+        const __m128i p = MulLow32(e, f);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_srai_epi32(p, 15));
       }
     }
@@ -355,41 +474,27 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
 }
 
 G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
-  int32_t running[40];
-  for (int32_t d = 0; d < 40; ++d) {
-    const int32_t n = 40 - d;
-    // Running sums (modulo 2^32) of h[k] * h[k + d], eight products a turn:
-    // exact 32-bit products from the low and high halves, a prefix sum
-    // inside each group of four, and the carry of the groups before.
-    __m128i carry = _mm_setzero_si128();
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      const __m128i a = Load(h + k);
-      const __m128i b = Load(h + k + d);
-      const __m128i lo = _mm_mullo_epi16(a, b);
-      const __m128i hi = _mm_mulhi_epi16(a, b);
-      __m128i p0 = _mm_unpacklo_epi16(lo, hi);
-      __m128i p1 = _mm_unpackhi_epi16(lo, hi);
-      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 4));
-      p0 = _mm_add_epi32(p0, _mm_slli_si128(p0, 8));
-      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 4));
-      p1 = _mm_add_epi32(p1, _mm_slli_si128(p1, 8));
-      p0 = _mm_add_epi32(p0, carry);
-      p1 = _mm_add_epi32(p1, _mm_shuffle_epi32(p0, _MM_SHUFFLE(3, 3, 3, 3)));
-      carry = _mm_shuffle_epi32(p1, _MM_SHUFFLE(3, 3, 3, 3));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k), p0);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(running + k + 4), p1);
-    }
-    uint32_t acc = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
-    for (; k < n; ++k) {
-      acc += static_cast<uint32_t>(static_cast<int32_t>(h[k]) * h[k + d]);
-      running[k] = static_cast<int32_t>(acc);
-    }
-    const int16_t* place = kMatrixPlaces.at[d];
-    for (k = 0; k < n; ++k) {
-      if (place[k] >= 0) rr[place[k]] = running[k];
+  // Running sums (modulo 2^32) of h[k] * h[k + d], eight diagonals at a
+  // time: lane l of a step adds h[k] * h[k + d0 + l] (zeros past the end),
+  // and the sums after step k are kept at 40 k + d. One pass then places
+  // them.
+  int16_t padded[40 + 8] = {};
+  std::memcpy(padded, h, 40 * sizeof(int16_t));
+  int32_t sums[40 * 40];
+  for (int32_t d0 = 0; d0 < 40; d0 += 8) {
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    for (int32_t k = 0; k < 40 - d0; ++k) {
+      const __m128i v = Load(padded + k + d0);
+      const __m128i tap = _mm_set1_epi16(h[k]);
+      const __m128i pl = _mm_mullo_epi16(v, tap);
+      const __m128i ph = _mm_mulhi_epi16(v, tap);
+      lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(pl, ph));
+      hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(pl, ph));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0 + 4), hi);
     }
   }
+  for (int32_t i = 0; i < 616; ++i) rr[kMatrixMoves.to[i]] = sums[kMatrixMoves.from[i]];
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
@@ -428,6 +533,12 @@ void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
 PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h, int16_t* y, int32_t length,
                                      int32_t shift) {
   return G729Convolve(x, h, y, length, shift);
+}
+
+bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1, const int32_t* cross,
+                                  const int32_t* ev, const int32_t* inner, int32_t* bestCorr,
+                                  int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex) {
+  return G729ReducedBlockScan(s1, e1, cross, ev, inner, bestCorr, bestEnergy, outer, innerIndex);
 }
 
 #endif  // G729_SIMD_AVAILABLE

@@ -4,11 +4,12 @@
 // that level's flag.
 //
 // Exactness:
-// - Residual: while the coefficients' magnitudes sum below 2^15 the sum of
-//   the eleven products stays below 2^30 in magnitude, so eight 32-bit lanes
-//   hold it exactly; the generic result round(sat32(2 sum << 3)) is then
-//   sat16((sum + 2^11) >> 12), which the saturating pack gives. Larger
-//   coefficient sets clip their running sums and take the generic body.
+// - Residual: while the coefficients' magnitudes sum below 2^15, or their
+//   sum times the largest sample magnitude stays below 2^30, the sum of the
+//   eleven products stays below 2^30 in magnitude and no running sum of the
+//   generic body clips, so eight 32-bit lanes hold it exactly; the generic
+//   result round(sat32(2 sum << 3)) is then sat16((sum + 2^11) >> 12), which
+//   the saturating pack gives. Other sets take the generic body.
 // - Pre-emphasis: each output is x[n] - (g x[n-1] >> 15) wrapped to 16 bits;
 //   the inputs are copied first (with the memory in front), so in-place calls
 //   read every input before it is overwritten.
@@ -53,7 +54,16 @@ inline bool Residual40(const int16_t* a, const int16_t* x, int16_t* y) {
   if (Overlap(x - kOrder, kOrder + kSubframe, y, kSubframe)) return false;
   int32_t magnitude = 0;
   for (int32_t k = 0; k <= kOrder; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
-  if (magnitude >= 32768) return false;
+  if (magnitude >= 32768) {
+    // Larger coefficient sets: no partial sum of doubled products can clip
+    // while the samples stay small enough.
+    int32_t peak = 0;
+    for (int32_t k = -kOrder; k < kSubframe; ++k) {
+      const int32_t v = x[k] < 0 ? -x[k] : x[k];
+      peak = v > peak ? v : peak;
+    }
+    if (int64_t{2} * magnitude * peak >= (int64_t{1} << 31)) return false;
+  }
   __m128i taps[kOrder + 1];
   for (int32_t k = 0; k <= kOrder; ++k) taps[k] = _mm_set1_epi16(a[k]);
   const __m128i round = _mm_set1_epi32(2048);

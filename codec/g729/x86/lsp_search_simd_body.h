@@ -13,6 +13,7 @@
 // smallest sum and row (strictly smaller replaces); the lanes are then
 // reduced to the smallest sum, the lower row on ties: the generic result.
 #include <cstdint>
+#include <cstring>
 
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/kernels/lsp_search_variants.h"
@@ -25,17 +26,7 @@ namespace g729 {
 
 namespace {
 
-inline __m128i SquareLow32(__m128i d) {
-#if G729_SIMD_LEVEL >= 4
-  return _mm_mullo_epi32(d, d);
-#else
-  const __m128i even = _mm_mul_epu32(d, d);
-  const __m128i dOdd = _mm_srli_epi64(d, 32);
-  const __m128i odd = _mm_mul_epu32(dOdd, dOdd);
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-#endif
-}
+inline __m128i SquareLow32(__m128i d) { return MulLow32(d, d); }
 
 // a + b saturated to 32 bits, per lane.
 inline __m128i AddSat(__m128i a, __m128i b) {
@@ -52,9 +43,80 @@ inline void Keep(__m128i dist, __m128i rows, __m128i* best, __m128i* bestRows) {
   *bestRows = _mm_or_si128(_mm_and_si128(smaller, rows), _mm_andnot_si128(smaller, *bestRows));
 }
 
+// Picks the smallest of the eight lane sums, the lower row on ties.
+inline int16_t Chosen(__m128i bestLo, __m128i bestHi, __m128i rowsLo, __m128i rowsHi) {
+  alignas(16) int32_t best[8];
+  alignas(16) int32_t rows[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(best), bestLo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(best + 4), bestHi);
+  _mm_store_si128(reinterpret_cast<__m128i*>(rows), rowsLo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(rows + 4), rowsHi);
+  int32_t chosen = 0;
+  for (int32_t k = 1; k < 8; ++k) {
+    if (best[k] < best[chosen] || (best[k] == best[chosen] && rows[k] < rows[chosen])) chosen = k;
+  }
+  return static_cast<int16_t>(rows[chosen]);
+}
+
+// a + b for lanes holding 0 .. 2^31 - 1, saturated to 2^31 - 1.
+inline __m128i AddPositiveSat(__m128i a, __m128i b) {
+  const __m128i s = _mm_add_epi32(a, b);
+#if G729_SIMD_LEVEL >= 4
+  return _mm_min_epu32(s, _mm_set1_epi32(0x7FFFFFFF));
+#else
+  const __m128i over = _mm_srai_epi32(s, 31);
+  return _mm_or_si128(_mm_andnot_si128(over, s), _mm_and_si128(over, _mm_set1_epi32(0x7FFFFFFF)));
+#endif
+}
+
+// The common case: every difference lies within -32767..32766, so every square is
+// exact and non-negative, and adding them in order with saturation gives the
+// smaller of their sum and 2^31 - 1 however they are grouped. One
+// multiply-add-pair gives two squares of a row; four rows per register.
+// Returns false (nothing written) when a difference leaves 16 bits.
+inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
+  const int16_t (&pairs)[kLpcOrder / 2][kLspCodebook1Size][2] = G729LspCodebook1Pairs;
+  __m128i t[kLpcOrder / 2];
+  for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+    t[p] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(target[2 * p]) |
+                                               (static_cast<uint32_t>(static_cast<uint16_t>(target[2 * p + 1])) << 16)));
+  }
+  __m128i bestLo = _mm_set1_epi32(0x7FFFFFFF), bestHi = bestLo;
+  __m128i rowsLo = _mm_setzero_si128(), rowsHi = rowsLo;
+  __m128i rowLo = _mm_setr_epi32(0, 1, 2, 3);
+  __m128i rowHi = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i eight = _mm_set1_epi32(8);
+  __m128i wide = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi16(-32768), high = _mm_set1_epi16(32767);
+  for (int32_t r = 0; r < kLspCodebook1Size; r += 8) {
+    __m128i distLo = _mm_setzero_si128(), distHi = distLo;
+    for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+      const __m128i cLo = Load(&pairs[p][r][0]);
+      const __m128i cHi = Load(&pairs[p][r + 4][0]);
+      // Saturated differences: a lane at either limit may have been clipped
+      // (and two squares of 32768 would not fit the pair sum), so it sends
+      // the search to the exact path.
+      const __m128i dLo = _mm_subs_epi16(t[p], cLo);
+      const __m128i dHi = _mm_subs_epi16(t[p], cHi);
+      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dLo, low), _mm_cmpeq_epi16(dLo, high)));
+      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dHi, low), _mm_cmpeq_epi16(dHi, high)));
+      distLo = AddPositiveSat(distLo, _mm_madd_epi16(dLo, dLo));
+      distHi = AddPositiveSat(distHi, _mm_madd_epi16(dHi, dHi));
+    }
+    Keep(distLo, rowLo, &bestLo, &rowsLo);
+    Keep(distHi, rowHi, &bestHi, &rowsHi);
+    rowLo = _mm_add_epi32(rowLo, eight);
+    rowHi = _mm_add_epi32(rowHi, eight);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+  *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
+  return true;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
+  if (Stage1Narrow(target, index)) return;
   const int16_t (&columns)[kLpcOrder][kLspCodebook1Size] = G729LspCodebook1Columns;
   __m128i bestLo = _mm_set1_epi32(0x7FFFFFFF), bestHi = bestLo;
   __m128i rowsLo = _mm_setzero_si128(), rowsHi = rowsLo;
@@ -76,20 +138,110 @@ G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t*
     rowLo = _mm_add_epi32(rowLo, eight);
     rowHi = _mm_add_epi32(rowHi, eight);
   }
-  alignas(16) int32_t best[8];
-  alignas(16) int32_t rows[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(best), bestLo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(best + 4), bestHi);
-  _mm_store_si128(reinterpret_cast<__m128i*>(rows), rowsLo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(rows + 4), rowsHi);
-  int32_t chosen = 0;
-  for (int32_t k = 1; k < 8; ++k) {
-    if (best[k] < best[chosen] || (best[k] == best[chosen] && rows[k] < rows[chosen])) chosen = k;
+  *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
+}
+
+// Four points at a time, one 32-bit lane each, with the generic arithmetic:
+// every product is of two 16-bit values (a multiply-add-pair against the
+// point with a zero upper half), every sum wraps at 32 bits.
+G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
+                                                 int32_t q, int16_t* out) {
+  constexpr int32_t kMost = 64;
+  if (count > kMost) {
+    G729ChebyshevValues(x, count, f, q, out);
+    return;
   }
-  *index = static_cast<int16_t>(rows[chosen]);
+  int16_t points[kMost + 4] = {};
+  int16_t values[kMost + 4];
+  std::memcpy(points, x, static_cast<size_t>(count) * sizeof(int16_t));
+  const __m128i up = _mm_cvtsi32_si128(q + 1);
+  const __m128i start = _mm_set1_epi32(static_cast<int32_t>(1u << (q + 15)));
+  __m128i term[6];
+  for (int32_t k = 1; k <= 4; ++k) term[k] = _mm_set1_epi32(f[k] * 4096);
+  term[5] = _mm_set1_epi32(f[5] * 2048);
+  const __m128i low15 = _mm_set1_epi32(0x7FFF), low16 = _mm_set1_epi32(0xFFFF);
+  for (int32_t j = 0; j < count; j += 4) {
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + j));
+    const __m128i xv = _mm_srai_epi32(_mm_unpacklo_epi16(four, four), 16);
+    const __m128i xp = _mm_and_si128(xv, low16);
+    __m128i b2 = start;
+    __m128i b1 = _mm_add_epi32(_mm_sll_epi32(xv, up), term[1]);
+    for (int32_t k = 2; k <= 4; ++k) {
+      const __m128i h = _mm_srai_epi32(b1, 15);  // its low 16 bits are the high part
+      const __m128i l = _mm_and_si128(b1, low15);
+      __m128i b0 = _mm_slli_epi32(_mm_madd_epi16(h, xp), 1);
+      b0 = _mm_add_epi32(b0, _mm_slli_epi32(_mm_srai_epi32(_mm_madd_epi16(l, xp), 15), 1));
+      b0 = _mm_add_epi32(_mm_sub_epi32(b0, b2), term[k]);
+      b2 = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(h, 16), 16), 15), l);
+      b1 = b0;
+    }
+    const __m128i h = _mm_srai_epi32(b1, 15);
+    const __m128i l = _mm_and_si128(b1, low15);
+    __m128i v = _mm_add_epi32(_mm_madd_epi16(h, xp), _mm_srai_epi32(_mm_madd_epi16(l, xp), 15));
+    v = _mm_add_epi32(_mm_sub_epi32(v, b2), term[5]);
+    const __m128i shifted = _mm_sra_epi32(v, up);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + j), _mm_packs_epi32(shifted, shifted));
+  }
+  std::memcpy(out, values, static_cast<size_t>(count) * sizeof(int16_t));
+}
+
+// Eight rows a time, one 32-bit lane per row: the exact difference, the low
+// 32 bits of d w (shifted right by 15) and of d times that, sums wrapping in
+// the lanes; then the two halves' smallest sums, first row on ties.
+G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w,
+                                                 int32_t row, int16_t* lower, int16_t* upper) {
+  const int16_t (&columns)[kLpcOrder][kLspCodebook2Size] = G729LspCodebook2Columns;
+  __m128i t[kLpcOrder], weight[kLpcOrder];
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    t[j] = _mm_set1_epi32(static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<int32_t>(target[j]) - G729LspCodebook1[row][j])));
+    weight[j] = _mm_set1_epi32(w[j]);
+  }
+  alignas(16) int32_t sums[2][kLspCodebook2Size];
+  for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
+    __m128i lo = _mm_setzero_si128(), up = lo;
+    for (int32_t j = 0; j < kLpcOrder; ++j) {
+      const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&columns[j][r]));
+      const __m128i c = _mm_srai_epi32(_mm_unpacklo_epi16(c4, c4), 16);
+      const __m128i d = _mm_sub_epi32(t[j], c);
+      const __m128i e = _mm_srai_epi32(MulLow32(d, weight[j]), 15);
+      const __m128i term = MulLow32(d, e);
+      if (j < kLpcOrder / 2) {
+        lo = _mm_add_epi32(lo, term);
+      } else {
+        up = _mm_add_epi32(up, term);
+      }
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(&sums[0][r]), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(&sums[1][r]), up);
+  }
+  int32_t bestLower = 0x7FFFFFFF, bestUpper = 0x7FFFFFFF;
+  int16_t lowerIndex = 0, upperIndex = 0;
+  for (int32_t i = 0; i < kLspCodebook2Size; ++i) {
+    if (sums[0][i] < bestLower) {
+      bestLower = sums[0][i];
+      lowerIndex = static_cast<int16_t>(i);
+    }
+    if (sums[1][i] < bestUpper) {
+      bestUpper = sums[1][i];
+      upperIndex = static_cast<int16_t>(i);
+    }
+  }
+  *lower = lowerIndex;
+  *upper = upperIndex;
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
+
+void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w, int32_t row,
+                                 int16_t* lower, int16_t* upper) {
+  G729LspStage2Search(target, w, row, lower, upper);
+}
+
+void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
+                                 int16_t* out) {
+  G729ChebyshevValues(x, count, f, q, out);
+}
 
 void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
   G729LspStage1Search(target, index);

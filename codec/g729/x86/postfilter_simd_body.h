@@ -167,8 +167,14 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* s
   alignas(16) int32_t ramp[kSubframe];
   int16_t g = *gain;
   for (int32_t i = 0; i < kSubframe; ++i) {
-    g = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, g0);
-    ramp[i] = g;
+    const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, g0);
+    ramp[i] = next;
+    if (next == g) {
+      // A fixed point: every later step gives the same gain.
+      for (int32_t j = i + 1; j < kSubframe; ++j) ramp[j] = g;
+      break;
+    }
+    g = next;
   }
   *gain = g;
   const __m128i zero = _mm_setzero_si128();

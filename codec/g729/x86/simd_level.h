@@ -11,7 +11,8 @@
 //                         (with <immintrin.h> included), else 0 and the body
 //                         falls back to the generic code;
 //   Load, Store           unaligned 16-byte accesses (internal linkage, so
-//                         each level keeps its own copy).
+//                         each level keeps its own copy);
+//   MulLow32              low 32 bits of 32-bit lane products.
 // No include guard: it belongs to one body per translation unit.
 #ifndef G729_SIMD_LEVEL
 #error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
@@ -53,6 +54,19 @@ inline __m128i Load(const void* p) {
 
 // Unaligned 16-byte store.
 inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Low 32 bits of each 32-bit lane product (the same for signed and unsigned
+// operands): the SSE4.1 multiply, or two 32 x 32 -> 64-bit products below it.
+inline __m128i MulLow32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_mullo_epi32(a, b);
+#else
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
+}
 
 }  // namespace
 }  // namespace g729

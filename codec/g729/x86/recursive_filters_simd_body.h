@@ -1,0 +1,375 @@
+// One processor level of the order-10 synthesis filters and the high-pass
+// filter. Included once by each recursive_filters_<level>.cpp, which defines
+// G729_SIMD_LEVEL (1 SSE2 ... 5 AVX) and G729_SIMD_SUFFIX and is compiled with
+// that level's flag. Helpers have internal linkage (see the ODR note in
+// vector_ops_simd_body.h).
+//
+// Synthesis: each output needs the ten previous outputs. The eight oldest
+// ride in a vector register and meet the reversed coefficients a[10..3] in
+// one multiply-add-pair; the two newest are multiplied in general registers,
+// so the chain from one output to the next is two products and a shift.
+// - Wrapping forms: every product is exact and the sum wraps modulo 2^32, so
+//   the order of the additions does not matter (a pair of -32768 * -32768
+//   products wraps inside the multiply-add-pair exactly as the sum would).
+// - Saturating forms: the generic body clips its running sum after every
+//   doubled product. While |a0 x| plus the coefficients' magnitudes times the
+//   largest past output magnitude so far stays below 2^30, no running sum can
+//   clip, so the exact sum followed by the generic shift, rounding and clamps
+//   gives the generic result; a sample past that bound runs the clipped
+//   chain itself.
+// - Orders other than 10, and a coefficient array or memory lying in the
+//   output, take the generic body.
+// High-pass filter: the two feedback products and the three doubled input
+// products are added with saturation one at a time in the generic body. The
+// partial sums that do not involve the newest history value are formed in
+// 64 bits before it is known; when no partial sum can clip the step is a
+// plain sum, otherwise it runs the clipped chain.
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g729/primitives/high_pass_filter.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/recursive_filter_variants.h"
+#include "codec/g729/status.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+constexpr int32_t kOrder = 10;
+constexpr int32_t kBlock = 64;
+constexpr int64_t kHi32 = 2147483647;
+constexpr int64_t kLo32 = -2147483647 - 1;
+
+inline int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(v > kHi32 ? kHi32 : (v < kLo32 ? kLo32 : v));
+}
+
+// True when [p, p + n) and [q, q + m) share an element.
+inline bool Overlap(const int16_t* p, int32_t n, const int16_t* q, int32_t m) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(q);
+  return a < b + static_cast<uintptr_t>(m) * 2 && b < a + static_cast<uintptr_t>(n) * 2;
+}
+
+// Sum of the four 32-bit lanes, wrapping.
+inline int32_t LaneSum(__m128i v) {
+#if G729_SIMD_LEVEL >= 3
+  v = _mm_hadd_epi32(v, v);
+  v = _mm_hadd_epi32(v, v);
+#else
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+#endif
+  return _mm_cvtsi128_si32(v);
+}
+
+// Runs the order-10 recursion over len samples (x null: zero input from
+// sample `first` on, the outputs before it already in y). Returns true when
+// an output was clamped (kSaturate only).
+template <bool kSaturate>
+bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int32_t scale,
+               const int16_t* memory, int32_t first) {
+  // w[j] for j < 10 is the history, w[10 + i] the output i of the block.
+  int16_t w[kOrder + kBlock];
+  if (memory != nullptr) {
+    std::memcpy(w, memory, sizeof(int16_t) * kOrder);
+  } else {
+    std::memset(w, 0, sizeof(int16_t) * kOrder);
+  }
+  for (int32_t n = 0; n < first; ++n) w[kOrder + n] = y[n];
+  const __m128i older = _mm_setr_epi16(a[10], a[9], a[8], a[7], a[6], a[5], a[4], a[3]);
+  const int32_t a0 = a[0], a1 = a[1], a2 = a[2];
+  const uint32_t rounding = uint32_t{1} << (scale - 1);
+  const int32_t up = 15 - scale;
+  bool clipped = false;
+  // Saturating form: the weight of the ten past outputs and the largest of
+  // their magnitudes so far (memory included). While |a0 x| plus their
+  // product stays below 2^30, no running sum of the clipped chain can clip.
+  int64_t pastWeight = 0;
+  int32_t peak = 0;
+  if (kSaturate) {
+    for (int32_t k = 1; k <= kOrder; ++k) pastWeight += a[k] < 0 ? -a[k] : a[k];
+    for (int32_t k = 0; k < kOrder + first; ++k) {
+      const int32_t v = w[k] < 0 ? -w[k] : w[k];
+      peak = v > peak ? v : peak;
+    }
+  }
+  // |a0 x| must stay below this for the plain sum; the lowest plain sum
+  // whose shift up to Q31 does not clip.
+  int64_t room = (int64_t{1} << 30) - pastWeight * peak;
+  const int32_t lowest = -(int32_t{1} << (15 + scale));
+  // The eight oldest outputs y[n - 10 .. n - 3] ride in a register and the
+  // two newest in general registers, so no output goes through memory on
+  // its way back into the recursion; w keeps them for the clipped chain.
+  __m128i window = Load(w + first);
+  int32_t y2 = w[first + 8], y1 = w[first + 9];
+  int32_t start = 0;
+  int32_t n = first;
+  while (n < len) {
+    const int32_t end = len - start < kBlock ? len : start + kBlock;
+    for (; n < end; ++n) {
+      const int32_t i = n - start;
+      const int32_t dot = LaneSum(_mm_madd_epi16(window, older));
+      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y2, 7);
+      const int32_t in = x != nullptr ? x[n] : 0;
+      int16_t out;
+      if (kSaturate) {
+        const int32_t lead = a0 * in;
+        if ((lead < 0 ? -int64_t{lead} : int64_t{lead}) < room) {
+          // No running sum can clip: the plain sum d, below 2^30 in
+          // magnitude. The generic shift up, rounding and clamps of 2d come
+          // to v = (d + 2^(s-1)) >> s clamped to 16 bits, marked when v
+          // exceeds 32767 or 2d << (15 - s) fell below -2^31.
+          const int32_t d = lead - dot - a2 * y2 - a1 * y1;
+          const int32_t v = (d + static_cast<int32_t>(rounding)) >> scale;
+          if (v > 32767 || d < lowest) clipped = true;
+          out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+        } else {
+          // The clipped chain, one doubled product at a time.
+          int64_t acc = 2 * static_cast<int64_t>(lead);
+          if (acc > kHi32) {
+            acc = kHi32;
+            clipped = true;
+          }
+          for (int32_t k = 1; k <= kOrder; ++k) {
+            acc -= 2 * static_cast<int64_t>(a[k]) * w[i + kOrder - k];
+            if (acc > kHi32 || acc < kLo32) {
+              acc = acc > kHi32 ? kHi32 : kLo32;
+              clipped = true;
+            }
+          }
+          int64_t wide = acc * (int64_t{1} << up);
+          if (wide > kHi32 || wide < kLo32) {
+            wide = wide > kHi32 ? kHi32 : kLo32;
+            clipped = true;
+          }
+          wide += 0x8000;
+          if (wide > kHi32) {
+            wide = kHi32;
+            clipped = true;
+          }
+          out = static_cast<int16_t>(wide >> 16);
+        }
+        const int32_t magnitude = out < 0 ? -out : out;
+        if (magnitude > peak) {
+          peak = magnitude;
+          room = (int64_t{1} << 30) - pastWeight * peak;
+        }
+      } else {
+        const uint32_t acc = static_cast<uint32_t>(a0 * in) + rounding - static_cast<uint32_t>(dot) -
+                             static_cast<uint32_t>(a2 * y2) - static_cast<uint32_t>(a1 * y1);
+        out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
+            static_cast<int32_t>(acc) >> scale)));
+      }
+      y[n] = out;
+      w[kOrder + i] = out;
+      y2 = y1;
+      y1 = out;
+    }
+    if (n < len) {
+      std::memmove(w, w + kBlock, sizeof(int16_t) * kOrder);
+      start += kBlock;
+    }
+  }
+  return clipped;
+}
+
+// Order 10 with the generic body's choice of saturation (with a memory).
+// Returns 1 clamped, 0 not, -1 when the generic body must run instead.
+int32_t Synthesize10(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int32_t scale,
+                     const int16_t* memory, bool saturate) {
+  if (Overlap(a, kOrder + 1, y, len) || (memory != nullptr && Overlap(memory, kOrder, y, len))) {
+    return -1;
+  }
+  if (saturate) return Recursion<true>(a, x, y, len, scale, memory, 0) ? 1 : 0;
+  Recursion<false>(a, x, y, len, scale, memory, 0);
+  return 0;
+}
+
+inline bool ScaleOk(int32_t scale) { return scale == 12 || scale == 13; }
+
+// Low 16 bits of the order argument, signed.
+inline int32_t OrderOf(int32_t order) { return static_cast<int16_t>(static_cast<uint16_t>(order)); }
+
+// ---- High-pass filter ----------------------------------------------------------------
+
+// 32-by-16 product of the double-precision pair of x, wrapped to 32 bits.
+inline int64_t Mpy32x16(int32_t x, int32_t c) {
+  const int64_t hi = x >> 16;
+  const int64_t lo = (x >> 1) & 0x7FFF;
+  return static_cast<int32_t>(static_cast<uint32_t>(2 * c * hi + 2 * ((c * lo) >> 15)));
+}
+
+// 2ab, saturated (only -32768 * -32768 clips).
+inline int64_t Doubled(int32_t a, int32_t b) {
+  const int64_t p = 2 * static_cast<int64_t>(a) * b;
+  return p > kHi32 ? kHi32 : p;
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilter)(const int16_t* a, const int16_t* x,
+                                                            int16_t* y, int32_t len, int32_t scale,
+                                                            const int16_t* memory) {
+  if (a == nullptr || x == nullptr || y == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (!ScaleOk(scale)) return StatusScaleRange;
+  const int32_t r = Synthesize10(a, x, y, len, scale, memory, memory != nullptr);
+  if (r < 0) return G729SynthesisFilter(a, x, y, len, scale, memory);
+  return r > 0 ? StatusOverflow : StatusOk;
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterOverflow)(const int16_t* a,
+                                                                    int16_t* signal, int32_t len,
+                                                                    int32_t scale,
+                                                                    const int16_t* memory) {
+  if (a == nullptr || signal == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (!ScaleOk(scale)) return StatusScaleRange;
+  const int32_t r = Synthesize10(a, signal, signal, len, scale, memory, memory != nullptr);
+  if (r < 0) return G729SynthesisFilterOverflow(a, signal, len, scale, memory);
+  return r > 0 ? StatusOverflow : StatusOk;
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterInPlace)(const int16_t* a,
+                                                                   int16_t* signal, int32_t len,
+                                                                   int32_t scale,
+                                                                   const int16_t* memory) {
+  if (a == nullptr || signal == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (!ScaleOk(scale)) return StatusScaleRange;
+  if (Synthesize10(a, signal, signal, len, scale, memory, false) < 0) {
+    return G729SynthesisFilterInPlace(a, signal, len, scale, memory);
+  }
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterOrder)(const int16_t* a, int32_t order,
+                                                                 const int16_t* x, int16_t* y,
+                                                                 int32_t len,
+                                                                 const int16_t* memory) {
+  if (a == nullptr || x == nullptr || y == nullptr) return StatusNullPointer;
+  const int32_t m = OrderOf(order);
+  if (len <= 0 || m <= 0) return StatusBadLength;
+  if (m == kOrder) {
+    const int32_t r = Synthesize10(a, x, y, len, 12, memory, memory != nullptr);
+    if (r >= 0) return r > 0 ? StatusOverflow : StatusOk;
+  }
+  return G729SynthesisFilterOrder(a, order, x, y, len, memory);
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterOrderOverflow)(const int16_t* a,
+                                                                         int32_t order,
+                                                                         int16_t* signal,
+                                                                         int32_t len,
+                                                                         const int16_t* memory) {
+  if (a == nullptr || signal == nullptr) return StatusNullPointer;
+  const int32_t m = OrderOf(order);
+  if (len <= 0 || m <= 0) return StatusBadLength;
+  if (m == kOrder) {
+    const int32_t r = Synthesize10(a, signal, signal, len, 12, memory, memory != nullptr);
+    if (r >= 0) return r > 0 ? StatusOverflow : StatusOk;
+  }
+  return G729SynthesisFilterOrderOverflow(a, order, signal, len, memory);
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterNoMem)(const int16_t* a, int16_t* y,
+                                                                 int32_t len, int32_t scale) {
+  if (a == nullptr || y == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (!ScaleOk(scale)) return StatusScaleRange;
+  if (Overlap(a, kOrder + 1, y, len)) return G729SynthesisFilterNoMem(a, y, len, scale);
+  // The response from rest: y[0] = a[0], then zero input.
+  y[0] = a[0];
+  Recursion<false>(a, nullptr, y, len, scale, nullptr, 1);
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
+                                                           int32_t scale,
+                                                           G729HighPassState* state) {
+  if (signal == nullptr || state == nullptr) return StatusNullPointer;
+  if (length <= 0) return StatusBadLength;
+  if (scale != 12 && scale != 13) return StatusScaleRange;
+  int32_t y1 = state->y1, y2 = state->y2;
+  int32_t x1 = state->x1, x2 = state->x2;
+  const int32_t a1 = state->a1, a2 = state->a2;
+  const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
+  const int32_t down = scale == 12 ? 3 : 2;  // y = l * 8 or l * 4
+  for (int32_t n = 0; n < length; ++n) {
+    const int32_t x0 = signal[n];
+    // Partial sums after the first product, formed ahead of it.
+    const int64_t p2 = Mpy32x16(y2, a2);
+    const int64_t s1 = p2 + Doubled(x0, b0);
+    const int64_t s2 = s1 + Doubled(x1, b1);
+    const int64_t s3 = s2 + Doubled(x2, b2);
+    int64_t most = p2 > s1 ? p2 : s1, least = p2 < s1 ? p2 : s1;
+    most = most > s2 ? most : s2;
+    least = least < s2 ? least : s2;
+    most = most > s3 ? most : s3;
+    least = least < s3 ? least : s3;
+    const int64_t p1 = Mpy32x16(y1, a1);
+    int64_t l;
+    if (p1 + most <= kHi32 && p1 + least >= kLo32) {
+      l = p1 + s3;
+    } else {
+      l = Clamp32(p1 + p2);
+      l = Clamp32(l + Doubled(x0, b0));
+      l = Clamp32(l + Doubled(x1, b1));
+      l = Clamp32(l + Doubled(x2, b2));
+    }
+    const int64_t times8 = Clamp32(l * 8);
+    const int32_t y = down == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+    const int64_t rounded = times8 + 32768;
+    signal[n] = static_cast<int16_t>((rounded > kHi32 ? kHi32 : rounded) >> 16);
+    y2 = y1;
+    y1 = y;
+    x2 = x1;
+    x1 = x0;
+  }
+  state->y1 = y1;
+  state->y2 = y2;
+  state->x1 = static_cast<int16_t>(x1);
+  state->x2 = static_cast<int16_t>(x2);
+  return StatusOk;
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
+
+PrimitiveStatus G729_V(G729SynthesisFilter)(const int16_t* a, const int16_t* x, int16_t* y,
+                                            int32_t len, int32_t scale, const int16_t* memory) {
+  return G729SynthesisFilter(a, x, y, len, scale, memory);
+}
+PrimitiveStatus G729_V(G729SynthesisFilterOverflow)(const int16_t* a, int16_t* signal, int32_t len,
+                                                    int32_t scale, const int16_t* memory) {
+  return G729SynthesisFilterOverflow(a, signal, len, scale, memory);
+}
+PrimitiveStatus G729_V(G729SynthesisFilterInPlace)(const int16_t* a, int16_t* signal, int32_t len,
+                                                   int32_t scale, const int16_t* memory) {
+  return G729SynthesisFilterInPlace(a, signal, len, scale, memory);
+}
+PrimitiveStatus G729_V(G729SynthesisFilterOrder)(const int16_t* a, int32_t order, const int16_t* x,
+                                                 int16_t* y, int32_t len, const int16_t* memory) {
+  return G729SynthesisFilterOrder(a, order, x, y, len, memory);
+}
+PrimitiveStatus G729_V(G729SynthesisFilterOrderOverflow)(const int16_t* a, int32_t order,
+                                                         int16_t* signal, int32_t len,
+                                                         const int16_t* memory) {
+  return G729SynthesisFilterOrderOverflow(a, order, signal, len, memory);
+}
+PrimitiveStatus G729_V(G729SynthesisFilterNoMem)(const int16_t* a, int16_t* y, int32_t len,
+                                                 int32_t scale) {
+  return G729SynthesisFilterNoMem(a, y, len, scale);
+}
+PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length, int32_t scale,
+                                           G729HighPassState* state) {
+  return G729HighPassFilter(signal, length, scale, state);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729
