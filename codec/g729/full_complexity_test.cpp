@@ -117,6 +117,25 @@ TEST(FullComplexity, FrameInAnotherRateModeIsRefused) {
   EXPECT_EQ(type, kFrame8k);
 }
 
+// Reinit puts a running instance back to its start in the same mode: the
+// same input then codes to the same frames again.
+TEST(FullComplexity, ReinitRestartsInTheFullMode) {
+  const std::vector<int16_t> speech = LoadRecordedPhrase(60);
+  ASSERT_EQ(speech.size(), 4800u);
+  ModuleInstance enc(kDirectionEncode, 0, Full());
+  ASSERT_EQ(enc.status(), 0);
+  std::vector<uint8_t> first, second;
+  for (size_t f = 0; f < 60; ++f) enc.Encode(speech.data() + 80 * f, &first);
+  G729ModeRecord modes{8000, 0, 0, {0, 0, 0}};
+  ASSERT_EQ(Full().Reinit(&modes, enc.handle()), 0);
+  for (size_t f = 0; f < 60; ++f) enc.Encode(speech.data() + 80 * f, &second);
+  EXPECT_EQ(first, second);
+  ModuleInstance reduced(kDirectionEncode, 0);
+  std::vector<uint8_t> annexA;
+  for (size_t f = 0; f < 60; ++f) reduced.Encode(speech.data() + 80 * f, &annexA);
+  EXPECT_NE(second, annexA) << "Reinit kept the full-complexity mode";
+}
+
 TEST(FullComplexity, RecordedPhraseRoundTrip) {
   const std::vector<int16_t> speech = LoadRecordedPhrase();
   ASSERT_GE(speech.size(), 8000u) << "speech fixture missing";
@@ -140,8 +159,12 @@ TEST(FullComplexity, StreamsCrossBetweenTheModules) {
   const std::vector<int16_t> speech = LoadRecordedPhrase(200);
   ASSERT_GE(speech.size(), 8000u);
   size_t delay = 0;
-  const double fullToA = BestSnr(speech, RoundTrip(speech, Full(), G729AnnexAModule()).decoded, &delay);
-  const double aToFull = BestSnr(speech, RoundTrip(speech, G729AnnexAModule(), Full()).decoded, &delay);
+  const Coded fullToReduced = RoundTrip(speech, Full(), G729AnnexAModule());
+  const Coded reducedToFull = RoundTrip(speech, G729AnnexAModule(), Full());
+  const double fullToA = BestSnr(speech, fullToReduced.decoded, &delay);
+  const double aToFull = BestSnr(speech, reducedToFull.decoded, &delay);
+  // The decoders share the frame decoding and differ in the post-filter.
+  EXPECT_NE(fullToReduced.decoded, RoundTrip(speech, Full(), Full()).decoded);
   std::printf("[ g729     ] full stream, Annex A decoder %.2f dB; Annex A stream, full decoder "
               "%.2f dB\n", fullToA, aToFull);
   EXPECT_GT(fullToA, 2.0);
