@@ -43,7 +43,8 @@ Coded RoundTrip(const std::vector<int16_t>& speech, const CodecModuleFunctions& 
     const int32_t type = enc.Encode(speech.data() + 80 * f, &bytes);
     c.stream.push_back(static_cast<uint8_t>(type));
     c.stream.insert(c.stream.end(), bytes.begin(), bytes.end());
-    const std::vector<int16_t> out = dec.Decode(bytes.data(), static_cast<int32_t>(bytes.size()), type);
+    const std::vector<int16_t> out =
+        dec.Decode(bytes.data(), static_cast<int32_t>(bytes.size()), type);
     c.decoded.insert(c.decoded.end(), out.begin(), out.end());
   }
   return c;
@@ -208,7 +209,9 @@ TEST(FullComplexity, DiscontinuousTransmission) {
   EXPECT_GT(counts[kFrame8k], 100);
   // Late in the silent stretch the comfort noise is quiet.
   double energy = 0;
-  for (size_t i = 80 * 150; i < 80 * 160; ++i) energy += static_cast<double>(c.decoded[i]) * c.decoded[i];
+  for (size_t i = 80 * 150; i < 80 * 160; ++i) {
+    energy += static_cast<double>(c.decoded[i]) * c.decoded[i];
+  }
   EXPECT_LT(energy / 800, 100.0 * 100.0);
 }
 

@@ -1,5 +1,6 @@
 // Test and tool support: one module instance ("VYN_G729A" unless another
-// table is given) initialised in its own two banks (freed with the object). One thread; no test framework needed.
+// table is given) initialised in its own two banks (freed with the object).
+// One thread; no test framework needed.
 #ifndef CODEC_G729_TESTING_MODULE_BANKS_H_
 #define CODEC_G729_TESTING_MODULE_BANKS_H_
 
