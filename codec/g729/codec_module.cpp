@@ -11,6 +11,7 @@ namespace g729 {
 namespace {
 
 constexpr char kModuleName[] = "VYN_G729A";
+constexpr char kFullModuleName[] = "VYN_G729I";
 constexpr G729PcmFormat kPcmFormat = {kG729SampleRate, 16, 1};
 constexpr int32_t kBitRates[1] = {kG729BitRate};
 constexpr int32_t kMaxFrameBytes = 15;
@@ -49,10 +50,10 @@ int32_t InfoSize(int32_t* out) {
   return kModuleOk;
 }
 
-int32_t GetInfo(const void* handle, G729CodecInfo* info) {
+int32_t FillInfo(const char* name, const void* handle, G729CodecInfo* info) {
   if (info == nullptr) return kModuleNullArgument;
   G729CodecInfo block{};
-  block.name = kModuleName;
+  block.name = name;
   block.maxFrameBytes = kMaxFrameBytes;
   block.pcmFormatCount = 1;
   block.pcmFormats = &kPcmFormat;
@@ -77,6 +78,13 @@ int32_t GetInfo(const void* handle, G729CodecInfo* info) {
   return kModuleOk;
 }
 
+int32_t GetInfo(const void* handle, G729CodecInfo* info) {
+  return FillInfo(kModuleName, handle, info);
+}
+int32_t GetInfoFull(const void* handle, G729CodecInfo* info) {
+  return FillInfo(kFullModuleName, handle, info);
+}
+
 int32_t BankCount(const G729OptionRecord* options, int32_t* out) {
   if (options == nullptr || out == nullptr) return kModuleNullArgument;
   *out = 2;
@@ -99,23 +107,33 @@ int32_t BankSizes(const G729OptionRecord* options, G729MemoryBank* banks) {
   return kModuleOk;
 }
 
-// Initialises the codec state of the handle for its direction.
-int32_t InitState(G729Handle* h, void* scratch, int32_t scratchSize, bool bind) {
+// Initialises the codec state of the handle for its direction in a codec
+// mode (Annex A or full complexity).
+int32_t InitState(G729Handle* h, int32_t mode, void* scratch, int32_t scratchSize, bool bind) {
   void* state = StateOf(h);
   if (h->direction == kDirectionEncode) {
     auto* enc = static_cast<G729EncoderState*>(state);
     if (bind) G729BindScratch(&enc->header, scratch, scratchSize);
-    return G729EncoderInit(enc, kCodecModeAnnexA, h->vad) == 0 ? kModuleOk : kModuleRefused;
+    return G729EncoderInit(enc, mode, h->vad) == 0 ? kModuleOk : kModuleRefused;
   }
   if (h->direction == kDirectionDecode) {
     auto* dec = static_cast<G729DecoderState*>(state);
     if (bind) G729BindScratch(&dec->header, scratch, scratchSize);
-    return G729DecoderInit(dec, kCodecModeAnnexA) == 0 ? kModuleOk : kModuleRefused;
+    return G729DecoderInit(dec, mode) == 0 ? kModuleOk : kModuleRefused;
   }
   return kModuleRefused;
 }
 
-int32_t Init(const G729OptionRecord* options, G729MemoryBank* banks, void** handleOut) {
+// Codec mode of an initialised handle, as its state records it.
+int32_t ModeOf(G729Handle* h) {
+  if (h->direction == kDirectionEncode) {
+    return static_cast<G729EncoderState*>(StateOf(h))->header.word3;
+  }
+  return static_cast<G729DecoderState*>(StateOf(h))->header.word2;
+}
+
+int32_t InitMode(const G729OptionRecord* options, G729MemoryBank* banks, void** handleOut,
+                 int32_t mode) {
   if (options == nullptr || banks == nullptr) return kModuleNullArgument;
   if (handleOut == nullptr) return kModuleNullHandle;
   if (banks[0].pointer == nullptr) return kModuleNullArgument;
@@ -140,7 +158,17 @@ int32_t Init(const G729OptionRecord* options, G729MemoryBank* banks, void** hand
   h->bitRate = options->mode.bitRate;
   h->direction = options->direction;
   h->reserved = 0;
-  return InitState(h, banks[1].pointer, banks[1].size, true);
+  return InitState(h, mode, banks[1].pointer, banks[1].size, true);
+}
+
+int32_t Init(const G729OptionRecord* options, G729MemoryBank* banks, void** handleOut) {
+  return InitMode(options, banks, handleOut, kCodecModeAnnexA);
+}
+// The second table codes the 8 kbit/s frame at full complexity. Its 6.4 and
+// 11.8 kbit/s frames are not built: those bit rates are refused here (-4),
+// as by BankSizes, so that no instance exists that would fail per frame.
+int32_t InitFull(const G729OptionRecord* options, G729MemoryBank* banks, void** handleOut) {
+  return InitMode(options, banks, handleOut, kCodecModeFull);
 }
 
 int32_t CheckModes(const G729ModeRecord* modes, void* handle) {
@@ -158,7 +186,7 @@ int32_t Reinit(const G729ModeRecord* modes, void* handle) {
   if (h->direction != kDirectionEncode && h->direction != kDirectionDecode) return kModuleRefused;
   h->vad = modes->vad;
   h->bitRate = modes->bitRate;
-  return InitState(h, nullptr, 0, false);
+  return InitState(h, ModeOf(h), nullptr, 0, false);
 }
 
 int32_t Control(const G729ModeRecord* modes, void* handle) {
@@ -184,7 +212,7 @@ int32_t Encode(void* handle, G729PcmStream* pcm, G729BitStream* bitstream) {
   if (pcm->bitRate != kG729BitRate) return kModuleBadBitRate;
   int32_t frameType = 0;
   if (G729EncodeFrame(static_cast<G729EncoderState*>(StateOf(h)), pcm->data, bitstream->data,
-                      kCodecModeAnnexA, &frameType) != 0) {
+                      ModeOf(h), &frameType) != 0) {
     return kModuleRefused;
   }
   bitstream->frameType = frameType;
@@ -267,8 +295,16 @@ constexpr CodecModuleFunctions kAnnexAModule = {
     Control, Encode,   Decode,  OutStreamSize, SetFrameSize,
 };
 
+// Reinit, Control, Encode and Decode keep the codec mode that Init gave the
+// handle, so the second table shares them.
+constexpr CodecModuleFunctions kFullModule = {
+    nullptr, InfoSize, GetInfoFull, BankCount, BankSizes, InitFull, Reinit,
+    Control, Encode,   Decode,      OutStreamSize, SetFrameSize,
+};
+
 }  // namespace
 
 const CodecModuleFunctions& G729AnnexAModule() { return kAnnexAModule; }
+const CodecModuleFunctions& G729FullComplexityModule() { return kFullModule; }
 
 }  // namespace g729

@@ -133,6 +133,14 @@ struct CodecModuleFunctions {
 // The "VYN_G729A" module.
 const CodecModuleFunctions& G729AnnexAModule();
 
+// The "VYN_G729I" module: the same interface, records and statuses, coding
+// the 8 kbit/s frame at full complexity (adaptive perceptual weighting, full
+// pitch and codebook searches, fractional-delay long-term post-filter). Its
+// frames are ordinary 8 kbit/s G.729 frames. The 6.4 and 11.8 kbit/s rates
+// of the multi-rate coder are not offered: BankSizes and Init refuse them
+// with -4, and GetInfo lists 8000 as the only bit rate.
+const CodecModuleFunctions& G729FullComplexityModule();
+
 }  // namespace g729
 
 #endif  // CODEC_G729_CODEC_MODULE_H_

@@ -14,49 +14,18 @@
 #include "codec/g729/bitstream.h"
 #include "codec/g729/codec_module.h"
 #include "codec/g729/testing/module_instance.h"
+#include "codec/g729/testing/speech_fixture.h"
 #include "codec/g729/vector/aligned_alloc.h"
 
 namespace g729 {
 namespace {
 
-std::vector<int16_t> LoadSpeech() {
-  const std::string path = std::string(G729_TESTDATA_DIR) + "/speech_hello_8k_s16le.raw";
-  std::vector<int16_t> samples;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    int16_t buf[512];
-    size_t n;
-    while ((n = std::fread(buf, sizeof(int16_t), 512, f)) > 0) samples.insert(samples.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  samples.resize(samples.size() / 80 * 80);
-  return samples;
-}
+std::vector<int16_t> LoadSpeech() { return LoadRecordedPhrase(); }
 
 double Energy(const int16_t* x, size_t n) {
   double e = 0;
   for (size_t i = 0; i < n; ++i) e += static_cast<double>(x[i]) * x[i];
   return e;
-}
-
-// Mean segmental SNR (dB) of y delayed by `delay` against x, over the
-// 80-sample segments where x is not quiet; each segment limited to -10..35.
-double SegmentalSnr(const std::vector<int16_t>& x, const std::vector<int16_t>& y, size_t delay) {
-  double sum = 0;
-  int count = 0;
-  for (size_t start = 0; start + 80 + delay <= y.size() && start + 80 <= x.size(); start += 80) {
-    double sig = 0, err = 0;
-    for (size_t i = start; i < start + 80; ++i) {
-      const double d = static_cast<double>(x[i]) - y[i + delay];
-      sig += static_cast<double>(x[i]) * x[i];
-      err += d * d;
-    }
-    if (sig < 80.0 * 100 * 100) continue;  // quiet segment
-    double snr = 10 * std::log10(sig / (err + 1));
-    snr = snr > 35 ? 35 : (snr < -10 ? -10 : snr);
-    sum += snr;
-    ++count;
-  }
-  return count ? sum / count : -100;
 }
 
 uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
@@ -93,7 +62,7 @@ TEST(CodecSpeech, RecordedPhraseRoundTrip) {
   double best = -1000;
   size_t bestDelay = 0;
   for (size_t d = 0; d <= 80; ++d) {
-    const double snr = SegmentalSnr(speech, decoded, d);
+    const double snr = SegmentalSnrDb(speech, decoded, d);
     if (snr > best) {
       best = snr;
       bestDelay = d;

@@ -5,6 +5,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/bitstream.h"
 #include "codec/g729/cng_excitation.h"
+#include "codec/g729/decoder_full.h"
 #include "codec/g729/dtx.h"
 #include "codec/g729/encoder.h"
 #include "codec/g729/primitives/adaptive_codebook.h"
@@ -264,7 +265,10 @@ int32_t DecodeAnnexA(G729DecoderState* st, const uint8_t* bitstream, int32_t fra
   st->prevKind = st->kind;
   VecMove16_Dispatch(st->exc + kFrame, st->exc, kExcHistory);
 
-  if (st->postFilterOn != 0) {
+  if (st->postFilterOn != 0 && st->header.word2 == kCodecModeFull) {
+    G729PostFilterFull(st, w->aq, w->t2[0], 0, w->out);
+    G729PostFilterFull(st, w->aq + kCoeffs, w->t2[1], 1, w->out);
+  } else if (st->postFilterOn != 0) {
     PostFilter(st, w, 0);
     PostFilter(st, w, 1);
   } else {
@@ -288,9 +292,9 @@ int32_t G729DecoderStateSize(int32_t mode, int32_t* out) {
 int32_t G729DecoderInit(G729DecoderState* st, int32_t mode) {
   if (st == nullptr) return kCodecNullBuffer;
   if (mode < 0 || mode > 4) return kCodecBadMarker;
-  // Only the Annex A mode is coded: the other modes are refused here, before
-  // the state changes, rather than at every frame.
-  if (mode != kCodecModeAnnexA) return kCodecFailed;
+  // The multi-rate modes are not decoded: they are refused here, before the
+  // state changes, rather than at every frame.
+  if (mode != kCodecModeAnnexA && mode != kCodecModeFull) return kCodecFailed;
   const G729Scratch scratch = st->header.scratch;
   std::memset(static_cast<void*>(st), 0, sizeof(*st));
   st->header.scratch = scratch;
@@ -311,7 +315,7 @@ int32_t G729DecoderInit(G729DecoderState* st, int32_t mode) {
   for (auto& g : st->gainMemory.value) g = kG729GainPredictorStart;
   st->seedErasure = 21845;
   st->seed = kInitSeed;
-  st->agcGain = 4096;
+  st->agcGain = mode == kCodecModeFull ? kFullPostFilterGainStart : 4096;
   st->postFilterOn = 1;
   st->frameEnergy = 0;
   st->frameEnergyExp = 1;
@@ -324,8 +328,11 @@ int32_t G729DecodeFrame(G729DecoderState* st, const uint8_t* bitstream, int32_t 
   if (st == nullptr || bitstream == nullptr || pcm == nullptr) return kCodecNullBuffer;
   if (st->header.stateSize <= 0) return kCodecBadState;
   if (st->header.marker != kDecoderMarker) return kCodecBadMarker;
-  // Only the Annex A frame is built; the other coding modes are refused.
-  if (st->header.word2 != kCodecModeAnnexA) return kCodecFailed;
+  // Annex A and full-complexity frames are decoded; a state of another
+  // coding mode is refused.
+  if (st->header.word2 != kCodecModeAnnexA && st->header.word2 != kCodecModeFull) {
+    return kCodecFailed;
+  }
   G729Scratch* scratch = &st->header.scratch;
   ScratchReset(scratch);
   DecoderWork* work = ScratchTake<DecoderWork>(scratch);

@@ -61,17 +61,18 @@ struct G729DecoderState {
 // module reports it.
 int32_t G729DecoderStateSize(int32_t mode, int32_t* out);
 
-// Resets the state for codec mode `mode` (1, Annex A); keeps the scratch
-// binding. -3 for a null state, -5 for a mode outside 0..4, -1 for the modes
-// 0, 2, 3 and 4, which this decoder does not decode (the state is then left
-// as it was).
+// Resets the state for codec mode `mode` (1 Annex A, 0 full complexity);
+// keeps the scratch binding. -3 for a null state, -5 for a mode outside 0..4,
+// -1 for the multi-rate modes 2, 3 and 4, which this decoder does not decode
+// (the state is then left as it was).
 int32_t G729DecoderInit(G729DecoderState* state, int32_t mode);
 
 // Decodes one frame of the given type (3 speech: 10 bytes; 1 or 5 SID:
 // 2 bytes; 0 nothing sent; -1 erased; any other type repeats the previous
 // frame's parameters) into 80 samples. The caller guarantees that bitstream
-// holds the type's bytes. Statuses: 0; -1 for a codec mode other than
-// Annex A; -3 null bitstream or pcm; -4 bad size; -5 bad marker.
+// holds the type's bytes. The full-complexity mode decodes the same frames
+// and differs in its post-filter. Statuses: 0; -1 for a codec mode other than
+// Annex A or full complexity; -3 null bitstream or pcm; -4 bad size; -5 bad marker.
 int32_t G729DecodeFrame(G729DecoderState* state, const uint8_t* bitstream, int32_t frameType,
                         int16_t* pcm);
 

@@ -4,6 +4,7 @@
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/bitstream.h"
+#include "codec/g729/encoder_full.h"
 #include "codec/g729/primitives/adaptive_codebook.h"
 #include "codec/g729/primitives/codebook_correlation.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
@@ -68,22 +69,6 @@ int32_t ReportedStateSize() {
   int32_t highPass = 0;
   G729HighPassStateSize_Dispatch(&highPass);
   return highPass + 3040 + 2 * 100 + 1024 + 128;
-}
-
-// y2: the code's pulses, each filtered by the (sharpened) impulse response.
-void FilteredCode(const G729CodebookIndices& indices, const int16_t* code, const int16_t* h,
-                  int16_t* y) {
-  int32_t pos[4];
-  G729DecodePulsePositions(indices.positions, pos);
-  for (int32_t i = 0; i < kSubframe; ++i) y[i] = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int32_t p = pos[k];
-    if (p < 0 || p >= kSubframe) continue;
-    const bool positive = code[p] > 0;
-    for (int32_t i = p, j = 0; i < kSubframe; ++i, ++j) {
-      y[i] = positive ? AddSat16(y[i], h[j]) : SubSat16(y[i], h[j]);
-    }
-  }
 }
 
 // Ap1 = Ap(z) (1 - 0.7 z^-1).
@@ -156,7 +141,12 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
     rc[0] = st->prevRc[0];
     rc[1] = st->prevRc[1];
   }
-  G729LpcToLspReduced_Dispatch(w->lpc, st->prevLsp, w->lsp);
+  const bool full = st->header.word3 == kCodecModeFull;
+  if (full) {
+    G729LpcToLsp_Dispatch(w->lpc, st->prevLsp, w->lsp);
+  } else {
+    G729LpcToLspReduced_Dispatch(w->lpc, st->prevLsp, w->lsp);
+  }
 
   // Voice activity; an inactive frame is handled by the transmission part.
   if (vadOn) {
@@ -168,7 +158,11 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
       G729EncodeSid(&st->dtx, st->exc, st->vad.pastDecision, st->prevLspQ, w->aq, params,
                     &st->lsfHistory, st->prevLpc, &st->seed, &st->taming);
       PushDecision(&st->vad, kVadNoise);
-      UpdateInactiveMemories(st, w);
+      if (full) {
+        G729UpdateInactiveFull(st, w->aq);
+      } else {
+        UpdateInactiveMemories(st, w);
+      }
       st->sharp = kSharpMin;
       ShiftBuffers(st);
       if (params[0] == kFrameKindSid) {
@@ -191,6 +185,14 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
   G729InterpolateLsp_Dispatch(st->prevLspQ, w->lspq, w->mid, kOrder);
   G729LspToLpc_Dispatch(w->mid, w->aq);
   G729LspToLpc_Dispatch(w->lspq, w->aq + kCoeffs);
+  if (full) {
+    VecCopy16_Dispatch(w->lspq, st->prevLspQ, kOrder);
+    G729EncodeSpeechFull(st, w->lsp, w->aq, rc, params);
+    ShiftBuffers(st);
+    G729PackSpeech(params + 1, bitstream);
+    *frameType = kFrame8k;
+    return 0;
+  }
   G729MulRound_Dispatch(w->aq, kGamma75, w->ap, kCoeffs, 15);
   G729MulRound_Dispatch(w->aq + kCoeffs, kGamma75, w->ap + kCoeffs, kCoeffs, 15);
   VecCopy16_Dispatch(w->lsp, st->prevLsp, kOrder);
@@ -246,7 +248,7 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
     G729CodebookCorrMatrix_Dispatch(w->h, &w->rr);
     G729CodebookIndices cb{0, 0};
     G729FixedCodebookSearchReduced_Dispatch(w->dn, &w->rr, w->code, &cb);
-    FilteredCode(cb, w->code, w->h, w->y2);
+    G729FilteredCodeFromIndex(cb, w->code, w->h, w->y2);
     if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->code + t0, kSubframe - t0);
     params[k == 0 ? 5 : 9] = cb.positions;
     params[k == 0 ? 6 : 10] = cb.signs;
@@ -264,12 +266,7 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
 
     G729WeightedSumRound_Dispatch(excSub + kExcHistory, gp, w->code, gc, excSub + kExcHistory,
                                   kSubframe, 14);
-    for (int32_t j = 0; j < kOrder; ++j) {
-      const int32_t i = kSubframe - kOrder + j;
-      const int16_t a = ExtractHigh(ShlSat32(LMult(w->y1[i], gp), 1));
-      const int16_t b = ExtractHigh(ShlSat32(LMult(w->y2[i], gc), 2));
-      st->targetMemory[j] = SubSat16(w->x[i], AddSat16(a, b));
-    }
+    G729UpdateTargetMemory(w->x, w->y1, w->y2, gp, gc, st->targetMemory);
   }
 
   ShiftBuffers(st);
@@ -279,6 +276,31 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
 }
 
 }  // namespace
+
+void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t* code,
+                               const int16_t* h, int16_t* y) {
+  int32_t pos[4];
+  G729DecodePulsePositions(indices.positions, pos);
+  for (int32_t i = 0; i < kSubframe; ++i) y[i] = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t p = pos[k];
+    if (p < 0 || p >= kSubframe) continue;
+    const bool positive = code[p] > 0;
+    for (int32_t i = p, j = 0; i < kSubframe; ++i, ++j) {
+      y[i] = positive ? AddSat16(y[i], h[j]) : SubSat16(y[i], h[j]);
+    }
+  }
+}
+
+void G729UpdateTargetMemory(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,
+                            int16_t gc, int16_t* memory) {
+  for (int32_t j = 0; j < kOrder; ++j) {
+    const int32_t i = kSubframe - kOrder + j;
+    const int16_t a = ExtractHigh(ShlSat32(LMult(y1[i], gp), 1));
+    const int16_t b = ExtractHigh(ShlSat32(LMult(y2[i], gc), 2));
+    memory[j] = SubSat16(x[i], AddSat16(a, b));
+  }
+}
 
 int32_t G729EncoderStateSize(int32_t mode, int32_t* out) {
   if (mode < 0 || mode > 4) return kCodecBadMarker;
@@ -290,9 +312,9 @@ int32_t G729EncoderStateSize(int32_t mode, int32_t* out) {
 int32_t G729EncoderInit(G729EncoderState* st, int32_t mode, int32_t vad) {
   if (st == nullptr) return kCodecNullBuffer;
   if (mode < 0 || mode > 4) return kCodecBadMarker;
-  // Only the Annex A mode is coded: the other modes are refused here, before
-  // the state changes, rather than at every frame.
-  if (mode != kCodecModeAnnexA) return kCodecFailed;
+  // The multi-rate modes are not coded: they are refused here, before the
+  // state changes, rather than at every frame.
+  if (mode != kCodecModeAnnexA && mode != kCodecModeFull) return kCodecFailed;
   const G729Scratch scratch = st->header.scratch;
   std::memset(static_cast<void*>(st), 0, sizeof(*st));
   st->header.scratch = scratch;
@@ -313,6 +335,7 @@ int32_t G729EncoderInit(G729EncoderState* st, int32_t mode, int32_t vad) {
   G729HighPassInit_Dispatch(kG729PreProcessCoefficients, &st->highPass);
   G729DtxInit(&st->dtx);
   G729VadInit(&st->vad);
+  G729EncoderFullReset(st);
   return 0;
 }
 
@@ -329,8 +352,12 @@ int32_t G729EncodeFrame(G729EncoderState* st, const int16_t* samples, uint8_t* b
   }
   if (st->header.stateSize <= 0) return kCodecBadState;
   if (st->header.marker != kEncoderMarker) return kCodecBadMarker;
-  // Only the Annex A frame is built; the other coding modes are refused.
-  if (rateMode != kCodecModeAnnexA || st->header.word3 != kCodecModeAnnexA) return kCodecFailed;
+  // The frame is coded in the mode the state was set up for (Annex A or full
+  // complexity); another rate mode is refused.
+  if (rateMode != st->header.word3 ||
+      (rateMode != kCodecModeAnnexA && rateMode != kCodecModeFull)) {
+    return kCodecFailed;
+  }
   G729Scratch* scratch = &st->header.scratch;
   ScratchReset(scratch);
   EncoderWork* work = ScratchTake<EncoderWork>(scratch);

@@ -21,6 +21,7 @@
 namespace g729 {
 
 inline constexpr int32_t kEncoderMarker = 0xECD729;
+inline constexpr int32_t kCodecModeFull = 0;   // full-complexity 8 kbit/s
 inline constexpr int32_t kCodecModeAnnexA = 1;
 
 // Statuses of the state and frame functions.
@@ -50,6 +51,11 @@ struct G729EncoderState {
   G729TamingMemory taming;
   G729HighPassState highPass;
   G729VadState vad;
+  // Full-complexity mode only.
+  int16_t synthMemory[10];  // the encoder's own synthesis 1/Aq(z)
+  int16_t errorMemory[10];  // speech minus that synthesis
+  int16_t prevLar[2];       // log-area ratios of the last frame, Q11
+  int16_t weightingFlat;    // flat (1) or tilted (0) spectrum, with hysteresis
 };
 
 // Bytes the encoder state needs in bank 0 after the handle header, as the
@@ -57,10 +63,10 @@ struct G729EncoderState {
 // histories, the voice-activity block and alignment slack).
 int32_t G729EncoderStateSize(int32_t mode, int32_t* out);
 
-// Resets the state for codec mode `mode` (1, Annex A) with the VAD flag;
-// keeps the scratch binding. -3 for a null state, -5 for a mode outside 0..4,
-// -1 for the modes 0, 2, 3 and 4, which this encoder does not code (the state
-// is then left as it was).
+// Resets the state for codec mode `mode` (1 Annex A, 0 full complexity) with
+// the VAD flag; keeps the scratch binding. -3 for a null state, -5 for a mode
+// outside 0..4, -1 for the multi-rate modes 2, 3 and 4, which this encoder
+// does not code (the state is then left as it was).
 int32_t G729EncoderInit(G729EncoderState* state, int32_t mode, int32_t vad);
 
 // Switches voice-activity detection without resetting anything; -3 when vad
@@ -68,10 +74,21 @@ int32_t G729EncoderInit(G729EncoderState* state, int32_t mode, int32_t vad);
 int32_t G729EncoderSetVad(G729EncoderState* state, int32_t vad);
 
 // Encodes 80 samples. bitstream receives up to 10 bytes; *frameType becomes
-// 3 (speech, 10 bytes), 1 (SID, 2 bytes) or 0 (nothing). Only rate mode 1
-// (Annex A) is coded; other modes are refused with -1.
+// 3 (speech, 10 bytes), 1 (SID, 2 bytes) or 0 (nothing). The rate mode must
+// be the mode the state was set up for (0 or 1); others are refused with -1.
 int32_t G729EncodeFrame(G729EncoderState* state, const int16_t* samples, uint8_t* bitstream,
                         int32_t rateMode, int32_t* frameType);
+
+// y: the code's four pulses (positions from the codebook words, signs from
+// the code vector) each filtered by the impulse response h, saturating.
+void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t* code,
+                               const int16_t* h, int16_t* y);
+
+// Memory of the target filter after a subframe: the last 10 samples of the
+// target less the filtered adaptive (y1, gain gp Q14) and fixed (y2, gain gc
+// Q1) contributions.
+void G729UpdateTargetMemory(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,
+                            int16_t gc, int16_t* memory);
 
 }  // namespace g729
 

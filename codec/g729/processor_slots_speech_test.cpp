@@ -11,24 +11,10 @@
 #include "codec/g729/adapter.h"
 #include "codec/g729/dispatch.h"
 #include "codec/g729/testing/forced_slot.h"
+#include "codec/g729/testing/speech_fixture.h"
 
 namespace g729 {
 namespace {
-
-std::vector<int16_t> LoadPhrase(size_t maxFrames) {
-  const std::string path = std::string(G729_TESTDATA_DIR) + "/speech_hello_8k_s16le.raw";
-  std::vector<int16_t> samples;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    int16_t buf[512];
-    size_t n;
-    while ((n = std::fread(buf, sizeof(int16_t), 512, f)) > 0) samples.insert(samples.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  size_t frames = samples.size() / 80;
-  if (frames > maxFrames) frames = maxFrames;
-  samples.resize(frames * 80);
-  return samples;
-}
 
 struct RunResult {
   std::vector<uint8_t> stream;
@@ -62,7 +48,7 @@ RunResult RunCodec(const std::vector<int16_t>& speech, int32_t slot) {
 }
 
 TEST(ProcessorSlots, CodecOutputIsTheSameInEverySlot) {
-  const std::vector<int16_t> speech = LoadPhrase(250);
+  const std::vector<int16_t> speech = LoadRecordedPhrase(250);
   ASSERT_GE(speech.size(), 8000u) << "speech fixture missing";
   ForcedSlot restore;
   const RunResult generic = RunCodec(speech, kSlotGeneric);

@@ -1,5 +1,6 @@
 // Whole-frame figures of the codec: microseconds per 10-ms frame for
-// encoding and decoding through the codec module, per dispatch slot.
+// encoding and decoding through the codec modules (Annex A and full
+// complexity), per dispatch slot.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,7 +31,7 @@ std::vector<int16_t> Input() {
 }
 
 struct Instance {
-  explicit Instance(int32_t direction) : m(G729AnnexAModule()) {
+  Instance(int32_t direction, const CodecModuleFunctions& module) : m(module) {
     G729CodecInfo info{};
     m.GetInfo(nullptr, &info);
     info.options.direction = direction;
@@ -54,12 +55,10 @@ void ReportMicrosecondsPerFrame(benchmark::State& state,
       state.iterations() > 0 ? us / static_cast<double>(state.iterations()) : 0.0;
 }
 
-}  // namespace
-
-G729_BENCH_CASE(CodecEncodeFrame, 80) {
+void EncodeFrames(benchmark::State& state, int32_t slot, const CodecModuleFunctions& module) {
   const int32_t previous = SetCpuDispatchIndexForTesting(slot);
   const std::vector<int16_t> input = Input();
-  Instance enc(kDirectionEncode);
+  Instance enc(kDirectionEncode, module);
   uint8_t out[16];
   int frame = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -74,19 +73,19 @@ G729_BENCH_CASE(CodecEncodeFrame, 80) {
   SetCpuDispatchIndexForTesting(previous);
 }
 
-G729_BENCH_CASE(CodecDecodeFrame, 80) {
+void DecodeFrames(benchmark::State& state, int32_t slot, const CodecModuleFunctions& module) {
   const int32_t previous = SetCpuDispatchIndexForTesting(slot);
   const std::vector<int16_t> input = Input();
   std::vector<uint8_t> stream(10 * kFrames);
   {
-    Instance enc(kDirectionEncode);
+    Instance enc(kDirectionEncode, module);
     for (int f = 0; f < kFrames; ++f) {
       G729PcmStream pcm{const_cast<int16_t*>(input.data()) + 80 * f, 160, 8000, 16, 1, 8000};
       G729BitStream bits{stream.data() + 10 * f, 0, 0, 0};
       enc.m.Encode(enc.handle, &pcm, &bits);
     }
   }
-  Instance dec(kDirectionDecode);
+  Instance dec(kDirectionDecode, module);
   int16_t out[80];
   int frame = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -100,5 +99,12 @@ G729_BENCH_CASE(CodecDecodeFrame, 80) {
   ReportMicrosecondsPerFrame(state, std::chrono::steady_clock::now() - start);
   SetCpuDispatchIndexForTesting(previous);
 }
+
+}  // namespace
+
+G729_BENCH_CASE(CodecEncodeFrame, 80) { EncodeFrames(state, slot, G729AnnexAModule()); }
+G729_BENCH_CASE(CodecDecodeFrame, 80) { DecodeFrames(state, slot, G729AnnexAModule()); }
+G729_BENCH_CASE(CodecEncodeFrameFull, 80) { EncodeFrames(state, slot, G729FullComplexityModule()); }
+G729_BENCH_CASE(CodecDecodeFrameFull, 80) { DecodeFrames(state, slot, G729FullComplexityModule()); }
 
 }  // namespace g729::bench

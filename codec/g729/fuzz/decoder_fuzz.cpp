@@ -7,7 +7,9 @@
 // Input layout: a sequence of records [type byte][length byte][payload...].
 // Type byte: low 3 bits pick the frame type (-1, 0, 1, 2, 3, 4, 5 or an
 // unknown type), bit 3 routes the record through the adapter instead of the
-// module, bit 4 decodes with no bitstream record at all.
+// module, bit 4 decodes with no bitstream record at all, bit 5 picks the
+// full-complexity module's decoder instead of the Annex A one (each keeps its
+// own state across the records).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,7 @@ void Check(bool ok) {
 }
 
 struct ModuleDecoder {
-  ModuleDecoder() : m(G729AnnexAModule()) {
+  explicit ModuleDecoder(const CodecModuleFunctions& module) : m(module) {
     G729CodecInfo info{};
     m.GetInfo(nullptr, &info);
     info.options.direction = kDirectionDecode;
@@ -48,7 +50,8 @@ struct ModuleDecoder {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t kTypes[8] = {-1, 0, 1, 2, 3, 4, 5, 9};
-  ModuleDecoder module;
+  ModuleDecoder annexA(G729AnnexAModule());
+  ModuleDecoder full(G729FullComplexityModule());
   G729Adapter* adapter = nullptr;
   Check(G729_CreateDecoder(&adapter) == 0);
   Check(G729_InitDecoder(adapter) == 0);
@@ -79,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     G729PcmStream out{pcm, 0, 0, 0, 0, 0};
     G729BitStream bits{length > 0 ? payload.get() : nullptr, static_cast<int32_t>(length), type,
                        8000};
+    ModuleDecoder& module = (control & 0x20) ? full : annexA;
     const int32_t status =
         module.m.Decode(module.handle, (control & 0x10) ? nullptr : &bits, &out);
     const int32_t need = type == kFrame8k ? 10 : ((type == kFrameSid || type == 5) ? 2 : 0);

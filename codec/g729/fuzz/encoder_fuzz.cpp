@@ -4,7 +4,9 @@
 // (10 bytes), a SID frame (2 bytes) or nothing, and decode to 80 samples.
 //
 // Input layout: byte 0 bit 0 switches the VAD on, bit 1 toggles it through
-// Control halfway; the rest is little-endian 16-bit samples.
+// Control halfway, bit 2 encodes with the full-complexity module and bit 3
+// decodes with it (the frames are the same format either way); the rest is
+// little-endian 16-bit samples.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +25,8 @@ void Check(bool ok) {
 }
 
 struct Instance {
-  Instance(int32_t direction, int32_t vad) : m(G729AnnexAModule()) {
+  Instance(int32_t direction, int32_t vad, bool full)
+      : m(full ? G729FullComplexityModule() : G729AnnexAModule()) {
     G729CodecInfo info{};
     m.GetInfo(nullptr, &info);
     info.options.direction = direction;
@@ -53,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // ones are cut to keep each run short.
   size_t frames = count == 0 ? 4 : (count + 79) / 80 + 2;
   if (frames > 5) frames = 5;
-  Instance enc(kDirectionEncode, vad);
-  Instance dec(kDirectionDecode, 0);
+  Instance enc(kDirectionEncode, vad, (data[0] & 4) != 0);
+  Instance dec(kDirectionDecode, 0, (data[0] & 8) != 0);
   for (size_t f = 0; f < frames; ++f) {
     if (toggle && f == frames / 2) {
       G729ModeRecord modes{8000, 0, 1 - vad, {0, 0, 0}};

@@ -1,5 +1,6 @@
-// Fuzz target over the processor builds of the correlation kernels and the
-// adaptive-codebook vector decoding: on arbitrary samples and arguments,
+// Fuzz target over the processor builds of the correlation kernels, the
+// matrix body of the 5-track search and the adaptive-codebook vector
+// decoding: on arbitrary samples and arguments,
 // every slot the host runs must give the generic slot's outputs bit for bit
 // and stay inside its exactly sized buffers.
 //
@@ -12,6 +13,8 @@
 
 #include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/correlation_kernels_variants.h"
+#include "codec/g729/kernels/multirate_kernels.h"
+#include "codec/g729/kernels/spare_kernels.h"
 #include "codec/g729/primitives/adaptive_codebook.h"
 
 namespace {
@@ -24,7 +27,16 @@ int32_t ReadI32(const uint8_t* p) {
   return static_cast<int32_t>(v);
 }
 
-constexpr int kOps = 9;
+constexpr int kOps = 10;
+
+using TrackSumsFn = void (*)(const int32_t*, int16_t*, int32_t*);
+// Slot-indexed builds of the matrix body (128-bit, then 64-bit forms); the
+// levels below SSSE3 run the generic body.
+constexpr TrackSumsFn kTrackSumsBuilds[2][kDispatchSlots] = {
+    {&G729TrackCorrSums, &G729TrackCorrSums, &G729TrackCorrSums, &G729TrackCorrSums_SSSE3,
+     &G729TrackCorrSums_SSE41, &G729TrackCorrSums_AVX},
+    {&G729TrackCorrSums, &G729TrackCorrSums, &G729TrackCorrSums, &G729TrackCorrSumsMmx_SSSE3,
+     &G729TrackCorrSumsMmx_SSE41, &G729TrackCorrSumsMmx_AVX}};
 
 // Runs kernel `op` of `slot` on a copy of `samples`; returns every output.
 std::vector<int32_t> Run(int op, int32_t slot, const std::vector<int16_t>& samples, int32_t a1,
@@ -96,6 +108,16 @@ std::vector<int32_t> Run(int op, int32_t slot, const std::vector<int16_t>& sampl
       std::vector<int32_t> rr(616, 0x5A5A5A5A);
       kCodebookCorrMatrixKernelBuilds[slot](s.data(), rr.data());
       out = rr;
+      break;
+    }
+    case 8: {  // matrix body of the 5-track search, on exactly 40 response words
+      std::vector<int32_t> words(40);
+      for (int32_t i = 0; i < 40; ++i) words[i] = static_cast<uint16_t>(s[i]);
+      std::vector<int16_t> diag(40, 0x5A5A);
+      std::vector<int32_t> sums(320, 0x5A5A5A5A);
+      kTrackSumsBuilds[u1 & 1][slot](words.data(), diag.data(), sums.data());
+      out.assign(diag.begin(), diag.end());
+      out.insert(out.end(), sums.begin(), sums.end());
       break;
     }
     default: {  // adaptive-codebook vector (any lag and fraction, checks included)

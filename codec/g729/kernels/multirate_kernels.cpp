@@ -1,4 +1,5 @@
 #include "codec/g729/kernels/multirate_kernels.h"
+#include "codec/g729/kernels/track_sums.h"
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
@@ -289,26 +290,22 @@ int32_t G729PulsePairCorrMatrix(const int16_t* h, int32_t* rr) {
   return 0;
 }
 
+void G729TrackCorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
+  TrackCorrSumsWith(words, diag, sums,
+                    [](const int32_t* a, const int32_t* b, int32_t n, uint32_t* out) {
+                      for (int32_t i = 0; i < n; ++i) {
+                        out[i] = static_cast<uint32_t>(static_cast<int16_t>(a[i]) *
+                                                       static_cast<int16_t>(b[i]));
+                      }
+                    });
+}
+
 void G729TrackCorrMatrix(const int16_t* hs, int16_t* diag, int16_t* cross) {
-  uint32_t sum = 0x8000;
-  for (int32_t i = 0; i < kLen; ++i) {
-    sum += static_cast<uint32_t>(static_cast<int32_t>(hs[i]) * hs[i]);
-    const int32_t p = 39 - i;
-    diag[8 * (p % 5) + p / 5] = static_cast<int16_t>(static_cast<int32_t>(sum) >> 16);
-  }
-  // Cross blocks: one running sum per distance, stored at the pair of
-  // positions 39 - n - dist and 39 - n when they lie on neighbouring tracks.
-  for (int32_t dist = 1; dist < kLen; ++dist) {
-    uint32_t acc = 0x4000;
-    for (int32_t n = 0; n + dist < kLen; ++n) {
-      acc += static_cast<uint32_t>(static_cast<int32_t>(hs[n]) * hs[n + dist]);
-      const int32_t p = 39 - n - dist;
-      const int32_t q = 39 - n;
-      const int16_t v = Wrap16(static_cast<int32_t>(acc) >> 15);
-      if ((p % 5 + 1) % 5 == q % 5) cross[64 * (p % 5) + 8 * (p / 5) + q / 5] = v;
-      if ((q % 5 + 1) % 5 == p % 5) cross[64 * (q % 5) + 8 * (q / 5) + p / 5] = v;
-    }
-  }
+  int32_t words[kLen];
+  int32_t sums[320];
+  for (int32_t i = 0; i < kLen; ++i) words[i] = static_cast<uint16_t>(hs[i]);
+  G729TrackCorrSums(words, diag, sums);
+  for (int32_t i = 0; i < 320; ++i) cross[i] = Wrap16(sums[i] >> 15);
 }
 
 void G729TrackCorrMatrixApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg) {

@@ -62,6 +62,13 @@ int32_t G729PulsePairCorrMatrix(const int16_t* h, int32_t* rr);
 // positions k + 5i and ((k + 1) mod 5) + 5j) >> 15. Sums wrap.
 void G729TrackCorrMatrix(const int16_t* hs, int16_t* diag, int16_t* cross);
 
+// The matrix body of G729TrackCorrMatrix on the response as 40 32-bit words
+// (the sample in the low half, 0 in the high half): diag as there, and
+// sums[64k + 8i + j] the 32-bit 0x4000 + correlation of the two positions
+// before the shift (wrapping).
+// The processor builds (spare_kernels.h) give the same values.
+void G729TrackCorrSums(const int32_t* words, int16_t* diag, int32_t* sums);
+
 // Folds the pulse signs into the cross blocks: the row's vector is signNeg
 // when sign of the row position is negative, else sign; each entry becomes
 // low 16 bits of (entry * vector[column position]) >> 15.

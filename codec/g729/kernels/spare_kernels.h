@@ -142,6 +142,18 @@ G729_DECLARE_SPARE_VARIANTS(_SSE41);
 G729_DECLARE_SPARE_VARIANTS(_AVX);
 #undef G729_DECLARE_SPARE_VARIANTS
 
+// The matrix body of the 5-track search (G729TrackCorrSums in
+// multirate_kernels.h) on 128-bit registers and, as the Mmx forms, on 64-bit
+// accesses; same diag and sums bit for bit. No alignment needed; the Mmx
+// forms read exactly the 40 words.
+#define G729_DECLARE_TRACK_SUMS(S)                                                           \
+  void G729TrackCorrSums##S(const int32_t* words, int16_t* diag, int32_t* sums);             \
+  void G729TrackCorrSumsMmx##S(const int32_t* words, int16_t* diag, int32_t* sums)
+G729_DECLARE_TRACK_SUMS(_SSSE3);
+G729_DECLARE_TRACK_SUMS(_SSE41);
+G729_DECLARE_TRACK_SUMS(_AVX);
+#undef G729_DECLARE_TRACK_SUMS
+
 // x 16-byte aligned.
 void G729ForwardCorrelation80_SSE41(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
 void G729ForwardCorrelation80_AVX(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);

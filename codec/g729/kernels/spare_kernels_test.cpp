@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/multirate_kernels.h"
 #include "codec/g729/testing/equivalence.h"
 
 namespace g729 {
@@ -412,6 +413,68 @@ TEST(FiveLagFilteredExcitation, RowsByConvolutionAndRecursion) {
       std::fill(got, got + 320, 0x5A5A);
       builds[b](h, a, t, got);
       for (int32_t i = 0; i < 320; ++i) ASSERT_EQ(got[i], want[i]) << b << " @" << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729
+
+namespace g729 {
+namespace {
+
+// The response as the matrix body reads it: each sample in the low half of
+// a 32-bit word, 0 in the high half.
+std::vector<int32_t> ResponseWords(const int16_t* hs) {
+  std::vector<int32_t> words(40);  // exactly 40: a read past them is a sanitizer report
+  for (int32_t i = 0; i < 40; ++i) words[i] = static_cast<uint16_t>(hs[i]);
+  return words;
+}
+
+TEST(TrackCorrSums, DiagonalAndCrossSumsInEveryBuild) {
+  // One sample of 5792 at position 0: every diagonal entry holds the whole
+  // energy, (0x8000 + 5792^2) >> 16 = 512, and no two positions correlate.
+  int16_t hs[40] = {};
+  hs[0] = 5792;
+  int16_t diag[40];
+  std::vector<int32_t> sums(320, 0x5A5A5A5A);
+  G729TrackCorrSums(ResponseWords(hs).data(), diag, sums.data());
+  for (int16_t d : diag) EXPECT_EQ(d, 512);
+  for (int32_t s : sums) EXPECT_EQ(s, 0x4000);
+  // Track 0 position 0 against track 1 position 1 correlates hs[n] with
+  // hs[n + 1] over n = 0..38; the generic matrix keeps bits 15..30.
+  for (int32_t i = 0; i < 40; ++i) hs[i] = static_cast<int16_t>(1000 + 37 * i);
+  G729TrackCorrSums(ResponseWords(hs).data(), diag, sums.data());
+  int64_t lag1 = 0x4000;
+  for (int32_t n = 0; n < 39; ++n) lag1 += static_cast<int64_t>(hs[n]) * hs[n + 1];
+  EXPECT_EQ(sums[0], static_cast<int32_t>(lag1));
+  int16_t diag2[40], cross[320];
+  G729TrackCorrMatrix(hs, diag2, cross);
+  EXPECT_EQ(cross[0], static_cast<int16_t>(lag1 >> 15));
+  for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(diag2[i], diag[i]);
+
+  using Fn = void (*)(const int32_t*, int16_t*, int32_t*);
+  const Fn builds[] = {&G729TrackCorrSums_SSSE3,    &G729TrackCorrSums_SSE41,
+                       &G729TrackCorrSums_AVX,      &G729TrackCorrSumsMmx_SSSE3,
+                       &G729TrackCorrSumsMmx_SSE41, &G729TrackCorrSumsMmx_AVX};
+  const int32_t slots[] = {kSlotSsse3, kSlotSse41, kSlotAvx, kSlotSsse3, kSlotSse41, kSlotAvx};
+  testing::Random r(15);
+  for (int32_t round = 0; round < 60; ++round) {
+    // Quiet responses as the search scales them, and full-scale ones whose
+    // sums wrap.
+    for (auto& v : hs) v = round % 2 == 0 ? r.Sample() : static_cast<int16_t>(r.Range(-6000, 6000));
+    if (round % 10 == 0) hs[7] = -32768;
+    const std::vector<int32_t> words = ResponseWords(hs);
+    int16_t wantDiag[40];
+    std::vector<int32_t> want(320);
+    G729TrackCorrSums(words.data(), wantDiag, want.data());
+    for (int32_t b = 0; b < 6; ++b) {
+      if (slots[b] > HostMaxDispatchIndex()) continue;
+      int16_t gotDiag[40];
+      std::vector<int32_t> got(320, 0x5A5A5A5A);
+      builds[b](words.data(), gotDiag, got.data());
+      for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(gotDiag[i], wantDiag[i]) << b << " @" << i;
+      ASSERT_EQ(got, want) << b;
     }
   }
 }

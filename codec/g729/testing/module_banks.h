@@ -1,5 +1,6 @@
-// Test and tool support: one "VYN_G729A" module instance initialised in its
-// own two banks (freed with the object). One thread; no test framework needed.
+// Test and tool support: one module instance ("VYN_G729A" unless another
+// table is given) initialised in its own two banks (freed with the object).
+// One thread; no test framework needed.
 #ifndef CODEC_G729_TESTING_MODULE_BANKS_H_
 #define CODEC_G729_TESTING_MODULE_BANKS_H_
 
@@ -12,7 +13,9 @@ namespace g729 {
 
 class ModuleBanks {
  public:
-  ModuleBanks(int32_t direction, int32_t vad) : m_(G729AnnexAModule()) {
+  ModuleBanks(int32_t direction, int32_t vad,
+              const CodecModuleFunctions& module = G729AnnexAModule())
+      : m_(module) {
     m_.GetInfo(nullptr, &info_);
     info_.options.direction = direction;
     info_.options.mode.vad = vad;

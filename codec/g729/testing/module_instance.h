@@ -1,4 +1,4 @@
-// Test support: one "VYN_G729A" module instance with its two banks, driven
+// Test support: one module instance with its two banks, driven
 // frame by frame with explicit frame types. One thread; the banks live as
 // long as the object.
 #ifndef CODEC_G729_TESTING_MODULE_INSTANCE_H_
@@ -18,7 +18,9 @@ namespace g729 {
 // frame calls expect success.
 class ModuleInstance : public ModuleBanks {
  public:
-  ModuleInstance(int32_t direction, int32_t vad) : ModuleBanks(direction, vad) {}
+  ModuleInstance(int32_t direction, int32_t vad,
+                 const CodecModuleFunctions& module = G729AnnexAModule())
+      : ModuleBanks(direction, vad, module) {}
 
   // Encodes one frame; returns its type and appends its bytes.
   int32_t Encode(const int16_t* frame, std::vector<uint8_t>* out) {

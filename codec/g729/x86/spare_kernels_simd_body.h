@@ -8,6 +8,7 @@
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/spare_kernels.h"
+#include "codec/g729/kernels/track_sums.h"
 #include "codec/g729/status.h"
 
 #include "codec/g729/x86/simd_level.h"
@@ -422,6 +423,41 @@ G729_SIMD_ENTRY void G729_V(G729ForwardCorrelation80)(const int16_t* x, const in
 G729_SIMD_ENTRY void G729_V(G729ForwardCorrelation160)(const int16_t* x, const int16_t* y,
                                                        int32_t* r, int32_t count) {
   ForwardPairs(x, y, r, count, 160);
+}
+#endif
+
+#if G729_SIMD_LEVEL >= 3
+namespace {
+// Exact products of (sample, 0) word pairs: pmaddwd of two words gives the
+// product of their low halves. Wide: four lanes at a time from 16-byte
+// loads; otherwise two from 8-byte loads (the Mmx forms).
+template <bool kWide>
+inline void WordProducts(const int32_t* a, const int32_t* b, int32_t n, uint32_t* out) {
+  int32_t i = 0;
+  if (kWide) {
+    for (; i + 4 <= n; i += 4) {
+      Store(out + i, _mm_madd_epi16(Load(a + i), Load(b + i)));
+    }
+  }
+  for (; i + 2 <= n; i += 2) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_madd_epi16(x, y));
+  }
+  for (; i < n; ++i) {
+    out[i] = static_cast<uint32_t>(static_cast<int16_t>(a[i]) * static_cast<int16_t>(b[i]));
+  }
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729TrackCorrSums)(const int32_t* words, int16_t* diag, int32_t* sums) {
+  TrackCorrSumsWith(words, diag, sums, WordProducts<true>);
+}
+
+G729_SIMD_ENTRY void G729_V(G729TrackCorrSumsMmx)(const int32_t* words, int16_t* diag,
+                                                  int32_t* sums) {
+  TrackCorrSumsWith(words, diag, sums, WordProducts<false>);
 }
 #endif
 

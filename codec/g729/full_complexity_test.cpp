@@ -1,0 +1,257 @@
+// The full-complexity 8 kbit/s mode ("VYN_G729I"): what the module accepts
+// and refuses at Init, the recorded phrase coded and decoded (segmental SNR
+// printed and held to a floor), streams exchanged with the Annex A module,
+// every processor slot against the generic one, discontinuous transmission,
+// and the choice of the perceptual-weighting factors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "codec/g729/bitstream.h"
+#include "codec/g729/codec_module.h"
+#include "codec/g729/decoder.h"
+#include "codec/g729/dispatch.h"
+#include "codec/g729/encoder.h"
+#include "codec/g729/encoder_full.h"
+#include "codec/g729/testing/forced_slot.h"
+#include "codec/g729/testing/module_instance.h"
+#include "codec/g729/testing/speech_fixture.h"
+
+namespace g729 {
+namespace {
+
+const CodecModuleFunctions& Full() { return G729FullComplexityModule(); }
+
+struct Coded {
+  std::vector<uint8_t> stream;  // frame type byte, then the frame's bytes
+  std::vector<int16_t> decoded;
+};
+
+// Encodes the phrase with `encoder` and decodes each frame with `decoder`.
+Coded RoundTrip(const std::vector<int16_t>& speech, const CodecModuleFunctions& encoder,
+                const CodecModuleFunctions& decoder, int32_t vad = 0) {
+  Coded c;
+  ModuleInstance enc(kDirectionEncode, vad, encoder);
+  ModuleInstance dec(kDirectionDecode, vad, decoder);
+  EXPECT_EQ(enc.status(), 0);
+  EXPECT_EQ(dec.status(), 0);
+  for (size_t f = 0; f < speech.size() / 80; ++f) {
+    std::vector<uint8_t> bytes;
+    const int32_t type = enc.Encode(speech.data() + 80 * f, &bytes);
+    c.stream.push_back(static_cast<uint8_t>(type));
+    c.stream.insert(c.stream.end(), bytes.begin(), bytes.end());
+    const std::vector<int16_t> out =
+        dec.Decode(bytes.data(), static_cast<int32_t>(bytes.size()), type);
+    c.decoded.insert(c.decoded.end(), out.begin(), out.end());
+  }
+  return c;
+}
+
+double BestSnr(const std::vector<int16_t>& speech, const std::vector<int16_t>& decoded,
+               size_t* delay) {
+  double best = -1000;
+  for (size_t d = 0; d <= 80; ++d) {
+    const double snr = SegmentalSnrDb(speech, decoded, d);
+    if (snr > best) {
+      best = snr;
+      *delay = d;
+    }
+  }
+  return best;
+}
+
+TEST(FullComplexity, InfoNamesTheModuleAndItsOneBitRate) {
+  G729CodecInfo info{};
+  ASSERT_EQ(Full().GetInfo(nullptr, &info), 0);
+  EXPECT_STREQ(info.name, "VYN_G729I");
+  ASSERT_EQ(info.bitRateCount, 1);
+  EXPECT_EQ(info.bitRates[0], 8000);
+  EXPECT_EQ(Full().GetInfo(nullptr, nullptr), kModuleNullArgument);
+}
+
+// The multi-rate frames are not built: their bit rates never get an
+// instance, so no frame can fail for them later.
+TEST(FullComplexity, MultiRateBitRatesAreRefusedAtInit) {
+  for (const int32_t rate : {6400, 11800}) {
+    for (const int32_t direction : {kDirectionEncode, kDirectionDecode}) {
+      G729CodecInfo info{};
+      Full().GetInfo(nullptr, &info);
+      info.options.direction = direction;
+      info.options.mode.bitRate = rate;
+      G729MemoryBank banks[2]{};
+      EXPECT_EQ(Full().BankSizes(&info.options, banks), kModuleBadBitRate) << rate;
+      info.options.mode.bitRate = 8000;
+      ASSERT_EQ(Full().BankSizes(&info.options, banks), 0);
+      std::vector<uint8_t> bank0(banks[0].size + 32), bank1(banks[1].size + 32);
+      banks[0].pointer = bank0.data() + (32 - reinterpret_cast<uintptr_t>(bank0.data()) % 32) % 32;
+      banks[1].pointer = bank1.data() + (32 - reinterpret_cast<uintptr_t>(bank1.data()) % 32) % 32;
+      info.options.mode.bitRate = rate;
+      void* handle = nullptr;
+      EXPECT_EQ(Full().Init(&info.options, banks, &handle), kModuleBadBitRate) << rate;
+      EXPECT_EQ(handle, nullptr);
+      // Reinit and Control of a live instance refuse them the same way.
+      info.options.mode.bitRate = 8000;
+      ASSERT_EQ(Full().Init(&info.options, banks, &handle), 0);
+      G729ModeRecord modes{rate, 0, 0, {0, 0, 0}};
+      EXPECT_EQ(Full().Reinit(&modes, handle), kModuleBadBitRate);
+      EXPECT_EQ(Full().Control(&modes, handle), kModuleBadBitRate);
+    }
+  }
+}
+
+// A rate mode other than the state's own is refused by the frame call.
+TEST(FullComplexity, FrameInAnotherRateModeIsRefused) {
+  ModuleBanks banks(kDirectionEncode, 0, Full());
+  ASSERT_EQ(banks.status(), 0);
+  auto* st = reinterpret_cast<G729EncoderState*>(static_cast<uint8_t*>(banks.handle()) +
+                                                 kG729HandleHeaderSize);
+  int16_t samples[80] = {};
+  uint8_t out[10] = {};
+  int32_t type = -9;
+  EXPECT_EQ(G729EncodeFrame(st, samples, out, kCodecModeAnnexA, &type), kCodecFailed);
+  EXPECT_EQ(G729EncodeFrame(st, samples, out, 2, &type), kCodecFailed);
+  EXPECT_EQ(type, -9);
+  EXPECT_EQ(G729EncodeFrame(st, samples, out, kCodecModeFull, &type), 0);
+  EXPECT_EQ(type, kFrame8k);
+}
+
+// Reinit puts a running instance back to its start in the same mode: the
+// same input then codes to the same frames again.
+TEST(FullComplexity, ReinitRestartsInTheFullMode) {
+  const std::vector<int16_t> speech = LoadRecordedPhrase(60);
+  ASSERT_EQ(speech.size(), 4800u);
+  ModuleInstance enc(kDirectionEncode, 0, Full());
+  ASSERT_EQ(enc.status(), 0);
+  std::vector<uint8_t> first, second;
+  for (size_t f = 0; f < 60; ++f) enc.Encode(speech.data() + 80 * f, &first);
+  G729ModeRecord modes{8000, 0, 0, {0, 0, 0}};
+  ASSERT_EQ(Full().Reinit(&modes, enc.handle()), 0);
+  for (size_t f = 0; f < 60; ++f) enc.Encode(speech.data() + 80 * f, &second);
+  EXPECT_EQ(first, second);
+  ModuleInstance reduced(kDirectionEncode, 0);
+  std::vector<uint8_t> annexA;
+  for (size_t f = 0; f < 60; ++f) reduced.Encode(speech.data() + 80 * f, &annexA);
+  EXPECT_NE(second, annexA) << "Reinit kept the full-complexity mode";
+}
+
+TEST(FullComplexity, RecordedPhraseRoundTrip) {
+  const std::vector<int16_t> speech = LoadRecordedPhrase();
+  ASSERT_GE(speech.size(), 8000u) << "speech fixture missing";
+  const Coded full = RoundTrip(speech, Full(), Full());
+  const Coded reduced = RoundTrip(speech, G729AnnexAModule(), G729AnnexAModule());
+  ASSERT_EQ(full.stream.size(), speech.size() / 80 * 11);
+  size_t fullDelay = 0, reducedDelay = 0;
+  const double fullSnr = BestSnr(speech, full.decoded, &fullDelay);
+  const double reducedSnr = BestSnr(speech, reduced.decoded, &reducedDelay);
+  std::printf("[ g729     ] full complexity: segmental SNR %.2f dB at delay %zu "
+              "(Annex A on the same phrase: %.2f dB at %zu)\n",
+              fullSnr, fullDelay, reducedSnr, reducedDelay);
+  // Floor below the first good run's figure; the delay is the look-ahead.
+  EXPECT_GT(fullSnr, 3.0);
+  EXPECT_EQ(fullDelay, 40u);
+  EXPECT_NE(full.stream, reduced.stream) << "the full searches code differently";
+}
+
+// The frames are ordinary 8 kbit/s frames: each module decodes the other's.
+TEST(FullComplexity, StreamsCrossBetweenTheModules) {
+  const std::vector<int16_t> speech = LoadRecordedPhrase(200);
+  ASSERT_GE(speech.size(), 8000u);
+  size_t delay = 0;
+  const Coded fullToReduced = RoundTrip(speech, Full(), G729AnnexAModule());
+  const Coded reducedToFull = RoundTrip(speech, G729AnnexAModule(), Full());
+  const double fullToA = BestSnr(speech, fullToReduced.decoded, &delay);
+  const double aToFull = BestSnr(speech, reducedToFull.decoded, &delay);
+  // The decoders share the frame decoding and differ in the post-filter.
+  EXPECT_NE(fullToReduced.decoded, RoundTrip(speech, Full(), Full()).decoded);
+  std::printf("[ g729     ] full stream, Annex A decoder %.2f dB; Annex A stream, full decoder "
+              "%.2f dB\n", fullToA, aToFull);
+  EXPECT_GT(fullToA, 2.0);
+  EXPECT_GT(aToFull, 2.0);
+}
+
+TEST(FullComplexity, EveryProcessorSlotGivesTheGenericResult) {
+  const std::vector<int16_t> speech = LoadRecordedPhrase(120);
+  ASSERT_FALSE(speech.empty());
+  ForcedSlot restore;
+  SetCpuDispatchIndexForTesting(kSlotGeneric);
+  const Coded generic = RoundTrip(speech, Full(), Full(), 1);
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    const Coded c = RoundTrip(speech, Full(), Full(), 1);
+    EXPECT_EQ(c.stream, generic.stream) << DispatchSlotName(slot);
+    EXPECT_EQ(c.decoded, generic.decoded) << DispatchSlotName(slot);
+  }
+}
+
+// With the VAD on, silence after speech becomes SID frames and untransmitted
+// frames, which the full decoder turns into quiet comfort noise; speech that
+// follows is coded as speech again.
+TEST(FullComplexity, DiscontinuousTransmission) {
+  std::vector<int16_t> speech = LoadRecordedPhrase(100);
+  ASSERT_EQ(speech.size(), 8000u);
+  std::vector<int16_t> input = speech;
+  input.insert(input.end(), 80 * 60, 0);
+  input.insert(input.end(), speech.begin(), speech.end());
+  const Coded c = RoundTrip(input, Full(), Full(), 1);
+  int counts[4] = {};
+  size_t at = 0;
+  for (size_t f = 0; f < input.size() / 80; ++f) {
+    const int32_t type = c.stream[at];
+    ASSERT_TRUE(type == kFrame8k || type == kFrameSid || type == kFrameNoTransmission) << f;
+    ++counts[type];
+    at += 1 + G729FrameTypeBytes(type);
+  }
+  EXPECT_GT(counts[kFrameSid], 0);
+  EXPECT_GT(counts[kFrameNoTransmission], 0);
+  EXPECT_GT(counts[kFrame8k], 100);
+  // Late in the silent stretch the comfort noise is quiet.
+  double energy = 0;
+  for (size_t i = 80 * 150; i < 80 * 160; ++i) {
+    energy += static_cast<double>(c.decoded[i]) * c.decoded[i];
+  }
+  EXPECT_LT(energy / 800, 100.0 * 100.0);
+}
+
+TEST(FullComplexity, LogAreaRatio) {
+  struct Case {
+    int16_t k;
+    int16_t lar;  // Q11
+  } const cases[] = {
+      {0, 0}, {16384, 2250}, {-16384, -2250}, {1024, 128}, {32767, 16977}, {-32768, -16977},
+  };
+  for (const Case& c : cases) EXPECT_EQ(G729LogAreaRatio(c.k), c.lar) << c.k;
+}
+
+TEST(FullComplexity, WeightingFactorsFollowTiltAndLsfSpacing) {
+  // Evenly spread LSF (Q13 radians), closest pair 0.05 rad apart.
+  int16_t lsf[10];
+  for (int i = 0; i < 10; ++i) lsf[i] = static_cast<int16_t>(2000 + 2000 * i);
+  lsf[5] = static_cast<int16_t>(lsf[4] + 410);  // 0.05 rad
+  int16_t flat = 1;
+  const int16_t tilted[2] = {-4000, 2000};
+  G729WeightingFactors g = G729PerceptualWeighting(tilted, lsf, &flat);
+  EXPECT_EQ(flat, 0);
+  EXPECT_EQ(g.gamma1, 32113);
+  EXPECT_EQ(g.gamma2, 32768 - 24 * 410);  // 1 - 6 x 0.05
+  // Between the two thresholds the decision holds (hysteresis).
+  const int16_t between[2] = {-3300, 1000};
+  g = G729PerceptualWeighting(between, lsf, &flat);
+  EXPECT_EQ(flat, 0);
+  flat = 1;
+  g = G729PerceptualWeighting(between, lsf, &flat);
+  EXPECT_EQ(flat, 1);
+  EXPECT_EQ(g.gamma1, 30802);
+  EXPECT_EQ(g.gamma2, 19661);
+  // gamma2 is limited to 0.4 .. 0.7.
+  flat = 0;
+  lsf[5] = static_cast<int16_t>(lsf[4] + 20);
+  EXPECT_EQ(G729PerceptualWeighting(tilted, lsf, &flat).gamma2, 22938);
+  for (int i = 0; i < 10; ++i) lsf[i] = static_cast<int16_t>(2400 * (i + 1));
+  EXPECT_EQ(G729PerceptualWeighting(tilted, lsf, &flat).gamma2, 13107);
+}
+
+}  // namespace
+}  // namespace g729

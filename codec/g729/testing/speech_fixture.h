@@ -1,0 +1,57 @@
+// Test support: the recorded phrase of testdata/ and the segmental SNR that
+// speech tests measure their decoded output by.
+#ifndef CODEC_G729_TESTING_SPEECH_FIXTURE_H_
+#define CODEC_G729_TESTING_SPEECH_FIXTURE_H_
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace g729 {
+
+// The phrase (8 kHz, 16-bit), cut to whole frames and to at most maxFrames.
+inline std::vector<int16_t> LoadRecordedPhrase(size_t maxFrames = static_cast<size_t>(-1)) {
+  const std::string path = std::string(G729_TESTDATA_DIR) + "/speech_hello_8k_s16le.raw";
+  std::vector<int16_t> samples;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int16_t buf[512];
+    size_t n;
+    while ((n = std::fread(buf, sizeof(int16_t), 512, f)) > 0) {
+      samples.insert(samples.end(), buf, buf + n);
+    }
+    std::fclose(f);
+  }
+  size_t frames = samples.size() / 80;
+  if (frames > maxFrames) frames = maxFrames;
+  samples.resize(frames * 80);
+  return samples;
+}
+
+// Mean segmental SNR (dB) of y delayed by `delay` against x, over the
+// 80-sample segments where x is not quiet; each segment limited to -10..35.
+inline double SegmentalSnrDb(const std::vector<int16_t>& x, const std::vector<int16_t>& y,
+                             size_t delay) {
+  double sum = 0;
+  int count = 0;
+  for (size_t start = 0; start + 80 + delay <= y.size() && start + 80 <= x.size(); start += 80) {
+    double sig = 0, err = 0;
+    for (size_t i = start; i < start + 80; ++i) {
+      const double d = static_cast<double>(x[i]) - y[i + delay];
+      sig += static_cast<double>(x[i]) * x[i];
+      err += d * d;
+    }
+    if (sig < 80.0 * 100 * 100) continue;  // quiet segment
+    double snr = 10 * std::log10(sig / (err + 1));
+    snr = snr > 35 ? 35 : (snr < -10 ? -10 : snr);
+    sum += snr;
+    ++count;
+  }
+  return count ? sum / count : -100;
+}
+
+}  // namespace g729
+
+#endif  // CODEC_G729_TESTING_SPEECH_FIXTURE_H_
