@@ -185,9 +185,10 @@ G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count
   std::memcpy(out, values, static_cast<size_t>(count) * sizeof(int16_t));
 }
 
-// Eight rows a time, one 32-bit lane per row: the exact difference, the low
-// 32 bits of d w (shifted right by 15) and of d times that, sums wrapping in
-// the lanes; then the two halves' smallest sums, first row on ties.
+// Eight rows a time, one 32-bit lane per row: the exact difference (codebook
+// minus target, as the generic search takes it), the low 32 bits of d w
+// (shifted right by 15) and of d times that, sums wrapping in the lanes; then
+// the two halves' smallest sums, first row on ties.
 G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w,
                                                  int32_t row, int16_t* lower, int16_t* upper) {
   const int16_t (&columns)[kLpcOrder][kLspCodebook2Size] = G729LspCodebook2Columns;
@@ -203,7 +204,7 @@ G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const in
     for (int32_t j = 0; j < kLpcOrder; ++j) {
       const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&columns[j][r]));
       const __m128i c = _mm_srai_epi32(_mm_unpacklo_epi16(c4, c4), 16);
-      const __m128i d = _mm_sub_epi32(t[j], c);
+      const __m128i d = _mm_sub_epi32(c, t[j]);
       const __m128i e = _mm_srai_epi32(MulLow32(d, weight[j]), 15);
       const __m128i term = MulLow32(d, e);
       if (j < kLpcOrder / 2) {
