@@ -192,10 +192,22 @@ TEST_F(ChildPaintTest, ASkinnedHeaderShowsItsHotAndPressedColumn) {
   PumpFor(100);
   EXPECT_EQ(pixel(50), RGB(0xF0, 0xC0, 0x40)) << "the column under the pointer";
   EXPECT_EQ(pixel(160), RGB(0x30, 0x48, 0x60)) << "the other column";
+  const bool pictures = menu_test::HostHasTool("import");
+  std::string log;
+  if (pictures) {
+    const long difference = Golden(header, "child-header-hot.png", &log);
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
   const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
   button(swapped ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
   EXPECT_EQ(pixel(50), RGB(0xC0, 0x40, 0x30)) << "the pressed column";
   EXPECT_EQ(pixel(160), RGB(0x30, 0x48, 0x60));
+  if (pictures) {
+    const long difference = Golden(header, "child-header-pressed.png", &log);
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
   button(swapped ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
   EXPECT_EQ(pixel(50), RGB(0xF0, 0xC0, 0x40)) << "released";
   SetCursorPos(0, 0);
