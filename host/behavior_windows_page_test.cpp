@@ -17,6 +17,7 @@
 #include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
+#include "ui/menu_test_support.h"
 
 namespace {
 
@@ -499,6 +500,23 @@ TEST_F(BehaviorWindowPageTest, TreeExpandButtonsComeFromTheClassImageList) {
   EXPECT_EQ(TreeRowPixel(tree, row, 1, 1), RGB(0x33, 0x66, 0x99)) << "the row's fill around the cell";
   EXPECT_EQ(PageText(window, "return t.ExpandItem(p).Success"), L"true");
   EXPECT_EQ(TreeRowPixel(tree, row, 10, 10), RGB(0, 0xFF, 0)) << "expanded";
+  if (menu_test::HostHasTool("import")) {
+    // The two rows on the screen: the parent's button cell and the child's
+    // row, against the golden picture kept in the source tree.
+    RECT area = {row.x, row.y, row.x + 60, row.y + 40};
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    std::string log;
+    long difference = -2;
+    menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
+                          [&]() -> std::string {
+                            difference = menu_test::CompareWithGolden(
+                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/tree-class-buttons.png",
+                                &log);
+                            return "";
+                          });
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
   // The child has no children, so no button.
   EXPECT_EQ(TreeRowPixel(tree, TreeRowOf(window, "q"), 10, 10), RGB(0x33, 0x66, 0x99));
   // A class that does not resolve leaves the tree its own drawn buttons.
