@@ -17,6 +17,7 @@
 #include "runtime/scoped_handle.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
+#include "ui/menu_test_support.h"
 
 namespace {
 
@@ -104,6 +105,24 @@ class BehaviorWindowPageTest : public ::testing::Test {
 // "false", as the page sees them).
 std::wstring PageText(HWND window, const std::string& code) {
   return EvaluateText(window, "return '' + (function() { " + code + " })()");
+}
+
+// The left and top of a tree item's row (the page script's name of the
+// item), from its client part, which starts 20 pixels in.
+POINT TreeRowOf(HWND window, const char* item) {
+  std::wstring client = PageText(window, std::string("return t.Get('itemrects', ") + item + ").Client");
+  long x = 0, y = 0;
+  swscanf(client.c_str(), L"%ld, %ld", &x, &y);
+  return POINT{x - 20, y};
+}
+
+// A pixel of a tree row once the tree has finished filling and painted.
+COLORREF TreeRowPixel(HWND tree, POINT row, LONG dx, LONG dy) {
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  InvalidateRect(tree, nullptr, TRUE);
+  UpdateWindow(tree);
+  ScopedWindowDC dc(tree);
+  return GetPixel(dc.get(), row.x + dx, row.y + dy);
 }
 
 std::wstring Fill(HWND window, int count) {
@@ -399,20 +418,8 @@ TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
                              "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', strip, 1).Item;"
                              "m = t.AddItem(0, 'last', 'two', '', 20, 'c2', null, 0).Item; return n > 0 && m > 0"),
             L"true");
-  // The row's left and top from its client part (which starts 20 pixels in).
-  auto rowOf = [&](const char* item) {
-    std::wstring client = PageText(window, std::string("return t.Get('itemrects', ") + item + ").Client");
-    long x = 0, y = 0;
-    swscanf(client.c_str(), L"%ld, %ld", &x, &y);
-    return POINT{x - 20, y};
-  };
-  auto pixel = [&](POINT row, LONG dx, LONG dy) {
-    PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
-    InvalidateRect(tree, nullptr, TRUE);
-    UpdateWindow(tree);
-    ScopedWindowDC dc(tree);
-    return GetPixel(dc.get(), row.x + dx, row.y + dy);
-  };
+  auto rowOf = [&](const char* item) { return TreeRowOf(window, item); };
+  auto pixel = [&](POINT row, LONG dx, LONG dy) { return TreeRowPixel(tree, row, dx, dy); };
   POINT one = rowOf("n"), two = rowOf("m");
   RECT client = {};
   GetClientRect(tree, &client);
@@ -431,6 +438,91 @@ TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
   // A row shown as an image is left to the page.
   EXPECT_EQ(PageText(window, "return t.Set('itemasimage', m, strip).Success"), L"true");
   EXPECT_EQ(pixel(two, pastLabel, 10), RGB(0xFF, 0xFF, 0xFF));
+  ClosePage(window);
+}
+
+// The tree reads its colours again when its element's style changes: the
+// rows already there take the new item colour, a colour no longer named
+// keeps what was read before, and VYNResetCache reads them once more.
+TEST_F(BehaviorWindowPageTest, TreeColoursFollowTheElementStyle) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(PageText(window, "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', null, 0).Item;"
+                             "m = t.AddItem(0, 'last', 'two', '', 20, 'c2', null, 0).Item; return n > 0 && m > 0"),
+            L"true");
+  const POINT one = TreeRowOf(window, "n"), two = TreeRowOf(window, "m");
+  RECT client = {};
+  GetClientRect(tree, &client);
+  const LONG pastLabel = std::min<LONG>(80, client.right - 6 - one.x);
+  EXPECT_EQ(TreeRowPixel(tree, one, pastLabel, 10), RGB(0x33, 0x66, 0x99));
+  EvaluateText(window, "t.setAttribute('-vyn-color-item', '#008040'); return ''");
+  EXPECT_EQ(TreeRowPixel(tree, one, pastLabel, 10), RGB(0x00, 0x80, 0x40));
+  EXPECT_EQ(TreeRowPixel(tree, two, pastLabel, 10), RGB(0x00, 0x80, 0x40));
+  // The selected colour was not named again: it stays.
+  EXPECT_EQ(PageText(window, "return t.SelectItem(n).Success"), L"true");
+  EXPECT_EQ(TreeRowPixel(tree, one, pastLabel, 10), RGB(0xCC, 0x33, 0x00));
+  EXPECT_EQ(PageText(window, "t.setAttribute('-vyn-color-item-selected', '#402010'); return t.VYNResetCache()"), L"0");
+  EXPECT_EQ(TreeRowPixel(tree, one, pastLabel, 10), RGB(0x40, 0x20, 0x10));
+  EXPECT_EQ(TreeRowPixel(tree, two, pastLabel, 10), RGB(0x00, 0x80, 0x40));
+  // An item added now takes the colours of the last read.
+  ASSERT_EQ(PageText(window, "k = t.AddItem(0, 'last', 'three', '', 20, 'c3', null, 0).Item; return k > 0"), L"true");
+  EXPECT_EQ(TreeRowPixel(tree, TreeRowOf(window, "k"), pastLabel, 10), RGB(0x00, 0x80, 0x40));
+  ClosePage(window);
+}
+
+// A tree whose class skin has an image list draws its expand buttons from
+// it: the first cell while the item is collapsed, the second while it is
+// expanded. Without the class the tree draws its own buttons.
+TEST_F(BehaviorWindowPageTest, TreeExpandButtonsComeFromTheClassImageList) {
+  folder_.Write("cells.bmp", TwoCellStrip());
+  folder_.Write("tree.hdc", "@define #tree as public\r\n\timagelist\r\n\t\tfile: " + folder_.Path("cells.bmp") + "\r\n");
+  folder_.Write("treeclass.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 10px; top: 20px; width: 200px; "
+                "height: 150px; -vyn-color-back: #FFFFFF; -vyn-color-item: #336699; -vyn-class: " +
+                    folder_.Path("tree.hdc") + "#tree\"></div>\r\n"
+                "<script type=\"text/javascript\">var t = document.getElementById('t1');\r\n"
+                "function items(a) { return new VBArray(a).toArray(); }</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("treeclass.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return t.VYNName") == L"VYNTreeView"; }, 5000));
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(PageText(window, "p = t.AddItem(0, 'last', 'parent', '', 20, 'pc', null, 0).Item;"
+                             "q = t.AddItem(p, 'last', 'child', '', 20, 'qc', null, 0).Item; return p > 0 && q > 0"),
+            L"true");
+  const POINT row = TreeRowOf(window, "p");
+  // The 16-pixel cell sits in the middle of the 20-pixel button column.
+  EXPECT_EQ(TreeRowPixel(tree, row, 10, 10), RGB(0xFF, 0, 0)) << "collapsed";
+  EXPECT_EQ(TreeRowPixel(tree, row, 1, 1), RGB(0x33, 0x66, 0x99)) << "the row's fill around the cell";
+  EXPECT_EQ(PageText(window, "return t.ExpandItem(p).Success"), L"true");
+  EXPECT_EQ(TreeRowPixel(tree, row, 10, 10), RGB(0, 0xFF, 0)) << "expanded";
+  if (menu_test::HostHasTool("import")) {
+    // The two rows on the screen: the parent's button cell and the child's
+    // row, against the golden picture kept in the source tree.
+    RECT area = {row.x, row.y, row.x + 60, row.y + 40};
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    std::string log;
+    long difference = -2;
+    menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
+                          [&]() -> std::string {
+                            difference = menu_test::CompareWithGolden(
+                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/tree-class-buttons.png",
+                                &log);
+                            return "";
+                          });
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
+  // The child has no children, so no button.
+  EXPECT_EQ(TreeRowPixel(tree, TreeRowOf(window, "q"), 10, 10), RGB(0x33, 0x66, 0x99));
+  // A class that does not resolve leaves the tree its own drawn buttons.
+  EvaluateText(window, "t.setAttribute('-vyn-class', '#noSuchTreeClass'); return ''");
+  EXPECT_EQ(TreeRowPixel(tree, row, 10, 10), RGB(0x33, 0x66, 0x99)) << "the drawn box is hollow";
+  EXPECT_EQ(TreeRowPixel(tree, row, 5, 9), RGB(0, 0, 0)) << "the drawn box's frame";
   ClosePage(window);
 }
 

@@ -35,6 +35,7 @@
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
+#include "ui/tree_draw.h"
 #include "ui/window_utils.h"
 
 namespace {
@@ -1014,6 +1015,25 @@ bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
   return true;
 }
 
+bool CVYNBehavior::ReadTreeStyles(IDispatch* element, HWND tree) {
+  if (kind_ != kKindTreeView || !element || !tree) return false;
+  if (!stylesDirty_) return true;
+  ReadCommonStyles(element);
+  if (!skinFromClass_) {
+    skinFromClass_ = BindClassSkin(element) ? 1 : 0;
+    // A class taken away takes its buttons with it.
+    if (!skinFromClass_) skin_ = SkinPointer();
+  }
+  if (skin_.IsSet()) SKINResetCache(skin_.Get());
+  TreeViewAttachColors(tree, element, classPart_);
+  TreeViewRefreshItemFills(tree);
+  if (skin_.IsSet()) SKINLoadOverlays(skin_.Get());
+  SyncSkinState();
+  stylesDirty_ = 0;
+  InvalidateRect(tree, nullptr, TRUE);
+  return true;
+}
+
 void CVYNBehavior::InvalidateStyles(bool release) {
   stylesDirty_ = 1;
   painted_ = 0;
@@ -1650,6 +1670,12 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     stylesDirty_ = 1;
     ParseInnerText(element);
   }
+  if (kind_ == kKindTreeView && window_) {
+    // The tree's colours and class follow its element's style.
+    if (_wcsicmp(plain, BehaviorStyleName(classPart_, L"class").c_str()) == 0) skinFromClass_ = 0;
+    stylesDirty_ = 1;
+    ReadTreeStyles(element, window_);
+  }
   VARIANT truth;
   VariantInit(&truth);
   V_VT(&truth) = VT_BOOL;
@@ -1863,6 +1889,10 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       if (count != 0) return DISP_E_BADPARAMCOUNT;
       ReleaseResources();
       stylesDirty_ = 1;
+      if (kind_ == kKindTreeView && window_) {
+        ComPointer<IDispatch> element(Element());
+        ReadTreeStyles(element.Get(), window_);
+      }
       if (paintSite_) paintSite_->InvalidatePainterInfo();
       Invalidate();
       return PutLong(result, 0);

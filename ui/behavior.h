@@ -160,6 +160,11 @@ class CVYNBehavior final : public TaggedRecord,
   void ReleaseResources();
   // Marks the styles for re-reading (and repaints).
   void InvalidateStyles(bool release);
+  // The tree view kind, while its styles are dirty: binds the class skin
+  // (whose image list gives the expand buttons), reads the tree's colours
+  // into the control `tree`, hands them to the items and repaints the
+  // control. True when the styles are current.
+  bool ReadTreeStyles(IDispatch* element, HWND tree);
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
   // The behaviour's window timer fired (page thread).

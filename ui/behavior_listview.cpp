@@ -587,6 +587,7 @@ HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   EnumChildWindows(list, SubclassChildWindows, 0);
   ListViewDeleteAllItems(list);
   ListView_SetExtendedListViewStyleEx(list, kListExtendedStyles, kListExtendedStyles);
+  ListViewApplySkinColors(list);
   EnumChildWindows(list, SubclassChildWindows, 0);
   return list;
 }

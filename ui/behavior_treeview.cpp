@@ -630,17 +630,7 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     }
     case kTreeScrollToLastChild: {
       HTREEITEM item = ItemArg(tree, params, 0);
-      value = item && (TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED) ? 1 : 0;
-      if (value) {
-        RECT client;
-        GetClientRect(tree, &client);
-        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child)) {
-          RECT row = {};
-          if (!TreeView_GetItemRect(tree, child, &row, FALSE) || row.bottom > client.bottom) {
-            PostMessageA(tree, WM_VSCROLL, SB_LINEDOWN, 0);
-          }
-        }
-      }
+      value = item ? TreeViewScrollChildrenIntoView(item, tree) : 0;
       break;
     }
     default:
@@ -764,7 +754,7 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   VYNSetBehaviorWindow(tree, behavior);
   {
     ComPointer<IDispatch> element(behavior->Element());
-    TreeViewAttachColors(tree, element.Get(), behavior->classPart());
+    behavior->ReadTreeStyles(element.Get(), tree);
   }
   SetPropA(tree, kPropTreePrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeSubclassProc))));

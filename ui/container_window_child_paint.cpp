@@ -18,6 +18,7 @@
 #include "ui/skin_paint.h"
 #include "ui/window_object.h"
 #include "ui/window_operations.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -135,6 +136,8 @@ void PaintItems(HWND window, HDC dc, WNDPROC saved, bool tab) {
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
   const bool enabled = IsWindowEnabled(window) != FALSE;
   const LONG hot = ItemUnderCursor(window, tab);
+  // A header column under the pointer shows pressed while the button is down.
+  const bool pressed = !tab && hot >= 0 && PrimaryButtonHeld();
   const LONG count = static_cast<LONG>(CallWindowProcA(saved, window, tab ? TCM_GETITEMCOUNT : HDM_GETITEMCOUNT, 0, 0));
   const LONG selected = tab ? static_cast<LONG>(CallWindowProcA(saved, window, TCM_GETCURSEL, 0, 0)) : -1;
   for (LONG i = 0; i < count; ++i) {
@@ -156,7 +159,7 @@ void PaintItems(HWND window, HDC dc, WNDPROC saved, bool tab) {
       CallWindowProcA(saved, window, HDM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
     }
     text[sizeof(text) - 1] = 0;
-    const LONG state = i == selected ? kStateSelected : (i == hot && enabled ? kStateHot : kStateNormal);
+    const LONG state = ChildItemState(i, selected, hot, enabled, pressed);
     PaintItem(dc, skin, box, text, state, enabled, font);
   }
 }
@@ -273,6 +276,12 @@ bool TreeKey(HWND tree, WNDPROC saved, WPARAM key) {
 
 }  // namespace
 
+LONG ChildItemState(LONG index, LONG selected, LONG hot, bool enabled, bool pressed) {
+  if (index == selected) return kStateSelected;
+  if (index != hot || !enabled) return kStateNormal;
+  return pressed ? kStateSelected : kStateHot;
+}
+
 bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam,
                        LPARAM lparam, LRESULT* result) {
   const bool tab = IsTab(className);
@@ -356,6 +365,13 @@ bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT m
       return false;
     case WM_MOUSELEAVE:
       if (tab || header) InvalidateRect(window, nullptr, FALSE);
+      return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      // A pressed column is drawn pressed, and raised again on release.
+      if (header) InvalidateRect(window, nullptr, FALSE);
       return false;
     default:
       return false;

@@ -10,3 +10,8 @@ bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT m
                        LPARAM lparam, LRESULT* result);
 bool ChildKeyMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam, LPARAM lparam,
                      LRESULT* result);
+
+// The state a tab or header column is drawn in: 2 for the selected tab or
+// the column pressed under the pointer, 1 for the one under the pointer, 0
+// otherwise (also while the control is disabled).
+LONG ChildItemState(LONG index, LONG selected, LONG hot, bool enabled, bool pressed);

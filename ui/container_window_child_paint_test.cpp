@@ -135,6 +135,85 @@ TEST_F(ChildPaintTest, ASkinnedHeaderDrawsItsColumns) {
   EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
 }
 
+TEST(ChildItemStateTest, SelectedHotAndPressedItems) {
+  struct Case {
+    LONG index, selected, hot;
+    bool enabled, pressed;
+    LONG state;
+  } cases[] = {
+      {0, -1, -1, true, false, 0},  // nothing under the pointer
+      {1, 1, -1, true, false, 2},   // the selected tab
+      {1, 1, 1, true, true, 2},     // selected and pressed alike
+      {0, -1, 0, true, false, 1},   // under the pointer
+      {0, -1, 0, true, true, 2},    // pressed under the pointer
+      {1, -1, 0, true, true, 0},    // another column is pressed
+      {0, -1, 0, false, true, 0},   // a disabled control shows no hot or pressed column
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChildItemState(c.index, c.selected, c.hot, c.enabled, c.pressed), c.state)
+        << c.index << " " << c.selected << " " << c.hot << " " << c.enabled << " " << c.pressed;
+  }
+}
+
+// A skinned header draws the column under the pointer in the skin's "over"
+// colours and, while the primary button is held there, in its "down" ones.
+TEST_F(ChildPaintTest, ASkinnedHeaderShowsItsHotAndPressedColumn) {
+  SkinFromClass skin(kControlSkin, "child_header_states");
+  HWND header = Control(WC_HEADERA, HDS_HORZ | HDS_BUTTONS, 0, RECT{10, 50, 250, 72});
+  ASSERT_NE(header, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    HDITEMA item = {};
+    item.mask = HDI_WIDTH | HDI_FORMAT;
+    item.cxy = 110;
+    item.fmt = HDF_STRING | HDF_LEFT;
+    SendMessageA(header, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+  }
+  ASSERT_EQ(1, SubclassChildWindows(header));
+  BindSkin(header, &skin);
+  auto pixel = [&](LONG x) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpFor(50);
+    ScopedWindowDC dc(header);
+    return GetPixel(dc.get(), x, 11);
+  };
+  auto button = [](DWORD flag) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flag;
+    SendInput(1, &input, sizeof(input));
+    PumpFor(100);
+  };
+  SetCursorPos(0, 0);
+  PumpFor(100);
+  EXPECT_EQ(pixel(50), RGB(0x30, 0x48, 0x60)) << "no column under the pointer";
+  POINT over = {50, 11};
+  ClientToScreen(header, &over);
+  SetCursorPos(over.x, over.y);
+  PumpFor(100);
+  EXPECT_EQ(pixel(50), RGB(0xF0, 0xC0, 0x40)) << "the column under the pointer";
+  EXPECT_EQ(pixel(160), RGB(0x30, 0x48, 0x60)) << "the other column";
+  const bool pictures = menu_test::HostHasTool("import");
+  std::string log;
+  if (pictures) {
+    const long difference = Golden(header, "child-header-hot.png", &log);
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
+  const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  button(swapped ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+  EXPECT_EQ(pixel(50), RGB(0xC0, 0x40, 0x30)) << "the pressed column";
+  EXPECT_EQ(pixel(160), RGB(0x30, 0x48, 0x60));
+  if (pictures) {
+    const long difference = Golden(header, "child-header-pressed.png", &log);
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
+  button(swapped ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(pixel(50), RGB(0xF0, 0xC0, 0x40)) << "released";
+  SetCursorPos(0, 0);
+  PumpFor(100);
+}
+
 TEST_F(ChildPaintTest, PaintingSwitchesLeaveTheControlAlone) {
   HWND tab = Control(WC_TABCONTROLA, 0, 2001, RECT{0, 0, 100, 30});
   ASSERT_EQ(1, SubclassChildWindows(tab));

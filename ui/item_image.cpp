@@ -24,23 +24,29 @@ void ItemImage::Release() {
   strip = BehaviorImageStrip();
 }
 
-bool DrawItemImageCell(HDC dc, const ItemImage& image, LONG x, LONG y, const RECT* clip) {
-  if (!dc || !image.IsSet() || image.index < 0) return false;
-  const BehaviorImageStrip& strip = image.strip;
+bool DrawStripCell(HDC dc, const BehaviorImageStrip& strip, LONG index, LONG x, LONG y, const RECT* clip) {
+  if (!dc || !strip.image.IsSet() || !strip.image->handle || strip.width <= 0 || index < 0) return false;
   // Cells lie side by side; an index past the strip's last cell is none.
-  if (static_cast<LONGLONG>(image.index + 1) * strip.width > strip.image->width && strip.image->width > 0) return false;
+  if (static_cast<LONGLONG>(index + 1) * strip.width > strip.image->width && strip.image->width > 0) return false;
   RECT cell = {x, y, x + strip.width, y + strip.height};
   RECT drawn = cell;
   if (clip && !IntersectRect(&drawn, &cell, clip)) return false;
   ScopedBitmapDC cells(dc, strip.image->handle);
   if (!cells) return false;
   return BitBlt(dc, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top, cells.get(),
-                image.index * strip.width + (drawn.left - cell.left), drawn.top - cell.top, SRCCOPY) != FALSE;
+                index * strip.width + (drawn.left - cell.left), drawn.top - cell.top, SRCCOPY) != FALSE;
+}
+
+bool DrawStripCellCentred(HDC dc, const BehaviorImageStrip& strip, LONG index, const RECT& cell) {
+  LONG x = cell.left + (cell.right - cell.left - strip.width) / 2;
+  LONG y = cell.top + (cell.bottom - cell.top - strip.height) / 2;
+  return DrawStripCell(dc, strip, index, x, y, &cell);
+}
+
+bool DrawItemImageCell(HDC dc, const ItemImage& image, LONG x, LONG y, const RECT* clip) {
+  return image.IsSet() && DrawStripCell(dc, image.strip, image.index, x, y, clip);
 }
 
 bool DrawItemImageCentred(HDC dc, const ItemImage& image, const RECT& cell) {
-  if (!image.IsSet()) return false;
-  LONG x = cell.left + (cell.right - cell.left - image.strip.width) / 2;
-  LONG y = cell.top + (cell.bottom - cell.top - image.strip.height) / 2;
-  return DrawItemImageCell(dc, image, x, y, &cell);
+  return image.IsSet() && DrawStripCellCentred(dc, image.strip, image.index, cell);
 }

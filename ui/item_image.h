@@ -38,6 +38,12 @@ struct ItemImage {
   bool IsSet() const { return object && strip.image.IsSet() && strip.image->handle && strip.width > 0; }
 };
 
+// Draws cell `index` of the strip with its top-left corner at (x, y),
+// clipped to `clip` when given. False when there is no such cell.
+bool DrawStripCell(HDC dc, const BehaviorImageStrip& strip, LONG index, LONG x, LONG y, const RECT* clip);
+// The same centred in the rectangle.
+bool DrawStripCellCentred(HDC dc, const BehaviorImageStrip& strip, LONG index, const RECT& cell);
+
 // Draws the item's cell (its index) with its top-left corner at (x, y),
 // clipped to `clip` when given. False when there is no such cell.
 bool DrawItemImageCell(HDC dc, const ItemImage& image, LONG x, LONG y, const RECT* clip);

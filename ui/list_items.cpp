@@ -14,9 +14,11 @@
 #include "runtime/text.h"
 #include "ui/skin.h"
 #include "ui/skin_class.h"
+#include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/tree_items.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -370,4 +372,19 @@ void ListViewPaintCheckBox(HWND list, HDC dc, LONG x, LONG y, bool checked) {
   }
   RECT box = {x + 1, y + 1, x + kCheckBoxSize - 2, y + kCheckBoxSize - 2};
   DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
+}
+
+int ListViewApplySkinColors(HWND list) {
+  if (!list) return 0;
+  SkinPointer skin;
+  VYNGetWindowParam(list, &skin);
+  if (!skin.IsSet() || SkinIsInactive(skin.Get())) return 0;
+  const SkinStateEntry& entry = skin->State(0, 0);
+  const DWORD ground = entry.back ? entry.back : entry.fore;
+  if (!ground) return 1;
+  const COLORREF back = SkinColorToColorRef(ground);
+  ListView_SetBkColor(list, back);
+  ListView_SetTextBkColor(list, back);
+  if (entry.back && entry.fore) ListView_SetTextColor(list, SkinColorToColorRef(entry.fore));
+  return 1;
 }

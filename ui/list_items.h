@@ -76,6 +76,12 @@ BOOL ListViewInsertColumn(HWND list, int index, int width, const char* text);
 BOOL ListViewDeleteColumn(HWND list, int index);
 // Format bits of a column from the page's flags word.
 int ListViewColumnFormatFromFlags(DWORD flags);
+// The colours of the list's own skin (its first state): the back colour (or,
+// without one, the first colour the skin gives) fills the list and its
+// texts' ground; the fore colour becomes the text colour when the skin gives
+// both, so that text never takes its ground's colour. 1 when the list has a
+// skin, else 0.
+int ListViewApplySkinColors(HWND list);
 void ListViewInvalidateItem(int index, HWND list);
 // The record whose check box is under the cursor, or null.
 VYNLVITEM* ListViewHitCheckBox(HWND list);

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "runtime/script_array.h"
+#include "ui/skin_defs.h"
+#include "ui/skin_test_support.h"
+#include "ui/window_object.h"
+#include "ui/window_skin_class.h"
 
 namespace {
 
@@ -127,3 +131,33 @@ TEST_F(ListItemsTest, TenThousandItemsFillSortAndScroll) {
 }
 
 }  // namespace
+
+// The list's own skin colours the list: ground and text from its first
+// state; a skin with one colour only leaves the text colour alone.
+TEST_F(ListItemsTest, TheListTakesItsSkinColours) {
+  EXPECT_EQ(ListViewApplySkinColors(list_), 0) << "no skin";
+  const COLORREF text = ListView_GetTextColor(list_);
+  struct Case {
+    const char* colours;
+    COLORREF back;
+    bool ownText;
+    COLORREF fore;
+  } cases[] = {
+      {"\t\t\t\t\tfore: E0E0E0\r\n\t\t\t\t\tback: 203040\r\n", RGB(0x20, 0x30, 0x40), true, RGB(0xE0, 0xE0, 0xE0)},
+      {"\t\t\t\t\tfore: 406080\r\n", RGB(0x40, 0x60, 0x80), false, 0},
+  };
+  for (const Case& c : cases) {
+    ListView_SetTextColor(list_, text);
+    SkinFromClass skin(std::string("\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n"
+                                   "\t\t\t\tcolor\r\n") + c.colours, "list_colours");
+    SkinPointer copy;
+    VYNBASESKIN::CreateShared(&copy);
+    SKINCopySkin(copy.Get(), *skin.get());
+    copy->binding.window = list_;
+    VYNWindowSetSkin(list_, copy);
+    EXPECT_EQ(ListViewApplySkinColors(list_), 1);
+    EXPECT_EQ(ListView_GetBkColor(list_), c.back) << c.colours;
+    EXPECT_EQ(ListView_GetTextBkColor(list_), c.back) << c.colours;
+    EXPECT_EQ(ListView_GetTextColor(list_), c.ownText ? c.fore : text) << c.colours;
+  }
+}

@@ -8,6 +8,7 @@
 #include "runtime/window_timers.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin_defs.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -299,8 +300,7 @@ void SKINResetHotState(VYNBASESKIN* skin) {
   if (!skin) return;
   for (int i = 0; i < kSkinMaxLayers; ++i) skin->layers[i].hot = 0;
   skin->hotLayer = -1;
-  int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-  if (!(GetAsyncKeyState(button) & 0x8000)) skin->pressedLayer = -1;
+  if (!PrimaryButtonHeld()) skin->pressedLayer = -1;
 }
 
 void SKINStateSetReset(SkinSection* set) {

@@ -8,6 +8,7 @@
 #include "runtime/text.h"
 #include "runtime/window_timers.h"
 #include "ui/skin_draw.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
 LONG ModSpan(LONG t, LONG span) { return span > 0 ? t % span : 0; }
-
-bool PrimaryButtonDown() {
-  int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-  return (GetAsyncKeyState(button) & 0x8000) != 0;
-}
 
 // Window rectangle at (0, 0) and the cursor in the window's coordinates.
 void WindowBoxAndCursor(HWND window, RECT* box, POINT* cursor) {
@@ -277,7 +273,7 @@ int SKINPostClickScript(const char* script, HWND window) {
 
 int SKINMouseEvent(LONG a, LONG event, VYNBASESKIN* skin) {
   if (!skin) return 1;
-  if (event == 7 && PrimaryButtonDown()) return 1;
+  if (event == 7 && PrimaryButtonHeld()) return 1;
   HWND window = skin->binding.window;
   RECT box;
   POINT cursor;

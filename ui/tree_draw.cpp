@@ -3,9 +3,13 @@
 
 #include <string>
 
+#include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
+#include "ui/behavior.h"
 #include "ui/behavior_window.h"
+#include "ui/item_image.h"
+#include "ui/skin.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_paint.h"
 #include "ui/textout.h"
@@ -48,6 +52,39 @@ void TreeViewCopyItemFills(HWND tree, VYNTVITEM* record) {
     record->fills[i] = colors->fills[kTreeItem + i];
     record->fills[i].dual = 0;
   }
+}
+
+void TreeViewRefreshItemFills(HWND tree) {
+  if (!tree || !TreeViewColors(tree)) return;
+  // Depth first without recursion: down to the first child, else on to the
+  // next sibling of the item or of its nearest ancestor that has one.
+  HTREEITEM item = TreeView_GetRoot(tree);
+  while (item) {
+    TreeViewCopyItemFills(tree, TreeViewGetItemRecord(item, tree));
+    HTREEITEM next = TreeView_GetChild(tree, item);
+    while (!next && item) {
+      next = TreeView_GetNextSibling(tree, item);
+      if (!next) item = TreeView_GetParent(tree, item);
+    }
+    item = next;
+  }
+}
+
+bool TreeViewButtonStrip(HWND tree, BehaviorImageStrip* out) {
+  if (!out) return false;
+  *out = BehaviorImageStrip();
+  CVYNBehavior* behavior = tree ? BehaviorOfWindow(tree) : nullptr;
+  VYNBASESKIN* skin = behavior ? behavior->skin() : nullptr;
+  if (!skin) return false;
+  ObjectLockGuard guard(&skin->lock);
+  const SkinPart& part = skin->imageList;
+  const GdiObjectRecord* image = part.image.Get();
+  if (!image || !image->handle || image->width <= 0 || image->height <= 0) return false;
+  // Two cells side by side unless the class gives a narrower cell.
+  out->image = part.image;
+  out->width = part.width > 0 && part.width < image->width ? part.width : image->width / 2;
+  out->height = part.height > 0 && part.height < image->height ? part.height : image->height;
+  return out->width > 0;
 }
 
 namespace {
@@ -167,7 +204,11 @@ LRESULT DrawRow(HWND tree, NMTVCUSTOMDRAW* draw) {
     const DWORD fore = colors ? colors->fills[kTreeFore].color : 0;
     const COLORREF line = RGB((fore >> 16) & 0xFF, (fore >> 8) & 0xFF, fore & 0xFF);
     if (button.right > button.left && record->showButton && TreeViewHasChildren(nullptr, item, tree)) {
-      PaintButton(dc, button, expanded, line);
+      // The class's image list: collapsed then expanded; else a drawn box.
+      BehaviorImageStrip buttons;
+      if (!TreeViewButtonStrip(tree, &buttons) || !DrawStripCellCentred(dc, buttons, expanded ? 1 : 0, button)) {
+        PaintButton(dc, button, expanded, line);
+      }
     }
     if (image.right > image.left) DrawItemImageCentred(dc, record->image, image);
     if (scrollBar) text.right -= 2;

@@ -1,8 +1,10 @@
 // Painting of a tree-view behaviour's rows: the tree's colour styles (read
 // from its element's "-vyn" properties and kept with the control), the
-// fills each item copies from them when it is added, and the custom drawing
-// of every row (fill by row kind, expand button, the item's image cell and
-// its text through text out).
+// fills each item copies from them when it is added (and again when the
+// styles are read anew), and the custom drawing of every row (fill by row
+// kind, expand button, the item's image cell and its text through text out).
+// The expand buttons come from the image list of the behaviour's class skin
+// (two cells side by side, collapsed then expanded) when it has one.
 //
 // Threads: the thread that owns the control.
 #pragma once
@@ -15,6 +17,7 @@
 
 #include "ui/behavior_tree_colors.h"
 
+struct BehaviorImageStrip;
 struct VYNTVITEM;
 
 // Reads the element's tree colours into the record the tree keeps (made on
@@ -27,6 +30,12 @@ void TreeViewDetachColors(HWND tree);
 // The item takes the row fills of the tree's colours (item, item selected,
 // header ... child selected).
 void TreeViewCopyItemFills(HWND tree, VYNTVITEM* record);
+// Every item of the tree takes the row fills again (after a new read).
+void TreeViewRefreshItemFills(HWND tree);
+// The expand-button cells of the tree's class skin (its image list): the
+// strip shared with the skin, a cell's width and height. False when the
+// skin has no such image.
+bool TreeViewButtonStrip(HWND tree, BehaviorImageStrip* out);
 
 // One custom-draw notification of the tree: the answer.
 LRESULT TreeViewCustomDraw(HWND tree, NMTVCUSTOMDRAW* draw);

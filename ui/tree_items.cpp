@@ -411,6 +411,19 @@ HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, B
   return nullptr;
 }
 
+int TreeViewScrollChildrenIntoView(HTREEITEM item, HWND tree) {
+  if (!tree || !item || !(TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED)) return 0;
+  RECT client = {};
+  GetClientRect(tree, &client);
+  for (HTREEITEM child = Child(tree, item); child; child = TreeView_GetNextSibling(tree, child)) {
+    RECT row = {};
+    if (!TreeView_GetItemRect(tree, child, &row, FALSE) || row.bottom > client.bottom) {
+      PostMessageA(tree, WM_VSCROLL, SB_LINEDOWN, 0);
+    }
+  }
+  return 1;
+}
+
 LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
   VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
   if (!record) return 0;
@@ -449,6 +462,12 @@ LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
       height.hItem = spacer;
       height.iIntegral = std::max<LONG>(1, tallest * 2);
       SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&height));
+    }
+    // Children of a parent row come into view as it opens.
+    if (!feeding && code == TVE_EXPAND) {
+      HTREEITEM first = Child(tree, item);
+      VYNTVITEM* firstRecord = first ? TreeViewGetItemRecord(first, tree) : nullptr;
+      if (firstRecord && firstRecord->child) TreeViewScrollChildrenIntoView(item, tree);
     }
   }
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);

@@ -99,6 +99,10 @@ int TreeViewHasChildren(const LONG* children, HTREEITEM item, HWND tree);
 int TreeViewFillDisplayInfo(HWND tree, NMTVDISPINFOA* info);
 int TreeViewCountChildren(HWND tree, HTREEITEM item, BOOL recursive, LONG* count);
 int TreeViewMaxItemHeight(HWND tree, HTREEITEM item, LONG* height);
+// 0 when the item is not expanded; else posts one line-down scroll to the
+// tree for each child whose row is not inside the client area (or cannot be
+// read), so that the children come into view, and answers 1.
+int TreeViewScrollChildrenIntoView(HTREEITEM item, HWND tree);
 // Ancestors below the hidden root that count for indentation.
 LONG TreeViewItemDepth(HWND tree, HTREEITEM item, const VYNTVITEM* record);
 // Button, image and text areas of an item row; 0 for the spacer.

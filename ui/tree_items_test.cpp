@@ -9,6 +9,7 @@
 
 #include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
+#include "testing/message_pump.h"
 #include "testing/resource_growth.h"
 #include "ui/behavior_treeview.h"
 #include "ui/textout.h"
@@ -177,6 +178,41 @@ TEST_F(TreeItemsTest, ExpandRaisesEventsUnlessFeedingAndACancelStopsIt) {
   RemovePropA(tree_, kTreeFeedingProp);
   EXPECT_TRUE(events_.empty());
   EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+// Opening a parent row near the bottom scrolls its "child:yes" rows into
+// view; other children are left where they are.
+TEST_F(TreeItemsTest, OpeningAParentRowScrollsItsChildRowsIntoView) {
+  for (const char* childOptions : {"child:yes", ""}) {
+    record_ = false;
+    TreeViewReset(tree_);
+    SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));
+    for (int i = 0; i < 14; ++i) Add("row");
+    HTREEITEM parent = Add("parent", nullptr, "p", "parent:yes");
+    for (int i = 0; i < 6; ++i) Add("child", parent, "", childOptions);
+    RemovePropA(tree_, kTreeFeedingProp);
+    TreeView_EnsureVisible(tree_, Root());
+    PumpFor(50);
+    const HTREEITEM top = TreeView_GetFirstVisible(tree_);
+    TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+    PumpFor(100);
+    RECT client = {}, last = {};
+    GetClientRect(tree_, &client);
+    HTREEITEM lastChild = TreeView_GetLastVisible(tree_);
+    for (HTREEITEM child = TreeView_GetChild(tree_, parent); child; child = TreeView_GetNextSibling(tree_, child)) {
+      lastChild = child;
+    }
+    TreeView_GetItemRect(tree_, lastChild, &last, FALSE);
+    if (*childOptions) {
+      EXPECT_NE(TreeView_GetFirstVisible(tree_), top) << "scrolled";
+      // One line per child row that was out of view (the first line is the
+      // hidden root's single pixel).
+      EXPECT_LT(last.top, client.bottom) << "the last child row shows";
+    } else {
+      EXPECT_EQ(TreeView_GetFirstVisible(tree_), top) << "not scrolled";
+      EXPECT_GE(last.top, client.bottom) << "the last child row stays out of view";
+    }
+  }
 }
 
 TEST_F(TreeItemsTest, DeletingTheLastChildCollapsesTheParent) {

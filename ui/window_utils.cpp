@@ -32,11 +32,6 @@ bool OnOwnThread(HWND window) {
 volatile LONG g_clickX = -1;
 volatile LONG g_clickY = -1;
 
-bool PrimaryButtonHeld() {
-  const int key = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-  return (GetAsyncKeyState(key) & 0x8000) != 0;
-}
-
 // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
 bool GetTreeItemRect(HWND tree, HTREEITEM item, RECT* rect) {
   memset(rect, 0, sizeof(*rect));
@@ -47,6 +42,11 @@ bool GetTreeItemRect(HWND tree, HTREEITEM item, RECT* rect) {
 bool IsWordDelimiter(char c) { return c == ' ' || c == ',' || c == ';' || c == '\t'; }
 
 }  // namespace
+
+bool PrimaryButtonHeld() {
+  const int key = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
 
 bool IsDialogWindow(HWND window) { return ClassEquals(window, "#32770"); }
 

@@ -27,6 +27,8 @@ constexpr char kPropNoActivate[] = "NOACTIVATE";
 bool IsDialogWindow(HWND window);
 // WindowFromPoint(GetCursorPos()).
 HWND WindowUnderCursor();
+// The primary mouse button (the right one with swapped buttons) is down.
+bool PrimaryButtonHeld();
 // cxWindowBorders / cyWindowBorders of GetWindowInfo; 0 for a dead window.
 int GetWindowBorderWidth(HWND window);
 int GetWindowBorderHeight(HWND window);
