@@ -220,11 +220,15 @@ TEST_F(NestedContainerPageTest, AnExceptionThatEndsItsOwnThreadReachesItsPage) {
   PostMessageA(view, WM_KEYDOWN, VK_F12, 0);
   EXPECT_TRUE(PumpUntil([&] { return GetScriptTestWord() != before; }));
   EXPECT_EQ(GetScriptTestWord(), good) << "the page got its container and loader";
-  // The thread cleans up and ends.
+  // The thread cleans up and ends; the number lives while the container does.
+  const DWORD number = client.container.GetHandle();
   client.container.Release();
   if (handle) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }));
   }
+  // Its host was destroyed by its own thread, so the container shuts down.
+  ContainerPointer left;
+  EXPECT_TRUE(PumpUntil([&] { return !left.TakeHandle(number); })) << "the container goes with its thread";
 }
 
 TEST_F(NestedContainerPageTest, PostedWordsThatNameNoRequestAreIgnored) {
