@@ -18,6 +18,7 @@
 #include "host/behavior_page_test_support.h"
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"
+#include "testing/resource_growth.h"
 #include "ui/behavior.h"
 
 namespace {
@@ -271,6 +272,9 @@ TEST_F(BehaviorPageTest, HoverLayersFollowThePointerInsideTheElement) {
                                  "\t\t\tlayer1\r\n"
                                  "\t\t\tlayer2\r\n"
                                  "\t\t\t\tproperty: hit\r\n");
+  // The class file sits in this run's own page folder: each run adds an entry of a new
+  // path to the load cache, which expires it later.
+  AllowResourceGrowth("loads the class file into the load cache");
   folder_.Write("buttons.htm", ButtonPage(folder_.Path("hover.def")));
   HWND window = Open("Behaviour hover layers");
   ASSERT_TRUE(window);

@@ -15,6 +15,7 @@
 #include "host/behavior_page_test_support.h"
 #include "host/page_host_test_support.h"
 #include "runtime/scoped_handle.h"
+#include "testing/resource_growth.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
 #include "ui/menu_test_support.h"
@@ -350,6 +351,9 @@ std::string TwoCellStrip() {
 // icon room; SetItemImage moves it to another cell.
 TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
   folder_.Write("cells.bmp", TwoCellStrip());
+  // The image file sits in this run's own page folder: each run adds an entry of a new
+  // path to the image load cache, which expires it later.
+  AllowResourceGrowth("loads the page's image list into the image load cache");
   HWND window = Open();
   ASSERT_TRUE(window);
   HWND list = ControlOf(window, WC_LISTVIEWA);
@@ -384,6 +388,9 @@ TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
 // shows it as an image; values that are no image list are refused.
 TEST_F(BehaviorWindowPageTest, TreeItemsTakeImagesAndDescriptions) {
   folder_.Write("cells.bmp", TwoCellStrip());
+  // The image file sits in this run's own page folder: each run adds an entry of a new
+  // path to the image load cache, which expires it later.
+  AllowResourceGrowth("loads the page's image list into the image load cache");
   HWND window = Open();
   ASSERT_TRUE(window);
   std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
@@ -409,6 +416,9 @@ TEST_F(BehaviorWindowPageTest, TreeItemsTakeImagesAndDescriptions) {
 // column after the button column.
 TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
   folder_.Write("cells.bmp", TwoCellStrip());
+  // The image file sits in this run's own page folder: each run adds an entry of a new
+  // path to the image load cache, which expires it later.
+  AllowResourceGrowth("loads the page's image list into the image load cache");
   HWND window = Open();
   ASSERT_TRUE(window);
   HWND tree = ControlOf(window, WC_TREEVIEWA);

@@ -255,6 +255,23 @@ void WithSettings(const ContainerPointer& container, Change change) {
   change(settings);
 }
 
+}  // namespace
+
+void VYNReleaseContainerSettings(const ContainerPointer& container) {
+  ContainerPointer copy(container);
+  if (!copy.IsSet()) return;
+  // Released after the lock: its listeners' functions are let go on the way.
+  ComPointer<IDispatchEx> scope;
+  SettingsTable& table = Settings();
+  SectionLock lock(table.lock);
+  auto found = table.byId.find(copy->reserved);
+  if (found == table.byId.end()) return;
+  scope = std::move(found->second.scope);
+  table.byId.erase(found);
+}
+
+namespace {
+
 // The container's scope (one reference for the caller), or null.
 CVYNDispatchEx* ContainerScope(const ContainerPointer& container) {
   CVYNDispatchEx* scope = nullptr;

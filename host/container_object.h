@@ -33,6 +33,12 @@ CVYNDispatchEx* VYNCreateContainerObject(const ContainerPointer& container);
 HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
                           VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller);
 
+// Lets go of what pages kept on the container through its objects (its
+// settings and its event members, with the listeners' functions), as its
+// browser shuts down: no page of it reads them again. The container's
+// page thread.
+void VYNReleaseContainerSettings(const ContainerPointer& container);
+
 // The container's browser as IWebBrowser2 (one reference for the caller), or
 // null once its browser was shut down. Any thread.
 IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container);

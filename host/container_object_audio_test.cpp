@@ -15,6 +15,7 @@
 #include "sip/sip_call_media.h"
 #include "sip/sip_session.h"
 #include "sip/sip_test_util.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -195,6 +196,9 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
 // VYNSetDefaultAudioDevice of a page in the container: the device goes to
 // the container's voice engine (its own one here).
 TEST_F(ContainerAudioTest, DefaultDevicesGoToTheContainersEngine) {
+  // Choosing a device by number makes Wine's sound system open a handle of its own, once
+  // per process; which run of which test meets it first depends on the order they ran in.
+  AllowResourceGrowth("Wine's sound system keeps a handle from the first device choice");
   VARIANT result;
   VariantInit(&result);
   DISPPARAMS none = {};

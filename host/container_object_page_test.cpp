@@ -11,6 +11,7 @@
 #include "script/area_containers.h"
 #include "script/class_thread.h"
 #include "script/vyncc_object.h"
+#include "testing/resource_growth.h"
 
 namespace {
 
@@ -168,6 +169,8 @@ TEST_F(ContainerObjectPageTest, EventListenersOfAContainerAreSharedByItsObjects)
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(other, "return got") == L"b7b1"; }))
       << EvaluateText(other, "return got");
   EXPECT_EQ(EvaluateText(owner, "return got"), L"a78") << "a removed listener hears nothing";
+  // An id lives until its page closes it.
+  EXPECT_EQ(EvaluateNumber(owner, "return ext.VYNCloseId(id)"), 0);
   ClosePage(other);
   ClosePage(owner);
 }
@@ -203,6 +206,9 @@ TEST_F(ContainerObjectPageTest, AThreadPageFindsItsThreadObjectThroughItsContain
 // own scope (the page that made the thread may not), and on a scope of its
 // own; Based answers the wrapped object, and nothing for the interface.
 TEST_F(ContainerObjectPageTest, AThreadPageDefinesFriendsAndReadsBased) {
+  // The thread page's scope puts its object into the interface table from the new thread's
+  // apartment; Wine's COM keeps the endpoints it makes for each such apartment.
+  AllowResourceGrowth("Wine's COM keeps the endpoints it made for the interface table");
   SetThreadPageNavigator(NavigateThreadPage);
   SetProcessState(kProcessStateRunning);
   folder_.Write("thread.htm",

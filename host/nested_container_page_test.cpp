@@ -97,6 +97,18 @@ TEST_F(NestedContainerPageTest, ATipPageIsMadeAtOnceOnTheAskingThread) {
   EXPECT_EQ(client.refs, 1) << "the request gave back its hold on the client";
 }
 
+// The answer waits in the asking page's queue; a page closed before it ran
+// lets go of the request, and with it of the client and the made container.
+TEST_F(NestedContainerPageTest, APageClosedBeforeItHeardBackLetsGoOfTheRequest) {
+  TestClient client(HostOf(window_));
+  Ask(&client, "TIP.HTML", WB_ALLOWSVYN, ContainerPointer());
+  EXPECT_EQ(client.refs, 2) << "the waiting request holds the client";
+  parent_.Release();
+  ClosePage(window_);
+  EXPECT_EQ(client.told, 0);
+  EXPECT_EQ(client.refs, 1) << "the request went with the window its answer waited at";
+}
+
 TEST_F(NestedContainerPageTest, AnOwnerOnThisThreadMakesItAtOnceAndWithoutAThreadOfItsOwn) {
   TestClient client(HostOf(window_));
   Ask(&client, "nested.htm", WB_ALLOWSVYN | WB_SEPARATEDTHREAD, parent_);
@@ -208,11 +220,15 @@ TEST_F(NestedContainerPageTest, AnExceptionThatEndsItsOwnThreadReachesItsPage) {
   PostMessageA(view, WM_KEYDOWN, VK_F12, 0);
   EXPECT_TRUE(PumpUntil([&] { return GetScriptTestWord() != before; }));
   EXPECT_EQ(GetScriptTestWord(), good) << "the page got its container and loader";
-  // The thread cleans up and ends.
+  // The thread cleans up and ends; the number lives while the container does.
+  const DWORD number = client.container.GetHandle();
   client.container.Release();
   if (handle) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }));
   }
+  // Its host was destroyed by its own thread, so the container shuts down.
+  ContainerPointer left;
+  EXPECT_TRUE(PumpUntil([&] { return !left.TakeHandle(number); })) << "the container goes with its thread";
 }
 
 TEST_F(NestedContainerPageTest, PostedWordsThatNameNoRequestAreIgnored) {

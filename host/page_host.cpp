@@ -333,6 +333,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       break;
     case WM_NCDESTROY:
       DropQueuedScripts(window);
+      // Nested-container words still queued here go with the window.
+      VYNDropWaitingContainerRequests(window);
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(window, kPropHostProcedure);
       // A host destroyed before its container window gives back its share
@@ -424,6 +426,7 @@ class BrowserPageHost final : public ContainerPageHost {
     int open = copy->browserOpen;
     copy->browserOpen = 0;
     if (renderer) renderer->Close();
+    VYNReleaseContainerSettings(copy);
     // Pages of a top container share one VYNGlobal group; it goes with the window.
     if (!copy->parent.IsSet() && copy->window) ReleaseTopContainerGlobals(copy->window);
     return open ? 1 : 0;

@@ -100,6 +100,8 @@ class TransactionTest : public ::testing::Test {
     for (SIPTransactionHolder& r : made_) SIPDestroyTransaction(r);
     SIPSetEventSink(nullptr);
     SIPSetMessageSender(nullptr);
+    // What the recording sender kept goes with the test.
+    std::vector<SentMessage>().swap(g_sent);
     if (window_) {
       SetTimerMainWindow(nullptr);
       DestroyWindow(window_);

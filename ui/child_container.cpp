@@ -4,7 +4,9 @@
 #include <process.h>
 #include <shlwapi.h>
 
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
@@ -199,6 +201,45 @@ void DeleteRequest(NestedContainerRequest* request) {
   delete request;
 }
 
+// Posts the request's word to window and records where it waits. False when
+// it could not be posted (nothing is recorded then).
+bool PostRequest(HWND window, UINT message, NestedContainerRequest* request) {
+  SectionLock lock(RequestLock());
+  if (!window || !PostMessageA(window, message, reinterpret_cast<WPARAM>(request), 0)) return false;
+  request->waitingAt = window;
+  request->waitingFor = message;
+  return true;
+}
+
+// The receiving side takes the request off its word: false when the word
+// names no live request (forged, or dropped with its window).
+bool TakeWaitingRequest(NestedContainerRequest* request) {
+  SectionLock lock(RequestLock());
+  if (!LiveRequests().count(request)) return false;
+  request->waitingAt = nullptr;
+  request->waitingFor = 0;
+  return true;
+}
+
+// The requests whose word of the given kind waits at window, taken off it;
+// with forget they also leave the live set, so the word names none any more.
+std::vector<NestedContainerRequest*> TakeRequestsWaitingAt(HWND window, UINT message, bool forget) {
+  std::vector<NestedContainerRequest*> taken;
+  SectionLock lock(RequestLock());
+  for (auto it = LiveRequests().begin(); it != LiveRequests().end();) {
+    NestedContainerRequest* request = *it;
+    if (request->waitingAt != window || request->waitingFor != message) {
+      ++it;
+      continue;
+    }
+    request->waitingAt = nullptr;
+    request->waitingFor = 0;
+    taken.push_back(request);
+    it = forget ? LiveRequests().erase(it) : std::next(it);
+  }
+  return taken;
+}
+
 }  // namespace
 
 NestedContainerRequest::~NestedContainerRequest() {
@@ -241,8 +282,7 @@ int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* 
     const DWORD ownerThread = ownerWindow ? GetWindowThreadProcessId(ownerWindow, nullptr) : 0;
     if ((callerWindow ? GetWindowThreadProcessId(callerWindow, nullptr) : GetCurrentThreadId()) == ownerThread) {
       VYNIBCControlWorkerThread(request);
-    } else if (!ownerWindow ||
-               !PostMessageA(ownerWindow, CMSG_ATTACHVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
+    } else if (!PostRequest(ownerWindow, CMSG_ATTACHVYNCONTAINER, request)) {
       // The owner is gone: the client is told that nothing was made.
       VYNIBCControlWorkerThread(request);
     }
@@ -294,7 +334,7 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
     if (!ownThread) VYNShareUIThreadList(made, request->caller, request->owner);
   }
   HWND notify = request->client ? request->client->NotifyWindow() : nullptr;
-  if (!notify || !PostMessageA(notify, CMSG_ATTACHEDVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0)) {
+  if (!PostRequest(notify, CMSG_ATTACHEDVYNCONTAINER, request)) {
     // Nobody to tell: the request ends here (its thread keeps running).
     if (!ownThread) {
       if (request->arguments) StoredVariant::Delete(request->arguments);
@@ -318,6 +358,13 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
     // thread, it gets its WM_NCDESTROY here only later, and a thread that has ended gets none
     // (its windows are freed without messages): the host's window record and its share of the
     // container would stay behind. Its own thread finishes destroying it.
+    const bool ownHost = IsWindow(request->hostWindow) &&
+                         GetWindowThreadProcessId(request->hostWindow, nullptr) == GetCurrentThreadId();
+    if (windows->List()->Count() != 0 && ownHost) {
+      // The loop ended with the host still up (an exception ended it): it is destroyed
+      // while its list is still there to leave, so that its page and browser shut down.
+      DestroyWindow(request->hostWindow);
+    }
     const bool hostLeft = windows->List()->Count() == 0;
     KeyedListHolder::Delete(windows);
     if (hostLeft && IsWindow(request->hostWindow) &&
@@ -337,14 +384,14 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
 
 LRESULT VYNHandleAttachContainerMessage(WPARAM wparam) {
   auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
-  if (!request || !IsLiveRequest(request)) return 0;
+  if (!request || !TakeWaitingRequest(request)) return 0;
   VYNIBCControlWorkerThread(request);
   return 0;
 }
 
 LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
   auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
-  if (!request || !IsLiveRequest(request)) return 1;
+  if (!request || !TakeWaitingRequest(request)) return 1;
   if (request->client) request->client->OnContainerAttached(request);
   if (!request->ready && request->arguments) {
     StoredVariant::Delete(request->arguments);
@@ -357,4 +404,26 @@ LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
     DeleteRequest(request);
   }
   return 1;
+}
+
+int VYNDropWaitingContainerRequests(HWND window) {
+  if (!window) return 0;
+  int dropped = 0;
+  // An owner that goes makes nothing more: its requests come back to their
+  // clients empty (their answer may be posted to this very window, which the
+  // next step then finds).
+  for (NestedContainerRequest* request : TakeRequestsWaitingAt(window, CMSG_ATTACHVYNCONTAINER, false)) {
+    request->hostParent = nullptr;
+    VYNIBCControlWorkerThread(request);
+    ++dropped;
+  }
+  // A client's window that goes never hears its answers.
+  for (NestedContainerRequest* request : TakeRequestsWaitingAt(window, CMSG_ATTACHEDVYNCONTAINER, true)) {
+    ++dropped;
+    // Its own thread frees it once its loop has ended.
+    if (request->containerFlags & WB_SEPARATEDTHREAD) continue;
+    if (request->arguments) StoredVariant::Delete(request->arguments);
+    delete request;
+  }
+  return dropped;
 }

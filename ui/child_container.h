@@ -80,6 +80,11 @@ struct NestedContainerRequest {
   NestedContainerClient* client = nullptr;  // one reference held
   DWORD creatorThread = 0;
   DWORD ownThread = 0;
+  // The window whose queue holds the word that carries the request, and
+  // which word (CMSG_ATTACHVYNCONTAINER or CMSG_ATTACHEDVYNCONTAINER); null
+  // while no word is on its way. Guarded by the requests' lock.
+  HWND waitingAt = nullptr;
+  UINT waitingFor = 0;
   // Written by the worker (the client reads them when told).
   HWND hostWindow = nullptr;
   ContainerPointer container;
@@ -109,3 +114,10 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* request);
 // no waiting request does nothing. The second answers 1.
 LRESULT VYNHandleAttachContainerMessage(WPARAM wparam);
 LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam);
+// For host windows, as they are destroyed (their thread): a word still
+// waiting in the window's queue is thrown away with it, so the requests it
+// carried are finished here. One waiting at an owner is made nowhere and its
+// client is told that nothing was made; one waiting at the client's window
+// is released unheard (with the client's reference and the container it
+// holds). Answers how many requests were waiting there.
+int VYNDropWaitingContainerRequests(HWND window);
