@@ -70,15 +70,16 @@ constexpr DWORD kRunHidden = 0x10000;
 
 struct TextOutLayout;
 
-// One positioned piece of a laid-out text. Font and symbol runs own their
-// GDI+ font (in `owned`); text runs borrow the font of the font run before
-// them; image runs own their bitmap and share the loaded image.
+// One positioned piece of a laid-out text. Font and symbol runs borrow their
+// GDI+ font from the layout's pass cache, which owns it; text runs borrow the
+// font of the font run before them; image runs own their bitmap (in `owned`)
+// and share the loaded image.
 struct TextOutRun {
   TextOutLayout* layout = nullptr;
   LONG kind = 0;
   wchar_t symbol[2] = {};
-  void* font = nullptr;  // GpFont*
-  TextOutItem owned;     // owned font (kinds 1, 7) or bitmap and image (kind 5)
+  void* font = nullptr;  // GpFont*, owned by the layout's pass cache
+  TextOutItem owned;     // owned bitmap and image (kind 5)
   LONG hover = 0;
   LONG quality = 1;
   float x = 0, y = 0, width = 0, height = 0;  // y without the layout's vertical offset
@@ -110,6 +111,14 @@ struct TextOutToken {
 
 struct TextOutHoverTimer;
 
+// What the layout passes of one text share (textout_layout.cpp): the fonts
+// they made, which it owns and the runs borrow, the sizes of the words they
+// measured and the image references that did not load.
+struct TextOutPassCache;
+struct TextOutPassCacheDeleter {
+  void operator()(TextOutPassCache* cache) const;
+};
+
 // Eight words handed through to the run drawing: word 1 is a paint effect
 // (2 = every drawn colour's alpha scaled to `effectValue` percent), the last
 // the device context (none: the screen's DC for the call).
@@ -130,6 +139,9 @@ struct TextOutLayout {
   DWORD color = 0xFF000000;  // current drawing colour while drawing
   TextOutHoverTimer* hover = nullptr;
   DWORD flags = 0;
+  // Made by the first layout pass; lives as long as the layout, since its
+  // fonts are those of the runs.
+  std::unique_ptr<TextOutPassCache, TextOutPassCacheDeleter> passCache;
   // Set by the caller for its last layout pass: fitted fonts keep the size
   // they have reached and the pass lays out every token.
   bool fittingEnded = false;

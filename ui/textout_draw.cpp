@@ -506,6 +506,7 @@ int VYNTextOutDraw(TextOutLayout** cacheSlot, const TextOutPaint* paint, const c
     }
   }
   layout->fittingEnded = false;
+  TextOutForgetMeasures(layout);
   if (cacheSlot) {
     *cacheSlot = layout;
   } else {

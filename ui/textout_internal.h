@@ -9,6 +9,8 @@
 
 #include "ui/text_out_parts.h"
 
+struct TextOutLayout;
+
 // A colour text ("#RRGGBB", "#AARRGGBB", "transparent") as ARGB.
 DWORD TextOutParseColor(const std::wstring& text);
 // 1 when the word is in the list (words separated by blanks, commas or
@@ -21,3 +23,6 @@ Gdiplus::GpFontFamily* TextOutCreateFamily(const std::wstring& face);
 // ARGB GDI+ bitmap over a top-down copy of its pixels. False when nothing
 // loaded (the item is left empty).
 bool TextOutLoadImage(const char* reference, TextOutItem* item);
+// Drops the word sizes and missing images the layout's passes remembered
+// (once a text is laid out); its fonts stay with its runs.
+void TextOutForgetMeasures(TextOutLayout* layout);

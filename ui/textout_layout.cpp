@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
 
 #include "runtime/charset.h"
 #include "runtime/text.h"
@@ -18,6 +23,68 @@
 #include "ui/textout_internal.h"
 
 namespace gp = Gdiplus::DllExports;
+
+// The passes of one text ask for the same fonts and measure the same words
+// again and again (a fitted font shrinks one pixel per pass; every style tag
+// re-creates the font): each is made or measured once per layout here.
+struct TextOutPassCache {
+  struct FontKey {
+    std::wstring face;
+    LONG size;
+    INT style;
+    bool symbol;  // a symbol font: its face only, regular, no fallback styles
+    bool operator<(const FontKey& other) const {
+      return std::tie(face, size, style, symbol) < std::tie(other.face, other.size, other.style, other.symbol);
+    }
+  };
+  struct Font {
+    Gdiplus::GpFont* font = nullptr;  // null when it could not be made
+    bool hasFamily = false;
+    float ascent = 0;
+  };
+  // A measurement depends on the font, the string format's trimming and
+  // the graphics' text rendering hint besides the text.
+  struct WordKey {
+    Gdiplus::GpFont* font;
+    DWORD trimming;
+    INT hint;
+    std::wstring text;
+    bool operator==(const WordKey& other) const {
+      return font == other.font && trimming == other.trimming && hint == other.hint && text == other.text;
+    }
+  };
+  struct WordKeyHash {
+    size_t operator()(const WordKey& key) const {
+      size_t h = std::hash<std::wstring>()(key.text);
+      h ^= std::hash<const void*>()(key.font) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+      return h ^ (static_cast<size_t>(key.trimming) << 8) ^ static_cast<size_t>(key.hint);
+    }
+  };
+  struct WordSize {
+    float width = 0, height = 0;
+  };
+
+  std::map<FontKey, Font> fonts;
+  std::unordered_map<WordKey, WordSize, WordKeyHash> words;
+  std::set<std::string> missingImages;
+
+  TextOutPassCache() = default;
+  TextOutPassCache(const TextOutPassCache&) = delete;
+  TextOutPassCache& operator=(const TextOutPassCache&) = delete;
+  ~TextOutPassCache() {
+    for (auto& entry : fonts) {
+      if (entry.second.font) gp::GdipDeleteFont(entry.second.font);
+    }
+  }
+};
+
+void TextOutPassCacheDeleter::operator()(TextOutPassCache* cache) const { delete cache; }
+
+void TextOutForgetMeasures(TextOutLayout* layout) {
+  if (!layout || !layout->passCache) return;
+  layout->passCache->words.clear();
+  layout->passCache->missingImages.clear();
+}
 
 namespace {
 
@@ -99,6 +166,8 @@ class LayoutPass {
  public:
   LayoutPass(TextOutLayout* layout, LONG box[4], const char* face, LONG size, DWORD flags)
       : layout_(layout), box_(box), flags_(flags) {
+    if (!layout->passCache) layout->passCache.reset(new TextOutPassCache());
+    cache_ = layout->passCache.get();
     face_ = AnsiToWide(face ? face : "");
     size_ = size;
     penX_ = static_cast<float>(box[0]);
@@ -122,6 +191,9 @@ class LayoutPass {
                    float ascent);
   void EmitMarker(size_t index);
   float Measure(const std::wstring& text, float* height);
+  // The font of the face and size in force with the style (made once per layout).
+  const TextOutPassCache::Font& TextFont(INT style);
+  const TextOutPassCache::Font& SymbolFont(const std::wstring& face, LONG size);
   void RecreateFont(size_t index);
   void Break(size_t index);
   bool TextToken(size_t& index);
@@ -135,6 +207,7 @@ class LayoutPass {
   void AlignLines();
 
   TextOutLayout* layout_;
+  TextOutPassCache* cache_;
   LONG* box_;
   DWORD flags_;
   Gdiplus::GpGraphics* graphics_ = nullptr;
@@ -168,9 +241,11 @@ class LayoutPass {
 // --- Attributes ---
 
 bool TagText(const std::wstring& tag, const wchar_t* name, std::wstring* out) {
-  std::vector<wchar_t> buffer(kAttributeChars + 1);
-  if (!TextOutGetAttribute(name, tag.c_str(), L"=%s", buffer.data(), buffer.size())) return false;
-  std::wstring value = buffer.data();
+  // The reader terminates what it copies, so the room is made once per
+  // thread and never cleared.
+  thread_local std::unique_ptr<wchar_t[]> buffer(new wchar_t[kAttributeChars + 1]);
+  if (!TextOutGetAttribute(name, tag.c_str(), L"=%s", buffer.get(), kAttributeChars + 1)) return false;
+  std::wstring value = buffer.get();
   size_t first = value.find_first_not_of(L" \t");
   size_t last = value.find_last_not_of(L" \t");
   value = first == std::wstring::npos ? L"" : value.substr(first, last - first + 1);
@@ -248,40 +323,80 @@ void LayoutPass::InsertToken(size_t at, const wchar_t* text, LONG kind) {
 float LayoutPass::Measure(const std::wstring& text, float* height) {
   *height = 0;
   if (!font_ || !graphics_ || !format_ || text.empty()) return 0;
+  Gdiplus::TextRenderingHint hint = Gdiplus::TextRenderingHintSystemDefault;
+  gp::GdipGetTextRenderingHint(graphics_, &hint);
+  TextOutPassCache::WordKey key{font_, flags_ & (kTextOutEllipsisEnd | kTextOutEllipsisCenter),
+                                static_cast<INT>(hint), text};
+  auto known = cache_->words.find(key);
+  if (known != cache_->words.end()) {
+    *height = known->second.height;
+    return known->second.width;
+  }
+  TextOutPassCache::WordSize size;
   Gdiplus::RectF layoutRect(0, 0, 0, 0);
   Gdiplus::RectF bound;
   if (gp::GdipMeasureString(graphics_, text.c_str(), static_cast<INT>(text.size()), font_,
-                            &layoutRect, format_, &bound, nullptr, nullptr) != Gdiplus::Ok) {
-    return 0;
+                            &layoutRect, format_, &bound, nullptr, nullptr) == Gdiplus::Ok) {
+    size.width = bound.Width;
+    size.height = bound.Height;
   }
-  *height = bound.Height;
-  return bound.Width;
+  cache_->words.emplace(std::move(key), size);
+  *height = size.height;
+  return size.width;
+}
+
+const TextOutPassCache::Font& LayoutPass::TextFont(INT style) {
+  float size = static_cast<float>(std::max<LONG>(size_, 1));
+  TextOutPassCache::FontKey key{face_, std::max<LONG>(size_, 1), style, false};
+  auto known = cache_->fonts.find(key);
+  if (known != cache_->fonts.end()) return known->second;
+  TextOutPassCache::Font made;
+  Gdiplus::GpFontFamily* family = TextOutCreateFamily(face_);
+  if (family) {
+    made.hasFamily = true;
+    // A face without the style asked for (no italic, say) is used without
+    // bold and italic rather than not at all.
+    for (INT tried : {style, style & ~3, 0}) {
+      if (gp::GdipCreateFont(family, size, tried, Gdiplus::UnitPixel, &made.font) == Gdiplus::Ok) {
+        style = tried;
+        break;
+      }
+      made.font = nullptr;
+    }
+    UINT16 cellAscent = 0, emHeight = 0;
+    gp::GdipGetCellAscent(family, style, &cellAscent);
+    gp::GdipGetEmHeight(family, style, &emHeight);
+    gp::GdipDeleteFontFamily(family);
+    made.ascent = emHeight ? size * cellAscent / emHeight : size;
+  }
+  return cache_->fonts.emplace(std::move(key), made).first->second;
+}
+
+const TextOutPassCache::Font& LayoutPass::SymbolFont(const std::wstring& face, LONG size) {
+  TextOutPassCache::FontKey key{face, std::max<LONG>(size, 1), Gdiplus::FontStyleRegular, true};
+  auto known = cache_->fonts.find(key);
+  if (known != cache_->fonts.end()) return known->second;
+  TextOutPassCache::Font made;
+  Gdiplus::GpFontFamily* family = TextOutCreateFamily(face);
+  if (family) {
+    made.hasFamily = true;
+    if (gp::GdipCreateFont(family, static_cast<float>(key.size), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel,
+                           &made.font) != Gdiplus::Ok) {
+      made.font = nullptr;
+    }
+    gp::GdipDeleteFontFamily(family);
+  }
+  return cache_->fonts.emplace(std::move(key), made).first->second;
 }
 
 void LayoutPass::RecreateFont(size_t index) {
   INT style = (bold_ > 0 ? 1 : 0) | (italic_ > 0 ? 2 : 0) | (underline_ > 0 ? 4 : 0) |
               (strikeout_ > 0 ? 8 : 0);
-  Gdiplus::GpFontFamily* family = TextOutCreateFamily(face_);
-  if (!family) return;
-  Gdiplus::GpFont* font = nullptr;
-  float size = static_cast<float>(std::max<LONG>(size_, 1));
-  // A face without the style asked for (no italic, say) is used without
-  // bold and italic rather than not at all.
-  for (INT tried : {style, style & ~3, 0}) {
-    if (gp::GdipCreateFont(family, size, tried, Gdiplus::UnitPixel, &font) == Gdiplus::Ok) {
-      style = tried;
-      break;
-    }
-    font = nullptr;
-  }
-  UINT16 cellAscent = 0, emHeight = 0;
-  gp::GdipGetCellAscent(family, style, &cellAscent);
-  gp::GdipGetEmHeight(family, style, &emHeight);
-  gp::GdipDeleteFontFamily(family);
-  if (!font) return;
-  ascent_ = emHeight ? size * cellAscent / emHeight : size;
+  const TextOutPassCache::Font& made = TextFont(style);
+  if (!made.font) return;
+  ascent_ = made.ascent;
   lineAscent_ = std::max(lineAscent_, ascent_);
-  font_ = font;
+  font_ = made.font;
   // A line marker on the same tag stays its run (the line's alignment
   // reads it); the font run is kept beside it.
   std::unique_ptr<TextOutRun> marker;
@@ -292,8 +407,6 @@ void LayoutPass::RecreateFont(size_t index) {
     token.fontRun = std::move(token.run);
     token.run = std::move(marker);
   }
-  run->owned.kind = kRunFont;
-  run->owned.font = font;
   run->flags &= ~kRunHidden;
   if (marker_) marker_->ascent = lineAscent_;
 }
@@ -470,16 +583,9 @@ void LayoutPass::SymbolTag(size_t index, const std::wstring& tag) {
   float width = static_cast<float>(margin) + Measure(std::wstring(1, character), &unused);
   TextOutRun* run = Emit(index, kRunSymbol, penX_, penY_, width, lineHeight_, ascent_);
   run->symbol[0] = character;
-  Gdiplus::GpFontFamily* family = TextOutCreateFamily(face);
-  if (family) {
-    Gdiplus::GpFont* font = nullptr;
-    gp::GdipCreateFont(family, static_cast<float>(std::max<LONG>(size, 1)),
-                       Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font);
-    gp::GdipDeleteFontFamily(family);
-    run->owned.kind = kRunSymbol;
-    run->owned.font = font;
-    run->font = font;
-  }
+  // Without a family the symbol keeps the text font.
+  const TextOutPassCache::Font& symbolFont = SymbolFont(face, size);
+  if (symbolFont.hasFamily) run->font = symbolFont.font;
   penX_ += width;
   lineWidth_ += width;
   if (bullets_) bulletIndent_ = width;
@@ -492,8 +598,10 @@ void LayoutPass::ImageTag(size_t index, const std::wstring& tag) {
   std::string name;
   WStringToString(&name, url);
   TextOutRun* placed = Emit(index, kRunImage, penX_, penY_, 0, 0, ascent_);
-  if (!TextOutLoadImage(name.c_str(), &placed->owned)) {
-    // An image that does not load adds nothing.
+  // An image that does not load adds nothing (and is not looked for again
+  // by later passes).
+  if (cache_->missingImages.count(name) || !TextOutLoadImage(name.c_str(), &placed->owned)) {
+    cache_->missingImages.insert(name);
     tokens()[index].run.reset();
     return;
   }
