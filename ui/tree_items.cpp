@@ -477,13 +477,16 @@ LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
 BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item) {
   if (!tree || !item) return FALSE;
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
-  // Collapsed with a reset while it still has children (the control refuses
-  // to collapse an item without any): the control drops the children itself,
-  // their records going with its deletion notifications.
-  if (item != TVI_ROOT && Child(tree, item)) TreeViewExpandItem(tree, item, TVE_COLLAPSE | TVE_COLLAPSERESET);
+  // Collapsed while it still has children (the control refuses to collapse an
+  // item without any), then the children are deleted one by one, their records
+  // going with the deletion notifications. The control's own collapse with a
+  // reset is not used here: Wine's drops the children without moving its first
+  // visible row off them, and the next scroll reads a freed row.
+  if (item != TVI_ROOT && Child(tree, item)) TreeViewExpandItem(tree, item, TVE_COLLAPSE);
   while (HTREEITEM child = Child(tree, item)) {
     if (!TreeView_DeleteItem(tree, child)) break;
   }
+  if (item != TVI_ROOT) TreeView_SetItemState(tree, item, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return TRUE;
 }

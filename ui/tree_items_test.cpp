@@ -256,6 +256,30 @@ TEST_F(TreeItemsTest, DeletingChildrenOfAnOpenParentFreesTheirRecords) {
   RemovePropA(tree_, kTreeFeedingProp);
 }
 
+// A page clears its tree through the hidden root and fills it again: the
+// fresh rows open and close like the first ones did.
+TEST_F(TreeItemsTest, ClearingTheRootAndFillingAgainLeavesAWorkingTree) {
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 14; ++i) Add("row");
+    HTREEITEM parent = Add("parent", nullptr, "p", "parent:yes");
+    for (int i = 0; i < 6; ++i) Add("child", parent, "c", "child:yes");
+    TreeView_EnsureVisible(tree_, Root());
+    TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+    TreeView_SelectItem(tree_, TreeView_GetChild(tree_, parent));
+    PumpFor(50);
+    ASSERT_TRUE(TreeViewDeleteChildren(tree_, Root())) << round;
+    EXPECT_EQ(TreeView_GetChild(tree_, Root()), nullptr) << round;
+    PumpFor(50);
+  }
+  HTREEITEM parent = Add("parent", nullptr, "p", "parent:yes");
+  Add("child", parent, "c");
+  TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+  PumpFor(50);
+  EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+  TreeViewExpandItem(tree_, parent, TVE_COLLAPSE);
+  EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
 // The page hears of a removed item with its custom text while the record is
 // still there; hidden items go without a word.
 TEST_F(TreeItemsTest, RemovalEventsCarryTheCustomText) {
