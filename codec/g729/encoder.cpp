@@ -228,45 +228,14 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
                                         w->v, static_cast<int16_t>(k));
     const int32_t t0 = delay.lag;
     const int32_t frac = delay.frac;
-    if (k == 0) {
-      params[3] = G729PitchIndexFirst(t0, frac);
-      params[4] = G729PitchParity(params[3]);
-      t0First = static_cast<int16_t>(t0);
-    } else {
-      params[8] = G729PitchIndexSecond(t0, frac, t0First);
-    }
+    G729StorePitchIndices(k, t0, frac, &t0First, params);
 
     int16_t gainPitch = 0;
     G729PitchGainSyn_Dispatch(w->x, ap, w->v, w->y1, &gainPitch);
     const int16_t taming = G729TamingTest(&st->taming, t0, frac);
-    if (taming == 1 && gainPitch > kTamingClip) gainPitch = kTamingClip;
-    G729UpdateTarget_Dispatch(gainPitch, w->y1, w->x, w->x2);
-
-    const int16_t sharp15 = static_cast<int16_t>(st->sharp << 1);
-    if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->h + t0, kSubframe - t0);
-    G729CorrelateTarget_Dispatch(w->h, w->x2, kSubframe, w->dn);
-    G729CodebookCorrMatrix_Dispatch(w->h, &w->rr);
-    G729CodebookIndices cb{0, 0};
-    G729FixedCodebookSearchReduced_Dispatch(w->dn, &w->rr, w->code, &cb);
-    G729FilteredCodeFromIndex(cb, w->code, w->h, w->y2);
-    if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->code + t0, kSubframe - t0);
-    params[k == 0 ? 5 : 9] = cb.positions;
-    params[k == 0 ? 6 : 10] = cb.signs;
-
-    int16_t gains[2] = {0, 0};
-    int16_t gainIndex[2] = {0, 0};
-    G729QuantizeGain_Dispatch(w->x, w->y1, w->code, w->y2, &st->gainMemory, gains, gainIndex,
-                              taming);
-    params[k == 0 ? 7 : 11] =
-        static_cast<int16_t>(kGainCodeA[gainIndex[0] & 7] * 16 + kGainCodeB[gainIndex[1] & 15]);
-    const int16_t gp = gains[0];
-    const int16_t gc = gains[1];
-    G729TamingUpdate(&st->taming, gp, t0);
-    st->sharp = gp > kSharpMax ? kSharpMax : (gp < kSharpMin ? kSharpMin : gp);
-
-    G729WeightedSumRound_Dispatch(excSub + kExcHistory, gp, w->code, gc, excSub + kExcHistory,
-                                  kSubframe, 14);
-    G729UpdateTargetMemory(w->x, w->y1, w->y2, gp, gc, st->targetMemory);
+    G729UpdateTarget_Dispatch(G729TamePitchGain(gainPitch, taming), w->y1, w->x, w->x2);
+    const G729SubframeBuffers b{w->h, w->x, w->x2, w->y1, w->y2, w->code, w->dn, &w->rr};
+    G729CodeSubframe(st, k, t0, taming, b, excSub, nullptr, s, params);
   }
 
   ShiftBuffers(st);
@@ -276,6 +245,54 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
 }
 
 }  // namespace
+
+void G729StorePitchIndices(int32_t k, int32_t t0, int32_t frac, int16_t* t0First,
+                           int16_t* params) {
+  if (k == 0) {
+    params[3] = G729PitchIndexFirst(t0, frac);
+    params[4] = G729PitchParity(params[3]);
+    *t0First = static_cast<int16_t>(t0);
+  } else {
+    params[8] = G729PitchIndexSecond(t0, frac, *t0First);
+  }
+}
+
+int16_t G729TamePitchGain(int16_t gainPitch, int16_t taming) {
+  return taming == 1 && gainPitch > kTamingClip ? kTamingClip : gainPitch;
+}
+
+void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t taming,
+                      const G729SubframeBuffers& b, int16_t* excSub, int16_t* budget, int32_t s,
+                      int16_t* params) {
+  const int16_t sharp15 = static_cast<int16_t>(st->sharp << 1);
+  if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, b.h + t0, kSubframe - t0);
+  G729CorrelateTarget_Dispatch(b.h, b.x2, kSubframe, b.dn);
+  G729CodebookCorrMatrix_Dispatch(b.h, b.rr);
+  G729CodebookIndices cb{0, 0};
+  if (budget != nullptr) {
+    G729FixedCodebookSearch_Dispatch(b.dn, b.rr, b.code, &cb, budget, s);
+  } else {
+    G729FixedCodebookSearchReduced_Dispatch(b.dn, b.rr, b.code, &cb);
+  }
+  G729FilteredCodeFromIndex(cb, b.code, b.h, b.y2);
+  if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, b.code + t0, kSubframe - t0);
+  params[k == 0 ? 5 : 9] = cb.positions;
+  params[k == 0 ? 6 : 10] = cb.signs;
+
+  int16_t gains[2] = {0, 0};
+  int16_t gainIndex[2] = {0, 0};
+  G729QuantizeGain_Dispatch(b.x, b.y1, b.code, b.y2, &st->gainMemory, gains, gainIndex, taming);
+  params[k == 0 ? 7 : 11] =
+      static_cast<int16_t>(kGainCodeA[gainIndex[0] & 7] * 16 + kGainCodeB[gainIndex[1] & 15]);
+  const int16_t gp = gains[0];
+  const int16_t gc = gains[1];
+  G729TamingUpdate(&st->taming, gp, t0);
+  st->sharp = gp > kSharpMax ? kSharpMax : (gp < kSharpMin ? kSharpMin : gp);
+
+  G729WeightedSumRound_Dispatch(excSub + kExcHistory, gp, b.code, gc, excSub + kExcHistory,
+                                kSubframe, 14);
+  G729UpdateTargetMemory(b.x, b.y1, b.y2, gp, gc, st->targetMemory);
+}
 
 void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t* code,
                                const int16_t* h, int16_t* y) {

@@ -20,9 +20,6 @@ constexpr int32_t kCoeffs = 11;
 constexpr int32_t kFrameStart = 120;
 constexpr int32_t kPitchMax = 143;
 constexpr int32_t kExcHistory = 154;
-constexpr int16_t kSharpMin = 3277;
-constexpr int16_t kSharpMax = 13017;
-constexpr int16_t kTamingClip = 15564;
 
 // 2 atanh(i/32) in Q11, i = 0..32 (the last entry stands for |k| near 1).
 constexpr int16_t kLarTable[33] = {0,    128,  256,  385,  515,  645,  777,  911,  1046,
@@ -42,9 +39,6 @@ constexpr int16_t kGamma2Flat = 19661;    // 0.6
 constexpr int16_t kGamma1Tilted = 32113;  // 0.98
 constexpr int16_t kGamma2Min = 13107;     // 0.4
 constexpr int16_t kGamma2Max = 22938;     // 0.7
-
-constexpr int16_t kGainCodeA[8] = {5, 1, 4, 7, 3, 0, 6, 2};
-constexpr int16_t kGainCodeB[16] = {4, 6, 0, 2, 12, 14, 8, 10, 15, 11, 9, 13, 7, 3, 1, 5};
 
 // Work arrays of the full-complexity subframes, from the scratch bank.
 struct FullWork {
@@ -184,46 +178,15 @@ void G729EncodeSpeechFull(G729EncoderState* st, const int16_t* lsp, const int16_
                                  static_cast<int16_t>(k));
     const int32_t t0 = delay.lag;
     const int32_t frac = delay.frac;
-    if (k == 0) {
-      params[3] = G729PitchIndexFirst(t0, frac);
-      params[4] = G729PitchParity(params[3]);
-      t0First = static_cast<int16_t>(t0);
-    } else {
-      params[8] = G729PitchIndexSecond(t0, frac, t0First);
-    }
+    G729StorePitchIndices(k, t0, frac, &t0First, params);
 
     int16_t gainPitch = 0;
     G729PitchGainConv_Dispatch(w->x, w->h, w->v, w->y1, &gainPitch);
     const int16_t taming = G729TamingTest(&st->taming, t0, frac);
-    if (taming == 1 && gainPitch > kTamingClip) gainPitch = kTamingClip;
-    G729UpdateTarget_Dispatch(gainPitch, w->y1, w->x, w->x2);
-
-    const int16_t sharp15 = static_cast<int16_t>(st->sharp << 1);
-    if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->h + t0, kSubframe - t0);
-    G729CorrelateTarget_Dispatch(w->h, w->x2, kSubframe, w->dn);
-    G729CodebookCorrMatrix_Dispatch(w->h, &w->rr);
-    G729CodebookIndices cb{0, 0};
-    G729FixedCodebookSearch_Dispatch(w->dn, &w->rr, w->code, &cb, &budget, s);
-    G729FilteredCodeFromIndex(cb, w->code, w->h, w->y2);
-    if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, w->code + t0, kSubframe - t0);
-    params[k == 0 ? 5 : 9] = cb.positions;
-    params[k == 0 ? 6 : 10] = cb.signs;
-
-    int16_t gains[2] = {0, 0};
-    int16_t gainIndex[2] = {0, 0};
-    G729QuantizeGain_Dispatch(w->x, w->y1, w->code, w->y2, &st->gainMemory, gains, gainIndex,
-                              taming);
-    params[k == 0 ? 7 : 11] =
-        static_cast<int16_t>(kGainCodeA[gainIndex[0] & 7] * 16 + kGainCodeB[gainIndex[1] & 15]);
-    const int16_t gp = gains[0];
-    const int16_t gc = gains[1];
-    G729TamingUpdate(&st->taming, gp, t0);
-    st->sharp = gp > kSharpMax ? kSharpMax : (gp < kSharpMin ? kSharpMin : gp);
-
-    G729WeightedSumRound_Dispatch(excSub + kExcHistory, gp, w->code, gc, excSub + kExcHistory,
-                                  kSubframe, 14);
+    G729UpdateTarget_Dispatch(G729TamePitchGain(gainPitch, taming), w->y1, w->x, w->x2);
+    const G729SubframeBuffers b{w->h, w->x, w->x2, w->y1, w->y2, w->code, w->dn, &w->rr};
+    G729CodeSubframe(st, k, t0, taming, b, excSub, &budget, s, params);
     UpdateSynthesis(st, aqk, s, w);
-    G729UpdateTargetMemory(w->x, w->y1, w->y2, gp, gc, st->targetMemory);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "codec/g729/encoder.h"
+#include "codec/g729/primitives/excitation_types.h"
 
 namespace g729 {
 
@@ -30,6 +31,42 @@ G729WeightingFactors G729PerceptualWeighting(const int16_t lar[2], const int16_t
 // Log-area ratio log((1 + k)/(1 - k)) of a reflection coefficient k (Q15),
 // in Q11.
 int16_t G729LogAreaRatio(int16_t k);
+
+// Work buffers of a subframe's codebook and gain steps, kSubframe samples
+// each: the impulse response h (sharpened in place), the target x, the
+// target less the pitch part x2, the filtered adaptive vector y1, the
+// filtered code y2, the code itself, the backward-filtered target dn and the
+// codebook's correlation matrix.
+struct G729SubframeBuffers {
+  int16_t* h;
+  const int16_t* x;
+  const int16_t* x2;
+  const int16_t* y1;
+  int16_t* y2;
+  int16_t* code;
+  int16_t* dn;
+  G729CorrelationMatrix* rr;
+};
+
+// The pitch indices of subframe k from its lag and fraction: params[3] and
+// params[4] (parity) for the first subframe, whose lag *t0First keeps for
+// the second; params[8] for the second.
+void G729StorePitchIndices(int32_t k, int32_t t0, int32_t frac, int16_t* t0First,
+                           int16_t* params);
+
+// The closed-loop pitch gain of a subframe limited while the taming test
+// (its answer) says the excitation could grow without bound.
+int16_t G729TamePitchGain(int16_t gainPitch, int16_t taming);
+
+// The steps of a subframe after its pitch search, shared by both
+// complexities: the fixed codebook search (the full search with its budget
+// and subframe start when budget is given, else the reduced one), the gains
+// and their index (params[5..7] or [9..11]), the taming and sharpening
+// memories, the excitation of the subframe (at excSub + 154) and the target
+// memory.
+void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t taming,
+                      const G729SubframeBuffers& b, int16_t* excSub, int16_t* budget, int32_t s,
+                      int16_t* params);
 
 // Resets the full-complexity fields of a state set up for codec mode 0.
 void G729EncoderFullReset(G729EncoderState* st);
