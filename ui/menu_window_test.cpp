@@ -142,6 +142,21 @@ class MenuTrackTest : public ContainerWindowFixture {
     VMENUWINDOW::Delete(record_);
     ContainerWindowFixture::TearDown();
   }
+  // The screen pixel in the middle of an item's icon column, as ImageMagick
+  // prints it ("... #RRGGBB ..."). The icon column follows the 16-pixel check
+  // column and its gap.
+  static std::string IconColumnPixel(HWND menu, int index) {
+    HWND list = GetDlgItem(menu, kMenuListId);
+    RECT item = {};
+    SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &p);
+    std::string out;
+    host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
+                                 std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
+                             &out);
+    return out;
+  }
   LONG Track(const std::function<std::string(HWND)>& drive, DWORD options = kTrackVisible, HWND target = nullptr) {
     LONG result = -2;
     output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, target ? target : owner_, 0, options, nullptr); },
@@ -312,21 +327,8 @@ TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
   record_->items[1]->imageIndex = 0;  // red
   std::string first, second;
   LONG result = Track([&](HWND menu) {
-    HWND list = GetDlgItem(menu, kMenuListId);
-    auto iconPixel = [&](int index) {
-      RECT item = {};
-      SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-      // The icon column follows the 16-pixel check column and its gap.
-      POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
-      ClientToScreen(list, &p);
-      std::string out;
-      host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
-                                   std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
-                               &out);
-      return out;
-    };
-    first = iconPixel(0);
-    second = iconPixel(1);
+    first = IconColumnPixel(menu, 0);
+    second = IconColumnPixel(menu, 1);
     return std::string("xdotool key Escape; echo rc=$?");
   });
   EXPECT_EQ(-1, result) << output_;
@@ -369,21 +371,9 @@ TEST_F(MenuTrackTest, AnItemWithItsOwnImageShowsItsCellWithoutAnySkinStrip) {
 
   std::string withImage, firstCell, stripOnly;
   LONG result = Track([&](HWND menu) {
-    HWND list = GetDlgItem(menu, kMenuListId);
-    auto iconPixel = [&](int index) {
-      RECT item = {};
-      SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-      POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
-      ClientToScreen(list, &p);
-      std::string out;
-      host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
-                                   std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
-                               &out);
-      return out;
-    };
-    withImage = iconPixel(5);
-    firstCell = iconPixel(6);
-    stripOnly = iconPixel(0);
+    withImage = IconColumnPixel(menu, 5);
+    firstCell = IconColumnPixel(menu, 6);
+    stripOnly = IconColumnPixel(menu, 0);
     return std::string("xdotool key Escape; echo rc=$?");
   });
   EXPECT_EQ(-1, result) << output_;
