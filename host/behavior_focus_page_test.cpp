@@ -1,18 +1,21 @@
 // The focus in a page with behaviours: element.focus() and blur(), Tab in
 // tabindex order, document.activeElement, the page's focus and blur
-// handlers, and a list view's window taking the keyboard when its element
-// takes the focus.
+// handlers, a list view's window taking the keyboard when its element
+// takes the focus, clicks that give the clicked element the focus, and Tab
+// pressed in a window of the page's own. Real input comes from xdotool.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/behavior_page_test_support.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "ui/behavior.h"
+#include "ui/message_loop.h"
 
 namespace {
 
@@ -26,12 +29,17 @@ const char kPage[] =
     "width: 40px; height: 20px\"></div>\r\n"
     "<div id=\"b3\" tabindex=\"0\" style=\"behavior: url(#default#VYNButton); left: 220px; top: 100px; "
     "width: 40px; height: 20px\"></div>\r\n"
+    "<div id=\"b4\" unselectable=\"on\" style=\"behavior: url(#default#VYNButton); left: 220px; top: 140px; "
+    "width: 40px; height: 20px\"></div>\r\n"
+    "<div id=\"b5\" VYNDisabled=\"true\" style=\"behavior: url(#default#VYNButton); left: 220px; top: 180px; "
+    "width: 40px; height: 20px\"></div>\r\n"
     "<script type=\"text/javascript\">\r\n"
     "var l = document.getElementById('l1'), b1 = document.getElementById('b1');\r\n"
     "var b2 = document.getElementById('b2'), b3 = document.getElementById('b3');\r\n"
     "var seen = '';\r\n"
     "function note(text) { return function() { seen += text + (window.event ? ':' + window.event.type : '') + ';'; }; }\r\n"
     "l.onfocus = note('l+'); l.onblur = note('l-'); b1.onfocus = note('b1+'); b1.onblur = note('b1-');\r\n"
+    "b1.onclick = note('b1!');\r\n"
     "function active() { var a = document.activeElement; return a == document.body ? 'body' : a.id; }\r\n"
     "</script>\r\n</body></html>\r\n";
 
@@ -53,6 +61,23 @@ class BehaviorFocusPageTest : public ::testing::Test {
   // Takes and empties the page's record of focus events.
   static std::wstring Seen(HWND window) { return EvaluateText(window, "var s = seen; seen = ''; return s"); }
   static std::wstring Active(HWND window) { return EvaluateText(window, "return active()"); }
+
+  // Runs a host command while this thread serves its windows as the
+  // application's message loop does: key presses reach a page's browser
+  // before the window that has the keyboard.
+  static std::string RunAsApplication(const std::string& command) {
+    return RunServing(command, [](auto done, DWORD limitMs) {
+      DWORD start = GetTickCount();
+      while (!done()) {
+        if (GetTickCount() - start > limitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        MSG message;
+        while (!done() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) VYNDispatchOneMessage(&message, nullptr);
+      }
+      return true;
+    });
+  }
+  static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
   PageFolder folder_;
 };
@@ -115,5 +140,124 @@ TEST_F(BehaviorFocusPageTest, FocusMovesByScriptAndTabAndTheListsWindowTakesTheK
   SetKeyboardState(keys);
   EXPECT_EQ(L"b3", fromOutside);
   EXPECT_EQ(L"l1", back);
+  ClosePage(window);
+}
+
+TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
+  HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Focus");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND view = FindIEServerWindow(window);
+  HWND list = ListOf(view);
+  ASSERT_TRUE(view && list);
+
+  // Each click starts with the list holding the focus and the keyboard.
+  struct Case {
+    LONG x, y;
+    const wchar_t* active;
+    const char* why;
+  };
+  const Case cases[] = {
+      {240, 30, L"b1", "a button in the tab order"},
+      {240, 70, L"b2", "a button outside the tab order takes the focus by its click"},
+      {240, 150, L"l1", "an unselectable button leaves the focus where it was"},
+      {240, 190, L"l1", "a disabled button takes no click"},
+      {300, 250, L"l1", "a click beside every element changes nothing"},
+  };
+  for (const Case& click : cases) {
+    EvaluateText(window, "l.focus(); return ''");
+    ASSERT_EQ(list, GetFocus()) << click.why;
+    ClickView(view, click.x, click.y);
+    EXPECT_EQ(click.active, Active(window)) << click.why;
+    const bool moved = std::wstring(click.active) != L"l1";
+    EXPECT_EQ(moved ? view : list, GetFocus()) << click.why << ": a button has no window, the page takes the keyboard";
+  }
+
+  // The page hears of the focus before the click (which comes later, posted).
+  EvaluateText(window, "l.focus(); seen = ''; return ''");
+  ClickView(view, 240, 30);
+  PumpUntil([&] { return EvaluateText(window, "return seen").find(L"b1!") != std::wstring::npos; }, 3000);
+  const std::wstring order = Seen(window);
+  const size_t blur = order.find(L"l-:blur;"), focus = order.find(L"b1+:focus;"), click = order.find(L"b1!");
+  EXPECT_NE(std::wstring::npos, blur) << Narrow(order);
+  EXPECT_NE(std::wstring::npos, click) << Narrow(order);
+  EXPECT_TRUE(blur < focus && focus < click) << Narrow(order);
+  EXPECT_EQ(std::wstring::npos, order.find(L"b1+:focus;", focus + 1)) << "one focus event for one click: " << Narrow(order);
+  ClosePage(window);
+}
+
+TEST_F(BehaviorFocusPageTest, AClickedListTakesTheFocusAndTabInItsWindowMovesOn) {
+  char title[64];
+  std::snprintf(title, sizeof(title), "Focus input %lu", GetCurrentProcessId());
+  HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND view = FindIEServerWindow(window);
+  HWND list = ListOf(view);
+  ASSERT_TRUE(view && list);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  UpdateWindow(window);
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(L"body", Active(window));
+
+  // A click in the list's window: the list's element takes the focus.
+  POINT origin = {0, 0};
+  ClientToScreen(view, &origin);
+  char command[200];
+  std::snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 1 2>&1; echo rc=$?",
+                static_cast<long>(origin.x + 60), static_cast<long>(origin.y + 60));
+  std::string output = RunAsApplication(command);
+  if (!PumpUntil([&] { return GetFocus() == list; }, 3000)) {
+    ClosePage(window);
+    GTEST_SKIP() << "the display does not pass the pointer on (" << output << ")";
+  }
+  EXPECT_EQ(L"l1", Active(window));
+  const std::wstring clicked = Seen(window);
+  EXPECT_NE(std::wstring::npos, clicked.find(L"l+:focus;")) << Narrow(clicked);
+
+  // Tab in the list's window moves on in tab order (1, 2, then the zero
+  // ones), Shift+Tab comes back and the list takes the keyboard again.
+  struct Press {
+    const char* keys;
+    const wchar_t* active;
+    HWND keyboard;
+  };
+  const Press presses[] = {
+      {"Tab", L"b3", view},
+      {"shift+Tab", L"l1", list},
+      {"shift+Tab", L"b1", view},
+      {"Tab", L"l1", list},
+      {"Tab", L"b3", view},
+  };
+  for (const Press& press : presses) {
+    output = RunAsApplication(std::string("xdotool key ") + press.keys + " 2>&1; echo rc=$?");
+    EXPECT_TRUE(PumpUntil([&] { return Active(window) == press.active; }, 3000))
+        << press.keys << " gave " << Narrow(Active(window)) << " (" << output << ")";
+    EXPECT_EQ(press.keyboard, GetFocus()) << press.keys;
+  }
+
+  // A window of the page's own that asks for every key (a multi-line edit)
+  // keeps its Tab; a single-line one hands it on.
+  HWND lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 150, 150, 40,
+                               view, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND line = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 200, 150, 20, view, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(lines && line);
+  SetFocus(lines);
+  output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(L"b3", Active(window)) << output;
+  EXPECT_EQ(lines, GetFocus());
+  char text[16] = {};
+  GetWindowTextA(lines, text, sizeof(text));
+  EXPECT_STREQ("\t", text) << "the edit took the Tab as text";
+  SetFocus(line);
+  output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"b1"; }, 3000)) << Narrow(Active(window)) << " " << output;
+  EXPECT_EQ(view, GetFocus());
+  DestroyWindow(line);
+  DestroyWindow(lines);
   ClosePage(window);
 }

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Runs a host command while this thread keeps serving its windows.
-inline std::string RunPumping(const std::string& command) {
+// Runs a host command while this thread keeps serving its windows with
+// pump(done, limit), a PumpUntil of the caller's choice.
+template <typename Pump>
+inline std::string RunServing(const std::string& command, Pump pump) {
   std::string output;
   volatile bool done = false;
   std::thread tool([&] {
@@ -27,10 +29,15 @@ inline std::string RunPumping(const std::string& command) {
     host_tools::RunHostShell("{ { " + command + "; } 2>&1; }", &output);
     done = true;
   });
-  PumpUntil([&] { return done; }, 30000);
+  pump([&] { return done; }, 30000);
   tool.join();
-  PumpUntil([] { return false; }, 50);
+  pump([] { return false; }, 50);
   return output;
+}
+
+// Runs a host command while this thread keeps serving its windows.
+inline std::string RunPumping(const std::string& command) {
+  return RunServing(command, [](auto done, DWORD limitMs) { return PumpUntil(done, limitMs); });
 }
 
 // The view's pixel at a client point, read back from the window's DC.

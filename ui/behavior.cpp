@@ -1611,6 +1611,9 @@ void CVYNBehavior::OnMouseUp(IDispatch* element, IDispatch* event) {
   if (!pressed_) return;
   pressed_ = 0;
   if (EventPropertyInt(event, L"button") != 1) return;
+  // A click gives the element the keyboard focus before the page hears of it.
+  FocusElementIfSelectable(element);
+  if (!ready_) return;
   VYNBASESKIN* skin = skin_.Get();
   if (skin && skin->hotLayer > 0 && skin->hotLayer < kSkinMaxLayers) {
     const char* layerName = skin->layers[skin->hotLayer].name.Text();

@@ -124,6 +124,19 @@ bool ElementPropertyText(IDispatch* element, const wchar_t* name, std::wstring* 
   return false;
 }
 
+bool FocusElementIfSelectable(IDispatch* element) {
+  if (!element) return false;
+  std::wstring unselectable;
+  if (ElementPropertyText(element, L"unselectable", &unselectable) && _wcsicmp(unselectable.c_str(), L"on") == 0) {
+    return false;
+  }
+  VARIANT ignored;
+  VariantInit(&ignored);
+  const HRESULT hr = DispatchCallMethod(element, L"focus", nullptr, 0, &ignored);
+  VariantClear(&ignored);
+  return SUCCEEDED(hr);
+}
+
 bool ElementPropertyBool(IDispatch* element, const wchar_t* name, bool defaultValue) {
   VARIANT value;
   if (ElementAttribute(element, name, &value)) {

@@ -35,6 +35,10 @@ bool ElementClientSize(IDispatch* element, LONG* width, LONG* height);
 // The element's text property (id, tagName ...), empty when absent.
 std::wstring ElementTextProperty(IDispatch* element, const wchar_t* name);
 
+// Gives the element the keyboard focus (its focus()) unless its
+// "unselectable" is "on" (any case). True when the element was focused.
+bool FocusElementIfSelectable(IDispatch* element);
+
 // The current event object of the element's document window (one
 // reference), or null.
 IDispatch* ElementEventObject(IDispatch* element);

@@ -24,11 +24,28 @@ constexpr char kPropHostPrevious[] = "CVYNBEHAVIOR::HOSTPROC";
 constexpr char kPropTransparentWindow[] = "TRANSPARENT";
 constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
 
-// The host passes its controls' notifications on and keeps its control at
-// its own size.
+// A press in a behaviour's control gives the behaviour's element the focus,
+// as a click on a drawn behaviour does: the page's focus events run and the
+// element's focus handler hands the keyboard to the control.
+void FocusControlElement(HWND host) {
+  for (HWND child = GetWindow(host, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    CVYNBehavior* behavior = BehaviorOfWindow(child);
+    if (!behavior || !behavior->ready() || !IsWindowEnabled(child)) continue;
+    behavior->AddRef();
+    ComPointer<IDispatch> element(behavior->Element());
+    if (element) FocusElementIfSelectable(element.Get());
+    behavior->Release();
+    return;
+  }
+}
+
+// The host passes its controls' notifications on, keeps its control at its
+// own size and gives the control's element the focus when it is pressed.
 LRESULT CALLBACK ControlHostProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   WNDPROC previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostPrevious));
-  if (message == WM_NOTIFY && lparam) {
+  if (message == WM_PARENTNOTIFY && (LOWORD(wparam) == WM_LBUTTONDOWN || LOWORD(wparam) == WM_RBUTTONDOWN)) {
+    FocusControlElement(window);
+  } else if (message == WM_NOTIFY && lparam) {
     LONG passOn = 0;
     LRESULT answer = ControlNotifyHandler(reinterpret_cast<NMHDR*>(lparam), &passOn, window);
     if (!passOn) return answer;

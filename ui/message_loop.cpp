@@ -90,16 +90,36 @@ DWORD WaitOneSlice(HANDLE handle, DWORD mask, DWORD flags) {
   return result;
 }
 
+bool IsPageView(HWND window) {
+  char className[128] = {};
+  GetClassNameA(window, className, sizeof(className));
+  return lstrcmpiA(className, "Internet Explorer_Server") == 0;
+}
+
+// The page view whose browser sees a key message first: the view's own
+// keys, and a Tab pressed in a window inside a page (a behaviour's list or
+// tree), which the page may take to move its focus on.
+HWND KeyboardPageView(const MSG& message) {
+  if (IsPageView(message.hwnd)) return message.hwnd;
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return nullptr;
+  HWND window = message.hwnd;
+  for (int depth = 0; depth < 64 && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD); ++depth) {
+    window = GetParent(window);
+    if (!window) return nullptr;
+    if (IsPageView(window)) return window;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int VYNPreTranslateMessage(HWND window, MSG* message) {
   if (!message) return 0;
   if (message->message >= WM_KEYDOWN && message->message <= 0x109 && message->hwnd) {
-    char className[128] = {};
-    GetClassNameA(message->hwnd, className, sizeof(className));
-    if (lstrcmpiA(className, "Internet Explorer_Server") == 0) {
+    HWND view = KeyboardPageView(*message);
+    if (view) {
       ContainerPointer container;
-      VYNGetContainerOfWindow(VYNFindContainerWindow(message->hwnd), &container);
+      VYNGetContainerOfWindow(VYNFindContainerWindow(view), &container);
       if (container.IsSet()) {
         MSG copy = *message;
         if (GetContainerPageHost()->TranslateKeyboardMessage(container, &copy) == S_OK) return 0;

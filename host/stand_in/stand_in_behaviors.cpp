@@ -743,8 +743,8 @@ BehaviorBinding* Page::BindingAt(POINT point) {
   return nullptr;
 }
 
-void Page::RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button) {
-  if (!binding) return;
+bool Page::RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button) {
+  if (!binding) return false;
   Bag* event = new Bag();
   event->SetText(L"type", type ? type : L"click");
   event->SetNumber(L"clientX", point.x);
@@ -761,7 +761,9 @@ void Page::RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, 
   element->AddRef();
   element->RaiseEvent(id, type, event);
   element->Release();
+  const bool carriedOn = !event->ReturnedFalse();
   event->Release();
+  return carriedOn;
 }
 
 bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
@@ -792,7 +794,14 @@ bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
     case WM_LBUTTONDOWN:
       pressed_ = hit;
       if (hit && view) SetCapture(view);
-      RaiseMouse(hit, kEvMouseDown, L"mousedown", point, 1);
+      // A press on an element that takes the focus gives it the focus,
+      // unless a handler cancelled the press (a disabled behaviour does).
+      if (RaiseMouse(hit, kEvMouseDown, L"mousedown", point, 1) && hit == pressed_) {
+        Element* element = hit->element;
+        element->AddRef();
+        FocusOnPress(element);
+        element->Release();
+      }
       break;
     case WM_LBUTTONUP: {
       BehaviorBinding* pressed = pressed_;
@@ -833,11 +842,15 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_LBUTTONDBLCLK:
     case WM_MOUSELEAVE:
       return page->OnViewMouse(message, wparam, lparam);
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
       // Tab moves the focus through the page's elements.
-      if (wparam != VK_TAB) return false;
-      page->MoveFocus(GetKeyState(VK_SHIFT) < 0);
-      return true;
+      MSG key = {};
+      key.hwnd = window;
+      key.message = message;
+      key.wParam = wparam;
+      key.lParam = lparam;
+      return page->OnTabKey(window, key);
+    }
     default:
       return false;
   }

@@ -503,7 +503,12 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     return server_ ? S_OK : E_FAIL;
   }
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  // Tab moves the focus through the page's elements, also from a window
+  // of the page's own that has the keyboard.
+  STDMETHODIMP TranslateAccelerator(LPMSG message) override {
+    if (!message || !page_ || closed_ || GetCurrentThreadId() != page_->thread) return S_FALSE;
+    return page_->OnTabKey(ViewWindow(), *message) ? S_OK : S_FALSE;
+  }
   STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }

@@ -53,6 +53,24 @@ bool TabIndexOf(Element* element, LONG* index) {
   return true;
 }
 
+bool Unselectable(Element* element) {
+  return _wcsicmp(element->Text(L"unselectable").c_str(), L"on") == 0;
+}
+
+// The page view that a window belongs to: the window itself when it is a
+// view, else its nearest view ancestor (a nested page's view is nearer
+// than the page around it).
+HWND PageViewOf(HWND window) {
+  for (int depth = 0; window && depth < 64; ++depth) {
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof(name));
+    if (lstrcmpiA(name, "Internet Explorer_Server") == 0) return window;
+    if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return nullptr;
+    window = GetParent(window);
+  }
+  return nullptr;
+}
+
 void RaiseFocusEvent(Element* element, DISPID id, const wchar_t* type) {
   Bag* event = new Bag();
   event->SetText(L"type", type);
@@ -114,6 +132,28 @@ void Page::MoveFocus(bool backward) {
     next = backward ? (at + count - 1) % count : (at + 1) % count;
   }
   FocusElement(order[next].second);
+}
+
+bool Page::OnTabKey(HWND view, const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !view || !message.hwnd) return false;
+  // Ctrl+Tab and Alt+Tab are not the page's.
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  if (PageViewOf(message.hwnd) != view) return false;
+  if (message.hwnd != view) {
+    // Asked without the message: with one, an edit takes itself to be in a
+    // dialog and hands its Tab to its parent instead of typing it.
+    const LRESULT wants = SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, 0);
+    if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;
+  }
+  MoveFocus(GetKeyState(VK_SHIFT) < 0);
+  return true;
+}
+
+void Page::FocusOnPress(Element* element) {
+  if (!element || Unselectable(element)) return;
+  LONG index = 0;
+  if (!TabIndexOf(element, &index)) return;
+  FocusElement(element);
 }
 
 }  // namespace stand_in

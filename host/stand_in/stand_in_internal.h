@@ -71,6 +71,9 @@ class Bag : public ScriptObject {
 
  // The text of a value (empty when absent or not text).
   std::wstring Text(const wchar_t* name);
+  // True when a handler set "returnValue" to false (the event's default
+  // action is cancelled).
+  bool ReturnedFalse();
 
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
@@ -294,6 +297,15 @@ class Page {
   // whose "tabindex" is 0 (or that are focusable by their tag), in document
   // order; after the last it starts again.
   void MoveFocus(bool backward);
+  // A Tab key press (Shift+Tab backward) for the page shown in the view:
+  // from the view or a window of the page's own (a behaviour's list or
+  // tree) the focus moves on as MoveFocus does, unless that window keeps
+  // Tab for itself (it asks for tabs or for every key). True when it moved.
+  bool OnTabKey(HWND view, const MSG& message);
+  // What a press of the primary button does by default: an element that
+  // takes the focus by Tab or by its tag takes it (an element marked
+  // unselectable does not).
+  void FocusOnPress(Element* element);
   // Submits a form as form.submit() does (no "onsubmit"): its behaviours
   // see the submission and may add to the fields (GetSubmitInfo), and the
   // browser goes to the form's action with the fields as the query. True
@@ -328,7 +340,9 @@ class Page {
   bool tracking_ = false;
   // The binding under a point of the view (hit-tested), or null.
   BehaviorBinding* BindingAt(POINT point);
-  void RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button);
+  // Raises a mouse event on the binding's element; false when a handler
+  // cancelled its default action.
+  bool RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button);
   // Runs a script given by its text or its address (relative to the page).
   void RunScript(const std::wstring& text, const std::wstring& source, ULONG line);
 };

@@ -401,6 +401,11 @@ std::wstring Bag::Text(const wchar_t* name) {
   return index < 0 ? std::wstring() : ArgumentText(&values_[index]);
 }
 
+bool Bag::ReturnedFalse() {
+  const std::wstring value = Text(L"returnValue");
+  return value == L"0" || value == L"False" || value == L"false";
+}
+
 void Bag::Set(const wchar_t* name, const VARIANT& value) {
   LONG index = Find(name, true);
   VariantClear(&values_[index]);
@@ -640,10 +645,7 @@ bool Element::CallHandler(const std::wstring& name, Bag* event) {
     V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
     VariantClear(&ignored);
     if (page_) page_->event = previous;
-    if (event) {
-      std::wstring value = event->Text(L"returnValue");
-      answer = !(value == L"0" || value == L"False" || value == L"false");
-    }
+    if (event) answer = !event->ReturnedFalse();
   } else {
     answer = false;
   }
