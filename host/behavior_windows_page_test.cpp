@@ -18,6 +18,9 @@
 #include "testing/resource_growth.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
+#include "ui/container_window.h"
+#include "ui/tree_draw.h"
+#include "ui/window_object.h"
 #include "ui/menu_test_support.h"
 
 namespace {
@@ -687,6 +690,263 @@ TEST_F(BehaviorWindowPageTest, HeaderBehaviourDrawsItsColumnsAndSortMark) {
   EXPECT_EQ(pixel(168, middle), face) << "no mark on the other column";
   EXPECT_EQ(EvaluateNumber(window, "return d.SetSort(0, 0)"), 0);
   EXPECT_EQ(pixel(88, middle), face);
+  ClosePage(window);
+}
+
+// A header class: frame line on layer 1, column colours by state on layer 2
+// ("over" under the pointer, "down" while pressed there).
+const char kHeaderClass[] =
+    "@define #hdr as public\r\n"
+    "\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+    "\t\t\t\t\tback: 203040\r\n\t\t\t\t\tline: 8090A0\r\n"
+    "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n"
+    "\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tfore: E0E0E0\r\n\t\t\t\t\tback: 304860\r\n"
+    "\t\t\tover\r\n\t\t\t\tcolor\r\n\t\t\t\t\tfore: 000000\r\n\t\t\t\t\tback: F0C040\r\n"
+    "\t\t\tdown\r\n\t\t\t\tcolor\r\n\t\t\t\t\tfore: FFFFFF\r\n\t\t\t\t\tback: C04030\r\n"
+    "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n";
+
+void PressPrimary(bool down) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &input, sizeof(input));
+  PumpUntil([] { return false; }, 100);
+}
+
+// A header element with a class draws its columns in the class's colours:
+// the column under the pointer in the "over" colours, pressed in the "down"
+// ones, and the sort mark in the column's text colour.
+TEST_F(BehaviorWindowPageTest, HeaderBehaviourDrawsItsClassSkin) {
+  folder_.Write("hdr.hdc", kHeaderClass);
+  folder_.Write("skinnedheader.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"d1\" style=\"behavior: url(#default#VYNHeader); left: 10px; top: 100px; width: 220px; "
+                "height: 24px; -vyn-class: " + folder_.Path("hdr.hdc") + "#hdr\"></div>\r\n"
+                "<script type=\"text/javascript\">var d = document.getElementById('d1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("skinnedheader.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return typeof d.SetSort") != L"undefined"; }, 5000));
+  HWND header = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (header = ControlOf(window, WC_HEADERA)) != nullptr; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "d.AddColumn(0, 'Nome', 100, 7); return d.AddColumn(1, 'Numero', 80, 8)"), 0);
+  RECT box = {};
+  GetClientRect(header, &box);
+  const LONG middle = box.bottom / 2;
+  auto pixel = [&](LONG x, LONG y) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 50);
+    ScopedWindowDC dc(header);
+    return GetPixel(dc.get(), x, y);
+  };
+  SetCursorPos(0, 0);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(pixel(50, 3), RGB(0x30, 0x48, 0x60)) << "the class's column colour";
+  EXPECT_EQ(pixel(150, 3), RGB(0x30, 0x48, 0x60));
+  EXPECT_EQ(pixel(0, 0), RGB(0x80, 0x90, 0xA0)) << "the class's frame line";
+  if (menu_test::HostHasTool("import")) {
+    RECT area = box;
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    std::string log;
+    long difference = -2;
+    menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
+                          [&]() -> std::string {
+                            difference = menu_test::CompareWithGolden(
+                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/header-behaviour-skinned.png",
+                                &log);
+                            return "";
+                          });
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
+  POINT over = {50, middle};
+  ClientToScreen(header, &over);
+  SetCursorPos(over.x, over.y);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(pixel(50, 3), RGB(0xF0, 0xC0, 0x40)) << "the column under the pointer";
+  EXPECT_EQ(pixel(150, 3), RGB(0x30, 0x48, 0x60)) << "the other column";
+  PressPrimary(true);
+  EXPECT_EQ(pixel(50, 3), RGB(0xC0, 0x40, 0x30)) << "the pressed column";
+  PressPrimary(false);
+  SetCursorPos(0, 0);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return d.SetSort(0, 1)"), 0);
+  EXPECT_EQ(pixel(88, middle), RGB(0xE0, 0xE0, 0xE0)) << "the sort mark in the text colour";
+  // A class taken away leaves the system's colours.
+  EvaluateText(window, "d.setAttribute('-vyn-class', '#noSuchHeaderClass'); return ''");
+  EXPECT_EQ(pixel(50, 3), GetSysColor(COLOR_BTNFACE));
+  ClosePage(window);
+}
+
+// A header element without a class of its own takes the page's "#header"
+// class, as a list's header does (here read by a button's first paint).
+TEST_F(BehaviorWindowPageTest, HeaderBehaviourTakesThePagesHeaderClass) {
+  std::string classText = kHeaderClass;
+  classText.replace(classText.find("#hdr"), 4, "#header");
+  folder_.Write("header.hdc", classText);
+  folder_.Write("plainheader.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
+                "height: 20px; -vyn-class: " + folder_.Path("header.hdc") + "#header\"></div>\r\n"
+                "<div id=\"d1\" style=\"behavior: url(#default#VYNHeader); left: 10px; top: 100px; width: 220px; "
+                "height: 24px\"></div>\r\n"
+                "<script type=\"text/javascript\">var d = document.getElementById('d1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("plainheader.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return typeof d.SetSort") != L"undefined"; }, 5000));
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  InvalidateRect(view, nullptr, TRUE);
+  ASSERT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x30, 0x40); }, 5000));
+  HWND header = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (header = ControlOf(window, WC_HEADERA)) != nullptr; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "d.AddColumn(0, 'Nome', 100, 7); return d.VYNResetCache()"), 0);
+  SetCursorPos(0, 0);
+  PumpUntil([] { return false; }, 100);
+  RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ScopedWindowDC dc(header);
+  EXPECT_EQ(GetPixel(dc.get(), 50, 3), RGB(0x30, 0x48, 0x60));
+  ClosePage(window);
+}
+
+// A tree shows its label ("-vyn-label", else the "vynLabel" attribute) in the
+// room its rows leave free, and its tip becomes the element's title. Both
+// follow the element's style.
+TEST_F(BehaviorWindowPageTest, TreeShowsItsLabelBelowItsRows) {
+  folder_.Write("treelabel.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 10px; top: 20px; width: 200px; "
+                "height: 150px; -vyn-color-back: #FFFFFF; -vyn-color-fore: #C00000; -vyn-color-item: #336699; "
+                "-vyn-label: Nenhum contato; -vyn-tip: Contatos\"></div>\r\n"
+                "<script type=\"text/javascript\">var t = document.getElementById('t1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("treelabel.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return t.VYNName") == L"VYNTreeView"; }, 5000));
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(EvaluateText(window, "return t.title"), L"Contatos");
+  // Pixels of the label's colour inside the area, none outside it.
+  auto lettered = [&](const RECT& area) {
+    PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ScopedWindowDC dc(tree);
+    LONG count = 0;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+      for (LONG x = area.left; x < area.right; ++x) {
+        COLORREF c = GetPixel(dc.get(), x, y);
+        if (GetRValue(c) > 0x80 && GetGValue(c) < 0x60 && GetBValue(c) < 0x60) ++count;
+      }
+    }
+    return count;
+  };
+  RECT client = {};
+  GetClientRect(tree, &client);
+  RECT free = {};
+  ASSERT_TRUE(TreeViewLabelArea(tree, &free));
+  EXPECT_GT(lettered(free), 0) << "the label in the empty tree";
+  if (menu_test::HostHasTool("import")) {
+    RECT area = client;
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    std::string log;
+    long difference = -2;
+    menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
+                          [&]() -> std::string {
+                            difference = menu_test::CompareWithGolden(
+                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/tree-label.png", &log);
+                            return "";
+                          });
+    EXPECT_GE(difference, 0) << log;
+    EXPECT_LE(difference, 40) << "pixels that differ from the golden picture";
+  }
+  // Rows push the label down; their own text is the fore colour too, so
+  // only the room below them is counted.
+  ASSERT_EQ(PageText(window, "for (var i = 0; i < 3; i++) t.AddItem(0, 'last', '', '', 20, 'c' + i, null, 0);"
+                             "return t.Get('count').Count"),
+            L"5");
+  RECT below = {};
+  ASSERT_TRUE(TreeViewLabelArea(tree, &below));
+  EXPECT_GE(below.top, free.top + 60);
+  EXPECT_GT(lettered(below), 0) << "the label below the rows";
+  // Taken away, it is gone; the attribute gives it back.
+  EvaluateText(window, "t.setAttribute('-vyn-label', ''); return ''");
+  EXPECT_EQ(lettered(below), 0) << "no label";
+  EvaluateText(window, "t.setAttribute('vynLabel', 'Vazio'); return ''");
+  EXPECT_GT(lettered(below), 0) << "the vynLabel attribute";
+  ClosePage(window);
+}
+
+// The tree's own child windows (a label's edit box ...) are subclassed for
+// the container again after a reset, a VYNResetCache and a style change.
+TEST_F(BehaviorWindowPageTest, TreeSubclassesItsChildWindowsAgainAfterAReset) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  auto child = [&] {
+    return CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 40, 16, tree, nullptr, GetModuleHandleA(nullptr), nullptr);
+  };
+  auto subclassed = [](HWND control) {
+    return GetPropA(control, kPropWindowParam) != nullptr &&
+           GetWindowLongPtrA(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ChildSubclassProc);
+  };
+  const struct {
+    const char* what;
+    const char* script;
+  } resets[] = {
+      {"Reset", "return t.Reset().Success"},
+      {"VYNResetCache", "return t.VYNResetCache() == 0"},
+      {"a style change", "t.setAttribute('-vyn-color-item', '#008040'); return true"},
+  };
+  for (const auto& reset : resets) {
+    HWND edit = child();
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(subclassed(edit)) << reset.what;
+    EXPECT_EQ(PageText(window, reset.script), L"true") << reset.what;
+    EXPECT_TRUE(subclassed(edit)) << reset.what;
+    DestroyWindow(edit);
+  }
+  // The control's own edit box of a label edit.
+  ASSERT_EQ(PageText(window, "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', null, 0).Item; return n > 0"), L"true");
+  EXPECT_EQ(PageText(window, "return t.BeginItemLabelEdit(n).ErrorCode != 0"), L"true");
+  HWND edit = TreeView_GetEditControl(tree);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(PageText(window, "return t.VYNResetCache() == 0"), L"true");
+  EXPECT_TRUE(subclassed(edit));
+  EXPECT_EQ(PageText(window, "return t.EndItemLabelEdit(n, true).Success"), L"true");
+  ClosePage(window);
+}
+
+// A page that collapses a parent with a reset while the first visible row is
+// one of its children: the children go with their removal events and the
+// tree scrolls and fills again.
+TEST_F(BehaviorWindowPageTest, TreeCollapseWithResetDeletesTheChildren) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(PageText(window, "removed = 0; t.onitemremove = function() { removed++; };"
+                             "for (var i = 0; i < 4; i++) t.AddItem(0, 'last', 'row', '', 18, 'r', null, 0);"
+                             "p = t.AddItem(0, 'last', 'parent', 'parent:yes', 18, 'p', null, 0).Item;"
+                             "for (var i = 0; i < 30; i++) c = t.AddItem(p, 'last', 'child', '', 18, 'c' + i, null, 0).Item;"
+                             "t.ExpandItem(p); return t.SetItemFirstVisible(c).Success"),
+            L"true");
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(PageText(window, "return t.CollapseItem(p, 'collapsereset').Success"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemcount', p, false).Count"), L"0");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return removed") == 30; }, 3000))
+      << EvaluateNumber(window, "return removed");
+  for (int i = 0; i < 3; ++i) {
+    SendMessageA(tree, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(tree, WM_VSCROLL, SB_LINEUP, 0);
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 20);
+  }
+  EXPECT_EQ(PageText(window, "return t.Get('itemfirstvisible').Item > 0"), L"true");
+  EXPECT_EQ(PageText(window, "c = t.AddItem(p, 'last', 'again', '', 18, 'a', null, 0).Item;"
+                             "return t.ExpandItem(p).Success && t.Get('itemcount', p, false).Count == 1"),
+            L"true");
   ClosePage(window);
 }
 

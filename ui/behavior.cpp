@@ -27,6 +27,7 @@
 #include "ui/control_notify.h"
 #include "ui/behavior_fill.h"
 #include "ui/container_flags.h"
+#include "ui/container_window.h"
 #include "ui/mirel_defs.h"
 #include "ui/page_text.h"
 #include "ui/skin.h"
@@ -36,6 +37,7 @@
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
 #include "ui/tree_draw.h"
+#include "ui/window_skin_class.h"
 #include "ui/window_utils.h"
 
 namespace {
@@ -963,17 +965,7 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
       }
     }
   }
-  std::wstring label;
-  if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"label").c_str(), &label)) {
-    VARIANT value;
-    if (ElementAttribute(element, L"vynLabel", &value)) {
-      VARIANT text;
-      VariantInit(&text);
-      if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && V_BSTR(&text)) label = V_BSTR(&text);
-      VariantClear(&text);
-      VariantClear(&value);
-    }
-  }
+  const std::wstring label = ReadLabelText(element);
   if (skin && !label.empty()) skin->label.text.Assign(Narrow(label).c_str());
   if (kind_ == kKindButton) {
     // A button may size itself to its label; the resize that follows keeps
@@ -992,6 +984,42 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
   SyncSkinState();
   stylesDirty_ = 0;
   return true;
+}
+
+std::wstring CVYNBehavior::ReadLabelText(IDispatch* element) {
+  std::wstring label;
+  if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"label").c_str(), &label) || label.empty()) {
+    label.clear();
+    VARIANT value;
+    if (ElementAttribute(element, L"vynLabel", &value)) {
+      VARIANT text;
+      VariantInit(&text);
+      if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && V_BSTR(&text)) label = V_BSTR(&text);
+      VariantClear(&text);
+      VariantClear(&value);
+    }
+  }
+  return label;
+}
+
+void CVYNBehavior::ReadLabelStyles(IDispatch* element) {
+  std::wstring tip;
+  // Put only when it changes: the element's property change reads the
+  // styles again.
+  if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"tip").c_str(), &tip) && !tip.empty() &&
+      ElementTextProperty(element, L"title") != tip) {
+    VARIANT title;
+    VariantInit(&title);
+    V_VT(&title) = VT_BSTR;
+    V_BSTR(&title) = SysAllocString(tip.c_str());
+    DispatchPutProperty(element, L"title", title);
+    VariantClear(&title);
+  }
+  label_ = Narrow(ReadLabelText(element));
+  if (VYNBASESKIN* skin = skin_.Get()) {
+    skin->label.text.Assign(label_.c_str());
+    ReadImageIndexStyles(skin, ElementStyleValues(element), Narrow(classPart_).c_str());
+  }
 }
 
 bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
@@ -1025,6 +1053,7 @@ bool CVYNBehavior::ReadTreeStyles(IDispatch* element, HWND tree) {
     if (!skinFromClass_) skin_ = SkinPointer();
   }
   if (skin_.IsSet()) SKINResetCache(skin_.Get());
+  ReadLabelStyles(element);
   TreeViewAttachColors(tree, element, classPart_);
   TreeViewRefreshItemFills(tree);
   if (skin_.IsSet()) SKINLoadOverlays(skin_.Get());
@@ -1032,6 +1061,46 @@ bool CVYNBehavior::ReadTreeStyles(IDispatch* element, HWND tree) {
   stylesDirty_ = 0;
   InvalidateRect(tree, nullptr, TRUE);
   return true;
+}
+
+bool CVYNBehavior::ReadHeaderStyles(IDispatch* element, HWND header) {
+  if (kind_ != kKindHeader || !element || !header) return false;
+  if (!stylesDirty_) return true;
+  ReadCommonStyles(element);
+  if (!skinFromClass_) {
+    skinFromClass_ = BindClassSkin(element) ? 1 : 0;
+    if (!skinFromClass_) skin_ = SkinPointer();
+  }
+  // Without a class of its own the header looks like a list's header: the
+  // page's "#header" class when there is one, else the system's colours.
+  SkinPointer skin;
+  if (skin_.IsSet()) {
+    skin.Assign(skin_);
+  } else {
+    skin = MirelFindClass(header, "#header", true);
+  }
+  if (skin.IsSet()) {
+    SetPropA(header, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  } else {
+    RemovePropA(header, "TRANSPARENT");
+  }
+  VYNWindowSetSkin(header, skin);
+  SyncSkinState();
+  stylesDirty_ = 0;
+  InvalidateRect(header, nullptr, TRUE);
+  return true;
+}
+
+void CVYNBehavior::ReloadWindowStyles(IDispatch* element) {
+  if (!window_ || !IsWindow(window_)) return;
+  if (kind_ == kKindTreeView) {
+    ReadTreeStyles(element, window_);
+  } else if (kind_ == kKindHeader) {
+    ReadHeaderStyles(element, window_);
+  } else {
+    return;
+  }
+  EnumChildWindows(window_, SubclassChildWindows, 0);
 }
 
 void CVYNBehavior::InvalidateStyles(bool release) {
@@ -1673,11 +1742,11 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     stylesDirty_ = 1;
     ParseInnerText(element);
   }
-  if (kind_ == kKindTreeView && window_) {
-    // The tree's colours and class follow its element's style.
+  if ((kind_ == kKindTreeView || kind_ == kKindHeader) && window_) {
+    // The control's colours, label and class follow its element's style.
     if (_wcsicmp(plain, BehaviorStyleName(classPart_, L"class").c_str()) == 0) skinFromClass_ = 0;
     stylesDirty_ = 1;
-    ReadTreeStyles(element, window_);
+    ReloadWindowStyles(element);
   }
   VARIANT truth;
   VariantInit(&truth);
@@ -1892,9 +1961,9 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       if (count != 0) return DISP_E_BADPARAMCOUNT;
       ReleaseResources();
       stylesDirty_ = 1;
-      if (kind_ == kKindTreeView && window_) {
+      if (window_) {
         ComPointer<IDispatch> element(Element());
-        ReadTreeStyles(element.Get(), window_);
+        ReloadWindowStyles(element.Get());
       }
       if (paintSite_) paintSite_->InvalidatePainterInfo();
       Invalidate();

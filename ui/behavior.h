@@ -164,7 +164,16 @@ class CVYNBehavior final : public TaggedRecord,
   // (whose image list gives the expand buttons), reads the tree's colours
   // into the control `tree`, hands them to the items and repaints the
   // control. True when the styles are current.
+  // Also reads the tree's label (see ReadLabelStyles), which the tree shows
+  // in the room its rows leave free.
   bool ReadTreeStyles(IDispatch* element, HWND tree);
+  // The header kind, while its styles are dirty: binds the class skin, else
+  // the page's "#header" class, to the header control `header` (whose
+  // subclassed painting draws the columns in the skin's colours) and
+  // repaints it. True when the styles are current.
+  bool ReadHeaderStyles(IDispatch* element, HWND header);
+  // The label text read last by ReadLabelStyles (ANSI).
+  const std::string& label() const { return label_; }
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
   // The behaviour's window timer fired (page thread).
@@ -229,6 +238,15 @@ class CVYNBehavior final : public TaggedRecord,
   void UpdateWindowEnabledState();
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
+  // The prefixed "label", else the element's "vynLabel"; empty without one.
+  std::wstring ReadLabelText(IDispatch* element);
+  // The prefixed "tip" (a non-empty one becomes the element's title), the
+  // label text (into label_ and the skin's label) and, with a skin, the
+  // "image-index" properties.
+  void ReadLabelStyles(IDispatch* element);
+  // The tree or header control reads its styles again (when dirty) and its
+  // own child windows are subclassed again, as at creation.
+  void ReloadWindowStyles(IDispatch* element);
   bool ReadAudioMeterStyles(IDispatch* element);
   // The animated image: its motion read from the element while dirty (the
   // frame image, frame size, orientation, timing), its current frame drawn,
@@ -303,6 +321,7 @@ class CVYNBehavior final : public TaggedRecord,
   std::vector<std::wstring> registeredEvents_;
   std::wstring emptyText_;
   LONG emptyTextEnabled_ = 0;
+  std::string label_;
   LONG skinFromClass_ = 0;
   VYNMOTION* motion_ = nullptr;  // the animated image's motion (one reference)
   LONG percentLayer_ = 1;

@@ -14,6 +14,7 @@
 #include "ui/behavior_listview.h"
 #include "ui/behavior_script.h"
 #include "ui/behavior_window.h"
+#include "ui/container_window.h"
 #include "ui/control_notify.h"
 #include "ui/page_events.h"
 #include "ui/tree_draw.h"
@@ -513,7 +514,7 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       break;
     }
     case kTreeReset:
-      value = TreeViewReset(tree);
+      value = TreeViewResetAndSubclass(tree);
       break;
     case kTreeSet:
     case kTreeGet: {
@@ -758,7 +759,8 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   }
   SetPropA(tree, kPropTreePrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeSubclassProc))));
-  TreeViewReset(tree);
+  EnumChildWindows(tree, SubclassChildWindows, 0);
+  TreeViewResetAndSubclass(tree);
   return tree;
 }
 

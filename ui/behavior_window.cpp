@@ -15,6 +15,7 @@
 #include "ui/behavior_element.h"
 #include "ui/behavior_listview.h"
 #include "ui/behavior_treeview.h"
+#include "ui/container_window.h"
 #include "ui/control_notify.h"
 #include "ui/header_members.h"
 
@@ -141,6 +142,12 @@ HWND HeaderCreate(CVYNBehavior* behavior, HWND host) {
   BehaviorScriptObject* inner = HeaderBehaviorObject(header);
   behavior->SetInnerObject(inner);
   inner->Release();
+  // Drawn by the container as a list's header is: in the colours of its
+  // skin, with the column under the pointer hot and the pressed one down.
+  SubclassChildWindows(header, 0);
+  EnumChildWindows(header, SubclassChildWindows, 0);
+  ComPointer<IDispatch> element(behavior->Element());
+  behavior->ReadHeaderStyles(element.Get(), header);
   return header;
 }
 

@@ -223,15 +223,60 @@ LRESULT DrawRow(HWND tree, NMTVCUSTOMDRAW* draw) {
   return CDRF_SKIPDEFAULT;
 }
 
+// The tree's label, centred in the room below its last row, in the tree's
+// fore colour (the system's grey text colour without one) over the tree's
+// background.
+void DrawLabel(HWND tree, HDC screen) {
+  CVYNBehavior* behavior = BehaviorOfWindow(tree);
+  if (!behavior || behavior->label().empty() || !screen) return;
+  RECT free = {};
+  if (!TreeViewLabelArea(tree, &free)) return;
+  const LONG width = free.right - free.left, height = free.bottom - free.top;
+  ScopedMemoryDC memory(CreateCompatibleDC(screen));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(screen, width, height));
+  if (!memory || !bitmap) return;
+  ScopedSelectObject canvas(memory.get(), bitmap.get());
+  const TreeColorRecord* colors = TreeViewColors(tree);
+  RECT local = {0, 0, width, height};
+  FillRowBackground(tree, memory.get(), free, local, colors);
+  DWORD colour = colors ? colors->fills[kTreeFore].color : 0;
+  if (!colour) {
+    const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+    colour = 0xFF000000 | (GetRValue(grey) << 16) | (GetGValue(grey) << 8) | GetBValue(grey);
+  }
+  SkinPaintEffect effect;
+  SKINDrawPlainText(behavior->label().c_str(), &local, SKINGetDefaultFontFace(), GetDefaultSystemFontSize(),
+                    FW_NORMAL, colour, 0x20000 | 0x100010, effect, memory.get());
+  BitBlt(screen, free.left, free.top, width, height, memory.get(), 0, 0, SRCCOPY);
+}
+
 }  // namespace
+
+bool TreeViewLabelArea(HWND tree, RECT* area) {
+  if (!tree || !area) return false;
+  RECT client = {};
+  GetClientRect(tree, &client);
+  LONG top = client.top;
+  for (HTREEITEM item = TreeView_GetFirstVisible(tree); item; item = TreeView_GetNextVisible(tree, item)) {
+    RECT row = {};
+    if (!TreeView_GetItemRect(tree, item, &row, FALSE)) break;
+    if (row.top >= client.bottom) break;
+    top = row.bottom;
+  }
+  *area = {client.left, top, client.right, client.bottom};
+  return area->right > area->left && area->bottom > area->top;
+}
 
 LRESULT TreeViewCustomDraw(HWND tree, NMTVCUSTOMDRAW* draw) {
   if (!tree || !draw) return CDRF_DODEFAULT;
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-      return GetPropA(tree, kPropPaintDisabled) ? CDRF_SKIPDEFAULT : CDRF_NOTIFYITEMDRAW;
+      return GetPropA(tree, kPropPaintDisabled) ? CDRF_SKIPDEFAULT : CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPREPAINT:
       return DrawRow(tree, draw);
+    case CDDS_POSTPAINT:
+      DrawLabel(tree, draw->nmcd.hdc);
+      return CDRF_DODEFAULT;
     default:
       return CDRF_SKIPDEFAULT;
   }

@@ -37,5 +37,11 @@ void TreeViewRefreshItemFills(HWND tree);
 // skin has no such image.
 bool TreeViewButtonStrip(HWND tree, BehaviorImageStrip* out);
 
-// One custom-draw notification of the tree: the answer.
+// The room the tree's rows leave free below the last visible one (the
+// client area when no row shows), where the tree shows its label. False when
+// there is none.
+bool TreeViewLabelArea(HWND tree, RECT* area);
+
+// One custom-draw notification of the tree: the answer. The rows are drawn
+// one by one; after them the behaviour's label (CVYNBehavior::label).
 LRESULT TreeViewCustomDraw(HWND tree, NMTVCUSTOMDRAW* draw);

@@ -13,6 +13,7 @@
 #include "runtime/locks.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
+#include "ui/container_window.h"
 #include "ui/textout.h"
 
 namespace {
@@ -210,6 +211,12 @@ BOOL TreeViewReset(HWND tree) {
   HTREEITEM spacerItem = TreeViewInsertItem("", tree, TVI_ROOT, TVI_LAST, spacer);
   SetPropA(tree, kTreeRootProp, rootItem);
   SetPropA(tree, kTreeSpacerProp, spacerItem);
+  return deleted;
+}
+
+BOOL TreeViewResetAndSubclass(HWND tree) {
+  BOOL deleted = TreeViewReset(tree);
+  if (tree) EnumChildWindows(tree, SubclassChildWindows, 0);
   return deleted;
 }
 
@@ -424,6 +431,25 @@ int TreeViewScrollChildrenIntoView(HTREEITEM item, HWND tree) {
   return 1;
 }
 
+namespace {
+
+// Deletes an item's children one by one (their records go with the deletion
+// notifications) and clears its expansion state. The control's own collapse
+// with a reset is never used: Wine's drops the children without moving its
+// first visible row off them, and the next scroll or paint reads a freed row.
+// True when a child was deleted.
+bool DeleteChildRows(HWND tree, HTREEITEM item) {
+  bool deleted = false;
+  while (HTREEITEM child = Child(tree, item)) {
+    if (!TreeView_DeleteItem(tree, child)) break;
+    deleted = true;
+  }
+  if (item != TVI_ROOT) TreeView_SetItemState(tree, item, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
+  return deleted;
+}
+
+}  // namespace
+
 LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
   VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
   if (!record) return 0;
@@ -445,8 +471,12 @@ LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action) {
     cancelled = AnswerIsTrue(answer);
     VariantClear(&answer);
   }
+  // A collapse with a reset collapses as a plain one does and then deletes
+  // the children itself.
+  const bool reset = code == TVE_COLLAPSE && (action & TVE_COLLAPSERESET);
   if (!cancelled) {
-    result = TreeView_Expand(tree, item, code | (action & ~0xFu));
+    result = TreeView_Expand(tree, item, code | (action & ~(0xFu | (reset ? TVE_COLLAPSERESET : 0u))));
+    if (reset && DeleteChildRows(tree, item)) result = TRUE;
     if (!feeding && code == TVE_EXPAND) {
       ItemFireEvent(tree, "onitemafterexpand", TreeViewEventData(tree, item), nullptr);
     } else if (!feeding && code == TVE_COLLAPSE && expanded) {
@@ -478,15 +508,9 @@ BOOL TreeViewDeleteChildren(HWND tree, HTREEITEM item) {
   if (!tree || !item) return FALSE;
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
   // Collapsed while it still has children (the control refuses to collapse an
-  // item without any), then the children are deleted one by one, their records
-  // going with the deletion notifications. The control's own collapse with a
-  // reset is not used here: Wine's drops the children without moving its first
-  // visible row off them, and the next scroll reads a freed row.
+  // item without any), then the children are deleted one by one.
   if (item != TVI_ROOT && Child(tree, item)) TreeViewExpandItem(tree, item, TVE_COLLAPSE);
-  while (HTREEITEM child = Child(tree, item)) {
-    if (!TreeView_DeleteItem(tree, child)) break;
-  }
-  if (item != TVI_ROOT) TreeView_SetItemState(tree, item, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
+  DeleteChildRows(tree, item);
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return TRUE;
 }

@@ -79,6 +79,9 @@ void VariantListClear(KeyedList* list);
 // Deletes every item (their records go with the deletion notifications), sets the base item height to
 // 1, and inserts the hidden root and spacer items. The delete result.
 BOOL TreeViewReset(HWND tree);
+// The same, then the tree's own child windows (a label's edit box ...) are
+// subclassed again for the container (SubclassChildWindows).
+BOOL TreeViewResetAndSubclass(HWND tree);
 // The tree takes the record (it is freed with the item). The new item, or
 // null (the record is then freed). A null parent or TVI_ROOT means the
 // hidden root; TVI_ROOT as `after` appends under the hidden root.
@@ -116,7 +119,9 @@ int TreeViewInvalidateItem(HTREEITEM item, HWND tree);
 // The first child (all descendants when recursive) whose id matches the
 // filter (MatchNameFilter), else null.
 HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive);
-// Expand, collapse or toggle (TVE_TOGGLE) with the page's events.
+// Expand, collapse or toggle (TVE_TOGGLE) with the page's events. A
+// collapse with TVE_COLLAPSERESET collapses and then deletes the children
+// one by one (TRUE also when the item was closed but had children).
 LRESULT TreeViewExpandItem(HWND tree, HTREEITEM item, UINT action);
 // Deletes an item (or its children); a parent left without children is
 // collapsed. Records go with the control's deletion notifications

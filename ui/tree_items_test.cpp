@@ -280,6 +280,66 @@ TEST_F(TreeItemsTest, ClearingTheRootAndFillingAgainLeavesAWorkingTree) {
   EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
 }
 
+// A collapse with a reset asked of the tree itself, while the first visible
+// row is one of the children: the children go one by one with their records
+// and removal events, and the tree scrolls and fills again on live rows.
+TEST_F(TreeItemsTest, CollapseWithResetDeletesChildrenUnderTheFirstVisibleRow) {
+  for (int i = 0; i < 4; ++i) Add("row");
+  HTREEITEM parent = Add("parent", nullptr, "p", "parent:yes");
+  const long before = CountResources().heapBlocks;
+  std::vector<HTREEITEM> children;
+  for (int i = 0; i < 40; ++i) children.push_back(Add("child", parent, "c"));
+  TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+  ASSERT_TRUE(TreeView_SelectSetFirstVisible(tree_, children[20]));
+  TreeView_SelectItem(tree_, children[21]);
+  PumpFor(50);
+  events_.clear();
+  EXPECT_TRUE(TreeViewExpandItem(tree_, parent, TVE_COLLAPSE | TVE_COLLAPSERESET));
+  EXPECT_EQ(TreeView_GetChild(tree_, parent), nullptr);
+  EXPECT_EQ(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+  EXPECT_EQ(CountResources().heapBlocks, before) << "records left behind";
+  ASSERT_GE(events_.size(), 2u);
+  EXPECT_EQ(events_.front().name, "onitembeforecollapse");
+  size_t removals = 0, afterCollapse = 0;
+  for (const FiredEvent& fired : events_) {
+    if (fired.name == "onitemremove") ++removals;
+    if (fired.name == "onitemaftercollapse") ++afterCollapse;
+  }
+  EXPECT_EQ(removals, 40u);
+  EXPECT_EQ(afterCollapse, 1u);
+  for (int i = 0; i < 3; ++i) {
+    SendMessageA(tree_, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(tree_, WM_VSCROLL, SB_LINEUP, 0);
+    RedrawWindow(tree_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(20);
+  }
+  HTREEITEM first = TreeView_GetFirstVisible(tree_);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(TreeViewGetItemRecord(first, tree_), nullptr);
+  // Filled again, the parent opens and closes as before.
+  Add("child", parent, "c");
+  TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+  EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+  // A collapsed parent asked for a reset loses its children too; a parent
+  // without any is left as it is.
+  TreeViewExpandItem(tree_, parent, TVE_COLLAPSE);
+  EXPECT_TRUE(TreeViewExpandItem(tree_, parent, TVE_COLLAPSE | TVE_COLLAPSERESET));
+  EXPECT_EQ(TreeView_GetChild(tree_, parent), nullptr);
+  EXPECT_FALSE(TreeViewExpandItem(tree_, parent, TVE_COLLAPSE | TVE_COLLAPSERESET));
+}
+
+// A page that cancels the collapse keeps the children.
+TEST_F(TreeItemsTest, CancelledCollapseWithResetKeepsTheChildren) {
+  HTREEITEM parent = Add("parent", nullptr, "p");
+  Add("child", parent, "c");
+  TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+  cancel_ = true;
+  EXPECT_FALSE(TreeViewExpandItem(tree_, parent, TVE_COLLAPSE | TVE_COLLAPSERESET));
+  cancel_ = false;
+  EXPECT_NE(TreeView_GetChild(tree_, parent), nullptr);
+  EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
 // The page hears of a removed item with its custom text while the record is
 // still there; hidden items go without a word.
 TEST_F(TreeItemsTest, RemovalEventsCarryTheCustomText) {
