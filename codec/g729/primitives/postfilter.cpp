@@ -43,6 +43,12 @@ PrimitiveStatus G729LongTermPostFilterReduced(int32_t t0, const int16_t* syn, co
 
 namespace {
 
+// The saturating in-place pre-emphasis of each slot.
+using PreEmphasisInPlaceFn = PrimitiveStatus (*)(int32_t, int16_t*, int32_t, int16_t*);
+constexpr PreEmphasisInPlaceFn kPreEmphasisInPlaceBuilds[kDispatchSlots] = {
+    &G729PreEmphasisInPlace,       &G729PreEmphasisInPlace_SSE2,  &G729PreEmphasisInPlace_SSE3,
+    &G729PreEmphasisInPlace_SSSE3, &G729PreEmphasisInPlace_SSE41, &G729PreEmphasisInPlace_AVX};
+
 // The body of every slot: the slot's synthesis filter.
 template <int32_t kSlot>
 PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) {
@@ -65,7 +71,7 @@ PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) 
   const int32_t t2 = ExtractHigh(r1);
   const int32_t t3 = Wrap16((t2 * 26214) >> 15);
   const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
-  G729PreEmphasisInPlace(k, sig, kSubframe, sig - 1);
+  kPreEmphasisInPlaceBuilds[kSlot](k, sig, kSubframe, sig - 1);
   return StatusOk;
 }
 
