@@ -120,11 +120,36 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     tapSum += (c[f + 3 * i] < 0 ? -c[f + 3 * i] : c[f + 3 * i]) +
               (c[3 - f + 3 * i] < 0 ? -c[3 - f + 3 * i] : c[3 - f + 3 * i]);
   }
-  int32_t peak = 0;
-  for (int32_t k = b - 9; k < kNow; ++k) {
-    const int32_t v = exc[k] < 0 ? -exc[k] : exc[k];
-    peak = v > peak ? v : peak;
+  // The largest |sample| of the history: the largest and the smallest
+  // sample, eight lanes at a time.
+  int32_t high = 0, low = 0;
+  int32_t k = b - 9;
+  if (kNow - k >= 8) {
+    __m128i most = Load(exc + k), least = most;
+    for (k += 8; k + 8 <= kNow; k += 8) {
+      const __m128i v = Load(exc + k);
+      most = _mm_max_epi16(most, v);
+      least = _mm_min_epi16(least, v);
+    }
+    // The last (possibly overlapping) eight.
+    const __m128i v = Load(exc + kNow - 8);
+    most = _mm_max_epi16(most, v);
+    least = _mm_min_epi16(least, v);
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
+    high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
+    low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
+    k = kNow;
   }
+  for (; k < kNow; ++k) {
+    high = exc[k] > high ? exc[k] : high;
+    low = exc[k] < low ? exc[k] : low;
+  }
+  int32_t peak = high > -low ? high : -low;
 
   // Taps of the 20-sample window exc[b + j - 9 .. b + j + 10] of sample j,
   // paired for the multiply-add: pairs[p] holds the taps of window
