@@ -96,22 +96,6 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     b -= 1;
   }
   const int16_t* c = G729InterpolationFilterExcitation;
-  // Taps against the ten samples up to x1[0] in ascending address order
-  // (c[f + 3i] belongs to x1[-i]) and against x2[0..9].
-  int16_t past[16] = {0}, next[16] = {0};
-  for (int32_t i = 0; i < 10; ++i) {
-    past[9 - i] = c[f + 3 * i];
-    next[i] = c[3 - f + 3 * i];
-  }
-  const __m128i pastLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past));
-  const __m128i pastHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8));
-  const __m128i nextLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-  const __m128i nextHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8));
-
-  // |tap| per lane, for the bound of the loud samples below.
-  const __m128i absPastLo = AbsTaps(pastLo), absPastHi = AbsTaps(pastHi);
-  const __m128i absNextLo = AbsTaps(nextLo), absNextHi = AbsTaps(nextHi);
-
   // A whole-call bound first: the sum of |tap| times the largest |sample|
   // read so far (the history from the first sample read on, and every
   // output written); while it holds the per-sample bound is not needed.
@@ -187,6 +171,23 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
       }
       continue;
     }
+    // A loud block, sample by sample (the taps laid out for it here: a
+    // block of ordinary speech never needs them).
+    // Taps against the ten samples up to x1[0] in ascending address order
+    // (c[f + 3i] belongs to x1[-i]) and against x2[0..9].
+    int16_t past[16] = {0}, next[16] = {0};
+    for (int32_t i = 0; i < 10; ++i) {
+      past[9 - i] = c[f + 3 * i];
+      next[i] = c[3 - f + 3 * i];
+    }
+    const __m128i pastLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past));
+    const __m128i pastHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8));
+    const __m128i nextLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const __m128i nextHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8));
+
+    // |tap| per lane, for the bound of the loud samples below.
+    const __m128i absPastLo = AbsTaps(pastLo), absPastHi = AbsTaps(pastHi);
+    const __m128i absNextLo = AbsTaps(nextLo), absNextHi = AbsTaps(nextHi);
     for (int32_t j = block; j < block + 8; ++j) {
       const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
       const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]

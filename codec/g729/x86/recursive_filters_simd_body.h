@@ -70,8 +70,8 @@ inline int32_t LaneSum(__m128i v) {
 // Runs the order-10 recursion over len samples (x null: zero input from
 // sample `first` on, the outputs before it already in y). Returns true when
 // an output was clamped (kSaturate only).
-template <bool kSaturate>
-bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int32_t scale,
+template <bool kSaturate, int32_t scale>
+bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
                const int16_t* memory, int32_t first) {
   // w[j] for j < 10 is the history, w[10 + i] the output i of the block.
   int16_t w[kOrder + kBlock];
@@ -123,9 +123,12 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
           // No running sum can clip: the plain sum d, below 2^30 in
           // magnitude. The generic shift up, rounding and clamps of 2d come
           // to v = (d + 2^(s-1)) >> s clamped to 16 bits, marked when v
-          // exceeds 32767 or 2d << (15 - s) fell below -2^31.
-          const int32_t d = lead - dot - a2 * y2 - a1 * y1;
-          const int32_t v = (d + static_cast<int32_t>(rounding)) >> scale;
+          // exceeds 32767 or 2d << (15 - s) fell below -2^31. Everything
+          // but the newest output's product is summed before that output
+          // is known.
+          const int32_t early = lead - dot - a2 * y2;
+          const int32_t d = early - a1 * y1;
+          const int32_t v = (early + static_cast<int32_t>(rounding) - a1 * y1) >> scale;
           if (v > 32767 || d < lowest) clipped = true;
           out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
         } else {
@@ -160,8 +163,9 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
           room = (int64_t{1} << 30) - pastWeight * peak;
         }
       } else {
-        const uint32_t acc = static_cast<uint32_t>(a0 * in) + rounding - static_cast<uint32_t>(dot) -
-                             static_cast<uint32_t>(a2 * y2) - static_cast<uint32_t>(a1 * y1);
+        const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
+                               static_cast<uint32_t>(dot) - static_cast<uint32_t>(a2 * y2);
+        const uint32_t acc = early - static_cast<uint32_t>(a1 * y1);
         out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
             static_cast<int32_t>(acc) >> scale)));
       }
@@ -185,8 +189,13 @@ int32_t Synthesize10(const int16_t* a, const int16_t* x, int16_t* y, int32_t len
   if (Overlap(a, kOrder + 1, y, len) || (memory != nullptr && Overlap(memory, kOrder, y, len))) {
     return -1;
   }
-  if (saturate) return Recursion<true>(a, x, y, len, scale, memory, 0) ? 1 : 0;
-  Recursion<false>(a, x, y, len, scale, memory, 0);
+  if (scale == 12) {
+    if (saturate) return Recursion<true, 12>(a, x, y, len, memory, 0) ? 1 : 0;
+    Recursion<false, 12>(a, x, y, len, memory, 0);
+  } else {
+    if (saturate) return Recursion<true, 13>(a, x, y, len, memory, 0) ? 1 : 0;
+    Recursion<false, 13>(a, x, y, len, memory, 0);
+  }
   return 0;
 }
 
@@ -285,7 +294,11 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterNoMem)(const int16_t* 
   if (Overlap(a, kOrder + 1, y, len)) return G729SynthesisFilterNoMem(a, y, len, scale);
   // The response from rest: y[0] = a[0], then zero input.
   y[0] = a[0];
-  Recursion<false>(a, nullptr, y, len, scale, nullptr, 1);
+  if (scale == 12) {
+    Recursion<false, 12>(a, nullptr, y, len, nullptr, 1);
+  } else {
+    Recursion<false, 13>(a, nullptr, y, len, nullptr, 1);
+  }
   return StatusOk;
 }
 
