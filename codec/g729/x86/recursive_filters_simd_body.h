@@ -302,17 +302,16 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterNoMem)(const int16_t* 
   return StatusOk;
 }
 
-G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
-                                                           int32_t scale,
-                                                           G729HighPassState* state) {
-  if (signal == nullptr || state == nullptr) return StatusNullPointer;
-  if (length <= 0) return StatusBadLength;
-  if (scale != 12 && scale != 13) return StatusScaleRange;
+namespace {
+
+// The high-pass recursion over one call; the history y is l * 2^kDown
+// (8 for scale 12, 4 for scale 13).
+template <int32_t kDown>
+void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   int32_t y1 = state->y1, y2 = state->y2;
   int32_t x1 = state->x1, x2 = state->x2;
   const int32_t a1 = state->a1, a2 = state->a2;
   const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
-  const int32_t down = scale == 12 ? 3 : 2;  // y = l * 8 or l * 4
   for (int32_t n = 0; n < length; ++n) {
     const int32_t x0 = signal[n];
     // Partial sums after the first product, formed ahead of it.
@@ -327,7 +326,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
     least = least < s3 ? least : s3;
     const int64_t p1 = Mpy32x16(y1, a1);
     int64_t l;
-    if (p1 + most <= kHi32 && p1 + least >= kLo32) {
+    if (__builtin_expect(p1 + most <= kHi32 && p1 + least >= kLo32, 1)) {
       l = p1 + s3;
     } else {
       l = Clamp32(p1 + p2);
@@ -335,8 +334,16 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
       l = Clamp32(l + Doubled(x1, b1));
       l = Clamp32(l + Doubled(x2, b2));
     }
-    const int64_t times8 = Clamp32(l * 8);
-    const int32_t y = down == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+    // Below 2^28 in magnitude neither l * 8 nor l * 4 clips.
+    int32_t y;
+    int64_t times8;
+    if (__builtin_expect(l < (int64_t{1} << 28) && l >= -(int64_t{1} << 28), 1)) {
+      y = static_cast<int32_t>(l * (int64_t{1} << kDown));
+      times8 = l * 8;
+    } else {
+      times8 = Clamp32(l * 8);
+      y = kDown == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+    }
     const int64_t rounded = times8 + 32768;
     signal[n] = static_cast<int16_t>((rounded > kHi32 ? kHi32 : rounded) >> 16);
     y2 = y1;
@@ -348,6 +355,21 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
   state->y2 = y2;
   state->x1 = static_cast<int16_t>(x1);
   state->x2 = static_cast<int16_t>(x2);
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
+                                                           int32_t scale,
+                                                           G729HighPassState* state) {
+  if (signal == nullptr || state == nullptr) return StatusNullPointer;
+  if (length <= 0) return StatusBadLength;
+  if (scale != 12 && scale != 13) return StatusScaleRange;
+  if (scale == 12) {
+    HighPassRun<3>(signal, length, state);
+  } else {
+    HighPassRun<2>(signal, length, state);
+  }
   return StatusOk;
 }
 
