@@ -59,10 +59,25 @@ PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) 
   for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
   int16_t h[kResponse];
   G729SynthesisFilter_Dispatch.CallSlot(kSlot, coef + 11, u, h, kResponse, 12, nullptr);
-  // Doubled correlations as chains of saturating multiply-accumulates.
-  int32_t r0 = 0, r1 = 0;
-  for (int32_t i = 0; i < kResponse; ++i) r0 = LMac(r0, h[i], h[i]);
-  for (int32_t i = 0; i < kResponse - 1; ++i) r1 = LMac(r1, h[i], h[i + 1]);
+  // Doubled correlations as chains of saturating multiply-accumulates. A
+  // chain whose products' magnitudes sum below 2^31 never clips, so it is
+  // the plain sum; a louder response runs the chain.
+  int64_t energy = 0, lag = 0, lagMagnitude = 0;
+  for (int32_t i = 0; i < kResponse; ++i) energy += 2 * int64_t{h[i]} * h[i];
+  for (int32_t i = 0; i < kResponse - 1; ++i) {
+    const int64_t p = 2 * int64_t{h[i]} * h[i + 1];
+    lag += p;
+    lagMagnitude += p < 0 ? -p : p;
+  }
+  int32_t r0 = static_cast<int32_t>(energy), r1 = static_cast<int32_t>(lag);
+  if (energy > kMax32) {
+    r0 = 0;
+    for (int32_t i = 0; i < kResponse; ++i) r0 = LMac(r0, h[i], h[i]);
+  }
+  if (lagMagnitude > kMax32) {
+    r1 = 0;
+    for (int32_t i = 0; i < kResponse - 1; ++i) r1 = LMac(r1, h[i], h[i + 1]);
+  }
   if (r1 <= 0) {
     sig[-1] = sig[kSubframe - 1];
     return StatusOk;
