@@ -8,25 +8,37 @@ constexpr int kSpeechBits[kSpeechParamCount] = {8, 10, 8, 1, 13, 4, 7, 5, 13, 4,
 constexpr int kSidBits[kSidParamCount] = {1, 5, 4, 5};
 
 // Writes the fields MSB first; bytes not fully covered are padded with 0.
+// Fields of up to 16 bits gather in a bit accumulator that spills whole bytes.
 void Pack(const int16_t* params, const int* bits, int count, uint8_t* out, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[i] = 0;
   int pos = 0;
+  uint32_t acc = 0;
+  int held = 0;
   for (int p = 0; p < count; ++p) {
-    const uint32_t value = static_cast<uint16_t>(params[p]);
-    for (int b = bits[p] - 1; b >= 0; --b, ++pos) {
-      if ((value >> b) & 1u) out[pos >> 3] = static_cast<uint8_t>(out[pos >> 3] | (0x80u >> (pos & 7)));
+    const int n = bits[p];
+    acc = (acc << n) | (static_cast<uint16_t>(params[p]) & ((1u << n) - 1u));
+    held += n;
+    while (held >= 8) {
+      held -= 8;
+      out[pos++] = static_cast<uint8_t>(acc >> held);
     }
   }
+  if (held > 0) out[pos++] = static_cast<uint8_t>(acc << (8 - held));
+  while (pos < bytes) out[pos++] = 0;
 }
 
+// Reads the fields MSB first through a bit accumulator filled a byte at a time.
 void Unpack(const uint8_t* in, const int* bits, int count, int16_t* params) {
   int pos = 0;
+  uint32_t acc = 0;
+  int held = 0;
   for (int p = 0; p < count; ++p) {
-    uint32_t value = 0;
-    for (int b = 0; b < bits[p]; ++b, ++pos) {
-      value = (value << 1) | ((in[pos >> 3] >> (7 - (pos & 7))) & 1u);
+    const int n = bits[p];
+    while (held < n) {
+      acc = (acc << 8) | in[pos++];
+      held += 8;
     }
-    params[p] = static_cast<int16_t>(value);
+    held -= n;
+    params[p] = static_cast<int16_t>((acc >> held) & ((1u << n) - 1u));
   }
 }
 

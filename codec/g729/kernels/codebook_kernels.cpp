@@ -132,13 +132,10 @@ void G729FixedCodebookSearchReducedKernelWith(const int16_t* d, int32_t* rr, int
   int32_t absCorr[kPositions];
   for (int32_t p = 0; p < kPositions; ++p) {
     const int32_t e = 8 * (p % kTracks) + p / kTracks;
-    if (d[p] >= 0) {
-      sign[e] = 32767;
-      signInv[e] = -32768;
-    } else {
-      sign[e] = -32768;
-      signInv[e] = 32767;
-    }
+    // Without a branch: the signs of speech correlations do not repeat.
+    const int32_t negative = d[p] >> 15;  // -1 or 0
+    sign[e] = 32767 ^ negative;
+    signInv[e] = -32768 ^ negative;
     absCorr[e] = Magnitude(d[p]);
   }
   signCorrect(sign, signInv, rr + 40);

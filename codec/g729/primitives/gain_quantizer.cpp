@@ -3,6 +3,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/primitives/tables_gain.h"
 #include "codec/g729/vector/vector_ops.h"
 
@@ -84,9 +85,20 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
   return StatusOk;
 }
 
-PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
-                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
-                                 int16_t* indices, int32_t taming) {
+namespace {
+
+// The gain codebook search of each slot.
+using GainSearchFn = void (*)(int32_t, int32_t, int32_t, const int16_t*, const int16_t*, uint16_t*,
+                              uint16_t*, int32_t);
+constexpr GainSearchFn kGainSearchBuilds[kDispatchSlots] = {
+    &G729QuantizeGainKernel,       &G729QuantizeGainKernel_SSE2,  &G729QuantizeGainKernel_SSE3,
+    &G729QuantizeGainKernel_SSSE3, &G729QuantizeGainKernel_SSE41, &G729QuantizeGainKernel_AVX};
+
+// The body of every slot: the slot's codebook search.
+template <int32_t kSlot>
+PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                               const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                               int16_t* indices, int32_t taming) {
   // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
   // -2<xn,y2>, 2<y1,y2>.
   int16_t c[5];
@@ -161,7 +173,7 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
   }
 
   uint16_t i1 = 0, i2 = 0;
-  G729QuantizeGainKernel(g0, k1, k2, hi, lo, &i1, &i2, tame);
+  kGainSearchBuilds[kSlot](g0, k1, k2, hi, lo, &i1, &i2, tame);
 
   const int32_t s = G729GainCodebookA[i1][1] + G729GainCodebookB[i2][1];
   const int32_t gc = ShrArith32(g0 * (s >> 1), q + 11);
@@ -173,7 +185,16 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729QuantizeGain, G729QuantizeGain, G729QuantizeGain, G729QuantizeGain,
-                  G729QuantizeGain, G729QuantizeGain, G729QuantizeGain);
+}  // namespace
+
+PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                 int16_t* indices, int32_t taming) {
+  return QuantizeGainAt<kSlotGeneric>(xn, y1, code, y2, memory, gains, indices, taming);
+}
+
+G729_DISPATCH_ROW(G729QuantizeGain, G729QuantizeGain, QuantizeGainAt<kSlotSse2>,
+                  QuantizeGainAt<kSlotSse3>, QuantizeGainAt<kSlotSsse3>, QuantizeGainAt<kSlotSse41>,
+                  QuantizeGainAt<kSlotAvx>);
 
 }  // namespace g729

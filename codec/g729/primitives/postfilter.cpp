@@ -43,6 +43,12 @@ PrimitiveStatus G729LongTermPostFilterReduced(int32_t t0, const int16_t* syn, co
 
 namespace {
 
+// The saturating in-place pre-emphasis of each slot.
+using PreEmphasisInPlaceFn = PrimitiveStatus (*)(int32_t, int16_t*, int32_t, int16_t*);
+constexpr PreEmphasisInPlaceFn kPreEmphasisInPlaceBuilds[kDispatchSlots] = {
+    &G729PreEmphasisInPlace,       &G729PreEmphasisInPlace_SSE2,  &G729PreEmphasisInPlace_SSE3,
+    &G729PreEmphasisInPlace_SSSE3, &G729PreEmphasisInPlace_SSE41, &G729PreEmphasisInPlace_AVX};
+
 // The body of every slot: the slot's synthesis filter.
 template <int32_t kSlot>
 PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) {
@@ -53,10 +59,25 @@ PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) 
   for (int32_t i = 11; i < 11 + kSubframe; ++i) u[i] = 0;
   int16_t h[kResponse];
   G729SynthesisFilter_Dispatch.CallSlot(kSlot, coef + 11, u, h, kResponse, 12, nullptr);
-  // Doubled correlations as chains of saturating multiply-accumulates.
-  int32_t r0 = 0, r1 = 0;
-  for (int32_t i = 0; i < kResponse; ++i) r0 = LMac(r0, h[i], h[i]);
-  for (int32_t i = 0; i < kResponse - 1; ++i) r1 = LMac(r1, h[i], h[i + 1]);
+  // Doubled correlations as chains of saturating multiply-accumulates. A
+  // chain whose products' magnitudes sum below 2^31 never clips, so it is
+  // the plain sum; a louder response runs the chain.
+  int64_t energy = 0, lag = 0, lagMagnitude = 0;
+  for (int32_t i = 0; i < kResponse; ++i) energy += 2 * int64_t{h[i]} * h[i];
+  for (int32_t i = 0; i < kResponse - 1; ++i) {
+    const int64_t p = 2 * int64_t{h[i]} * h[i + 1];
+    lag += p;
+    lagMagnitude += p < 0 ? -p : p;
+  }
+  int32_t r0 = static_cast<int32_t>(energy), r1 = static_cast<int32_t>(lag);
+  if (energy > kMax32) {
+    r0 = 0;
+    for (int32_t i = 0; i < kResponse; ++i) r0 = LMac(r0, h[i], h[i]);
+  }
+  if (lagMagnitude > kMax32) {
+    r1 = 0;
+    for (int32_t i = 0; i < kResponse - 1; ++i) r1 = LMac(r1, h[i], h[i + 1]);
+  }
   if (r1 <= 0) {
     sig[-1] = sig[kSubframe - 1];
     return StatusOk;
@@ -65,7 +86,7 @@ PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) 
   const int32_t t2 = ExtractHigh(r1);
   const int32_t t3 = Wrap16((t2 * 26214) >> 15);
   const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
-  G729PreEmphasisInPlace(k, sig, kSubframe, sig - 1);
+  kPreEmphasisInPlaceBuilds[kSlot](k, sig, kSubframe, sig - 1);
   return StatusOk;
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/postfilter_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/testing/equivalence.h"
 
 namespace g729 {
@@ -97,6 +100,43 @@ TEST(ShortTermPostFilterReduced, FullScaleResponseSaturatesItsCorrelations) {
   std::vector<int16_t> sig(41, 1000);
   ASSERT_EQ(G729ShortTermPostFilterReduced(coef.data(), sig.data() + 1), StatusOk);
   for (int i = 1; i <= 40; ++i) EXPECT_EQ(sig[i], 1000 - ((26213 * 1000) >> 15)) << i;
+}
+
+// The two correlations of the response taken as plain sums while they cannot
+// clip and as saturating chains otherwise: against the chains themselves on
+// responses from quiet to loud enough that a chain clips part-way (random
+// signs, so a clipped chain can come back down).
+TEST(ShortTermPostFilterReduced, CorrelationsEqualTheSaturatingChains) {
+  testing::Random r(41);
+  for (int32_t amplitude : {300, 4000, 20000, 32768}) {
+    for (int32_t round = 0; round < 200; ++round) {
+      std::array<int16_t, 22> coef{};
+      for (int i = 0; i < 11; ++i) coef[static_cast<size_t>(i)] = static_cast<int16_t>(r.Range(-amplitude, amplitude - 1));
+      coef[11] = 4096;
+      for (int i = 12; i < 22; ++i) coef[static_cast<size_t>(i)] = static_cast<int16_t>(r.Range(-3000, 3000));
+      std::vector<int16_t> sig(41);
+      for (auto& v : sig) v = static_cast<int16_t>(r.Range(-20000, 20000));
+      // The reference: the response, the chains, the coefficient, the filter.
+      std::array<int16_t, 51> u{};
+      for (int i = 0; i < 11; ++i) u[static_cast<size_t>(i)] = coef[static_cast<size_t>(i)];
+      std::array<int16_t, 22> h{};
+      ASSERT_EQ(G729SynthesisFilter(coef.data() + 11, u.data(), h.data(), 22, 12, nullptr), StatusOk);
+      int32_t r0 = 0, r1 = 0;
+      for (int i = 0; i < 22; ++i) r0 = LMac(r0, h[static_cast<size_t>(i)], h[static_cast<size_t>(i)]);
+      for (int i = 0; i < 21; ++i) r1 = LMac(r1, h[static_cast<size_t>(i)], h[static_cast<size_t>(i) + 1]);
+      std::vector<int16_t> want = sig;
+      if (r1 <= 0) {
+        want[0] = want[40];
+      } else {
+        const int32_t t1 = ExtractHigh(r0);
+        const int32_t t3 = Wrap16((ExtractHigh(r1) * 26214) >> 15);
+        const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
+        ASSERT_EQ(G729PreEmphasisInPlace(k, want.data() + 1, 40, want.data()), StatusOk);
+      }
+      ASSERT_EQ(G729ShortTermPostFilterReduced(coef.data(), sig.data() + 1), StatusOk);
+      ASSERT_EQ(sig, want) << "amplitude " << amplitude << " round " << round;
+    }
+  }
 }
 
 TEST(PostFilterAgcEnergy, SilentOutputResetsTheGain) {

@@ -6,7 +6,9 @@
 // time while the scaled residual stays small enough for plain 32-bit sums
 // (the generic body's own fast case); a louder residual takes the generic
 // saturating chains. The gain control sums its levels and scales its
-// samples eight at a time around the scalar gain ramp.
+// samples eight at a time around the scalar gain ramp. The in-place
+// saturating pre-emphasis of the short-term post-filter filters eight samples
+// at a time from a copy of its input.
 #ifndef CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
 #define CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
 
@@ -20,7 +22,8 @@ namespace g729 {
   PrimitiveStatus G729LongTermPostFilterReduced##S(int32_t t0, const int16_t* syn,          \
                                                    const int16_t* ap, int16_t* res2,        \
                                                    int16_t* dst);                           \
-  PrimitiveStatus G729PostFilterAgcEnergy##S(const int16_t* sigIn, int16_t* sigOut, int16_t* gain);
+  PrimitiveStatus G729PostFilterAgcEnergy##S(const int16_t* sigIn, int16_t* sigOut, int16_t* gain); \
+  PrimitiveStatus G729PreEmphasisInPlace##S(int32_t g, int16_t* signal, int32_t len, int16_t* memory);
 G729_POSTFILTER_VARIANT(_SSE2)
 G729_POSTFILTER_VARIANT(_SSE3)
 G729_POSTFILTER_VARIANT(_SSSE3)

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/postfilter_kernels.h"
 #include "codec/g729/primitives/postfilter.h"
+#include "codec/g729/primitives/postfilter_variants.h"
 #include "codec/g729/testing/equivalence.h"
 
 namespace g729 {
@@ -82,6 +84,47 @@ TEST(LongTermPostFilterReducedVariants, LoudnessAroundTheExactSumBoundMatchesGen
         EXPECT_EQ(got, want) << "slot " << slot << " t0 " << t0 << " peak " << peak;
       }
     }
+  }
+}
+
+// The saturating in-place pre-emphasis of the short-term post-filter: every
+// length up to past the vector limit, quiet, ordinary and full-scale signals
+// of alternating sign (where the subtraction saturates), any factor, and a
+// memory just before the signal (as the post-filter passes it) or inside it.
+TEST(PreEmphasisInPlaceVariants, MatchesGenericIncludingSaturation) {
+  using Fn = PrimitiveStatus (*)(int32_t, int16_t*, int32_t, int16_t*);
+  const Fn builds[kDispatchSlots] = {&G729PreEmphasisInPlace,       &G729PreEmphasisInPlace_SSE2,
+                                     &G729PreEmphasisInPlace_SSE3,  &G729PreEmphasisInPlace_SSSE3,
+                                     &G729PreEmphasisInPlace_SSE41, &G729PreEmphasisInPlace_AVX};
+  testing::Random r(11);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  for (int32_t amplitude : {3, 2000, 32768}) {
+    for (int32_t len = 1; len <= 260; len += (len < 20 ? 1 : 17)) {
+      for (int32_t memoryAt : {-1, -5, 0, len / 2}) {
+        std::vector<int16_t> base(static_cast<size_t>(len) + 8);
+        for (size_t i = 0; i < base.size(); ++i) {
+          const int32_t v = static_cast<int32_t>(r.Range(0, amplitude - 1));
+          base[i] = static_cast<int16_t>(amplitude == 32768 && (i & 1) ? -v - 1 : v);
+        }
+        const int32_t g = static_cast<int32_t>(r.Range(-65536, 65535));
+        std::vector<int16_t> want = base;
+        int16_t* wantSignal = want.data() + 6;
+        ASSERT_EQ(G729PreEmphasisInPlace(g, wantSignal, len, wantSignal + memoryAt), StatusOk);
+        for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+          std::vector<int16_t> got = base;
+          int16_t* signal = got.data() + 6;
+          ASSERT_EQ(builds[slot](g, signal, len, signal + memoryAt), StatusOk);
+          EXPECT_EQ(got, want) << "slot " << slot << " len " << len << " memory " << memoryAt
+                               << " amplitude " << amplitude;
+        }
+      }
+    }
+  }
+  int16_t x[4] = {}, m = 0;
+  for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+    EXPECT_EQ(builds[slot](1, nullptr, 4, &m), StatusNullPointer);
+    EXPECT_EQ(builds[slot](1, x, 4, nullptr), StatusNullPointer);
+    EXPECT_EQ(builds[slot](1, x, 0, &m), StatusBadLength);
   }
 }
 

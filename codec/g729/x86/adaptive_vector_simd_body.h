@@ -96,22 +96,6 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     b -= 1;
   }
   const int16_t* c = G729InterpolationFilterExcitation;
-  // Taps against the ten samples up to x1[0] in ascending address order
-  // (c[f + 3i] belongs to x1[-i]) and against x2[0..9].
-  int16_t past[16] = {0}, next[16] = {0};
-  for (int32_t i = 0; i < 10; ++i) {
-    past[9 - i] = c[f + 3 * i];
-    next[i] = c[3 - f + 3 * i];
-  }
-  const __m128i pastLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past));
-  const __m128i pastHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8));
-  const __m128i nextLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-  const __m128i nextHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8));
-
-  // |tap| per lane, for the bound of the loud samples below.
-  const __m128i absPastLo = AbsTaps(pastLo), absPastHi = AbsTaps(pastHi);
-  const __m128i absNextLo = AbsTaps(nextLo), absNextHi = AbsTaps(nextHi);
-
   // A whole-call bound first: the sum of |tap| times the largest |sample|
   // read so far (the history from the first sample read on, and every
   // output written); while it holds the per-sample bound is not needed.
@@ -120,50 +104,129 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     tapSum += (c[f + 3 * i] < 0 ? -c[f + 3 * i] : c[f + 3 * i]) +
               (c[3 - f + 3 * i] < 0 ? -c[3 - f + 3 * i] : c[3 - f + 3 * i]);
   }
-  int32_t peak = 0;
-  for (int32_t k = b - 9; k < kNow; ++k) {
-    const int32_t v = exc[k] < 0 ? -exc[k] : exc[k];
-    peak = v > peak ? v : peak;
+  // The largest |sample| of the history: the largest and the smallest
+  // sample, eight lanes at a time.
+  int32_t high = 0, low = 0;
+  int32_t k = b - 9;
+  if (kNow - k >= 8) {
+    __m128i most = Load(exc + k), least = most;
+    for (k += 8; k + 8 <= kNow; k += 8) {
+      const __m128i v = Load(exc + k);
+      most = _mm_max_epi16(most, v);
+      least = _mm_min_epi16(least, v);
+    }
+    // The last (possibly overlapping) eight.
+    const __m128i v = Load(exc + kNow - 8);
+    most = _mm_max_epi16(most, v);
+    least = _mm_min_epi16(least, v);
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
+    high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
+    low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
+    k = kNow;
+  }
+  for (; k < kNow; ++k) {
+    high = exc[k] > high ? exc[k] : high;
+    low = exc[k] < low ? exc[k] : low;
+  }
+  int32_t peak = high > -low ? high : -low;
+
+  // Taps of the 20-sample window exc[b + j - 9 .. b + j + 10] of sample j,
+  // paired for the multiply-add: pairs[p] holds the taps of window
+  // positions 2p and 2p + 1.
+  __m128i pairs[10];
+  for (int32_t p = 0; p < 10; ++p) {
+    const int32_t k0 = 2 * p - 9, k1 = 2 * p - 8;
+    const int32_t t0 = k0 <= 0 ? c[f - 3 * k0] : c[3 * k0 - f];
+    const int32_t t1 = k1 <= 0 ? c[f - 3 * k1] : c[3 * k1 - f];
+    pairs[p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(t1) << 16) |
+                                                   static_cast<uint16_t>(t0)));
   }
 
-  for (int32_t j = 0; j < kSamples; ++j) {
-    const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
-    const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
-    const __m128i p8 = Load(x1 - 9), p2 = Load2(x1 - 1);
-    const __m128i n8 = Load(x2), n2 = Load2(x2 + 8);
-    // Every pair sum and the total stay inside 32 bits (see the header).
-    __m128i acc = _mm_madd_epi16(p8, pastLo);
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(p2, pastHi));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(n8, nextLo));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(n2, nextHi));
-    const int32_t exact = Fold(acc);
-    // The running sum is clipped after every product. No partial sum can
-    // reach the clip when twice the sum of |x|*|tap| stays below 2^31: then
-    // the plain sum is the same. |x| is taken saturated (32767 for -32768),
-    // which may undercount by |tap| per sample: at most 20 * 29443 = 588860
-    // in all, allowed for in the bound.
-    bool clipFree = tapSum * peak <= 1073741823;
-    if (!clipFree) {
-      __m128i bound = AddWide(_mm_setzero_si128(), _mm_madd_epi16(AbsSat(p8), absPastLo));
-      bound = AddWide(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
-      bound = AddWide(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
-      bound = AddWide(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
-      clipFree = FoldWide(bound) <= 1073741823 - 588860;
-    }
-    int64_t s;
-    if (clipFree) {
-      s = 2 * static_cast<int64_t>(exact);
-    } else {
-      s = 0;
-      for (int32_t i = 0; i < 10; ++i) {
-        s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
-        s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
+  for (int32_t block = 0; block < kSamples; block += 8) {
+    // A lag of 18 or more keeps every sample of a block of eight reading
+    // samples written before the block: the eight are one filter pass. While
+    // the whole-call bound holds no running sum clips, so the exact sum is
+    // the generic one.
+    if (tapSum * peak <= 1073741823) {
+      const int16_t* e = exc + b + block;
+      __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+      for (int32_t p = 0; p < 10; ++p) {
+        const __m128i u = Load(e + 2 * p - 9), v = Load(e + 2 * p - 8);
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), pairs[p]));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), pairs[p]));
       }
+      // (2 s + 32768) >> 16 is (s + 16384) >> 15; the pack clamps to 16 bits.
+      const __m128i half = _mm_set1_epi32(16384);
+      lo = _mm_srai_epi32(_mm_add_epi32(lo, half), 15);
+      hi = _mm_srai_epi32(_mm_add_epi32(hi, half), 15);
+      Store(exc + kNow + block, _mm_packs_epi32(lo, hi));
+      for (int32_t j = block; j < block + 8; ++j) {
+        const int32_t out = exc[kNow + j];
+        peak = (out < 0 ? -out : out) > peak ? (out < 0 ? -out : out) : peak;
+      }
+      continue;
     }
-    const int64_t r = (s + 32768) >> 16;
-    const int32_t out = static_cast<int32_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
-    exc[kNow + j] = static_cast<int16_t>(out);
-    peak = (out < 0 ? -out : out) > peak ? (out < 0 ? -out : out) : peak;
+    // A loud block, sample by sample (the taps laid out for it here: a
+    // block of ordinary speech never needs them).
+    // Taps against the ten samples up to x1[0] in ascending address order
+    // (c[f + 3i] belongs to x1[-i]) and against x2[0..9].
+    int16_t past[16] = {0}, next[16] = {0};
+    for (int32_t i = 0; i < 10; ++i) {
+      past[9 - i] = c[f + 3 * i];
+      next[i] = c[3 - f + 3 * i];
+    }
+    const __m128i pastLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past));
+    const __m128i pastHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8));
+    const __m128i nextLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const __m128i nextHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8));
+
+    // |tap| per lane, for the bound of the loud samples below.
+    const __m128i absPastLo = AbsTaps(pastLo), absPastHi = AbsTaps(pastHi);
+    const __m128i absNextLo = AbsTaps(nextLo), absNextHi = AbsTaps(nextHi);
+    for (int32_t j = block; j < block + 8; ++j) {
+      const int16_t* x1 = exc + b + j;      // x1(i) = x1[-i]
+      const int16_t* x2 = exc + b + j + 1;  // x2(i) = x2[i]
+      const __m128i p8 = Load(x1 - 9), p2 = Load2(x1 - 1);
+      const __m128i n8 = Load(x2), n2 = Load2(x2 + 8);
+      // Every pair sum and the total stay inside 32 bits (see the header).
+      __m128i acc = _mm_madd_epi16(p8, pastLo);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(p2, pastHi));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(n8, nextLo));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(n2, nextHi));
+      const int32_t exact = Fold(acc);
+      // The running sum is clipped after every product. No partial sum can
+      // reach the clip when twice the sum of |x|*|tap| stays below 2^31: then
+      // the plain sum is the same. |x| is taken saturated (32767 for -32768),
+      // which may undercount by |tap| per sample: at most 20 * 29443 = 588860
+      // in all, allowed for in the bound.
+      bool clipFree = tapSum * peak <= 1073741823;
+      if (!clipFree) {
+        __m128i bound = AddWide(_mm_setzero_si128(), _mm_madd_epi16(AbsSat(p8), absPastLo));
+        bound = AddWide(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
+        bound = AddWide(bound, _mm_madd_epi16(AbsSat(n8), absNextLo));
+        bound = AddWide(bound, _mm_madd_epi16(AbsSat(n2), absNextHi));
+        clipFree = FoldWide(bound) <= 1073741823 - 588860;
+      }
+      int64_t s;
+      if (clipFree) {
+        s = 2 * static_cast<int64_t>(exact);
+      } else {
+        s = 0;
+        for (int32_t i = 0; i < 10; ++i) {
+          s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
+          s = Sat32(s + 2 * static_cast<int64_t>(x2[i]) * c[3 - f + 3 * i]);
+        }
+      }
+      const int64_t r = (s + 32768) >> 16;
+      const int32_t out = static_cast<int32_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+      exc[kNow + j] = static_cast<int16_t>(out);
+      peak = (out < 0 ? -out : out) > peak ? (out < 0 ? -out : out) : peak;
+    }
   }
   return StatusOk;
 }

@@ -190,6 +190,43 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* s
   return StatusOk;
 }
 
+// Every output reads the input before it, not the output: from a copy of
+// the input (led by the memory) the eight differences of a block are exact
+// 32-bit values that the pack saturates as the generic body does.
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PreEmphasisInPlace)(int32_t g, int16_t* signal,
+                                                               int32_t len, int16_t* memory) {
+  if (signal == nullptr || memory == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  constexpr int32_t kMost = 256;
+  // Long blocks, and a memory inside the signal (which the generic body reads
+  // after filtering), take the generic body.
+  if (len > kMost || (memory >= signal && memory < signal + len)) {
+    return G729PreEmphasisInPlace(g, signal, len, memory);
+  }
+  int16_t in[kMost + 1];
+  in[0] = *memory;
+  std::memcpy(in + 1, signal, static_cast<size_t>(len) * sizeof(int16_t));
+  const int16_t k = static_cast<int16_t>(static_cast<uint16_t>(g));
+  const __m128i factor = _mm_set1_epi16(k);
+  int32_t n = 0;
+  for (; n + 8 <= len; n += 8) {
+    const __m128i prev = Load(in + n);
+    const __m128i lo16 = _mm_mullo_epi16(prev, factor), hi16 = _mm_mulhi_epi16(prev, factor);
+    const __m128i pl = _mm_srai_epi32(_mm_unpacklo_epi16(lo16, hi16), 15);
+    const __m128i ph = _mm_srai_epi32(_mm_unpackhi_epi16(lo16, hi16), 15);
+    const __m128i cur = Load(in + n + 1);
+    const __m128i cl = _mm_srai_epi32(_mm_unpacklo_epi16(cur, cur), 16);
+    const __m128i ch = _mm_srai_epi32(_mm_unpackhi_epi16(cur, cur), 16);
+    Store(signal + n, _mm_packs_epi32(_mm_sub_epi32(cl, pl), _mm_sub_epi32(ch, ph)));
+  }
+  for (; n < len; ++n) {
+    const int32_t d = static_cast<int32_t>(in[n + 1]) - ((static_cast<int32_t>(k) * in[n]) >> 15);
+    signal[n] = static_cast<int16_t>(d > 32767 ? 32767 : (d < -32768 ? -32768 : d));
+  }
+  *memory = in[len];
+  return StatusOk;
+}
+
 #else  // no instructions of this level: the generic body
 
 PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0, const int16_t* syn,
@@ -201,6 +238,11 @@ PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0, const int16_t*
 PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* sigIn, int16_t* sigOut,
                                                 int16_t* gain) {
   return G729PostFilterAgcEnergy(sigIn, sigOut, gain);
+}
+
+PrimitiveStatus G729_V(G729PreEmphasisInPlace)(int32_t g, int16_t* signal, int32_t len,
+                                               int16_t* memory) {
+  return G729PreEmphasisInPlace(g, signal, len, memory);
 }
 
 #endif  // G729_SIMD_AVAILABLE

@@ -70,8 +70,8 @@ inline int32_t LaneSum(__m128i v) {
 // Runs the order-10 recursion over len samples (x null: zero input from
 // sample `first` on, the outputs before it already in y). Returns true when
 // an output was clamped (kSaturate only).
-template <bool kSaturate>
-bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int32_t scale,
+template <bool kSaturate, int32_t scale>
+bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
                const int16_t* memory, int32_t first) {
   // w[j] for j < 10 is the history, w[10 + i] the output i of the block.
   int16_t w[kOrder + kBlock];
@@ -123,9 +123,12 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
           // No running sum can clip: the plain sum d, below 2^30 in
           // magnitude. The generic shift up, rounding and clamps of 2d come
           // to v = (d + 2^(s-1)) >> s clamped to 16 bits, marked when v
-          // exceeds 32767 or 2d << (15 - s) fell below -2^31.
-          const int32_t d = lead - dot - a2 * y2 - a1 * y1;
-          const int32_t v = (d + static_cast<int32_t>(rounding)) >> scale;
+          // exceeds 32767 or 2d << (15 - s) fell below -2^31. Everything
+          // but the newest output's product is summed before that output
+          // is known.
+          const int32_t early = lead - dot - a2 * y2;
+          const int32_t d = early - a1 * y1;
+          const int32_t v = (early + static_cast<int32_t>(rounding) - a1 * y1) >> scale;
           if (v > 32767 || d < lowest) clipped = true;
           out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
         } else {
@@ -160,8 +163,9 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len, int3
           room = (int64_t{1} << 30) - pastWeight * peak;
         }
       } else {
-        const uint32_t acc = static_cast<uint32_t>(a0 * in) + rounding - static_cast<uint32_t>(dot) -
-                             static_cast<uint32_t>(a2 * y2) - static_cast<uint32_t>(a1 * y1);
+        const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
+                               static_cast<uint32_t>(dot) - static_cast<uint32_t>(a2 * y2);
+        const uint32_t acc = early - static_cast<uint32_t>(a1 * y1);
         out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
             static_cast<int32_t>(acc) >> scale)));
       }
@@ -185,8 +189,13 @@ int32_t Synthesize10(const int16_t* a, const int16_t* x, int16_t* y, int32_t len
   if (Overlap(a, kOrder + 1, y, len) || (memory != nullptr && Overlap(memory, kOrder, y, len))) {
     return -1;
   }
-  if (saturate) return Recursion<true>(a, x, y, len, scale, memory, 0) ? 1 : 0;
-  Recursion<false>(a, x, y, len, scale, memory, 0);
+  if (scale == 12) {
+    if (saturate) return Recursion<true, 12>(a, x, y, len, memory, 0) ? 1 : 0;
+    Recursion<false, 12>(a, x, y, len, memory, 0);
+  } else {
+    if (saturate) return Recursion<true, 13>(a, x, y, len, memory, 0) ? 1 : 0;
+    Recursion<false, 13>(a, x, y, len, memory, 0);
+  }
   return 0;
 }
 
@@ -285,21 +294,24 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterNoMem)(const int16_t* 
   if (Overlap(a, kOrder + 1, y, len)) return G729SynthesisFilterNoMem(a, y, len, scale);
   // The response from rest: y[0] = a[0], then zero input.
   y[0] = a[0];
-  Recursion<false>(a, nullptr, y, len, scale, nullptr, 1);
+  if (scale == 12) {
+    Recursion<false, 12>(a, nullptr, y, len, nullptr, 1);
+  } else {
+    Recursion<false, 13>(a, nullptr, y, len, nullptr, 1);
+  }
   return StatusOk;
 }
 
-G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
-                                                           int32_t scale,
-                                                           G729HighPassState* state) {
-  if (signal == nullptr || state == nullptr) return StatusNullPointer;
-  if (length <= 0) return StatusBadLength;
-  if (scale != 12 && scale != 13) return StatusScaleRange;
+namespace {
+
+// The high-pass recursion over one call; the history y is l * 2^kDown
+// (8 for scale 12, 4 for scale 13).
+template <int32_t kDown>
+void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   int32_t y1 = state->y1, y2 = state->y2;
   int32_t x1 = state->x1, x2 = state->x2;
   const int32_t a1 = state->a1, a2 = state->a2;
   const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
-  const int32_t down = scale == 12 ? 3 : 2;  // y = l * 8 or l * 4
   for (int32_t n = 0; n < length; ++n) {
     const int32_t x0 = signal[n];
     // Partial sums after the first product, formed ahead of it.
@@ -314,7 +326,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
     least = least < s3 ? least : s3;
     const int64_t p1 = Mpy32x16(y1, a1);
     int64_t l;
-    if (p1 + most <= kHi32 && p1 + least >= kLo32) {
+    if (__builtin_expect(p1 + most <= kHi32 && p1 + least >= kLo32, 1)) {
       l = p1 + s3;
     } else {
       l = Clamp32(p1 + p2);
@@ -322,8 +334,16 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
       l = Clamp32(l + Doubled(x1, b1));
       l = Clamp32(l + Doubled(x2, b2));
     }
-    const int64_t times8 = Clamp32(l * 8);
-    const int32_t y = down == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+    // Below 2^28 in magnitude neither l * 8 nor l * 4 clips.
+    int32_t y;
+    int64_t times8;
+    if (__builtin_expect(l < (int64_t{1} << 28) && l >= -(int64_t{1} << 28), 1)) {
+      y = static_cast<int32_t>(l * (int64_t{1} << kDown));
+      times8 = l * 8;
+    } else {
+      times8 = Clamp32(l * 8);
+      y = kDown == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+    }
     const int64_t rounded = times8 + 32768;
     signal[n] = static_cast<int16_t>((rounded > kHi32 ? kHi32 : rounded) >> 16);
     y2 = y1;
@@ -335,6 +355,21 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
   state->y2 = y2;
   state->x1 = static_cast<int16_t>(x1);
   state->x2 = static_cast<int16_t>(x2);
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
+                                                           int32_t scale,
+                                                           G729HighPassState* state) {
+  if (signal == nullptr || state == nullptr) return StatusNullPointer;
+  if (length <= 0) return StatusBadLength;
+  if (scale != 12 && scale != 13) return StatusScaleRange;
+  if (scale == 12) {
+    HighPassRun<3>(signal, length, state);
+  } else {
+    HighPassRun<2>(signal, length, state);
+  }
   return StatusOk;
 }
 

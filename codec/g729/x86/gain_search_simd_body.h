@@ -1,0 +1,103 @@
+// One processor level of the gain codebook search (G729QuantizeGainKernel).
+// Included once by each gain_search_<level>.cpp, which defines
+// G729_SIMD_LEVEL (1 SSE2 ... 5 AVX) and G729_SIMD_SUFFIX and is compiled
+// with that level's flag. Helpers have internal linkage (see the ODR note in
+// vector_ops_simd_body.h).
+//
+// A row of the window holds eight columns: two vectors of four 32-bit lanes.
+// Every product is formed as the low 32 bits of the lane product and every
+// sum wraps, as in the generic body; a column that taming skips gets the
+// largest error, which never replaces the best (the comparison is strict and
+// the search starts from the largest value). The errors go to an array that
+// is scanned in the generic order.
+#include <cstdint>
+
+#include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_search_variants.h"
+#include "codec/g729/primitives/tables_gain.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+// Errors of four columns: gp and t are the summed codebook words.
+inline __m128i ColumnErrors(__m128i gp, __m128i t, __m128i g0, const __m128i* hi,
+                            const __m128i* lo) {
+  const __m128i gc = _mm_srai_epi32(MulLow32(g0, _mm_srai_epi32(t, 1)), 15);
+  const __m128i m[5] = {_mm_srai_epi32(MulLow32(gp, gp), 15), gp,
+                        _mm_srai_epi32(MulLow32(gc, gc), 15), gc,
+                        _mm_srai_epi32(MulLow32(gc, gp), 15)};
+  __m128i dist = _mm_setzero_si128();
+  for (int k = 0; k < 5; ++k) {
+    const __m128i term = _mm_add_epi32(MulLow32(hi[k], m[k]), _mm_srai_epi32(MulLow32(lo[k], m[k]), 15));
+    dist = _mm_add_epi32(dist, term);
+  }
+  return dist;
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729QuantizeGainKernel)(int32_t gcode0, int32_t cand1, int32_t cand2,
+                                                    const int16_t* hi, const int16_t* lo,
+                                                    uint16_t* index1, uint16_t* index2,
+                                                    int32_t tame) {
+  const __m128i g0 = _mm_set1_epi32(static_cast<int16_t>(gcode0));
+  __m128i h[5], l[5];
+  for (int k = 0; k < 5; ++k) {
+    h[k] = _mm_set1_epi32(hi[k]);
+    l[k] = _mm_set1_epi32(lo[k]);
+  }
+  // Column words of the window.
+  int32_t bp[8], bc[8];
+  for (int32_t c = 0; c < 8; ++c) {
+    bp[c] = G729GainCodebookB[cand2 + c][0];
+    bc[c] = G729GainCodebookB[cand2 + c][1];
+  }
+  const __m128i bpLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp));
+  const __m128i bpHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 4));
+  const __m128i bcLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc));
+  const __m128i bcHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc + 4));
+  const __m128i skipAt = _mm_set1_epi32(16382);  // gp >= 16383 is skipped
+  const __m128i largest = _mm_set1_epi32(2147483647);
+  int32_t dist[32];
+  for (int32_t r = 0; r < 4; ++r) {
+    const __m128i ap = _mm_set1_epi32(G729GainCodebookA[cand1 + r][0]);
+    const __m128i ac = _mm_set1_epi32(G729GainCodebookA[cand1 + r][1]);
+    const __m128i gpLo = _mm_add_epi32(ap, bpLo), gpHi = _mm_add_epi32(ap, bpHi);
+    __m128i dLo = ColumnErrors(gpLo, _mm_add_epi32(ac, bcLo), g0, h, l);
+    __m128i dHi = ColumnErrors(gpHi, _mm_add_epi32(ac, bcHi), g0, h, l);
+    if (tame == 1) {
+      const __m128i skipLo = _mm_cmpgt_epi32(gpLo, skipAt), skipHi = _mm_cmpgt_epi32(gpHi, skipAt);
+      dLo = _mm_or_si128(_mm_and_si128(skipLo, largest), _mm_andnot_si128(skipLo, dLo));
+      dHi = _mm_or_si128(_mm_and_si128(skipHi, largest), _mm_andnot_si128(skipHi, dHi));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + 8 * r), dLo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + 8 * r + 4), dHi);
+  }
+  int32_t best = 2147483647;
+  int32_t at = 0;
+  for (int32_t i = 0; i < 32; ++i) {
+    if (dist[i] < best) {
+      best = dist[i];
+      at = i;
+    }
+  }
+  *index1 = static_cast<uint16_t>(cand1 + at / 8);
+  *index2 = static_cast<uint16_t>(cand2 + at % 8);
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+void G729_V(G729QuantizeGainKernel)(int32_t gcode0, int32_t cand1, int32_t cand2,
+                                    const int16_t* hi, const int16_t* lo, uint16_t* index1,
+                                    uint16_t* index2, int32_t tame) {
+  G729QuantizeGainKernel(gcode0, cand1, cand2, hi, lo, index1, index2, tame);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729
