@@ -6,12 +6,18 @@
 // the chosen indices are compared with the recorded ones. The predictor
 // memory then follows the recorded indices, so one differing frame does not
 // spoil the next.
-//   g729_lsp_check [--detail N] <vector folder> <name>
+//   g729_lsp_check [--detail N] [--rows] <vector folder> <name>
 // reads <name>.pcm and <name>.a.bit (voice-activity detection off). Prints
 // the frames whose indices differ (recorded/ours: predictor set and first
 // stage, lower and upper second stage) with the weighted distances of both
 // choices as our search measures them, and a summary count. --detail N also
 // prints frame N's LSF, weights, and the recorded and our quantised LSF.
+// --rows ends with the rows of each codebook that take part in a difference:
+// how often the recording uses the row, how often it does and we chose
+// another ("missed"), and how often we chose it and the recording another
+// ("taken"). The first-stage rows count only frames whose predictor set
+// agrees, the second-stage rows those whose first stage agrees too. A row whose values are wrong shows as one that is
+// missed (or taken) far more often than the others of its codebook.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +41,25 @@ constexpr int32_t kFrame = 80;
 constexpr int32_t kWindow = 240;
 constexpr int16_t kLspStart[kLpcOrder] = {30000, 26000, 21000, 15000, 8000,
                                           0,     -8000, -15000, -21000, -26000};
+
+// Use of one codebook's rows by the recording and by our search.
+struct RowCounts {
+  std::vector<long> used, missed, taken;
+  explicit RowCounts(size_t rows) : used(rows), missed(rows), taken(rows) {}
+  void Add(int32_t recorded, int32_t ours) {
+    ++used[recorded];
+    if (recorded == ours) return;
+    ++missed[recorded];
+    ++taken[ours];
+  }
+  void Print(const char* name) const {
+    std::printf("%s rows (row: used missed taken):", name);
+    for (size_t r = 0; r < used.size(); ++r) {
+      if (missed[r] + taken[r] > 0) std::printf(" %zu: %ld %ld %ld,", r, used[r], missed[r], taken[r]);
+    }
+    std::printf("\n");
+  }
+};
 
 void PrintRow(const char* label, const int16_t* v) {
   std::printf("  %-6s", label);
@@ -65,12 +90,21 @@ int32_t Distance(const G729LspIndices& idx, const int16_t* lsf, const int16_t* w
 int main(int argc, char** argv) {
   int32_t argi = 1;
   long detail = -1;
-  if (argi + 1 < argc && std::string(argv[argi]) == "--detail") {
-    detail = std::strtol(argv[argi + 1], nullptr, 10);
-    argi += 2;
+  bool rows = false;
+  while (argi < argc && std::string(argv[argi]).rfind("--", 0) == 0) {
+    const std::string option = argv[argi];
+    if (option == "--rows") {
+      rows = true;
+      argi += 1;
+    } else if (option == "--detail" && argi + 1 < argc) {
+      detail = std::strtol(argv[argi + 1], nullptr, 10);
+      argi += 2;
+    } else {
+      break;
+    }
   }
   if (argc - argi != 2) {
-    std::fprintf(stderr, "usage: %s [--detail N] <vector folder> <name>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--detail N] [--rows] <vector folder> <name>\n", argv[0]);
     return 2;
   }
   const std::string base = std::string(argv[argi]) + "/" + argv[argi + 1];
@@ -92,6 +126,8 @@ int main(int argc, char** argv) {
   for (int32_t j = 0; j < kLpcOrder; ++j) prevLsp[j] = kLspStart[j];
 
   size_t differing = 0;
+  RowCounts first(kLspCodebook1Size), lower(kLspCodebook2Size), upper(kLspCodebook2Size);
+  size_t otherPredictor = 0;
   for (size_t f = 0; f < frames; ++f) {
     for (int32_t i = 0; i < kWindow - kFrame; ++i) speech[i] = speech[i + kFrame];
     for (int32_t i = 0; i < kFrame; ++i) {
@@ -132,6 +168,15 @@ int main(int argc, char** argv) {
     const G729LspIndices recorded = Unpacked(params);
     const bool same = ours.predictor == recorded.predictor && ours.first == recorded.first &&
                       ours.lower == recorded.lower && ours.upper == recorded.upper;
+    if (ours.predictor != recorded.predictor) {
+      ++otherPredictor;
+    } else {
+      first.Add(recorded.first, ours.first);
+    }
+    if (ours.predictor == recorded.predictor && ours.first == recorded.first) {
+      lower.Add(recorded.lower, ours.lower);
+      upper.Add(recorded.upper, ours.upper);
+    }
     if (!same) {
       ++differing;
       std::printf("frame %zu: %d,%d/%d,%d %d/%d %d/%d distance %d/%d\n", f, recorded.predictor,
@@ -155,5 +200,12 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %zu of %zu frames choose other LSP indices\n", argv[argi + 1], differing,
               frames);
+  if (rows) {
+    std::printf("frames with the other predictor set: %zu (their rows are not counted)\n",
+                otherPredictor);
+    first.Print("first-stage");
+    lower.Print("lower second-stage");
+    upper.Print("upper second-stage");
+  }
   return 0;
 }
