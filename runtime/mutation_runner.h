@@ -18,7 +18,8 @@
 // A target's reader answers whether it accepted the input, refused it, or
 // accepted something its format forbids (a missing mandatory part, a length
 // that lies). A crash (an access fault, an abort, an exception that escapes
-// the reader) or a hang (one mutant longer than the hang limit) stops the
+// the reader) or a hang (one mutant that spends more processor time than the
+// hang limit, or waits six times as long on the clock) stops the
 // process after the input was saved as a fixture named after the target and
 // the index, in the target's crash folder, and one "mutation-stop" line was
 // printed; scripts/mutation-bench.sh resumes after such a stop.
@@ -27,7 +28,11 @@
 //   VYNCC_MUTANTS          mutants to run (default: the target's short count)
 //   VYNCC_MUTATION_START   index of the first mutant (default 0)
 //   VYNCC_MUTATION_SEED    the run's seed (default kDefaultMutationSeed)
-//   VYNCC_MUTATION_HANG_MS hang limit per mutant (default 10000)
+//   VYNCC_MUTATION_HANG_MS hang limit per mutant (default 10000): processor
+//                          time of the reading thread, so that a run starved
+//                          by a loaded machine is not taken for a hang; a
+//                          mutant that blocks (uses no processor time) is a
+//                          hang after six times the limit on the clock
 //   VYNCC_MUTATION_SHOW    prints the first n forbidden acceptances (index
 //                          and bytes, escaped), for reports to a reader's owner
 //   VYNCC_MUTATION_BENCH   1: a measuring run; the known failures of a target
@@ -496,6 +501,7 @@ struct RunState {
   std::atomic<bool> active{false};
   std::atomic<bool> stopped{false};
   DWORD hangMs = 10000;
+  HANDLE reader = nullptr;  // the thread that reads the mutants (owned by the run)
   // Figures so far (written by the running thread only).
   uint64_t start = 0, mutants = 0, accepted = 0, forbidden = 0, refused = 0, skipped = 0;
   LARGE_INTEGER begin = {};
@@ -567,19 +573,40 @@ inline void OnAbort(int) {
   if (State().active.load()) StopWith("crash", 0xABu);
 }
 
+// Processor time (kernel and user) the thread has used, in milliseconds;
+// false where the system cannot tell.
+inline bool ThreadProcessorMs(HANDLE thread, uint64_t* ms) {
+  FILETIME created, exited, kernel, user;
+  if (!thread || !GetThreadTimes(thread, &created, &exited, &kernel, &user)) return false;
+  auto value = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  *ms = (value(kernel) + value(user)) / 10000;
+  return true;
+}
+
+// A mutant hangs when its reading thread has spent more than the limit of
+// processor time on it, or (when it blocks, or the processor time cannot be
+// read) six times the limit on the clock.
 inline DWORD WINAPI Watchdog(void*) {
   RunState& s = State();
   uint64_t seen = s.generation.load();
   DWORD since = GetTickCount();
+  uint64_t used = 0;
+  bool timed = ThreadProcessorMs(s.reader, &used);
+  const DWORD clockLimit = timed ? s.hangMs * 6 : s.hangMs;
   while (s.active.load()) {
     Sleep(50);
     uint64_t now = s.generation.load();
     if (now != seen) {
       seen = now;
       since = GetTickCount();
-    } else if (GetTickCount() - since > s.hangMs) {
-      StopWith("hang", 0);
+      timed = ThreadProcessorMs(s.reader, &used);
+      continue;
     }
+    uint64_t current = 0;
+    bool cpuHang = timed && ThreadProcessorMs(s.reader, &current) && current - used > s.hangMs;
+    if (cpuHang || GetTickCount() - since > clockLimit) StopWith("hang", 0);
   }
   return 0;
 }
@@ -609,6 +636,11 @@ inline Figures RunMutation(const Target& target) {
   void (*previousAbort)(int) = signal(SIGABRT, detail::OnAbort);
   ULONG stackReserve = 64 * 1024;
   SetThreadStackGuarantee(&stackReserve);
+  HANDLE readerThread = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &readerThread,
+                  THREAD_QUERY_INFORMATION, FALSE, 0);
+  ScopedHandle reader(readerThread);
+  state.reader = reader.get();
   ScopedHandle watchdog(CreateThread(nullptr, 0, detail::Watchdog, nullptr, 0, nullptr));
 
   state.start = EnvNumber("VYNCC_MUTATION_START", 0);
@@ -653,6 +685,7 @@ inline Figures RunMutation(const Target& target) {
   state.active = false;
   state.data = nullptr;
   if (watchdog.IsValid()) WaitForSingleObject(watchdog.get(), INFINITE);
+  state.reader = nullptr;
   SetUnhandledExceptionFilter(previousFilter);
   signal(SIGABRT, previousAbort);
   detail::PrintFigures(state, 0, 0);

@@ -107,6 +107,56 @@ TEST(MutationRunnerTest, RunCountsEveryVerdict) {
   RemoveDirectoryA(seedFolder.c_str());
 }
 
+// A thread that spins until it has used 300 ms of processor time (busy) or
+// does nothing, then says so and blocks until released.
+struct SpinOrBlock {
+  bool busy = false;
+  HANDLE reached = nullptr;
+  HANDLE release = nullptr;
+};
+
+DWORD WINAPI SpinOrBlockBody(void* argument) {
+  auto* work = static_cast<SpinOrBlock*>(argument);
+  volatile uint64_t sink = 0;
+  uint64_t used = 0;
+  while (work->busy && mutation::detail::ThreadProcessorMs(GetCurrentThread(), &used) && used < 300) {
+    for (int i = 0; i < 100000; ++i) sink = sink + 1;
+  }
+  SetEvent(work->reached);
+  WaitForSingleObject(work->release, INFINITE);
+  return 0;
+}
+
+// The hang limit counts the reading thread's processor time, read from the
+// watchdog's thread while the reader runs: a busy thread shows its work, a
+// blocked one none (so a starved or blocked mutant is told apart from a
+// looping one).
+TEST(MutationRunnerTest, ProcessorTimeOfAnotherThreadCountsWorkNotWaiting) {
+  for (bool busy : {true, false}) {
+    SpinOrBlock work;
+    work.busy = busy;
+    ScopedHandle reached(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ScopedHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    work.reached = reached.get();
+    work.release = release.get();
+    HANDLE made = CreateThread(nullptr, 0, SpinOrBlockBody, &work, 0, nullptr);
+    ASSERT_NE(made, nullptr);
+    ScopedHandle thread(made);
+    WaitForSingleObject(reached.get(), INFINITE);
+    if (!busy) Sleep(300);
+    uint64_t ms = 0;
+    bool read = mutation::detail::ThreadProcessorMs(thread.get(), &ms);
+    SetEvent(release.get());
+    WaitForSingleObject(thread.get(), INFINITE);
+    ASSERT_TRUE(read);
+    if (busy) {
+      EXPECT_GE(ms, 250u);
+    } else {
+      EXPECT_LT(ms, 100u);
+    }
+  }
+}
+
 }  // namespace
 
 // Shows the stop path by hand (the process ends): a read past the end of
