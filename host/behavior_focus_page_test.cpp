@@ -33,6 +33,8 @@ const char kPage[] =
     "width: 40px; height: 20px\"></div>\r\n"
     "<div id=\"b5\" VYNDisabled=\"true\" style=\"behavior: url(#default#VYNButton); left: 220px; top: 180px; "
     "width: 40px; height: 20px\"></div>\r\n"
+    "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 300px; top: 20px; width: 200px; "
+    "height: 100px\"></div>\r\n"
     "<script type=\"text/javascript\">\r\n"
     "var l = document.getElementById('l1'), b1 = document.getElementById('b1');\r\n"
     "var b2 = document.getElementById('b2'), b3 = document.getElementById('b3');\r\n"
@@ -40,6 +42,7 @@ const char kPage[] =
     "function note(text) { return function() { seen += text + (window.event ? ':' + window.event.type : '') + ';'; }; }\r\n"
     "l.onfocus = note('l+'); l.onblur = note('l-'); b1.onfocus = note('b1+'); b1.onblur = note('b1-');\r\n"
     "b1.onclick = note('b1!');\r\n"
+    "var t = document.getElementById('t1'); t.onfocus = note('t+'); t.onblur = note('t-');\r\n"
     "function active() { var a = document.activeElement; return a == document.body ? 'body' : a.id; }\r\n"
     "</script>\r\n</body></html>\r\n";
 
@@ -51,13 +54,15 @@ class BehaviorFocusPageTest : public ::testing::Test {
   }
   void TearDown() override { OleUninitialize(); }
 
-  static HWND ListOf(HWND view) {
+  // A behaviour's control of that class in the view.
+  static HWND ControlOf(HWND view, const char* className) {
     for (HWND host = view ? GetWindow(view, GW_CHILD) : nullptr; host; host = GetWindow(host, GW_HWNDNEXT)) {
-      HWND child = FindWindowExA(host, nullptr, WC_LISTVIEWA, nullptr);
+      HWND child = FindWindowExA(host, nullptr, className, nullptr);
       if (child) return child;
     }
     return nullptr;
   }
+  static HWND ListOf(HWND view) { return ControlOf(view, WC_LISTVIEWA); }
   // Takes and empties the page's record of focus events.
   static std::wstring Seen(HWND window) { return EvaluateText(window, "var s = seen; seen = ''; return s"); }
   static std::wstring Active(HWND window) { return EvaluateText(window, "return active()"); }
@@ -187,7 +192,7 @@ TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
   ClosePage(window);
 }
 
-TEST_F(BehaviorFocusPageTest, AClickedListTakesTheFocusAndTabInItsWindowMovesOn) {
+TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindowsMovesOn) {
   char title[64];
   std::snprintf(title, sizeof(title), "Focus input %lu", GetCurrentProcessId());
   HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
@@ -197,10 +202,19 @@ TEST_F(BehaviorFocusPageTest, AClickedListTakesTheFocusAndTabInItsWindowMovesOn)
   HWND view = FindIEServerWindow(window);
   HWND list = ListOf(view);
   ASSERT_TRUE(view && list);
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  // Large enough to show the tree too.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 600, 400, SWP_NOMOVE | SWP_SHOWWINDOW);
   UpdateWindow(window);
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(L"body", Active(window));
+  RECT client = {};
+  GetClientRect(view, &client);
+  ASSERT_GE(client.right, 500) << "the view follows its window's size";
+  ASSERT_GE(client.bottom, 240);
+  RECT listRect = {};
+  GetWindowRect(list, &listRect);
+  EXPECT_EQ(200, listRect.right - listRect.left) << "a larger view leaves the list where its element puts it";
+  EXPECT_EQ(120, listRect.bottom - listRect.top);
 
   // A click in the list's window: the list's element takes the focus.
   POINT origin = {0, 0};
@@ -238,6 +252,21 @@ TEST_F(BehaviorFocusPageTest, AClickedListTakesTheFocusAndTabInItsWindowMovesOn)
     EXPECT_EQ(press.keyboard, GetFocus()) << press.keys;
   }
 
+  // A click in the tree (outside the tab order): its element takes the
+  // focus, and Tab in the tree's window goes on to the first in tab order.
+  HWND tree = ControlOf(view, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  std::snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 1 2>&1; echo rc=$?",
+                static_cast<long>(origin.x + 400), static_cast<long>(origin.y + 60));
+  output = RunAsApplication(command);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == tree; }, 3000)) << output;
+  const std::wstring treeClicked = Seen(window);
+  EXPECT_EQ(L"t1", Active(window)) << Narrow(treeClicked);
+  EXPECT_NE(std::wstring::npos, treeClicked.find(L"t+:focus;")) << Narrow(treeClicked);
+  output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"b1"; }, 3000)) << Narrow(Active(window)) << " " << output;
+  EXPECT_EQ(view, GetFocus());
+
   // A window of the page's own that asks for every key (a multi-line edit)
   // keeps its Tab; a single-line one hands it on.
   HWND lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 150, 150, 40,
@@ -248,15 +277,15 @@ TEST_F(BehaviorFocusPageTest, AClickedListTakesTheFocusAndTabInItsWindowMovesOn)
   SetFocus(lines);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
   PumpUntil([] { return false; }, 200);
-  EXPECT_EQ(L"b3", Active(window)) << output;
+  EXPECT_EQ(L"b1", Active(window)) << output;
   EXPECT_EQ(lines, GetFocus());
   char text[16] = {};
   GetWindowTextA(lines, text, sizeof(text));
   EXPECT_STREQ("\t", text) << "the edit took the Tab as text";
   SetFocus(line);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
-  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"b1"; }, 3000)) << Narrow(Active(window)) << " " << output;
-  EXPECT_EQ(view, GetFocus());
+  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"l1"; }, 3000)) << Narrow(Active(window)) << " " << output;
+  EXPECT_EQ(list, GetFocus());
   DestroyWindow(line);
   DestroyWindow(lines);
   ClosePage(window);

@@ -237,11 +237,17 @@ TEST_F(BehaviorPageTest, ScreenPictureMatchesTheGoldenAndXdotoolInputChangesStat
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") >= 1; }, 5000));
   EXPECT_EQ(EvaluateText(window, "return b.State"), L"over");
   EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0xCC, 0x66));
-  // Leaving the element puts the default look back.
+  // The click gave the button the focus. Its class has no state set for
+  // the focus, so the focused button keeps the "over" look after the
+  // pointer leaves; losing the focus puts the default look back.
+  EXPECT_EQ(EvaluateText(window, "return document.activeElement.id"), L"b1");
   std::snprintf(command, sizeof(command), "xdotool mousemove %ld %ld 2>&1", static_cast<long>(origin.x + 5),
                 static_cast<long>(origin.y + 5));
   RunPumping(command);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return outs") >= 1; }, 5000));
+  EXPECT_EQ(EvaluateText(window, "return b.State"), L"default");
+  EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0xCC, 0x66));
+  EvaluateText(window, "b.blur(); return ''");
   EXPECT_EQ(ViewPixel(view, kLeft + 5, kTop + 5), RGB(0x33, 0x66, 0xCC));
   ClosePage(window);
 }

@@ -98,7 +98,9 @@ bool IsPageView(HWND window) {
 
 // The page view whose browser sees a key message first: the view's own
 // keys, and a Tab pressed in a window inside a page (a behaviour's list or
-// tree), which the page may take to move its focus on.
+// tree), which the page may take to move its focus on. A window of a
+// container nested in the page (outside that container's own view) is not
+// the page's.
 HWND KeyboardPageView(const MSG& message) {
   if (IsPageView(message.hwnd)) return message.hwnd;
   if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return nullptr;
@@ -106,7 +108,9 @@ HWND KeyboardPageView(const MSG& message) {
   for (int depth = 0; depth < 64 && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD); ++depth) {
     window = GetParent(window);
     if (!window) return nullptr;
-    if (IsPageView(window)) return window;
+    if (IsPageView(window)) {
+      return VYNFindContainerWindow(message.hwnd) == VYNFindContainerWindow(window) ? window : nullptr;
+    }
   }
   return nullptr;
 }

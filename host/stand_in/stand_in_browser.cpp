@@ -23,9 +23,15 @@ constexpr DWORD kFetchLimitMs = 30000;
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (ViewWindowMessage(window, message, wparam, lparam)) return 0;
   if (message == WM_SIZE) {
-    // Each level fills its parent.
+    // Each level fills its parent, down to the view: the view's children
+    // are the page's own windows (a behaviour's list or tree), which their
+    // elements place.
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
     HWND child = GetWindow(window, GW_CHILD);
-    if (child) MoveWindow(child, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+    if (child && wcscmp(name, L"Internet Explorer_Server") != 0) {
+      MoveWindow(child, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+    }
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
