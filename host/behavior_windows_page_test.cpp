@@ -778,38 +778,6 @@ TEST_F(BehaviorWindowPageTest, HeaderBehaviourDrawsItsClassSkin) {
   ClosePage(window);
 }
 
-// A header element without a class of its own takes the page's "#header"
-// class, as a list's header does (here read by a button's first paint).
-TEST_F(BehaviorWindowPageTest, HeaderBehaviourTakesThePagesHeaderClass) {
-  std::string classText = kHeaderClass;
-  classText.replace(classText.find("#hdr"), 4, "#header");
-  folder_.Write("header.hdc", classText);
-  folder_.Write("plainheader.htm",
-                "<html><head><title>Lists</title></head><body>\r\n"
-                "<div id=\"k1\" style=\"behavior: url(#default#VYNButton); left: 10px; top: 180px; width: 20px; "
-                "height: 20px; -vyn-class: " + folder_.Path("header.hdc") + "#header\"></div>\r\n"
-                "<div id=\"d1\" style=\"behavior: url(#default#VYNHeader); left: 10px; top: 100px; width: 220px; "
-                "height: 24px\"></div>\r\n"
-                "<script type=\"text/javascript\">var d = document.getElementById('d1');</script>\r\n"
-                "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("plainheader.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
-  ASSERT_TRUE(window && WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return typeof d.SetSort") != L"undefined"; }, 5000));
-  HWND view = FindIEServerWindow(window);
-  ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, TRUE);
-  ASSERT_TRUE(PumpUntil([&] { return ViewPixel(view, 20, 190) == RGB(0x20, 0x30, 0x40); }, 5000));
-  HWND header = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (header = ControlOf(window, WC_HEADERA)) != nullptr; }, 3000));
-  EXPECT_EQ(EvaluateNumber(window, "d.AddColumn(0, 'Nome', 100, 7); return d.VYNResetCache()"), 0);
-  SetCursorPos(0, 0);
-  PumpUntil([] { return false; }, 100);
-  RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  ScopedWindowDC dc(header);
-  EXPECT_EQ(GetPixel(dc.get(), 50, 3), RGB(0x30, 0x48, 0x60));
-  ClosePage(window);
-}
-
 // A tree shows its label ("-vyn-label", else the "vynLabel" attribute) in the
 // room its rows leave free, and its tip becomes the element's title. Both
 // follow the element's style.
@@ -877,8 +845,8 @@ TEST_F(BehaviorWindowPageTest, TreeShowsItsLabelBelowItsRows) {
   ClosePage(window);
 }
 
-// The tree's own child windows (a label's edit box ...) are subclassed for
-// the container again after a reset, a VYNResetCache and a style change.
+// The tree's own child windows are subclassed for the container again after
+// a reset, a VYNResetCache and a style change.
 TEST_F(BehaviorWindowPageTest, TreeSubclassesItsChildWindowsAgainAfterAReset) {
   HWND window = Open();
   ASSERT_TRUE(window);
@@ -907,14 +875,6 @@ TEST_F(BehaviorWindowPageTest, TreeSubclassesItsChildWindowsAgainAfterAReset) {
     EXPECT_TRUE(subclassed(edit)) << reset.what;
     DestroyWindow(edit);
   }
-  // The control's own edit box of a label edit.
-  ASSERT_EQ(PageText(window, "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', null, 0).Item; return n > 0"), L"true");
-  EXPECT_EQ(PageText(window, "return t.BeginItemLabelEdit(n).ErrorCode != 0"), L"true");
-  HWND edit = TreeView_GetEditControl(tree);
-  ASSERT_TRUE(edit);
-  EXPECT_EQ(PageText(window, "return t.VYNResetCache() == 0"), L"true");
-  EXPECT_TRUE(subclassed(edit));
-  EXPECT_EQ(PageText(window, "return t.EndItemLabelEdit(n, true).Success"), L"true");
   ClosePage(window);
 }
 

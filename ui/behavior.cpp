@@ -1071,20 +1071,13 @@ bool CVYNBehavior::ReadHeaderStyles(IDispatch* element, HWND header) {
     skinFromClass_ = BindClassSkin(element) ? 1 : 0;
     if (!skinFromClass_) skin_ = SkinPointer();
   }
-  // Without a class of its own the header looks like a list's header: the
-  // page's "#header" class when there is one, else the system's colours.
-  SkinPointer skin;
+  // Without a class the header is drawn in the system's colours.
   if (skin_.IsSet()) {
-    skin.Assign(skin_);
-  } else {
-    skin = MirelFindClass(header, "#header", true);
-  }
-  if (skin.IsSet()) {
     SetPropA(header, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
   } else {
     RemovePropA(header, "TRANSPARENT");
   }
-  VYNWindowSetSkin(header, skin);
+  VYNWindowSetSkin(header, skin_);
   SyncSkinState();
   stylesDirty_ = 0;
   InvalidateRect(header, nullptr, TRUE);

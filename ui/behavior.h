@@ -167,10 +167,10 @@ class CVYNBehavior final : public TaggedRecord,
   // Also reads the tree's label (see ReadLabelStyles), which the tree shows
   // in the room its rows leave free.
   bool ReadTreeStyles(IDispatch* element, HWND tree);
-  // The header kind, while its styles are dirty: binds the class skin, else
-  // the page's "#header" class, to the header control `header` (whose
-  // subclassed painting draws the columns in the skin's colours) and
-  // repaints it. True when the styles are current.
+  // The header kind, while its styles are dirty: binds the class skin (none
+  // without a class) to the header control `header`, whose subclassed
+  // painting draws the columns in the skin's colours, and repaints it. True
+  // when the styles are current.
   bool ReadHeaderStyles(IDispatch* element, HWND header);
   // The label text read last by ReadLabelStyles (ANSI).
   const std::string& label() const { return label_; }

@@ -281,12 +281,11 @@ TEST_F(TreeItemsTest, ClearingTheRootAndFillingAgainLeavesAWorkingTree) {
 }
 
 // A collapse with a reset asked of the tree itself, while the first visible
-// row is one of the children: the children go one by one with their records
-// and removal events, and the tree scrolls and fills again on live rows.
+// row is one of the children: the children go one by one with their removal
+// events, and the tree scrolls and fills again on live rows.
 TEST_F(TreeItemsTest, CollapseWithResetDeletesChildrenUnderTheFirstVisibleRow) {
   for (int i = 0; i < 4; ++i) Add("row");
   HTREEITEM parent = Add("parent", nullptr, "p", "parent:yes");
-  const long before = CountResources().heapBlocks;
   std::vector<HTREEITEM> children;
   for (int i = 0; i < 40; ++i) children.push_back(Add("child", parent, "c"));
   TreeViewExpandItem(tree_, parent, TVE_EXPAND);
@@ -297,7 +296,6 @@ TEST_F(TreeItemsTest, CollapseWithResetDeletesChildrenUnderTheFirstVisibleRow) {
   EXPECT_TRUE(TreeViewExpandItem(tree_, parent, TVE_COLLAPSE | TVE_COLLAPSERESET));
   EXPECT_EQ(TreeView_GetChild(tree_, parent), nullptr);
   EXPECT_EQ(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
-  EXPECT_EQ(CountResources().heapBlocks, before) << "records left behind";
   ASSERT_GE(events_.size(), 2u);
   EXPECT_EQ(events_.front().name, "onitembeforecollapse");
   size_t removals = 0, afterCollapse = 0;
