@@ -18,7 +18,8 @@ TEST(AdaptiveVectorVariants, EveryLagAndFractionMatchesGeneric) {
   const int32_t maxSlot = HostMaxDispatchIndex();
   constexpr int32_t kLength = kG729ExcitationBufferLength;
   testing::Random r(1234);
-  for (int32_t amplitude : {200, 3000, 12000, 32768}) {
+  // 24000: too loud for the whole-call bound, mostly within each block's own.
+  for (int32_t amplitude : {200, 3000, 12000, 24000, 32768}) {
     std::vector<int16_t> history(kLength);
     for (auto& v : history) v = static_cast<int16_t>(r.Range(-amplitude, amplitude - 1));
     for (int32_t lag = 18; lag <= 144; ++lag) {

@@ -2,7 +2,9 @@
 
 #include "codec/g729/kernels/codebook_kernels.h"
 #include "codec/g729/kernels/correlation_kernels_variants.h"
+#include "codec/g729/dispatch.h"
 #include "codec/g729/vector/vector_ops.h"
+#include "codec/g729/vector/vector_ops_variants.h"
 
 namespace g729 {
 
@@ -21,14 +23,20 @@ PrimitiveStatus G729FixedCodebookSearch(const int16_t* d, G729CorrelationMatrix*
 
 namespace {
 
-// The body of every slot: the slot's sign folding and block scans.
+// The matrix shift of each slot.
+using ShiftRight32Fn = PrimitiveStatus (*)(int32_t, int32_t*, int32_t);
+constexpr ShiftRight32Fn kShiftRight32Builds[kDispatchSlots] = {
+    &VecShiftRight32InPlace,       &VecShiftRight32InPlace_SSE2,  &VecShiftRight32InPlace_SSE3,
+    &VecShiftRight32InPlace_SSSE3, &VecShiftRight32InPlace_SSE41, &VecShiftRight32InPlace_AVX};
+
+// The body of every slot: the slot's matrix shift, sign folding and block scans.
 template <int32_t kSlot>
 PrimitiveStatus FixedCodebookSearchReducedAt(const int16_t* d, G729CorrelationMatrix* rr,
                                              int16_t* code, G729CodebookIndices* indices) {
   if (d == nullptr || rr == nullptr || code == nullptr || indices == nullptr) {
     return StatusNullPointer;
   }
-  VecShiftRight32InPlace(15, rr->value, kG729CorrelationMatrixSize);
+  kShiftRight32Builds[kSlot](15, rr->value, kG729CorrelationMatrixSize);
   G729FixedCodebookSearchReducedKernelWith(d, rr->value, code, indices, kSignCorrectRrBuilds[kSlot],
                                            kReducedBlockScanBuilds[kSlot]);
   return StatusOk;

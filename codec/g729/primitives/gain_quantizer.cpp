@@ -109,7 +109,7 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 
   int32_t codeEnergy = 0;
-  VecEnergy16(code, kLen, 0, &codeEnergy);
+  kVecEnergy16Builds[kSlot](code, kLen, 0, &codeEnergy);
 
 
   int16_t g0 = 0, q = 0;

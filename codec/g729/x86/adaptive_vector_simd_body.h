@@ -138,22 +138,42 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
   // Taps of the 20-sample window exc[b + j - 9 .. b + j + 10] of sample j,
   // paired for the multiply-add: pairs[p] holds the taps of window
   // positions 2p and 2p + 1.
-  __m128i pairs[10];
+  __m128i pairs[10], magnitudes[10];
   for (int32_t p = 0; p < 10; ++p) {
     const int32_t k0 = 2 * p - 9, k1 = 2 * p - 8;
     const int32_t t0 = k0 <= 0 ? c[f - 3 * k0] : c[3 * k0 - f];
     const int32_t t1 = k1 <= 0 ? c[f - 3 * k1] : c[3 * k1 - f];
     pairs[p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(t1) << 16) |
                                                    static_cast<uint16_t>(t0)));
+    const int32_t m0 = t0 < 0 ? -t0 : t0, m1 = t1 < 0 ? -t1 : t1;
+    magnitudes[p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(m1) << 16) |
+                                                        static_cast<uint32_t>(m0)));
   }
+  // Lane bound of a block, in sixteenths: each multiply-add of magnitudes is
+  // below 2^31, so its sixteenth (floored) sums safely in 32 bits; ten
+  // floors lose less than 10 sixteenths. A lane passes when the sum of
+  // |x| * |tap| (|x| saturated, see below) stays within 1073741823 - 588860.
+  const __m128i laneLimit = _mm_set1_epi32((1073741823 - 588860) / 16 - 10);
 
   for (int32_t block = 0; block < kSamples; block += 8) {
     // A lag of 18 or more keeps every sample of a block of eight reading
     // samples written before the block: the eight are one filter pass. While
-    // the whole-call bound holds no running sum clips, so the exact sum is
-    // the generic one.
-    if (tapSum * peak <= 1073741823) {
-      const int16_t* e = exc + b + block;
+    // the whole-call bound, or else every lane's own bound, holds no running
+    // sum clips, so the exact sum is the generic one.
+    const int16_t* e = exc + b + block;
+    bool clipFree = tapSum * peak <= 1073741823;
+    if (!clipFree) {
+      // Loud history: the bound of every lane on its own.
+      __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+      for (int32_t p = 0; p < 10; ++p) {
+        const __m128i u = AbsSat(Load(e + 2 * p - 9)), v = AbsSat(Load(e + 2 * p - 8));
+        lo = _mm_add_epi32(lo, _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, v), magnitudes[p]), 4));
+        hi = _mm_add_epi32(hi, _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(u, v), magnitudes[p]), 4));
+      }
+      const __m128i over = _mm_or_si128(_mm_cmpgt_epi32(lo, laneLimit), _mm_cmpgt_epi32(hi, laneLimit));
+      clipFree = _mm_movemask_epi8(over) == 0;
+    }
+    if (clipFree) {
       __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
       for (int32_t p = 0; p < 10; ++p) {
         const __m128i u = Load(e + 2 * p - 9), v = Load(e + 2 * p - 8);

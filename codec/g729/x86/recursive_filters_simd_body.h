@@ -55,15 +55,11 @@ inline bool Overlap(const int16_t* p, int32_t n, const int16_t* q, int32_t m) {
   return a < b + static_cast<uintptr_t>(m) * 2 && b < a + static_cast<uintptr_t>(n) * 2;
 }
 
-// Sum of the four 32-bit lanes, wrapping.
+// Sum of the four 32-bit lanes, wrapping (two shuffles and adds: fewer
+// operations than the horizontal adds on every level).
 inline int32_t LaneSum(__m128i v) {
-#if G729_SIMD_LEVEL >= 3
-  v = _mm_hadd_epi32(v, v);
-  v = _mm_hadd_epi32(v, v);
-#else
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
-#endif
   return _mm_cvtsi128_si32(v);
 }
 
