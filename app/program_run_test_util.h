@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,13 +64,22 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  bool Start(const std::string& arguments) {
+  // A refused start fails with the system's error code, the time it took
+  // and the command line: a start the system refuses now and then can be
+  // told apart from one the test got wrong.
+  ::testing::AssertionResult Start(const std::string& arguments) {
     std::string line = "\"" + ProgramPath() + "\" " + arguments;
+    const std::string shown = line;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     startTick_ = GetTickCount();
-    return CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process_) != FALSE;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+      return ::testing::AssertionSuccess();
+    }
+    const DWORD error = GetLastError();
+    process_ = {};
+    return ::testing::AssertionFailure() << "CreateProcess failed with error " << error << " after "
+                                         << GetTickCount() - startTick_ << " ms: " << shown;
   }
   DWORD Id() const { return process_.dwProcessId; }
   DWORD StartTick() const { return startTick_; }

@@ -55,6 +55,13 @@ growth_run() {
 export -f growth_run; export top logs report
 scripts/with-wine.sh build/x86_64 bash -c growth_run
 if [ -s "$report" ]; then cat "$report"; else echo "no growth reported"; fi
+# The growth run's own failures: a test that passed under ctest can still fail there, and a failed
+# test's growth line counts GoogleTest's records of the failure.
+growth_failed=$(grep -h -E '^\[  FAILED  \] [^ ]+\.[^ ]+ \([0-9]+ ms\)' "$logs"/growth-*.log 2>/dev/null | sort -u || true)
+if [ -n "$growth_failed" ]; then
+  echo "tests that failed in the growth run (their output is in $logs/growth-*.log):"
+  echo "$growth_failed"
+fi
 timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
 if [ -n "$timing" ]; then
   echo "== codec frame timing (x86_64 build under Wine; figures only)"

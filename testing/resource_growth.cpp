@@ -21,6 +21,14 @@ namespace {
 constexpr int kSettleRounds = 10;
 constexpr DWORD kSettleStepMs = 5;
 
+// A failed test's count includes what GoogleTest keeps for its failures:
+// the records of the failed assertions, and with the first failure of the
+// process the objects made for it (its stack trace getter; under Wine the
+// debug-output mutex the failure's OutputDebugString opens). The line says
+// so: the failure comes first, the growth may be nothing but that.
+constexpr char kFailedTestNote[] =
+    " (the test failed: its failure records and the first failure's objects are counted)";
+
 using LiveBlockCounter = long (*)();
 
 // The runtime allocator's count of live blocks, found by name so that
@@ -59,11 +67,12 @@ class ResourceGrowthListener : public ::testing::EmptyTestEventListener {
     }
     if (!Grew(before_, after)) return;
     std::string name = std::string(test.test_suite_name()) + "." + test.name();
-    char line[512];
-    std::snprintf(line, sizeof(line), "%s: handles %+ld, GDI objects %+ld, heap blocks %+ld",
+    char line[640];
+    std::snprintf(line, sizeof(line), "%s: handles %+ld, GDI objects %+ld, heap blocks %+ld%s",
                   name.c_str(), Delta(before_.handles, after.handles),
                   Delta(before_.gdiObjects, after.gdiObjects),
-                  Delta(before_.heapBlocks, after.heapBlocks));
+                  Delta(before_.heapBlocks, after.heapBlocks),
+                  test.result()->Failed() ? kFailedTestNote : "");
     if (allowedSet_) {
       std::printf("[ growth ok] %s (%s)\n", line, allowed_.c_str());
       return;
