@@ -176,7 +176,8 @@ TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
     ClickView(view, click.x, click.y);
     EXPECT_EQ(click.active, Active(window)) << click.why;
     const bool moved = std::wstring(click.active) != L"l1";
-    EXPECT_EQ(moved ? view : list, GetFocus()) << click.why << ": a button has no window, the page takes the keyboard";
+    EXPECT_EQ(moved ? view : list, GetFocus())
+        << click.why << ": a button has no window, the page takes the keyboard";
   }
 
   // The page hears of the focus before the click (which comes later, posted).
@@ -188,7 +189,8 @@ TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
   EXPECT_NE(std::wstring::npos, blur) << Narrow(order);
   EXPECT_NE(std::wstring::npos, click) << Narrow(order);
   EXPECT_TRUE(blur < focus && focus < click) << Narrow(order);
-  EXPECT_EQ(std::wstring::npos, order.find(L"b1+:focus;", focus + 1)) << "one focus event for one click: " << Narrow(order);
+  EXPECT_EQ(std::wstring::npos, order.find(L"b1+:focus;", focus + 1))
+      << "one focus event for one click: " << Narrow(order);
   ClosePage(window);
 }
 
