@@ -490,12 +490,16 @@ TEST_F(BehaviorWindowPageTest, TreeColoursFollowTheElementStyle) {
 // expanded. Without the class the tree draws its own buttons.
 TEST_F(BehaviorWindowPageTest, TreeExpandButtonsComeFromTheClassImageList) {
   folder_.Write("cells.bmp", TwoCellStrip());
-  folder_.Write("tree.hdc", "@define #tree as public\r\n\timagelist\r\n\t\tfile: " + folder_.Path("cells.bmp") + "\r\n");
+  // A class is defined once per run: every pass of the test names its own.
+  static int pass = 0;
+  const std::string cls = "#tree" + std::to_string(++pass);
+  folder_.Write("tree.hdc",
+                "@define " + cls + " as public\r\n\timagelist\r\n\t\tfile: " + folder_.Path("cells.bmp") + "\r\n");
   folder_.Write("treeclass.htm",
                 "<html><head><title>Lists</title></head><body>\r\n"
                 "<div id=\"t1\" style=\"behavior: url(#default#VYNTreeView); left: 10px; top: 20px; width: 200px; "
                 "height: 150px; -vyn-color-back: #FFFFFF; -vyn-color-item: #336699; -vyn-class: " +
-                    folder_.Path("tree.hdc") + "#tree\"></div>\r\n"
+                    folder_.Path("tree.hdc") + cls + "\"></div>\r\n"
                 "<script type=\"text/javascript\">var t = document.getElementById('t1');\r\n"
                 "function items(a) { return new VBArray(a).toArray(); }</script>\r\n"
                 "</body></html>\r\n");

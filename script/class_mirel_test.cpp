@@ -78,29 +78,37 @@ TEST_F(MirelObjectTest, ImagesAreUnloadedAndAnotherSkinsLabelIsMerged) {
 // moves onto a new instance of that class and its window's skin stays.
 TEST_F(MirelObjectTest, LoadHDCReadsClassesAndMovesOntoAnInstance) {
   AllowResourceGrowth("classes live in the process-wide class table");
+  // A class is defined once per run: every pass of the test names its own.
+  static int pass = 0;
+  const std::wstring n = std::to_wstring(++pass);
   const std::wstring before = host_.Text(L"mirel.Id");
-  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelFromText as public\r\n\tlayer1\r\n\t\tname: back\r\n')"),
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelFromText" + n +
+                       L" as public\r\n\tlayer1\r\n\t\tname: back\r\n')"),
             L"0")
       << "class text without a name leaves the skin";
   EXPECT_EQ(host_.Text(L"mirel.Id"), before);
-  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelOther as public\r\n', '#mirelMissing')"), L"2");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelOther" + n + L" as public\r\n', '#mirelMissing')"),
+            L"2");
   EXPECT_EQ(host_.Text(L"mirel.Id"), before);
-  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelNamed as public\r\n', '#mirelFromText')"), L"0");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('@define #mirelNamed" + n + L" as public\r\n', '#mirelFromText" + n +
+                       L"')"),
+            L"0");
   EXPECT_NE(host_.Text(L"mirel.Id"), before);
   EXPECT_EQ(host_.Text(L"mirel.Id"), host_.Text(L"mirel.Id"));
 
   // A class file, named as url(...) or as an absolute path.
   std::string path = host_tools::TempFilePath("mirel") + ".hdc";
-  const char kFile[] = "@define #mirelFromFile as public\r\n\tlayer1\r\n\t\tname: front\r\n";
-  ASSERT_TRUE(host_tools::WriteWholeFile(path, kFile, sizeof(kFile) - 1));
+  const std::string file = "@define #mirelFromFile" + std::string(n.begin(), n.end()) +
+                           " as public\r\n\tlayer1\r\n\t\tname: front\r\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, file.data(), file.size()));
   std::wstring script(path.begin(), path.end());
   for (auto& c : script) {
     if (c == L'\\') c = L'/';
   }
   const std::wstring moved = host_.Text(L"mirel.Id");
-  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('url(\"" + script + L"\")', '#mirelFromFile')"), L"0");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('url(\"" + script + L"\")', '#mirelFromFile" + n + L"')"), L"0");
   EXPECT_NE(host_.Text(L"mirel.Id"), moved);
-  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('" + script + L"', '#mirelFromFile')"), L"0");
+  EXPECT_EQ(host_.Text(L"mirel.LoadHDC('" + script + L"', '#mirelFromFile" + n + L"')"), L"0");
   EXPECT_EQ(host_.Text(L"mirel.LoadHDC('C:/no/such/folder/none.hdc')"), L"2");
   EXPECT_EQ(skin_->layerCount, 2) << "the window's own skin is untouched";
   DeleteFileA(path.c_str());

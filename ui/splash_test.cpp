@@ -124,7 +124,10 @@ class ContainerSplashTest : public ::testing::Test {
     ExpireImageCache();
   }
   HWND Open(const char* stem, DWORD flags) {
-    const std::string name = std::string("#") + stem + std::to_string(GetCurrentProcessId());
+    // A class is defined once per run: every opening names its own.
+    static int opened = 0;
+    const std::string name =
+        std::string("#") + stem + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++opened);
     const std::string text = "@define " + name + " as public\r\n" + SplashKeys(image_, "50");
     AllowResourceGrowth("classes live in the process-wide class table");
     EXPECT_EQ(MirelClassDefsLoad(nullptr, text.c_str(), text.size()), 1);
