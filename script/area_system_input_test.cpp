@@ -154,6 +154,14 @@ TEST_F(SystemInputTest, ResizedImagesKeepTheirAspectWhenAsked) {
 namespace {
 
 // Plays the user on the selection window from another thread.
+// Moves the cursor and waits until the system reports it there: under Wine a new display's first move
+// can reach GetCursorPos late.
+void PlaceCursor(int x, int y) {
+  SetCursorPos(x, y);
+  POINT at{};
+  for (int i = 0; i < 200 && (!GetCursorPos(&at) || at.x != x || at.y != y); ++i) Sleep(10);
+}
+
 void PlayUser(std::function<void(HWND)> moves) {
   HWND window = nullptr;
   for (int i = 0; i < 500 && !window; ++i) {
@@ -178,10 +186,10 @@ TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
   std::thread drag([] {
     PlayUser([](HWND window) {
       // The selection reads the cursor itself when it takes each message.
-      SetCursorPos(10, 10);
+      PlaceCursor(10, 10);
       PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
       Sleep(100);
-      SetCursorPos(60, 40);
+      PlaceCursor(60, 40);
       PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
       Sleep(100);
       PostMessageA(window, WM_LBUTTONUP, 0, 0);
