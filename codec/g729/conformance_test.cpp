@@ -158,14 +158,19 @@ struct Floor {
 // filter's slowly decaying memory carries the (still inexact) speech before
 // them; encoded matches after the first mismatch moved by chance (pauses 14
 // to 13, loud 15 to 14).
+// When the gain control rounded its 0.9 * gain step, every vector gained
+// 0.1 to 1 dB and the vectors without voice-activity detection 2 to 38
+// matching frames (the first sweep frame decodes exactly), while with it
+// speech_gb, speech_de and loud lost 2, 2 and 4 frames of their quiet
+// stretches (again the post-processing filter's memory of inexact speech).
 constexpr Floor kFloors[] = {
-    {"speech_gb", 15, 89, 42.1, 77, 112, 42.85, 1165, 2, 2},
-    {"speech_f", 2, 4, 42.0, 3, 4, 40.3, 778, 1, 1},
-    {"speech_de", 5, 70, 43.55, 84, 122, 44.2, 861, 1, 2},
-    {"pauses", 13, 195, 41.5, 163, 268, 41.1, 3098, 1, 1},
-    {"loud", 14, 74, 44.15, 73, 103, 44.25, 1180, 1, 1},
-    {"sweep", 0, 0, 30.75, 0, 0, 30.75, 400, 0, 0},
-    {"tones", 0, 1, 34.6, 0, 1, 34.6, 298, 1, 1},
+    {"speech_gb", 15, 95, 42.65, 77, 110, 43.5, 1165, 2, 2},
+    {"speech_f", 2, 5, 42.65, 3, 4, 40.65, 778, 1, 1},
+    {"speech_de", 5, 108, 44.45, 84, 120, 45.2, 861, 1, 2},
+    {"pauses", 13, 206, 42.0, 163, 270, 41.55, 3098, 1, 1},
+    {"loud", 14, 76, 45.1, 73, 99, 45.25, 1180, 1, 2},
+    {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},
+    {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

@@ -85,7 +85,7 @@ void G729PostFilterAgcEnergyScale(int16_t* signal, int32_t g0, int16_t* gain) {
   int16_t g = *gain;
   // Gain and samples saturate: a wrapped gain or sample is an audible click.
   for (int32_t i = 0; i < 40; ++i) {
-    g = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, inc);
+    g = AddSat16((static_cast<int32_t>(g) * 29491 + 16384) >> 15, inc);
     signal[i] = Sat16((static_cast<int32_t>(signal[i]) * g) >> 12);
   }
   *gain = g;

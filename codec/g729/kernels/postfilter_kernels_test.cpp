@@ -135,9 +135,10 @@ TEST(PostFilterAgcEnergyScale, GainRampFromUnity) {
   sig.fill(1000);
   int16_t gain = 4096;
   G729PostFilterAgcEnergyScale(sig.data(), 409, &gain);
-  const int16_t first[5] = {999, 999, 999, 999, 998};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(sig[i], first[i]) << i;
-  EXPECT_EQ(gain, 4089);
+  // The gain step 0.9 * gain is rounded: 4095 holds for a while (0.9 * 4095
+  // = 3685.5 rounds up), so the decay from 4096 is slower than truncated.
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(sig[i], 999) << i;
+  EXPECT_EQ(gain, 4094);
 }
 
 TEST(PostFilterAgcEnergyScale, GainRampFromZero) {
@@ -147,8 +148,8 @@ TEST(PostFilterAgcEnergyScale, GainRampFromZero) {
   G729PostFilterAgcEnergyScale(sig.data(), 409, &gain);
   const int16_t first[4] = {99, 189, 270, 343};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(sig[i], first[i]) << i;
-  EXPECT_EQ(sig[39], 982);
-  EXPECT_EQ(gain, 4023);
+  EXPECT_EQ(sig[39], 983);
+  EXPECT_EQ(gain, 4028);
 }
 
 TEST(PostFilterAgcEnergyScale, LoudSamplesSaturateInsteadOfWrapping) {

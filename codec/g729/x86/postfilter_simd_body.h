@@ -167,7 +167,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* s
   alignas(16) int32_t ramp[kSubframe];
   int16_t g = *gain;
   for (int32_t i = 0; i < kSubframe; ++i) {
-    const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, g0);
+    const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491 + 16384) >> 15, g0);
     ramp[i] = next;
     if (next == g) {
       // A fixed point: every later step gives the same gain.
