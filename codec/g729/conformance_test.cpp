@@ -163,14 +163,19 @@ struct Floor {
 // matching frames (the first sweep frame decodes exactly), while with it
 // speech_gb, speech_de and loud lost 2, 2 and 4 frames of their quiet
 // stretches (again the post-processing filter's memory of inexact speech).
+// When the harmonic post-filter rounded the sum of its two weighted products
+// once and the tilt took the rounded lag correlation, the matching frames
+// rose from 492 to 534 without and from 605 to 630 with voice-activity
+// detection and every ratio rose; speech_gb and speech_de without it fell
+// from 95 to 87 and from 108 to 102 frames.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 15, 95, 42.65, 77, 110, 43.5, 1165, 2, 2},
-    {"speech_f", 2, 5, 42.65, 3, 4, 40.65, 778, 1, 1},
-    {"speech_de", 5, 108, 44.45, 84, 120, 45.2, 861, 1, 2},
-    {"pauses", 13, 206, 42.0, 163, 270, 41.55, 3098, 1, 1},
-    {"loud", 14, 76, 45.1, 73, 99, 45.25, 1180, 1, 2},
+    {"speech_gb", 15, 87, 42.8, 77, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 2, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
+    {"speech_de", 5, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
+    {"pauses", 13, 243, 42.1, 163, 281, 41.65, 3098, 2, 1},
+    {"loud", 14, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
     {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},
-    {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
+    {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

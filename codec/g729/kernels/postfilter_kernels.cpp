@@ -141,8 +141,9 @@ void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y
     for (int32_t n = 0; n < kSubframe; ++n) y[n] = x[n];
     return;
   }
+  // One rounded sum of the two products (g0 + gain <= 32768: no overflow).
   for (int32_t n = 0; n < kSubframe; ++n) {
-    y[n] = Sat16(((x[n] * g0) >> 15) + ((x[n - d] * gain) >> 15));
+    y[n] = Sat16((x[n] * g0 + x[n - d] * gain + 16384) >> 15);
   }
 }
 
