@@ -129,6 +129,9 @@ Figures RunVector(const std::string& name, bool vad) {
 // frames that match, decoded signal-to-error ratio in dB, and with
 // voice-activity detection on the frames coded as the same kind (speech, SID
 // or nothing: the activity decisions and the SID choices).
+// leadA and leadB count the leading frames that must decode sample for
+// sample (without and with voice-activity detection): a vector that decodes
+// exactly throughout has its frame count there.
 struct Floor {
   const char* name;
   size_t encodedA, decodedA;
@@ -136,6 +139,7 @@ struct Floor {
   size_t encodedB, decodedB;
   double snrB;
   size_t kindsB;
+  size_t leadA, leadB;
 };
 // The tones' signal-to-error ratio fell from 39.45 dB to 34.4 dB when the
 // decoder took the exactly rounded cosine for its filters (every speech
@@ -146,11 +150,32 @@ struct Floor {
 // codebook-minus-target difference: frames after the first mismatch match
 // only by chance, while the LSP indices chosen from the recorded predictor
 // state agree in more frames of every vector.
+// When a positive fixed-codebook pulse became +8192 (the first tone frame now
+// decodes sample for sample, and speech_f, loud and pauses match more
+// frames), speech_de without voice-activity detection fell from 100 to 70
+// decoded frames: its quiet stretches after speech matched every frame
+// before and now match every other one, because the post-processing
+// filter's slowly decaying memory carries the (still inexact) speech before
+// them; encoded matches after the first mismatch moved by chance (pauses 14
+// to 13, loud 15 to 14).
+// When the gain control rounded its 0.9 * gain step, every vector gained
+// 0.1 to 1 dB and the vectors without voice-activity detection 2 to 38
+// matching frames (the first sweep frame decodes exactly), while with it
+// speech_gb, speech_de and loud lost 2, 2 and 4 frames of their quiet
+// stretches (again the post-processing filter's memory of inexact speech).
+// When the harmonic post-filter rounded the sum of its two weighted products
+// once and the tilt took the rounded lag correlation, the matching frames
+// rose from 492 to 534 without and from 605 to 630 with voice-activity
+// detection and every ratio rose; speech_gb and speech_de without it fell
+// from 95 to 87 and from 108 to 102 frames.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 13, 88, 42.0, 77, 108, 42.5, 1165}, {"speech_f", 2, 2, 42.0, 3, 2, 40.2, 778},
-    {"speech_de", 4, 100, 44.4, 84, 120, 43.2, 861},  {"pauses", 14, 189, 41.95, 163, 255, 41.1, 3098},
-    {"loud", 15, 72, 44.2, 73, 100, 44.3, 1180},      {"sweep", 0, 0, 30.8, 0, 0, 30.8, 400},
-    {"tones", 0, 0, 34.4, 0, 0, 34.4, 298},
+    {"speech_gb", 15, 87, 42.8, 77, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 2, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
+    {"speech_de", 5, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
+    {"pauses", 13, 243, 42.1, 163, 281, 41.65, 3098, 2, 1},
+    {"loud", 14, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
+    {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},
+    {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {
@@ -174,6 +199,8 @@ void CheckAllVectors(bool vad) {
       EXPECT_GE(fig.encodedMatch, vad ? floor.encodedB : floor.encodedA) << floor.name;
       EXPECT_GE(fig.decodedMatch, vad ? floor.decodedB : floor.decodedA) << floor.name;
       EXPECT_GE(fig.decodedSnrDb, vad ? floor.snrB : floor.snrA) << floor.name;
+      // SIZE_MAX when every frame decodes exactly.
+      EXPECT_GE(fig.firstDecodedMismatch, vad ? floor.leadB : floor.leadA) << floor.name;
       if (slot == kSlotGeneric) {
         generic.push_back(fig);
         continue;

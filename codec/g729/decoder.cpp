@@ -153,7 +153,8 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     const G729PitchDelay delay{static_cast<int16_t>(t0), static_cast<int16_t>(frac)};
     G729DecodeAdaptiveVector_Dispatch(&delay, st->exc + s);
 
-    // Fixed code: four pulses of +8191 or -8192.
+    // Fixed code: four pulses of +8192 or -8192 (plus or minus one in Q13:
+    // a positive pulse is the full +1.0, not the 8191 the searches report).
     int16_t positions, signs;
     if (erased) {
       positions = static_cast<int16_t>(G729NoiseRandom(&st->seedErasure) & 0x1FFF);
@@ -167,7 +168,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     for (int32_t i = 0; i < kSubframe; ++i) w->code[i] = 0;
     for (int j = 0; j < 4; ++j) {
       if (pos[j] >= 0 && pos[j] < kSubframe) {
-        w->code[pos[j]] = static_cast<int16_t>(((signs >> j) & 1) ? 8191 : -8192);
+        w->code[pos[j]] = static_cast<int16_t>(((signs >> j) & 1) ? 8192 : -8192);
       }
     }
     const int16_t sharp15 = static_cast<int16_t>(st->sharp << 1);

@@ -275,6 +275,11 @@ void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t tamin
     G729FixedCodebookSearchReduced_Dispatch(b.dn, b.rr, b.code, &cb);
   }
   G729FilteredCodeFromIndex(cb, b.code, b.h, b.y2);
+  // The excitation takes a positive pulse as +1.0 exactly (8192), as the
+  // decoder does; the searches report it as 8191.
+  for (int32_t i = 0; i < kSubframe; ++i) {
+    if (b.code[i] == 8191) b.code[i] = 8192;
+  }
   if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, b.code + t0, kSubframe - t0);
   params[k == 0 ? 5 : 9] = cb.positions;
   params[k == 0 ? 6 : 10] = cb.signs;

@@ -85,7 +85,7 @@ void G729PostFilterAgcEnergyScale(int16_t* signal, int32_t g0, int16_t* gain) {
   int16_t g = *gain;
   // Gain and samples saturate: a wrapped gain or sample is an audible click.
   for (int32_t i = 0; i < 40; ++i) {
-    g = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, inc);
+    g = AddSat16((static_cast<int32_t>(g) * 29491 + 16384) >> 15, inc);
     signal[i] = Sat16((static_cast<int32_t>(signal[i]) * g) >> 12);
   }
   *gain = g;
@@ -141,8 +141,9 @@ void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y
     for (int32_t n = 0; n < kSubframe; ++n) y[n] = x[n];
     return;
   }
+  // One rounded sum of the two products (g0 + gain <= 32768: no overflow).
   for (int32_t n = 0; n < kSubframe; ++n) {
-    y[n] = Sat16(((x[n] * g0) >> 15) + ((x[n - d] * gain) >> 15));
+    y[n] = Sat16((x[n] * g0 + x[n - d] * gain + 16384) >> 15);
   }
 }
 

@@ -135,9 +135,10 @@ TEST(PostFilterAgcEnergyScale, GainRampFromUnity) {
   sig.fill(1000);
   int16_t gain = 4096;
   G729PostFilterAgcEnergyScale(sig.data(), 409, &gain);
-  const int16_t first[5] = {999, 999, 999, 999, 998};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(sig[i], first[i]) << i;
-  EXPECT_EQ(gain, 4089);
+  // The gain step 0.9 * gain is rounded: 4095 holds for a while (0.9 * 4095
+  // = 3685.5 rounds up), so the decay from 4096 is slower than truncated.
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(sig[i], 999) << i;
+  EXPECT_EQ(gain, 4094);
 }
 
 TEST(PostFilterAgcEnergyScale, GainRampFromZero) {
@@ -147,8 +148,8 @@ TEST(PostFilterAgcEnergyScale, GainRampFromZero) {
   G729PostFilterAgcEnergyScale(sig.data(), 409, &gain);
   const int16_t first[4] = {99, 189, 270, 343};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(sig[i], first[i]) << i;
-  EXPECT_EQ(sig[39], 982);
-  EXPECT_EQ(gain, 4023);
+  EXPECT_EQ(sig[39], 983);
+  EXPECT_EQ(gain, 4028);
 }
 
 TEST(PostFilterAgcEnergyScale, LoudSamplesSaturateInsteadOfWrapping) {
@@ -190,7 +191,8 @@ TEST(LongTermPostFilterReducedKernel, SilentPastLeavesThePresentAtFullWeight) {
   for (int i = 0; i < 40; ++i) r.x()[i] = static_cast<int16_t>(i % 2 ? 3000 : -2000);
   std::array<int16_t, 40> y{};
   G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], (r.x()[i] * 32767) >> 15) << i;
+  // The two weighted products are summed and rounded once.
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], (r.x()[i] * 32767 + 16384) >> 15) << i;
 }
 
 TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneUsesTheFixedWeights) {
@@ -199,9 +201,10 @@ TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneUsesTheFixedWeights) {
   for (int i = 0; i < 40; ++i) r.x()[i] = 2000;
   std::array<int16_t, 40> y{};
   // Every lag of 57..63 correlates equally: the smallest wins; the present is
-  // twice the past, so the weights are 21845 and 10923.
+  // twice the past, so the weights are 21845 and 10923:
+  // (2000 * 21845 + 1000 * 10923 + 2^14) >> 15 = 1667.
   G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 1333 + 333) << i;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 1667) << i;
 }
 
 TEST(LongTermPostFilterReducedKernel, EqualPastAndPresentMixAboutAThird) {
@@ -218,12 +221,13 @@ TEST(LongTermPostFilterReducedKernel, FullScaleCorrelationsSaturateRatherThanWra
   // Forty products of 8191 * 8191, doubled, pass 2^31: every lag's
   // correlation is clipped at its largest value (a wrapped sum would be
   // negative and switch the filter off). The smallest lag wins; cmax, en and
-  // en0 are all 32767, so the weights are 21845 and 10922.
+  // en0 are all 32767, so the weights are 21845 and 10922, and the output
+  // (32767 * 32767 + 2^14) >> 15.
   Residual r;
   r.buf.fill(32767);
   std::array<int16_t, 40> y{};
   G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 21844 + 10921) << i;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 32766) << i;
 }
 
 TEST(LongTermPostFilterReducedKernel, FullScaleResidualStaysInRange) {

@@ -83,7 +83,7 @@ PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) 
     return StatusOk;
   }
   const int32_t t1 = ExtractHigh(r0);
-  const int32_t t2 = ExtractHigh(r1);
+  const int32_t t2 = RoundTo16(r1);  // the lag correlation rounded to 16 bits
   const int32_t t3 = Wrap16((t2 * 26214) >> 15);
   const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
   kPreEmphasisInPlaceBuilds[kSlot](k, sig, kSubframe, sig - 1);

@@ -129,7 +129,7 @@ TEST(ShortTermPostFilterReduced, CorrelationsEqualTheSaturatingChains) {
         want[0] = want[40];
       } else {
         const int32_t t1 = ExtractHigh(r0);
-        const int32_t t3 = Wrap16((ExtractHigh(r1) * 26214) >> 15);
+        const int32_t t3 = Wrap16((RoundTo16(r1) * 26214) >> 15);
         const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
         ASSERT_EQ(G729PreEmphasisInPlace(k, want.data() + 1, 40, want.data()), StatusOk);
       }

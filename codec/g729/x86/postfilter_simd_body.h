@@ -47,13 +47,6 @@ inline int32_t Dot40(const int16_t* a, const int16_t* b) {
   return HorizontalSum(acc);
 }
 
-// (x * g) >> 15 of eight samples as two vectors of four 32-bit lanes.
-inline void Products15(__m128i x, __m128i g, __m128i* lo, __m128i* hi) {
-  const __m128i zero = _mm_setzero_si128();
-  *lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, zero), g), 15);
-  *hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, zero), g), 15);
-}
-
 // Sum of (x[n]^2 >> 4) over a subframe, each square exact in an unsigned
 // 32-bit lane (at most 2^30) and the lanes summed in 64 bits.
 inline int64_t Level40(const int16_t* x) {
@@ -140,13 +133,18 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0
     for (int32_t n = 0; n < kSubframe; n += 8) Store(dst + n, Load(x + n));
     return StatusOk;
   }
-  const __m128i gCurrent = _mm_set1_epi32(g0 & 0xFFFF);
-  const __m128i gDelayed = _mm_set1_epi32(gain & 0xFFFF);
+  // Pairs (x[n], x[n - d]) against (g0, gain): one exact sum per 32-bit lane
+  // (g0 + gain <= 32768, so it stays within 2^30), rounded once.
+  const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(gain & 0xFFFF) << 16) | static_cast<uint32_t>(g0 & 0xFFFF)));
+  const __m128i half = _mm_set1_epi32(1 << 14);
   for (int32_t n = 0; n < kSubframe; n += 8) {
-    __m128i aLo, aHi, bLo, bHi;
-    Products15(Load(x + n), gCurrent, &aLo, &aHi);
-    Products15(Load(x + n - d), gDelayed, &bLo, &bHi);
-    Store(dst + n, _mm_packs_epi32(_mm_add_epi32(aLo, bLo), _mm_add_epi32(aHi, bHi)));
+    const __m128i now = Load(x + n);
+    const __m128i past = Load(x + n - d);
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(now, past), weights);
+    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(now, past), weights);
+    Store(dst + n, _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 15),
+                                   _mm_srai_epi32(_mm_add_epi32(hi, half), 15)));
   }
   return StatusOk;
 }
@@ -167,7 +165,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* s
   alignas(16) int32_t ramp[kSubframe];
   int16_t g = *gain;
   for (int32_t i = 0; i < kSubframe; ++i) {
-    const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491) >> 15, g0);
+    const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491 + 16384) >> 15, g0);
     ramp[i] = next;
     if (next == g) {
       // A fixed point: every later step gives the same gain.
