@@ -63,6 +63,18 @@ class BehaviorFocusPageTest : public ::testing::Test {
     return nullptr;
   }
   static HWND ListOf(HWND view) { return ControlOf(view, WC_LISTVIEWA); }
+  // Opens the page and waits until its list behaviour has made its control.
+  ::testing::AssertionResult OpenFocusPage(const char* title, HWND* window, HWND* view, HWND* list) {
+    *window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+    if (!*window) return ::testing::AssertionFailure() << "the page did not open";
+    if (!WaitPageReady(*window)) return ::testing::AssertionFailure() << "the page did not get ready";
+    if (!PumpUntil([&] { return EvaluateText(*window, "return l.VYNName") == L"VYNListView"; }, 5000))
+      return ::testing::AssertionFailure() << "the list behaviour did not start";
+    *view = FindIEServerWindow(*window);
+    *list = ListOf(*view);
+    if (!*view || !*list) return ::testing::AssertionFailure() << "no view or no list control";
+    return ::testing::AssertionSuccess();
+  }
   // Takes and empties the page's record of focus events.
   static std::wstring Seen(HWND window) { return EvaluateText(window, "var s = seen; seen = ''; return s"); }
   static std::wstring Active(HWND window) { return EvaluateText(window, "return active()"); }
@@ -90,13 +102,8 @@ class BehaviorFocusPageTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BehaviorFocusPageTest, FocusMovesByScriptAndTabAndTheListsWindowTakesTheKeyboard) {
-  HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Focus");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
-  HWND view = FindIEServerWindow(window);
-  HWND list = ListOf(view);
-  ASSERT_TRUE(view && list);
+  HWND window = nullptr, view = nullptr, list = nullptr;
+  ASSERT_TRUE(OpenFocusPage("Focus", &window, &view, &list));
   EXPECT_EQ(L"body", Active(window)) << "nothing has the focus at first";
 
   // The list's element takes the focus: its window takes the keyboard.
@@ -149,13 +156,8 @@ TEST_F(BehaviorFocusPageTest, FocusMovesByScriptAndTabAndTheListsWindowTakesTheK
 }
 
 TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
-  HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Focus");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
-  HWND view = FindIEServerWindow(window);
-  HWND list = ListOf(view);
-  ASSERT_TRUE(view && list);
+  HWND window = nullptr, view = nullptr, list = nullptr;
+  ASSERT_TRUE(OpenFocusPage("Focus", &window, &view, &list));
 
   // Each click starts with the list holding the focus and the keyboard.
   struct Case {
@@ -197,13 +199,8 @@ TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
 TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindowsMovesOn) {
   char title[64];
   std::snprintf(title, sizeof(title), "Focus input %lu", GetCurrentProcessId());
-  HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
-  HWND view = FindIEServerWindow(window);
-  HWND list = ListOf(view);
-  ASSERT_TRUE(view && list);
+  HWND window = nullptr, view = nullptr, list = nullptr;
+  ASSERT_TRUE(OpenFocusPage(title, &window, &view, &list));
   // Large enough to show the tree too.
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 600, 400, SWP_NOMOVE | SWP_SHOWWINDOW);
   UpdateWindow(window);
