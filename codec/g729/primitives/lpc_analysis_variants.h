@@ -1,0 +1,33 @@
+// Processor variants (SSE2 ... AVX) of the Levinson-Durbin recursion and the
+// conversions between line spectral pairs, frequencies and the LPC filter,
+// one set per level: lpc_analysis_<level>.cpp and lsp_convert_<level>.cpp.
+// Same checks, check order, statuses and outputs as the generic bodies in
+// lpc_lsp.h, bit for bit.
+#ifndef CODEC_G729_PRIMITIVES_LPC_ANALYSIS_VARIANTS_H_
+#define CODEC_G729_PRIMITIVES_LPC_ANALYSIS_VARIANTS_H_
+
+#include <cstdint>
+
+#include "codec/g729/status.h"
+
+namespace g729 {
+
+#define G729_DECLARE_LPC_ANALYSIS_VARIANTS(S)                                                    \
+  PrimitiveStatus G729LevinsonDurbin##S(const int32_t* r, int32_t order, int16_t* A, int16_t* rc, \
+                                        int16_t* err);                                            \
+  PrimitiveStatus G729LevinsonDurbin10##S(const int32_t* r, int16_t* A, int16_t* rc2,            \
+                                          int16_t* err);                                          \
+  PrimitiveStatus G729LspToLpc##S(const int16_t* lsp, int16_t* A);                                \
+  PrimitiveStatus G729LspToLsfNormalized##S(const int16_t* lsp, int16_t* lsf);                    \
+  PrimitiveStatus G729LspToLsf##S(const int16_t* lsp, int16_t* lsf);                              \
+  PrimitiveStatus G729LsfToLsp##S(const int16_t* lsf, int16_t* lsp)
+
+G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE2);
+G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE3);
+G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSSE3);
+G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE41);
+G729_DECLARE_LPC_ANALYSIS_VARIANTS(_AVX);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_PRIMITIVES_LPC_ANALYSIS_VARIANTS_H_
