@@ -1,6 +1,12 @@
-// Processor variants (SSE2 ... AVX) of the Levinson-Durbin recursion and the
-// conversions between line spectral pairs, frequencies and the LPC filter,
-// one set per level: lpc_analysis_<level>.cpp and lsp_convert_<level>.cpp.
+// Processor variants (SSE2 ... AVX) of the Levinson-Durbin recursion and of
+// the conversion of line spectral pairs to the LPC filter, one set per level:
+// lpc_analysis_<level>.cpp and lsp_convert_<level>.cpp.
+//
+// The conversions between pairs and frequencies keep the generic body in
+// every slot: their table search walks down a falling table with branches
+// the processor predicts, and every vector form tried (prefix counts by
+// compare and mask, eight entries a step) ran slower, chained through the
+// segment index or the mask arithmetic.
 // Same checks, check order, statuses and outputs as the generic bodies in
 // lpc_lsp.h, bit for bit.
 #ifndef CODEC_G729_PRIMITIVES_LPC_ANALYSIS_VARIANTS_H_
@@ -17,10 +23,7 @@ namespace g729 {
                                         int16_t* err);                                            \
   PrimitiveStatus G729LevinsonDurbin10##S(const int32_t* r, int16_t* A, int16_t* rc2,            \
                                           int16_t* err);                                          \
-  PrimitiveStatus G729LspToLpc##S(const int16_t* lsp, int16_t* A);                                \
-  PrimitiveStatus G729LspToLsfNormalized##S(const int16_t* lsp, int16_t* lsf);                    \
-  PrimitiveStatus G729LspToLsf##S(const int16_t* lsp, int16_t* lsf);                              \
-  PrimitiveStatus G729LsfToLsp##S(const int16_t* lsf, int16_t* lsp)
+  PrimitiveStatus G729LspToLpc##S(const int16_t* lsp, int16_t* A)
 
 G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE2);
 G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE3);
