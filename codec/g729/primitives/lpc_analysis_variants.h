@@ -1,6 +1,7 @@
 // Processor variants (SSE2 ... AVX) of the Levinson-Durbin recursion and of
-// the conversion of line spectral pairs to the LPC filter, one set per level:
-// lpc_analysis_<level>.cpp and lsp_convert_<level>.cpp.
+// the conversion of line spectral pairs to the LPC filter and of the LSF
+// decoding, one set per level: lpc_analysis_<level>.cpp (the recursion and
+// the decoding) and lsp_convert_<level>.cpp.
 //
 // The conversions between pairs and frequencies keep the generic body in
 // every slot: their table search walks down a falling table with branches
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 
+#include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
 
 namespace g729 {
@@ -23,7 +25,9 @@ namespace g729 {
                                         int16_t* err);                                            \
   PrimitiveStatus G729LevinsonDurbin10##S(const int32_t* r, int16_t* A, int16_t* rc2,            \
                                           int16_t* err);                                          \
-  PrimitiveStatus G729LspToLpc##S(const int16_t* lsp, int16_t* A)
+  PrimitiveStatus G729LspToLpc##S(const int16_t* lsp, int16_t* A);                                \
+  PrimitiveStatus G729DecodeLsf##S(const G729LspIndices* indices, G729LsfPredictorMemory* memory, \
+                                   int16_t* lsf)
 
 G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE2);
 G729_DECLARE_LPC_ANALYSIS_VARIANTS(_SSE3);

@@ -1,4 +1,5 @@
-// One processor level of the Levinson-Durbin recursion. Included once by each
+// One processor level of the Levinson-Durbin recursion and of the LSF
+// decoding. Included once by each
 // lpc_analysis_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 //
@@ -19,6 +20,10 @@
 // Outputs are written at the end, in the generic order (err, A, rc), so any
 // overlap of the arguments behaves as in the generic body.
 //
+// The LSF decoding keeps the generic codebook vector (its spacing passes
+// are sequential in the elements), composes the prediction with vectors (see
+// ComposeRun) and runs the stability pass as prefix maxima (see Stability).
+//
 // Like the other bodies here, this file calls no inline function of a shared
 // header (see vector_ops_simd_body.h): the scalar helpers are local copies.
 #include <cstdint>
@@ -27,6 +32,7 @@
 #include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
+#include "codec/g729/tables_lsp.h"
 
 #include "codec/g729/x86/simd_level.h"
 
@@ -216,6 +222,137 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LevinsonDurbin10)(const int32_t* r, i
   return status;
 }
 
+// Sum of the four weighted memory rows and the weighted code vector for
+// elements j0..j0+3 (x = element run of each source, taken from its lanes 0..3
+// by unpacklo or 4..7 by unpackhi): pairs of 16 x 16-bit products added by the
+// pairwise multiply-add, the pair sums and the total wrapping in 32 bits as in
+// the generic body's unsigned sum. The result, shifted down by 15 and wrapped
+// to 16 bits, is the composed LSF.
+// Prefix maximum over the eight 16-bit lanes (lanes shifted in count as
+// -32768).
+inline __m128i PrefixMax(__m128i x) {
+  const __m128i floor1 = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i floor2 = _mm_setr_epi16(-32768, -32768, 0, 0, 0, 0, 0, 0);
+  const __m128i floor4 = _mm_setr_epi16(-32768, -32768, -32768, -32768, 0, 0, 0, 0);
+  x = _mm_max_epi16(x, _mm_or_si128(_mm_slli_si128(x, 2), floor1));
+  x = _mm_max_epi16(x, _mm_or_si128(_mm_slli_si128(x, 4), floor2));
+  return _mm_max_epi16(x, _mm_or_si128(_mm_slli_si128(x, 8), floor4));
+}
+
+// Prefix maximum over sixteen lanes held as lo (0..7) and hi (8..15).
+inline void PrefixMax16(__m128i* lo, __m128i* hi) {
+  *lo = PrefixMax(*lo);
+  const __m128i carry = _mm_shufflehi_epi16(*lo, _MM_SHUFFLE(3, 3, 3, 3));
+  *hi = _mm_max_epi16(PrefixMax(*hi), _mm_unpackhi_epi64(carry, carry));
+}
+
+// The stability pass of the LSF decoding on v[0..9], held as lo = v[0..7]
+// and lanes 0, 1 of hi = v[8], v[9] (the other lanes of hi are free), done
+// without the element chain. Writes the result to out[0..9] and its status,
+// or returns false (nothing written) where the generic pass would wrap a
+// spaced value past 32767; the caller leaves that case to the generic pass.
+//  - One bubble pass carries the running maximum: element j becomes
+//    min(max(v[0..j]), v[j+1]) and the last one max(v[0..9]).
+//  - The spacing pass sets u[j] = max(u[j-1] + 321, v[j]), that is
+//    u[j] = max over i <= j of (v[i] - 321 i) + 321 j while nothing wraps;
+//    values below 0 past element 0 never win (u[j-1] + 321 > 0), so they are
+//    raised to 0 first, which keeps v[i] - 321 i within 16 bits.
+inline bool Stability(__m128i lo, __m128i hi, int16_t* out, PrimitiveStatus* status) {
+  constexpr int16_t kFloor = 40, kCeiling = 25681, kGap = 321;
+  const __m128i lane0 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+  // Bubble pass: prefix maxima against the next elements (v[9] has none).
+  __m128i maxLo = lo, maxHi = hi;
+  PrefixMax16(&maxLo, &maxHi);
+  const __m128i nextLo = _mm_or_si128(_mm_srli_si128(lo, 2), _mm_slli_si128(hi, 14));
+  const __m128i nextHi = _mm_or_si128(_mm_and_si128(lane0, _mm_srli_si128(hi, 2)),
+                                      _mm_andnot_si128(lane0, _mm_set1_epi16(32767)));
+  __m128i bLo = _mm_min_epi16(maxLo, nextLo);
+  const __m128i bHi = _mm_min_epi16(maxHi, nextHi);
+  // Floor on element 0, and the others raised to 0 (see above).
+  const bool low = (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_set1_epi16(kFloor), bLo)) & 1) != 0;
+  bLo = _mm_max_epi16(bLo, _mm_setr_epi16(kFloor, 0, 0, 0, 0, 0, 0, 0));
+  // Spacing pass as a prefix maximum.
+  const __m128i ramp = _mm_setr_epi16(0, 321, 642, 963, 1284, 1605, 1926, 2247);
+  const __m128i rampHigh = _mm_add_epi16(ramp, _mm_set1_epi16(8 * kGap));
+  __m128i wLo = _mm_sub_epi16(bLo, ramp);
+  __m128i wHi = _mm_sub_epi16(_mm_max_epi16(bHi, _mm_setzero_si128()), rampHigh);
+  PrefixMax16(&wLo, &wHi);
+  // Lanes 0..9 must stay at or below 32767 - 321 j; lanes past 9 are free.
+  const __m128i limitLo = _mm_sub_epi16(_mm_set1_epi16(32767), ramp);
+  const __m128i limitHi = _mm_setr_epi16(32767 - 8 * kGap, 32767 - 9 * kGap, 32767, 32767, 32767,
+                                         32767, 32767, 32767);
+  const __m128i over = _mm_or_si128(_mm_cmpgt_epi16(wLo, limitLo), _mm_cmpgt_epi16(wHi, limitHi));
+  if (_mm_movemask_epi8(over) != 0) return false;
+  const __m128i uLo = _mm_add_epi16(wLo, ramp);
+  __m128i uHi = _mm_add_epi16(wHi, rampHigh);
+  // Ceiling on element 9.
+  const __m128i ceiling = _mm_setr_epi16(32767, kCeiling, 32767, 32767, 32767, 32767, 32767, 32767);
+  const bool high = (_mm_movemask_epi8(_mm_cmpgt_epi16(uHi, ceiling)) & 4) != 0;
+  uHi = _mm_min_epi16(uHi, ceiling);
+  Store(out, uLo);
+  const int32_t tail = _mm_cvtsi128_si32(uHi);
+  out[8] = static_cast<int16_t>(tail & 0xFFFF);
+  out[9] = static_cast<int16_t>(tail >> 16);
+  *status = low && high ? StatusClampedBoth : (low ? StatusClampedLow : (high ? StatusClampedHigh : StatusOk));
+  return true;
+}
+
+template <bool kHigh>
+inline __m128i ComposeRun(__m128i sum, __m128i code, const __m128i* p, const __m128i* m) {
+  const auto mix = [](__m128i a, __m128i b) {
+    return kHigh ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+  };
+  __m128i acc = _mm_madd_epi16(mix(sum, p[0]), mix(code, m[0]));
+  acc = _mm_add_epi32(acc, _mm_madd_epi16(mix(p[1], p[2]), mix(m[1], m[2])));
+  acc = _mm_add_epi32(acc, _mm_madd_epi16(mix(p[3], _mm_setzero_si128()), mix(m[3], _mm_setzero_si128())));
+  return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(acc, 15), 16), 16);
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indices,
+                                                      G729LsfPredictorMemory* memory,
+                                                      int16_t* lsf) {
+  if (indices == nullptr || memory == nullptr || lsf == nullptr) return StatusNullPointer;
+  const int32_t set = indices->predictor;
+  if (set < 0 || set >= kLspPredictorSets) return StatusOutOfRange;
+  int16_t c[kLpcOrder];
+  const PrimitiveStatus rows = G729LspCodebookVector(indices->first, indices->lower, indices->upper, c);
+  if (rows != StatusOk) return rows;
+  // Elements 0..7 from the first vector of each row, 6..9 from the high half
+  // of a second vector starting at element 2 (no row is read past its end).
+  const int16_t* sumRow = G729LspMaPredictorSum[set];
+  __m128i p[kLspMaOrder], m[kLspMaOrder], p2[kLspMaOrder], m2[kLspMaOrder];
+  for (int32_t k = 0; k < kLspMaOrder; ++k) {
+    p[k] = Load(G729LspMaPredictor[set][k]);
+    p2[k] = Load(G729LspMaPredictor[set][k] + 2);
+    m[k] = Load(memory->rows[k]);
+    m2[k] = Load(memory->rows[k] + 2);
+  }
+  const __m128i sum = Load(sumRow), sum2 = Load(sumRow + 2);
+  const __m128i code = Load(c), code2 = Load(c + 2);
+  const __m128i first = _mm_packs_epi32(ComposeRun<false>(sum, code, p, m),
+                                        ComposeRun<true>(sum, code, p, m));
+  const __m128i last = ComposeRun<true>(sum2, code2, p2, m2);  // elements 6..9
+  // Elements 8, 9 in lanes 0, 1 (the rest of the vector is free).
+  const __m128i tail = _mm_srli_si128(_mm_packs_epi32(last, last), 4);
+  // Memory: every row moves down one, the code vector becomes row 0.
+  for (int32_t k = kLspMaOrder - 1; k > 0; --k) {
+    Store(memory->rows[k] + 2, m2[k - 1]);
+    Store(memory->rows[k], m[k - 1]);
+  }
+  Store(memory->rows[0] + 2, code2);
+  Store(memory->rows[0], code);
+  int16_t out[16];
+  PrimitiveStatus status = StatusOk;
+  if (Stability(first, tail, out, &status)) {
+    for (int32_t j = 0; j < kLpcOrder; ++j) lsf[j] = out[j];
+    return status;
+  }
+  Store(out, first);
+  Store(out + 8, tail);
+  for (int32_t j = 0; j < kLpcOrder; ++j) lsf[j] = out[j];
+  return G729LsfStability(lsf);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
 
 PrimitiveStatus G729_V(G729LevinsonDurbin)(const int32_t* r, int32_t order, int16_t* A,
@@ -225,6 +362,10 @@ PrimitiveStatus G729_V(G729LevinsonDurbin)(const int32_t* r, int32_t order, int1
 PrimitiveStatus G729_V(G729LevinsonDurbin10)(const int32_t* r, int16_t* A, int16_t* rc2,
                                              int16_t* err) {
   return G729LevinsonDurbin10(r, A, rc2, err);
+}
+PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indices, G729LsfPredictorMemory* memory,
+                                      int16_t* lsf) {
+  return G729DecodeLsf(indices, memory, lsf);
 }
 
 #endif  // G729_SIMD_AVAILABLE
