@@ -283,6 +283,22 @@ G729_EQUIVALENCE_CASE(G729LevinsonDurbin10Resonant) {
   ctx.RecordValue(err);
 }
 
+// First-order runs over the whole range of divisors (r[0] of any size and
+// sign that passes the energy test), each quotient checked in every slot.
+G729_EQUIVALENCE_CASE_N(G729LevinsonDurbinDivisors, 200) {
+  int32_t* r = ctx.Input32(2);
+  const int64_t magnitude = ctx.Int(65536, 2147483647);
+  r[0] = static_cast<int32_t>(ctx.Int(0, 3) == 0 ? -magnitude : magnitude);
+  r[1] = static_cast<int32_t>(ctx.Int(-magnitude, magnitude));
+  int16_t* A = ctx.Output(2);
+  int16_t* rc = ctx.Output(1);
+  int16_t err = 0x5A5A;
+  ctx.RecordStatus(G729LevinsonDurbin_Dispatch.CallSlot(ctx.slot(), r, 1, A, rc, &err));
+  ctx.Record(A, 2);
+  ctx.Record(rc, 1);
+  ctx.RecordValue(err);
+}
+
 // The resonant inputs do reach the end of the recursion in most runs (the
 // equivalence cases above would otherwise compare early exits only).
 TEST(LevinsonDurbin, ResonantInputsMostlyRunToTheEnd) {

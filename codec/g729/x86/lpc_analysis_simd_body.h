@@ -94,7 +94,10 @@ inline int32_t Sat16L(int64_t v) { return v > 32767 ? 32767 : (v < -32768 ? -327
 inline int32_t Div32(int32_t n, int32_t d) {
   const int32_t dh = High(d);
   const int32_t dl = Low(d);
-  const int32_t q = Wrap16L(536838144 / dh);
+  // The integer quotient through a double division: its rounding error
+  // (below 2^29 * 2^-53) is far below the distance 1/|dh| of a non-integer
+  // quotient from the integers, so truncation gives the same integer.
+  const int32_t q = Wrap16L(static_cast<int32_t>(536838144.0 / static_cast<double>(dh)));
   const int32_t t = Wrap32L(static_cast<int64_t>(kMax32L) -
                             Wrap32L(2 * (static_cast<int64_t>(q) * dh +
                                          ((static_cast<int64_t>(dl) * q) >> 15))));
