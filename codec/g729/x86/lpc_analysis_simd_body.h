@@ -27,7 +27,6 @@
 // Like the other bodies here, this file calls no inline function of a shared
 // header (see vector_ops_simd_body.h): the scalar helpers are local copies.
 #include <cstdint>
-#include <cstring>
 
 #include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
@@ -296,7 +295,8 @@ inline bool Stability(__m128i lo, __m128i hi, int16_t* out, PrimitiveStatus* sta
   const int32_t tail = _mm_cvtsi128_si32(uHi);
   out[8] = static_cast<int16_t>(tail & 0xFFFF);
   out[9] = static_cast<int16_t>(tail >> 16);
-  *status = low && high ? StatusClampedBoth : (low ? StatusClampedLow : (high ? StatusClampedHigh : StatusOk));
+  *status = low && high ? StatusClampedBoth
+                        : (low ? StatusClampedLow : (high ? StatusClampedHigh : StatusOk));
   return true;
 }
 
@@ -307,7 +307,8 @@ inline __m128i ComposeRun(__m128i sum, __m128i code, const __m128i* p, const __m
   };
   __m128i acc = _mm_madd_epi16(mix(sum, p[0]), mix(code, m[0]));
   acc = _mm_add_epi32(acc, _mm_madd_epi16(mix(p[1], p[2]), mix(m[1], m[2])));
-  acc = _mm_add_epi32(acc, _mm_madd_epi16(mix(p[3], _mm_setzero_si128()), mix(m[3], _mm_setzero_si128())));
+  const __m128i zero = _mm_setzero_si128();
+  acc = _mm_add_epi32(acc, _mm_madd_epi16(mix(p[3], zero), mix(m[3], zero)));
   return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(acc, 15), 16), 16);
 }
 
@@ -318,7 +319,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indi
   const int32_t set = indices->predictor;
   if (set < 0 || set >= kLspPredictorSets) return StatusOutOfRange;
   int16_t c[kLpcOrder];
-  const PrimitiveStatus rows = G729LspCodebookVector(indices->first, indices->lower, indices->upper, c);
+  const PrimitiveStatus rows =
+      G729LspCodebookVector(indices->first, indices->lower, indices->upper, c);
   if (rows != StatusOk) return rows;
   // Elements 0..7 from the first vector of each row, 6..9 from the high half
   // of a second vector starting at element 2 (no row is read past its end).

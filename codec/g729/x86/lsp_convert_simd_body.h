@@ -128,7 +128,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LspToLpc)(const int16_t* lsp, int16_t
 
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
 
-PrimitiveStatus G729_V(G729LspToLpc)(const int16_t* lsp, int16_t* A) { return G729LspToLpc(lsp, A); }
+PrimitiveStatus G729_V(G729LspToLpc)(const int16_t* lsp, int16_t* A) {
+  return G729LspToLpc(lsp, A);
+}
 
 #endif  // G729_SIMD_AVAILABLE
 
