@@ -1,6 +1,7 @@
 // Levinson-Durbin recursion in double precision with its instability test,
 // and bandwidth expansion a[i] * gamma^i.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 
 namespace g729 {
@@ -117,11 +118,12 @@ PrimitiveStatus G729WeightLpc(const int16_t* a, int16_t gamma, int16_t* ap, int3
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729LevinsonDurbin, G729LevinsonDurbin, G729LevinsonDurbin, G729LevinsonDurbin,
-                  G729LevinsonDurbin, G729LevinsonDurbin, G729LevinsonDurbin);
-G729_DISPATCH_ROW(G729LevinsonDurbin10, G729LevinsonDurbin10, G729LevinsonDurbin10,
-                  G729LevinsonDurbin10, G729LevinsonDurbin10, G729LevinsonDurbin10,
-                  G729LevinsonDurbin10);
+G729_DISPATCH_ROW(G729LevinsonDurbin, G729LevinsonDurbin, G729LevinsonDurbin_SSE2,
+                  G729LevinsonDurbin_SSE3, G729LevinsonDurbin_SSSE3, G729LevinsonDurbin_SSE41,
+                  G729LevinsonDurbin_AVX);
+G729_DISPATCH_ROW(G729LevinsonDurbin10, G729LevinsonDurbin10, G729LevinsonDurbin10_SSE2,
+                  G729LevinsonDurbin10_SSE3, G729LevinsonDurbin10_SSSE3, G729LevinsonDurbin10_SSE41,
+                  G729LevinsonDurbin10_AVX);
 G729_DISPATCH_ROW(G729WeightLpc, G729WeightLpc, G729WeightLpc, G729WeightLpc, G729WeightLpc,
                   G729WeightLpc, G729WeightLpc);
 

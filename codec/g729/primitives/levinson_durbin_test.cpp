@@ -218,6 +218,101 @@ G729_EQUIVALENCE_CASE(G729LevinsonDurbin10) {
   ctx.RecordValue(err);
 }
 
+// Autocorrelations of a random two-pole resonance driven by noise, scaled
+// as the analysis scales them (r[0] just below 2^31 or a few bits lower), so
+// that the recursion usually runs to the requested order. Now and then a lag
+// is disturbed, which drives some runs into the instability exit late.
+void ResonantCorrelations(testing::CaseContext& ctx, int32_t order, int32_t* r) {
+  const double radius = 0.5 + 0.49 * static_cast<double>(ctx.Int(0, 1000)) / 1000.0;
+  const double angle = 3.14159265358979 * static_cast<double>(ctx.Int(1, 999)) / 1000.0;
+  const int64_t c1 = std::llround(16384.0 * 2.0 * radius * std::cos(angle));
+  const int64_t c2 = std::llround(-16384.0 * radius * radius);
+  constexpr int32_t kLength = 240;
+  int64_t x[kLength];
+  int64_t x1 = 0, x2 = 0;
+  for (int32_t n = 0; n < kLength; ++n) {
+    int64_t v = ctx.Int(-2000, 2000) + ((c1 * x1 + c2 * x2) >> 14);
+    v = v > (1 << 20) ? (1 << 20) : (v < -(1 << 20) ? -(1 << 20) : v);
+    x[n] = v;
+    x2 = x1;
+    x1 = v;
+  }
+  int64_t acc[31] = {};
+  for (int32_t k = 0; k <= order; ++k) {
+    for (int32_t n = k; n < kLength; ++n) acc[k] += x[n] * x[n - k];
+  }
+  acc[0] += 1;
+  int32_t shift = 0;
+  while ((acc[0] << 1) < (int64_t{1} << 31) && shift < 62) {
+    for (int32_t k = 0; k <= order; ++k) acc[k] *= 2;
+    ++shift;
+  }
+  while (acc[0] >= (int64_t{1} << 31)) {
+    for (int32_t k = 0; k <= order; ++k) acc[k] /= 2;
+  }
+  const int32_t drop = static_cast<int32_t>(ctx.Int(0, 3)) * 3;
+  for (int32_t k = 0; k <= order; ++k) r[k] = static_cast<int32_t>(acc[k] >> drop);
+  if (ctx.Int(0, 5) == 0) {
+    const int32_t lag = static_cast<int32_t>(ctx.Int(1, order));
+    r[lag] = static_cast<int32_t>(ctx.Int(-2147483647 - 1, 2147483647));
+  }
+}
+
+G729_EQUIVALENCE_CASE(G729LevinsonDurbinResonant) {
+  const int32_t order = ctx.Int(0, 2) == 0 ? static_cast<int32_t>(ctx.Int(1, 30)) : 10;
+  int32_t* r = ctx.Input32(order + 1);
+  ResonantCorrelations(ctx, order, r);
+  int16_t* A = ctx.Output(order + 1);
+  int16_t* rc = ctx.Output(order);
+  int16_t err = 0x5A5A;
+  ctx.RecordStatus(G729LevinsonDurbin_Dispatch.CallSlot(ctx.slot(), r, order, A, rc, &err));
+  ctx.Record(A, order + 1);
+  ctx.Record(rc, order);
+  ctx.RecordValue(err);
+}
+
+G729_EQUIVALENCE_CASE(G729LevinsonDurbin10Resonant) {
+  int32_t* r = ctx.Input32(11);
+  ResonantCorrelations(ctx, 10, r);
+  int16_t* A = ctx.Output(11);
+  int16_t* rc2 = ctx.Output(2);
+  int16_t err = 0x5A5A;
+  ctx.RecordStatus(G729LevinsonDurbin10_Dispatch.CallSlot(ctx.slot(), r, A, rc2, &err));
+  ctx.Record(A, 11);
+  ctx.Record(rc2, 2);
+  ctx.RecordValue(err);
+}
+
+// First-order runs over the whole range of divisors (r[0] of any size and
+// sign that passes the energy test), each quotient checked in every slot.
+G729_EQUIVALENCE_CASE_N(G729LevinsonDurbinDivisors, 200) {
+  int32_t* r = ctx.Input32(2);
+  const int64_t magnitude = ctx.Int(65536, 2147483647);
+  r[0] = static_cast<int32_t>(ctx.Int(0, 3) == 0 ? -magnitude : magnitude);
+  r[1] = static_cast<int32_t>(ctx.Int(-magnitude, magnitude));
+  int16_t* A = ctx.Output(2);
+  int16_t* rc = ctx.Output(1);
+  int16_t err = 0x5A5A;
+  ctx.RecordStatus(G729LevinsonDurbin_Dispatch.CallSlot(ctx.slot(), r, 1, A, rc, &err));
+  ctx.Record(A, 2);
+  ctx.Record(rc, 1);
+  ctx.RecordValue(err);
+}
+
+// The resonant inputs do reach the end of the recursion in most runs (the
+// equivalence cases above would otherwise compare early exits only).
+TEST(LevinsonDurbin, ResonantInputsMostlyRunToTheEnd) {
+  int ok = 0;
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    testing::CaseContext ctx(0, testing::InputPattern::kRandom, 0, seed);
+    int32_t r[11];
+    ResonantCorrelations(ctx, 10, r);
+    int16_t A[11], rc[10], err;
+    if (G729LevinsonDurbin(r, 10, A, rc, &err) == StatusOk) ++ok;
+  }
+  EXPECT_GT(ok, 120);
+}
+
 G729_EQUIVALENCE_CASE(G729WeightLpc) {
   const int32_t n = ctx.Length(11);
   const int16_t* a = ctx.Input(n);

@@ -2,6 +2,7 @@
 // prediction from the last four residuals, and the stability pass.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
 
@@ -100,7 +101,7 @@ PrimitiveStatus G729DecodeLsf(const G729LspIndices* indices, G729LsfPredictorMem
   return G729ComposeLsf(G729LspMaPredictor[p], G729LspMaPredictorSum[p], c, memory, lsf);
 }
 
-G729_DISPATCH_ROW(G729DecodeLsf, G729DecodeLsf, G729DecodeLsf, G729DecodeLsf, G729DecodeLsf,
-                  G729DecodeLsf, G729DecodeLsf);
+G729_DISPATCH_ROW(G729DecodeLsf, G729DecodeLsf, G729DecodeLsf_SSE2, G729DecodeLsf_SSE3,
+                  G729DecodeLsf_SSSE3, G729DecodeLsf_SSE41, G729DecodeLsf_AVX);
 
 }  // namespace g729

@@ -165,5 +165,23 @@ G729_EQUIVALENCE_CASE(G729DecodeLsf) {
   ctx.RecordValue(m);
 }
 
+// Memories from every input pattern (full-scale runs included) with valid
+// indices: composed values at the limits, so that the stability pass clamps
+// at both ends and spaces values past 32767, where they wrap.
+G729_EQUIVALENCE_CASE(G729DecodeLsfExtremeMemory) {
+  G729LsfPredictorMemory m;
+  const int16_t* init = ctx.Input(40);
+  std::memcpy(&m, init, sizeof m);
+  const G729LspIndices idx{
+      static_cast<int16_t>(ctx.Int(0, 1)), static_cast<int16_t>(ctx.Int(0, 127)),
+      static_cast<int16_t>(ctx.Int(0, 31)), static_cast<int16_t>(ctx.Int(0, 31))};
+  int16_t* lsf = ctx.Output(10);
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    ctx.RecordStatus(G729DecodeLsf_Dispatch.CallSlot(ctx.slot(), &idx, &m, lsf));
+    ctx.Record(lsf, 10);
+    ctx.RecordValue(m);
+  }
+}
+
 }  // namespace
 }  // namespace g729

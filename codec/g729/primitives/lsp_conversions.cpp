@@ -2,6 +2,7 @@
 // frequencies (Q13 radians or Q15 normalised frequency) and the LPC filter
 // (Q12), and the interpolation of two LSP sets.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
@@ -140,8 +141,8 @@ PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp) {
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc, G729LspToLpc,
-                  G729LspToLpc, G729LspToLpc);
+G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc_SSE2, G729LspToLpc_SSE3,
+                  G729LspToLpc_SSSE3, G729LspToLpc_SSE41, G729LspToLpc_AVX);
 G729_DISPATCH_ROW(G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp_SSE2,
                   G729InterpolateLsp_SSE3, G729InterpolateLsp_SSSE3, G729InterpolateLsp_SSE41,
                   G729InterpolateLsp_AVX);

@@ -202,5 +202,60 @@ G729_EQUIVALENCE_CASE(G729LsfToLsp) {
   ctx.Record(lsp, 10);
 }
 
+// Ten pairs as the analysis gives them: cosines falling from near 32767 to
+// near -32768, with now and then two equal neighbours or an end at full scale.
+void OrderedPairs(testing::CaseContext& ctx, int16_t* lsp) {
+  int32_t v = static_cast<int32_t>(ctx.Int(20000, 32767));
+  for (int32_t i = 0; i < 10; ++i) {
+    lsp[i] = static_cast<int16_t>(v);
+    const int32_t step = ctx.Int(0, 7) == 0 ? 0 : static_cast<int32_t>(ctx.Int(1, 9000));
+    v = v - step < -32768 ? -32768 : v - step;
+  }
+  if (ctx.Int(0, 7) == 0) lsp[9] = -32768;
+  if (ctx.Int(0, 7) == 0) lsp[0] = 32767;
+}
+
+// The conversions on ordered pairs, each also in place (output over input).
+G729_EQUIVALENCE_CASE(G729LspConversionsOrdered) {
+  int16_t* lsp = ctx.Input(10);
+  OrderedPairs(ctx, lsp);
+  int16_t* out = ctx.Output(11);
+  ctx.RecordStatus(G729LspToLpc_Dispatch.CallSlot(ctx.slot(), lsp, out));
+  ctx.Record(out, 11);
+  ctx.RecordStatus(G729LspToLsf_Dispatch.CallSlot(ctx.slot(), lsp, out));
+  ctx.Record(out, 10);
+  ctx.RecordStatus(G729LspToLsfNormalized_Dispatch.CallSlot(ctx.slot(), lsp, out));
+  ctx.Record(out, 10);
+  int16_t* same = ctx.Output(11);
+  for (int32_t i = 0; i < 10; ++i) same[i] = lsp[i];
+  ctx.RecordStatus(G729LspToLsf_Dispatch.CallSlot(ctx.slot(), same, same));
+  ctx.Record(same, 10);
+  // Back to pairs, in place as well.
+  ctx.RecordStatus(G729LsfToLsp_Dispatch.CallSlot(ctx.slot(), same, same));
+  ctx.Record(same, 10);
+  for (int32_t i = 0; i < 10; ++i) same[i] = lsp[i];
+  ctx.RecordStatus(G729LspToLsfNormalized_Dispatch.CallSlot(ctx.slot(), same, same));
+  ctx.Record(same, 10);
+  for (int32_t i = 0; i < 10; ++i) same[i] = lsp[i];
+  ctx.RecordStatus(G729LspToLpc_Dispatch.CallSlot(ctx.slot(), same, same));
+  ctx.Record(same, 11);
+}
+
+// Frequencies in the usable band, rising, and now and then one below zero
+// (the conversion stops there, keeping the pairs before it).
+G729_EQUIVALENCE_CASE(G729LsfToLspBand) {
+  int16_t* lsf = ctx.Input(10);
+  int32_t v = static_cast<int32_t>(ctx.Int(0, 3000));
+  for (int32_t i = 0; i < 10; ++i) {
+    lsf[i] = static_cast<int16_t>(v);
+    v += static_cast<int32_t>(ctx.Int(0, 3300));
+    if (v > 32767) v = 32767;
+  }
+  if (ctx.Int(0, 3) == 0) lsf[ctx.Int(0, 9)] = static_cast<int16_t>(ctx.Int(-32768, -1));
+  int16_t* lsp = ctx.Output(10);
+  ctx.RecordStatus(G729LsfToLsp_Dispatch.CallSlot(ctx.slot(), lsf, lsp));
+  ctx.Record(lsp, 10);
+}
+
 }  // namespace
 }  // namespace g729

@@ -1,0 +1,5 @@
+// SSE2 variant of the conversion of line spectral pairs to the LPC filter
+// (built with the SSE2 flag).
+#define G729_SIMD_LEVEL 1
+#define G729_SIMD_SUFFIX _SSE2
+#include "codec/g729/x86/lsp_convert_simd_body.h"
