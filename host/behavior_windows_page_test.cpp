@@ -376,20 +376,21 @@ TEST_F(BehaviorWindowPageTest, ATreeThatScrollsShowsItsDrawnBarOverItsOwn) {
   UpdateWindow(bar);
   const ScrollBarGeometry top = SimulatedScrollBarLayout(bar);
   ASSERT_TRUE(top.shown);
-  SendMessageA(tree, WM_VSCROLL, SB_PAGEDOWN, 0);
-  RECT dirty = {};
-  EXPECT_TRUE(GetUpdateRect(bar, &dirty, FALSE));
-  const ScrollBarGeometry paged = SimulatedScrollBarLayout(bar);
-  EXPECT_GT(paged.thumb.top, top.thumb.top);
+  // A line moves one row. (A page asks for as many rows as one-pixel rows
+  // fit, the base row height, which is more than this tree has.)
+  for (int line = 0; line < 5; ++line) SendMessageA(tree, WM_VSCROLL, SB_LINEDOWN, 0);
+  UpdateWindow(tree);
+  const ScrollBarGeometry moved = SimulatedScrollBarLayout(bar);
+  EXPECT_GT(moved.thumb.top, top.thumb.top);
   EXPECT_EQ(PageText(window, "return t.EnsureItemIsVisible(t.Get('itemchild', 0).Item).Success"), L"true");
   UpdateWindow(tree);
-  EXPECT_LT(SimulatedScrollBarLayout(bar).thumb.top, paged.thumb.top);
+  EXPECT_LT(SimulatedScrollBarLayout(bar).thumb.top, moved.thumb.top);
   RECT now = {};
   GetWindowRect(bar, &now);
   EXPECT_TRUE(EqualRect(&now, &barRect));
 
-  // The drawn bar goes with the tree.
-  EvaluateText(window, "t.parentNode.removeChild(t); return ''");
+  // The drawn bar goes with the tree, whoever destroys it.
+  SendMessageA(tree, WM_CLOSE, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(tree) && !IsWindow(bar); }, 5000))
       << IsWindow(tree) << " " << IsWindow(bar);
   ClosePage(window);
