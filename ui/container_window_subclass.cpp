@@ -425,5 +425,9 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
   } catch (...) {
     LogPrintf("!ChildSubclassProc: Unexpected exception...");
   }
-  return CallWindowProcA(saved, window, message, wparam, lparam);
+  if (message != WM_PAINT) return CallWindowProcA(saved, window, message, wparam, lparam);
+  // A tree that painted may have scrolled without a scroll message.
+  const LRESULT painted = CallWindowProcA(saved, window, message, wparam, lparam);
+  RelatedScrollFollow(window);
+  return painted;
 }

@@ -172,6 +172,14 @@ TEST_F(TreeScrollBarTest, ScrollingMovesTheDrawnThumbAndRepaintsTheBar) {
     EXPECT_TRUE(EqualRect(&now, &placed)) << step.code;
   }
   EXPECT_EQ(TreeView_GetFirstVisible(tree_), first) << "back at the top";
+  // A scroll without a scroll message: the bar follows once the tree paints.
+  UpdateWindow(bar_);
+  const ScrollBarGeometry atTop = SimulatedScrollBarLayout(bar_);
+  TreeView_EnsureVisible(tree_, TreeView_GetLastVisible(tree_));
+  UpdateWindow(tree_);
+  RECT followed = {};
+  EXPECT_TRUE(GetUpdateRect(bar_, &followed, FALSE));
+  EXPECT_GT(SimulatedScrollBarLayout(bar_).thumb.top, atTop.thumb.top);
   // Scrolling left the tree drawing and shown.
   EXPECT_TRUE(GetWindowLongPtrA(tree_, GWL_STYLE) & WS_VISIBLE);
 }
