@@ -19,7 +19,9 @@
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
 #include "ui/container_window.h"
+#include "ui/text_out_parts.h"
 #include "ui/tree_draw.h"
+#include "ui/tree_scroll_bar.h"
 #include "ui/window_object.h"
 #include "ui/menu_test_support.h"
 
@@ -321,6 +323,76 @@ TEST_F(BehaviorWindowPageTest, TenThousandItemsFillSortAndScroll) {
   EXPECT_EQ(PageText(window, "var all = items(l.GetItems(-1, 0)); return t.EnsureItemIsVisible("
                                  "t.Get('itemprevsibling', t.Get('itemchild', 0).Item).Item || 0).Success"),
             L"true");
+  ClosePage(window);
+}
+
+// The tree's vertical bar is a narrow one drawn over the tree's own: its
+// window lies at the right edge of the tree's host while the tree has rows
+// to scroll, stays there while the tree scrolls, and goes with the tree.
+TEST_F(BehaviorWindowPageTest, ATreeThatScrollsShowsItsDrawnBarOverItsOwn) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  HWND host = GetParent(tree);
+  EXPECT_EQ(GetPropA(tree, "SCROLLBAR:NO"), reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(GetPropA(tree, "SCROLLBAR:WIDTH"), reinterpret_cast<HANDLE>(10));
+  EXPECT_EQ(GetPropA(host, "TRANSPARENT"), reinterpret_cast<HANDLE>(1));
+  ASSERT_TRUE(VYNTextOutManagerGet(tree));
+  EXPECT_EQ(VYNTextOutManagerGet(tree)->window, tree);
+  HWND bar = RelatedScrollBar(tree);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(GetParent(bar), host);
+  EXPECT_EQ(GetDlgCtrlID(bar), kRelatedScrollId);
+  EXPECT_EQ(GetPropA(bar, "SCROLLBAR:SIMULATE"), static_cast<HANDLE>(tree));
+  EXPECT_EQ(GetPropA(bar, "TOPMOST"), reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(GetPropA(bar, "TRANSPARENT"), reinterpret_cast<HANDLE>(1));
+  EXPECT_FALSE(IsWindowVisible(bar)) << "the hidden rows need no bar";
+
+  ASSERT_EQ(EvaluateText(window, "for (var i = 0; i < 40; i++) t.AddItem(0, 'last', 'node ' + i, '', 18, "
+                                 "'c' + i, null, 0); return 'ok'"),
+            L"ok");
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(bar) != FALSE; }, 3000));
+  RECT hostRect = {}, barRect = {}, treeRect = {};
+  GetWindowRect(host, &hostRect);
+  GetWindowRect(bar, &barRect);
+  GetWindowRect(tree, &treeRect);
+  EXPECT_EQ(barRect.left, hostRect.right - 11);
+  EXPECT_EQ(barRect.right, hostRect.right);
+  EXPECT_EQ(barRect.top, hostRect.top);
+  EXPECT_EQ(barRect.bottom, hostRect.bottom);
+  EXPECT_TRUE(EqualRect(&treeRect, &hostRect)) << "the tree keeps its host's size";
+  // What the tree's window shows of its own bar lies under the drawn one.
+  SCROLLBARINFO info = {sizeof(info)};
+  ASSERT_TRUE(GetScrollBarInfo(tree, OBJID_VSCROLL, &info));
+  RECT shown = {}, covered = {};
+  ASSERT_TRUE(IntersectRect(&shown, &info.rcScrollBar, &treeRect));
+  IntersectRect(&covered, &shown, &barRect);
+  EXPECT_TRUE(EqualRect(&covered, &shown));
+
+  // Scrolling, by the bar or by a member, moves the drawn thumb and leaves
+  // the bar where it is.
+  UpdateWindow(bar);
+  const ScrollBarGeometry top = SimulatedScrollBarLayout(bar);
+  ASSERT_TRUE(top.shown);
+  // A line moves one row. (A page asks for as many rows as one-pixel rows
+  // fit, the base row height, which is more than this tree has.)
+  for (int line = 0; line < 5; ++line) SendMessageA(tree, WM_VSCROLL, SB_LINEDOWN, 0);
+  UpdateWindow(tree);
+  const ScrollBarGeometry moved = SimulatedScrollBarLayout(bar);
+  EXPECT_GT(moved.thumb.top, top.thumb.top);
+  EXPECT_EQ(PageText(window, "return t.EnsureItemIsVisible(t.Get('itemchild', 0).Item).Success"), L"true");
+  UpdateWindow(tree);
+  EXPECT_LT(SimulatedScrollBarLayout(bar).thumb.top, moved.thumb.top);
+  RECT now = {};
+  GetWindowRect(bar, &now);
+  EXPECT_TRUE(EqualRect(&now, &barRect));
+
+  // The drawn bar goes with the tree, whoever destroys it.
+  SendMessageA(tree, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(tree) && !IsWindow(bar); }, 5000))
+      << IsWindow(tree) << " " << IsWindow(bar);
   ClosePage(window);
 }
 

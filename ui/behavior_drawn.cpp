@@ -376,11 +376,16 @@ int ScrollBarPaint(const ScrollBarRecord& record, IDispatch* element, HDC dc, co
   LONG c = 0, s = 0, t = 0;
   ScrollBarGeometry g = ElementScrollBar(record, element, elementRect.right - elementRect.left,
                                          elementRect.bottom - elementRect.top, &c, &s, &t);
-  if (!g.shown) return 0;
-  DrawPart(dc, g.bar, 4, 4, 4, 4, record.track);
-  DrawPart(dc, g.upCap, 4, 4, 0, 0, record.arrows);
-  DrawPart(dc, g.downCap, 0, 0, 4, 4, record.arrows);
-  DrawPart(dc, g.thumb, 4, 4, 4, 4, record.thumb);
+  return ScrollBarPaintParts(dc, g, record.track, record.arrows, record.thumb);
+}
+
+int ScrollBarPaintParts(HDC dc, const ScrollBarGeometry& g, const FillStyle& track, const FillStyle& arrows,
+                        const FillStyle& thumb) {
+  if (!dc || !g.shown) return 0;
+  DrawPart(dc, g.bar, 4, 4, 4, 4, track);
+  DrawPart(dc, g.upCap, 4, 4, 0, 0, arrows);
+  DrawPart(dc, g.downCap, 0, 0, 4, 4, arrows);
+  if (!IsRectEmpty(&g.thumb)) DrawPart(dc, g.thumb, 4, 4, 4, 4, thumb);
   return 1;
 }
 

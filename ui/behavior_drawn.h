@@ -127,6 +127,10 @@ ScrollBarGeometry ScrollBarLayout(LONG width, LONG height, LONG barWidth, LONG c
 // Reads "width" and the three colours (names prefixed with the class part).
 // True.
 bool ScrollBarReadStyles(ScrollBarRecord* record, IDispatch* element, const std::wstring& classPart);
+// Paints the parts of a shown geometry: the track, the two caps and the
+// thumb, each a rounded rectangle in its fill. 1, or 0 when not shown.
+int ScrollBarPaintParts(HDC dc, const ScrollBarGeometry& geometry, const FillStyle& track, const FillStyle& arrows,
+                        const FillStyle& thumb);
 // Paints the track, the two caps and the thumb when the element's content
 // does not fit. 1 when painted.
 int ScrollBarPaint(const ScrollBarRecord& record, IDispatch* element, HDC dc, const RECT& elementRect);

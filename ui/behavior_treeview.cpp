@@ -17,8 +17,11 @@
 #include "ui/container_window.h"
 #include "ui/control_notify.h"
 #include "ui/page_events.h"
+#include "ui/text_out_parts.h"
 #include "ui/tree_draw.h"
 #include "ui/tree_items.h"
+#include "ui/tree_scroll_bar.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ constexpr DWORD kTreeStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TVS_
                              TVS_INFOTIP | TVS_SHOWSELALWAYS;
 constexpr char kPropSortDescending[] = "SORTDESCENDING";
 constexpr char kPropTreePrevious[] = "CVYNBEHAVIOR::TREEPROC";
+constexpr LONG kTreeScrollBarWidth = 10;
 
 const BehaviorMemberName kTreeMembers[] = {
     {L"Initialize", kTreeInitialize},
@@ -660,6 +664,13 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
 LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(tree, kPropTreePrevious));
   if (HandleControlFillMessage(tree, message)) return 0;
+  // The drawn scroll bar's messages, unless the container's subclassing
+  // of the tree answers them already.
+  LRESULT answered = 0;
+  if (previous && !VYNGetWindowParamRecord(tree) &&
+      RelatedScrollMessage(tree, true, previous, message, wparam, lparam, &answered)) {
+    return answered;
+  }
   // Items go with their records whoever destroys the tree.
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
   // The rows' parts are where the behaviour paints them: its expand button
@@ -680,6 +691,7 @@ LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM
   }
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
                             : DefWindowProcA(tree, message, wparam, lparam);
+  if (message == WM_PAINT) RelatedScrollFollow(tree);
   if (part > 0) {
     ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
                   nullptr);
@@ -747,7 +759,12 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", kTreeStyle, 0, 0, 0, 0, host, nullptr, GetModuleHandleA(nullptr),
                               nullptr);
   if (!tree) return nullptr;
+  // The tree and its host show the page behind them; the tree's vertical
+  // bar is the narrow drawn one over its own, and its labels track links.
   SetPropA(tree, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  SetPropA(host, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  VYNTextOutManagerAttach(tree);
+  TreeScrollBarCreate(tree, kTreeScrollBarWidth);
   BehaviorScriptObject* inner = new BehaviorScriptObject(
       L"VYNTreeView", kTreeMembers, sizeof(kTreeMembers) / sizeof(kTreeMembers[0]), TreeInvoke, tree, nullptr);
   behavior->SetInnerObject(inner);
@@ -774,5 +791,7 @@ void TreeViewBehaviorDestroy(HWND tree) {
   RemovePropA(tree, kTreeFeedingProp);
   RemovePropA(tree, kPropSortDescending);
   RemovePropA(tree, "TRANSPARENT");
+  TreeScrollBarRelease(tree);
+  VYNTextOutManagerDetach(tree);
   TreeViewDetachColors(tree);
 }

@@ -21,6 +21,7 @@
 #include "ui/page_events.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/tree_scroll_bar.h"
 #include "ui/window_tips.h"
 
 namespace {
@@ -260,6 +261,11 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
           position->cy += 1;
         }
       }
+      // A window that must stay over its siblings (a drawn scroll bar) goes
+      // to the top whenever its place in the order changes.
+      if (position && !(position->flags & SWP_NOZORDER) && GetPropA(window, kPropTopMost)) {
+        position->hwndInsertAfter = HWND_TOP;
+      }
       VYNContainerChildEvents(window, message, wparam, lparam);
       return false;
     }
@@ -405,6 +411,9 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     }
     if (message == WM_NOTIFY) MainMenuTabClick(reinterpret_cast<const NMHDR*>(lparam), window);
     LRESULT result = 0;
+    if (message == WM_HSCROLL || message == WM_VSCROLL) VYNHidePopupMenu(window);
+    if (RelatedScrollMessage(window, IsTreeView(className), saved, message, wparam, lparam, &result)) return result;
+    if (SimulatedScrollBarMessage(window, message, wparam, &result)) return result;
     if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (ChildPaintMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (MouseMessage(window, className, saved, message, wparam, lparam, &result)) return result;
@@ -416,5 +425,9 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
   } catch (...) {
     LogPrintf("!ChildSubclassProc: Unexpected exception...");
   }
-  return CallWindowProcA(saved, window, message, wparam, lparam);
+  if (message != WM_PAINT) return CallWindowProcA(saved, window, message, wparam, lparam);
+  // A tree that painted may have scrolled without a scroll message.
+  const LRESULT painted = CallWindowProcA(saved, window, message, wparam, lparam);
+  RelatedScrollFollow(window);
+  return painted;
 }

@@ -252,6 +252,11 @@ void DrawLabel(HWND tree, HDC screen) {
 
 }  // namespace
 
+void TreeViewFillBackground(HWND tree, HDC dc, const RECT& area, const RECT& local) {
+  if (!tree || !dc) return;
+  FillRowBackground(tree, dc, area, local, TreeViewColors(tree));
+}
+
 bool TreeViewLabelArea(HWND tree, RECT* area) {
   if (!tree || !area) return false;
   RECT client = {};

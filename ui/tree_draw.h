@@ -42,6 +42,11 @@ bool TreeViewButtonStrip(HWND tree, BehaviorImageStrip* out);
 // there is none.
 bool TreeViewLabelArea(HWND tree, RECT* area);
 
+// Fills local (a rectangle of dc) as the tree fills its background at area
+// (tree client coordinates): the page's back colour, the parent's skin
+// behind the tree, or the control's background colour.
+void TreeViewFillBackground(HWND tree, HDC dc, const RECT& area, const RECT& local);
+
 // One custom-draw notification of the tree: the answer. The rows are drawn
 // one by one; after them the behaviour's label (CVYNBehavior::label).
 LRESULT TreeViewCustomDraw(HWND tree, NMTVCUSTOMDRAW* draw);
