@@ -95,6 +95,23 @@ class BehaviorWindowPageTest : public ::testing::Test {
     return painted ? window : nullptr;
   }
 
+  // Opens a page (the lists page, or `page` once its tree behaviour has
+  // started) and finds its tree's control.
+  ::testing::AssertionResult OpenTree(HWND* window, HWND* tree, const char* page = nullptr) {
+    if (page) {
+      *window = OpenPage(folder_.Url(page), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+      if (!*window || !WaitPageReady(*window)) return ::testing::AssertionFailure() << page << " did not get ready";
+      if (!PumpUntil([&] { return EvaluateText(*window, "return t.VYNName") == L"VYNTreeView"; }, 5000))
+        return ::testing::AssertionFailure() << "the tree behaviour did not start";
+    } else {
+      *window = Open();
+      if (!*window) return ::testing::AssertionFailure() << "the lists page did not get ready";
+    }
+    *tree = ControlOf(*window, WC_TREEVIEWA);
+    if (!*tree) return ::testing::AssertionFailure() << "no tree control";
+    return ::testing::AssertionSuccess();
+  }
+
   static HWND ControlOf(HWND window, const char* className) {
     HWND view = FindIEServerWindow(window);
     for (HWND host = view ? GetWindow(view, GW_CHILD) : nullptr; host; host = GetWindow(host, GW_HWNDNEXT)) {
@@ -330,10 +347,8 @@ TEST_F(BehaviorWindowPageTest, TenThousandItemsFillSortAndScroll) {
 // window lies at the right edge of the tree's host while the tree has rows
 // to scroll, stays there while the tree scrolls, and goes with the tree.
 TEST_F(BehaviorWindowPageTest, ATreeThatScrollsShowsItsDrawnBarOverItsOwn) {
-  HWND window = Open();
-  ASSERT_TRUE(window);
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
   HWND host = GetParent(tree);
   EXPECT_EQ(GetPropA(tree, "SCROLLBAR:NO"), reinterpret_cast<HANDLE>(1));
   EXPECT_EQ(GetPropA(tree, "SCROLLBAR:WIDTH"), reinterpret_cast<HANDLE>(10));
@@ -494,10 +509,8 @@ TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
   // The image file sits in this run's own page folder: each run adds an entry of a new
   // path to the image load cache, which expires it later.
   AllowResourceGrowth("loads the page's image list into the image load cache");
-  HWND window = Open();
-  ASSERT_TRUE(window);
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
   std::string path = JScriptLiteral(folder_.Path("cells.bmp"));
   ASSERT_EQ(PageText(window, "strip = new VYNImageList(" + path + ", 16, 16);"
                              "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', strip, 1).Item;"
@@ -530,10 +543,8 @@ TEST_F(BehaviorWindowPageTest, TreeRowsPaintTheirFillsAndImageCells) {
 // rows already there take the new item colour, a colour no longer named
 // keeps what was read before, and VYNResetCache reads them once more.
 TEST_F(BehaviorWindowPageTest, TreeColoursFollowTheElementStyle) {
-  HWND window = Open();
-  ASSERT_TRUE(window);
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
   ASSERT_EQ(PageText(window, "n = t.AddItem(0, 'last', 'one', '', 20, 'c1', null, 0).Item;"
                              "m = t.AddItem(0, 'last', 'two', '', 20, 'c2', null, 0).Item; return n > 0 && m > 0"),
             L"true");
@@ -575,11 +586,8 @@ TEST_F(BehaviorWindowPageTest, TreeExpandButtonsComeFromTheClassImageList) {
                 "<script type=\"text/javascript\">var t = document.getElementById('t1');\r\n"
                 "function items(a) { return new VBArray(a).toArray(); }</script>\r\n"
                 "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("treeclass.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
-  ASSERT_TRUE(window && WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return t.VYNName") == L"VYNTreeView"; }, 5000));
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree, "treeclass.htm"));
   ASSERT_EQ(PageText(window, "p = t.AddItem(0, 'last', 'parent', '', 20, 'pc', null, 0).Item;"
                              "q = t.AddItem(p, 'last', 'child', '', 20, 'qc', null, 0).Item; return p > 0 && q > 0"),
             L"true");
@@ -688,10 +696,8 @@ TEST_F(BehaviorWindowPageTest, ListCheckBoxesTakeTheirClassSkin) {
 // toggles its item (with the page's events), the label selects the item and
 // raises "onitemclick".
 TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
-  HWND window = Open();
-  ASSERT_TRUE(window);
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
   ASSERT_EQ(PageText(window, "clicks = ''; expands = 0;"
                              "t.onitemclick = function() { clicks += items(window.event.getAttribute('VYNEventData'))"
                              ".join(',') + ';'; };"
@@ -865,11 +871,8 @@ TEST_F(BehaviorWindowPageTest, TreeShowsItsLabelBelowItsRows) {
                 "-vyn-label: Nenhum contato; -vyn-tip: Contatos\"></div>\r\n"
                 "<script type=\"text/javascript\">var t = document.getElementById('t1');</script>\r\n"
                 "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("treelabel.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
-  ASSERT_TRUE(window && WaitPageReady(window));
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return t.VYNName") == L"VYNTreeView"; }, 5000));
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree, "treelabel.htm"));
   EXPECT_EQ(EvaluateText(window, "return t.title"), L"Contatos");
   // Pixels of the label's colour inside the area, none outside it.
   auto lettered = [&](const RECT& area) {
@@ -924,10 +927,8 @@ TEST_F(BehaviorWindowPageTest, TreeShowsItsLabelBelowItsRows) {
 // The tree's own child windows are subclassed for the container again after
 // a reset, a VYNResetCache and a style change.
 TEST_F(BehaviorWindowPageTest, TreeSubclassesItsChildWindowsAgainAfterAReset) {
-  HWND window = Open();
-  ASSERT_TRUE(window);
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
   auto child = [&] {
     return CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 40, 16, tree, nullptr, GetModuleHandleA(nullptr), nullptr);
   };
@@ -958,10 +959,8 @@ TEST_F(BehaviorWindowPageTest, TreeSubclassesItsChildWindowsAgainAfterAReset) {
 // one of its children: the children go with their removal events and the
 // tree scrolls and fills again.
 TEST_F(BehaviorWindowPageTest, TreeCollapseWithResetDeletesTheChildren) {
-  HWND window = Open();
-  ASSERT_TRUE(window);
-  HWND tree = ControlOf(window, WC_TREEVIEWA);
-  ASSERT_TRUE(tree);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
   ASSERT_EQ(PageText(window, "removed = 0; t.onitemremove = function() { removed++; };"
                              "for (var i = 0; i < 4; i++) t.AddItem(0, 'last', 'row', '', 18, 'r', null, 0);"
                              "p = t.AddItem(0, 'last', 'parent', 'parent:yes', 18, 'p', null, 0).Item;"
