@@ -75,7 +75,7 @@ TEST(CodecSpeech, RecordedPhraseRoundTrip) {
   EXPECT_GT(best, 3.0);
   EXPECT_EQ(bestDelay, 40u);
   // Frozen bitstream: any change to the coded bits shows here.
-  EXPECT_EQ(Fnv1a(stream), 0x619898ce0d9ec5a6ull);
+  EXPECT_EQ(Fnv1a(stream), 0x028dc54f1acef451ull);
   G729_Free(enc);
   G729_Free(dec);
 }

@@ -158,6 +158,11 @@ struct Floor {
 // filter's slowly decaying memory carries the (still inexact) speech before
 // them; encoded matches after the first mismatch moved by chance (pauses 14
 // to 13, loud 15 to 14).
+// When the LSP quantiser took the exactly rounded arc cosine for its
+// frequencies, the encoded matches without voice-activity detection rose
+// (speech_gb 15 to 18, speech_de 5 to 14, pauses 13 to 27, loud 14 to 19);
+// speech_f fell from 2 to 1 and pauses with voice-activity detection from
+// 163 to 161: frames after the first mismatch, which match by chance.
 // When the gain control rounded its 0.9 * gain step, every vector gained
 // 0.1 to 1 dB and the vectors without voice-activity detection 2 to 38
 // matching frames (the first sweep frame decodes exactly), while with it
@@ -169,11 +174,11 @@ struct Floor {
 // detection and every ratio rose; speech_gb and speech_de without it fell
 // from 95 to 87 and from 108 to 102 frames.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 15, 87, 42.8, 77, 115, 43.65, 1165, 2, 2},
-    {"speech_f", 2, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
-    {"speech_de", 5, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
-    {"pauses", 13, 243, 42.1, 163, 281, 41.65, 3098, 2, 1},
-    {"loud", 14, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
+    {"speech_gb", 18, 87, 42.8, 77, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 1, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
+    {"speech_de", 14, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
+    {"pauses", 27, 243, 42.1, 161, 281, 41.65, 3098, 2, 1},
+    {"loud", 19, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
     {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},
     {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},
 };
