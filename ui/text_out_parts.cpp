@@ -30,7 +30,7 @@ bool IsAttributeBoundary(wchar_t c) {
 
 }  // namespace
 
-int TextOutAddToken(const wchar_t* text, KeyedList* list, BOOL tag) {
+int TextOutAddToken(const wchar_t* text, KeyedList* list, BOOL tag, LONG maxTokens) {
   if (!list) return 0;
   std::wstring value = text ? text : L"";
   if (tag) {
@@ -52,8 +52,9 @@ int TextOutAddToken(const wchar_t* text, KeyedList* list, BOOL tag) {
     }
     plain += value[i];
   }
+  auto full = [&] { return maxTokens > 0 && list->Count() >= maxTokens; };
   size_t start = 0;
-  while (true) {
+  while (!full()) {
     size_t blank = plain.find(L' ', start);
     if (blank == std::wstring::npos) {
       std::wstring last = plain.substr(start);
@@ -61,13 +62,14 @@ int TextOutAddToken(const wchar_t* text, KeyedList* list, BOOL tag) {
       break;
     }
     AddWide(list, plain.substr(start, blank - start), kTextOutWord);
+    if (full()) break;
     AddWide(list, L" ", kTextOutWord);
     start = blank + 1;
   }
   return 1;
 }
 
-KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close) {
+KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close, LONG maxTokens) {
   if (!text) return nullptr;
   std::wstring source;
   for (const wchar_t* p = text; *p; ++p) {
@@ -76,18 +78,21 @@ KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close) 
   KeyedList* list = KeyedList::Create();
   size_t textStart = 0;
   size_t tagStart = std::wstring::npos;
-  for (size_t i = 0; i < source.size(); ++i) {
+  auto full = [&] { return maxTokens > 0 && list->Count() >= maxTokens; };
+  for (size_t i = 0; i < source.size() && !full(); ++i) {
     wchar_t c = source[i];
     if (c == L'\\') {
       ++i;
       continue;
     }
     if (tagStart == std::wstring::npos && c == open) {
-      if (i > textStart) TextOutAddToken(source.substr(textStart, i - textStart).c_str(), list, FALSE);
+      if (i > textStart) {
+        TextOutAddToken(source.substr(textStart, i - textStart).c_str(), list, FALSE, maxTokens);
+      }
       tagStart = i;
     } else if (c == open) {
       // A second opening bracket restarts the tag; what stood before it is text.
-      TextOutAddToken(source.substr(tagStart, i - tagStart).c_str(), list, FALSE);
+      TextOutAddToken(source.substr(tagStart, i - tagStart).c_str(), list, FALSE, maxTokens);
       tagStart = i;
     } else if (tagStart != std::wstring::npos && c == close) {
       TextOutAddToken(source.substr(tagStart, i - tagStart + 1).c_str(), list, TRUE);
@@ -95,11 +100,12 @@ KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close) 
       textStart = i + 1;
     }
   }
+  if (full()) return list;
   if (tagStart != std::wstring::npos) {
     // The text before it was added when the tag began.
-    TextOutAddToken(source.substr(tagStart).c_str(), list, FALSE);
+    TextOutAddToken(source.substr(tagStart).c_str(), list, FALSE, maxTokens);
   } else if (textStart < source.size()) {
-    TextOutAddToken(source.substr(textStart).c_str(), list, FALSE);
+    TextOutAddToken(source.substr(textStart).c_str(), list, FALSE, maxTokens);
   }
   return list;
 }

@@ -23,12 +23,15 @@ constexpr LONG kTextOutTag = 2;   // a tag, brackets removed
 
 // A new token list of the markup text (CR, LF and TAB removed first); a
 // backslash keeps the next character as text. Keys are wide strings.
-// Free with KeyedList::Delete. Null for a null text.
-KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close);
+// Free with KeyedList::Delete. Null for a null text. With `maxTokens` above
+// 0 the list stops growing once it holds that many tokens (what follows is
+// not read).
+KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close, LONG maxTokens = 0);
 // Adds a tag (trimmed, first and last character removed) or a text (its
 // backslashes removed, a doubled one leaving one; each blank-separated word
 // followed by a " " token, the last without one). 1, 0 for a null list.
-int TextOutAddToken(const wchar_t* text, KeyedList* list, BOOL tag);
+// With `maxTokens` above 0 no word is added once the list holds that many.
+int TextOutAddToken(const wchar_t* text, KeyedList* list, BOOL tag, LONG maxTokens = 0);
 // The token kind of a node.
 inline LONG TextOutTokenKind(const LLITEM* node) {
   return node ? static_cast<LONG>(reinterpret_cast<uintptr_t>(node->data)) : 0;

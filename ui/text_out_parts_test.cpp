@@ -11,9 +11,9 @@
 namespace {
 
 std::vector<std::pair<std::wstring, LONG>> Tokens(const wchar_t* text, wchar_t open = L'[',
-                                                  wchar_t close = L']') {
+                                                  wchar_t close = L']', LONG maxTokens = 0) {
   std::vector<std::pair<std::wstring, LONG>> tokens;
-  KeyedList* list = VYNTextOutTokenize(text, open, close);
+  KeyedList* list = VYNTextOutTokenize(text, open, close, maxTokens);
   if (!list) return tokens;
   for (LONG i = 0; i < list->Count(); ++i) {
     LLITEM* node = list->GetNodeAt(i);
@@ -43,6 +43,20 @@ TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
   }
   EXPECT_EQ(Tokens(L"<b>x", L'<', L'>'), (T{{L"b", 2}, {L"x", 1}}));
   EXPECT_EQ(VYNTextOutTokenize(nullptr, L'[', L']'), nullptr);
+}
+
+// A capped list stops at the cap wherever the cap falls: inside a run of
+// words and spaces, on a tag, or in a flood of opening brackets.
+TEST(TextOutTokenize, ACappedListStopsAtItsCap) {
+  using T = std::vector<std::pair<std::wstring, LONG>>;
+  EXPECT_EQ(Tokens(L"a b c d", L'[', L']', 3), (T{{L"a", 1}, {L" ", 1}, {L"b", 1}}));
+  EXPECT_EQ(Tokens(L"a b", L'[', L']', 2), (T{{L"a", 1}, {L" ", 1}}));
+  EXPECT_EQ(Tokens(L"[i]x[/i]y", L'[', L']', 2), (T{{L"i", 2}, {L"x", 1}}));
+  EXPECT_EQ(Tokens(L"a b", L'[', L']', 0).size(), 3u) << "0 leaves the list uncapped";
+  const std::wstring brackets(1 << 20, L'[');
+  EXPECT_EQ(Tokens(brackets.c_str(), L'[', L']', 100).size(), 100u);
+  const std::wstring blanks(300000, L' ');
+  EXPECT_EQ(Tokens(blanks.c_str(), L'[', L']', 100).size(), 100u);
 }
 
 TEST(TextOutGetAttribute, NamesValuesAndBounds) {

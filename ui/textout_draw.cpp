@@ -478,12 +478,20 @@ int VYNTextOutDraw(TextOutLayout** cacheSlot, const TextOutPaint* paint, const c
     if (flags & style.flag) markup += std::wstring(1, open) + style.tag + close;
   }
   markup += CallerText(text, flags);
+  std::wstring closing;
   for (const auto& style : kStyles) {
-    if (flags & style.flag) markup += std::wstring(1, open) + L"/" + style.tag + close;
+    if (flags & style.flag) closing += std::wstring(1, open) + L"/" + style.tag + close;
   }
-  markup += std::wstring(1, open) + L"/font" + close + open + L"end" + close;
+  closing += std::wstring(1, open) + L"/font" + close + open + L"end" + close;
+  const size_t closingTags = 2 + static_cast<size_t>(std::count_if(
+      std::begin(kStyles), std::end(kStyles), [&](const auto& style) { return (flags & style.flag) != 0; }));
 
-  KeyedList* list = VYNTextOutTokenize(markup.c_str(), open, close);
+  // The text is read only as far as the layout can take tokens, and the
+  // closing tags are read apart from it: what the caller wrote cannot undo
+  // them.
+  KeyedList* list =
+      VYNTextOutTokenize(markup.c_str(), open, close, static_cast<LONG>(kMaxLayoutTokens - closingTags + 1));
+  KeyedList* tail = VYNTextOutTokenize(closing.c_str(), open, close);
   auto* layout = new TextOutLayout();
   layout->left = box[0];
   layout->top = box[1];
@@ -491,10 +499,13 @@ int VYNTextOutDraw(TextOutLayout** cacheSlot, const TextOutPaint* paint, const c
   layout->height = box[3];
   layout->flags = flags;
   layout->SetTokens(list);
+  TextOutLayout tailTokens;
+  tailTokens.SetTokens(tail);
+  layout->tokens.insert(layout->tokens.end(), std::make_move_iterator(tailTokens.tokens.begin()),
+                        std::make_move_iterator(tailTokens.tokens.end()));
   KeyedList::Delete(list);
+  KeyedList::Delete(tail);
 
-  const size_t closingTags = 2 + static_cast<size_t>(std::count_if(
-      std::begin(kStyles), std::end(kStyles), [&](const auto& style) { return (flags & style.flag) != 0; }));
   DropTokensOverLimit(layout, closingTags);
   const int passes = PassesWithinBudget(*layout);
   for (int pass = 0; pass < passes; ++pass) {

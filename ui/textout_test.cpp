@@ -213,6 +213,17 @@ TEST(TextOutLayoutTest, FittingAndTokenCountStayWithinTheirBounds) {
   EXPECT_EQ(dropped.Count(L"/b", kTextOutTag), 1);
   EXPECT_EQ(dropped.Count(L"/font", kTextOutTag), 1);
 
+  // A flood of opening brackets is read only as far as the layout takes
+  // tokens; neither it nor a closing backslash swallows the closing tags.
+  const std::string flood(1 << 20, '[');
+  for (const std::string& text : {flood, std::string("tail\\")}) {
+    Laid laid(canvas, text.c_str(), Box(200, 60), kTextOutWrap | kTextOutItalic);
+    EXPECT_LE(laid->tokens.size(), 8192u + 2000u);
+    EXPECT_EQ(laid->tokens.back().text, L"end");
+    EXPECT_EQ(laid.Count(L"/i", kTextOutTag), 1);
+    EXPECT_EQ(laid.Count(L"/font", kTextOutTag), 1);
+  }
+
   // Short texts are untouched by the bounds.
   Laid few(canvas, "w w w", Box(200, 60));
   EXPECT_EQ(few.Count(L"w", kTextOutWord), 3);
