@@ -196,9 +196,9 @@ TEST(LevinsonDurbin, ExactBufferSizes) {
   EXPECT_EQ(G729WeightLpc(A.get(), 32113, ap.get(), 31, 15), StatusOk);
 }
 
-G729_EQUIVALENCE_CASE(G729LevinsonDurbin) {
-  const int32_t order = static_cast<int32_t>(ctx.Int(1, 30));
-  int32_t* r = ctx.Input32(order + 1);
+// Runs the recursion of `order` on r in the case's slot and records all it
+// writes.
+void RecordLevinson(::g729::testing::CaseContext& ctx, int32_t* r, int32_t order) {
   int16_t* A = ctx.Output(order + 1);
   int16_t* rc = ctx.Output(order);
   int16_t err = 0x5A5A;
@@ -208,14 +208,26 @@ G729_EQUIVALENCE_CASE(G729LevinsonDurbin) {
   ctx.RecordValue(err);
 }
 
-G729_EQUIVALENCE_CASE(G729LevinsonDurbin10) {
-  int32_t* r = ctx.Input32(11);
+// The same for the order-10 recursion with its two reflection coefficients.
+void RecordLevinson10(::g729::testing::CaseContext& ctx, int32_t* r) {
   int16_t* A = ctx.Output(11);
   int16_t* rc2 = ctx.Output(2);
   int16_t err = 0x5A5A;
   ctx.RecordStatus(G729LevinsonDurbin10_Dispatch.CallSlot(ctx.slot(), r, A, rc2, &err));
   ctx.Record(A, 11);
+  ctx.Record(rc2, 2);
   ctx.RecordValue(err);
+}
+
+G729_EQUIVALENCE_CASE(G729LevinsonDurbin) {
+  const int32_t order = static_cast<int32_t>(ctx.Int(1, 30));
+  int32_t* r = ctx.Input32(order + 1);
+  RecordLevinson(ctx, r, order);
+}
+
+G729_EQUIVALENCE_CASE(G729LevinsonDurbin10) {
+  int32_t* r = ctx.Input32(11);
+  RecordLevinson10(ctx, r);
 }
 
 // Autocorrelations of a random two-pole resonance driven by noise, scaled
@@ -262,25 +274,13 @@ G729_EQUIVALENCE_CASE(G729LevinsonDurbinResonant) {
   const int32_t order = ctx.Int(0, 2) == 0 ? static_cast<int32_t>(ctx.Int(1, 30)) : 10;
   int32_t* r = ctx.Input32(order + 1);
   ResonantCorrelations(ctx, order, r);
-  int16_t* A = ctx.Output(order + 1);
-  int16_t* rc = ctx.Output(order);
-  int16_t err = 0x5A5A;
-  ctx.RecordStatus(G729LevinsonDurbin_Dispatch.CallSlot(ctx.slot(), r, order, A, rc, &err));
-  ctx.Record(A, order + 1);
-  ctx.Record(rc, order);
-  ctx.RecordValue(err);
+  RecordLevinson(ctx, r, order);
 }
 
 G729_EQUIVALENCE_CASE(G729LevinsonDurbin10Resonant) {
   int32_t* r = ctx.Input32(11);
   ResonantCorrelations(ctx, 10, r);
-  int16_t* A = ctx.Output(11);
-  int16_t* rc2 = ctx.Output(2);
-  int16_t err = 0x5A5A;
-  ctx.RecordStatus(G729LevinsonDurbin10_Dispatch.CallSlot(ctx.slot(), r, A, rc2, &err));
-  ctx.Record(A, 11);
-  ctx.Record(rc2, 2);
-  ctx.RecordValue(err);
+  RecordLevinson10(ctx, r);
 }
 
 // First-order runs over the whole range of divisors (r[0] of any size and
@@ -290,13 +290,7 @@ G729_EQUIVALENCE_CASE_N(G729LevinsonDurbinDivisors, 200) {
   const int64_t magnitude = ctx.Int(65536, 2147483647);
   r[0] = static_cast<int32_t>(ctx.Int(0, 3) == 0 ? -magnitude : magnitude);
   r[1] = static_cast<int32_t>(ctx.Int(-magnitude, magnitude));
-  int16_t* A = ctx.Output(2);
-  int16_t* rc = ctx.Output(1);
-  int16_t err = 0x5A5A;
-  ctx.RecordStatus(G729LevinsonDurbin_Dispatch.CallSlot(ctx.slot(), r, 1, A, rc, &err));
-  ctx.Record(A, 2);
-  ctx.Record(rc, 1);
-  ctx.RecordValue(err);
+  RecordLevinson(ctx, r, 1);
 }
 
 // The resonant inputs do reach the end of the recursion in most runs (the
