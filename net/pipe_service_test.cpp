@@ -413,7 +413,9 @@ TEST(PipeServiceHandles, StartUseAndReleaseLeaveNoHandles) {
   }
   page.calls.clear();  // what the page was handed is the test's own
   const ResourceCounts after = CountResources();
-  EXPECT_EQ(before.handles, after.handles);
+  // Handles of what ran before (a child program Wine still held) may close
+  // meanwhile: the service must leave none of its own, the count may fall.
+  EXPECT_LE(after.handles, before.handles);
   EXPECT_EQ(before.heapBlocks, after.heapBlocks);
   DestroyWindow(window);
 }
