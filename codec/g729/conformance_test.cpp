@@ -173,13 +173,19 @@ struct Floor {
 // rose from 492 to 534 without and from 605 to 630 with voice-activity
 // detection and every ratio rose; speech_gb and speech_de without it fell
 // from 95 to 87 and from 108 to 102 frames.
+// When the decoder's pitch sharpening rounded each product to the nearest
+// integer with halves away from zero, the matching frames rose from 534 to
+// 557 without and from 630 to 637 with voice-activity detection, no vector
+// losing any, and the ratios of speech_f and pauses rose by 0.2 to 0.9 dB;
+// the sweep's fell from 30.88 to 30.82 dB (its frames after the first
+// mismatch, which differ anyway).
 constexpr Floor kFloors[] = {
-    {"speech_gb", 18, 87, 42.8, 77, 115, 43.65, 1165, 2, 2},
-    {"speech_f", 1, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
-    {"speech_de", 14, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
-    {"pauses", 27, 243, 42.1, 161, 281, 41.65, 3098, 2, 1},
-    {"loud", 19, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
-    {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},
+    {"speech_gb", 18, 88, 42.8, 77, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 1, 6, 43.7, 3, 4, 41.3, 778, 2, 1},
+    {"speech_de", 14, 121, 44.65, 84, 126, 45.45, 861, 1, 2},
+    {"pauses", 27, 245, 42.35, 161, 282, 41.9, 3098, 2, 1},
+    {"loud", 19, 95, 45.3, 73, 108, 45.45, 1180, 1, 2},
+    {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},
 };
 
