@@ -173,11 +173,18 @@ struct Floor {
 // rose from 492 to 534 without and from 605 to 630 with voice-activity
 // detection and every ratio rose; speech_gb and speech_de without it fell
 // from 95 to 87 and from 108 to 102 frames.
+// When the encoder took the decoder's rounded code gain (it truncated before,
+// so its excitation and filter memories drifted from the decoder's from the
+// first quiet frame on), the encoded matches rose from 79 to 82 without and
+// from 398 to 400 with voice-activity detection (speech_f 1 to 3, pauses 27
+// to 30 and 161 to 162, speech_gb with it 77 to 78); speech_gb and speech_de
+// without it fell from 18 to 17 and from 14 to 13: frames after the first
+// mismatch, which match by chance.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 18, 87, 42.8, 77, 115, 43.65, 1165, 2, 2},
-    {"speech_f", 1, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
-    {"speech_de", 14, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
-    {"pauses", 27, 243, 42.1, 161, 281, 41.65, 3098, 2, 1},
+    {"speech_gb", 17, 87, 42.8, 78, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 3, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
+    {"speech_de", 13, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
+    {"pauses", 30, 243, 42.1, 162, 281, 41.65, 3098, 2, 1},
     {"loud", 19, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
     {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},
     {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},

@@ -59,7 +59,7 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
   G729GainCoefficients g;
   int16_t gp = 0;
   G729OptimalGain(0, y1, xn, &g, &gp);
-  if (gp == 0) g.xyExp = -15;
+  if (g.xy <= 0) g.xyExp = -15;
   c[0] = g.yy;
   e[0] = -g.yyExp;
   c[1] = Negate16(g.xy);
@@ -156,10 +156,17 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   int32_t Y = ly >> 14;
   Y = Y > kMax16 ? kMax16 : Wrap16(Y);
   const int32_t ty = -34206 * Y;
+  // A predicted gain that is not positive (it rounds to 0 in Q4 when the
+  // predicted energy is very low) turns the comparisons round.
   int32_t k1 = 0;
-  while (k1 < 4 && ty > ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
   int32_t k2 = 0;
-  while (k2 < 8 && tx > ((G729GainThresholdsB[k2] * g4) >> 4)) ++k2;
+  if (g4 > 0) {
+    while (k1 < 4 && ty > ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
+    while (k2 < 8 && tx > ((G729GainThresholdsB[k2] * g4) >> 4)) ++k2;
+  } else {
+    while (k1 < 4 && ty < ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
+    while (k2 < 8 && tx < ((G729GainThresholdsB[k2] * g4) >> 4)) ++k2;
+  }
 
   // The five terms brought to the exponent of the largest one.
   const int32_t x[5] = {e[0] + 13, e[1] + 14, e[2] + 2 * q - 21, e[3] + q - 3, e[4] + q - 4};
@@ -176,9 +183,10 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   kGainSearchBuilds[kSlot](g0, k1, k2, hi, lo, &i1, &i2, tame);
 
   const int32_t s = G729GainCodebookA[i1][1] + G729GainCodebookB[i2][1];
-  const int32_t gc = ShrArith32(g0 * (s >> 1), q + 11);
+  // The code gain is formed as the decoder forms it, so that both build the
+  // same excitation.
   gains[0] = static_cast<int16_t>(G729GainCodebookA[i1][0] + G729GainCodebookB[i2][0]);
-  gains[1] = static_cast<int16_t>(gc > kMax16 ? kMax16 : gc);
+  gains[1] = G729CodeGainQ1(s >> 1, g0, q);
   indices[0] = static_cast<int16_t>(i1);
   indices[1] = static_cast<int16_t>(i2);
   G729GainPredictorUpdate(memory, s);
