@@ -180,10 +180,15 @@ struct Floor {
 // to 30 and 161 to 162, speech_gb with it 77 to 78); speech_gb and speech_de
 // without it fell from 18 to 17 and from 14 to 13: frames after the first
 // mismatch, which match by chance.
+// When a silent filtered adaptive vector made the gain pre-selection start
+// from the first rows, the first frames of speech_gb, sweep and tones took
+// the recorded gain indices (speech_gb's first two frames encode exactly),
+// and the encoded matches rose from 82 to 85 without and from 400 to 402 with
+// voice-activity detection.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 17, 87, 42.8, 78, 115, 43.65, 1165, 2, 2},
+    {"speech_gb", 18, 87, 42.8, 80, 115, 43.65, 1165, 2, 2},
     {"speech_f", 3, 6, 42.75, 3, 4, 40.75, 778, 2, 1},
-    {"speech_de", 13, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
+    {"speech_de", 15, 102, 44.65, 84, 121, 45.45, 861, 1, 2},
     {"pauses", 30, 243, 42.1, 162, 281, 41.65, 3098, 2, 1},
     {"loud", 19, 94, 45.3, 73, 107, 45.45, 1180, 1, 2},
     {"sweep", 0, 1, 30.85, 0, 1, 30.85, 400, 1, 1},

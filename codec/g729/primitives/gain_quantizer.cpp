@@ -133,7 +133,16 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   };
   int16_t bg0 = optimal(2 * c[2] * c[1], e[2] + e[1], 2 * c[3] * c[4], e[3] + e[4] + 1, 24);
   if (tame == 1 && bg0 > 481) bg0 = 481;
-  const int16_t bg1 = optimal(2 * c[0] * c[3], e[0] + e[3], 2 * c[1] * c[4], e[1] + e[4] + 1, 17);
+  int16_t bg1 = optimal(2 * c[0] * c[3], e[0] + e[3], 2 * c[1] * c[4], e[1] + e[4] + 1, 17);
+  // A silent filtered adaptive vector leaves no gain pair to aim at: the
+  // pre-selection then starts from zero gains (the first rows of both
+  // codebooks), as the recorded streams show in their quiet first frames.
+  bool silentAdaptive = true;
+  for (int32_t i = 0; i < kLen && silentAdaptive; ++i) silentAdaptive = y1[i] == 0;
+  if (silentAdaptive) {
+    bg0 = 0;
+    bg1 = 0;
+  }
 
   // Predicted gain in Q4.
   int32_t g4;

@@ -155,6 +155,34 @@ TEST(QuantizeGainTest, OutputsAlwaysRowsOfTheTables) {
   }
 }
 
+// With a silent filtered adaptive vector the search window starts at the
+// first rows of both codebooks whatever the target's level: a target far
+// above the predicted gain gets the largest code gain of that window (rows 3
+// and 4), not a row of the upper half of the first codebook.
+TEST(QuantizeGainTest, SilentAdaptiveVectorSearchesFromTheFirstRows) {
+  const Subframe worked = WorkedSubframe();
+  struct Case {
+    int32_t scale;  // target = scale * y2 / 4096
+    bool largestOfWindow;
+  } cases[] = {{1, false}, {16, false}, {256, true}, {2048, true}};
+  for (const Case& c : cases) {
+    Subframe s = worked;
+    s.y1.fill(0);
+    for (int i = 0; i < 40; ++i) s.xn[i] = static_cast<int16_t>(s.y2[i] * c.scale / 4096);
+    G729GainPredictorMemory mem = StartMemory();
+    int16_t gains[2], rows[2];
+    ASSERT_EQ(G729QuantizeGain(s.xn.data(), s.y1.data(), s.code.data(), s.y2.data(), &mem, gains,
+                               rows, 0),
+              StatusOk);
+    EXPECT_LE(rows[0], 3) << c.scale;
+    EXPECT_LE(rows[1], 7) << c.scale;
+    if (c.largestOfWindow) {
+      EXPECT_EQ(rows[0], 3) << c.scale;
+      EXPECT_EQ(rows[1], 4) << c.scale;
+    }
+  }
+}
+
 // The decoder, given the transmitted codes of the chosen rows, the same
 // predictor memory and the energy of the same code vector, rebuilds exactly
 // the gains the quantiser returns and the same memory: the encoder's
