@@ -59,7 +59,7 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
   G729GainCoefficients g;
   int16_t gp = 0;
   G729OptimalGain(0, y1, xn, &g, &gp);
-  if (g.xy <= 0) g.xyExp = -15;
+  if (gp == 0) g.xyExp = -15;
   c[0] = g.yy;
   e[0] = -g.yyExp;
   c[1] = Negate16(g.xy);
@@ -165,17 +165,11 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   int32_t Y = ly >> 14;
   Y = Y > kMax16 ? kMax16 : Wrap16(Y);
   const int32_t ty = -34206 * Y;
-  // A predicted gain that is not positive (it rounds to 0 in Q4 when the
-  // predicted energy is very low) turns the comparisons round.
+  // g4 is at least 1: the predicted gain's exponent q never exceeds 18.
   int32_t k1 = 0;
+  while (k1 < 4 && ty > ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
   int32_t k2 = 0;
-  if (g4 > 0) {
-    while (k1 < 4 && ty > ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
-    while (k2 < 8 && tx > ((G729GainThresholdsB[k2] * g4) >> 4)) ++k2;
-  } else {
-    while (k1 < 4 && ty < ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
-    while (k2 < 8 && tx < ((G729GainThresholdsB[k2] * g4) >> 4)) ++k2;
-  }
+  while (k2 < 8 && tx > ((G729GainThresholdsB[k2] * g4) >> 4)) ++k2;
 
   // The five terms brought to the exponent of the largest one.
   const int32_t x[5] = {e[0] + 13, e[1] + 14, e[2] + 2 * q - 21, e[3] + q - 3, e[4] + q - 4};
