@@ -179,11 +179,23 @@ struct Floor {
 // losing any, and the ratios of speech_f and pauses rose by 0.2 to 0.9 dB;
 // the sweep's fell from 30.88 to 30.82 dB (its frames after the first
 // mismatch, which differ anyway).
+// When the encoder took the decoder's rounded code gain (it truncated before,
+// so its excitation and filter memories drifted from the decoder's from the
+// first quiet frame on), the encoded matches rose from 79 to 82 without and
+// from 398 to 400 with voice-activity detection (speech_f 1 to 3, pauses 27
+// to 30 and 161 to 162, speech_gb with it 77 to 78); speech_gb and speech_de
+// without it fell from 18 to 17 and from 14 to 13: frames after the first
+// mismatch, which match by chance.
+// When a silent filtered adaptive vector made the gain pre-selection start
+// from the first rows, the first frames of speech_gb, sweep and tones took
+// the recorded gain indices (speech_gb's first two frames encode exactly),
+// and the encoded matches rose from 82 to 85 without and from 400 to 402 with
+// voice-activity detection.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 18, 88, 42.8, 77, 115, 43.65, 1165, 2, 2},
-    {"speech_f", 1, 6, 43.7, 3, 4, 41.3, 778, 2, 1},
-    {"speech_de", 14, 121, 44.65, 84, 126, 45.45, 861, 1, 2},
-    {"pauses", 27, 245, 42.35, 161, 282, 41.9, 3098, 2, 1},
+    {"speech_gb", 18, 88, 42.8, 80, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 3, 6, 43.7, 3, 4, 41.3, 778, 2, 1},
+    {"speech_de", 15, 121, 44.65, 84, 126, 45.45, 861, 1, 2},
+    {"pauses", 30, 245, 42.35, 162, 282, 41.9, 3098, 2, 1},
     {"loud", 19, 95, 45.3, 73, 108, 45.45, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},

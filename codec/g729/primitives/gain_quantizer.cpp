@@ -133,7 +133,16 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   };
   int16_t bg0 = optimal(2 * c[2] * c[1], e[2] + e[1], 2 * c[3] * c[4], e[3] + e[4] + 1, 24);
   if (tame == 1 && bg0 > 481) bg0 = 481;
-  const int16_t bg1 = optimal(2 * c[0] * c[3], e[0] + e[3], 2 * c[1] * c[4], e[1] + e[4] + 1, 17);
+  int16_t bg1 = optimal(2 * c[0] * c[3], e[0] + e[3], 2 * c[1] * c[4], e[1] + e[4] + 1, 17);
+  // A silent filtered adaptive vector leaves no gain pair to aim at: the
+  // pre-selection then starts from zero gains (the first rows of both
+  // codebooks), as the recorded streams show in their quiet first frames.
+  bool silentAdaptive = true;
+  for (int32_t i = 0; i < kLen && silentAdaptive; ++i) silentAdaptive = y1[i] == 0;
+  if (silentAdaptive) {
+    bg0 = 0;
+    bg1 = 0;
+  }
 
   // Predicted gain in Q4.
   int32_t g4;
@@ -156,6 +165,7 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   int32_t Y = ly >> 14;
   Y = Y > kMax16 ? kMax16 : Wrap16(Y);
   const int32_t ty = -34206 * Y;
+  // g4 is at least 1: the predicted gain's exponent q never exceeds 18.
   int32_t k1 = 0;
   while (k1 < 4 && ty > ((G729GainThresholdsA[k1] * g4) >> 2)) ++k1;
   int32_t k2 = 0;
@@ -176,9 +186,10 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   kGainSearchBuilds[kSlot](g0, k1, k2, hi, lo, &i1, &i2, tame);
 
   const int32_t s = G729GainCodebookA[i1][1] + G729GainCodebookB[i2][1];
-  const int32_t gc = ShrArith32(g0 * (s >> 1), q + 11);
+  // The code gain is formed as the decoder forms it, so that both build the
+  // same excitation.
   gains[0] = static_cast<int16_t>(G729GainCodebookA[i1][0] + G729GainCodebookB[i2][0]);
-  gains[1] = static_cast<int16_t>(gc > kMax16 ? kMax16 : gc);
+  gains[1] = G729CodeGainQ1(s >> 1, g0, q);
   indices[0] = static_cast<int16_t>(i1);
   indices[1] = static_cast<int16_t>(i2);
   G729GainPredictorUpdate(memory, s);

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_decoder.h"
 #include "codec/g729/primitives/tables_gain.h"
 
 namespace g729 {
@@ -40,9 +42,10 @@ TEST(QuantizeGainTest, WorkedExampleWithAndWithoutTaming) {
     int16_t indices[2];
     int16_t newest;
   } cases[] = {
-      {0, {22215, 21}, {5, 15}, 5888},
-      {1, {16169, 11}, {3, 13}, 631},
-      {65537, {16169, 11}, {3, 13}, 631},  // only the low 16 bits count
+      // The code gains are rounded to Q1 as the decoder rounds them.
+      {0, {22215, 22}, {5, 15}, 5888},
+      {1, {16169, 12}, {3, 13}, 631},
+      {65537, {16169, 12}, {3, 13}, 631},  // only the low 16 bits count
   };
   const Subframe s = WorkedSubframe();
   for (const Case& c : cases) {
@@ -150,6 +153,84 @@ TEST(QuantizeGainTest, OutputsAlwaysRowsOfTheTables) {
       EXPECT_LT(gains[0], 16383);
     }
   }
+}
+
+// With a silent filtered adaptive vector the search window starts at the
+// first rows of both codebooks whatever the target's level: a target far
+// above the predicted gain gets the largest code gain of that window (rows 3
+// and 4), not a row of the upper half of the first codebook.
+TEST(QuantizeGainTest, SilentAdaptiveVectorSearchesFromTheFirstRows) {
+  const Subframe worked = WorkedSubframe();
+  struct Case {
+    int32_t scale;  // target = scale * y2 / 4096
+    bool largestOfWindow;
+  } cases[] = {{1, false}, {16, false}, {256, true}, {2048, true}};
+  for (const Case& c : cases) {
+    Subframe s = worked;
+    s.y1.fill(0);
+    for (int i = 0; i < 40; ++i) s.xn[i] = static_cast<int16_t>(s.y2[i] * c.scale / 4096);
+    G729GainPredictorMemory mem = StartMemory();
+    int16_t gains[2], rows[2];
+    ASSERT_EQ(G729QuantizeGain(s.xn.data(), s.y1.data(), s.code.data(), s.y2.data(), &mem, gains,
+                               rows, 0),
+              StatusOk);
+    EXPECT_LE(rows[0], 3) << c.scale;
+    EXPECT_LE(rows[1], 7) << c.scale;
+    if (c.largestOfWindow) {
+      EXPECT_EQ(rows[0], 3) << c.scale;
+      EXPECT_EQ(rows[1], 4) << c.scale;
+    }
+  }
+}
+
+// The decoder, given the transmitted codes of the chosen rows, the same
+// predictor memory and the energy of the same code vector, rebuilds exactly
+// the gains the quantiser returns and the same memory: the encoder's
+// excitation then follows the decoder's. Subframes of every level, some with
+// a silent adaptive vector, and code vectors with pitch-sharpened pulses.
+TEST(QuantizeGainTest, GainsAndMemoryAreTheDecodersForTheSameCodes) {
+  uint32_t seed = 777;
+  const auto next = [&seed](int32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
+  };
+  int differingFromTruncation = 0;
+  for (int iter = 0; iter < 400; ++iter) {
+    Subframe s{};
+    const int32_t amp = 1 << (iter % 14);
+    const bool silentAdaptive = iter % 5 == 0;
+    for (int i = 0; i < 40; ++i) {
+      s.xn[i] = static_cast<int16_t>(next(amp));
+      s.y1[i] = silentAdaptive ? 0 : static_cast<int16_t>(next(amp));
+      s.y2[i] = static_cast<int16_t>(next(4 * amp));
+    }
+    for (int k = 0; k < 4; ++k) s.code[10 * k + next(4) + 4] = next(1) < 0 ? -8192 : 8192;
+    if (iter % 3 == 0) s.code[38] = static_cast<int16_t>(next(3000));  // a sharpened echo
+    const G729GainPredictorMemory start{{static_cast<int16_t>(next(14000)),
+                                         static_cast<int16_t>(next(14000)),
+                                         static_cast<int16_t>(next(14000)),
+                                         static_cast<int16_t>(next(14000))}};
+    G729GainPredictorMemory encoderMemory = start;
+    int16_t gains[2], rows[2];
+    ASSERT_EQ(G729QuantizeGain(s.xn.data(), s.y1.data(), s.code.data(), s.y2.data(),
+                               &encoderMemory, gains, rows, iter & 1),
+              StatusOk);
+    int32_t energy = 0;
+    for (int16_t c : s.code) energy += c * c;
+    const int16_t codes[2] = {G729GainIndexUnmapA[rows[0]], G729GainIndexUnmapB[rows[1]]};
+    G729GainPredictorMemory decoderMemory = start;
+    int16_t decoded[2] = {-1, -1};
+    ASSERT_EQ(G729DecodeGain(energy, &decoderMemory, codes, decoded), StatusOk);
+    EXPECT_EQ(gains[0], decoded[0]) << iter;
+    EXPECT_EQ(gains[1], decoded[1]) << iter;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(encoderMemory.value[k], decoderMemory.value[k]) << iter;
+    // The plain truncated product would differ in some of these subframes.
+    int16_t g0 = 0, q = 0;
+    G729GainPredict(&start, energy, &g0, &q);
+    const int32_t rowSum = G729GainCodebookA[rows[0]][1] + G729GainCodebookB[rows[1]][1];
+    differingFromTruncation += ((g0 * (rowSum >> 1)) >> (q + 11)) != gains[1];
+  }
+  EXPECT_GT(differingFromTruncation, 0);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 // AVX); --frames prints one line per frame: number, payload bytes, mean
 // square of the reference output, sum of squared differences, and for a
 // speech frame the switch, first-stage and two second-stage LSP indices.
-// The summary ends with the signal-to-noise ratio of the decoded output and
-// the first frame whose bitstream and whose decoded samples differ.
+// The summary gives, for each of the 11 speech parameters (in the order the
+// frame lines print them), the frames where ours equals the recorded one
+// among those both streams code as speech, and ends with the
+// signal-to-noise ratio of the decoded output and the first frame whose
+// bitstream and whose decoded samples differ.
 // With a frame number, that frame's samples are printed before the
 // post-processing high-pass filter, for the reference and for us: the filter
 // is inverted sample by sample on both outputs (it is a fixed recursive
@@ -151,6 +154,9 @@ int main(int argc, char** argv) {
   size_t at = 0;
   int shownEncoded = 0, shownDecoded = 0;
   size_t encodedMatch = 0, decodedMatch = 0;
+  // Per-parameter agreement over the frames that both streams code as speech.
+  size_t bothSpeech = 0;
+  size_t fieldMatch[kSpeechParamCount] = {};
   // The first frame of each kind that differs: later frames inherit the
   // decoder's diverged state, so this is where a fault shows itself.
   long firstEncodedDiff = -1, firstDecodedDiff = -1;
@@ -169,6 +175,13 @@ int main(int argc, char** argv) {
     bool same = ourBytes == length;
     for (int32_t i = 0; same && i < length; ++i) same = ours[i] == ref[i];
     if (!same && firstEncodedDiff < 0) firstEncodedDiff = static_cast<long>(f);
+    if (length == kSpeechFrameBytes && ourBytes == kSpeechFrameBytes) {
+      int16_t a[kSpeechParamCount], b[kSpeechParamCount];
+      G729UnpackSpeech(ref, a);
+      G729UnpackSpeech(ours, b);
+      ++bothSpeech;
+      for (int i = 0; i < kSpeechParamCount; ++i) fieldMatch[i] += a[i] == b[i];
+    }
     if (same) {
       ++encodedMatch;
     } else if (shownEncoded++ < lines) {
@@ -219,6 +232,9 @@ int main(int argc, char** argv) {
                   differing, largest, level / kG729FrameSamples);
     }
   }
+  std::printf("parameters alike over %zu frames coded as speech by both:", bothSpeech);
+  for (int i = 0; i < kSpeechParamCount; ++i) std::printf(" %zu", fieldMatch[i]);
+  std::printf("\n");
   std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike, decoded SNR %.2f dB; "
               "first differing frame encoded %ld, decoded %ld (-1: none)\n",
               argv[2], argv[3], encodedMatch, frames, decodedMatch,
