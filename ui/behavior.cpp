@@ -33,11 +33,11 @@
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_draw.h"
-#include "ui/tree_items.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
 #include "ui/tree_draw.h"
+#include "ui/tree_items.h"
 #include "ui/window_skin_class.h"
 #include "ui/window_utils.h"
 

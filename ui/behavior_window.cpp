@@ -36,7 +36,8 @@ thread_local int g_movingElementFocus = 0;
 // element's focus handler hands the keyboard to the control.
 void FocusControlElement(HWND host) {
   for (HWND child = GetWindow(host, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!BehaviorOfWindow(child)) continue;
+    CVYNBehavior* behavior = BehaviorOfWindow(child);
+    if (!behavior || !behavior->ready() || !IsWindowEnabled(child)) continue;
     FocusBehaviorElement(child);
     return;
   }

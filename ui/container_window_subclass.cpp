@@ -264,10 +264,10 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
           position->cy += 1;
         }
       }
-      // Whenever its place in the order changes, a window that must stay
-      // over its siblings (a drawn scroll bar, a top-most container) goes to
-      // the top and any other goes below its siblings.
-      // A subclassed popup (a control's tooltip) keeps the place it asks for.
+      // Whenever its place in the order changes, a child that must stay over
+      // its siblings (a drawn scroll bar, a top-most container) goes to the
+      // top and any other below its siblings. A subclassed popup (a control's
+      // tooltip) keeps the place it asks for.
       const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
       if (position && child && !(position->flags & SWP_NOZORDER)) {
         position->hwndInsertAfter = GetPropA(window, kPropTopMost) ? HWND_TOP : HWND_BOTTOM;
