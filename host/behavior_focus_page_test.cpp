@@ -289,3 +289,73 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindows
   DestroyWindow(lines);
   ClosePage(window);
 }
+
+// A behaviour's window that takes the keyboard by itself (a script member
+// that focuses its control, the application focusing it) takes the page's
+// focus to its element, as a click does: one focus event, and the window
+// keeps the keyboard. An unselectable element keeps the page's focus where
+// it was.
+TEST_F(BehaviorFocusPageTest, AWindowThatTakesTheKeyboardByItselfTakesThePagesFocusToItsElement) {
+  HWND window = nullptr, view = nullptr, list = nullptr;
+  ASSERT_TRUE(OpenFocusPage("Focus", &window, &view, &list));
+  HWND tree = ControlOf(view, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(L"ok", EvaluateText(window, "window.node = t.AddItem(0, 'last', 'node', '', 18, '', null, 0).Item; "
+                                        "l.SetMode(1); l.AddColumn(0, 'Name', 100); "
+                                        "l.AddItem(0, 'row', '', '', '', null, 0); return 'ok'"));
+  struct Case {
+    const char* what;
+    const char* script;  // empty: the application focuses the window
+    HWND focused;
+    const wchar_t* active;
+    const wchar_t* event;
+  };
+  const Case cases[] = {
+      {"the tree's label edit", "t.BeginItemLabelEdit(node); return ''", tree, L"t1", L"t+:focus;"},
+      {"the list's label edit", "l.BeginItemLabelEdit(0); return ''", list, L"l1", L"l+:focus;"},
+      {"the application focuses the tree", "", tree, L"t1", L"t+:focus;"},
+  };
+  for (const Case& c : cases) {
+    EvaluateText(window, "b1.focus(); return ''");
+    ASSERT_EQ(L"b1", Active(window)) << c.what;
+    ASSERT_EQ(view, GetFocus()) << c.what;
+    Seen(window);
+    if (*c.script) {
+      EvaluateText(window, c.script);
+    } else {
+      SetFocus(c.focused);
+    }
+    EXPECT_EQ(c.active, Active(window)) << c.what;
+    // The control (or the label's edit box inside it) keeps the keyboard;
+    // the edit box ends when the next case moves the focus.
+    HWND keyboard = GetFocus();
+    EXPECT_TRUE(keyboard == c.focused || IsChild(c.focused, keyboard)) << c.what << ": the window keeps the keyboard";
+    PumpUntil([] { return false; }, 100);
+    const std::wstring seen = Seen(window);
+    const size_t at = seen.find(c.event);
+    EXPECT_NE(std::wstring::npos, at) << c.what << ": " << Narrow(seen);
+    EXPECT_EQ(std::wstring::npos, seen.find(c.event, at + 1)) << c.what << ": one focus event, " << Narrow(seen);
+    EXPECT_NE(std::wstring::npos, seen.find(L"b1-:blur;")) << c.what << ": " << Narrow(seen);
+  }
+
+  // The window takes the keyboard again while its element has the focus:
+  // the page's focus does not move again (the control's own focus
+  // notifications still reach the element's handlers, without a page
+  // event).
+  SetFocus(view);
+  SetFocus(tree);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(L"t1", Active(window));
+  const std::wstring again = Seen(window);
+  EXPECT_EQ(std::wstring::npos, again.find(L":focus;")) << "no second focus event: " << Narrow(again);
+  EXPECT_EQ(std::wstring::npos, again.find(L":blur;")) << Narrow(again);
+
+  // An unselectable element does not take the page's focus.
+  EvaluateText(window, "b1.focus(); t.setAttribute('unselectable', 'on'); return ''");
+  Seen(window);
+  SetFocus(tree);
+  EXPECT_EQ(L"b1", Active(window));
+  EXPECT_EQ(tree, GetFocus());
+  EvaluateText(window, "t.removeAttribute('unselectable'); return ''");
+  ClosePage(window);
+}

@@ -955,6 +955,72 @@ TEST_F(BehaviorWindowPageTest, TreeSubclassesItsChildWindowsAgainAfterAReset) {
   ClosePage(window);
 }
 
+// The tree's tooltip, a popup the tree owns and no enumeration of its
+// children finds, is subclassed when the tree is made and, when the tree
+// has a new one, again at a reset; never twice. It keeps its place over
+// other windows and never takes the keyboard.
+TEST_F(BehaviorWindowPageTest, TreeSubclassesItsTooltipOnceAndAgainAfterAReset) {
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
+  auto subclassed = [](HWND tooltip) {
+    return GetPropA(tooltip, kPropWindowParam) != nullptr &&
+           GetWindowLongPtrA(tooltip, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ChildSubclassProc);
+  };
+  auto saved = [](HWND tooltip) {
+    WindowParamRecord* record = VYNGetWindowParamRecord(tooltip);
+    return record ? reinterpret_cast<LONG_PTR>(record->previousProcedure) : 0;
+  };
+  HWND made = TreeView_GetToolTips(tree);
+  ASSERT_TRUE(made) << "the tree makes a tooltip";
+  EXPECT_FALSE(GetWindowLongPtrA(made, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(subclassed(made)) << "subclassed when the tree was made";
+  const LONG_PTR madeSaved = saved(made);
+  EXPECT_NE(madeSaved, 0);
+  EXPECT_NE(madeSaved, reinterpret_cast<LONG_PTR>(ChildSubclassProc));
+  EXPECT_EQ(PageText(window, "return t.Reset().Success"), L"true");
+  EXPECT_EQ(saved(made), madeSaved) << "a reset does not subclass it a second time";
+
+  // A new tooltip (the tree's own replaced) is taken at the next reset, once.
+  HWND fresh = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, tree,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(fresh);
+  const LONG_PTR freshProcedure = GetWindowLongPtrA(fresh, GWLP_WNDPROC);
+  HWND old = reinterpret_cast<HWND>(SendMessageA(tree, TVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(fresh), 0));
+  EXPECT_EQ(old, made);
+  EXPECT_FALSE(subclassed(fresh));
+  const struct {
+    const char* what;
+    const char* script;
+  } resets[] = {
+      {"Reset", "return t.Reset().Success"},
+      {"VYNResetCache", "return t.VYNResetCache() == 0"},
+      {"a style change", "t.setAttribute('-vyn-color-item', '#108040'); return true"},
+  };
+  for (const auto& reset : resets) {
+    EXPECT_EQ(PageText(window, reset.script), L"true") << reset.what;
+    EXPECT_TRUE(subclassed(fresh)) << reset.what;
+    EXPECT_EQ(saved(fresh), freshProcedure) << reset.what << ": subclassed once";
+  }
+
+  // Subclassed, it still goes over other windows when raised and takes no
+  // keyboard from a press.
+  SetWindowPos(fresh, HWND_TOPMOST, 0, 0, 40, 20, SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  EXPECT_TRUE(GetWindowLongPtrA(fresh, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  bool aboveThePage = false;
+  for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    if (above == fresh) aboveThePage = true;
+  }
+  EXPECT_TRUE(aboveThePage) << "the tooltip stays over the page's window";
+  SetFocus(tree);
+  SendMessageA(fresh, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageA(fresh, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(GetFocus(), tree);
+  ShowWindow(fresh, SW_HIDE);
+  SendMessageA(tree, TVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(made), 0);
+  DestroyWindow(fresh);
+  ClosePage(window);
+}
+
 // A page that collapses a parent with a reset while the first visible row is
 // one of its children: the children go with their removal events and the
 // tree scrolls and fills again.

@@ -371,3 +371,59 @@ TEST_F(ContainerAttachPageTest, AChildAskedToLeaveWithThePageGoesBackIntoItsOpen
   first.Release();
   ClosePage(opener);
 }
+
+// Two overlapping containers made by elements, one marked "TopMost": moved
+// in the z-order in either order, the marked one ends over the other, which
+// goes below its siblings; the page's TopMost member moves them the same way.
+TEST_F(ContainerAttachPageTest, ATopMostContainerStaysOverOneWithout) {
+  folder_.Write("stack.htm",
+                "<html><head><title>stack</title></head><body>\r\n"
+                "<div id=\"a\" Name=\"a\" TopMost=\"true\" style=\"behavior: url(#default#VYNContainer)\" "
+                "offsetLeft=\"10\" offsetTop=\"10\" clientWidth=\"100\" clientHeight=\"60\"></div>\r\n"
+                "<div id=\"b\" Name=\"b\" style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"30\" "
+                "offsetTop=\"30\" clientWidth=\"100\" clientHeight=\"60\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND page = OpenNamed(folder_.Url("stack.htm"), "stack", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(page);
+  ContainerPointer a, b;
+  ASSERT_TRUE(PumpUntil([&] {
+    a = ChildNamed(page, "a");
+    b = ChildNamed(page, "b");
+    return a.IsSet() && b.IsSet() && GetPropA(a->hostWindow, "TOPMOST") &&
+           EvaluateText(page, "return typeof document.getElementById('b').TopMost") == L"boolean";
+  })) << "both elements make their containers, the first marked top-most";
+  HWND top = a->hostWindow, plain = b->hostWindow;
+  HWND view = FindIEServerWindow(page);
+  ASSERT_EQ(GetParent(top), view);
+  ASSERT_EQ(GetParent(plain), view);
+  EXPECT_EQ(EvaluateText(page, "return String(document.getElementById('a').TopMost)"), L"true");
+  EXPECT_EQ(EvaluateText(page, "return String(document.getElementById('b').TopMost)"), L"false");
+  // Where a window is among the view's children, from the top.
+  auto place = [&](HWND window) {
+    int at = 0;
+    for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT), ++at) {
+      if (child == window) return at;
+    }
+    return -1;
+  };
+  auto last = [&] { return GetWindow(GetWindow(view, GW_CHILD), GW_HWNDLAST); };
+  const struct {
+    const char* order;
+    HWND first, second;
+  } moves[] = {{"marked first", top, plain}, {"plain first", plain, top}};
+  for (const auto& move : moves) {
+    SetWindowPos(move.first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(move.second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(place(top), 0) << move.order;
+    EXPECT_EQ(last(), plain) << move.order;
+  }
+  // The page turns the marks round.
+  EXPECT_EQ(EvaluateText(page, "document.getElementById('b').TopMost = true; "
+                               "document.getElementById('a').TopMost = false; return 'ok'"),
+            L"ok");
+  EXPECT_EQ(place(plain), 0);
+  EXPECT_EQ(last(), top);
+  a.Release();
+  b.Release();
+  ClosePage(page);
+}

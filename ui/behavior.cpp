@@ -37,6 +37,7 @@
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
 #include "ui/tree_draw.h"
+#include "ui/tree_items.h"
 #include "ui/window_skin_class.h"
 #include "ui/window_utils.h"
 
@@ -1088,11 +1089,12 @@ void CVYNBehavior::ReloadWindowStyles(IDispatch* element) {
   if (!window_ || !IsWindow(window_)) return;
   if (kind_ == kKindTreeView) {
     ReadTreeStyles(element, window_);
-  } else if (kind_ == kKindHeader) {
-    ReadHeaderStyles(element, window_);
-  } else {
+    // A style change may have given the tree a new tooltip.
+    TreeViewSubclassChildren(window_);
     return;
   }
+  if (kind_ != kKindHeader) return;
+  ReadHeaderStyles(element, window_);
   EnumChildWindows(window_, SubclassChildWindows, 0);
 }
 
@@ -1557,7 +1559,7 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
         stateWord_ |= kSkinStateFocus;
         SyncSkinState();
         // The behaviour's own window (a list, a tree) takes the keyboard.
-        if (window_) SetFocusSelectAll(window_);
+        if (window_) BehaviorWindowTakeKeyboard(window_);
         Invalidate();
       }
       break;

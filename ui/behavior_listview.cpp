@@ -477,8 +477,12 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
     RemovePropA(list, kPropListPrevious);
     if (previous) SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
   }
-  return previous ? CallWindowProcA(previous, list, message, wparam, lparam)
-                  : DefWindowProcA(list, message, wparam, lparam);
+  const LRESULT answer = previous ? CallWindowProcA(previous, list, message, wparam, lparam)
+                                  : DefWindowProcA(list, message, wparam, lparam);
+  // The page's focus follows the keyboard into the list (the container's
+  // subclassing does it when the list has one).
+  if (message == WM_SETFOCUS && GetFocus() == list && !VYNGetWindowParamRecord(list)) FocusBehaviorElement(list);
+  return answer;
 }
 
 // --- Header ---------------------------------------------------------------------

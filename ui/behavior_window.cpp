@@ -25,6 +25,12 @@ constexpr char kPropHostPrevious[] = "CVYNBEHAVIOR::HOSTPROC";
 constexpr char kPropTransparentWindow[] = "TRANSPARENT";
 constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
 
+// Set while this thread moves the page's focus to a behaviour's element or
+// hands a behaviour's window the keyboard for its element: the focus
+// messages this causes in behaviour windows are not taken for the keyboard
+// arriving by itself.
+thread_local int g_movingElementFocus = 0;
+
 // A press in a behaviour's control gives the behaviour's element the focus,
 // as a click on a drawn behaviour does: the page's focus events run and the
 // element's focus handler hands the keyboard to the control.
@@ -32,10 +38,7 @@ void FocusControlElement(HWND host) {
   for (HWND child = GetWindow(host, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     CVYNBehavior* behavior = BehaviorOfWindow(child);
     if (!behavior || !behavior->ready() || !IsWindowEnabled(child)) continue;
-    behavior->AddRef();
-    ComPointer<IDispatch> element(behavior->Element());
-    if (element) FocusElementIfSelectable(element.Get());
-    behavior->Release();
+    FocusBehaviorElement(child);
     return;
   }
 }
@@ -157,6 +160,42 @@ CVYNBehavior* BehaviorOfWindow(HWND window) {
   if (!window || !IsWindow(window)) return nullptr;
   auto* behavior = static_cast<CVYNBehavior*>(GetPropA(window, kPropBehavior));
   return IsBehaviorRecord(behavior) ? behavior : nullptr;
+}
+
+bool FocusBehaviorElement(HWND window) {
+  if (g_movingElementFocus) return false;
+  CVYNBehavior* behavior = BehaviorOfWindow(window);
+  if (!behavior || !behavior->ready() || !IsWindowEnabled(window)) return false;
+  behavior->AddRef();
+  ComPointer<IDispatch> element(behavior->Element());
+  HWND keyboard = GetFocus();
+  ++g_movingElementFocus;
+  const bool asked = element && FocusElementIfSelectable(element.Get());
+  --g_movingElementFocus;
+  // The page may take the keyboard for its document: when the behaviour's
+  // window (or a window inside it) had it, it gets it back unless a focus
+  // handler moved it elsewhere than the page.
+  const bool hadKeyboard = keyboard && (keyboard == window || IsChild(window, keyboard));
+  if (asked && hadKeyboard && GetFocus() != keyboard && IsWindow(keyboard) && IsWindowEnabled(keyboard) &&
+      IsWindowVisible(keyboard)) {
+    HWND now = GetFocus();
+    char className[64] = {};
+    if (now) GetClassNameA(now, className, sizeof(className));
+    if (!now || lstrcmpiA(className, "Internet Explorer_Server") == 0) {
+      ++g_movingElementFocus;
+      SetFocus(keyboard);
+      --g_movingElementFocus;
+    }
+  }
+  behavior->Release();
+  return asked;
+}
+
+void BehaviorWindowTakeKeyboard(HWND window) {
+  if (!window) return;
+  ++g_movingElementFocus;
+  SetFocusSelectAll(window);
+  --g_movingElementFocus;
 }
 
 void VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior) {

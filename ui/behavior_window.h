@@ -55,6 +55,20 @@ int ShowBehaviorWindow(bool show, HWND window);
 // erasing). 0 when not a window.
 int SetPaintDisabled(HWND window, bool flag);
 
+// The page's focus follows the keyboard into a behaviour's window: the
+// window's element becomes the page's active element (its focus events
+// run) whether the window was clicked or took the keyboard by itself (a
+// script member that focuses the control). Nothing happens for a window
+// that is not a ready behaviour's, a disabled window, an unselectable
+// element, or while the element's own focus handling hands the keyboard to
+// the window (BehaviorWindowTakeKeyboard). A window the page's focus change
+// took the keyboard from gets it back. Runs on the window's thread; true
+// when the element was asked to take the focus.
+bool FocusBehaviorElement(HWND window);
+// The behaviour's window takes the keyboard (its text selected) for its
+// element's focus event, without the window focusing the element again.
+void BehaviorWindowTakeKeyboard(HWND window);
+
 // Filling a list or tree from page script: the control stops redrawing at
 // the first added item and draws again once the page's script has returned
 // (a message posted to the control ends the fill) or when another member

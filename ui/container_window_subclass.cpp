@@ -14,6 +14,7 @@
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "runtime/variant_helpers.h"
+#include "ui/behavior_window.h"
 #include "ui/container_window_child_paint.h"
 #include "ui/edit_context_menu.h"
 #include "ui/menu_bar.h"
@@ -169,7 +170,9 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
       VYNHideTrackingTooltips(window, kTipHideOnPress);
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
       VYNHidePopupMenu(window);
-      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server")) {
+      // A popup (a control's tooltip) never takes the keyboard.
+      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server") &&
+          (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
         SetFocus(window);
         if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
       }
@@ -261,10 +264,13 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
           position->cy += 1;
         }
       }
-      // A window that must stay over its siblings (a drawn scroll bar) goes
-      // to the top whenever its place in the order changes.
-      if (position && !(position->flags & SWP_NOZORDER) && GetPropA(window, kPropTopMost)) {
-        position->hwndInsertAfter = HWND_TOP;
+      // Whenever its place in the order changes, a child that must stay over
+      // its siblings (a drawn scroll bar, a top-most container) goes to the
+      // top and any other below its siblings. A subclassed popup (a control's
+      // tooltip) keeps the place it asks for.
+      const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
+      if (position && child && !(position->flags & SWP_NOZORDER)) {
+        position->hwndInsertAfter = GetPropA(window, kPropTopMost) ? HWND_TOP : HWND_BOTTOM;
       }
       VYNContainerChildEvents(window, message, wparam, lparam);
       return false;
@@ -379,6 +385,18 @@ BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM) {
 
 int SubclassChildWindows(HWND window) { return SubclassChildWindows(window, 0) ? 1 : 0; }
 
+int SubclassOwnedPopup(HWND popup) {
+  if (!popup || !IsWindow(popup)) return 0;
+  if (GetWindowLongPtrA(popup, GWL_STYLE) & WS_CHILD) return SubclassChildWindows(popup);
+  WindowParamRecord* record = VYNAttachWindowParam(popup);
+  if (!record) return 0;
+  if (!record->previousProcedure) {
+    record->previousProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildSubclassProc)));
+  }
+  return 1;
+}
+
 LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   WindowParamRecord* record = VYNGetWindowParamRecord(window);
   if (!record) return 0;
@@ -424,6 +442,13 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     }
   } catch (...) {
     LogPrintf("!ChildSubclassProc: Unexpected exception...");
+  }
+  if (message == WM_SETFOCUS) {
+    // A behaviour's window that takes the keyboard takes the page's focus
+    // to its element.
+    const LRESULT answer = CallWindowProcA(saved, window, message, wparam, lparam);
+    if (IsWindow(window) && GetFocus() == window) FocusBehaviorElement(window);
+    return answer;
   }
   if (message != WM_PAINT) return CallWindowProcA(saved, window, message, wparam, lparam);
   // A tree that painted may have scrolled without a scroll message.

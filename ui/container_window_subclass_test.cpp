@@ -185,4 +185,54 @@ TEST_F(ChildSubclassTest, ButtonsOfAWindowThatTakesNoActivationPressWithoutActiv
   EXPECT_EQ(SendMessageA(simulated, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
 }
 
+// Moving a subclassed child in the z-order puts a "TOPMOST" one over its
+// siblings and any other below them, whichever place the mover asked for;
+// a move that leaves the order alone keeps it.
+TEST_F(ChildSubclassTest, AChildThatChangesPlaceGoesOnTopWhenTopMostElseToTheBottom) {
+  struct Case {
+    const char* name;
+    bool topMostFirst;  // which of the two is moved first
+    HWND insertAfter;   // the place asked for
+  } cases[] = {
+      {"top-most first, asked for the top", true, HWND_TOP},
+      {"plain first, asked for the top", false, HWND_TOP},
+      {"top-most first, asked for the bottom", true, HWND_BOTTOM},
+      {"plain first, asked for the bottom", false, HWND_BOTTOM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND topMost = Child("STATIC", SS_LEFT);
+    HWND plain = Child("STATIC", SS_LEFT);
+    HWND bystander = Child("STATIC", SS_LEFT);  // never subclassed
+    ASSERT_TRUE(topMost && plain && bystander);
+    ASSERT_EQ(1, SubclassChildWindows(topMost));
+    ASSERT_EQ(1, SubclassChildWindows(plain));
+    SetPropA(topMost, "TOPMOST", reinterpret_cast<HANDLE>(1));
+    const UINT flags = SWP_NOSIZE | SWP_NOACTIVATE;
+    HWND first = c.topMostFirst ? topMost : plain;
+    HWND second = c.topMostFirst ? plain : topMost;
+    SetWindowPos(first, c.insertAfter, 5, 5, 0, 0, flags);
+    SetWindowPos(second, c.insertAfter, 8, 8, 0, 0, flags);
+    EXPECT_EQ(GetWindow(parent_, GW_CHILD), topMost);
+    EXPECT_EQ(GetWindow(topMost, GW_HWNDNEXT), bystander);
+    EXPECT_EQ(GetWindow(bystander, GW_HWNDNEXT), plain);
+    EXPECT_EQ(GetWindow(plain, GW_HWNDLAST), plain);
+    // Moves that keep the order (no z-order change asked) change nothing.
+    SetWindowPos(plain, HWND_TOP, 20, 20, 0, 0, flags | SWP_NOZORDER);
+    SetWindowPos(topMost, HWND_BOTTOM, 30, 30, 0, 0, flags | SWP_NOZORDER);
+    EXPECT_EQ(GetWindow(parent_, GW_CHILD), topMost);
+    EXPECT_EQ(GetWindow(plain, GW_HWNDLAST), plain);
+    RECT moved = {};
+    GetWindowRect(plain, &moved);
+    MapWindowPoints(HWND_DESKTOP, parent_, reinterpret_cast<POINT*>(&moved), 2);
+    EXPECT_EQ(moved.left, 20);
+    // Showing with a place asked for goes the same way.
+    SetWindowPos(plain, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    EXPECT_EQ(GetWindow(plain, GW_HWNDLAST), plain);
+    DestroyWindow(topMost);
+    DestroyWindow(plain);
+    DestroyWindow(bystander);
+  }
+}
+
 }  // namespace

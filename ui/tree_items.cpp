@@ -214,9 +214,17 @@ BOOL TreeViewReset(HWND tree) {
   return deleted;
 }
 
+void TreeViewSubclassChildren(HWND tree) {
+  if (!tree) return;
+  EnumChildWindows(tree, SubclassChildWindows, 0);
+  // The tree's tooltip is a popup it owns, not one of its children.
+  HWND tooltip = TreeView_GetToolTips(tree);
+  if (tooltip) SubclassOwnedPopup(tooltip);
+}
+
 BOOL TreeViewResetAndSubclass(HWND tree) {
   BOOL deleted = TreeViewReset(tree);
-  if (tree) EnumChildWindows(tree, SubclassChildWindows, 0);
+  TreeViewSubclassChildren(tree);
   return deleted;
 }
 
