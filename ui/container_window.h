@@ -147,12 +147,6 @@ void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lp
 // window without WS_CHILD and for another tab control.
 BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM unused);
 int SubclassChildWindows(HWND window);
-// A popup a control owns (a tree's tooltip), which no enumeration of the
-// control's children finds, gets ChildSubclassProc once like a child, its
-// styles and class left as they are; it keeps the z-order place it asks
-// for and never takes the keyboard on a press. A child window is handed to
-// SubclassChildWindows. 1 when subclassed (or already), 0 for no window.
-int SubclassOwnedPopup(HWND popup);
 // VYNWindowSetSkin (subclassing a child, binding a skin): ui/window_skin_class.h.
 // The access value a password edit's "PASSWORDMAGICNUMBER" must hold before
 // WM_GETTEXT gives its text.

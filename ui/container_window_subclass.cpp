@@ -170,9 +170,7 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
       VYNHideTrackingTooltips(window, kTipHideOnPress);
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
       VYNHidePopupMenu(window);
-      // A popup (a control's tooltip) never takes the keyboard.
-      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server") &&
-          (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) {
+      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server")) {
         SetFocus(window);
         if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
       }
@@ -266,8 +264,8 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       }
       // Whenever its place in the order changes, a child that must stay over
       // its siblings (a drawn scroll bar, a top-most container) goes to the
-      // top and any other below its siblings. A subclassed popup (a control's
-      // tooltip) keeps the place it asks for.
+      // top and any other below its siblings (a top-level window is never sent
+      // below every other window).
       const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
       if (position && child && !(position->flags & SWP_NOZORDER)) {
         position->hwndInsertAfter = GetPropA(window, kPropTopMost) ? HWND_TOP : HWND_BOTTOM;
@@ -384,18 +382,6 @@ BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM) {
 }
 
 int SubclassChildWindows(HWND window) { return SubclassChildWindows(window, 0) ? 1 : 0; }
-
-int SubclassOwnedPopup(HWND popup) {
-  if (!popup || !IsWindow(popup)) return 0;
-  if (GetWindowLongPtrA(popup, GWL_STYLE) & WS_CHILD) return SubclassChildWindows(popup);
-  WindowParamRecord* record = VYNAttachWindowParam(popup);
-  if (!record) return 0;
-  if (!record->previousProcedure) {
-    record->previousProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildSubclassProc)));
-  }
-  return 1;
-}
 
 LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   WindowParamRecord* record = VYNGetWindowParamRecord(window);

@@ -217,9 +217,6 @@ BOOL TreeViewReset(HWND tree) {
 void TreeViewSubclassChildren(HWND tree) {
   if (!tree) return;
   EnumChildWindows(tree, SubclassChildWindows, 0);
-  // The tree's tooltip is a popup it owns, not one of its children.
-  HWND tooltip = TreeView_GetToolTips(tree);
-  if (tooltip) SubclassOwnedPopup(tooltip);
 }
 
 BOOL TreeViewResetAndSubclass(HWND tree) {

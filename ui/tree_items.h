@@ -79,9 +79,8 @@ void VariantListClear(KeyedList* list);
 // Deletes every item (their records go with the deletion notifications), sets the base item height to
 // 1, and inserts the hidden root and spacer items. The delete result.
 BOOL TreeViewReset(HWND tree);
-// Subclasses the tree's own windows for the container: its child windows
-// (a label's edit box ...) and the tooltip popup it owns; windows already
-// subclassed are left as they are.
+// Subclasses the tree's own child windows (a label's edit box ...) for the
+// container; windows already subclassed are left as they are.
 void TreeViewSubclassChildren(HWND tree);
 // The reset, then TreeViewSubclassChildren.
 BOOL TreeViewResetAndSubclass(HWND tree);
