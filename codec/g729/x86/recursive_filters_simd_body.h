@@ -63,6 +63,85 @@ inline int32_t LaneSum(__m128i v) {
   return _mm_cvtsi128_si32(v);
 }
 
+// Copies n (at most kBlock) samples to `to` and returns the largest of their
+// magnitudes (32768 for -32768).
+inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
+  __m128i most = _mm_setzero_si128(), least = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = Load(from + i);
+    Store(to + i, v);
+    most = _mm_max_epi16(most, v);
+    least = _mm_min_epi16(least, v);
+  }
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0x4E));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0x4E));
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
+  most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, 0xB1));
+  least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, 0xB1));
+  int32_t hi = static_cast<int16_t>(_mm_cvtsi128_si32(most));
+  int32_t lo = static_cast<int16_t>(_mm_cvtsi128_si32(least));
+  for (; i < n; ++i) {
+    to[i] = from[i];
+    hi = from[i] > hi ? from[i] : hi;
+    lo = from[i] < lo ? from[i] : lo;
+  }
+  return hi > -lo ? hi : -lo;
+}
+
+// The saturating recursion over one block of n samples, tried as plain
+// sums without any clamp: the outputs go to y and to w (the block's part of
+// the history), and each new output feeds back as its low 16 bits. Every
+// sum t = d + 2^(s-1) is kept as its lowest and highest. The attempt stands
+// (returns true, with the window, the two newest outputs and the peak moved
+// on) when no output clamps (highest t >> s <= 32767, lowest d at or above
+// the shift-up bound) and |a0| times the input peak plus the coefficient
+// weight times the output peak, the block's outputs included, stays below
+// 2^30: then no running sum of the clipped chain can clip anywhere in the
+// block and every output equals the generic one. Otherwise nothing but y and
+// w was touched and the caller runs the block sample by sample. The first
+// sample that clamps or breaks the bound has exact history and an exact sum,
+// so a sum that wraps afterwards cannot hide it.
+template <int32_t scale>
+bool PlainBlock(const int16_t* a, __m128i older, const int16_t* in, int16_t* y, int16_t* w,
+                int32_t n, int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y2,
+                int32_t* y1, int32_t* peak) {
+  const uint32_t a0 = static_cast<uint32_t>(a[0]), a1 = static_cast<uint32_t>(a[1]),
+                 a2 = static_cast<uint32_t>(a[2]);
+  const uint32_t rounding = uint32_t{1} << (scale - 1);
+  __m128i win = *window;
+  int32_t p2 = *y2, p1 = *y1;
+  int32_t highest = -2147483647 - 1, lowest = 2147483647;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t dot = static_cast<uint32_t>(LaneSum(_mm_madd_epi16(win, older)));
+    win = _mm_insert_epi16(_mm_srli_si128(win, 2), p2, 7);
+    const uint32_t early = a0 * static_cast<uint32_t>(static_cast<int32_t>(in[i])) + rounding -
+                           dot - a2 * static_cast<uint32_t>(p2);
+    const int32_t t = static_cast<int32_t>(early - a1 * static_cast<uint32_t>(p1));
+    highest = t > highest ? t : highest;
+    lowest = t < lowest ? t : lowest;
+    const int16_t out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(t >> scale)));
+    y[i] = out;
+    w[i] = out;
+    p2 = p1;
+    p1 = out;
+  }
+  const int32_t top = highest >> scale, bottom = lowest >> scale;
+  if (top > 32767 || static_cast<int64_t>(lowest) - rounding < -(int64_t{1} << (15 + scale))) {
+    return false;
+  }
+  const int32_t blockPeak = top > -bottom ? top : -bottom;
+  const int32_t newPeak = blockPeak > *peak ? blockPeak : *peak;
+  const int64_t lead = static_cast<int64_t>(a[0] < 0 ? -a[0] : a[0]) * inPeak;
+  if (lead + pastWeight * newPeak >= (int64_t{1} << 30)) return false;
+  *window = win;
+  *y2 = p2;
+  *y1 = p1;
+  *peak = newPeak;
+  return true;
+}
+
 // Runs the order-10 recursion over len samples (x null: zero input from
 // sample `first` on, the outputs before it already in y). Returns true when
 // an output was clamped (kSaturate only).
@@ -105,13 +184,29 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
   int32_t y2 = w[first + 8], y1 = w[first + 9];
   int32_t start = 0;
   int32_t n = first;
+  // Saturating form: the block's input, kept apart because y may be x.
+  int16_t held[kSaturate ? kBlock : 1];
   while (n < len) {
     const int32_t end = len - start < kBlock ? len : start + kBlock;
+    const bool inHeld = kSaturate && x != nullptr && n == start;
+    if (inHeld) {
+      const int32_t inPeak = CopyWithPeak(x + n, held, end - n);
+      if (PlainBlock<scale>(a, older, held, y + n, w + kOrder, end - n, inPeak, pastWeight, &window,
+                            &y2, &y1, &peak)) {
+        room = (int64_t{1} << 30) - pastWeight * peak;
+        n = end;
+        if (n < len) {
+          std::memmove(w, w + kBlock, sizeof(int16_t) * kOrder);
+          start += kBlock;
+        }
+        continue;
+      }
+    }
     for (; n < end; ++n) {
       const int32_t i = n - start;
       const int32_t dot = LaneSum(_mm_madd_epi16(window, older));
       window = _mm_insert_epi16(_mm_srli_si128(window, 2), y2, 7);
-      const int32_t in = x != nullptr ? x[n] : 0;
+      const int32_t in = inHeld ? held[i] : (x != nullptr ? x[n] : 0);
       int16_t out;
       if (kSaturate) {
         const int32_t lead = a0 * in;
