@@ -448,6 +448,121 @@ void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   state->x2 = static_cast<int16_t>(x2);
 }
 
+inline __m128i Max32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_max_epi32(a, b);
+#else
+  const __m128i more = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
+#endif
+}
+
+inline __m128i Min32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_min_epi32(a, b);
+#else
+  const __m128i more = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(more, b), _mm_andnot_si128(more, a));
+#endif
+}
+
+// The feed-forward part of four samples: the running sums f1 = 2 b0 x[n],
+// f2 = f1 + 2 b1 x[n-1], f3 = f2 + 2 b2 x[n-2] (exact in 32 bits for the sets
+// HighPassPlain takes); stores f3 and the room the feedback sum q has
+// before a running sum clips: q + max(0, f1, f2, f3) <= 2^31 - 1 and
+// q + min(0, f1, f2, f3) >= -2^31.
+inline void FeedForward4(__m128i now, __m128i one, __m128i two, __m128i b0z, __m128i b01,
+                         __m128i b2z, int32_t* f3, int32_t* upRoom, int32_t* downRoom) {
+  __m128i f1 = _mm_madd_epi16(_mm_unpacklo_epi16(now, now), b0z);
+  __m128i f2 = _mm_madd_epi16(_mm_unpacklo_epi16(now, one), b01);
+  __m128i f = _mm_add_epi32(f2, _mm_madd_epi16(_mm_unpacklo_epi16(two, two), b2z));
+  f1 = _mm_add_epi32(f1, f1);
+  f2 = _mm_add_epi32(f2, f2);
+  f = _mm_add_epi32(f, f);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i most = Max32(Max32(zero, f1), Max32(f2, f));
+  const __m128i least = Min32(Min32(zero, f1), Min32(f2, f));
+  Store(f3, f);
+  Store(upRoom, _mm_sub_epi32(_mm_set1_epi32(2147483647), most));
+  Store(downRoom, _mm_sub_epi32(_mm_set1_epi32(-2147483647 - 1), least));
+}
+
+// The high-pass recursion with its feed-forward part formed ahead, a
+// stretch of input at a time, in vectors: per sample the feedback sum q of
+// the two 32-by-16 products (2 ((y >> 1) c >> 15) in 64 bits, the product
+// of the double-precision pair) and two comparisons with the stored room
+// tell whether any of the generic body's saturating additions would clip;
+// when none would, l = q + f3. Taken when the feedback weights are not
+// -32768 (the product then never wraps) and 2^16 (|b0| + |b1| + |b2|) stays
+// below 2^31 (no input product clips and the running input sums fit in 32
+// bits; the usual coefficient sets do). Returns false, touching nothing,
+// otherwise.
+template <int32_t kDown>
+bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
+  const int32_t a1 = state->a1, a2 = state->a2;
+  const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
+  const auto mag = [](int32_t v) { return static_cast<int64_t>(v < 0 ? -v : v); };
+  if (a1 == -32768 || a2 == -32768 || (mag(b0) + mag(b1) + mag(b2)) * 65536 > kHi32) return false;
+  const __m128i b0z = _mm_set1_epi32(static_cast<uint16_t>(b0));
+  const __m128i b01 = _mm_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(b1)) << 16) | static_cast<uint16_t>(b0)));
+  const __m128i b2z = _mm_set1_epi32(static_cast<uint16_t>(b2));
+  int32_t y1 = state->y1, y2 = state->y2;
+  // xs[i + 2] is the input i of the stretch, xs[0] and xs[1] the two before.
+  int16_t xs[kBlock + 2 + 8];
+  xs[0] = state->x2;
+  xs[1] = state->x1;
+  int32_t f3[kBlock + 8], upRoom[kBlock + 8], downRoom[kBlock + 8];
+  // Below this l * 8 + 2^15 does not pass 2^31 - 1 and l * 8 not -2^31.
+  constexpr uint32_t kPlainSpan = (uint32_t{1} << 29) - 4097;
+  for (int32_t n = 0; n < length; n += kBlock) {
+    const int32_t count = length - n < kBlock ? length - n : kBlock;
+    int16_t* s = signal + n;
+    std::memcpy(xs + 2, s, sizeof(int16_t) * static_cast<size_t>(count));
+    std::memset(xs + 2 + count, 0, sizeof(int16_t) * 8);
+    for (int32_t i = 0; i < count; i += 4) {
+      const __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + 2 + i));
+      const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + 1 + i));
+      const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + i));
+      FeedForward4(now, one, two, b0z, b01, b2z, f3 + i, upRoom + i, downRoom + i);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t p1 = 2 * ((static_cast<int64_t>(y1 >> 1) * a1) >> 15);
+      const int64_t p2 = 2 * ((static_cast<int64_t>(y2 >> 1) * a2) >> 15);
+      const int64_t q = p1 + p2;
+      int64_t l;
+      if (__builtin_expect(q <= upRoom[i] && q >= downRoom[i], 1)) {
+        l = q + f3[i];
+      } else {
+        l = Clamp32(q);
+        l = Clamp32(l + Doubled(xs[i + 2], b0));
+        l = Clamp32(l + Doubled(xs[i + 1], b1));
+        l = Clamp32(l + Doubled(xs[i], b2));
+      }
+      int32_t y;
+      if (__builtin_expect(static_cast<uint32_t>(l + (int32_t{1} << 28)) <= kPlainSpan, 1)) {
+        const int32_t l32 = static_cast<int32_t>(l);
+        y = l32 * (1 << kDown);
+        s[i] = static_cast<int16_t>((l32 * 8 + 32768) >> 16);
+      } else {
+        const int64_t times8 = Clamp32(l * 8);
+        y = kDown == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+        const int64_t rounded = times8 + 32768;
+        s[i] = static_cast<int16_t>((rounded > kHi32 ? kHi32 : rounded) >> 16);
+      }
+      y2 = y1;
+      y1 = y;
+    }
+    xs[0] = xs[count];
+    xs[1] = xs[count + 1];
+  }
+  state->y1 = y1;
+  state->y2 = y2;
+  state->x1 = xs[1];
+  state->x2 = xs[0];
+  return true;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
@@ -457,9 +572,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
   if (length <= 0) return StatusBadLength;
   if (scale != 12 && scale != 13) return StatusScaleRange;
   if (scale == 12) {
-    HighPassRun<3>(signal, length, state);
+    if (!HighPassPlain<3>(signal, length, state)) HighPassRun<3>(signal, length, state);
   } else {
-    HighPassRun<2>(signal, length, state);
+    if (!HighPassPlain<2>(signal, length, state)) HighPassRun<2>(signal, length, state);
   }
   return StatusOk;
 }
