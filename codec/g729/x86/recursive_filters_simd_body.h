@@ -92,7 +92,7 @@ inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
 
 // The saturating recursion over one block of n samples, tried as plain
 // sums without any clamp: the outputs go to y and to w (the block's part of
-// the history), and each new output feeds back as its low 16 bits. Every
+// the history), and each new output feeds back as it is. Every
 // sum t = d + 2^(s-1) is kept as its lowest and highest. The attempt stands
 // (returns true, with the window, the two newest outputs and the peak moved
 // on) when no output clamps (highest t >> s <= 32767, lowest d at or above
@@ -121,11 +121,14 @@ bool PlainBlock(const int16_t* a, __m128i older, const int16_t* in, int16_t* y, 
     const int32_t t = static_cast<int32_t>(early - a1 * static_cast<uint32_t>(p1));
     highest = t > highest ? t : highest;
     lowest = t < lowest ? t : lowest;
-    const int16_t out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(t >> scale)));
+    // Fed back unclipped (an output out of 16 bits fails the attempt anyway),
+    // which spares a sign extension in the recursion's chain.
+    const int32_t v = t >> scale;
+    const int16_t out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
     y[i] = out;
     w[i] = out;
     p2 = p1;
-    p1 = out;
+    p1 = v;
   }
   const int32_t top = highest >> scale, bottom = lowest >> scale;
   if (top > 32767 || static_cast<int64_t>(lowest) - rounding < -(int64_t{1} << (15 + scale))) {
