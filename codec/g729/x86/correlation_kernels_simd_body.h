@@ -178,6 +178,18 @@ constexpr MatrixMoves BuildMatrixMoves() {
 constexpr MatrixMoves kMatrixMoves = BuildMatrixMoves();
 static_assert(kMatrixMoves.count == 616, "every matrix entry has one place");
 
+// The running sum of every matrix entry, in entry order (the moves turned
+// around), so that the entries are written in order, four at a time.
+struct MatrixSources {
+  int16_t of[616];
+};
+constexpr MatrixSources BuildMatrixSources() {
+  MatrixSources m{};
+  for (int32_t i = 0; i < 616; ++i) m.of[kMatrixMoves.to[i]] = kMatrixMoves.from[i];
+  return m;
+}
+constexpr MatrixSources kMatrixSources = BuildMatrixSources();
+
 // Low 16 bits of each 32-bit lane of lo (lanes 0..3) and hi (4..7), as eight
 // signed 16-bit lanes.
 inline __m128i Low16Of(__m128i lo, __m128i hi) {
@@ -306,18 +318,21 @@ inline bool PairStart(__m128i energy0, __m128i energy1, __m128i sum0, __m128i su
   _mm_storeu_si128(reinterpret_cast<__m128i*>(enLanes), en);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(sqLanes), sq);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(sumLanes), u);
-  bool taken = false;
+  // Without branches: which candidate wins is not predictable.
+  int32_t sqB = *sqL, enB = *enL, at = -1;
   for (int32_t j = __builtin_ctz(static_cast<uint32_t>(mask)) / 2; j < 8; ++j) {
-    if (int64_t{*enL} * sqLanes[j] > int64_t{*sqL} * enLanes[j]) {
-      *sqL = sqLanes[j];
-      *enL = enLanes[j];
-      *sum = sumLanes[j];
-      *energy = enLanes[j];
-      *k = j;
-      taken = true;
-    }
+    const bool take = int64_t{enB} * sqLanes[j] > int64_t{sqB} * enLanes[j];
+    sqB = take ? sqLanes[j] : sqB;
+    enB = take ? enLanes[j] : enB;
+    at = take ? j : at;
   }
-  return taken;
+  if (at < 0) return false;
+  *sqL = sqB;
+  *enL = enB;
+  *sum = sumLanes[at];
+  *energy = enB;
+  *k = at;
+  return true;
 }
 
 inline __m128i Load32(const int32_t* p) {
@@ -353,18 +368,18 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
   int32_t second[5] = {0, 0, 0, 0, 0};
   for (int32_t t = 2; t < 5; ++t) {
     int32_t v1 = -1, v2 = -1;
+    int32_t k1 = 0, k2 = 0;
     for (int32_t k = 0; k < 8; ++k) {
+      // Without branches: the order of the magnitudes is not predictable.
       const int32_t v = A(t, k);
-      if (v > v1) {
-        v2 = v1;
-        second[t] = first[t];
-        v1 = v;
-        first[t] = k;
-      } else if (v > v2) {
-        v2 = v;
-        second[t] = k;
-      }
+      const bool over1 = v > v1, over2 = v > v2;
+      v2 = over1 ? v1 : (over2 ? v : v2);
+      k2 = over1 ? k1 : (over2 ? k : k2);
+      v1 = over1 ? v : v1;
+      k1 = over1 ? k : k1;
     }
+    first[t] = k1;
+    second[t] = k2;
   }
 
   int32_t bestCorr = -1, bestEnergy = 1;
@@ -684,8 +699,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
 G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
   // Running sums (modulo 2^32) of h[k] * h[k + d], eight diagonals at a
   // time: lane l of a step adds h[k] * h[k + d0 + l] (zeros past the end),
-  // and the sums after step k are kept at 40 k + d. One pass then places
-  // them.
+  // and the sums after step k are kept at 40 k + d. One pass then writes
+  // the matrix in order, each entry from its running sum.
   int16_t padded[40 + 8] = {};
   std::memcpy(padded, h, 40 * sizeof(int16_t));
   int32_t sums[40 * 40];
@@ -702,7 +717,11 @@ G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int3
       _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0 + 4), hi);
     }
   }
-  for (int32_t i = 0; i < 616; ++i) rr[kMatrixMoves.to[i]] = sums[kMatrixMoves.from[i]];
+  const int16_t* of = kMatrixSources.of;
+  for (int32_t i = 0; i < 616; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rr + i),
+                     _mm_setr_epi32(sums[of[i]], sums[of[i + 1]], sums[of[i + 2]], sums[of[i + 3]]));
+  }
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
