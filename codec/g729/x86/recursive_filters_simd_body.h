@@ -511,6 +511,8 @@ bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
       (static_cast<uint32_t>(static_cast<uint16_t>(b1)) << 16) | static_cast<uint16_t>(b0)));
   const __m128i b2z = _mm_set1_epi32(static_cast<uint16_t>(b2));
   int32_t y1 = state->y1, y2 = state->y2;
+  // The halves y >> 1 that the products take.
+  int64_t h1 = y1 >> 1, h2 = y2 >> 1;
   // xs[i + 2] is the input i of the stretch, xs[0] and xs[1] the two before.
   int16_t xs[kBlock + 2 + 8];
   xs[0] = state->x2;
@@ -530,12 +532,14 @@ bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
       FeedForward4(now, one, two, b0z, b01, b2z, f3 + i, upRoom + i, downRoom + i);
     }
     for (int32_t i = 0; i < count; ++i) {
-      const int64_t p1 = 2 * ((static_cast<int64_t>(y1 >> 1) * a1) >> 15);
-      const int64_t p2 = 2 * ((static_cast<int64_t>(y2 >> 1) * a2) >> 15);
+      const int64_t p1 = 2 * ((h1 * a1) >> 15);
+      const int64_t p2 = 2 * ((h2 * a2) >> 15);
       const int64_t q = p1 + p2;
+      // Everything but the newest product ahead of it, for a short chain.
+      const int64_t rest = p2 + f3[i];
       int64_t l;
       if (__builtin_expect(q <= upRoom[i] && q >= downRoom[i], 1)) {
-        l = q + f3[i];
+        l = p1 + rest;
       } else {
         l = Clamp32(q);
         l = Clamp32(l + Doubled(xs[i + 2], b0));
@@ -543,18 +547,23 @@ bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
         l = Clamp32(l + Doubled(xs[i], b2));
       }
       int32_t y;
+      int64_t h;
       if (__builtin_expect(static_cast<uint32_t>(l + (int32_t{1} << 28)) <= kPlainSpan, 1)) {
         const int32_t l32 = static_cast<int32_t>(l);
         y = l32 * (1 << kDown);
+        h = l * (1 << (kDown - 1));  // y >> 1, straight from l
         s[i] = static_cast<int16_t>((l32 * 8 + 32768) >> 16);
       } else {
         const int64_t times8 = Clamp32(l * 8);
         y = kDown == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+        h = y >> 1;
         const int64_t rounded = times8 + 32768;
         s[i] = static_cast<int16_t>((rounded > kHi32 ? kHi32 : rounded) >> 16);
       }
       y2 = y1;
       y1 = y;
+      h2 = h1;
+      h1 = h;
     }
     xs[0] = xs[count];
     xs[1] = xs[count + 1];
