@@ -104,20 +104,27 @@ inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
 // sample that clamps or breaks the bound has exact history and an exact sum,
 // so a sum that wraps afterwards cannot hide it.
 template <int32_t scale>
-bool PlainBlock(const int16_t* a, __m128i older, const int16_t* in, int16_t* y, int16_t* w,
-                int32_t n, int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y2,
-                int32_t* y1, int32_t* peak) {
+bool PlainBlock(const int16_t* a, const int16_t* in, int16_t* y, int16_t* w, int32_t n,
+                int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y2, int32_t* y1,
+                int32_t* peak) {
   const uint32_t a0 = static_cast<uint32_t>(a[0]), a1 = static_cast<uint32_t>(a[1]),
-                 a2 = static_cast<uint32_t>(a[2]);
+                 a2 = static_cast<uint32_t>(a[2]), a3 = static_cast<uint32_t>(a[3]);
   const uint32_t rounding = uint32_t{1} << (scale - 1);
-  __m128i win = *window;
+  // Here the vector takes the seven oldest outputs y[n - 10 .. n - 4] (lanes
+  // 1..7; lane 0 meets a zero coefficient) and the general registers the
+  // three newest: an output waits three samples before it joins the vector,
+  // which keeps the vector's longer way off the chain from one output to
+  // the next.
+  const __m128i oldest = _mm_setr_epi16(0, a[10], a[9], a[8], a[7], a[6], a[5], a[4]);
+  __m128i win = _mm_slli_si128(*window, 2);
+  int32_t p3 = static_cast<int16_t>(_mm_extract_epi16(*window, 7));
   int32_t p2 = *y2, p1 = *y1;
   int32_t highest = -2147483647 - 1, lowest = 2147483647;
   for (int32_t i = 0; i < n; ++i) {
-    const uint32_t dot = static_cast<uint32_t>(LaneSum(_mm_madd_epi16(win, older)));
-    win = _mm_insert_epi16(_mm_srli_si128(win, 2), p2, 7);
+    const uint32_t dot = static_cast<uint32_t>(LaneSum(_mm_madd_epi16(win, oldest)));
+    win = _mm_insert_epi16(_mm_srli_si128(win, 2), p3, 7);
     const uint32_t early = a0 * static_cast<uint32_t>(static_cast<int32_t>(in[i])) + rounding -
-                           dot - a2 * static_cast<uint32_t>(p2);
+                           a3 * static_cast<uint32_t>(p3) - a2 * static_cast<uint32_t>(p2) - dot;
     const int32_t t = static_cast<int32_t>(early - a1 * static_cast<uint32_t>(p1));
     highest = t > highest ? t : highest;
     lowest = t < lowest ? t : lowest;
@@ -127,6 +134,7 @@ bool PlainBlock(const int16_t* a, __m128i older, const int16_t* in, int16_t* y, 
     const int16_t out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
     y[i] = out;
     w[i] = out;
+    p3 = p2;
     p2 = p1;
     p1 = v;
   }
@@ -138,7 +146,8 @@ bool PlainBlock(const int16_t* a, __m128i older, const int16_t* in, int16_t* y, 
   const int32_t newPeak = blockPeak > *peak ? blockPeak : *peak;
   const int64_t lead = static_cast<int64_t>(a[0] < 0 ? -a[0] : a[0]) * inPeak;
   if (lead + pastWeight * newPeak >= (int64_t{1} << 30)) return false;
-  *window = win;
+  // Back to the caller's window, y[n - 10 .. n - 3].
+  *window = _mm_insert_epi16(_mm_srli_si128(win, 2), p3, 7);
   *y2 = p2;
   *y1 = p1;
   *peak = newPeak;
@@ -194,8 +203,8 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
     const bool inHeld = kSaturate && x != nullptr && n == start;
     if (inHeld) {
       const int32_t inPeak = CopyWithPeak(x + n, held, end - n);
-      if (PlainBlock<scale>(a, older, held, y + n, w + kOrder, end - n, inPeak, pastWeight, &window,
-                            &y2, &y1, &peak)) {
+      if (PlainBlock<scale>(a, held, y + n, w + kOrder, end - n, inPeak, pastWeight, &window, &y2,
+                            &y1, &peak)) {
         room = (int64_t{1} << 30) - pastWeight * peak;
         n = end;
         if (n < len) {
