@@ -4,10 +4,12 @@
 // that level's flag. Helpers have internal linkage (see the ODR note in
 // vector_ops_simd_body.h).
 //
-// Synthesis: each output needs the ten previous outputs. The eight oldest
-// ride in a vector register and meet the reversed coefficients a[10..3] in
-// one multiply-add-pair; the two newest are multiplied in general registers,
-// so the chain from one output to the next is two products and a shift.
+// Synthesis: each output needs the ten previous outputs. The seven oldest
+// ride in a vector register and meet the reversed coefficients a[10..4] in
+// one multiply-add-pair; the three newest are multiplied in general
+// registers, so the chain from one output to the next is one product, a
+// subtraction and a shift, and an output reaches the vector only three
+// samples later.
 // - Wrapping forms: every product is exact and the sum wraps modulo 2^32, so
 //   the order of the additions does not matter (a pair of -32768 * -32768
 //   products wraps inside the multiply-add-pair exactly as the sum would).
@@ -94,7 +96,7 @@ inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
 // sums without any clamp: the outputs go to y and to w (the block's part of
 // the history), and each new output feeds back as it is. Every
 // sum t = d + 2^(s-1) is kept as its lowest and highest. The attempt stands
-// (returns true, with the window, the two newest outputs and the peak moved
+// (returns true, with the window, the three newest outputs and the peak moved
 // on) when no output clamps (highest t >> s <= 32767, lowest d at or above
 // the shift-up bound) and |a0| times the input peak plus the coefficient
 // weight times the output peak, the block's outputs included, stays below
@@ -104,21 +106,14 @@ inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
 // sample that clamps or breaks the bound has exact history and an exact sum,
 // so a sum that wraps afterwards cannot hide it.
 template <int32_t scale>
-bool PlainBlock(const int16_t* a, const int16_t* in, int16_t* y, int16_t* w, int32_t n,
-                int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y2, int32_t* y1,
-                int32_t* peak) {
+bool PlainBlock(const int16_t* a, __m128i oldest, const int16_t* in, int16_t* y, int16_t* w,
+                int32_t n, int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y3,
+                int32_t* y2, int32_t* y1, int32_t* peak) {
   const uint32_t a0 = static_cast<uint32_t>(a[0]), a1 = static_cast<uint32_t>(a[1]),
                  a2 = static_cast<uint32_t>(a[2]), a3 = static_cast<uint32_t>(a[3]);
   const uint32_t rounding = uint32_t{1} << (scale - 1);
-  // Here the vector takes the seven oldest outputs y[n - 10 .. n - 4] (lanes
-  // 1..7; lane 0 meets a zero coefficient) and the general registers the
-  // three newest: an output waits three samples before it joins the vector,
-  // which keeps the vector's longer way off the chain from one output to
-  // the next.
-  const __m128i oldest = _mm_setr_epi16(0, a[10], a[9], a[8], a[7], a[6], a[5], a[4]);
-  __m128i win = _mm_slli_si128(*window, 2);
-  int32_t p3 = static_cast<int16_t>(_mm_extract_epi16(*window, 7));
-  int32_t p2 = *y2, p1 = *y1;
+  __m128i win = *window;
+  int32_t p3 = *y3, p2 = *y2, p1 = *y1;
   int32_t highest = -2147483647 - 1, lowest = 2147483647;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t dot = static_cast<uint32_t>(LaneSum(_mm_madd_epi16(win, oldest)));
@@ -146,8 +141,8 @@ bool PlainBlock(const int16_t* a, const int16_t* in, int16_t* y, int16_t* w, int
   const int32_t newPeak = blockPeak > *peak ? blockPeak : *peak;
   const int64_t lead = static_cast<int64_t>(a[0] < 0 ? -a[0] : a[0]) * inPeak;
   if (lead + pastWeight * newPeak >= (int64_t{1} << 30)) return false;
-  // Back to the caller's window, y[n - 10 .. n - 3].
-  *window = _mm_insert_epi16(_mm_srli_si128(win, 2), p3, 7);
+  *window = win;
+  *y3 = p3;
   *y2 = p2;
   *y1 = p1;
   *peak = newPeak;
@@ -168,8 +163,8 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
     std::memset(w, 0, sizeof(int16_t) * kOrder);
   }
   for (int32_t n = 0; n < first; ++n) w[kOrder + n] = y[n];
-  const __m128i older = _mm_setr_epi16(a[10], a[9], a[8], a[7], a[6], a[5], a[4], a[3]);
-  const int32_t a0 = a[0], a1 = a[1], a2 = a[2];
+  const __m128i oldest = _mm_setr_epi16(0, a[10], a[9], a[8], a[7], a[6], a[5], a[4]);
+  const int32_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
   const uint32_t rounding = uint32_t{1} << (scale - 1);
   const int32_t up = 15 - scale;
   bool clipped = false;
@@ -189,11 +184,14 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
   // whose shift up to Q31 does not clip.
   int64_t room = (int64_t{1} << 30) - pastWeight * peak;
   const int32_t lowest = -(int32_t{1} << (15 + scale));
-  // The eight oldest outputs y[n - 10 .. n - 3] ride in a register and the
-  // two newest in general registers, so no output goes through memory on
-  // its way back into the recursion; w keeps them for the clipped chain.
-  __m128i window = Load(w + first);
-  int32_t y2 = w[first + 8], y1 = w[first + 9];
+  // The seven oldest outputs y[n - 10 .. n - 4] ride in a register (lanes
+  // 1..7; lane 0 meets a zero coefficient) and the three newest in general
+  // registers, so no output goes through memory on its way back into the
+  // recursion, and an output joins the vector three samples after it is
+  // made, which keeps the vector's longer way off the chain from one output
+  // to the next; w keeps them for the clipped chain.
+  __m128i window = _mm_slli_si128(Load(w + first), 2);
+  int32_t y3 = w[first + 7], y2 = w[first + 8], y1 = w[first + 9];
   int32_t start = 0;
   int32_t n = first;
   // Saturating form: the block's input, kept apart because y may be x.
@@ -203,8 +201,8 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
     const bool inHeld = kSaturate && x != nullptr && n == start;
     if (inHeld) {
       const int32_t inPeak = CopyWithPeak(x + n, held, end - n);
-      if (PlainBlock<scale>(a, held, y + n, w + kOrder, end - n, inPeak, pastWeight, &window, &y2,
-                            &y1, &peak)) {
+      if (PlainBlock<scale>(a, oldest, held, y + n, w + kOrder, end - n, inPeak, pastWeight,
+                            &window, &y3, &y2, &y1, &peak)) {
         room = (int64_t{1} << 30) - pastWeight * peak;
         n = end;
         if (n < len) {
@@ -216,8 +214,8 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
     }
     for (; n < end; ++n) {
       const int32_t i = n - start;
-      const int32_t dot = LaneSum(_mm_madd_epi16(window, older));
-      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y2, 7);
+      const int32_t dot = LaneSum(_mm_madd_epi16(window, oldest));
+      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y3, 7);
       const int32_t in = inHeld ? held[i] : (x != nullptr ? x[n] : 0);
       int16_t out;
       if (kSaturate) {
@@ -229,7 +227,7 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
           // exceeds 32767 or 2d << (15 - s) fell below -2^31. Everything
           // but the newest output's product is summed before that output
           // is known.
-          const int32_t early = lead - dot - a2 * y2;
+          const int32_t early = lead - a3 * y3 - a2 * y2 - dot;
           const int32_t d = early - a1 * y1;
           const int32_t v = (early + static_cast<int32_t>(rounding) - a1 * y1) >> scale;
           if (v > 32767 || d < lowest) clipped = true;
@@ -267,13 +265,15 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
         }
       } else {
         const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
-                               static_cast<uint32_t>(dot) - static_cast<uint32_t>(a2 * y2);
+                               static_cast<uint32_t>(a3 * y3) - static_cast<uint32_t>(a2 * y2) -
+                               static_cast<uint32_t>(dot);
         const uint32_t acc = early - static_cast<uint32_t>(a1 * y1);
         out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
             static_cast<int32_t>(acc) >> scale)));
       }
       y[n] = out;
       w[kOrder + i] = out;
+      y3 = y2;
       y2 = y1;
       y1 = out;
     }
