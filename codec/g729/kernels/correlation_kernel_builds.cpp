@@ -28,6 +28,8 @@ const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots]
     G729_KERNEL_BUILDS(G729CodebookCorrMatrixKernel);
 const G729ReducedBlockScanFn kReducedBlockScanBuilds[kDispatchSlots] =
     G729_KERNEL_BUILDS(G729ReducedBlockScan);
+const FixedCodebookSearchReducedKernelFn kFixedCodebookSearchReducedKernelBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729FixedCodebookSearchReducedKernel);
 
 #undef G729_KERNEL_BUILDS
 

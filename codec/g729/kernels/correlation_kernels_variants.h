@@ -29,7 +29,8 @@ namespace g729 {
 // G729OpenLoopSectionSearch, G729DecimatedDotProduct and
 // G729ClosedLoopPitchReducedKernel (pitch_kernels.h), G729CorrelateTargetKernel
 // G729SignCorrectRr and G729CodebookCorrMatrixKernel (codebook_kernels.h),
-// G729Convolve (pitch_kernels.h), G729ReducedBlockScan (codebook_kernels.h).
+// G729Convolve (pitch_kernels.h), G729ReducedBlockScan and
+// G729FixedCodebookSearchReducedKernel (codebook_kernels.h).
 #define G729_DECLARE_CORRELATION_VARIANTS(S)                                                     \
   void G729AutocorrelationLags##S(const int16_t* x, int32_t n, int32_t* out, int32_t count,      \
                                   int32_t shift, int32_t lagStart);                              \
@@ -50,7 +51,9 @@ namespace g729 {
   void G729CodebookCorrMatrixKernel##S(const int16_t* h, int32_t* rr);                           \
   bool G729ReducedBlockScan##S(const int32_t* s1, const uint32_t* e1, const int32_t* cross,      \
                                const int32_t* ev, const int32_t* inner, int32_t* bestCorr,       \
-                               int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex)
+                               int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex);     \
+  void G729FixedCodebookSearchReducedKernel##S(const int16_t* d, int32_t* rr, int16_t* code,     \
+                                               G729CodebookIndices* indices)
 
 G729_DECLARE_CORRELATION_VARIANTS(_SSE2);
 G729_DECLARE_CORRELATION_VARIANTS(_SSE3);
@@ -73,6 +76,8 @@ using CorrelateTargetKernelFn = void (*)(const int16_t*, const int16_t*, int16_t
 using SignCorrectRrFn = void (*)(const int32_t*, const int32_t*, int32_t*);
 using ConvolveFn = PrimitiveStatus (*)(const int16_t*, const int16_t*, int16_t*, int32_t, int32_t);
 using CodebookCorrMatrixKernelFn = void (*)(const int16_t*, int32_t*);
+using FixedCodebookSearchReducedKernelFn = void (*)(const int16_t*, int32_t*, int16_t*,
+                                                    G729CodebookIndices*);
 
 // Build of each kernel per dispatch slot.
 extern const AutocorrelationLagsFn kAutocorrelationLagsBuilds[kDispatchSlots];
@@ -85,6 +90,7 @@ extern const SignCorrectRrFn kSignCorrectRrBuilds[kDispatchSlots];
 extern const ConvolveFn kConvolveBuilds[kDispatchSlots];
 extern const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots];
 extern const G729ReducedBlockScanFn kReducedBlockScanBuilds[kDispatchSlots];
+extern const FixedCodebookSearchReducedKernelFn kFixedCodebookSearchReducedKernelBuilds[kDispatchSlots];
 
 }  // namespace g729
 

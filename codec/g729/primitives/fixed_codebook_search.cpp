@@ -29,7 +29,8 @@ constexpr ShiftRight32Fn kShiftRight32Builds[kDispatchSlots] = {
     &VecShiftRight32InPlace,       &VecShiftRight32InPlace_SSE2,  &VecShiftRight32InPlace_SSE3,
     &VecShiftRight32InPlace_SSSE3, &VecShiftRight32InPlace_SSE41, &VecShiftRight32InPlace_AVX};
 
-// The body of every slot: the slot's matrix shift, sign folding and block scans.
+// The body of every slot: the slot's matrix shift and search (with its sign
+// folding and block scans).
 template <int32_t kSlot>
 PrimitiveStatus FixedCodebookSearchReducedAt(const int16_t* d, G729CorrelationMatrix* rr,
                                              int16_t* code, G729CodebookIndices* indices) {
@@ -37,8 +38,7 @@ PrimitiveStatus FixedCodebookSearchReducedAt(const int16_t* d, G729CorrelationMa
     return StatusNullPointer;
   }
   kShiftRight32Builds[kSlot](15, rr->value, kG729CorrelationMatrixSize);
-  G729FixedCodebookSearchReducedKernelWith(d, rr->value, code, indices, kSignCorrectRrBuilds[kSlot],
-                                           kReducedBlockScanBuilds[kSlot]);
+  kFixedCodebookSearchReducedKernelBuilds[kSlot](d, rr->value, code, indices);
   return StatusOk;
 }
 

@@ -158,6 +158,36 @@ TEST(HighPassFilter, AccumulatorSaturatesInsteadOfWrapping) {
   EXPECT_EQ(s.y1, 2147483647);
 }
 
+// The two feedback products at full weight on a history at the rail clip
+// the first sum; three input products of the other sign then bring it back
+// to mid range, where the output shows whether the clip was kept. Every
+// slot gives the generic result.
+TEST(HighPassFilter, ClippedFeedbackSumBroughtBackInEverySlot) {
+  for (const int32_t sign : {1, -1}) {
+    for (const int32_t scale : {12, 13}) {
+      const int16_t coef[6] = {4096, 32767, 32767, -10922, -10922, -10922};
+      const int16_t in = static_cast<int16_t>(32767 * sign);
+      G729HighPassState start = Initialised(coef);
+      start.y1 = sign > 0 ? 2147483647 : -2147483647 - 1;
+      start.y2 = start.y1;
+      start.x1 = in;
+      start.x2 = in;
+      int16_t want[2] = {in, 0};
+      G729HighPassState wantState = start;
+      ASSERT_EQ(G729HighPassFilter_Dispatch.CallSlot(0, want, 2, scale, &wantState), StatusOk);
+      EXPECT_GT(want[0], -30000) << sign << " " << scale;
+      EXPECT_LT(want[0], 30000) << sign << " " << scale;
+      for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+        int16_t got[2] = {in, 0};
+        G729HighPassState state = start;
+        ASSERT_EQ(G729HighPassFilter_Dispatch.CallSlot(slot, got, 2, scale, &state), StatusOk);
+        EXPECT_EQ(0, std::memcmp(got, want, sizeof got)) << DispatchSlotName(slot);
+        EXPECT_EQ(0, std::memcmp(&state, &wantState, sizeof state)) << DispatchSlotName(slot);
+      }
+    }
+  }
+}
+
 TEST(HighPassFilter, A0HasNoEffect) {
   int16_t coef[6];
   std::memcpy(coef, kG729PreProcessCoefficients, sizeof coef);
@@ -187,6 +217,47 @@ G729_EQUIVALENCE_CASE(G729HighPassFilter) {
   int16_t* v = ctx.Input(n);
   const int32_t badScale = ctx.Int(0, 15) == 0 ? 14 : scale;
   ctx.RecordStatus(G729HighPassFilter_Dispatch.CallSlot(ctx.slot(), v, n, badScale, s));
+  ctx.Record(v, n);
+  ctx.RecordBytes(s, sizeof *s);
+}
+
+// The first sample's running sums steered to within a few thousand of the
+// 32-bit limits, now and then within a step of them: the newest history
+// value is solved for a target of one of the four sums (after the feedback
+// products, after each input product). Coefficients are the
+// post-processing set, or feedback weights of any size with input weights
+// whose magnitudes sum below 2^15; with those, a later input product can
+// bring a clipped sum back into the range where the output shows it.
+G729_EQUIVALENCE_CASE_N(G729HighPassFilterNearClip, 96) {
+  int16_t c[6] = {8192};
+  if (ctx.Int(0, 2) == 0) {
+    for (int k = 0; k < 6; ++k) c[k] = kG729PostProcessCoefficients[k];
+  } else {
+    c[1] = static_cast<int16_t>(ctx.Int(-32767, 32767));
+    c[2] = static_cast<int16_t>(ctx.Int(-32767, 32767));
+    for (int k = 3; k < 6; ++k) c[k] = static_cast<int16_t>(ctx.Int(-10900, 10900));
+  }
+  if (c[1] == 0) c[1] = 1;
+  auto* s = static_cast<G729HighPassState*>(ctx.Scratch(sizeof(G729HighPassState)));
+  G729HighPassInit(c, s);
+  const int32_t n = static_cast<int32_t>(ctx.Int(1, 8));
+  int16_t* v = ctx.Input(n);
+  v[0] = static_cast<int16_t>(ctx.Int(-32768, 32767));
+  s->x1 = static_cast<int16_t>(ctx.Int(-32768, 32767));
+  s->x2 = static_cast<int16_t>(ctx.Int(-32768, 32767));
+  s->y2 = static_cast<int32_t>(ctx.Int(-(int64_t{1} << 31), (int64_t{1} << 31) - 1));
+  const int64_t fed = 2 * ((static_cast<int64_t>(s->y2 >> 1) * c[2]) >> 15);
+  const int64_t d0 = 2 * int64_t{c[3]} * v[0];
+  const int64_t d1 = d0 + 2 * int64_t{c[4]} * s->x1;
+  const int64_t ahead[4] = {0, d0, d1, d1 + 2 * int64_t{c[5]} * s->x2};
+  const int64_t edge = ctx.Int(0, 1) ? 2147483647 : -2147483648LL;
+  const int64_t off = ctx.Int(0, 1) ? ctx.Int(-4, 4) : ctx.Int(-3000, 3000);
+  const int64_t target = edge + off - ahead[ctx.Int(0, 3)] - fed;
+  int64_t y1 = target * 32768 / c[1];
+  y1 = y1 > 2147483647 ? 2147483647 : (y1 < -2147483648LL ? -2147483648LL : y1);
+  s->y1 = static_cast<int32_t>(y1);
+  const int32_t scale = static_cast<int32_t>(ctx.Int(12, 13));
+  ctx.RecordStatus(G729HighPassFilter_Dispatch.CallSlot(ctx.slot(), v, n, scale, s));
   ctx.Record(v, n);
   ctx.RecordBytes(s, sizeof *s);
 }

@@ -206,6 +206,27 @@ G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearchReduced, 6) {
   ctx.Record(rr->value, kG729CorrelationMatrixSize);
 }
 
+// The reduced search on many filter-like inputs: responses that decay, and
+// targets that are noise in a few level ranges (so that the pair and block
+// stages take their candidates at every lane and most of the choices
+// differ from one run to the next).
+G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearchReducedManyTargets, 48) {
+  const int16_t* h = Response(ctx);
+  const int16_t level = static_cast<int16_t>(ctx.Int(0, 2) == 0 ? 32767 : ctx.Int(16, 4000));
+  const int16_t* x = ctx.InputRange(40, static_cast<int16_t>(-level), level);
+  int16_t* d = ctx.Output(40);
+  auto rr = std::make_unique<G729CorrelationMatrix>();
+  G729CorrelateTarget(h, x, 40, d);
+  G729CodebookCorrMatrix(h, rr.get());
+  int16_t* code = ctx.Output(40);
+  G729CodebookIndices idx{0x5A5A, 0x5A5A};
+  ctx.RecordStatus(
+      G729FixedCodebookSearchReduced_Dispatch.CallSlot(ctx.slot(), d, rr.get(), code, &idx));
+  ctx.Record(code, 40);
+  ctx.RecordValue(idx);
+  ctx.Record(rr->value, kG729CorrelationMatrixSize);
+}
+
 G729_EQUIVALENCE_CASE(G729QuantizeGain) {
   const int16_t* xn = ctx.Input(40);
   const int16_t* y1 = ctx.Input(40);

@@ -43,6 +43,12 @@ G729_EQUIVALENCE_CASE(G729PostFilterAgcEnergy) {
   if (ctx.Int(0, 4) == 0) {
     for (int32_t i = 0; i < 40; ++i) out[i] = static_cast<int16_t>(ctx.Int(-4, 3));
   }
+  // Now and then an output far below the input: the target gain reaches its
+  // largest values and the ramp climbs all the way.
+  if (ctx.Int(0, 4) == 0) {
+    const int16_t level = static_cast<int16_t>(ctx.Int(4, 200));
+    for (int32_t i = 0; i < 40; ++i) out[i] = static_cast<int16_t>(ctx.Int(-level, level));
+  }
   // Now and then a silent input (no gain to aim at: the gain decays).
   if (ctx.Int(0, 5) == 0) {
     for (int32_t i = 0; i < 40; ++i) in[i] = 0;

@@ -146,23 +146,29 @@ TEST(SynthesisFilter, ArgumentChecksInOrder) {
 
 // The lowest first sample around the Q31 shift's clip, in every slot: a0 x
 // of exactly -2^(15 + scale) shifts up to -2^31 and is not marked; one step
-// of a0 further clips (status 12) with the same output -32768.
+// of a0 further clips (status 12) with the same output -32768, and so does a
+// product of 1 from the newest memory sample on top of the exact edge.
 TEST(SynthesisFilter, LowEdgeOfTheShiftUpInEverySlot) {
   const struct {
     int16_t a0;
+    int16_t a1;
     int32_t scale;
     int32_t status;
-  } cases[] = {{4096, 12, 0}, {4097, 12, 12}, {8192, 13, 0}, {8193, 13, 12}};
+    int16_t second;
+  } cases[] = {{4096, 0, 12, 0, 0},   {4097, 0, 12, 12, 0},  {8192, 0, 13, 0, 0},
+               {8193, 0, 13, 12, 0},  {4096, 1, 12, 12, 8},  {8192, 1, 13, 12, 4},
+               {4096, -1, 12, 0, -8}, {8192, -1, 13, 0, -4}};
   for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
     for (const auto& c : cases) {
-      int16_t a[11] = {c.a0};
-      const int16_t memory[10] = {};
+      int16_t a[11] = {c.a0, c.a1};
+      int16_t memory[10] = {};
+      memory[9] = 1;
       int16_t x[16] = {-32768};
       int16_t y[16];
       EXPECT_EQ(G729SynthesisFilter_Dispatch.CallSlot(slot, a, x, y, 16, c.scale, memory), c.status)
-          << DispatchSlotName(slot) << " a0 " << c.a0;
+          << DispatchSlotName(slot) << " a0 " << c.a0 << " a1 " << c.a1;
       EXPECT_EQ(y[0], -32768) << DispatchSlotName(slot);
-      EXPECT_EQ(y[1], 0) << DispatchSlotName(slot);
+      EXPECT_EQ(y[1], c.second) << DispatchSlotName(slot) << " a0 " << c.a0 << " a1 " << c.a1;
     }
   }
 }
@@ -329,6 +335,31 @@ G729_EQUIVALENCE_CASE(G729SynthesisFilterOrderOverflow) {
   const int16_t* mem = ctx.Int(0, 1) ? ctx.Input(order) : nullptr;
   ctx.RecordStatus(G729SynthesisFilterOrderOverflow_Dispatch.CallSlot(ctx.slot(), a, order, s, n, mem));
   ctx.Record(s, n);
+}
+
+// Filters whose coefficient magnitudes mostly sum below a0's 1.0 (stable)
+// over calls of up to four 64-sample stretches, the input's level rising along
+// the call: the early stretches run as plain sums, later ones clip or grow
+// past the bound where no partial sum can clip. Both saturating forms, the
+// output apart from or over the input.
+G729_EQUIVALENCE_CASE(G729SynthesisFilterRisingLevel) {
+  const int32_t n = static_cast<int32_t>(ctx.Int(1, 256));
+  const int16_t spread = static_cast<int16_t>(ctx.Int(0, 3) == 0 ? 2000 : 400);
+  int16_t* a = ctx.InputRange(11, static_cast<int16_t>(-spread), spread);
+  a[0] = static_cast<int16_t>(ctx.Int(0, 4) == 0 ? ctx.Int(-32768, 32767) : 4096);
+  int16_t* x = ctx.Input(n);
+  const int64_t top = ctx.Int(1, 4096);
+  for (int32_t i = 0; i < n; ++i) x[i] = static_cast<int16_t>(x[i] * (1 + top * i / n) / 4096);
+  const int16_t* mem = ctx.Int(0, 3) ? ctx.InputRange(10, -4000, 4000) : nullptr;
+  const int32_t scale = static_cast<int32_t>(ctx.Int(12, 13));
+  if (ctx.Int(0, 1)) {
+    int16_t* y = ctx.Output(n);
+    ctx.RecordStatus(G729SynthesisFilter_Dispatch.CallSlot(ctx.slot(), a, x, y, n, scale, mem));
+    ctx.Record(y, n);
+  } else {
+    ctx.RecordStatus(G729SynthesisFilterOverflow_Dispatch.CallSlot(ctx.slot(), a, x, n, scale, mem));
+    ctx.Record(x, n);
+  }
 }
 
 G729_EQUIVALENCE_CASE(G729SynthesisFilterNoMem) {

@@ -184,11 +184,20 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
       const __m128i half = _mm_set1_epi32(16384);
       lo = _mm_srai_epi32(_mm_add_epi32(lo, half), 15);
       hi = _mm_srai_epi32(_mm_add_epi32(hi, half), 15);
-      Store(exc + kNow + block, _mm_packs_epi32(lo, hi));
-      for (int32_t j = block; j < block + 8; ++j) {
-        const int32_t out = exc[kNow + j];
-        peak = (out < 0 ? -out : out) > peak ? (out < 0 ? -out : out) : peak;
-      }
+      const __m128i out = _mm_packs_epi32(lo, hi);
+      Store(exc + kNow + block, out);
+      // The largest magnitude of the eight, from their largest and smallest
+      // values (-32768 counts as 32768).
+      __m128i most = _mm_max_epi16(out, _mm_shuffle_epi32(out, 0x4E));
+      __m128i least = _mm_min_epi16(out, _mm_shuffle_epi32(out, 0x4E));
+      most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
+      least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
+      most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, 0xB1));
+      least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, 0xB1));
+      const int32_t top = static_cast<int16_t>(_mm_cvtsi128_si32(most));
+      const int32_t bottom = -static_cast<int32_t>(static_cast<int16_t>(_mm_cvtsi128_si32(least)));
+      const int32_t blockPeak = top > bottom ? top : bottom;
+      peak = blockPeak > peak ? blockPeak : peak;
       continue;
     }
     // A loud block, sample by sample (the taps laid out for it here: a

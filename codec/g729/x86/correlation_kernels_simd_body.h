@@ -178,6 +178,18 @@ constexpr MatrixMoves BuildMatrixMoves() {
 constexpr MatrixMoves kMatrixMoves = BuildMatrixMoves();
 static_assert(kMatrixMoves.count == 616, "every matrix entry has one place");
 
+// The running sum of every matrix entry, in entry order (the moves turned
+// around), so that the entries are written in order, four at a time.
+struct MatrixSources {
+  int16_t of[616];
+};
+constexpr MatrixSources BuildMatrixSources() {
+  MatrixSources m{};
+  for (int32_t i = 0; i < 616; ++i) m.of[kMatrixMoves.to[i]] = kMatrixMoves.from[i];
+  return m;
+}
+constexpr MatrixSources kMatrixSources = BuildMatrixSources();
+
 // Low 16 bits of each 32-bit lane of lo (lanes 0..3) and hi (4..7), as eight
 // signed 16-bit lanes.
 inline __m128i Low16Of(__m128i lo, __m128i hi) {
@@ -272,6 +284,217 @@ G729_SIMD_ENTRY bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint3
     }
   }
   return accepted;
+}
+
+namespace {
+
+// Matrix layout of the reduced search (as in the generic kernel): the 40
+// diagonal entries in track order, then the nine 8 x 8 cross blocks of the
+// track pairs (a, b), a < b, row-major with the row in track a.
+constexpr int32_t kSearchBlockOf[5][5] = {
+    {-1, 0, 1, 2, 3}, {-1, -1, 4, 5, 6}, {-1, -1, -1, 7, 8}, {-1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1}};
+inline int32_t SearchCross(const int32_t* rr, int32_t a, int32_t b, int32_t row, int32_t col) {
+  return rr[40 + 64 * kSearchBlockOf[a][b] + 8 * row + col];
+}
+inline int32_t Wrap16Of(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// One start of a pair stage: the eight candidates (fixed position of the
+// start track, position k of the other) from their 32-bit energy sums
+// (diagonals, doubled cross entries and the rounding, wrapping) and their
+// pulse sums. Candidates go in order against the stage's best (sqL, enL);
+// lanes before the first that passes the vector comparison cannot be taken.
+// Returns true when one was taken (the last in *sum, *energy, *k).
+inline bool PairStart(__m128i energy0, __m128i energy1, __m128i sum0, __m128i sum1, int32_t* sqL,
+                      int32_t* enL, int32_t* sum, int32_t* energy, int32_t* k) {
+  const __m128i en = Low16Of(_mm_srai_epi32(energy0, 2), _mm_srai_epi32(energy1, 2));
+  const __m128i u = Low16Of(sum0, sum1);
+  const __m128i u0 = _mm_srai_epi32(_mm_unpacklo_epi16(u, u), 16);
+  const __m128i u1 = _mm_srai_epi32(_mm_unpackhi_epi16(u, u), 16);
+  const __m128i sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+  const int32_t mask = ProductGreater(sq, static_cast<int16_t>(*enL), en, static_cast<int16_t>(*sqL));
+  if (mask == 0) return false;
+  int16_t enLanes[8], sqLanes[8], sumLanes[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(enLanes), en);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sqLanes), sq);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sumLanes), u);
+  // Without branches: which candidate wins is not predictable.
+  int32_t sqB = *sqL, enB = *enL, at = -1;
+  for (int32_t j = __builtin_ctz(static_cast<uint32_t>(mask)) / 2; j < 8; ++j) {
+    const bool take = int64_t{enB} * sqLanes[j] > int64_t{sqB} * enLanes[j];
+    sqB = take ? sqLanes[j] : sqB;
+    enB = take ? enLanes[j] : enB;
+    at = take ? j : at;
+  }
+  if (at < 0) return false;
+  *sqL = sqB;
+  *enL = enB;
+  *sum = sumLanes[at];
+  *energy = enB;
+  *k = at;
+  return true;
+}
+
+inline __m128i Load32(const int32_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+}  // namespace
+
+// The reduced search with this level's sign folding and block scans, and the
+// pair stages eight candidates at a time (PairStart). Everything else is the
+// generic kernel's sequence, so every choice, tie and wrap is the same.
+G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t* d, int32_t* rr,
+                                                                  int16_t* code,
+                                                                  G729CodebookIndices* indices) {
+  // Signs and magnitudes in track order (entry 8t + k for position 5k + t).
+  int32_t sign[40], signInv[40], absCorr[40];
+  for (int32_t t = 0; t < 5; ++t) {
+    for (int32_t k = 0; k < 8; ++k) {
+      const int32_t v = d[5 * k + t];
+      const int32_t negative = v >> 15;
+      sign[8 * t + k] = 32767 ^ negative;
+      signInv[8 * t + k] = -32768 ^ negative;
+      absCorr[8 * t + k] = v == -32768 ? 32767 : (v < 0 ? -v : v);
+    }
+  }
+  G729_V(G729SignCorrectRr)(sign, signInv, rr + 40);
+  const auto A = [&](int32_t t, int32_t k) { return absCorr[8 * t + k]; };
+  const auto diag = [&](int32_t t, int32_t i) { return rr[8 * t + i]; };
+
+  // The two largest magnitudes of tracks 2, 3 and 4 (the earlier index first
+  // among equals).
+  int32_t first[5] = {0, 0, 0, 0, 0};
+  int32_t second[5] = {0, 0, 0, 0, 0};
+  for (int32_t t = 2; t < 5; ++t) {
+    int32_t v1 = -1, v2 = -1;
+    int32_t k1 = 0, k2 = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+      // Without branches: the order of the magnitudes is not predictable.
+      const int32_t v = A(t, k);
+      const bool over1 = v > v1, over2 = v > v2;
+      v2 = over1 ? v1 : (over2 ? v : v2);
+      k2 = over1 ? k1 : (over2 ? k : k2);
+      v1 = over1 ? v : v1;
+      k1 = over1 ? k : k1;
+    }
+    first[t] = k1;
+    second[t] = k2;
+  }
+
+  int32_t bestCorr = -1, bestEnergy = 1;
+  int32_t p0 = 0, p1 = 1, p2 = 2, p3 = 3, t3 = 3;
+  int32_t pairSum = 0, pairEnergy = 1, x = 0, y = 0;
+  const __m128i two = _mm_set1_epi32(2);
+
+  for (int32_t t = 3; t <= 4; ++t) {
+    // Pair stage over tracks 2 (start) and t: the cross row of the start.
+    {
+      int32_t sqL = -1, enL = 1;
+      pairEnergy = 1;
+      const __m128i dt0 = Load32(rr + 8 * t), dt1 = Load32(rr + 8 * t + 4);
+      const __m128i at0 = Load32(absCorr + 8 * t), at1 = Load32(absCorr + 8 * t + 4);
+      const int32_t starts[2] = {first[2], second[2]};
+      for (int32_t mi : starts) {
+        const int32_t* row = rr + 40 + 64 * kSearchBlockOf[2][t] + 8 * mi;
+        const __m128i c0 = Load32(row), c1 = Load32(row + 4);
+        const __m128i base = _mm_add_epi32(_mm_set1_epi32(diag(2, mi)), two);
+        const __m128i e0 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), dt0);
+        const __m128i e1 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), dt1);
+        const __m128i a = _mm_set1_epi32(A(2, mi));
+        int32_t k;
+        if (PairStart(e0, e1, _mm_add_epi32(a, at0), _mm_add_epi32(a, at1), &sqL, &enL, &pairSum,
+                      &pairEnergy, &k)) {
+          x = mi;
+          y = k;
+        }
+      }
+    }
+    // Block stage, outer track 0, inner track 1.
+    {
+      int32_t ev[8], s1[8], inner[8];
+      uint32_t e1[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        ev[j] = static_cast<int32_t>(
+            (static_cast<uint32_t>(diag(1, j)) +
+             2 * (static_cast<uint32_t>(SearchCross(rr, 1, 2, j, x)) +
+                  static_cast<uint32_t>(SearchCross(rr, 1, t, j, y))) +
+             4u) &
+            ~7u);
+        s1[j] = Wrap16Of(pairSum + A(0, j));
+        e1[j] = 4 * static_cast<uint32_t>(pairEnergy) +
+                2 * (static_cast<uint32_t>(SearchCross(rr, 0, 2, j, x)) +
+                     static_cast<uint32_t>(SearchCross(rr, 0, t, j, y))) +
+                static_cast<uint32_t>(diag(0, j));
+        inner[j] = A(1, j);
+      }
+      if (G729_V(G729ReducedBlockScan)(s1, e1, rr + 40 + 64 * kSearchBlockOf[0][1], ev, inner,
+                                       &bestCorr, &bestEnergy, &p0, &p1)) {
+        p2 = x;
+        p3 = y;
+        t3 = t;
+      }
+    }
+    // Pair stage over tracks t (start) and 0: the cross column of the start.
+    {
+      int32_t sqL = -1, enL = 1;
+      pairEnergy = 1;
+      const __m128i d00 = Load32(rr), d01 = Load32(rr + 4);
+      const __m128i a00 = Load32(absCorr), a01 = Load32(absCorr + 4);
+      const int32_t starts[2] = {first[t], second[t]};
+      for (int32_t mi : starts) {
+        const int32_t* column = rr + 40 + 64 * kSearchBlockOf[0][t] + mi;
+        const __m128i c0 = _mm_setr_epi32(column[0], column[8], column[16], column[24]);
+        const __m128i c1 = _mm_setr_epi32(column[32], column[40], column[48], column[56]);
+        const __m128i base = _mm_add_epi32(_mm_set1_epi32(diag(t, mi)), two);
+        const __m128i e0 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), d00);
+        const __m128i e1 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), d01);
+        const __m128i a = _mm_set1_epi32(A(t, mi));
+        int32_t k;
+        if (PairStart(e0, e1, _mm_add_epi32(a00, a), _mm_add_epi32(a01, a), &sqL, &enL, &pairSum,
+                      &pairEnergy, &k)) {
+          x = mi;
+          y = k;
+        }
+      }
+    }
+    // Block stage, outer track 1, inner track 2.
+    {
+      int32_t ev[8], s1[8], inner[8];
+      uint32_t e1[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        ev[j] = static_cast<int32_t>(
+            (static_cast<uint32_t>(diag(2, j)) +
+             2 * (static_cast<uint32_t>(SearchCross(rr, 2, t, j, x)) +
+                  static_cast<uint32_t>(SearchCross(rr, 0, 2, y, j))) +
+             4u) &
+            ~7u);
+        s1[j] = Wrap16Of(pairSum + A(1, j));
+        e1[j] = 4 * static_cast<uint32_t>(pairEnergy) +
+                2 * (static_cast<uint32_t>(SearchCross(rr, 1, t, j, x)) +
+                     static_cast<uint32_t>(SearchCross(rr, 0, 1, y, j))) +
+                static_cast<uint32_t>(diag(1, j));
+        inner[j] = A(2, j);
+      }
+      if (G729_V(G729ReducedBlockScan)(s1, e1, rr + 40 + 64 * kSearchBlockOf[1][2], ev, inner,
+                                       &bestCorr, &bestEnergy, &p1, &p2)) {
+        p0 = y;
+        p3 = x;
+        t3 = t;
+      }
+    }
+  }
+
+  std::memset(code, 0, sizeof(int16_t) * 40);
+  const int32_t pos[4] = {5 * p0, 5 * p1 + 1, 5 * p2 + 2, 5 * p3 + t3};
+  const int32_t ent[4] = {p0, 8 + p1, 16 + p2, 8 * t3 + p3};
+  int32_t signs = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    code[pos[i]] = static_cast<int16_t>(sign[ent[i]] >> 2);
+    if (sign[ent[i]] > 0) signs |= 1 << i;
+  }
+  indices->signs = static_cast<int16_t>(signs);
+  indices->positions = static_cast<int16_t>(p0 + 8 * p1 + 64 * p2 + 512 * (2 * p3 + t3 - 3));
 }
 
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
@@ -476,8 +699,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
 G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
   // Running sums (modulo 2^32) of h[k] * h[k + d], eight diagonals at a
   // time: lane l of a step adds h[k] * h[k + d0 + l] (zeros past the end),
-  // and the sums after step k are kept at 40 k + d. One pass then places
-  // them.
+  // and the sums after step k are kept at 40 k + d. One pass then writes
+  // the matrix in order, each entry from its running sum.
   int16_t padded[40 + 8] = {};
   std::memcpy(padded, h, 40 * sizeof(int16_t));
   int32_t sums[40 * 40];
@@ -494,7 +717,11 @@ G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int3
       _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0 + 4), hi);
     }
   }
-  for (int32_t i = 0; i < 616; ++i) rr[kMatrixMoves.to[i]] = sums[kMatrixMoves.from[i]];
+  const int16_t* of = kMatrixSources.of;
+  for (int32_t i = 0; i < 616; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rr + i),
+                     _mm_setr_epi32(sums[of[i]], sums[of[i + 1]], sums[of[i + 2]], sums[of[i + 3]]));
+  }
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
@@ -539,6 +766,10 @@ bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1, const i
                                   const int32_t* ev, const int32_t* inner, int32_t* bestCorr,
                                   int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex) {
   return G729ReducedBlockScan(s1, e1, cross, ev, inner, bestCorr, bestEnergy, outer, innerIndex);
+}
+void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t* d, int32_t* rr, int16_t* code,
+                                                  G729CodebookIndices* indices) {
+  G729FixedCodebookSearchReducedKernel(d, rr, code, indices);
 }
 
 #endif  // G729_SIMD_AVAILABLE

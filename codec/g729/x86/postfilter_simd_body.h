@@ -164,15 +164,35 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* s
   G729PostFilterAgcLevelsGain(eOut, Level40(sigIn), &g0);
   alignas(16) int32_t ramp[kSubframe];
   int16_t g = *gain;
-  for (int32_t i = 0; i < kSubframe; ++i) {
-    const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491 + 16384) >> 15, g0);
-    ramp[i] = next;
-    if (next == g) {
-      // A fixed point: every later step gives the same gain.
-      for (int32_t j = i + 1; j < kSubframe; ++j) ramp[j] = g;
-      break;
+  if (g0 >= -3276 && g0 <= 3276) {
+    // 0.9 g rounded lies in [-29491, 29490], so adding such a g0 cannot
+    // clip; and g0 added before the shift as g0 * 2^15 gives the same
+    // floor. One product, one addition and one shift from step to step.
+    // (The level ratio's gain never leaves 0..3276; the clipping form below
+    // stays for any other.)
+    const int32_t offset = 16384 + g0 * 32768;
+    int32_t h = g;
+    for (int32_t i = 0; i < kSubframe; ++i) {
+      const int32_t next = (h * 29491 + offset) >> 15;
+      ramp[i] = next;
+      if (next == h) {
+        for (int32_t j = i + 1; j < kSubframe; ++j) ramp[j] = h;
+        break;
+      }
+      h = next;
     }
-    g = next;
+    g = static_cast<int16_t>(h);
+  } else {
+    for (int32_t i = 0; i < kSubframe; ++i) {
+      const int16_t next = AddSat16((static_cast<int32_t>(g) * 29491 + 16384) >> 15, g0);
+      ramp[i] = next;
+      if (next == g) {
+        // A fixed point: every later step gives the same gain.
+        for (int32_t j = i + 1; j < kSubframe; ++j) ramp[j] = g;
+        break;
+      }
+      g = next;
+    }
   }
   *gain = g;
   const __m128i zero = _mm_setzero_si128();

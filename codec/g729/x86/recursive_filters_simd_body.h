@@ -4,10 +4,12 @@
 // that level's flag. Helpers have internal linkage (see the ODR note in
 // vector_ops_simd_body.h).
 //
-// Synthesis: each output needs the ten previous outputs. The eight oldest
-// ride in a vector register and meet the reversed coefficients a[10..3] in
-// one multiply-add-pair; the two newest are multiplied in general registers,
-// so the chain from one output to the next is two products and a shift.
+// Synthesis: each output needs the ten previous outputs. The seven oldest
+// ride in a vector register and meet the reversed coefficients a[10..4] in
+// one multiply-add-pair; the three newest are multiplied in general
+// registers, so the chain from one output to the next is one product, a
+// subtraction and a shift, and an output reaches the vector only three
+// samples later.
 // - Wrapping forms: every product is exact and the sum wraps modulo 2^32, so
 //   the order of the additions does not matter (a pair of -32768 * -32768
 //   products wraps inside the multiply-add-pair exactly as the sum would).
@@ -63,6 +65,90 @@ inline int32_t LaneSum(__m128i v) {
   return _mm_cvtsi128_si32(v);
 }
 
+// Copies n (at most kBlock) samples to `to` and returns the largest of their
+// magnitudes (32768 for -32768).
+inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
+  __m128i most = _mm_setzero_si128(), least = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = Load(from + i);
+    Store(to + i, v);
+    most = _mm_max_epi16(most, v);
+    least = _mm_min_epi16(least, v);
+  }
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0x4E));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0x4E));
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
+  most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, 0xB1));
+  least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, 0xB1));
+  int32_t hi = static_cast<int16_t>(_mm_cvtsi128_si32(most));
+  int32_t lo = static_cast<int16_t>(_mm_cvtsi128_si32(least));
+  for (; i < n; ++i) {
+    to[i] = from[i];
+    hi = from[i] > hi ? from[i] : hi;
+    lo = from[i] < lo ? from[i] : lo;
+  }
+  return hi > -lo ? hi : -lo;
+}
+
+// The saturating recursion over one block of n samples, tried as plain
+// sums without any clamp: the outputs go to y and to w (the block's part of
+// the history), and each new output feeds back as it is. Every
+// sum t = d + 2^(s-1) is kept as its lowest and highest. The attempt stands
+// (returns true, with the window, the three newest outputs and the peak moved
+// on) when no output clamps (highest t >> s <= 32767, lowest d at or above
+// the shift-up bound) and |a0| times the input peak plus the coefficient
+// weight times the output peak, the block's outputs included, stays below
+// 2^30: then no running sum of the clipped chain can clip anywhere in the
+// block and every output equals the generic one. Otherwise nothing but y and
+// w was touched and the caller runs the block sample by sample. The first
+// sample that clamps or breaks the bound has exact history and an exact sum,
+// so a sum that wraps afterwards cannot hide it.
+template <int32_t scale>
+bool PlainBlock(const int16_t* a, __m128i oldest, const int16_t* in, int16_t* y, int16_t* w,
+                int32_t n, int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y3,
+                int32_t* y2, int32_t* y1, int32_t* peak) {
+  const uint32_t a0 = static_cast<uint32_t>(a[0]), a1 = static_cast<uint32_t>(a[1]),
+                 a2 = static_cast<uint32_t>(a[2]), a3 = static_cast<uint32_t>(a[3]);
+  const uint32_t rounding = uint32_t{1} << (scale - 1);
+  __m128i win = *window;
+  int32_t p3 = *y3, p2 = *y2, p1 = *y1;
+  int32_t highest = -2147483647 - 1, lowest = 2147483647;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t dot = static_cast<uint32_t>(LaneSum(_mm_madd_epi16(win, oldest)));
+    win = _mm_insert_epi16(_mm_srli_si128(win, 2), p3, 7);
+    const uint32_t early = a0 * static_cast<uint32_t>(static_cast<int32_t>(in[i])) + rounding -
+                           a3 * static_cast<uint32_t>(p3) - a2 * static_cast<uint32_t>(p2) - dot;
+    const int32_t t = static_cast<int32_t>(early - a1 * static_cast<uint32_t>(p1));
+    highest = t > highest ? t : highest;
+    lowest = t < lowest ? t : lowest;
+    // Fed back unclipped (an output out of 16 bits fails the attempt anyway),
+    // which spares a sign extension in the recursion's chain.
+    const int32_t v = t >> scale;
+    const int16_t out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+    y[i] = out;
+    w[i] = out;
+    p3 = p2;
+    p2 = p1;
+    p1 = v;
+  }
+  const int32_t top = highest >> scale, bottom = lowest >> scale;
+  if (top > 32767 || static_cast<int64_t>(lowest) - rounding < -(int64_t{1} << (15 + scale))) {
+    return false;
+  }
+  const int32_t blockPeak = top > -bottom ? top : -bottom;
+  const int32_t newPeak = blockPeak > *peak ? blockPeak : *peak;
+  const int64_t lead = static_cast<int64_t>(a[0] < 0 ? -a[0] : a[0]) * inPeak;
+  if (lead + pastWeight * newPeak >= (int64_t{1} << 30)) return false;
+  *window = win;
+  *y3 = p3;
+  *y2 = p2;
+  *y1 = p1;
+  *peak = newPeak;
+  return true;
+}
+
 // Runs the order-10 recursion over len samples (x null: zero input from
 // sample `first` on, the outputs before it already in y). Returns true when
 // an output was clamped (kSaturate only).
@@ -77,8 +163,8 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
     std::memset(w, 0, sizeof(int16_t) * kOrder);
   }
   for (int32_t n = 0; n < first; ++n) w[kOrder + n] = y[n];
-  const __m128i older = _mm_setr_epi16(a[10], a[9], a[8], a[7], a[6], a[5], a[4], a[3]);
-  const int32_t a0 = a[0], a1 = a[1], a2 = a[2];
+  const __m128i oldest = _mm_setr_epi16(0, a[10], a[9], a[8], a[7], a[6], a[5], a[4]);
+  const int32_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
   const uint32_t rounding = uint32_t{1} << (scale - 1);
   const int32_t up = 15 - scale;
   bool clipped = false;
@@ -98,20 +184,39 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
   // whose shift up to Q31 does not clip.
   int64_t room = (int64_t{1} << 30) - pastWeight * peak;
   const int32_t lowest = -(int32_t{1} << (15 + scale));
-  // The eight oldest outputs y[n - 10 .. n - 3] ride in a register and the
-  // two newest in general registers, so no output goes through memory on
-  // its way back into the recursion; w keeps them for the clipped chain.
-  __m128i window = Load(w + first);
-  int32_t y2 = w[first + 8], y1 = w[first + 9];
+  // The seven oldest outputs y[n - 10 .. n - 4] ride in a register (lanes
+  // 1..7; lane 0 meets a zero coefficient) and the three newest in general
+  // registers, so no output goes through memory on its way back into the
+  // recursion, and an output joins the vector three samples after it is
+  // made, which keeps the vector's longer way off the chain from one output
+  // to the next; w keeps them for the clipped chain.
+  __m128i window = _mm_slli_si128(Load(w + first), 2);
+  int32_t y3 = w[first + 7], y2 = w[first + 8], y1 = w[first + 9];
   int32_t start = 0;
   int32_t n = first;
+  // Saturating form: the block's input, kept apart because y may be x.
+  int16_t held[kSaturate ? kBlock : 1];
   while (n < len) {
     const int32_t end = len - start < kBlock ? len : start + kBlock;
+    const bool inHeld = kSaturate && x != nullptr && n == start;
+    if (inHeld) {
+      const int32_t inPeak = CopyWithPeak(x + n, held, end - n);
+      if (PlainBlock<scale>(a, oldest, held, y + n, w + kOrder, end - n, inPeak, pastWeight,
+                            &window, &y3, &y2, &y1, &peak)) {
+        room = (int64_t{1} << 30) - pastWeight * peak;
+        n = end;
+        if (n < len) {
+          std::memmove(w, w + kBlock, sizeof(int16_t) * kOrder);
+          start += kBlock;
+        }
+        continue;
+      }
+    }
     for (; n < end; ++n) {
       const int32_t i = n - start;
-      const int32_t dot = LaneSum(_mm_madd_epi16(window, older));
-      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y2, 7);
-      const int32_t in = x != nullptr ? x[n] : 0;
+      const int32_t dot = LaneSum(_mm_madd_epi16(window, oldest));
+      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y3, 7);
+      const int32_t in = inHeld ? held[i] : (x != nullptr ? x[n] : 0);
       int16_t out;
       if (kSaturate) {
         const int32_t lead = a0 * in;
@@ -122,7 +227,7 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
           // exceeds 32767 or 2d << (15 - s) fell below -2^31. Everything
           // but the newest output's product is summed before that output
           // is known.
-          const int32_t early = lead - dot - a2 * y2;
+          const int32_t early = lead - a3 * y3 - a2 * y2 - dot;
           const int32_t d = early - a1 * y1;
           const int32_t v = (early + static_cast<int32_t>(rounding) - a1 * y1) >> scale;
           if (v > 32767 || d < lowest) clipped = true;
@@ -160,13 +265,15 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
         }
       } else {
         const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
-                               static_cast<uint32_t>(dot) - static_cast<uint32_t>(a2 * y2);
+                               static_cast<uint32_t>(a3 * y3) - static_cast<uint32_t>(a2 * y2) -
+                               static_cast<uint32_t>(dot);
         const uint32_t acc = early - static_cast<uint32_t>(a1 * y1);
         out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
             static_cast<int32_t>(acc) >> scale)));
       }
       y[n] = out;
       w[kOrder + i] = out;
+      y3 = y2;
       y2 = y1;
       y1 = out;
     }
@@ -353,6 +460,130 @@ void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   state->x2 = static_cast<int16_t>(x2);
 }
 
+inline __m128i Max32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_max_epi32(a, b);
+#else
+  const __m128i more = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
+#endif
+}
+
+inline __m128i Min32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_min_epi32(a, b);
+#else
+  const __m128i more = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(more, b), _mm_andnot_si128(more, a));
+#endif
+}
+
+// The feed-forward part of four samples: the running sums f1 = 2 b0 x[n],
+// f2 = f1 + 2 b1 x[n-1], f3 = f2 + 2 b2 x[n-2] (exact in 32 bits for the sets
+// HighPassPlain takes); stores f3 and the room the feedback sum q has
+// before a running sum clips: q + max(0, f1, f2, f3) <= 2^31 - 1 and
+// q + min(0, f1, f2, f3) >= -2^31.
+inline void FeedForward4(__m128i now, __m128i one, __m128i two, __m128i b0z, __m128i b01,
+                         __m128i b2z, int32_t* f3, int32_t* upRoom, int32_t* downRoom) {
+  __m128i f1 = _mm_madd_epi16(_mm_unpacklo_epi16(now, now), b0z);
+  __m128i f2 = _mm_madd_epi16(_mm_unpacklo_epi16(now, one), b01);
+  __m128i f = _mm_add_epi32(f2, _mm_madd_epi16(_mm_unpacklo_epi16(two, two), b2z));
+  f1 = _mm_add_epi32(f1, f1);
+  f2 = _mm_add_epi32(f2, f2);
+  f = _mm_add_epi32(f, f);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i most = Max32(Max32(zero, f1), Max32(f2, f));
+  const __m128i least = Min32(Min32(zero, f1), Min32(f2, f));
+  Store(f3, f);
+  Store(upRoom, _mm_sub_epi32(_mm_set1_epi32(2147483647), most));
+  Store(downRoom, _mm_sub_epi32(_mm_set1_epi32(-2147483647 - 1), least));
+}
+
+// The high-pass recursion with its feed-forward part formed ahead, a
+// stretch of input at a time, in vectors: per sample the feedback sum q of
+// the two 32-by-16 products (2 ((y >> 1) c >> 15) in 64 bits, the product
+// of the double-precision pair) and two comparisons with the stored room
+// tell whether any of the generic body's saturating additions would clip;
+// when none would, l = q + f3. Taken when the feedback weights are not
+// -32768 (the product then never wraps) and 2^16 (|b0| + |b1| + |b2|) stays
+// below 2^31 (no input product clips and the running input sums fit in 32
+// bits; the usual coefficient sets do). Returns false, touching nothing,
+// otherwise.
+template <int32_t kDown>
+bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
+  const int32_t a1 = state->a1, a2 = state->a2;
+  const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
+  const auto mag = [](int32_t v) { return static_cast<int64_t>(v < 0 ? -v : v); };
+  if (a1 == -32768 || a2 == -32768 || (mag(b0) + mag(b1) + mag(b2)) * 65536 > kHi32) return false;
+  const __m128i b0z = _mm_set1_epi32(static_cast<uint16_t>(b0));
+  const __m128i b01 = _mm_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(b1)) << 16) | static_cast<uint16_t>(b0)));
+  const __m128i b2z = _mm_set1_epi32(static_cast<uint16_t>(b2));
+  int32_t y1 = state->y1, y2 = state->y2;
+  // The halves y >> 1 that the products take.
+  int64_t h1 = y1 >> 1, h2 = y2 >> 1;
+  // xs[i + 2] is the input i of the stretch, xs[0] and xs[1] the two before.
+  int16_t xs[kBlock + 2 + 8];
+  xs[0] = state->x2;
+  xs[1] = state->x1;
+  int32_t f3[kBlock + 8], upRoom[kBlock + 8], downRoom[kBlock + 8];
+  // Below this l * 8 + 2^15 does not pass 2^31 - 1 and l * 8 not -2^31.
+  constexpr uint32_t kPlainSpan = (uint32_t{1} << 29) - 4097;
+  for (int32_t n = 0; n < length; n += kBlock) {
+    const int32_t count = length - n < kBlock ? length - n : kBlock;
+    int16_t* s = signal + n;
+    std::memcpy(xs + 2, s, sizeof(int16_t) * static_cast<size_t>(count));
+    std::memset(xs + 2 + count, 0, sizeof(int16_t) * 8);
+    for (int32_t i = 0; i < count; i += 4) {
+      const __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + 2 + i));
+      const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + 1 + i));
+      const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + i));
+      FeedForward4(now, one, two, b0z, b01, b2z, f3 + i, upRoom + i, downRoom + i);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t p1 = 2 * ((h1 * a1) >> 15);
+      const int64_t p2 = 2 * ((h2 * a2) >> 15);
+      const int64_t q = p1 + p2;
+      // Everything but the newest product ahead of it, for a short chain.
+      const int64_t rest = p2 + f3[i];
+      int64_t l;
+      if (__builtin_expect(q <= upRoom[i] && q >= downRoom[i], 1)) {
+        l = p1 + rest;
+      } else {
+        l = Clamp32(q);
+        l = Clamp32(l + Doubled(xs[i + 2], b0));
+        l = Clamp32(l + Doubled(xs[i + 1], b1));
+        l = Clamp32(l + Doubled(xs[i], b2));
+      }
+      int32_t y;
+      int64_t h;
+      if (__builtin_expect(static_cast<uint32_t>(l + (int32_t{1} << 28)) <= kPlainSpan, 1)) {
+        const int32_t l32 = static_cast<int32_t>(l);
+        y = l32 * (1 << kDown);
+        h = l * (1 << (kDown - 1));  // y >> 1, straight from l
+        s[i] = static_cast<int16_t>((l32 * 8 + 32768) >> 16);
+      } else {
+        const int64_t times8 = Clamp32(l * 8);
+        y = kDown == 3 ? static_cast<int32_t>(times8) : Clamp32(l * 4);
+        h = y >> 1;
+        const int64_t rounded = times8 + 32768;
+        s[i] = static_cast<int16_t>((rounded > kHi32 ? kHi32 : rounded) >> 16);
+      }
+      y2 = y1;
+      y1 = y;
+      h2 = h1;
+      h1 = h;
+    }
+    xs[0] = xs[count];
+    xs[1] = xs[count + 1];
+  }
+  state->y1 = y1;
+  state->y2 = y2;
+  state->x1 = xs[1];
+  state->x2 = xs[0];
+  return true;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int32_t length,
@@ -362,9 +593,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729HighPassFilter)(int16_t* signal, int3
   if (length <= 0) return StatusBadLength;
   if (scale != 12 && scale != 13) return StatusScaleRange;
   if (scale == 12) {
-    HighPassRun<3>(signal, length, state);
+    if (!HighPassPlain<3>(signal, length, state)) HighPassRun<3>(signal, length, state);
   } else {
-    HighPassRun<2>(signal, length, state);
+    if (!HighPassPlain<2>(signal, length, state)) HighPassRun<2>(signal, length, state);
   }
   return StatusOk;
 }
