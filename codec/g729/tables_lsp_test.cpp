@@ -48,15 +48,19 @@ TEST(LspTables, InternalConsistency) {
   }
   for (int p = 0; p < 2; ++p) {
     for (int j = 0; j < 10; ++j) {
-      // The predictor rows and the current-residual weight add up to 1.0.
+      // The predictor rows and the current-residual weight add up to 1.0:
+      // after their rounding every column falls one to five units short of
+      // it, never over, so a mistyped digit in any of the five shows here.
       int32_t total = G729LspMaPredictorSum[p][j];
       int32_t noise = G729SidMaPredictorSum[p][j];
       for (int k = 0; k < 4; ++k) {
         total += G729LspMaPredictor[p][k][j];
         noise += G729SidMaPredictor[p][k][j];
       }
-      EXPECT_NEAR(total, 32768, 8) << p << " " << j;
-      EXPECT_NEAR(noise, 32768, 8) << p << " " << j;
+      EXPECT_GE(total, 32768 - 5) << p << " " << j;
+      EXPECT_LT(total, 32768) << p << " " << j;
+      EXPECT_GE(noise, 32768 - 5) << p << " " << j;
+      EXPECT_LT(noise, 32768) << p << " " << j;
       // The inverse weights are the reciprocals, in Q12.
       EXPECT_NEAR(G729LspMaPredictorSumInverse[p][j], 134217728.0 / G729LspMaPredictorSum[p][j], 3.0);
       EXPECT_NEAR(G729SidMaPredictorSumInverse[p][j], 134217728.0 / G729SidMaPredictorSum[p][j], 3.0);
