@@ -303,15 +303,7 @@ void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t
                                const int16_t* h, int16_t* y) {
   int32_t pos[4];
   G729DecodePulsePositions(indices.positions, pos);
-  for (int32_t i = 0; i < kSubframe; ++i) y[i] = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int32_t p = pos[k];
-    if (p < 0 || p >= kSubframe) continue;
-    const bool positive = code[p] > 0;
-    for (int32_t i = p, j = 0; i < kSubframe; ++i, ++j) {
-      y[i] = positive ? AddSat16(y[i], h[j]) : SubSat16(y[i], h[j]);
-    }
-  }
+  kPulseResponseSumBuilds[CpuDispatchIndex.load(std::memory_order_relaxed)](pos, code, h, y);
 }
 
 void G729UpdateTargetMemory(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,

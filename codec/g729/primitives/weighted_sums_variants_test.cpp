@@ -105,5 +105,44 @@ TEST(WeightedSumVariants, RoundedSumMatchesGeneric) {
   }
 }
 
+// The response to four signed pulses on exactly sized buffers: every
+// position of each pulse (and positions outside, which are skipped), pulses
+// on one position, full-scale responses that saturate both ways (the order
+// of the saturating steps shows), and random responses.
+TEST(WeightedSumVariants, PulseResponseSumMatchesGeneric) {
+  constexpr int32_t kLen = 40;
+  testing::Random r(37);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t round = 0; round < 300; ++round) {
+      std::vector<int16_t> hv(kLen), cv(kLen);
+      for (int32_t i = 0; i < kLen; ++i) {
+        switch (kind) {
+          case 0: hv[i] = r.Sample(); break;
+          case 1: hv[i] = static_cast<int16_t>(i % 3 == 0 ? -32768 : 32767); break;
+          case 2: hv[i] = static_cast<int16_t>(r.Range(-20000, 20000)); break;
+          default: hv[i] = static_cast<int16_t>(r.Range(-8, 8)); break;
+        }
+        cv[i] = static_cast<int16_t>(r.Range(0, 2) == 0 ? -8192 : (r.Range(0, 1) ? 8191 : 0));
+      }
+      int32_t pos[4];
+      for (int k = 0; k < 4; ++k) {
+        pos[k] = static_cast<int32_t>(round < 40 ? round : r.Range(-3, 43));
+        if (round >= 40 && k == 3 && round % 5 == 0) pos[3] = pos[0];  // two on one position
+      }
+      auto h = Exact(hv), code = Exact(cv);
+      std::unique_ptr<int16_t[]> want(new int16_t[kLen]);
+      G729PulseResponseSum(pos, code.get(), h.get(), want.get());
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        std::unique_ptr<int16_t[]> got(new int16_t[kLen]);
+        std::fill(got.get(), got.get() + kLen, int16_t{7});
+        kPulseResponseSumBuilds[slot](pos, code.get(), h.get(), got.get());
+        ASSERT_EQ(Contents(got.get(), kLen), Contents(want.get(), kLen))
+            << "slot " << slot << " kind " << kind << " round " << round;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace g729

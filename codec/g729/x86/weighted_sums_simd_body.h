@@ -177,7 +177,38 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729WeightedSumRound)(const int16_t* x, i
   return StatusOk;
 }
 
+// Each pulse adds or subtracts the response shifted to its position, eight
+// lanes at a time with 16-bit saturation, pulse after pulse as the generic
+// body does. The response is read from a copy padded with zeros, which leave
+// a saturated sum as it is, and the sum is kept in a padded local.
+G729_SIMD_ENTRY void G729_V(G729PulseResponseSum)(const int32_t pos[4], const int16_t* code,
+                                                  const int16_t* h, int16_t* y) {
+  constexpr int32_t kLen = 40;
+  alignas(16) int16_t response[kLen + 8] = {};
+  alignas(16) int16_t sum[kLen + 8] = {};
+  std::memcpy(response, h, kLen * sizeof(int16_t));
+  for (int k = 0; k < 4; ++k) {
+    const int32_t p = pos[k];
+    if (p < 0 || p >= kLen) continue;
+    if (code[p] > 0) {
+      for (int32_t i = p; i < kLen; i += 8) {
+        Store(sum + i, _mm_adds_epi16(Load(sum + i), Load(response + (i - p))));
+      }
+    } else {
+      for (int32_t i = p; i < kLen; i += 8) {
+        Store(sum + i, _mm_subs_epi16(Load(sum + i), Load(response + (i - p))));
+      }
+    }
+  }
+  std::memcpy(y, sum, kLen * sizeof(int16_t));
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
+
+void G729_V(G729PulseResponseSum)(const int32_t pos[4], const int16_t* code, const int16_t* h,
+                                  int16_t* y) {
+  G729PulseResponseSum(pos, code, h, y);
+}
 
 PrimitiveStatus G729_V(G729MulRound)(const int16_t* a, const int16_t* b, int16_t* out,
                                      int32_t length, int32_t shift) {
