@@ -120,37 +120,7 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     ylow = atGrid(j, coef);
     if (static_cast<int32_t>(ylow) * yhigh > 0) continue;
 
-    int32_t i = 0;
-    if (values != nullptr) {
-      // Two halvings at a time: the midpoint and both midpoints it can lead
-      // to, evaluated together, then the same choices as one by one.
-      for (; i + 2 <= nb; i += 2) {
-        int16_t pts[3];
-        pts[0] = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
-        pts[1] = static_cast<int16_t>((xlow >> 1) + (pts[0] >> 1));
-        pts[2] = static_cast<int16_t>((pts[0] >> 1) + (xhigh >> 1));
-        int16_t ys[3];
-        values(pts, 3, coef, q, ys);
-        int32_t second;
-        if (static_cast<int32_t>(ylow) * ys[0] <= 0) {
-          xhigh = pts[0];
-          yhigh = ys[0];
-          second = 1;
-        } else {
-          xlow = pts[0];
-          ylow = ys[0];
-          second = 2;
-        }
-        if (static_cast<int32_t>(ylow) * ys[second] <= 0) {
-          xhigh = pts[second];
-          yhigh = ys[second];
-        } else {
-          xlow = pts[second];
-          ylow = ys[second];
-        }
-      }
-    }
-    for (; i < nb; ++i) {
+    for (int32_t i = 0; i < nb; ++i) {
       const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
       const int16_t ymid = G729ChebyshevValue(xmid, coef, q);
       if (static_cast<int32_t>(ylow) * ymid <= 0) {
