@@ -179,28 +179,33 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729WeightedSumRound)(const int16_t* x, i
 
 // Each pulse adds or subtracts the response shifted to its position, eight
 // lanes at a time with 16-bit saturation, pulse after pulse as the generic
-// body does. The response is read from a copy padded with zeros, which leave
-// a saturated sum as it is, and the sum is kept in a padded local.
+// body does. The response is read from a copy that has forty zeros before
+// it, so a block of the output takes the shifted response as one slice
+// (zeros ahead of the pulse, which leave any sum as it is); the five blocks
+// of the sum stay in registers.
 G729_SIMD_ENTRY void G729_V(G729PulseResponseSum)(const int32_t pos[4], const int16_t* code,
                                                   const int16_t* h, int16_t* y) {
   constexpr int32_t kLen = 40;
-  alignas(16) int16_t response[kLen + 8] = {};
-  alignas(16) int16_t sum[kLen + 8] = {};
-  std::memcpy(response, h, kLen * sizeof(int16_t));
+  constexpr int32_t kBlocks = kLen / 8;
+  alignas(16) int16_t padded[2 * kLen];
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum[kBlocks];
+  for (int32_t b = 0; b < kBlocks; ++b) {
+    Store(padded + 8 * b, zero);
+    Store(padded + kLen + 8 * b, Load(h + 8 * b));
+    sum[b] = zero;
+  }
   for (int k = 0; k < 4; ++k) {
     const int32_t p = pos[k];
     if (p < 0 || p >= kLen) continue;
+    const int16_t* shifted = padded + kLen - p;
     if (code[p] > 0) {
-      for (int32_t i = p; i < kLen; i += 8) {
-        Store(sum + i, _mm_adds_epi16(Load(sum + i), Load(response + (i - p))));
-      }
+      for (int32_t b = 0; b < kBlocks; ++b) sum[b] = _mm_adds_epi16(sum[b], Load(shifted + 8 * b));
     } else {
-      for (int32_t i = p; i < kLen; i += 8) {
-        Store(sum + i, _mm_subs_epi16(Load(sum + i), Load(response + (i - p))));
-      }
+      for (int32_t b = 0; b < kBlocks; ++b) sum[b] = _mm_subs_epi16(sum[b], Load(shifted + 8 * b));
     }
   }
-  std::memcpy(y, sum, kLen * sizeof(int16_t));
+  for (int32_t b = 0; b < kBlocks; ++b) Store(y + 8 * b, sum[b]);
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
