@@ -308,12 +308,7 @@ void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t
 
 void G729UpdateTargetMemory(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,
                             int16_t gc, int16_t* memory) {
-  for (int32_t j = 0; j < kOrder; ++j) {
-    const int32_t i = kSubframe - kOrder + j;
-    const int16_t a = ExtractHigh(ShlSat32(LMult(y1[i], gp), 1));
-    const int16_t b = ExtractHigh(ShlSat32(LMult(y2[i], gc), 2));
-    memory[j] = SubSat16(x[i], AddSat16(a, b));
-  }
+  kTargetTailBuilds[CpuDispatchIndex.load(std::memory_order_relaxed)](x, y1, y2, gp, gc, memory);
 }
 
 int32_t G729EncoderStateSize(int32_t mode, int32_t* out) {

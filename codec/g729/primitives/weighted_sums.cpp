@@ -112,4 +112,18 @@ const G729PulseResponseSumFn kPulseResponseSumBuilds[kDispatchSlots] = {
     &G729PulseResponseSum,       &G729PulseResponseSum_SSE2,  &G729PulseResponseSum_SSE3,
     &G729PulseResponseSum_SSSE3, &G729PulseResponseSum_SSE41, &G729PulseResponseSum_AVX};
 
+void G729TargetTail(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp, int16_t gc,
+                    int16_t* memory) {
+  for (int32_t j = 0; j < 10; ++j) {
+    const int32_t i = 30 + j;
+    const int16_t a = ExtractHigh(ShlSat32(LMult(y1[i], gp), 1));
+    const int16_t b = ExtractHigh(ShlSat32(LMult(y2[i], gc), 2));
+    memory[j] = SubSat16(x[i], AddSat16(a, b));
+  }
+}
+
+const G729TargetTailFn kTargetTailBuilds[kDispatchSlots] = {
+    &G729TargetTail,       &G729TargetTail_SSE2,  &G729TargetTail_SSE3,
+    &G729TargetTail_SSSE3, &G729TargetTail_SSE41, &G729TargetTail_AVX};
+
 }  // namespace g729

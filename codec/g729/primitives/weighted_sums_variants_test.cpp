@@ -144,5 +144,47 @@ TEST(WeightedSumVariants, PulseResponseSumMatchesGeneric) {
   }
 }
 
+// The tail of the target on exactly sized buffers: full-scale samples and
+// gains (the products and both sums saturate, -32768 squared included),
+// gains of either sign, random vectors.
+TEST(WeightedSumVariants, TargetTailMatchesGeneric) {
+  constexpr int32_t kLen = 40;
+  testing::Random r(43);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  const int16_t gains[] = {-32768, -1, 0, 1, 8192, 16384, 19661, 32767};
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    for (int32_t round = 0; round < 64; ++round) {
+      std::vector<int16_t> xv(kLen), y1v(kLen), y2v(kLen);
+      for (int32_t i = 0; i < kLen; ++i) {
+        if (kind == 0) {
+          xv[i] = r.Sample();
+          y1v[i] = r.Sample();
+          y2v[i] = r.Sample();
+        } else if (kind == 1) {
+          xv[i] = static_cast<int16_t>(i % 2 ? 32767 : -32768);
+          y1v[i] = static_cast<int16_t>(i % 3 ? -32768 : 32767);
+          y2v[i] = static_cast<int16_t>(i % 4 ? -32768 : 32767);
+        } else {
+          xv[i] = static_cast<int16_t>(r.Range(-3000, 3000));
+          y1v[i] = static_cast<int16_t>(r.Range(-3000, 3000));
+          y2v[i] = static_cast<int16_t>(r.Range(-300, 300));
+        }
+      }
+      const int16_t gp = round % 2 ? gains[round / 8] : r.Sample();
+      const int16_t gc = round % 2 ? gains[round % 8] : r.Sample();
+      auto x = Exact(xv), y1 = Exact(y1v), y2 = Exact(y2v);
+      std::unique_ptr<int16_t[]> want(new int16_t[10]);
+      G729TargetTail(x.get(), y1.get(), y2.get(), gp, gc, want.get());
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        std::unique_ptr<int16_t[]> got(new int16_t[10]);
+        std::fill(got.get(), got.get() + 10, int16_t{7});
+        kTargetTailBuilds[slot](x.get(), y1.get(), y2.get(), gp, gc, got.get());
+        ASSERT_EQ(Contents(got.get(), 10), Contents(want.get(), 10))
+            << "slot " << slot << " kind " << kind << " gains " << gp << " " << gc;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace g729
