@@ -303,25 +303,12 @@ void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t
                                const int16_t* h, int16_t* y) {
   int32_t pos[4];
   G729DecodePulsePositions(indices.positions, pos);
-  for (int32_t i = 0; i < kSubframe; ++i) y[i] = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int32_t p = pos[k];
-    if (p < 0 || p >= kSubframe) continue;
-    const bool positive = code[p] > 0;
-    for (int32_t i = p, j = 0; i < kSubframe; ++i, ++j) {
-      y[i] = positive ? AddSat16(y[i], h[j]) : SubSat16(y[i], h[j]);
-    }
-  }
+  kPulseResponseSumBuilds[CpuDispatchIndex.load(std::memory_order_relaxed)](pos, code, h, y);
 }
 
 void G729UpdateTargetMemory(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,
                             int16_t gc, int16_t* memory) {
-  for (int32_t j = 0; j < kOrder; ++j) {
-    const int32_t i = kSubframe - kOrder + j;
-    const int16_t a = ExtractHigh(ShlSat32(LMult(y1[i], gp), 1));
-    const int16_t b = ExtractHigh(ShlSat32(LMult(y2[i], gc), 2));
-    memory[j] = SubSat16(x[i], AddSat16(a, b));
-  }
+  kTargetTailBuilds[CpuDispatchIndex.load(std::memory_order_relaxed)](x, y1, y2, gp, gc, memory);
 }
 
 int32_t G729EncoderStateSize(int32_t mode, int32_t* out) {

@@ -28,11 +28,23 @@ int32_t DotWrap(const int16_t* a, const int16_t* b, int32_t len) {
 
 }  // namespace
 
+void G729GainProducts(const int16_t* y, const int16_t* x, int32_t* energy, int32_t* cross) {
+  *energy = EnergySat(y, kLen, 0);
+  *cross = DotWrap(y, x, kLen);
+}
+
 void G729OptimalGain(int32_t init, const int16_t* y, const int16_t* x, G729GainCoefficients* coeff,
                      int16_t* gain) {
+  G729OptimalGainWith(init, y, x, coeff, gain, &G729GainProducts);
+}
+
+void G729OptimalGainWith(int32_t init, const int16_t* y, const int16_t* x,
+                         G729GainCoefficients* coeff, int16_t* gain, G729GainProductsFn products) {
+  int32_t e = 0;
+  int32_t c = 0;
+  products(y, x, &e, &c);
   // Energy <y,y>: the exact sum, rescaled by 1/4 per sample when it comes
   // near overflow.
-  int32_t e = EnergySat(y, kLen, 0);
   int32_t ay = 0;
   if (e >= 1073741823) {
     e = EnergySat(y, kLen, 2);
@@ -44,7 +56,6 @@ void G729OptimalGain(int32_t init, const int16_t* y, const int16_t* x, G729GainC
   const int32_t eyy = ky + ay;
 
   // Cross product <x,y>; the overflow test looks at the wrapped sum.
-  int32_t c = DotWrap(y, x, kLen);
   int32_t ax = 0;
   if (c >= 1073741823 || c <= -1073741824) {
     int16_t scaled[kLen];

@@ -20,6 +20,17 @@ namespace g729 {
 void G729OptimalGain(int32_t init, const int16_t* y, const int16_t* x, G729GainCoefficients* coeff,
                      int16_t* gain);
 
+// The two sums of 40 samples the optimal gain starts from: *energy = <y,y>
+// summed exactly and limited to 2^31 - 1, *cross = <y,x> wrapping at 32 bits.
+using G729GainProductsFn = void (*)(const int16_t* y, const int16_t* x, int32_t* energy,
+                                    int32_t* cross);
+void G729GainProducts(const int16_t* y, const int16_t* x, int32_t* energy, int32_t* cross);
+
+// G729OptimalGain with the sums formed by `products` (a processor copy of
+// G729GainProducts; the same result bit for bit).
+void G729OptimalGainWith(int32_t init, const int16_t* y, const int16_t* x,
+                         G729GainCoefficients* coeff, int16_t* gain, G729GainProductsFn products);
+
 // Predicted fixed-codebook gain gcode0 * 2^-expGcode0 (gcode0 16384..32767)
 // from the memory and the energy of the code vector (sum of squares).
 void G729GainPredict(const G729GainPredictorMemory* mem, int32_t energy, int16_t* gcode0,

@@ -5,6 +5,7 @@
 #include "codec/g729/kernels/gain_kernels.h"
 #include "codec/g729/kernels/pitch_kernels.h"
 #include "codec/g729/primitives/adaptive_vector_variants.h"
+#include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/tables_pitch.h"
 
@@ -97,7 +98,7 @@ PrimitiveStatus PitchGainConvAt(const int16_t* x, const int16_t* h, const int16_
   if (gain == nullptr) return StatusNullPointer;
   kConvolveBuilds[kSlot](v, h, y, kLen, 12);
   G729GainCoefficients coeff;
-  G729OptimalGain(0, y, x, &coeff, gain);
+  G729OptimalGainWith(0, y, x, &coeff, gain, kGainProductsBuilds[kSlot]);
   return StatusOk;
 }
 
@@ -119,7 +120,7 @@ PrimitiveStatus PitchGainSynAt(const int16_t* x, const int16_t* a, const int16_t
   if (gain == nullptr) return StatusNullPointer;
   G729SynthesisFilter_Dispatch.CallSlot(kSlot, a, v, y, kLen, 12, nullptr);
   G729GainCoefficients coeff;
-  G729OptimalGain(0, y, x, &coeff, gain);
+  G729OptimalGainWith(0, y, x, &coeff, gain, kGainProductsBuilds[kSlot]);
   return StatusOk;
 }
 

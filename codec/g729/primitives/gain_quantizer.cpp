@@ -42,12 +42,13 @@ void AlignedDifference(int32_t a, int32_t f1, int32_t b, int32_t f2, bool halve,
   *exponent = f + n - 16;
 }
 
-}  // namespace
-
-PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
-                                        const int16_t* y2, const G729GainPredictorMemory* memory,
-                                        const int16_t* gains, const int16_t* indices,
-                                        int32_t taming, int16_t c[5], int32_t e[5]) {
+// The error terms with the slot's builds of the sums (the same result in
+// every slot).
+template <int32_t kSlot>
+PrimitiveStatus ErrorTermsAt(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                             const int16_t* y2, const G729GainPredictorMemory* memory,
+                             const int16_t* gains, const int16_t* indices, int32_t taming,
+                             int16_t c[5], int32_t e[5]) {
   if (xn == nullptr || y1 == nullptr || y2 == nullptr || memory == nullptr || gains == nullptr ||
       indices == nullptr) {
     return StatusNullPointer;
@@ -58,7 +59,7 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
 
   G729GainCoefficients g;
   int16_t gp = 0;
-  G729OptimalGain(0, y1, xn, &g, &gp);
+  G729OptimalGainWith(0, y1, xn, &g, &gp, kGainProductsBuilds[kSlot]);
   if (gp == 0) g.xyExp = -15;
   c[0] = g.yy;
   e[0] = -g.yyExp;
@@ -66,11 +67,11 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
   e[1] = -(g.xyExp + 1);
 
   int16_t scaled[kLen];
-  VecShiftRight16(y2, 3, scaled, kLen);
+  VecShiftRight16_Dispatch.CallSlot(kSlot, y2, 3, scaled, kLen);
   int32_t energy = 0, cross = 0, mixed = 0;
-  VecEnergy16(scaled, kLen, 0, &energy);
-  VecDot16(xn, scaled, kLen, &cross);
-  VecDot16(y1, scaled, kLen, &mixed);
+  kVecEnergy16Builds[kSlot](scaled, kLen, 0, &energy);
+  kVecDot16Builds[kSlot](xn, scaled, kLen, &cross);
+  kVecDot16Builds[kSlot](y1, scaled, kLen, &mixed);
   int16_t m = 0;
   int32_t n = 0;
   NormaliseDoubled(energy, &m, &n);
@@ -83,6 +84,15 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
   c[4] = m;
   e[4] = n - 7;
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                   const int16_t* y2, const G729GainPredictorMemory* memory,
+                                   const int16_t* gains, const int16_t* indices, int32_t taming,
+                                   int16_t c[5], int32_t e[5]) {
+  return ErrorTermsAt<kSlotGeneric>(xn, y1, code, y2, memory, gains, indices, taming, c, e);
 }
 
 namespace {
@@ -104,7 +114,7 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   int16_t c[5];
   int32_t e[5];
   const PrimitiveStatus checked =
-      G729GainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+      ErrorTermsAt<kSlot>(xn, y1, code, y2, memory, gains, indices, taming, c, e);
   if (checked != StatusOk) return checked;
   const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 

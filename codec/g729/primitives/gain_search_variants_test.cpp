@@ -49,5 +49,64 @@ TEST(GainSearchVariants, EveryWindowMatchesGeneric) {
   }
 }
 
+// The sums of the optimal gain: full-scale vectors (every square of -32768,
+// where a pair of squares is exactly 2^31 and the energy is limited), sums
+// that wrap, alternating signs and random samples of several sizes.
+TEST(GainSearchVariants, GainProductsMatchGeneric) {
+  constexpr int32_t kLen = 40;
+  testing::Random r(41);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  const auto fill = [&](int16_t* v, int32_t pattern, int32_t scale) {
+    for (int32_t i = 0; i < kLen; ++i) {
+      switch (pattern) {
+        case 0: v[i] = -32768; break;
+        case 1: v[i] = 32767; break;
+        case 2: v[i] = static_cast<int16_t>(i % 2 == 0 ? -32768 : 32767); break;
+        case 3: v[i] = 0; break;
+        default: v[i] = static_cast<int16_t>(r.Range(-scale, scale - 1)); break;
+      }
+    }
+  };
+  for (int32_t py = 0; py <= 4; ++py) {
+    for (int32_t px = 0; px <= 4; ++px) {
+      for (int32_t scale : {1, 300, 8192, 32768}) {
+        for (int32_t round = 0; round < 8; ++round) {
+          int16_t y[kLen], x[kLen];
+          fill(y, py, scale);
+          fill(x, px, scale);
+          if (round % 2 == 1) y[round % kLen] = -32768;
+          int32_t wantE = 0, wantC = 0;
+          G729GainProducts(y, x, &wantE, &wantC);
+          for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+            int32_t gotE = 1, gotC = 1;
+            kGainProductsBuilds[slot](y, x, &gotE, &gotC);
+            ASSERT_EQ(gotE, wantE) << "slot " << slot << " patterns " << py << "," << px;
+            ASSERT_EQ(gotC, wantC) << "slot " << slot << " patterns " << py << "," << px;
+          }
+          // The gain and coefficients through each slot's sums.
+          G729GainCoefficients want{}, got{};
+          int16_t wantGain = 0, gotGain = 0;
+          G729OptimalGain(0, y, x, &want, &wantGain);
+          for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+            G729OptimalGainWith(0, y, x, &got, &gotGain, kGainProductsBuilds[slot]);
+            ASSERT_EQ(gotGain, wantGain) << "slot " << slot;
+            ASSERT_EQ(got.yy, want.yy);
+            ASSERT_EQ(got.yyExp, want.yyExp);
+            ASSERT_EQ(got.xy, want.xy);
+            ASSERT_EQ(got.xyExp, want.xyExp);
+          }
+        }
+      }
+    }
+  }
+  // Energy limited: forty squares of -32768 far exceed 2^31 - 1.
+  int16_t full[kLen];
+  fill(full, 0, 0);
+  int32_t e = 0, c = 0;
+  G729GainProducts(full, full, &e, &c);
+  EXPECT_EQ(e, 2147483647);
+  EXPECT_EQ(c, 0);  // 40 * 2^30 wraps to 0
+}
+
 }  // namespace
 }  // namespace g729

@@ -219,6 +219,36 @@ TEST(LpcToLsp, TenThousandRandomStableFilters) {
   RecordProperty("worst_lpc_error_reduced_q12", worstBack[1]);
 }
 
+// Every slot finds the roots of stable filters (where the halvings and the
+// interpolation all run, and the processor copies take two halvings at a
+// time) exactly as the generic search does, wide and narrow bandwidths.
+TEST(LpcToLsp, StableFiltersGiveTheSameRootsInEverySlot) {
+  testing::Random rnd(0x5eed);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  for (int32_t count = 0; count < 3000;) {
+    Coeffs A;
+    double w[10];
+    const double spread = (count % 3 == 0) ? 0.01 : 0.04;
+    if (!RandomFilter(rnd, spread, 0.03, &A, w)) continue;
+    ++count;
+    for (int reduced = 0; reduced < 2; ++reduced) {
+      Vec10 old;
+      old.fill(0x1234);
+      Vec10 want{};
+      ASSERT_EQ(reduced ? G729LpcToLspReduced(A.data(), old.data(), want.data())
+                        : G729LpcToLsp(A.data(), old.data(), want.data()),
+                StatusOk);
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        Vec10 got{};
+        ASSERT_EQ(reduced ? G729LpcToLspReduced_Dispatch.CallSlot(slot, A.data(), old.data(), got.data())
+                          : G729LpcToLsp_Dispatch.CallSlot(slot, A.data(), old.data(), got.data()),
+                  StatusOk);
+        ASSERT_EQ(got, want) << "slot " << slot << " filter " << count << (reduced ? " reduced" : " full");
+      }
+    }
+  }
+}
+
 TEST(LpcToLsp, NearlyFlatBracketWrapsLikeTheStandard) {
   // The fifth root's refined bracket is 25986..26051 with values -2 and 0:
   // the 16-bit interpolation step wraps and the root lands at 25923.

@@ -94,4 +94,36 @@ G729_DISPATCH_ROW(G729WeightedSumRound, G729WeightedSumRound, G729WeightedSumRou
                   G729WeightedSumRound_SSE3, G729WeightedSumRound_SSSE3,
                   G729WeightedSumRound_SSE41, G729WeightedSumRound_AVX);
 
+void G729PulseResponseSum(const int32_t pos[4], const int16_t* code, const int16_t* h,
+                          int16_t* y) {
+  constexpr int32_t kLen = 40;
+  for (int32_t i = 0; i < kLen; ++i) y[i] = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t p = pos[k];
+    if (p < 0 || p >= kLen) continue;
+    const bool positive = code[p] > 0;
+    for (int32_t i = p, j = 0; i < kLen; ++i, ++j) {
+      y[i] = positive ? AddSat16(y[i], h[j]) : SubSat16(y[i], h[j]);
+    }
+  }
+}
+
+const G729PulseResponseSumFn kPulseResponseSumBuilds[kDispatchSlots] = {
+    &G729PulseResponseSum,       &G729PulseResponseSum_SSE2,  &G729PulseResponseSum_SSE3,
+    &G729PulseResponseSum_SSSE3, &G729PulseResponseSum_SSE41, &G729PulseResponseSum_AVX};
+
+void G729TargetTail(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp, int16_t gc,
+                    int16_t* memory) {
+  for (int32_t j = 0; j < 10; ++j) {
+    const int32_t i = 30 + j;
+    const int16_t a = ExtractHigh(ShlSat32(LMult(y1[i], gp), 1));
+    const int16_t b = ExtractHigh(ShlSat32(LMult(y2[i], gc), 2));
+    memory[j] = SubSat16(x[i], AddSat16(a, b));
+  }
+}
+
+const G729TargetTailFn kTargetTailBuilds[kDispatchSlots] = {
+    &G729TargetTail,       &G729TargetTail_SSE2,  &G729TargetTail_SSE3,
+    &G729TargetTail_SSSE3, &G729TargetTail_SSE41, &G729TargetTail_AVX};
+
 }  // namespace g729

@@ -32,6 +32,25 @@ PrimitiveStatus G729WeightedSum(const int16_t* x, int32_t wx, const int16_t* y, 
 PrimitiveStatus G729WeightedSumRound(const int16_t* x, int32_t wx, const int16_t* y, int32_t wy,
                                      int16_t* out, int32_t length, int32_t shift);
 
+// The 40-sample response to four signed pulses: y = 0, then for each k with
+// 0 <= pos[k] < 40, in turn, y[i] = sat16(y[i] +/- h[i - pos[k]]) for
+// i >= pos[k] (+ when code[pos[k]] > 0). Positions outside are skipped.
+void G729PulseResponseSum(const int32_t pos[4], const int16_t* code, const int16_t* h, int16_t* y);
+using G729PulseResponseSumFn = void (*)(const int32_t pos[4], const int16_t* code, const int16_t* h,
+                                        int16_t* y);
+// The same by slot (the processor copies saturate lane by lane in the same order).
+extern const G729PulseResponseSumFn kPulseResponseSumBuilds[kDispatchSlots];
+
+// The last ten samples of a 40-sample target less two scaled vectors:
+// memory[j] = x[i] -s (hi(L_shl(L_mult(y1[i], gp), 1)) +s hi(L_shl(L_mult(y2[i], gc), 2)))
+// for i = 30 + j: saturating 32-bit products and shifts, hi() the high 16
+// bits, +s and -s saturating 16-bit sums.
+void G729TargetTail(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp, int16_t gc,
+                    int16_t* memory);
+using G729TargetTailFn = void (*)(const int16_t* x, const int16_t* y1, const int16_t* y2,
+                                  int16_t gp, int16_t gc, int16_t* memory);
+extern const G729TargetTailFn kTargetTailBuilds[kDispatchSlots];
+
 G729_DECLARE_DISPATCH(G729MulRound);
 G729_DECLARE_DISPATCH(G729MulConst);
 G729_DECLARE_DISPATCH(G729MulConstInPlace);

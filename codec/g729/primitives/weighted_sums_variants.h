@@ -22,7 +22,11 @@ namespace g729 {
                                      int16_t* out, int32_t length, int32_t shift);                \
   PrimitiveStatus G729WeightedSumRound##S(const int16_t* x, int32_t wx, const int16_t* y,         \
                                           int32_t wy, int16_t* out, int32_t length,               \
-                                          int32_t shift)
+                                          int32_t shift);                                         \
+  void G729PulseResponseSum##S(const int32_t pos[4], const int16_t* code, const int16_t* h,      \
+                               int16_t* y);                                                      \
+  void G729TargetTail##S(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,     \
+                         int16_t gc, int16_t* memory)
 
 G729_DECLARE_WEIGHTED_SUM_VARIANTS(_SSE2);
 G729_DECLARE_WEIGHTED_SUM_VARIANTS(_SSE3);

@@ -105,5 +105,86 @@ TEST(WeightedSumVariants, RoundedSumMatchesGeneric) {
   }
 }
 
+// The response to four signed pulses on exactly sized buffers: every
+// position of each pulse (and positions outside, which are skipped), pulses
+// on one position, full-scale responses that saturate both ways (the order
+// of the saturating steps shows), and random responses.
+TEST(WeightedSumVariants, PulseResponseSumMatchesGeneric) {
+  constexpr int32_t kLen = 40;
+  testing::Random r(37);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t round = 0; round < 300; ++round) {
+      std::vector<int16_t> hv(kLen), cv(kLen);
+      for (int32_t i = 0; i < kLen; ++i) {
+        switch (kind) {
+          case 0: hv[i] = r.Sample(); break;
+          case 1: hv[i] = static_cast<int16_t>(i % 3 == 0 ? -32768 : 32767); break;
+          case 2: hv[i] = static_cast<int16_t>(r.Range(-20000, 20000)); break;
+          default: hv[i] = static_cast<int16_t>(r.Range(-8, 8)); break;
+        }
+        cv[i] = static_cast<int16_t>(r.Range(0, 2) == 0 ? -8192 : (r.Range(0, 1) ? 8191 : 0));
+      }
+      int32_t pos[4];
+      for (int k = 0; k < 4; ++k) {
+        pos[k] = static_cast<int32_t>(round < 40 ? round : r.Range(-3, 43));
+        if (round >= 40 && k == 3 && round % 5 == 0) pos[3] = pos[0];  // two on one position
+      }
+      auto h = Exact(hv), code = Exact(cv);
+      std::unique_ptr<int16_t[]> want(new int16_t[kLen]);
+      G729PulseResponseSum(pos, code.get(), h.get(), want.get());
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        std::unique_ptr<int16_t[]> got(new int16_t[kLen]);
+        std::fill(got.get(), got.get() + kLen, int16_t{7});
+        kPulseResponseSumBuilds[slot](pos, code.get(), h.get(), got.get());
+        ASSERT_EQ(Contents(got.get(), kLen), Contents(want.get(), kLen))
+            << "slot " << slot << " kind " << kind << " round " << round;
+      }
+    }
+  }
+}
+
+// The tail of the target on exactly sized buffers: full-scale samples and
+// gains (the products and both sums saturate, -32768 squared included),
+// gains of either sign, random vectors.
+TEST(WeightedSumVariants, TargetTailMatchesGeneric) {
+  constexpr int32_t kLen = 40;
+  testing::Random r(43);
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  const int16_t gains[] = {-32768, -1, 0, 1, 8192, 16384, 19661, 32767};
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    for (int32_t round = 0; round < 64; ++round) {
+      std::vector<int16_t> xv(kLen), y1v(kLen), y2v(kLen);
+      for (int32_t i = 0; i < kLen; ++i) {
+        if (kind == 0) {
+          xv[i] = r.Sample();
+          y1v[i] = r.Sample();
+          y2v[i] = r.Sample();
+        } else if (kind == 1) {
+          xv[i] = static_cast<int16_t>(i % 2 ? 32767 : -32768);
+          y1v[i] = static_cast<int16_t>(i % 3 ? -32768 : 32767);
+          y2v[i] = static_cast<int16_t>(i % 4 ? -32768 : 32767);
+        } else {
+          xv[i] = static_cast<int16_t>(r.Range(-3000, 3000));
+          y1v[i] = static_cast<int16_t>(r.Range(-3000, 3000));
+          y2v[i] = static_cast<int16_t>(r.Range(-300, 300));
+        }
+      }
+      const int16_t gp = round % 2 ? gains[round / 8] : r.Sample();
+      const int16_t gc = round % 2 ? gains[round % 8] : r.Sample();
+      auto x = Exact(xv), y1 = Exact(y1v), y2 = Exact(y2v);
+      std::unique_ptr<int16_t[]> want(new int16_t[10]);
+      G729TargetTail(x.get(), y1.get(), y2.get(), gp, gc, want.get());
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        std::unique_ptr<int16_t[]> got(new int16_t[10]);
+        std::fill(got.get(), got.get() + 10, int16_t{7});
+        kTargetTailBuilds[slot](x.get(), y1.get(), y2.get(), gp, gc, got.get());
+        ASSERT_EQ(Contents(got.get(), 10), Contents(want.get(), 10))
+            << "slot " << slot << " kind " << kind << " gains " << gp << " " << gc;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace g729

@@ -90,7 +90,33 @@ G729_SIMD_ENTRY void G729_V(G729QuantizeGainKernel)(int32_t gcode0, int32_t cand
   *index2 = static_cast<uint16_t>(cand2 + at % 8);
 }
 
+G729_SIMD_ENTRY void G729_V(G729GainProducts)(const int16_t* y, const int16_t* x, int32_t* energy,
+                                              int32_t* cross) {
+  // Five vectors of eight samples. A pair sum of squares is at most 2^31,
+  // exact as an unsigned 32-bit value; the pair sums of products wrap.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i e64 = zero;
+  __m128i c32 = zero;
+  for (int32_t i = 0; i < kG729SubframeLength; i += 8) {
+    const __m128i yv = Load(y + i);
+    const __m128i sq = _mm_madd_epi16(yv, yv);
+    e64 = _mm_add_epi64(e64, _mm_add_epi64(_mm_unpacklo_epi32(sq, zero), _mm_unpackhi_epi32(sq, zero)));
+    c32 = _mm_add_epi32(c32, _mm_madd_epi16(yv, Load(x + i)));
+  }
+  e64 = _mm_add_epi64(e64, _mm_unpackhi_epi64(e64, e64));
+  c32 = _mm_add_epi32(c32, _mm_shuffle_epi32(c32, _MM_SHUFFLE(1, 0, 3, 2)));
+  c32 = _mm_add_epi32(c32, _mm_shuffle_epi32(c32, _MM_SHUFFLE(2, 3, 0, 1)));
+  int64_t sum = 0;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), e64);
+  *energy = sum > 2147483647 ? 2147483647 : static_cast<int32_t>(sum);
+  *cross = _mm_cvtsi128_si32(c32);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+void G729_V(G729GainProducts)(const int16_t* y, const int16_t* x, int32_t* energy, int32_t* cross) {
+  G729GainProducts(y, x, energy, cross);
+}
 
 void G729_V(G729QuantizeGainKernel)(int32_t gcode0, int32_t cand1, int32_t cand2,
                                     const int16_t* hi, const int16_t* lo, uint16_t* index1,

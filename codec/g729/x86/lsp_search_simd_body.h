@@ -151,9 +151,11 @@ G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count
     G729ChebyshevValues(x, count, f, q, out);
     return;
   }
-  int16_t points[kMost + 4] = {};
+  // Only the lanes past the last point of its group of four need zeros.
+  int16_t points[kMost + 4];
   int16_t values[kMost + 4];
   std::memcpy(points, x, static_cast<size_t>(count) * sizeof(int16_t));
+  for (int32_t j = count; j < ((count + 3) & ~3); ++j) points[j] = 0;
   const __m128i up = _mm_cvtsi32_si128(q + 1);
   const __m128i start = _mm_set1_epi32(static_cast<int32_t>(1u << (q + 15)));
   __m128i term[6];

@@ -177,7 +177,79 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729WeightedSumRound)(const int16_t* x, i
   return StatusOk;
 }
 
+// Each pulse adds or subtracts the response shifted to its position, eight
+// lanes at a time with 16-bit saturation, pulse after pulse as the generic
+// body does. The response is read from a copy that has forty zeros before
+// it, so a block of the output takes the shifted response as one slice
+// (zeros ahead of the pulse, which leave any sum as it is); the five blocks
+// of the sum stay in registers.
+G729_SIMD_ENTRY void G729_V(G729PulseResponseSum)(const int32_t pos[4], const int16_t* code,
+                                                  const int16_t* h, int16_t* y) {
+  constexpr int32_t kLen = 40;
+  constexpr int32_t kBlocks = kLen / 8;
+  alignas(16) int16_t padded[2 * kLen];
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum[kBlocks];
+  for (int32_t b = 0; b < kBlocks; ++b) {
+    Store(padded + 8 * b, zero);
+    Store(padded + kLen + 8 * b, Load(h + 8 * b));
+    sum[b] = zero;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const int32_t p = pos[k];
+    if (p < 0 || p >= kLen) continue;
+    const int16_t* shifted = padded + kLen - p;
+    if (code[p] > 0) {
+      for (int32_t b = 0; b < kBlocks; ++b) sum[b] = _mm_adds_epi16(sum[b], Load(shifted + 8 * b));
+    } else {
+      for (int32_t b = 0; b < kBlocks; ++b) sum[b] = _mm_subs_epi16(sum[b], Load(shifted + 8 * b));
+    }
+  }
+  for (int32_t b = 0; b < kBlocks; ++b) Store(y + 8 * b, sum[b]);
+}
+
+namespace {
+
+// Eight samples of the target less the two scaled vectors. sat32(4 y1 gp)
+// >> 16 is the exact product >> 14 limited to 16 bits (the one product
+// LMult saturates, -32768 squared, limits the same way), likewise
+// sat32(8 y2 gc) >> 16 is the product >> 13 limited.
+inline __m128i TargetEight(const int16_t* x, const int16_t* y1, const int16_t* y2, __m128i gp,
+                           __m128i gc) {
+  const __m128i v1 = Load(y1), v2 = Load(y2);
+  const __m128i l1 = _mm_mullo_epi16(v1, gp), h1 = _mm_mulhi_epi16(v1, gp);
+  const __m128i l2 = _mm_mullo_epi16(v2, gc), h2 = _mm_mulhi_epi16(v2, gc);
+  const __m128i a = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(l1, h1), 14),
+                                    _mm_srai_epi32(_mm_unpackhi_epi16(l1, h1), 14));
+  const __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(l2, h2), 13),
+                                    _mm_srai_epi32(_mm_unpackhi_epi16(l2, h2), 13));
+  return _mm_subs_epi16(Load(x), _mm_adds_epi16(a, b));
+}
+
+}  // namespace
+
+// Samples 30..37 and 32..39: the two overlapping blocks agree where they
+// overlap, so the second store leaves the first's values in place.
+G729_SIMD_ENTRY void G729_V(G729TargetTail)(const int16_t* x, const int16_t* y1, const int16_t* y2,
+                                            int16_t gp, int16_t gc, int16_t* memory) {
+  const __m128i vgp = _mm_set1_epi16(gp), vgc = _mm_set1_epi16(gc);
+  const __m128i first = TargetEight(x + 30, y1 + 30, y2 + 30, vgp, vgc);
+  const __m128i last = TargetEight(x + 32, y1 + 32, y2 + 32, vgp, vgc);
+  Store(memory, first);
+  Store(memory + 2, last);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
+
+void G729_V(G729TargetTail)(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp,
+                            int16_t gc, int16_t* memory) {
+  G729TargetTail(x, y1, y2, gp, gc, memory);
+}
+
+void G729_V(G729PulseResponseSum)(const int32_t pos[4], const int16_t* code, const int16_t* h,
+                                  int16_t* y) {
+  G729PulseResponseSum(pos, code, h, y);
+}
 
 PrimitiveStatus G729_V(G729MulRound)(const int16_t* a, const int16_t* b, int16_t* out,
                                      int32_t length, int32_t shift) {
