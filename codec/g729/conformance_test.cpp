@@ -191,12 +191,23 @@ struct Floor {
 // the recorded gain indices (speech_gb's first two frames encode exactly),
 // and the encoded matches rose from 82 to 85 without and from 400 to 402 with
 // voice-activity detection.
+// When the encoder sharpened its impulse response and its code vector with
+// the decoder's rounding (halves away from zero; it truncated before, so its
+// excitation was not the one the decoder builds), the encoded matches rose
+// from 85 to 86 without voice-activity detection (speech_gb 18 to 20, loud
+// 19 to 20) and stayed at 402 with it (pauses 162 to 163); speech_f and
+// pauses without it fell from 3 to 2 and from 30 to 29, and speech_gb with it
+// from 80 to 79: frames after the first mismatch, which match by chance.
+// When the harmonic post-filter took a third truncated (10922) for the
+// delayed samples of a pitch gain above one and the rest of 1.0 (21846) for
+// the current ones, loud gained 3 decoded frames with and without
+// voice-activity detection (557 to 560 and 637 to 640), no vector losing any.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 18, 88, 42.8, 80, 115, 43.65, 1165, 2, 2},
-    {"speech_f", 3, 6, 43.7, 3, 4, 41.3, 778, 2, 1},
+    {"speech_gb", 20, 88, 42.8, 79, 115, 43.65, 1165, 2, 2},
+    {"speech_f", 2, 6, 43.7, 3, 4, 41.3, 778, 2, 1},
     {"speech_de", 15, 121, 44.65, 84, 126, 45.45, 861, 1, 2},
-    {"pauses", 30, 245, 42.35, 162, 282, 41.9, 3098, 2, 1},
-    {"loud", 19, 95, 45.3, 73, 108, 45.45, 1180, 1, 2},
+    {"pauses", 29, 245, 42.35, 163, 282, 41.9, 3098, 2, 1},
+    {"loud", 20, 98, 45.3, 73, 111, 45.45, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},
 };

@@ -75,19 +75,6 @@ void Synthesize(G729DecoderState* st, const int16_t* a, int32_t s) {
   }
 }
 
-// Pitch sharpening of the fixed code: code[i] += sharp * code[i - t0] from
-// i = t0 on (the sum runs forward, so a delay below 20 feeds sharpened values
-// again), sharp in Q14. Each product is rounded to the nearest integer with
-// halves away from zero, so a pulse of -1.0 gets the mirror image of the
-// contribution of a pulse of +1.0.
-void SharpenCode(int16_t sharp, int32_t t0, int16_t* code) {
-  for (int32_t i = t0; i < kSubframe; ++i) {
-    const int32_t p = static_cast<int32_t>(sharp) * code[i - t0];
-    const int32_t q = p >= 0 ? (p + 8192) >> 14 : -((8192 - p) >> 14);
-    code[i] = AddSat16(code[i], q);
-  }
-}
-
 void Unpack(G729DecoderState* st, const uint8_t* bitstream, int32_t frameType) {
   switch (frameType) {
     case kFrame8k: {
@@ -184,7 +171,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
         w->code[pos[j]] = static_cast<int16_t>(((signs >> j) & 1) ? 8192 : -8192);
       }
     }
-    if (t0 < kSubframe) SharpenCode(st->sharp, t0, w->code);
+    G729SharpenSubframe(st->sharp, t0, w->code);
 
     // Gains.
     int32_t energy = 0;

@@ -264,8 +264,9 @@ int16_t G729TamePitchGain(int16_t gainPitch, int16_t taming) {
 void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t taming,
                       const G729SubframeBuffers& b, int16_t* excSub, int16_t* budget, int32_t s,
                       int16_t* params) {
-  const int16_t sharp15 = static_cast<int16_t>(st->sharp << 1);
-  if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, b.h + t0, kSubframe - t0);
+  // The impulse response and the chosen code vector are sharpened with the
+  // decoder's rounding, so the excitation kept here is the decoder's.
+  G729SharpenSubframe(st->sharp, t0, b.h);
   G729CorrelateTarget_Dispatch(b.h, b.x2, kSubframe, b.dn);
   G729CodebookCorrMatrix_Dispatch(b.h, b.rr);
   G729CodebookIndices cb{0, 0};
@@ -280,7 +281,7 @@ void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t tamin
   for (int32_t i = 0; i < kSubframe; ++i) {
     if (b.code[i] == 8191) b.code[i] = 8192;
   }
-  if (t0 < kSubframe) G729PitchSharpen_Dispatch(sharp15, t0, b.code + t0, kSubframe - t0);
+  G729SharpenSubframe(st->sharp, t0, b.code);
   params[k == 0 ? 5 : 9] = cb.positions;
   params[k == 0 ? 6 : 10] = cb.signs;
 

@@ -31,9 +31,12 @@ bool G729PitchPostFilterWeights(int32_t cor, int32_t ener, int32_t ener0, int32_
   const int32_t en = RoundTo16(WrapShl32(ener, j));
   const int32_t en0 = RoundTo16(WrapShl32(ener0, j));
   if (WrapMul32(2 * cmax, cmax) < WrapMul32(en, en0)) return false;
+  // A pitch gain above one is taken as one: the delayed samples weigh a third
+  // (1/3 truncated in Q15) and the current ones the rest of 1.0, so the two
+  // weights add up to exactly 32768.
   if (cmax > en) {
-    *g0 = 21845;
-    *gain = 10923;
+    *g0 = 21846;
+    *gain = 10922;
     return true;
   }
   const int32_t q = cmax >> 2;

@@ -201,10 +201,29 @@ TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneUsesTheFixedWeights) {
   for (int i = 0; i < 40; ++i) r.x()[i] = 2000;
   std::array<int16_t, 40> y{};
   // Every lag of 57..63 correlates equally: the smallest wins; the present is
-  // twice the past, so the weights are 21845 and 10923:
-  // (2000 * 21845 + 1000 * 10923 + 2^14) >> 15 = 1667.
+  // twice the past, so the weights are 21846 and 10922 (1/3 truncated, the
+  // two adding up to 1.0): (2000 * 21846 + 1000 * 10922 + 2^14) >> 15 = 1667.
   G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
   for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 1667) << i;
+}
+
+TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneWeighsTheDelayedSamplesAThird) {
+  // The present x and the past p (both constant, the past smaller so the
+  // gain is above one); with weights of 21845 and 10923 each output would be
+  // one unit nearer zero.
+  struct Case {
+    int16_t present, past, expected;
+  };
+  // (x * 21846 + p * 10922 + 2^14) >> 15
+  const Case cases[] = {{20000, 9000, 16334}, {-20000, -9000, -16334}, {32767, 16, 21851}};
+  for (const Case& c : cases) {
+    Residual r;
+    for (int i = -143; i < 0; ++i) r.x()[i] = c.past;
+    for (int i = 0; i < 40; ++i) r.x()[i] = c.present;
+    std::array<int16_t, 40> y{};
+    G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], c.expected) << c.present << " " << c.past << " " << i;
+  }
 }
 
 TEST(LongTermPostFilterReducedKernel, EqualPastAndPresentMixAboutAThird) {

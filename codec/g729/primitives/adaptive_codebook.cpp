@@ -151,6 +151,16 @@ PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t 
   return StatusOk;
 }
 
+void G729SharpenSubframe(int16_t sharp, int32_t lag, int16_t* v) {
+  constexpr int32_t kLength = 40;
+  if (lag <= 0) return;
+  for (int32_t i = lag; i < kLength; ++i) {
+    const int32_t p = static_cast<int32_t>(sharp) * v[i - lag];
+    const int32_t q = p >= 0 ? (p + 8192) >> 14 : -((8192 - p) >> 14);
+    v[i] = AddSat16(v[i], q);
+  }
+}
+
 G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,
                   G729DecodeAdaptiveVector_SSE2, G729DecodeAdaptiveVector_SSE3,
                   G729DecodeAdaptiveVector_SSSE3, G729DecodeAdaptiveVector_SSE41,

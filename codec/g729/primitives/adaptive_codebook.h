@@ -46,6 +46,16 @@ PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* 
 // elements), else 0.
 PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t count);
 
+// Pitch sharpening of a 40-sample code vector or impulse response as the
+// codec runs it: v[i] = sat16(v[i] + round(sharp * v[i - lag] / 2^14)) for
+// i = lag..39 in order (sharp in Q14), each product rounded to the nearest
+// integer with halves away from zero, so a negative sample gets the mirror
+// image of the contribution of its positive twin. A lag of 40 or more
+// changes nothing; a lag below 20 feeds already sharpened samples again.
+// The encoder and the decoder both call it, so that the excitation the
+// encoder keeps is the one the decoder builds.
+void G729SharpenSubframe(int16_t sharp, int32_t lag, int16_t* v);
+
 G729_DECLARE_DISPATCH(G729DecodeAdaptiveVector);
 G729_DECLARE_DISPATCH(G729PitchGainConv);
 G729_DECLARE_DISPATCH(G729PitchGainSyn);

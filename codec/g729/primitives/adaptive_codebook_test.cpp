@@ -186,6 +186,46 @@ TEST(PitchSharpenTest, SaturatesAndChecksArguments) {
   for (int16_t s : c) EXPECT_EQ(s, kCanary);
 }
 
+struct SharpenSubframeCase {
+  const char* name;
+  int16_t sharp;  // Q14
+  int32_t lag;
+  int16_t first;  // v[0]; the other samples start at 0
+  int16_t atLag;  // expected v[lag]
+  int16_t atTwiceLag;  // expected v[2 * lag] when it is inside the subframe
+};
+
+TEST(SharpenSubframeTest, RoundsEachProductHalvesAwayFromZero) {
+  const SharpenSubframeCase cases[] = {
+      {"plain", 13107, 25, 8192, 6554, 0},        // 6553.5 rounds up
+      {"half up", 8192, 30, 3, 2, 0},             // 1.5 rounds to 2
+      {"half down mirrors", 8192, 30, -3, -2, 0},  // -1.5 rounds to -2, not -1
+      {"minus a half", 8192, 30, -1, -1, 0},      // -0.5 rounds to -1
+      {"feeds itself", 16384, 18, 1000, 1000, 1000},
+      {"saturates", 32767, 20, -32768, -32768, 0},  // -65534 clips
+  };
+  for (const SharpenSubframeCase& c : cases) {
+    int16_t v[40] = {};
+    v[0] = c.first;
+    G729SharpenSubframe(c.sharp, c.lag, v);
+    EXPECT_EQ(v[0], c.first) << c.name;
+    EXPECT_EQ(v[c.lag], c.atLag) << c.name;
+    if (2 * c.lag < 40) EXPECT_EQ(v[2 * c.lag], c.atTwiceLag) << c.name;
+    for (int32_t i = 1; i < 40; ++i) {
+      if (i != c.lag && i != 2 * c.lag) EXPECT_EQ(v[i], 0) << c.name << " at " << i;
+    }
+  }
+}
+
+TEST(SharpenSubframeTest, LagOfASubframeOrMoreChangesNothing) {
+  for (int32_t lag : {40, 41, 143}) {
+    int16_t v[40];
+    for (int i = 0; i < 40; ++i) v[i] = static_cast<int16_t>(100 * i - 2000);
+    G729SharpenSubframe(16384, lag, v);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(v[i], 100 * i - 2000) << lag;
+  }
+}
+
 struct PitchGainCase {
   const char* name;
   int16_t v, x;  // constant vector and target (y = v with a unit response)
