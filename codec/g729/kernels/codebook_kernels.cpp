@@ -261,6 +261,11 @@ void G729FixedCodebookSearchReducedKernelWith(const int16_t* d, int32_t* rr, int
     }
   }
 
+  G729ReducedSearchWriteCode(sign, p0, p1, p2, p3, t3, code, indices);
+}
+
+void G729ReducedSearchWriteCode(const int32_t* sign, int32_t p0, int32_t p1, int32_t p2, int32_t p3,
+                                int32_t t3, int16_t* code, G729CodebookIndices* indices) {
   for (int32_t i = 0; i < kPositions; ++i) code[i] = 0;
   const int32_t pos[4] = {5 * p0, 5 * p1 + 1, 5 * p2 + 2, 5 * p3 + t3};
   const int32_t ent[4] = {p0, 8 + p1, 16 + p2, 8 * t3 + p3};

@@ -39,6 +39,12 @@ void G729SignCorrectRr(const int32_t* sign, const int32_t* signInv, int32_t* rrC
 void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t* code,
                                           G729CodebookIndices* indices);
 
+// The reduced search's result from its chosen pulses: p0..p2 on tracks 0..2,
+// p3 on track t3 (3 or 4), each with its sign from sign[] (entry 8t + k);
+// writes the code vector and the codebook words.
+void G729ReducedSearchWriteCode(const int32_t* sign, int32_t p0, int32_t p1, int32_t p2, int32_t p3,
+                                int32_t t3, int16_t* code, G729CodebookIndices* indices);
+
 // The reduced search with the given sign folding (a build of G729SignCorrectRr)
 // and block scan (a build of G729ReducedBlockScan); the processor variants
 // pass the builds of their level.

@@ -193,17 +193,21 @@ G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearch, 6) {
   ctx.Record(rr->value, kG729CorrelationMatrixSize);
 }
 
+// Runs the reduced search in the case's slot and records what it wrote.
+void RunReducedSearch(testing::CaseContext& ctx, int16_t* d, G729CorrelationMatrix* rr) {
+  int16_t* code = ctx.Output(40);
+  G729CodebookIndices idx{0x5A5A, 0x5A5A};
+  ctx.RecordStatus(G729FixedCodebookSearchReduced_Dispatch.CallSlot(ctx.slot(), d, rr, code, &idx));
+  ctx.Record(code, 40);
+  ctx.RecordValue(idx);
+  ctx.Record(rr->value, kG729CorrelationMatrixSize);
+}
+
 G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearchReduced, 6) {
   int16_t* d = nullptr;
   auto rr = std::make_unique<G729CorrelationMatrix>();
   CodebookInputs(ctx, &d, rr.get());
-  int16_t* code = ctx.Output(40);
-  G729CodebookIndices idx{0x5A5A, 0x5A5A};
-  ctx.RecordStatus(
-      G729FixedCodebookSearchReduced_Dispatch.CallSlot(ctx.slot(), d, rr.get(), code, &idx));
-  ctx.Record(code, 40);
-  ctx.RecordValue(idx);
-  ctx.Record(rr->value, kG729CorrelationMatrixSize);
+  RunReducedSearch(ctx, d, rr.get());
 }
 
 // The reduced search on many filter-like inputs: responses that decay, and
@@ -218,13 +222,7 @@ G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearchReducedManyTargets, 48) {
   auto rr = std::make_unique<G729CorrelationMatrix>();
   G729CorrelateTarget(h, x, 40, d);
   G729CodebookCorrMatrix(h, rr.get());
-  int16_t* code = ctx.Output(40);
-  G729CodebookIndices idx{0x5A5A, 0x5A5A};
-  ctx.RecordStatus(
-      G729FixedCodebookSearchReduced_Dispatch.CallSlot(ctx.slot(), d, rr.get(), code, &idx));
-  ctx.Record(code, 40);
-  ctx.RecordValue(idx);
-  ctx.Record(rr->value, kG729CorrelationMatrixSize);
+  RunReducedSearch(ctx, d, rr.get());
 }
 
 G729_EQUIVALENCE_CASE(G729QuantizeGain) {

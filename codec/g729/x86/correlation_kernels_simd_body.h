@@ -386,6 +386,20 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
   int32_t p0 = 0, p1 = 1, p2 = 2, p3 = 3, t3 = 3;
   int32_t pairSum = 0, pairEnergy = 1, x = 0, y = 0;
   const __m128i two = _mm_set1_epi32(2);
+  // One start of a pair stage: the start's eight cross terms (c0, c1) with the
+  // other track's diagonal (d0, d1) and magnitudes (a0, a1).
+  const auto pairStart = [&](int32_t track, int32_t mi, __m128i c0, __m128i c1, __m128i d0, __m128i d1,
+                             __m128i a0, __m128i a1, int32_t* sqL, int32_t* enL) {
+    const __m128i base = _mm_add_epi32(_mm_set1_epi32(diag(track, mi)), two);
+    const __m128i e0 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), d0);
+    const __m128i e1 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), d1);
+    const __m128i a = _mm_set1_epi32(A(track, mi));
+    int32_t k;
+    if (PairStart(e0, e1, _mm_add_epi32(a, a0), _mm_add_epi32(a, a1), sqL, enL, &pairSum, &pairEnergy, &k)) {
+      x = mi;
+      y = k;
+    }
+  };
 
   for (int32_t t = 3; t <= 4; ++t) {
     // Pair stage over tracks 2 (start) and t: the cross row of the start.
@@ -397,17 +411,7 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
       const int32_t starts[2] = {first[2], second[2]};
       for (int32_t mi : starts) {
         const int32_t* row = rr + 40 + 64 * kSearchBlockOf[2][t] + 8 * mi;
-        const __m128i c0 = Load32(row), c1 = Load32(row + 4);
-        const __m128i base = _mm_add_epi32(_mm_set1_epi32(diag(2, mi)), two);
-        const __m128i e0 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), dt0);
-        const __m128i e1 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), dt1);
-        const __m128i a = _mm_set1_epi32(A(2, mi));
-        int32_t k;
-        if (PairStart(e0, e1, _mm_add_epi32(a, at0), _mm_add_epi32(a, at1), &sqL, &enL, &pairSum,
-                      &pairEnergy, &k)) {
-          x = mi;
-          y = k;
-        }
+        pairStart(2, mi, Load32(row), Load32(row + 4), dt0, dt1, at0, at1, &sqL, &enL);
       }
     }
     // Block stage, outer track 0, inner track 1.
@@ -444,18 +448,9 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
       const int32_t starts[2] = {first[t], second[t]};
       for (int32_t mi : starts) {
         const int32_t* column = rr + 40 + 64 * kSearchBlockOf[0][t] + mi;
-        const __m128i c0 = _mm_setr_epi32(column[0], column[8], column[16], column[24]);
-        const __m128i c1 = _mm_setr_epi32(column[32], column[40], column[48], column[56]);
-        const __m128i base = _mm_add_epi32(_mm_set1_epi32(diag(t, mi)), two);
-        const __m128i e0 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), d00);
-        const __m128i e1 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), d01);
-        const __m128i a = _mm_set1_epi32(A(t, mi));
-        int32_t k;
-        if (PairStart(e0, e1, _mm_add_epi32(a00, a), _mm_add_epi32(a01, a), &sqL, &enL, &pairSum,
-                      &pairEnergy, &k)) {
-          x = mi;
-          y = k;
-        }
+        pairStart(t, mi, _mm_setr_epi32(column[0], column[8], column[16], column[24]),
+                  _mm_setr_epi32(column[32], column[40], column[48], column[56]), d00, d01, a00, a01, &sqL,
+                  &enL);
       }
     }
     // Block stage, outer track 1, inner track 2.
@@ -485,16 +480,7 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
     }
   }
 
-  std::memset(code, 0, sizeof(int16_t) * 40);
-  const int32_t pos[4] = {5 * p0, 5 * p1 + 1, 5 * p2 + 2, 5 * p3 + t3};
-  const int32_t ent[4] = {p0, 8 + p1, 16 + p2, 8 * t3 + p3};
-  int32_t signs = 0;
-  for (int32_t i = 0; i < 4; ++i) {
-    code[pos[i]] = static_cast<int16_t>(sign[ent[i]] >> 2);
-    if (sign[ent[i]] > 0) signs |= 1 << i;
-  }
-  indices->signs = static_cast<int16_t>(signs);
-  indices->positions = static_cast<int16_t>(p0 + 8 * p1 + 64 * p2 + 512 * (2 * p3 + t3 - 3));
+  G729ReducedSearchWriteCode(sign, p0, p1, p2, p3, t3, code, indices);
 }
 
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
