@@ -37,7 +37,6 @@
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
 #include "ui/tree_draw.h"
-#include "ui/tree_items.h"
 #include "ui/window_skin_class.h"
 #include "ui/window_utils.h"
 
@@ -1089,12 +1088,11 @@ void CVYNBehavior::ReloadWindowStyles(IDispatch* element) {
   if (!window_ || !IsWindow(window_)) return;
   if (kind_ == kKindTreeView) {
     ReadTreeStyles(element, window_);
-    // A style change may have given the tree a new tooltip.
-    TreeViewSubclassChildren(window_);
+  } else if (kind_ == kKindHeader) {
+    ReadHeaderStyles(element, window_);
+  } else {
     return;
   }
-  if (kind_ != kKindHeader) return;
-  ReadHeaderStyles(element, window_);
   EnumChildWindows(window_, SubclassChildWindows, 0);
 }
 

@@ -479,9 +479,7 @@ LRESULT CALLBACK ListSubclassProc(HWND list, UINT message, WPARAM wparam, LPARAM
   }
   const LRESULT answer = previous ? CallWindowProcA(previous, list, message, wparam, lparam)
                                   : DefWindowProcA(list, message, wparam, lparam);
-  // The page's focus follows the keyboard into the list (the container's
-  // subclassing does it when the list has one).
-  if (message == WM_SETFOCUS && GetFocus() == list && !VYNGetWindowParamRecord(list)) FocusBehaviorElement(list);
+  if (message == WM_SETFOCUS) BehaviorControlGotFocus(list);
   return answer;
 }
 

@@ -692,9 +692,7 @@ LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
                             : DefWindowProcA(tree, message, wparam, lparam);
   if (message == WM_PAINT) RelatedScrollFollow(tree);
-  // The page's focus follows the keyboard into the tree (the container's
-  // subclassing does it when the tree has one).
-  if (message == WM_SETFOCUS && GetFocus() == tree && !VYNGetWindowParamRecord(tree)) FocusBehaviorElement(tree);
+  if (message == WM_SETFOCUS) BehaviorControlGotFocus(tree);
   if (part > 0) {
     ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
                   nullptr);
@@ -779,7 +777,7 @@ HWND TreeViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   }
   SetPropA(tree, kPropTreePrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeSubclassProc))));
-  TreeViewSubclassChildren(tree);
+  EnumChildWindows(tree, SubclassChildWindows, 0);
   TreeViewResetAndSubclass(tree);
   return tree;
 }

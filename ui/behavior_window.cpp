@@ -191,6 +191,10 @@ bool FocusBehaviorElement(HWND window) {
   return asked;
 }
 
+void BehaviorControlGotFocus(HWND control) {
+  if (GetFocus() == control && !VYNGetWindowParamRecord(control)) FocusBehaviorElement(control);
+}
+
 void BehaviorWindowTakeKeyboard(HWND window) {
   if (!window) return;
   ++g_movingElementFocus;

@@ -65,6 +65,10 @@ int SetPaintDisabled(HWND window, bool flag);
 // took the keyboard from gets it back. Runs on the window's thread; true
 // when the element was asked to take the focus.
 bool FocusBehaviorElement(HWND window);
+// A behaviour control's own window procedure calls this after WM_SETFOCUS:
+// the page's focus follows the keyboard into the control, unless the
+// container's subclassing of the control (ChildSubclassProc) does it.
+void BehaviorControlGotFocus(HWND control);
 // The behaviour's window takes the keyboard (its text selected) for its
 // element's focus event, without the window focusing the element again.
 void BehaviorWindowTakeKeyboard(HWND window);

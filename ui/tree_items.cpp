@@ -214,14 +214,9 @@ BOOL TreeViewReset(HWND tree) {
   return deleted;
 }
 
-void TreeViewSubclassChildren(HWND tree) {
-  if (!tree) return;
-  EnumChildWindows(tree, SubclassChildWindows, 0);
-}
-
 BOOL TreeViewResetAndSubclass(HWND tree) {
   BOOL deleted = TreeViewReset(tree);
-  TreeViewSubclassChildren(tree);
+  if (tree) EnumChildWindows(tree, SubclassChildWindows, 0);
   return deleted;
 }
 

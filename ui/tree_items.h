@@ -79,10 +79,8 @@ void VariantListClear(KeyedList* list);
 // Deletes every item (their records go with the deletion notifications), sets the base item height to
 // 1, and inserts the hidden root and spacer items. The delete result.
 BOOL TreeViewReset(HWND tree);
-// Subclasses the tree's own child windows (a label's edit box ...) for the
-// container; windows already subclassed are left as they are.
-void TreeViewSubclassChildren(HWND tree);
-// The reset, then TreeViewSubclassChildren.
+// The same, then the tree's own child windows (a label's edit box ...) are
+// subclassed again for the container (SubclassChildWindows).
 BOOL TreeViewResetAndSubclass(HWND tree);
 // The tree takes the record (it is freed with the item). The new item, or
 // null (the record is then freed). A null parent or TVI_ROOT means the
