@@ -86,6 +86,10 @@ PrimitiveStatus G729LsfToLspKernel(const int16_t* slope, int32_t shift, const in
 
 // ---- LSP quantiser steps -------------------------------------------------------------
 
+// LSP to LSF as the quantiser searches it: the arc cosine of each LSP rounded
+// to the nearest Q13 step (the recorded bitstreams are chosen from these
+// frequencies; the table conversion lies up to ten steps off).
+void G729LspToLsfForSearch(const int16_t* lsp, int16_t* lsf);
 // Distance weights of an LSF vector (Q11 from the neighbour gaps, x1.2 on
 // elements 4 and 5, normalised so that the largest lies in 16384..32767).
 void G729LspQuantStep(const int16_t* lsf, int16_t* w);

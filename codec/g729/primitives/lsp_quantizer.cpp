@@ -10,17 +10,16 @@
 
 namespace g729 {
 
-namespace {
-
-// LSP to LSF for the search: the arc cosine rounded to the nearest Q13
-// step. The bitstreams of the recorded vectors are chosen from these exact
-// frequencies; the table with its linear segments lies up to about ten
-// steps off and picks other indices.
-void ToLsf(const int16_t* lsp, int16_t* lsf) {
+// The bitstreams of the recorded vectors are chosen from the exact
+// frequencies; the table with its linear segments picks other indices.
+void G729LspToLsfForSearch(const int16_t* lsp, int16_t* lsf) {
   for (int32_t i = 0; i < kLpcOrder; ++i) {
     lsf[i] = static_cast<int16_t>(std::lround(std::acos(lsp[i] / 32768.0) * 8192.0));
   }
 }
+
+namespace {
+
 void Pack(const G729LspIndices& idx, int16_t* packed) {
   packed[0] = static_cast<int16_t>(idx.predictor * 128 + idx.first);
   packed[1] = static_cast<int16_t>(idx.lower * 32 + idx.upper);
@@ -34,7 +33,7 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
     return StatusNullPointer;
   }
   int16_t lsf[kLpcOrder];
-  ToLsf(lsp, lsf);
+  G729LspToLsfForSearch(lsp, lsf);
   G729LspIndices idx;
   int16_t lsfq[kLpcOrder];
   // Stability warnings are absorbed.
@@ -51,7 +50,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
   if (lspq == nullptr || packed == nullptr) return StatusNullPointer;
   if (residual == nullptr) return StatusNullPointer;
   int16_t lsf[kLpcOrder];
-  ToLsf(lsp, lsf);
+  G729LspToLsfForSearch(lsp, lsf);
   G729LspIndices idx;
   G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx,
                             kLspStage2SearchBuilds[kSlot]);

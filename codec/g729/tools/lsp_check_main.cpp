@@ -6,7 +6,7 @@
 // the chosen indices are compared with the recorded ones. The predictor
 // memory then follows the recorded indices, so one differing frame does not
 // spoil the next.
-//   g729_lsp_check [--detail N] [--rows] <vector folder> <name>
+//   g729_lsp_check [--detail N] [--rows] [--stages] <vector folder> <name>
 // reads <name>.pcm and <name>.a.bit (voice-activity detection off). Prints
 // the frames whose indices differ (recorded/ours: predictor set and first
 // stage, lower and upper second stage) with the weighted distances of both
@@ -18,6 +18,14 @@
 // ("taken"). The first-stage rows count only frames whose predictor set
 // agrees, the second-stage rows those whose first stage agrees too. A row whose values are wrong shows as one that is
 // missed (or taken) far more often than the others of its codebook.
+// --stages ends with the agreement of each step taken alone, every step fed
+// with the recorded choices of the steps before it: the first stage under
+// the recorded predictor set, the two second-stage halves under the recorded
+// set and first stage, and the choice of the set when the recorded set's
+// candidate is the recorded one (the other set's is ours). The same counts
+// follow for the frames whose filter is flat (silent input: the LSF are then
+// known exactly, so what differs there lies in the quantiser or its memory).
+// The LSF are those the encoder's search uses (G729LspToLsfForSearch).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,15 +93,71 @@ int32_t Distance(const G729LspIndices& idx, const int16_t* lsf, const int16_t* w
   return d;
 }
 
+// Agreement of each quantiser step with the recording, every step given the
+// recorded choices before it.
+struct StageCounts {
+  long frames = 0, all = 0, first = 0, lower = 0, upper = 0, halves = 0, predictor = 0;
+  void Add(const int16_t* lsf, const int16_t* w, const G729LsfPredictorMemory& memory,
+           const G729LspIndices& recorded, const G729LspIndices& ours) {
+    ++frames;
+    all += ours.predictor == recorded.predictor && ours.first == recorded.first &&
+           ours.lower == recorded.lower && ours.upper == recorded.upper;
+    int16_t target[kLspPredictorSets][kLpcOrder];
+    for (int32_t p = 0; p < kLspPredictorSets; ++p) {
+      G729LspMaPredict(lsf, target[p], G729LspMaPredictor[p], memory.rows,
+                       G729LspMaPredictorSumInverse[p]);
+    }
+    const int32_t p = recorded.predictor;
+    int16_t row = 0;
+    G729LspStage1Search(target[p], &row);
+    first += row == recorded.first;
+    int16_t lo = 0, up = 0;
+    G729LspStage2Search(target[p], w, recorded.first, &lo, &up);
+    lower += lo == recorded.lower;
+    upper += up == recorded.upper;
+    halves += lo == recorded.lower && up == recorded.upper;
+    // The other set's candidate as our search builds it.
+    const int32_t q = 1 - p;
+    G729LspIndices other{static_cast<int16_t>(q), 0, 0, 0};
+    G729LspStage1Search(target[q], &other.first);
+    G729LspStage2Search(target[q], w, other.first, &other.lower, &other.upper);
+    int32_t d[kLspPredictorSets];
+    for (const G729LspIndices& c : {recorded, other}) {
+      int16_t v[kLpcOrder];
+      G729LspCodebookVector(c.first, c.lower, c.upper, v);
+      G729LspWeightedDistance(w, v, &d[c.predictor], target[c.predictor],
+                              G729LspMaPredictorSum[c.predictor]);
+    }
+    predictor += (d[1] < d[0] ? 1 : 0) == p;
+  }
+  void Print(const char* name) const {
+    std::printf("%s: %ld frames, all four indices %ld; given the recording's earlier choices: "
+                "first stage %ld, lower %ld, upper %ld, both halves %ld, predictor set %ld\n",
+                name, frames, all, first, lower, upper, halves, predictor);
+  }
+};
+
+bool Flat(const int16_t* lpc) {
+  if (lpc[0] != 4096) return false;
+  for (int32_t j = 1; j <= kLpcOrder; ++j) {
+    if (lpc[j] != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int32_t argi = 1;
   long detail = -1;
   bool rows = false;
+  bool stages = false;
   while (argi < argc && std::string(argv[argi]).rfind("--", 0) == 0) {
     const std::string option = argv[argi];
-    if (option == "--rows") {
+    if (option == "--stages") {
+      stages = true;
+      argi += 1;
+    } else if (option == "--rows") {
       rows = true;
       argi += 1;
     } else if (option == "--detail" && argi + 1 < argc) {
@@ -104,7 +168,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - argi != 2) {
-    std::fprintf(stderr, "usage: %s [--detail N] [--rows] <vector folder> <name>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--detail N] [--rows] [--stages] <vector folder> <name>\n", argv[0]);
     return 2;
   }
   const std::string base = std::string(argv[argi]) + "/" + argv[argi + 1];
@@ -128,6 +192,7 @@ int main(int argc, char** argv) {
   size_t differing = 0;
   RowCounts first(kLspCodebook1Size), lower(kLspCodebook2Size), upper(kLspCodebook2Size);
   size_t otherPredictor = 0;
+  StageCounts every, flat;
   for (size_t f = 0; f < frames; ++f) {
     for (int32_t i = 0; i < kWindow - kFrame; ++i) speech[i] = speech[i + kFrame];
     for (int32_t i = 0; i < kFrame; ++i) {
@@ -157,7 +222,7 @@ int main(int argc, char** argv) {
     for (int32_t j = 0; j < kLpcOrder; ++j) prevLsp[j] = lsp[j];
 
     int16_t lsf[kLpcOrder];
-    G729LspToLsf(lsp, lsf);
+    G729LspToLsfForSearch(lsp, lsf);
     int16_t w[kLpcOrder];
     G729LspQuantStep(lsf, w);
     G729LspIndices ours;
@@ -166,6 +231,8 @@ int main(int argc, char** argv) {
     int16_t params[kSpeechParamCount];
     G729UnpackSpeech(bits.data() + f * kSpeechFrameBytes, params);
     const G729LspIndices recorded = Unpacked(params);
+    every.Add(lsf, w, memory, recorded, ours);
+    if (Flat(lpc)) flat.Add(lsf, w, memory, recorded, ours);
     const bool same = ours.predictor == recorded.predictor && ours.first == recorded.first &&
                       ours.lower == recorded.lower && ours.upper == recorded.upper;
     if (ours.predictor != recorded.predictor) {
@@ -206,6 +273,10 @@ int main(int argc, char** argv) {
     first.Print("first-stage");
     lower.Print("lower second-stage");
     upper.Print("upper second-stage");
+  }
+  if (stages) {
+    every.Print("every frame");
+    flat.Print("flat filter");
   }
   return 0;
 }
