@@ -112,84 +112,6 @@ inline int32_t ShlSat(int32_t v, int32_t s) {
 // Keeps the elements at even positions of a block (odd lanes zero).
 inline __m128i EvenMask() { return _mm_set1_epi32(0x0000FFFF); }
 
-// Where the running sum of distance d after k + 1 products goes in the
-// 616-entry matrix: positions q = 39 - k and p = q - d; the diagonal entry of
-// p for d = 0, the cross-block entry for positions on different tracks whose
-// pair has a block, else -1 (not stored).
-struct MatrixPlaces {
-  int16_t at[40][40];
-};
-constexpr MatrixPlaces BuildMatrixPlaces() {
-  constexpr int32_t kBlock[5][5] = {{-1, 0, 1, 2, 3},
-                                    {-1, -1, 4, 5, 6},
-                                    {-1, -1, -1, 7, 8},
-                                    {-1, -1, -1, -1, -1},
-                                    {-1, -1, -1, -1, -1}};
-  MatrixPlaces m{};
-  for (int32_t d = 0; d < 40; ++d) {
-    for (int32_t k = 0; k < 40; ++k) {
-      int32_t place = -1;
-      if (k + d < 40) {
-        const int32_t q = 39 - k;
-        const int32_t p = q - d;
-        const int32_t tp = p % 5, tq = q % 5;
-        if (d == 0) {
-          place = 8 * tp + p / 5;
-        } else if (tp != tq) {
-          const int32_t a = tp < tq ? tp : tq;
-          const int32_t b = tp < tq ? tq : tp;
-          const int32_t block = kBlock[a][b];
-          if (block >= 0) {
-            const int32_t row = (tp == a ? p : q) / 5;
-            const int32_t col = (tp == a ? q : p) / 5;
-            place = 40 + 64 * block + 8 * row + col;
-          }
-        }
-      }
-      m.at[d][k] = static_cast<int16_t>(place);
-    }
-  }
-  return m;
-}
-constexpr MatrixPlaces kMatrixPlaces = BuildMatrixPlaces();
-
-// The same places as one list of (running sum 40 k + d, matrix entry) pairs:
-// the 616 matrix entries and where each comes from.
-struct MatrixMoves {
-  int16_t from[616];
-  int16_t to[616];
-  int32_t count;
-};
-constexpr MatrixMoves BuildMatrixMoves() {
-  MatrixMoves m{};
-  int32_t i = 0;
-  for (int32_t d = 0; d < 40; ++d) {
-    for (int32_t k = 0; k < 40; ++k) {
-      if (kMatrixPlaces.at[d][k] >= 0 && i < 616) {
-        m.from[i] = static_cast<int16_t>(40 * k + d);
-        m.to[i] = kMatrixPlaces.at[d][k];
-        ++i;
-      }
-    }
-  }
-  m.count = i;
-  return m;
-}
-constexpr MatrixMoves kMatrixMoves = BuildMatrixMoves();
-static_assert(kMatrixMoves.count == 616, "every matrix entry has one place");
-
-// The running sum of every matrix entry, in entry order (the moves turned
-// around), so that the entries are written in order, four at a time.
-struct MatrixSources {
-  int16_t of[616];
-};
-constexpr MatrixSources BuildMatrixSources() {
-  MatrixSources m{};
-  for (int32_t i = 0; i < 616; ++i) m.of[kMatrixMoves.to[i]] = kMatrixMoves.from[i];
-  return m;
-}
-constexpr MatrixSources kMatrixSources = BuildMatrixSources();
-
 // Low 16 bits of each 32-bit lane of lo (lanes 0..3) and hi (4..7), as eight
 // signed 16-bit lanes.
 inline __m128i Low16Of(__m128i lo, __m128i hi) {
@@ -682,32 +604,93 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int
   return StatusOk;
 }
 
-G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
-  // Running sums (modulo 2^32) of h[k] * h[k + d], eight diagonals at a
-  // time: lane l of a step adds h[k] * h[k + d0 + l] (zeros past the end),
-  // and the sums after step k are kept at 40 k + d. One pass then writes
-  // the matrix in order, each entry from its running sum.
-  int16_t padded[40 + 8] = {};
-  std::memcpy(padded, h, 40 * sizeof(int16_t));
-  int32_t sums[40 * 40];
-  for (int32_t d0 = 0; d0 < 40; d0 += 8) {
-    __m128i lo = _mm_setzero_si128(), hi = lo;
-    for (int32_t k = 0; k < 40 - d0; ++k) {
-      const __m128i v = Load(padded + k + d0);
-      const __m128i tap = _mm_set1_epi16(h[k]);
-      const __m128i pl = _mm_mullo_epi16(v, tap);
-      const __m128i ph = _mm_mulhi_epi16(v, tap);
-      lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(pl, ph));
-      hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(pl, ph));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0), lo);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 40 * k + d0 + 4), hi);
+namespace {
+
+// The cross blocks whose rows lie on track A (see the matrix kernel below):
+// rows from the last up, every block of the row track at once.
+template <int32_t A>
+inline void CrossBlockRows(const int16_t* g, const __m128i (*pairs)[2], int32_t* rr) {
+  constexpr int32_t kBlocks = 4 - A;                       // column tracks A + 1 .. 4
+  constexpr int32_t kFirstBlock = A == 0 ? 0 : (A == 1 ? 4 : 7);
+  __m128i lo[kBlocks], hi[kBlocks];
+  for (int32_t j = 0; j < kBlocks; ++j) lo[j] = hi[j] = _mm_setzero_si128();
+  for (int32_t i = 7; i >= 0; --i) {
+    const int32_t p = 5 * i + A;
+    int32_t w0, w2;
+    std::memcpy(&w0, g + p, sizeof w0);      // g[p], g[p + 1]
+    std::memcpy(&w2, g + p + 2, sizeof w2);  // g[p + 2], g[p + 3]
+    const __m128i t0 = _mm_set1_epi32(w0), t2 = _mm_set1_epi32(w2);
+    const __m128i t4 = _mm_set1_epi32(static_cast<uint16_t>(g[p + 4]));  // g[p + 4], 0
+    for (int32_t j = 0; j < kBlocks; ++j) {
+      const int32_t b = A + 1 + j;
+      __m128i five[2];
+      for (int32_t half = 0; half < 2; ++half) {
+        five[half] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(pairs[b][half], t0),
+                                                 _mm_madd_epi16(pairs[b + 2][half], t2)),
+                                   _mm_madd_epi16(pairs[b + 4][half], t4));
+      }
+      // The row below, one column to the left (column 8 is past the end: 0).
+#if G729_SIMD_LEVEL >= 3
+      const __m128i movedLo = _mm_alignr_epi8(hi[j], lo[j], 4);
+#else
+      const __m128i movedLo = _mm_or_si128(_mm_srli_si128(lo[j], 4), _mm_slli_si128(hi[j], 12));
+#endif
+      const __m128i movedHi = _mm_srli_si128(hi[j], 4);
+      lo[j] = _mm_add_epi32(movedLo, five[0]);
+      hi[j] = _mm_add_epi32(movedHi, five[1]);
+      int32_t* row = rr + 40 + 64 * (kFirstBlock + j) + 8 * i;
+      Store(row, lo[j]);
+      Store(row + 4, hi[j]);
     }
   }
-  const int16_t* of = kMatrixSources.of;
-  for (int32_t i = 0; i < 616; i += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(rr + i),
-                     _mm_setr_epi32(sums[of[i]], sums[of[i + 1]], sums[of[i + 2]], sums[of[i + 3]]));
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729CodebookCorrMatrixKernel)(const int16_t* h, int32_t* rr) {
+  // With g the response reversed (g[n] = h[39 - n], zeros past 39), the entry
+  // of positions p and q is R(p, q) = sum_{n >= 0} g[p + n] g[q + n], so it
+  // differs from the entry of p + 5 and q + 5 by five products only:
+  //   R(p, q) = R(p + 5, q + 5) + sum_{t < 5} g[p + t] g[q + t].
+  // So a row of a cross block (row track a, column track b) is the row below
+  // it moved one column to the left, plus those five products for its eight
+  // columns; the rows are built from the last one up, each in one pass of
+  // multiply-adds and written whole. All sums wrap modulo 2^32 as the
+  // generic kernel's do, whatever their order.
+  alignas(16) int16_t g[48] = {};
+  for (int32_t n = 0; n < 40; ++n) g[n] = h[39 - n];
+
+  // Diagonal: the energy of g from the position on.
+  {
+    uint32_t e = 0;
+    for (int32_t i = 7; i >= 0; --i) {
+      for (int32_t t = 4; t >= 0; --t) {
+        const int32_t v = g[5 * i + t];
+        e += static_cast<uint32_t>(v * v);
+        rr[8 * t + i] = static_cast<int32_t>(e);
+      }
+    }
   }
+
+  // phase[s] lane c = g[5c + s] (s < 10); pairs[s] holds phase[s] and
+  // phase[s + 1] interleaved for the multiply-add (lanes 0-3, then 4-7).
+  alignas(16) int16_t poly[5][8];
+  for (int32_t s = 0; s < 5; ++s) {
+    for (int32_t c = 0; c < 8; ++c) poly[s][c] = g[5 * c + s];
+  }
+  __m128i phase[10];
+  for (int32_t s = 0; s < 5; ++s) {
+    phase[s] = _mm_load_si128(reinterpret_cast<const __m128i*>(poly[s]));
+    phase[s + 5] = _mm_srli_si128(phase[s], 2);  // g[5(c + 1) + s]; zero past the end
+  }
+  __m128i pairs[9][2];
+  for (int32_t s = 1; s < 9; ++s) {
+    pairs[s][0] = _mm_unpacklo_epi16(phase[s], phase[s + 1]);
+    pairs[s][1] = _mm_unpackhi_epi16(phase[s], phase[s + 1]);
+  }
+  CrossBlockRows<0>(g, pairs, rr);
+  CrossBlockRows<1>(g, pairs, rr);
+  CrossBlockRows<2>(g, pairs, rr);
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic kernels under this level's names.
