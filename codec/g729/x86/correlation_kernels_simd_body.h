@@ -130,35 +130,127 @@ inline int32_t ProductGreater(__m128i a, int16_t w, __m128i b, int16_t v) {
   return _mm_movemask_epi8(_mm_packs_epi32(lo, hi));
 }
 
-// y[i] = 2 * sum_{j < len - i} x[i + j] h[j] (wrapping) for i < len <= 64,
-// eight outputs at a time. pairs[k] holds x[k] and x[k + 1] (zeros past the
-// end), so one multiply-add-pair against (h[j], h[j + 1]) adds two terms to
-// four outputs; the terms an output does not have meet zeros (samples past
-// the end, or h past its end).
-inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, int32_t* y) {
+// Both taps (h[j], h[j + 1]) of a multiply-add pair in every 32-bit lane.
+inline __m128i TapPair(const int16_t* h) {
+#if G729_SIMD_LEVEL >= 5
+  return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(h)));
+#else
+  int32_t w;
+  std::memcpy(&w, h, sizeof w);
+  return _mm_set1_epi32(w);
+#endif
+}
+
+// Pairs (x[k], x[k + 1]) of the samples for k < len + 8, zeros past the end.
+inline void SamplePairs(const int16_t* x, int32_t len, int32_t* pairs) {
   int16_t padded[64 + 24] = {};
   std::memcpy(padded, x, static_cast<size_t>(len) * sizeof(int16_t));
-  int32_t pairs[64 + 16];
   for (int32_t k = 0; k < len + 8; k += 8) {
     const __m128i a = Load(padded + k), b = Load(padded + k + 1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + k), _mm_unpacklo_epi16(a, b));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + k + 4), _mm_unpackhi_epi16(a, b));
   }
+}
+
+// Tap pairs j0 .. j0 + 7 of the subframe's correlations against the first
+// kBlocks blocks of eight outputs (acc[2b], acc[2b + 1]: block b). The sample
+// pairs from k on are at even[k] for k a multiple of 4, else at odd[k - 2]:
+// every load is one whole earlier store.
+template <int32_t kBlocks>
+inline void TapSpan(const int32_t* even, const int32_t* odd, const int16_t* h, int32_t j0,
+                    __m128i* acc) {
+#pragma GCC unroll 4
+  for (int32_t j = j0; j < j0 + 8; j += 2) {
+    const __m128i tap = TapPair(h + j);
+    const __m128i* at = reinterpret_cast<const __m128i*>(j % 4 == 0 ? even + j : odd + j - 2);
+#pragma GCC unroll 5
+    for (int32_t b = 0; b < kBlocks; ++b) {
+      acc[2 * b] = _mm_add_epi32(acc[2 * b], _mm_madd_epi16(_mm_loadu_si128(at + 2 * b), tap));
+      acc[2 * b + 1] = _mm_add_epi32(acc[2 * b + 1], _mm_madd_epi16(_mm_loadu_si128(at + 2 * b + 1), tap));
+    }
+  }
+}
+
+// The subframe's correlations (40 samples): y[4k .. 4k + 3] = acc[k], not yet
+// doubled. Reads h[0..39] and x[0..39] only.
+inline void SubframeCorrelations(const int16_t* h, const int16_t* x, __m128i* acc) {
+  // even[k] = (x[k], x[k + 1]), odd[k] = (x[k + 2], x[k + 3]), zeros past the end.
+  alignas(16) int32_t even[48], odd[48];
+  const __m128i last = Load(x + 32);
+  for (int32_t m = 0; m < 5; ++m) {
+    const __m128i a = m < 4 ? Load(x + 8 * m) : last;
+    const __m128i b = m < 4 ? Load(x + 8 * m + 1) : _mm_srli_si128(last, 2);
+    const __m128i c = m < 4 ? Load(x + 8 * m + 2) : _mm_srli_si128(last, 4);
+    const __m128i d = m < 4 ? Load(x + 8 * m + 3) : _mm_srli_si128(last, 6);
+    Store(even + 8 * m, _mm_unpacklo_epi16(a, b));
+    Store(even + 8 * m + 4, _mm_unpackhi_epi16(a, b));
+    Store(odd + 8 * m, _mm_unpacklo_epi16(c, d));
+    Store(odd + 8 * m + 4, _mm_unpackhi_epi16(c, d));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  Store(even + 40, zero);
+  Store(even + 44, zero);
+  Store(odd + 40, zero);
+  Store(odd + 44, zero);
+  // Every tap pair once, against the blocks it reaches (block b has 40 - 8b
+  // terms), all ten sums in registers.
+  for (int32_t k = 0; k < 10; ++k) acc[k] = zero;
+  TapSpan<5>(even, odd, h, 0, acc);
+  TapSpan<4>(even, odd, h, 8, acc);
+  TapSpan<3>(even, odd, h, 16, acc);
+  TapSpan<2>(even, odd, h, 24, acc);
+  TapSpan<1>(even, odd, h, 32, acc);
+}
+
+// y[i] = 2 * sum_{j < len - i} x[i + j] h[j] (wrapping) for i < len <= 64,
+// eight outputs at a time. One multiply-add-pair of the sample pairs against
+// (h[j], h[j + 1]) adds two terms to four outputs; the terms an output does
+// not have meet zeros (samples past the end, or h past its end).
+inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, int32_t* y) {
+  int32_t pairs[64 + 16];
+  SamplePairs(x, len, pairs);
+  int16_t taps[64 + 2] = {};
+  std::memcpy(taps, h, static_cast<size_t>(len) * sizeof(int16_t));
+  const auto pairAt = [&](int32_t k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + k));
+  };
   for (int32_t i0 = 0; i0 < len; i0 += 8) {
     __m128i lo = _mm_setzero_si128(), hi = lo;
     const int32_t terms = len - i0;
     for (int32_t j = 0; j < terms; j += 2) {
-      const int32_t h1 = j + 1 < terms ? h[j + 1] : 0;
-      const __m128i taps = _mm_set1_epi32(static_cast<int32_t>(
-          static_cast<uint16_t>(h[j]) | (static_cast<uint32_t>(static_cast<uint16_t>(h1)) << 16)));
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i0 + j)), taps));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i0 + j + 4)), taps));
+      const __m128i tap = TapPair(taps + j);
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(pairAt(i0 + j), tap));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(pairAt(i0 + j + 4), tap));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0), _mm_slli_epi32(lo, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0 + 4), _mm_slli_epi32(hi, 1));
   }
+}
+
+// Largest wrapping magnitude of the 32-bit lanes of v[0 .. n), 0 when none is
+// positive: |-2^31| stays negative and does not count.
+template <int32_t n>
+inline int32_t LargestMagnitudeOf(const __m128i* v) {
+  __m128i most = _mm_setzero_si128();
+  for (int32_t i = 0; i < n; ++i) {
+#if G729_SIMD_LEVEL >= 3
+    const __m128i a = _mm_abs_epi32(v[i]);  // wraps: -2^31 stays
+#else
+    const __m128i sign = _mm_srai_epi32(v[i], 31);
+    const __m128i a = _mm_sub_epi32(_mm_xor_si128(v[i], sign), sign);
+#endif
+#if G729_SIMD_LEVEL >= 4
+    most = _mm_max_epi32(most, a);
+#else
+    const __m128i over = _mm_cmpgt_epi32(a, most);
+    most = _mm_or_si128(_mm_and_si128(over, a), _mm_andnot_si128(over, most));
+#endif
+  }
+  int32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), most);
+  int32_t m = lanes[0];
+  for (int32_t k = 1; k < 4; ++k) m = lanes[k] > m ? lanes[k] : m;
+  return m;
 }
 
 }  // namespace
@@ -520,38 +612,52 @@ G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, 
 
 G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
                                                        int16_t* d, int32_t len, int32_t* scale) {
-  // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping); kept for the second pass.
-  int32_t stackY[64 + 8];
-  int32_t m = 0;
-  const bool keep = len <= 64;
-  if (keep) {
-    TargetCorrelations(h, x, len, stackY);
-    for (int32_t i = 0; i < len; ++i) {
-      const int32_t y = stackY[i];
-      const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
-      if (a >= m) m = a;  // -2^31 stays negative and is skipped
-    }
-  } else {
+  if (len > 64) {
+    // Longer than any subframe: two passes of plain dot products.
+    int32_t m = 0;
     for (int32_t i = 0; i < len; ++i) {
       const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
       const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
-      if (a >= m) m = a;
+      if (a >= m) m = a;  // -2^31 stays negative and is skipped
     }
+    int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
+    if (n > 16) n = 16;
+    const int32_t shift = *scale + 16 - n;
+    for (int32_t i = 0; i < len; ++i) {
+      const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+      const int32_t v = shift <= 0 ? y : (shift >= 31 ? (y < 0 ? -1 : 0) : y >> shift);
+      d[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+    }
+    *scale = shift;
+    return;
   }
+  // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping), lanes past len zero.
+  __m128i y[16];
+  if (len == 40) {
+    SubframeCorrelations(h, x, y);
+    for (int32_t k = 0; k < 10; ++k) y[k] = _mm_slli_epi32(y[k], 1);
+  } else {
+    alignas(16) int32_t words[64 + 8];
+    TargetCorrelations(h, x, len, words);
+    for (int32_t k = 0; k < (len + 7) / 8 * 2; ++k) {
+      y[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(words + 4 * k));
+    }
+    for (int32_t k = (len + 7) / 8 * 2; k < 16; ++k) y[k] = _mm_setzero_si128();
+  }
+  const int32_t m = len == 40 ? LargestMagnitudeOf<10>(y) : LargestMagnitudeOf<16>(y);
   int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
   if (n > 16) n = 16;
   const int32_t shift = *scale + 16 - n;
-  for (int32_t i = 0; i < len; ++i) {
-    const int32_t y = keep ? stackY[i] : static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
-    int32_t v;
-    if (shift <= 0) {
-      v = y;
-    } else if (shift >= 31) {
-      v = y < 0 ? -1 : 0;
-    } else {
-      v = y >> shift;
-    }
-    d[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+  // An arithmetic shift by 31 or more is the sign fill; none when shift <= 0.
+  const __m128i count = _mm_cvtsi32_si128(shift <= 0 ? 0 : (shift > 31 ? 31 : shift));
+  int32_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    Store(d + i, Low16Of(_mm_sra_epi32(y[i / 4], count), _mm_sra_epi32(y[i / 4 + 1], count)));
+  }
+  if (i < len) {
+    int16_t tail[8];
+    Store(tail, Low16Of(_mm_sra_epi32(y[i / 4], count), _mm_sra_epi32(y[i / 4 + 1], count)));
+    std::memcpy(d + i, tail, static_cast<size_t>(len - i) * sizeof(int16_t));
   }
   *scale = shift;
 }
