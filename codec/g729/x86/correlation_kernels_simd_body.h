@@ -540,12 +540,82 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
     *maxCorr = kMin32C;
     return;
   }
-  // The current frame's even samples, odd ones cleared, stay in registers.
-  const __m128i even = EvenMask();
-  __m128i cur[kFrameSamples / 8];
-  for (int32_t b = 0; b < kFrameSamples / 8; ++b) cur[b] = _mm_and_si128(Load(s + 8 * b), even);
+  const int32_t lagLast = step <= 0 ? lagMin : lagMin + (lagEnd - 1 - lagMin) / step * step;
   int32_t best = kMin32C;
   int32_t lag = 0;
+  // Only the even samples of the frame count, each against the sample k
+  // before it: s[2m] s[2m - k], m < 40. The samples read, s[-lagLast ..
+  // 78 - lagMin], are split by parity once (even[m] = s[base + 2m],
+  // odd[m] = s[base + 2m + 1], base even), so that every lag is five
+  // multiply-adds of packed samples.
+  constexpr int32_t kSpan = 256;
+  const int32_t first = -lagLast, last = kFrameSamples - 2 - lagMin;
+  if (lagMin >= 0 && last - first + 2 <= kSpan && step > 0) {
+    const int32_t base = first - (first & 1);
+    alignas(16) int16_t even[kSpan / 2 + 16], odd[kSpan / 2 + 16];
+    // Blocks of sixteen from the first sample read, the last one ending at
+    // the last sample read (it may overlap the one before: same values).
+    for (int32_t at = first;; at += 16) {
+      if (at + 16 > last + 1) at = last - 15;
+      const __m128i v0 = Load(s + at), v1 = Load(s + at + 8);
+      const __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(v0, 16), 16),
+                                          _mm_srai_epi32(_mm_slli_epi32(v1, 16), 16));
+      const __m128i high = _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
+      const int32_t pos = at - base;  // low holds positions pos, pos + 2, ...
+      if ((pos & 1) == 0) {
+        Store(even + pos / 2, low);
+        Store(odd + pos / 2, high);
+      } else {
+        Store(odd + pos / 2, low);
+        Store(even + pos / 2 + 1, high);
+      }
+      if (at + 16 > last) break;
+    }
+    __m128i cur[5];
+    for (int32_t b = 0; b < 5; ++b) {
+      cur[b] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(Load(s + 16 * b), 16), 16),
+                               _mm_srai_epi32(_mm_slli_epi32(Load(s + 16 * b + 8), 16), 16));
+    }
+    // s[2m - k] is even[m + (-k - base) / 2] for k even, odd[m + (-k - base - 1) / 2] for k odd.
+    const auto sumAt = [&](int32_t k) {
+      const int16_t* past = (k & 1) == 0 ? even + (-k - base) / 2 : odd + (-k - base - 1) / 2;
+      __m128i acc0 = _mm_madd_epi16(cur[0], Load(past));
+      __m128i acc1 = _mm_madd_epi16(cur[1], Load(past + 8));
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(cur[2], Load(past + 16)));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(cur[3], Load(past + 24)));
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(cur[4], Load(past + 32)));
+      return _mm_add_epi32(acc0, acc1);
+    };
+    // Four lags at a time, their four sums folded together; then the
+    // comparisons in lag order.
+    alignas(16) int32_t sums[kSpan + 4];
+    const int32_t lags = (lagEnd - 1 - lagMin) / step + 1;
+    for (int32_t i = 0; i < lags; i += 4) {
+      const int32_t k = lagMin + i * step;
+      const int32_t kLast = lagMin + (lags - 1) * step;  // lags past the end repeat the last
+      const __m128i a = sumAt(k);
+      const __m128i b = sumAt(k + step <= kLast ? k + step : kLast);
+      const __m128i c = sumAt(k + 2 * step <= kLast ? k + 2 * step : kLast);
+      const __m128i d = sumAt(k + 3 * step <= kLast ? k + 3 * step : kLast);
+      const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+      const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums + i),
+                      _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)));
+    }
+    for (int32_t i = 0; i < lags; ++i) {
+      if (sums[i] > best) {
+        best = sums[i];
+        lag = lagMin + i * step;
+      }
+    }
+    *bestLag = lag;
+    *maxCorr = DoubleSat(best);
+    return;
+  }
+  // The current frame's even samples, odd ones cleared, stay in registers.
+  const __m128i evenMask = EvenMask();
+  __m128i cur[kFrameSamples / 8];
+  for (int32_t b = 0; b < kFrameSamples / 8; ++b) cur[b] = _mm_and_si128(Load(s + 8 * b), evenMask);
   for (int32_t k = lagMin; k < lagEnd; k += step) {
     const int16_t* past = s - k;
     __m128i acc0 = _mm_madd_epi16(cur[0], Load(past));
