@@ -353,14 +353,43 @@ inline __m128i Load32(const int32_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-}  // namespace
+// Sign folding of the cross blocks (G729SignCorrectRr); with kShift every
+// entry is first shifted right by 15 (arithmetic), as the matrix shift does.
+template <bool kShift>
+inline void SignCorrect(const int32_t* sign, const int32_t* signInv, int32_t* rrCross) {
+  static constexpr int32_t kRowTrack[9] = {0, 0, 0, 0, 1, 1, 1, 2, 2};
+  static constexpr int32_t kColTrack[9] = {1, 2, 3, 4, 2, 3, 4, 3, 4};
+  for (int32_t k = 0; k < 8; ++k) {
+    const int32_t* rowSign[3];
+    for (int32_t t = 0; t < 3; ++t) rowSign[t] = sign[8 * t + k] < 0 ? signInv : sign;
+    for (int32_t block = 0; block < 9; ++block) {
+      const int32_t* s = rowSign[kRowTrack[block]] + 8 * kColTrack[block];
+      int32_t* row = rrCross + 64 * block + 8 * k;
+      for (int32_t j = 0; j < 8; j += 4) {
+        __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        if (kShift) e = _mm_srai_epi32(e, 15);
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        const __m128i p = MulLow32(e, f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_srai_epi32(p, 15));
+      }
+    }
+  }
+}
+
 
 // The reduced search with this level's sign folding and block scans, and the
 // pair stages eight candidates at a time (PairStart). Everything else is the
-// generic kernel's sequence, so every choice, tie and wrap is the same.
-G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t* d, int32_t* rr,
-                                                                  int16_t* code,
-                                                                  G729CodebookIndices* indices) {
+// generic kernel's sequence, so every choice, tie and wrap is the same. With
+// kRaw the matrix is shifted right by 15 first: the diagonal on its own, the
+// cross blocks in the sign-folding pass.
+template <bool kRaw>
+inline void ReducedSearch(const int16_t* d, int32_t* rr, int16_t* code,
+                          G729CodebookIndices* indices) {
+  if (kRaw) {
+    for (int32_t i = 0; i < 40; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rr + i), _mm_srai_epi32(Load32(rr + i), 15));
+    }
+  }
   // Signs and magnitudes in track order (entry 8t + k for position 5k + t).
   int32_t sign[40], signInv[40], absCorr[40];
   for (int32_t t = 0; t < 5; ++t) {
@@ -372,7 +401,7 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
       absCorr[8 * t + k] = v == -32768 ? 32767 : (v < 0 ? -v : v);
     }
   }
-  G729_V(G729SignCorrectRr)(sign, signInv, rr + 40);
+  SignCorrect<kRaw>(sign, signInv, rr + 40);
   const auto A = [&](int32_t t, int32_t k) { return absCorr[8 * t + k]; };
   const auto diag = [&](int32_t t, int32_t i) { return rr[8 * t + i]; };
 
@@ -495,6 +524,20 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t*
   }
 
   G729ReducedSearchWriteCode(sign, p0, p1, p2, p3, t3, code, indices);
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t* d, int32_t* rr,
+                                                                  int16_t* code,
+                                                                  G729CodebookIndices* indices) {
+  ReducedSearch<false>(d, rr, code, indices);
+}
+
+G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedRawKernel)(const int16_t* d, int32_t* rr,
+                                                                     int16_t* code,
+                                                                     G729CodebookIndices* indices) {
+  ReducedSearch<true>(d, rr, code, indices);
 }
 
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
@@ -734,22 +777,7 @@ G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const i
 
 G729_SIMD_ENTRY void G729_V(G729SignCorrectRr)(const int32_t* sign, const int32_t* signInv,
                                                int32_t* rrCross) {
-  static constexpr int32_t kRowTrack[9] = {0, 0, 0, 0, 1, 1, 1, 2, 2};
-  static constexpr int32_t kColTrack[9] = {1, 2, 3, 4, 2, 3, 4, 3, 4};
-  for (int32_t k = 0; k < 8; ++k) {
-    const int32_t* rowSign[3];
-    for (int32_t t = 0; t < 3; ++t) rowSign[t] = sign[8 * t + k] < 0 ? signInv : sign;
-    for (int32_t block = 0; block < 9; ++block) {
-      const int32_t* s = rowSign[kRowTrack[block]] + 8 * kColTrack[block];
-      int32_t* row = rrCross + 64 * block + 8 * k;
-      for (int32_t j = 0; j < 8; j += 4) {
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-        const __m128i p = MulLow32(e, f);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_srai_epi32(p, 15));
-      }
-    }
-  }
+  SignCorrect<false>(sign, signInv, rrCross);
 }
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729Convolve)(const int16_t* x, const int16_t* h,
@@ -915,6 +943,10 @@ bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1, const i
 void G729_V(G729FixedCodebookSearchReducedKernel)(const int16_t* d, int32_t* rr, int16_t* code,
                                                   G729CodebookIndices* indices) {
   G729FixedCodebookSearchReducedKernel(d, rr, code, indices);
+}
+void G729_V(G729FixedCodebookSearchReducedRawKernel)(const int16_t* d, int32_t* rr, int16_t* code,
+                                                     G729CodebookIndices* indices) {
+  G729FixedCodebookSearchReducedRawKernel(d, rr, code, indices);
 }
 
 #endif  // G729_SIMD_AVAILABLE
