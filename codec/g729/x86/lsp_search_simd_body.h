@@ -69,11 +69,40 @@ inline __m128i AddPositiveSat(__m128i a, __m128i b) {
 #endif
 }
 
+// Smallest and largest entry of every column of the first-stage codebook.
+struct ColumnRanges {
+  int32_t low[kLpcOrder];
+  int32_t high[kLpcOrder];
+};
+
+ColumnRanges BuildColumnRanges() {
+  ColumnRanges r;
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    r.low[j] = r.high[j] = G729LspCodebook1[0][j];
+    for (int32_t i = 1; i < kLspCodebook1Size; ++i) {
+      r.low[j] = G729LspCodebook1[i][j] < r.low[j] ? G729LspCodebook1[i][j] : r.low[j];
+      r.high[j] = G729LspCodebook1[i][j] > r.high[j] ? G729LspCodebook1[i][j] : r.high[j];
+    }
+  }
+  return r;
+}
+
+// True when target[j] minus every entry of column j lies within
+// -32767..32766 for every j: no difference of the search meets a 16-bit limit.
+inline bool DifferencesInside(const int16_t* target) {
+  static const ColumnRanges ranges = BuildColumnRanges();
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    if (target[j] - ranges.high[j] < -32767 || target[j] - ranges.low[j] > 32766) return false;
+  }
+  return true;
+}
+
 // The common case: every difference lies within -32767..32766, so every square is
 // exact and non-negative, and adding them in order with saturation gives the
 // smaller of their sum and 2^31 - 1 however they are grouped. One
 // multiply-add-pair gives two squares of a row; four rows per register.
 // Returns false (nothing written) when a difference leaves 16 bits.
+template <bool kCheck>
 inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
   const int16_t (&pairs)[kLpcOrder / 2][kLspCodebook1Size][2] = G729LspCodebook1Pairs;
   __m128i t[kLpcOrder / 2];
@@ -98,8 +127,10 @@ inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
       // the search to the exact path.
       const __m128i dLo = _mm_subs_epi16(t[p], cLo);
       const __m128i dHi = _mm_subs_epi16(t[p], cHi);
-      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dLo, low), _mm_cmpeq_epi16(dLo, high)));
-      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dHi, low), _mm_cmpeq_epi16(dHi, high)));
+      if (kCheck) {  // without: every difference is known to lie inside the limits
+        wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dLo, low), _mm_cmpeq_epi16(dLo, high)));
+        wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dHi, low), _mm_cmpeq_epi16(dHi, high)));
+      }
       distLo = AddPositiveSat(distLo, _mm_madd_epi16(dLo, dLo));
       distHi = AddPositiveSat(distHi, _mm_madd_epi16(dHi, dHi));
     }
@@ -116,7 +147,9 @@ inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
 }  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
-  if (Stage1Narrow(target, index)) return;
+  if (DifferencesInside(target) ? Stage1Narrow<false>(target, index) : Stage1Narrow<true>(target, index)) {
+    return;
+  }
   const int16_t (&columns)[kLpcOrder][kLspCodebook1Size] = G729LspCodebook1Columns;
   __m128i bestLo = _mm_set1_epi32(0x7FFFFFFF), bestHi = bestLo;
   __m128i rowsLo = _mm_setzero_si128(), rowsHi = rowsLo;
