@@ -255,11 +255,82 @@ inline int32_t LargestMagnitudeOf(const __m128i* v) {
 
 }  // namespace
 
-// Eight candidates of one outer index at a time: their energies and squares
-// in vector lanes, then one comparison of all eight with the best as it
-// stands. Lanes before the first that passes cannot be taken (the best has
-// not changed for them); from that lane on the scan goes one candidate at a
-// time, exactly as the generic scan.
+namespace {
+
+// Lanes of b where m is set, of a elsewhere.
+inline __m128i Select(__m128i m, __m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_blendv_epi8(a, b, m);
+#else
+  return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
+#endif
+}
+
+// The exact 32-bit products of the 16-bit lanes of a and b: lanes 0-3 in
+// *lo, 4-7 in *hi.
+inline void Products(__m128i a, __m128i b, __m128i* lo, __m128i* hi) {
+  const __m128i l = _mm_mullo_epi16(a, b), h = _mm_mulhi_epi16(a, b);
+  *lo = _mm_unpacklo_epi16(l, h);
+  *hi = _mm_unpackhi_epi16(l, h);
+}
+
+// Candidates (sq, en) of the block stage, all energies positive: each one's
+// worth is sq / en, so one candidate beats another exactly when it is worth
+// more, and the comparisons of the scan order them all. For each lane, the
+// later of two candidates (sqB, enB) wins when sqB enA > sqA enB; the
+// winning lanes as a 16-bit mask (and the equal ones in *equal).
+inline __m128i WorthMore(__m128i sqA, __m128i enA, __m128i sqB, __m128i enB, __m128i* equal) {
+  __m128i bLo, bHi, aLo, aHi;
+  Products(sqB, enA, &bLo, &bHi);
+  Products(sqA, enB, &aLo, &aHi);
+  if (equal != nullptr) {
+    *equal = _mm_packs_epi32(_mm_cmpeq_epi32(bLo, aLo), _mm_cmpeq_epi32(bHi, aHi));
+  }
+  return _mm_packs_epi32(_mm_cmpgt_epi32(bLo, aLo), _mm_cmpgt_epi32(bHi, aHi));
+}
+
+// One candidate per lane: its square, energy and scan position (8 c + d).
+struct Candidates {
+  __m128i sq, en, at;
+};
+
+// The better of a (earlier outer index, same lanes) and b, lane by lane; a
+// keeps a tie, as the scan does.
+inline Candidates LaterIfBetter(const Candidates& a, const Candidates& b) {
+  const __m128i take = WorthMore(a.sq, a.en, b.sq, b.en, nullptr);
+  return {Select(take, a.sq, b.sq), Select(take, a.en, b.en), Select(take, a.at, b.at)};
+}
+
+// The better of a and b lane by lane, where either may come first in the
+// scan: a tie goes to the earlier position.
+inline Candidates EarlierOnTie(const Candidates& a, const Candidates& b) {
+  __m128i equal;
+  const __m128i better = WorthMore(a.sq, a.en, b.sq, b.en, &equal);
+  const __m128i take = _mm_or_si128(better, _mm_and_si128(equal, _mm_cmpgt_epi16(a.at, b.at)));
+  return {Select(take, a.sq, b.sq), Select(take, a.en, b.en), Select(take, a.at, b.at)};
+}
+
+inline Candidates Shuffled(const Candidates& c, int32_t stage) {
+  if (stage == 0) {
+    return {_mm_shuffle_epi32(c.sq, 0x4E), _mm_shuffle_epi32(c.en, 0x4E), _mm_shuffle_epi32(c.at, 0x4E)};
+  }
+  if (stage == 1) {
+    return {_mm_shuffle_epi32(c.sq, 0xB1), _mm_shuffle_epi32(c.en, 0xB1), _mm_shuffle_epi32(c.at, 0xB1)};
+  }
+  return {_mm_shufflelo_epi16(c.sq, 0xB1), _mm_shufflelo_epi16(c.en, 0xB1),
+          _mm_shufflelo_epi16(c.at, 0xB1)};
+}
+
+}  // namespace
+
+// The 64 candidates' energies and squares eight at a time (one outer index
+// per register). When every energy and the best's are positive the scan's
+// result is the first candidate of the greatest worth, if it is worth more
+// than the best as it stands: found by a tournament without branches.
+// Otherwise the candidates go in order: lanes before the first that passes
+// the vector comparison cannot be taken (the best has not changed for
+// them); from that lane on one candidate at a time, exactly as the generic
+// scan.
 G729_SIMD_ENTRY bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint32_t* e1,
                                                   const int32_t* cross, const int32_t* ev,
                                                   const int32_t* inner, int32_t* bestCorr,
@@ -269,17 +340,43 @@ G729_SIMD_ENTRY bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint3
   const __m128i ev1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ev + 4));
   const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner));
   const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + 4));
-  bool accepted = false;
+  Candidates cand[8];
+  __m128i positive = _mm_set1_epi16(-1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   for (int32_t c = 0; c < 8; ++c) {
     const __m128i base = _mm_set1_epi32(static_cast<int32_t>(e1[c] + 8u));
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c + 4));
     const __m128i t0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), ev0), 4);
     const __m128i t1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), ev1), 4);
-    const __m128i en = Low16Of(t0, t1);
+    cand[c].en = Low16Of(t0, t1);
     const __m128i sum = _mm_set1_epi32(s1[c]);
     const __m128i u0 = _mm_add_epi32(sum, in0), u1 = _mm_add_epi32(sum, in1);
-    const __m128i sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+    cand[c].sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+    cand[c].at = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(8 * c)), lanes);
+    positive = _mm_and_si128(positive, _mm_cmpgt_epi16(cand[c].en, zero));
+  }
+  if (*bestEnergy > 0 && _mm_movemask_epi8(positive) == 0xFFFF) {
+    const Candidates q0 = LaterIfBetter(cand[0], cand[1]), q1 = LaterIfBetter(cand[2], cand[3]);
+    const Candidates q2 = LaterIfBetter(cand[4], cand[5]), q3 = LaterIfBetter(cand[6], cand[7]);
+    Candidates w = LaterIfBetter(LaterIfBetter(q0, q1), LaterIfBetter(q2, q3));
+    for (int32_t stage = 0; stage < 3; ++stage) w = EarlierOnTie(w, Shuffled(w, stage));
+    const int32_t sq = static_cast<int16_t>(_mm_cvtsi128_si32(w.sq));
+    const int32_t en = static_cast<int16_t>(_mm_cvtsi128_si32(w.en));
+    const int32_t at = static_cast<int16_t>(_mm_cvtsi128_si32(w.at));
+    if (int64_t{*bestEnergy} * sq > int64_t{*bestCorr} * en) {
+      *bestCorr = sq;
+      *bestEnergy = en;
+      *outer = at >> 3;
+      *innerIndex = at & 7;
+      return true;
+    }
+    return false;
+  }
+  bool accepted = false;
+  for (int32_t c = 0; c < 8; ++c) {
+    const __m128i en = cand[c].en, sq = cand[c].sq;
     const int32_t mask = ProductGreater(sq, static_cast<int16_t>(*bestEnergy), en,
                                         static_cast<int16_t>(*bestCorr));
     if (mask == 0) continue;
