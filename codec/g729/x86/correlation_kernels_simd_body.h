@@ -446,6 +446,19 @@ inline bool PairStart(__m128i energy0, __m128i energy1, __m128i sum0, __m128i su
   return true;
 }
 
+// The eight candidates of one start of a pair stage (start s of two) from
+// their 32-bit energy sums and pulse sums, as PairStart takes them.
+inline Candidates PairCandidates(__m128i energy0, __m128i energy1, __m128i sum0, __m128i sum1, int32_t s) {
+  const __m128i en = Low16Of(_mm_srai_epi32(energy0, 2), _mm_srai_epi32(energy1, 2));
+  const __m128i u = Low16Of(sum0, sum1);
+  const __m128i u0 = _mm_srai_epi32(_mm_unpacklo_epi16(u, u), 16);
+  const __m128i u1 = _mm_srai_epi32(_mm_unpackhi_epi16(u, u), 16);
+  const __m128i sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+  const __m128i at = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(8 * s)),
+                                   _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  return {sq, en, at};
+}
+
 inline __m128i Load32(const int32_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -540,19 +553,56 @@ inline void ReducedSearch(const int16_t* d, int32_t* rr, int16_t* code,
       y = k;
     }
   };
+  // A pair stage: both starts (their cross terms c[s][0..1]) against the
+  // other track's diagonal (d0, d1) and magnitudes (a0, a1). With every
+  // energy positive the stage's pick is the first candidate of the greatest
+  // worth, when it beats the stage's start (-1, 1): a tournament as in the
+  // block scan. Otherwise the starts go in order.
+  const auto pairStage = [&](int32_t track, int32_t other, const int32_t* starts, const __m128i (*c)[2],
+                             __m128i d0, __m128i d1, __m128i a0, __m128i a1) {
+    pairEnergy = 1;
+    Candidates cand[2];
+    __m128i positive = _mm_set1_epi16(-1);
+    for (int32_t s = 0; s < 2; ++s) {
+      const int32_t mi = starts[s];
+      const __m128i base = _mm_add_epi32(_mm_set1_epi32(diag(track, mi)), two);
+      const __m128i e0 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c[s][0], c[s][0])), d0);
+      const __m128i e1 = _mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c[s][1], c[s][1])), d1);
+      const __m128i a = _mm_set1_epi32(A(track, mi));
+      cand[s] = PairCandidates(e0, e1, _mm_add_epi32(a, a0), _mm_add_epi32(a, a1), s);
+      positive = _mm_and_si128(positive, _mm_cmpgt_epi16(cand[s].en, _mm_setzero_si128()));
+    }
+    if (_mm_movemask_epi8(positive) == 0xFFFF) {
+      Candidates w = LaterIfBetter(cand[0], cand[1]);
+      for (int32_t stage = 0; stage < 3; ++stage) w = EarlierOnTie(w, Shuffled(w, stage));
+      const int32_t sq = static_cast<int16_t>(_mm_cvtsi128_si32(w.sq));
+      const int32_t en = static_cast<int16_t>(_mm_cvtsi128_si32(w.en));
+      const int32_t at = static_cast<int16_t>(_mm_cvtsi128_si32(w.at));
+      if (sq + en > 0) {  // 1 * sq > -1 * en: better than the stage's start
+        x = starts[at >> 3];
+        y = at & 7;
+        pairSum = Wrap16Of(A(track, x) + A(other, y));
+        pairEnergy = en;
+      }
+      return;
+    }
+    int32_t sqL = -1, enL = 1;
+    for (int32_t s = 0; s < 2; ++s) pairStart(track, starts[s], c[s][0], c[s][1], d0, d1, a0, a1, &sqL, &enL);
+  };
 
   for (int32_t t = 3; t <= 4; ++t) {
     // Pair stage over tracks 2 (start) and t: the cross row of the start.
     {
-      int32_t sqL = -1, enL = 1;
-      pairEnergy = 1;
       const __m128i dt0 = Load32(rr + 8 * t), dt1 = Load32(rr + 8 * t + 4);
       const __m128i at0 = Load32(absCorr + 8 * t), at1 = Load32(absCorr + 8 * t + 4);
       const int32_t starts[2] = {first[2], second[2]};
-      for (int32_t mi : starts) {
-        const int32_t* row = rr + 40 + 64 * kSearchBlockOf[2][t] + 8 * mi;
-        pairStart(2, mi, Load32(row), Load32(row + 4), dt0, dt1, at0, at1, &sqL, &enL);
+      __m128i c[2][2];
+      for (int32_t s = 0; s < 2; ++s) {
+        const int32_t* row = rr + 40 + 64 * kSearchBlockOf[2][t] + 8 * starts[s];
+        c[s][0] = Load32(row);
+        c[s][1] = Load32(row + 4);
       }
+      pairStage(2, t, starts, c, dt0, dt1, at0, at1);
     }
     // Block stage, outer track 0, inner track 1.
     {
@@ -581,17 +631,16 @@ inline void ReducedSearch(const int16_t* d, int32_t* rr, int16_t* code,
     }
     // Pair stage over tracks t (start) and 0: the cross column of the start.
     {
-      int32_t sqL = -1, enL = 1;
-      pairEnergy = 1;
       const __m128i d00 = Load32(rr), d01 = Load32(rr + 4);
       const __m128i a00 = Load32(absCorr), a01 = Load32(absCorr + 4);
       const int32_t starts[2] = {first[t], second[t]};
-      for (int32_t mi : starts) {
-        const int32_t* column = rr + 40 + 64 * kSearchBlockOf[0][t] + mi;
-        pairStart(t, mi, _mm_setr_epi32(column[0], column[8], column[16], column[24]),
-                  _mm_setr_epi32(column[32], column[40], column[48], column[56]), d00, d01, a00, a01, &sqL,
-                  &enL);
+      __m128i c[2][2];
+      for (int32_t s = 0; s < 2; ++s) {
+        const int32_t* column = rr + 40 + 64 * kSearchBlockOf[0][t] + starts[s];
+        c[s][0] = _mm_setr_epi32(column[0], column[8], column[16], column[24]);
+        c[s][1] = _mm_setr_epi32(column[32], column[40], column[48], column[56]);
       }
+      pairStage(t, 0, starts, c, d00, d01, a00, a01);
     }
     // Block stage, outer track 1, inner track 2.
     {
