@@ -791,10 +791,31 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
       _mm_store_si128(reinterpret_cast<__m128i*>(sums + i),
                       _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)));
     }
-    for (int32_t i = 0; i < lags; ++i) {
-      if (sums[i] > best) {
-        best = sums[i];
-        lag = lagMin + i * step;
+    // The first lag of the largest sum (none above the start value: lag 0),
+    // without a branch per lag. Lanes past the last lag repeat it.
+    __m128i most = _mm_load_si128(reinterpret_cast<const __m128i*>(sums));
+    for (int32_t i = 4; i < lags; i += 4) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + i));
+#if G729_SIMD_LEVEL >= 4
+      most = _mm_max_epi32(most, v);
+#else
+      const __m128i over = _mm_cmpgt_epi32(v, most);
+      most = _mm_or_si128(_mm_and_si128(over, v), _mm_andnot_si128(over, most));
+#endif
+    }
+    int32_t top[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(top), most);
+    for (int32_t k = 1; k < 4; ++k) top[0] = top[k] > top[0] ? top[k] : top[0];
+    if (top[0] > best) {
+      best = top[0];
+      const __m128i wanted = _mm_set1_epi32(best);
+      for (int32_t i = 0; i < lags; i += 4) {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + i));
+        const int32_t hit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, wanted)));
+        if (hit != 0) {
+          lag = lagMin + (i + __builtin_ctz(static_cast<uint32_t>(hit))) * step;
+          break;
+        }
       }
     }
     *bestLag = lag;
