@@ -872,6 +872,30 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecimatedDotProduct)(const int16_t* x
   return StatusOk;
 }
 
+namespace {
+
+// Largest magnitude of x[0 .. n), n >= 8 (-32768 counts as 32768).
+inline int32_t PeakOf(const int16_t* x, int32_t n) {
+  __m128i most = Load(x), least = most;
+  for (int32_t i = 8; i + 8 <= n; i += 8) {
+    most = _mm_max_epi16(most, Load(x + i));
+    least = _mm_min_epi16(least, Load(x + i));
+  }
+  most = _mm_max_epi16(most, Load(x + n - 8));  // the last (possibly overlapping) eight
+  least = _mm_min_epi16(least, Load(x + n - 8));
+  int16_t hi[8], lo[8];
+  Store(hi, most);
+  Store(lo, least);
+  int32_t peak = 0;
+  for (int32_t k = 0; k < 8; ++k) {
+    peak = hi[k] > peak ? hi[k] : peak;
+    peak = -lo[k] > peak ? -lo[k] : peak;
+  }
+  return peak;
+}
+
+}  // namespace
+
 G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, const int16_t* exc,
                                                               int32_t count, int32_t lagMin,
                                                               int32_t lagMax, int32_t* maxCorr,
@@ -879,8 +903,26 @@ G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, 
   if (lagMin > lagMax) return;
   int32_t best = kMin32C;
   int32_t bestT = lagMin;
+  // Whole blocks of a subframe whose every sum stays inside 32 bits (the
+  // count times both peaks): plain multiply-adds, the exact sums.
+  const bool plain = count >= 8 && count % 8 == 0 && count <= 64 &&
+                     int64_t{count} * PeakOf(x, count) * PeakOf(exc - lagMax, count + lagMax - lagMin) <=
+                         kMax32C;
   for (int32_t t = lagMin; t <= lagMax; ++t) {
-    const int32_t c = Sat32From64(2 * DotExact(x, exc - t, count));
+    int64_t sum;
+    if (plain) {
+      const int16_t* e = exc - t;
+      __m128i acc0 = _mm_madd_epi16(Load(x), Load(e)), acc1 = _mm_setzero_si128();
+      for (int32_t i = 8; i + 16 <= count; i += 16) {
+        acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(Load(x + i), Load(e + i)));
+        acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(Load(x + i + 8), Load(e + i + 8)));
+      }
+      if (count % 16 == 0) acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(Load(x + count - 8), Load(e + count - 8)));
+      sum = static_cast<int32_t>(Fold32(_mm_add_epi32(acc0, acc1)));
+    } else {
+      sum = DotExact(x, exc - t, count);
+    }
+    const int32_t c = Sat32From64(2 * sum);
     if (c > best) {
       best = c;
       bestT = t;
