@@ -410,6 +410,23 @@ inline int32_t SearchCross(const int32_t* rr, int32_t a, int32_t b, int32_t row,
 }
 inline int32_t Wrap16Of(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
+// Eight 32-bit lanes in two registers.
+struct Lanes8 {
+  __m128i v[2];
+};
+// Column `col` of the cross block (a, b): the entries of the eight positions
+// of track a against position col of track b.
+inline Lanes8 Column(const int32_t* rr, int32_t a, int32_t b, int32_t col) {
+  const int32_t* c = rr + 40 + 64 * kSearchBlockOf[a][b] + col;
+  return {{_mm_setr_epi32(c[0], c[8], c[16], c[24]), _mm_setr_epi32(c[32], c[40], c[48], c[56])}};
+}
+// Row `row` of the cross block (a, b).
+inline Lanes8 Row(const int32_t* rr, int32_t a, int32_t b, int32_t row) {
+  const int32_t* r = rr + 40 + 64 * kSearchBlockOf[a][b] + 8 * row;
+  return {{_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)),
+           _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 4))}};
+}
+
 // One start of a pair stage: the eight candidates (fixed position of the
 // start track, position k of the other) from their 32-bit energy sums
 // (diagonals, doubled cross entries and the rounding, wrapping) and their
@@ -590,6 +607,30 @@ inline void ReducedSearch(const int16_t* d, int32_t* rr, int16_t* code,
     for (int32_t s = 0; s < 2; ++s) pairStart(track, starts[s], c[s][0], c[s][1], d0, d1, a0, a1, &sqL, &enL);
   };
 
+  // Inputs of a block stage, eight lanes at a time: for the inner track
+  // (diagonal of `inner`, cross terms ia and ib of its positions with the
+  // pair) ev = (diag + 2 (ia + ib) + 4) & ~7; for the outer track (`outer`,
+  // cross terms oa and ob) e1 = 4 pairEnergy + 2 (oa + ob) + diag, and
+  // s1 = the 16-bit sum of the pair's pulses and the outer magnitudes. All
+  // sums wrap in 32 bits. Written whole, as the scan reads them.
+  alignas(16) int32_t ev[8], s1[8];
+  alignas(16) uint32_t e1[8];
+  const auto blockInputs = [&](int32_t inner, const Lanes8& ia, const Lanes8& ib, int32_t outer,
+                               const Lanes8& oa, const Lanes8& ob) {
+    const __m128i four = _mm_set1_epi32(4), notSeven = _mm_set1_epi32(~7);
+    const __m128i energy = _mm_set1_epi32(static_cast<int32_t>(4 * static_cast<uint32_t>(pairEnergy)));
+    const __m128i sum = _mm_set1_epi32(pairSum);
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m128i di = Load32(rr + 8 * inner + 4 * h), dout = Load32(rr + 8 * outer + 4 * h);
+      const __m128i i2 = _mm_slli_epi32(_mm_add_epi32(ia.v[h], ib.v[h]), 1);
+      const __m128i o2 = _mm_slli_epi32(_mm_add_epi32(oa.v[h], ob.v[h]), 1);
+      Store(ev + 4 * h, _mm_and_si128(_mm_add_epi32(_mm_add_epi32(di, i2), four), notSeven));
+      Store(e1 + 4 * h, _mm_add_epi32(_mm_add_epi32(energy, o2), dout));
+      const __m128i u = _mm_add_epi32(sum, Load32(absCorr + 8 * outer + 4 * h));
+      Store(s1 + 4 * h, _mm_srai_epi32(_mm_slli_epi32(u, 16), 16));
+    }
+  };
+
   for (int32_t t = 3; t <= 4; ++t) {
     // Pair stage over tracks 2 (start) and t: the cross row of the start.
     {
@@ -606,23 +647,8 @@ inline void ReducedSearch(const int16_t* d, int32_t* rr, int16_t* code,
     }
     // Block stage, outer track 0, inner track 1.
     {
-      int32_t ev[8], s1[8], inner[8];
-      uint32_t e1[8];
-      for (int32_t j = 0; j < 8; ++j) {
-        ev[j] = static_cast<int32_t>(
-            (static_cast<uint32_t>(diag(1, j)) +
-             2 * (static_cast<uint32_t>(SearchCross(rr, 1, 2, j, x)) +
-                  static_cast<uint32_t>(SearchCross(rr, 1, t, j, y))) +
-             4u) &
-            ~7u);
-        s1[j] = Wrap16Of(pairSum + A(0, j));
-        e1[j] = 4 * static_cast<uint32_t>(pairEnergy) +
-                2 * (static_cast<uint32_t>(SearchCross(rr, 0, 2, j, x)) +
-                     static_cast<uint32_t>(SearchCross(rr, 0, t, j, y))) +
-                static_cast<uint32_t>(diag(0, j));
-        inner[j] = A(1, j);
-      }
-      if (G729_V(G729ReducedBlockScan)(s1, e1, rr + 40 + 64 * kSearchBlockOf[0][1], ev, inner,
+      blockInputs(1, Column(rr, 1, 2, x), Column(rr, 1, t, y), 0, Column(rr, 0, 2, x), Column(rr, 0, t, y));
+      if (G729_V(G729ReducedBlockScan)(s1, e1, rr + 40 + 64 * kSearchBlockOf[0][1], ev, absCorr + 8,
                                        &bestCorr, &bestEnergy, &p0, &p1)) {
         p2 = x;
         p3 = y;
@@ -644,23 +670,8 @@ inline void ReducedSearch(const int16_t* d, int32_t* rr, int16_t* code,
     }
     // Block stage, outer track 1, inner track 2.
     {
-      int32_t ev[8], s1[8], inner[8];
-      uint32_t e1[8];
-      for (int32_t j = 0; j < 8; ++j) {
-        ev[j] = static_cast<int32_t>(
-            (static_cast<uint32_t>(diag(2, j)) +
-             2 * (static_cast<uint32_t>(SearchCross(rr, 2, t, j, x)) +
-                  static_cast<uint32_t>(SearchCross(rr, 0, 2, y, j))) +
-             4u) &
-            ~7u);
-        s1[j] = Wrap16Of(pairSum + A(1, j));
-        e1[j] = 4 * static_cast<uint32_t>(pairEnergy) +
-                2 * (static_cast<uint32_t>(SearchCross(rr, 1, t, j, x)) +
-                     static_cast<uint32_t>(SearchCross(rr, 0, 1, y, j))) +
-                static_cast<uint32_t>(diag(1, j));
-        inner[j] = A(2, j);
-      }
-      if (G729_V(G729ReducedBlockScan)(s1, e1, rr + 40 + 64 * kSearchBlockOf[1][2], ev, inner,
+      blockInputs(2, Column(rr, 2, t, x), Row(rr, 0, 2, y), 1, Column(rr, 1, t, x), Row(rr, 0, 1, y));
+      if (G729_V(G729ReducedBlockScan)(s1, e1, rr + 40 + 64 * kSearchBlockOf[1][2], ev, absCorr + 16,
                                        &bestCorr, &bestEnergy, &p1, &p2)) {
         p0 = y;
         p3 = x;
