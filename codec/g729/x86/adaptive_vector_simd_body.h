@@ -187,6 +187,20 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
   // |x| * |tap| (|x| saturated, see below) stays within 1073741823 - 588860.
   const __m128i laneLimit = _mm_set1_epi32((1073741823 - 588860) / 16 - 10);
 
+  // With a lag of 50 or more every sample the blocks read lies before the
+  // subframe: the sample pairs of all five blocks are unpacked once (block
+  // b + 8 starts four pairs after block b).
+  constexpr int32_t kPairPositions = kSamples / 2 + 6;  // 26
+  const bool history = b + 49 < kNow;
+  __m128i pairLo[kPairPositions], pairHi[kPairPositions];
+  if (history) {
+    for (int32_t q = 0; q < kPairPositions; ++q) {
+      const __m128i u = Load(exc + b + 2 * q - 9), v = Load(exc + b + 2 * q - 8);
+      pairLo[q] = _mm_unpacklo_epi16(u, v);
+      pairHi[q] = _mm_unpackhi_epi16(u, v);
+    }
+  }
+
   for (int32_t block = 0; block < kSamples; block += 8) {
     // A lag of 18 or more keeps every sample of a block of eight reading
     // samples written before the block: the eight are one filter pass. While
@@ -207,10 +221,17 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     }
     if (clipFree) {
       __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-      for (int32_t p = 0; p < 10; ++p) {
-        const __m128i u = Load(e + 2 * p - 9), v = Load(e + 2 * p - 8);
-        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), pairs[p]));
-        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), pairs[p]));
+      if (history) {
+        for (int32_t p = 0; p < 10; ++p) {
+          lo = _mm_add_epi32(lo, _mm_madd_epi16(pairLo[block / 2 + p], pairs[p]));
+          hi = _mm_add_epi32(hi, _mm_madd_epi16(pairHi[block / 2 + p], pairs[p]));
+        }
+      } else {
+        for (int32_t p = 0; p < 10; ++p) {
+          const __m128i u = Load(e + 2 * p - 9), v = Load(e + 2 * p - 8);
+          lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), pairs[p]));
+          hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), pairs[p]));
+        }
       }
       // (2 s + 32768) >> 16 is (s + 16384) >> 15; the pack clamps to 16 bits.
       const __m128i half = _mm_set1_epi32(16384);
