@@ -279,6 +279,19 @@ TEST(LspQuantizerKernels, SecondStageBuildsAgreeWithTheGenericSearch) {
   cases.push_back({onRow, std::vector<int16_t>(10, 0), 5});
   cases.push_back({onRow, std::vector<int16_t>(10, 16384), 5});
   cases.push_back({onRow, {16384, -16384, 16384, -16384, 16384, -16384, 16384, -16384, 16384, -16384}, 5});
+  // A difference of -32768 (at the column's smallest entry, the others
+  // stay inside 16 bits) against a weight of -32768: the weighted factor is
+  // 32768, one past 16 bits.
+  for (int j = 0; j < 10; ++j) {
+    int least = 0;
+    for (int r = 1; r < 32; ++r) least = G729LspCodebook2[r][j] < G729LspCodebook2[least][j] ? r : least;
+    if (G729LspCodebook2[least][j] >= 0) continue;
+    std::vector<int16_t> t(10, 0), w(10, 0);
+    for (int k = 0; k < 10; ++k) t[k] = G729LspCodebook1[3][k];
+    t[j] = static_cast<int16_t>(G729LspCodebook1[3][j] + G729LspCodebook2[least][j] + 32768);
+    w[j] = -32768;
+    cases.push_back({t, w, 3});
+  }
   cases.push_back({std::vector<int16_t>(10, 32767), std::vector<int16_t>(10, 32767), 0});
   cases.push_back({std::vector<int16_t>(10, -32768), std::vector<int16_t>(10, 32767), 127});
   uint64_t seed = 2;
