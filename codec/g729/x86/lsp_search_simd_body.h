@@ -174,12 +174,47 @@ G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t*
   *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
 }
 
-// Four points at a time, one 32-bit lane each, with the generic arithmetic:
+namespace {
+
+// One point with the generic arithmetic, the pair form folded: while the
+// running value b lies in [-2^30, 2^30) its high part is b >> 15 exactly, the
+// pair (high, low) is b itself, and high x + ((low x) >> 15) is (b x) >> 15,
+// one 64-bit product. Outside that range the generic evaluation runs.
+inline int16_t ChebyshevAt(int16_t x, const int16_t* f, int32_t q) {
+  constexpr int32_t kLow = -(1 << 30), kHigh = 1 << 30;
+  const int64_t xv = x;
+  int32_t b2 = static_cast<int32_t>(1u << (q + 15));
+  int32_t b1 = static_cast<int32_t>(static_cast<uint32_t>(2 * x) * (1u << q) +
+                                    static_cast<uint32_t>(f[1] * 4096));
+  for (int32_t k = 2; k <= 4; ++k) {
+    if (b1 < kLow || b1 >= kHigh) return G729ChebyshevValue(x, f, q);
+    const uint32_t s = static_cast<uint32_t>((int64_t{b1} * xv) >> 15);
+    const int32_t b0 =
+        static_cast<int32_t>(2u * s - static_cast<uint32_t>(b2) + static_cast<uint32_t>(f[k] * 4096));
+    b2 = b1;
+    b1 = b0;
+  }
+  if (b1 < kLow || b1 >= kHigh) return G729ChebyshevValue(x, f, q);
+  const uint32_t s = static_cast<uint32_t>((int64_t{b1} * xv) >> 15);
+  const int32_t v = static_cast<int32_t>(s - static_cast<uint32_t>(b2) + static_cast<uint32_t>(f[5] * 2048));
+  const int32_t r = v >> (q + 1);
+  return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+}
+
+}  // namespace
+
+// Fewer than four points (the root search's bisection): one at a time, in
+// general registers. Otherwise four points at a time, one 32-bit lane each,
+// with the generic arithmetic:
 // every product is of two 16-bit values (a multiply-add-pair against the
 // point with a zero upper half), every sum wraps at 32 bits.
 G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
                                                  int32_t q, int16_t* out) {
   constexpr int32_t kMost = 64;
+  if (count < 4) {
+    for (int32_t j = 0; j < count; ++j) out[j] = ChebyshevAt(x[j], f, q);
+    return;
+  }
   if (count > kMost) {
     G729ChebyshevValues(x, count, f, q, out);
     return;
