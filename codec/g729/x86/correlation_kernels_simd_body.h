@@ -253,10 +253,6 @@ inline int32_t LargestMagnitudeOf(const __m128i* v) {
   return m;
 }
 
-}  // namespace
-
-namespace {
-
 // Lanes of b where m is set, of a elsewhere.
 inline __m128i Select(__m128i m, __m128i a, __m128i b) {
 #if G729_SIMD_LEVEL >= 4
@@ -786,8 +782,7 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
       acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(cur[4], Load(past + 32)));
       return _mm_add_epi32(acc0, acc1);
     };
-    // Four lags at a time, their four sums folded together; then the
-    // comparisons in lag order.
+    // Four lags at a time, their four sums folded together.
     alignas(16) int32_t sums[kSpan + 4];
     const int32_t lags = (lagEnd - 1 - lagMin) / step + 1;
     for (int32_t i = 0; i < lags; i += 4) {
