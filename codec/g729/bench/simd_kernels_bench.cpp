@@ -72,5 +72,28 @@ G729_BENCH_CASE(CorrelateTargetKernel, 40) {
   }
 }
 
+// The reduced codebook search on the matrix as built: a decaying response
+// and a noise-like target; the matrix is copied back before each search
+// (the search folds it in place).
+G729_BENCH_CASE(FixedCodebookSearchReducedRawKernel, 40) {
+  BenchBuffers b(size);
+  int16_t h[40], d[40], code[40];
+  int32_t v = 4096;
+  for (int i = 0; i < 40; ++i) {
+    h[i] = static_cast<int16_t>(v);
+    v = v * 7 / 8;
+  }
+  int32_t scale = 2;
+  kCorrelateTargetKernelBuilds[0](h, b.a, d, 40, &scale);
+  std::vector<int32_t> built(616), rr(616);
+  kCodebookCorrMatrixKernelBuilds[0](h, built.data());
+  G729CodebookIndices idx{};
+  for (auto _ : state) {
+    rr = built;
+    kFixedCodebookSearchReducedRawKernelBuilds[slot](d, rr.data(), code, &idx);
+    benchmark::DoNotOptimize(idx);
+  }
+}
+
 }  // namespace
 }  // namespace g729

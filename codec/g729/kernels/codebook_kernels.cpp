@@ -121,6 +121,12 @@ void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t
                                            &G729ReducedBlockScan);
 }
 
+void G729FixedCodebookSearchReducedRawKernel(const int16_t* d, int32_t* rr, int16_t* code,
+                                             G729CodebookIndices* indices) {
+  for (int32_t i = 0; i < 616; ++i) rr[i] = ShrArith32(rr[i], 15);
+  G729FixedCodebookSearchReducedKernel(d, rr, code, indices);
+}
+
 void G729FixedCodebookSearchReducedKernelWith(const int16_t* d, int32_t* rr, int16_t* code,
                                               G729CodebookIndices* indices,
                                               void (*signCorrect)(const int32_t*, const int32_t*,

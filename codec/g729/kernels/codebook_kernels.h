@@ -39,6 +39,11 @@ void G729SignCorrectRr(const int32_t* sign, const int32_t* signInv, int32_t* rrC
 void G729FixedCodebookSearchReducedKernel(const int16_t* d, int32_t* rr, int16_t* code,
                                           G729CodebookIndices* indices);
 
+// The same search on the matrix as built (not yet shifted): every entry is
+// first shifted right by 15 in place (arithmetic), then as above.
+void G729FixedCodebookSearchReducedRawKernel(const int16_t* d, int32_t* rr, int16_t* code,
+                                             G729CodebookIndices* indices);
+
 // The reduced search's result from its chosen pulses: p0..p2 on tracks 0..2,
 // p3 on track t3 (3 or 4), each with its sign from sign[] (entry 8t + k);
 // writes the code vector and the codebook words.

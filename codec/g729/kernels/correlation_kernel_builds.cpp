@@ -30,6 +30,8 @@ const G729ReducedBlockScanFn kReducedBlockScanBuilds[kDispatchSlots] =
     G729_KERNEL_BUILDS(G729ReducedBlockScan);
 const FixedCodebookSearchReducedKernelFn kFixedCodebookSearchReducedKernelBuilds[kDispatchSlots] =
     G729_KERNEL_BUILDS(G729FixedCodebookSearchReducedKernel);
+const FixedCodebookSearchReducedKernelFn kFixedCodebookSearchReducedRawKernelBuilds[kDispatchSlots] =
+    G729_KERNEL_BUILDS(G729FixedCodebookSearchReducedRawKernel);
 
 #undef G729_KERNEL_BUILDS
 

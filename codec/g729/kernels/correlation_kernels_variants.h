@@ -29,8 +29,9 @@ namespace g729 {
 // G729OpenLoopSectionSearch, G729DecimatedDotProduct and
 // G729ClosedLoopPitchReducedKernel (pitch_kernels.h), G729CorrelateTargetKernel
 // G729SignCorrectRr and G729CodebookCorrMatrixKernel (codebook_kernels.h),
-// G729Convolve (pitch_kernels.h), G729ReducedBlockScan and
-// G729FixedCodebookSearchReducedKernel (codebook_kernels.h).
+// G729Convolve (pitch_kernels.h), G729ReducedBlockScan,
+// G729FixedCodebookSearchReducedKernel and G729FixedCodebookSearchReducedRawKernel
+// (codebook_kernels.h).
 #define G729_DECLARE_CORRELATION_VARIANTS(S)                                                     \
   void G729AutocorrelationLags##S(const int16_t* x, int32_t n, int32_t* out, int32_t count,      \
                                   int32_t shift, int32_t lagStart);                              \
@@ -53,7 +54,9 @@ namespace g729 {
                                const int32_t* ev, const int32_t* inner, int32_t* bestCorr,       \
                                int32_t* bestEnergy, int32_t* outer, int32_t* innerIndex);     \
   void G729FixedCodebookSearchReducedKernel##S(const int16_t* d, int32_t* rr, int16_t* code,     \
-                                               G729CodebookIndices* indices)
+                                               G729CodebookIndices* indices);                    \
+  void G729FixedCodebookSearchReducedRawKernel##S(const int16_t* d, int32_t* rr, int16_t* code,  \
+                                                  G729CodebookIndices* indices)
 
 G729_DECLARE_CORRELATION_VARIANTS(_SSE2);
 G729_DECLARE_CORRELATION_VARIANTS(_SSE3);
@@ -91,6 +94,7 @@ extern const ConvolveFn kConvolveBuilds[kDispatchSlots];
 extern const CodebookCorrMatrixKernelFn kCodebookCorrMatrixKernelBuilds[kDispatchSlots];
 extern const G729ReducedBlockScanFn kReducedBlockScanBuilds[kDispatchSlots];
 extern const FixedCodebookSearchReducedKernelFn kFixedCodebookSearchReducedKernelBuilds[kDispatchSlots];
+extern const FixedCodebookSearchReducedKernelFn kFixedCodebookSearchReducedRawKernelBuilds[kDispatchSlots];
 
 }  // namespace g729
 

@@ -109,6 +109,19 @@ G729_EQUIVALENCE_CASE(CodebookCorrMatrixKernelBuilds) {
   ctx.Record(rr, 616);
 }
 
+// The reduced search on an unshifted matrix: the processor builds shift it in
+// their sign-folding pass; the matrix is left as the generic build leaves it.
+G729_EQUIVALENCE_CASE(FixedCodebookSearchReducedRawKernelBuilds) {
+  const int16_t* d = ctx.Input(40);
+  int32_t* rr = ctx.Input32(616);
+  int16_t* code = ctx.Output(40);
+  G729CodebookIndices idx{0x5A5A, 0x5A5A};
+  kFixedCodebookSearchReducedRawKernelBuilds[ctx.slot()](d, rr, code, &idx);
+  ctx.Record(code, 40);
+  ctx.RecordValue(idx);
+  ctx.Record(rr, 616);
+}
+
 // A heap block holding exactly `v`; the returned pointer is block + at.
 std::unique_ptr<int16_t[]> Exact(const std::vector<int16_t>& v) {
   std::unique_ptr<int16_t[]> p(new int16_t[v.size()]);

@@ -107,6 +107,13 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     if (values == nullptr) return G729ChebyshevValue(grid[j], f, q);
     return f == f1 ? atGrid1[j] : atGrid2[j];
   };
+  // A point off the grid: the generic evaluation, or one point of `values`.
+  const auto at = [&](int16_t x, const int16_t* f) {
+    if (values == nullptr) return G729ChebyshevValue(x, f, q);
+    int16_t y = 0;
+    values(&x, 1, f, q, &y);
+    return y;
+  };
 
   int32_t found = 0;
   int16_t xlow = grid[0];
@@ -122,7 +129,7 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
 
     for (int32_t i = 0; i < nb; ++i) {
       const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
-      const int16_t ymid = G729ChebyshevValue(xmid, coef, q);
+      const int16_t ymid = at(xmid, coef);
       if (static_cast<int32_t>(ylow) * ymid <= 0) {
         xhigh = xmid;
         yhigh = ymid;
@@ -151,7 +158,7 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     if (found == kLpcOrder) return found;
     coef = (coef == f1) ? f2 : f1;
     xlow = xint;
-    ylow = G729ChebyshevValue(xlow, coef, q);
+    ylow = at(xlow, coef);
   }
   return found;
 }

@@ -29,16 +29,21 @@ constexpr ShiftRight32Fn kShiftRight32Builds[kDispatchSlots] = {
     &VecShiftRight32InPlace,       &VecShiftRight32InPlace_SSE2,  &VecShiftRight32InPlace_SSE3,
     &VecShiftRight32InPlace_SSSE3, &VecShiftRight32InPlace_SSE41, &VecShiftRight32InPlace_AVX};
 
-// The body of every slot: the slot's matrix shift and search (with its sign
-// folding and block scans).
+// The body of every slot: the matrix shift and the search (with its sign
+// folding and block scans); the processor builds shift the matrix in the
+// same pass as they fold the signs.
 template <int32_t kSlot>
 PrimitiveStatus FixedCodebookSearchReducedAt(const int16_t* d, G729CorrelationMatrix* rr,
                                              int16_t* code, G729CodebookIndices* indices) {
   if (d == nullptr || rr == nullptr || code == nullptr || indices == nullptr) {
     return StatusNullPointer;
   }
-  kShiftRight32Builds[kSlot](15, rr->value, kG729CorrelationMatrixSize);
-  kFixedCodebookSearchReducedKernelBuilds[kSlot](d, rr->value, code, indices);
+  if (kSlot == kSlotGeneric) {
+    kShiftRight32Builds[kSlot](15, rr->value, kG729CorrelationMatrixSize);
+    kFixedCodebookSearchReducedKernelBuilds[kSlot](d, rr->value, code, indices);
+  } else {
+    kFixedCodebookSearchReducedRawKernelBuilds[kSlot](d, rr->value, code, indices);
+  }
   return StatusOk;
 }
 

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
 #include "codec/g729/testing/equivalence.h"
@@ -345,6 +348,45 @@ TEST(LspRootSearch, GridsAndPolynomialScaling) {
   EXPECT_EQ(G729ChebyshevValue(32760, big, 8), 32767);
   const int16_t bigNeg[6] = {2048, 0, 0, 0, 0, -32768};
   EXPECT_EQ(G729ChebyshevValue(32760, bigNeg, 8), -32768);
+}
+
+// Every build of the point evaluation gives the generic values: one to nine
+// points at a time (the bisection asks for one), both scales, points across
+// the whole range, and coefficients from small to full scale (where the
+// running value leaves [-2^30, 2^30) and wraps).
+TEST(LspRootSearch, ValueBuildsAgreeWithTheGenericEvaluation) {
+  const int16_t polys[][6] = {{2048, -2048, 1500, -900, 400, -100},
+                              {2048, 32767, 32767, 32767, 32767, 32767},
+                              {1024, -32768, 32767, -32768, 32767, -32768},
+                              {2048, 0, 0, 0, 0, 32767},
+                              {1024, 16000, -16000, 8000, -8000, 4000},
+                              // At x = 32767 and scale 8 the running value
+                              // ends just past 2^30 and just below -2^30.
+                              {2048, 32767, 32767, 27671, -32768, 100},
+                              {2048, -32768, -32768, -32753, 22464, -100}};
+  std::vector<int16_t> points = {-32768, -32767, -16384, -1, 0, 1, 12345, 32760, 32767};
+  uint64_t seed = 5;
+  for (int n = 0; n < 40; ++n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    points.push_back(static_cast<int16_t>(seed >> 48));
+  }
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (const auto& f : polys) {
+      for (int32_t q : {7, 8}) {
+        for (int32_t count = 1; count <= 9; ++count) {
+          for (size_t at = 0; at + static_cast<size_t>(count) <= points.size(); ++at) {
+            int16_t got[9];
+            kChebyshevValuesBuilds[slot](&points[at], count, f, q, got);
+            for (int32_t j = 0; j < count; ++j) {
+              ASSERT_EQ(got[j], G729ChebyshevValue(points[at + static_cast<size_t>(j)], f, q))
+                  << DispatchSlotName(slot) << " q " << q << " count " << count << " x "
+                  << points[at + static_cast<size_t>(j)];
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(LspRootSearch, InconsistentArgumentsFindNothing) {

@@ -264,6 +264,60 @@ TEST(LspQuantizerKernels, FirstStageBuildsAgreeWithTheGenericSearch) {
   }
 }
 
+// Every processor build of the second stage gives the generic rows: equal
+// distances (zero weights: the first row of each half), a target on a row,
+// negative weights and full-scale targets (outside the narrow form), and
+// LSF-like random ones.
+TEST(LspQuantizerKernels, SecondStageBuildsAgreeWithTheGenericSearch) {
+  struct Case {
+    std::vector<int16_t> target, w;
+    int32_t row;
+  };
+  std::vector<Case> cases;
+  std::vector<int16_t> onRow(10);
+  for (int j = 0; j < 10; ++j) onRow[j] = static_cast<int16_t>(G729LspCodebook1[5][j] + G729LspCodebook2[9][j]);
+  cases.push_back({onRow, std::vector<int16_t>(10, 0), 5});
+  cases.push_back({onRow, std::vector<int16_t>(10, 16384), 5});
+  cases.push_back({onRow, {16384, -16384, 16384, -16384, 16384, -16384, 16384, -16384, 16384, -16384}, 5});
+  // A difference of -32768 (at the column's smallest entry, the others
+  // stay inside 16 bits) against a weight of -32768: the weighted factor is
+  // 32768, one past 16 bits.
+  for (int j = 0; j < 10; ++j) {
+    int least = 0;
+    for (int r = 1; r < 32; ++r) least = G729LspCodebook2[r][j] < G729LspCodebook2[least][j] ? r : least;
+    if (G729LspCodebook2[least][j] >= 0) continue;
+    std::vector<int16_t> t(10, 0), w(10, 0);
+    for (int k = 0; k < 10; ++k) t[k] = G729LspCodebook1[3][k];
+    t[j] = static_cast<int16_t>(G729LspCodebook1[3][j] + G729LspCodebook2[least][j] + 32768);
+    w[j] = -32768;
+    cases.push_back({t, w, 3});
+  }
+  cases.push_back({std::vector<int16_t>(10, 32767), std::vector<int16_t>(10, 32767), 0});
+  cases.push_back({std::vector<int16_t>(10, -32768), std::vector<int16_t>(10, 32767), 127});
+  uint64_t seed = 2;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int16_t>(seed >> 48);
+  };
+  for (int n = 0; n < 300; ++n) {
+    Case c{std::vector<int16_t>(10), std::vector<int16_t>(10), (next() & 0x7FFF) % 128};
+    for (int j = 0; j < 10; ++j) {
+      c.target[j] = n % 3 == 0 ? next() : static_cast<int16_t>((next() & 0x3FFF) + 1000);
+      c.w[j] = n % 5 == 0 ? next() : static_cast<int16_t>(next() & 0x7FFF);
+    }
+    cases.push_back(c);
+  }
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (const Case& c : cases) {
+      int16_t wantLower = -1, wantUpper = -1, gotLower = -1, gotUpper = -1;
+      G729LspStage2Search(c.target.data(), c.w.data(), c.row, &wantLower, &wantUpper);
+      kLspStage2SearchBuilds[slot](c.target.data(), c.w.data(), c.row, &gotLower, &gotUpper);
+      ASSERT_EQ(gotLower, wantLower) << DispatchSlotName(slot) << " row " << c.row;
+      ASSERT_EQ(gotUpper, wantUpper) << DispatchSlotName(slot) << " row " << c.row;
+    }
+  }
+}
+
 TEST(QuantizeLsp, ExactBufferSizes) {
   auto lsp = std::make_unique<int16_t[]>(10);
   std::memcpy(lsp.get(), kLspExample.data(), 20);

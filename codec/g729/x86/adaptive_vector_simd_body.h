@@ -79,6 +79,47 @@ inline int32_t Sat32(int64_t v) {
   return static_cast<int32_t>(v > 2147483647 ? 2147483647 : (v < -2147483648LL ? -2147483648LL : v));
 }
 
+// Taps of the interpolation for each of the three fractions f, paired for
+// the multiply-add over the 20-sample window exc[b + j - 9 .. b + j + 10] of
+// sample j: pairs[f][p] holds the taps of window positions 2p and 2p + 1 in
+// every lane, magnitudes[f][p] their magnitudes. sum[f] is the sum of the
+// twenty magnitudes and quietPeak[f] the largest sample magnitude m with
+// sum[f] * m <= 2^30 - 1 (no running sum can clip while every sample read
+// stays within it).
+struct FractionTaps {
+  __m128i pairs[3][10];
+  __m128i magnitudes[3][10];
+  int64_t sum[3];
+  int32_t quietPeak[3];
+};
+
+FractionTaps BuildFractionTaps() {
+  const int16_t* c = G729InterpolationFilterExcitation;
+  FractionTaps t;
+  for (int32_t f = 0; f < 3; ++f) {
+    int64_t sum = 0;
+    for (int32_t p = 0; p < 10; ++p) {
+      const int32_t k0 = 2 * p - 9, k1 = 2 * p - 8;
+      const int32_t t0 = k0 <= 0 ? c[f - 3 * k0] : c[3 * k0 - f];
+      const int32_t t1 = k1 <= 0 ? c[f - 3 * k1] : c[3 * k1 - f];
+      t.pairs[f][p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(t1) << 16) |
+                                                          static_cast<uint16_t>(t0)));
+      const int32_t m0 = t0 < 0 ? -t0 : t0, m1 = t1 < 0 ? -t1 : t1;
+      t.magnitudes[f][p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(m1) << 16) |
+                                                               static_cast<uint32_t>(m0)));
+      sum += m0 + m1;
+    }
+    t.sum[f] = sum;
+    t.quietPeak[f] = sum == 0 ? 65536 : static_cast<int32_t>(1073741823 / sum);
+  }
+  return t;
+}
+
+const FractionTaps& Taps() {
+  static const FractionTaps taps = BuildFractionTaps();
+  return taps;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay,
@@ -96,14 +137,13 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     b -= 1;
   }
   const int16_t* c = G729InterpolationFilterExcitation;
+  const FractionTaps& taps = Taps();
+  const __m128i* pairs = taps.pairs[f];
+  const __m128i* magnitudes = taps.magnitudes[f];
   // A whole-call bound first: the sum of |tap| times the largest |sample|
   // read so far (the history from the first sample read on, and every
-  // output written); while it holds the per-sample bound is not needed.
-  int64_t tapSum = 0;
-  for (int32_t i = 0; i < 10; ++i) {
-    tapSum += (c[f + 3 * i] < 0 ? -c[f + 3 * i] : c[f + 3 * i]) +
-              (c[3 - f + 3 * i] < 0 ? -c[3 - f + 3 * i] : c[3 - f + 3 * i]);
-  }
+  // output written); while it holds (quiet) the per-sample bound is not
+  // needed. Once broken it stays broken: the largest sample only grows.
   // The largest |sample| of the history: the largest and the smallest
   // sample, eight lanes at a time.
   int32_t high = 0, low = 0;
@@ -133,27 +173,33 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     high = exc[k] > high ? exc[k] : high;
     low = exc[k] < low ? exc[k] : low;
   }
-  int32_t peak = high > -low ? high : -low;
+  const int32_t quietPeak = taps.quietPeak[f];
+  bool quiet = (high > -low ? high : -low) <= quietPeak;
+  // Outputs past the quiet peak, eight at a time (none can be when it is
+  // 32768 or more).
+  const bool checkOutputs = quietPeak < 32768;
+  const __m128i above = _mm_set1_epi16(static_cast<int16_t>(checkOutputs ? quietPeak : 0));
+  const __m128i below = _mm_set1_epi16(static_cast<int16_t>(checkOutputs ? -quietPeak : 0));
 
-  // Taps of the 20-sample window exc[b + j - 9 .. b + j + 10] of sample j,
-  // paired for the multiply-add: pairs[p] holds the taps of window
-  // positions 2p and 2p + 1.
-  __m128i pairs[10], magnitudes[10];
-  for (int32_t p = 0; p < 10; ++p) {
-    const int32_t k0 = 2 * p - 9, k1 = 2 * p - 8;
-    const int32_t t0 = k0 <= 0 ? c[f - 3 * k0] : c[3 * k0 - f];
-    const int32_t t1 = k1 <= 0 ? c[f - 3 * k1] : c[3 * k1 - f];
-    pairs[p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(t1) << 16) |
-                                                   static_cast<uint16_t>(t0)));
-    const int32_t m0 = t0 < 0 ? -t0 : t0, m1 = t1 < 0 ? -t1 : t1;
-    magnitudes[p] = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(m1) << 16) |
-                                                        static_cast<uint32_t>(m0)));
-  }
   // Lane bound of a block, in sixteenths: each multiply-add of magnitudes is
   // below 2^31, so its sixteenth (floored) sums safely in 32 bits; ten
   // floors lose less than 10 sixteenths. A lane passes when the sum of
   // |x| * |tap| (|x| saturated, see below) stays within 1073741823 - 588860.
   const __m128i laneLimit = _mm_set1_epi32((1073741823 - 588860) / 16 - 10);
+
+  // With a lag of 50 or more every sample the blocks read lies before the
+  // subframe: the sample pairs of all five blocks are unpacked once (block
+  // b + 8 starts four pairs after block b).
+  constexpr int32_t kPairPositions = kSamples / 2 + 6;  // 26
+  const bool history = b + 49 < kNow;
+  __m128i pairLo[kPairPositions], pairHi[kPairPositions];
+  if (history) {
+    for (int32_t q = 0; q < kPairPositions; ++q) {
+      const __m128i u = Load(exc + b + 2 * q - 9), v = Load(exc + b + 2 * q - 8);
+      pairLo[q] = _mm_unpacklo_epi16(u, v);
+      pairHi[q] = _mm_unpackhi_epi16(u, v);
+    }
+  }
 
   for (int32_t block = 0; block < kSamples; block += 8) {
     // A lag of 18 or more keeps every sample of a block of eight reading
@@ -161,7 +207,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     // the whole-call bound, or else every lane's own bound, holds no running
     // sum clips, so the exact sum is the generic one.
     const int16_t* e = exc + b + block;
-    bool clipFree = tapSum * peak <= 1073741823;
+    bool clipFree = quiet;
     if (!clipFree) {
       // Loud history: the bound of every lane on its own.
       __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
@@ -175,10 +221,17 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
     }
     if (clipFree) {
       __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-      for (int32_t p = 0; p < 10; ++p) {
-        const __m128i u = Load(e + 2 * p - 9), v = Load(e + 2 * p - 8);
-        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), pairs[p]));
-        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), pairs[p]));
+      if (history) {
+        for (int32_t p = 0; p < 10; ++p) {
+          lo = _mm_add_epi32(lo, _mm_madd_epi16(pairLo[block / 2 + p], pairs[p]));
+          hi = _mm_add_epi32(hi, _mm_madd_epi16(pairHi[block / 2 + p], pairs[p]));
+        }
+      } else {
+        for (int32_t p = 0; p < 10; ++p) {
+          const __m128i u = Load(e + 2 * p - 9), v = Load(e + 2 * p - 8);
+          lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), pairs[p]));
+          hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), pairs[p]));
+        }
       }
       // (2 s + 32768) >> 16 is (s + 16384) >> 15; the pack clamps to 16 bits.
       const __m128i half = _mm_set1_epi32(16384);
@@ -186,18 +239,10 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
       hi = _mm_srai_epi32(_mm_add_epi32(hi, half), 15);
       const __m128i out = _mm_packs_epi32(lo, hi);
       Store(exc + kNow + block, out);
-      // The largest magnitude of the eight, from their largest and smallest
-      // values (-32768 counts as 32768).
-      __m128i most = _mm_max_epi16(out, _mm_shuffle_epi32(out, 0x4E));
-      __m128i least = _mm_min_epi16(out, _mm_shuffle_epi32(out, 0x4E));
-      most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
-      least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
-      most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, 0xB1));
-      least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, 0xB1));
-      const int32_t top = static_cast<int16_t>(_mm_cvtsi128_si32(most));
-      const int32_t bottom = -static_cast<int32_t>(static_cast<int16_t>(_mm_cvtsi128_si32(least)));
-      const int32_t blockPeak = top > bottom ? top : bottom;
-      peak = blockPeak > peak ? blockPeak : peak;
+      if (quiet && checkOutputs) {
+        const __m128i over = _mm_or_si128(_mm_cmpgt_epi16(out, above), _mm_cmpgt_epi16(below, out));
+        quiet = _mm_movemask_epi8(over) == 0;
+      }
       continue;
     }
     // A loud block, sample by sample (the taps laid out for it here: a
@@ -233,7 +278,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
       // the plain sum is the same. |x| is taken saturated (32767 for -32768),
       // which may undercount by |tap| per sample: at most 20 * 29443 = 588860
       // in all, allowed for in the bound.
-      bool clipFree = tapSum * peak <= 1073741823;
+      bool clipFree = quiet;
       if (!clipFree) {
         __m128i bound = AddWide(_mm_setzero_si128(), _mm_madd_epi16(AbsSat(p8), absPastLo));
         bound = AddWide(bound, _mm_madd_epi16(AbsSat(p2), absPastHi));
@@ -254,7 +299,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
       const int64_t r = (s + 32768) >> 16;
       const int32_t out = static_cast<int32_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
       exc[kNow + j] = static_cast<int16_t>(out);
-      peak = (out < 0 ? -out : out) > peak ? (out < 0 ? -out : out) : peak;
+      quiet = quiet && (out < 0 ? -out : out) <= quietPeak;
     }
   }
   return StatusOk;

@@ -69,11 +69,40 @@ inline __m128i AddPositiveSat(__m128i a, __m128i b) {
 #endif
 }
 
+// Smallest and largest entry of every column of the first-stage codebook.
+struct ColumnRanges {
+  int32_t low[kLpcOrder];
+  int32_t high[kLpcOrder];
+};
+
+ColumnRanges BuildColumnRanges() {
+  ColumnRanges r;
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    r.low[j] = r.high[j] = G729LspCodebook1[0][j];
+    for (int32_t i = 1; i < kLspCodebook1Size; ++i) {
+      r.low[j] = G729LspCodebook1[i][j] < r.low[j] ? G729LspCodebook1[i][j] : r.low[j];
+      r.high[j] = G729LspCodebook1[i][j] > r.high[j] ? G729LspCodebook1[i][j] : r.high[j];
+    }
+  }
+  return r;
+}
+
+// True when target[j] minus every entry of column j lies within
+// -32767..32766 for every j: no difference of the search meets a 16-bit limit.
+inline bool DifferencesInside(const int16_t* target) {
+  static const ColumnRanges ranges = BuildColumnRanges();
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    if (target[j] - ranges.high[j] < -32767 || target[j] - ranges.low[j] > 32766) return false;
+  }
+  return true;
+}
+
 // The common case: every difference lies within -32767..32766, so every square is
 // exact and non-negative, and adding them in order with saturation gives the
 // smaller of their sum and 2^31 - 1 however they are grouped. One
 // multiply-add-pair gives two squares of a row; four rows per register.
 // Returns false (nothing written) when a difference leaves 16 bits.
+template <bool kCheck>
 inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
   const int16_t (&pairs)[kLpcOrder / 2][kLspCodebook1Size][2] = G729LspCodebook1Pairs;
   __m128i t[kLpcOrder / 2];
@@ -98,8 +127,10 @@ inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
       // the search to the exact path.
       const __m128i dLo = _mm_subs_epi16(t[p], cLo);
       const __m128i dHi = _mm_subs_epi16(t[p], cHi);
-      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dLo, low), _mm_cmpeq_epi16(dLo, high)));
-      wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dHi, low), _mm_cmpeq_epi16(dHi, high)));
+      if (kCheck) {  // without: every difference is known to lie inside the limits
+        wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dLo, low), _mm_cmpeq_epi16(dLo, high)));
+        wide = _mm_or_si128(wide, _mm_or_si128(_mm_cmpeq_epi16(dHi, low), _mm_cmpeq_epi16(dHi, high)));
+      }
       distLo = AddPositiveSat(distLo, _mm_madd_epi16(dLo, dLo));
       distHi = AddPositiveSat(distHi, _mm_madd_epi16(dHi, dHi));
     }
@@ -116,7 +147,9 @@ inline bool Stage1Narrow(const int16_t* target, int16_t* index) {
 }  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
-  if (Stage1Narrow(target, index)) return;
+  if (DifferencesInside(target) ? Stage1Narrow<false>(target, index) : Stage1Narrow<true>(target, index)) {
+    return;
+  }
   const int16_t (&columns)[kLpcOrder][kLspCodebook1Size] = G729LspCodebook1Columns;
   __m128i bestLo = _mm_set1_epi32(0x7FFFFFFF), bestHi = bestLo;
   __m128i rowsLo = _mm_setzero_si128(), rowsHi = rowsLo;
@@ -141,12 +174,47 @@ G729_SIMD_ENTRY void G729_V(G729LspStage1Search)(const int16_t* target, int16_t*
   *index = Chosen(bestLo, bestHi, rowsLo, rowsHi);
 }
 
-// Four points at a time, one 32-bit lane each, with the generic arithmetic:
+namespace {
+
+// One point with the generic arithmetic, the pair form folded: while the
+// running value b lies in [-2^30, 2^30) its high part is b >> 15 exactly, the
+// pair (high, low) is b itself, and high x + ((low x) >> 15) is (b x) >> 15,
+// one 64-bit product. Outside that range the generic evaluation runs.
+inline int16_t ChebyshevAt(int16_t x, const int16_t* f, int32_t q) {
+  constexpr int32_t kLow = -(1 << 30), kHigh = 1 << 30;
+  const int64_t xv = x;
+  int32_t b2 = static_cast<int32_t>(1u << (q + 15));
+  int32_t b1 = static_cast<int32_t>(static_cast<uint32_t>(2 * x) * (1u << q) +
+                                    static_cast<uint32_t>(f[1] * 4096));
+  for (int32_t k = 2; k <= 4; ++k) {
+    if (b1 < kLow || b1 >= kHigh) return G729ChebyshevValue(x, f, q);
+    const uint32_t s = static_cast<uint32_t>((int64_t{b1} * xv) >> 15);
+    const int32_t b0 =
+        static_cast<int32_t>(2u * s - static_cast<uint32_t>(b2) + static_cast<uint32_t>(f[k] * 4096));
+    b2 = b1;
+    b1 = b0;
+  }
+  if (b1 < kLow || b1 >= kHigh) return G729ChebyshevValue(x, f, q);
+  const uint32_t s = static_cast<uint32_t>((int64_t{b1} * xv) >> 15);
+  const int32_t v = static_cast<int32_t>(s - static_cast<uint32_t>(b2) + static_cast<uint32_t>(f[5] * 2048));
+  const int32_t r = v >> (q + 1);
+  return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
+}
+
+}  // namespace
+
+// Fewer than four points (the root search's bisection): one at a time, in
+// general registers. Otherwise four points at a time, one 32-bit lane each,
+// with the generic arithmetic:
 // every product is of two 16-bit values (a multiply-add-pair against the
 // point with a zero upper half), every sum wraps at 32 bits.
 G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
                                                  int32_t q, int16_t* out) {
   constexpr int32_t kMost = 64;
+  if (count < 4) {
+    for (int32_t j = 0; j < count; ++j) out[j] = ChebyshevAt(x[j], f, q);
+    return;
+  }
   if (count > kMost) {
     G729ChebyshevValues(x, count, f, q, out);
     return;
@@ -191,6 +259,114 @@ G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count
 // minus target, as the generic search takes it), the low 32 bits of d w
 // (shifted right by 15) and of d times that, sums wrapping in the lanes; then
 // the two halves' smallest sums, first row on ties.
+namespace {
+
+// The second-stage codebook as pairs of neighbouring elements of a row
+// (words[p][r] holds elements 2p and 2p + 1 of row r, the first in the low
+// half), and the smallest and largest entry of every column.
+struct Codebook2Pairs {
+  int32_t words[kLpcOrder / 2][kLspCodebook2Size];
+  int32_t low[kLpcOrder];
+  int32_t high[kLpcOrder];
+};
+
+Codebook2Pairs BuildCodebook2Pairs() {
+  Codebook2Pairs c;
+  for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+    for (int32_t r = 0; r < kLspCodebook2Size; ++r) {
+      c.words[p][r] = static_cast<int32_t>(static_cast<uint16_t>(G729LspCodebook2[r][2 * p]) |
+                                           (static_cast<uint32_t>(static_cast<uint16_t>(G729LspCodebook2[r][2 * p + 1])) << 16));
+    }
+  }
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    c.low[j] = c.high[j] = G729LspCodebook2[0][j];
+    for (int32_t r = 1; r < kLspCodebook2Size; ++r) {
+      c.low[j] = G729LspCodebook2[r][j] < c.low[j] ? G729LspCodebook2[r][j] : c.low[j];
+      c.high[j] = G729LspCodebook2[r][j] > c.high[j] ? G729LspCodebook2[r][j] : c.high[j];
+    }
+  }
+  return c;
+}
+
+inline int32_t Word(int16_t low, int16_t high) {
+  return static_cast<int32_t>(static_cast<uint16_t>(low) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
+}
+
+// The common case of the second stage: every difference d (codebook minus
+// target) fits 16 bits and every weight is non-negative, so (d w) >> 15 fits
+// 16 bits too and each term d ((d w) >> 15) is an exact product of two
+// 16-bit values: one multiply-add-pair gives two terms of a row, four rows
+// per register. The sums wrap as the generic ones do. Returns false (nothing
+// written) outside that case.
+inline bool Stage2Narrow(const int16_t* t, const int16_t* w, int32_t (*sums)[kLspCodebook2Size]) {
+  static const Codebook2Pairs book = BuildCodebook2Pairs();
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    if (w[j] < 0 || book.low[j] - t[j] < -32768 || book.high[j] - t[j] > 32767) return false;
+  }
+  __m128i tp[kLpcOrder / 2], wp[kLpcOrder / 2];
+  for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+    tp[p] = _mm_set1_epi32(Word(t[2 * p], t[2 * p + 1]));
+    wp[p] = _mm_set1_epi32(Word(w[2 * p], w[2 * p + 1]));
+  }
+  const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+  for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
+    __m128i d[kLpcOrder / 2], e[kLpcOrder / 2];
+    for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
+      d[p] = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&book.words[p][r])), tp[p]);
+      const __m128i lo = _mm_mullo_epi16(d[p], wp[p]), hi = _mm_mulhi_epi16(d[p], wp[p]);
+      e[p] = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));  // (d w) >> 15
+    }
+    // Elements 4 (lower half) and 5 (upper half) share the middle pair.
+    const __m128i lowerSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d[0], e[0]), _mm_madd_epi16(d[1], e[1])),
+                                           _mm_madd_epi16(d[2], _mm_and_si128(e[2], lowHalf)));
+    const __m128i upperSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d[2], _mm_andnot_si128(lowHalf, e[2])),
+                                                         _mm_madd_epi16(d[3], e[3])),
+                                           _mm_madd_epi16(d[4], e[4]));
+    Store(&sums[0][r], lowerSum);
+    Store(&sums[1][r], upperSum);
+  }
+  return true;
+}
+
+// The smallest of the four lanes, in lane 0.
+inline __m128i LeastLane(__m128i v) {
+  for (int32_t shift : {8, 4}) {
+    const __m128i other = shift == 8 ? _mm_shuffle_epi32(v, 0x4E) : _mm_shuffle_epi32(v, 0xB1);
+#if G729_SIMD_LEVEL >= 4
+    v = _mm_min_epi32(v, other);
+#else
+    const __m128i below = _mm_cmplt_epi32(other, v);
+    v = _mm_or_si128(_mm_and_si128(below, other), _mm_andnot_si128(below, v));
+#endif
+  }
+  return v;
+}
+
+// Row of the first smallest of the 32 sums (row 0 when every sum is
+// 2^31 - 1, the search's start value), without a branch per row.
+inline int16_t FirstSmallest(const int32_t* sums) {
+  __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(sums));
+  for (int32_t r = 4; r < kLspCodebook2Size; r += 4) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + r));
+#if G729_SIMD_LEVEL >= 4
+    least = _mm_min_epi32(least, v);
+#else
+    const __m128i below = _mm_cmplt_epi32(v, least);
+    least = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, least));
+#endif
+  }
+  least = LeastLane(least);
+  const __m128i wanted = _mm_shuffle_epi32(least, 0);
+  for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + r));
+    const int32_t hit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, wanted)));
+    if (hit != 0) return static_cast<int16_t>(r + __builtin_ctz(static_cast<uint32_t>(hit)));
+  }
+  return 0;
+}
+
+}  // namespace
+
 G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w,
                                                  int32_t row, int16_t* lower, int16_t* upper) {
   const int16_t (&columns)[kLpcOrder][kLspCodebook2Size] = G729LspCodebook2Columns;
@@ -201,7 +377,12 @@ G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const in
     weight[j] = _mm_set1_epi32(w[j]);
   }
   alignas(16) int32_t sums[2][kLspCodebook2Size];
-  for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
+  int16_t narrow[kLpcOrder];
+  for (int32_t j = 0; j < kLpcOrder; ++j) {
+    narrow[j] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(target[j]) - G729LspCodebook1[row][j]));
+  }
+  const bool done = Stage2Narrow(narrow, w, sums);
+  for (int32_t r = 0; r < kLspCodebook2Size && !done; r += 4) {
     __m128i lo = _mm_setzero_si128(), up = lo;
     for (int32_t j = 0; j < kLpcOrder; ++j) {
       const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&columns[j][r]));
@@ -218,20 +399,8 @@ G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const in
     _mm_store_si128(reinterpret_cast<__m128i*>(&sums[0][r]), lo);
     _mm_store_si128(reinterpret_cast<__m128i*>(&sums[1][r]), up);
   }
-  int32_t bestLower = 0x7FFFFFFF, bestUpper = 0x7FFFFFFF;
-  int16_t lowerIndex = 0, upperIndex = 0;
-  for (int32_t i = 0; i < kLspCodebook2Size; ++i) {
-    if (sums[0][i] < bestLower) {
-      bestLower = sums[0][i];
-      lowerIndex = static_cast<int16_t>(i);
-    }
-    if (sums[1][i] < bestUpper) {
-      bestUpper = sums[1][i];
-      upperIndex = static_cast<int16_t>(i);
-    }
-  }
-  *lower = lowerIndex;
-  *upper = upperIndex;
+  *lower = FirstSmallest(sums[0]);
+  *upper = FirstSmallest(sums[1]);
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
