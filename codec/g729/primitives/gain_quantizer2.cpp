@@ -5,6 +5,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_decode_variants.h"
 #include "codec/g729/primitives/tables_gain.h"
 #include "codec/g729/primitives/tables_multirate.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -43,25 +44,25 @@ int16_t OptimalGain(int32_t a, int32_t f1, int32_t b, int32_t f2, int32_t inv, i
   return static_cast<int16_t>(ShiftBy(p, fnum + finv - offset) >> 16);
 }
 
-}  // namespace
-
-PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const int16_t* code,
-                                  const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
-                                  int16_t* indices, int32_t taming) {
+// The body of every slot: the slot's sums and gain prediction.
+template <int32_t kSlot>
+PrimitiveStatus QuantizeGain2At(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                int16_t* indices, int32_t taming) {
   // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
   // -2<xn,y2>, 2<y1,y2>.
   int16_t c[5];
   int32_t e[5];
   const PrimitiveStatus checked =
-      G729GainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+      kGainErrorTermsBuilds[kSlot](xn, y1, code, y2, memory, gains, indices, taming, c, e);
   if (checked != StatusOk) return checked;
   const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 
 
   int32_t codeEnergy = 0;
-  VecEnergy16(code, kLen, 0, &codeEnergy);
+  kVecEnergy16Builds[kSlot](code, kLen, 0, &codeEnergy);
   int16_t g0 = 0, q = 0;
-  G729GainPredict(memory, codeEnergy, &g0, &q);
+  kGainPredictBuilds[kSlot](memory, codeEnergy, &g0, &q);
 
   // Determinant c0*c2 - c4^2/4 (products not doubled) and its negated inverse.
   int32_t f = 0;
@@ -145,7 +146,16 @@ PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const in
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729QuantizeGain2, G729QuantizeGain2, G729QuantizeGain2, G729QuantizeGain2,
-                  G729QuantizeGain2, G729QuantizeGain2, G729QuantizeGain2);
+}  // namespace
+
+PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                  const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                  int16_t* indices, int32_t taming) {
+  return QuantizeGain2At<kSlotGeneric>(xn, y1, code, y2, memory, gains, indices, taming);
+}
+
+G729_DISPATCH_ROW(G729QuantizeGain2, G729QuantizeGain2, QuantizeGain2At<kSlotSse2>,
+                  QuantizeGain2At<kSlotSse3>, QuantizeGain2At<kSlotSsse3>,
+                  QuantizeGain2At<kSlotSse41>, QuantizeGain2At<kSlotAvx>);
 
 }  // namespace g729
