@@ -3,11 +3,8 @@
 // decoding, one set per level: lpc_analysis_<level>.cpp (the recursion and
 // the decoding) and lsp_convert_<level>.cpp.
 //
-// The conversions between pairs and frequencies keep the generic body in
-// every slot: their table search walks down a falling table with branches
-// the processor predicts, and every vector form tried (prefix counts by
-// compare and mask, eight entries a step) ran slower, chained through the
-// segment index or the mask arithmetic.
+// The conversions between pairs and frequencies have scalar builds per level
+// (lsp_conversion_variants.h).
 // Same checks, check order, statuses and outputs as the generic bodies in
 // lpc_lsp.h, bit for bit.
 #ifndef CODEC_G729_PRIMITIVES_LPC_ANALYSIS_VARIANTS_H_
