@@ -91,7 +91,7 @@ TEST(LspConversionVariants, FrequenciesToPairsMatchGenericInEverySlot) {
   const LsfToLspKernelFn kernels[] = {&G729LsfToLspKernel_SSE2, &G729LsfToLspKernel_SSE3,
                                       &G729LsfToLspKernel_SSSE3, &G729LsfToLspKernel_SSE41,
                                       &G729LsfToLspKernel_AVX};
-  for (int32_t f = -10; f <= 32767; f += 10) {
+  for (int32_t f = -10; f <= 32767; ++f) {
     int16_t freq[10];
     for (int32_t i = 0; i < 10; ++i) freq[i] = static_cast<int16_t>(std::min(f + i, 32767));
     int16_t want[10] = {};
