@@ -142,19 +142,11 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729AutocorrelationNorm16)(const int16_t*
   }
   *norm = s;
   r[0] = RoundTo16(d);
-  const __m128i lowest = _mm_set1_epi32(kMin32);
   for (int32_t k = 1; k < count; ++k) {
     const int32_t n = len - k;
     __m128i acc = _mm_setzero_si128();
     int32_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-      const __m128i pairs = _mm_madd_epi16(Load(x + j + k), Load(x + j));
-      // -2^31 in a lane stands for +2^31: widen it with a zero high half.
-      const __m128i sign =
-          _mm_andnot_si128(_mm_cmpeq_epi32(pairs, lowest), _mm_srai_epi32(pairs, 31));
-      acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(pairs, sign));
-      acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(pairs, sign));
-    }
+    for (; j + 8 <= n; j += 8) acc = AddPairSums64(acc, _mm_madd_epi16(Load(x + j + k), Load(x + j)));
     int64_t sum = Sum64(acc);
     for (; j < n; ++j) sum += static_cast<int32_t>(x[j + k]) * x[j];
     r[k] = RoundTo16(ShlSat64To32(sum, s + 1));
