@@ -21,15 +21,19 @@ PrimitiveStatus G729FixedCodebookSearchMatrix(const int16_t* d, const int16_t* h
   return G729FixedCodebookSearchMatrixWith<G729MatrixSearchScalarOps>(d, h, code, y, sign, index);
 }
 
-PrimitiveStatus G729FixedCodebookSearchTracks(int32_t flag, const int16_t* x, const int16_t* cn,
-                                              const int16_t* h, int16_t* code, int16_t* y,
-                                              int16_t* words) {
+namespace {
+
+// The body of every slot: the slot's backward correlation and rounding.
+template <int32_t kSlot>
+PrimitiveStatus FixedCodebookSearchTracksAt(int32_t flag, const int16_t* x, const int16_t* cn,
+                                            const int16_t* h, int16_t* code, int16_t* y,
+                                            int16_t* words) {
   if (x == nullptr || cn == nullptr || h == nullptr || code == nullptr || y == nullptr ||
       words == nullptr) {
     return StatusNullPointer;
   }
   int32_t d32[kLen];
-  G729BackwardCorrelation(h, x, kLen, d32, 0);
+  kBackwardCorrelationBuilds[kSlot](h, x, kLen, d32, 0);
   // Scale so that the sum of the five track maxima is at most about 2^14.
   uint32_t total = 5;
   for (int32_t t = 0; t < 5; ++t) {
@@ -43,7 +47,7 @@ PrimitiveStatus G729FixedCodebookSearchTracks(int32_t flag, const int16_t* x, co
   }
   const int32_t shift = 18 - std::countl_zero(total);
   int16_t d[kLen];
-  G729RoundShift32To16(d32, d, kLen, shift);
+  kRoundShift32To16Builds[kSlot](d32, d, kLen, shift);
   if (static_cast<int16_t>(flag) == 0) {  // the flag is a 16-bit value
     G729TrackPairSearch10(d, cn, h, code, y, words);
   } else {
@@ -52,13 +56,21 @@ PrimitiveStatus G729FixedCodebookSearchTracks(int32_t flag, const int16_t* x, co
   return StatusOk;
 }
 
+}  // namespace
+
+PrimitiveStatus G729FixedCodebookSearchTracks(int32_t flag, const int16_t* x, const int16_t* cn,
+                                              const int16_t* h, int16_t* code, int16_t* y,
+                                              int16_t* words) {
+  return FixedCodebookSearchTracksAt<kSlotGeneric>(flag, x, cn, h, code, y, words);
+}
+
 G729_DISPATCH_ROW(G729FixedCodebookSearchMatrix, G729FixedCodebookSearchMatrix,
                   G729FixedCodebookSearchMatrix_SSE2, G729FixedCodebookSearchMatrix_SSE3,
                   G729FixedCodebookSearchMatrix_SSSE3, G729FixedCodebookSearchMatrix_SSE41,
                   G729FixedCodebookSearchMatrix_AVX);
 G729_DISPATCH_ROW(G729FixedCodebookSearchTracks, G729FixedCodebookSearchTracks,
-                  G729FixedCodebookSearchTracks, G729FixedCodebookSearchTracks,
-                  G729FixedCodebookSearchTracks, G729FixedCodebookSearchTracks,
-                  G729FixedCodebookSearchTracks);
+                  FixedCodebookSearchTracksAt<kSlotSse2>, FixedCodebookSearchTracksAt<kSlotSse3>,
+                  FixedCodebookSearchTracksAt<kSlotSsse3>, FixedCodebookSearchTracksAt<kSlotSse41>,
+                  FixedCodebookSearchTracksAt<kSlotAvx>);
 
 }  // namespace g729

@@ -64,7 +64,47 @@ struct MatrixSearchVectorOps {
   }
 };
 
+// v shifted right arithmetically by shift > 0 (31 or more: the sign), or
+// left by -shift with wrapping (32 or more: 0), as ShrArith32 and WrapShl32.
+inline __m128i ShiftBy(__m128i v, int32_t shift) {
+  if (shift > 0) return _mm_sra_epi32(v, _mm_cvtsi32_si128(shift > 31 ? 31 : shift));
+  const int64_t left = -static_cast<int64_t>(shift);
+  return _mm_sll_epi32(v, _mm_cvtsi32_si128(left > 32 ? 32 : static_cast<int32_t>(left)));
+}
+
 }  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729BackwardCorrelation)(const int16_t* h, const int16_t* x,
+                                                                int32_t len, int32_t* d,
+                                                                int32_t shift) {
+  if (h == nullptr || x == nullptr || d == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  for (int32_t i = 0; i < len; ++i) {
+    // Pair sums and their total wrap at 32 bits, as the generic sum does.
+    __m128i acc = _mm_setzero_si128();
+    int32_t j = 0;
+    for (; j + 8 <= len - i; j += 8) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(x + i + j), Load(h + j)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    uint32_t sum = static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+    for (; j < len - i; ++j) sum += static_cast<uint32_t>(static_cast<int32_t>(x[i + j]) * h[j]);
+    d[i] = _mm_cvtsi128_si32(ShiftBy(_mm_cvtsi32_si128(static_cast<int32_t>(sum)), shift));
+  }
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len,
+                                                  int32_t shift) {
+  const int32_t rnd = shift > 0 && shift < 32 ? static_cast<int32_t>(uint32_t{1} << (shift - 1)) : 0;
+  const __m128i round = _mm_set1_epi32(rnd);
+  int32_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    const __m128i a = ShiftBy(_mm_add_epi32(Load(src + i), round), shift);
+    const __m128i b = ShiftBy(_mm_add_epi32(Load(src + i + 4), round), shift);
+    Store(dst + i, _mm_packs_epi32(a, b));
+  }
+  if (i < len) G729RoundShift32To16(src + i, dst + i, len - i, shift);
+}
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d,
                                                                       const int16_t* h,
@@ -75,6 +115,15 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int1
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+PrimitiveStatus G729_V(G729BackwardCorrelation)(const int16_t* h, const int16_t* x, int32_t len,
+                                                int32_t* d, int32_t shift) {
+  return G729BackwardCorrelation(h, x, len, d, shift);
+}
+
+void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len, int32_t shift) {
+  G729RoundShift32To16(src, dst, len, shift);
+}
 
 PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d, const int16_t* h,
                                                       int16_t* code, int16_t* y, int16_t* sign,
