@@ -25,6 +25,10 @@ extern const int16_t G729Pow2Table[33];
 
 // The one source of FixedPow2, which each processor build of the gain
 // prediction compiles as its own power of two.
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
 inline int32_t FixedPow2Body(int16_t exponent, int16_t fraction) {
   const int32_t f = fraction & 0x7fff;
   const int32_t i = f >> 10;
@@ -34,6 +38,7 @@ inline int32_t FixedPow2Body(int16_t exponent, int16_t fraction) {
   const int32_t x = ti * 65536 - 2 * (ti - tn) * a;
   return ShrRound32(x, 30 - exponent);
 }
+}  // namespace
 
 }  // namespace g729
 

@@ -29,6 +29,10 @@
 
 namespace g729 {
 namespace full_search {
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
 
 constexpr int32_t kPerTrack = 8;
 constexpr int32_t kPositions = 40;
@@ -47,6 +51,7 @@ inline int32_t SignWeight(int32_t sa, int32_t sb) {
   return sa != sb ? -32767 : (sa > 0 ? 32766 : 32767);
 }
 
+}  // namespace
 }  // namespace full_search
 
 template <typename Ops>

@@ -1,9 +1,10 @@
 // The two-pulse codebook search of the 6.4 kbit/s mode written once over the
 // steps that each build supplies (Ops):
 //
-//   Ops::kSlot                          the slot whose vector primitives run;
 //   Ops::ShiftRight32(rr, n)            rr[i] >>= 15 (the slot's shift);
+//   Ops::Zero(x, n)                     x[i] = 0;
 //   Ops::AddInPlace(src, dst, n)        dst[i] = sat16(dst[i] + src[i]);
+//   Ops::SubInPlace(src, dst, n)        dst[i] = sat16(dst[i] - src[i]);
 //   Ops::WeightSigns(positive, rr)      every entry x of the eight pair blocks
 //       (rr[40..551]) becomes (x * w) >> 15, w = 32766 for two positive
 //       positions, 32767 for two negative ones, -32767 otherwise;
@@ -30,6 +31,10 @@
 
 namespace g729 {
 namespace matrix_search {
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
 
 constexpr int32_t kLen = 40;
 
@@ -52,6 +57,7 @@ inline int32_t IndexOf(const int16_t* table, int32_t n, int32_t value) {
 
 inline int32_t SignWeight(bool pa, bool pb) { return pa != pb ? -32767 : (pa ? 32766 : 32767); }
 
+}  // namespace
 }  // namespace matrix_search
 
 template <typename Ops>
@@ -104,11 +110,11 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
   const int32_t ib = IndexOf(G729TwoPulseTrackB, 32, posB);
   const bool aPositive = positive[posA];
   const bool bPositive = positive[posB];
-  VecZero16_Dispatch.CallSlot(Ops::kSlot, code, kLen);
+  Ops::Zero(code, kLen);
   code[posA] = static_cast<int16_t>(aPositive ? 8191 : -8192);
   code[posB] = WrapAdd16(code[posB], bPositive ? 8191 : -8192);
   *sign = static_cast<int16_t>((aPositive ? 1 : 0) + (bPositive ? 2 : 0));
-  VecZero16_Dispatch.CallSlot(Ops::kSlot, y, kLen);
+  Ops::Zero(y, kLen);
   // Pulse A's filtered copy, then pulse B's added or taken away with
   // saturation.
   for (int32_t n = posA; n < kLen; ++n) {
@@ -117,7 +123,7 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
   if (bPositive) {
     Ops::AddInPlace(h, y + posB, kLen - posB);
   } else {
-    VecSub16InPlace_Dispatch.CallSlot(Ops::kSlot, h, y + posB, kLen - posB);
+    Ops::SubInPlace(h, y + posB, kLen - posB);
   }
   *index = static_cast<int16_t>(16 * G729GrayCode32[ib] + G729GrayCode32[ja]);
   return StatusOk;
@@ -125,10 +131,13 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
 
 // The scalar steps (the generic build).
 struct G729MatrixSearchScalarOps {
-  static constexpr int32_t kSlot = 0;
   static void ShiftRight32(int32_t* rr, int32_t n) { VecShiftRight32InPlace(15, rr, n); }
+  static void Zero(int16_t* x, int32_t n) { VecZero16(x, n); }
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
     VecAdd16InPlace(src, dst, n);
+  }
+  static void SubInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+    VecSub16InPlace(src, dst, n);
   }
   static void WeightSigns(const bool* positive, int32_t* rr) {
     using namespace matrix_search;

@@ -25,6 +25,10 @@ extern const int16_t G729InvSqrtTable[49];
 
 // The one source of G729InvSqrt32 after its checks (values non-null, count
 // at least 1), which every processor build compiles as its own.
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
 inline void G729InvSqrt32Body(int32_t* values, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t x = values[i];
@@ -44,6 +48,7 @@ inline void G729InvSqrt32Body(int32_t* values, int32_t count) {
     values[i] = y >> e;
   }
 }
+}  // namespace
 
 G729_DECLARE_DISPATCH(G729ComfortNoiseExcitation);
 G729_DECLARE_DISPATCH(G729InvSqrt32);

@@ -21,6 +21,11 @@
 
 namespace g729 {
 
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
+
 // Index k of the cosine-table segment holding value, searched downwards from
 // k (never below 0, since C[0] = 32767 stops the search).
 inline int32_t CosineSegmentBelow(int32_t k, int16_t value) {
@@ -69,6 +74,8 @@ inline PrimitiveStatus LsfToLspKernelBody(const int16_t* slope, int32_t shift, c
   }
   return StatusOk;
 }
+
+}  // namespace
 
 using LsfToLspKernelFn = PrimitiveStatus (*)(const int16_t* slope, int32_t shift,
                                              const int16_t* freq, int16_t* lsp);

@@ -24,10 +24,18 @@ namespace {
 inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
 
 struct MatrixSearchVectorOps {
-  static constexpr int32_t kSlot = G729_SIMD_LEVEL;
   static void ShiftRight32(int32_t* rr, int32_t n) { G729_V(VecShiftRight32InPlace)(15, rr, n); }
+  static void Zero(int16_t* x, int32_t n) { G729_V(VecZero16)(x, n); }
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
     G729_V(VecAdd16InPlace)(src, dst, n);
+  }
+  static void SubInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+    // One body serves the SSSE3 level and up.
+#if G729_SIMD_LEVEL >= 3
+    VecSub16InPlace_SSSE3(src, dst, n);
+#else
+    G729_V(VecSub16InPlace)(src, dst, n);
+#endif
   }
   static void WeightSigns(const bool* positive, int32_t* rr) {
     using namespace matrix_search;
