@@ -1,7 +1,7 @@
 // Processor builds of the conversions between line spectral pairs and
 // frequencies against the generic bodies in every slot the host runs:
 // ordered and unordered pairs, every table segment, the ends of the range,
-// a negative frequency part way (the pairs before it written, the rest left),
+// a negative frequency in the middle (the pairs before it written, the rest left),
 // and the table kernel of each level over every normalised frequency.
 #include <gtest/gtest.h>
 
