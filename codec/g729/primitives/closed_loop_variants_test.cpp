@@ -26,6 +26,8 @@ TEST(ClosedLoopVariants, EverySlotHasItsOwnBody) {
       EXPECT_NE(G729ClosedLoopPitch_Dispatch.slots[a], G729ClosedLoopPitch_Dispatch.slots[b]);
       EXPECT_NE(G729ClosedLoopPitchRange_Dispatch.slots[a], G729ClosedLoopPitchRange_Dispatch.slots[b]);
       EXPECT_NE(kNormalizedCorrelationBuilds[a], kNormalizedCorrelationBuilds[b]);
+      EXPECT_NE(kClosedLoopLagSelectBuilds[a], kClosedLoopLagSelectBuilds[b]);
+      EXPECT_NE(kRestrictedLagSelectBuilds[a], kRestrictedLagSelectBuilds[b]);
     }
   }
 }
@@ -105,6 +107,42 @@ TEST(ClosedLoopVariants, SearchesMatchGenericInEverySlot) {
               StatusRangeError);
     EXPECT_EQ(G729ClosedLoopPitchRange_Dispatch.CallSlot(slot, 40, x.data(), h.data(), exc.data(), 2, &d),
               StatusRangeError);
+  }
+}
+
+// The interpolation of the two processor bodies at every fraction, and the
+// lag selections of each build over ranges with ties, flat and full-scale
+// correlations, both subframes.
+TEST(ClosedLoopVariants, LagSelectionsMatchGenericInEveryBuild) {
+  testing::Random r(109);
+  using Interp = int16_t (*)(const int16_t*, int32_t);
+  const Interp interps[] = {&G729InterpolateCorrelation_SSE2, &G729InterpolateCorrelation_SSSE3};
+  for (int round = 0; round < 2000; ++round) {
+    int16_t corr[18];
+    for (auto& v : corr) {
+      v = round % 4 == 0   ? static_cast<int16_t>(r.Range(-3, 3))
+          : round % 4 == 1 ? static_cast<int16_t>(r.Range(0, 1) ? 32767 : -32768)
+                           : r.Sample();
+    }
+    for (int32_t f = -2; f <= 2; ++f) {
+      const int16_t want = G729InterpolateCorrelation(corr + 5, f);
+      for (Interp g : interps) ASSERT_EQ(g(corr + 5, f), want) << "f " << f << " round " << round;
+    }
+    const int32_t tMin = static_cast<int32_t>(r.Range(20, 134));
+    const int32_t tMax = tMin + (round % 2 ? 9 : 6);
+    const int32_t flag = static_cast<int32_t>(r.Range(0, 1));
+    int32_t wantFrac = 9, wantLag = 9, wantRestrictedFrac = 9, wantRestrictedLag = 9;
+    G729ClosedLoopLagSelect(corr, flag, tMin, tMax, &wantFrac, &wantLag);
+    G729RestrictedLagSelect(corr, tMin, tMax, &wantRestrictedFrac, &wantRestrictedLag);
+    for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+      int32_t frac = 9, lag = 9, rFrac = 9, rLag = 9;
+      kClosedLoopLagSelectBuilds[slot](corr, flag, tMin, tMax, &frac, &lag);
+      kRestrictedLagSelectBuilds[slot](corr, tMin, tMax, &rFrac, &rLag);
+      ASSERT_EQ(frac, wantFrac) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(lag, wantLag) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(rFrac, wantRestrictedFrac) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(rLag, wantRestrictedLag) << DispatchSlotName(slot) << " round " << round;
+    }
   }
 }
 

@@ -206,7 +206,7 @@ PrimitiveStatus ClosedLoopPitchAt(int16_t T, const int16_t* x, const int16_t* h,
       exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
   if (correlated != StatusOk) return correlated;
   int32_t frac = 0, lag = 0;
-  G729ClosedLoopLagSelect(corr, subframe, r.min, r.max, &frac, &lag);
+  kClosedLoopLagSelectBuilds[kSlot](corr, subframe, r.min, r.max, &frac, &lag);
   const G729PitchDelay chosen{static_cast<int16_t>(lag), static_cast<int16_t>(frac)};
   G729DecodeAdaptiveVector_Dispatch.CallSlot(kSlot, &chosen, exc);  // lag lies in 19..144
   VecCopy16_Dispatch.CallSlot(kSlot, exc + kCurrent, v, kLen);
@@ -227,9 +227,9 @@ PrimitiveStatus ClosedLoopPitchRangeAt(int16_t T, const int16_t* x, const int16_
   if (correlated != StatusOk) return correlated;
   int32_t frac = 0, lag = 0;
   if (subframe == 0) {
-    G729ClosedLoopLagSelect(corr, 0, r.min, r.max, &frac, &lag);
+    kClosedLoopLagSelectBuilds[kSlot](corr, 0, r.min, r.max, &frac, &lag);
   } else {
-    G729RestrictedLagSelect(corr, r.min, r.max, &frac, &lag);
+    kRestrictedLagSelectBuilds[kSlot](corr, r.min, r.max, &frac, &lag);
   }
   delay->lag = static_cast<int16_t>(lag);
   delay->frac = static_cast<int16_t>(frac);

@@ -8,9 +8,11 @@
 #include "codec/g729/kernels/closed_loop_variants.h"
 #include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/energy_dot_variants.h"
+#include "codec/g729/kernels/lag_select_core.h"
 #include "codec/g729/kernels/pitch_kernels.h"
 #include "codec/g729/primitives/comfort_noise_variants.h"
 #include "codec/g729/primitives/excitation_types.h"
+#include "codec/g729/primitives/tables_pitch.h"
 
 #include "codec/g729/x86/simd_level.h"
 
@@ -73,7 +75,38 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729NormalizedCorrelation)(const int16_t*
   return StatusOk;
 }
 
+#if G729_SIMD_LEVEL == 1 || G729_SIMD_LEVEL == 3
+// The eight products of the interpolation filter by one multiply-add: the
+// values p[o + 1 .. o + 8] against the taps in the matching order, the pair
+// sums and their total wrapping at 32 bits as the generic sum does.
+G729_SIMD_ENTRY int16_t G729_V(G729InterpolateCorrelation)(const int16_t* p, int32_t f) {
+  const int16_t* c = G729InterpolationFilterCorrelation;
+  int32_t o = 0;
+  if (f < 0) {
+    f += 3;
+    o = -1;
+  }
+  const __m128i taps = _mm_setr_epi16(c[9 + f], c[6 + f], c[3 + f], c[f], c[3 - f], c[6 - f],
+                                      c[9 - f], c[12 - f]);
+  __m128i s = _mm_madd_epi16(Load(p + 1 + o), taps);
+#if G729_SIMD_LEVEL >= 3
+  s = _mm_hadd_epi32(s, s);
+  s = _mm_hadd_epi32(s, s);
+#else
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+#endif
+  return Wrap16((static_cast<int64_t>(_mm_cvtsi128_si32(s)) + 16384) >> 15);
+}
+#endif
+
 #else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+#if G729_SIMD_LEVEL == 1 || G729_SIMD_LEVEL == 3
+int16_t G729_V(G729InterpolateCorrelation)(const int16_t* p, int32_t f) {
+  return G729InterpolateCorrelation(p, f);
+}
+#endif
 
 PrimitiveStatus G729_V(G729NormalizedCorrelation)(const int16_t* exc, const int16_t* x,
                                                   const int16_t* h, int32_t tLo, int32_t tHi,
@@ -82,5 +115,26 @@ PrimitiveStatus G729_V(G729NormalizedCorrelation)(const int16_t* exc, const int1
 }
 
 #endif  // G729_SIMD_AVAILABLE
+
+// The lag selections over this level's interpolation (SSE3 uses the SSE2
+// one, SSE4.1 and AVX the SSSE3 one).
+#if G729_SIMD_LEVEL >= 3
+#define G729_LEVEL_INTERPOLATION G729InterpolateCorrelation_SSSE3
+#else
+#define G729_LEVEL_INTERPOLATION G729InterpolateCorrelation_SSE2
+#endif
+
+G729_SIMD_ENTRY void G729_V(G729ClosedLoopLagSelect)(const int16_t* corr, int32_t flag,
+                                                     int32_t tMin, int32_t tMax, int32_t* frac,
+                                                     int32_t* lag) {
+  ClosedLoopLagSelectWith<G729_LEVEL_INTERPOLATION>(corr, flag, tMin, tMax, frac, lag);
+}
+
+G729_SIMD_ENTRY void G729_V(G729RestrictedLagSelect)(const int16_t* corr, int32_t tMin,
+                                                     int32_t tMax, int32_t* frac, int32_t* lag) {
+  RestrictedLagSelectWith<G729_LEVEL_INTERPOLATION>(corr, tMin, tMax, frac, lag);
+}
+
+#undef G729_LEVEL_INTERPOLATION
 
 }  // namespace g729
