@@ -107,6 +107,34 @@ TEST(MatrixSearchVariants, TrackSearchStepsMatchGenericInEveryBuild) {
   }
 }
 
+// The track-pair stage of each build: loud, quiet and saturating targets and
+// residuals, both pulse counts; the positions, both sign vectors and the
+// sign-adjusted target.
+TEST(MatrixSearchVariants, TrackPairStagesMatchGenericInEveryBuild) {
+  testing::Random r(113);
+  for (int round = 0; round < 300; ++round) {
+    int16_t d[40], res[40], h[40];
+    for (int i = 0; i < 40; ++i) {
+      d[i] = round % 5 == 0 ? static_cast<int16_t>(i % 2 ? 32767 : -32768) : static_cast<int16_t>(r.Range(-9000, 9000));
+      res[i] = round % 3 == 0 ? r.Sample() : static_cast<int16_t>(r.Range(-500, 500));
+      h[i] = static_cast<int16_t>(i == 0 ? 4096 : r.Range(-3000 >> (i / 10), 3000 >> (i / 10)));
+    }
+    const int32_t pulses = round % 2 ? 12 : 10;
+    int16_t wantD[40], wantBest[12] = {}, wantSign[40], wantNeg[40];
+    std::memcpy(wantD, d, sizeof d);
+    G729TrackPairStage(pulses, wantD, res, h, wantBest, wantSign, wantNeg);
+    for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+      int16_t gotD[40], best[12] = {}, sign[40], neg[40];
+      std::memcpy(gotD, d, sizeof d);
+      kTrackPairStageBuilds[slot](pulses, gotD, res, h, best, sign, neg);
+      ASSERT_EQ(0, std::memcmp(best, wantBest, sizeof best)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(gotD, wantD, sizeof gotD)) << DispatchSlotName(slot);
+      ASSERT_EQ(0, std::memcmp(sign, wantSign, sizeof sign)) << DispatchSlotName(slot);
+      ASSERT_EQ(0, std::memcmp(neg, wantNeg, sizeof neg)) << DispatchSlotName(slot);
+    }
+  }
+}
+
 TEST(MatrixSearchVariants, TrackSearchesMatchGenericInEverySlot) {
   testing::Random r(107);
   for (int round = 0; round < 120; ++round) {

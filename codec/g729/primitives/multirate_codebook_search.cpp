@@ -49,9 +49,9 @@ PrimitiveStatus FixedCodebookSearchTracksAt(int32_t flag, const int16_t* x, cons
   int16_t d[kLen];
   kRoundShift32To16Builds[kSlot](d32, d, kLen, shift);
   if (static_cast<int16_t>(flag) == 0) {  // the flag is a 16-bit value
-    G729TrackPairSearch10(d, cn, h, code, y, words);
+    G729TrackPairSearch10Using(kTrackPairStageBuilds[kSlot], d, cn, h, code, y, words);
   } else {
-    G729TrackPairSearch12(d, cn, h, code, y, words);
+    G729TrackPairSearch12Using(kTrackPairStageBuilds[kSlot], d, cn, h, code, y, words);
   }
   return StatusOk;
 }

@@ -3,8 +3,9 @@
 // The two-pulse search is kernels/matrix_search_core.h over vector steps
 // (the same code vector, filtered vector, signs and index as the generic
 // primitive for every input). The five-track search of a slot forms its
-// backward correlation eight products a step and rounds it to 16 bits eight
-// values a step; its track-pair stages run the generic kernels in every slot.
+// backward correlation eight products a step, rounds it to 16 bits eight
+// values a step and runs its track-pair stages over the slot's steps (the
+// eight pair scores of a stage row in lanes).
 #ifndef CODEC_G729_PRIMITIVES_MULTIRATE_SEARCH_VARIANTS_H_
 #define CODEC_G729_PRIMITIVES_MULTIRATE_SEARCH_VARIANTS_H_
 
@@ -22,7 +23,9 @@ namespace g729 {
                                                    int16_t* index);                              \
   PrimitiveStatus G729BackwardCorrelation##S(const int16_t* h, const int16_t* x, int32_t len,    \
                                              int32_t* d, int32_t shift);                         \
-  void G729RoundShift32To16##S(const int32_t* src, int16_t* dst, int32_t len, int32_t shift)
+  void G729RoundShift32To16##S(const int32_t* src, int16_t* dst, int32_t len, int32_t shift);    \
+  void G729TrackPairStage##S(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,   \
+                             int16_t* best, int16_t* sign, int16_t* signNeg)
 
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE3);
@@ -40,6 +43,11 @@ inline constexpr G729BackwardCorrelationFn kBackwardCorrelationBuilds[kDispatchS
     &G729BackwardCorrelation_SSE3,  &G729BackwardCorrelation_SSSE3,
     &G729BackwardCorrelation_SSE41, &G729BackwardCorrelation_AVX};
 using G729RoundShift32To16Fn = void (*)(const int32_t*, int16_t*, int32_t, int32_t);
+// The track-pair stage (ten or twelve pulses) of each slot; the generic one
+// is G729TrackPairStage (multirate_kernels.h).
+inline constexpr G729TrackPairStageFn kTrackPairStageBuilds[kDispatchSlots] = {
+    &G729TrackPairStage,       &G729TrackPairStage_SSE2,  &G729TrackPairStage_SSE3,
+    &G729TrackPairStage_SSSE3, &G729TrackPairStage_SSE41, &G729TrackPairStage_AVX};
 inline constexpr G729RoundShift32To16Fn kRoundShift32To16Builds[kDispatchSlots] = {
     &G729RoundShift32To16,       &G729RoundShift32To16_SSE2,  &G729RoundShift32To16_SSE3,
     &G729RoundShift32To16_SSSE3, &G729RoundShift32To16_SSE41, &G729RoundShift32To16_AVX};

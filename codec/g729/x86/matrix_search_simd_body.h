@@ -3,12 +3,17 @@
 // sign weighting takes the entries four at a time (after the shift by 15 an
 // entry and its weight multiply exactly in 32 bits); the eight pairs of a row
 // get their squares and energies in 32-bit lanes with the generic wrapping
-// sums and 16-bit truncations. Included once by each
+// sums and 16-bit truncations. The track-pair search of the five-track
+// codebook is kernels/track_search_core.h over this level's steps. Included
+// once by each
 // matrix_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 #include <cstdint>
 
+#include "codec/g729/kernels/energy_dot_variants.h"
 #include "codec/g729/kernels/matrix_search_core.h"
+#include "codec/g729/kernels/track_search_core.h"
+#include "codec/g729/primitives/comfort_noise_variants.h"
 #include "codec/g729/primitives/multirate_codebook_search.h"
 #include "codec/g729/primitives/multirate_search_variants.h"
 #include "codec/g729/vector/vector_ops_variants.h"
@@ -72,6 +77,30 @@ struct MatrixSearchVectorOps {
   }
 };
 
+// The steps of the track-pair search at this level: the level's energy,
+// inverse square root, zeroing and saturating addition, and the eight pair
+// scores of a stage row in 16-bit lanes (saturating sums as the generic
+// ones, the squares from exact 32-bit products).
+struct TrackSearchVectorOps {
+  static void Energy(const int16_t* x, int32_t n, int32_t* e) { G729_V(VecEnergy16)(x, n, 0, e); }
+  static void InvSqrt(int32_t* v, int32_t n) { G729_V(G729InvSqrt32)(v, n); }
+  static void Zero(int16_t* x, int32_t n) { G729_V(VecZero16)(x, n); }
+  static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+    G729_V(VecAdd16InPlace)(src, dst, n);
+  }
+  static void PairScores(int16_t ps1, int16_t alp1, const int16_t* dy, const int16_t* ycor,
+                         const int16_t* crossRow, int32_t* sq, int32_t* alp2) {
+    const __m128i ps2 = _mm_adds_epi16(_mm_set1_epi16(ps1), Load(dy));
+    const __m128i energy =
+        _mm_adds_epi16(_mm_set1_epi16(alp1), _mm_add_epi16(Load(ycor), Load(crossRow)));
+    const __m128i lo = _mm_mullo_epi16(ps2, ps2), hi = _mm_mulhi_epi16(ps2, ps2);
+    Store(sq, Low16(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15)));
+    Store(sq + 4, Low16(_mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15)));
+    Store(alp2, _mm_srai_epi32(_mm_unpacklo_epi16(energy, energy), 16));
+    Store(alp2 + 4, _mm_srai_epi32(_mm_unpackhi_epi16(energy, energy), 16));
+  }
+};
+
 // v shifted right arithmetically by shift > 0 (31 or more: the sign), or
 // left by -shift with wrapping (32 or more: 0), as ShrArith32 and WrapShl32.
 inline __m128i ShiftBy(__m128i v, int32_t shift) {
@@ -114,6 +143,12 @@ G729_SIMD_ENTRY void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* d
   if (i < len) G729RoundShift32To16(src + i, dst + i, len - i, shift);
 }
 
+G729_SIMD_ENTRY void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res,
+                                                const int16_t* h, int16_t* best, int16_t* sign,
+                                                int16_t* signNeg) {
+  G729TrackPairSearchWith<TrackSearchVectorOps>(pulses, d, res, h, best, sign, signNeg);
+}
+
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d,
                                                                       const int16_t* h,
                                                                       int16_t* code, int16_t* y,
@@ -131,6 +166,11 @@ PrimitiveStatus G729_V(G729BackwardCorrelation)(const int16_t* h, const int16_t*
 
 void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len, int32_t shift) {
   G729RoundShift32To16(src, dst, len, shift);
+}
+
+void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
+                                int16_t* best, int16_t* sign, int16_t* signNeg) {
+  G729TrackPairStage(pulses, d, res, h, best, sign, signNeg);
 }
 
 PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d, const int16_t* h,
