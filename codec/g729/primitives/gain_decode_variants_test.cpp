@@ -15,6 +15,7 @@
 #include "codec/g729/primitives/gain_decode_variants.h"
 #include "codec/g729/primitives/gain_decoder.h"
 #include "codec/g729/primitives/gain_quantizer2.h"
+#include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/testing/equivalence.h"
 
 namespace g729 {
@@ -170,6 +171,33 @@ TEST(GainDecodeVariants, SecondGainQuantiserMatchesGenericInEverySlot) {
       EXPECT_EQ(0, std::memcmp(g, gains, sizeof g)) << DispatchSlotName(slot) << " round " << round;
       EXPECT_EQ(0, std::memcmp(idx, indices, sizeof idx)) << DispatchSlotName(slot);
       EXPECT_EQ(0, std::memcmp(&got, &want, sizeof got)) << DispatchSlotName(slot);
+    }
+  }
+}
+
+// The search window of the second quantiser in every build: every window
+// position, both taming flags, error terms of any size (the sums wrap).
+TEST(GainDecodeVariants, SecondQuantiserWindowMatchesGenericInEveryBuild) {
+  testing::Random r(127);
+  for (int round = 0; round < 3000; ++round) {
+    int16_t hi[5], lo[5];
+    for (int k = 0; k < 5; ++k) {
+      hi[k] = round % 3 == 0 ? r.Sample() : static_cast<int16_t>(r.Range(-2000, 2000));
+      lo[k] = static_cast<int16_t>(r.Range(0, 32767));
+      // Now and then terms that leave every pair the same error: the first
+      // pair in row order must keep its place.
+      if (round % 7 == 0) hi[k] = lo[k] = 0;
+    }
+    const int32_t g0 = static_cast<int32_t>(r.Range(16384, 32767));
+    const int32_t k1 = static_cast<int32_t>(r.Range(0, 2)), k2 = static_cast<int32_t>(r.Range(0, 2));
+    const int32_t tame = static_cast<int32_t>(r.Range(0, 1));
+    int32_t want1 = -1, want2 = -1;
+    G729QuantizeGain2Window(g0, k1, k2, hi, lo, tame, &want1, &want2);
+    for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+      int32_t i1 = -1, i2 = -1;
+      kQuantizeGain2WindowBuilds[slot](g0, k1, k2, hi, lo, tame, &i1, &i2);
+      ASSERT_EQ(i1, want1) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(i2, want2) << DispatchSlotName(slot) << " round " << round;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/gain_kernels.h"
 #include "codec/g729/primitives/gain_decode_variants.h"
+#include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/primitives/tables_gain.h"
 #include "codec/g729/primitives/tables_multirate.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -44,7 +45,34 @@ int16_t OptimalGain(int32_t a, int32_t f1, int32_t b, int32_t f2, int32_t inv, i
   return static_cast<int16_t>(ShiftBy(p, fnum + finv - offset) >> 16);
 }
 
-// The body of every slot: the slot's sums and gain prediction.
+}  // namespace
+
+void G729QuantizeGain2Window(int32_t g0, int32_t k1, int32_t k2, const int16_t* hi,
+                             const int16_t* lo, int32_t tame, int32_t* i1, int32_t* i2) {
+  int32_t best = kMax32;
+  *i1 = k1;
+  *i2 = k2;
+  for (int32_t r1 = k1; r1 < k1 + kWindow; ++r1) {
+    for (int32_t r2 = k2; r2 < k2 + kWindow; ++r2) {
+      const int32_t gpq = G729GainCodebookA2[r1][0] + G729GainCodebookB2[r2][0];
+      if (tame == 1 && gpq >= 16383) continue;
+      const int32_t t = (G729GainCodebookA2[r1][1] + G729GainCodebookB2[r2][1]) >> 1;
+      const int32_t gc = (g0 * t) >> 15;
+      const int32_t z[5] = {(gpq * gpq) >> 15, gpq, (gc * gc) >> 15, gc, (gc * gpq) >> 15};
+      int32_t dist = 0;
+      for (int k = 0; k < 5; ++k) dist = WrapAdd32(dist, WrapAdd32(hi[k] * z[k], (lo[k] * z[k]) >> 15));
+      if (dist < best) {
+        best = dist;
+        *i1 = r1;
+        *i2 = r2;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The body of every slot: the slot's sums, gain prediction and window search.
 template <int32_t kSlot>
 PrimitiveStatus QuantizeGain2At(const int16_t* xn, const int16_t* y1, const int16_t* code,
                                 const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
@@ -116,24 +144,8 @@ PrimitiveStatus QuantizeGain2At(const int16_t* xn, const int16_t* y1, const int1
     lo[k] = SplitLow(v);
   }
 
-  int32_t best = kMax32;
   int32_t i1 = k1, i2 = k2;
-  for (int32_t r1 = k1; r1 < k1 + kWindow; ++r1) {
-    for (int32_t r2 = k2; r2 < k2 + kWindow; ++r2) {
-      const int32_t gpq = G729GainCodebookA2[r1][0] + G729GainCodebookB2[r2][0];
-      if (tame == 1 && gpq >= 16383) continue;
-      const int32_t t = (G729GainCodebookA2[r1][1] + G729GainCodebookB2[r2][1]) >> 1;
-      const int32_t gc = (g0 * t) >> 15;
-      const int32_t z[5] = {(gpq * gpq) >> 15, gpq, (gc * gc) >> 15, gc, (gc * gpq) >> 15};
-      int32_t dist = 0;
-      for (int k = 0; k < 5; ++k) dist = WrapAdd32(dist, WrapAdd32(hi[k] * z[k], (lo[k] * z[k]) >> 15));
-      if (dist < best) {
-        best = dist;
-        i1 = r1;
-        i2 = r2;
-      }
-    }
-  }
+  kQuantizeGain2WindowBuilds[kSlot](g0, k1, k2, hi, lo, tame, &i1, &i2);
 
   const int32_t t = (G729GainCodebookA2[i1][1] + G729GainCodebookB2[i2][1]) >> 1;
   const int32_t product = 2 * t * g0;
