@@ -15,7 +15,8 @@ int32_t LagSum32(const int16_t* x, int32_t n, int32_t lag) {
   return static_cast<int32_t>(sum);
 }
 
-// v * 2^shift saturated to 32 bits, for any shift >= 0.
+}  // namespace
+
 int32_t ShlSat64To32(int64_t v, int32_t shift) {
   if (v == 0) return 0;
   if (shift >= 32) return v > 0 ? kMax32 : kMin32;
@@ -24,8 +25,6 @@ int32_t ShlSat64To32(int64_t v, int32_t shift) {
   if (v < -(int64_t{1} << (31 - shift))) return kMin32;
   return static_cast<int32_t>(v * (int64_t{1} << shift));
 }
-
-}  // namespace
 
 void G729AutocorrelationLags(const int16_t* x, int32_t n, int32_t* out, int32_t count,
                              int32_t shift, int32_t lagStart) {

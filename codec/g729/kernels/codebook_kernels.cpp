@@ -1,6 +1,7 @@
 #include "codec/g729/kernels/codebook_kernels.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/full_search_core.h"
 
 namespace g729 {
 namespace {
@@ -287,97 +288,7 @@ void G729ReducedSearchWriteCode(const int32_t* sign, int32_t p0, int32_t p1, int
 void G729FixedCodebookSearchKernel(const int16_t* d, int32_t* rr, int16_t* code,
                                    int16_t* budget, bool firstSubframe,
                                    G729CodebookIndices* indices) {
-  const int32_t b = firstSubframe ? 30 : *budget;
-  *budget = Wrap16(b + 75);
-
-  int32_t s[kPositions];
-  int32_t mag[kPositions];
-  for (int32_t p = 0; p < kPositions; ++p) {
-    s[p] = d[p] >= 0 ? 1 : -1;
-    mag[p] = Magnitude(d[p]);
-  }
-
-  // Threshold 40% of the way from the average to the largest sum of three.
-  int32_t maxSum = 0;
-  int32_t total = 0;
-  for (int32_t t = 0; t < 3; ++t) {
-    int32_t best = 0;
-    for (int32_t i = 0; i < kPerTrack; ++i) {
-      const int32_t v = mag[5 * i + t];
-      if (v > best) best = v;
-      total += v;
-    }
-    maxSum += best;
-  }
-  const int32_t avg = Wrap16(total >> 3);
-  const int32_t thr = Wrap16(avg + ((Wrap16(maxSum - avg) * 13107) >> 15));
-
-  // Weight every cross entry by the signs of its two positions.
-  for (int32_t block = 0; block < 9; ++block) {
-    static constexpr int32_t kRowTrack[9] = {0, 0, 0, 0, 1, 1, 1, 2, 2};
-    static constexpr int32_t kColTrack[9] = {1, 2, 3, 4, 2, 3, 4, 3, 4};
-    for (int32_t i = 0; i < kPerTrack; ++i) {
-      for (int32_t j = 0; j < kPerTrack; ++j) {
-        const int32_t sa = s[5 * i + kRowTrack[block]];
-        const int32_t sb = s[5 * j + kColTrack[block]];
-        const int32_t w = sa != sb ? -32767 : (sa > 0 ? 32766 : 32767);
-        int32_t& e = rr[40 + 64 * block + 8 * i + j];
-        e = WrapMul32(e, w) >> 15;
-      }
-    }
-  }
-  const MatrixView m{rr};
-
-  int32_t psc = 0, alpha = 32767;
-  int32_t best[4] = {0, 0, 0, 0};
-  bool done = false;
-  for (int32_t i0 = 0; i0 < kPerTrack && !done; ++i0) {
-    for (int32_t i1 = 0; i1 < kPerTrack && !done; ++i1) {
-      for (int32_t i2 = 0; i2 < kPerTrack && !done; ++i2) {
-        const int32_t ps2 = Wrap16(mag[5 * i0] + mag[5 * i1 + 1] + mag[5 * i2 + 2]);
-        if (ps2 <= thr) continue;
-        const int64_t a2 = int64_t{Wrap16(m.diag(0, i0))} + m.diag(1, i1) +
-                           2 * int64_t{m.cross(0, 1, i0, i1)} + m.diag(2, i2) +
-                           2 * int64_t{m.cross(0, 2, i0, i2)} + 2 * int64_t{m.cross(1, 2, i1, i2)};
-        int32_t fourth = -1;
-        for (int32_t k = 0; k < kPerTrack; ++k) {
-          for (int32_t t = 3; t <= 4; ++t) {
-            const int32_t ps3 = Wrap16(ps2 + mag[5 * k + t]);
-            const int32_t alp = Wrap16(
-                Wrap32(a2 + m.diag(t, k) +
-                       2 * (int64_t{m.cross(0, t, i0, k)} + m.cross(1, t, i1, k) +
-                            m.cross(2, t, i2, k))) >>
-                4);
-            const int32_t sq = Square16(ps3);
-            if (WrapSub32(psc * alp, alpha * sq) < 0) {  // 32-bit products and difference
-              psc = sq;
-              alpha = alp;
-              fourth = 2 * k + (t - 3);
-            }
-          }
-        }
-        if (fourth >= 0) {
-          best[0] = i0;
-          best[1] = i1;
-          best[2] = i2;
-          best[3] = fourth;
-        }
-        *budget = Wrap16(*budget - 1);
-        if (*budget <= 0) done = true;
-      }
-    }
-  }
-
-  for (int32_t i = 0; i < kPositions; ++i) code[i] = 0;
-  const int32_t pos[4] = {5 * best[0], 5 * best[1] + 1, 5 * best[2] + 2,
-                          5 * (best[3] >> 1) + 3 + (best[3] & 1)};
-  int32_t signs = 0;
-  for (int32_t i = 0; i < 4; ++i) {
-    code[pos[i]] = static_cast<int16_t>(s[pos[i]] > 0 ? 8191 : -8192);
-    if (s[pos[i]] > 0) signs |= 1 << i;
-  }
-  indices->signs = static_cast<int16_t>(signs);
-  indices->positions = static_cast<int16_t>(best[0] + 8 * best[1] + 64 * best[2] + 512 * best[3]);
+  G729FixedCodebookSearchWith<G729FullSearchScalarOps>(d, rr, code, budget, firstSubframe, indices);
 }
 
 }  // namespace g729

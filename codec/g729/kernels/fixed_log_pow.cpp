@@ -32,14 +32,6 @@ void FixedLog2(int32_t L, int16_t* exponent, int16_t* fraction) {
   *fraction = static_cast<int16_t>((ti * 32768 - (ti - tn) * a) >> 15);
 }
 
-int32_t FixedPow2(int16_t exponent, int16_t fraction) {
-  const int32_t f = fraction & 0x7fff;
-  const int32_t i = f >> 10;
-  const int32_t a = (f * 32) & 0x7fff;
-  const int32_t ti = G729Pow2Table[i];
-  const int32_t tn = G729Pow2Table[i + 1];
-  const int32_t x = ti * 65536 - 2 * (ti - tn) * a;
-  return ShrRound32(x, 30 - exponent);
-}
+int32_t FixedPow2(int16_t exponent, int16_t fraction) { return FixedPow2Body(exponent, fraction); }
 
 }  // namespace g729

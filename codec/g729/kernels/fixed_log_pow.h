@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "codec/g729/basic_ops.h"
+
 namespace g729 {
 
 // log2(L) = exponent + fraction/32768 for L > 0 (exponent 0..30, fraction
@@ -20,6 +22,23 @@ int32_t FixedPow2(int16_t exponent, int16_t fraction);
 // The tables: log2(1 + i/32) in Q15 and 2^(i/32) in Q14, i = 0..32.
 extern const int16_t G729Log2Table[33];
 extern const int16_t G729Pow2Table[33];
+
+// The one source of FixedPow2, which each processor build of the gain
+// prediction compiles as its own power of two.
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
+inline int32_t FixedPow2Body(int16_t exponent, int16_t fraction) {
+  const int32_t f = fraction & 0x7fff;
+  const int32_t i = f >> 10;
+  const int32_t a = (f * 32) & 0x7fff;
+  const int32_t ti = G729Pow2Table[i];
+  const int32_t tn = G729Pow2Table[i + 1];
+  const int32_t x = ti * 65536 - 2 * (ti - tn) * a;
+  return ShrRound32(x, 30 - exponent);
+}
+}  // namespace
 
 }  // namespace g729
 

@@ -90,21 +90,7 @@ void G729OptimalGainWith(int32_t init, const int16_t* y, const int16_t* x,
 
 void G729GainPredict(const G729GainPredictorMemory* mem, int32_t energy, int16_t* gcode0,
                      int16_t* expGcode0) {
-  const int32_t L = Sat32(2 * static_cast<int64_t>(energy));
-  int16_t ex = 0;
-  int16_t fr = 0;
-  FixedLog2(L, &ex, &fr);
-  // 127.298 - 10*log10(L) in Q13.
-  const int32_t d = ex * -24660 + ((fr * -24660) >> 15) + 1042816;
-  // Mean-removed energy plus the moving-average prediction, Q23.
-  const int32_t s = 5571 * mem->value[0] + 4751 * mem->value[1] + 2785 * mem->value[2] +
-                    1556 * mem->value[3] + d * 1024;
-  const int32_t g = Sat16(s >> 15);  // predicted energy in dB, Q8
-  const int32_t p = g * 5439;        // in log2 units, Q23
-  const int32_t ex2 = p >> 23;
-  const int32_t fr2 = (p >> 8) & 0x7fff;
-  *gcode0 = Wrap16(FixedPow2(14, static_cast<int16_t>(fr2)));
-  *expGcode0 = Wrap16(14 - ex2);
+  G729GainPredictWith<FixedPow2>(mem, energy, gcode0, expGcode0);
 }
 
 int16_t G729CodeGainQ1(int32_t t, int32_t g0, int32_t e) {

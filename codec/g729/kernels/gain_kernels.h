@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/fixed_log_pow.h"
 #include "codec/g729/primitives/excitation_types.h"
 
 namespace g729 {
@@ -35,6 +37,30 @@ void G729OptimalGainWith(int32_t init, const int16_t* y, const int16_t* x,
 // from the memory and the energy of the code vector (sum of squares).
 void G729GainPredict(const G729GainPredictorMemory* mem, int32_t energy, int16_t* gcode0,
                      int16_t* expGcode0);
+using G729GainPredictFn = void (*)(const G729GainPredictorMemory* mem, int32_t energy,
+                                   int16_t* gcode0, int16_t* expGcode0);
+
+// The one source of the prediction, over a given power of two: the generic
+// build passes FixedPow2, each processor build its own copy.
+template <int32_t (*Pow2)(int16_t, int16_t)>
+inline void G729GainPredictWith(const G729GainPredictorMemory* mem, int32_t energy,
+                                int16_t* gcode0, int16_t* expGcode0) {
+  const int32_t L = Sat32(2 * static_cast<int64_t>(energy));
+  int16_t ex = 0;
+  int16_t fr = 0;
+  FixedLog2(L, &ex, &fr);
+  // 127.298 - 10*log10(L) in Q13.
+  const int32_t d = ex * -24660 + ((fr * -24660) >> 15) + 1042816;
+  // Mean-removed energy plus the moving-average prediction, Q23.
+  const int32_t s = 5571 * mem->value[0] + 4751 * mem->value[1] + 2785 * mem->value[2] +
+                    1556 * mem->value[3] + d * 1024;
+  const int32_t g = Sat16(s >> 15);  // predicted energy in dB, Q8
+  const int32_t p = g * 5439;        // in log2 units, Q23
+  const int32_t ex2 = p >> 23;
+  const int32_t fr2 = (p >> 8) & 0x7fff;
+  *gcode0 = Wrap16(Pow2(14, static_cast<int16_t>(fr2)));
+  *expGcode0 = Wrap16(14 - ex2);
+}
 
 // Shifts the memory and stores 20*log10(L/8192) in Q10 as the newest value
 // (L: the Q13 correction factor of the chosen gain).

@@ -48,6 +48,9 @@ void G729AutocorrelationLags(const int16_t* x, int32_t n, int32_t* out, int32_t 
 // left alone.
 void G729AutocorrelationNorm16Kernel(const int16_t* x, int32_t n, int16_t* out, int32_t m,
                                      int32_t shift);
+// v * 2^shift saturated to 32 bits, for any shift >= 0 (the step between the
+// exact lag sum and the rounding above).
+int32_t ShlSat64To32(int64_t v, int32_t shift);
 
 // ---- LSP root search ---------------------------------------------------------------
 

@@ -97,6 +97,18 @@ void G729TrackPairSearch10(int16_t* d, const int16_t* res, const int16_t* h, int
                            int16_t* index);
 void G729TrackPairSearch12(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
                            int16_t* index);
+// The same over a given build of the pair search (track_search_core.h).
+using G729TrackPairStageFn = void (*)(int32_t pulses, int16_t* d, const int16_t* res,
+                                      const int16_t* h, int16_t* best, int16_t* sign,
+                                      int16_t* signNeg);
+// The search stage itself (the generic build): the best positions of
+// `pulses` pulses and the signs.
+void G729TrackPairStage(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
+                        int16_t* best, int16_t* sign, int16_t* signNeg);
+void G729TrackPairSearch10Using(G729TrackPairStageFn search, int16_t* d, const int16_t* res,
+                                const int16_t* h, int16_t* code, int16_t* y, int16_t* index);
+void G729TrackPairSearch12Using(G729TrackPairStageFn search, int16_t* d, const int16_t* res,
+                                const int16_t* h, int16_t* code, int16_t* y, int16_t* index);
 
 }  // namespace g729
 

@@ -2,6 +2,7 @@
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
+#include "codec/g729/kernels/lag_select_core.h"
 #include "codec/g729/primitives/comfort_noise.h"
 #include "codec/g729/primitives/excitation_types.h"
 #include "codec/g729/primitives/tables_pitch.h"
@@ -162,75 +163,14 @@ int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f) {
   return Wrap16((static_cast<int64_t>(static_cast<int32_t>(s)) + 16384) >> 15);
 }
 
-namespace {
-
-// Largest value over tMin..tMax (corr[4] is tMin); ties go to the larger lag.
-int32_t BestIntegerIndex(const int16_t* corr, int32_t tMin, int32_t tMax) {
-  int16_t max = corr[4];
-  int32_t best = 0;
-  for (int32_t i = 1; i <= tMax - tMin; ++i) {
-    if (corr[4 + i] >= max) {
-      max = corr[4 + i];
-      best = i;
-    }
-  }
-  return best;
-}
-
-// Best fraction in fLo..fHi around corr[best + 4] (the first largest), mapped
-// to a lag and a fraction of -1..1.
-void SelectFraction(const int16_t* corr, int32_t best, int32_t l, int32_t fLo, int32_t fHi,
-                    int32_t* frac, int32_t* lag) {
-  int16_t v = G729InterpolateCorrelation(corr + best, fLo);
-  int32_t fBest = fLo;
-  for (int32_t j = fLo + 1; j <= fHi; ++j) {
-    const int16_t w = G729InterpolateCorrelation(corr + best, j);
-    if (w > v) {
-      v = w;
-      fBest = j;
-    }
-  }
-  int32_t fr = fBest;
-  if (fBest == -2) {
-    fr = 1;
-    l -= 1;
-  } else if (fBest == 2) {
-    fr = -1;
-    l += 1;
-  }
-  *frac = fr;
-  *lag = l;
-}
-
-}  // namespace
-
 void G729ClosedLoopLagSelect(const int16_t* corr, int32_t flag, int32_t tMin, int32_t tMax,
                              int32_t* frac, int32_t* lag) {
-  const int32_t best = BestIntegerIndex(corr, tMin, tMax);
-  const int32_t l = tMin + best;
-  if (flag == 0 && l > 84) {
-    *frac = 0;
-    *lag = l;
-    return;
-  }
-  SelectFraction(corr, best, l, -2, 2, frac, lag);
+  ClosedLoopLagSelectWith<G729InterpolateCorrelation>(corr, flag, tMin, tMax, frac, lag);
 }
 
 void G729RestrictedLagSelect(const int16_t* corr, int32_t tMin, int32_t tMax, int32_t* frac,
                              int32_t* lag) {
-  const int32_t best = BestIntegerIndex(corr, tMin, tMax);
-  const int32_t l = tMin + best;
-  const int32_t mid = tMax - 4;
-  if (l == mid - 1 || l == mid) {
-    SelectFraction(corr, best, l, -2, 2, frac, lag);
-  } else if (l == mid - 2) {
-    SelectFraction(corr, best, l, 0, 2, frac, lag);
-  } else if (l == mid + 1) {
-    SelectFraction(corr, best, l, -2, 0, frac, lag);
-  } else {
-    *frac = 0;
-    *lag = l;
-  }
+  RestrictedLagSelectWith<G729InterpolateCorrelation>(corr, tMin, tMax, frac, lag);
 }
 
 }  // namespace g729

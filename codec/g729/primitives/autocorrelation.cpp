@@ -5,6 +5,7 @@
 #include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/lpc_weighting_variants.h"
 #include "codec/g729/tables_lpc.h"
 #include "codec/g729/vector/vector_ops.h"
 
@@ -102,13 +103,15 @@ PrimitiveStatus G729DotProductAutoScale(const int16_t* x, const int16_t* y, int3
 G729_DISPATCH_ROW(G729Autocorrelation, G729Autocorrelation, AutocorrelationAt<kSlotSse2>,
                   AutocorrelationAt<kSlotSse3>, AutocorrelationAt<kSlotSsse3>,
                   AutocorrelationAt<kSlotSse41>, AutocorrelationAt<kSlotAvx>);
-G729_DISPATCH_ROW(G729LagWindow, G729LagWindow, G729LagWindow, G729LagWindow, G729LagWindow,
-                  G729LagWindow, G729LagWindow);
-G729_DISPATCH_ROW(G729AutocorrelationNorm16, G729AutocorrelationNorm16, G729AutocorrelationNorm16,
-                  G729AutocorrelationNorm16, G729AutocorrelationNorm16, G729AutocorrelationNorm16,
-                  G729AutocorrelationNorm16);
-G729_DISPATCH_ROW(G729DotProductAutoScale, G729DotProductAutoScale, G729DotProductAutoScale,
-                  G729DotProductAutoScale, G729DotProductAutoScale, G729DotProductAutoScale,
-                  G729DotProductAutoScale);
+G729_DISPATCH_ROW(G729LagWindow, G729LagWindow, G729LagWindow_SSE2, G729LagWindow_SSE3,
+                  G729LagWindow_SSSE3, G729LagWindow_SSE41, G729LagWindow_AVX);
+G729_DISPATCH_ROW(G729AutocorrelationNorm16, G729AutocorrelationNorm16,
+                  G729AutocorrelationNorm16_SSE2, G729AutocorrelationNorm16_SSE3,
+                  G729AutocorrelationNorm16_SSSE3, G729AutocorrelationNorm16_SSE41,
+                  G729AutocorrelationNorm16_AVX);
+// SSE2 and SSE3 share one body, SSSE3 and up another (see lpc_weighting_variants.h).
+G729_DISPATCH_ROW(G729DotProductAutoScale, G729DotProductAutoScale, G729DotProductAutoScale_SSE2,
+                  G729DotProductAutoScale_SSE2, G729DotProductAutoScale_SSSE3,
+                  G729DotProductAutoScale_SSSE3, G729DotProductAutoScale_SSSE3);
 
 }  // namespace g729

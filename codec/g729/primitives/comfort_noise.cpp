@@ -2,6 +2,7 @@
 #include "codec/g729/primitives/comfort_noise.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/comfort_noise_variants.h"
 
 namespace g729 {
 
@@ -30,31 +31,15 @@ PrimitiveStatus G729ComfortNoiseExcitation(int16_t* seed, int16_t* out, int32_t 
 PrimitiveStatus G729InvSqrt32(int32_t* values, int32_t count) {
   if (values == nullptr) return StatusNullPointer;
   if (count < 1) return StatusBadLength;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t x = values[i];
-    if (x <= 0) {
-      values[i] = 0x3FFFFFFF;
-      continue;
-    }
-    const int32_t n = Norm32(x);
-    x = static_cast<int32_t>(static_cast<uint32_t>(x) << n);  // x > 0, n its normalisation count
-    if ((n & 1) == 0) x >>= 1;
-    const int32_t j = x >> 25;  // 16..63
-    const int32_t a = (x >> 10) & 0x7FFF;
-    const int32_t r0 = G729InvSqrtTable[j - 16];
-    const int32_t r1 = G729InvSqrtTable[j - 15];
-    const int32_t y = r0 * 65536 - 2 * (r0 - r1) * a;
-    const int32_t e = 16 - (n + 1) / 2;
-    values[i] = y >> e;
-  }
+  G729InvSqrt32Body(values, count);
   return StatusOk;
 }
 
 G729_DISPATCH_ROW(G729ComfortNoiseExcitation, G729ComfortNoiseExcitation,
-                  G729ComfortNoiseExcitation, G729ComfortNoiseExcitation,
-                  G729ComfortNoiseExcitation, G729ComfortNoiseExcitation,
-                  G729ComfortNoiseExcitation);
-G729_DISPATCH_ROW(G729InvSqrt32, G729InvSqrt32, G729InvSqrt32, G729InvSqrt32, G729InvSqrt32,
-                  G729InvSqrt32, G729InvSqrt32);
+                  G729ComfortNoiseExcitation_SSE2, G729ComfortNoiseExcitation_SSE3,
+                  G729ComfortNoiseExcitation_SSSE3, G729ComfortNoiseExcitation_SSE41,
+                  G729ComfortNoiseExcitation_AVX);
+G729_DISPATCH_ROW(G729InvSqrt32, G729InvSqrt32, G729InvSqrt32_SSE2, G729InvSqrt32_SSE3,
+                  G729InvSqrt32_SSSE3, G729InvSqrt32_SSE41, G729InvSqrt32_AVX);
 
 }  // namespace g729

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "codec/g729/basic_ops.h"
 #include "codec/g729/dispatch.h"
 #include "codec/g729/status.h"
 
@@ -21,6 +22,33 @@ PrimitiveStatus G729InvSqrt32(int32_t* values, int32_t count);
 
 // The inverse-square-root table: R[k] = 32768/sqrt(1 + k/16), R[0] = 32767.
 extern const int16_t G729InvSqrtTable[49];
+
+// The one source of G729InvSqrt32 after its checks (values non-null, count
+// at least 1), which every processor build compiles as its own.
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
+inline void G729InvSqrt32Body(int32_t* values, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t x = values[i];
+    if (x <= 0) {
+      values[i] = 0x3FFFFFFF;
+      continue;
+    }
+    const int32_t n = Norm32(x);
+    x = static_cast<int32_t>(static_cast<uint32_t>(x) << n);  // x > 0, n its normalisation count
+    if ((n & 1) == 0) x >>= 1;
+    const int32_t j = x >> 25;  // 16..63
+    const int32_t a = (x >> 10) & 0x7FFF;
+    const int32_t r0 = G729InvSqrtTable[j - 16];
+    const int32_t r1 = G729InvSqrtTable[j - 15];
+    const int32_t y = r0 * 65536 - 2 * (r0 - r1) * a;
+    const int32_t e = 16 - (n + 1) / 2;
+    values[i] = y >> e;
+  }
+}
+}  // namespace
 
 G729_DECLARE_DISPATCH(G729ComfortNoiseExcitation);
 G729_DECLARE_DISPATCH(G729InvSqrt32);

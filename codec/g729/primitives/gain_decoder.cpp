@@ -2,13 +2,17 @@
 
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_decode_variants.h"
 #include "codec/g729/primitives/tables_gain.h"
 
 namespace g729 {
 
+namespace {
 
-PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
-                               const int16_t* indices, int16_t* gains) {
+// The bodies of every slot: the slot's gain prediction.
+template <int32_t kSlot>
+PrimitiveStatus DecodeGainAt(int32_t energy, G729GainPredictorMemory* memory,
+                             const int16_t* indices, int16_t* gains) {
   if (memory == nullptr) return StatusNullPointer;
   if (gains == nullptr) return StatusNullPointer;
   if (indices == nullptr) {
@@ -22,7 +26,7 @@ PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
   const int32_t a = G729GainIndexMapA[indices[0] & 7];
   const int32_t b = G729GainIndexMapB[indices[1] & 15];
   int16_t g0 = 0, e = 0;
-  G729GainPredict(memory, energy, &g0, &e);
+  kGainPredictBuilds[kSlot](memory, energy, &g0, &e);
   const int32_t G = G729GainCodebookA[a][1] + G729GainCodebookB[b][1];
   const int32_t t = Wrap16(G >> 1);
   gains[0] = Wrap16(G729GainCodebookA[a][0] + G729GainCodebookB[b][0]);
@@ -31,8 +35,9 @@ PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
   return StatusOk;
 }
 
-PrimitiveStatus G729DecodeGain2(int32_t energy, int32_t factor, G729GainPredictorMemory* memory,
-                                const int16_t* indices, int16_t* gains) {
+template <int32_t kSlot>
+PrimitiveStatus DecodeGain2At(int32_t energy, int32_t factor, G729GainPredictorMemory* memory,
+                              const int16_t* indices, int16_t* gains) {
   if (memory == nullptr) return StatusNullPointer;
   if (gains == nullptr) return StatusNullPointer;
   if (indices == nullptr) {
@@ -46,13 +51,25 @@ PrimitiveStatus G729DecodeGain2(int32_t energy, int32_t factor, G729GainPredicto
   const int32_t a = G729GainIndexMapA2[indices[0]];
   const int32_t b = G729GainIndexMapB2[indices[1]];
   int16_t g0 = 0, e = 0;
-  G729GainPredict(memory, energy, &g0, &e);
+  kGainPredictBuilds[kSlot](memory, energy, &g0, &e);
   const int32_t G = (G729GainCodebookA2[a][1] + G729GainCodebookB2[b][1]) >> 1;
   const int32_t gc = ShrArith32(Wrap16(G) * g0, e + 12);
   gains[0] = Wrap16(G729GainCodebookA2[a][0] + G729GainCodebookB2[b][0]);
   gains[1] = static_cast<int16_t>(gc > kMax16 ? kMax16 : gc);
   G729GainPredictorUpdate(memory, G);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729DecodeGain(int32_t energy, G729GainPredictorMemory* memory,
+                               const int16_t* indices, int16_t* gains) {
+  return DecodeGainAt<kSlotGeneric>(energy, memory, indices, gains);
+}
+
+PrimitiveStatus G729DecodeGain2(int32_t energy, int32_t factor, G729GainPredictorMemory* memory,
+                                const int16_t* indices, int16_t* gains) {
+  return DecodeGain2At<kSlotGeneric>(energy, factor, memory, indices, gains);
 }
 
 PrimitiveStatus G729UpdateGainHistory(int32_t pitchGain, int32_t codeGain,
@@ -66,12 +83,14 @@ PrimitiveStatus G729UpdateGainHistory(int32_t pitchGain, int32_t codeGain,
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729DecodeGain, G729DecodeGain, G729DecodeGain, G729DecodeGain, G729DecodeGain,
-                  G729DecodeGain, G729DecodeGain);
-G729_DISPATCH_ROW(G729DecodeGain2, G729DecodeGain2, G729DecodeGain2, G729DecodeGain2,
-                  G729DecodeGain2, G729DecodeGain2, G729DecodeGain2);
+G729_DISPATCH_ROW(G729DecodeGain, G729DecodeGain, DecodeGainAt<kSlotSse2>, DecodeGainAt<kSlotSse3>,
+                  DecodeGainAt<kSlotSsse3>, DecodeGainAt<kSlotSse41>, DecodeGainAt<kSlotAvx>);
+G729_DISPATCH_ROW(G729DecodeGain2, G729DecodeGain2, DecodeGain2At<kSlotSse2>,
+                  DecodeGain2At<kSlotSse3>, DecodeGain2At<kSlotSsse3>, DecodeGain2At<kSlotSse41>,
+                  DecodeGain2At<kSlotAvx>);
 
-G729_DISPATCH_ROW(G729UpdateGainHistory, G729UpdateGainHistory, G729UpdateGainHistory,
+// The SSE2 slot has a body of its own; the other five share the generic one.
+G729_DISPATCH_ROW(G729UpdateGainHistory, G729UpdateGainHistory, G729UpdateGainHistory_SSE2,
                   G729UpdateGainHistory, G729UpdateGainHistory, G729UpdateGainHistory,
                   G729UpdateGainHistory);
 

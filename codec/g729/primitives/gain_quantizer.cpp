@@ -3,6 +3,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_decode_variants.h"
 #include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/primitives/tables_gain.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -95,6 +96,10 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
   return ErrorTermsAt<kSlotGeneric>(xn, y1, code, y2, memory, gains, indices, taming, c, e);
 }
 
+const G729GainErrorTermsFn kGainErrorTermsBuilds[kDispatchSlots] = {
+    &ErrorTermsAt<kSlotGeneric>, &ErrorTermsAt<kSlotSse2>,  &ErrorTermsAt<kSlotSse3>,
+    &ErrorTermsAt<kSlotSsse3>,   &ErrorTermsAt<kSlotSse41>, &ErrorTermsAt<kSlotAvx>};
+
 namespace {
 
 // The gain codebook search of each slot.
@@ -123,7 +128,7 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
 
 
   int16_t g0 = 0, q = 0;
-  G729GainPredict(memory, codeEnergy, &g0, &q);
+  kGainPredictBuilds[kSlot](memory, codeEnergy, &g0, &q);
 
   // Determinant 4*c0*c2 - c4^2 and its negated inverse.
   int16_t den = 0;

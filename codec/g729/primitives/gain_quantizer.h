@@ -37,6 +37,13 @@ PrimitiveStatus G729GainErrorTerms(const int16_t* xn, const int16_t* y1, const i
                                         const int16_t* y2, const G729GainPredictorMemory* memory,
                                         const int16_t* gains, const int16_t* indices,
                                         int32_t taming, int16_t c[5], int32_t e[5]);
+// The same with the sums of each slot's own builds (index: the slot).
+using G729GainErrorTermsFn = PrimitiveStatus (*)(const int16_t* xn, const int16_t* y1,
+                                                 const int16_t* code, const int16_t* y2,
+                                                 const G729GainPredictorMemory* memory,
+                                                 const int16_t* gains, const int16_t* indices,
+                                                 int32_t taming, int16_t c[5], int32_t e[5]);
+extern const G729GainErrorTermsFn kGainErrorTermsBuilds[kDispatchSlots];
 
 }  // namespace g729
 

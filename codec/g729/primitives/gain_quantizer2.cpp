@@ -5,6 +5,8 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/gain_kernels.h"
+#include "codec/g729/primitives/gain_decode_variants.h"
+#include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/primitives/tables_gain.h"
 #include "codec/g729/primitives/tables_multirate.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -45,23 +47,50 @@ int16_t OptimalGain(int32_t a, int32_t f1, int32_t b, int32_t f2, int32_t inv, i
 
 }  // namespace
 
-PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const int16_t* code,
-                                  const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
-                                  int16_t* indices, int32_t taming) {
+void G729QuantizeGain2Window(int32_t g0, int32_t k1, int32_t k2, const int16_t* hi,
+                             const int16_t* lo, int32_t tame, int32_t* i1, int32_t* i2) {
+  int32_t best = kMax32;
+  *i1 = k1;
+  *i2 = k2;
+  for (int32_t r1 = k1; r1 < k1 + kWindow; ++r1) {
+    for (int32_t r2 = k2; r2 < k2 + kWindow; ++r2) {
+      const int32_t gpq = G729GainCodebookA2[r1][0] + G729GainCodebookB2[r2][0];
+      if (tame == 1 && gpq >= 16383) continue;
+      const int32_t t = (G729GainCodebookA2[r1][1] + G729GainCodebookB2[r2][1]) >> 1;
+      const int32_t gc = (g0 * t) >> 15;
+      const int32_t z[5] = {(gpq * gpq) >> 15, gpq, (gc * gc) >> 15, gc, (gc * gpq) >> 15};
+      int32_t dist = 0;
+      for (int k = 0; k < 5; ++k) dist = WrapAdd32(dist, WrapAdd32(hi[k] * z[k], (lo[k] * z[k]) >> 15));
+      if (dist < best) {
+        best = dist;
+        *i1 = r1;
+        *i2 = r2;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The body of every slot: the slot's sums, gain prediction and window search.
+template <int32_t kSlot>
+PrimitiveStatus QuantizeGain2At(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                int16_t* indices, int32_t taming) {
   // Error coefficients c[k] * 2^-e[k]: <y1,y1>, -2<xn,y1>, <y2,y2>,
   // -2<xn,y2>, 2<y1,y2>.
   int16_t c[5];
   int32_t e[5];
   const PrimitiveStatus checked =
-      G729GainErrorTerms(xn, y1, code, y2, memory, gains, indices, taming, c, e);
+      kGainErrorTermsBuilds[kSlot](xn, y1, code, y2, memory, gains, indices, taming, c, e);
   if (checked != StatusOk) return checked;
   const int16_t tame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(taming)));
 
 
   int32_t codeEnergy = 0;
-  VecEnergy16(code, kLen, 0, &codeEnergy);
+  kVecEnergy16Builds[kSlot](code, kLen, 0, &codeEnergy);
   int16_t g0 = 0, q = 0;
-  G729GainPredict(memory, codeEnergy, &g0, &q);
+  kGainPredictBuilds[kSlot](memory, codeEnergy, &g0, &q);
 
   // Determinant c0*c2 - c4^2/4 (products not doubled) and its negated inverse.
   int32_t f = 0;
@@ -115,24 +144,8 @@ PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const in
     lo[k] = SplitLow(v);
   }
 
-  int32_t best = kMax32;
   int32_t i1 = k1, i2 = k2;
-  for (int32_t r1 = k1; r1 < k1 + kWindow; ++r1) {
-    for (int32_t r2 = k2; r2 < k2 + kWindow; ++r2) {
-      const int32_t gpq = G729GainCodebookA2[r1][0] + G729GainCodebookB2[r2][0];
-      if (tame == 1 && gpq >= 16383) continue;
-      const int32_t t = (G729GainCodebookA2[r1][1] + G729GainCodebookB2[r2][1]) >> 1;
-      const int32_t gc = (g0 * t) >> 15;
-      const int32_t z[5] = {(gpq * gpq) >> 15, gpq, (gc * gc) >> 15, gc, (gc * gpq) >> 15};
-      int32_t dist = 0;
-      for (int k = 0; k < 5; ++k) dist = WrapAdd32(dist, WrapAdd32(hi[k] * z[k], (lo[k] * z[k]) >> 15));
-      if (dist < best) {
-        best = dist;
-        i1 = r1;
-        i2 = r2;
-      }
-    }
-  }
+  kQuantizeGain2WindowBuilds[kSlot](g0, k1, k2, hi, lo, tame, &i1, &i2);
 
   const int32_t t = (G729GainCodebookA2[i1][1] + G729GainCodebookB2[i2][1]) >> 1;
   const int32_t product = 2 * t * g0;
@@ -145,7 +158,16 @@ PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const in
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729QuantizeGain2, G729QuantizeGain2, G729QuantizeGain2, G729QuantizeGain2,
-                  G729QuantizeGain2, G729QuantizeGain2, G729QuantizeGain2);
+}  // namespace
+
+PrimitiveStatus G729QuantizeGain2(const int16_t* xn, const int16_t* y1, const int16_t* code,
+                                  const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,
+                                  int16_t* indices, int32_t taming) {
+  return QuantizeGain2At<kSlotGeneric>(xn, y1, code, y2, memory, gains, indices, taming);
+}
+
+G729_DISPATCH_ROW(G729QuantizeGain2, G729QuantizeGain2, QuantizeGain2At<kSlotSse2>,
+                  QuantizeGain2At<kSlotSse3>, QuantizeGain2At<kSlotSsse3>,
+                  QuantizeGain2At<kSlotSse41>, QuantizeGain2At<kSlotAvx>);
 
 }  // namespace g729

@@ -3,6 +3,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/lpc_weighting_variants.h"
 
 namespace g729 {
 
@@ -124,7 +125,8 @@ G729_DISPATCH_ROW(G729LevinsonDurbin, G729LevinsonDurbin, G729LevinsonDurbin_SSE
 G729_DISPATCH_ROW(G729LevinsonDurbin10, G729LevinsonDurbin10, G729LevinsonDurbin10_SSE2,
                   G729LevinsonDurbin10_SSE3, G729LevinsonDurbin10_SSSE3, G729LevinsonDurbin10_SSE41,
                   G729LevinsonDurbin10_AVX);
-G729_DISPATCH_ROW(G729WeightLpc, G729WeightLpc, G729WeightLpc, G729WeightLpc, G729WeightLpc,
-                  G729WeightLpc, G729WeightLpc);
+// One body serves the three highest slots (see lpc_weighting_variants.h).
+G729_DISPATCH_ROW(G729WeightLpc, G729WeightLpc, G729WeightLpc_SSE2, G729WeightLpc_SSE3,
+                  G729WeightLpc_SSSE3, G729WeightLpc_SSSE3, G729WeightLpc_SSSE3);
 
 }  // namespace g729

@@ -6,6 +6,7 @@
 #include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/lsp_conversion_variants.h"
 #include "codec/g729/tables_lsp.h"
 
 namespace g729 {
@@ -54,13 +55,6 @@ int64_t CosineQ30(int64_t x) {
   return (sum * t) >> 30;
 }
 
-// Index k of the cosine-table segment holding value, searched downwards from
-// k (never below 0, since C[0] = 32767 stops the search).
-int32_t FindSegment(int32_t k, int16_t value) {
-  while (G729CosineTable[k] < value) --k;
-  return k;
-}
-
 }  // namespace
 
 PrimitiveStatus G729LspToLpc(const int16_t* lsp, int16_t* A) {
@@ -90,39 +84,13 @@ PrimitiveStatus G729InterpolateLsp(const int16_t* a, const int16_t* b, int16_t* 
 }
 
 PrimitiveStatus G729LspToLsfNormalized(const int16_t* lsp, int16_t* lsf) {
-  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
-  int16_t out[kLpcOrder];
-  int32_t k = kCosineTableSize - 1;
-  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
-    k = FindSegment(k, lsp[i]);
-    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
-    out[i] = Wrap16(256 * k + ((d * G729AcosSlopeTable[k] + 2048) >> 12));
-  }
-  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
-  return StatusOk;
+  return LspToLsfNormalizedBody(lsp, lsf);
 }
 
-PrimitiveStatus G729LspToLsf(const int16_t* lsp, int16_t* lsf) {
-  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
-  int16_t out[kLpcOrder];
-  int32_t k = kCosineTableSize - 1;
-  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
-    k = FindSegment(k, lsp[i]);
-    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
-    const int32_t f = Wrap16(512 * k + ((d * G729AcosSlopeTable[k]) >> 11));  // omega/pi, Q15
-    out[i] = Wrap16((f * 3217) >> 12);                                         // times pi/4 -> Q13
-  }
-  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
-  return StatusOk;
-}
+PrimitiveStatus G729LspToLsf(const int16_t* lsp, int16_t* lsf) { return LspToLsfBody(lsp, lsf); }
 
 PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp) {
-  if (lsf == nullptr || lsp == nullptr) return StatusNullPointer;
-  int16_t freq[kLpcOrder];
-  for (int32_t i = 0; i < kLpcOrder; ++i) {
-    freq[i] = Wrap16((static_cast<int32_t>(lsf[i]) * 20861) >> 15);  // omega/(2 pi), Q15
-  }
-  return G729LsfToLspKernel(G729CosineSlopeTable, 12, freq, lsp);
+  return LsfToLspWith<G729LsfToLspKernel>(lsf, lsp);
 }
 
 PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp) {
@@ -146,12 +114,12 @@ G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc_SSE2, G729LspToLpc_SS
 G729_DISPATCH_ROW(G729InterpolateLsp, G729InterpolateLsp, G729InterpolateLsp_SSE2,
                   G729InterpolateLsp_SSE3, G729InterpolateLsp_SSSE3, G729InterpolateLsp_SSE41,
                   G729InterpolateLsp_AVX);
-G729_DISPATCH_ROW(G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized,
-                  G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized,
-                  G729LspToLsfNormalized);
-G729_DISPATCH_ROW(G729LspToLsf, G729LspToLsf, G729LspToLsf, G729LspToLsf, G729LspToLsf,
-                  G729LspToLsf, G729LspToLsf);
-G729_DISPATCH_ROW(G729LsfToLsp, G729LsfToLsp, G729LsfToLsp, G729LsfToLsp, G729LsfToLsp,
-                  G729LsfToLsp, G729LsfToLsp);
+G729_DISPATCH_ROW(G729LspToLsfNormalized, G729LspToLsfNormalized, G729LspToLsfNormalized_SSE2,
+                  G729LspToLsfNormalized_SSE3, G729LspToLsfNormalized_SSSE3,
+                  G729LspToLsfNormalized_SSE41, G729LspToLsfNormalized_AVX);
+G729_DISPATCH_ROW(G729LspToLsf, G729LspToLsf, G729LspToLsf_SSE2, G729LspToLsf_SSE3,
+                  G729LspToLsf_SSSE3, G729LspToLsf_SSE41, G729LspToLsf_AVX);
+G729_DISPATCH_ROW(G729LsfToLsp, G729LsfToLsp, G729LsfToLsp_SSE2, G729LsfToLsp_SSE3,
+                  G729LsfToLsp_SSSE3, G729LsfToLsp_SSE41, G729LsfToLsp_AVX);
 
 }  // namespace g729

@@ -2,6 +2,7 @@
 // both MA predictor sets, reconstruction exactly as the decoder does it, and
 // the erased-frame update of the predictor memory.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
@@ -79,18 +80,30 @@ PrimitiveStatus G729QuantizeLspWithState(const int16_t* lsp, const G729LsfPredic
   return QuantizeLspWithStateAt<kSlotGeneric>(lsp, memory, residual, lspq, packed);
 }
 
-PrimitiveStatus G729LspResidual(int32_t predictor, G729LsfPredictorMemory* memory,
-                                const int16_t* lsf) {
+namespace {
+
+// The body of every slot: the slot's predictor target.
+template <int32_t kSlot>
+PrimitiveStatus LspResidualAt(int32_t predictor, G729LsfPredictorMemory* memory,
+                              const int16_t* lsf) {
   if (memory == nullptr || lsf == nullptr) return StatusNullPointer;
   const int32_t p = Wrap16(predictor);
   if (p < 0 || p >= kLspPredictorSets) return StatusOutOfRange;
   int16_t r[kLpcOrder];
-  G729LspMaPredict(lsf, r, G729LspMaPredictor[p], memory->rows, G729LspMaPredictorSumInverse[p]);
+  kLspMaPredictBuilds[kSlot](lsf, r, G729LspMaPredictor[p], memory->rows,
+                             G729LspMaPredictorSumInverse[p]);
   for (int32_t k = kLspMaOrder - 1; k > 0; --k) {
     for (int32_t j = 0; j < kLpcOrder; ++j) memory->rows[k][j] = memory->rows[k - 1][j];
   }
   for (int32_t j = 0; j < kLpcOrder; ++j) memory->rows[0][j] = r[j];
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729LspResidual(int32_t predictor, G729LsfPredictorMemory* memory,
+                                const int16_t* lsf) {
+  return LspResidualAt<kSlotGeneric>(predictor, memory, lsf);
 }
 
 G729_DISPATCH_ROW(G729QuantizeLsp, G729QuantizeLsp, QuantizeLspAt<kSlotSse2>,
@@ -100,7 +113,8 @@ G729_DISPATCH_ROW(G729QuantizeLspWithState, G729QuantizeLspWithState,
                   QuantizeLspWithStateAt<kSlotSse2>, QuantizeLspWithStateAt<kSlotSse3>,
                   QuantizeLspWithStateAt<kSlotSsse3>, QuantizeLspWithStateAt<kSlotSse41>,
                   QuantizeLspWithStateAt<kSlotAvx>);
-G729_DISPATCH_ROW(G729LspResidual, G729LspResidual, G729LspResidual, G729LspResidual,
-                  G729LspResidual, G729LspResidual, G729LspResidual);
+G729_DISPATCH_ROW(G729LspResidual, G729LspResidual, LspResidualAt<kSlotSse2>,
+                  LspResidualAt<kSlotSse3>, LspResidualAt<kSlotSsse3>, LspResidualAt<kSlotSse41>,
+                  LspResidualAt<kSlotAvx>);
 
 }  // namespace g729

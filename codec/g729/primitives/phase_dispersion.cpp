@@ -1,6 +1,7 @@
 #include "codec/g729/primitives/phase_dispersion.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/gain_decode_variants.h"
 #include "codec/g729/primitives/tables_multirate.h"
 #include "codec/g729/primitives/weighted_sums.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -17,8 +18,29 @@ constexpr int16_t kHighGain = 14744;  // about 0.9 in Q14
 
 }  // namespace
 
-PrimitiveStatus G729PhaseDispersion(const int16_t* x, int16_t* out, int16_t fixedGain, int16_t pitchGain,
-                                    int16_t* c, G729PhaseDispersionState* state) {
+void G729DispersePulses(const int16_t* pulses, const int16_t* h, int16_t* c) {
+  for (int32_t p = 0; p < kLen; ++p) {
+    const int32_t a = pulses[p];
+    if (a == 0) continue;
+    for (int32_t l = 0; l < kLen; ++l) {
+      const int32_t tap = h[(l - p + kLen) % kLen];
+      c[l] = WrapAdd16(c[l], (a * tap) >> 15);
+    }
+  }
+}
+
+namespace {
+
+using DispersePulsesFn = void (*)(const int16_t*, const int16_t*, int16_t*);
+constexpr DispersePulsesFn kDispersePulsesBuilds[kDispatchSlots] = {
+    &G729DispersePulses,       &G729DispersePulses_SSE2,  &G729DispersePulses_SSE3,
+    &G729DispersePulses_SSSE3, &G729DispersePulses_SSE41, &G729DispersePulses_AVX};
+
+// The body of every slot: the slot's vector primitives, products and
+// circular convolution.
+template <int32_t kSlot>
+PrimitiveStatus PhaseDispersionAt(const int16_t* x, int16_t* out, int16_t fixedGain,
+                                  int16_t pitchGain, int16_t* c, G729PhaseDispersionState* state) {
   if (x == nullptr || out == nullptr || c == nullptr || state == nullptr) return StatusNullPointer;
   // The previous mode selects an impulse response below; a corrupt state
   // must not lead outside the table.
@@ -26,12 +48,12 @@ PrimitiveStatus G729PhaseDispersion(const int16_t* x, int16_t* out, int16_t fixe
 
   int16_t part[kLen];
   int16_t rest[kLen];
-  G729MulConst(c, fixedGain, part, kLen, 14);
-  VecSub16(part, x, rest, kLen);
+  G729MulConst_Dispatch.CallSlot(kSlot, c, fixedGain, part, kLen, 14);
+  VecSub16_Dispatch.CallSlot(kSlot, part, x, rest, kLen);
 
   int16_t saved[kLen];
-  VecCopy16(c, saved, kLen);
-  VecZero16(c, kLen);
+  VecCopy16_Dispatch.CallSlot(kSlot, c, saved, kLen);
+  VecZero16_Dispatch.CallSlot(kSlot, c, kLen);
 
   int32_t mode = pitchGain > kHighGain ? 2 : (pitchGain > kLowGain ? 1 : 0);
   for (int32_t i = 5; i > 0; --i) state->gains[i] = state->gains[i - 1];
@@ -49,19 +71,19 @@ PrimitiveStatus G729PhaseDispersion(const int16_t* x, int16_t* out, int16_t fixe
   state->mode = static_cast<int16_t>(mode);
   state->previousFixedGain = fixedGain;
 
-  const int16_t* h = G729DispersionResponse[mode];
-  for (int32_t p = 0; p < kLen; ++p) {
-    const int32_t a = saved[p];
-    if (a == 0) continue;
-    for (int32_t l = 0; l < kLen; ++l) {
-      const int32_t tap = h[(l - p + kLen) % kLen];
-      c[l] = WrapAdd16(c[l], (a * tap) >> 15);
-    }
-  }
+  kDispersePulsesBuilds[kSlot](saved, G729DispersionResponse[mode], c);
 
-  G729MulConst(c, fixedGain, part, kLen, 14);
-  VecAdd16(rest, part, out, kLen);
+  G729MulConst_Dispatch.CallSlot(kSlot, c, fixedGain, part, kLen, 14);
+  VecAdd16_Dispatch.CallSlot(kSlot, rest, part, out, kLen);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729PhaseDispersion(const int16_t* x, int16_t* out, int16_t fixedGain,
+                                    int16_t pitchGain, int16_t* c,
+                                    G729PhaseDispersionState* state) {
+  return PhaseDispersionAt<kSlotGeneric>(x, out, fixedGain, pitchGain, c, state);
 }
 
 PrimitiveStatus G729PhaseDispersionInit(G729PhaseDispersionState* state) {
@@ -79,8 +101,9 @@ PrimitiveStatus G729PhaseDispersionStateSize(int32_t* size) {
   return StatusOk;
 }
 
-G729_DISPATCH_ROW(G729PhaseDispersion, G729PhaseDispersion, G729PhaseDispersion, G729PhaseDispersion,
-                  G729PhaseDispersion, G729PhaseDispersion, G729PhaseDispersion);
+G729_DISPATCH_ROW(G729PhaseDispersion, G729PhaseDispersion, PhaseDispersionAt<kSlotSse2>,
+                  PhaseDispersionAt<kSlotSse3>, PhaseDispersionAt<kSlotSsse3>,
+                  PhaseDispersionAt<kSlotSse41>, PhaseDispersionAt<kSlotAvx>);
 G729_DISPATCH_ROW_SAME(G729PhaseDispersionInit, G729PhaseDispersionInit);
 G729_DISPATCH_ROW_SAME(G729PhaseDispersionStateSize, G729PhaseDispersionStateSize);
 

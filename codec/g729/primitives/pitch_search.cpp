@@ -1,6 +1,7 @@
 #include "codec/g729/primitives/pitch_search.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/closed_loop_variants.h"
 #include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/kernels/lag_max_correlation.h"
@@ -190,43 +191,62 @@ PrimitiveStatus G729OpenLoopPitchReduced(const int16_t* x, int16_t* lag) {
   return OpenLoopPitchReducedAt<kSlotGeneric>(x, lag);
 }
 
-PrimitiveStatus G729ClosedLoopPitch(int16_t T, const int16_t* x, const int16_t* h, int16_t* exc,
-                                    G729PitchDelay* delay, int16_t* v, int16_t subframe) {
+namespace {
+
+// The bodies of every slot: the slot's normalised correlation, vector
+// decoding and copy.
+template <int32_t kSlot>
+PrimitiveStatus ClosedLoopPitchAt(int16_t T, const int16_t* x, const int16_t* h, int16_t* exc,
+                                  G729PitchDelay* delay, int16_t* v, int16_t subframe) {
   const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, true, v, subframe);
   if (st != StatusOk) return st;
   const LagRange r = SearchRange(T, subframe);
   int16_t corr[18];
-  const PrimitiveStatus correlated =
-      G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  const PrimitiveStatus correlated = kNormalizedCorrelationBuilds[kSlot](
+      exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
   if (correlated != StatusOk) return correlated;
   int32_t frac = 0, lag = 0;
-  G729ClosedLoopLagSelect(corr, subframe, r.min, r.max, &frac, &lag);
+  kClosedLoopLagSelectBuilds[kSlot](corr, subframe, r.min, r.max, &frac, &lag);
   const G729PitchDelay chosen{static_cast<int16_t>(lag), static_cast<int16_t>(frac)};
-  G729DecodeAdaptiveVector(&chosen, exc);  // lag lies in 19..144
-  VecCopy16(exc + kCurrent, v, kLen);
+  G729DecodeAdaptiveVector_Dispatch.CallSlot(kSlot, &chosen, exc);  // lag lies in 19..144
+  VecCopy16_Dispatch.CallSlot(kSlot, exc + kCurrent, v, kLen);
   *delay = chosen;
   return StatusOk;
+}
+
+template <int32_t kSlot>
+PrimitiveStatus ClosedLoopPitchRangeAt(int16_t T, const int16_t* x, const int16_t* h,
+                                       const int16_t* exc, int16_t subframe,
+                                       G729PitchDelay* delay) {
+  const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, false, nullptr, subframe);
+  if (st != StatusOk) return st;
+  const LagRange r = SearchRange(T, subframe);
+  int16_t corr[18];
+  const PrimitiveStatus correlated = kNormalizedCorrelationBuilds[kSlot](
+      exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
+  if (correlated != StatusOk) return correlated;
+  int32_t frac = 0, lag = 0;
+  if (subframe == 0) {
+    kClosedLoopLagSelectBuilds[kSlot](corr, 0, r.min, r.max, &frac, &lag);
+  } else {
+    kRestrictedLagSelectBuilds[kSlot](corr, r.min, r.max, &frac, &lag);
+  }
+  delay->lag = static_cast<int16_t>(lag);
+  delay->frac = static_cast<int16_t>(frac);
+  return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729ClosedLoopPitch(int16_t T, const int16_t* x, const int16_t* h, int16_t* exc,
+                                    G729PitchDelay* delay, int16_t* v, int16_t subframe) {
+  return ClosedLoopPitchAt<kSlotGeneric>(T, x, h, exc, delay, v, subframe);
 }
 
 PrimitiveStatus G729ClosedLoopPitchRange(int16_t T, const int16_t* x, const int16_t* h,
                                          const int16_t* exc, int16_t subframe,
                                          G729PitchDelay* delay) {
-  const PrimitiveStatus st = CheckClosedLoop(T, x, h, exc, delay, false, nullptr, subframe);
-  if (st != StatusOk) return st;
-  const LagRange r = SearchRange(T, subframe);
-  int16_t corr[18];
-  const PrimitiveStatus correlated =
-      G729NormalizedCorrelation(exc + kCurrent, x, h, r.min - 4, r.max + 4, corr, kLen);
-  if (correlated != StatusOk) return correlated;
-  int32_t frac = 0, lag = 0;
-  if (subframe == 0) {
-    G729ClosedLoopLagSelect(corr, 0, r.min, r.max, &frac, &lag);
-  } else {
-    G729RestrictedLagSelect(corr, r.min, r.max, &frac, &lag);
-  }
-  delay->lag = static_cast<int16_t>(lag);
-  delay->frac = static_cast<int16_t>(frac);
-  return StatusOk;
+  return ClosedLoopPitchRangeAt<kSlotGeneric>(T, x, h, exc, subframe, delay);
 }
 
 template <int32_t kSlot>
@@ -285,12 +305,13 @@ G729_DISPATCH_ROW(G729OpenLoopPitchReduced, G729OpenLoopPitchReduced,
                   OpenLoopPitchReducedAt<kSlotSse2>, OpenLoopPitchReducedAt<kSlotSse3>,
                   OpenLoopPitchReducedAt<kSlotSsse3>, OpenLoopPitchReducedAt<kSlotSse41>,
                   OpenLoopPitchReducedAt<kSlotAvx>);
-G729_DISPATCH_ROW(G729ClosedLoopPitch, G729ClosedLoopPitch, G729ClosedLoopPitch,
-                  G729ClosedLoopPitch, G729ClosedLoopPitch, G729ClosedLoopPitch,
-                  G729ClosedLoopPitch);
-G729_DISPATCH_ROW(G729ClosedLoopPitchRange, G729ClosedLoopPitchRange, G729ClosedLoopPitchRange,
-                  G729ClosedLoopPitchRange, G729ClosedLoopPitchRange, G729ClosedLoopPitchRange,
-                  G729ClosedLoopPitchRange);
+G729_DISPATCH_ROW(G729ClosedLoopPitch, G729ClosedLoopPitch, ClosedLoopPitchAt<kSlotSse2>,
+                  ClosedLoopPitchAt<kSlotSse3>, ClosedLoopPitchAt<kSlotSsse3>,
+                  ClosedLoopPitchAt<kSlotSse41>, ClosedLoopPitchAt<kSlotAvx>);
+G729_DISPATCH_ROW(G729ClosedLoopPitchRange, G729ClosedLoopPitchRange,
+                  ClosedLoopPitchRangeAt<kSlotSse2>, ClosedLoopPitchRangeAt<kSlotSse3>,
+                  ClosedLoopPitchRangeAt<kSlotSsse3>, ClosedLoopPitchRangeAt<kSlotSse41>,
+                  ClosedLoopPitchRangeAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729ClosedLoopPitchReduced, G729ClosedLoopPitchReduced,
                   ClosedLoopPitchReducedAt<kSlotSse2>, ClosedLoopPitchReducedAt<kSlotSse3>,
                   ClosedLoopPitchReducedAt<kSlotSsse3>, ClosedLoopPitchReducedAt<kSlotSse41>,

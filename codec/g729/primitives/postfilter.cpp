@@ -117,7 +117,28 @@ PrimitiveStatus G729PostFilterAgcEnergy(const int16_t* sigIn, int16_t* sigOut, i
   return StatusOk;
 }
 
-PrimitiveStatus G729PostFilterAgc(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
+// The gain ramp of the gain control from `previous` with the step
+// `increment`, scaling the subframe in place; stores the last gain.
+void G729PostFilterAgcScale(int16_t* sig, int32_t previous, int32_t increment, int16_t* gainOut) {
+  // The gain ramp and the samples saturate (a wrapped gain is a click).
+  int16_t g = Wrap16(previous);
+  for (int32_t n = 0; n < kSubframe; ++n) {
+    g = AddSat16((static_cast<int32_t>(g) * 32358 + 16384) >> 15, increment);
+    sig[n] = Sat16((static_cast<int32_t>(g) * sig[n] + 8192) >> 14);
+  }
+  *gainOut = g;
+}
+
+namespace {
+
+using PostFilterAgcScaleFn = void (*)(int16_t*, int32_t, int32_t, int16_t*);
+constexpr PostFilterAgcScaleFn kPostFilterAgcScaleBuilds[kDispatchSlots] = {
+    &G729PostFilterAgcScale,       &G729PostFilterAgcScale_SSE2,  &G729PostFilterAgcScale_SSE3,
+    &G729PostFilterAgcScale_SSSE3, &G729PostFilterAgcScale_SSE41, &G729PostFilterAgcScale_AVX};
+
+// The body of every slot: the increment here, the ramp in the slot's build.
+template <int32_t kSlot>
+PrimitiveStatus PostFilterAgcAt(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
   if (sigIn == nullptr || sigOut == nullptr || gain == nullptr) return StatusNullPointer;
   const int32_t sumIn = MagnitudeSum(sigIn);
   int32_t g0 = 0;
@@ -141,14 +162,14 @@ PrimitiveStatus G729PostFilterAgc(const int16_t* sigIn, int16_t* sigOut, int16_t
     g0 = sh > 0 ? ShrArith32(g0, sh) : Sat16(WrapShl64(g0, -sh > 20 ? 20 : -sh));
     g0 = Wrap16((g0 * 410 + 16384) >> 15);
   }
-  // The gain ramp and the samples saturate (a wrapped gain is a click).
-  int16_t g = *gain;
-  for (int32_t n = 0; n < kSubframe; ++n) {
-    g = AddSat16((static_cast<int32_t>(g) * 32358 + 16384) >> 15, g0);
-    sigOut[n] = Sat16((static_cast<int32_t>(g) * sigOut[n] + 8192) >> 14);
-  }
-  *gain = g;
+  kPostFilterAgcScaleBuilds[kSlot](sigOut, *gain, g0, gain);
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729PostFilterAgc(const int16_t* sigIn, int16_t* sigOut, int16_t* gain) {
+  return PostFilterAgcAt<kSlotGeneric>(sigIn, sigOut, gain);
 }
 
 PrimitiveStatus G729TiltCompensation(int32_t k, const int16_t* src, int16_t* dst) {
@@ -174,12 +195,16 @@ PrimitiveStatus G729TiltCompensation(int32_t k, const int16_t* src, int16_t* dst
   return StatusOk;
 }
 
-PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig) {
+namespace {
+
+// The body of every slot: the slot's autocorrelation and tilt filter.
+template <int32_t kSlot>
+PrimitiveStatus TiltFromImpulseAt(const int16_t* h, int16_t* sig) {
   if (h == nullptr || sig == nullptr) return StatusNullPointer;
   int32_t r[2] = {0, 0};
   int32_t norm = 0;
   int32_t k = 0;
-  if (G729Autocorrelation(h, 20, r, 2, &norm) == StatusOk) {
+  if (G729Autocorrelation_Dispatch.CallSlot(kSlot, h, 20, r, 2, &norm) == StatusOk) {
     const int32_t a0 = r[0] >> 16;
     const int32_t a1 = r[1] >> 16;
     const int32_t b = Abs16(static_cast<int16_t>(a1));
@@ -190,9 +215,15 @@ PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig) {
     }
   }
   int16_t filtered[kSubframe];
-  G729TiltCompensation(k, sig - 1, filtered);
+  G729TiltCompensation_Dispatch.CallSlot(kSlot, k, sig - 1, filtered);
   for (int32_t i = 0; i < kSubframe; ++i) sig[i] = filtered[i];
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729TiltFromImpulse(const int16_t* h, int16_t* sig) {
+  return TiltFromImpulseAt<kSlotGeneric>(h, sig);
 }
 
 namespace {
@@ -240,15 +271,16 @@ G729_DISPATCH_ROW(G729ShortTermPostFilterReduced, G729ShortTermPostFilterReduced
 G729_DISPATCH_ROW(G729PostFilterAgcEnergy, G729PostFilterAgcEnergy, G729PostFilterAgcEnergy_SSE2,
                   G729PostFilterAgcEnergy_SSE3, G729PostFilterAgcEnergy_SSSE3,
                   G729PostFilterAgcEnergy_SSE41, G729PostFilterAgcEnergy_AVX);
-G729_DISPATCH_ROW(G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc,
-                  G729PostFilterAgc, G729PostFilterAgc, G729PostFilterAgc);
-G729_DISPATCH_ROW(G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,
-                  G729TiltCompensation, G729TiltCompensation, G729TiltCompensation,
-                  G729TiltCompensation);
+G729_DISPATCH_ROW(G729PostFilterAgc, G729PostFilterAgc, PostFilterAgcAt<kSlotSse2>,
+                  PostFilterAgcAt<kSlotSse3>, PostFilterAgcAt<kSlotSsse3>,
+                  PostFilterAgcAt<kSlotSse41>, PostFilterAgcAt<kSlotAvx>);
+G729_DISPATCH_ROW(G729TiltCompensation, G729TiltCompensation, G729TiltCompensation_SSE2,
+                  G729TiltCompensation_SSE3, G729TiltCompensation_SSSE3,
+                  G729TiltCompensation_SSE41, G729TiltCompensation_AVX);
 
-G729_DISPATCH_ROW(G729TiltFromImpulse, G729TiltFromImpulse, G729TiltFromImpulse,
-                  G729TiltFromImpulse, G729TiltFromImpulse, G729TiltFromImpulse,
-                  G729TiltFromImpulse);
+G729_DISPATCH_ROW(G729TiltFromImpulse, G729TiltFromImpulse, TiltFromImpulseAt<kSlotSse2>,
+                  TiltFromImpulseAt<kSlotSse3>, TiltFromImpulseAt<kSlotSsse3>,
+                  TiltFromImpulseAt<kSlotSse41>, TiltFromImpulseAt<kSlotAvx>);
 G729_DISPATCH_ROW(G729ShortTermPostFilterNorm, G729ShortTermPostFilterNorm,
                   ShortTermPostFilterNormAt<kSlotSse2>, ShortTermPostFilterNormAt<kSlotSse3>,
                   ShortTermPostFilterNormAt<kSlotSsse3>, ShortTermPostFilterNormAt<kSlotSse41>,

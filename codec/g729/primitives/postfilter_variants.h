@@ -9,6 +9,12 @@
 // samples eight at a time around the scalar gain ramp. The in-place
 // saturating pre-emphasis of the short-term post-filter filters eight samples
 // at a time from a copy of its input.
+//
+// The tilt compensation filters eight samples at a time (exact products,
+// the 16-bit sums and outputs saturated as in the generic loop). The gain
+// control's ramp (G729PostFilterAgcScale, called by every slot's entry with
+// the increment it computed) runs the scalar gain chain and scales the
+// samples eight at a time.
 #ifndef CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
 #define CODEC_G729_PRIMITIVES_POSTFILTER_VARIANTS_H_
 
@@ -23,7 +29,12 @@ namespace g729 {
                                                    const int16_t* ap, int16_t* res2,        \
                                                    int16_t* dst);                           \
   PrimitiveStatus G729PostFilterAgcEnergy##S(const int16_t* sigIn, int16_t* sigOut, int16_t* gain); \
-  PrimitiveStatus G729PreEmphasisInPlace##S(int32_t g, int16_t* signal, int32_t len, int16_t* memory);
+  PrimitiveStatus G729PreEmphasisInPlace##S(int32_t g, int16_t* signal, int32_t len, int16_t* memory); \
+  PrimitiveStatus G729TiltCompensation##S(int32_t k, const int16_t* src, int16_t* dst);           \
+  void G729PostFilterAgcScale##S(int16_t* sig, int32_t previous, int32_t increment, int16_t* gainOut);
+// The generic gain ramp (the generic slot's build of G729PostFilterAgcScale).
+void G729PostFilterAgcScale(int16_t* sig, int32_t previous, int32_t increment, int16_t* gainOut);
+
 G729_POSTFILTER_VARIANT(_SSE2)
 G729_POSTFILTER_VARIANT(_SSE3)
 G729_POSTFILTER_VARIANT(_SSSE3)

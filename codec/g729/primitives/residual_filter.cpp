@@ -6,6 +6,7 @@
 #include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/lpc_weighting_variants.h"
 
 namespace g729 {
 
@@ -86,8 +87,8 @@ G729_DISPATCH_ROW(G729ResidualFilterOrder, G729ResidualFilterOrder, G729Residual
                   G729ResidualFilterOrder_SSE41, G729ResidualFilterOrder_AVX);
 G729_DISPATCH_ROW(G729PreEmphasis, G729PreEmphasis, G729PreEmphasis_SSE2, G729PreEmphasis_SSE3,
                   G729PreEmphasis_SSSE3, G729PreEmphasis_SSE41, G729PreEmphasis_AVX);
-G729_DISPATCH_ROW(G729WeightingFilter, G729WeightingFilter, G729WeightingFilter,
-                  G729WeightingFilter, G729WeightingFilter, G729WeightingFilter,
-                  G729WeightingFilter);
+G729_DISPATCH_ROW(G729WeightingFilter, G729WeightingFilter, G729WeightingFilter_SSE2,
+                  G729WeightingFilter_SSE3, G729WeightingFilter_SSSE3, G729WeightingFilter_SSE41,
+                  G729WeightingFilter_AVX);
 
 }  // namespace g729

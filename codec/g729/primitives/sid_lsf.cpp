@@ -2,6 +2,7 @@
 // codebooks, sharing the predictor memory with the speech quantiser/decoder.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -99,31 +100,10 @@ void SidStage2Search(const SidCandidate candidates[kCandidates], const int16_t* 
   *second = bestSecond;
 }
 
-}  // namespace
-
-PrimitiveStatus G729QuantizeSidLsf(const int16_t* lsf, G729LsfPredictorMemory* memory,
-                                   int16_t* lsfq, G729SidLsfIndices* indices) {
-  if (lsf == nullptr || memory == nullptr) return StatusNullPointer;
-  if (lsfq == nullptr || indices == nullptr) return StatusNullPointer;
-  int16_t w[kLpcOrder];
-  G729LspQuantStep(lsf, w);
-  int16_t target[kLspPredictorSets][kLpcOrder];
-  for (int32_t p = 0; p < kLspPredictorSets; ++p) {
-    G729LspMaPredict(lsf, target[p], G729SidMaPredictor[p], memory->rows,
-                     G729SidMaPredictorSumInverse[p]);
-  }
-  SidCandidate candidates[kCandidates];
-  SidStage1Search(target, candidates);
-  int16_t chosen = 0;
-  int16_t second = 0;
-  SidStage2Search(candidates, w, &chosen, &second);
-  const G729SidLsfIndices found{candidates[chosen].predictor, candidates[chosen].first, second};
-  *indices = found;
-  return G729DecodeSidLsf(&found, memory, lsfq);
-}
-
-PrimitiveStatus G729DecodeSidLsf(const G729SidLsfIndices* indices, G729LsfPredictorMemory* memory,
-                                 int16_t* lsfq) {
+// The bodies of every slot: the slot's predictor target and composition.
+template <int32_t kSlot>
+PrimitiveStatus DecodeSidLsfAt(const G729SidLsfIndices* indices, G729LsfPredictorMemory* memory,
+                               int16_t* lsfq) {
   if (indices == nullptr || memory == nullptr || lsfq == nullptr) return StatusNullPointer;
   const int32_t p = indices->predictor;
   const int32_t m1 = indices->first;
@@ -135,12 +115,49 @@ PrimitiveStatus G729DecodeSidLsf(const G729SidLsfIndices* indices, G729LsfPredic
   int16_t c[kLpcOrder];
   G729LspCodebookVector(G729SidCodebook1Map[m1], G729SidCodebook2Map[0][m2],
                         G729SidCodebook2Map[1][m2], c);
-  return G729ComposeLsf(G729SidMaPredictor[p], G729SidMaPredictorSum[p], c, memory, lsfq);
+  return kComposeLsfBuilds[kSlot](G729SidMaPredictor[p], G729SidMaPredictorSum[p], c, memory,
+                                  lsfq);
 }
 
-G729_DISPATCH_ROW(G729QuantizeSidLsf, G729QuantizeSidLsf, G729QuantizeSidLsf, G729QuantizeSidLsf,
-                  G729QuantizeSidLsf, G729QuantizeSidLsf, G729QuantizeSidLsf);
-G729_DISPATCH_ROW(G729DecodeSidLsf, G729DecodeSidLsf, G729DecodeSidLsf, G729DecodeSidLsf,
-                  G729DecodeSidLsf, G729DecodeSidLsf, G729DecodeSidLsf);
+template <int32_t kSlot>
+PrimitiveStatus QuantizeSidLsfAt(const int16_t* lsf, G729LsfPredictorMemory* memory,
+                                 int16_t* lsfq, G729SidLsfIndices* indices) {
+  if (lsf == nullptr || memory == nullptr) return StatusNullPointer;
+  if (lsfq == nullptr || indices == nullptr) return StatusNullPointer;
+  int16_t w[kLpcOrder];
+  G729LspQuantStep(lsf, w);
+  int16_t target[kLspPredictorSets][kLpcOrder];
+  for (int32_t p = 0; p < kLspPredictorSets; ++p) {
+    kLspMaPredictBuilds[kSlot](lsf, target[p], G729SidMaPredictor[p], memory->rows,
+                               G729SidMaPredictorSumInverse[p]);
+  }
+  SidCandidate candidates[kCandidates];
+  SidStage1Search(target, candidates);
+  int16_t chosen = 0;
+  int16_t second = 0;
+  SidStage2Search(candidates, w, &chosen, &second);
+  const G729SidLsfIndices found{candidates[chosen].predictor, candidates[chosen].first, second};
+  *indices = found;
+  return DecodeSidLsfAt<kSlot>(&found, memory, lsfq);
+}
+
+}  // namespace
+
+PrimitiveStatus G729QuantizeSidLsf(const int16_t* lsf, G729LsfPredictorMemory* memory,
+                                   int16_t* lsfq, G729SidLsfIndices* indices) {
+  return QuantizeSidLsfAt<kSlotGeneric>(lsf, memory, lsfq, indices);
+}
+
+PrimitiveStatus G729DecodeSidLsf(const G729SidLsfIndices* indices, G729LsfPredictorMemory* memory,
+                                 int16_t* lsfq) {
+  return DecodeSidLsfAt<kSlotGeneric>(indices, memory, lsfq);
+}
+
+G729_DISPATCH_ROW(G729QuantizeSidLsf, G729QuantizeSidLsf, QuantizeSidLsfAt<kSlotSse2>,
+                  QuantizeSidLsfAt<kSlotSse3>, QuantizeSidLsfAt<kSlotSsse3>,
+                  QuantizeSidLsfAt<kSlotSse41>, QuantizeSidLsfAt<kSlotAvx>);
+G729_DISPATCH_ROW(G729DecodeSidLsf, G729DecodeSidLsf, DecodeSidLsfAt<kSlotSse2>,
+                  DecodeSidLsfAt<kSlotSse3>, DecodeSidLsfAt<kSlotSsse3>, DecodeSidLsfAt<kSlotSse41>,
+                  DecodeSidLsfAt<kSlotAvx>);
 
 }  // namespace g729

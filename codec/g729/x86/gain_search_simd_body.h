@@ -1,4 +1,5 @@
-// One processor level of the gain codebook search (G729QuantizeGainKernel).
+// One processor level of the gain codebook searches (G729QuantizeGainKernel
+// and the window of the second quantiser, G729QuantizeGain2Window).
 // Included once by each gain_search_<level>.cpp, which defines
 // G729_SIMD_LEVEL (1 SSE2 ... 5 AVX) and G729_SIMD_SUFFIX and is compiled
 // with that level's flag. Helpers have internal linkage (see the ODR note in
@@ -112,7 +113,53 @@ G729_SIMD_ENTRY void G729_V(G729GainProducts)(const int16_t* y, const int16_t* x
   *cross = _mm_cvtsi128_si32(c32);
 }
 
+// The 6 x 6 window of the second gain quantiser: the six columns of a row
+// in two vectors (the two lanes past the window hold zeros and are never
+// read back), then the generic scan in row order with the taming skip.
+G729_SIMD_ENTRY void G729_V(G729QuantizeGain2Window)(int32_t g0, int32_t k1, int32_t k2,
+                                                     const int16_t* hi, const int16_t* lo,
+                                                     int32_t tame, int32_t* i1, int32_t* i2) {
+  constexpr int32_t kWindow = 6;
+  const __m128i g = _mm_set1_epi32(g0);
+  __m128i hv[5], lv[5];
+  for (int k = 0; k < 5; ++k) {
+    hv[k] = _mm_set1_epi32(hi[k]);
+    lv[k] = _mm_set1_epi32(lo[k]);
+  }
+  alignas(16) int32_t pitch[8] = {}, code[8] = {}, dist[8];
+  for (int32_t j = 0; j < kWindow; ++j) {
+    pitch[j] = G729GainCodebookB2[k2 + j][0];
+    code[j] = G729GainCodebookB2[k2 + j][1];
+  }
+  int32_t best = 2147483647;
+  int32_t b1 = k1, b2 = k2;
+  for (int32_t r1 = k1; r1 < k1 + kWindow; ++r1) {
+    const __m128i ap = _mm_set1_epi32(G729GainCodebookA2[r1][0]);
+    const __m128i ac = _mm_set1_epi32(G729GainCodebookA2[r1][1]);
+    for (int32_t h = 0; h < 8; h += 4) {
+      const __m128i gp = _mm_add_epi32(ap, _mm_load_si128(reinterpret_cast<const __m128i*>(pitch + h)));
+      const __m128i t = _mm_add_epi32(ac, _mm_load_si128(reinterpret_cast<const __m128i*>(code + h)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(dist + h), ColumnErrors(gp, t, g, hv, lv));
+    }
+    for (int32_t j = 0; j < kWindow; ++j) {
+      if (tame == 1 && G729GainCodebookA2[r1][0] + pitch[j] >= 16383) continue;
+      if (dist[j] < best) {
+        best = dist[j];
+        b1 = r1;
+        b2 = k2 + j;
+      }
+    }
+  }
+  *i1 = b1;
+  *i2 = b2;
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+void G729_V(G729QuantizeGain2Window)(int32_t g0, int32_t k1, int32_t k2, const int16_t* hi,
+                                     const int16_t* lo, int32_t tame, int32_t* i1, int32_t* i2) {
+  G729QuantizeGain2Window(g0, k1, k2, hi, lo, tame, i1, i2);
+}
 
 void G729_V(G729GainProducts)(const int16_t* y, const int16_t* x, int32_t* energy, int32_t* cross) {
   G729GainProducts(y, x, energy, cross);

@@ -312,23 +312,16 @@ inline __m128i ComposeRun(__m128i sum, __m128i code, const __m128i* p, const __m
   return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(acc, 15), 16), 16);
 }
 
-G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indices,
-                                                      G729LsfPredictorMemory* memory,
-                                                      int16_t* lsf) {
-  if (indices == nullptr || memory == nullptr || lsf == nullptr) return StatusNullPointer;
-  const int32_t set = indices->predictor;
-  if (set < 0 || set >= kLspPredictorSets) return StatusOutOfRange;
-  int16_t c[kLpcOrder];
-  const PrimitiveStatus rows =
-      G729LspCodebookVector(indices->first, indices->lower, indices->upper, c);
-  if (rows != StatusOk) return rows;
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729ComposeLsf)(const int16_t (*predictor)[kLpcOrder],
+                                                       const int16_t* sumRow, const int16_t* c,
+                                                       G729LsfPredictorMemory* memory,
+                                                       int16_t* lsf) {
   // Elements 0..7 from the first vector of each row, 6..9 from the high half
   // of a second vector starting at element 2 (no row is read past its end).
-  const int16_t* sumRow = G729LspMaPredictorSum[set];
   __m128i p[kLspMaOrder], m[kLspMaOrder], p2[kLspMaOrder], m2[kLspMaOrder];
   for (int32_t k = 0; k < kLspMaOrder; ++k) {
-    p[k] = Load(G729LspMaPredictor[set][k]);
-    p2[k] = Load(G729LspMaPredictor[set][k] + 2);
+    p[k] = Load(predictor[k]);
+    p2[k] = Load(predictor[k] + 2);
     m[k] = Load(memory->rows[k]);
     m2[k] = Load(memory->rows[k] + 2);
   }
@@ -358,6 +351,57 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indi
   return G729LsfStability(lsf);
 }
 
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indices,
+                                                      G729LsfPredictorMemory* memory,
+                                                      int16_t* lsf) {
+  if (indices == nullptr || memory == nullptr || lsf == nullptr) return StatusNullPointer;
+  const int32_t set = indices->predictor;
+  if (set < 0 || set >= kLspPredictorSets) return StatusOutOfRange;
+  int16_t c[kLpcOrder];
+  const PrimitiveStatus rows =
+      G729LspCodebookVector(indices->first, indices->lower, indices->upper, c);
+  if (rows != StatusOk) return rows;
+  return G729_V(G729ComposeLsf)(G729LspMaPredictor[set], G729LspMaPredictorSum[set], c, memory,
+                                lsf);
+}
+
+// Target of one predictor set, ten elements as two overlapping runs of
+// eight (0..7 and 2..9): the four products of each element in pairs by the
+// multiply-add, subtracted from lsf * 2^15 with 32-bit wrapping as in the
+// generic body; e * inv is exact in 32 bits for the tables' inverse sums
+// (0 < inv < 32768, |e| <= 65536); the result saturates to 16 bits.
+G729_SIMD_ENTRY void G729_V(G729LspMaPredict)(const int16_t* lsf, int16_t* target,
+                                              const int16_t (*c)[kLpcOrder],
+                                              const int16_t (*past)[kLpcOrder],
+                                              const int16_t* inv) {
+  __m128i runs[2];
+  for (int32_t r = 0; r < 2; ++r) {
+    const int32_t j = 2 * r;
+    const __m128i c0 = Load(c[0] + j), c1 = Load(c[1] + j), c2 = Load(c[2] + j),
+                  c3 = Load(c[3] + j);
+    const __m128i p0 = Load(past[0] + j), p1 = Load(past[1] + j), p2 = Load(past[2] + j),
+                  p3 = Load(past[3] + j);
+    const __m128i x = Load(lsf + j);
+    const __m128i w = Load(inv + j);
+    __m128i half[2];
+    for (int32_t h = 0; h < 2; ++h) {
+      const auto mix = [h](__m128i a, __m128i b) {
+        return h ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+      };
+      const __m128i products = _mm_add_epi32(_mm_madd_epi16(mix(c0, c1), mix(p0, p1)),
+                                             _mm_madd_epi16(mix(c2, c3), mix(p2, p3)));
+      const __m128i scaled = _mm_slli_epi32(_mm_srai_epi32(mix(x, x), 16), 15);
+      const __m128i e = _mm_srai_epi32(_mm_sub_epi32(scaled, products), 15);
+      const __m128i weight = _mm_srai_epi32(mix(w, w), 16);
+      half[h] = _mm_srai_epi32(MulLow32(e, weight), 12);
+    }
+    runs[r] = _mm_packs_epi32(half[0], half[1]);
+  }
+  Store(target, runs[0]);
+  target[8] = static_cast<int16_t>(_mm_extract_epi16(runs[1], 6));
+  target[9] = static_cast<int16_t>(_mm_extract_epi16(runs[1], 7));
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
 
 PrimitiveStatus G729_V(G729LevinsonDurbin)(const int32_t* r, int32_t order, int16_t* A,
@@ -367,6 +411,15 @@ PrimitiveStatus G729_V(G729LevinsonDurbin)(const int32_t* r, int32_t order, int1
 PrimitiveStatus G729_V(G729LevinsonDurbin10)(const int32_t* r, int16_t* A, int16_t* rc2,
                                              int16_t* err) {
   return G729LevinsonDurbin10(r, A, rc2, err);
+}
+PrimitiveStatus G729_V(G729ComposeLsf)(const int16_t (*predictor)[kLpcOrder], const int16_t* sum,
+                                       const int16_t* c, G729LsfPredictorMemory* memory,
+                                       int16_t* lsf) {
+  return G729ComposeLsf(predictor, sum, c, memory, lsf);
+}
+void G729_V(G729LspMaPredict)(const int16_t* lsf, int16_t* target, const int16_t (*c)[kLpcOrder],
+                              const int16_t (*past)[kLpcOrder], const int16_t* inv) {
+  G729LspMaPredict(lsf, target, c, past, inv);
 }
 PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indices, G729LsfPredictorMemory* memory,
                                       int16_t* lsf) {

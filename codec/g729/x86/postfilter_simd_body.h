@@ -245,6 +245,70 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PreEmphasisInPlace)(int32_t g, int16_
   return StatusOk;
 }
 
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729TiltCompensation)(int32_t k, const int16_t* src,
+                                                             int16_t* dst) {
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  const int32_t kq = Wrap16(k);
+  int32_t mu, sh, f;
+  if (kq > 0) {
+    mu = Wrap16((kq * 6554 + 16384) >> 15);
+    sh = 15;
+    f = 16384;
+  } else {
+    mu = Wrap16((kq * 29491 + 16384) >> 15);
+    sh = 12;
+    f = 2048;
+  }
+  const int32_t m2 = mu == 0 ? kMax16 : 32768 - Abs16(static_cast<int16_t>(mu));
+  const int32_t ga = Wrap16((f * 32768) / m2);
+  const int32_t muh = mu >> 1;
+  const __m128i muHalf = _mm_set1_epi16(static_cast<int16_t>(muh));
+  const __m128i gain = _mm_set1_epi16(static_cast<int16_t>(ga));
+  const __m128i round = _mm_set1_epi32(8192);
+  const __m128i fact = _mm_set1_epi32(f);
+  const __m128i shift = _mm_cvtsi32_si128(sh);
+  // Eight samples a step; a call in place reads each block before writing
+  // the one below it.
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    const __m128i prev = Load(src + n);
+    const __m128i lo = _mm_mullo_epi16(prev, muHalf), hi = _mm_mulhi_epi16(prev, muHalf);
+    // |muh * x| >> 14 stays within 16 bits, so the pack is exact.
+    const __m128i p = _mm_packs_epi32(
+        _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 14),
+        _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 14));
+    const __m128i t = _mm_adds_epi16(Load(src + n + 1), p);
+    const __m128i tl = _mm_mullo_epi16(t, gain), th = _mm_mulhi_epi16(t, gain);
+    // 2 * t * ga stays below 2^31 (ga <= 20480).
+    const __m128i v0 = _mm_sra_epi32(
+        _mm_add_epi32(_mm_slli_epi32(_mm_unpacklo_epi16(tl, th), 1), fact), shift);
+    const __m128i v1 = _mm_sra_epi32(
+        _mm_add_epi32(_mm_slli_epi32(_mm_unpackhi_epi16(tl, th), 1), fact), shift);
+    Store(dst + n, _mm_packs_epi32(v0, v1));
+  }
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729PostFilterAgcScale)(int16_t* sig, int32_t previous,
+                                                    int32_t increment, int16_t* gainOut) {
+  // The gain chain one step at a time, then the samples eight at a time.
+  alignas(16) int16_t gains[kSubframe];
+  int16_t g = Wrap16(previous);
+  for (int32_t n = 0; n < kSubframe; ++n) {
+    g = AddSat16((static_cast<int32_t>(g) * 32358 + 16384) >> 15, increment);
+    gains[n] = g;
+  }
+  const __m128i round = _mm_set1_epi32(8192);
+  for (int32_t n = 0; n < kSubframe; n += 8) {
+    const __m128i x = Load(sig + n);
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(gains + n));
+    const __m128i lo = _mm_mullo_epi16(x, w), hi = _mm_mulhi_epi16(x, w);
+    const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 14);
+    const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 14);
+    Store(sig + n, _mm_packs_epi32(p0, p1));
+  }
+  *gainOut = g;
+}
+
 #else  // no instructions of this level: the generic body
 
 PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0, const int16_t* syn,
@@ -261,6 +325,15 @@ PrimitiveStatus G729_V(G729PostFilterAgcEnergy)(const int16_t* sigIn, int16_t* s
 PrimitiveStatus G729_V(G729PreEmphasisInPlace)(int32_t g, int16_t* signal, int32_t len,
                                                int16_t* memory) {
   return G729PreEmphasisInPlace(g, signal, len, memory);
+}
+
+PrimitiveStatus G729_V(G729TiltCompensation)(int32_t k, const int16_t* src, int16_t* dst) {
+  return G729TiltCompensation(k, src, dst);
+}
+
+void G729_V(G729PostFilterAgcScale)(int16_t* sig, int32_t previous, int32_t increment,
+                                    int16_t* gainOut) {
+  G729PostFilterAgcScale(sig, previous, increment, gainOut);
 }
 
 #endif  // G729_SIMD_AVAILABLE

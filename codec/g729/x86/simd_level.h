@@ -12,7 +12,9 @@
 //                         falls back to the generic code;
 //   Load, Store           unaligned 16-byte accesses (internal linkage, so
 //                         each level keeps its own copy);
-//   MulLow32              low 32 bits of 32-bit lane products.
+//   MulLow32              low 32 bits of 32-bit lane products;
+//   AddPairSums64         adds the four lanes of a 16-bit multiply-add to two
+//                         64-bit lanes exactly.
 // No include guard: it belongs to one body per translation unit.
 #ifndef G729_SIMD_LEVEL
 #error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
@@ -38,6 +40,8 @@
 
 #if G729_SIMD_AVAILABLE
 #include <immintrin.h>
+
+#include <cstdint>
 
 namespace g729 {
 namespace {
@@ -66,6 +70,18 @@ inline __m128i MulLow32(__m128i a, __m128i b) {
   return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 #endif
+}
+
+// Adds the four 32-bit lanes of a 16-bit multiply-add (each the sum of two
+// exact products) to the two 64-bit lanes of acc, exactly: a lane can reach
+// +2^31 only as two products of -32768 by -32768, which the instruction
+// returns as -2^31 (no true pair sum is that low), so that lane is widened
+// with a zero high half.
+inline __m128i AddPairSums64(__m128i acc, __m128i pairs) {
+  const __m128i sign = _mm_andnot_si128(_mm_cmpeq_epi32(pairs, _mm_set1_epi32(INT32_MIN)),
+                                        _mm_srai_epi32(pairs, 31));
+  acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(pairs, sign));
+  return _mm_add_epi64(acc, _mm_unpackhi_epi32(pairs, sign));
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// The conversions between line spectral pairs and frequencies written once:
+// the generic bodies (lsp_conversions.cpp, kernels/lsf_to_lsp_kernel.cpp) and
+// the processor builds (x86/lsp_conversion_<level>.cpp, SSE2 ... AVX) compile
+// these same scalar sources, each build with its own level's flag and each
+// conversion to cosines calling its own build of the table kernel. Same
+// checks, statuses and outputs in every slot, bit for bit.
+//
+// They stay scalar: the table search walks down a falling table with
+// branches the processor predicts, and every vector form tried (prefix counts
+// by compare and mask, eight entries a step) ran slower, chained through the
+// segment index or the mask arithmetic.
+#ifndef CODEC_G729_PRIMITIVES_LSP_CONVERSION_VARIANTS_H_
+#define CODEC_G729_PRIMITIVES_LSP_CONVERSION_VARIANTS_H_
+
+#include <cstdint>
+
+#include "codec/g729/basic_ops.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/status.h"
+#include "codec/g729/tables_lsp.h"
+
+namespace g729 {
+
+// Internal linkage on purpose: each translation unit, generic or built for
+// a processor level, keeps its own copy, so the linker can never hand a copy
+// compiled with a level's instructions to generic code.
+namespace {
+
+// Index k of the cosine-table segment holding value, searched downwards from
+// k (never below 0, since C[0] = 32767 stops the search).
+inline int32_t CosineSegmentBelow(int32_t k, int16_t value) {
+  while (G729CosineTable[k] < value) --k;
+  return k;
+}
+
+inline PrimitiveStatus LspToLsfNormalizedBody(const int16_t* lsp, int16_t* lsf) {
+  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
+  int16_t out[kLpcOrder];
+  int32_t k = kCosineTableSize - 1;
+  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
+    k = CosineSegmentBelow(k, lsp[i]);
+    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
+    out[i] = Wrap16(256 * k + ((d * G729AcosSlopeTable[k] + 2048) >> 12));
+  }
+  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
+  return StatusOk;
+}
+
+inline PrimitiveStatus LspToLsfBody(const int16_t* lsp, int16_t* lsf) {
+  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
+  int16_t out[kLpcOrder];
+  int32_t k = kCosineTableSize - 1;
+  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
+    k = CosineSegmentBelow(k, lsp[i]);
+    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
+    const int32_t f = Wrap16(512 * k + ((d * G729AcosSlopeTable[k]) >> 11));  // omega/pi, Q15
+    out[i] = Wrap16((f * 3217) >> 12);                                         // times pi/4 -> Q13
+  }
+  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
+  return StatusOk;
+}
+
+// The table kernel: cosines of ten normalised frequencies (Q15) by the
+// 64-entry table and the given slope table; -12 at the first negative one.
+inline PrimitiveStatus LsfToLspKernelBody(const int16_t* slope, int32_t shift, const int16_t* freq,
+                                          int16_t* lsp) {
+  for (int32_t i = 0; i < kLpcOrder; ++i) {
+    const int32_t f = freq[i];
+    if (f < 0) return StatusDomainError;
+    int32_t k = f >> 8;
+    if (k > kCosineTableSize - 1) k = kCosineTableSize - 1;
+    const int32_t offset = f & 0xFF;
+    lsp[i] = Wrap16(G729CosineTable[k] + ShrArith32(offset * slope[k], shift));
+  }
+  return StatusOk;
+}
+
+}  // namespace
+
+using LsfToLspKernelFn = PrimitiveStatus (*)(const int16_t* slope, int32_t shift,
+                                             const int16_t* freq, int16_t* lsp);
+
+template <LsfToLspKernelFn Kernel>
+inline PrimitiveStatus LsfToLspWith(const int16_t* lsf, int16_t* lsp) {
+  if (lsf == nullptr || lsp == nullptr) return StatusNullPointer;
+  int16_t freq[kLpcOrder];
+  for (int32_t i = 0; i < kLpcOrder; ++i) {
+    freq[i] = Wrap16((static_cast<int32_t>(lsf[i]) * 20861) >> 15);  // omega/(2 pi), Q15
+  }
+  return Kernel(G729CosineSlopeTable, 12, freq, lsp);
+}
+
+#define G729_DECLARE_LSP_CONVERSION_VARIANTS(S)                                                  \
+  PrimitiveStatus G729LspToLsfNormalized##S(const int16_t* lsp, int16_t* lsf);                   \
+  PrimitiveStatus G729LspToLsf##S(const int16_t* lsp, int16_t* lsf);                             \
+  PrimitiveStatus G729LsfToLsp##S(const int16_t* lsf, int16_t* lsp);                             \
+  PrimitiveStatus G729LsfToLspKernel##S(const int16_t* slope, int32_t shift, const int16_t* freq, \
+                                        int16_t* lsp)
+
+G729_DECLARE_LSP_CONVERSION_VARIANTS(_SSE2);
+G729_DECLARE_LSP_CONVERSION_VARIANTS(_SSE3);
+G729_DECLARE_LSP_CONVERSION_VARIANTS(_SSSE3);
+G729_DECLARE_LSP_CONVERSION_VARIANTS(_SSE41);
+G729_DECLARE_LSP_CONVERSION_VARIANTS(_AVX);
+
+}  // namespace g729
+
+#endif  // CODEC_G729_PRIMITIVES_LSP_CONVERSION_VARIANTS_H_

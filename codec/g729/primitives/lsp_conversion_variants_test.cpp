@@ -1,0 +1,115 @@
+// Processor builds of the conversions between line spectral pairs and
+// frequencies against the generic bodies in every slot the host runs:
+// ordered and unordered pairs, every table segment, the ends of the range,
+// a negative frequency in the middle (the pairs before it written, the rest left),
+// and the table kernel of each level over every normalised frequency.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/primitives/lsp_conversion_variants.h"
+#include "codec/g729/tables_lsp.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+TEST(LspConversionVariants, EverySlotHasItsOwnBody) {
+  for (int a = 0; a < kDispatchSlots; ++a) {
+    for (int b = a + 1; b < kDispatchSlots; ++b) {
+      EXPECT_NE(G729LspToLsf_Dispatch.slots[a], G729LspToLsf_Dispatch.slots[b]);
+      EXPECT_NE(G729LspToLsfNormalized_Dispatch.slots[a], G729LspToLsfNormalized_Dispatch.slots[b]);
+      EXPECT_NE(G729LsfToLsp_Dispatch.slots[a], G729LsfToLsp_Dispatch.slots[b]);
+    }
+  }
+}
+
+std::vector<std::vector<int16_t>> PairSets() {
+  testing::Random r(53);
+  std::vector<std::vector<int16_t>> sets;
+  sets.push_back({32767, 32767, 0, 0, -32768, -32768, 100, -100, 32000, -32000});
+  sets.push_back(std::vector<int16_t>(10, 0));
+  sets.push_back(std::vector<int16_t>(10, 32767));
+  sets.push_back(std::vector<int16_t>(10, -32768));
+  for (int n = 0; n < 300; ++n) {
+    std::vector<int16_t> v(10);
+    for (auto& x : v) x = r.Sample();
+    if (n % 2 == 0) std::sort(v.begin(), v.end(), std::greater<int16_t>());  // ordered pairs
+    sets.push_back(v);
+  }
+  return sets;
+}
+
+TEST(LspConversionVariants, PairsToFrequenciesMatchGenericInEverySlot) {
+  for (const auto& lsp : PairSets()) {
+    int16_t want[10], wantNormalized[10];
+    ASSERT_EQ(G729LspToLsf(lsp.data(), want), StatusOk);
+    ASSERT_EQ(G729LspToLsfNormalized(lsp.data(), wantNormalized), StatusOk);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t got[10], gotNormalized[10];
+      ASSERT_EQ(G729LspToLsf_Dispatch.CallSlot(slot, lsp.data(), got), StatusOk);
+      ASSERT_EQ(G729LspToLsfNormalized_Dispatch.CallSlot(slot, lsp.data(), gotNormalized), StatusOk);
+      EXPECT_TRUE(std::equal(got, got + 10, want)) << DispatchSlotName(slot);
+      EXPECT_TRUE(std::equal(gotNormalized, gotNormalized + 10, wantNormalized))
+          << DispatchSlotName(slot);
+    }
+  }
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t lsp[10] = {}, lsf[10];
+    EXPECT_EQ(G729LspToLsf_Dispatch.CallSlot(slot, nullptr, lsf), StatusNullPointer);
+    EXPECT_EQ(G729LspToLsfNormalized_Dispatch.CallSlot(slot, lsp, nullptr), StatusNullPointer);
+    ASSERT_EQ(G729LspToLsf_Dispatch.CallSlot(slot, lsp, lsf), StatusOk);
+    EXPECT_EQ(lsf[0], 12868) << DispatchSlotName(slot);
+  }
+}
+
+TEST(LspConversionVariants, FrequenciesToPairsMatchGenericInEverySlot) {
+  std::vector<std::vector<int16_t>> sets = PairSets();
+  for (int32_t at = 0; at < 10; ++at) {  // a negative frequency at each place
+    std::vector<int16_t> v(10, 5000);
+    v[at] = static_cast<int16_t>(-1 - at * 1000);
+    sets.push_back(v);
+  }
+  sets.push_back({0, 25736, 25737, 25800, 26000, 30000, 32767, 8192, 12868, 255});
+  for (const auto& lsf : sets) {
+    std::vector<int16_t> want(10, 0x5A5A);
+    const int32_t status = G729LsfToLsp(lsf.data(), want.data());
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      std::vector<int16_t> got(10, 0x5A5A);
+      EXPECT_EQ(G729LsfToLsp_Dispatch.CallSlot(slot, lsf.data(), got.data()), status)
+          << DispatchSlotName(slot);
+      EXPECT_EQ(got, want) << DispatchSlotName(slot);
+    }
+  }
+  // Every normalised frequency through each level's table kernel.
+  const LsfToLspKernelFn kernels[] = {&G729LsfToLspKernel_SSE2, &G729LsfToLspKernel_SSE3,
+                                      &G729LsfToLspKernel_SSSE3, &G729LsfToLspKernel_SSE41,
+                                      &G729LsfToLspKernel_AVX};
+  for (int32_t f = -10; f <= 32767; ++f) {
+    int16_t freq[10];
+    for (int32_t i = 0; i < 10; ++i) freq[i] = static_cast<int16_t>(std::min(f + i, 32767));
+    int16_t want[10] = {};
+    const int32_t status = G729LsfToLspKernel(G729CosineSlopeTable, 12, freq, want);
+    for (LsfToLspKernelFn k : kernels) {
+      int16_t got[10] = {};
+      ASSERT_EQ(k(G729CosineSlopeTable, 12, freq, got), status) << f;
+      ASSERT_TRUE(std::equal(got, got + 10, want)) << f;
+    }
+  }
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t lsf[10] = {}, lsp[10];
+    EXPECT_EQ(G729LsfToLsp_Dispatch.CallSlot(slot, nullptr, lsp), StatusNullPointer);
+    EXPECT_EQ(G729LsfToLsp_Dispatch.CallSlot(slot, lsf, nullptr), StatusNullPointer);
+    ASSERT_EQ(G729LsfToLsp_Dispatch.CallSlot(slot, lsf, lsp), StatusOk);
+    EXPECT_EQ(lsp[0], 32767) << DispatchSlotName(slot);
+  }
+}
+
+}  // namespace
+}  // namespace g729

@@ -1,0 +1,4 @@
+// SSE3 builds of the comfort-noise excitation and the inverse square root (built with the SSE3 flag).
+#define G729_SIMD_LEVEL 2
+#define G729_SIMD_SUFFIX _SSE3
+#include "codec/g729/x86/comfort_noise_simd_body.h"

@@ -1,0 +1,4 @@
+// SSE3 build of the full-rate algebraic codebook search (built with the SSE3 flag).
+#define G729_SIMD_LEVEL 2
+#define G729_SIMD_SUFFIX _SSE3
+#include "codec/g729/x86/full_search_simd_body.h"

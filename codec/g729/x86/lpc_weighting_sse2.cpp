@@ -1,0 +1,4 @@
+// SSE2 variants of the bandwidth expansion, lag window, comfort-noise filter comparison and weighting filter (built with the SSE2 flag).
+#define G729_SIMD_LEVEL 1
+#define G729_SIMD_SUFFIX _SSE2
+#include "codec/g729/x86/lpc_weighting_simd_body.h"

@@ -1,0 +1,184 @@
+// One processor level of the two-pulse codebook search of the 6.4 kbit/s
+// mode: the search of kernels/matrix_search_core.h over vector steps. The
+// sign weighting takes the entries four at a time (after the shift by 15 an
+// entry and its weight multiply exactly in 32 bits); the eight pairs of a row
+// get their squares and energies in 32-bit lanes with the generic wrapping
+// sums and 16-bit truncations. The track-pair search of the five-track
+// codebook is kernels/track_search_core.h over this level's steps. Included
+// once by each
+// matrix_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
+// and G729_SIMD_SUFFIX and is compiled with that level's flag.
+#include <cstdint>
+
+#include "codec/g729/kernels/energy_dot_variants.h"
+#include "codec/g729/kernels/matrix_search_core.h"
+#include "codec/g729/kernels/track_search_core.h"
+#include "codec/g729/primitives/comfort_noise_variants.h"
+#include "codec/g729/primitives/multirate_codebook_search.h"
+#include "codec/g729/primitives/multirate_search_variants.h"
+#include "codec/g729/vector/vector_ops_variants.h"
+
+#include "codec/g729/x86/simd_level.h"
+
+namespace g729 {
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+
+struct MatrixSearchVectorOps {
+  static void ShiftRight32(int32_t* rr, int32_t n) { G729_V(VecShiftRight32InPlace)(15, rr, n); }
+  static void Zero(int16_t* x, int32_t n) { G729_V(VecZero16)(x, n); }
+  static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+    G729_V(VecAdd16InPlace)(src, dst, n);
+  }
+  static void SubInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+    // One body serves the SSSE3 level and up.
+#if G729_SIMD_LEVEL >= 3
+    VecSub16InPlace_SSSE3(src, dst, n);
+#else
+    G729_V(VecSub16InPlace)(src, dst, n);
+#endif
+  }
+  static void WeightSigns(const bool* positive, int32_t* rr) {
+    using namespace matrix_search;
+    for (int32_t b = 0; b < 8; ++b) {
+      // The weights of a row whose position is positive, and negative.
+      alignas(16) int32_t up[8], down[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        const bool pb = positive[5 * j + kBlocks[b].inner];
+        up[j] = SignWeight(true, pb);
+        down[j] = SignWeight(false, pb);
+      }
+      for (int32_t i = 0; i < 8; ++i) {
+        const int32_t* w = positive[5 * i + kBlocks[b].outer] ? up : down;
+        int32_t* row = rr + 40 + 64 * b + 8 * i;
+        for (int32_t h = 0; h < 8; h += 4) {
+          const __m128i weight = _mm_load_si128(reinterpret_cast<const __m128i*>(w + h));
+          Store(row + h, _mm_srai_epi32(MulLow32(Load(row + h), weight), 15));
+        }
+      }
+    }
+  }
+  static void PairScores(const int32_t (*magnitudes)[8], int32_t outer, int32_t inner, int32_t i,
+                         int32_t diagOuter, const int32_t* diagInner, const int32_t* row,
+                         int32_t* sq, int32_t* energy) {
+    const __m128i magnitude = _mm_set1_epi32(magnitudes[outer][i]);
+    const __m128i diagonal = _mm_set1_epi32(diagOuter);
+    for (int32_t h = 0; h < 8; h += 4) {
+      const __m128i ps = Low16(_mm_add_epi32(magnitude, Load(magnitudes[inner] + h)));
+      Store(sq + h, Low16(_mm_srai_epi32(MulLow32(ps, ps), 15)));
+      const __m128i sum = _mm_add_epi32(_mm_add_epi32(diagonal, Load(diagInner + h)),
+                                        _mm_slli_epi32(Load(row + h), 1));
+      Store(energy + h, Low16(_mm_srai_epi32(sum, 4)));
+    }
+  }
+};
+
+// The steps of the track-pair search at this level: the level's energy,
+// inverse square root, zeroing and saturating addition, and the eight pair
+// scores of a stage row in 16-bit lanes (saturating sums as the generic
+// ones, the squares from exact 32-bit products).
+struct TrackSearchVectorOps {
+  static void Energy(const int16_t* x, int32_t n, int32_t* e) { G729_V(VecEnergy16)(x, n, 0, e); }
+  static void InvSqrt(int32_t* v, int32_t n) { G729_V(G729InvSqrt32)(v, n); }
+  static void Zero(int16_t* x, int32_t n) { G729_V(VecZero16)(x, n); }
+  static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+    G729_V(VecAdd16InPlace)(src, dst, n);
+  }
+  static void PairScores(int16_t ps1, int16_t alp1, const int16_t* dy, const int16_t* ycor,
+                         const int16_t* crossRow, int32_t* sq, int32_t* alp2) {
+    const __m128i ps2 = _mm_adds_epi16(_mm_set1_epi16(ps1), Load(dy));
+    const __m128i energy =
+        _mm_adds_epi16(_mm_set1_epi16(alp1), _mm_add_epi16(Load(ycor), Load(crossRow)));
+    const __m128i lo = _mm_mullo_epi16(ps2, ps2), hi = _mm_mulhi_epi16(ps2, ps2);
+    Store(sq, Low16(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15)));
+    Store(sq + 4, Low16(_mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15)));
+    Store(alp2, _mm_srai_epi32(_mm_unpacklo_epi16(energy, energy), 16));
+    Store(alp2 + 4, _mm_srai_epi32(_mm_unpackhi_epi16(energy, energy), 16));
+  }
+};
+
+// v shifted right arithmetically by shift > 0 (31 or more: the sign), or
+// left by -shift with wrapping (32 or more: 0), as ShrArith32 and WrapShl32.
+inline __m128i ShiftBy(__m128i v, int32_t shift) {
+  if (shift > 0) return _mm_sra_epi32(v, _mm_cvtsi32_si128(shift > 31 ? 31 : shift));
+  const int64_t left = -static_cast<int64_t>(shift);
+  return _mm_sll_epi32(v, _mm_cvtsi32_si128(left > 32 ? 32 : static_cast<int32_t>(left)));
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729BackwardCorrelation)(const int16_t* h, const int16_t* x,
+                                                                int32_t len, int32_t* d,
+                                                                int32_t shift) {
+  if (h == nullptr || x == nullptr || d == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  for (int32_t i = 0; i < len; ++i) {
+    // Pair sums and their total wrap at 32 bits, as the generic sum does.
+    __m128i acc = _mm_setzero_si128();
+    int32_t j = 0;
+    for (; j + 8 <= len - i; j += 8) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(x + i + j), Load(h + j)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    uint32_t sum = static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+    for (; j < len - i; ++j) sum += static_cast<uint32_t>(static_cast<int32_t>(x[i + j]) * h[j]);
+    d[i] = _mm_cvtsi128_si32(ShiftBy(_mm_cvtsi32_si128(static_cast<int32_t>(sum)), shift));
+  }
+  return StatusOk;
+}
+
+G729_SIMD_ENTRY void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len,
+                                                  int32_t shift) {
+  const int32_t rnd = shift > 0 && shift < 32 ? static_cast<int32_t>(uint32_t{1} << (shift - 1)) : 0;
+  const __m128i round = _mm_set1_epi32(rnd);
+  int32_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    const __m128i a = ShiftBy(_mm_add_epi32(Load(src + i), round), shift);
+    const __m128i b = ShiftBy(_mm_add_epi32(Load(src + i + 4), round), shift);
+    Store(dst + i, _mm_packs_epi32(a, b));
+  }
+  if (i < len) G729RoundShift32To16(src + i, dst + i, len - i, shift);
+}
+
+G729_SIMD_ENTRY void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res,
+                                                const int16_t* h, int16_t* best, int16_t* sign,
+                                                int16_t* signNeg) {
+  G729TrackPairSearchWith<TrackSearchVectorOps>(pulses, d, res, h, best, sign, signNeg);
+}
+
+G729_SIMD_ENTRY PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d,
+                                                                      const int16_t* h,
+                                                                      int16_t* code, int16_t* y,
+                                                                      int16_t* sign,
+                                                                      int16_t* index) {
+  return G729FixedCodebookSearchMatrixWith<MatrixSearchVectorOps>(d, h, code, y, sign, index);
+}
+
+#else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+PrimitiveStatus G729_V(G729BackwardCorrelation)(const int16_t* h, const int16_t* x, int32_t len,
+                                                int32_t* d, int32_t shift) {
+  return G729BackwardCorrelation(h, x, len, d, shift);
+}
+
+void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len, int32_t shift) {
+  G729RoundShift32To16(src, dst, len, shift);
+}
+
+void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
+                                int16_t* best, int16_t* sign, int16_t* signNeg) {
+  G729TrackPairStage(pulses, d, res, h, best, sign, signNeg);
+}
+
+PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d, const int16_t* h,
+                                                      int16_t* code, int16_t* y, int16_t* sign,
+                                                      int16_t* index) {
+  return G729FixedCodebookSearchMatrix(d, h, code, y, sign, index);
+}
+
+#endif  // G729_SIMD_AVAILABLE
+
+}  // namespace g729
