@@ -202,14 +202,26 @@ struct Floor {
 // delayed samples of a pitch gain above one and the rest of 1.0 (21846) for
 // the current ones, loud gained 3 decoded frames with and without
 // voice-activity detection (557 to 560 and 637 to 640), no vector losing any.
+// When the tilt coefficient took its two correlations normalised by the
+// energy's shift before their high halves (it read them unshifted, a
+// coefficient in steps of about 64), the matching frames rose from 560 to 565
+// without and from 640 to 641 with voice-activity detection and every ratio
+// but the tones' rose (0.03 to 0.2 dB; tones 34.77 to 34.75 dB, its frames
+// after the first mismatch). Frames of real signal were gained (speech_gb
+// frames 105, 348 and 1000 decode exactly now, as do fourteen quiet pauses
+// frames), while silent stretches after speech (level 0, where a frame
+// matches or misses by a single unit carried in the filters' memories) moved
+// by chance: speech_de without voice-activity detection fell from 121 to 90
+// and loud from 98 to 82, with it speech_de fell from 126 to 124 and loud
+// from 111 to 104.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 20, 88, 42.8, 79, 115, 43.65, 1165, 2, 2},
-    {"speech_f", 2, 6, 43.7, 3, 4, 41.3, 778, 2, 1},
-    {"speech_de", 15, 121, 44.65, 84, 126, 45.45, 861, 1, 2},
-    {"pauses", 29, 245, 42.35, 163, 282, 41.9, 3098, 2, 1},
-    {"loud", 20, 98, 45.3, 73, 111, 45.45, 1180, 1, 2},
+    {"speech_gb", 20, 109, 42.9, 79, 117, 43.7, 1165, 2, 2},
+    {"speech_f", 2, 6, 43.85, 3, 5, 41.35, 778, 2, 1},
+    {"speech_de", 15, 90, 44.75, 84, 124, 45.5, 861, 1, 2},
+    {"pauses", 29, 276, 42.45, 163, 289, 41.95, 3098, 2, 1},
+    {"loud", 20, 82, 45.35, 73, 104, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
-    {"tones", 0, 1, 34.75, 0, 1, 34.75, 298, 1, 1},
+    {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

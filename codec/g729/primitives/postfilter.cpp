@@ -82,6 +82,14 @@ PrimitiveStatus ShortTermPostFilterReducedAt(const int16_t* coef, int16_t* sig) 
     sig[-1] = sig[kSubframe - 1];
     return StatusOk;
   }
+  // Both correlations are brought up by the shift that normalises the energy
+  // before their high halves are taken: a response led by 4096 leaves the
+  // energy's high half near 512 and the lag correlation's a few dozen steps,
+  // too coarse a coefficient for a quiet, nearly flat response. The lag
+  // correlation never exceeds the energy, so the shift cannot overflow it.
+  const int32_t norm = Norm32(r0);
+  r0 = WrapShl32(r0, norm);
+  r1 = WrapShl32(r1, norm);
   const int32_t t1 = ExtractHigh(r0);
   const int32_t t2 = RoundTo16(r1);  // the lag correlation rounded to 16 bits
   const int32_t t3 = Wrap16((t2 * 26214) >> 15);

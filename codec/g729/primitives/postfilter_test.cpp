@@ -102,6 +102,30 @@ TEST(ShortTermPostFilterReduced, FullScaleResponseSaturatesItsCorrelations) {
   for (int i = 1; i <= 40; ++i) EXPECT_EQ(sig[i], 1000 - ((26213 * 1000) >> 15)) << i;
 }
 
+// A quiet, nearly flat response (numerator 1 - 0.05 z^-1 over a denominator
+// with a pole at +0.12, as a decoded subframe of near-silence gives): the
+// correlations are normalised before their high halves are taken, so the
+// coefficient keeps its precision (without the normalisation the high halves
+// are about 512 and 25 here, and the coefficient comes out some 55 steps low).
+TEST(ShortTermPostFilterReduced, QuietResponseKeepsTheCoefficientsPrecision) {
+  auto coef = FlatCoefficients();
+  coef[1] = -205;
+  coef[12] = -491;
+  std::array<int16_t, 51> u{};
+  for (int i = 0; i < 11; ++i) u[static_cast<size_t>(i)] = coef[static_cast<size_t>(i)];
+  std::array<int16_t, 22> h{};
+  ASSERT_EQ(G729SynthesisFilter(coef.data() + 11, u.data(), h.data(), 22, 12, nullptr), StatusOk);
+  int64_t r0 = 0, r1 = 0;
+  for (int i = 0; i < 22; ++i) r0 += 2 * h[static_cast<size_t>(i)] * h[static_cast<size_t>(i)];
+  for (int i = 0; i < 21; ++i) r1 += 2 * h[static_cast<size_t>(i)] * h[static_cast<size_t>(i) + 1];
+  // 0.8 * r1 / r0 in Q15 from the exact sums, against the filtered constant.
+  const double k = 0.8 * static_cast<double>(r1) / static_cast<double>(r0) * 32768.0;
+  std::vector<int16_t> sig(41, 10000);
+  ASSERT_EQ(G729ShortTermPostFilterReduced(coef.data(), sig.data() + 1), StatusOk);
+  const double applied = (10000.0 - sig[2]) / 10000.0 * 32768.0;  // k from one output
+  EXPECT_NEAR(applied, k, 8.0) << "exact k " << k;
+}
+
 // The two correlations of the response taken as plain sums while they cannot
 // clip and as saturating chains otherwise: against the chains themselves on
 // responses from quiet to loud enough that a chain clips part-way (random
@@ -128,8 +152,9 @@ TEST(ShortTermPostFilterReduced, CorrelationsEqualTheSaturatingChains) {
       if (r1 <= 0) {
         want[0] = want[40];
       } else {
-        const int32_t t1 = ExtractHigh(r0);
-        const int32_t t3 = Wrap16((RoundTo16(r1) * 26214) >> 15);
+        const int32_t norm = Norm32(r0);
+        const int32_t t1 = ExtractHigh(WrapShl32(r0, norm));
+        const int32_t t3 = Wrap16((RoundTo16(WrapShl32(r1, norm)) * 26214) >> 15);
         const int32_t k = t1 <= 0 ? kMax16 : Wrap16((t3 * 32768) / t1);
         ASSERT_EQ(G729PreEmphasisInPlace(k, want.data() + 1, 40, want.data()), StatusOk);
       }
