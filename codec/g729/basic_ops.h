@@ -1,6 +1,6 @@
 // Fixed-point basic operations of the G.729 arithmetic, written as defined C++.
 //
-// Every helper here is a pure inline function. Nothing relies on signed
+// Every helper here is a pure constexpr function of internal linkage. Nothing relies on signed
 // overflow or on shifts of the operand width or more:
 //  - "Wrap" helpers give the two's-complement low bits that wrapping hardware
 //    arithmetic gives (computed through unsigned types);
@@ -31,6 +31,11 @@ inline constexpr int32_t kMax16 = 32767;
 inline constexpr int32_t kMin16 = -32768;
 inline constexpr int32_t kMax32 = 2147483647;
 inline constexpr int32_t kMin32 = -2147483647 - 1;
+
+// The helpers have internal linkage: a translation unit built for a processor
+// level (-mavx and the like) that calls one out of line gets its own copy, so
+// the linker can never hand such a copy to code of another level.
+namespace {
 
 // ---- Saturation -----------------------------------------------------------
 
@@ -249,6 +254,8 @@ constexpr int32_t Mpy32By16(int32_t x, int16_t c) {
   const int64_t xh = SplitHigh(x), xl = SplitLow(x);
   return Wrap32(2 * c * xh + 2 * ((c * xl) >> 15));
 }
+
+}  // namespace
 
 }  // namespace g729
 

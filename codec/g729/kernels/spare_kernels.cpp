@@ -27,10 +27,6 @@ void ForwardCorrelation(const int16_t* x, const int16_t* y, int32_t* r, int32_t 
   }
 }
 
-int32_t Sat32(int64_t v) {
-  return v > kMax32 ? kMax32 : (v < kMin32 ? kMin32 : static_cast<int32_t>(v));
-}
-
 // sat32 of the two wrapping half sums of a block.
 int32_t BlockDotSat(const int16_t* a, const int16_t* b, int32_t len, int32_t period) {
   uint32_t lo = 0, hi = 0;
