@@ -210,9 +210,13 @@ TEST(SharpenSubframeTest, RoundsEachProductHalvesAwayFromZero) {
     G729SharpenSubframe(c.sharp, c.lag, v);
     EXPECT_EQ(v[0], c.first) << c.name;
     EXPECT_EQ(v[c.lag], c.atLag) << c.name;
-    if (2 * c.lag < 40) EXPECT_EQ(v[2 * c.lag], c.atTwiceLag) << c.name;
+    if (2 * c.lag < 40) {
+      EXPECT_EQ(v[2 * c.lag], c.atTwiceLag) << c.name;
+    }
     for (int32_t i = 1; i < 40; ++i) {
-      if (i != c.lag && i != 2 * c.lag) EXPECT_EQ(v[i], 0) << c.name << " at " << i;
+      if (i != c.lag && i != 2 * c.lag) {
+        EXPECT_EQ(v[i], 0) << c.name << " at " << i;
+      }
     }
   }
 }
