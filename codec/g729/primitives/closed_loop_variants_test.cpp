@@ -14,6 +14,7 @@
 #include "codec/g729/primitives/excitation_types.h"
 #include "codec/g729/primitives/pitch_search.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
@@ -21,15 +22,11 @@ namespace {
 constexpr int32_t kBuffer = kG729ExcitationBufferLength + 8;
 
 TEST(ClosedLoopVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729ClosedLoopPitch_Dispatch.slots[a], G729ClosedLoopPitch_Dispatch.slots[b]);
-      EXPECT_NE(G729ClosedLoopPitchRange_Dispatch.slots[a], G729ClosedLoopPitchRange_Dispatch.slots[b]);
-      EXPECT_NE(kNormalizedCorrelationBuilds[a], kNormalizedCorrelationBuilds[b]);
-      EXPECT_NE(kClosedLoopLagSelectBuilds[a], kClosedLoopLagSelectBuilds[b]);
-      EXPECT_NE(kRestrictedLagSelectBuilds[a], kRestrictedLagSelectBuilds[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729ClosedLoopPitch_Dispatch);
+  testing::ExpectRowSharing(G729ClosedLoopPitchRange_Dispatch);
+  testing::ExpectSlotSharing(kNormalizedCorrelationBuilds, "kNormalizedCorrelationBuilds");
+  testing::ExpectSlotSharing(kClosedLoopLagSelectBuilds, "kClosedLoopLagSelectBuilds");
+  testing::ExpectSlotSharing(kRestrictedLagSelectBuilds, "kRestrictedLagSelectBuilds");
 }
 
 void Fill(testing::Random& r, int kind, int16_t* v, int32_t n) {

@@ -10,18 +10,14 @@
 
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/comfort_noise.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(ComfortNoiseVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729ComfortNoiseExcitation_Dispatch.slots[a],
-                G729ComfortNoiseExcitation_Dispatch.slots[b]);
-      EXPECT_NE(G729InvSqrt32_Dispatch.slots[a], G729InvSqrt32_Dispatch.slots[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729ComfortNoiseExcitation_Dispatch);
+  testing::ExpectRowSharing(G729InvSqrt32_Dispatch);
 }
 
 TEST(ComfortNoiseVariants, WorkedSeedsInEverySlot) {

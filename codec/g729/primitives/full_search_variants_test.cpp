@@ -17,17 +17,14 @@
 #include "codec/g729/primitives/codebook_correlation.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(FullSearchVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729FixedCodebookSearch_Dispatch.slots[a], G729FixedCodebookSearch_Dispatch.slots[b]);
-      EXPECT_NE(kFixedCodebookSearchKernelBuilds[a], kFixedCodebookSearchKernelBuilds[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729FixedCodebookSearch_Dispatch);
+  testing::ExpectSlotSharing(kFixedCodebookSearchKernelBuilds, "kFixedCodebookSearchKernelBuilds");
 }
 
 struct Outcome {

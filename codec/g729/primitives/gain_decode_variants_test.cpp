@@ -17,28 +17,17 @@
 #include "codec/g729/primitives/gain_quantizer2.h"
 #include "codec/g729/primitives/gain_search_variants.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
-template <typename Entry>
-void ExpectSharing(const Entry& entry, const int (&group)[kDispatchSlots]) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_EQ(group[a] == group[b], entry.slots[a] == entry.slots[b])
-          << DispatchEntryName(entry.id) << " slots " << a << " and " << b;
-    }
-  }
-}
-
 TEST(GainDecodeVariants, SlotsShareBodiesAsTheRowsSay) {
-  ExpectSharing(G729DecodeGain_Dispatch, {0, 1, 2, 3, 4, 5});
-  ExpectSharing(G729DecodeGain2_Dispatch, {0, 1, 2, 3, 4, 5});
-  ExpectSharing(G729QuantizeGain2_Dispatch, {0, 1, 2, 3, 4, 5});
-  ExpectSharing(G729UpdateGainHistory_Dispatch, {0, 1, 0, 0, 0, 0});
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) EXPECT_NE(kGainPredictBuilds[a], kGainPredictBuilds[b]);
-  }
+  testing::ExpectRowSharing(G729DecodeGain_Dispatch, {0, 1, 2, 3, 4, 5});
+  testing::ExpectRowSharing(G729DecodeGain2_Dispatch, {0, 1, 2, 3, 4, 5});
+  testing::ExpectRowSharing(G729QuantizeGain2_Dispatch, {0, 1, 2, 3, 4, 5});
+  testing::ExpectRowSharing(G729UpdateGainHistory_Dispatch, {0, 1, 0, 0, 0, 0});
+  testing::ExpectSlotSharing(kGainPredictBuilds, "kGainPredictBuilds");
 }
 
 const int16_t kMemoryFills[] = {-14336, -24660, 14420, 0, 32767, -32768};

@@ -13,28 +13,19 @@
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 // Slot groups of a row: slots with the same group number hold one body,
 // slots of different groups different bodies.
-template <typename Entry>
-void ExpectSharing(const Entry& entry, const int (&group)[kDispatchSlots]) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_EQ(group[a] == group[b], entry.slots[a] == entry.slots[b])
-          << DispatchEntryName(entry.id) << " slots " << a << " and " << b;
-    }
-  }
-}
-
 TEST(LpcWeightingVariants, SlotsShareBodiesAsTheRowsSay) {
-  ExpectSharing(G729WeightLpc_Dispatch, {0, 1, 2, 3, 3, 3});
-  ExpectSharing(G729DotProductAutoScale_Dispatch, {0, 1, 1, 3, 3, 3});
-  ExpectSharing(G729LagWindow_Dispatch, {0, 1, 2, 3, 4, 5});
-  ExpectSharing(G729AutocorrelationNorm16_Dispatch, {0, 1, 2, 3, 4, 5});
-  ExpectSharing(G729WeightingFilter_Dispatch, {0, 1, 2, 3, 4, 5});
+  testing::ExpectRowSharing(G729WeightLpc_Dispatch, {0, 1, 2, 3, 3, 3});
+  testing::ExpectRowSharing(G729DotProductAutoScale_Dispatch, {0, 1, 1, 3, 3, 3});
+  testing::ExpectRowSharing(G729LagWindow_Dispatch, {0, 1, 2, 3, 4, 5});
+  testing::ExpectRowSharing(G729AutocorrelationNorm16_Dispatch, {0, 1, 2, 3, 4, 5});
+  testing::ExpectRowSharing(G729WeightingFilter_Dispatch, {0, 1, 2, 3, 4, 5});
 }
 
 struct WeightLpcCase {

@@ -14,20 +14,17 @@
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(LsfStepVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729LspResidual_Dispatch.slots[a], G729LspResidual_Dispatch.slots[b]);
-      EXPECT_NE(G729QuantizeSidLsf_Dispatch.slots[a], G729QuantizeSidLsf_Dispatch.slots[b]);
-      EXPECT_NE(G729DecodeSidLsf_Dispatch.slots[a], G729DecodeSidLsf_Dispatch.slots[b]);
-      EXPECT_NE(kLspMaPredictBuilds[a], kLspMaPredictBuilds[b]);
-      EXPECT_NE(kComposeLsfBuilds[a], kComposeLsfBuilds[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729LspResidual_Dispatch);
+  testing::ExpectRowSharing(G729QuantizeSidLsf_Dispatch);
+  testing::ExpectRowSharing(G729DecodeSidLsf_Dispatch);
+  testing::ExpectSlotSharing(kLspMaPredictBuilds, "kLspMaPredictBuilds");
+  testing::ExpectSlotSharing(kComposeLsfBuilds, "kComposeLsfBuilds");
 }
 
 // The target's products stay exact in 32 bits only for the inverse sums the

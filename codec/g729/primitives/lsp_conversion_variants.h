@@ -33,35 +33,35 @@ inline int32_t CosineSegmentBelow(int32_t k, int16_t value) {
   return k;
 }
 
-inline PrimitiveStatus LspToLsfNormalizedBody(const int16_t* lsp, int16_t* lsf) {
+// Walks the cosine table down for the ten pairs, last to first (the segment
+// index carries over from one pair to the next), and gives each pair's
+// segment k and its distance d from the segment's start to frequency(k, d).
+template <typename Frequency>
+inline PrimitiveStatus LspToLsfByTable(const int16_t* lsp, int16_t* lsf, Frequency frequency) {
   if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
   int16_t out[kLpcOrder];
   int32_t k = kCosineTableSize - 1;
   for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
     k = CosineSegmentBelow(k, lsp[i]);
-    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
-    out[i] = Wrap16(256 * k + ((d * G729AcosSlopeTable[k] + 2048) >> 12));
+    out[i] = frequency(k, static_cast<int32_t>(lsp[i]) - G729CosineTable[k]);
   }
   for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
   return StatusOk;
+}
+
+inline PrimitiveStatus LspToLsfNormalizedBody(const int16_t* lsp, int16_t* lsf) {
+  return LspToLsfByTable(lsp, lsf, [](int32_t k, int32_t d) {
+    return Wrap16(256 * k + ((d * G729AcosSlopeTable[k] + 2048) >> 12));
+  });
 }
 
 inline PrimitiveStatus LspToLsfBody(const int16_t* lsp, int16_t* lsf) {
-  if (lsp == nullptr || lsf == nullptr) return StatusNullPointer;
-  int16_t out[kLpcOrder];
-  int32_t k = kCosineTableSize - 1;
-  for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
-    k = CosineSegmentBelow(k, lsp[i]);
-    const int32_t d = static_cast<int32_t>(lsp[i]) - G729CosineTable[k];
+  return LspToLsfByTable(lsp, lsf, [](int32_t k, int32_t d) {
     const int32_t f = Wrap16(512 * k + ((d * G729AcosSlopeTable[k]) >> 11));  // omega/pi, Q15
-    out[i] = Wrap16((f * 3217) >> 12);                                         // times pi/4 -> Q13
-  }
-  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
-  return StatusOk;
+    return Wrap16((f * 3217) >> 12);                                         // times pi/4 -> Q13
+  });
 }
 
-// The table kernel: cosines of ten normalised frequencies (Q15) by the
-// 64-entry table and the given slope table; -12 at the first negative one.
 inline PrimitiveStatus LsfToLspKernelBody(const int16_t* slope, int32_t shift, const int16_t* freq,
                                           int16_t* lsp) {
   for (int32_t i = 0; i < kLpcOrder; ++i) {

@@ -16,18 +16,15 @@
 #include "codec/g729/primitives/lsp_conversion_variants.h"
 #include "codec/g729/tables_lsp.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(LspConversionVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729LspToLsf_Dispatch.slots[a], G729LspToLsf_Dispatch.slots[b]);
-      EXPECT_NE(G729LspToLsfNormalized_Dispatch.slots[a], G729LspToLsfNormalized_Dispatch.slots[b]);
-      EXPECT_NE(G729LsfToLsp_Dispatch.slots[a], G729LsfToLsp_Dispatch.slots[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729LspToLsf_Dispatch);
+  testing::ExpectRowSharing(G729LspToLsfNormalized_Dispatch);
+  testing::ExpectRowSharing(G729LsfToLsp_Dispatch);
 }
 
 std::vector<std::vector<int16_t>> PairSets() {

@@ -14,19 +14,14 @@
 #include "codec/g729/primitives/multirate_codebook_search.h"
 #include "codec/g729/primitives/multirate_search_variants.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(MatrixSearchVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729FixedCodebookSearchMatrix_Dispatch.slots[a],
-                G729FixedCodebookSearchMatrix_Dispatch.slots[b]);
-      EXPECT_NE(G729FixedCodebookSearchTracks_Dispatch.slots[a],
-                G729FixedCodebookSearchTracks_Dispatch.slots[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729FixedCodebookSearchMatrix_Dispatch);
+  testing::ExpectRowSharing(G729FixedCodebookSearchTracks_Dispatch);
 }
 
 TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {

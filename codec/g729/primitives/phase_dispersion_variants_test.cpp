@@ -14,16 +14,13 @@
 #include "codec/g729/primitives/phase_dispersion.h"
 #include "codec/g729/primitives/tables_multirate.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(PhaseDispersionVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729PhaseDispersion_Dispatch.slots[a], G729PhaseDispersion_Dispatch.slots[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729PhaseDispersion_Dispatch);
 }
 
 TEST(PhaseDispersionVariants, ConvolutionMatchesGenericInEveryBuild) {

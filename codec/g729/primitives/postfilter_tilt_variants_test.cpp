@@ -11,18 +11,15 @@
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/postfilter.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(PostFilterTiltVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729TiltCompensation_Dispatch.slots[a], G729TiltCompensation_Dispatch.slots[b]);
-      EXPECT_NE(G729TiltFromImpulse_Dispatch.slots[a], G729TiltFromImpulse_Dispatch.slots[b]);
-      EXPECT_NE(G729PostFilterAgc_Dispatch.slots[a], G729PostFilterAgc_Dispatch.slots[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729TiltCompensation_Dispatch);
+  testing::ExpectRowSharing(G729TiltFromImpulse_Dispatch);
+  testing::ExpectRowSharing(G729PostFilterAgc_Dispatch);
 }
 
 std::vector<int16_t> Signal(testing::Random& r, int kind, size_t n) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "codec/g729/basic_ops.h"
 #include "codec/g729/status.h"
 
 namespace g729 {
@@ -41,6 +42,26 @@ G729_POSTFILTER_VARIANT(_SSSE3)
 G729_POSTFILTER_VARIANT(_SSE41)
 G729_POSTFILTER_VARIANT(_AVX)
 #undef G729_POSTFILTER_VARIANT
+
+// The tilt filter's coefficients for a tilt value k (internal linkage: the
+// processor builds include this too): half the filter factor, the gain that
+// makes up for the filter's loss, and the output's rounding term and shift.
+namespace {
+struct TiltCoefficients {
+  int32_t muHalf;
+  int32_t gain;
+  int32_t round;
+  int32_t shift;
+};
+inline TiltCoefficients TiltCoefficientsFor(int32_t k) {
+  const int32_t kq = Wrap16(k);
+  const bool rising = kq > 0;
+  const int32_t mu = Wrap16((kq * (rising ? 6554 : 29491) + 16384) >> 15);
+  const int32_t f = rising ? 16384 : 2048;
+  const int32_t m2 = mu == 0 ? kMax16 : 32768 - Abs16(static_cast<int16_t>(mu));
+  return {mu >> 1, Wrap16((f * 32768) / m2), f, rising ? 15 : 12};
+}
+}  // namespace
 
 }  // namespace g729
 

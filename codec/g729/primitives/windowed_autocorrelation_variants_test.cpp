@@ -14,18 +14,14 @@
 #include "codec/g729/kernels/multirate_kernels.h"
 #include "codec/g729/primitives/windowed_autocorrelation.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(WindowedAutocorrelationVariants, EverySlotHasItsOwnBody) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(G729WindowedAutocorrelation_Dispatch.slots[a],
-                G729WindowedAutocorrelation_Dispatch.slots[b]);
-      EXPECT_NE(kWindowedAutocorrelationKernelBuilds[a], kWindowedAutocorrelationKernelBuilds[b]);
-    }
-  }
+  testing::ExpectRowSharing(G729WindowedAutocorrelation_Dispatch);
+  testing::ExpectSlotSharing(kWindowedAutocorrelationKernelBuilds, "kWindowedAutocorrelationKernelBuilds");
 }
 
 TEST(WindowedAutocorrelationVariants, LagCorrelationsMatchGenericInEveryBuild) {

@@ -248,20 +248,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PreEmphasisInPlace)(int32_t g, int16_
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729TiltCompensation)(int32_t k, const int16_t* src,
                                                              int16_t* dst) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
-  const int32_t kq = Wrap16(k);
-  int32_t mu, sh, f;
-  if (kq > 0) {
-    mu = Wrap16((kq * 6554 + 16384) >> 15);
-    sh = 15;
-    f = 16384;
-  } else {
-    mu = Wrap16((kq * 29491 + 16384) >> 15);
-    sh = 12;
-    f = 2048;
-  }
-  const int32_t m2 = mu == 0 ? kMax16 : 32768 - Abs16(static_cast<int16_t>(mu));
-  const int32_t ga = Wrap16((f * 32768) / m2);
-  const int32_t muh = mu >> 1;
+  const TiltCoefficients c = TiltCoefficientsFor(k);
+  const int32_t muh = c.muHalf, ga = c.gain, f = c.round, sh = c.shift;
   const __m128i muHalf = _mm_set1_epi16(static_cast<int16_t>(muh));
   const __m128i gain = _mm_set1_epi16(static_cast<int16_t>(ga));
   const __m128i round = _mm_set1_epi32(8192);
