@@ -111,9 +111,9 @@ struct TrackSearchVectorOps {
     G729_V(G729TrackCorrSums)(words, diag, sums);
 #else
     TrackCorrSumsWith(words, diag, sums, [](const int32_t* a, const int32_t* b, int32_t n, uint32_t* out) {
-      int32_t i = 0;
-      for (; i + 4 <= n; i += 4) Store(out + i, _mm_madd_epi16(Load(a + i), Load(b + i)));
-      for (; i < n; ++i) {
+      const int32_t whole = n & ~3;
+      for (int32_t i = 0; i < whole; i += 4) Store(out + i, _mm_madd_epi16(Load(a + i), Load(b + i)));
+      for (int32_t i = whole; i < n; ++i) {
         out[i] = static_cast<uint32_t>(static_cast<int16_t>(a[i]) * static_cast<int16_t>(b[i]));
       }
     });
