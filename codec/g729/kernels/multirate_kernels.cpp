@@ -15,65 +15,33 @@ constexpr int32_t kLen = 40;
 // Track pairs of the blocks of the two-pulse matrix (row track, column track).
 constexpr int32_t kPairBlocks[8][2] = {{0, 1}, {1, 1}, {0, 3}, {3, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}};
 
-// Sign and pulse code helpers of the track searches.
-inline bool Positive(int16_t sign) { return sign > 0; }
-
-// Adds one pulse at p to code and y (hr shifted to p) and returns its 4-bit
-// code (position index, bit 3 set for a negative pulse).
-int32_t AddTrackPulse(int32_t p, const int16_t* sign, const int16_t* hr, int16_t* code, int16_t* y) {
-  const int32_t q = p / 5;
-  if (Positive(sign[p])) {
-    code[p] = WrapAdd16(code[p], 4096);
-    VecAdd16InPlace(hr, y + p, kLen - p);
-    return q;
-  }
-  code[p] = WrapSub16(code[p], 4096);
-  VecSub16InPlace(hr, y + p, kLen - p);
-  return q + 8;
-}
-
-// 10-bit code of three pulses on one track from the pair word w and the new
-// pulse code c.
-int32_t ThreePulseCode(int32_t w, int32_t c) {
-  const int32_t a = (w >> 4) & 15;
-  const int32_t b = w & 15;
-  int32_t lo = a, hi = b;
-  if ((a & 7) > (b & 7)) {
-    lo = b;
-    hi = a;
-  }
-  int32_t p1 = lo, m = c;
-  if ((c & 7) < (lo & 7)) {
-    p1 = c;
-    m = lo;
-  }
-  int32_t p2 = hi, p3 = m;
-  if ((m & 7) < (hi & 7)) {
-    p2 = m;
-    p3 = hi;
-  }
-  const int32_t s3 = 4 * ((p1 >> 3) & 1) + 2 * ((p2 >> 3) & 1) + ((p3 >> 3) & 1);
-  switch (s3) {
-    case 0:
-    case 7:
-      return p3 + 16 * (p2 & 7) + 128 * (p1 & 7);
-    case 1:
-    case 6:
-      return p2 + 16 * (p1 & 7) + 128 * (p3 & 7);
-    case 2:
-    case 5:
-      return p3 + 16 * (p1 & 7) + 128 * (p2 & 7);
-    default:
-      return p1 + 16 * (p3 & 7) + 128 * (p2 & 7);
-  }
-}
-
 // The scalar steps of the track-pair search (the generic build).
 struct TrackSearchScalarOps {
   static void Energy(const int16_t* x, int32_t n, int32_t* e) { VecEnergy16(x, n, 0, e); }
   static void InvSqrt(int32_t* v, int32_t n) { G729InvSqrt32(v, n); }
   static void Zero(int16_t* x, int32_t n) { VecZero16(x, n); }
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) { VecAdd16InPlace(src, dst, n); }
+  static void SubInPlace(const int16_t* src, int16_t* dst, int32_t n) { VecSub16InPlace(src, dst, n); }
+  static void ShiftLeft(const int16_t* src, int32_t shift, int16_t* dst, int32_t n) {
+    VecShiftLeft16(src, shift, dst, n);
+  }
+  static void ShiftRight(const int16_t* src, int32_t shift, int16_t* dst, int32_t n) {
+    VecShiftRight16(src, shift, dst, n);
+  }
+  static void CorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
+    G729TrackCorrSums(words, diag, sums);
+  }
+  static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
+                        int16_t* hsNeg, int16_t* diag, int16_t* cross) {
+    G729TrackNormalize(h, sign, signNeg, hs, hsNeg, diag, cross);
+  }
+  static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out) {
+    G729StridedCorrelation(x, y, n, 5, out, 8, 15);
+  }
+  static void BuildCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
+                              int16_t* code, int16_t* y, int16_t* words) {
+    G729BuildTrackCodevector(positions, sign, hr, code, y, words);
+  }
   static void PairScores(int16_t ps1, int16_t alp1, const int16_t* dy, const int16_t* ycor,
                          const int16_t* crossRow, int32_t* sq, int32_t* alp2) {
     for (int32_t j = 0; j < 8; ++j) {
@@ -189,48 +157,16 @@ void G729TrackCorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
 }
 
 void G729TrackCorrMatrix(const int16_t* hs, int16_t* diag, int16_t* cross) {
-  int32_t words[kLen];
-  int32_t sums[320];
-  for (int32_t i = 0; i < kLen; ++i) words[i] = static_cast<uint16_t>(hs[i]);
-  G729TrackCorrSums(words, diag, sums);
-  for (int32_t i = 0; i < 320; ++i) cross[i] = Wrap16(sums[i] >> 15);
+  G729TrackCorrMatrixWith<TrackSearchScalarOps>(hs, diag, cross);
 }
 
 void G729TrackCorrMatrixApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg) {
-  for (int32_t k = 0; k < 5; ++k) {
-    for (int32_t i = 0; i < 8; ++i) {
-      const int16_t* s = sign[k + 5 * i] < 0 ? signNeg : sign;
-      int16_t* row = cross + 64 * k + 8 * i;
-      for (int32_t j = 0; j < 8; ++j) {
-        const int32_t p2 = (k + 1) % 5 + 5 * j;
-        row[j] = Wrap16((static_cast<int32_t>(row[j]) * s[p2]) >> 15);
-      }
-    }
-  }
+  track_search::ApplySigns(cross, sign, signNeg);
 }
 
 void G729TrackNormalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross) {
-  int32_t energy = 0;
-  VecEnergy16(h, kLen, 0, &energy);
-  if (energy <= 0) {
-    VecZero16(hs, kLen);
-    VecZero16(hsNeg, kLen);
-  } else {
-    // An energy of 2^30 or more takes no shift (its normalisation count is 0).
-    int32_t c = (Norm32(energy) - 1) >> 1;
-    if (c < 0) c = 0;
-    VecShiftLeft16(h, c, hs, kLen);
-    int32_t v = WrapShl32(energy, 2 * c) >> 11;
-    G729InvSqrt32(&v, 1);
-    const int16_t q = Wrap16(v >> 8);
-    for (int32_t i = 0; i < kLen; ++i) {
-      hs[i] = Wrap16((static_cast<int32_t>(hs[i]) * q) >> 15);
-      hsNeg[i] = Wrap16(-static_cast<int32_t>(hs[i]));
-    }
-  }
-  G729TrackCorrMatrix(hs, diag, cross);
-  G729TrackCorrMatrixApplySigns(cross, sign, signNeg);
+  G729TrackNormalizeWith<TrackSearchScalarOps>(h, sign, signNeg, hs, hsNeg, diag, cross);
 }
 
 void G729StridedCorrelation(const int16_t* x, const int16_t* y, int32_t n, int32_t step, int16_t* out,
@@ -248,22 +184,7 @@ void G729StridedCorrelation(const int16_t* x, const int16_t* y, int32_t n, int32
 
 void G729BuildTrackCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
                               int16_t* code, int16_t* y, int16_t* words) {
-  VecZero16(code, kLen);
-  VecZero16(y, kLen);
-  for (int32_t t = 0; t < 5; ++t) words[t] = -1;
-  for (int32_t k = 0; k < 10; ++k) {
-    const int32_t p = positions[k];
-    const int32_t t = p % 5;
-    const int32_t c = AddTrackPulse(p, sign, hr, code, y);
-    const int32_t w = words[t];
-    if (w < 0) {
-      words[t] = static_cast<int16_t>(c);
-    } else if (((c ^ w) & 8) == 0) {
-      words[t] = static_cast<int16_t>(w > c ? 0x100 + 16 * c + w : 0x100 + 16 * w + c);
-    } else {
-      words[t] = static_cast<int16_t>((w & 7) > (c & 7) ? 0x100 + 16 * w + c : 0x100 + 16 * c + w);
-    }
-  }
+  G729BuildTrackCodevectorWith<TrackSearchScalarOps>(positions, sign, hr, code, y, words);
 }
 
 void G729TrackPairStage(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
@@ -273,45 +194,12 @@ void G729TrackPairStage(int32_t pulses, int16_t* d, const int16_t* res, const in
 
 void G729TrackPairSearch10(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
                            int16_t* index) {
-  G729TrackPairSearch10Using(&G729TrackPairStage, d, res, h, code, y, index);
+  G729TrackPairSearch10With<TrackSearchScalarOps>(d, res, h, code, y, index);
 }
 
 void G729TrackPairSearch12(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
                            int16_t* index) {
-  G729TrackPairSearch12Using(&G729TrackPairStage, d, res, h, code, y, index);
-}
-
-void G729TrackPairSearch10Using(G729TrackPairStageFn search, int16_t* d, const int16_t* res,
-                                const int16_t* h, int16_t* code, int16_t* y, int16_t* index) {
-  int16_t best[10];
-  int16_t sign[kLen], signNeg[kLen];
-  search(10, d, res, h, best, sign, signNeg);
-  int16_t hr[kLen];
-  VecShiftRight16(h, 1, hr, kLen);
-  int16_t words[5];
-  G729BuildTrackCodevector(best, sign, hr, code, y, words);
-  for (int32_t t = 0; t < 5; ++t) index[t] = static_cast<int16_t>(words[t] & 0x7F);
-}
-
-void G729TrackPairSearch12Using(G729TrackPairStageFn search, int16_t* d, const int16_t* res,
-                                const int16_t* h, int16_t* code, int16_t* y, int16_t* index) {
-  int16_t best[12];
-  int16_t sign[kLen], signNeg[kLen];
-  search(12, d, res, h, best, sign, signNeg);
-  int16_t hr[kLen];
-  VecShiftRight16(h, 1, hr, kLen);
-  int16_t words[5];
-  G729BuildTrackCodevector(best + 2, sign, hr, code, y, words);
-  int32_t lastTrack = 0;
-  for (int32_t k = 0; k < 2; ++k) {
-    const int32_t p = best[k];
-    const int32_t t = p % 5;
-    const int32_t c = AddTrackPulse(p, sign, hr, code, y);
-    const int32_t three = ThreePulseCode(words[t], c);
-    index[k] = static_cast<int16_t>(k == 0 ? three + 1024 * t : three);
-    lastTrack = t;
-  }
-  for (int32_t u = 1; u <= 3; ++u) index[1 + u] = static_cast<int16_t>(words[(lastTrack + u) % 5] & 0x7F);
+  G729TrackPairSearch12With<TrackSearchScalarOps>(d, res, h, code, y, index);
 }
 
 }  // namespace g729

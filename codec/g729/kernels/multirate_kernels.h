@@ -97,7 +97,7 @@ void G729TrackPairSearch10(int16_t* d, const int16_t* res, const int16_t* h, int
                            int16_t* index);
 void G729TrackPairSearch12(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
                            int16_t* index);
-// The same over a given build of the pair search (track_search_core.h).
+// The search stage of a build (track_search_core.h).
 using G729TrackPairStageFn = void (*)(int32_t pulses, int16_t* d, const int16_t* res,
                                       const int16_t* h, int16_t* best, int16_t* sign,
                                       int16_t* signNeg);
@@ -105,10 +105,19 @@ using G729TrackPairStageFn = void (*)(int32_t pulses, int16_t* d, const int16_t*
 // `pulses` pulses and the signs.
 void G729TrackPairStage(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
                         int16_t* best, int16_t* sign, int16_t* signNeg);
-void G729TrackPairSearch10Using(G729TrackPairStageFn search, int16_t* d, const int16_t* res,
-                                const int16_t* h, int16_t* code, int16_t* y, int16_t* index);
-void G729TrackPairSearch12Using(G729TrackPairStageFn search, int16_t* d, const int16_t* res,
-                                const int16_t* h, int16_t* code, int16_t* y, int16_t* index);
+// A whole search of a build: ten pulses (pulses 10) or twelve (any other).
+using G729TrackPairSearchFn = void (*)(int16_t* d, const int16_t* res, const int16_t* h,
+                                       int16_t* code, int16_t* y, int16_t* index);
+// Builds of G729TrackNormalize, G729StridedCorrelation and
+// G729BuildTrackCodevector (multirate_search_variants.h gives them by slot).
+using G729TrackNormalizeFn = void (*)(const int16_t* h, const int16_t* sign, const int16_t* signNeg,
+                                      int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross);
+using G729StridedCorrelationFn = void (*)(const int16_t* x, const int16_t* y, int32_t n,
+                                          int32_t step, int16_t* out, int32_t count,
+                                          int32_t shift);
+using G729BuildTrackCodevectorFn = void (*)(const int16_t* positions, const int16_t* sign,
+                                            const int16_t* hr, int16_t* code, int16_t* y,
+                                            int16_t* words);
 
 }  // namespace g729
 

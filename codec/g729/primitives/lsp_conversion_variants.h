@@ -1,9 +1,10 @@
 // The conversions between line spectral pairs and frequencies written once:
 // the generic bodies (lsp_conversions.cpp, kernels/lsf_to_lsp_kernel.cpp) and
 // the processor builds (x86/lsp_conversion_<level>.cpp, SSE2 ... AVX) compile
-// these same scalar sources, each build with its own level's flag and each
-// conversion to cosines calling its own build of the table kernel. Same
-// checks, statuses and outputs in every slot, bit for bit.
+// these same scalar sources, each build with its own level's flag, its own
+// copy of the cosine and slope tables, and each conversion to cosines
+// calling its own build of the table kernel. Same checks, statuses and
+// outputs in every slot, bit for bit.
 //
 // They stay scalar: the table search walks down a falling table with
 // branches the processor predicts, and every vector form tried (prefix counts
@@ -17,6 +18,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
+#include "codec/g729/tables_cosine.h"
 #include "codec/g729/tables_lsp.h"
 
 namespace g729 {
@@ -26,10 +28,16 @@ namespace g729 {
 // compiled with a level's instructions to generic code.
 namespace {
 
+// This translation unit's copies of the cosine table and its slope tables
+// (the values of G729CosineTable, G729AcosSlopeTable, G729CosineSlopeTable).
+constexpr int16_t kCosine[kCosineTableSize] = {G729_COSINE_TABLE_VALUES};
+constexpr int16_t kAcosSlope[kCosineTableSize] = {G729_ACOS_SLOPE_TABLE_VALUES};
+constexpr int16_t kCosineSlope[kCosineTableSize] = {G729_COSINE_SLOPE_TABLE_VALUES};
+
 // Index k of the cosine-table segment holding value, searched downwards from
 // k (never below 0, since C[0] = 32767 stops the search).
 inline int32_t CosineSegmentBelow(int32_t k, int16_t value) {
-  while (G729CosineTable[k] < value) --k;
+  while (kCosine[k] < value) --k;
   return k;
 }
 
@@ -43,7 +51,7 @@ inline PrimitiveStatus LspToLsfByTable(const int16_t* lsp, int16_t* lsf, Frequen
   int32_t k = kCosineTableSize - 1;
   for (int32_t i = kLpcOrder - 1; i >= 0; --i) {
     k = CosineSegmentBelow(k, lsp[i]);
-    out[i] = frequency(k, static_cast<int32_t>(lsp[i]) - G729CosineTable[k]);
+    out[i] = frequency(k, static_cast<int32_t>(lsp[i]) - kCosine[k]);
   }
   for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = out[i];
   return StatusOk;
@@ -51,17 +59,19 @@ inline PrimitiveStatus LspToLsfByTable(const int16_t* lsp, int16_t* lsf, Frequen
 
 inline PrimitiveStatus LspToLsfNormalizedBody(const int16_t* lsp, int16_t* lsf) {
   return LspToLsfByTable(lsp, lsf, [](int32_t k, int32_t d) {
-    return Wrap16(256 * k + ((d * G729AcosSlopeTable[k] + 2048) >> 12));
+    return Wrap16(256 * k + ((d * kAcosSlope[k] + 2048) >> 12));
   });
 }
 
 inline PrimitiveStatus LspToLsfBody(const int16_t* lsp, int16_t* lsf) {
   return LspToLsfByTable(lsp, lsf, [](int32_t k, int32_t d) {
-    const int32_t f = Wrap16(512 * k + ((d * G729AcosSlopeTable[k]) >> 11));  // omega/pi, Q15
-    return Wrap16((f * 3217) >> 12);                                         // times pi/4 -> Q13
+    const int32_t f = Wrap16(512 * k + ((d * kAcosSlope[k]) >> 11));  // omega/pi, Q15
+    return Wrap16((f * 3217) >> 12);                                   // times pi/4 -> Q13
   });
 }
 
+// The table kernel: cosines of ten normalised frequencies (Q15) by the
+// 64-entry table and the given slope table; -12 at the first negative one.
 inline PrimitiveStatus LsfToLspKernelBody(const int16_t* slope, int32_t shift, const int16_t* freq,
                                           int16_t* lsp) {
   for (int32_t i = 0; i < kLpcOrder; ++i) {
@@ -70,7 +80,7 @@ inline PrimitiveStatus LsfToLspKernelBody(const int16_t* slope, int32_t shift, c
     int32_t k = f >> 8;
     if (k > kCosineTableSize - 1) k = kCosineTableSize - 1;
     const int32_t offset = f & 0xFF;
-    lsp[i] = Wrap16(G729CosineTable[k] + ShrArith32(offset * slope[k], shift));
+    lsp[i] = Wrap16(kCosine[k] + ShrArith32(offset * slope[k], shift));
   }
   return StatusOk;
 }
@@ -87,7 +97,7 @@ inline PrimitiveStatus LsfToLspWith(const int16_t* lsf, int16_t* lsp) {
   for (int32_t i = 0; i < kLpcOrder; ++i) {
     freq[i] = Wrap16((static_cast<int32_t>(lsf[i]) * 20861) >> 15);  // omega/(2 pi), Q15
   }
-  return Kernel(G729CosineSlopeTable, 12, freq, lsp);
+  return Kernel(kCosineSlope, 12, freq, lsp);
 }
 
 #define G729_DECLARE_LSP_CONVERSION_VARIANTS(S)                                                  \

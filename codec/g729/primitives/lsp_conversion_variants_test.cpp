@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "codec/g729/dispatch.h"
@@ -41,6 +42,14 @@ std::vector<std::vector<int16_t>> PairSets() {
     sets.push_back(v);
   }
   return sets;
+}
+
+// A translation unit's copies of the cosine and slope tables hold the shared
+// tables' values.
+TEST(LspConversionVariants, TableCopiesHoldTheSharedValues) {
+  EXPECT_TRUE(std::equal(std::begin(kCosine), std::end(kCosine), G729CosineTable));
+  EXPECT_TRUE(std::equal(std::begin(kAcosSlope), std::end(kAcosSlope), G729AcosSlopeTable));
+  EXPECT_TRUE(std::equal(std::begin(kCosineSlope), std::end(kCosineSlope), G729CosineSlopeTable));
 }
 
 TEST(LspConversionVariants, PairsToFrequenciesMatchGenericInEverySlot) {

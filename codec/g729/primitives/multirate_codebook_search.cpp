@@ -23,7 +23,8 @@ PrimitiveStatus G729FixedCodebookSearchMatrix(const int16_t* d, const int16_t* h
 
 namespace {
 
-// The body of every slot: the slot's backward correlation and rounding.
+// The body of every slot: the slot's backward correlation, rounding and
+// track-pair search.
 template <int32_t kSlot>
 PrimitiveStatus FixedCodebookSearchTracksAt(int32_t flag, const int16_t* x, const int16_t* cn,
                                             const int16_t* h, int16_t* code, int16_t* y,
@@ -49,9 +50,9 @@ PrimitiveStatus FixedCodebookSearchTracksAt(int32_t flag, const int16_t* x, cons
   int16_t d[kLen];
   kRoundShift32To16Builds[kSlot](d32, d, kLen, shift);
   if (static_cast<int16_t>(flag) == 0) {  // the flag is a 16-bit value
-    G729TrackPairSearch10Using(kTrackPairStageBuilds[kSlot], d, cn, h, code, y, words);
+    kTrackPairSearch10Builds[kSlot](d, cn, h, code, y, words);
   } else {
-    G729TrackPairSearch12Using(kTrackPairStageBuilds[kSlot], d, cn, h, code, y, words);
+    kTrackPairSearch12Builds[kSlot](d, cn, h, code, y, words);
   }
   return StatusOk;
 }

@@ -5,7 +5,10 @@
 // primitive for every input). The five-track search of a slot forms its
 // backward correlation eight products a step, rounds it to 16 bits eight
 // values a step and runs its track-pair stages over the slot's steps (the
-// eight pair scores of a stage row in lanes).
+// eight pair scores of a stage row in lanes), normalises the response with
+// its level's steps and matrix sums, correlates the pulses' contribution with
+// the response eight products a step, and builds the code vector with its
+// level's saturating additions.
 #ifndef CODEC_G729_PRIMITIVES_MULTIRATE_SEARCH_VARIANTS_H_
 #define CODEC_G729_PRIMITIVES_MULTIRATE_SEARCH_VARIANTS_H_
 
@@ -25,7 +28,17 @@ namespace g729 {
                                              int32_t* d, int32_t shift);                         \
   void G729RoundShift32To16##S(const int32_t* src, int16_t* dst, int32_t len, int32_t shift);    \
   void G729TrackPairStage##S(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,   \
-                             int16_t* best, int16_t* sign, int16_t* signNeg)
+                             int16_t* best, int16_t* sign, int16_t* signNeg);                    \
+  void G729TrackPairSearch10##S(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, \
+                                int16_t* y, int16_t* index);                                     \
+  void G729TrackPairSearch12##S(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, \
+                                int16_t* y, int16_t* index);                                     \
+  void G729TrackNormalize##S(const int16_t* h, const int16_t* sign, const int16_t* signNeg,      \
+                             int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross);        \
+  void G729StridedCorrelation##S(const int16_t* x, const int16_t* y, int32_t n, int32_t step,    \
+                                 int16_t* out, int32_t count, int32_t shift);                    \
+  void G729BuildTrackCodevector##S(const int16_t* positions, const int16_t* sign,                \
+                                   const int16_t* hr, int16_t* code, int16_t* y, int16_t* words)
 
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE3);
@@ -48,6 +61,25 @@ using G729RoundShift32To16Fn = void (*)(const int32_t*, int16_t*, int32_t, int32
 inline constexpr G729TrackPairStageFn kTrackPairStageBuilds[kDispatchSlots] = {
     &G729TrackPairStage,       &G729TrackPairStage_SSE2,  &G729TrackPairStage_SSE3,
     &G729TrackPairStage_SSSE3, &G729TrackPairStage_SSE41, &G729TrackPairStage_AVX};
+// The whole ten- and twelve-pulse searches of each slot, and the slot's
+// response normalisation, strided correlation and code-vector building.
+inline constexpr G729TrackPairSearchFn kTrackPairSearch10Builds[kDispatchSlots] = {
+    &G729TrackPairSearch10,       &G729TrackPairSearch10_SSE2,  &G729TrackPairSearch10_SSE3,
+    &G729TrackPairSearch10_SSSE3, &G729TrackPairSearch10_SSE41, &G729TrackPairSearch10_AVX};
+inline constexpr G729TrackPairSearchFn kTrackPairSearch12Builds[kDispatchSlots] = {
+    &G729TrackPairSearch12,       &G729TrackPairSearch12_SSE2,  &G729TrackPairSearch12_SSE3,
+    &G729TrackPairSearch12_SSSE3, &G729TrackPairSearch12_SSE41, &G729TrackPairSearch12_AVX};
+inline constexpr G729TrackNormalizeFn kTrackNormalizeBuilds[kDispatchSlots] = {
+    &G729TrackNormalize,       &G729TrackNormalize_SSE2,  &G729TrackNormalize_SSE3,
+    &G729TrackNormalize_SSSE3, &G729TrackNormalize_SSE41, &G729TrackNormalize_AVX};
+inline constexpr G729StridedCorrelationFn kStridedCorrelationBuilds[kDispatchSlots] = {
+    &G729StridedCorrelation,       &G729StridedCorrelation_SSE2,
+    &G729StridedCorrelation_SSE3,  &G729StridedCorrelation_SSSE3,
+    &G729StridedCorrelation_SSE41, &G729StridedCorrelation_AVX};
+inline constexpr G729BuildTrackCodevectorFn kBuildTrackCodevectorBuilds[kDispatchSlots] = {
+    &G729BuildTrackCodevector,       &G729BuildTrackCodevector_SSE2,
+    &G729BuildTrackCodevector_SSE3,  &G729BuildTrackCodevector_SSSE3,
+    &G729BuildTrackCodevector_SSE41, &G729BuildTrackCodevector_AVX};
 inline constexpr G729RoundShift32To16Fn kRoundShift32To16Builds[kDispatchSlots] = {
     &G729RoundShift32To16,       &G729RoundShift32To16_SSE2,  &G729RoundShift32To16_SSE3,
     &G729RoundShift32To16_SSSE3, &G729RoundShift32To16_SSE41, &G729RoundShift32To16_AVX};

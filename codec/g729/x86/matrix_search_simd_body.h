@@ -12,7 +12,9 @@
 
 #include "codec/g729/kernels/energy_dot_variants.h"
 #include "codec/g729/kernels/matrix_search_core.h"
+#include "codec/g729/kernels/spare_kernels.h"
 #include "codec/g729/kernels/track_search_core.h"
+#include "codec/g729/kernels/track_sums.h"
 #include "codec/g729/primitives/comfort_noise_variants.h"
 #include "codec/g729/primitives/multirate_codebook_search.h"
 #include "codec/g729/primitives/multirate_search_variants.h"
@@ -88,6 +90,40 @@ struct TrackSearchVectorOps {
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
     G729_V(VecAdd16InPlace)(src, dst, n);
   }
+  static void SubInPlace(const int16_t* src, int16_t* dst, int32_t n) {
+#if G729_SIMD_LEVEL >= 3
+    VecSub16InPlace_SSSE3(src, dst, n);  // the SSSE3 body serves the levels above it
+#else
+    G729_V(VecSub16InPlace)(src, dst, n);
+#endif
+  }
+  static void ShiftLeft(const int16_t* src, int32_t shift, int16_t* dst, int32_t n) {
+    G729_V(VecShiftLeft16)(src, shift, dst, n);
+  }
+  static void ShiftRight(const int16_t* src, int32_t shift, int16_t* dst, int32_t n) {
+    G729_V(VecShiftRight16)(src, shift, dst, n);
+  }
+  // The level's matrix body from SSSE3 up; below it the shared running sums
+  // over products four words a step (a word's high half is 0, so the
+  // multiply-add of two words is the exact product of their samples).
+  static void CorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
+#if G729_SIMD_LEVEL >= 3
+    G729_V(G729TrackCorrSums)(words, diag, sums);
+#else
+    TrackCorrSumsWith(words, diag, sums, [](const int32_t* a, const int32_t* b, int32_t n, uint32_t* out) {
+      const int32_t whole = n & ~3;
+      for (int32_t i = 0; i < whole; i += 4) Store(out + i, _mm_madd_epi16(Load(a + i), Load(b + i)));
+      for (int32_t i = whole; i < n; ++i) {
+        out[i] = static_cast<uint32_t>(static_cast<int16_t>(a[i]) * static_cast<int16_t>(b[i]));
+      }
+    });
+#endif
+  }
+  static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
+                        int16_t* hsNeg, int16_t* diag, int16_t* cross);
+  static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out);
+  static void BuildCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
+                              int16_t* code, int16_t* y, int16_t* words);
   static void PairScores(int16_t ps1, int16_t alp1, const int16_t* dy, const int16_t* ycor,
                          const int16_t* crossRow, int32_t* sq, int32_t* alp2) {
     const __m128i ps2 = _mm_adds_epi16(_mm_set1_epi16(ps1), Load(dy));
@@ -143,6 +179,70 @@ G729_SIMD_ENTRY void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* d
   if (i < len) G729RoundShift32To16(src + i, dst + i, len - i, shift);
 }
 
+namespace {
+
+// Correlations of x with y at count positions step apart: eight products a
+// step by multiply-adds, every sum wrapping at 32 bits as the generic one.
+inline void StridedCorrelationBody(const int16_t* x, const int16_t* y, int32_t n, int32_t step,
+                                   int16_t* out, int32_t count, int32_t shift) {
+  const uint32_t rnd = shift >= 1 && shift <= 32 ? uint32_t{1} << (shift - 1) : 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t len = n - k * step;
+    const int16_t* yk = y + k * step;
+    __m128i acc = _mm_setzero_si128();
+    int32_t j = 0;
+    for (; j + 8 <= len; j += 8) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(x + j), Load(yk + j)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    uint32_t sum = static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+    for (; j < len; ++j) sum += static_cast<uint32_t>(static_cast<int32_t>(x[j]) * yk[j]);
+    out[k] = Wrap16(ShrArith32(static_cast<int32_t>(sum + rnd), shift));
+  }
+}
+
+void TrackSearchVectorOps::Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg,
+                                     int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross) {
+  G729TrackNormalizeWith<TrackSearchVectorOps>(h, sign, signNeg, hs, hsNeg, diag, cross);
+}
+void TrackSearchVectorOps::Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out) {
+  StridedCorrelationBody(x, y, n, 5, out, 8, 15);
+}
+void TrackSearchVectorOps::BuildCodevector(const int16_t* positions, const int16_t* sign,
+                                           const int16_t* hr, int16_t* code, int16_t* y,
+                                           int16_t* words) {
+  G729BuildTrackCodevectorWith<TrackSearchVectorOps>(positions, sign, hr, code, y, words);
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729TrackNormalize)(const int16_t* h, const int16_t* sign,
+                                                const int16_t* signNeg, int16_t* hs, int16_t* hsNeg,
+                                                int16_t* diag, int16_t* cross) {
+  TrackSearchVectorOps::Normalize(h, sign, signNeg, hs, hsNeg, diag, cross);
+}
+
+G729_SIMD_ENTRY void G729_V(G729StridedCorrelation)(const int16_t* x, const int16_t* y, int32_t n,
+                                                    int32_t step, int16_t* out, int32_t count,
+                                                    int32_t shift) {
+  StridedCorrelationBody(x, y, n, step, out, count, shift);
+}
+
+G729_SIMD_ENTRY void G729_V(G729BuildTrackCodevector)(const int16_t* positions, const int16_t* sign,
+                                                      const int16_t* hr, int16_t* code, int16_t* y,
+                                                      int16_t* words) {
+  TrackSearchVectorOps::BuildCodevector(positions, sign, hr, code, y, words);
+}
+
+G729_SIMD_ENTRY void G729_V(G729TrackPairSearch10)(int16_t* d, const int16_t* res, const int16_t* h,
+                                                   int16_t* code, int16_t* y, int16_t* index) {
+  G729TrackPairSearch10With<TrackSearchVectorOps>(d, res, h, code, y, index);
+}
+
+G729_SIMD_ENTRY void G729_V(G729TrackPairSearch12)(int16_t* d, const int16_t* res, const int16_t* h,
+                                                   int16_t* code, int16_t* y, int16_t* index) {
+  G729TrackPairSearch12With<TrackSearchVectorOps>(d, res, h, code, y, index);
+}
+
 G729_SIMD_ENTRY void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res,
                                                 const int16_t* h, int16_t* best, int16_t* sign,
                                                 int16_t* signNeg) {
@@ -171,6 +271,32 @@ void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len,
 void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
                                 int16_t* best, int16_t* sign, int16_t* signNeg) {
   G729TrackPairStage(pulses, d, res, h, best, sign, signNeg);
+}
+
+void G729_V(G729TrackPairSearch10)(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code,
+                                   int16_t* y, int16_t* index) {
+  G729TrackPairSearch10(d, res, h, code, y, index);
+}
+
+void G729_V(G729TrackPairSearch12)(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code,
+                                   int16_t* y, int16_t* index) {
+  G729TrackPairSearch12(d, res, h, code, y, index);
+}
+
+void G729_V(G729TrackNormalize)(const int16_t* h, const int16_t* sign, const int16_t* signNeg,
+                                int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross) {
+  G729TrackNormalize(h, sign, signNeg, hs, hsNeg, diag, cross);
+}
+
+void G729_V(G729StridedCorrelation)(const int16_t* x, const int16_t* y, int32_t n, int32_t step,
+                                    int16_t* out, int32_t count, int32_t shift) {
+  G729StridedCorrelation(x, y, n, step, out, count, shift);
+}
+
+void G729_V(G729BuildTrackCodevector)(const int16_t* positions, const int16_t* sign,
+                                      const int16_t* hr, int16_t* code, int16_t* y,
+                                      int16_t* words) {
+  G729BuildTrackCodevector(positions, sign, hr, code, y, words);
 }
 
 PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d, const int16_t* h,

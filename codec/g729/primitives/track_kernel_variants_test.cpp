@@ -1,0 +1,151 @@
+// Processor builds of the five-track search's own steps against the generic
+// ones in every build the host runs: the response normalisation (silent,
+// tiny, full-scale and loud responses whose energy needs no shift), the
+// strided correlation (every length, step, count and shift, full-scale
+// products whose sums wrap), the code-vector building (repeated positions,
+// both signs, responses that saturate) and the whole ten- and twelve-pulse
+// searches.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "codec/g729/dispatch.h"
+#include "codec/g729/kernels/multirate_kernels.h"
+#include "codec/g729/primitives/multirate_search_variants.h"
+#include "codec/g729/testing/equivalence.h"
+
+namespace g729 {
+namespace {
+
+TEST(TrackKernelVariants, EverySlotHasItsOwnBuild) {
+  for (int a = 0; a < kDispatchSlots; ++a) {
+    for (int b = a + 1; b < kDispatchSlots; ++b) {
+      EXPECT_NE(kTrackNormalizeBuilds[a], kTrackNormalizeBuilds[b]);
+      EXPECT_NE(kStridedCorrelationBuilds[a], kStridedCorrelationBuilds[b]);
+      EXPECT_NE(kBuildTrackCodevectorBuilds[a], kBuildTrackCodevectorBuilds[b]);
+      EXPECT_NE(kTrackPairSearch10Builds[a], kTrackPairSearch10Builds[b]);
+      EXPECT_NE(kTrackPairSearch12Builds[a], kTrackPairSearch12Builds[b]);
+    }
+  }
+}
+
+// Responses by kind: decaying random, silent, one tiny sample, full-scale
+// alternating, all -32768, all 32767, random full-range.
+void FillResponse(testing::Random& r, int kind, int16_t* h) {
+  for (int32_t i = 0; i < 40; ++i) {
+    h[i] = kind == 0   ? static_cast<int16_t>(i == 0 ? 4096 : r.Range(-4096 >> (i / 8), 4096 >> (i / 8)))
+           : kind == 1 ? int16_t{0}
+           : kind == 2 ? static_cast<int16_t>(i == 7 ? 3 : 0)
+           : kind == 3 ? static_cast<int16_t>(i % 2 ? 32767 : -32768)
+           : kind == 4 ? int16_t{-32768}
+           : kind == 5 ? int16_t{32767}
+                       : r.Sample();
+  }
+}
+
+void FillSigns(testing::Random& r, int16_t* sign, int16_t* signNeg) {
+  for (int32_t i = 0; i < 40; ++i) {
+    const bool positive = r.Range(0, 1) == 1;
+    sign[i] = positive ? 32767 : -32768;
+    signNeg[i] = positive ? -32768 : 32767;
+  }
+}
+
+TEST(TrackKernelVariants, NormalisationMatchesGenericInEveryBuild) {
+  testing::Random r(131);
+  for (int round = 0; round < 700; ++round) {
+    int16_t h[40], sign[40], signNeg[40];
+    FillResponse(r, round % 7, h);
+    FillSigns(r, sign, signNeg);
+    int16_t wantHs[40], wantNeg[40], wantDiag[40], wantCross[320];
+    G729TrackNormalize(h, sign, signNeg, wantHs, wantNeg, wantDiag, wantCross);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t hs[40], neg[40], diag[40], cross[320];
+      kTrackNormalizeBuilds[slot](h, sign, signNeg, hs, neg, diag, cross);
+      ASSERT_EQ(0, std::memcmp(hs, wantHs, sizeof hs)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(neg, wantNeg, sizeof neg)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(diag, wantDiag, sizeof diag)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(cross, wantCross, sizeof cross)) << DispatchSlotName(slot) << " round " << round;
+    }
+  }
+}
+
+TEST(TrackKernelVariants, StridedCorrelationMatchesGenericInEveryBuild) {
+  testing::Random r(137);
+  for (int kind = 0; kind < 4; ++kind) {
+    std::vector<int16_t> x(40), y(80);
+    for (auto& v : x) v = kind == 0 ? r.Sample() : kind == 1 ? int16_t{-32768} : kind == 2 ? int16_t{32767} : static_cast<int16_t>(r.Range(-300, 300));
+    for (auto& v : y) v = kind == 0 ? r.Sample() : kind == 1 ? int16_t{-32768} : kind == 2 ? int16_t{-32768} : r.Sample();
+    for (int32_t step = 1; step <= 5; ++step) {
+      for (int32_t count = 1; count <= 8; ++count) {
+        for (int32_t n = (count - 1) * step; n <= 40; ++n) {
+          for (int32_t shift = 0; shift <= 31; shift += (n % 3) + 1) {
+            std::vector<int16_t> want(9, 0x5A5A);
+            G729StridedCorrelation(x.data(), y.data(), n, step, want.data(), count, shift);
+            for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+              std::vector<int16_t> got(9, 0x5A5A);
+              kStridedCorrelationBuilds[slot](x.data(), y.data(), n, step, got.data(), count, shift);
+              ASSERT_EQ(got, want) << DispatchSlotName(slot) << " kind " << kind << " step " << step
+                                   << " count " << count << " n " << n << " shift " << shift;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TrackKernelVariants, CodeVectorBuildingMatchesGenericInEveryBuild) {
+  testing::Random r(139);
+  for (int round = 0; round < 600; ++round) {
+    int16_t positions[10], sign[40], signNeg[40], hr[40];
+    for (int32_t k = 0; k < 10; ++k) {
+      // Two pulses a track, possibly on one position (their codes then meet).
+      const int32_t t = k / 2;
+      positions[k] = static_cast<int16_t>(round % 4 == 0 && k % 2 ? positions[k - 1] : t + 5 * r.Range(0, 7));
+    }
+    FillSigns(r, sign, signNeg);
+    FillResponse(r, (round / 4) % 7, hr);
+    int16_t wantCode[40], wantY[40], wantWords[5];
+    G729BuildTrackCodevector(positions, sign, hr, wantCode, wantY, wantWords);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t code[40], y[40], words[5];
+      kBuildTrackCodevectorBuilds[slot](positions, sign, hr, code, y, words);
+      ASSERT_EQ(0, std::memcmp(code, wantCode, sizeof code)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(y, wantY, sizeof y)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(words, wantWords, sizeof words)) << DispatchSlotName(slot) << " round " << round;
+    }
+  }
+}
+
+// The whole searches: the sign-adjusted target, code vector, filtered vector
+// and index words.
+TEST(TrackKernelVariants, WholeSearchesMatchGenericInEveryBuild) {
+  testing::Random r(149);
+  for (int round = 0; round < 280; ++round) {
+    int16_t d[40], res[40], h[40];
+    for (int32_t i = 0; i < 40; ++i) {
+      d[i] = round % 5 == 0 ? static_cast<int16_t>(i % 2 ? 32767 : -32768) : static_cast<int16_t>(r.Range(-9000, 9000));
+      res[i] = round % 3 == 0 ? r.Sample() : static_cast<int16_t>(r.Range(-500, 500));
+    }
+    FillResponse(r, (round / 2) % 7, h);
+    const bool twelve = round % 2 == 1;
+    int16_t wantD[40], wantCode[40], wantY[40], wantIndex[5];
+    std::memcpy(wantD, d, sizeof d);
+    (twelve ? G729TrackPairSearch12 : G729TrackPairSearch10)(wantD, res, h, wantCode, wantY, wantIndex);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t gotD[40], code[40], y[40], index[5];
+      std::memcpy(gotD, d, sizeof d);
+      (twelve ? kTrackPairSearch12Builds : kTrackPairSearch10Builds)[slot](gotD, res, h, code, y, index);
+      ASSERT_EQ(0, std::memcmp(gotD, wantD, sizeof gotD)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(code, wantCode, sizeof code)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(y, wantY, sizeof y)) << DispatchSlotName(slot) << " round " << round;
+      ASSERT_EQ(0, std::memcmp(index, wantIndex, sizeof index)) << DispatchSlotName(slot) << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g729
