@@ -13,19 +13,16 @@
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/sid_lsf_variants.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(SidLsfVariants, EverySlotHasItsOwnBuild) {
   EXPECT_EQ(kSidLsfWeightsBuilds[0], &G729SidLsfWeights);
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(kSidLsfWeightsBuilds[a], kSidLsfWeightsBuilds[b]);
-      EXPECT_NE(kSidLsfStage1Builds[a], kSidLsfStage1Builds[b]);
-      EXPECT_NE(kSidLsfStage2Builds[a], kSidLsfStage2Builds[b]);
-    }
-  }
+  testing::ExpectSlotSharing(kSidLsfWeightsBuilds, "kSidLsfWeightsBuilds");
+  testing::ExpectSlotSharing(kSidLsfStage1Builds, "kSidLsfStage1Builds");
+  testing::ExpectSlotSharing(kSidLsfStage2Builds, "kSidLsfStage2Builds");
 }
 
 // Kinds of 16-bit vectors: random, all -32768, all 32767, alternating

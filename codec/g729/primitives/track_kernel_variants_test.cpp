@@ -15,20 +15,17 @@
 #include "codec/g729/kernels/multirate_kernels.h"
 #include "codec/g729/primitives/multirate_search_variants.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
 
 TEST(TrackKernelVariants, EverySlotHasItsOwnBuild) {
-  for (int a = 0; a < kDispatchSlots; ++a) {
-    for (int b = a + 1; b < kDispatchSlots; ++b) {
-      EXPECT_NE(kTrackNormalizeBuilds[a], kTrackNormalizeBuilds[b]);
-      EXPECT_NE(kStridedCorrelationBuilds[a], kStridedCorrelationBuilds[b]);
-      EXPECT_NE(kBuildTrackCodevectorBuilds[a], kBuildTrackCodevectorBuilds[b]);
-      EXPECT_NE(kTrackPairSearch10Builds[a], kTrackPairSearch10Builds[b]);
-      EXPECT_NE(kTrackPairSearch12Builds[a], kTrackPairSearch12Builds[b]);
-    }
-  }
+  testing::ExpectSlotSharing(kTrackNormalizeBuilds, "kTrackNormalizeBuilds");
+  testing::ExpectSlotSharing(kStridedCorrelationBuilds, "kStridedCorrelationBuilds");
+  testing::ExpectSlotSharing(kBuildTrackCodevectorBuilds, "kBuildTrackCodevectorBuilds");
+  testing::ExpectSlotSharing(kTrackPairSearch10Builds, "kTrackPairSearch10Builds");
+  testing::ExpectSlotSharing(kTrackPairSearch12Builds, "kTrackPairSearch12Builds");
 }
 
 // Responses by kind: decaying random, silent, one tiny sample, full-scale
