@@ -239,12 +239,7 @@ inline int32_t LargestMagnitudeOf(const __m128i* v) {
     const __m128i sign = _mm_srai_epi32(v[i], 31);
     const __m128i a = _mm_sub_epi32(_mm_xor_si128(v[i], sign), sign);
 #endif
-#if G729_SIMD_LEVEL >= 4
-    most = _mm_max_epi32(most, a);
-#else
-    const __m128i over = _mm_cmpgt_epi32(a, most);
-    most = _mm_or_si128(_mm_and_si128(over, a), _mm_andnot_si128(over, most));
-#endif
+    most = Max32(most, a);
   }
   int32_t lanes[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), most);
@@ -802,12 +797,7 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
     __m128i most = _mm_load_si128(reinterpret_cast<const __m128i*>(sums));
     for (int32_t i = 4; i < lags; i += 4) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + i));
-#if G729_SIMD_LEVEL >= 4
-      most = _mm_max_epi32(most, v);
-#else
-      const __m128i over = _mm_cmpgt_epi32(v, most);
-      most = _mm_or_si128(_mm_and_si128(over, v), _mm_andnot_si128(over, most));
-#endif
+      most = Max32(most, v);
     }
     int32_t top[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(top), most);

@@ -332,12 +332,7 @@ inline bool Stage2Narrow(const int16_t* t, const int16_t* w, int32_t (*sums)[kLs
 inline __m128i LeastLane(__m128i v) {
   for (int32_t shift : {8, 4}) {
     const __m128i other = shift == 8 ? _mm_shuffle_epi32(v, 0x4E) : _mm_shuffle_epi32(v, 0xB1);
-#if G729_SIMD_LEVEL >= 4
-    v = _mm_min_epi32(v, other);
-#else
-    const __m128i below = _mm_cmplt_epi32(other, v);
-    v = _mm_or_si128(_mm_and_si128(below, other), _mm_andnot_si128(below, v));
-#endif
+    v = Min32(v, other);
   }
   return v;
 }
@@ -348,12 +343,7 @@ inline int16_t FirstSmallest(const int32_t* sums) {
   __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(sums));
   for (int32_t r = 4; r < kLspCodebook2Size; r += 4) {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + r));
-#if G729_SIMD_LEVEL >= 4
-    least = _mm_min_epi32(least, v);
-#else
-    const __m128i below = _mm_cmplt_epi32(v, least);
-    least = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, least));
-#endif
+    least = Min32(least, v);
   }
   least = LeastLane(least);
   const __m128i wanted = _mm_shuffle_epi32(least, 0);

@@ -460,24 +460,6 @@ void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   state->x2 = static_cast<int16_t>(x2);
 }
 
-inline __m128i Max32(__m128i a, __m128i b) {
-#if G729_SIMD_LEVEL >= 4
-  return _mm_max_epi32(a, b);
-#else
-  const __m128i more = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
-#endif
-}
-
-inline __m128i Min32(__m128i a, __m128i b) {
-#if G729_SIMD_LEVEL >= 4
-  return _mm_min_epi32(a, b);
-#else
-  const __m128i more = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(more, b), _mm_andnot_si128(more, a));
-#endif
-}
-
 // The feed-forward part of four samples: the running sums f1 = 2 b0 x[n],
 // f2 = f1 + 2 b1 x[n-1], f3 = f2 + 2 b2 x[n-2] (exact in 32 bits for the sets
 // HighPassPlain takes); stores f3 and the room the feedback sum q has

@@ -72,6 +72,26 @@ inline __m128i MulLow32(__m128i a, __m128i b) {
 #endif
 }
 
+// Lane-wise signed 32-bit largest and smallest: the SSE4.1 instructions, or
+// a compare and select below them.
+inline __m128i Max32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_max_epi32(a, b);
+#else
+  const __m128i more = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
+#endif
+}
+
+inline __m128i Min32(__m128i a, __m128i b) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_min_epi32(a, b);
+#else
+  const __m128i more = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(more, b), _mm_andnot_si128(more, a));
+#endif
+}
+
 // Adds the four 32-bit lanes of a 16-bit multiply-add (each the sum of two
 // exact products) to the two 64-bit lanes of acc, exactly: a lane can reach
 // +2^31 only as two products of -32768 by -32768, which the instruction

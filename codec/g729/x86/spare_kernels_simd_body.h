@@ -72,16 +72,6 @@ inline int32_t Sat32Of(int64_t v) {
   return v > kMax32 ? kMax32 : (v < kMin32 ? kMin32 : static_cast<int32_t>(v));
 }
 
-// Signed 32-bit lane maximum and minimum (SSE4.1 has them as one instruction).
-inline __m128i Max32(__m128i a, __m128i b) {
-  const __m128i gt = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
-}
-inline __m128i Min32(__m128i a, __m128i b) {
-  const __m128i gt = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
-}
-
 // Four wrapping lane sums of a[i] b[i] over n (a multiple of 8) samples.
 inline __m128i Lanes(const int16_t* a, const int16_t* b, int32_t n) {
   __m128i acc = _mm_setzero_si128();
