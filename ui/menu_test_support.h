@@ -23,16 +23,45 @@
 
 namespace menu_test {
 
+// Hides every shown menu window (from a helper thread) and wakes its loop,
+// which then ends as for a menu hidden by its owner.
+inline void HideShownMenus() {
+  for (HWND w = FindWindowA(kMenuWindowClassName, nullptr); w; w = FindWindowExA(nullptr, w, kMenuWindowClassName, nullptr)) {
+    if (!IsWindowVisible(w)) continue;
+    ShowWindow(w, SW_HIDE);
+    PostMessageA(w, WM_NULL, 0, 0);
+  }
+}
+
 // Runs host shell commands on a helper thread (after `before` ran there),
 // while the caller's thread runs `modal`; joins and answers the output.
-inline std::string DriveWhile(const std::function<void()>& modal, const std::function<std::string()>& before) {
+// A menu loop whose ending input never arrived (a key the X server did not
+// deliver) would wait for ever: once the commands are done and the loop has
+// not ended within `settleMs`, the helper hides the shown menus so that the
+// loop ends and the test fails instead of hanging.
+inline std::string DriveWhile(const std::function<void()>& modal, const std::function<std::string()>& before,
+                              DWORD settleMs = 20000) {
   std::string output;
+  std::atomic<bool> done{false};
+  std::atomic<bool> cancelled{false};
   std::thread helper([&] {
     std::string command = before();
     if (!command.empty()) host_tools::RunHostShell(command, &output);
+    DWORD start = GetTickCount();
+    while (!done.load()) {
+      if (GetTickCount() - start >= settleMs) {
+        cancelled = true;
+        HideShownMenus();
+        start = GetTickCount();
+      }
+      Sleep(20);
+    }
   });
   modal();
+  done = true;
   helper.join();
+  EXPECT_FALSE(cancelled.load()) << "the modal loop had not ended " << settleMs
+                                 << " ms after its input; its menus were hidden to end it";
   return output;
 }
 

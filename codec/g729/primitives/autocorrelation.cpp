@@ -4,6 +4,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/auto_scale_dot.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/lpc_weighting_variants.h"
 #include "codec/g729/tables_lpc.h"
@@ -64,40 +65,15 @@ PrimitiveStatus G729AutocorrelationNorm16(const int16_t* x, int32_t len, int16_t
   return StatusOk;
 }
 
-namespace {
-constexpr int32_t kMaxAutoScaleTerms = 32767;
-}  // namespace
-
 PrimitiveStatus G729DotProductAutoScale(const int16_t* x, const int16_t* y, int32_t count,
                                         int32_t* value, int32_t* shift) {
-  if (x == nullptr || y == nullptr || value == nullptr || shift == nullptr) {
-    return StatusNullPointer;
-  }
-  if (count < 1) return StatusBadLength;
-  // The term count is a 16-bit quantity; beyond it the scaling below could
-  // never bring the sum into 32 bits.
-  if (count > kMaxAutoScaleTerms) return StatusRangeError;
-  int32_t sx = 0;
-  int32_t sy = 0;
-  bool yTurn = true;
-  // Terminates: once both shifts reach 15 every term is 0, 1 or 2.
-  for (;;) {
+  return AutoScaleDotProduct(x, y, count, value, shift, [&](int32_t sx, int32_t sy) {
     int64_t sum = static_cast<int64_t>(x[0] >> sx) * (y[0] >> sy);
     for (int32_t i = 1; i < count; ++i) {
       sum += 2 * static_cast<int64_t>(x[i] >> sx) * (y[i] >> sy);
     }
-    if (sum >= kMin32 && sum <= kMax32) {
-      *value = static_cast<int32_t>(sum);
-      *shift = sx + sy;
-      return StatusOk;
-    }
-    if (yTurn) {
-      ++sy;
-    } else {
-      ++sx;
-    }
-    yTurn = !yTurn;
-  }
+    return sum;
+  });
 }
 
 G729_DISPATCH_ROW(G729Autocorrelation, G729Autocorrelation, AutocorrelationAt<kSlotSse2>,

@@ -25,6 +25,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/energy_dot_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/primitives/auto_scale_dot.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/lpc_weighting_variants.h"
 #include "codec/g729/status.h"
@@ -39,7 +40,6 @@ namespace g729 {
 namespace {
 
 constexpr int32_t kSubframe = 40;
-constexpr int32_t kMaxAutoScaleTerms = 32767;
 
 // Low 16 bits of each 32-bit lane of a and b, packed in lane order.
 inline __m128i PackLow16(__m128i a, __m128i b) {
@@ -158,15 +158,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729AutocorrelationNorm16)(const int16_t*
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DotProductAutoScale)(const int16_t* x, const int16_t* y,
                                                                 int32_t count, int32_t* value,
                                                                 int32_t* shift) {
-  if (x == nullptr || y == nullptr || value == nullptr || shift == nullptr) {
-    return StatusNullPointer;
-  }
-  if (count < 1) return StatusBadLength;
-  if (count > kMaxAutoScaleTerms) return StatusRangeError;
-  int32_t sx = 0;
-  int32_t sy = 0;
-  bool yTurn = true;
-  for (;;) {
+  return AutoScaleDotProduct(x, y, count, value, shift, [&](int32_t sx, int32_t sy) {
     // Sum of every product, then the first one taken back once: the first
     // term single and every later term doubled.
     const __m128i cx = _mm_cvtsi32_si128(sx);
@@ -184,19 +176,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DotProductAutoScale)(const int16_t* x
     int64_t all = Sum64(acc);
     for (; i < count; ++i) all += static_cast<int64_t>(x[i] >> sx) * (y[i] >> sy);
     const int64_t first = static_cast<int64_t>(x[0] >> sx) * (y[0] >> sy);
-    const int64_t sum = 2 * all - first;
-    if (sum >= kMin32 && sum <= kMax32) {
-      *value = static_cast<int32_t>(sum);
-      *shift = sx + sy;
-      return StatusOk;
-    }
-    if (yTurn) {
-      ++sy;
-    } else {
-      ++sx;
-    }
-    yTurn = !yTurn;
-  }
+    return 2 * all - first;
+  });
 }
 #endif
 
