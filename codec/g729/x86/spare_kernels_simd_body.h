@@ -68,10 +68,6 @@ inline int32_t LaneSum(__m128i v) {
   return _mm_cvtsi128_si32(v);
 }
 
-inline int32_t Sat32Of(int64_t v) {
-  return v > kMax32 ? kMax32 : (v < kMin32 ? kMin32 : static_cast<int32_t>(v));
-}
-
 // Four wrapping lane sums of a[i] b[i] over n (a multiple of 8) samples.
 inline __m128i Lanes(const int16_t* a, const int16_t* b, int32_t n) {
   __m128i acc = _mm_setzero_si128();
@@ -148,7 +144,7 @@ G729_SIMD_ENTRY void G729_V(VecBlockDot64Sat)(const int16_t* a, const int16_t* b
     q = _mm_add_epi32(q, _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 3, 0, 1)));  // L in lane 0, H in lane 2
     const int32_t lo = _mm_cvtsi128_si32(q);
     const int32_t hi = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, _MM_SHUFFLE(2, 2, 2, 2)));
-    out[k] = Sat32Of(static_cast<int64_t>(lo) + hi);
+    out[k] = Sat32(static_cast<int64_t>(lo) + hi);
   }
 }
 
@@ -163,7 +159,7 @@ G729_SIMD_ENTRY void G729_V(VecBlockDot20Sat)(const int16_t* a, const int16_t* b
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
     const int32_t lo = _mm_cvtsi128_si32(acc);
     const int32_t hi = _mm_cvtsi128_si32(_mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 1, 1, 1)));
-    out[k] = Sat32Of(static_cast<int64_t>(lo) + hi);
+    out[k] = Sat32(static_cast<int64_t>(lo) + hi);
   }
 }
 
