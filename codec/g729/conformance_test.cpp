@@ -214,12 +214,26 @@ struct Floor {
 // by chance: speech_de without voice-activity detection fell from 121 to 90
 // and loud from 98 to 82, with it speech_de fell from 126 to 124 and loud
 // from 111 to 104.
+// When the harmonic post-filter's search took the residual at a quarter
+// rounded to the nearest (it truncated, and the common half-unit offset of
+// quiet samples correlated with itself and switched the filter on in
+// near-silence), the matching frames rose from 565 to 618 without and from
+// 641 to 649 with voice-activity detection. Subframes that follow an exactly
+// decoded one show it directly: 21 more of them decode exactly and none
+// fewer, the ringing at the start of speech_gb frame 2 and its onset in the
+// second subframe come out exactly, and the harmonic filter's second tones
+// subframe switches on as recorded. speech_gb without voice-activity
+// detection fell from 109 to 105 frames and speech_de with it from 124 to
+// 120 (quiet stretches after inexact speech, carried in the post-processing
+// filter's memory); the ratios moved by -1.0 to +0.8 dB (speech_f without it
+// 43.88 to 42.85, with it 41.39 to 42.23 dB), set by the loud frames that
+// differ anyway.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 20, 109, 42.9, 79, 117, 43.7, 1165, 2, 2},
-    {"speech_f", 2, 6, 43.85, 3, 5, 41.35, 778, 2, 1},
-    {"speech_de", 15, 90, 44.75, 84, 124, 45.5, 861, 1, 2},
-    {"pauses", 29, 276, 42.45, 163, 289, 41.95, 3098, 2, 1},
-    {"loud", 20, 82, 45.35, 73, 104, 45.5, 1180, 1, 2},
+    {"speech_gb", 20, 105, 42.85, 79, 118, 43.8, 1165, 2, 2},
+    {"speech_f", 2, 11, 42.85, 3, 6, 42.2, 778, 2, 1},
+    {"speech_de", 15, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
+    {"pauses", 29, 291, 41.95, 163, 289, 42.2, 3098, 2, 1},
+    {"loud", 20, 103, 45.25, 73, 114, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };

@@ -97,9 +97,13 @@ void G729PostFilterAgcEnergyScale(int16_t* signal, int32_t g0, int16_t* gain) {
 void G729LongTermPostFilterReducedKernel(int32_t t, const int16_t* x, int16_t* y) {
   constexpr int32_t kHistory = 143;
   constexpr int32_t kSubframe = 40;
+  // The residual at a quarter, rounded to the nearest (halves up): a
+  // truncating shift would pull every quiet sample down by half a unit on
+  // average, and that common offset correlates with itself at every lag,
+  // switching the filter on in near-silence.
   int16_t scaled[kHistory + kSubframe];
   for (int32_t k = 0; k < kHistory + kSubframe; ++k) {
-    scaled[k] = static_cast<int16_t>(x[k - kHistory] >> 2);
+    scaled[k] = static_cast<int16_t>((x[k - kHistory] + 2) >> 2);
   }
   const int16_t* s = scaled + kHistory;
 

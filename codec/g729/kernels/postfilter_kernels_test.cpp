@@ -226,6 +226,26 @@ TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneWeighsTheDelayedSamplesAT
   }
 }
 
+TEST(LongTermPostFilterReducedKernel, SearchReadsTheResidualAtARoundedQuarter) {
+  // A loud past and a near-silent present. The search sees the residual at a
+  // quarter rounded to the nearest, halves up: -2 and -1 give 0 (nothing to
+  // correlate, the present is kept), 1 and 2 give 0 and 1, -3 gives -1. A
+  // truncated quarter would read -2 and -1 as -1 too, correlate them with the
+  // past and pull the output towards it (-4 and -3 for the first two cases).
+  struct Case {
+    int16_t past, present, expected;
+  };
+  const Case cases[] = {{-400, -2, -2}, {-400, -1, -1}, {400, 1, 1}, {400, 2, 4}, {-400, -3, -5}};
+  for (const Case& c : cases) {
+    Residual r;
+    for (int i = -143; i < 0; ++i) r.x()[i] = c.past;
+    for (int i = 0; i < 40; ++i) r.x()[i] = c.present;
+    std::array<int16_t, 40> y{};
+    G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], c.expected) << c.past << " " << c.present << " " << i;
+  }
+}
+
 TEST(LongTermPostFilterReducedKernel, EqualPastAndPresentMixAboutAThird) {
   Residual r;
   for (int i = -143; i < 40; ++i) r.x()[i] = static_cast<int16_t>(((i + 143) % 50) * 200 - 5000);

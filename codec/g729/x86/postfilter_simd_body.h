@@ -83,13 +83,17 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0
   // The residual filter of the same level (equal to the generic one).
   G729_V(G729ResidualFilter)(syn, ap, x);
 
-  // The residual scaled by 4, and its largest magnitude.
+  // The residual at a quarter, rounded to the nearest (halves up) as the
+  // generic kernel does: x >> 2 plus bit 1 of x, which cannot wrap where
+  // (x + 2) >> 2 in 16-bit lanes would; and its largest magnitude.
   int16_t scaled[kScaledLength + 1];
   const int16_t* from = x - kHistory;
   __m128i largest = _mm_setzero_si128();
   int32_t k = 0;
   for (; k + 8 <= kScaledLength; k += 8) {
-    const __m128i v = _mm_srai_epi16(Load(from + k), 2);
+    const __m128i in = Load(from + k);
+    const __m128i v = _mm_add_epi16(_mm_srai_epi16(in, 2),
+                                    _mm_and_si128(_mm_srai_epi16(in, 1), _mm_set1_epi16(1)));
     Store(scaled + k, v);
     // |v| <= 8192 after the shift, so the negation cannot wrap.
     const __m128i magnitude = _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
@@ -97,7 +101,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LongTermPostFilterReduced)(int32_t t0
   }
   int32_t peak = 0;
   for (; k < kScaledLength; ++k) {
-    scaled[k] = static_cast<int16_t>(from[k] >> 2);
+    scaled[k] = static_cast<int16_t>((from[k] + 2) >> 2);
     const int32_t v = scaled[k] < 0 ? -scaled[k] : scaled[k];
     peak = v > peak ? v : peak;
   }
