@@ -207,6 +207,17 @@ TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneUsesTheFixedWeights) {
   for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], 1667) << i;
 }
 
+// The reduced kernel's output for a constant past (the 143 history samples)
+// and a constant present subframe, at lag 60.
+std::array<int16_t, 40> FilterConstantPastAndPresent(int16_t past, int16_t present) {
+  Residual r;
+  for (int i = -143; i < 0; ++i) r.x()[i] = past;
+  for (int i = 0; i < 40; ++i) r.x()[i] = present;
+  std::array<int16_t, 40> y{};
+  G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+  return y;
+}
+
 TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneWeighsTheDelayedSamplesAThird) {
   // The present x and the past p (both constant, the past smaller so the
   // gain is above one); with weights of 21845 and 10923 each output would be
@@ -217,11 +228,7 @@ TEST(LongTermPostFilterReducedKernel, PitchGainAboveOneWeighsTheDelayedSamplesAT
   // (x * 21846 + p * 10922 + 2^14) >> 15
   const Case cases[] = {{20000, 9000, 16334}, {-20000, -9000, -16334}, {32767, 16, 21851}};
   for (const Case& c : cases) {
-    Residual r;
-    for (int i = -143; i < 0; ++i) r.x()[i] = c.past;
-    for (int i = 0; i < 40; ++i) r.x()[i] = c.present;
-    std::array<int16_t, 40> y{};
-    G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+    const std::array<int16_t, 40> y = FilterConstantPastAndPresent(c.past, c.present);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], c.expected) << c.present << " " << c.past << " " << i;
   }
 }
@@ -237,11 +244,7 @@ TEST(LongTermPostFilterReducedKernel, SearchReadsTheResidualAtARoundedQuarter) {
   };
   const Case cases[] = {{-400, -2, -2}, {-400, -1, -1}, {400, 1, 1}, {400, 2, 4}, {-400, -3, -5}};
   for (const Case& c : cases) {
-    Residual r;
-    for (int i = -143; i < 0; ++i) r.x()[i] = c.past;
-    for (int i = 0; i < 40; ++i) r.x()[i] = c.present;
-    std::array<int16_t, 40> y{};
-    G729LongTermPostFilterReducedKernel(60, r.x(), y.data());
+    const std::array<int16_t, 40> y = FilterConstantPastAndPresent(c.past, c.present);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], c.expected) << c.past << " " << c.present << " " << i;
   }
 }
