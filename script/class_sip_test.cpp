@@ -568,8 +568,7 @@ class SIPPagePeerTest : public SIPPageDirectTest {
   void SetUp() override {
     if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
     SIPPageDirectTest::SetUp();
-    static int sequence = 0;
-    peerPort_ = 24000 + static_cast<int>(GetCurrentProcessId() % 1000) * 6 + (sequence++ % 6);
+    peerPort_ = FreeLoopbackUdpPort();
   }
   void TearDown() override {
     SIPPageTest::TearDown();

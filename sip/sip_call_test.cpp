@@ -37,10 +37,7 @@ class SIPCallTest : public ::testing::Test {
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();
     ASSERT_TRUE(StartDirectAccount(&proxy_, &account_)) << "no first REGISTER";
-    // A port of its own for each test of the run: a peer of an earlier test
-    // may still hold its port for a moment.
-    static int sequence = 0;
-    peerPort_ = 21000 + static_cast<int>(GetCurrentProcessId() % 1000) * 12 + (sequence++ % 12);
+    peerPort_ = FreeLoopbackUdpPort();
   }
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
@@ -338,7 +335,7 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   StartPeer("invite-answer-then-bye.xml");
   std::string targetPid = peerPid_;
   int targetPort = peerPort_;
-  peerPort_ += 1000;
+  peerPort_ = FreeLoopbackUdpPort();
   bool answered = false;
   std::string out =
       RunCallingPeer("transfer-received.xml", "-set target 127.0.0.1:" + std::to_string(targetPort),

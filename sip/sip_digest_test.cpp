@@ -56,7 +56,9 @@ TEST(SIPDigestTest, WorkedExamples) {
     SCOPED_TRACE(v.name);
     char ha1[33], response[33], entity[33];
     SIPDigestHA1(v.user, kNonce, v.algorithm, v.realm, v.password, v.cnonce, ha1);
-    if (v.ha1) EXPECT_STREQ(v.ha1, ha1);
+    if (v.ha1) {
+      EXPECT_STREQ(v.ha1, ha1);
+    }
     MD5BufferToHex(strlen(v.body), v.body, entity);
     SIPDigestResponse(kNonce, v.nc, ha1, v.cnonce, v.qop, v.method, v.uri, entity, response);
     EXPECT_STREQ(v.response, response);
@@ -186,7 +188,9 @@ TEST(SIPDigestTest, ChallengesAreAnsweredPerAlgorithm) {
       if (qop.empty()) {
         EXPECT_EQ(std::string::npos, line.find("cnonce"));
         EXPECT_EQ(std::string::npos, line.find("nc="));
-        if (c.code == 401) EXPECT_EQ("4441045a8075db3ead543693997e2a0e", AuthParam(line, "response"));
+        if (c.code == 401) {
+          EXPECT_EQ("4441045a8075db3ead543693997e2a0e", AuthParam(line, "response"));
+        }
       } else {
         EXPECT_EQ("auth", qop);
         nonces[round] = AuthParam(line, "cnonce");

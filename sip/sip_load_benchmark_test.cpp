@@ -51,7 +51,7 @@ TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
   std::string scenario = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
                                                 "/sip/testdata/options-load-uac.xml");
   LONG recordsBefore = SIPTransaction::LiveCount();
-  int sippPort = 37000 + static_cast<int>(GetCurrentProcessId() % 500) * 2;
+  int sippPort = FreeLoopbackUdpPort();
   for (int rate : {100, 200, 400, 800}) {
     int calls = rate * 4;  // four seconds at each rate
     std::string screen;
@@ -106,7 +106,7 @@ TEST(SIPLoadBenchmark, DISABLED_TwoHundredCallsInARow) {
   ASSERT_TRUE(SIPStartAccount(account));
   ASSERT_FALSE(proxy.Receive(3000).empty());
   account->connection.ready = 1;
-  int peerPort = 36000 + static_cast<int>(GetCurrentProcessId() % 500) * 2;
+  int peerPort = FreeLoopbackUdpPort();
   std::string scenario = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
                                                 "/sip/testdata/invite-answer-then-bye.xml");
   std::string out;

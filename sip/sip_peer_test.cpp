@@ -37,10 +37,10 @@ class SIPPeerTest : public ::testing::Test {
 
   // Starts sipp in the background with the scenario; it ends by itself after
   // one call or 20 seconds.
-  bool StartPeer(const char* scenario, int portOffset) {
+  bool StartPeer(const char* scenario) {
     std::string path =
         host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/sip/testdata/" + scenario);
-    peerPort_ = 20000 + static_cast<int>(GetCurrentProcessId() % 6000) * 3 + portOffset;
+    peerPort_ = FreeLoopbackUdpPort();
     std::string out;
     return !path.empty() &&
            host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
@@ -83,7 +83,7 @@ class SIPPeerTest : public ::testing::Test {
 };
 
 TEST_F(SIPPeerTest, OptionsIsAnswered) {
-  ASSERT_TRUE(StartPeer("options-answer.xml", 0));
+  ASSERT_TRUE(StartPeer("options-answer.xml"));
   SIPTransactionHolder account = MakeAccount();
   SIPTransactionHolder request = SIPNewTransaction(account);
   request->kind = kSIPKindOptionsClient;
@@ -104,12 +104,12 @@ TEST_F(SIPPeerTest, OptionsIsAnswered) {
 }
 
 TEST_F(SIPPeerTest, RegisterAnswersTheDigestChallenge) {
-  ASSERT_TRUE(StartPeer("register-digest-401.xml", 1));
+  ASSERT_TRUE(StartPeer("register-digest-401.xml"));
   Register("zanzibar", 200);
 }
 
 TEST_F(SIPPeerTest, WrongPasswordIsRefusedByThePeer) {
-  ASSERT_TRUE(StartPeer("register-digest-401.xml", 2));
+  ASSERT_TRUE(StartPeer("register-digest-401.xml"));
   Register("not-the-password", 403);
 }
 
@@ -141,7 +141,7 @@ LRESULT CALLBACK PeerTimerWindowProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
-  ASSERT_TRUE(StartPeer("options-slow-answer.xml", 3));
+  ASSERT_TRUE(StartPeer("options-slow-answer.xml"));
   static ATOM atom = [] {
     WNDCLASSA c = {};
     c.lpfnWndProc = PeerTimerWindowProc;
@@ -226,7 +226,7 @@ TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
 // resends), the 200 with the peer's SDP answer chooses the codec and
 // completes the transaction, and the ACK ends the peer's scenario.
 TEST_F(SIPPeerTest, InviteTransactionRingsAndIsAnswered) {
-  ASSERT_TRUE(StartPeer("invite-ringing-answer.xml", 4));
+  ASSERT_TRUE(StartPeer("invite-ringing-answer.xml"));
   g_peerSocket = &socket_;
   g_peerPort = peerPort_;
   SIPSetMessageSender(SendToPeer);

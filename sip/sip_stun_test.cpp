@@ -132,8 +132,8 @@ class STUNDiscoveryTest : public ::testing::Test {
     if (!HostHasTool("python3")) {
       GTEST_SKIP() << "python3 is not installed on this host";
     }
-    port_ = 50000 + static_cast<int>(GetCurrentProcessId() % 1000) * 4;
-    local_ = 58000 + static_cast<int>(GetCurrentProcessId() % 1000) * 2;
+    port_ = FreeLoopbackUdpPort();
+    local_ = FreeLoopbackUdpPort();
   }
   void TearDown() override {
     std::string out;

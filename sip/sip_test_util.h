@@ -161,6 +161,15 @@ inline std::string StartSippInBackground(const char* scenario, int port, const s
   return at == std::string::npos ? std::string() : out.substr(at + 5, out.find(']', at) - at - 5);
 }
 
+// A loopback UDP port that nothing holds now: the system picks it for a
+// socket that is closed at once, so that a peer started next can bind it.
+// (Ports worked out from the process id could meet those of a test running
+// beside this one.)
+inline int FreeLoopbackUdpPort() {
+  LoopbackSocket probe;
+  return probe.port();
+}
+
 // kamailio from the host as the registrar of a test: started on a free
 // loopback port with the configuration kept beside the SIP tests, stopped by
 // its process id when the object goes.
@@ -168,7 +177,7 @@ class KamailioRegistrar {
  public:
   // False when it did not start (its output is in the folder's "out").
   bool Start() {
-    port_ = 40000 + static_cast<int>(GetCurrentProcessId() % 4000) * 2;
+    port_ = FreeLoopbackUdpPort();
     folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
     std::string config = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
                                                 "/sip/testdata/kamailio-registrar.cfg");
@@ -184,9 +193,8 @@ class KamailioRegistrar {
     pid_ = WithoutLineEnds(pid_);
     return !pid_.empty();
   }
-  // The next test of the process starts its registrar on the same port:
-  // the old one and its workers must have let the port go first, so their
-  // end is awaited (at most 5 s).
+  // The registrar and its workers must have let the port go before the
+  // next test looks for a free one, so their end is awaited (at most 5 s).
   ~KamailioRegistrar() {
     if (pid_.empty()) return;
     std::string out;
