@@ -228,12 +228,20 @@ struct Floor {
 // filter's memory); the ratios moved by -1.0 to +0.8 dB (speech_f without it
 // 43.88 to 42.85, with it 41.39 to 42.23 dB), set by the loud frames that
 // differ anyway.
+// When the gain quantiser held the optimal pitch gain that its pre-selection
+// aims at to 16.0 (a filtered adaptive vector of a few units had sent it to
+// the saturated 64.0, which kept the first-stage window off the top rows the
+// recorded streams take), loud.a frame 349, which follows an exact frame,
+// encodes exactly with the recorded pair (7, 11); the encoded frames rose from
+// 86 to 88 without voice-activity detection (speech_gb 995, pauses 2218 and
+// loud 349 gained, pauses 2888 lost) and from 402 to 403 with it (loud 482),
+// the decoded figures unchanged.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 20, 105, 42.85, 79, 118, 43.8, 1165, 2, 2},
+    {"speech_gb", 21, 105, 42.85, 79, 118, 43.8, 1165, 2, 2},
     {"speech_f", 2, 11, 42.85, 3, 6, 42.2, 778, 2, 1},
     {"speech_de", 15, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
     {"pauses", 29, 291, 41.95, 163, 289, 42.2, 3098, 2, 1},
-    {"loud", 20, 103, 45.25, 73, 114, 45.5, 1180, 1, 2},
+    {"loud", 21, 103, 45.25, 74, 114, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };

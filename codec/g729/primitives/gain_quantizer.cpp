@@ -12,6 +12,8 @@ namespace g729 {
 namespace {
 
 constexpr int32_t kLen = kG729SubframeLength;
+// Largest optimal pitch gain the pre-selection aims at: 16.0 in Q9.
+constexpr int16_t kOptimalPitchGainMax = 8191;
 
 // Right shift by s (at most 31) for s >= 0, saturating left shift for s < 0.
 int32_t ShiftBy(int32_t v, int32_t s) { return s >= 0 ? ShrArith32(v, s) : ShlSat32(v, -s); }
@@ -147,6 +149,11 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
     return static_cast<int16_t>(ShiftBy(p, fnum + finv - offset) >> 16);
   };
   int16_t bg0 = optimal(2 * c[2] * c[1], e[2] + e[1], 2 * c[3] * c[4], e[3] + e[4] + 1, 24);
+  // A nearly silent filtered adaptive vector makes the optimal pitch gain
+  // run far past any codebook entry (often to the saturated 64.0): it is
+  // held at 16.0, which still puts the first-stage window on the top rows
+  // with the second-stage window that the code gain asks for.
+  if (bg0 > kOptimalPitchGainMax) bg0 = kOptimalPitchGainMax;
   if (tame == 1 && bg0 > 481) bg0 = 481;
   int16_t bg1 = optimal(2 * c[0] * c[3], e[0] + e[3], 2 * c[1] * c[4], e[1] + e[4] + 1, 17);
   // A silent filtered adaptive vector leaves no gain pair to aim at: the

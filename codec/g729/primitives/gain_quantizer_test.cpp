@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/gain_kernels.h"
 #include "codec/g729/primitives/gain_decoder.h"
 #include "codec/g729/primitives/tables_gain.h"
@@ -180,6 +181,41 @@ TEST(QuantizeGainTest, SilentAdaptiveVectorSearchesFromTheFirstRows) {
       EXPECT_EQ(rows[0], 3) << c.scale;
       EXPECT_EQ(rows[1], 4) << c.scale;
     }
+  }
+}
+
+// A loud target over a filtered adaptive vector of a few units: the optimal
+// pitch gain comes out far above any codebook entry (past 64.0) and is held
+// at 16.0, so the pre-selection puts the first-stage window on rows 4..7 and
+// the pair (7, 11) wins; aiming at 64.0 kept the window on rows 3..6 and
+// chose (6, 11). Every processor build takes the same pair.
+TEST(QuantizeGainTest, RunawayOptimalPitchGainIsHeldForThePreselection) {
+  const std::array<int16_t, 40> xn = {
+      -276,  -518, 297,  624,   380,  -247, 2196,  2385,  -7882, 243,   3577, -1120, -2468, 1830,
+      745,   -1400, -549, 1954,  -1809, -4338, 1404, 846,  -572,  -840,  1769, -341,  -1025, -84,
+      1237,  -1390, 405,  1672,  -306, -1649, 1215, 1003, -1169, -183,  792,  219};
+  const std::array<int16_t, 40> y1 = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0,
+                                      0,  0,  0,  0,  0,  0,  -1, 1,  -1, -5, -2, -3, -2, -3,
+                                      -2, -3, -1, 2,  -1, -1, 1,  0,  0,  0,  0,  0};
+  const std::array<int16_t, 40> y2 = {0,    0,   0,    0,    0,     0,   4096, 419,  -5432, 129,
+                                      5739, -430, -1820, 947, 473,   -498, -160, 4315, 397,   -1462,
+                                      565,  340, -313, -188, 106,   -5,  -101, 6,    23,    -5,
+                                      -5,   6,   6,    -1,   0,     1,   0,    0,    0,     0};
+  std::array<int16_t, 40> code{};
+  code[6] = 8192;
+  code[8] = -8192;
+  code[10] = 8192;
+  code[17] = 8192;
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    G729GainPredictorMemory mem{{12124, 2005, -15007, -15007}};
+    int16_t gains[2] = {-1, -1};
+    int16_t rows[2] = {-1, -1};
+    ASSERT_EQ(G729QuantizeGain_Dispatch.CallSlot(slot, xn.data(), y1.data(), code.data(),
+                                                 y2.data(), &mem, gains, rows, 0),
+              StatusOk);
+    EXPECT_EQ(rows[0], 7) << slot;
+    EXPECT_EQ(rows[1], 11) << slot;
+    EXPECT_EQ(gains[0], G729GainCodebookA[7][0] + G729GainCodebookB[11][0]) << slot;
   }
 }
 
