@@ -256,7 +256,7 @@ TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
   Assign(server, L"OnMessage", onMessage);
 
   std::string scriptPath = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/ws-echo-once.js");
-  std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_BINARY_DIR) + "/../deps/node/node_modules");
+  std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_DEPS_DIR) + "/node/node_modules");
   std::string out;
   ASSERT_TRUE(net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
                                            scriptPath + "' " + std::to_string(port) + " ola",

@@ -111,7 +111,7 @@ class WsServerTest : public ::testing::Test {
   // its standard output.
   std::string RunClient(const char* script, const std::string& arguments = std::string()) {
     std::string scriptPath = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/" + script);
-    std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_BINARY_DIR) + "/../deps/node/node_modules");
+    std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_DEPS_DIR) + "/node/node_modules");
     if (scriptPath.empty() || modules.empty()) return "no host";
     std::string command = "PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
                           scriptPath + "' " + std::to_string(server_->boundPort()) + " " + arguments;
