@@ -71,7 +71,9 @@ TEST(SystemEntryPoints, EveryEntryPointIsBoundInTableOrder) {
   EXPECT_STREQ(table[count - 1].name, "DllGetClassObject");
   // The table is bound once per process: unbound only before the first bind.
   static bool bound = false;
-  if (!bound) EXPECT_EQ(SystemEntryPointAddress("CreateProcessWithLogonW"), nullptr);
+  if (!bound) {
+    EXPECT_EQ(SystemEntryPointAddress("CreateProcessWithLogonW"), nullptr);
+  }
   bound = true;
   ASSERT_EQ(BindSystemEntryPoints(), 1);
   EXPECT_NE(SystemEntryPointAddress("CreateProcessWithLogonW"), nullptr);

@@ -43,7 +43,9 @@ TEST_F(RendererTest, HostInfoFollowsTheObjectModelOption) {
     EXPECT_EQ(info.cbSize, 20u);
     EXPECT_EQ(info.dwFlags, c.hostFlags) << std::hex << c.flags;
     EXPECT_EQ(info.pchHostNS != nullptr, c.namespaces);
-    if (info.pchHostNS) EXPECT_STREQ(info.pchHostNS, L"VYNCC;VYNCCX;VYN;");
+    if (info.pchHostNS) {
+      EXPECT_STREQ(info.pchHostNS, L"VYNCC;VYNCCX;VYN;");
+    }
     ASSERT_TRUE(info.pchHostCss);
     EXPECT_STREQ(info.pchHostCss, L"FORM{ behavior: url( #default#VYNForm ); }\r\n");
     CoTaskMemFree(info.pchHostCss);

@@ -47,7 +47,9 @@ TEST(VynProtocolTest, SecurityUrlsNameTheFileOrWebLocation) {
     wchar_t result[300] = {};
     DWORD length = 0;
     EXPECT_EQ(VynParseSecurityUrl(c.url, result, 300, &length), c.answer) << c.url;
-    if (c.result) EXPECT_STREQ(result, c.result) << c.url;
+    if (c.result) {
+      EXPECT_STREQ(result, c.result) << c.url;
+    }
   }
   wchar_t small[8];
   DWORD length = 0;

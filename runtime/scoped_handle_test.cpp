@@ -6,13 +6,6 @@
 
 namespace {
 
-DWORD WINAPI TryEnterFromOtherThread(void* p) {
-  auto* c = static_cast<CriticalSection*>(p);
-  if (!c->TryEnter()) return 1;
-  c->Leave();
-  return 0;
-}
-
 TEST(ScopedHandle, ClosesOnScopeEndAndKeepsLastError) {
   HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(raw, nullptr);

@@ -99,7 +99,9 @@ TEST_F(SystemLogTest, DebugLinesConsoleAndTestWord) {
   MSG message;
   while (PeekMessageA(&message, g_debugWindow, WM_USER, WM_USER, PM_REMOVE)) {
     char* text = reinterpret_cast<char*>(message.lParam);
-    if (lines.empty()) EXPECT_EQ(2u * 65536 + 3, message.wParam);
+    if (lines.empty()) {
+      EXPECT_EQ(2u * 65536 + 3, message.wParam);
+    }
     ASSERT_TRUE(TakePostedText(text));
     EXPECT_FALSE(TakePostedText(text)) << "taken once";
     lines.push_back(text);
