@@ -21,6 +21,7 @@
 #include "codec/g729/bitstream.h"
 #include "codec/g729/codec_module.h"
 #include "codec/g729/dispatch.h"
+#include "codec/g729/encoder.h"
 #include "codec/g729/testing/forced_slot.h"
 #include "codec/g729/testing/module_instance.h"
 #include "codec/g729/tools/read_file.h"
@@ -236,12 +237,24 @@ struct Floor {
 // 86 to 88 without voice-activity detection (speech_gb 995, pauses 2218 and
 // loud 349 gained, pauses 2888 lost) and from 402 to 403 with it (loud 482),
 // the decoded figures unchanged.
+// When the encoder took the decoder's rounded cosine for its quantised LSP
+// (speech and SID) and its target memory the filtered excitation rounded
+// once (it truncated the adaptive and the fixed part separately), the
+// decisions held to the recorded streams (DecisionsHeldToTheRecordedStreams
+// below) rose in every step that follows the LSP: pitch delay 908 to 924 and
+// 920 to 937 per mille, codebook positions 792 to 834 and 799 to 838, signs
+// 864 to 886 and 868 to 887, gains 799 to 822 and 813 to 830. The matching
+// frames without voice-activity detection fell from 88 to 82 (speech_gb 21
+// to 19, speech_f 2 to 1, speech_de 15 to 13, loud 21 to 20: runs after the
+// first mismatch, which chance ends), with it they rose from 403 to 408
+// (speech_gb 79 to 85, pauses 163 to 162); the decoded figures are the
+// decoder's and stay.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 21, 105, 42.85, 79, 118, 43.8, 1165, 2, 2},
-    {"speech_f", 2, 11, 42.85, 3, 6, 42.2, 778, 2, 1},
-    {"speech_de", 15, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
-    {"pauses", 29, 291, 41.95, 163, 289, 42.2, 3098, 2, 1},
-    {"loud", 21, 103, 45.25, 74, 114, 45.5, 1180, 1, 2},
+    {"speech_gb", 19, 105, 42.85, 85, 118, 43.8, 1165, 2, 2},
+    {"speech_f", 1, 11, 42.85, 3, 6, 42.2, 778, 2, 1},
+    {"speech_de", 13, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
+    {"pauses", 29, 291, 41.95, 162, 289, 42.2, 3098, 2, 1},
+    {"loud", 20, 103, 45.25, 74, 114, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };
@@ -279,6 +292,66 @@ void CheckAllVectors(bool vad) {
       EXPECT_EQ(fig.firstEncodedMismatch, generic[v].firstEncodedMismatch) << floor.name;
       EXPECT_EQ(fig.decodedMatch, generic[v].decodedMatch) << floor.name << " slot " << slot;
       EXPECT_EQ(fig.decodedSnrDb, generic[v].decodedSnrDb) << floor.name << " slot " << slot;
+    }
+  }
+}
+
+// Decisions held to the recorded streams (voice-activity detection off): each
+// frame is encoded from the state that the recorded stream leads to, and each
+// decision (LSP indices, pitch delay, codebook positions and signs, gains) is
+// compared with the recorded one before the recorded one is kept. The
+// matching frames above count runs that one early difference ends; these
+// count every decision on its own. Floors in per mille of the decisions of
+// all vectors together, in the order of the speech parameters (entry 3, the
+// parity, is no decision).
+constexpr int64_t kHeldFloors[11] = {851, 657, 924, 0, 834, 886, 822, 937, 838, 887, 830};
+
+void RunHeld(const std::string& name, G729HeldTally* tally) {
+  const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));
+  const std::vector<RecordedFrame> frames = SplitFrames(ReadFile(name + ".a.bit"), false);
+  const size_t count = input.size() / kG729FrameSamples;
+  ASSERT_EQ(frames.size(), count) << name;
+  ModuleInstance encoder(kDirectionEncode, 0);
+  ASSERT_EQ(encoder.status(), 0);
+  auto* state = reinterpret_cast<G729EncoderState*>(static_cast<uint8_t*>(encoder.handle()) +
+                                                    kG729HandleHeaderSize);
+  for (size_t f = 0; f < count; ++f) {
+    int16_t recorded[kSpeechParamCount];
+    G729UnpackSpeech(frames[f].payload.data(), recorded);
+    uint8_t produced[kSpeechFrameBytes] = {};
+    ASSERT_EQ(G729EncodeFrameHeld(state, input.data() + f * kG729FrameSamples, recorded, produced,
+                                  tally),
+              0);
+    // Held to it, the encoder writes the recorded frame.
+    ASSERT_EQ(std::vector<uint8_t>(produced, produced + kSpeechFrameBytes), frames[f].payload)
+        << name << " frame " << f;
+  }
+}
+
+TEST(Conformance, DecisionsHeldToTheRecordedStreams) {
+  ForcedSlot restore;
+  G729HeldTally generic{};
+  for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    G729HeldTally tally{};
+    for (const Floor& floor : kFloors) RunHeld(floor.name, &tally);
+    int64_t perMille[kSpeechParamCount];
+    std::printf("[%s] decisions held to the recorded streams, per mille:", DispatchSlotName(slot));
+    for (int i = 0; i < kSpeechParamCount; ++i) {
+      perMille[i] = tally.total[i] > 0 ? 1000 * tally.agree[i] / tally.total[i] : 0;
+      std::printf(" %lld", static_cast<long long>(perMille[i]));
+    }
+    std::printf("\n");
+    for (int i = 0; i < kSpeechParamCount; ++i) {
+      EXPECT_GE(perMille[i], kHeldFloors[i]) << "parameter " << i;
+    }
+    if (slot == kSlotGeneric) {
+      generic = tally;
+      continue;
+    }
+    for (int i = 0; i < kSpeechParamCount; ++i) {
+      EXPECT_EQ(tally.agree[i], generic.agree[i]) << "parameter " << i << " slot " << slot;
+      EXPECT_EQ(tally.total[i], generic.total[i]) << "parameter " << i << " slot " << slot;
     }
   }
 }

@@ -8,7 +8,9 @@
 #include "codec/g729/primitives/adaptive_codebook.h"
 #include "codec/g729/primitives/codebook_correlation.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
+#include "codec/g729/primitives/gain_decoder.h"
 #include "codec/g729/primitives/gain_quantizer.h"
+#include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/pitch_search.h"
 #include "codec/g729/primitives/weighted_sums.h"
 #include "codec/g729/tables_lpc.h"
@@ -37,6 +39,23 @@ constexpr int16_t kGamma75[kCoeffs] = {32767, 24576, 18432, 13824, 10368, 7776,
 // Transmitted codes of the gain codebook rows.
 constexpr int16_t kGainCodeA[8] = {5, 1, 4, 7, 3, 0, 6, 2};
 constexpr int16_t kGainCodeB[16] = {4, 6, 0, 2, 12, 14, 8, 10, 15, 11, 9, 13, 7, 3, 1, 5};
+
+// The recorded stream and the tally of a G729EncodeFrameHeld call, for the
+// decisions of that call only (null otherwise).
+struct HeldRun {
+  const int16_t* recorded;  // the 11 speech parameters of the frame
+  G729HeldTally* tally;
+};
+thread_local const HeldRun* tlsHeld = nullptr;
+
+// Counts decision `param` (params[param + 1]) against the recorded one; true
+// when they differ, and the caller then continues with the recorded one.
+bool HeldDiffers(int32_t param, int16_t ours) {
+  const bool same = ours == tlsHeld->recorded[param];
+  ++tlsHeld->tally->total[param];
+  if (same) ++tlsHeld->tally->agree[param];
+  return !same;
+}
 
 constexpr int16_t kLspStart[kOrder] = {30000, 26000, 21000, 15000, 8000,
                                        0,     -8000, -15000, -21000, -26000};
@@ -106,6 +125,27 @@ void UpdateInactiveMemories(G729EncoderState* st, EncoderWork* w) {
 void PushDecision(G729VadState* vad, int16_t decision) {
   vad->pastDecision2 = vad->pastDecision;
   vad->pastDecision = decision;
+}
+
+// A held pitch decision: the recorded delay of subframe k and its adaptive
+// vector (written at excSub + 154 and copied to v) replace ours.
+void HoldPitch(int32_t k, int16_t t0First, G729PitchDelay* delay, int16_t* excSub, int16_t* v) {
+  int16_t ours[12];
+  int16_t first = t0First;
+  G729StorePitchIndices(k, delay->lag, delay->frac, &first, ours);
+  const int32_t param = k == 0 ? 2 : 7;
+  if (!HeldDiffers(param, ours[param + 1])) return;
+  int32_t t0 = 0;
+  int32_t frac = 0;
+  if (k == 0) {
+    G729DecodePitchIndexFirst(tlsHeld->recorded[param], &t0, &frac);
+  } else {
+    G729DecodePitchIndexSecond(tlsHeld->recorded[param], t0First, &t0, &frac);
+  }
+  delay->lag = static_cast<int16_t>(t0);
+  delay->frac = static_cast<int16_t>(frac);
+  G729DecodeAdaptiveVector_Dispatch(delay, excSub);
+  VecCopy16_Dispatch(excSub + kExcHistory, v, kSubframe);
 }
 
 int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bitstream,
@@ -181,7 +221,23 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
   st->seed = kInitSeed;
   PushDecision(&st->vad, kVadVoice);
 
+  const G729LsfPredictorMemory lsfHistoryBefore = st->lsfHistory;
   G729QuantizeLsp_Dispatch(w->lsp, &st->lsfHistory, w->lspq, params + 1);
+  if (tlsHeld != nullptr) {
+    const bool first = HeldDiffers(0, params[1]);
+    if (HeldDiffers(1, params[2]) || first) {
+      params[1] = tlsHeld->recorded[0];
+      params[2] = tlsHeld->recorded[1];
+      const G729LspIndices recorded{static_cast<int16_t>((params[1] >> 7) & 1),
+                                    static_cast<int16_t>(params[1] & 127),
+                                    static_cast<int16_t>((params[2] >> 5) & 31),
+                                    static_cast<int16_t>(params[2] & 31)};
+      st->lsfHistory = lsfHistoryBefore;
+      int16_t lsfq[kOrder];
+      G729DecodeLsf_Dispatch(&recorded, &st->lsfHistory, lsfq);
+      G729LsfToLspRounded(lsfq, w->lspq);
+    }
+  }
   G729InterpolateLsp_Dispatch(st->prevLspQ, w->lspq, w->mid, kOrder);
   G729LspToLpc_Dispatch(w->mid, w->aq);
   G729LspToLpc_Dispatch(w->lspq, w->aq + kCoeffs);
@@ -226,6 +282,7 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
     G729PitchDelay delay{0, 0};
     G729ClosedLoopPitchReduced_Dispatch(k == 0 ? openLoop : t0First, w->x, w->h, excSub, &delay,
                                         w->v, static_cast<int16_t>(k));
+    if (tlsHeld != nullptr) HoldPitch(k, t0First, &delay, excSub, w->v);
     const int32_t t0 = delay.lag;
     const int32_t frac = delay.frac;
     G729StorePitchIndices(k, t0, frac, &t0First, params);
@@ -275,6 +332,20 @@ void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t tamin
   } else {
     G729FixedCodebookSearchReduced_Dispatch(b.dn, b.rr, b.code, &cb);
   }
+  if (tlsHeld != nullptr) {
+    const int32_t param = k == 0 ? 4 : 8;
+    const bool positions = HeldDiffers(param, cb.positions);
+    if (HeldDiffers(param + 1, cb.signs) || positions) {
+      cb.positions = tlsHeld->recorded[param];
+      cb.signs = tlsHeld->recorded[param + 1];
+      int32_t pos[4];
+      G729DecodePulsePositions(cb.positions, pos);
+      VecZero16_Dispatch(b.code, kSubframe);
+      for (int32_t j = 0; j < 4; ++j) {
+        b.code[pos[j]] = static_cast<int16_t>(((cb.signs >> j) & 1) ? 8191 : -8192);
+      }
+    }
+  }
   G729FilteredCodeFromIndex(cb, b.code, b.h, b.y2);
   // The excitation takes a positive pulse as +1.0 exactly (8192), as the
   // decoder does; the searches report it as 8191.
@@ -287,9 +358,21 @@ void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t tamin
 
   int16_t gains[2] = {0, 0};
   int16_t gainIndex[2] = {0, 0};
+  const G729GainPredictorMemory gainMemoryBefore = st->gainMemory;
   G729QuantizeGain_Dispatch(b.x, b.y1, b.code, b.y2, &st->gainMemory, gains, gainIndex, taming);
   params[k == 0 ? 7 : 11] =
       static_cast<int16_t>(kGainCodeA[gainIndex[0] & 7] * 16 + kGainCodeB[gainIndex[1] & 15]);
+  if (tlsHeld != nullptr && HeldDiffers(k == 0 ? 6 : 10, params[k == 0 ? 7 : 11])) {
+    // The recorded gains, as the decoder takes them from their index.
+    const int16_t recorded = tlsHeld->recorded[k == 0 ? 6 : 10];
+    params[k == 0 ? 7 : 11] = recorded;
+    st->gainMemory = gainMemoryBefore;
+    int32_t energy = 0;
+    VecDotProduct16_Dispatch(b.code, b.code, kSubframe, &energy, 0);
+    const int16_t rows[2] = {static_cast<int16_t>((recorded >> 4) & 7),
+                             static_cast<int16_t>(recorded & 15)};
+    G729DecodeGain_Dispatch(energy, &st->gainMemory, rows, gains);
+  }
   const int16_t gp = gains[0];
   const int16_t gc = gains[1];
   G729TamingUpdate(&st->taming, gp, t0);
@@ -353,6 +436,19 @@ int32_t G729EncoderSetVad(G729EncoderState* st, int32_t vad) {
   if (st == nullptr || (vad != 0 && vad != 1)) return kCodecNullBuffer;
   st->header.word2 = vad;
   return 0;
+}
+
+int32_t G729EncodeFrameHeld(G729EncoderState* st, const int16_t* samples, const int16_t* recorded,
+                            uint8_t* bitstream, G729HeldTally* tally) {
+  if (st == nullptr || recorded == nullptr || tally == nullptr) return kCodecNullBuffer;
+  if (st->header.marker != kEncoderMarker) return kCodecBadMarker;
+  if (st->header.word3 != kCodecModeAnnexA || st->header.word2 == 1) return kCodecFailed;
+  const HeldRun run{recorded, tally};
+  tlsHeld = &run;
+  int32_t frameType = 0;
+  const int32_t status = G729EncodeFrame(st, samples, bitstream, kCodecModeAnnexA, &frameType);
+  tlsHeld = nullptr;
+  return status;
 }
 
 int32_t G729EncodeFrame(G729EncoderState* st, const int16_t* samples, uint8_t* bitstream,

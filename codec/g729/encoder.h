@@ -79,6 +79,25 @@ int32_t G729EncoderSetVad(G729EncoderState* state, int32_t vad);
 int32_t G729EncodeFrame(G729EncoderState* state, const int16_t* samples, uint8_t* bitstream,
                         int32_t rateMode, int32_t* frameType);
 
+// Agreement of the encoder's decisions with a recorded stream: entry i
+// counts speech parameter i (the order of G729UnpackSpeech); the parity
+// (entry 3) is not a decision of its own and stays 0.
+struct G729HeldTally {
+  int64_t agree[11];
+  int64_t total[11];
+};
+
+// Encodes a frame as G729EncodeFrame does, for an Annex A state without
+// voice-activity detection, but holds it to a recorded stream: each decision
+// (LSP indices, pitch delay, codebook positions and signs, gains) is counted
+// in *tally against the recorded parameter (recorded: the frame's 11 speech
+// parameters) and the recorded one is kept, so that every decision is taken
+// from the state the recorded stream leads to. bitstream receives the
+// recorded frame. -3 for a null pointer, -1 for another mode or with
+// voice-activity detection on.
+int32_t G729EncodeFrameHeld(G729EncoderState* state, const int16_t* samples,
+                            const int16_t* recorded, uint8_t* bitstream, G729HeldTally* tally);
+
 // y: the code's four pulses (positions from the codebook words, signs from
 // the code vector) each filtered by the impulse response h, saturating.
 void G729FilteredCodeFromIndex(const G729CodebookIndices& indices, const int16_t* code,

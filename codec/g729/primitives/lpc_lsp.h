@@ -164,7 +164,8 @@ PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp);
 // The same conversion with the cosine rounded to the nearest Q15 step (every
 // result equals round(32768 * cos(lsf / 8192)), at most 32767), computed in
 // 64-bit integers so that every processor and compiler gives the same
-// values. The decoder builds its filters from these: the table of
+// values. The decoder and the encoder's quantiser build their filters from
+// these: the table of
 // `G729LsfToLsp` misses the cosine by up to about 20 steps near the band
 // edges, and the decoded speech of the reference vectors follows the exact
 // cosine (about 6 dB closer on speech). Stops at the first negative
@@ -174,8 +175,9 @@ PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp);
 // ---- LSP quantiser (encoder) and LSF decoding ----------------------------------
 
 // Quantises lsp, advances the predictor memory exactly as the decoder will,
-// writes the quantised LSP and the two packed index words. Returns the status
-// of the final LSF-to-LSP conversion (0 unless a value came out negative).
+// writes the quantised LSP (G729LsfToLspRounded, the decoder's conversion)
+// and the two packed index words. Returns the status of that conversion (0
+// unless a value came out negative).
 PrimitiveStatus G729QuantizeLsp(const int16_t* lsp, G729LsfPredictorMemory* memory,
                                 int16_t* lspq, int16_t* packed);
 // Same search without touching the memory; residual receives the row that

@@ -41,7 +41,7 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
   G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx,
                             kLspStage2SearchBuilds[kSlot]);
   Pack(idx, packed);
-  return G729LsfToLsp(lsfq, lspq);
+  return G729LsfToLspRounded(lsfq, lspq);
 }
 
 template <int32_t kSlot>
@@ -65,7 +65,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
                  &scratch, lsfq);
   for (int32_t j = 0; j < kLpcOrder; ++j) residual[j] = c[j];
   Pack(idx, packed);
-  return G729LsfToLsp(lsfq, lspq);
+  return G729LsfToLspRounded(lsfq, lspq);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST(QuantizeLsp, WorkedExample) {
   EXPECT_EQ(G729QuantizeLsp_Dispatch(kLspExample.data(), &m, lspq.data(), packed.data()), StatusOk);
   EXPECT_EQ(packed[0], 213);  // set 1, first stage 85
   EXPECT_EQ(packed[1], 916);  // 28 * 32 + 20
-  EXPECT_EQ(lspq, (Vec10{29968, 24657, 21006, 15637, 7600, -509, -9422, -17112, -23053, -26856}));
+  // The quantised LSF through the rounded cosine, as the decoder takes them.
+  EXPECT_EQ(lspq, (Vec10{29976, 24662, 21010, 15639, 7598, -512, -9421, -17119, -23057, -26863}));
   EXPECT_EQ(Row(m, 0), (Vec10{4737, 6842, 7266, 8291, 10211, 11968, 13960, 15824, 17395, 17864}));
   for (int k = 1; k < 4; ++k) EXPECT_EQ(Row(m, k), Row(before, k - 1));
 }
@@ -72,7 +73,7 @@ TEST(QuantizeLspWithState, SameResultMemoryUntouched) {
             StatusOk);
   EXPECT_EQ(packed[0], 213);
   EXPECT_EQ(packed[1], 916);
-  EXPECT_EQ(lspq, (Vec10{29968, 24657, 21006, 15637, 7600, -509, -9422, -17112, -23053, -26856}));
+  EXPECT_EQ(lspq, (Vec10{29976, 24662, 21010, 15639, 7598, -512, -9421, -17119, -23057, -26863}));
   EXPECT_EQ(residual, (Vec10{4737, 6842, 7266, 8291, 10211, 11968, 13960, 15824, 17395, 17864}));
   const G729LsfPredictorMemory start = StartMemory();
   EXPECT_EQ(std::memcmp(&m, &start, sizeof m), 0);

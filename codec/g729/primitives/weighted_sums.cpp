@@ -116,9 +116,7 @@ void G729TargetTail(const int16_t* x, const int16_t* y1, const int16_t* y2, int1
                     int16_t* memory) {
   for (int32_t j = 0; j < 10; ++j) {
     const int32_t i = 30 + j;
-    const int16_t a = ExtractHigh(ShlSat32(LMult(y1[i], gp), 1));
-    const int16_t b = ExtractHigh(ShlSat32(LMult(y2[i], gc), 2));
-    memory[j] = SubSat16(x[i], AddSat16(a, b));
+    memory[j] = SubSat16(x[i], TargetTailSample(y1[i], y2[i], gp, gc));
   }
 }
 

@@ -41,10 +41,22 @@ using G729PulseResponseSumFn = void (*)(const int32_t pos[4], const int16_t* cod
 // The same by slot (the processor copies saturate lane by lane in the same order).
 extern const G729PulseResponseSumFn kPulseResponseSumBuilds[kDispatchSlots];
 
-// The last ten samples of a 40-sample target less two scaled vectors:
-// memory[j] = x[i] -s (hi(L_shl(L_mult(y1[i], gp), 1)) +s hi(L_shl(L_mult(y2[i], gc), 2)))
-// for i = 30 + j: saturating 32-bit products and shifts, hi() the high 16
-// bits, +s and -s saturating 16-bit sums.
+// The filtered excitation of one sample, gp * y1 + gc * y2 with gp in Q14
+// and gc in Q1 (y2 in Q12 of the code), rounded once to the nearest integer
+// (halves up) and limited to 16 bits: ((y1 gp >> 1) + y2 gc + 4096) >> 13,
+// which is round((y1 gp + 2 y2 gc) / 2^14) without a 32-bit overflow.
+inline int16_t TargetTailSample(int16_t y1, int16_t y2, int16_t gp, int16_t gc) {
+  const int32_t p1 = static_cast<int32_t>(y1) * gp;
+  const int32_t p2 = static_cast<int32_t>(y2) * gc;
+  const int32_t v = ((p1 >> 1) + p2 + 4096) >> 13;
+  return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+// The last ten samples of a 40-sample target less the filtered excitation:
+// memory[j] = x[i] -s TargetTailSample(y1[i], y2[i], gp, gc) for i = 30 + j,
+// -s the saturating 16-bit difference. (The two contributions are summed
+// before the one rounding: the recorded streams follow that memory, not the
+// sum of the separately truncated products.)
 void G729TargetTail(const int16_t* x, const int16_t* y1, const int16_t* y2, int16_t gp, int16_t gc,
                     int16_t* memory);
 using G729TargetTailFn = void (*)(const int16_t* x, const int16_t* y1, const int16_t* y2,

@@ -159,5 +159,34 @@ G729_EQUIVALENCE_CASE(G729WeightedSumRound) {
   ctx.Record(o, n);
 }
 
+TEST(WeightedSums, TargetTailRoundsTheSumOnce) {
+  struct Case {
+    int16_t y1, y2, gp, gc, want;
+  };
+  const Case cases[] = {
+      {1, 0, 8192, 0, 1},            // +0.5 rounds up
+      {-1, 0, 8192, 0, 0},           // -0.5 rounds up to 0
+      {1, 1, 4096, 2048, 1},         // 0.25 + 0.25: each alone rounds to 0
+      {3, -2, 16384, 4096, 2},       // 3 * 1.0 + (-2) * 2048.0 / 4096
+      {-32768, -32768, -32768, -32768, 32767},  // limited, no 32-bit overflow
+      {-32768, 32767, 32767, -32768, -32768},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TargetTailSample(c.y1, c.y2, c.gp, c.gc), c.want)
+        << c.y1 << " " << c.y2 << " " << c.gp << " " << c.gc;
+  }
+  // The tail: samples 30..39 of x less the filtered excitation, saturating.
+  std::vector<int16_t> x(40), y1(40), y2(40);
+  for (int i = 0; i < 40; ++i) {
+    x[i] = static_cast<int16_t>(i == 39 ? -32768 : 100 * i);
+    y1[i] = static_cast<int16_t>(i);
+    y2[i] = static_cast<int16_t>(i == 39 ? 32767 : 0);
+  }
+  int16_t memory[10];
+  G729TargetTail(x.data(), y1.data(), y2.data(), 16384, 32767, memory);
+  for (int j = 0; j < 9; ++j) EXPECT_EQ(memory[j], 100 * (30 + j) - (30 + j)) << j;
+  EXPECT_EQ(memory[9], -32768);
+}
+
 }  // namespace
 }  // namespace g729

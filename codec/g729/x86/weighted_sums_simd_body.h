@@ -210,20 +210,27 @@ G729_SIMD_ENTRY void G729_V(G729PulseResponseSum)(const int32_t pos[4], const in
 
 namespace {
 
-// Eight samples of the target less the two scaled vectors. sat32(4 y1 gp)
-// >> 16 is the exact product >> 14 limited to 16 bits (the one product
-// LMult saturates, -32768 squared, limits the same way), likewise
-// sat32(8 y2 gc) >> 16 is the product >> 13 limited.
+// Eight samples of the target less the filtered excitation
+// (TargetTailSample): the exact 32-bit products y1 gp and y2 gc from their
+// low and high halves, ((y1 gp >> 1) + y2 gc + 4096) >> 13 in 32-bit lanes
+// (the sum stays below 2^31), packed with saturation.
 inline __m128i TargetEight(const int16_t* x, const int16_t* y1, const int16_t* y2, __m128i gp,
                            __m128i gc) {
   const __m128i v1 = Load(y1), v2 = Load(y2);
   const __m128i l1 = _mm_mullo_epi16(v1, gp), h1 = _mm_mulhi_epi16(v1, gp);
   const __m128i l2 = _mm_mullo_epi16(v2, gc), h2 = _mm_mulhi_epi16(v2, gc);
-  const __m128i a = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(l1, h1), 14),
-                                    _mm_srai_epi32(_mm_unpackhi_epi16(l1, h1), 14));
-  const __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(l2, h2), 13),
-                                    _mm_srai_epi32(_mm_unpackhi_epi16(l2, h2), 13));
-  return _mm_subs_epi16(Load(x), _mm_adds_epi16(a, b));
+  const __m128i half = _mm_set1_epi32(4096);
+  const __m128i lo = _mm_srai_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(l1, h1), 1),
+                                  _mm_unpacklo_epi16(l2, h2)),
+                    half),
+      13);
+  const __m128i hi = _mm_srai_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(l1, h1), 1),
+                                  _mm_unpackhi_epi16(l2, h2)),
+                    half),
+      13);
+  return _mm_subs_epi16(Load(x), _mm_packs_epi32(lo, hi));
 }
 
 }  // namespace
