@@ -9,6 +9,7 @@
 #include "net/loopback_test_util.h"
 #include "runtime/com_pointer.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/served_folder_test_util.h"
 
 namespace {
 
@@ -32,18 +33,10 @@ void NoteType(void* context, const wchar_t* type) {
 
 TEST(PassThroughProtocol, RequestsPassThroughAndTheMimeTypeIsSeen) {
   OleInitialize(nullptr);
-  std::string folder = host_tools::TempFilePath("passthrough");
-  CreateDirectoryA(folder.c_str(), nullptr);
-  ASSERT_TRUE(host_tools::WriteWholeFile(folder + "\\page.txt", "through the hook", 16));
-  std::string unix = host_tools::UnixPathOf(folder);
+  ServedFolder served;
+  ASSERT_TRUE(host_tools::WriteWholeFile(served.Path("page.txt"), "through the hook", 16));
   int port = net_test::FreeLoopbackPort();
-  std::string output;
-  host_tools::RunHostShell("cd '" + unix + "' && (/usr/bin/python3 -m http.server " + std::to_string(port) +
-                               " --bind 127.0.0.1 & echo $! > ready.tmp; sleep 1; mv ready.tmp ready) >/dev/null 2>&1 &",
-                           &output);
-  std::string pid;
-  for (int i = 0; i < 1000 && !(host_tools::ReadWholeFile(folder + "\\ready", &pid) && !pid.empty()); i++) Sleep(10);
-  ASSERT_FALSE(pid.empty());
+  ASSERT_TRUE(StartServedFiles(&served, port));
 
   ComPointer<IClassFactory> handler;
   ASSERT_HRESULT_SUCCEEDED(CoGetClassObject(kHttpProtocol, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
@@ -75,7 +68,6 @@ TEST(PassThroughProtocol, RequestsPassThroughAndTheMimeTypeIsSeen) {
   // Without a default handler there is no factory.
   EXPECT_EQ(CreatePassThroughFactory(nullptr), nullptr);
 
-  host_tools::RunHostShell("kill " + pid + " 2>/dev/null; rm -rf '" + unix + "'", &output);
   factory.Release();
   handler.Release();
   session.Release();
