@@ -111,11 +111,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
 
   // LSP of the frame and the interpolated filters.
   if (!erased) {
-    G729LspIndices indices;
-    indices.predictor = static_cast<int16_t>((st->params[0] >> 7) & 1);
-    indices.first = static_cast<int16_t>(st->params[0] & 127);
-    indices.lower = static_cast<int16_t>((st->params[1] >> 5) & 31);
-    indices.upper = static_cast<int16_t>(st->params[1] & 31);
+    const G729LspIndices indices = G729LspIndicesFromWords(st->params);
     G729DecodeLsf_Dispatch(&indices, &st->lsfHistory, w->lsf);
     st->lspSwitch = indices.predictor;
     VecCopy16_Dispatch(w->lsf, st->prevLsf, kOrder);

@@ -228,10 +228,7 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
     if (HeldDiffers(1, params[2]) || first) {
       params[1] = tlsHeld->recorded[0];
       params[2] = tlsHeld->recorded[1];
-      const G729LspIndices recorded{static_cast<int16_t>((params[1] >> 7) & 1),
-                                    static_cast<int16_t>(params[1] & 127),
-                                    static_cast<int16_t>((params[2] >> 5) & 31),
-                                    static_cast<int16_t>(params[2] & 31)};
+      const G729LspIndices recorded = G729LspIndicesFromWords(params + 1);
       st->lsfHistory = lsfHistoryBefore;
       int16_t lsfq[kOrder];
       G729DecodeLsf_Dispatch(&recorded, &st->lsfHistory, lsfq);

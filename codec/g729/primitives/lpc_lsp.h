@@ -50,6 +50,14 @@ struct G729LspIndices {
   int16_t upper;      // second-stage row for elements 5..9, 0..31
 };
 
+// The indices carried by the two LSP words of a speech frame (the first two
+// of G729UnpackSpeech's parameters: switch bit and 7-bit first stage, then
+// the two 5-bit second-stage rows).
+inline G729LspIndices G729LspIndicesFromWords(const int16_t* words) {
+  return {static_cast<int16_t>((words[0] >> 7) & 1), static_cast<int16_t>(words[0] & 127),
+          static_cast<int16_t>((words[1] >> 5) & 31), static_cast<int16_t>(words[1] & 31)};
+}
+
 // Indices of the 10-bit SID LSF quantiser.
 struct G729SidLsfIndices {
   int16_t predictor;  // 0 or 1

@@ -185,11 +185,7 @@ struct Decoder {
     int16_t p[kSpeechParamCount];
     G729UnpackSpeech(bits, p);
     const int badPitch = (G729PitchParity(p[2]) + p[3]) & 1;
-    G729LspIndices indices;
-    indices.predictor = static_cast<int16_t>((p[0] >> 7) & 1);
-    indices.first = static_cast<int16_t>(p[0] & 127);
-    indices.lower = static_cast<int16_t>((p[1] >> 5) & 31);
-    indices.upper = static_cast<int16_t>(p[1] & 31);
+    const G729LspIndices indices = G729LspIndicesFromWords(p);
     int16_t lsf[10];
     G729DecodeLsf(&indices, &lsfMemory, lsf);
     double lsp[10], mid[10], a[2][11];

@@ -75,11 +75,6 @@ void PrintRow(const char* label, const int16_t* v) {
   std::printf("\n");
 }
 
-G729LspIndices Unpacked(const int16_t* words) {
-  return {static_cast<int16_t>((words[0] >> 7) & 1), static_cast<int16_t>(words[0] & 127),
-          static_cast<int16_t>((words[1] >> 5) & 31), static_cast<int16_t>(words[1] & 31)};
-}
-
 // Weighted distance of a choice as the predictor search measures it.
 int32_t Distance(const G729LspIndices& idx, const int16_t* lsf, const int16_t* w,
                  const G729LsfPredictorMemory& memory) {
@@ -230,7 +225,7 @@ int main(int argc, char** argv) {
 
     int16_t params[kSpeechParamCount];
     G729UnpackSpeech(bits.data() + f * kSpeechFrameBytes, params);
-    const G729LspIndices recorded = Unpacked(params);
+    const G729LspIndices recorded = G729LspIndicesFromWords(params);
     every.Add(lsf, w, memory, recorded, ours);
     if (Flat(lpc)) flat.Add(lsf, w, memory, recorded, ours);
     const bool same = ours.predictor == recorded.predictor && ours.first == recorded.first &&
