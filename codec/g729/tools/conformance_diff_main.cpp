@@ -30,6 +30,7 @@
 #include "codec/g729/tools/read_file.h"
 #include "codec/g729/codec_module.h"
 #include "codec/g729/dispatch.h"
+#include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/high_pass_filter.h"
 #include "codec/g729/testing/module_banks.h"
 
@@ -221,8 +222,9 @@ int main(int argc, char** argv) {
     if (perFrame) {
       int16_t p[kSpeechParamCount] = {};
       if (length == kSpeechFrameBytes) G729UnpackSpeech(ref, p);
+      const G729LspIndices lsp = G729LspIndicesFromWords(p);
       std::printf("F %zu %d %.0f %.0f %d %d %d %d\n", f, length, level / kG729FrameSamples, error,
-                  (p[0] >> 7) & 1, p[0] & 127, (p[1] >> 5) & 31, p[1] & 31);
+                  lsp.predictor, lsp.first, lsp.lower, lsp.upper);
     }
     if (differing != 0 && firstDecodedDiff < 0) firstDecodedDiff = static_cast<long>(f);
     if (differing == 0) {
