@@ -249,12 +249,20 @@ struct Floor {
 // first mismatch, which chance ends), with it they rose from 403 to 408
 // (speech_gb 79 to 85, pauses 163 to 162); the decoded figures are the
 // decoder's and stay.
+// When the second LSF stage measured each half's error on the frequencies
+// (scaled by the predictor set's sum, as the distance that picks the set
+// does), its halves held to the recorded streams rose from 657 to 685 per
+// mille (in speech_gb alone 101 frames gained and 24 lost); the matching
+// frames moved by chance, without voice-activity detection from 82 to 81
+// (speech_gb 19 to 22, speech_de 13 to 12, pauses 29 to 27, loud 20 to 19),
+// with it from 408 to 402 (speech_gb 85 to 78, pauses 162 to 161, loud 74 to
+// 76).
 constexpr Floor kFloors[] = {
-    {"speech_gb", 19, 105, 42.85, 85, 118, 43.8, 1165, 2, 2},
+    {"speech_gb", 22, 105, 42.85, 78, 118, 43.8, 1165, 2, 2},
     {"speech_f", 1, 11, 42.85, 3, 6, 42.2, 778, 2, 1},
-    {"speech_de", 13, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
-    {"pauses", 29, 291, 41.95, 162, 289, 42.2, 3098, 2, 1},
-    {"loud", 20, 103, 45.25, 74, 114, 45.5, 1180, 1, 2},
+    {"speech_de", 12, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
+    {"pauses", 27, 291, 41.95, 161, 289, 42.2, 3098, 2, 1},
+    {"loud", 19, 103, 45.25, 76, 114, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };
@@ -304,7 +312,7 @@ void CheckAllVectors(bool vad) {
 // count every decision on its own. Floors in per mille of the decisions of
 // all vectors together, in the order of the speech parameters (entry 3, the
 // parity, is no decision).
-constexpr int64_t kHeldFloors[11] = {851, 657, 924, 0, 834, 886, 822, 937, 838, 887, 830};
+constexpr int64_t kHeldFloors[11] = {852, 685, 924, 0, 834, 886, 822, 937, 838, 887, 830};
 
 void RunHeld(const std::string& name, G729HeldTally* tally) {
   const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));

@@ -103,23 +103,34 @@ void G729LspMaPredict(const int16_t* lsf, int16_t* target, const int16_t (*c)[kL
 // Spacing pass: for j = start..end-1, d = (v[j-1] - v[j] + gap) >> 1 and when
 // d > 0 the pair is pushed apart by d each.
 void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end);
+// One element of the weighted distance: e*g kept to 32 bits, with the
+// frequency error e = (diff * sum) >> 15 (diff exact, at most 17 bits, so the
+// product fits 32 bits) and g = sat16((e * w) >> 11).
+inline uint32_t G729LspWeightedTerm(int32_t diff, int32_t sum, int32_t w) {
+  const int32_t e = (diff * sum) >> 15;
+  int64_t g = (static_cast<int64_t>(e) * w) >> 11;
+  g = g > 32767 ? 32767 : (g < -32768 ? -32768 : g);
+  return static_cast<uint32_t>(e) * static_cast<uint32_t>(static_cast<int32_t>(g));
+}
 // Weighted distance between candidate and target under one predictor sum:
-// sum e*g (wrapping), e = ((candidate - target) * sum) >> 15 with the
-// difference exact, g = sat16((e * w) >> 11).
+// the sum of G729LspWeightedTerm over the ten elements, wrapping.
 void G729LspWeightedDistance(const int16_t* w, const int16_t* candidate, int32_t* distance,
                              const int16_t* target, const int16_t* sum);
 // First stage: row of G729LspCodebook1 nearest to target (first on ties);
 // exact differences, squares kept to 32 bits, sums saturated.
 void G729LspStage1Search(const int16_t* target, int16_t* index);
 // Second stage against the residual target - lspcb1[row]: lower and upper
-// halves searched separately (first on ties).
-void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, int16_t* lower,
-                         int16_t* upper);
+// halves searched separately (first on ties), each by the weighted distance
+// of the predictor set whose sum is given (G729LspWeightedTerm of codebook
+// minus residual).
+void G729LspStage2Search(const int16_t* target, const int16_t* w, const int16_t* sum,
+                         int32_t row, int16_t* lower, int16_t* upper);
 // The two-stage search over both predictor sets; writes the indices.
 void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* memory,
                            G729LspIndices* indices);
-using G729LspStage2SearchFn = void (*)(const int16_t* target, const int16_t* w, int32_t row,
-                                       int16_t* lower, int16_t* upper);
+using G729LspStage2SearchFn = void (*)(const int16_t* target, const int16_t* w,
+                                       const int16_t* sum, int32_t row, int16_t* lower,
+                                       int16_t* upper);
 // The same with the given builds of the two stages (same results).
 void G729QuantizeLspSearchWith(void (*stage1)(const int16_t*, int16_t*), const int16_t* lsf,
                                const G729LsfPredictorMemory* memory, G729LspIndices* indices,

@@ -44,10 +44,7 @@ void G729LspWeightedDistance(const int16_t* w, const int16_t* candidate, int32_t
                              const int16_t* target, const int16_t* sum) {
   uint32_t d = 0;
   for (int32_t j = 0; j < kLpcOrder; ++j) {
-    // The difference is exact (up to 17 bits); the product stays within 32 bits.
-    const int32_t e = ((static_cast<int32_t>(candidate[j]) - target[j]) * sum[j]) >> 15;
-    const int32_t g = Sat16((static_cast<int64_t>(e) * w[j]) >> 11);
-    d += static_cast<uint32_t>(e * g);
+    d += G729LspWeightedTerm(static_cast<int32_t>(candidate[j]) - target[j], sum[j], w[j]);
   }
   *distance = static_cast<int32_t>(d);
 }
@@ -69,8 +66,8 @@ void G729LspStage1Search(const int16_t* target, int16_t* index) {
   *index = bestIndex;
 }
 
-void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, int16_t* lower,
-                         int16_t* upper) {
+void G729LspStage2Search(const int16_t* target, const int16_t* w, const int16_t* sum,
+                         int32_t row, int16_t* lower, int16_t* upper) {
   int16_t t[kLpcOrder];
   for (int32_t j = 0; j < kLpcOrder; ++j) t[j] = WrapSub16(target[j], G729LspCodebook1[row][j]);
   int32_t bestLower = kMax32;
@@ -81,10 +78,10 @@ void G729LspStage2Search(const int16_t* target, const int16_t* w, int32_t row, i
     uint32_t lo = 0;
     uint32_t up = 0;
     for (int32_t j = 0; j < kLpcOrder; ++j) {
-      // The difference is taken codebook minus target: the weighted factor
-      // rounds towards minus infinity, so the sign decides the rounding.
-      const int32_t d = static_cast<int32_t>(G729LspCodebook2[i][j]) - t[j];
-      const uint32_t term = static_cast<uint32_t>(WrapMul32(d, (d * w[j]) >> 15));
+      // Candidate minus target, as in the distance that picks the predictor:
+      // the error is measured on the frequencies, through the predictor's sum.
+      const uint32_t term =
+          G729LspWeightedTerm(static_cast<int32_t>(G729LspCodebook2[i][j]) - t[j], sum[j], w[j]);
       if (j < kLpcOrder / 2) {
         lo += term;
       } else {
@@ -185,7 +182,7 @@ void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
     G729LspIndices& c = candidate[p];
     c.predictor = static_cast<int16_t>(p);
     stage1(target, &c.first);
-    stage2(target, w, c.first, &c.lower, &c.upper);
+    stage2(target, w, G729LspMaPredictorSum[p], c.first, &c.lower, &c.upper);
     int16_t v[kLpcOrder];
     G729LspCodebookVector(c.first, c.lower, c.upper, v);
     G729LspWeightedDistance(w, v, &distance[p], target, G729LspMaPredictorSum[p]);

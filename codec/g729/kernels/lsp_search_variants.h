@@ -21,8 +21,8 @@ namespace g729 {
   void G729LspStage1Search##S(const int16_t* target, int16_t* index);                       \
   void G729ChebyshevValues##S(const int16_t* x, int32_t count, const int16_t* f, int32_t q, \
                               int16_t* out);                                                \
-  void G729LspStage2Search##S(const int16_t* target, const int16_t* w, int32_t row,         \
-                              int16_t* lower, int16_t* upper)
+  void G729LspStage2Search##S(const int16_t* target, const int16_t* w, const int16_t* sum,  \
+                              int32_t row, int16_t* lower, int16_t* upper)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);

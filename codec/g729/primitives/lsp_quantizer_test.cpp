@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -199,39 +200,69 @@ TEST(LspQuantizerKernels, StageSearchTiesKeepTheLowerIndex) {
   for (int j = 0; j < 10; ++j) target[j] = static_cast<int16_t>(G729LspCodebook1[5][j] + G729LspCodebook2[9][j]);
   const int16_t w[10] = {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384};
   int16_t lower = -1, upper = -1;
-  G729LspStage2Search(target, w, 5, &lower, &upper);
+  G729LspStage2Search(target, w, G729LspMaPredictorSum[0], 5, &lower, &upper);
   EXPECT_EQ(lower, 9);
   EXPECT_EQ(upper, 9);
   // Zero weights make every distance 0: the first row wins.
   const int16_t zero[10] = {};
-  G729LspStage2Search(target, zero, 5, &lower, &upper);
+  G729LspStage2Search(target, zero, G729LspMaPredictorSum[1], 5, &lower, &upper);
   EXPECT_EQ(lower, 0);
   EXPECT_EQ(upper, 0);
 }
 
-// Targets and weights of two coded speech frames where the weighted factor's
-// rounding decides the second stage: the difference is taken codebook minus
-// target, so the factor rounds towards minus infinity on that difference.
-TEST(LspQuantizerKernels, SecondStageRoundsTheWeightedFactorOfCodebookMinusTarget) {
+// Targets and weights of coded speech frames (speech_gb, speech_f) where the
+// recorded second-stage rows are the nearest only when the error of each
+// element is measured on the frequencies, that is scaled by the predictor
+// set's sum as in the distance that picks the set; unscaled weighted squares
+// of the residual pick the rows in `unscaled`.
+TEST(LspQuantizerKernels, SecondStageMeasuresTheErrorThroughThePredictorSum) {
   struct Case {
+    int32_t predictor;
     int16_t target[10];
     int16_t w[10];
     int32_t row;
     int16_t lower, upper;
+    int16_t unscaled[2];
   };
   const Case cases[] = {
-      {{886, 2207, 2583, 6033, 11056, 9887, 17808, 15473, 22995, 23361},
-       {17525, 15128, 7813, 2048, 4266, 7140, 5908, 4143, 3275, 14118},
-       98, 29, 11},
-      {{2344, 2540, 1653, 8838, 10419, 13332, 16066, 15880, 22502, 22519},
-       {14945, 17115, 2993, 2048, 8481, 8130, 8013, 4770, 4883, 14040},
-       4, 6, 1},
+      {0,
+       {1966, 3452, 2755, 9656, 8419, 13065, 15868, 18496, 21865, 23239},
+       {24350, 26196, 7960, 11830, 15414, 8118, 11936, 7430, 13390, 24900},
+       4, 22, 17, {3, 17}},
+      {1,
+       {1914, 4503, 6002, 8967, 12360, 14500, 18741, 20219, 25410, 25654},
+       {9198, 6573, 5388, 3818, 6264, 5763, 5353, 3600, 4500, 20400},
+       64, 31, 11, {27, 11}},
+      {1,
+       {2356, 4639, 5619, 7617, 8521, 8685, 19193, 18654, 22430, 21330},
+       {19260, 22060, 20750, 20370, 28806, 4914, 4096, 11970, 14520, 24986},
+       99, 8, 9, {8, 27}},
   };
   for (const Case& c : cases) {
     int16_t lower = -1, upper = -1;
-    G729LspStage2Search(c.target, c.w, c.row, &lower, &upper);
+    G729LspStage2Search(c.target, c.w, G729LspMaPredictorSum[c.predictor], c.row, &lower, &upper);
     EXPECT_EQ(lower, c.lower) << "row " << c.row;
     EXPECT_EQ(upper, c.upper) << "row " << c.row;
+    // Weighted squares of the residual error itself, unscaled, pick other rows.
+    int16_t t[10];
+    for (int j = 0; j < 10; ++j) t[j] = static_cast<int16_t>(c.target[j] - G729LspCodebook1[c.row][j]);
+    int16_t unscaled[2] = {0, 0};
+    int32_t best[2] = {INT32_MAX, INT32_MAX};
+    for (int i = 0; i < 32; ++i) {
+      uint32_t half[2] = {0, 0};
+      for (int j = 0; j < 10; ++j) {
+        const int32_t d = G729LspCodebook2[i][j] - t[j];
+        half[j / 5] += static_cast<uint32_t>(d * ((d * c.w[j]) >> 15));
+      }
+      for (int h = 0; h < 2; ++h) {
+        if (static_cast<int32_t>(half[h]) < best[h]) {
+          best[h] = static_cast<int32_t>(half[h]);
+          unscaled[h] = static_cast<int16_t>(i);
+        }
+      }
+    }
+    EXPECT_EQ(unscaled[0], c.unscaled[0]) << "row " << c.row;
+    EXPECT_EQ(unscaled[1], c.unscaled[1]) << "row " << c.row;
   }
 }
 
@@ -267,12 +298,13 @@ TEST(LspQuantizerKernels, FirstStageBuildsAgreeWithTheGenericSearch) {
 
 // Every processor build of the second stage gives the generic rows: equal
 // distances (zero weights: the first row of each half), a target on a row,
-// negative weights and full-scale targets (outside the narrow form), and
-// LSF-like random ones.
+// negative weights, full-scale targets and sums of either sign (outside the
+// narrow form), and LSF-like random ones under both predictor sums.
 TEST(LspQuantizerKernels, SecondStageBuildsAgreeWithTheGenericSearch) {
   struct Case {
     std::vector<int16_t> target, w;
     int32_t row;
+    std::vector<int16_t> sum = std::vector<int16_t>(G729LspMaPredictorSum[0], G729LspMaPredictorSum[0] + 10);
   };
   std::vector<Case> cases;
   std::vector<int16_t> onRow(10);
@@ -300,19 +332,29 @@ TEST(LspQuantizerKernels, SecondStageBuildsAgreeWithTheGenericSearch) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<int16_t>(seed >> 48);
   };
+  // Full-scale sums of either sign (the wide form) with full-scale targets.
+  cases.push_back({std::vector<int16_t>(10, 32767), std::vector<int16_t>(10, 32767), 0,
+                   std::vector<int16_t>(10, 32767)});
+  cases.push_back({std::vector<int16_t>(10, -32768), std::vector<int16_t>(10, -32768), 127,
+                   std::vector<int16_t>(10, -32768)});
   for (int n = 0; n < 300; ++n) {
     Case c{std::vector<int16_t>(10), std::vector<int16_t>(10), (next() & 0x7FFF) % 128};
     for (int j = 0; j < 10; ++j) {
       c.target[j] = n % 3 == 0 ? next() : static_cast<int16_t>((next() & 0x3FFF) + 1000);
       c.w[j] = n % 5 == 0 ? next() : static_cast<int16_t>(next() & 0x7FFF);
     }
+    if (n % 2 == 1) c.sum.assign(G729LspMaPredictorSum[1], G729LspMaPredictorSum[1] + 10);
+    if (n % 7 == 0) {
+      for (auto& v : c.sum) v = next();
+    }
     cases.push_back(c);
   }
   for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
     for (const Case& c : cases) {
       int16_t wantLower = -1, wantUpper = -1, gotLower = -1, gotUpper = -1;
-      G729LspStage2Search(c.target.data(), c.w.data(), c.row, &wantLower, &wantUpper);
-      kLspStage2SearchBuilds[slot](c.target.data(), c.w.data(), c.row, &gotLower, &gotUpper);
+      G729LspStage2Search(c.target.data(), c.w.data(), c.sum.data(), c.row, &wantLower, &wantUpper);
+      kLspStage2SearchBuilds[slot](c.target.data(), c.w.data(), c.sum.data(), c.row, &gotLower,
+                                   &gotUpper);
       ASSERT_EQ(gotLower, wantLower) << DispatchSlotName(slot) << " row " << c.row;
       ASSERT_EQ(gotUpper, wantUpper) << DispatchSlotName(slot) << " row " << c.row;
     }

@@ -107,7 +107,7 @@ struct StageCounts {
     G729LspStage1Search(target[p], &row);
     first += row == recorded.first;
     int16_t lo = 0, up = 0;
-    G729LspStage2Search(target[p], w, recorded.first, &lo, &up);
+    G729LspStage2Search(target[p], w, G729LspMaPredictorSum[p], recorded.first, &lo, &up);
     lower += lo == recorded.lower;
     upper += up == recorded.upper;
     halves += lo == recorded.lower && up == recorded.upper;
@@ -115,7 +115,8 @@ struct StageCounts {
     const int32_t q = 1 - p;
     G729LspIndices other{static_cast<int16_t>(q), 0, 0, 0};
     G729LspStage1Search(target[q], &other.first);
-    G729LspStage2Search(target[q], w, other.first, &other.lower, &other.upper);
+    G729LspStage2Search(target[q], w, G729LspMaPredictorSum[q], other.first, &other.lower,
+                        &other.upper);
     int32_t d[kLspPredictorSets];
     for (const G729LspIndices& c : {recorded, other}) {
       int16_t v[kLpcOrder];

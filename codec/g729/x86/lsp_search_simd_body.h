@@ -293,35 +293,43 @@ inline int32_t Word(int16_t low, int16_t high) {
 }
 
 // The common case of the second stage: every difference d (codebook minus
-// target) fits 16 bits and every weight is non-negative, so (d w) >> 15 fits
-// 16 bits too and each term d ((d w) >> 15) is an exact product of two
-// 16-bit values: one multiply-add-pair gives two terms of a row, four rows
-// per register. The sums wrap as the generic ones do. Returns false (nothing
+// target) fits 16 bits and every weight and sum is non-negative, so the
+// frequency error e = (d s) >> 15 fits 16 bits, g = sat16((e w) >> 11) is a
+// saturating pack, and each term e g is an exact product of two 16-bit
+// values: one multiply-add-pair gives two terms of a row, four rows per
+// register. The sums wrap as the generic ones do. Returns false (nothing
 // written) outside that case.
-inline bool Stage2Narrow(const int16_t* t, const int16_t* w, int32_t (*sums)[kLspCodebook2Size]) {
+inline bool Stage2Narrow(const int16_t* t, const int16_t* w, const int16_t* sum,
+                         int32_t (*sums)[kLspCodebook2Size]) {
   static const Codebook2Pairs book = BuildCodebook2Pairs();
   for (int32_t j = 0; j < kLpcOrder; ++j) {
-    if (w[j] < 0 || book.low[j] - t[j] < -32768 || book.high[j] - t[j] > 32767) return false;
+    if (w[j] < 0 || sum[j] < 0 || book.low[j] - t[j] < -32768 || book.high[j] - t[j] > 32767) {
+      return false;
+    }
   }
-  __m128i tp[kLpcOrder / 2], wp[kLpcOrder / 2];
+  __m128i tp[kLpcOrder / 2], wp[kLpcOrder / 2], sp[kLpcOrder / 2];
   for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
     tp[p] = _mm_set1_epi32(Word(t[2 * p], t[2 * p + 1]));
     wp[p] = _mm_set1_epi32(Word(w[2 * p], w[2 * p + 1]));
+    sp[p] = _mm_set1_epi32(Word(sum[2 * p], sum[2 * p + 1]));
   }
   const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
   for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
-    __m128i d[kLpcOrder / 2], e[kLpcOrder / 2];
+    __m128i e[kLpcOrder / 2], g[kLpcOrder / 2];
     for (int32_t p = 0; p < kLpcOrder / 2; ++p) {
-      d[p] = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&book.words[p][r])), tp[p]);
-      const __m128i lo = _mm_mullo_epi16(d[p], wp[p]), hi = _mm_mulhi_epi16(d[p], wp[p]);
-      e[p] = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));  // (d w) >> 15
+      const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&book.words[p][r])), tp[p]);
+      const __m128i lo = _mm_mullo_epi16(d, sp[p]), hi = _mm_mulhi_epi16(d, sp[p]);
+      e[p] = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));  // (d s) >> 15
+      const __m128i pl = _mm_mullo_epi16(e[p], wp[p]), ph = _mm_mulhi_epi16(e[p], wp[p]);
+      g[p] = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(pl, ph), 11),
+                             _mm_srai_epi32(_mm_unpackhi_epi16(pl, ph), 11));
     }
     // Elements 4 (lower half) and 5 (upper half) share the middle pair.
-    const __m128i lowerSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d[0], e[0]), _mm_madd_epi16(d[1], e[1])),
-                                           _mm_madd_epi16(d[2], _mm_and_si128(e[2], lowHalf)));
-    const __m128i upperSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d[2], _mm_andnot_si128(lowHalf, e[2])),
-                                                         _mm_madd_epi16(d[3], e[3])),
-                                           _mm_madd_epi16(d[4], e[4]));
+    const __m128i lowerSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(e[0], g[0]), _mm_madd_epi16(e[1], g[1])),
+                                           _mm_madd_epi16(e[2], _mm_and_si128(g[2], lowHalf)));
+    const __m128i upperSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(e[2], _mm_andnot_si128(lowHalf, g[2])),
+                                                         _mm_madd_epi16(e[3], g[3])),
+                                           _mm_madd_epi16(e[4], g[4]));
     Store(&sums[0][r], lowerSum);
     Store(&sums[1][r], upperSum);
   }
@@ -358,36 +366,42 @@ inline int16_t FirstSmallest(const int32_t* sums) {
 }  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w,
-                                                 int32_t row, int16_t* lower, int16_t* upper) {
+                                                 const int16_t* sum, int32_t row,
+                                                 int16_t* lower, int16_t* upper) {
   const int16_t (&columns)[kLpcOrder][kLspCodebook2Size] = G729LspCodebook2Columns;
-  __m128i t[kLpcOrder], weight[kLpcOrder];
-  for (int32_t j = 0; j < kLpcOrder; ++j) {
-    t[j] = _mm_set1_epi32(static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<int32_t>(target[j]) - G729LspCodebook1[row][j])));
-    weight[j] = _mm_set1_epi32(w[j]);
-  }
-  alignas(16) int32_t sums[2][kLspCodebook2Size];
   int16_t narrow[kLpcOrder];
   for (int32_t j = 0; j < kLpcOrder; ++j) {
     narrow[j] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(target[j]) - G729LspCodebook1[row][j]));
   }
-  const bool done = Stage2Narrow(narrow, w, sums);
-  for (int32_t r = 0; r < kLspCodebook2Size && !done; r += 4) {
-    __m128i lo = _mm_setzero_si128(), up = lo;
+  alignas(16) int32_t sums[2][kLspCodebook2Size];
+  if (!Stage2Narrow(narrow, w, sum, sums)) {
+    // Full width: differences of up to 17 bits, any weight and sum; every
+    // product fits 32 bits, so the low halves are exact.
+    __m128i t[kLpcOrder], weight[kLpcOrder], scale[kLpcOrder];
     for (int32_t j = 0; j < kLpcOrder; ++j) {
-      const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&columns[j][r]));
-      const __m128i c = _mm_srai_epi32(_mm_unpacklo_epi16(c4, c4), 16);
-      const __m128i d = _mm_sub_epi32(c, t[j]);
-      const __m128i e = _mm_srai_epi32(MulLow32(d, weight[j]), 15);
-      const __m128i term = MulLow32(d, e);
-      if (j < kLpcOrder / 2) {
-        lo = _mm_add_epi32(lo, term);
-      } else {
-        up = _mm_add_epi32(up, term);
-      }
+      t[j] = _mm_set1_epi32(narrow[j]);
+      weight[j] = _mm_set1_epi32(w[j]);
+      scale[j] = _mm_set1_epi32(sum[j]);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(&sums[0][r]), lo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(&sums[1][r]), up);
+    for (int32_t r = 0; r < kLspCodebook2Size; r += 4) {
+      __m128i lo = _mm_setzero_si128(), up = lo;
+      for (int32_t j = 0; j < kLpcOrder; ++j) {
+        const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&columns[j][r]));
+        const __m128i c = _mm_srai_epi32(_mm_unpacklo_epi16(c4, c4), 16);
+        const __m128i e = _mm_srai_epi32(MulLow32(_mm_sub_epi32(c, t[j]), scale[j]), 15);
+        const __m128i p = _mm_srai_epi32(MulLow32(e, weight[j]), 11);
+        const __m128i packed = _mm_packs_epi32(p, p);
+        const __m128i g = _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
+        const __m128i term = MulLow32(e, g);
+        if (j < kLpcOrder / 2) {
+          lo = _mm_add_epi32(lo, term);
+        } else {
+          up = _mm_add_epi32(up, term);
+        }
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(&sums[0][r]), lo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(&sums[1][r]), up);
+    }
   }
   *lower = FirstSmallest(sums[0]);
   *upper = FirstSmallest(sums[1]);
@@ -395,9 +409,9 @@ G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const in
 
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
 
-void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w, int32_t row,
-                                 int16_t* lower, int16_t* upper) {
-  G729LspStage2Search(target, w, row, lower, upper);
+void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w, const int16_t* sum,
+                                 int32_t row, int16_t* lower, int16_t* upper) {
+  G729LspStage2Search(target, w, sum, row, lower, upper);
 }
 
 void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f, int32_t q,
