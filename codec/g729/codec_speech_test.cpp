@@ -75,7 +75,7 @@ TEST(CodecSpeech, RecordedPhraseRoundTrip) {
   EXPECT_GT(best, 3.0);
   EXPECT_EQ(bestDelay, 40u);
   // Frozen bitstream: any change to the coded bits shows here.
-  EXPECT_EQ(Fnv1a(stream), 0x7e38f0bd2a880d60ull);
+  EXPECT_EQ(Fnv1a(stream), 0x8c6cd567d6fc8e9bull);
   G729_Free(enc);
   G729_Free(dec);
 }

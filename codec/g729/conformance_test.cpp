@@ -257,12 +257,31 @@ struct Floor {
 // (speech_gb 19 to 22, speech_de 13 to 12, pauses 29 to 27, loud 20 to 19),
 // with it from 408 to 402 (speech_gb 85 to 78, pauses 162 to 161, loud 74 to
 // 76).
+// When the LSP root search kept one reference value per polynomial walk (the
+// value at the walk's start or the last root, standing for the upper end of
+// a top-quarter bracket) and took up the walk after a root at the grid point
+// below its bracket, the LSP decisions held to the recorded streams rose from
+// 852 to 928 and from 685 to 872 per mille; the voice-activity decisions
+// matched in more frames (speech_gb 1165 to 1166, speech_f 778 to 784,
+// pauses 3098 to 3104) and the matching frames rose without voice-activity
+// detection from 81 to 99 (speech_gb 22 to 18, speech_f 1 to 11, speech_de 12
+// to 5, pauses 27 to 44, loud 19 to 21), with it from 402 to 427 (speech_gb
+// 78 to 80, speech_f 3 to 12, speech_de 84 to 85, pauses 161 to 172, loud 76
+// to 78).
+// When the autocorrelation's r[0] became twice the energy without the added 1
+// (which in quiet frames acted as a noise floor of its own), the LSP
+// decisions held rose from 928 to 931 and from 872 to 880 per mille and the
+// matching frames without voice-activity detection from 99 to 165 (speech_gb
+// 18 to 24, speech_f 11 to 8, speech_de 5 to 14, pauses 44 to 65, loud 21 to
+// 54); with it they moved from 427 to 419 (speech_gb 80 to 79, speech_f 12
+// to 8, pauses 172 to 169, and pauses' voice-activity decisions 3104 to
+// 3103).
 constexpr Floor kFloors[] = {
-    {"speech_gb", 22, 105, 42.85, 78, 118, 43.8, 1165, 2, 2},
-    {"speech_f", 1, 11, 42.85, 3, 6, 42.2, 778, 2, 1},
-    {"speech_de", 12, 106, 44.85, 84, 120, 44.65, 861, 1, 2},
-    {"pauses", 27, 291, 41.95, 161, 289, 42.2, 3098, 2, 1},
-    {"loud", 19, 103, 45.25, 76, 114, 45.5, 1180, 1, 2},
+    {"speech_gb", 24, 105, 42.85, 79, 118, 43.8, 1166, 2, 2},
+    {"speech_f", 8, 11, 42.85, 8, 6, 42.2, 784, 2, 1},
+    {"speech_de", 14, 106, 44.85, 85, 120, 44.65, 861, 1, 2},
+    {"pauses", 65, 291, 41.95, 169, 289, 42.2, 3103, 2, 1},
+    {"loud", 54, 103, 45.25, 78, 114, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };
@@ -312,7 +331,7 @@ void CheckAllVectors(bool vad) {
 // count every decision on its own. Floors in per mille of the decisions of
 // all vectors together, in the order of the speech parameters (entry 3, the
 // parity, is no decision).
-constexpr int64_t kHeldFloors[11] = {852, 685, 924, 0, 834, 886, 822, 937, 838, 887, 830};
+constexpr int64_t kHeldFloors[11] = {931, 880, 924, 0, 834, 886, 822, 937, 838, 887, 830};
 
 void RunHeld(const std::string& name, G729HeldTally* tally) {
   const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));

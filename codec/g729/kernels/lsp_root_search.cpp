@@ -115,17 +115,28 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     return y;
   };
 
+  // The walk keeps one reference value: the polynomial's value where its
+  // walk began (the first grid point, or the last root found). A grid point
+  // whose value does not share its sign closes the bracket from that point
+  // to the grid point above it, and the reference value stands for the
+  // upper end's value there, unless it saturated (a value off the 16-bit
+  // scale says nothing of where the root lies; the grid point's own value
+  // stands in). After a root the other polynomial's walk takes up at the
+  // grid point below the root's bracket with its value at the root as
+  // reference, so a root of it between that grid point and the previous root
+  // is bracketed from the grid point down.
   int32_t found = 0;
-  int16_t xlow = grid[0];
-  int16_t ylow = atGrid(0, coef);
-  int32_t j = 0;
-  while (j < N) {
-    ++j;
-    int16_t xhigh = xlow;
-    int16_t yhigh = ylow;
-    xlow = grid[j];
-    ylow = atGrid(j, coef);
-    if (static_cast<int32_t>(ylow) * yhigh > 0) continue;
+  int16_t reference = atGrid(0, coef);
+  int16_t previous = reference;  // at grid[j - 1], or at the last root
+  for (int32_t j = 1; j <= N; ++j) {
+    int16_t xlow = grid[j];
+    int16_t ylow = atGrid(j, coef);
+    if (static_cast<int32_t>(ylow) * reference > 0) {
+      previous = ylow;
+      continue;
+    }
+    int16_t xhigh = grid[j - 1];
+    int16_t yhigh = (reference == kMax16 || reference == kMin16) ? previous : reference;
 
     for (int32_t i = 0; i < nb; ++i) {
       const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
@@ -157,8 +168,8 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     lsp[found++] = xint;
     if (found == kLpcOrder) return found;
     coef = (coef == f1) ? f2 : f1;
-    xlow = xint;
-    ylow = at(xlow, coef);
+    reference = at(xint, coef);
+    previous = reference;
   }
   return found;
 }

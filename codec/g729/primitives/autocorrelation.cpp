@@ -23,7 +23,9 @@ PrimitiveStatus AutocorrelationAt(const int16_t* x, int32_t len, int32_t* r, int
   int32_t energy = 0;
   VecDotProduct16_Dispatch.CallSlot(kSlot, x, x, len, &energy, 0);
   if (energy > 0x3FFFFFFF) return StatusOverflow;
-  const int32_t d = 2 * energy + 1;
+  // Twice the energy, as the lags carry it; a silent signal counts as 1 so
+  // that r[0] stays positive.
+  const int32_t d = energy == 0 ? 1 : 2 * energy;
   const int32_t s = Norm32(d);
   r[0] = WrapShl32(d, s);
   *norm = s;

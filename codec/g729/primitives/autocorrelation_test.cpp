@@ -30,7 +30,7 @@ TEST(Autocorrelation, EnergyLimit) {
   int32_t r[3] = {7, 7, 7};
   int32_t norm = -1;
   ASSERT_EQ(G729Autocorrelation(atLimit, 4, r, 3, &norm), StatusOk);
-  EXPECT_EQ(r[0], 2147483647);
+  EXPECT_EQ(r[0], 2147483646);
   EXPECT_EQ(norm, 0);
   EXPECT_EQ(r[1], 2 * (32767 * 255 + 255 * 22 + 22 * 5));
 
@@ -47,7 +47,9 @@ TEST(Autocorrelation, SmallSignalAndSurplusLags) {
   int32_t r[5];
   int32_t norm = 0;
   ASSERT_EQ(G729Autocorrelation(x, 3, r, 5, &norm), StatusOk);
-  const int32_t d = 2 * (10000 + 2500 + 625) + 1;  // 26251
+  // r[0] is twice the energy, nothing added: in a quiet frame an added 1
+  // would weigh as a noise floor of its own.
+  const int32_t d = 2 * (10000 + 2500 + 625);  // 26250
   const int32_t s = Norm32(d);
   EXPECT_EQ(norm, s);
   EXPECT_EQ(r[0], d << s);

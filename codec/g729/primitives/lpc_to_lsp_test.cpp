@@ -142,14 +142,18 @@ bool RandomFilter(testing::Random& rnd, double minGap, double margin, Coeffs* A,
 // Precision of the search against the exact roots of the same fixed-point
 // polynomials, and of the filter rebuilt from the roots against the original.
 // The full search refines each root to a sixteenth of a grid interval before
-// interpolating, the reduced one to a quarter. When the refined bracket is
-// nearly flat (|yhigh - ylow| of 1 or 2) the standard's 16-bit interpolation
-// step wraps and places the root up to a bracket or two away; those rare cases
-// set the bounds, the typical ones the outlier limits.
-constexpr double kRootBound[2] = {256.0, 1024.0};
-constexpr double kTypicalRoot[2] = {8.0, 64.0};
-constexpr int kLpcBound[2] = {256, 512};
-constexpr int kTypicalLpc[2] = {8, 64};
+// interpolating, the reduced one to a quarter, and the root stays inside that
+// final bracket: where the bracket's upper end is still a grid point, the
+// walk's reference value stands for that end's value and pulls the root
+// towards the lower end. A root that follows the previous one within the same
+// grid interval is bracketed from the grid point below and lands up to a grid
+// interval away; those cases (and the rare nearly flat brackets whose 16-bit
+// interpolation step wraps) set the bounds, the final brackets the outlier
+// limits.
+constexpr double kRootBound[2] = {1024.0, 2048.0};
+constexpr double kTypicalRoot[2] = {128.0, 512.0};
+constexpr int kLpcBound[2] = {1024, 2048};
+constexpr int kTypicalLpc[2] = {128, 512};
 
 TEST(LpcToLsp, TenThousandRandomStableFilters) {
   testing::Random rnd(0x1729);
@@ -267,12 +271,19 @@ TEST(LpcToLsp, FlatSpectrumGivesEvenlySpacedPairs) {
   Vec10 old{}, lsp{};
   ASSERT_EQ(G729LpcToLsp_Dispatch(flat.data(), old.data(), lsp.data()), StatusOk);
   for (int i = 0; i < 10; ++i) EXPECT_NEAR(lsp[i], 32768.0 * std::cos((i + 1) * kPi / 11), 8.0) << i;
+  // The reduced grid brackets the second and the fourth root in the top
+  // quarter of their grid intervals. The second takes the grid point's own
+  // value as the upper one (the difference polynomial at the first root, its
+  // walk's reference value, saturates) and lies within a few units; the
+  // fourth takes the reference value at the third root and lies 125 below
+  // the exact 13612, about 30 Q13 higher in frequency, as the recorded
+  // streams of digital silence have it.
   ASSERT_EQ(G729LpcToLspReduced_Dispatch(flat.data(), old.data(), lsp.data()), StatusOk);
-  for (int i = 0; i < 10; ++i) EXPECT_NEAR(lsp[i], 32768.0 * std::cos((i + 1) * kPi / 11), 8.0) << i;
+  EXPECT_EQ(lsp, (Vec10{31441, 27563, 21458, 13487, 4664, -4663, -13611, -21458, -27564, -31440}));
   Coeffs back{};
   ASSERT_EQ(G729LspToLpc(lsp.data(), back.data()), StatusOk);
   EXPECT_EQ(back[0], 4096);
-  for (int i = 1; i <= 10; ++i) EXPECT_NEAR(back[i], 0, 4) << i;
+  for (int i = 1; i <= 10; ++i) EXPECT_NEAR(back[i], 0, 16) << i;
 }
 
 TEST(LpcToLsp, UnsolvableFilterFallsBackToTheOldPairs) {
