@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "codec/g729/basic_ops.h"
+
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
 
@@ -108,9 +110,8 @@ void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end);
 // product fits 32 bits) and g = sat16((e * w) >> 11).
 inline uint32_t G729LspWeightedTerm(int32_t diff, int32_t sum, int32_t w) {
   const int32_t e = (diff * sum) >> 15;
-  int64_t g = (static_cast<int64_t>(e) * w) >> 11;
-  g = g > 32767 ? 32767 : (g < -32768 ? -32768 : g);
-  return static_cast<uint32_t>(e) * static_cast<uint32_t>(static_cast<int32_t>(g));
+  const int32_t g = Sat16((static_cast<int64_t>(e) * w) >> 11);
+  return static_cast<uint32_t>(e) * static_cast<uint32_t>(g);
 }
 // Weighted distance between candidate and target under one predictor sum:
 // the sum of G729LspWeightedTerm over the ten elements, wrapping.

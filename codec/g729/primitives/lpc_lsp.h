@@ -117,8 +117,9 @@ PrimitiveStatus G729WeightingFilter(const int16_t* coefficients, const int16_t* 
 // ---- Autocorrelation and lag window --------------------------------------------
 
 // Normalised autocorrelation: r[0] = 2E << norm with E = sum x^2 (1 << 30 for
-// a silent signal), r[k] the lag-k sums shifted by norm+1. Returns 12 and writes nothing when E exceeds
-// 0x3FFFFFFF (the caller scales its signal down and calls again).
+// a silent signal), r[k] the lag-k sums shifted by norm+1. Returns 12 and
+// writes nothing when E exceeds 0x3FFFFFFF (the caller scales its signal down
+// and calls again).
 PrimitiveStatus G729Autocorrelation(const int16_t* x, int32_t len, int32_t* r, int32_t count,
                                     int32_t* norm);
 // r[i] *= lag window of lag i+1 (pass &r[1]); count 1..12 (-7 above 12).
