@@ -75,7 +75,7 @@ TEST(CodecSpeech, RecordedPhraseRoundTrip) {
   EXPECT_GT(best, 3.0);
   EXPECT_EQ(bestDelay, 40u);
   // Frozen bitstream: any change to the coded bits shows here.
-  EXPECT_EQ(Fnv1a(stream), 0x8c6cd567d6fc8e9bull);
+  EXPECT_EQ(Fnv1a(stream), 0x48152bfc2ffe8c66ull);
   G729_Free(enc);
   G729_Free(dec);
 }

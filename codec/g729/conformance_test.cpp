@@ -276,12 +276,21 @@ struct Floor {
 // 54); with it they moved from 427 to 419 (speech_gb 80 to 79, speech_f 12
 // to 8, pauses 172 to 169, and pauses' voice-activity decisions 3104 to
 // 3103).
+// When the encoder kept its code gain truncated to the Q1 step (the decoder
+// rounds it), the decisions held to the recorded streams rose in every step
+// after the LSP: pitch delay 924 to 931 and 937 to 944 per mille, codebook
+// positions 834 to 842 and 838 to 849, signs 886 to 889 and 887 to 895, gains
+// 822 to 824 and 830 to 832. The matching frames moved by chance, without
+// voice-activity detection from 165 to 167 (speech_f 8 to 9, pauses 65 to
+// 66), with it from 419 to 422 (speech_gb 79 to 87, speech_f 8 to 7,
+// speech_de 85 to 86, pauses 169 to 165, loud 78 to 77); the decoded figures
+// are the decoder's and stay.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 24, 105, 42.85, 79, 118, 43.8, 1166, 2, 2},
-    {"speech_f", 8, 11, 42.85, 8, 6, 42.2, 784, 2, 1},
-    {"speech_de", 14, 106, 44.85, 85, 120, 44.65, 861, 1, 2},
-    {"pauses", 65, 291, 41.95, 169, 289, 42.2, 3103, 2, 1},
-    {"loud", 54, 103, 45.25, 78, 114, 45.5, 1180, 1, 2},
+    {"speech_gb", 24, 105, 42.85, 87, 118, 43.8, 1166, 2, 2},
+    {"speech_f", 9, 11, 42.85, 7, 6, 42.2, 784, 2, 1},
+    {"speech_de", 14, 106, 44.85, 86, 120, 44.65, 861, 1, 2},
+    {"pauses", 66, 291, 41.95, 165, 289, 42.2, 3103, 2, 1},
+    {"loud", 54, 103, 45.25, 77, 114, 45.5, 1180, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
 };
@@ -331,7 +340,7 @@ void CheckAllVectors(bool vad) {
 // count every decision on its own. Floors in per mille of the decisions of
 // all vectors together, in the order of the speech parameters (entry 3, the
 // parity, is no decision).
-constexpr int64_t kHeldFloors[11] = {931, 880, 924, 0, 834, 886, 822, 937, 838, 887, 830};
+constexpr int64_t kHeldFloors[11] = {931, 880, 931, 0, 842, 889, 824, 944, 849, 895, 832};
 
 void RunHeld(const std::string& name, G729HeldTally* tally) {
   const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));

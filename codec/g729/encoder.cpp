@@ -5,13 +5,14 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/bitstream.h"
 #include "codec/g729/encoder_full.h"
+#include "codec/g729/kernels/gain_kernels.h"
 #include "codec/g729/primitives/adaptive_codebook.h"
 #include "codec/g729/primitives/codebook_correlation.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
-#include "codec/g729/primitives/gain_decoder.h"
 #include "codec/g729/primitives/gain_quantizer.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/primitives/pitch_search.h"
+#include "codec/g729/primitives/tables_gain.h"
 #include "codec/g729/primitives/weighted_sums.h"
 #include "codec/g729/tables_lpc.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -360,15 +361,16 @@ void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t tamin
   params[k == 0 ? 7 : 11] =
       static_cast<int16_t>(kGainCodeA[gainIndex[0] & 7] * 16 + kGainCodeB[gainIndex[1] & 15]);
   if (tlsHeld != nullptr && HeldDiffers(k == 0 ? 6 : 10, params[k == 0 ? 7 : 11])) {
-    // The recorded gains, as the decoder takes them from their index.
+    // The recorded gains, as the quantiser hands them out for their rows.
     const int16_t recorded = tlsHeld->recorded[k == 0 ? 6 : 10];
     params[k == 0 ? 7 : 11] = recorded;
     st->gainMemory = gainMemoryBefore;
     int32_t energy = 0;
     VecDotProduct16_Dispatch(b.code, b.code, kSubframe, &energy, 0);
-    const int16_t rows[2] = {static_cast<int16_t>((recorded >> 4) & 7),
-                             static_cast<int16_t>(recorded & 15)};
-    G729DecodeGain_Dispatch(energy, &st->gainMemory, rows, gains);
+    int16_t g0 = 0, q = 0;
+    G729GainPredict(&st->gainMemory, energy, &g0, &q);
+    G729QuantizedGainPair(G729GainIndexMapA[(recorded >> 4) & 7], G729GainIndexMapB[recorded & 15],
+                          g0, q, &st->gainMemory, gains);
   }
   const int16_t gp = gains[0];
   const int16_t gc = gains[1];

@@ -98,6 +98,13 @@ int16_t G729CodeGainQ1(int32_t t, int32_t g0, int32_t e) {
   return RoundTo16(ShlSat32(product, 4 - e));
 }
 
+int16_t G729CodeGainQ1Truncated(int32_t t, int32_t g0, int32_t e) {
+  const int64_t product = static_cast<int64_t>(Wrap16(t)) * Wrap16(g0);
+  const int32_t shift = e + 11 < 0 ? 0 : (e + 11 > 31 ? 31 : e + 11);
+  const int64_t gain = product >> shift;
+  return static_cast<int16_t>(gain > kMax16 ? kMax16 : (gain < kMin16 ? kMin16 : gain));
+}
+
 void G729GainPredictorUpdate(G729GainPredictorMemory* mem, int32_t L) {
   mem->value[3] = mem->value[2];
   mem->value[2] = mem->value[1];

@@ -96,20 +96,24 @@ TEST(GainPredictorUpdateTest, NewestValueFromCorrectionFactor) {
   }
 }
 
-TEST(CodeGainTest, RoundsToNearestAndSaturates) {
+// The decoder rounds the code gain, the encoder truncates it.
+TEST(CodeGainTest, DecoderRoundsEncoderTruncatesBothSaturate) {
   struct Case {
     int32_t t, g0, e;
-    int16_t want;
+    int16_t rounded, truncated;
   } cases[] = {
-      {758, 21278, 12, 2},     // 1.92: a quiet subframe keeps its gain of 1.0
-      {758, 22406, 12, 2},     // 2.02
-      {1760, 22843, 12, 5},    // 4.79
-      {5000, 30000, 4, 4578},  // 4577.6 with no shift at all
-      {100, 16384, 20, 0},     // far below one step
-      {32767, 32767, 0, 32767},
+      {758, 21278, 12, 2, 1},        // 1.92: a quiet subframe keeps its gain of 1.0
+      {758, 22406, 12, 2, 2},        // 2.02
+      {1760, 22843, 12, 5, 4},       // 4.79
+      {5000, 30000, 4, 4578, 4577},  // 4577.6 with no shift at all
+      {100, 16384, 20, 0, 0},        // far below one step
+      {32767, 32767, 0, 32767, 32767},
+      {32767, 32767, -7, 32767, 32767},  // the largest predicted gain
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(G729CodeGainQ1(c.t, c.g0, c.e), c.want) << c.t << " " << c.g0 << " " << c.e;
+    EXPECT_EQ(G729CodeGainQ1(c.t, c.g0, c.e), c.rounded) << c.t << " " << c.g0 << " " << c.e;
+    EXPECT_EQ(G729CodeGainQ1Truncated(c.t, c.g0, c.e), c.truncated)
+        << c.t << " " << c.g0 << " " << c.e;
   }
 }
 

@@ -207,18 +207,21 @@ PrimitiveStatus QuantizeGainAt(const int16_t* xn, const int16_t* y1, const int16
   uint16_t i1 = 0, i2 = 0;
   kGainSearchBuilds[kSlot](g0, k1, k2, hi, lo, &i1, &i2, tame);
 
-  const int32_t s = G729GainCodebookA[i1][1] + G729GainCodebookB[i2][1];
-  // The code gain is formed as the decoder forms it, so that both build the
-  // same excitation.
-  gains[0] = static_cast<int16_t>(G729GainCodebookA[i1][0] + G729GainCodebookB[i2][0]);
-  gains[1] = G729CodeGainQ1(s >> 1, g0, q);
+  G729QuantizedGainPair(i1, i2, g0, q, memory, gains);
   indices[0] = static_cast<int16_t>(i1);
   indices[1] = static_cast<int16_t>(i2);
-  G729GainPredictorUpdate(memory, s);
   return StatusOk;
 }
 
 }  // namespace
+
+void G729QuantizedGainPair(int32_t row1, int32_t row2, int32_t g0, int32_t q,
+                           G729GainPredictorMemory* memory, int16_t* gains) {
+  const int32_t s = G729GainCodebookA[row1][1] + G729GainCodebookB[row2][1];
+  gains[0] = static_cast<int16_t>(G729GainCodebookA[row1][0] + G729GainCodebookB[row2][0]);
+  gains[1] = G729CodeGainQ1Truncated(s >> 1, g0, q);
+  G729GainPredictorUpdate(memory, s);
+}
 
 PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int16_t* code,
                                  const int16_t* y2, G729GainPredictorMemory* memory, int16_t* gains,

@@ -29,6 +29,14 @@ PrimitiveStatus G729QuantizeGain(const int16_t* xn, const int16_t* y1, const int
 
 G729_DECLARE_DISPATCH(G729QuantizeGain);
 
+// The gains the quantiser hands out for rows row1 of G729GainCodebookA and
+// row2 of G729GainCodebookB, with g0 * 2^-q the predicted gain
+// (G729GainPredict): gains[0] the pitch gain (Q14), gains[1] the code gain
+// (Q1, truncated: the encoder's form, which the decoder rounds); shifts the
+// pair's quantised energy into memory.
+void G729QuantizedGainPair(int32_t row1, int32_t row2, int32_t g0, int32_t q,
+                           G729GainPredictorMemory* memory, int16_t* gains);
+
 // Shared by the gain quantisers of both codebook sets: checks their arguments
 // (pointers, then the taming flag) and computes the error terms c[k] * 2^-e[k]:
 // <y1,y1>, -2<xn,y1>, <y2,y2>, -2<xn,y2>, 2<y1,y2> (y2 taken at 1/8).
