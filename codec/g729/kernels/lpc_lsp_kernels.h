@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "codec/g729/basic_ops.h"
-
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
 
