@@ -285,14 +285,23 @@ struct Floor {
 // 66), with it from 419 to 422 (speech_gb 79 to 87, speech_f 8 to 7,
 // speech_de 85 to 86, pauses 169 to 165, loud 78 to 77); the decoded figures
 // are the decoder's and stay.
+// When the voice-activity detection held voice for the first 11 frames of
+// every run of noise decisions (its smoothing looking at the decisions before
+// that hangover), the frames coded as the same kind rose from 7792 to 8342 of
+// 8360 (speech_gb 1166 to 1265, speech_f 784 to 841, speech_de 861 to 937,
+// pauses 3103 to 3336, loud 1180 to 1263, tones 298 to 300): the recorded
+// streams send speech through short pauses and for 11 frames into long ones.
+// The matching frames with voice-activity detection rose from 422 to 552
+// (speech_gb 87 to 97, speech_f 7 to 15, speech_de 86 to 92, pauses 165 to
+// 231, loud 77 to 117).
 constexpr Floor kFloors[] = {
-    {"speech_gb", 24, 105, 42.85, 87, 118, 43.8, 1166, 2, 2},
-    {"speech_f", 9, 11, 42.85, 7, 6, 42.2, 784, 2, 1},
-    {"speech_de", 14, 106, 44.85, 86, 120, 44.65, 861, 1, 2},
-    {"pauses", 66, 291, 41.95, 165, 289, 42.2, 3103, 2, 1},
-    {"loud", 54, 103, 45.25, 77, 114, 45.5, 1180, 1, 2},
+    {"speech_gb", 24, 105, 42.85, 97, 118, 43.8, 1265, 2, 2},
+    {"speech_f", 9, 11, 42.85, 15, 6, 42.2, 841, 2, 1},
+    {"speech_de", 14, 106, 44.85, 92, 120, 44.65, 937, 1, 2},
+    {"pauses", 66, 291, 41.95, 231, 289, 42.2, 3336, 2, 1},
+    {"loud", 54, 103, 45.25, 117, 114, 45.5, 1263, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
-    {"tones", 0, 1, 34.7, 0, 1, 34.7, 298, 1, 1},
+    {"tones", 0, 1, 34.7, 0, 1, 34.7, 300, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "codec/g729/bitstream.h"
 #include "codec/g729/cng_excitation.h"
 #include "codec/g729/codec_module.h"
+#include "codec/g729/testing/speech_fixture.h"
 #include "codec/g729/vad.h"
 #include "codec/g729/vector/aligned_alloc.h"
 
@@ -31,28 +33,93 @@ TEST(Vad, StartValues) {
   for (int16_t v : st.minBuffer) EXPECT_EQ(v, 0);
 }
 
+// An Annex A encoder of the module with voice-activity detection on.
+class VadEncoder {
+ public:
+  VadEncoder() : m_(G729AnnexAModule()) {
+    G729CodecInfo info{};
+    m_.GetInfo(nullptr, &info);
+    info.options.direction = kDirectionEncode;
+    info.options.mode.vad = 1;
+    ok_ = m_.BankSizes(&info.options, banks_) == 0;
+    for (auto& b : banks_) b.pointer = AlignedAlloc(b.size);
+    ok_ = ok_ && m_.Init(&info.options, banks_, &handle_) == 0;
+  }
+  ~VadEncoder() {
+    for (auto& b : banks_) AlignedFree(b.pointer);
+  }
+  bool ok() const { return ok_; }
+  // The frame type of one encoded frame, -99 when the call fails.
+  int32_t Encode(const int16_t* samples) {
+    uint8_t out[16];
+    G729PcmStream pcm{const_cast<int16_t*>(samples), 160, 8000, 16, 1, 8000};
+    G729BitStream bits{out, 0, 0, 0};
+    return m_.Encode(handle_, &pcm, &bits) == 0 ? bits.frameType : -99;
+  }
+
+ private:
+  const CodecModuleFunctions& m_;
+  G729MemoryBank banks_[2];
+  void* handle_ = nullptr;
+  bool ok_ = false;
+};
+
 TEST(Vad, DigitalSilenceFromTheStartIsNoise) {
-  const CodecModuleFunctions& m = G729AnnexAModule();
-  G729CodecInfo info{};
-  m.GetInfo(nullptr, &info);
-  info.options.direction = kDirectionEncode;
-  info.options.mode.vad = 1;
-  G729MemoryBank banks[2];
-  ASSERT_EQ(m.BankSizes(&info.options, banks), 0);
-  for (auto& b : banks) b.pointer = AlignedAlloc(b.size);
-  void* h = nullptr;
-  ASSERT_EQ(m.Init(&info.options, banks, &h), 0);
+  VadEncoder encoder;
+  ASSERT_TRUE(encoder.ok());
   std::vector<int16_t> zeros(80, 0);
   for (int f = 0; f < 40; ++f) {
-    uint8_t out[16];
-    G729PcmStream pcm{zeros.data(), 160, 8000, 16, 1, 8000};
-    G729BitStream bits{out, 0, 0, 0};
-    ASSERT_EQ(m.Encode(h, &pcm, &bits), 0);
     // The first inactive frame after the (assumed) voice before the start is
     // a SID frame; the rest of the silence sends nothing.
-    EXPECT_EQ(bits.frameType, f == 0 ? kFrameSid : kFrameNoTransmission) << f;
+    EXPECT_EQ(encoder.Encode(zeros.data()), f == 0 ? kFrameSid : kFrameNoTransmission) << f;
   }
-  for (auto& b : banks) AlignedFree(b.pointer);
+}
+
+// The recorded phrase has pauses of digital silence between its words: the
+// short ones (4 frames and less) stay speech frames, the long ones start their
+// comfort noise with a SID frame only after the hangover of 11 frames (a frame
+// or two more, while the analysis window still reaches back into the word).
+TEST(Vad, HangoverKeepsShortPausesAndTheStartOfLongOnesSpeech) {
+  const std::vector<int16_t> phrase = LoadRecordedPhrase();
+  ASSERT_GE(phrase.size(), 400u * 80);
+  const size_t frames = phrase.size() / 80;
+  VadEncoder encoder;
+  ASSERT_TRUE(encoder.ok());
+  std::vector<int32_t> types(frames);
+  std::vector<bool> silent(frames);
+  for (size_t f = 0; f < frames; ++f) {
+    const int16_t* frame = phrase.data() + 80 * f;
+    int peak = 0;
+    for (int i = 0; i < 80; ++i) peak = std::max(peak, std::abs(static_cast<int>(frame[i])));
+    silent[f] = peak <= 4;
+    types[f] = encoder.Encode(frame);
+    ASSERT_NE(types[f], -99) << f;
+  }
+
+  int shortPauses = 0, longPauses = 0;
+  for (size_t f = 40; f < frames;) {
+    if (!silent[f]) {
+      ++f;
+      continue;
+    }
+    size_t end = f;
+    while (end < frames && silent[end]) ++end;
+    if (end - f <= 4) {
+      ++shortPauses;
+      for (size_t g = f; g < end; ++g) EXPECT_EQ(types[g], kFrame8k) << g;
+    } else if (end - f >= 16) {
+      ++longPauses;
+      size_t first = f;
+      while (first < end && types[first] == kFrame8k) ++first;
+      EXPECT_GE(first, f + 11) << f;
+      EXPECT_LE(first, f + 14) << f;
+      ASSERT_LT(first, end) << f;
+      EXPECT_EQ(types[first], kFrameSid) << first;
+    }
+    f = end;
+  }
+  EXPECT_GE(shortPauses, 2);
+  EXPECT_GE(longPauses, 3);
 }
 
 TEST(SidGain, QuantiserTable) {

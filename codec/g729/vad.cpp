@@ -11,6 +11,7 @@ constexpr int kOrder = 10;
 constexpr int kLags = 13;
 constexpr int16_t kInitFrames = 32;
 constexpr int16_t kInitCount = 20;
+constexpr int16_t kHangover = 11;
 constexpr int kZeroCrossStart = 120;
 constexpr int kZeroCrossEnd = 200;
 
@@ -113,6 +114,8 @@ void G729VadInit(G729VadState* state) {
   state->flag = 1;
   state->pastDecision = kVadVoice;
   state->pastDecision2 = kVadVoice;
+  state->smoothed = kVadVoice;
+  state->smoothed2 = kVadVoice;
 }
 
 int16_t G729VoiceActivity(G729VadState* st, const int32_t* r, int32_t expR0, const int16_t* lsf,
@@ -208,13 +211,13 @@ int16_t G729VoiceActivity(G729VadState* st, const int32_t* r, int32_t expR0, con
     decision = energy < 3072 ? kVadNoise : MultiBoundaryDecision(dSLE, dSE, sd, dSZC);
 
     st->vFlag = 0;
-    if (st->pastDecision == kVadVoice && decision == kVadNoise && AddSat16(dSE, 410) < 0 &&
+    if (st->smoothed == kVadVoice && decision == kVadNoise && AddSat16(dSE, 410) < 0 &&
         energy > 3072) {
       decision = kVadVoice;
       st->vFlag = 1;
     }
     if (st->flag == 1) {
-      if (st->pastDecision2 == kVadVoice && st->pastDecision == kVadVoice &&
+      if (st->smoothed2 == kVadVoice && st->smoothed == kVadVoice &&
           decision == kVadNoise && Abs16(SubSat16(st->prevEnergy, energy)) <= 614) {
         st->countExt = static_cast<int16_t>(st->countExt + 1);
         decision = kVadVoice;
@@ -269,6 +272,13 @@ int16_t G729VoiceActivity(G729VadState* st, const int32_t* r, int32_t expR0, con
     }
   }
   st->prevEnergy = energy;
+  st->smoothed2 = st->smoothed;
+  st->smoothed = decision;
+  // Hangover: after the first 32 frames the first kHangover noise decisions
+  // of a run still report voice. The run counts from the first frame, so a
+  // stream that starts in silence stays silent.
+  st->hangover = decision == kVadVoice ? 0 : AddSat16(st->hangover, 1);
+  if (frame > kInitFrames && decision == kVadNoise && st->hangover <= kHangover) return kVadVoice;
   return decision;
 }
 

@@ -31,8 +31,11 @@ struct G729VadState {
   int16_t vFlag;
   int16_t lessCount;       // quiet frames among the first 32
   int16_t frameCount;      // 1 for the first frame analysed; wraps to 256
-  int16_t pastDecision;    // decision of the previous frame
-  int16_t pastDecision2;   // and of the one before
+  int16_t pastDecision;    // decision the encoder acted on in the previous frame
+  int16_t pastDecision2;   // and in the one before
+  int16_t smoothed;        // smoothed decision of the previous frame, before the hangover
+  int16_t smoothed2;       // and of the one before
+  int16_t hangover;        // smoothed noise decisions in a row
 };
 
 // Start values.
@@ -45,7 +48,11 @@ void G729VadInit(G729VadState* state);
 //  lsf: the frame's 10 LSF as normalised frequencies (Q15);
 //  rc: the second reflection coefficient of the frame's LPC filter (Q15);
 //  speech: the 240-sample pre-processed speech buffer of the frame.
-// Returns kVadVoice or kVadNoise. Does not touch the decision history.
+// Returns kVadVoice or kVadNoise: after the first 32 frames the first 11
+// frames of a run of noise decisions still report voice (a hangover that
+// keeps short pauses between words and the end of a word in speech frames).
+// The smoothing stages look at the decisions before the hangover, which the
+// state keeps itself; the history the encoder pushes is not touched.
 int16_t G729VoiceActivity(G729VadState* state, const int32_t* r, int32_t expR0,
                           const int16_t* lsf, int16_t rc, const int16_t* speech);
 
