@@ -11,9 +11,9 @@
 #include "codec/g729/bitstream.h"
 #include "codec/g729/cng_excitation.h"
 #include "codec/g729/codec_module.h"
+#include "codec/g729/testing/module_banks.h"
 #include "codec/g729/testing/speech_fixture.h"
 #include "codec/g729/vad.h"
-#include "codec/g729/vector/aligned_alloc.h"
 
 namespace g729 {
 namespace {
@@ -33,45 +33,23 @@ TEST(Vad, StartValues) {
   for (int16_t v : st.minBuffer) EXPECT_EQ(v, 0);
 }
 
-// An Annex A encoder of the module with voice-activity detection on.
-class VadEncoder {
- public:
-  VadEncoder() : m_(G729AnnexAModule()) {
-    G729CodecInfo info{};
-    m_.GetInfo(nullptr, &info);
-    info.options.direction = kDirectionEncode;
-    info.options.mode.vad = 1;
-    ok_ = m_.BankSizes(&info.options, banks_) == 0;
-    for (auto& b : banks_) b.pointer = AlignedAlloc(b.size);
-    ok_ = ok_ && m_.Init(&info.options, banks_, &handle_) == 0;
-  }
-  ~VadEncoder() {
-    for (auto& b : banks_) AlignedFree(b.pointer);
-  }
-  bool ok() const { return ok_; }
-  // The frame type of one encoded frame, -99 when the call fails.
-  int32_t Encode(const int16_t* samples) {
-    uint8_t out[16];
-    G729PcmStream pcm{const_cast<int16_t*>(samples), 160, 8000, 16, 1, 8000};
-    G729BitStream bits{out, 0, 0, 0};
-    return m_.Encode(handle_, &pcm, &bits) == 0 ? bits.frameType : -99;
-  }
-
- private:
-  const CodecModuleFunctions& m_;
-  G729MemoryBank banks_[2];
-  void* handle_ = nullptr;
-  bool ok_ = false;
-};
+// The frame type of one frame encoded by the module instance, -99 when the
+// call fails.
+int32_t EncodeFrameType(ModuleBanks& encoder, const int16_t* samples) {
+  uint8_t out[16];
+  G729PcmStream pcm{const_cast<int16_t*>(samples), 160, 8000, 16, 1, 8000};
+  G729BitStream bits{out, 0, 0, 0};
+  return encoder.module().Encode(encoder.handle(), &pcm, &bits) == 0 ? bits.frameType : -99;
+}
 
 TEST(Vad, DigitalSilenceFromTheStartIsNoise) {
-  VadEncoder encoder;
-  ASSERT_TRUE(encoder.ok());
+  ModuleBanks encoder(kDirectionEncode, 1);
+  ASSERT_EQ(encoder.status(), 0);
   std::vector<int16_t> zeros(80, 0);
   for (int f = 0; f < 40; ++f) {
     // The first inactive frame after the (assumed) voice before the start is
     // a SID frame; the rest of the silence sends nothing.
-    EXPECT_EQ(encoder.Encode(zeros.data()), f == 0 ? kFrameSid : kFrameNoTransmission) << f;
+    EXPECT_EQ(EncodeFrameType(encoder, zeros.data()), f == 0 ? kFrameSid : kFrameNoTransmission) << f;
   }
 }
 
@@ -83,8 +61,8 @@ TEST(Vad, HangoverKeepsShortPausesAndTheStartOfLongOnesSpeech) {
   const std::vector<int16_t> phrase = LoadRecordedPhrase();
   ASSERT_GE(phrase.size(), 400u * 80);
   const size_t frames = phrase.size() / 80;
-  VadEncoder encoder;
-  ASSERT_TRUE(encoder.ok());
+  ModuleBanks encoder(kDirectionEncode, 1);
+  ASSERT_EQ(encoder.status(), 0);
   std::vector<int32_t> types(frames);
   std::vector<bool> silent(frames);
   for (size_t f = 0; f < frames; ++f) {
@@ -92,7 +70,7 @@ TEST(Vad, HangoverKeepsShortPausesAndTheStartOfLongOnesSpeech) {
     int peak = 0;
     for (int i = 0; i < 80; ++i) peak = std::max(peak, std::abs(static_cast<int>(frame[i])));
     silent[f] = peak <= 4;
-    types[f] = encoder.Encode(frame);
+    types[f] = EncodeFrameType(encoder, frame);
     ASSERT_NE(types[f], -99) << f;
   }
 
