@@ -688,10 +688,51 @@ G729_SIMD_ENTRY void G729_V(G729FixedCodebookSearchReducedRawKernel)(const int16
   ReducedSearch<true>(d, rr, code, indices);
 }
 
+namespace {
+
+// Wrapping sums of x[i] x[i + lag], i < n - lag, for kLags consecutive lags
+// from lag0, over a copy of x padded with zeros (padded[i] = x[i] for i < n,
+// zero up to the next whole block past n + lag0 + kLags): every block of
+// eight samples is loaded once for all the lags, and the products past the
+// end meet zeros.
+template <int32_t kLags>
+inline void LagSums(const int16_t* padded, int32_t n, int32_t lag0, uint32_t* sums) {
+  __m128i acc[kLags];
+  for (int32_t k = 0; k < kLags; ++k) acc[k] = _mm_setzero_si128();
+  for (int32_t i = 0; i < n; i += 8) {
+    const __m128i a = Load(padded + i);
+    for (int32_t k = 0; k < kLags; ++k) {
+      acc[k] = _mm_add_epi32(acc[k], _mm_madd_epi16(a, Load(padded + i + lag0 + k)));
+    }
+  }
+  for (int32_t k = 0; k < kLags; ++k) sums[k] = Fold32(acc[k]);
+}
+
+}  // namespace
+
 G729_SIMD_ENTRY void G729_V(G729AutocorrelationLags)(const int16_t* x, int32_t n, int32_t* out,
                                                      int32_t count, int32_t shift,
                                                      int32_t lagStart) {
   const int32_t c = static_cast<int32_t>(static_cast<uint32_t>(shift) & 31u);
+  // The analysis window's lags (up to 13 from lag 0 or 1): eight lags, then
+  // four at a time, on the padded copy. Sums modulo 2^32 do not depend on
+  // the order of the products.
+  constexpr int32_t kMostSamples = 256, kMostLags = 16;
+  if (n > 0 && n <= kMostSamples && lagStart >= 0 && count > 0 &&
+      lagStart + count <= kMostLags) {
+    int16_t padded[kMostSamples + kMostLags + 16];
+    std::memcpy(padded, x, static_cast<size_t>(n) * sizeof(int16_t));
+    std::memset(padded + n, 0, sizeof(padded) - static_cast<size_t>(n) * sizeof(int16_t));
+    uint32_t sums[kMostLags + 4];
+    int32_t done = 0;
+    if (count >= 8) {
+      LagSums<8>(padded, n, lagStart, sums);
+      done = 8;
+    }
+    for (; done < count; done += 4) LagSums<4>(padded, n, lagStart + done, sums + done);
+    for (int32_t i = 0; i < count; ++i) out[i] = ShlSat(static_cast<int32_t>(sums[i]), c);
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     const int32_t lag = lagStart + i;
     const int32_t v = lag < n ? static_cast<int32_t>(DotWrap(x, x + lag, n - lag)) : 0;
