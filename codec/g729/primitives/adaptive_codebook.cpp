@@ -87,6 +87,39 @@ PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* e
   return StatusOk;
 }
 
+bool G729AdaptiveVectorFractionsOnHistory(int32_t lag) { return lag >= 50 && lag <= 144; }
+
+bool G729AdaptiveVectorFractions(int32_t lag, const int16_t* exc, int16_t* v) {
+  if (!G729AdaptiveVectorFractionsOnHistory(lag)) return false;
+  const int32_t b = kCurrent - lag;
+  int64_t peak = 0;
+  for (int32_t k = b - 10; k <= b + 49; ++k) {
+    const int64_t m = exc[k] < 0 ? -int64_t{exc[k]} : exc[k];
+    peak = m > peak ? m : peak;
+  }
+  const int16_t* c = G729InterpolationFilterExcitation;
+  for (int32_t f = 0; f < 3; ++f) {
+    int64_t taps = 0;
+    for (int32_t i = 0; i < 10; ++i) taps += Abs16(c[f + 3 * i]) + Abs16(c[3 - f + 3 * i]);
+    if (peak * taps > 1073741823) return false;
+  }
+  // Each fraction decoded on its own copy of the history.
+  static constexpr int16_t kFractions[3] = {0, -1, 1};
+  for (int32_t i = 0; i < 3; ++i) {
+    int16_t work[kCurrent + kLen];
+    for (int32_t k = 0; k < kCurrent; ++k) work[k] = exc[k];
+    const G729PitchDelay delay{static_cast<int16_t>(lag), kFractions[i]};
+    G729DecodeAdaptiveVector(&delay, work);
+    for (int32_t j = 0; j < kLen; ++j) v[kLen * i + j] = work[kCurrent + j];
+  }
+  return true;
+}
+
+const G729AdaptiveVectorFractionsFn kAdaptiveVectorFractionsBuilds[kDispatchSlots] = {
+    &G729AdaptiveVectorFractions,       &G729AdaptiveVectorFractions_SSE2,
+    &G729AdaptiveVectorFractions_SSE3,  &G729AdaptiveVectorFractions_SSSE3,
+    &G729AdaptiveVectorFractions_SSE41, &G729AdaptiveVectorFractions_AVX};
+
 namespace {
 
 // The body of every slot: the slot's build of the convolution.

@@ -3,12 +3,14 @@
 // buffer (AddressSanitizer sees any read outside it), gives the generic output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/adaptive_codebook.h"
+#include "codec/g729/primitives/adaptive_vector_variants.h"
 #include "codec/g729/testing/equivalence.h"
 
 namespace g729 {
@@ -43,6 +45,50 @@ TEST(AdaptiveVectorVariants, EveryLagAndFractionMatchesGeneric) {
     EXPECT_EQ(G729DecodeAdaptiveVector_Dispatch.CallSlot(slot, &bad, exc), StatusOutOfRange);
     EXPECT_EQ(G729DecodeAdaptiveVector_Dispatch.CallSlot(slot, &badFrac, exc), StatusOutOfRange);
     EXPECT_EQ(G729DecodeAdaptiveVector_Dispatch.CallSlot(slot, nullptr, exc), StatusNullPointer);
+  }
+}
+
+// The three fractions of a lag in one pass: every lag at quiet and loud
+// amplitudes, on a history of exactly the 154 samples before the subframe.
+// Each slot takes the same lags (and refuses the same ones) as the generic
+// kernel and gives its vectors, which are the ones G729DecodeAdaptiveVector
+// writes.
+TEST(AdaptiveVectorVariants, ThreeFractionsMatchGeneric) {
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  constexpr int32_t kHistory = kG729ExcitationHistory;
+  testing::Random r(4321);
+  for (int32_t amplitude : {200, 3000, 12000, 24000, 32768}) {
+    std::vector<int16_t> history(kHistory);
+    for (auto& v : history) v = static_cast<int16_t>(r.Range(-amplitude, amplitude - 1));
+    int32_t taken = 0;
+    for (int32_t lag = 18; lag <= 144; ++lag) {
+      std::vector<int16_t> want(3 * 40, 7);
+      const bool wantTaken = G729AdaptiveVectorFractions(lag, history.data(), want.data());
+      if (wantTaken) {
+        ++taken;
+        static constexpr int16_t kFractions[3] = {0, -1, 1};
+        for (int32_t i = 0; i < 3; ++i) {
+          std::vector<int16_t> exc(kG729ExcitationBufferLength);
+          std::copy(history.begin(), history.end(), exc.begin());
+          const G729PitchDelay delay{static_cast<int16_t>(lag), kFractions[i]};
+          ASSERT_EQ(G729DecodeAdaptiveVector(&delay, exc.data()), StatusOk);
+          ASSERT_EQ(std::vector<int16_t>(exc.begin() + kHistory, exc.begin() + kHistory + 40),
+                    std::vector<int16_t>(want.begin() + 40 * i, want.begin() + 40 * i + 40))
+              << "lag " << lag << " fraction " << kFractions[i];
+        }
+      }
+      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+        std::unique_ptr<int16_t[]> exc(new int16_t[kHistory]);
+        std::copy(history.begin(), history.end(), exc.get());
+        std::vector<int16_t> got(3 * 40, 7);
+        ASSERT_EQ(kAdaptiveVectorFractionsBuilds[slot](lag, exc.get(), got.data()), wantTaken)
+            << "slot " << slot << " lag " << lag << " amplitude " << amplitude;
+        ASSERT_EQ(got, want) << "slot " << slot << " lag " << lag << " amplitude " << amplitude;
+      }
+    }
+    if (amplitude <= 12000) {
+      EXPECT_EQ(taken, 144 - 50 + 1) << "amplitude " << amplitude;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "codec/g729/kernels/lag_max_correlation.h"
 #include "codec/g729/kernels/pitch_kernels.h"
 #include "codec/g729/primitives/adaptive_codebook.h"
+#include "codec/g729/primitives/adaptive_vector_variants.h"
 #include "codec/g729/primitives/codebook_correlation.h"
 #include "codec/g729/primitives/comfort_noise.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -262,8 +263,29 @@ PrimitiveStatus ClosedLoopPitchReducedAt(int16_t T, const int16_t* x, const int1
   kClosedLoopPitchReducedKernelBuilds[kSlot](d, exc + kCurrent, kLen, r.min, r.max, &maximum, &t0);
 
   G729PitchDelay chosen{static_cast<int16_t>(t0), 0};
+  const bool fractions = !(subframe == 0 && t0 > 84);
+  // The processor slots form the three fractions' vectors in one pass when
+  // they read the history only; the same vector is chosen and left in exc.
+  int16_t tried[3 * kLen];
+  if (kSlot != kSlotGeneric && fractions && kAdaptiveVectorFractionsBuilds[kSlot](t0, exc, tried)) {
+    int32_t best = 0, c = 0;
+    int32_t pick = 0;
+    kVecDot16Builds[kSlot](d, tried, kLen, &best);
+    kVecDot16Builds[kSlot](d, tried + kLen, kLen, &c);
+    if (c > best) {
+      best = c;
+      pick = 1;
+    }
+    kVecDot16Builds[kSlot](d, tried + 2 * kLen, kLen, &c);
+    if (c > best) pick = 2;
+    chosen.frac = static_cast<int16_t>(pick == 0 ? 0 : (pick == 1 ? -1 : 1));
+    VecCopy16_Dispatch.CallSlot(kSlot, tried + kLen * pick, exc + kCurrent, kLen);
+    VecCopy16_Dispatch.CallSlot(kSlot, tried + kLen * pick, v, kLen);
+    *delay = chosen;
+    return StatusOk;
+  }
   G729DecodeAdaptiveVector_Dispatch.CallSlot(kSlot, &chosen, exc);
-  if (!(subframe == 0 && t0 > 84)) {
+  if (fractions) {
     int32_t best = 0;
     kVecDot16Builds[kSlot](d, exc + kCurrent, kLen, &best);
     int16_t kept[kLen];

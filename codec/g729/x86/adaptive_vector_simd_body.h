@@ -307,6 +307,110 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
 
 namespace {
 
+// Tap pairs of the fraction +1 (f = 2, window starting one sample earlier)
+// against the sample pairs of the fractions 0 and -1: pair p (p = -1 .. 9) of
+// those holds window positions 2p + 1 and 2p + 2 of this one (none past either
+// end), so one set of sample pairs serves all three.
+struct ShiftedTaps {
+  __m128i pairs[11];
+};
+
+ShiftedTaps BuildShiftedTaps() {
+  const int16_t* c = G729InterpolationFilterExcitation;
+  // Tap of window position w (0 .. 19) of fraction f = 2, zero outside.
+  const auto tap = [c](int32_t w) -> int32_t {
+    if (w < 0 || w > 19) return 0;
+    const int32_t k = w - 9;
+    return k <= 0 ? c[2 - 3 * k] : c[3 * k - 2];
+  };
+  ShiftedTaps t;
+  for (int32_t p = -1; p <= 9; ++p) {
+    t.pairs[p + 1] = _mm_set1_epi32(static_cast<int32_t>(
+        (static_cast<uint32_t>(tap(2 * p + 2)) << 16) | static_cast<uint16_t>(tap(2 * p + 1))));
+  }
+  return t;
+}
+
+}  // namespace
+
+// The three vectors from one set of sample pairs: 27 pairs (the first with
+// its lower sample zero, so that nothing before exc[b - 10] is read), then per
+// block of eight ten multiply-adds for each of the fractions 0 and -1 and
+// eleven for +1.
+G729_SIMD_ENTRY bool G729_V(G729AdaptiveVectorFractions)(int32_t lag, const int16_t* exc,
+                                                         int16_t* v) {
+  const int32_t b = kNow - lag;
+  if (!G729AdaptiveVectorFractionsOnHistory(lag)) return false;
+  const FractionTaps& taps = Taps();
+  // Largest magnitude of exc[b - 10 .. b + 49], eight lanes at a time (the
+  // last load overlaps the one before it).
+  __m128i most = Load(exc + b - 10), least = most;
+  for (int32_t k = b - 2; k <= b + 38; k += 8) {
+    const __m128i x = Load(exc + k);
+    most = _mm_max_epi16(most, x);
+    least = _mm_min_epi16(least, x);
+  }
+  {
+    const __m128i x = Load(exc + b + 42);
+    most = _mm_max_epi16(most, x);
+    least = _mm_min_epi16(least, x);
+  }
+  most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+  least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+  most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+  least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+  most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+  least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
+  const int32_t high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
+  const int32_t low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
+  const int32_t peak = high > -low ? high : -low;
+  for (int32_t f = 0; f < 3; ++f) {
+    if (peak > taps.quietPeak[f]) return false;
+  }
+
+  static const ShiftedTaps shifted = BuildShiftedTaps();
+  constexpr int32_t kPairPositions = kSamples / 2 + 7;  // 27, from pair -1 on
+  __m128i pairLo[kPairPositions], pairHi[kPairPositions];
+  {
+    const __m128i u = _mm_slli_si128(Load(exc + b - 10), 2), w = Load(exc + b - 10);
+    pairLo[0] = _mm_unpacklo_epi16(u, w);
+    pairHi[0] = _mm_unpackhi_epi16(u, w);
+  }
+  for (int32_t q = 0; q + 1 < kPairPositions; ++q) {
+    const __m128i u = Load(exc + b + 2 * q - 9), w = Load(exc + b + 2 * q - 8);
+    pairLo[q + 1] = _mm_unpacklo_epi16(u, w);
+    pairHi[q + 1] = _mm_unpackhi_epi16(u, w);
+  }
+  const __m128i half = _mm_set1_epi32(16384);
+  const auto finish = [half](__m128i lo, __m128i hi, int16_t* out) {
+    // (2 s + 32768) >> 16 is (s + 16384) >> 15; the pack clamps to 16 bits.
+    lo = _mm_srai_epi32(_mm_add_epi32(lo, half), 15);
+    hi = _mm_srai_epi32(_mm_add_epi32(hi, half), 15);
+    Store(out, _mm_packs_epi32(lo, hi));
+  };
+  for (int32_t block = 0; block < kSamples; block += 8) {
+    const __m128i* lo = pairLo + block / 2;
+    const __m128i* hi = pairHi + block / 2;
+    for (int32_t f = 0; f < 2; ++f) {
+      __m128i sumLo = _mm_setzero_si128(), sumHi = _mm_setzero_si128();
+      for (int32_t p = 0; p < 10; ++p) {
+        sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[p + 1], taps.pairs[f][p]));
+        sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[p + 1], taps.pairs[f][p]));
+      }
+      finish(sumLo, sumHi, v + kSamples * f + block);
+    }
+    __m128i sumLo = _mm_setzero_si128(), sumHi = _mm_setzero_si128();
+    for (int32_t p = 0; p < 11; ++p) {
+      sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[p], shifted.pairs[p]));
+      sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[p], shifted.pairs[p]));
+    }
+    finish(sumLo, sumHi, v + 2 * kSamples + block);
+  }
+  return true;
+}
+
+namespace {
+
 // True when [p, p + n) and [q, q + n) share an element.
 inline bool Overlap(const int16_t* p, const int16_t* q, int32_t n) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(q);
@@ -365,6 +469,10 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PitchSharpen)(int16_t gain, int32_t l
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic bodies under this level's names.
+
+bool G729_V(G729AdaptiveVectorFractions)(int32_t lag, const int16_t* exc, int16_t* v) {
+  return G729AdaptiveVectorFractions(lag, exc, v);
+}
 
 PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay, int16_t* exc) {
   return G729DecodeAdaptiveVector(delay, exc);
