@@ -120,6 +120,7 @@ const FractionTaps& Taps() {
   return taps;
 }
 
+
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay,
@@ -144,37 +145,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
   // read so far (the history from the first sample read on, and every
   // output written); while it holds (quiet) the per-sample bound is not
   // needed. Once broken it stays broken: the largest sample only grows.
-  // The largest |sample| of the history: the largest and the smallest
-  // sample, eight lanes at a time.
-  int32_t high = 0, low = 0;
-  int32_t k = b - 9;
-  if (kNow - k >= 8) {
-    __m128i most = Load(exc + k), least = most;
-    for (k += 8; k + 8 <= kNow; k += 8) {
-      const __m128i v = Load(exc + k);
-      most = _mm_max_epi16(most, v);
-      least = _mm_min_epi16(least, v);
-    }
-    // The last (possibly overlapping) eight.
-    const __m128i v = Load(exc + kNow - 8);
-    most = _mm_max_epi16(most, v);
-    least = _mm_min_epi16(least, v);
-    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
-    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
-    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
-    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
-    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
-    least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
-    high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
-    low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
-    k = kNow;
-  }
-  for (; k < kNow; ++k) {
-    high = exc[k] > high ? exc[k] : high;
-    low = exc[k] < low ? exc[k] : low;
-  }
+  // The largest |sample| of the history, from the first sample read on.
   const int32_t quietPeak = taps.quietPeak[f];
-  bool quiet = (high > -low ? high : -low) <= quietPeak;
+  bool quiet = PeakMagnitude(exc + b - 9, kNow - (b - 9)) <= quietPeak;
   // Outputs past the quiet peak, eight at a time (none can be when it is
   // 32768 or more).
   const bool checkOutputs = quietPeak < 32768;
@@ -342,28 +315,8 @@ G729_SIMD_ENTRY bool G729_V(G729AdaptiveVectorFractions)(int32_t lag, const int1
   const int32_t b = kNow - lag;
   if (!G729AdaptiveVectorFractionsOnHistory(lag)) return false;
   const FractionTaps& taps = Taps();
-  // Largest magnitude of exc[b - 10 .. b + 49], eight lanes at a time (the
-  // last load overlaps the one before it).
-  __m128i most = Load(exc + b - 10), least = most;
-  for (int32_t k = b - 2; k <= b + 38; k += 8) {
-    const __m128i x = Load(exc + k);
-    most = _mm_max_epi16(most, x);
-    least = _mm_min_epi16(least, x);
-  }
-  {
-    const __m128i x = Load(exc + b + 42);
-    most = _mm_max_epi16(most, x);
-    least = _mm_min_epi16(least, x);
-  }
-  most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
-  least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
-  most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
-  least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
-  most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
-  least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
-  const int32_t high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
-  const int32_t low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
-  const int32_t peak = high > -low ? high : -low;
+  // Largest magnitude of the samples read, exc[b - 10 .. b + 49].
+  const int32_t peak = PeakMagnitude(exc + b - 10, 60);
   for (int32_t f = 0; f < 3; ++f) {
     if (peak > taps.quietPeak[f]) return false;
   }

@@ -68,28 +68,8 @@ inline int32_t LaneSum(__m128i v) {
 // Copies n (at most kBlock) samples to `to` and returns the largest of their
 // magnitudes (32768 for -32768).
 inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
-  __m128i most = _mm_setzero_si128(), least = _mm_setzero_si128();
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = Load(from + i);
-    Store(to + i, v);
-    most = _mm_max_epi16(most, v);
-    least = _mm_min_epi16(least, v);
-  }
-  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0x4E));
-  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0x4E));
-  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
-  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
-  most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, 0xB1));
-  least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, 0xB1));
-  int32_t hi = static_cast<int16_t>(_mm_cvtsi128_si32(most));
-  int32_t lo = static_cast<int16_t>(_mm_cvtsi128_si32(least));
-  for (; i < n; ++i) {
-    to[i] = from[i];
-    hi = from[i] > hi ? from[i] : hi;
-    lo = from[i] < lo ? from[i] : lo;
-  }
-  return hi > -lo ? hi : -lo;
+  std::memcpy(to, from, sizeof(int16_t) * static_cast<size_t>(n));
+  return PeakMagnitude(from, n);
 }
 
 // The saturating recursion over one block of n samples, tried as plain

@@ -14,7 +14,8 @@
 //                         each level keeps its own copy);
 //   MulLow32              low 32 bits of 32-bit lane products;
 //   AddPairSums64         adds the four lanes of a 16-bit multiply-add to two
-//                         64-bit lanes exactly.
+//                         64-bit lanes exactly;
+//   PeakMagnitude         the largest magnitude of a run of samples.
 // No include guard: it belongs to one body per translation unit.
 #ifndef G729_SIMD_LEVEL
 #error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
@@ -102,6 +103,39 @@ inline __m128i AddPairSums64(__m128i acc, __m128i pairs) {
                                         _mm_srai_epi32(pairs, 31));
   acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(pairs, sign));
   return _mm_add_epi64(acc, _mm_unpackhi_epi32(pairs, sign));
+}
+
+// Largest magnitude of p[0 .. n) (32768 for -32768): the largest and the
+// smallest sample, eight lanes at a time, the last eight overlapping the
+// ones before; fewer than eight one at a time.
+inline int32_t PeakMagnitude(const int16_t* p, int32_t n) {
+  int32_t high = 0, low = 0;
+  int32_t k = 0;
+  if (n >= 8) {
+    __m128i most = Load(p), least = most;
+    for (k = 8; k + 8 <= n; k += 8) {
+      const __m128i v = Load(p + k);
+      most = _mm_max_epi16(most, v);
+      least = _mm_min_epi16(least, v);
+    }
+    const __m128i v = Load(p + n - 8);
+    most = _mm_max_epi16(most, v);
+    least = _mm_min_epi16(least, v);
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
+    high = static_cast<int16_t>(_mm_extract_epi16(most, 0));
+    low = static_cast<int16_t>(_mm_extract_epi16(least, 0));
+    k = n;
+  }
+  for (; k < n; ++k) {
+    high = p[k] > high ? p[k] : high;
+    low = p[k] < low ? p[k] : low;
+  }
+  return high > -low ? high : -low;
 }
 
 }  // namespace
