@@ -16,14 +16,23 @@
 namespace g729 {
 namespace {
 
+// Excitation amplitudes of both tests; 24000 is too loud for the whole-call
+// bound of the vector decoding and mostly within each block's own.
+constexpr int32_t kAmplitudes[] = {200, 3000, 12000, 24000, 32768};
+
+// n random excitation samples in -amplitude .. amplitude - 1.
+std::vector<int16_t> RandomHistory(testing::Random* r, size_t n, int32_t amplitude) {
+  std::vector<int16_t> history(n);
+  for (auto& v : history) v = static_cast<int16_t>(r->Range(-amplitude, amplitude - 1));
+  return history;
+}
+
 TEST(AdaptiveVectorVariants, EveryLagAndFractionMatchesGeneric) {
   const int32_t maxSlot = HostMaxDispatchIndex();
   constexpr int32_t kLength = kG729ExcitationBufferLength;
   testing::Random r(1234);
-  // 24000: too loud for the whole-call bound, mostly within each block's own.
-  for (int32_t amplitude : {200, 3000, 12000, 24000, 32768}) {
-    std::vector<int16_t> history(kLength);
-    for (auto& v : history) v = static_cast<int16_t>(r.Range(-amplitude, amplitude - 1));
+  for (int32_t amplitude : kAmplitudes) {
+    const std::vector<int16_t> history = RandomHistory(&r, kLength, amplitude);
     for (int32_t lag = 18; lag <= 144; ++lag) {
       for (int32_t frac = -1; frac <= 1; ++frac) {
         const G729PitchDelay delay{static_cast<int16_t>(lag), static_cast<int16_t>(frac)};
@@ -57,9 +66,8 @@ TEST(AdaptiveVectorVariants, ThreeFractionsMatchGeneric) {
   const int32_t maxSlot = HostMaxDispatchIndex();
   constexpr int32_t kHistory = kG729ExcitationHistory;
   testing::Random r(4321);
-  for (int32_t amplitude : {200, 3000, 12000, 24000, 32768}) {
-    std::vector<int16_t> history(kHistory);
-    for (auto& v : history) v = static_cast<int16_t>(r.Range(-amplitude, amplitude - 1));
+  for (int32_t amplitude : kAmplitudes) {
+    const std::vector<int16_t> history = RandomHistory(&r, kHistory, amplitude);
     int32_t taken = 0;
     for (int32_t lag = 18; lag <= 144; ++lag) {
       std::vector<int16_t> want(3 * 40, 7);
