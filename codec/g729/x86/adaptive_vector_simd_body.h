@@ -120,7 +120,6 @@ const FractionTaps& Taps() {
   return taps;
 }
 
-
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729PitchDelay* delay,
