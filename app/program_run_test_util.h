@@ -12,11 +12,12 @@
 
 #include "package/package_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "testing/test_paths.h"
 
 namespace program_run {
 
-inline std::string ProgramPath() { return VYNCC_PROGRAM_PATH; }
-inline std::string SamplePackagePath() { return VYNCC_SAMPLE_PACKAGE; }
+inline std::string ProgramPath() { return vyncc_testing::ProgramPath(); }
+inline std::string SamplePackagePath() { return vyncc_testing::SamplePackagePath(); }
 
 using package_test::ScratchFolder;
 

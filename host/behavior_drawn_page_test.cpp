@@ -18,6 +18,7 @@
 #include "runtime/timer_thread.h"
 #include "host/behavior_page_test_support.h"
 #include "ui/behavior.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(BehaviorDrawnPageTest, ScreenPictureMatchesTheGoldenAndXdotoolClicksReach
   // The three kinds with a margin, against the golden picture kept in the
   // source tree (written from the capture when missing, and the test fails).
   const RECT area = {10, 10, 390, 180};
-  const std::string golden = std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/behavior-drawn-kinds.png";
+  const std::string golden = vyncc_testing::TestSourceDir() + "/host/testdata/behavior-drawn-kinds.png";
   const std::string shot = folder_.Path("shot.png");
   ASSERT_FALSE(host_tools::UnixPathOf(shot).empty()) << "not running under Wine";
   char command[1024];
@@ -189,7 +190,7 @@ TEST_F(BehaviorDrawnPageTest, ScreenPictureMatchesTheGoldenAndXdotoolClicksReach
   std::string output = RunPumping(command);
   ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
   if (GetFileAttributesA(golden.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    CreateDirectoryA((std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata").c_str(), nullptr);
+    CreateDirectoryA((vyncc_testing::TestSourceDir() + "/host/testdata").c_str(), nullptr);
     ASSERT_TRUE(CopyFileA(shot.c_str(), golden.c_str(), FALSE)) << golden;
     ADD_FAILURE() << "no golden picture: written from this run's capture, look at it before keeping it: " << golden;
   }

@@ -20,6 +20,7 @@
 #include "script/vyncc_object.h"
 #include "testing/resource_growth.h"
 #include "ui/behavior.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST_F(BehaviorPageTest, ScreenPictureMatchesTheGoldenAndXdotoolInputChangesStat
 // it: the layer's strip holds red, green and blue state frames and a hit
 // mask whose left half is opaque; it sits centred on the button.
 TEST_F(BehaviorPageTest, HoverLayersFollowThePointerInsideTheElement) {
-  const std::string strip = std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/skin-layer-states-mask.png";
+  const std::string strip = vyncc_testing::TestSourceDir() + "/ui/testdata/skin-layer-states-mask.png";
   folder_.Write("hover.def", std::string("#class\r\n"
                                          "\tlayer1\r\n"
                                          "\t\ttype: vector\r\n"

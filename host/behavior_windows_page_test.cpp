@@ -24,6 +24,7 @@
 #include "ui/tree_scroll_bar.h"
 #include "ui/window_object.h"
 #include "ui/menu_test_support.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -607,7 +608,7 @@ TEST_F(BehaviorWindowPageTest, TreeExpandButtonsComeFromTheClassImageList) {
     menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
                           [&]() -> std::string {
                             difference = menu_test::CompareWithGolden(
-                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/tree-class-buttons.png",
+                                area, vyncc_testing::TestSourceDir() + "/host/testdata/tree-class-buttons.png",
                                 &log);
                             return "";
                           });
@@ -834,7 +835,7 @@ TEST_F(BehaviorWindowPageTest, HeaderBehaviourDrawsItsClassSkin) {
     menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
                           [&]() -> std::string {
                             difference = menu_test::CompareWithGolden(
-                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/header-behaviour-skinned.png",
+                                area, vyncc_testing::TestSourceDir() + "/host/testdata/header-behaviour-skinned.png",
                                 &log);
                             return "";
                           });
@@ -901,7 +902,7 @@ TEST_F(BehaviorWindowPageTest, TreeShowsItsLabelBelowItsRows) {
     menu_test::DriveWhile([&] { PumpUntil([] { return false; }, 300); },
                           [&]() -> std::string {
                             difference = menu_test::CompareWithGolden(
-                                area, std::string(VYNCC_TEST_SOURCE_DIR) + "/host/testdata/tree-label.png", &log);
+                                area, vyncc_testing::TestSourceDir() + "/host/testdata/tree-label.png", &log);
                             return "";
                           });
     EXPECT_GE(difference, 0) << log;

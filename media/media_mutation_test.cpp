@@ -12,12 +12,13 @@
 #include "codec/g729/adapter.h"
 #include "media/rtp_packet.h"
 #include "runtime/mutation_runner.h"
+#include "testing/test_paths.h"
 
 using namespace webrtc::voe;
 
 namespace {
 
-const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/media/testdata/mutation";
+const std::string kMutationData = vyncc_testing::TestSourceDir() + "/media/testdata/mutation";
 
 // What RFC 3550 allows, worked out apart from the parser: version 2, the
 // CSRC list and the extension inside the datagram, padding of at least one

@@ -22,6 +22,7 @@
 #include "media/sound_player.h"
 #include "media/sound_test_util.h"
 #include "media/sound_wav.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
   ASSERT_TRUE(webrtc::voe::ReadWavFile(wav.c_str(), &sound, &rate)) << "sox made no sound";
 
   std::string config =
-      host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/media/testdata/asound-file-route.conf");
+      host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/media/testdata/asound-file-route.conf");
   std::string exit = Host("ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:'" + config +
                           "' VYNCC_ALSA_PLAYED=" + sound_test::Quoted(played) + " " + kSoundVariable + "='" +
                           wav + "' WINEDEBUG=-all /usr/lib/wine/wine64 '" + unixExe +

@@ -8,10 +8,11 @@
 
 #include "media/sound_wav.h"
 #include "runtime/mutation_runner.h"
+#include "testing/test_paths.h"
 
 namespace {
 
-const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/media/testdata/mutation";
+const std::string kMutationData = vyncc_testing::TestSourceDir() + "/media/testdata/mutation";
 
 // What an accepted layout must hold, worked out apart from the reader: the
 // "data" chunk's header just before its bytes, its bytes inside the input,

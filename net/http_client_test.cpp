@@ -13,6 +13,7 @@
 #include "runtime/variant_helpers.h"
 #include "script/return_object.h"
 #include "script/script_test_support.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class ClientServer {
     unix_ = host_tools::UnixPathOf(folder_);
     port_ = net_test::FreeLoopbackPort();
     std::string script =
-        host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/http-client-server.py");
+        host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/http-client-server.py");
     std::string output, tlsArgs;
     if (tls) {
       host_tools::RunHostShell("/usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + unix_ +

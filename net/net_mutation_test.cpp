@@ -18,10 +18,11 @@
 #include "runtime/keyed_list.h"
 #include "runtime/mutation_runner.h"
 #include "runtime/scoped_handle.h"
+#include "testing/test_paths.h"
 
 namespace {
 
-const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/mutation";
+const std::string kMutationData = vyncc_testing::TestSourceDir() + "/net/testdata/mutation";
 
 // A text reader's input: the bytes up to the first NUL, terminated right
 // before the guard page.

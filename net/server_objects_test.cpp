@@ -13,6 +13,7 @@
 #include "script/script_args.h"
 #include "net/script_call_test_util.h"
 #include "script/script_test_support.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -255,8 +256,8 @@ TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
   CVYNDispatchEx* onMessage = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnMessageHandler, kDispRaw);
   Assign(server, L"OnMessage", onMessage);
 
-  std::string scriptPath = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/ws-echo-once.js");
-  std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_DEPS_DIR) + "/node/node_modules");
+  std::string scriptPath = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/ws-echo-once.js");
+  std::string modules = host_tools::UnixPathOf(vyncc_testing::TestDepsDir() + "/node/node_modules");
   std::string out;
   ASSERT_TRUE(net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
                                            scriptPath + "' " + std::to_string(port) + " ola",

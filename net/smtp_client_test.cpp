@@ -10,6 +10,7 @@
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ class SmtpServer {
     unixFolder_ = host_tools::UnixPathOf(folder_);
     port_ = net_test::FreeLoopbackPort();
     std::string script =
-        host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/smtp-server.py");
+        host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/smtp-server.py");
     if (unixFolder_.empty() || script.empty() || !port_) return;
     std::string output;
     host_tools::RunHostShell("/usr/bin/python3 '" + script + "' " + std::to_string(port_) + " '" + unixFolder_ +

@@ -11,6 +11,7 @@
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/served_folder_test_util.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(UrlProbe, HttpsIsProbedOverTls) {
                                        &output));
   int port = FreePort();
   std::string script =
-      host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/https-server.py");
+      host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/https-server.py");
   ASSERT_TRUE(served.Start("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" + folder + "' '" +
                            folder + "/cert.pem' '" + folder + "/key.pem'"));
   std::string base = "https://localhost:" + std::to_string(port);

@@ -17,6 +17,7 @@
 #include "net/ws_protocol.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -110,8 +111,8 @@ class WsServerTest : public ::testing::Test {
   // Runs one node script of testdata/ with the port and extra arguments;
   // its standard output.
   std::string RunClient(const char* script, const std::string& arguments = std::string()) {
-    std::string scriptPath = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/net/testdata/" + script);
-    std::string modules = host_tools::UnixPathOf(std::string(VYNCC_TEST_DEPS_DIR) + "/node/node_modules");
+    std::string scriptPath = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/" + script);
+    std::string modules = host_tools::UnixPathOf(vyncc_testing::TestDepsDir() + "/node/node_modules");
     if (scriptPath.empty() || modules.empty()) return "no host";
     std::string command = "PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
                           scriptPath + "' " + std::to_string(server_->boundPort()) + " " + arguments;

@@ -17,12 +17,13 @@
 #include "runtime/keyed_list.h"
 #include "runtime/mutation_runner.h"
 #include "runtime/text.h"
+#include "testing/test_paths.h"
 
 using namespace package_test;
 
 namespace {
 
-const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/package/testdata/mutation";
+const std::string kMutationData = vyncc_testing::TestSourceDir() + "/package/testdata/mutation";
 constexpr char kSeedPassword[] = "senha semente";
 
 struct PackageDeleter {
@@ -183,7 +184,7 @@ bool WriteSignatureSeeds(const std::string& signatures) {
 // build folder; crashing inputs still go to the fixtures' crash folder.
 const std::string& SignatureSeedRoot() {
   static const std::string root = [] {
-    std::string folder = std::string(VYNCC_TEST_BINARY_DIR) + "/package/mutation-seeds";
+    std::string folder = vyncc_testing::TestBinaryDir() + "/package/mutation-seeds";
     WriteSignatureSeeds(folder + "/signature");
     return folder;
   }();

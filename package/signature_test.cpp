@@ -16,6 +16,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/scoped_handle.h"
 #include "testing/resource_growth.h"
+#include "testing/test_paths.h"
 
 using namespace package_test;
 
@@ -337,7 +338,7 @@ TEST_F(Signature, ManifestAndIconAreReplaced) {
   const char manifest[] = "<?xml version=\"1.0\"?><assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
                           "manifestVersion=\"1.0\"></assembly>";
   ASSERT_NE(VYNCCEmbedManifest(target_.c_str(), manifest, 0), 0);
-  std::string icon = std::string(VYNCC_TEST_SOURCE_DIR) + "\\package\\testdata\\replacement.ico";
+  std::string icon = vyncc_testing::TestSourceDir() + "\\package\\testdata\\replacement.ico";
   for (char& c : icon) {
     if (c == '/') c = '\\';
   }

@@ -15,6 +15,7 @@
 #include "runtime/heap.h"
 #include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_P(LogGoldenTest, MatchesGoldenFile) {
   for (const std::string& line : golden.lines) log.Write(line);
   log.Close();
 
-  fs::path expected_path = fs::path(VYNCC_TEST_SOURCE_DIR) / "runtime" / "testdata" / "process_log" /
+  fs::path expected_path = fs::path(vyncc_testing::TestSourceDir()) / "runtime" / "testdata" / "process_log" /
                            (std::string(golden.name) + ".log");
   std::string expected = ReadFileBytes(expected_path);
   ASSERT_FALSE(expected.empty()) << expected_path;

@@ -25,6 +25,7 @@
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class SIPCallTest : public ::testing::Test {
   // in the answer) says whether the scenario's checks held.
   std::string RunCallingPeer(const char* scenario, const std::string& extra,
                              const std::function<void()>& tick = nullptr) {
-    std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+    std::string path = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                               "/sip/testdata/" + scenario);
     std::string out;
     volatile bool done = false;

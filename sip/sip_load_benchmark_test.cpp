@@ -25,6 +25,7 @@
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
   ASSERT_TRUE(SIPStartAccount(account));
   int listener = account->connection.listenerPort;
   ASSERT_FALSE(proxy.Receive(3000).empty()) << "the first REGISTER";
-  std::string scenario = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+  std::string scenario = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                                 "/sip/testdata/options-load-uac.xml");
   LONG recordsBefore = SIPTransaction::LiveCount();
   int sippPort = FreeLoopbackUdpPort();
@@ -107,7 +108,7 @@ TEST(SIPLoadBenchmark, DISABLED_TwoHundredCallsInARow) {
   ASSERT_FALSE(proxy.Receive(3000).empty());
   account->connection.ready = 1;
   int peerPort = FreeLoopbackUdpPort();
-  std::string scenario = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+  std::string scenario = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                                 "/sip/testdata/invite-answer-then-bye.xml");
   std::string out;
   constexpr int kCalls = 200;

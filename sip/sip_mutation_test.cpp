@@ -13,10 +13,11 @@
 #include "sip/sip_sdp.h"
 #include "sip/sip_session.h"
 #include "sip/sip_stun.h"
+#include "testing/test_paths.h"
 
 namespace {
 
-const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/sip/testdata/mutation";
+const std::string kMutationData = vyncc_testing::TestSourceDir() + "/sip/testdata/mutation";
 
 // The room a received message gets beyond its text: the normalised form
 // (compact names written out) may be longer than what arrived.

@@ -17,6 +17,7 @@
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class SIPPeerTest : public ::testing::Test {
   // one call or 20 seconds.
   bool StartPeer(const char* scenario) {
     std::string path =
-        host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/sip/testdata/" + scenario);
+        host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/sip/testdata/" + scenario);
     peerPort_ = FreeLoopbackUdpPort();
     std::string out;
     return !path.empty() &&

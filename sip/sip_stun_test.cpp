@@ -12,6 +12,7 @@
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_stun.h"
 #include "sip/sip_test_util.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ class STUNDiscoveryTest : public ::testing::Test {
     if (!pid_.empty()) host_tools::RunHostShell("kill " + pid_, &out);
   }
   void StartServer(const char* mode) {
-    std::string script = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+    std::string script = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                                 "/sip/testdata/stun-binding-server.py");
     // The server prints its port once its sockets are bound: wait for that
     // line (a loaded machine can take seconds to start python) rather than

@@ -14,6 +14,7 @@
 #include "runtime/scoped_handle.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
+#include "testing/test_paths.h"
 
 // A root record with the account settings of the examples.
 inline SIPTransactionHolder MakeAccount(const char* user = "bob", const char* domain = "biloxi.com",
@@ -148,7 +149,7 @@ inline std::string WithoutLineEnds(std::string text) {
 // tests, on the loopback port (one call, at most 20 s; extra: more options
 // and the target). Its process id, "" when it did not start.
 inline std::string StartSippInBackground(const char* scenario, int port, const std::string& extra) {
-  std::string path = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) + "/sip/testdata/" +
+  std::string path = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/sip/testdata/" +
                                             scenario);
   std::string out;
   if (!host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " + std::to_string(port) +
@@ -179,7 +180,7 @@ class KamailioRegistrar {
   bool Start() {
     port_ = FreeLoopbackUdpPort();
     folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
-    std::string config = host_tools::UnixPathOf(std::string(VYNCC_TEST_SOURCE_DIR) +
+    std::string config = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                                 "/sip/testdata/kamailio-registrar.cfg");
     std::string out;
     if (!host_tools::RunHostShell(

@@ -21,6 +21,7 @@
 #include "ui/skin.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_image.h"
+#include "testing/test_paths.h"
 
 // Alerts of images that failed to load, recorded instead of shown.
 inline std::vector<std::string>& SkinAlerts() {
@@ -50,7 +51,7 @@ class SkinGdiplusEnvironment : public ::testing::Environment {
 // cache, whose entries expire and come back between runs.
 inline std::string SkinFixture(const char* name) {
   AllowResourceGrowth("loads fixture images into the image load cache");
-  return std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/" + name;
+  return vyncc_testing::TestSourceDir() + "/ui/testdata/" + name;
 }
 
 // Class keys of a skin with one vector layer, drawn in the back colour

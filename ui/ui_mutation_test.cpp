@@ -16,10 +16,11 @@
 #include "ui/skin_class.h"
 #include "ui/skin_image.h"
 #include "ui/textout.h"
+#include "testing/test_paths.h"
 
 namespace {
 
-const std::string kMutationData = std::string(VYNCC_TEST_SOURCE_DIR) + "/ui/testdata/mutation";
+const std::string kMutationData = vyncc_testing::TestSourceDir() + "/ui/testdata/mutation";
 
 // Imports in a mutant are looked for beside this (missing) file.
 const char kMutantName[] = "C:\\vyncc-mutation\\mutant.def";
