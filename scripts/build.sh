@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the Windows program for one target (x86_64, the default, or i686).
 #   scripts/build.sh [x86_64|i686] [extra cmake --build args...]
-# The build folder is build/<target> unless VYNCC_BUILD_DIR names another one.
+# The build folder is build/<target> unless VYNCC_BUILD_DIR names another one. VYNCC_BUILD_TESTS=OFF
+# builds the program and its libraries without the test programs (ON, the default, builds them too).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:-x86_64}; shift || true
@@ -13,9 +14,17 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DC
 # it and the working folder is left out of the keys.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
-if [ ! -f "$dir/build.ninja" ]; then
+# The test programs' precompiled headers: the cache may use them (and cache their making) only with
+# these; the headers' times are left out because the build makes a precompiled header just before
+# the sources that use it.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+tests=()
+[ -n "${VYNCC_BUILD_TESTS:-}" ] && tests=(-DVYNCC_BUILD_TESTS="$VYNCC_BUILD_TESTS")
+if [ ! -f "$dir/build.ninja" ] \
+   || { [ -n "${VYNCC_BUILD_TESTS:-}" ] \
+        && ! grep -qx "VYNCC_BUILD_TESTS:BOOL=$VYNCC_BUILD_TESTS" "$dir/CMakeCache.txt"; }; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VYNCC_BUILD_TYPE:-RelWithDebInfo} \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-$arch.cmake" \
-    -DVYNCC_DEPS_DIR="${VYNCC_DEPS_DIR:-$top/build/deps}" "${launcher[@]}" >/dev/null
+    -DVYNCC_DEPS_DIR="${VYNCC_DEPS_DIR:-$top/build/deps}" "${launcher[@]}" "${tests[@]}" >/dev/null
 fi
 cmake --build "$dir" -j"${VYNCC_JOBS:-$(nproc)}" "$@"

@@ -1,79 +1,128 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows program for x86_64 (its tests run under Wine) and
-# i686 (compiled and linked only: this machine cannot run 32-bit code), and the codec natively with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# i686 (the program and its libraries compiled and linked only: this machine cannot run 32-bit code, so
+# its test programs are not built), and the codec natively with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+#
+# A test that fails is run once more after the whole suite. One that passes then counts as passed but is
+# named at the end as flaky: a flaky test is a defect to mend, and the list is meant to stay empty
+# (VYNCC_TEST_RETRY=0 runs without the retry). The end shows the wall time of each phase, then the
+# closing line "total: N passed, N failed"; the exit code is 0 only when nothing failed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=${VYNCC_JOBS:-$(nproc)}
+retry=${VYNCC_TEST_RETRY:-1}
 logs=$top/build/test-logs
 mkdir -p "$logs"
+# The compiler cache settings of scripts/build.sh, for the native build as well.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
-echo "== dependencies"
+started=$(date +%s)
+phase_lines=()
+phase_name=""; phase_start=0
+phase() {
+  phase_end
+  phase_name=$1; phase_start=$(date +%s)
+  echo "== $1"
+}
+phase_end() {
+  [ -n "$phase_name" ] || return 0
+  local s=$(( $(date +%s) - phase_start ))
+  phase_lines+=("$(printf '  %-52s %3d:%02d' "$phase_name" $((s / 60)) $((s % 60)))")
+  phase_name=""
+}
+print_phases() {
+  phase_end
+  local s=$(( $(date +%s) - started ))
+  echo "== wall time of each phase (min:s)"
+  printf '%s\n' "${phase_lines[@]}"
+  printf '  %-52s %3d:%02d\n' "whole command" $((s / 60)) $((s % 60))
+}
+build_failed() {
+  tail -n 60 "$1"
+  print_phases
+  exit 1
+}
+
+phase "dependencies"
 scripts/deps.sh
 
-echo "== build x86_64"
+phase "build x86_64"
 VYNCC_BUILD_DIR=$top/build/x86_64 scripts/build.sh x86_64 >"$logs/build-x86_64.log" 2>&1 \
-  || { tail -n 60 "$logs/build-x86_64.log"; exit 1; }
-echo "== build i686"
-VYNCC_BUILD_DIR=$top/build/i686 scripts/build.sh i686 >"$logs/build-i686.log" 2>&1 \
-  || { tail -n 60 "$logs/build-i686.log"; exit 1; }
+  || build_failed "$logs/build-x86_64.log"
+phase "build i686 (program and libraries)"
+VYNCC_BUILD_TESTS=OFF VYNCC_BUILD_DIR=$top/build/i686 scripts/build.sh i686 >"$logs/build-i686.log" 2>&1 \
+  || build_failed "$logs/build-i686.log"
 
 native=0
 if [ -f codec/g729/CMakeLists.txt ]; then
   native=1
-  echo "== build codec natively (sanitizers)"
+  phase "build codec natively (sanitizers)"
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   { cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON "${launcher[@]}" \
       && cmake --build build/native-g729 -j"$jobs"; } >"$logs/build-native.log" 2>&1 \
-    || { tail -n 60 "$logs/build-native.log"; exit 1; }
+    || build_failed "$logs/build-native.log"
 fi
 
-status=0
-echo "== tests under Wine (x86_64)"
-# A test that fails is run once more before it counts as failed: a few tests start real peers and
-# windows under Wine, whose timing a loaded machine can upset.
-rm -f "$logs/rerun-x86_64.log"
-if ! scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" --repeat until-pass:2 \
-  2>&1 | tee "$logs/ctest-x86_64.log"; then
-  # What still fails gets one more run after the whole suite, away from the load it met.
-  echo "== tests that failed, run once more after the others"
-  scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure --rerun-failed \
-    2>&1 | tee "$logs/rerun-x86_64.log" || status=1
-fi
-echo "== resource growth (each test program runs its tests twice; growth from the second run on)"
-report=$top/build/x86_64/resource-growth.txt
-rm -f "$report"
-growth_run() {
-  local exe
-  for exe in $(find build/x86_64 -name '*_tests.exe' | sort); do
-    VYNCC_RESOURCE_REPORT="Z:$report" timeout 900 scripts/wine-exec.sh build/x86_64 "$exe" --gtest_repeat=2 \
-      --gtest_brief=1 >"$logs/growth-$(basename "$exe" .exe).log" 2>&1 || true
-  done
+# The names of the tests a ctest log lists as failed.
+failed_tests() {
+  sed -n '/The following tests FAILED:/,$p' "$1" | sed -n -E 's/^[[:space:]]+[0-9]+ - (.+) \([^)]*\)$/\1/p'
 }
-export -f growth_run; export top logs report
-scripts/with-wine.sh build/x86_64 bash -c growth_run
+
+status=0
+phase "tests under Wine (x86_64)"
+# Every test records whether it left resources behind in its first run; the growth pass below runs
+# those tests twice.
+first_run=$logs/first-run-growth
+rm -rf "$first_run" "$logs/rerun-x86_64.log" "$logs/flaky.txt"
+mkdir -p "$first_run"
+if ! VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
+     ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log"; then
+  if [ "$retry" != 0 ] && [ -n "$(failed_tests "$logs/ctest-x86_64.log")" ]; then
+    phase "tests that failed, run once more (x86_64)"
+    scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure --rerun-failed \
+      2>&1 | tee "$logs/rerun-x86_64.log" || true
+    # Failed first, passed on the retry: flaky.
+    comm -23 <(failed_tests "$logs/ctest-x86_64.log" | sort -u) <(failed_tests "$logs/rerun-x86_64.log" | sort -u) \
+      >"$logs/flaky.txt"
+  fi
+fi
+
+phase "resource growth (x86_64: tests that grew in their first run, twice)"
+report=$top/build/x86_64/resource-growth.txt
+VYNCC_JOBS=$jobs scripts/resource-growth.sh build/x86_64 "$first_run" "$report" "$logs" || status=1
 if [ -s "$report" ]; then cat "$report"; else echo "no growth reported"; fi
-# The growth run's own failures: a test that passed under ctest can still fail there, and a failed
-# test's growth line counts GoogleTest's records of the failure.
+# The growth run's own failures: a test that passed under ctest can still fail when it runs twice in one
+# process, and a failed test's growth line counts GoogleTest's records of the failure.
 growth_failed=$(grep -h -E '^\[  FAILED  \] [^ ]+\.[^ ]+ \([0-9]+ ms\)' "$logs"/growth-*.log 2>/dev/null | sort -u || true)
 if [ -n "$growth_failed" ]; then
   echo "tests that failed in the growth run (their output is in $logs/growth-*.log):"
   echo "$growth_failed"
 fi
+
 timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
 if [ -n "$timing" ]; then
-  echo "== codec frame timing (x86_64 build under Wine; figures only)"
+  phase "codec frame timing (x86_64 build under Wine; figures only)"
   scripts/with-wine.sh build/x86_64 scripts/wine-exec.sh build/x86_64 "$timing" \
     "Z:$top/codec/g729/testdata/speech_hello_8k_s16le.raw" || status=1
 fi
 if [ "$native" = 1 ]; then
-  echo "== codec tests (native, sanitizers)"
+  phase "codec tests (native, sanitizers)"
   ctest --test-dir build/native-g729 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-native.log" || status=1
 fi
 
-# One closing line over both runs.
+print_phases
+if [ -s "$logs/flaky.txt" ]; then
+  echo "flaky (failed, then passed on the retry; mend them): $(wc -l <"$logs/flaky.txt")"
+  sed 's/^/  /' "$logs/flaky.txt"
+else
+  echo "flaky (failed, then passed on the retry): none"
+fi
+
+# One closing line over both runs: a test counts as failed when it failed its run and its retry.
 passed=0; failed=0
 for f in "$logs"/ctest-*.log; do
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -n1 || true)

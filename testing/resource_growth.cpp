@@ -55,17 +55,16 @@ class ResourceGrowthListener : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     allowed_.clear();
     allowedSet_ = false;
-    if (iteration_ > 0) before_ = CountResources();
+    if (iteration_ > 0 || !FirstRunFile().empty()) before_ = CountResources();
   }
 
   void OnTestEnd(const ::testing::TestInfo& test) override {
-    if (iteration_ == 0) return;
-    ResourceCounts after = CountResources();
-    for (int round = 0; round < kSettleRounds && Grew(before_, after); ++round) {
-      Sleep(kSettleStepMs);
-      after = CountResources();
+    if (iteration_ == 0) {
+      RecordFirstRun(test);
+      return;
     }
-    if (!Grew(before_, after)) return;
+    if (!GrewAfterSettling()) return;
+    const ResourceCounts& after = after_;
     std::string name = std::string(test.test_suite_name()) + "." + test.name();
     char line[640];
     std::snprintf(line, sizeof(line), "%s: handles %+ld, GDI objects %+ld, heap blocks %+ld%s",
@@ -88,14 +87,54 @@ class ResourceGrowthListener : public ::testing::EmptyTestEventListener {
     }
   }
 
+  // The first run's growth, where VYNCC_RESOURCE_FIRST_RUN_DIR asks for it:
+  // the test's name goes to this process's file of tests to run twice.
+  void RecordFirstRun(const ::testing::TestInfo& test) {
+    const std::string& file = FirstRunFile();
+    if (file.empty() || allowedSet_ || !GrewAfterSettling()) return;
+    if (FILE* out = std::fopen(file.c_str(), "a")) {
+      std::fprintf(out, "%s.%s\n", test.test_suite_name(), test.name());
+      std::fclose(out);
+    }
+  }
+
   void Allow(const char* reason) {
     allowedSet_ = true;
     allowed_ = reason && *reason ? reason : "filled on purpose";
   }
 
  private:
+  bool GrewAfterSettling() {
+    ResourceCounts after = CountResources();
+    for (int round = 0; round < kSettleRounds && Grew(before_, after); ++round) {
+      Sleep(kSettleStepMs);
+      after = CountResources();
+    }
+    after_ = after;
+    return Grew(before_, after);
+  }
+
+  // <folder>\<program>.<process id>.txt, or empty when not asked for.
+  static const std::string& FirstRunFile() {
+    static const std::string file = [] {
+      const char* dir = std::getenv("VYNCC_RESOURCE_FIRST_RUN_DIR");
+      if (!dir || !*dir) return std::string();
+      char path[MAX_PATH] = {};
+      DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+      std::string program(path, length);
+      size_t slash = program.find_last_of("\\/");
+      if (slash != std::string::npos) program.erase(0, slash + 1);
+      if (program.size() > 4 && _stricmp(program.c_str() + program.size() - 4, ".exe") == 0) {
+        program.resize(program.size() - 4);
+      }
+      return std::string(dir) + "\\" + program + "." + std::to_string(GetCurrentProcessId()) + ".txt";
+    }();
+    return file;
+  }
+
   int iteration_ = 0;
   ResourceCounts before_;
+  ResourceCounts after_;
   std::string allowed_;
   bool allowedSet_ = false;
 };

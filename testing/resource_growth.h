@@ -7,7 +7,14 @@
 // A test's first run in a process makes what is made once per process
 // (process-wide lists and service threads created on first use), so growth
 // is reported from a test's second run on: run a program with
-// --gtest_repeat=2 (scripts/test.sh does, for every test program).
+// --gtest_repeat=2.
+//
+// scripts/test.sh does so only for the tests that grew in their first run:
+// when the environment variable VYNCC_RESOURCE_FIRST_RUN_DIR names a folder,
+// the first run writes the names of the tests that grew in it, one a line,
+// to <folder>\<program>.<process id>.txt (tests that allow their growth
+// are left out). A test that leaves nothing behind in its first run, its
+// once-per-process making included, leaves nothing in its second.
 //
 // A report line reads
 //   [ GROWTH   ] Suite.Test: handles +2, GDI objects +0, heap blocks +5

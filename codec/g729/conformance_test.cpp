@@ -24,13 +24,14 @@
 #include "codec/g729/encoder.h"
 #include "codec/g729/testing/forced_slot.h"
 #include "codec/g729/testing/module_instance.h"
+#include "codec/g729/testing/testdata_dir.h"
 #include "codec/g729/tools/read_file.h"
 
 namespace g729 {
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& name) {
-  return ReadWholeFile(std::string(G729_TESTDATA_DIR) + "/conformance/" + name);
+  return ReadWholeFile(TestdataDir() + "/conformance/" + name);
 }
 
 std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {

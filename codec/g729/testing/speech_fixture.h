@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "codec/g729/testing/testdata_dir.h"
+
 namespace g729 {
 
 // The phrase (8 kHz, 16-bit), cut to whole frames and to at most maxFrames.
 inline std::vector<int16_t> LoadRecordedPhrase(size_t maxFrames = static_cast<size_t>(-1)) {
-  const std::string path = std::string(G729_TESTDATA_DIR) + "/speech_hello_8k_s16le.raw";
+  const std::string path = TestdataDir() + "/speech_hello_8k_s16le.raw";
   std::vector<int16_t> samples;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     int16_t buf[512];

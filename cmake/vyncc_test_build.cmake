@@ -1,0 +1,41 @@
+# How the test programs and their support libraries are compiled: lighter than the program itself.
+#
+#   vyncc_test_compile_options(<target>...)       line tables only for debug information
+#   vyncc_test_precompile(<target> <header>...)   a precompiled header for a test program
+#   vyncc_test_precompile(<target> REUSE_FROM <other>)   or the one of another target
+#
+# Tests are run, not stepped through, and most of a test object's size and much of its compile time is
+# the full debug information of GoogleTest's templates: with line tables only a crash still shows file
+# and line. VYNCC_TESTS_FULL_DEBUG_INFO=ON gives them full debug information back.
+# Every test source includes GoogleTest and mostly the same system headers, whose parsing is a good part
+# of its compile time: they are precompiled, once for all the folders' test programs. The headers are
+# named in angle brackets only, so the generated header carries no folder and the compiler cache serves
+# it (and every source compiled with it) to a build made in another checkout. The cache needs the
+# sloppiness "pch_defines,time_macros" for that, which scripts/build.sh sets. VYNCC_TESTS_PCH=OFF turns
+# it off.
+option(VYNCC_TESTS_FULL_DEBUG_INFO "Full debug information for the test programs" OFF)
+option(VYNCC_TESTS_PCH "Precompiled headers for the test programs" ON)
+
+function(vyncc_test_compile_options)
+  if(VYNCC_TESTS_FULL_DEBUG_INFO OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>
+        # The line tables name the checkout relatively, so that an object the compiler cache made in
+        # another checkout describes this one as well (the cache keys leave the folder out).
+        $<$<COMPILE_LANGUAGE:C,CXX>:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.>)
+    endif()
+  endforeach()
+endfunction()
+
+function(vyncc_test_precompile target)
+  if(NOT VYNCC_TESTS_PCH)
+    return()
+  elseif("${ARGV1}" STREQUAL "REUSE_FROM")
+    target_precompile_headers(${target} REUSE_FROM ${ARGV2})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
