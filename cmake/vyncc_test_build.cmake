@@ -33,7 +33,13 @@ endfunction()
 function(vyncc_test_precompile target)
   if(NOT VYNCC_TESTS_PCH)
     return()
-  elseif("${ARGV1}" STREQUAL "REUSE_FROM")
+  endif()
+  # <strsafe.h> (which <dshow.h> includes) renames strcpy, sprintf and their kin to names that fail to
+  # compile, and the C++ wrappers of the C headers (<cstring>, <cstdio>) undo that when they come after
+  # it. Precompiled, they come first, so a test source that uses those functions after such a header
+  # would no longer compile: the renaming is left out of the tests instead.
+  target_compile_definitions(${target} PRIVATE STRSAFE_NO_DEPRECATE)
+  if("${ARGV1}" STREQUAL "REUSE_FROM")
     target_precompile_headers(${target} REUSE_FROM ${ARGV2})
   else()
     target_precompile_headers(${target} PRIVATE ${ARGN})
