@@ -79,11 +79,11 @@ void G729ComfortNoiseFrame(int16_t gain, int16_t* excitation, int16_t* seed,
 
     // Gaussian excitation scaled to alpha * gain * sqrt(40 / energy).
     int16_t excg[kSubframe];
-    G729ComfortNoiseExcitation(seed, excg, kSubframe);
+    G729ComfortNoiseExcitation_Dispatch(seed, excg, kSubframe);
     int32_t energy = 0;
-    VecDotProduct16(excg, excg, kSubframe, &energy, 0);
+    VecDotProduct16_Dispatch(excg, excg, kSubframe, &energy, 0);
     int32_t inv = energy;
-    G729InvSqrt32(&inv, 1);  // Q30
+    G729InvSqrt32_Dispatch(&inv, 1);  // Q30
     const int16_t g1 = AddSat16(gain, MultRoundQ15(gain, kFrac1));
     int32_t acc = LMac(LMult(SplitHigh(inv), g1), MultQ15(SplitLow(inv), g1), 1);
     int16_t sh = Norm32(acc);
@@ -95,7 +95,7 @@ void G729ComfortNoiseFrame(int16_t gain, int16_t* excitation, int16_t* seed,
 
     // Random adaptive excitation.
     const G729PitchDelay delay{t0, frac};
-    G729DecodeAdaptiveVector(&delay, excitation + sub);
+    G729DecodeAdaptiveVector_Dispatch(&delay, excitation + sub);
 
     // Adaptive plus Gaussian.
     int16_t max = 0;

@@ -286,6 +286,11 @@ struct Floor {
 // 66), with it from 419 to 422 (speech_gb 79 to 87, speech_f 8 to 7,
 // speech_de 85 to 86, pauses 169 to 165, loud 78 to 77); the decoded figures
 // are the decoder's and stay.
+// The full-scale square waves (square) came in with the figures they had
+// then: 39.19 dB without and 28.53 dB with voice-activity detection. With it
+// the loss is the comfort noise of the stretch after the 300 Hz half: from
+// frame 188 on an untransmitted frame's second subframe departs by nearly
+// full scale (the reference's synthesis runs near the 16-bit limits there).
 // When the voice-activity detection held voice for the first 11 frames of
 // every run of noise decisions (its smoothing looking at the decisions before
 // that hangover), the frames coded as the same kind rose from 7792 to 8342 of
@@ -303,6 +308,7 @@ constexpr Floor kFloors[] = {
     {"loud", 54, 103, 45.25, 117, 114, 45.5, 1263, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 300, 1, 1},
+    {"square", 3, 1, 39.15, 57, 1, 28.5, 393, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {
@@ -380,7 +386,11 @@ TEST(Conformance, DecisionsHeldToTheRecordedStreams) {
   for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
     SetCpuDispatchIndexForTesting(slot);
     G729HeldTally tally{};
-    for (const Floor& floor : kFloors) RunHeld(floor.name, &tally);
+    for (const Floor& floor : kFloors) {
+      // The square waves test the arithmetic at full scale; the floors here
+      // count the decisions on the other vectors.
+      if (std::string(floor.name) != "square") RunHeld(floor.name, &tally);
+    }
     int64_t perMille[kSpeechParamCount];
     std::printf("[%s] decisions held to the recorded streams, per mille:", DispatchSlotName(slot));
     for (int i = 0; i < kSpeechParamCount; ++i) {

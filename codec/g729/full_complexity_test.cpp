@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec/g729/bitstream.h"
@@ -19,6 +20,7 @@
 #include "codec/g729/testing/forced_slot.h"
 #include "codec/g729/testing/module_instance.h"
 #include "codec/g729/testing/speech_fixture.h"
+#include "codec/g729/tools/read_file.h"
 
 namespace g729 {
 namespace {
@@ -153,6 +155,30 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
   EXPECT_GT(fullSnr, 3.0);
   EXPECT_EQ(fullDelay, 40u);
   EXPECT_NE(full.stream, reduced.stream) << "the full searches code differently";
+}
+
+// The speech vectors of testdata/conformance/ coded by both modules, printed
+// side by side (segmental SNR of each module's own decoding).
+TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
+  for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
+    const std::vector<uint8_t> bytes =
+        ReadWholeFile(std::string(G729_TESTDATA_DIR) + "/conformance/" + name + ".pcm");
+    ASSERT_GE(bytes.size(), 16000u) << name;
+    std::vector<int16_t> speech(bytes.size() / 160 * 80);
+    for (size_t i = 0; i < speech.size(); ++i) {
+      speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    const Coded full = RoundTrip(speech, Full(), Full());
+    const Coded reduced = RoundTrip(speech, G729AnnexAModule(), G729AnnexAModule());
+    size_t fullDelay = 0, reducedDelay = 0;
+    const double fullSnr = BestSnr(speech, full.decoded, &fullDelay);
+    const double reducedSnr = BestSnr(speech, reduced.decoded, &reducedDelay);
+    std::printf("[ g729     ] %-9s segmental SNR: full complexity %.2f dB, Annex A %.2f dB\n", name,
+                fullSnr, reducedSnr);
+    // Floors below the first run's figures (2.95, 3.87 and 2.99 dB).
+    EXPECT_GT(fullSnr, 2.5) << name;
+    EXPECT_GT(reducedSnr, 2.5) << name;
+  }
 }
 
 // The frames are ordinary 8 kbit/s frames: each module decodes the other's.

@@ -86,13 +86,23 @@ PrimitiveStatus G729PhaseDispersion(const int16_t* x, int16_t* out, int16_t fixe
   return PhaseDispersionAt<kSlotGeneric>(x, out, fixedGain, pitchGain, c, state);
 }
 
-PrimitiveStatus G729PhaseDispersionInit(G729PhaseDispersionState* state) {
+namespace {
+
+// The body of every slot: the gain history cleared by the slot's zeroing.
+template <int32_t kSlot>
+PrimitiveStatus PhaseDispersionInitAt(G729PhaseDispersionState* state) {
   if (state == nullptr) return StatusNullPointer;
-  VecZero16(state->gains, 6);
+  VecZero16_Dispatch.CallSlot(kSlot, state->gains, 6);
   state->mode = 0;
   state->previousFixedGain = 0;
   state->onset = 0;
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729PhaseDispersionInit(G729PhaseDispersionState* state) {
+  return PhaseDispersionInitAt<kSlotGeneric>(state);
 }
 
 PrimitiveStatus G729PhaseDispersionStateSize(int32_t* size) {
@@ -104,7 +114,9 @@ PrimitiveStatus G729PhaseDispersionStateSize(int32_t* size) {
 G729_DISPATCH_ROW(G729PhaseDispersion, G729PhaseDispersion, PhaseDispersionAt<kSlotSse2>,
                   PhaseDispersionAt<kSlotSse3>, PhaseDispersionAt<kSlotSsse3>,
                   PhaseDispersionAt<kSlotSse41>, PhaseDispersionAt<kSlotAvx>);
-G729_DISPATCH_ROW_SAME(G729PhaseDispersionInit, G729PhaseDispersionInit);
+G729_DISPATCH_ROW(G729PhaseDispersionInit, G729PhaseDispersionInit, PhaseDispersionInitAt<kSlotSse2>,
+                  PhaseDispersionInitAt<kSlotSse3>, PhaseDispersionInitAt<kSlotSsse3>,
+                  PhaseDispersionInitAt<kSlotSse41>, PhaseDispersionInitAt<kSlotAvx>);
 G729_DISPATCH_ROW_SAME(G729PhaseDispersionStateSize, G729PhaseDispersionStateSize);
 
 }  // namespace g729

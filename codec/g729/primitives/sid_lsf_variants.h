@@ -74,23 +74,6 @@ constexpr int64_t kSidDistanceCap = 1073741823;
 using SidSubFn = PrimitiveStatus (*)(const int16_t*, const int16_t*, int16_t*, int32_t);
 using SidMinFn = PrimitiveStatus (*)(const int16_t*, int32_t, int16_t*, int32_t*);
 
-// Smallest of n scores (n >= 1) and the first position holding it: the
-// processor builds' own copy of the smallest-entry search.
-inline PrimitiveStatus SidSmallest(const int16_t* score, int32_t n, int16_t* value,
-                                   int32_t* index) {
-  int16_t m = score[0];
-  int32_t k = 0;
-  for (int32_t i = 1; i < n; ++i) {
-    if (score[i] < m) {
-      m = score[i];
-      k = i;
-    }
-  }
-  *value = m;
-  *index = k;
-  return StatusOk;
-}
-
 // Q11 weights from the neighbour gaps, 1.2 on the fifth and sixth, scaled by
 // the power of two that brings the largest into 16384..32767 (saturating, as
 // the vector scaling does).

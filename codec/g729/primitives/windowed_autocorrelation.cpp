@@ -1,5 +1,7 @@
 #include "codec/g729/primitives/windowed_autocorrelation.h"
 
+#include <cstring>
+
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lag_correlation_variants.h"
 #include "codec/g729/kernels/multirate_kernels.h"
@@ -40,10 +42,24 @@ PrimitiveStatus G729WindowedAutocorrelation(const int16_t* x, int32_t* r,
   return WindowedAutocorrelationAt<kSlotGeneric>(x, r, memory);
 }
 
-PrimitiveStatus G729WindowedAutocorrelationInit(G729AutocorrelationMemory* memory) {
+namespace {
+
+// The body of every slot: the memory's 32-bit values cleared as 16-bit
+// halves by the slot's zeroing.
+template <int32_t kSlot>
+PrimitiveStatus WindowedAutocorrelationInitAt(G729AutocorrelationMemory* memory) {
   if (memory == nullptr) return StatusNullPointer;
-  for (int32_t& v : memory->value) v = 0;
+  constexpr int32_t kHalves = static_cast<int32_t>(sizeof(G729AutocorrelationMemory::value) / 2);
+  int16_t halves[kHalves];
+  VecZero16_Dispatch.CallSlot(kSlot, halves, kHalves);
+  std::memcpy(memory->value, halves, sizeof(memory->value));
   return StatusOk;
+}
+
+}  // namespace
+
+PrimitiveStatus G729WindowedAutocorrelationInit(G729AutocorrelationMemory* memory) {
+  return WindowedAutocorrelationInitAt<kSlotGeneric>(memory);
 }
 
 PrimitiveStatus G729WindowedAutocorrelationStateSize(int32_t* size) {
@@ -56,7 +72,10 @@ G729_DISPATCH_ROW(G729WindowedAutocorrelation, G729WindowedAutocorrelation,
                   WindowedAutocorrelationAt<kSlotSse2>, WindowedAutocorrelationAt<kSlotSse3>,
                   WindowedAutocorrelationAt<kSlotSsse3>, WindowedAutocorrelationAt<kSlotSse41>,
                   WindowedAutocorrelationAt<kSlotAvx>);
-G729_DISPATCH_ROW_SAME(G729WindowedAutocorrelationInit, G729WindowedAutocorrelationInit);
+G729_DISPATCH_ROW(G729WindowedAutocorrelationInit, G729WindowedAutocorrelationInit,
+                  WindowedAutocorrelationInitAt<kSlotSse2>, WindowedAutocorrelationInitAt<kSlotSse3>,
+                  WindowedAutocorrelationInitAt<kSlotSsse3>,
+                  WindowedAutocorrelationInitAt<kSlotSse41>, WindowedAutocorrelationInitAt<kSlotAvx>);
 G729_DISPATCH_ROW_SAME(G729WindowedAutocorrelationStateSize, G729WindowedAutocorrelationStateSize);
 
 }  // namespace g729

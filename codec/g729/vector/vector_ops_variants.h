@@ -50,6 +50,9 @@ namespace g729 {
   PrimitiveStatus VecShiftRight32InPlace##S(int32_t shift, int32_t* srcDst, int32_t len);      \
   PrimitiveStatus VecAdd16InPlace##S(const int16_t* src, int16_t* srcDst, int32_t len);        \
   PrimitiveStatus VecAbs16##S(const int16_t* src, int16_t* dst, int32_t len);                  \
+  PrimitiveStatus VecMinIndex16##S(const int16_t* src, int32_t len, int16_t* min,              \
+                                   int32_t* index);                                            \
+  PrimitiveStatus VecMaxAbs32##S(const int32_t* src, int32_t len, int32_t* max);               \
   /* Kernels: no checks (non-null pointers, len >= 1). */                                      \
   /* *acc = exact sum of src1[i]*src2[i]. */                                                   \
   void VecDotProduct16Kernel##S(const int16_t* src1, const int16_t* src2, int32_t len,         \

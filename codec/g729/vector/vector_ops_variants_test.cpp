@@ -4,6 +4,7 @@
 // to 70, and on the worked values of the kernels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdint>
 #include <functional>
@@ -463,6 +464,68 @@ TEST(VectorVariants, DirectPrimitivesMatchGeneric) {
     EXPECT_EQ(l.add(nullptr, nullptr, 1), StatusNullPointer);
     int16_t x = 0;
     EXPECT_EQ(l.abs(&x, &x, 0), StatusBadLength);
+  }
+}
+
+// The two search primitives (no dispatch row either): minimum with its first
+// position, and largest 32-bit magnitude, over lengths around the 16-sample
+// blocks, with repeated minima, full-scale values and -2^31.
+TEST(VectorVariants, SearchPrimitivesMatchGeneric) {
+  using MinIndex = PrimitiveStatus (*)(const int16_t*, int32_t, int16_t*, int32_t*);
+  using MaxAbs = PrimitiveStatus (*)(const int32_t*, int32_t, int32_t*);
+  struct Level {
+    int32_t slot;
+    MinIndex minIndex;
+    MaxAbs maxAbs;
+  };
+  const Level kSearch[] = {
+      {kSlotSse2, &VecMinIndex16_SSE2, &VecMaxAbs32_SSE2},
+      {kSlotSse3, &VecMinIndex16_SSE3, &VecMaxAbs32_SSE3},
+      {kSlotSsse3, &VecMinIndex16_SSSE3, &VecMaxAbs32_SSSE3},
+      {kSlotSse41, &VecMinIndex16_SSE41, &VecMaxAbs32_SSE41},
+      {kSlotAvx, &VecMinIndex16_AVX, &VecMaxAbs32_AVX},
+  };
+  testing::Random r(91);
+  for (const Level& l : kSearch) {
+    if (l.slot > HostMaxDispatchIndex()) continue;
+    for (int32_t n = 1; n <= 70; ++n) {
+      for (int kind = 0; kind < 4; ++kind) {
+        std::vector<int16_t> a = kind < 3 ? Values(r, n, kind) : std::vector<int16_t>(n, 7);
+        // A few repeats of one value placed at random: the first must win.
+        if (kind == 1 && n > 2) a[r.Next() % n] = a[r.Next() % n];
+        int16_t m1 = 1, m2 = 2;
+        int32_t k1 = -1, k2 = -2;
+        EXPECT_EQ(VecMinIndex16(a.data(), n, &m1, &k1), l.minIndex(a.data(), n, &m2, &k2));
+        EXPECT_EQ(m1, m2) << "min slot " << l.slot << " n " << n << " kind " << kind;
+        EXPECT_EQ(k1, k2) << "index slot " << l.slot << " n " << n << " kind " << kind;
+        EXPECT_EQ(l.minIndex(a.data(), n, &m2, nullptr), StatusOk);
+        EXPECT_EQ(m1, m2);
+
+        std::vector<int32_t> w(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) w[i] = static_cast<int32_t>(r.Next());
+        if (kind == 1) w[r.Next() % n] = INT32_MIN;
+        if (kind == 2) w[r.Next() % n] = INT32_MAX;
+        if (kind == 3) std::fill(w.begin(), w.end(), -5);
+        int32_t x1 = 1, x2 = 2;
+        EXPECT_EQ(VecMaxAbs32(w.data(), n, &x1), l.maxAbs(w.data(), n, &x2));
+        EXPECT_EQ(x1, x2) << "maxabs slot " << l.slot << " n " << n << " kind " << kind;
+      }
+    }
+    const int16_t v[4] = {5, -3, 7, -3};
+    int16_t m = 0;
+    int32_t k = -1;
+    EXPECT_EQ(l.minIndex(v, 4, &m, &k), StatusOk);
+    EXPECT_EQ(m, -3);
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(l.minIndex(v, 0, nullptr, &k), StatusNullPointer);
+    EXPECT_EQ(l.minIndex(v, 0, &m, &k), StatusBadLength);
+    const int32_t lowest[1] = {INT32_MIN};
+    int32_t mx = 9;
+    EXPECT_EQ(l.maxAbs(lowest, 1, &mx), StatusOk);
+    EXPECT_EQ(mx, INT32_MAX);
+    mx = 9;
+    EXPECT_EQ(l.maxAbs(lowest, -1, &mx), StatusBadLength);
+    EXPECT_EQ(mx, 9);
   }
 }
 

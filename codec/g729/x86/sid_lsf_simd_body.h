@@ -1,7 +1,7 @@
 // One processor level of the comfort-noise LSF quantiser's steps: the scalar
 // sources of primitives/sid_lsf_variants.h compiled with this level's flag,
 // the first-stage residuals taken by this level's subtraction and the
-// smallest scores found by this build's own search. Included once by each
+// smallest scores found by this level's minimum search. Included once by each
 // sid_lsf_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX) and
 // G729_SIMD_SUFFIX.
 #include <cstdint>
@@ -31,13 +31,13 @@ G729_SIMD_ENTRY void G729_V(G729SidLsfWeights)(const int16_t* lsf, int16_t* w) {
 
 G729_SIMD_ENTRY void G729_V(G729SidLsfStage1Search)(const int16_t (*target)[kLpcOrder],
                                                     SidCandidate* candidates) {
-  SidLsfStage1Body<&SidSmallest, kLevelSub>(target, candidates);
+  SidLsfStage1Body<&G729_V(VecMinIndex16), kLevelSub>(target, candidates);
 }
 
 G729_SIMD_ENTRY void G729_V(G729SidLsfStage2Search)(const SidCandidate* candidates,
                                                     const int16_t* w, int16_t* chosen,
                                                     int16_t* second) {
-  SidLsfStage2Body<&SidSmallest>(candidates, w, chosen, second);
+  SidLsfStage2Body<&G729_V(VecMinIndex16)>(candidates, w, chosen, second);
 }
 
 }  // namespace g729

@@ -500,6 +500,79 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(VecMin16)(const int16_t* src, int32_t len
   return StatusOk;
 }
 
+// The minimum block after block (16 samples at a time; the tail element by
+// element); a block replaces the running minimum only when it holds a
+// strictly smaller value, and the first position of the winning value is
+// then looked up in that block alone, so the first occurrence wins.
+G729_SIMD_ENTRY PrimitiveStatus G729_V(VecMinIndex16)(const int16_t* src, int32_t len,
+                                                      int16_t* min, int32_t* index) {
+  if (src == nullptr || min == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (index == nullptr) return G729_V(VecMin16)(src, len, min);
+  int16_t m = src[0];
+  int32_t k = 0;
+  int32_t i = 0;
+  for (; i + 16 <= len; i += 16) {
+    const int16_t b = FoldMin(_mm_min_epi16(Load(src + i), Load(src + i + 8)));
+    if (b < m) {
+      const __m128i target = _mm_set1_epi16(b);
+      const uint32_t hits =
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(Load(src + i), target))) |
+          (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(Load(src + i + 8), target)))
+           << 16);
+      m = b;
+      k = i + __builtin_ctz(hits) / 2;
+    }
+  }
+  for (; i < len; ++i) {
+    if (src[i] < m) {
+      m = src[i];
+      k = i;
+    }
+  }
+  *min = m;
+  *index = k;
+  return StatusOk;
+}
+
+// Magnitudes as unsigned 32-bit values (four at a time: x xor sign minus
+// sign, then the largest by an unsigned comparison); -2^31 has the
+// magnitude 2^31 and the result is limited to 2^31 - 1.
+G729_SIMD_ENTRY PrimitiveStatus G729_V(VecMaxAbs32)(const int32_t* src, int32_t len,
+                                                    int32_t* max) {
+  if (src == nullptr || max == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  // Running maximum with the sign bit flipped, so that signed comparisons
+  // order the magnitudes as unsigned values (level 4 and up compare them
+  // unsigned directly).
+  __m128i best = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i sign = _mm_srai_epi32(x, 31);
+    const __m128i mag = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+#if G729_SIMD_LEVEL >= 4
+    best = _mm_max_epu32(best, mag);
+#else
+    const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m128i a = _mm_xor_si128(best, flip), b = _mm_xor_si128(mag, flip);
+    const __m128i greater = _mm_cmpgt_epi32(b, a);
+    best = _mm_or_si128(_mm_and_si128(greater, mag), _mm_andnot_si128(greater, best));
+#endif
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), best);
+  uint32_t m = 0;
+  for (uint32_t v : lanes) m = v > m ? v : m;
+  for (; i < len; ++i) {
+    const uint32_t u = static_cast<uint32_t>(src[i]);
+    const uint32_t mag = src[i] < 0 ? 0u - u : u;
+    if (mag > m) m = mag;
+  }
+  *max = m > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(m);
+  return StatusOk;
+}
+
 #if G729_SIMD_LEVEL == 1 || G729_SIMD_LEVEL == 3
 G729_SIMD_ENTRY PrimitiveStatus G729_V(VecAddConst16InPlace)(int32_t value, int16_t* srcDst,
                                                              int32_t len) {
@@ -714,6 +787,12 @@ PrimitiveStatus G729_V(VecAdd16InPlace)(const int16_t* s, int16_t* p, int32_t le
 }
 PrimitiveStatus G729_V(VecAbs16)(const int16_t* s, int16_t* d, int32_t len) {
   return VecAbs16(s, d, len);
+}
+PrimitiveStatus G729_V(VecMinIndex16)(const int16_t* s, int32_t len, int16_t* m, int32_t* k) {
+  return VecMinIndex16(s, len, m, k);
+}
+PrimitiveStatus G729_V(VecMaxAbs32)(const int32_t* s, int32_t len, int32_t* m) {
+  return VecMaxAbs32(s, len, m);
 }
 
 #endif  // G729_SIMD_AVAILABLE
