@@ -216,7 +216,7 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
   double seconds = run();
   LogUnmuteThread(GetCurrentThreadId());
   double perSecond = kRounds * kCount / seconds;
-  printf("SIP parse: %d messages in %.3f s: %.0f messages per second (goal 150000)\n",
+  printf("SIP parse: %d messages in %.3f s: %.0f messages per second (goal 180000)\n",
          kRounds * kCount, seconds, perSecond);
 
   // The normaliser's share, measured in the same run.

@@ -164,7 +164,10 @@ size_t SIPFindOutsideQuotesView(std::string_view text, const char* set, size_t f
       quoted = !quoted;
       continue;
     }
-    if (!quoted && c != 0 && strchr(set, c)) return i;
+    if (quoted || c == 0) continue;
+    for (const char* s = set; *s; ++s) {
+      if (c == *s) return i;
+    }
   }
   return std::string_view::npos;
 }

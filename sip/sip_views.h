@@ -11,6 +11,37 @@
 
 inline bool SIPIsBlankChar(char c) { return c == ' ' || c == '\t'; }
 
+// First character of the set from a position, or npos. The set is short;
+// the loops stay inline (a call into the C library per character is what
+// made the readers slow).
+inline size_t SIPFindAnyView(std::string_view text, const char* set, size_t from = 0) {
+  for (size_t i = from; i < text.size(); ++i) {
+    for (const char* s = set; *s; ++s) {
+      if (text[i] == *s) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+inline size_t SIPFindBlankView(std::string_view text, size_t from = 0) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == ' ' || text[i] == '\t') return i;
+  }
+  return std::string_view::npos;
+}
+
+// A token character of RFC 3261: letters, digits and -.!%*_+`'~
+inline bool SIPIsTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '.': case '!': case '%': case '*': case '_': case '+': case '`': case '\'':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
 inline std::string_view SIPTrimView(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && SIPIsBlankChar(text[b])) ++b;
