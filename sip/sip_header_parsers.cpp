@@ -181,7 +181,7 @@ int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, cons
   std::string_view algorithm = SIPUnquoteView(SIPTakeParamView(&params, "algorithm"));
   SIPCopyField(c->algorithm, algorithm.empty() ? std::string_view("MD5") : algorithm);
   std::string_view qop = SIPUnquoteView(SIPTakeParamView(&params, "qop"));
-  SIPCopyField(c->qop, SIPTrimView(qop.substr(0, qop.find(','))));
+  SIPCopyField(c->qop, SIPTrimView(qop.substr(0, SIPFindCharView(qop, ','))));
   return 1;
 }
 
@@ -221,7 +221,7 @@ int SIPParseCallID(const char* text, SIPMessageFields* fields) {
 }
 
 int SIPParseExpiresValue(std::string_view value, SIPMessageFields* fields) {
-  SIPCopyField(fields->expires, SIPTrimView(value.substr(0, value.find(';'))));
+  SIPCopyField(fields->expires, SIPTrimView(value.substr(0, SIPFindCharView(value, ';'))));
   return 1;
 }
 
@@ -233,7 +233,7 @@ int SIPParseExpires(const char* text, SIPMessageFields* fields) {
 
 // The text before the first ";" (trimmed) and the parameters after it.
 static std::string_view SplitFirstParams(std::string_view value, SIPParamViews* params) {
-  size_t semi = value.find(';');
+  size_t semi = SIPFindCharView(value, ';');
   SIPSplitParamViews(semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1),
                      ';', params);
   return SIPTrimView(value.substr(0, semi));

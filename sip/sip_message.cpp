@@ -84,12 +84,19 @@ DWORD WindowsCodeOf(SIPParseError error) {
   }
 }
 
+// Length of the first line (up to its CR or LF).
+size_t FirstLineLength(const char* text) {
+  size_t n = 0;
+  while (text[n] && text[n] != '\r' && text[n] != '\n') ++n;
+  return n;
+}
+
 void ParseRequestLine(const char* text, SIPMessageFields* fields) {
-  std::string_view line(text, strcspn(text, "\r\n"));
-  size_t a = line.find(' ');
+  std::string_view line(text, FirstLineLength(text));
+  size_t a = SIPFindCharView(line, ' ');
   SIPCopyField(fields->method, line.substr(0, a));
   if (a == std::string_view::npos) return;
-  size_t b = line.find(' ', a + 1);
+  size_t b = SIPFindCharView(line, ' ', a + 1);
   std::string_view uri =
       line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
   if (uri.size() > 260) {
@@ -101,18 +108,19 @@ void ParseRequestLine(const char* text, SIPMessageFields* fields) {
 }
 
 void ParseStatusLine(const char* text, SIPMessageFields* fields) {
-  std::string_view line(text, strcspn(text, "\r\n"));
-  size_t a = line.find(' ');
+  std::string_view line(text, FirstLineLength(text));
+  size_t a = SIPFindCharView(line, ' ');
   SIPCopyField(fields->version, line.substr(0, a));
   if (a == std::string_view::npos) return;
   fields->statusCode = SIPGetStatusCode(text);
-  size_t b = line.find(' ', a + 1);
+  size_t b = SIPFindCharView(line, ' ', a + 1);
   if (b == std::string_view::npos) return;
   std::string_view phrase = SIPTrimView(line.substr(b + 1));
   SIPCopyField(fields->reasonPhrase, phrase.substr(0, SIPFindBlankView(phrase)));
 }
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool EqualsNoCase(const char* a, size_t n, const char* b) {
@@ -159,22 +167,32 @@ constexpr size_t TextLength(const char* text) {
 }
 
 // The index of a known header in kKnownHeaders, one of the line codes
-// above, or -1; the name is matched ignoring case, lengths first.
+// above, or -1; the name is matched ignoring case among the names of its
+// length.
 int FindKnownHeader(const char* name, size_t length) {
   constexpr int kCount = static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0]));
-  struct Lengths {
-    size_t of[kCount];
+  constexpr size_t kLongest = 20;
+  constexpr int kPerLength = 6;
+  struct ByLength {
+    int8_t index[kLongest + 1][kPerLength];
   };
-  static constexpr Lengths kLengths = [] {
-    Lengths lengths{};
-    for (int i = 0; i < kCount; ++i) lengths.of[i] = TextLength(kKnownHeaders[i].name);
-    return lengths;
+  static constexpr ByLength kByLength = [] {
+    ByLength table{};
+    for (auto& row : table.index) {
+      for (int8_t& i : row) i = -1;
+    }
+    for (int i = 0; i < kCount; ++i) {
+      int8_t* row = table.index[TextLength(kKnownHeaders[i].name)];
+      int k = 0;
+      while (row[k] >= 0) ++k;
+      row[k] = static_cast<int8_t>(i);  // a seventh name of one length fails to compile
+    }
+    return table;
   }();
-  char first = LowerChar(name[0]);
-  for (int i = 0; i < kCount; ++i) {
-    if (kLengths.of[i] == length && LowerChar(kKnownHeaders[i].name[0]) == first &&
-        EqualsNoCase(name, length, kKnownHeaders[i].name)) {
-      return i;
+  if (length <= kLongest) {
+    for (int8_t i : kByLength.index[length]) {
+      if (i < 0) break;
+      if (EqualsNoCase(name, length, kKnownHeaders[i].name)) return i;
     }
   }
   if (EqualsNoCase(name, length, "Content-Length")) return kLineContentLength;
@@ -479,7 +497,7 @@ bool SIPParseErrorIsBadRequest(SIPParseError error) {
 
 SIPMethodCode SIPGetMethodCode(const char* text) {
   if (!text) return kSIPMethodNone;
-  size_t n = strcspn(text, "\r\n");
+  size_t n = FirstLineLength(text);
   if (n < 7 || _strnicmp(text + n - 7, "SIP/2.0", 7) != 0) return kSIPMethodNone;
   for (int code = kSIPMethodREGISTER; code <= kSIPMethodMESSAGE; ++code) {
     const char* name = kMethodNames[code];
@@ -493,11 +511,11 @@ SIPMethodCode SIPGetMethodCode(const char* text) {
 
 bool SIPIsRequestLine(const char* text) {
   if (!text) return false;
-  size_t n = strcspn(text, "\r\n");
+  size_t n = FirstLineLength(text);
   size_t m = 0;
   while (m < n && SIPIsTokenChar(text[m])) ++m;
   if (m == 0 || m >= n || text[m] != ' ') return false;
-  if (n < m + 9 || _strnicmp(text + n - 7, "SIP/2.0", 7) != 0 || text[n - 8] != ' ') return false;
+  if (n < m + 9 || !EqualsNoCase(text + n - 7, 7, "SIP/2.0") || text[n - 8] != ' ') return false;
   // A request-URI without blanks between the two.
   for (size_t i = m + 1; i < n - 8; ++i) {
     if (IsBlankChar(text[i])) return false;
@@ -779,8 +797,8 @@ long long StrictNumber(std::string_view text, long long max) {
 // The grammar a strict element enforces on what the readers take apart.
 bool IsSyntaxWellFormed(const char* text, bool request, const MessageValues& values) {
   if (request) {
-    std::string_view line(text, strcspn(text, "\r\n"));
-    size_t first = line.find(' ');
+    std::string_view line(text, FirstLineLength(text));
+    size_t first = SIPFindCharView(line, ' ');
     size_t last = line.rfind(' ');
     if (!SIPIsRequestURIWellFormed(line.substr(first + 1, last - first - 1))) return false;
   }
@@ -821,7 +839,7 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
   }
   std::string_view cseqMethod = SIPTrimView(cseq.substr(blank + 1));
   if (request) {
-    size_t m = strcspn(text, " ");
+    size_t m = SIPFindCharView(std::string_view(text, FirstLineLength(text)), ' ');
     if (cseqMethod != std::string_view(text, m)) return kSIPParseBadCSeq;
   } else if (cseqMethod.empty() || SIPFindBlankView(cseqMethod) != std::string_view::npos) {
     return kSIPParseBadCSeq;

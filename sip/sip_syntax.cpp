@@ -35,7 +35,7 @@ bool IsAbsoluteURI(std::string_view uri) {
     // Headers ("?" after the host part) have no place here; a "?" in the
     // user part is an ordinary character.
     size_t at = uri.rfind('@');
-    if (uri.find('?', at == std::string_view::npos ? 0 : at) != std::string_view::npos) {
+    if (SIPFindCharView(uri, '?', at == std::string_view::npos ? 0 : at) != std::string_view::npos) {
       return false;
     }
   }
@@ -85,7 +85,7 @@ bool SIPAreParamsWellFormed(std::string_view params) {
     size_t end = SIPFindOutsideQuotesView(params, ";", start);
     std::string_view piece =
         SIPTrimView(params.substr(start, end == std::string_view::npos ? end : end - start));
-    size_t eq = piece.find('=');
+    size_t eq = SIPFindCharView(piece, '=');
     std::string_view name = SIPTrimView(piece.substr(0, eq));
     if (name.empty()) return false;
     for (char c : name) {
@@ -107,7 +107,7 @@ bool SIPIsNameAddrWellFormed(std::string_view value, bool allowStar) {
     if (!display.empty() && !(display[0] == '"' ? IsQuotedString(display) : IsTokenList(display))) {
       return false;
     }
-    size_t gt = value.find('>', lt);
+    size_t gt = SIPFindCharView(value, '>', lt);
     if (gt == std::string_view::npos) return false;
     // Inside angle brackets a sip URI may carry headers (a Contact of a
     // redirection does); blanks, quotes and brackets have no place there.
@@ -115,9 +115,11 @@ bool SIPIsNameAddrWellFormed(std::string_view value, bool allowStar) {
     if (!HasScheme(uri) || SIPFindAnyView(uri, " \t\"<") != std::string_view::npos) return false;
     params = value.substr(gt + 1);
   } else {
-    size_t semi = value.find(';');
+    size_t semi = SIPFindCharView(value, ';');
     std::string_view address = SIPTrimView(value.substr(0, semi));
-    if (!IsAbsoluteURI(address) || address.find(',') != std::string_view::npos) return false;
+    if (!IsAbsoluteURI(address) || SIPFindCharView(address, ',') != std::string_view::npos) {
+      return false;
+    }
     if (semi != std::string_view::npos) params = value.substr(semi);
   }
   return SIPAreParamsWellFormed(params);
