@@ -204,7 +204,10 @@ int FindKnownHeader(const char* name, size_t length) {
 // Working state of one normalisation; kept per thread so that its buffers
 // keep their capacity from message to message.
 struct NormalizeWork {
-  std::string out;   // the rebuilt header part
+  // The rebuilt header part: its first outUsed bytes. The buffer only
+  // grows, so that appending to it is a copy without checks or fills.
+  std::string out;
+  size_t outUsed = 0;
   std::string line;  // the logical line being read
   std::vector<HeaderLine> lines;
   bool unclosedQuote = false;
@@ -217,6 +220,15 @@ NormalizeWork& ThreadWork() {
   return *work;
 }
 
+// Room for n more bytes of the rebuilt header part, at its end.
+char* OutRoom(NormalizeWork* work, size_t n) {
+  if (work->outUsed + n > work->out.size()) {
+    work->out.resize(work->out.size() * 2 > work->outUsed + n ? work->out.size() * 2
+                                                             : work->outUsed + n + 1024);
+  }
+  return work->out.data() + work->outUsed;
+}
+
 // Appends "name: value" for one value (blanks trimmed); empty values of a
 // split list are dropped.
 void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, int header,
@@ -227,11 +239,17 @@ void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, 
   }
   while (valueLength && IsBlankChar(value[valueLength - 1])) --valueLength;
   if (!valueLength && !keepEmpty) return;
-  work->out.append(name, nameLength);
-  work->out.append(": ", 2);
-  HeaderLine entry = {header, work->out.size(), work->out.size() + valueLength};
-  work->out.append(value, valueLength);
-  work->out.append("\r\n", 2);
+  char* out = OutRoom(work, nameLength + valueLength + 4);
+  memcpy(out, name, nameLength);
+  out += nameLength;
+  out[0] = ':';
+  out[1] = ' ';
+  memcpy(out + 2, value, valueLength);
+  out[2 + valueLength] = '\r';
+  out[3 + valueLength] = '\n';
+  size_t valueStart = work->outUsed + nameLength + 2;
+  HeaderLine entry = {header, valueStart, valueStart + valueLength};
+  work->outUsed += nameLength + valueLength + 4;
   work->lines.push_back(entry);
 }
 
@@ -378,7 +396,7 @@ void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t
 // empty line).
 bool NormalizeHeaderPart(const char* text, size_t length, NormalizeWork* work,
                          SIPHeaderSet* headers, size_t* bodyStart, SIPParseError* error) {
-  work->out.clear();
+  work->outUsed = 0;
   work->lines.clear();
   work->unclosedQuote = false;
   if (work->line.size() < length + 1) work->line.resize(length + 1);
@@ -397,8 +415,11 @@ bool NormalizeHeaderPart(const char* text, size_t length, NormalizeWork* work,
     if (used == 0) return true;
     if (startLine) {
       startLine = false;
-      work->out.append(line, used);
-      work->out += "\r\n";
+      char* out = OutRoom(work, used + 2);
+      memcpy(out, line, used);
+      out[used] = '\r';
+      out[used + 1] = '\n';
+      work->outUsed += used + 2;
       return true;
     }
     return EmitHeader(work, std::string_view(line, used), headers, quoteOpen, error);
@@ -453,18 +474,19 @@ bool NormalizeInPlace(char* text, size_t length, size_t textSize, SIPHeaderSet* 
   size_t bodyStart = 0;
   if (!NormalizeHeaderPart(text, length, work, headers, &bodyStart, error)) return false;
   size_t body = length - bodyStart;
-  size_t total = work->out.size() + 2 + body;
+  const size_t header = work->outUsed;
+  size_t total = header + 2 + body;
   if (total + 1 > textSize) {
     SetError(error, kSIPParseTooLong);
     return false;
   }
   // The body moves (memmove: it may overlap its old place) before the
   // header part is written over the front of the buffer.
-  memmove(text + work->out.size() + 2, text + bodyStart, body);
-  memcpy(text, work->out.data(), work->out.size());
-  memcpy(text + work->out.size(), "\r\n", 2);
+  memmove(text + header + 2, text + bodyStart, body);
+  memcpy(text, work->out.data(), header);
+  memcpy(text + header, "\r\n", 2);
   text[total] = 0;
-  *bodyOffset = work->out.size() + 2;
+  *bodyOffset = header + 2;
   *bodyLength = body;
   return true;
 }
