@@ -120,7 +120,6 @@ void ParseStatusLine(const char* text, SIPMessageFields* fields) {
 }
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
-
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool EqualsNoCase(const char* a, size_t n, const char* b) {
@@ -129,7 +128,6 @@ bool EqualsNoCase(const char* a, size_t n, const char* b) {
   }
   return b[n] == 0;
 }
-
 
 // Where each header line of the normalised text stands: its header (an
 // index of kKnownHeaders, -1 for others) and its value's offsets. Filled by
@@ -297,9 +295,8 @@ bool EmitHeader(NormalizeWork* work, std::string_view line, SIPHeaderSet* header
     list = kKnownHeaders[header].list;
     if (headers) headers->*(kKnownHeaders[header].flag) = 1;
   }
-  if (quoteOpen && header != kHeaderIndexOf("Call-ID")) {
-    work->unclosedQuote = true;
-  }
+  constexpr int kCallIDLine = kHeaderIndexOf("Call-ID");
+  if (quoteOpen && header != kCallIDLine) work->unclosedQuote = true;
   const char* value = line.data() + colon + 1;
   size_t valueLength = line.size() - colon - 1;
   if (!list) {
