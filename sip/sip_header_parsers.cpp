@@ -1,5 +1,6 @@
 #include "sip/sip_header_parsers.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,25 +8,11 @@
 #include "sip/sip_text.h"
 #include "sip/sip_views.h"
 
-namespace {
-
-// Leading token of the value up to a character of the stop set; the value
-// keeps what follows the stop character.
-std::string CutToken(std::string* value, const char* stops) {
-  size_t at = value->find_first_of(stops);
-  std::string token = value->substr(0, at);
-  if (at == std::string::npos) {
-    value->clear();
-  } else {
-    value->erase(0, at + 1);
-  }
-  return SIPTrimmed(token);
-}
-
-}  // namespace
-
 int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target) {
-  memset(target, 0, sizeof(*target));
+  // The URI is cleared by its own reader.
+  static_assert(offsetof(SIPNameAddr, uri) == 0, "the URI comes first");
+  memset(reinterpret_cast<char*>(target) + sizeof(target->uri), 0,
+         sizeof(*target) - sizeof(target->uri));
   std::string_view nameAddr, rest;
   SIPSplitNameAddrView(value, &nameAddr, &rest);
   SIPParseNameAddrView(&target->uri, nameAddr);
@@ -62,7 +49,7 @@ std::string_view SkipBlankView(std::string_view text) {
 // Leading token up to a character of the stop set (trimmed); the view
 // keeps what follows the stop character.
 std::string_view CutTokenView(std::string_view* value, const char* stops) {
-  size_t at = value->find_first_of(stops);
+  size_t at = SIPFindAnyView(*value, stops);
   std::string_view token = value->substr(0, at);
   *value = at == std::string_view::npos ? std::string_view() : value->substr(at + 1);
   return SIPTrimView(token);
@@ -109,10 +96,10 @@ void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
 }
 
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
-  std::string protocol = entry->sentProtocol;
-  if (!SIPStartsWithNoCase(protocol, "SIP/2.0/") || protocol.size() <= 8) return false;
-  std::string sentBy = entry->sentBy;
-  if (sentBy.empty() || sentBy.find_first_of(" \t,\"<>") != std::string::npos) return false;
+  std::string_view protocol = entry->sentProtocol;
+  if (protocol.size() <= 8 || !SIPEqualsNoCaseView(protocol.substr(0, 8), "SIP/2.0/")) return false;
+  std::string_view sentBy = entry->sentBy;
+  if (sentBy.empty() || SIPFindAnyView(sentBy, " \t,\"<>") != std::string_view::npos) return false;
   if (sentBy[0] == ':') return false;
   return true;
 }
@@ -149,7 +136,10 @@ int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* f
 int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIPMessageFields* fields,
                         const char* listenerAddress, int listenerPort) {
   if (n == 0) return 1;
-  for (int i = 0; i < kSIPMaxRoutes; ++i) memset(&fields->routes[i], 0, sizeof(SIPRouteEntry));
+  // Slots that are not filled are empty already.
+  for (int i = 0; i < kSIPMaxRoutes; ++i) {
+    if (fields->routes[i].filled) memset(&fields->routes[i], 0, sizeof(SIPRouteEntry));
+  }
   int slot = 0;
   for (int i = 0; i < n && slot < kSIPMaxRoutes; ++i) {
     SIPRouteEntry* entry = &fields->routes[slot];
@@ -174,24 +164,24 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
 
 int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
                            const char* password) {
-  std::string value(view);
+  std::string_view value = view;
   SIPChallenge* c = &fields->challenge;
   SecureZeroMemory(c, sizeof(*c));
-  std::string scheme = CutToken(&value, " \t");
-  SIPCopyField(c->scheme, scheme);
-  std::vector<SIPParam> params = SIPSplitParams(value, ',');
-  SIPCopyField(c->realm, SIPUnquoted(SIPTakeParam(params, "realm")));
-  SIPCopyField(c->digestURI, SIPUnquoted(SIPTakeParam(params, "domain")));
+  SIPCopyField(c->scheme, CutTokenView(&value, " \t"));
+  SIPParamViews params;
+  SIPSplitParamViews(value, ',', &params);
+  SIPCopyField(c->realm, SIPUnquoteView(SIPTakeParamView(&params, "realm")));
+  SIPCopyField(c->digestURI, SIPUnquoteView(SIPTakeParamView(&params, "domain")));
   SIPCopyField(c->userName, userName ? userName : "");
   SIPCopyField(c->password, password ? password : "");
-  SIPCopyField(c->nc, SIPUnquoted(SIPTakeParam(params, "nc")));
-  SIPCopyField(c->nonce, SIPUnquoted(SIPTakeParam(params, "nonce")));
-  SIPCopyField(c->opaque, SIPUnquoted(SIPTakeParam(params, "opaque")));
-  SIPCopyField(c->stale, SIPUnquoted(SIPTakeParam(params, "stale")));
-  std::string algorithm = SIPUnquoted(SIPTakeParam(params, "algorithm"));
-  SIPCopyField(c->algorithm, algorithm.empty() ? std::string("MD5") : algorithm);
-  std::string qop = SIPUnquoted(SIPTakeParam(params, "qop"));
-  SIPCopyField(c->qop, SIPTrimmed(qop.substr(0, qop.find(','))));
+  SIPCopyField(c->nc, SIPUnquoteView(SIPTakeParamView(&params, "nc")));
+  SIPCopyField(c->nonce, SIPUnquoteView(SIPTakeParamView(&params, "nonce")));
+  SIPCopyField(c->opaque, SIPUnquoteView(SIPTakeParamView(&params, "opaque")));
+  SIPCopyField(c->stale, SIPUnquoteView(SIPTakeParamView(&params, "stale")));
+  std::string_view algorithm = SIPUnquoteView(SIPTakeParamView(&params, "algorithm"));
+  SIPCopyField(c->algorithm, algorithm.empty() ? std::string_view("MD5") : algorithm);
+  std::string_view qop = SIPUnquoteView(SIPTakeParamView(&params, "qop"));
+  SIPCopyField(c->qop, SIPTrimView(qop.substr(0, SIPFindCharView(qop, ','))));
   return 1;
 }
 
@@ -204,10 +194,12 @@ int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fiel
 
 int SIPParseCSeqValue(std::string_view value, SIPMessageFields* fields) {
   fields->cseqNumber = SIPViewToInt(value);
-  size_t digits = value.find_first_not_of("0123456789");
+  size_t digits = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+  if (digits == value.size()) digits = std::string_view::npos;
   std::string_view method =
       digits == std::string_view::npos ? std::string_view() : SIPTrimView(value.substr(digits));
-  SIPCopyField(fields->cseqMethod, method.substr(0, method.find_first_of(" \t")));
+  SIPCopyField(fields->cseqMethod, method.substr(0, SIPFindBlankView(method)));
   return 1;
 }
 
@@ -228,9 +220,8 @@ int SIPParseCallID(const char* text, SIPMessageFields* fields) {
   return SIPParseCallIDValue(value, fields);
 }
 
-int SIPParseExpiresValue(std::string_view view, SIPMessageFields* fields) {
-  std::string value(view);
-  SIPCopyField(fields->expires, SIPTrimmed(value.substr(0, value.find(';'))));
+int SIPParseExpiresValue(std::string_view value, SIPMessageFields* fields) {
+  SIPCopyField(fields->expires, SIPTrimView(value.substr(0, SIPFindCharView(value, ';'))));
   return 1;
 }
 
@@ -240,15 +231,19 @@ int SIPParseExpires(const char* text, SIPMessageFields* fields) {
   return 1;
 }
 
-int SIPParseEventValue(std::string_view view, SIPMessageFields* fields) {
-  std::string value(view);
+// The text before the first ";" (trimmed) and the parameters after it.
+static std::string_view SplitFirstParams(std::string_view value, SIPParamViews* params) {
+  size_t semi = SIPFindCharView(value, ';');
+  SIPSplitParamViews(semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1),
+                     ';', params);
+  return SIPTrimView(value.substr(0, semi));
+}
+
+int SIPParseEventValue(std::string_view value, SIPMessageFields* fields) {
   fields->eventPackage[0] = fields->eventID[0] = 0;
-  size_t semi = value.find(';');
-  SIPCopyField(fields->eventPackage, SIPTrimmed(value.substr(0, semi)));
-  if (semi != std::string::npos) {
-    std::vector<SIPParam> params = SIPSplitParams(value.substr(semi + 1), ';');
-    SIPCopyField(fields->eventID, SIPTakeParam(params, "id"));
-  }
+  SIPParamViews params;
+  SIPCopyField(fields->eventPackage, SplitFirstParams(value, &params));
+  SIPCopyField(fields->eventID, SIPTakeParamView(&params, "id"));
   return 1;
 }
 
@@ -258,15 +253,12 @@ int SIPParseEvent(const char* text, SIPMessageFields* fields) {
   return SIPParseEventValue(value, fields);
 }
 
-int SIPParseSubscriptionStateValue(std::string_view view, SIPMessageFields* fields) {
-  std::string value(view);
-  size_t semi = value.find(';');
-  SIPCopyField(fields->subscriptionState, SIPTrimmed(value.substr(0, semi)));
-  std::vector<SIPParam> params =
-      SIPSplitParams(semi == std::string::npos ? std::string() : value.substr(semi + 1), ';');
-  SIPCopyField(fields->subscriptionReason, SIPTakeParam(params, "reason"));
-  SIPCopyField(fields->subscriptionRetryAfter, SIPTakeParam(params, "retry-after"));
-  SIPCopyField(fields->subscriptionExpires, SIPTakeParam(params, "expires"));
+int SIPParseSubscriptionStateValue(std::string_view value, SIPMessageFields* fields) {
+  SIPParamViews params;
+  SIPCopyField(fields->subscriptionState, SplitFirstParams(value, &params));
+  SIPCopyField(fields->subscriptionReason, SIPTakeParamView(&params, "reason"));
+  SIPCopyField(fields->subscriptionRetryAfter, SIPTakeParamView(&params, "retry-after"));
+  SIPCopyField(fields->subscriptionExpires, SIPTakeParamView(&params, "expires"));
   return 1;
 }
 
@@ -276,14 +268,14 @@ int SIPParseSubscriptionState(const char* text, SIPMessageFields* fields) {
   return SIPParseSubscriptionStateValue(value, fields);
 }
 
-int SIPParseReasonValue(std::string_view view, SIPMessageFields* fields) {
-  std::string value(view);
-  size_t semi = SIPFindOutsideQuotes(value, ";");
-  SIPCopyField(fields->reasonProtocol, SIPUnquoted(value.substr(0, semi)));
-  std::vector<SIPParam> params =
-      SIPSplitParams(semi == std::string::npos ? std::string() : value.substr(semi + 1), ';');
-  fields->reasonCause = SIPToInt(SIPUnquoted(SIPTakeParam(params, "cause")));
-  SIPCopyField(fields->reasonText, SIPUnquoted(SIPTakeParam(params, "text")));
+int SIPParseReasonValue(std::string_view value, SIPMessageFields* fields) {
+  size_t semi = SIPFindOutsideQuotesView(value, ";");
+  SIPCopyField(fields->reasonProtocol, SIPUnquoteView(value.substr(0, semi)));
+  SIPParamViews params;
+  SIPSplitParamViews(semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1),
+                     ';', &params);
+  fields->reasonCause = SIPViewToInt(SIPUnquoteView(SIPTakeParamView(&params, "cause")));
+  SIPCopyField(fields->reasonText, SIPUnquoteView(SIPTakeParamView(&params, "text")));
   return 1;
 }
 
@@ -293,12 +285,14 @@ int SIPParseReason(const char* text, SIPMessageFields* fields) {
   return SIPParseReasonValue(value, fields);
 }
 
-int SIPParseReferToValue(std::string_view view, SIPMessageFields* fields) {
-  std::string value(view);
-  std::string nameAddr;
-  SIPSplitNameAddr(&nameAddr, &value);
-  SIPParseNameAddr(&fields->referTo, nameAddr.c_str());
-  SIPCopyField(fields->referToParams, SIPRemoveBlanksOutsideQuotes(value));
+int SIPParseReferToValue(std::string_view value, SIPMessageFields* fields) {
+  std::string_view nameAddr, rest;
+  SIPSplitNameAddrView(value, &nameAddr, &rest);
+  SIPParseNameAddrView(&fields->referTo, nameAddr);
+  SIPParamViews whole;
+  whole.count = 1;
+  whole.items[0] = {rest, rest, rest, false, false};
+  SIPWriteRemainingParams(whole, ';', fields->referToParams);
   return 1;
 }
 
@@ -308,14 +302,14 @@ int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
   return SIPParseReferToValue(value, fields);
 }
 
-int SIPParseReferredByValue(std::string_view view, SIPMessageFields* fields) {
-  std::string value(view);
-  std::string nameAddr;
-  SIPSplitNameAddr(&nameAddr, &value);
-  SIPParseNameAddr(&fields->referredBy, nameAddr.c_str());
-  std::vector<SIPParam> params = SIPSplitParams(value, ';');
-  SIPCopyField(fields->referredByCid, SIPTakeParam(params, "cid"));
-  SIPCopyField(fields->referredByParams, SIPRemainingParams(params, ';'));
+int SIPParseReferredByValue(std::string_view value, SIPMessageFields* fields) {
+  std::string_view nameAddr, rest;
+  SIPSplitNameAddrView(value, &nameAddr, &rest);
+  SIPParseNameAddrView(&fields->referredBy, nameAddr);
+  SIPParamViews params;
+  SIPSplitParamViews(rest, ';', &params);
+  SIPCopyField(fields->referredByCid, SIPTakeParamView(&params, "cid"));
+  SIPWriteRemainingParams(params, ';', fields->referredByParams);
   return 1;
 }
 
@@ -325,19 +319,16 @@ int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
   return SIPParseReferredByValue(value, fields);
 }
 
-int SIPParseReplacesValue(std::string_view view, SIPReplaces* target) {
-  std::string value(view);
+int SIPParseReplacesValue(std::string_view value, SIPReplaces* target) {
   memset(target, 0, sizeof(*target));
-  size_t semi = value.find(';');
-  SIPCopyField(target->callID, SIPTrimmed(value.substr(0, semi)));
-  std::vector<SIPParam> params =
-      SIPSplitParams(semi == std::string::npos ? std::string() : value.substr(semi + 1), ';');
-  SIPCopyField(target->toTag, SIPTakeParam(params, "to-tag"));
-  SIPCopyField(target->fromTag, SIPTakeParam(params, "from-tag"));
+  SIPParamViews params;
+  SIPCopyField(target->callID, SplitFirstParams(value, &params));
+  SIPCopyField(target->toTag, SIPTakeParamView(&params, "to-tag"));
+  SIPCopyField(target->fromTag, SIPTakeParamView(&params, "from-tag"));
   bool found = false;
-  SIPTakeParam(params, "early-only", &found);
+  SIPTakeParamView(&params, "early-only", &found);
   target->earlyOnly = found ? 1 : 0;
-  SIPCopyField(target->otherParams, SIPRemainingParams(params, ';'));
+  SIPWriteRemainingParams(params, ';', target->otherParams);
   return 1;
 }
 

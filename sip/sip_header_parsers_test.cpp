@@ -195,16 +195,16 @@ TEST(SIPHeaderParsersTest, OverLongValuesRefuseAReceivedMessage) {
   // Values that fit their fields exactly are kept whole.
   SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + std::string(128, 't') +
                                  "\r\nCall-ID: " + std::string(131, 'c') + "\r\nCSeq: 1 " +
-                                 std::string(35, 'M') + "\r\n");
+                                 std::string(63, 'M') + "\r\n");
   ASSERT_TRUE(r.IsSet());
   EXPECT_EQ(128u, strlen(r->fields.to.tag));
   EXPECT_EQ(131u, strlen(r->fields.callID));
-  EXPECT_EQ(35u, strlen(r->fields.cseqMethod));
+  EXPECT_EQ(63u, strlen(r->fields.cseqMethod));
   // One character more in any of them: refused, nothing kept cut.
   const std::string cases[] = {
       "To: <sip:a@b>;tag=" + std::string(129, 't') + "\r\n",
       "Call-ID: " + std::string(132, 'c') + "\r\n",
-      "CSeq: 1 " + std::string(36, 'M') + "\r\n",
+      "CSeq: 1 " + std::string(64, 'M') + "\r\n",
       "Via: SIP/2.0/UDP h;branch=z9hG4bK" + std::string(200, 'b') + "\r\n",
   };
   for (const std::string& headers : cases) {

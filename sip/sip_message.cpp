@@ -7,6 +7,7 @@
 
 #include "runtime/process_log.h"
 #include "sip/sip_session.h"
+#include "sip/sip_syntax.h"
 #include "sip/sip_text.h"
 #include "sip/sip_views.h"
 
@@ -83,12 +84,19 @@ DWORD WindowsCodeOf(SIPParseError error) {
   }
 }
 
+// Length of the first line (up to its CR or LF).
+size_t FirstLineLength(const char* text) {
+  size_t n = 0;
+  while (text[n] && text[n] != '\r' && text[n] != '\n') ++n;
+  return n;
+}
+
 void ParseRequestLine(const char* text, SIPMessageFields* fields) {
-  std::string_view line(text, strcspn(text, "\r\n"));
-  size_t a = line.find(' ');
+  std::string_view line(text, FirstLineLength(text));
+  size_t a = SIPFindCharView(line, ' ');
   SIPCopyField(fields->method, line.substr(0, a));
   if (a == std::string_view::npos) return;
-  size_t b = line.find(' ', a + 1);
+  size_t b = SIPFindCharView(line, ' ', a + 1);
   std::string_view uri =
       line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
   if (uri.size() > 260) {
@@ -100,15 +108,15 @@ void ParseRequestLine(const char* text, SIPMessageFields* fields) {
 }
 
 void ParseStatusLine(const char* text, SIPMessageFields* fields) {
-  std::string_view line(text, strcspn(text, "\r\n"));
-  size_t a = line.find(' ');
+  std::string_view line(text, FirstLineLength(text));
+  size_t a = SIPFindCharView(line, ' ');
   SIPCopyField(fields->version, line.substr(0, a));
   if (a == std::string_view::npos) return;
   fields->statusCode = SIPGetStatusCode(text);
-  size_t b = line.find(' ', a + 1);
+  size_t b = SIPFindCharView(line, ' ', a + 1);
   if (b == std::string_view::npos) return;
   std::string_view phrase = SIPTrimView(line.substr(b + 1));
-  SIPCopyField(fields->reasonPhrase, phrase.substr(0, phrase.find_first_of(" \t")));
+  SIPCopyField(fields->reasonPhrase, phrase.substr(0, SIPFindBlankView(phrase)));
 }
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
@@ -119,12 +127,6 @@ bool EqualsNoCase(const char* a, size_t n, const char* b) {
     if (!b[i] || LowerChar(a[i]) != LowerChar(b[i])) return false;
   }
   return b[n] == 0;
-}
-
-// A token character of a method name (RFC 3261 token).
-bool IsTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         strchr("-.!%*_+`'~", c) != nullptr;
 }
 
 // Where each header line of the normalised text stands: its header (an
@@ -150,10 +152,60 @@ constexpr int kHeaderIndexOf(const char* name) {
   return -1;
 }
 
+// Lines of three headers that are no flag of the header set but are read
+// (their own codes in HeaderLine.header).
+constexpr int kLineContentLength = -2;
+constexpr int kLineContentType = -3;
+constexpr int kLineDate = -4;
+
+constexpr size_t TextLength(const char* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+// The index of a known header in kKnownHeaders, one of the line codes
+// above, or -1; the name is matched ignoring case among the names of its
+// length.
+int FindKnownHeader(const char* name, size_t length) {
+  constexpr int kCount = static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0]));
+  constexpr size_t kLongest = 20;
+  constexpr int kPerLength = 6;
+  struct ByLength {
+    int8_t index[kLongest + 1][kPerLength];
+  };
+  static constexpr ByLength kByLength = [] {
+    ByLength table{};
+    for (auto& row : table.index) {
+      for (int8_t& i : row) i = -1;
+    }
+    for (int i = 0; i < kCount; ++i) {
+      int8_t* row = table.index[TextLength(kKnownHeaders[i].name)];
+      int k = 0;
+      while (row[k] >= 0) ++k;
+      row[k] = static_cast<int8_t>(i);  // a seventh name of one length fails to compile
+    }
+    return table;
+  }();
+  if (length <= kLongest) {
+    for (int8_t i : kByLength.index[length]) {
+      if (i < 0) break;
+      if (EqualsNoCase(name, length, kKnownHeaders[i].name)) return i;
+    }
+  }
+  if (EqualsNoCase(name, length, "Content-Length")) return kLineContentLength;
+  if (EqualsNoCase(name, length, "Content-Type")) return kLineContentType;
+  if (EqualsNoCase(name, length, "Date")) return kLineDate;
+  return -1;
+}
+
 // Working state of one normalisation; kept per thread so that its buffers
 // keep their capacity from message to message.
 struct NormalizeWork {
-  std::string out;   // the rebuilt header part
+  // The rebuilt header part: its first outUsed bytes. The buffer only
+  // grows, so that appending to it is a copy without checks or fills.
+  std::string out;
+  size_t outUsed = 0;
   std::string line;  // the logical line being read
   std::vector<HeaderLine> lines;
   bool unclosedQuote = false;
@@ -166,6 +218,15 @@ NormalizeWork& ThreadWork() {
   return *work;
 }
 
+// Room for n more bytes of the rebuilt header part, at its end.
+char* OutRoom(NormalizeWork* work, size_t n) {
+  if (work->outUsed + n > work->out.size()) {
+    work->out.resize(work->out.size() * 2 > work->outUsed + n ? work->out.size() * 2
+                                                             : work->outUsed + n + 1024);
+  }
+  return work->out.data() + work->outUsed;
+}
+
 // Appends "name: value" for one value (blanks trimmed); empty values of a
 // split list are dropped.
 void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, int header,
@@ -176,17 +237,25 @@ void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, 
   }
   while (valueLength && IsBlankChar(value[valueLength - 1])) --valueLength;
   if (!valueLength && !keepEmpty) return;
-  work->out.append(name, nameLength);
-  work->out.append(": ", 2);
-  HeaderLine entry = {header, work->out.size(), work->out.size() + valueLength};
-  work->out.append(value, valueLength);
-  work->out.append("\r\n", 2);
+  char* out = OutRoom(work, nameLength + valueLength + 4);
+  memcpy(out, name, nameLength);
+  out += nameLength;
+  out[0] = ':';
+  out[1] = ' ';
+  memcpy(out + 2, value, valueLength);
+  out[2 + valueLength] = '\r';
+  out[3 + valueLength] = '\n';
+  size_t valueStart = work->outUsed + nameLength + 2;
+  HeaderLine entry = {header, valueStart, valueStart + valueLength};
+  work->outUsed += nameLength + valueLength + 4;
   work->lines.push_back(entry);
 }
 
 // One logical header line (folds joined, blanks squeezed) into the output.
+// quoteOpen: the line ends inside a quoted string, which refuses a received
+// message, unless the header is Call-ID, whose words may hold a lone quote.
 bool EmitHeader(NormalizeWork* work, std::string_view line, SIPHeaderSet* headers,
-                SIPParseError* error) {
+                bool quoteOpen, SIPParseError* error) {
   // The first colon outside quotes ends the name.
   size_t colon = std::string::npos;
   bool quoted = false;
@@ -220,16 +289,14 @@ bool EmitHeader(NormalizeWork* work, std::string_view line, SIPHeaderSet* header
       }
     }
   }
-  int header = -1;
+  int header = FindKnownHeader(name, nameLength);
   bool list = false;
-  for (int i = 0; i < static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0])); ++i) {
-    if (EqualsNoCase(name, nameLength, kKnownHeaders[i].name)) {
-      header = i;
-      list = kKnownHeaders[i].list;
-      if (headers) headers->*(kKnownHeaders[i].flag) = 1;
-      break;
-    }
+  if (header >= 0) {
+    list = kKnownHeaders[header].list;
+    if (headers) headers->*(kKnownHeaders[header].flag) = 1;
   }
+  constexpr int kCallIDLine = kHeaderIndexOf("Call-ID");
+  if (quoteOpen && header != kCallIDLine) work->unclosedQuote = true;
   const char* value = line.data() + colon + 1;
   size_t valueLength = line.size() - colon - 1;
   if (!list) {
@@ -274,6 +341,13 @@ void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t
   bool inQuotes = *quoted;
   for (; i < length; ++i) {
     char c = text[i];
+    // Most characters are copied as they are: outside quotes, every one
+    // above the blank but the quote itself.
+    if (!inQuotes && static_cast<unsigned char>(c) > ' ' && c != '"') {
+      line[n++] = c;
+      last = c;
+      continue;
+    }
     if (c == '\n') {
       ++i;
       break;
@@ -289,8 +363,11 @@ void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t
     if (inQuotes) {
       line[n++] = c;
       if (c == '\\' && i + 1 < length && text[i + 1] != '\n' && text[i + 1] != '\r') {
+        // A quoted pair may carry any octet. A NUL cannot stand in the
+        // zero-terminated text the user agent keeps: it is kept as an
+        // escaped blank.
         c = text[++i];
-        line[n++] = c;
+        line[n++] = c ? c : ' ';
       } else if (c == '"') {
         inQuotes = false;
       }
@@ -316,7 +393,7 @@ void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t
 // empty line).
 bool NormalizeHeaderPart(const char* text, size_t length, NormalizeWork* work,
                          SIPHeaderSet* headers, size_t* bodyStart, SIPParseError* error) {
-  work->out.clear();
+  work->outUsed = 0;
   work->lines.clear();
   work->unclosedQuote = false;
   if (work->line.size() < length + 1) work->line.resize(length + 1);
@@ -330,16 +407,19 @@ bool NormalizeHeaderPart(const char* text, size_t length, NormalizeWork* work,
     if (!haveLine) return true;
     haveLine = false;
     while (used && IsBlankChar(line[used - 1])) --used;
-    if (quoted) work->unclosedQuote = true;
+    bool quoteOpen = quoted;
     quoted = false;
     if (used == 0) return true;
     if (startLine) {
       startLine = false;
-      work->out.append(line, used);
-      work->out += "\r\n";
+      char* out = OutRoom(work, used + 2);
+      memcpy(out, line, used);
+      out[used] = '\r';
+      out[used + 1] = '\n';
+      work->outUsed += used + 2;
       return true;
     }
-    return EmitHeader(work, std::string_view(line, used), headers, error);
+    return EmitHeader(work, std::string_view(line, used), headers, quoteOpen, error);
   };
   size_t pos = 0;
   *bodyStart = length;
@@ -391,18 +471,19 @@ bool NormalizeInPlace(char* text, size_t length, size_t textSize, SIPHeaderSet* 
   size_t bodyStart = 0;
   if (!NormalizeHeaderPart(text, length, work, headers, &bodyStart, error)) return false;
   size_t body = length - bodyStart;
-  size_t total = work->out.size() + 2 + body;
+  const size_t header = work->outUsed;
+  size_t total = header + 2 + body;
   if (total + 1 > textSize) {
     SetError(error, kSIPParseTooLong);
     return false;
   }
   // The body moves (memmove: it may overlap its old place) before the
   // header part is written over the front of the buffer.
-  memmove(text + work->out.size() + 2, text + bodyStart, body);
-  memcpy(text, work->out.data(), work->out.size());
-  memcpy(text + work->out.size(), "\r\n", 2);
+  memmove(text + header + 2, text + bodyStart, body);
+  memcpy(text, work->out.data(), header);
+  memcpy(text + header, "\r\n", 2);
   text[total] = 0;
-  *bodyOffset = work->out.size() + 2;
+  *bodyOffset = header + 2;
   *bodyLength = body;
   return true;
 }
@@ -424,6 +505,7 @@ const char* SIPParseErrorText(SIPParseError error) {
     case kSIPParseValueTooLong: return "a header value longer than its field";
     case kSIPParseTooManyValues: return "more Via or route values than a record holds";
     case kSIPParseNoAddress: return "From or To without a host";
+    case kSIPParseMalformed: return "a malformed Request-URI, address, parameter or Date";
   }
   return "unknown error";
 }
@@ -434,7 +516,7 @@ bool SIPParseErrorIsBadRequest(SIPParseError error) {
 
 SIPMethodCode SIPGetMethodCode(const char* text) {
   if (!text) return kSIPMethodNone;
-  size_t n = strcspn(text, "\r\n");
+  size_t n = FirstLineLength(text);
   if (n < 7 || _strnicmp(text + n - 7, "SIP/2.0", 7) != 0) return kSIPMethodNone;
   for (int code = kSIPMethodREGISTER; code <= kSIPMethodMESSAGE; ++code) {
     const char* name = kMethodNames[code];
@@ -448,11 +530,11 @@ SIPMethodCode SIPGetMethodCode(const char* text) {
 
 bool SIPIsRequestLine(const char* text) {
   if (!text) return false;
-  size_t n = strcspn(text, "\r\n");
+  size_t n = FirstLineLength(text);
   size_t m = 0;
-  while (m < n && IsTokenChar(text[m])) ++m;
+  while (m < n && SIPIsTokenChar(text[m])) ++m;
   if (m == 0 || m >= n || text[m] != ' ') return false;
-  if (n < m + 9 || _strnicmp(text + n - 7, "SIP/2.0", 7) != 0 || text[n - 8] != ' ') return false;
+  if (n < m + 9 || !EqualsNoCase(text + n - 7, 7, "SIP/2.0") || text[n - 8] != ' ') return false;
   // A request-URI without blanks between the two.
   for (size_t i = m + 1; i < n - 8; ++i) {
     if (IsBlankChar(text[i])) return false;
@@ -653,15 +735,6 @@ constexpr int kHReason = kHeaderIndexOf("Reason");
 constexpr int kKnownCount = static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0]));
 static_assert(kHFrom >= 0 && kHReason >= 0 && kHRoute >= 0, "header table");
 
-// Content-Type and Content-Length are no flag of the header set; they are
-// found by name among the other lines.
-bool IsNamed(const char* text, const HeaderLine& line, const char* name) {
-  size_t n = strlen(name);
-  const char* start = text + line.valueStart - 2 - n;
-  return line.valueStart >= n + 2 && (start == text || start[-1] == '\n') &&
-         _strnicmp(start, name, n) == 0;
-}
-
 // Lines of list headers read at most this many values (a Via list longer
 // than the record's slots refuses a received message).
 constexpr int kMaxListValues = 64;
@@ -677,6 +750,10 @@ struct MessageValues {
   int recordRouteCount = 0;
   std::string_view routes[kMaxListValues];
   int routeCount = 0;
+  std::string_view contacts[kMaxListValues];  // the first ones; more are not checked
+  int contactCount = 0;
+  std::string_view date;
+  bool hasDate = false;
   std::string_view contentType;
   bool hasContentType = false;
   std::string_view contentLengths[4];
@@ -704,17 +781,23 @@ void GatherValues(const char* text, const NormalizeWork& work, MessageValues* va
     } else if (line.header == kHRoute) {
       AddListValue(values->routes, &values->routeCount, &values->tooManyValues, value);
     } else if (line.header >= 0) {
+      if (line.header == kHContact && values->contactCount < kMaxListValues) {
+        values->contacts[values->contactCount++] = value;
+      }
       if (!values->present[line.header]) {
         values->first[line.header] = value;
         values->present[line.header] = true;
       }
-    } else if (IsNamed(text, line, "Content-Length")) {
+    } else if (line.header == kLineContentLength) {
       if (values->contentLengthCount < 4) {
         values->contentLengths[values->contentLengthCount++] = value;
       }
-    } else if (!values->hasContentType && IsNamed(text, line, "Content-Type")) {
+    } else if (line.header == kLineContentType && !values->hasContentType) {
       values->contentType = value;
       values->hasContentType = true;
+    } else if (line.header == kLineDate && !values->hasDate) {
+      values->date = value;
+      values->hasDate = true;
     }
   }
 }
@@ -730,6 +813,33 @@ long long StrictNumber(std::string_view text, long long max) {
   return value <= max ? value : -1;
 }
 
+// The grammar a strict element enforces on what the readers take apart.
+bool IsSyntaxWellFormed(const char* text, bool request, const MessageValues& values) {
+  if (request) {
+    std::string_view line(text, FirstLineLength(text));
+    size_t first = SIPFindCharView(line, ' ');
+    size_t last = line.rfind(' ');
+    if (!SIPIsRequestURIWellFormed(line.substr(first + 1, last - first - 1))) return false;
+  }
+  if (!SIPIsNameAddrWellFormed(values.first[kHFrom], false) ||
+      !SIPIsNameAddrWellFormed(values.first[kHTo], false)) {
+    return false;
+  }
+  for (int i = 0; i < values.contactCount; ++i) {
+    if (!SIPIsNameAddrWellFormed(values.contacts[i], true)) return false;
+  }
+  for (int i = 0; i < values.routeCount; ++i) {
+    if (!SIPIsNameAddrWellFormed(values.routes[i], false)) return false;
+  }
+  for (int i = 0; i < values.recordRouteCount; ++i) {
+    if (!SIPIsNameAddrWellFormed(values.recordRoutes[i], false)) return false;
+  }
+  for (int i = 0; i < values.viaCount; ++i) {
+    if (!SIPIsViaParamsWellFormed(values.vias[i])) return false;
+  }
+  return !values.hasDate || SIPIsDateWellFormed(values.date);
+}
+
 // The checks a received message must pass before it may touch a record.
 SIPParseError CheckReceived(const char* text, bool request, const MessageValues& values,
                             size_t bodyLength, size_t* declaredBody) {
@@ -742,15 +852,15 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
     return kSIPParseMissingHeader;
   }
   std::string_view cseq = values.first[kHCSeq];
-  size_t blank = cseq.find_first_of(" \t");
+  size_t blank = SIPFindBlankView(cseq);
   if (blank == std::string_view::npos || StrictNumber(cseq.substr(0, blank), 0x7FFFFFFF) < 0) {
     return kSIPParseBadCSeq;
   }
   std::string_view cseqMethod = SIPTrimView(cseq.substr(blank + 1));
   if (request) {
-    size_t m = strcspn(text, " ");
+    size_t m = SIPFindCharView(std::string_view(text, FirstLineLength(text)), ' ');
     if (cseqMethod != std::string_view(text, m)) return kSIPParseBadCSeq;
-  } else if (cseqMethod.empty() || cseqMethod.find_first_of(" \t") != std::string_view::npos) {
+  } else if (cseqMethod.empty() || SIPFindBlankView(cseqMethod) != std::string_view::npos) {
     return kSIPParseBadCSeq;
   }
   *declaredBody = bodyLength;
@@ -768,26 +878,46 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
   return kSIPParseOK;
 }
 
-// Empties what one message fills (the User-Agent text is the record's own).
-// The Via and route slots are wide and mostly empty: only filled ones are
-// cleared.
-void ClearMessageFields(SIPMessageFields* fields) {
+// Empties what one received message fills (the User-Agent text is the
+// record's own). The Via and route slots are wide and mostly empty: only
+// filled ones are cleared. Blocks that this message's readers write whole
+// are left to them: From and To (every received message has them), the
+// Request-URI of a request, a Contact and a WWW-Authenticate that are
+// present.
+void ClearMessageFields(SIPMessageFields* fields, bool request, const MessageValues& values) {
   char* base = reinterpret_cast<char*>(fields);
+  auto clear = [base](size_t from, size_t to) { memset(base + from, 0, to - from); };
+  constexpr size_t kURI = offsetof(SIPMessageFields, requestURI);
+  constexpr size_t kVersion = offsetof(SIPMessageFields, version);
+  constexpr size_t kTo = offsetof(SIPMessageFields, to);
+  constexpr size_t kContact = offsetof(SIPMessageFields, contact);
+  constexpr size_t kCallID = offsetof(SIPMessageFields, callID);
   constexpr size_t kVias = offsetof(SIPMessageFields, vias);
-  constexpr size_t kAfterRoutes = offsetof(SIPMessageFields, routes) + sizeof(fields->routes);
-  static_assert(offsetof(SIPMessageFields, routes) == kVias + sizeof(fields->vias),
-                "the route slots follow the Via slots");
-  memset(base, 0, kVias);
+  constexpr size_t kChallenge = offsetof(SIPMessageFields, challenge);
+  constexpr size_t kAfterChallenge = kChallenge + sizeof(SIPChallenge);
+  static_assert(offsetof(SIPMessageFields, from) == kTo + sizeof(SIPNameAddr) &&
+                    kContact == kTo + 2 * sizeof(SIPNameAddr) &&
+                    kCallID == kContact + sizeof(SIPNameAddr),
+                "To, From and Contact stand together");
+  static_assert(offsetof(SIPMessageFields, routes) == kVias + sizeof(fields->vias) &&
+                    kChallenge == offsetof(SIPMessageFields, routes) + sizeof(fields->routes),
+                "the route slots follow the Via slots, the challenge follows them");
+  clear(0, kURI);
+  if (!request) clear(kURI, kVersion);
+  clear(kVersion, kTo);
+  if (!values.present[kHContact]) clear(kContact, kCallID);
+  clear(kCallID, kVias);
   for (SIPViaEntry& via : fields->vias) {
     if (via.filled) memset(&via, 0, sizeof(via));
   }
   for (SIPRouteEntry& route : fields->routes) {
     if (route.filled) memset(&route, 0, sizeof(route));
   }
+  // A Proxy-Authenticate is read only into an empty challenge.
+  if (!values.present[kHWWWAuthenticate]) clear(kChallenge, kAfterChallenge);
   char userAgent[sizeof(fields->userAgent)];
   memcpy(userAgent, fields->userAgent, sizeof(userAgent));
-  SecureZeroMemory(&fields->challenge, sizeof(fields->challenge));
-  memset(base + kAfterRoutes, 0, sizeof(*fields) - kAfterRoutes);
+  clear(kAfterChallenge, sizeof(*fields));
   memcpy(fields->userAgent, userAgent, sizeof(userAgent));
 }
 
@@ -811,7 +941,7 @@ void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from) {
       memset(&to->routes[i], 0, sizeof(SIPRouteEntry));
     }
   }
-  SecureZeroMemory(&to->challenge, sizeof(to->challenge));
+  // The challenge (and with it an earlier password) is written over.
   memcpy(reinterpret_cast<char*>(to) + kAfterRoutes,
          reinterpret_cast<const char*>(from) + kAfterRoutes, sizeof(*from) - kAfterRoutes);
 }
@@ -908,7 +1038,7 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
       memcpy(scratch->userAgent, record->fields.userAgent, sizeof(scratch->userAgent));
       fields = scratch;
     }
-    ClearMessageFields(fields);
+    ClearMessageFields(fields, request, values);
   }
   if (request) {
     fields->statusCode = 0;
@@ -924,10 +1054,14 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     }
     if (!fields->from.uri.host[0] || !fields->to.uri.host[0]) return refuse(kSIPParseNoAddress);
     if (SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
+    if (!IsSyntaxWellFormed(text, request, values)) return refuse(kSIPParseMalformed);
   }
   if (scratch) {
     CommitMessageFields(&record->fields, scratch);
-    SecureZeroMemory(&scratch->challenge, sizeof(scratch->challenge));
+    // The password a challenge was read with does not stay behind.
+    if (scratch->challenge.password[0]) {
+      SecureZeroMemory(scratch->challenge.password, sizeof(scratch->challenge.password));
+    }
   }
   record->role = request ? kSIPRoleRequest : kSIPRoleResponse;
 

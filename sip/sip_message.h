@@ -58,7 +58,7 @@ struct SIPHeaderSet {
 
 // The parsed-message block of a session record.
 struct SIPMessageFields {
-  char method[36];
+  char method[64];  // a method token; the RFC sets no length, 63 characters are kept
   SIPURI requestURI;
   char version[12];
   int32_t statusCode;
@@ -68,7 +68,7 @@ struct SIPMessageFields {
   SIPNameAddr contact;  // the first Contact value
   char callID[132];
   int32_t cseqNumber;
-  char cseqMethod[36];
+  char cseqMethod[64];
   SIPViaEntry vias[kSIPMaxVias];        // top Via first
   SIPRouteEntry routes[kSIPMaxRoutes];  // first hop first
   SIPChallenge challenge;
@@ -109,6 +109,7 @@ enum SIPParseError : int32_t {
   kSIPParseValueTooLong = 10,      // a value longer than its field (never kept cut)
   kSIPParseTooManyValues = 11,     // more Via (or route) values than the record holds
   kSIPParseNoAddress = 12,         // a From or To whose address has no host
+  kSIPParseMalformed = 13,         // a Request-URI, address, parameter or Date against the grammar
 };
 // True when a received message refused with this error is a request that
 // deserves a 400 answer (a message that is no SIP at all gets none).

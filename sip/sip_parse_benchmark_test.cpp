@@ -185,10 +185,24 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
   LARGE_INTEGER frequency, start, stop;
   QueryPerformanceFrequency(&frequency);
   constexpr int kRounds = 10000;
+  // The thread's processor time (user and kernel) in seconds: on a machine
+  // busy with other work the wall clock also counts the time the thread
+  // waited for a processor.
+  auto threadSeconds = []() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ticks = [](const FILETIME& t) {
+      return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return double(ticks(kernel) + ticks(user)) / 1e7;
+  };
+  double bestProcessor = 0;
   // The best of three runs (the machine may be busy with other work).
   auto run = [&]() {
     double best = 0;
+    bestProcessor = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
+      double processorStart = threadSeconds();
       QueryPerformanceCounter(&start);
       for (int round = 0; round < kRounds; ++round) {
         for (const std::string& text : wire) {
@@ -197,8 +211,10 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
         }
       }
       QueryPerformanceCounter(&stop);
+      double processor = threadSeconds() - processorStart;
       double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
       if (attempt == 0 || seconds < best) best = seconds;
+      if (attempt == 0 || processor < bestProcessor) bestProcessor = processor;
     }
     return best;
   };
@@ -216,8 +232,13 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
   double seconds = run();
   LogUnmuteThread(GetCurrentThreadId());
   double perSecond = kRounds * kCount / seconds;
-  printf("SIP parse: %d messages in %.3f s: %.0f messages per second (goal 150000)\n",
+  printf("SIP parse: %d messages in %.3f s: %.0f messages per second (goal 180000)\n",
          kRounds * kCount, seconds, perSecond);
+  if (bestProcessor > 0) {
+    printf("SIP parse: %d messages in %.3f s of the thread's processor time: %.0f messages per "
+           "second\n",
+           kRounds * kCount, bestProcessor, kRounds * kCount / bestProcessor);
+  }
 
   // The normaliser's share, measured in the same run.
   LogMuteThread(GetCurrentThreadId());

@@ -115,9 +115,9 @@ std::vector<SIPParam> SIPSplitParams(const std::string& text, char separator) {
   std::vector<SIPParam> params(static_cast<size_t>(views.count));
   for (int i = 0; i < views.count; ++i) {
     const SIPParamViews::Item& item = views.items[i];
-    params[i].raw.assign(item.raw);
-    params[i].name.assign(item.name);
-    params[i].value.assign(item.value);
+    params[i].raw.assign(std::string_view(item.raw));
+    params[i].name.assign(std::string_view(item.name));
+    params[i].value.assign(std::string_view(item.value));
     params[i].hasValue = item.hasValue;
   }
   return params;
@@ -154,19 +154,6 @@ std::string_view SIPUnquoteView(std::string_view text) {
     return t.substr(1, t.size() - 2);
   }
   return t;
-}
-
-size_t SIPFindOutsideQuotesView(std::string_view text, const char* set, size_t from) {
-  bool quoted = false;
-  for (size_t i = from; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"' && (i == 0 || text[i - 1] != '\\')) {
-      quoted = !quoted;
-      continue;
-    }
-    if (!quoted && c != 0 && strchr(set, c)) return i;
-  }
-  return std::string_view::npos;
 }
 
 bool SIPEqualsNoCaseView(std::string_view a, const char* b) {
@@ -251,9 +238,10 @@ void SIPWriteRemainingParams(const SIPParamViews& params, char separator, char* 
     if (!first) put(separator);
     first = false;
     bool quoted = false;
-    for (size_t k = 0; k < item.raw.size(); ++k) {
-      char c = item.raw[k];
-      if (c == '"' && (k == 0 || item.raw[k - 1] != '\\')) quoted = !quoted;
+    std::string_view raw = item.raw;
+    for (size_t k = 0; k < raw.size(); ++k) {
+      char c = raw[k];
+      if (c == '"' && (k == 0 || raw[k - 1] != '\\')) quoted = !quoted;
       if (!quoted && IsBlank(c)) continue;
       put(c);
     }

@@ -48,7 +48,7 @@ void SIPSplitNameAddrView(std::string_view text, std::string_view* nameAddr,
       after = text.substr(gt + 1);
     }
   } else {
-    size_t semi = text.find(';');
+    size_t semi = SIPFindCharView(text, ';');
     *nameAddr = text.substr(0, semi);
     if (semi != std::string_view::npos) after = text.substr(semi);
   }
@@ -75,7 +75,7 @@ void SIPParseNameAddrView(SIPURI* target, std::string_view text) {
   size_t lt = SIPFindOutsideQuotesView(t, "<");
   if (lt != std::string_view::npos) {
     SIPCopyField(target->displayName, SIPUnquoteView(t.substr(0, lt)));
-    size_t gt = t.find('>', lt);
+    size_t gt = SIPFindCharView(t, '>', lt);
     SIPParseURIView(target, t.substr(lt + 1, gt == std::string_view::npos
                                                   ? std::string_view::npos
                                                   : gt - lt - 1));
@@ -96,7 +96,7 @@ void SIPParseURIView(SIPURI* target, std::string_view text) {
   target->ttl = 0;
   target->lr = 0;
 
-  size_t colon = t.find(':');
+  size_t colon = SIPFindCharView(t, ':');
   if (colon != std::string_view::npos && LooksLikeScheme(t, colon)) {
     SIPCopyField(target->scheme, t.substr(0, colon));
     t.remove_prefix(colon + 1);
@@ -115,12 +115,12 @@ void SIPParseURIView(SIPURI* target, std::string_view text) {
     SIPCopyField(target->user, t.substr(0, at));
     t.remove_prefix(at + 1);
   }
-  size_t question = t.find('?');
+  size_t question = SIPFindCharView(t, '?');
   if (question != std::string_view::npos) {
     SIPCopyField(target->headers, t.substr(question + 1));
     t = t.substr(0, question);
   }
-  size_t semi = t.find(';');
+  size_t semi = SIPFindCharView(t, ';');
   std::string_view hostPort = t.substr(0, semi);
   std::string_view params = semi == std::string_view::npos ? std::string_view() : t.substr(semi + 1);
   size_t portColon = SIPFindOutsideQuotesView(hostPort, ":");
