@@ -172,10 +172,9 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
   return 1;
 }
 
-int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
-                           const char* password) {
+int SIPParseChallengeInto(std::string_view view, SIPChallenge* c, const char* userName,
+                          const char* password) {
   std::string value(view);
-  SIPChallenge* c = &fields->challenge;
   SecureZeroMemory(c, sizeof(*c));
   std::string scheme = CutToken(&value, " \t");
   SIPCopyField(c->scheme, scheme);
@@ -190,9 +189,22 @@ int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, cons
   SIPCopyField(c->stale, SIPUnquoted(SIPTakeParam(params, "stale")));
   std::string algorithm = SIPUnquoted(SIPTakeParam(params, "algorithm"));
   SIPCopyField(c->algorithm, algorithm.empty() ? std::string("MD5") : algorithm);
+  // Of the qop options offered, "auth" when it is one of them, else the first.
   std::string qop = SIPUnquoted(SIPTakeParam(params, "qop"));
-  SIPCopyField(c->qop, SIPTrimmed(qop.substr(0, qop.find(','))));
+  std::string chosen = SIPTrimmed(qop.substr(0, qop.find(',')));
+  for (size_t at = 0; at <= qop.size();) {
+    size_t comma = qop.find(',', at);
+    if (comma == std::string::npos) comma = qop.size();
+    if (SIPEqualsNoCase(SIPTrimmed(qop.substr(at, comma - at)), "auth")) chosen = "auth";
+    at = comma + 1;
+  }
+  SIPCopyField(c->qop, chosen);
   return 1;
+}
+
+int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
+                           const char* password) {
+  return SIPParseChallengeInto(view, &fields->challenge, userName, password);
 }
 
 int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,

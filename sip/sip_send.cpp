@@ -181,6 +181,10 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
     return false;
   }
   if (keeper.IsSet() && !retransmission) keeper->retransmitBuffer.Assign(text.c_str());
+  if (!retransmission && SIPIsRequestRole(record)) {
+    SIPMethodCode method = SIPGetTransactionMethod(record);
+    if (method != kSIPMethodACK && method != kSIPMethodCANCEL) record->requestText.Assign(text.c_str());
+  }
   std::string wire = SIPFillPlaceholders(text.c_str(), record);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
