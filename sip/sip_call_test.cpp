@@ -452,25 +452,33 @@ std::function<void()> AnswerWhenRinging(SIPTransactionHolder* call) {
   };
 }
 
-TEST_F(SIPCallTest, ReinviteMovesTheMediaToAnotherPortAndCodec) {
-  LoopbackSocket first, moved;
-  SIPTransactionHolder call;
-  RtpSeen atFirst, atMoved;
-  auto answer = AnswerWhenRinging(&call);
-  std::string out = RunCallingPeer(
-      "reinvite-moves-media.xml",
-      "-key media_to " + std::to_string(first.port()) + " -key moved_to " + std::to_string(moved.port()),
-      [&] {
-        answer();
-        atFirst.Drain(&first);
-        atMoved.Drain(&moved);
-      });
-  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
-  ASSERT_TRUE(call.IsSet());
-  EXPECT_GT(atFirst.Of(0), 0) << "PCMU to the first port";
-  EXPECT_GT(atMoved.Of(8), 0) << "PCMA to the new port";
-  EXPECT_EQ(0, atMoved.Of(0));
-  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+// A new offer of the peer in the call (re-INVITE, UPDATE) moves the media
+// to another port and codec.
+TEST_F(SIPCallTest, NewOfferMovesTheMediaToAnotherPortAndCodec) {
+  for (const char* scenario : {"reinvite-moves-media.xml", "update-moves-media.xml"}) {
+    SCOPED_TRACE(scenario);
+    sink_.Clear();
+    peerPort_ = FreeLoopbackUdpPort();
+    LoopbackSocket first, moved;
+    SIPTransactionHolder call;
+    RtpSeen atFirst, atMoved;
+    auto answer = AnswerWhenRinging(&call);
+    std::string out = RunCallingPeer(
+        scenario,
+        "-key media_to " + std::to_string(first.port()) + " -key moved_to " +
+            std::to_string(moved.port()),
+        [&] {
+          answer();
+          atFirst.Drain(&first);
+          atMoved.Drain(&moved);
+        });
+    EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+    ASSERT_TRUE(call.IsSet());
+    EXPECT_GT(atFirst.Of(0), 0) << "PCMU to the first port";
+    EXPECT_GT(atMoved.Of(8), 0) << "PCMA to the new port";
+    EXPECT_EQ(0, atMoved.Of(0));
+    EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  }
 }
 
 // Held by the peer (sendonly, then c=0.0.0.0): no audio goes to it; resumed:
