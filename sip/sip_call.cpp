@@ -235,7 +235,6 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   entry->mediaThread.reset(thread);
 }
 
-// The media follow the hold state of either side; the page hears of it.
 // The running media follow this side's hold and the remote side's
 // direction: held here, or inactive there, nothing is sent or played; a
 // remote sendonly (its hold, music perhaps) is played but not answered with
@@ -251,6 +250,7 @@ void ApplyDirection(const std::shared_ptr<CallEntry>& entry) {
   VoiceEngineHost::Process().SetHold(entry->mediaChannel, hold, mode);
 }
 
+// The media follow the hold state of either side; the page hears of it.
 void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
   ApplyDirection(entry);
   SIPUpdateVEActivity(entry->call);
@@ -306,6 +306,16 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
     }
   }
   ApplyDirection(entry);
+}
+
+// A remote SDP accepted in the call becomes the call's record of the
+// remote side's SDP (the offer of a call this side answered, else the
+// answer), and the media follow it.
+void FollowRemoteSDP(const std::shared_ptr<CallEntry>& entry, const SDPRecord& sdp) {
+  SIPTransaction* call = entry->call.Get();
+  SDPRecord* remote = entry->incoming ? &call->sdpOffer : &call->sdpAnswer;
+  if (remote != &sdp) *remote = sdp;
+  ApplyRemoteMedia(entry, *remote, entry->incoming ? 2 : 1);
 }
 
 std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
@@ -587,6 +597,12 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
   if (status < 300) {
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, reinvite).IsSet()) {
       SendSIPMessage(reinvite, 0);
+    }
+    // The answer's media (a peer may move them with it) are followed.
+    SIPTransaction* call = entry->call.Get();
+    if (SIPHasSDPBody(reinvite.Get()) && SDPHoldsText(reinvite->sdpAnswer) &&
+        SIPSDPSelectCodec(&reinvite->sdpAnswer, -1, 0, call)) {
+      FollowRemoteSDP(entry, reinvite->sdpAnswer);
     }
     // The dialog is free again before the page hears of the change (its
     // answer may ask for the next one).
@@ -1113,9 +1129,7 @@ bool AnswerRemoteOffer(const std::shared_ptr<CallEntry>& entry, SDPRecord* offer
 // and the media follow it; a change of the remote hold is told to the page.
 void ApplyRemoteOffer(const std::shared_ptr<CallEntry>& entry, const SDPRecord& offer) {
   SIPTransaction* call = entry->call.Get();
-  SDPRecord* remote = entry->incoming ? &call->sdpOffer : &call->sdpAnswer;
-  if (remote != &offer) *remote = offer;
-  ApplyRemoteMedia(entry, *remote, entry->incoming ? 2 : 1);
+  FollowRemoteSDP(entry, offer);
   bool held = RemoteHolds(offer);
   if (call->remoteHold != (held ? 1 : 0)) {
     call->remoteHold = held ? 1 : 0;

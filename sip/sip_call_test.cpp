@@ -399,6 +399,18 @@ TEST_F(SIPCallTest, ChallengedInviteIsSentAgainWithCredentials) {
   }
 }
 
+// Credentials the provider refuses (challenged again, not stale): the call
+// ends Refused with the error event, and no third INVITE goes out.
+TEST_F(SIPCallTest, RefusedCredentialsEndTheCallWithTheError) {
+  StartPeer("invite-credentials-refused.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 401")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error 5")) << sink_.All();
+  EXPECT_EQ(2, call->fields.cseqNumber);
+}
+
 TEST_F(SIPCallTest, ChallengedByeIsSentAgainWithCredentials) {
   StartPeer("bye-challenged-401.xml");
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());

@@ -320,9 +320,12 @@ TEST(SIPDigestTest, ChallengesOfAResponseAnsweredByTheRequest) {
     // "header realm algorithm qop" of each answer line, in order.
     std::vector<std::string> answers;
   } cases[] = {
-      {"qop options: auth is chosen", 401,
-       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n1\", qop=\"auth-int,auth\"\r\n", 1,
+      {"qop options: the first is taken", 401,
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n1\", qop=\"auth,auth-int\"\r\n", 1,
        {"Authorization biloxi.com MD5 auth"}},
+      {"qop auth-int hashes the body", 401,
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n5\", qop=auth-int\r\n", 1,
+       {"Authorization biloxi.com MD5 auth-int"}},
       {"proxy challenge without qop", 407,
        "Proxy-Authenticate: Digest realm=\"atlanta.com\", nonce=\"n2\", algorithm=MD5\r\n", 1,
        {"Proxy-Authorization atlanta.com MD5 "}},

@@ -189,16 +189,8 @@ int SIPParseChallengeInto(std::string_view view, SIPChallenge* c, const char* us
   SIPCopyField(c->stale, SIPUnquoted(SIPTakeParam(params, "stale")));
   std::string algorithm = SIPUnquoted(SIPTakeParam(params, "algorithm"));
   SIPCopyField(c->algorithm, algorithm.empty() ? std::string("MD5") : algorithm);
-  // Of the qop options offered, "auth" when it is one of them, else the first.
   std::string qop = SIPUnquoted(SIPTakeParam(params, "qop"));
-  std::string chosen = SIPTrimmed(qop.substr(0, qop.find(',')));
-  for (size_t at = 0; at <= qop.size();) {
-    size_t comma = qop.find(',', at);
-    if (comma == std::string::npos) comma = qop.size();
-    if (SIPEqualsNoCase(SIPTrimmed(qop.substr(at, comma - at)), "auth")) chosen = "auth";
-    at = comma + 1;
-  }
-  SIPCopyField(c->qop, chosen);
+  SIPCopyField(c->qop, SIPTrimmed(qop.substr(0, qop.find(','))));
   return 1;
 }
 
