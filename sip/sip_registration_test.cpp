@@ -204,6 +204,7 @@ TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
     EXPECT_TRUE(SIPIsCallEstablished(outgoing));
     EXPECT_TRUE(SIPIsCallEstablished(ringing[0]));
     EXPECT_STREQ(offered[round], outgoing->channelCodec.plname);
+    EXPECT_EQ(1, outgoing->authenticationAttempts) << "the proxy's challenge answered";
     EXPECT_STREQ(offered[round], ringing[0]->channelCodec.plname);
     // Audio both ways, and a digit from one side reaches the other.
     ASSERT_GE(outgoing->mediaChannel, 0);
