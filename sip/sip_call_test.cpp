@@ -53,6 +53,14 @@ class SIPCallTest : public ::testing::Test {
     ASSERT_FALSE(peerPid_.empty()) << "sipp did not start";
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
+  // A call to a peer in the background with the scenario, once it is
+  // answered (an empty holder when it was not).
+  SIPTransactionHolder CallAnsweringPeer(const char* scenario) {
+    StartPeer(scenario);
+    SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+    if (!call.IsSet() || !WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) return SIPTransactionHolder();
+    return call;
+  }
 
   // A peer in the background calls this side with the scenario; the call
   // that rings is answered. An empty holder when none rang.
@@ -387,10 +395,8 @@ TEST_F(SIPCallTest, ChallengedInviteIsSentAgainWithCredentials) {
     SCOPED_TRACE(scenario);
     sink_.Clear();
     peerPort_ = FreeLoopbackUdpPort();
-    StartPeer(scenario);
-    SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-    ASSERT_TRUE(call.IsSet());
-    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+    SIPTransactionHolder call = CallAnsweringPeer(scenario);
+    ASSERT_TRUE(call.IsSet()) << sink_.All();
     EXPECT_EQ(0, sink_.CountStarting("error 40")) << sink_.All();
     EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteRinging"));
     EXPECT_EQ(2, call->fields.cseqNumber) << "the next CSeq";
@@ -412,10 +418,8 @@ TEST_F(SIPCallTest, RefusedCredentialsEndTheCallWithTheError) {
 }
 
 TEST_F(SIPCallTest, ChallengedByeIsSentAgainWithCredentials) {
-  StartPeer("bye-challenged-401.xml");
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  SIPTransactionHolder call = CallAnsweringPeer("bye-challenged-401.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   // Refused credentials (the peer answers 403) would be error events.
@@ -423,10 +427,8 @@ TEST_F(SIPCallTest, ChallengedByeIsSentAgainWithCredentials) {
 }
 
 TEST_F(SIPCallTest, ChallengedReinviteIsSentAgainWithCredentials) {
-  StartPeer("reinvite-challenged-407.xml");
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  SIPTransactionHolder call = CallAnsweringPeer("reinvite-challenged-407.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_EQ(1, SIPHoldCall(call, true));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
   EXPECT_EQ(1, call->localHold);
