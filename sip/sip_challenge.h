@@ -8,6 +8,8 @@
 // serialise work on one record.
 #pragma once
 
+#include <string>
+
 #include "sip/sip_session.h"
 
 // The challenge in the record's last received response (status 401 or 407)
