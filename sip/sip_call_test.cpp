@@ -259,6 +259,16 @@ TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
   EXPECT_EQ(200, options->fields.statusCode);
 }
 
+// A request outside any dialog, challenged: sent again with credentials.
+TEST_F(SIPCallTest, ChallengedOptionsIsSentAgainWithCredentials) {
+  StartPeer("options-challenged-407.xml");
+  SIPTransactionHolder options = SIPSendOPTIONS(account_, PeerURI().c_str());
+  ASSERT_TRUE(options.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized")) << sink_.All();
+  EXPECT_EQ(200, options->fields.statusCode);
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, HoldAndResumeHere) {
   StartPeer("held-and-resumed-here.xml");
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
