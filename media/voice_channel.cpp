@@ -135,9 +135,25 @@ void VoiceEngineHost::StopChannel(int channel) {
   LogPrintf("VoiceEngineHost: channel %d stopped", channel);
 }
 
-int VoiceEngineHost::SetHold(int channel, bool hold) {
+int VoiceEngineHost::SetHold(int channel, bool hold, webrtc::OnHoldModes mode) {
   if (!ready_ || channel < 0) return -1;
-  return base_->SetOnHoldStatus(channel, hold);
+  return base_->SetOnHoldStatus(channel, hold, mode);
+}
+
+int VoiceEngineHost::UpdateChannel(int channel, const VoiceChannelSetup& setup) {
+  if (!ready_ || channel < 0) return -1;
+  bool ok = base_->SetSendDestination(channel, setup.remotePort, setup.remoteAddress) == 0 &&
+            codec_->SetSendCodec(channel, setup.codec) == 0 &&
+            codec_->SetRecPayloadType(channel, setup.codec) == 0;
+  if (ok && setup.dtmfPayload >= 0) {
+    CodecInst events = {setup.dtmfPayload, "telephone-event", 8000, 160, 1, 0};
+    ok = codec_->SetRecPayloadType(channel, events) == 0 &&
+         dtmf_->SetSendTelephoneEventPayloadType(channel,
+                                                 static_cast<unsigned char>(setup.dtmfPayload)) == 0;
+  }
+  LogPrintf("VoiceEngineHost: channel %d %s %s/%d to %s:%d", channel, ok ? "now" : "[FAILED] now",
+            setup.codec.plname, setup.codec.pltype, setup.remoteAddress, setup.remotePort);
+  return ok ? 0 : -1;
 }
 
 int VoiceEngineHost::SendTelephoneEvent(int channel, int event, int durationMs, bool outOfBand) {

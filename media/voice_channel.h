@@ -67,8 +67,14 @@ class VoiceEngineHost {
   int StartChannel(const VoiceChannelSetup& setup, VoiceChannelSockets* bound = nullptr);
   void StopChannel(int channel);
   // Held: the channel stops sending and playing (and keeps draining the
-  // socket). 0, or -1.
-  int SetHold(int channel, bool hold);
+  // socket); with kHoldSendOnly it stops sending only, with kHoldPlayOnly
+  // playing only. 0, or -1.
+  int SetHold(int channel, bool hold, webrtc::OnHoldModes mode = webrtc::kHoldSendAndPlay);
+  // A started channel follows a new negotiation: the destination, the codec
+  // (sent and received under its payload number) and the telephone-event
+  // payload of the setup (its local port stays). 0, or -1 when a part was
+  // refused (what was taken before it stays).
+  int UpdateChannel(int channel, const VoiceChannelSetup& setup);
   // An RFC 4733 event (0-15) on a sending channel: 0, or -1. In band: the
   // tone pair mixed into the next frames of microphone audio instead.
   int SendTelephoneEvent(int channel, int event, int durationMs = 160, bool outOfBand = true);

@@ -183,9 +183,8 @@ SIPTransactionHolder SIPPrepareRequestBuffer(const char* method, const char* con
   SIPWriteContact(&contact, record);
   SIPSetReferredByDefault(method, record);
   std::string sentBody = SIPBodyWithoutTabs(body);
-  SIPPrepareDigest(record, uri.c_str(), method, sentBody.c_str());
   std::string authorization;
-  SIPWriteAuthorization(&authorization, record);
+  SIPWriteCredentials(&authorization, record, uri.c_str(), method, sentBody.c_str());
   std::string callID = ack ? snapshot->fields.callID : f->callID;
   if (ack) f->cseqNumber = snapshot->fields.cseqNumber;
   SIPCopyField(f->cseqMethod, method);
@@ -223,9 +222,8 @@ SIPTransactionHolder SIPPrepareDialogRequestBuffer(const char* method, const cha
   SIPWriteContact(&contact, record);
   SIPSetReferredByDefault(method, record);
   std::string sentBody = SIPBodyWithoutTabs(body);
-  SIPPrepareDigest(record, uri.c_str(), method, sentBody.c_str());
   std::string authorization;
-  SIPWriteAuthorization(&authorization, record);
+  SIPWriteCredentials(&authorization, record, uri.c_str(), method, sentBody.c_str());
   bool invalid = false;
   std::string text = SIPWriteHeaders(startLine, via, routes, from, to, contact, dialog->callID,
                                      authorization, contentType, body, record, &invalid);

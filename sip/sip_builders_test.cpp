@@ -338,7 +338,7 @@ TEST_F(SIPBuildersTest, OptionsAnswerAndRedirect) {
   server->kind = kSIPKindOptionsServer;
   ASSERT_TRUE(SIPPrepareTransactionResponse(200, nullptr, nullptr, nullptr, server).IsSet());
   std::string sent = server->outgoingMessage.Text();
-  EXPECT_EQ("INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER",
+  EXPECT_EQ("INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE",
             HeaderLines(sent, "Allow")[0]);
   EXPECT_EQ("application/sdp", HeaderLines(sent, "Accept")[0]);
   EXPECT_EQ("en", HeaderLines(sent, "Accept-Language")[0]);

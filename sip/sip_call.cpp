@@ -13,10 +13,12 @@
 #include "runtime/scoped_handle.h"
 #include "sip/sip_builders.h"
 #include "sip/sip_call_media.h"
+#include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_rtp_ports.h"
 #include "sip/sip_send.h"
+#include "sip/sip_subscription.h"
 #include "sip/sip_text.h"
 #include "sip/sip_trace.h"
 #include "sip/sip_transaction.h"
@@ -52,6 +54,15 @@ struct CallEntry {
   // which hears of this one's progress in NOTIFYs.
   std::shared_ptr<CallEntry> referredBy;
   int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
+  // What the running media were last set to (destination, codec, events).
+  VoiceChannelSetup applied;
+  // The remote side's direction in force (a c= address 0.0.0.0 counts as
+  // inactive), and whether the media started from a provisional answer.
+  int remoteDirection = kSDPSendRecv;
+  bool earlyMedia = false;
+  // The record whose 2xx carried this side's offer (a call answered that
+  // came without one, or a re-INVITE without SDP): its ACK brings the answer.
+  SIPTransactionHolder offerInAnswer;
   int referExpires = 0;  // seconds the peer's last NOTIFY gave the transfer's subscription
 };
 
@@ -119,6 +130,14 @@ void Forget(const SIPTransaction* call) {
       return;
     }
   }
+}
+
+// A new request record in the call's dialog: it answers the challenges the
+// call's requests met with the call's own credentials.
+SIPTransactionHolder NewCallRequest(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransactionHolder request = SIPNewTransaction(entry->account);
+  request->credentials = SIPCredentialsOf(entry->call.Get());
+  return request;
 }
 
 // The media thread of a call: tells the page that the media play, then
@@ -197,6 +216,7 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   SIPTakeRTPPortSockets(call, &reserved.rtp, &reserved.rtcp);
   entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup, &reserved);
   call->mediaChannel = entry->mediaChannel;
+  entry->applied = setup;
   if (entry->mediaChannel < 0) {
     SIPRaiseTransactionError(entry->call, 900);  // the media could not start
     return;
@@ -215,14 +235,87 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   entry->mediaThread.reset(thread);
 }
 
+// The running media follow this side's hold and the remote side's
+// direction: held here, or inactive there, nothing is sent or played; a
+// remote sendonly (its hold, music perhaps) is played but not answered with
+// audio; a remote recvonly gets audio and sends none.
+void ApplyDirection(const std::shared_ptr<CallEntry>& entry) {
+  if (entry->mediaChannel < 0) return;
+  int d = entry->remoteDirection;
+  bool local = entry->call->localHold != 0;
+  bool hold = local || d != kSDPSendRecv;
+  webrtc::OnHoldModes mode = local || d == kSDPInactive ? webrtc::kHoldSendAndPlay
+                             : d == kSDPSendOnly        ? webrtc::kHoldSendOnly
+                                                        : webrtc::kHoldPlayOnly;
+  VoiceEngineHost::Process().SetHold(entry->mediaChannel, hold, mode);
+}
+
 // The media follow the hold state of either side; the page hears of it.
 void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
-  SIPTransaction* call = entry->call.Get();
-  if (entry->mediaChannel >= 0) {
-    VoiceEngineHost::Process().SetHold(entry->mediaChannel, call->localHold || call->remoteHold);
-  }
+  ApplyDirection(entry);
   SIPUpdateVEActivity(entry->call);
   SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", entry->incoming ? 1 : 2, kCallEventFlags);
+}
+
+// The direction of a remote SDP as the media take it: a c= address of
+// 0.0.0.0 (the older form of hold) counts as inactive.
+int RemoteDirection(const SDPRecord& remote) {
+  if (strcmp(remote.address, "0.0.0.0") == 0) return kSDPInactive;
+  return remote.direction;
+}
+
+bool RemoteHolds(const SDPRecord& remote) {
+  int d = RemoteDirection(remote);
+  return d == kSDPSendOnly || d == kSDPInactive;
+}
+
+// The call's media follow a remote SDP whose codec was chosen: started when
+// they do not run yet, else moved to its address and port and switched to
+// the chosen codec and event payload where these changed; then its
+// direction is applied.
+void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
+  SIPTransaction* call = entry->call.Get();
+  entry->remoteDirection = RemoteDirection(remote);
+  if (entry->mediaChannel < 0) {
+    StartMedia(entry, remote, mode);
+    ApplyDirection(entry);
+    return;
+  }
+  if (!call->codecChosen || !remote.port) return;
+  VoiceChannelSetup setup = entry->applied;
+  setup.codec = call->channelCodec;
+  setup.dtmfPayload = call->dtmfPayload;
+  // On hold by 0.0.0.0 the destination stays (nothing is sent there).
+  if (strcmp(remote.address, "0.0.0.0") != 0) {
+    SIPCopyField(setup.remoteAddress, remote.address);
+    setup.remotePort = remote.port;
+  }
+  const VoiceChannelSetup& was = entry->applied;
+  bool changed = strcmp(setup.remoteAddress, was.remoteAddress) != 0 ||
+                 setup.remotePort != was.remotePort || setup.dtmfPayload != was.dtmfPayload ||
+                 setup.codec.pltype != was.codec.pltype ||
+                 _stricmp(setup.codec.plname, was.codec.plname) != 0 ||
+                 setup.codec.plfreq != was.codec.plfreq;
+  if (changed) {
+    LogPrintf("SIPCall: SIP: %08X, media now %s/%d to %s:%d", Id(call), setup.codec.plname,
+              setup.codec.pltype, setup.remoteAddress, setup.remotePort);
+    if (VoiceEngineHost::Process().UpdateChannel(entry->mediaChannel, setup) == 0) {
+      entry->applied = setup;
+    } else {
+      SIPRaiseTransactionError(entry->call, 900);  // the media could not follow
+    }
+  }
+  ApplyDirection(entry);
+}
+
+// A remote SDP accepted in the call becomes the call's record of the
+// remote side's SDP (the offer of a call this side answered, else the
+// answer), and the media follow it.
+void FollowRemoteSDP(const std::shared_ptr<CallEntry>& entry, const SDPRecord& sdp) {
+  SIPTransaction* call = entry->call.Get();
+  SDPRecord* remote = entry->incoming ? &call->sdpOffer : &call->sdpAnswer;
+  if (remote != &sdp) *remote = sdp;
+  ApplyRemoteMedia(entry, *remote, entry->incoming ? 2 : 1);
 }
 
 std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
@@ -245,7 +338,7 @@ std::shared_ptr<CallEntry> EntryOfTransfer(const SIPTransaction* refer) {
 // status line as its sipfrag body.
 void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool final) {
   if (!referrer || !referrer->established) return;
-  SIPTransactionHolder notify = SIPNewTransaction(referrer->account);
+  SIPTransactionHolder notify = NewCallRequest(referrer);
   SIPMessageFields* f = &notify->fields;
   SIPCopyField(f->eventPackage, "refer");
   SIPCopyField(f->subscriptionState, final ? "terminated" : "active");
@@ -279,7 +372,7 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
   }
   std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
   if (!entry || !entry->established || entry->referExpires <= 0) return;
-  SIPTransactionHolder subscribe = SIPNewTransaction(entry->account);
+  SIPTransactionHolder subscribe = NewCallRequest(entry);
   SIPCopyField(subscribe->fields.eventPackage, "refer");
   SIPCopyField(subscribe->fields.expires, std::to_string(entry->referExpires));
   SIPPushTransaction(subscribe, SIPTransactionHolder(), SIPTransactionHolder(),
@@ -347,6 +440,7 @@ void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
   if (codecs.empty()) codecs.assign(std::begin(defaults), std::end(defaults));
   call->codecs.Clear();
   for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
+  SIPCredentialsOf(call);
   SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
   // A port the page handed to the call stays; others get one.
   if (!SIPRTPPortHandle(call) || !call->rtpPort) SIPReserveRTPPort(call, call->rtpAddress);
@@ -504,6 +598,12 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, reinvite).IsSet()) {
       SendSIPMessage(reinvite, 0);
     }
+    // The answer's media (a peer may move them with it) are followed.
+    SIPTransaction* call = entry->call.Get();
+    if (SIPHasSDPBody(reinvite.Get()) && SDPHoldsText(reinvite->sdpAnswer) &&
+        SIPSDPSelectCodec(&reinvite->sdpAnswer, -1, 0, call)) {
+      FollowRemoteSDP(entry, reinvite->sdpAnswer);
+    }
     // The dialog is free again before the page hears of the change (its
     // answer may ask for the next one).
     entry->reinvite.Release();
@@ -512,10 +612,18 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
       ApplyHold(entry);
     }
   } else {
-    entry->reinvite.Release();
+    bool final = state == kSIPStateCalling || state == kSIPStateProceeding;
     if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
       SendSIPMessage(reinvite, 0);
+      // A challenge is answered with the same re-INVITE and credentials.
+      if (final && (status == 401 || status == 407) &&
+          SIPAnswerChallenge(reinvite, status, &entry->dialog)) {
+        return;
+      }
+      entry->reinvite.Release();
       SIPRaiseTransactionError(entry->call, status);
+    } else {
+      entry->reinvite.Release();
     }
   }
 }
@@ -538,6 +646,17 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SendCancel(entry);
       return;
     }
+    // Early media: a 180 or 183 with SDP starts the media on its answer
+    // (ring-back tones, announcements); a later one moves them.
+    if (status > 100 && SIPHasSDPBody(call.Get()) && SDPHoldsText(call->sdpAnswer) &&
+        SIPIsTransactionOpen(call)) {
+      if (SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get())) {
+        entry->earlyMedia = true;
+        ApplyRemoteMedia(entry, call->sdpAnswer, 1);
+      } else {
+        SIPRaiseTransactionError(call, 488);
+      }
+    }
     if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
       SIPInvokeEvent(call, call->transferFlag ? "VYNOnSIPTransferRinging" : "VYNOnSIPInviteRinging",
@@ -552,6 +671,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SIPSetTransactionState(call, kSIPStateCompleted);
     }
     bool first = !entry->established && !entry->dialog.callID[0];
+    bool codecRefused = false;
     if (first) {
       SIPServerTransaction* d = &entry->dialog;
       const SIPMessageFields& f = call->fields;
@@ -563,10 +683,12 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       d->remoteTarget = f.contact.uri.host[0] ? f.contact.uri : f.to.uri;
       d->localCSeq = f.cseqNumber;
       CopyRouteSet(d, f, true);
-      SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
+      // The 2xx's SDP (or, without one, that of the early media) decides;
+      // media running since a 1xx switch to it where it differs.
+      codecRefused = !SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get());
       entry->established = 1;
       call->sessionActive = 1;
-      if (SIPIsTransactionOpen(call)) StartMedia(entry, call->sdpAnswer, 1);
+      if (SIPIsTransactionOpen(call) && !codecRefused) ApplyRemoteMedia(entry, call->sdpAnswer, 1);
     }
     // The ACK of the 2xx (again for each resent 2xx).
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
@@ -576,7 +698,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       // Answered after this side ended it (a CANCEL crossed the 2xx): the
       // call is ACKed and hung up at once.
       entry->established = 1;
-      SIPTransactionHolder bye = SIPNewTransaction(entry->account);
+      SIPTransactionHolder bye = NewCallRequest(entry);
       SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
       if (SIPSetTransactionState(bye, kSIPStateTrying) &&
           SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
@@ -588,6 +710,9 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     }
     if (first) {
       SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+      // An answer without a codec of this side: the page decides whether to
+      // hang up (no audio flows).
+      if (codecRefused) SIPRaiseTransactionError(call, 488);
       NotifyReferrer(entry->referredBy, status, true);
       entry->referredBy.reset();
     }
@@ -599,6 +724,14 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   }
   if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, call).IsSet()) SendSIPMessage(call, 0);
   if (!entry) return;  // a resent error answer: ACKed again only
+  // A challenge: the same INVITE again with credentials and the next CSeq,
+  // unless the page ended the call meanwhile or the credentials are refused.
+  if ((status == 401 || status == 407) &&
+      (state == kSIPStateCalling || state == kSIPStateProceeding) && SIPIsTransactionOpen(call) &&
+      SIPAnswerChallenge(call, status, nullptr)) {
+    entry->provisional = false;
+    return;
+  }
   NotifyReferrer(entry->referredBy, status, true);
   entry->referredBy.reset();
   // The 487 of our own CANCEL is no error of the call.
@@ -609,12 +742,24 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
 int SIPAnswerCall(const SIPTransactionHolder& call) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->ringing) return 0;
-  if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
   char sdp[kSDPTextSize];
-  if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
+  // An INVITE without an offer gets this side's offer in the 200; the ACK
+  // brings the answer (the record of the remote offer stays empty).
+  bool lateOffer = !SDPHoldsText(call->sdpOffer);
+  if (lateOffer) {
+    SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
+    call->sdpOffer.text[0] = '\0';
+  } else {
+    if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
+    if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
+  }
   if (!Claim(&entry->ringing)) return 0;  // cancelled by the caller meanwhile
   // The media run before the 200 goes out: a BYE right after it stops them.
-  StartMedia(entry, call->sdpOffer, 2);
+  if (lateOffer) {
+    entry->offerInAnswer = call;
+  } else {
+    ApplyRemoteMedia(entry, call->sdpOffer, 2);
+  }
   // The dialog, the established call and ACCEPTED (Timer 2xx resends the
   // 200 until the ACK) are in place before the peer can answer the 200.
   const sockaddr_in& peer = entry->peer;
@@ -663,7 +808,7 @@ int SIPHangUp(const SIPTransactionHolder& call) {
   call->sessionActive = 0;
   StopMedia(entry);
   SIPSetTransactionEnd(kSIPEndFinalized, call, false);
-  SIPTransactionHolder bye = SIPNewTransaction(entry->account);
+  SIPTransactionHolder bye = NewCallRequest(entry);
   SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
   if (!SIPSetTransactionState(bye, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
@@ -684,15 +829,35 @@ int SIPFinalizeCall(const SIPTransactionHolder& call, int status) {
 }
 
 void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
-  if (bye->fields.statusCode < 200) {
+  int status = bye->fields.statusCode;
+  if (status < 200) {
     if (SIPGetTransactionState(bye) == kSIPStateTrying) {
       SIPSetTransactionState(bye, kSIPStateProceeding);
     }
     return;
   }
-  SIPSetTransactionState(bye, kSIPStateCompleted);
+  bool first = SIPSetTransactionState(bye, kSIPStateCompleted) != 0;
   SIPTransactionHolder call = bye->firstLinked;
+  // Credentials refused for the BYE: the page hears of it; the call ends
+  // here all the same.
+  if (first && (status == 401 || status == 407) && call.IsSet()) {
+    SIPRaiseTransactionError(call, status);
+  }
   if (call.IsSet() && EntryOf(call.Get())) EndCall(call, kSIPEndFinalized);
+}
+
+bool SIPAnswerDialogRequestChallenge(const SIPTransactionHolder& request, int status) {
+  std::shared_ptr<CallEntry> entry;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      if (e->dialog.callID[0] && strcmp(e->dialog.callID, request->fields.callID) == 0) entry = e;
+    }
+  }
+  if (entry) return SIPAnswerChallenge(request, status, &entry->dialog) != 0;
+  int answered = SIPAnswerSubscriptionChallenge(request, status);
+  if (answered >= 0) return answered != 0;
+  return SIPAnswerChallenge(request, status, nullptr) != 0;
 }
 
 namespace {
@@ -782,7 +947,7 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
     ApplyHold(entry);
     return 1;
   }
-  SIPTransactionHolder reinvite = SIPNewTransaction(entry->account);
+  SIPTransactionHolder reinvite = NewCallRequest(entry);
   char sdp[kSDPTextSize];
   // The call's own session (codecs, address, port) with the new direction.
   SIPPrepareSDPUpdate(true, hold, call->remoteHold != 0, sdp, sizeof(sdp), call.Get());
@@ -807,7 +972,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* referOut) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
-  SIPTransactionHolder refer = SIPNewTransaction(entry->account);
+  SIPTransactionHolder refer = NewCallRequest(entry);
   SIPParseNameAddr(&refer->fields.referTo, target);
   if (!refer->fields.referTo.host[0]) return 0;
   refer->pageVisible = 1;
@@ -871,7 +1036,7 @@ int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
   if (type == kDTMFSIPInfo) {
     // An INFO in the call's dialog carries the digit.
     std::string body = "Signal=" + std::to_string(event) + "\r\nDuration=250";
-    SIPTransactionHolder info = SIPNewTransaction(entry->account);
+    SIPTransactionHolder info = NewCallRequest(entry);
     SIPPushTransaction(info, call, SIPTransactionHolder(), kSIPKindInfoClient);
     if (!SIPSetTransactionState(info, kSIPStateTrying) ||
         !SIPPrepareDialogRequestBuffer("INFO", "application/dtmf-relay", body.c_str(),
@@ -934,9 +1099,49 @@ std::shared_ptr<CallEntry> EntryOfReplaced(const SIPReplaces& replaces) {
   return nullptr;
 }
 
-// A re-INVITE of the remote side: its SDP says whether it holds the call
-// (sendonly or inactive); the 200 answers with the matching direction and is
-// resent until its ACK.
+// A new offer of the remote side in an established call (re-INVITE or
+// UPDATE): the codec chosen from it, the answer written into sdp with the
+// direction that matches its hold. False (the call's codec left as it was)
+// when it names no codec of this side: 488.
+bool AnswerRemoteOffer(const std::shared_ptr<CallEntry>& entry, SDPRecord* offer, char* sdp,
+                       size_t sdpSize) {
+  SIPTransaction* call = entry->call.Get();
+  if (!SDPHoldsText(*offer)) return false;
+  webrtc::CodecInst before = call->channelCodec;
+  int32_t chosen = call->codecChosen, dtmfPayload = call->dtmfPayload, dtmfType = call->dtmfType,
+          events = call->remoteEvents;
+  if (!SIPSDPSelectCodec(offer, -1, 0, call)) {
+    call->channelCodec = before;
+    call->codecChosen = chosen;
+    call->dtmfPayload = dtmfPayload;
+    call->dtmfType = dtmfType;
+    call->remoteEvents = events;
+    return false;
+  }
+  if (before.pltype != call->channelCodec.pltype || _stricmp(before.plname, call->channelCodec.plname)) {
+    ++call->sdpSessionVersion;  // this side's session changes with the codec
+  }
+  SIPPrepareSDPUpdate(false, call->localHold != 0, RemoteHolds(*offer), sdp, sdpSize, call);
+  return true;
+}
+
+// The accepted remote offer goes into the call's record of the remote SDP
+// and the media follow it; a change of the remote hold is told to the page.
+void ApplyRemoteOffer(const std::shared_ptr<CallEntry>& entry, const SDPRecord& offer) {
+  SIPTransaction* call = entry->call.Get();
+  FollowRemoteSDP(entry, offer);
+  bool held = RemoteHolds(offer);
+  if (call->remoteHold != (held ? 1 : 0)) {
+    call->remoteHold = held ? 1 : 0;
+    ApplyHold(entry);
+  }
+}
+
+// A re-INVITE of the remote side: its offer may move the media (address,
+// port, codec) and hold or resume the call (sendonly, inactive, 0.0.0.0);
+// the 200 carries the answer and is resent until its ACK. Without SDP the
+// 200 carries this side's offer and the ACK the answer. While this side's
+// own re-INVITE runs: 491.
 bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                 const sockaddr_in& from) {
   std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
@@ -946,20 +1151,74 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
     SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
     return true;
   }
-  int direction = request->sdpOffer.direction;
-  bool held = SIPHasSDPBody(request.Get()) &&
-              (direction == kSDPSendOnly || direction == kSDPInactive);
   SIPPushTransaction(request, entry->call, SIPTransactionHolder(), kSIPKindInviteServer);
   SIPSetTransactionState(request, kSIPStateProceeding);
+  if (entry->reinvite.IsSet()) {
+    LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Request Pending...", Id(request.Get()));
+    SendKeptAnswer(account, request, 491, nullptr, nullptr, kSIPStateCompleted, from);
+    return true;
+  }
   char sdp[kSDPTextSize];
-  SIPPrepareSDPUpdate(false, call->localHold != 0, held, sdp, sizeof(sdp), call);
+  bool offered = SIPHasSDPBody(request.Get());
+  if (offered && !AnswerRemoteOffer(entry, &request->sdpOffer, sdp, sizeof(sdp))) {
+    LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Not Accepted here...", Id(request.Get()));
+    SendKeptAnswer(account, request, 488, nullptr, nullptr, kSIPStateCompleted, from);
+    return true;
+  }
+  if (!offered) {
+    SIPPrepareSDPUpdate(true, call->localHold != 0, false, sdp, sizeof(sdp), call);
+    entry->offerInAnswer = request;
+  }
   // ACCEPTED (Timer 2xx resends the 200) before the 200 can be ACKed.
   SendKeptAnswer(account, request, 200, "application/sdp", sdp, kSIPStateAccepted, from);
-  if (call->remoteHold != (held ? 1 : 0)) {
-    call->remoteHold = held ? 1 : 0;
-    ApplyHold(entry);
-  }
+  if (offered) ApplyRemoteOffer(entry, request->sdpOffer);
   return true;
+}
+
+// An UPDATE in an established call (RFC 3311): an offer in it is answered
+// in its 200 and applied as a re-INVITE's is.
+bool OnUpdate(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+              const sockaddr_in& from) {
+  std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+  if (!entry) return false;  // 481 from the listener
+  if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
+    SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+    return true;
+  }
+  if (!SIPHasSDPBody(request.Get())) {
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    return true;
+  }
+  char sdp[kSDPTextSize];
+  if (!AnswerRemoteOffer(entry, &request->sdpOffer, sdp, sizeof(sdp))) {
+    SIPSendAnswer(account, request, 488, nullptr, nullptr, nullptr, from);
+    return true;
+  }
+  SIPSendAnswer(account, request, 200, nullptr, "application/sdp", sdp, from);
+  ApplyRemoteOffer(entry, request->sdpOffer);
+  return true;
+}
+
+// The ACK of a 2xx that carried this side's offer brings the answer: the
+// media start (or follow) with it; without a usable answer the page hears
+// 488 and the call is hung up.
+void TakeAnswerFromAck(const SIPTransactionHolder& matched, const SIPTransactionHolder& ack) {
+  SIPTransactionHolder owner = matched;
+  // A re-INVITE's record belongs to the call it is linked to.
+  if (!EntryOf(matched.Get()) && matched->firstLinked.IsSet()) owner = matched->firstLinked;
+  std::shared_ptr<CallEntry> entry = EntryOf(owner.Get());
+  if (!entry || entry->offerInAnswer.Get() != matched.Get()) return;
+  entry->offerInAnswer.Release();
+  if (!entry->established) return;
+  SIPTransaction* call = owner.Get();
+  if (!SIPHasSDPBody(ack.Get()) || !SDPHoldsText(ack->sdpAnswer) ||
+      !SIPSDPSelectCodec(&ack->sdpAnswer, -1, 0, call)) {
+    LogPrintf("SIPACKProccessRequest: SIP: %08X - no usable answer in the ACK", Id(call));
+    SIPRaiseTransactionError(owner, 488);
+    SIPHangUp(owner);
+    return;
+  }
+  ApplyRemoteOffer(entry, ack->sdpAnswer);
 }
 
 }  // namespace
@@ -994,11 +1253,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       }
       call->firstLinked = replaced->call;
     }
-    call->pageVisible = 1;
     PrepareMedia(call.Get(), account.Get());
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
                        kSIPKindInviteServer);
     SIPSetTransactionState(call, kSIPStateProceeding);
+    // An offer without a codec of this side is refused at once: the call
+    // does not ring. (Without SDP the offer goes into this side's 200.)
+    if (SIPHasSDPBody(call.Get()) && !SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) {
+      LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
+      SIPSetTransactionEnd(kSIPEndRefused, call, false);
+      SendKeptAnswer(account, call, 488, nullptr, nullptr, kSIPStateCompleted, from);
+      return true;
+    }
+    call->pageVisible = 1;
     auto entry = std::make_shared<CallEntry>();
     entry->call = call;
     entry->account = account;
@@ -1028,8 +1295,10 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SIPSetTransactionState(call, kSIPStateConfirmed);
       if (!SIPIsTransactionOpen(call)) EndCall(call, kSIPEndRefused);  // keeps Cancelled
     }
+    TakeAnswerFromAck(call, request);
     return true;
   }
+  if (strcmp(method, "UPDATE") == 0) return OnUpdate(account, request, from);
   if (strcmp(method, "REFER") == 0) {
     // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.

@@ -100,6 +100,11 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
 // True when it was handled here.
 bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                       const sockaddr_in& from);
+// From the listener: a 401 or 407 to a request other than INVITE that this
+// side sent: sent again with credentials, in the dialog of the call or
+// subscription its Call-ID names, or outside any (SIPAnswerChallenge). True
+// when it went out again.
+bool SIPAnswerDialogRequestChallenge(const SIPTransactionHolder& request, int status);
 // From the listener: an answer matched to a BYE client transaction.
 void SIPOnByeAnswer(const SIPTransactionHolder& bye);
 // The account's calls are dropped from the table (the account stops).

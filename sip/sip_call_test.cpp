@@ -53,6 +53,14 @@ class SIPCallTest : public ::testing::Test {
     ASSERT_FALSE(peerPid_.empty()) << "sipp did not start";
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
+  // A call to a peer in the background with the scenario, once it is
+  // answered (an empty holder when it was not).
+  SIPTransactionHolder CallAnsweringPeer(const char* scenario) {
+    StartPeer(scenario);
+    SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+    if (!call.IsSet() || !WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) return SIPTransactionHolder();
+    return call;
+  }
 
   // A peer in the background calls this side with the scenario; the call
   // that rings is answered. An empty holder when none rang.
@@ -251,6 +259,16 @@ TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
   EXPECT_EQ(200, options->fields.statusCode);
 }
 
+// A request outside any dialog, challenged: sent again with credentials.
+TEST_F(SIPCallTest, ChallengedOptionsIsSentAgainWithCredentials) {
+  StartPeer("options-challenged-407.xml");
+  SIPTransactionHolder options = SIPSendOPTIONS(account_, PeerURI().c_str());
+  ASSERT_TRUE(options.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized")) << sink_.All();
+  EXPECT_EQ(200, options->fields.statusCode);
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, HoldAndResumeHere) {
   StartPeer("held-and-resumed-here.xml");
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
@@ -354,6 +372,213 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << "the call to the target";
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call";
   host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
+}
+
+// RTP packets seen at a socket, by payload type.
+struct RtpSeen {
+  int counts[128] = {};
+  int Of(int payloadType) const { return counts[payloadType & 127]; }
+  // Reads what is waiting (at most for the time given for the first one).
+  void Drain(LoopbackSocket* socket, int milliseconds = 0) {
+    for (std::string packet = socket->Receive(milliseconds); !packet.empty();
+         packet = socket->Receive(0)) {
+      webrtc::voe::RtpHeader header;
+      if (webrtc::voe::ParseRtpPacket(reinterpret_cast<const uint8_t*>(packet.data()),
+                                      packet.size(), &header)) {
+        ++counts[header.payloadType & 127];
+      }
+    }
+  }
+  // Waits until a packet of the type has come: true.
+  bool WaitFor(LoopbackSocket* socket, int payloadType, DWORD milliseconds) {
+    ULONGLONG end = GetTickCount64() + milliseconds;
+    while (Of(payloadType) == 0 && GetTickCount64() < end) Drain(socket, 50);
+    return Of(payloadType) > 0;
+  }
+};
+
+// A provider that wants credentials for calls: the INVITE is ACKed and
+// sent again with them (401: the server's; 407 with a proxy's and a
+// server's challenge: both answered), and the call goes on.
+TEST_F(SIPCallTest, ChallengedInviteIsSentAgainWithCredentials) {
+  for (const char* scenario : {"invite-challenged-401.xml", "invite-challenged-407.xml"}) {
+    SCOPED_TRACE(scenario);
+    sink_.Clear();
+    peerPort_ = FreeLoopbackUdpPort();
+    SIPTransactionHolder call = CallAnsweringPeer(scenario);
+    ASSERT_TRUE(call.IsSet()) << sink_.All();
+    EXPECT_EQ(0, sink_.CountStarting("error 40")) << sink_.All();
+    EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteRinging"));
+    EXPECT_EQ(2, call->fields.cseqNumber) << "the next CSeq";
+    ASSERT_EQ(1, SIPHangUp(call));
+    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  }
+}
+
+// Credentials the provider refuses (challenged again, not stale): the call
+// ends Refused with the error event, and no third INVITE goes out.
+TEST_F(SIPCallTest, RefusedCredentialsEndTheCallWithTheError) {
+  StartPeer("invite-credentials-refused.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 401")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error 5")) << sink_.All();
+  EXPECT_EQ(2, call->fields.cseqNumber);
+}
+
+TEST_F(SIPCallTest, ChallengedByeIsSentAgainWithCredentials) {
+  SIPTransactionHolder call = CallAnsweringPeer("bye-challenged-401.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  // Refused credentials (the peer answers 403) would be error events.
+  EXPECT_EQ(0, sink_.CountStarting("error 4")) << sink_.All();
+}
+
+TEST_F(SIPCallTest, ChallengedReinviteIsSentAgainWithCredentials) {
+  SIPTransactionHolder call = CallAnsweringPeer("reinvite-challenged-407.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(1, call->localHold);
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// A 183 with SDP starts the media at its address (ring-back heard); the
+// 200 with other SDP moves them to its port and codec.
+TEST_F(SIPCallTest, EarlyMediaFrom183ThenThe200sAnswer) {
+  LoopbackSocket early, media;
+  StartPeer("early-media-183.xml", "-key early_to " + std::to_string(early.port()) +
+                                       " -key media_to " + std::to_string(media.port()));
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  RtpSeen atEarly, atMedia;
+  EXPECT_TRUE(atEarly.WaitFor(&early, 0, 5000)) << "PCMU before the answer" << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_TRUE(atMedia.WaitFor(&media, 8, 3000)) << "PCMA after the answer";
+  EXPECT_EQ(0, atMedia.Of(0));
+  EXPECT_STREQ("PCMA", call->channelCodec.plname);
+  EXPECT_EQ(1, sink_.Count("VYNOnPlayRTPMedia")) << "one media start";
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// The tick of a calling peer's run that answers the call when it rings.
+std::function<void()> AnswerWhenRinging(SIPTransactionHolder* call) {
+  return [call] {
+    SIPTransactionHolder ringing[4];
+    if (!call->IsSet() && SIPRingingCalls(ringing, 4) == 1 && SIPAnswerCall(ringing[0]) == 1) {
+      *call = ringing[0];
+    }
+  };
+}
+
+// A new offer of the peer in the call (re-INVITE, UPDATE) moves the media
+// to another port and codec.
+TEST_F(SIPCallTest, NewOfferMovesTheMediaToAnotherPortAndCodec) {
+  for (const char* scenario : {"reinvite-moves-media.xml", "update-moves-media.xml"}) {
+    SCOPED_TRACE(scenario);
+    sink_.Clear();
+    peerPort_ = FreeLoopbackUdpPort();
+    LoopbackSocket first, moved;
+    SIPTransactionHolder call;
+    RtpSeen atFirst, atMoved;
+    auto answer = AnswerWhenRinging(&call);
+    std::string out = RunCallingPeer(
+        scenario,
+        "-key media_to " + std::to_string(first.port()) + " -key moved_to " +
+            std::to_string(moved.port()),
+        [&] {
+          answer();
+          atFirst.Drain(&first);
+          atMoved.Drain(&moved);
+        });
+    EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+    ASSERT_TRUE(call.IsSet());
+    EXPECT_GT(atFirst.Of(0), 0) << "PCMU to the first port";
+    EXPECT_GT(atMoved.Of(8), 0) << "PCMA to the new port";
+    EXPECT_EQ(0, atMoved.Of(0));
+    EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  }
+}
+
+// Held by the peer (sendonly, then c=0.0.0.0): no audio goes to it; resumed:
+// it comes again.
+TEST_F(SIPCallTest, HoldAndResumeByThePeerStopAndRestartTheMedia) {
+  LoopbackSocket media;
+  SIPTransactionHolder call;
+  auto answer = AnswerWhenRinging(&call);
+  int before = 0, whileHeld = 0, after = 0;
+  ULONGLONG heldSince = 0;
+  bool wasHeld = false, resumed = false;
+  std::string out = RunCallingPeer(
+      "hold-and-resume-by-peer-media.xml", "-key media_to " + std::to_string(media.port()), [&] {
+        answer();
+        bool held = call.IsSet() && call->remoteHold;
+        if (held && !wasHeld) heldSince = GetTickCount64();
+        if (!held && wasHeld) resumed = true;
+        wasHeld = held;
+        RtpSeen seen;
+        seen.Drain(&media);
+        // Packets already on their way when the hold took effect are let be.
+        if (held && GetTickCount64() - heldSince > 200) whileHeld += seen.Of(0);
+        if (!held) (resumed ? after : before) += seen.Of(0);
+      });
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_GT(before, 0);
+  EXPECT_EQ(0, whileHeld);
+  EXPECT_TRUE(resumed);
+  EXPECT_GT(after, 0);
+  EXPECT_EQ(2, sink_.Count("VYNOnSIPHoldChange")) << sink_.All();
+}
+
+// An INVITE without SDP: this side's offer goes in the 200, the ACK's
+// answer (PCMA) starts the media.
+TEST_F(SIPCallTest, LateOfferAnsweredInTheAck) {
+  LoopbackSocket media;
+  SIPTransactionHolder call;
+  RtpSeen seen;
+  auto answer = AnswerWhenRinging(&call);
+  std::string out = RunCallingPeer("late-offer.xml", "-key media_to " + std::to_string(media.port()),
+                                   [&] {
+                                     answer();
+                                     seen.Drain(&media);
+                                   });
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_GT(seen.Of(8), 0) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
+// Codecs by name and clock rate: PCMA under the dynamic number 97 is taken
+// and sent as 97, telephone events as 98; opus (not ours) is passed over.
+TEST_F(SIPCallTest, DynamicPayloadTypesMappedPerCall) {
+  LoopbackSocket media;
+  SIPTransactionHolder call;
+  RtpSeen seen;
+  bool digitSent = false;
+  auto answer = AnswerWhenRinging(&call);
+  std::string out = RunCallingPeer(
+      "dynamic-payload-offer.xml", "-key media_to " + std::to_string(media.port()), [&] {
+        answer();
+        seen.Drain(&media);
+        if (!digitSent && seen.Of(97) > 0) digitSent = SIPSendDTMF(call, 5) == 1;
+      });
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_GT(seen.Of(97), 0);
+  EXPECT_TRUE(digitSent);
+  EXPECT_GT(seen.Of(98), 0) << "the digit as telephone event 98";
+  EXPECT_EQ(0, seen.Of(8) + seen.Of(101));
+}
+
+TEST_F(SIPCallTest, OfferWithoutACommonCodecIsRefused488) {
+  std::string out = RunCallingPeer("offer-no-common-codec-488.xml", "");
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPInvite")) << "the call never rang" << sink_.All();
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
 }  // namespace

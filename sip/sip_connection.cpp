@@ -10,6 +10,7 @@
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
 #include "sip/sip_call.h"
+#include "sip/sip_challenge.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_dns.h"
 #include "sip/sip_send.h"
@@ -25,9 +26,6 @@ namespace {
 // normaliser may need beyond it.
 constexpr size_t kDatagramSize = 65536;
 constexpr size_t kParseRoom = 16384;
-// A challenge is answered this many times in a row before the REGISTER is
-// given up (a wrong password draws a new challenge each time).
-constexpr int kMaxChallengeAnswers = 2;
 // The listener and keep-alive threads look at the stop flag this often.
 constexpr DWORD kPollMilliseconds = 100;
 
@@ -128,19 +126,12 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
 
 // A 401 or 407: answered with the account's credentials while the
 // challenge is one the digest answers and the answers in a row stay few.
-void AnswerChallenge(const SIPTransactionHolder& account, int status) {
-  SIPChallenge* challenge = &account->fields.challenge;
+void AnswerChallenge(const SIPTransactionHolder& account, int status, const char* response) {
   SIPSetTransactionState(account, kSIPStateCompleted);
-  bool digest = SIPEqualsNoCase(challenge->scheme, "Digest") &&
-                SIPDigestAlgorithmSupported(challenge->algorithm) && challenge->nonce[0];
-  if (!digest || account->authenticationAttempts >= kMaxChallengeAnswers) {
+  if (!SIPTakeChallenges(account.Get(), response, status)) {
     RegistrationFailed(account, status);
     return;
   }
-  ++account->authenticationAttempts;
-  SIPCopyField(challenge->headerName, status == 407 ? "Proxy-Authorization" : "Authorization");
-  LogPrintf("SIPAnswerChallenge: SIP: %08X, attempt %d", Id(account.Get()),
-            account->authenticationAttempts);
   // The un-REGISTER is answered as an un-REGISTER again.
   SendRegisterRequest(account, !SIPIsTransactionOpen(account));
 }
@@ -152,7 +143,7 @@ void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response)
       SIPSetTransactionState(account, kSIPStateProceeding);
     }
   } else if (status == 401 || status == 407) {
-    AnswerChallenge(account, status);
+    AnswerChallenge(account, status, response);
   } else if (status < 300) {
     RegistrationGranted(account, response);
   } else {
@@ -248,6 +239,15 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   found->lastReceivedText.Assign(raw, length);
   if (found.Get() == account.Get() && found->kind == kSIPKindRegisterClient) {
     OnRegisterAnswer(account, copy.data());
+    return;
+  }
+  // A challenged request other than an INVITE (whose 401 or 407 is ACKed
+  // first) goes out again with credentials; one whose challenge is not
+  // answered takes its kind's path for an error answer.
+  int challenged = found->fields.statusCode;
+  if ((challenged == 401 || challenged == 407) && found->kind != kSIPKindInviteClient &&
+      found->kind != kSIPKindCancelClient && found->kind != kSIPKindAckClient &&
+      SIPIsBeforeFinalResponse(found) && SIPAnswerDialogRequestChallenge(found, challenged)) {
     return;
   }
   if (found->kind == kSIPKindInviteClient) {

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "runtime/md5.h"
+#include "runtime/process_log.h"
 #include "runtime/text.h"
+#include "sip/sip_header_parsers.h"
+#include "sip/sip_message.h"
 #include "sip/sip_text.h"
 
 namespace {
@@ -69,9 +72,8 @@ void SIPDigestResponse(const char* nonce, const char* nc, const char* ha1, const
   HexOfText(all, out);
 }
 
-int SIPPrepareDigest(SIPTransaction* record, const char* requestURI, const char* method,
-                     const char* body) {
-  SIPChallenge* c = &record->fields.challenge;
+int SIPPrepareChallengeDigest(SIPChallenge* c, const char* requestURI, const char* method,
+                              const char* body) {
   if (!c->realm[0]) return 0;
   if (!SIPDigestAlgorithmSupported(c->algorithm)) {
     c->response[0] = 0;
@@ -98,8 +100,12 @@ int SIPPrepareDigest(SIPTransaction* record, const char* requestURI, const char*
   return 1;
 }
 
-int SIPWriteAuthorization(std::string* out, const SIPTransaction* record) {
-  const SIPChallenge* c = &record->fields.challenge;
+int SIPPrepareDigest(SIPTransaction* record, const char* requestURI, const char* method,
+                     const char* body) {
+  return SIPPrepareChallengeDigest(&record->fields.challenge, requestURI, method, body);
+}
+
+int SIPWriteChallengeAuthorization(std::string* out, const SIPChallenge* c) {
   if (!c->headerName[0] || !c->response[0]) return 0;
   std::string line = std::string(c->headerName) + ": " + c->scheme + " username=\"" + c->userName +
                      "\",realm=\"" + c->realm + "\",nonce=\"" + c->nonce + "\",response=\"" +
@@ -111,6 +117,118 @@ int SIPWriteAuthorization(std::string* out, const SIPTransaction* record) {
   }
   *out = line;
   return 1;
+}
+
+int SIPWriteAuthorization(std::string* out, const SIPTransaction* record) {
+  return SIPWriteChallengeAuthorization(out, &record->fields.challenge);
+}
+
+SIPCredentials::~SIPCredentials() {
+  for (SIPChallenge& c : entries) SecureZeroMemory(&c, sizeof(c));
+}
+
+std::shared_ptr<SIPCredentials> SIPCredentialsOf(SIPTransaction* record) {
+  if (!record->credentials) record->credentials = std::make_shared<SIPCredentials>();
+  return record->credentials;
+}
+
+int SIPTakeChallenges(SIPTransaction* record, const char* response, int status) {
+  unsigned id = static_cast<unsigned>(record->instanceNumber);
+  if ((status != 401 && status != 407) || !response) return 0;
+  if (record->authenticationAttempts >= kSIPMaxChallengeAnswers) {
+    LogPrintf("SIPAnswerChallenge: [REFUSED] SIP: %08X, %d answers in a row", id,
+              record->authenticationAttempts);
+    return 0;
+  }
+  // Only the header part is searched.
+  std::string head = response;
+  size_t end = head.find("\r\n\r\n");
+  if (end != std::string::npos) head.resize(end + 2);
+  SIPProfile* profile = SIPGetProfile(record);
+  struct Kind {
+    const char* challenge;
+    const char* answer;
+  } const kinds[] = {{"WWW-Authenticate", "Authorization"},
+                     {"Proxy-Authenticate", "Proxy-Authorization"}};
+  std::vector<SIPChallenge> taken;
+  for (const Kind& kind : kinds) {
+    std::string values[8];
+    int n = SIPFindHeaderValues(head.c_str(), kind.challenge, values, 8);
+    for (int i = 0; i < n; ++i) {
+      SIPChallenge c;
+      SIPParseChallengeInto(values[i], &c, profile->authenticationUser,
+                            profile->authenticationPassword.Text());
+      SIPCopyField(c.headerName, kind.answer);
+      bool usable = SIPEqualsNoCase(c.scheme, "Digest") && c.realm[0] && c.nonce[0] &&
+                    SIPDigestAlgorithmSupported(c.algorithm);
+      if (usable) {
+        taken.push_back(c);
+      } else {
+        LogPrintf("SIPAnswerChallenge: SIP: %08X, %s of scheme \"%s\", algorithm \"%s\" not answered",
+                  id, kind.challenge, c.scheme, c.algorithm);
+      }
+      SecureZeroMemory(&c, sizeof(c));
+    }
+  }
+  int result = 1;
+  if (taken.empty()) {
+    LogPrintf("SIPAnswerChallenge: [REFUSED] SIP: %08X, no digest challenge to answer in %d", id,
+              status);
+    result = 0;
+  }
+  std::shared_ptr<SIPCredentials> credentials = SIPCredentialsOf(record);
+  {
+    SectionLock lock(credentials->lock);
+    for (const SIPChallenge& c : taken) {
+      if (!result) break;
+      SIPChallenge* known = nullptr;
+      for (SIPChallenge& e : credentials->entries) {
+        if (strcmp(e.headerName, c.headerName) == 0 && strcmp(e.realm, c.realm) == 0) known = &e;
+      }
+      // Credentials this request carried for the realm, challenged again:
+      // refused, unless only the nonce had grown old.
+      if (known && record->authenticationAttempts > 0 && !SIPEqualsNoCase(c.stale, "true")) {
+        LogPrintf("SIPAnswerChallenge: [REFUSED] SIP: %08X, credentials for realm \"%s\" refused",
+                  id, c.realm);
+        result = 0;
+        break;
+      }
+      if (known) {
+        SecureZeroMemory(known, sizeof(*known));
+        *known = c;
+      } else {
+        credentials->entries.push_back(c);
+      }
+    }
+  }
+  for (SIPChallenge& c : taken) SecureZeroMemory(&c, sizeof(c));
+  if (!result) return 0;
+  ++record->authenticationAttempts;
+  LogPrintf("SIPAnswerChallenge: SIP: %08X, %d, attempt %d", id, status,
+            record->authenticationAttempts);
+  return 1;
+}
+
+int SIPWriteCredentials(std::string* out, SIPTransaction* record, const char* requestURI,
+                        const char* method, const char* body) {
+  out->clear();
+  std::shared_ptr<SIPCredentials> credentials = record->credentials;
+  if (!credentials || credentials->entries.empty()) {
+    SIPPrepareDigest(record, requestURI, method, body);
+    return SIPWriteAuthorization(out, record);
+  }
+  int lines = 0;
+  SectionLock lock(credentials->lock);
+  for (SIPChallenge& c : credentials->entries) {
+    std::string line;
+    if (!SIPPrepareChallengeDigest(&c, requestURI, method, body) ||
+        !SIPWriteChallengeAuthorization(&line, &c)) {
+      continue;
+    }
+    if (lines++) *out += "\r\n";
+    *out += line;
+  }
+  return lines;
 }
 
 bool SIPNewBranch(SIPTransaction* record) {

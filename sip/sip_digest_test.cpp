@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "runtime/md5.h"
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_challenge.h"
 #include "sip/sip_test_util.h"
 
 namespace {
@@ -254,3 +258,189 @@ TEST(SIPDigestTest, CredentialsNeverReachTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 401 or 407 as it arrives, with the challenge lines given.
+std::string ChallengeResponse(int status, const std::string& lines) {
+  return "SIP/2.0 " + std::to_string(status) +
+         (status == 401 ? " Unauthorized" : " Proxy Authentication Required") +
+         "\r\nVia: SIP/2.0/UDP 192.0.2.1:5060;branch=z9hG4bK1\r\n"
+         "From: <sip:bob@biloxi.com>;tag=1\r\nTo: <sip:bob@biloxi.com>;tag=2\r\n"
+         "Call-ID: c1\r\nCSeq: 1 INVITE\r\n" +
+         lines + "Content-Length: 0\r\n\r\n";
+}
+
+// The value of a parameter of an answer line (quotes removed).
+std::string ParamOf(const std::string& line, const std::string& name) {
+  size_t at = line.find(name + "=");
+  while (at != std::string::npos && at > 0 && line[at - 1] != ',' && line[at - 1] != ' ') {
+    at = line.find(name + "=", at + 1);
+  }
+  if (at == std::string::npos) return std::string();
+  std::string rest = line.substr(at + name.size() + 1);
+  if (!rest.empty() && rest[0] == '"') return rest.substr(1, rest.find('"', 1) - 1);
+  return rest.substr(0, rest.find(','));
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The response of an answer line computed again from its own fields with
+// bob's password.
+std::string ExpectedResponse(const std::string& line, const char* method, const char* body) {
+  char ha1[33], entity[33], response[33];
+  SIPDigestHA1("bob", ParamOf(line, "nonce").c_str(), ParamOf(line, "algorithm").c_str(),
+               ParamOf(line, "realm").c_str(), "zanzibar", ParamOf(line, "cnonce").c_str(), ha1);
+  MD5BufferToHex(strlen(body), body, entity);
+  SIPDigestResponse(ParamOf(line, "nonce").c_str(), ParamOf(line, "nc").c_str(), ha1,
+                    ParamOf(line, "cnonce").c_str(), ParamOf(line, "qop").c_str(), method,
+                    ParamOf(line, "uri").c_str(), entity, response);
+  return response;
+}
+
+}  // namespace
+
+// Challenges as providers send them, one response each: whether the request
+// is sent again, and the answer lines it then carries.
+TEST(SIPDigestTest, ChallengesOfAResponseAnsweredByTheRequest) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* lines;
+    int taken;
+    // "header realm algorithm qop" of each answer line, in order.
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"qop options: the first is taken", 401,
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n1\", qop=\"auth,auth-int\"\r\n", 1,
+       {"Authorization biloxi.com MD5 auth"}},
+      {"qop auth-int hashes the body", 401,
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n5\", qop=auth-int\r\n", 1,
+       {"Authorization biloxi.com MD5 auth-int"}},
+      {"proxy challenge without qop", 407,
+       "Proxy-Authenticate: Digest realm=\"atlanta.com\", nonce=\"n2\", algorithm=MD5\r\n", 1,
+       {"Proxy-Authorization atlanta.com MD5 "}},
+      {"MD5-sess", 401,
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n3\", algorithm=MD5-sess, "
+       "qop=\"auth\"\r\n",
+       1, {"Authorization biloxi.com MD5-sess auth"}},
+      {"proxy and server challenges in one response", 407,
+       "Proxy-Authenticate: Digest realm=\"atlanta.com\", nonce=\"p1\", qop=\"auth\"\r\n"
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"w1\"\r\n",
+       1, {"Authorization biloxi.com MD5 ", "Proxy-Authorization atlanta.com MD5 auth"}},
+      {"two proxies, one with an algorithm not answered", 407,
+       "Proxy-Authenticate: Digest realm=\"a.example\", nonce=\"p1\", algorithm=SHA-256\r\n"
+       "Proxy-Authenticate: Digest realm=\"b.example\", nonce=\"p2\", algorithm=MD5\r\n",
+       1, {"Proxy-Authorization b.example MD5 "}},
+      {"only an algorithm not answered", 401,
+       "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n4\", algorithm=SHA-256\r\n", 0, {}},
+      {"another scheme", 401, "WWW-Authenticate: Basic realm=\"biloxi.com\"\r\n", 0, {}},
+      {"no nonce", 401, "WWW-Authenticate: Digest realm=\"biloxi.com\"\r\n", 0, {}},
+      {"no challenge at all", 407, "", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder account = MakeAccount();
+    SIPTransactionHolder request = SIPNewTransaction(account);
+    ASSERT_EQ(c.taken, SIPTakeChallenges(request.Get(), ChallengeResponse(c.status, c.lines).c_str(),
+                                         c.status));
+    std::string out;
+    int lines = SIPWriteCredentials(&out, request.Get(), "sip:alice@atlanta.com", "INVITE", "v=0\r\n");
+    ASSERT_EQ(static_cast<int>(c.answers.size()), lines) << out;
+    std::vector<std::string> written = LinesOf(out);
+    ASSERT_EQ(c.answers.size(), written.size()) << out;
+    for (size_t i = 0; i < written.size(); ++i) {
+      const std::string& line = written[i];
+      std::string header = line.substr(0, line.find(':'));
+      EXPECT_EQ(c.answers[i], header + " " + ParamOf(line, "realm") + " " +
+                                  ParamOf(line, "algorithm") + " " + ParamOf(line, "qop"))
+          << line;
+      EXPECT_EQ("bob", ParamOf(line, "username"));
+      EXPECT_EQ("sip:alice@atlanta.com", ParamOf(line, "uri"));
+      EXPECT_EQ(ExpectedResponse(line, "INVITE", "v=0\r\n"), ParamOf(line, "response")) << line;
+      bool qop = !ParamOf(line, "qop").empty();
+      EXPECT_EQ(qop ? "00000001" : "", ParamOf(line, "nc"));
+      EXPECT_EQ(qop ? 16u : 0u, ParamOf(line, "cnonce").size());
+      EXPECT_EQ(std::string::npos, line.find("zanzibar"));
+    }
+  }
+}
+
+// One request challenged again and again: a fresh nonce marked stale is
+// answered, the same realm refused otherwise, and the answers in a row are
+// bounded; later requests carry the answer with nc counting.
+TEST(SIPDigestTest, RepeatedChallengesAndCountingNonces) {
+  const std::string first =
+      ChallengeResponse(401, "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"n1\", qop=auth\r\n");
+  const std::string refused = first;
+  auto stale = [](int n) {
+    return ChallengeResponse(401, "WWW-Authenticate: Digest realm=\"biloxi.com\", nonce=\"s" +
+                                      std::to_string(n) + "\", qop=auth, stale=TRUE\r\n");
+  };
+  SIPTransactionHolder account = MakeAccount();
+  SIPTransactionHolder request = SIPNewTransaction(account);
+  ASSERT_EQ(1, SIPTakeChallenges(request.Get(), first.c_str(), 401));
+  std::string a, b;
+  SIPWriteCredentials(&a, request.Get(), "sip:biloxi.com", "REGISTER", "");
+  SIPWriteCredentials(&b, request.Get(), "sip:biloxi.com", "REGISTER", "");
+  EXPECT_EQ("00000001", ParamOf(a, "nc"));
+  EXPECT_EQ("00000002", ParamOf(b, "nc"));
+  EXPECT_NE(ParamOf(a, "cnonce"), ParamOf(b, "cnonce"));
+  EXPECT_EQ(ExpectedResponse(b, "REGISTER", ""), ParamOf(b, "response"));
+
+  // The same realm again without stale: the credentials are refused.
+  EXPECT_EQ(0, SIPTakeChallenges(request.Get(), refused.c_str(), 401));
+
+  // Stale nonces are answered with the new nonce, nc from 1 again, until
+  // the bound of answers in a row.
+  SIPTransactionHolder again = SIPNewTransaction(account);
+  int answered = 0;
+  for (int i = 0; i < kSIPMaxChallengeAnswers + 2; ++i) {
+    if (!SIPTakeChallenges(again.Get(), stale(i).c_str(), 401)) break;
+    ++answered;
+    std::string line;
+    SIPWriteCredentials(&line, again.Get(), "sip:biloxi.com", "REGISTER", "");
+    EXPECT_EQ("s" + std::to_string(i), ParamOf(line, "nonce"));
+    EXPECT_EQ("00000001", ParamOf(line, "nc"));
+  }
+  EXPECT_EQ(kSIPMaxChallengeAnswers, answered);
+
+  // Credentials kept from an earlier request: a new transaction challenged
+  // for the same realm takes the new nonce (its answers start from 0).
+  again->authenticationAttempts = 0;
+  EXPECT_EQ(1, SIPTakeChallenges(again.Get(), first.c_str(), 401));
+}
+
+// The request sent again: same text but a new branch in the top Via, the
+// new CSeq and the answer lines in place of any earlier ones.
+TEST(SIPDigestTest, RequestRewrittenForTheResend) {
+  const std::string invite =
+      "INVITE sip:alice@atlanta.com SIP/2.0\r\n"
+      "Via: SIP/2.0/UDP %listener_ip%:%listener_port%;branch=z9hG4bKold;rport\r\n"
+      "Via: SIP/2.0/UDP 192.0.2.9;branch=z9hG4bKkeep\r\n"
+      "From: <sip:bob@biloxi.com>;tag=f\r\nTo: <sip:alice@atlanta.com>\r\nCall-ID: c\r\n"
+      "CSeq: 1 INVITE\r\n"
+      "Proxy-Authorization: Digest username=\"bob\",realm=\"x\",nonce=\"old\"\r\n"
+      "Content-Type: application/sdp\r\nContent-Length: 5\r\n\r\nv=0\r\n";
+  std::string out = SIPRewriteRequestForResend(invite, "z9hG4bKnew", 2,
+                                               "Authorization: Digest a\r\nProxy-Authorization: Digest b");
+  EXPECT_EQ(
+      "INVITE sip:alice@atlanta.com SIP/2.0\r\n"
+      "Via: SIP/2.0/UDP %listener_ip%:%listener_port%;branch=z9hG4bKnew;rport\r\n"
+      "Via: SIP/2.0/UDP 192.0.2.9;branch=z9hG4bKkeep\r\n"
+      "From: <sip:bob@biloxi.com>;tag=f\r\nTo: <sip:alice@atlanta.com>\r\nCall-ID: c\r\n"
+      "CSeq: 2 INVITE\r\nAuthorization: Digest a\r\nProxy-Authorization: Digest b\r\n"
+      "Content-Type: application/sdp\r\nContent-Length: 5\r\n\r\nv=0\r\n",
+      out);
+  EXPECT_EQ("", SIPRewriteRequestForResend("SIP/2.0 200 OK\r\n\r\n", "z9hG4bKx", 2, ""));
+  EXPECT_EQ("", SIPRewriteRequestForResend("INVITE sip:a@b SIP/2.0\r\nCSeq: 1 INVITE\r\n", "b", 2, ""));
+}

@@ -45,6 +45,17 @@ class RecordingSink : public SIPEventSink {
     for (const std::string& e : events_) n += e == name ? 1 : 0;
     return n;
   }
+  // Events whose text starts with the prefix ("error 4" for every 4xx error).
+  int CountStarting(const std::string& prefix) {
+    SectionLock lock(lock_.get());
+    int n = 0;
+    for (const std::string& e : events_) n += e.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+  }
+  void Clear() {
+    SectionLock lock(lock_.get());
+    events_.clear();
+  }
   std::string All() {
     SectionLock lock(lock_.get());
     std::string all;

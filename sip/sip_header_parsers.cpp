@@ -162,10 +162,9 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
   return 1;
 }
 
-int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
-                           const char* password) {
+int SIPParseChallengeInto(std::string_view view, SIPChallenge* c, const char* userName,
+                          const char* password) {
   std::string_view value = view;
-  SIPChallenge* c = &fields->challenge;
   SecureZeroMemory(c, sizeof(*c));
   SIPCopyField(c->scheme, CutTokenView(&value, " \t"));
   SIPParamViews params;
@@ -183,6 +182,11 @@ int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, cons
   std::string_view qop = SIPUnquoteView(SIPTakeParamView(&params, "qop"));
   SIPCopyField(c->qop, SIPTrimView(qop.substr(0, SIPFindCharView(qop, ','))));
   return 1;
+}
+
+int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
+                           const char* password) {
+  return SIPParseChallengeInto(view, &fields->challenge, userName, password);
 }
 
 int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,

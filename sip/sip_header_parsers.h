@@ -113,6 +113,10 @@ int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target);
 int SIPParseViaValues(const std::string_view* values, int count, SIPMessageFields* fields);
 int SIPParseRouteValues(const std::string_view* values, int count, bool isRoute,
                         SIPMessageFields* fields, const char* listenerAddress, int listenerPort);
+// One challenge value (scheme and parameters) into c, which is cleared
+// first; the user name and password are copied in for the answer. 1.
+int SIPParseChallengeInto(std::string_view value, SIPChallenge* c, const char* userName,
+                          const char* password);
 int SIPParseChallengeValue(std::string_view value, SIPMessageFields* fields, const char* userName,
                            const char* password);
 int SIPParseCSeqValue(std::string_view value, SIPMessageFields* fields);

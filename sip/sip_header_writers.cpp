@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kAllowList[] = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER";
+constexpr char kAllowList[] = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
 
 bool IsRequestRole(int role) { return role == kSIPRoleRequest || role == kSIPRoleDialogRequest; }
 

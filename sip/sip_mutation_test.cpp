@@ -1,6 +1,7 @@
 // Mutation runs of the SIP readers: received messages (start line, header
-// normalisation, header parsers, body cut at Content-Length), SDP texts and
-// STUN answers.
+// normalisation, header parsers, body cut at Content-Length), the challenges
+// of a 401 or 407 with the answers written for them, SDP texts and STUN
+// answers.
 // Seeds in testdata/mutation/; scripts/mutation-bench.sh runs a target long.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "runtime/mutation_runner.h"
+#include "sip/sip_digest.h"
 #include "sip/sip_message.h"
 #include "sip/sip_sdp.h"
 #include "sip/sip_session.h"
@@ -48,6 +50,32 @@ mutation::Verdict ReadSipMessage(const uint8_t* data, size_t size) {
   return HasMandatoryParts(*holder.Get()) ? mutation::Verdict::kAccepted : mutation::Verdict::kForbidden;
 }
 
+mutation::Verdict ReadChallenges(const uint8_t* data, size_t size) {
+  static mutation::GuardedInput room;
+  std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  text.push_back('\0');
+  const char* placed = reinterpret_cast<const char*>(room.Place(text));
+  SIPTransactionHolder record = SIPNewTransaction(SIPTransactionHolder());
+  record->profile.SetUser("alice");
+  record->profile.SetAuthenticationPassword("secret");
+  if (!SIPTakeChallenges(record.Get(), placed, 407)) return mutation::Verdict::kRefused;
+  std::string lines;
+  int count = SIPWriteCredentials(&lines, record.Get(), "sip:carol@127.0.0.1", "INVITE", "");
+  // One well-formed answer line per challenge taken, none carrying the
+  // password, nothing that would start another header.
+  size_t breaks = 0;
+  for (size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at + 2)) ++breaks;
+  bool lineBreaksOnlyBetween = lines.find_first_of("\r\n") == std::string::npos ? count <= 1
+                                                                                  : breaks + 1 == static_cast<size_t>(count);
+  size_t loose = 0;
+  for (char c : lines) loose += c == '\r' || c == '\n';
+  if (count < 1 || !lineBreaksOnlyBetween || loose != 2 * breaks ||
+      lines.find("secret") != std::string::npos) {
+    return mutation::Verdict::kForbidden;
+  }
+  return mutation::Verdict::kAccepted;
+}
+
 mutation::Verdict ReadSdp(const uint8_t* data, size_t size) {
   // A text ends at its terminator: give the reader the bytes up to the
   // first NUL, terminated right before the guard page.
@@ -78,8 +106,10 @@ mutation::Verdict ReadStunAnswer(const uint8_t* data, size_t size) {
   return mutation::Verdict::kAccepted;
 }
 
-const mutation::Reader kReaders[] = {
-    {"sip-message", ReadSipMessage, 4000}, {"sdp", ReadSdp, 4000}, {"stun-answer", ReadStunAnswer, 5000}};
+const mutation::Reader kReaders[] = {{"sip-message", ReadSipMessage, 4000},
+                                     {"sdp", ReadSdp, 4000},
+                                     {"stun-answer", ReadStunAnswer, 5000},
+                                     {"sip-challenge", ReadChallenges, 4000}};
 
 mutation::Target TargetOf(size_t reader) { return mutation::MakeTarget(kMutationData, kReaders[reader]); }
 
@@ -90,6 +120,7 @@ TEST(SIPMutation, SeedsAreAccepted) { EXPECT_EQ(mutation::SeedsNotAccepted(kMuta
 TEST(SIPMutation, Messages) { EXPECT_TRUE(mutation::RunsClean(TargetOf(0))); }
 TEST(SIPMutation, SessionDescriptions) { EXPECT_TRUE(mutation::RunsClean(TargetOf(1))); }
 TEST(SIPMutation, StunAnswers) { EXPECT_TRUE(mutation::RunsClean(TargetOf(2))); }
+TEST(SIPMutation, Challenges) { EXPECT_TRUE(mutation::RunsClean(TargetOf(3))); }
 
 // Every input that once crashed a SIP reader is read again.
 TEST(SIPMutation, SavedCrashesAreRefusedOrRead) { mutation::ReplaySavedInputs(kMutationData, kReaders); }

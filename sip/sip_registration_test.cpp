@@ -55,6 +55,17 @@ class SIPRegistrationTest : public ::testing::Test {
     return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
+  // The called account's ringing call: its 180 may reach the caller (and
+  // the caller's ringing event the test) just before the called side lists
+  // the call, so it is waited for.
+  bool WaitForRingingCall(SIPTransactionHolder* ringing) {
+    ULONGLONG end = GetTickCount64() + 8000;
+    while (SIPRingingCalls(ringing, 4) != 1 && GetTickCount64() < end) {
+      WaitForEvent(&sink_, "never", 1, 20);
+    }
+    return SIPRingingCalls(ringing, 4) == 1;
+  }
+
   // caller calls user through the registrar and the call is answered:
   // both ends of it, their media running.
   bool Connect(const SIPTransactionHolder& caller, const char* user, SIPTransactionHolder* outgoing,
@@ -65,7 +76,7 @@ class SIPRegistrationTest : public ::testing::Test {
     *outgoing = SIPPlaceCall(caller, target.c_str());
     if (!outgoing->IsSet() || !WaitFor("VYNOnSIPInviteRinging", rings + 1)) return false;
     SIPTransactionHolder ringing[4];
-    if (SIPRingingCalls(ringing, 4) != 1 || SIPAnswerCall(ringing[0]) != 1) return false;
+    if (!WaitForRingingCall(ringing) || SIPAnswerCall(ringing[0]) != 1) return false;
     *incoming = ringing[0];
     if (!WaitFor("VYNOnAcceptSIPInvite", accepted + 1)) return false;
     ULONGLONG end = GetTickCount64() + 5000;
@@ -198,12 +209,13 @@ TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
     ASSERT_TRUE(outgoing.IsSet());
     ASSERT_TRUE(WaitFor("VYNOnSIPInviteRinging", round + 1)) << sink_.All();
     SIPTransactionHolder ringing[4];
-    ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+    ASSERT_TRUE(WaitForRingingCall(ringing));
     ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
     ASSERT_TRUE(WaitFor("VYNOnAcceptSIPInvite", round + 1)) << sink_.All();
     EXPECT_TRUE(SIPIsCallEstablished(outgoing));
     EXPECT_TRUE(SIPIsCallEstablished(ringing[0]));
     EXPECT_STREQ(offered[round], outgoing->channelCodec.plname);
+    EXPECT_EQ(1, outgoing->authenticationAttempts) << "the proxy's challenge answered";
     EXPECT_STREQ(offered[round], ringing[0]->channelCodec.plname);
     // Audio both ways, and a digit from one side reaches the other.
     ASSERT_GE(outgoing->mediaChannel, 0);

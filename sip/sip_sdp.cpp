@@ -358,7 +358,9 @@ void WriteAnswerBody(SDPWriter* w, SIPTransaction* session, bool generalEventMap
   const webrtc::CodecInst& codec = session->channelCodec;
   w->Add("%d", codec.pltype);
   webrtc::CodecInst event = {};
-  bool haveEvent = SIPFindCodec(session, "telephone-event", &event) == 1;
+  // An answer lists telephone events only when the offer did.
+  bool haveEvent = SIPFindCodec(session, "telephone-event", &event) == 1 &&
+                   (offer || session->remoteEvents);
   w->Add(haveEvent ? " %d\r\n" : "\r\n", event.pltype);
   WriteRtpmap(w, codec);
   if (haveEvent) {
@@ -439,6 +441,7 @@ void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session) {
   session->dtmfType = profile->dtmfType;
   const char* text = record->text;
   const char* found = strstr(text, "telephone-event");
+  session->remoteEvents = found ? 1 : 0;
   if (found) {
     const char* begin = found;
     while (begin > text && begin[-1] != '\r' && begin[-1] != '\n') --begin;
@@ -459,8 +462,66 @@ void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session) {
   }
 }
 
+namespace {
+
+// The audio section of a parsed record's text: from its m= line to the next
+// m= line or the end.
+TextRange AudioSection(const SDPRecord& record) {
+  const char* text = record.text;
+  const char* end = text + strnlen(text, sizeof(record.text));
+  const char* audio = strstr(text, "\nm=audio");
+  if (!audio || audio >= end) return {end, end};
+  TextRange section = {audio + 1, end};
+  const char* next = strstr(section.begin, "\nm=");
+  if (next && next < end) section.end = next;
+  return section;
+}
+
+// The payload numbers that RFC 3551 gives a fixed audio encoding, with
+// their names (all at 8000 Hz).
+const char* StaticPayloadName(int payload) {
+  switch (payload) {
+    case 0: return "PCMU";
+    case 3: return "GSM";
+    case 4: return "G723";
+    case 8: return "PCMA";
+    case 9: return "G722";
+    case 13: return "CN";
+    case 18: return "G729";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool SDPPayloadEncoding(const SDPRecord& record, int payload, std::string* name, int* rate) {
+  bool found = false;
+  FindField(AudioSection(record), 'a', [&](const char* p, const char* end) {
+    if (end - p <= 7 || _strnicmp(p, "rtpmap:", 7) != 0) return false;
+    p += 7;
+    int32_t number = -1;
+    if (!ReadInt(p, end, &number) || number != payload) return false;
+    const char* word;
+    size_t length;
+    if (!NextWord(p, end, &word, &length)) return false;
+    std::string encoding(word, length);
+    size_t slash = encoding.find('/');
+    *name = encoding.substr(0, slash);
+    *rate = slash == std::string::npos ? 8000 : atoi(encoding.c_str() + slash + 1);
+    found = !name->empty() && *rate > 0;
+    return found;
+  });
+  if (found) return true;
+  const char* fixed = StaticPayloadName(payload);
+  if (!fixed) return false;
+  *name = fixed;
+  *rate = 8000;
+  return true;
+}
+
 int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransaction* session) {
   if (!SDPHoldsText(*record)) return (flags & 1) ? 1 : 0;
+  SIPSDPNegotiateDTMF(record, session);
   const char* p = record->payloads;
   const char* end = p + strnlen(p, sizeof(record->payloads));
   const char* word;
@@ -473,10 +534,24 @@ int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransa
       if (ReadInt(q, word + length, &value) && q == word + length) payload = value;
     }
     if (forcedPayload != -1) payload = forcedPayload;
-    SIPSDPNegotiateDTMF(record, session);
-    if (payload == -1) continue;
+    if (payload < 0 || payload > 127) continue;
+    // The codec by the encoding's name and clock rate (a=rtpmap, or the
+    // fixed assignment of a static number); it is sent and received with
+    // the number the remote side gave it. A dynamic number without rtpmap
+    // falls back to this side's own numbering.
     webrtc::CodecInst codec = {};
-    if (!session->codecs.FindPayload(payload, &codec)) continue;
+    std::string name;
+    int rate = 0;
+    bool found = false;
+    if (SDPPayloadEncoding(*record, payload, &name, &rate)) {
+      if (NameIs(name.c_str(), "telephone-event") || NameIs(name.c_str(), "CN")) continue;
+      found = session->codecs.FindName(name.c_str(), rate, &codec);
+    } else {
+      found = session->codecs.FindPayload(payload, &codec) &&
+              !NameIs(codec.plname, "telephone-event");
+    }
+    if (!found) continue;
+    codec.pltype = payload;
     if (NameIs(codec.plname, "iLBC")) record->ptime = ILBCMode(codec.pltype);
     session->channelCodec = codec;
     session->codecChosen = 1;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "media/voice_engine.h"
@@ -118,10 +119,16 @@ void SIPSDPWriteDirection(char* out, size_t outSize, bool remoteHold, bool local
 // is set and its address is known, else the session's RTP address.
 const char* SIPSDPGetConnectionIP(SIPTransaction* session);
 
-// Chooses the call's codec from the record's payload list (see above).
+// Chooses the call's codec from the record's payload list: the first remote
+// payload whose encoding (name and clock rate, see SDPPayloadEncoding) this
+// side has configured, taken with the remote side's payload number.
 // forcedPayload -1, or a payload type used instead of every listed one.
 // Flag bit 0: a record without SDP counts as success. 1 when chosen.
 int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransaction* session);
+// The encoding a payload number stands for in the record's audio section:
+// its a=rtpmap (name and clock rate), else the fixed assignment of a static
+// number (0 PCMU, 8 PCMA, 18 G729 ...). False when neither names it.
+bool SDPPayloadEncoding(const SDPRecord& record, int payload, std::string* name, int* rate);
 // Sets the session's DTMF payload and type from the profile and the record.
 void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session);
 // The first codec-list entry named name (any case) at 8000 Hz: 1 found,

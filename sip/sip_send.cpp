@@ -181,6 +181,12 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
     return false;
   }
   if (keeper.IsSet() && !retransmission) keeper->retransmitBuffer.Assign(text.c_str());
+  // The request as sent, for a resend with credentials (by its own start
+  // line: an ACK is sent on the record of its INVITE).
+  if (!retransmission && SIPIsRequestRole(record) && text.compare(0, 4, "ACK ") != 0 &&
+      text.compare(0, 7, "CANCEL ") != 0) {
+    record->requestText.Assign(text.c_str());
+  }
   std::string wire = SIPFillPlaceholders(text.c_str(), record);
   sockaddr_in to = {};
   to.sin_family = AF_INET;

@@ -32,6 +32,7 @@
 
 struct VYNTIMER;
 struct SIPCallAudio;
+struct SIPCredentials;
 
 constexpr char kSIPTransactionTag[] = "+VYNSIP";
 
@@ -211,6 +212,12 @@ struct SIPTransaction : TaggedRecord {
   volatile LONG reportedEnd = 0;
   int32_t role = kSIPRoleRequest;
   int32_t authenticationAttempts = 0;
+  // The answers to challenges that this record's requests carry (shared by
+  // the requests of a call; sip_digest.h). Null until one is needed.
+  std::shared_ptr<SIPCredentials> credentials;
+  // The text of the last request other than ACK and CANCEL that the record
+  // sent (placeholders still in it): what is sent again with credentials.
+  HeapString requestText;
   int32_t sessionActive = 0;
   int32_t lastError = 0;
   uint32_t sessionId = 0;
@@ -250,6 +257,7 @@ struct SIPTransaction : TaggedRecord {
   int32_t mediaChannel = -1;  // the voice-engine channel while the media stream
   int32_t dtmfPayload = 101;
   int32_t dtmfType = 1;
+  int32_t remoteEvents = 0;  // the remote side's last SDP offered telephone events
   char rtpAddress[65] = {};  // RTPIP: the address written into SDP
   int32_t rtpPort = 0;       // the reserved RTP port
   // An end event held back while the call's media thread runs (it raises

@@ -8,6 +8,7 @@
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_send.h"
@@ -85,6 +86,18 @@ void SendNotify(const std::shared_ptr<Subscription>& s, int expires) {
 }
 
 }  // namespace
+
+int SIPAnswerSubscriptionChallenge(const SIPTransactionHolder& request, int status) {
+  std::shared_ptr<Subscription> found;
+  {
+    SectionLock lock(Table().lock);
+    for (const auto& s : Table().entries) {
+      if (strcmp(s->dialog.callID, request->fields.callID) == 0) found = s;
+    }
+  }
+  if (!found) return -1;
+  return SIPAnswerChallenge(request, status, &found->dialog);
+}
 
 bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                     const sockaddr_in& from) {

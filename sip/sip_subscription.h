@@ -17,6 +17,10 @@ bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHol
                     const sockaddr_in& from);
 // From the listener: an answer matched to a NOTIFY client transaction.
 void SIPOnNotifyAnswer(const SIPTransactionHolder& notify);
+// A request this side sent in a subscription's dialog, challenged (401 or
+// 407): SIPAnswerChallenge in that dialog; -1 when the request's Call-ID
+// names no subscription.
+int SIPAnswerSubscriptionChallenge(const SIPTransactionHolder& request, int status);
 // Subscriptions alive (tests).
 int SIPSubscriptionCount();
 // The account's subscriptions are dropped (the account stops).
