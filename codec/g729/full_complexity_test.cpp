@@ -162,7 +162,7 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
 TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
     const std::vector<uint8_t> bytes =
-        ReadWholeFile(std::string(G729_TESTDATA_DIR) + "/conformance/" + name + ".pcm");
+        ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
     ASSERT_GE(bytes.size(), 16000u) << name;
     std::vector<int16_t> speech(bytes.size() / 160 * 80);
     for (size_t i = 0; i < speech.size(); ++i) {
