@@ -491,7 +491,11 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
   PageScriptSite* site = Site();
   if (!IsWindow(record->targetWindow) || !site) return kAPCNotDelivered;
   if (!site->IsPageReady(container)) {
-    bool loading = (record->flags & kAPCWhileLoading) && GetCurrentThreadId() == record->targetThread;
+    // A caller on another thread (a SIP listener, a timer, a media thread)
+    // waits for the page instead of losing its call: the record is posted,
+    // and the page's thread runs it once the page is ready.
+    if (GetCurrentThreadId() != record->targetThread) return kAPCRefusedThread;
+    bool loading = (record->flags & kAPCWhileLoading) != 0;
     ComPointer<IDispatchEx> script;
     if (loading) script.Assign(site->GetPageScript(container));
     if (!script) return kAPCNotDelivered;
