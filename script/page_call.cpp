@@ -404,11 +404,15 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
     }
   } else if (StartsWithDigit(functionName)) {
     DWORD cookie = static_cast<DWORD>(strtoul(functionName, nullptr, 10));
+    // A thread outside COM (the SIP listener, a timer or a media thread)
+    // cannot fetch from the interface table: the page's thread can, so the
+    // call is posted there rather than given up.
+    const bool onPageThread = GetCurrentThreadId() == pageThread;
     if (colon) {
       target.Assign(static_cast<IDispatchEx*>(GITGetIDispatchEx(cookie)));
       if (!target) {
-        *outHr = hr;
-        return kAPCObjectGone;
+        *outHr = onPageThread ? hr : E_ACCESSDENIED;
+        return onPageThread ? kAPCObjectGone : kAPCRefusedThread;
       }
       wchar_t* name16 = AnsiToWideAlloc(colon + 1, 0);
       BSTR name = SysAllocString(name16);
@@ -418,8 +422,8 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
     } else {
       functionObject.Assign(GITGetIDispatch(cookie));
       if (!functionObject) {
-        *outHr = hr;
-        return kAPCObjectGone;
+        *outHr = onPageThread ? hr : E_ACCESSDENIED;
+        return onPageThread ? kAPCObjectGone : kAPCRefusedThread;
       }
       member = DISPID_VALUE;
       hr = S_OK;
