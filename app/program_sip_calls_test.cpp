@@ -82,7 +82,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "var x = window.external;\r\n"
          "var mode = '" + mode + "';\r\n"
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
-         "function first(a) { return typeof a == 'unknown' ? new VBArray(a).toArray()[0] : a; }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
          "var account = null, call = null, player = null, ending = false;\r\n"
          "function start() {\r\n"
          "  account = new VYNSIP();\r\n"
@@ -117,7 +117,9 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "  say('event streaming ' + role);\r\n"
          "  if (role == 2 && !player) {\r\n"
          "    player = x.VYNPlaySound(null, call, '" + ScriptPath(sweep) + "', '', 0, 0, 0, 1.0, 1);\r\n"
-         "    say('play ' + (typeof player == 'object' ? 'started' : first(player)));\r\n"
+         "    var status = 'none';\r\n"
+         "    try { status = new VBArray(player).toArray()[0]; } catch (e) {}\r\n"
+         "    say('play ' + status);\r\n"
          "  }\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
@@ -129,7 +131,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "  for (var i = 0; i < keys.length; ++i) sent += call.SendDTMF(keys[i], 1);\r\n"
          "  say('digits ' + sent);\r\n"
          "  var wait = window.setInterval(function () {\r\n"
-         "    if (!x.VYNIsFSFile('" + ScriptPath(goFile) + "')) return;\r\n"
+         "    if (x.VYNIsFSFile('" + ScriptPath(goFile) + "') != 0) return;\r\n"
          "    window.clearInterval(wait);\r\n"
          "    say('hangup ' + call.FinalizeSession(200, 0));\r\n"
          "  }, 50);\r\n"
@@ -162,7 +164,11 @@ class ProgramCallsTest : public ::testing::Test {
                             "<sip:carol@127.0.0.1:" + std::to_string(provider_.port()) +
                                 ">;auth_pass=zanzibar;regint=300"))
         << why;
-    ASSERT_TRUE(peer_.WaitFor("REGISTER_OK")) << peer_.Events() << peer_.Log();
+    // Registered before its command interface is connected: its console
+    // tells.
+    ASSERT_TRUE(PumpUntil([&] { return peer_.Log().find("carol@127.0.0.1: {0/UDP/v4} 200 OK") != std::string::npos; },
+                          15000))
+        << peer_.Log();
     // A speech-band sweep (no two stretches alike), then silence while
     // baresip's jitter buffer hands over the last of it.
     sound_test::Host("sox -n -r 8000 -b 16 -c 1 -e signed-integer " + sound_test::Quoted(folder_ / "sweep.wav") +
@@ -237,14 +243,14 @@ class ProgramCallsTest : public ::testing::Test {
 // The page calls: its account, made while the page loads, registers after
 // the provider's challenge; its call reaches baresip through the provider.
 TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangsUp) {
-  StartPeers(false);
-  StartProgram("call", true);
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 2 alice", kCallTimeoutMs)) << LogText();
+  ASSERT_NO_FATAL_FAILURE(StartPeers(false));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  PlayDigitsAndHangUp();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   const std::string log = LogText();
   EXPECT_NE(log.find("[PAGE] invite 0"), std::string::npos) << log;
-  EXPECT_NE(log.find("[PAGE] play started"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] play 0"), std::string::npos) << log;
   // The REGISTER was challenged, then granted.
   size_t challenge = log.find("< SIP/2.0 401 ");
   ASSERT_NE(challenge, std::string::npos) << log;
@@ -268,13 +274,13 @@ TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangs
 // with Record-Route, received and rport; the page, whose account was made
 // after it had loaded, answers.
 TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers) {
-  StartPeers(true);
-  StartProgram("answer", false);
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 2 alice", kCallTimeoutMs)) << LogText();
+  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("answer", false));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
   ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
   ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  PlayDigitsAndHangUp();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   const std::string log = LogText();
   // The INVITE as the provider forwarded it.
   size_t invite = log.find("< INVITE sip:alice@");
@@ -299,10 +305,10 @@ TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers)
 // credentials. (Needs digest answers to a challenged INVITE in the user
 // agent; enabled once that is in.)
 TEST_F(ProgramCallsTest, DISABLED_PageCallsThroughAProviderThatChallengesTheInvite) {
-  StartPeers(true);
-  StartProgram("call", true);
+  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  PlayDigitsAndHangUp();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   const std::string log = LogText();
   size_t challenge = log.find("< SIP/2.0 407 ");
   ASSERT_NE(challenge, std::string::npos) << log;
