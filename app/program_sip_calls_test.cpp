@@ -53,9 +53,11 @@ std::vector<std::pair<std::string, int>> AnsweredEvents(const std::string& log) 
     size_t end = log.find('"', at + label.size());
     if (end == std::string::npos) break;
     std::string name = log.substr(at + label.size(), end - at - label.size());
-    if (log.compare(end, 22, "\", Direction=\"OUT\"\r\nCo") != 0) continue;
+    const std::string out = "\", Direction=\"OUT\"";
+    if (log.compare(end, out.size(), out) != 0) continue;
+    // The next line (the log indents it) holds the answer.
     size_t code = log.find("Code: ", end);
-    if (code == std::string::npos) break;
+    if (code == std::string::npos || log.find_first_not_of(" \r\n", end + out.size()) != code) continue;
     events.emplace_back(name, atoi(log.c_str() + code + 6));
   }
   return events;
