@@ -376,6 +376,41 @@ TEST_F(PageHostTest, WorkerThreadCallGetsThePagesAnswer) {
   ClosePage(window);
 }
 
+// A thread that never entered COM (as the SIP listener, timer and media
+// threads) raises an event into a page: one that is ready, and one that is
+// still loading, whose call waits until the page is ready instead of being
+// lost. The page's thread (this one) pumps nothing until the worker's call
+// is queued, so the page cannot get ready before the call is made.
+TEST_F(PageHostTest, ACallFromAThreadWithoutCOMReachesAReadyAndALoadingPage) {
+  for (bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "loading" : "ready");
+    folder_.Write("page.htm", kBasicPage);
+    folder_.Write("helper.js", "function plus(value) { return 40 + value; }\r\n");
+    HWND window = OpenPage(folder_.Url("page.htm"));
+    ASSERT_TRUE(window);
+    if (!loading) ASSERT_TRUE(WaitPageReady(window));
+    CVYNRenderer* renderer = ContainerRenderer(ContainerOf(window));
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->IsPageReady(), !loading);
+    HWND host = HostOf(window);
+    LONG code = -1;
+    volatile LONG done = 0;
+    std::thread worker([&] {
+      code = VYNDeliverAPCUInt(host, "plus", 2, kAPCInterpretAnswer | kAPCNoSourceObject, nullptr);
+      InterlockedExchange(&done, 1);
+    });
+    if (loading) {
+      for (DWORD start = GetTickCount(); VYNPendingCallCount() == 0 && !done && GetTickCount() - start < 5000;) Sleep(5);
+      EXPECT_EQ(done, 0) << "answered before the page was ready: " << code;
+      EXPECT_FALSE(renderer->IsPageReady());
+    }
+    EXPECT_TRUE(PumpUntil([&] { return done != 0; }, 10000));
+    worker.join();
+    EXPECT_EQ(code, 42);
+    ClosePage(window);
+  }
+}
+
 TEST_F(PageHostTest, FrozenUniqueCallsRunOnceWithTheLastArguments) {
   HWND window = OpenBasicPage("");
   ASSERT_TRUE(window);

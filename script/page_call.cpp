@@ -404,11 +404,15 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
     }
   } else if (StartsWithDigit(functionName)) {
     DWORD cookie = static_cast<DWORD>(strtoul(functionName, nullptr, 10));
+    // A thread outside COM (the SIP listener, a timer or a media thread)
+    // cannot fetch from the interface table: the page's thread can, so the
+    // call is posted there rather than given up.
+    const bool onPageThread = GetCurrentThreadId() == pageThread;
     if (colon) {
       target.Assign(static_cast<IDispatchEx*>(GITGetIDispatchEx(cookie)));
       if (!target) {
-        *outHr = hr;
-        return kAPCObjectGone;
+        *outHr = onPageThread ? hr : E_ACCESSDENIED;
+        return onPageThread ? kAPCObjectGone : kAPCRefusedThread;
       }
       wchar_t* name16 = AnsiToWideAlloc(colon + 1, 0);
       BSTR name = SysAllocString(name16);
@@ -418,8 +422,8 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
     } else {
       functionObject.Assign(GITGetIDispatch(cookie));
       if (!functionObject) {
-        *outHr = hr;
-        return kAPCObjectGone;
+        *outHr = onPageThread ? hr : E_ACCESSDENIED;
+        return onPageThread ? kAPCObjectGone : kAPCRefusedThread;
       }
       member = DISPID_VALUE;
       hr = S_OK;
@@ -491,7 +495,11 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
   PageScriptSite* site = Site();
   if (!IsWindow(record->targetWindow) || !site) return kAPCNotDelivered;
   if (!site->IsPageReady(container)) {
-    bool loading = (record->flags & kAPCWhileLoading) && GetCurrentThreadId() == record->targetThread;
+    // A caller on another thread (a SIP listener, a timer, a media thread)
+    // waits for the page instead of losing its call: the record is posted,
+    // and the page's thread runs it once the page is ready.
+    if (GetCurrentThreadId() != record->targetThread) return kAPCRefusedThread;
+    bool loading = (record->flags & kAPCWhileLoading) != 0;
     ComPointer<IDispatchEx> script;
     if (loading) script.Assign(site->GetPageScript(container));
     if (!script) return kAPCNotDelivered;

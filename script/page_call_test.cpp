@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "runtime/scoped_handle.h"
 #include "runtime/variant_helpers.h"
@@ -183,24 +184,33 @@ TEST_F(PageCallTest, UniqueCallsReplaceTheParkedCallWhileFrozen) {
   EXPECT_EQ(0, VYNUnfreezeAPC("VYNOnLevel", container));
 }
 
-TEST_F(PageCallTest, PostedCallsWaitUntilThePageIsReady) {
+TEST_F(PageCallTest, CallsWaitUntilThePageIsReady) {
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
   site.ready = false;
   ScopedHandle ranEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   HANDLE ran = ranEvent.get();
-  script.Define(L"VYNOnLate", [ran](const std::vector<VARIANT>&, VARIANT*) { SetEvent(ran); });
-  // A direct call to a page that is not ready is not delivered.
-  EXPECT_EQ(104, VYNDeliverAPCUInt(page.Window(), "VYNOnLate", 0, 0, nullptr));
+  script.Define(L"VYNOnLate", [ran](const std::vector<VARIANT>&, VARIANT* result) {
+    MakeVariantULong(result, 8193);
+    SetEvent(ran);
+  });
   // A posted one is re-posted by the page's window until the page is ready.
   EXPECT_EQ(0, VYNDeliverAPCUInt(page.Window(), "VYNOnLate", 0, kAPCUnique, nullptr));
+  // A direct call from another thread waits for the page instead of being
+  // lost, and gets the page's answer.
+  volatile LONG code = -1;
+  std::thread caller([&] {
+    code = VYNDeliverAPCUInt(page.Window(), "VYNOnLate", 1, kAPCInterpretAnswer, nullptr);
+  });
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(ran, 100));
   EXPECT_EQ(0u, script.CallCount());
+  EXPECT_EQ(-1, code);
   site.ready = true;
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ran, 10000));
+  caller.join();
+  EXPECT_EQ(8193, code);
   page.Run([] {});
-  EXPECT_EQ(1u, script.CallCount());
+  EXPECT_EQ(2u, script.CallCount());
 }
 
 TEST_F(PageCallTest, ObjectEventsReachTheAssignedHandler) {

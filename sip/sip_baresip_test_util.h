@@ -62,8 +62,11 @@ class BaresipPeer {
 
   // Starts baresip with the one audio codec it may use ("pcmu", "pcma"),
   // answering calls itself; true once its command interface answers. On
-  // failure *why says what went wrong (its output included).
-  bool Start(const std::string& codec, std::string* why) {
+  // failure *why says what went wrong (its output included). address is its
+  // account's address and parameters (e.g. a user of a registrar with its
+  // password and a registration interval); by default a user on its own
+  // port that registers nowhere.
+  bool Start(const std::string& codec, std::string* why, const std::string& address = std::string()) {
     folder_ = host_tools::TempFilePath("baresip");
     if (!CreateDirectoryA(folder_.c_str(), nullptr) ||
         !CreateDirectoryA((folder_ + "\\snd").c_str(), nullptr)) {
@@ -116,8 +119,9 @@ class BaresipPeer {
         "module_app ctrl_tcp.so\n"
         "ctrl_tcp_listen 127.0.0.1:" + std::to_string(controlPort_) + "\n"
         "snd_path " + unixFolder_ + "/snd\n";
-    std::string account = "<sip:peer@127.0.0.1:" + std::to_string(sipPort_) +
-                          ">;regint=0;answermode=auto;audio_codecs=" + codec + "\n";
+    std::string account = (address.empty() ? "<sip:peer@127.0.0.1:" + std::to_string(sipPort_) + ">;regint=0"
+                                            : address) +
+                          ";answermode=auto;audio_codecs=" + codec + "\n";
     if (!host_tools::WriteWholeFile(folder_ + "\\config", config.data(), config.size()) ||
         !host_tools::WriteWholeFile(folder_ + "\\accounts", account.data(), account.size())) {
       *why = "its configuration could not be written";

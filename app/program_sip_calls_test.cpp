@@ -1,0 +1,320 @@
+// Calls made and taken by a page of the running program: VYNCC.exe is
+// started as a user starts it, with a page that drives everything from
+// script, against kamailio on loopback configured as a calling provider
+// (REGISTER answered with a digest challenge first, calls relayed with
+// Record-Route and a received/rport Via) and baresip, a real user agent,
+// registered at the same provider. The page registers, calls baresip (or
+// answers baresip's call), plays a sweep into the call, sends RFC 2833
+// digits, hangs up and ends the program. What the page saw is read from the
+// program's log: the page's own lines and the event records the SIP layer
+// writes around each delivery, with the page's answers.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/program_run_test_util.h"
+#include "media/null_audio_device.h"
+#include "media/sound_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "sip/sip_baresip_test_util.h"
+#include "sip/sip_test_util.h"
+#include "testing/message_pump.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::ScratchFolder;
+
+constexpr DWORD kCallTimeoutMs = 30000;
+// G.711 keeps a speech-band sweep far above this against what baresip
+// decoded; a sound that did not arrive or arrived garbled stays below.
+constexpr double kCorrelationFloor = 0.9;
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A Windows path as a JScript string literal's contents.
+std::string ScriptPath(const std::string& path) {
+  std::string out;
+  for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+// The events of the log's SIP event records as the page answered them: the
+// event name and the answer written after the delivery ("Code: N").
+std::vector<std::pair<std::string, int>> AnsweredEvents(const std::string& log) {
+  std::vector<std::pair<std::string, int>> events;
+  const std::string label = "Label=\"";
+  for (size_t at = log.find(label); at != std::string::npos; at = log.find(label, at + 1)) {
+    size_t end = log.find('"', at + label.size());
+    if (end == std::string::npos) break;
+    std::string name = log.substr(at + label.size(), end - at - label.size());
+    const std::string out = "\", Direction=\"OUT\"";
+    if (log.compare(end, out.size(), out) != 0) continue;
+    // The next line (the log indents it) holds the answer.
+    size_t code = log.find("Code: ", end);
+    if (code == std::string::npos || log.find_first_not_of(" \r\n", end + out.size()) != code) continue;
+    events.emplace_back(name, atoi(log.c_str() + code + 6));
+  }
+  return events;
+}
+
+// How many times the page answered the event with the action.
+int Answered(const std::vector<std::pair<std::string, int>>& events, const std::string& name, int action) {
+  int n = 0;
+  for (const auto& e : events) n += e.first == name && e.second == action ? 1 : 0;
+  return n;
+}
+
+// The page: an account of the provider ("alice"), made while the page loads
+// or a moment after it is ready; with "call" it calls carol once
+// registered, with "answer" it answers the first call that comes in. Once
+// its side of the call sends audio it plays the sweep into the call; when
+// the sweep has played it sends the digits 1 5 0 9 * # as RFC 2833 events,
+// and when the test says so (a file appears) it hangs up. The end of the
+// call stops the account, and the un-REGISTER's answer ends the program.
+std::string CallPage(const std::string& mode, bool accountWhileLoading, int providerPort, const std::string& sweep,
+                     const std::string& goFile) {
+  return "<html><head><title>Calls</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "var mode = '" + mode + "';\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+         "var account = null, call = null, player = null, ending = false;\r\n"
+         "function start() {\r\n"
+         "  account = new VYNSIP();\r\n"
+         "  account.User = 'alice'; account.Domain = '127.0.0.1'; account.AuthenticationPassword = 'zanzibar';\r\n"
+         "  account.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; account.DTMFType = 2;\r\n"
+         "  say('start ' + account.StartListener(1));\r\n"
+         "}\r\n"
+         "function VYNOnSIPRemoteConnect(sip, role) { say('event remoteconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register ' + role + ' ' + sip.User);\r\n"
+         "  if (mode == 'call' && !call) {\r\n"
+         "    call = new VYNSIP(account);\r\n"
+         "    say('invite ' + first(call.Invite('sip:carol@127.0.0.1', 0)));\r\n"
+         "  }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function later(f) { window.setTimeout(f, 0); }\r\n"
+         "function VYNOnSIPUnRegister(sip, role) {\r\n"
+         "  say('event unregister ' + role);\r\n"
+         "  later(function () { x.VYNCCExit(0); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInvite(sip, role) {\r\n"
+         "  say('event invite ' + role + ' ' + sip.From.URI);\r\n"
+         "  if (role == 1 && mode == 'answer' && !call) { call = sip; say('accept ' + sip.AcceptInvite(0)); }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteRinging(sip, role) { say('event ringing ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnRTPStartStreaming(sip, role) {\r\n"
+         "  say('event streaming ' + role);\r\n"
+         "  if (role == 2 && !player) {\r\n"
+         "    player = x.VYNPlaySound(null, call, '" + ScriptPath(sweep) + "', '', 0, 0, 0, 1.0, 1);\r\n"
+         "    var status = 'none';\r\n"
+         "    try { status = new VBArray(player).toArray()[0]; } catch (e) {}\r\n"
+         "    say('play ' + status);\r\n"
+         "  }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnRTPStopStreaming(sip, role) { say('event streamingstop ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnStopRTPMedia(sip, role) { say('event mediastop ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnPlaySoundFinalize(container, handle) {\r\n"
+         "  say('event soundend');\r\n"
+         "  var keys = [1, 5, 0, 9, 10, 11], sent = '';\r\n"
+         "  for (var i = 0; i < keys.length; ++i) sent += call.SendDTMF(keys[i], 1);\r\n"
+         "  say('digits ' + sent);\r\n"
+         "  var wait = window.setInterval(function () {\r\n"
+         "    if (x.VYNIsFSFile('" + ScriptPath(goFile) + "') != 0) return;\r\n"
+         "    window.clearInterval(wait);\r\n"
+         "    say('hangup ' + call.FinalizeSession(200, 0));\r\n"
+         "  }, 50);\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized ' + role);\r\n"
+         "  if (!ending) { ending = true; later(function () { say('stop ' + account.StopListener(0)); }); }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n" +
+         (accountWhileLoading ? "start();\r\n" : "window.setTimeout(start, 1500);\r\n") +
+         "say('loaded');\r\n"
+         "</script></body></html>\r\n";
+}
+
+class ProgramCallsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
+  }
+
+  // The provider, then baresip as its user carol (registered, answering by
+  // itself), then the sweep; challengeInvite: the provider also asks every
+  // caller for credentials.
+  void StartPeers(bool challengeInvite) {
+    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", challengeInvite ? "-A CHALLENGE_INVITE" : ""))
+        << "kamailio did not start";
+    std::string why;
+    ASSERT_TRUE(peer_.Start("pcmu", &why,
+                            "<sip:carol@127.0.0.1:" + std::to_string(provider_.port()) +
+                                ">;auth_pass=zanzibar;regint=300"))
+        << why;
+    // Registered before its command interface is connected: its console
+    // tells.
+    ASSERT_TRUE(PumpUntil([&] { return peer_.Log().find("carol@127.0.0.1: {0/UDP/v4} 200 OK") != std::string::npos; },
+                          15000))
+        << peer_.Log();
+    // A speech-band sweep (no two stretches alike), then silence while
+    // baresip's jitter buffer hands over the last of it.
+    sound_test::Host("sox -n -r 8000 -b 16 -c 1 -e signed-integer " + sound_test::Quoted(folder_ / "sweep.wav") +
+                     " synth 1 sine 300-3000 vol 0.5 pad 0 0.8");
+    int rate = 0;
+    ASSERT_TRUE(webrtc::voe::ReadWavFile((folder_ / "sweep.wav").c_str(), &sweep_, &rate)) << "no host sox";
+    ASSERT_EQ(8000, rate);
+    sweep_.resize(8000);
+  }
+
+  void StartProgram(const std::string& mode, bool accountWhileLoading) {
+    program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Calls\r\n\tid: 43\r\n");
+    program_run::WriteBytes(folder_ / "main.htm", CallPage(mode, accountWhileLoading, provider_.port(),
+                                                           folder_ / "sweep.wav", folder_ / "hangup.go"));
+    ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  }
+
+  std::string Log() const { return folder_ / "run.log"; }
+  std::string LogText() const { return program_run::ReadBytes(Log()); }
+
+  // The call's middle, from either side: the sweep plays into the call and
+  // each digit arrives at baresip; then the page hangs up, the BYE is
+  // answered, the account un-registers and the program ends with 0.
+  void PlayDigitsAndHangUp() {
+    ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event soundend", kCallTimeoutMs)) << LogText()
+                                                                                          << peer_.Events();
+    EXPECT_TRUE(program_run::WaitForText(Log(), "[PAGE] digits 000000", 5000)) << LogText();
+    for (const char* key : {"1", "5", "0", "9", "*", "#"}) {
+      EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_START", key)) << key << peer_.Events();
+    }
+    EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_END", "", 6)) << peer_.Events();
+    EXPECT_EQ(6, peer_.Count("CALL_DTMF_START")) << "each key once";
+    program_run::WriteBytes(folder_ / "hangup.go", "go");
+    EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(program_.WaitForExit(kCallTimeoutMs, &code)) << LogText();
+    EXPECT_EQ(0u, code);
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[PAGE] hangup 0"), std::string::npos) << log;
+    // This side's BYE and its 200 (both in the log's message records).
+    size_t bye = log.find("> BYE sip:");
+    ASSERT_NE(bye, std::string::npos) << log;
+    size_t answered = log.find("< SIP/2.0 200 OK", bye);
+    ASSERT_NE(answered, std::string::npos) << log;
+    EXPECT_NE(log.find(" BYE\r\n", answered), std::string::npos) << "the 200 answers the BYE";
+
+    peer_.Stop();  // its recording is complete once it has ended
+    std::vector<int16_t> heard;
+    ASSERT_TRUE(peer_.Recording(&heard)) << peer_.Log();
+    ASSERT_GT(heard.size(), sweep_.size()) << "baresip decoded too little";
+    EXPECT_GT(sound_test::BestCorrelation(sweep_, heard), kCorrelationFloor);
+  }
+
+  // The events the page answered, each with VYNACTION_CONTINUE (8193).
+  void ExpectAnswered(const std::vector<std::pair<std::string, int>>& expected) {
+    const std::string log = LogText();
+    auto events = AnsweredEvents(log);
+    for (const auto& e : expected) {
+      EXPECT_EQ(e.second, Answered(events, e.first, 8193)) << e.first << "\n" << log;
+    }
+    EXPECT_EQ(0, Answered(events, "VYNOnSIPRegister", 8195)) << "a registration the page did not hear";
+  }
+
+  ScratchFolder folder_{"calls"};
+  KamailioRegistrar provider_;
+  BaresipPeer peer_;
+  Program program_;
+  std::vector<int16_t> sweep_;
+};
+
+// The page calls: its account, made while the page loads, registers after
+// the provider's challenge; its call reaches baresip through the provider.
+TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangsUp) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers(false));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  const std::string log = LogText();
+  EXPECT_NE(log.find("[PAGE] invite 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] play 0"), std::string::npos) << log;
+  // The REGISTER was challenged, then granted.
+  size_t challenge = log.find("< SIP/2.0 401 ");
+  ASSERT_NE(challenge, std::string::npos) << log;
+  EXPECT_NE(log.find("Authorization: Digest ", challenge), std::string::npos) << log;
+  ExpectAnswered({{"VYNOnSIPRemoteConnect", 1},
+                  {"VYNOnSIPRegister", 1},
+                  {"VYNOnSIPInvite", 1},
+                  {"VYNOnAcceptSIPInvite", 1},
+                  {"VYNOnPlayRTPMedia", 1},
+                  {"VYNOnSIPInviteFinalized", 1},
+                  {"VYNOnSIPUnRegister", 1}});
+  auto events = AnsweredEvents(log);
+  EXPECT_GE(Answered(events, "VYNOnRTPStartStreaming", 8193), 1) << log;
+  EXPECT_NE(log.find("[PAGE] event accepted 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] event streaming 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] event finalized 2"), std::string::npos) << log;
+}
+
+// baresip calls the page's account through the provider, which asks baresip
+// for its credentials and forwards the INVITE to the registered contact
+// with Record-Route, received and rport; the page, whose account was made
+// after it had loaded, answers.
+TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("answer", false));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  const std::string log = LogText();
+  // The INVITE as the provider forwarded it.
+  size_t invite = log.find("< INVITE sip:alice@");
+  ASSERT_NE(invite, std::string::npos) << log;
+  size_t end = log.find("\r\n\r\n", invite);
+  const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
+  EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
+  EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
+  EXPECT_NE(request.find(";rport="), std::string::npos) << request;
+  EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
+  ExpectAnswered({{"VYNOnSIPRemoteConnect", 1},
+                  {"VYNOnSIPRegister", 1},
+                  {"VYNOnSIPInvite", 1},
+                  {"VYNOnPlayRTPMedia", 1},
+                  {"VYNOnSIPInviteFinalized", 1},
+                  {"VYNOnSIPUnRegister", 1}});
+  EXPECT_NE(log.find("[PAGE] event streaming 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] event finalized 1"), std::string::npos) << log;
+}
+
+// The provider challenges this side's INVITE too: the call goes on with
+// credentials. (Needs digest answers to a challenged INVITE in the user
+// agent; enabled once that is in.)
+TEST_F(ProgramCallsTest, DISABLED_PageCallsThroughAProviderThatChallengesTheInvite) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  const std::string log = LogText();
+  size_t challenge = log.find("< SIP/2.0 407 ");
+  ASSERT_NE(challenge, std::string::npos) << log;
+  EXPECT_NE(log.find("Proxy-Authorization: Digest ", challenge), std::string::npos) << log;
+}
+
+}  // namespace
