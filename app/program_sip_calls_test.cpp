@@ -304,9 +304,8 @@ TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers)
 }
 
 // The provider challenges this side's INVITE too: the call goes on with
-// credentials. (Needs digest answers to a challenged INVITE in the user
-// agent; enabled once that is in.)
-TEST_F(ProgramCallsTest, DISABLED_PageCallsThroughAProviderThatChallengesTheInvite) {
+// credentials.
+TEST_F(ProgramCallsTest, PageCallsThroughAProviderThatChallengesTheInvite) {
   ASSERT_NO_FATAL_FAILURE(StartPeers(true));
   ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
