@@ -638,6 +638,10 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
     case kOnMouseMoveEvent:
       if (!get && !put) return DISP_E_TYPEMISMATCH;
       NumberProperty(container, &ContainerSettings::mouseMoveEvents, flags, params, result, true);
+      // The view's subclass procedure reads the switch on the container.
+      if (IsPropertyPut(flags)) {
+        InterlockedExchange(&container->mouseMoveEvents, VariantToBool(ScriptArg(params, 0)) ? 1 : 0);
+      }
       return S_OK;
     case kMaxMemoryUsage:
     case kPopupBlocker:
