@@ -178,11 +178,12 @@ bool ViewMouseMove(HWND window, LRESULT* result) {
   ContainerPointer container;
   NearestContainer(window, &container);
   if (!container.IsSet()) return false;
-  if (container->mouseMoveEvents && RaiseChildMouseEvent(window, "VYNOnContainerMouseMove") == VYNACTION_CANCEL) {
+  if (container->hostWindow && GetPropA(container->hostWindow, kPropMouseMoveEvents) &&
+      RaiseChildMouseEvent(window, "VYNOnContainerMouseMove") == VYNACTION_CANCEL) {
     *result = 0;
     return true;
   }
-  if (!(container->flags & WB_ALLOWSVYN) || !VYNDragLeftPressSquare(&container->dragPress)) return false;
+  if (!(container->flags & WB_ALLOWSVYN) || !VYNPressDragged(window)) return false;
   if (RaiseChildMouseEvent(window, "VYNOnMouseStartMoving") != VYNACTION_CONTINUE) return false;
   HWND top = VYNGetTopLevelWindow(window);
   WindowPointer object;
@@ -226,9 +227,7 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
       VYNHidePopupMenu(window);
       if (view) {
-        ContainerPointer container;
-        NearestContainer(window, &container);
-        if (container.IsSet()) GetCursorPos(&container->dragPress);
+        VYNRememberPress(window);
       } else if (GetFocus() != window) {
         SetFocus(window);
         if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);

@@ -24,6 +24,38 @@ constexpr char kUserSizingTag[] = "12345";
 
 volatile LONG g_applicationActive = 0;
 
+// Per-window frame state, kept in properties of the top-level window (its
+// own thread reads and writes them): the state set last chosen (1
+// maximized) and whether a modal size or move of the user runs.
+constexpr char kPropPressPoint[] = "FRAME::PRESSPOINT";
+constexpr char kPropLastMaximized[] = "FRAME::LASTMAXIMIZED";
+constexpr char kPropUserSizing[] = "FRAME::USERSIZING";
+constexpr char kPropUserMoving[] = "FRAME::USERMOVING";
+
+bool Flag(HWND window, const char* name) { return GetPropA(window, name) != nullptr; }
+void SetFlag(HWND window, const char* name, bool on) {
+  if (on) {
+    SetPropA(window, name, reinterpret_cast<HANDLE>(1));
+  } else {
+    RemovePropA(window, name);
+  }
+}
+
+// A screen point in a property: each coordinate biased into 16 bits, so
+// that no point is stored as 0 (no property).
+void StorePoint(HWND window, const char* name, POINT point) {
+  const ULONG packed = (static_cast<ULONG>(point.x + 0x8000) & 0xFFFF) |
+                       ((static_cast<ULONG>(point.y + 0x8000) & 0xFFFF) << 16);
+  SetPropA(window, name, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(packed)));
+}
+bool LoadPoint(HWND window, const char* name, POINT* point) {
+  const ULONG packed = static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(GetPropA(window, name)));
+  if (!packed) return false;
+  point->x = static_cast<LONG>(packed & 0xFFFF) - 0x8000;
+  point->y = static_cast<LONG>(packed >> 16) - 0x8000;
+  return true;
+}
+
 // The window that receives the container's events: its event window when
 // one is set and alive, else its host.
 HWND EventTarget(const ContainerPointer& container) {
@@ -189,9 +221,9 @@ bool CountsAsMaximized(HWND window, VYNBASESKIN* skin) {
 void ChooseStateSet(HWND window, VYNBASEWINDOW* object, const WINDOWPOS* position) {
   SkinPointer skin;
   if (!object->container.IsSet() || !ActiveSkin(window, &skin)) return;
-  const LONG maximized = CountsAsMaximized(window, skin.Get()) ? 1 : 0;
-  if (maximized == object->lastMaximized && !(position && (position->flags & SWP_SHOWWINDOW))) return;
-  object->lastMaximized = maximized;
+  const bool maximized = CountsAsMaximized(window, skin.Get());
+  if (maximized == Flag(window, kPropLastMaximized) && !(position && (position->flags & SWP_SHOWWINDOW))) return;
+  SetFlag(window, kPropLastMaximized, maximized);
   if (SKINSetStateSet(skin.Get(), maximized ? "maximized" : "default")) {
     SKINResetCache(skin.Get());
     InvalidateRect(window, nullptr, FALSE);
@@ -229,14 +261,23 @@ bool VYNWindowFrameMovable(const VYNBASEWINDOW* object) {
 
 bool VYNIsApplicationActive() { return g_applicationActive != 0; }
 
-bool VYNDragLeftPressSquare(POINT* press) {
-  if (!press || (press->x == -1 && press->y == -1)) return false;
+void VYNRememberPress(HWND holder) {
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  StorePoint(holder, kPropPressPoint, cursor);
+}
+
+void VYNForgetPress(HWND holder) { RemovePropA(holder, kPropPressPoint); }
+
+bool VYNPressDragged(HWND holder) {
+  POINT press = {};
+  if (!LoadPoint(holder, kPropPressPoint, &press)) return false;
   const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
   if (!(GetAsyncKeyState(button) & 0x8000)) return false;
   POINT cursor = {};
   GetCursorPos(&cursor);
-  if (std::abs(cursor.x - press->x) <= kDragSquare && std::abs(cursor.y - press->y) <= kDragSquare) return false;
-  *press = {-1, -1};
+  if (std::abs(cursor.x - press.x) <= kDragSquare && std::abs(cursor.y - press.y) <= kDragSquare) return false;
+  VYNForgetPress(holder);
   return true;
 }
 
@@ -275,8 +316,8 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_SIZING: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
       const RECT& r = *reinterpret_cast<const RECT*>(lparam);
-      if (!o->userSizing) {
-        o->userSizing = 1;
+      if (!Flag(window, kPropUserSizing)) {
+        SetFlag(window, kPropUserSizing, true);
         RaisePairEvent(window, "VYNOnEnterUserWindowSizing", r.right, r.bottom);
       } else {
         RaiseRectEvent(window, "VYNOnWindowResizing", r, 5);
@@ -287,8 +328,8 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_MOVING: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
       const RECT& r = *reinterpret_cast<const RECT*>(lparam);
-      if (!o->userMoving) {
-        o->userMoving = 1;
+      if (!Flag(window, kPropUserMoving)) {
+        SetFlag(window, kPropUserMoving, true);
         RaisePairEvent(window, "VYNOnEnterUserWindowMoving", r.left, r.top);
       } else {
         RaiseRectEvent(window, "VYNOnWindowMoving", r, 4);
@@ -302,9 +343,9 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_EXITSIZEMOVE: {
       RECT box = {};
       GetWindowRect(window, &box);
-      const bool moved = o->userMoving != 0, sized = o->userSizing != 0;
-      o->userMoving = 0;
-      o->userSizing = 0;
+      const bool moved = Flag(window, kPropUserMoving), sized = Flag(window, kPropUserSizing);
+      SetFlag(window, kPropUserMoving, false);
+      SetFlag(window, kPropUserSizing, false);
       if (moved) RaisePairEvent(window, "VYNOnLeaveUserWindowMoving", box.left, box.top);
       if (sized) RaisePairEvent(window, "VYNOnLeaveUserWindowSizing", box.right - box.left, box.bottom - box.top);
       *result = 0;
@@ -345,13 +386,11 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
       if (InputRefused(window, result)) return true;
-      GetCursorPos(&o->leftPress);
+      VYNRememberPress(window);
       return false;
     case WM_RBUTTONDOWN:
     case WM_NCRBUTTONDOWN:
-      if (InputRefused(window, result)) return true;
-      GetCursorPos(&o->rightPress);
-      return false;
+      return InputRefused(window, result);
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
       return InputRefused(window, result);
@@ -372,13 +411,13 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       if (!o->container.IsSet()) return false;
       SkinPointer skin;
       if (ActiveSkin(window, &skin) && HoveredLayer(skin.Get()) >= 0) {
-        o->leftPress = {-1, -1};
+        VYNForgetPress(window);
         return false;
       }
-      const POINT press = o->leftPress;
-      if (press.x == -1 && press.y == -1) return false;
+      POINT press = {};
+      if (!LoadPoint(window, kPropPressPoint, &press)) return false;
       if (SKINResizeHitTest(press.x, window, press.y) != 0) return false;
-      if (!VYNWindowFrameMovable(o) || !VYNDragLeftPressSquare(&o->leftPress)) return false;
+      if (!VYNWindowFrameMovable(o) || !VYNPressDragged(window)) return false;
       VYNStartSystemMove(window);
       return false;
     }

@@ -21,10 +21,24 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // Whether the window object's frame may be moved by the user.
 bool VYNWindowFrameMovable(const VYNBASEWINDOW* object);
 
-// True once the primary button, pressed at *press (screen; {-1, -1}: no
-// press), is still down and the cursor has left the 3-pixel square around
-// the press: the drag that moves a window. The press is then cleared.
-bool VYNDragLeftPressSquare(POINT* press);
+// The press point of a drag, kept on a window (the top-level window for a
+// drag of its frame, the page's view for a drag of its content).
+void VYNRememberPress(HWND holder);
+void VYNForgetPress(HWND holder);
+// True once the primary button, pressed at the holder's press point, is
+// still down and the cursor has left the 3-pixel square around it: the drag
+// that moves a window. The press point is then forgotten.
+bool VYNPressDragged(HWND holder);
+
+// On a container's host window: set while the page asks for its mouse moves
+// as events (the container object's OnMouseMoveEvent).
+constexpr char kPropMouseMoveEvents[] = "VYNMOUSEMOVEEVENTS";
+
+// Keys in the page's own view: the page is told (VYNOnKeyDown, VYNOnKeyUp,
+// VYNOnCharCode) and the browser keeps the keyboard. True when the key is
+// refused: user input is disabled (a beep) or the page answered cancel.
+// (Beside the other key handling, in window_operations.cpp.)
+bool VYNPageViewKeyRefused(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Starts the system's move of a top-level window at the cursor, as a drag
 // of its title would.

@@ -113,14 +113,6 @@ struct VYNBASEWINDOW : TaggedRecord {
   // Window behind which animated moves and follower re-ordering place this
   // one (null: none).
   HWND anchor = nullptr;
-  // Mouse and frame state of the shared handler: screen points of the last
-  // left and right presses ({-1, -1}: none), the state set last chosen
-  // (1 maximized), and whether a modal size or move of the user runs.
-  POINT leftPress = {-1, -1};
-  POINT rightPress = {-1, -1};
-  LONG lastMaximized = 0;
-  LONG userSizing = 0;
-  LONG userMoving = 0;
 
   // Tag, instance serial in the reserved word, five empty lists.
   VYNBASEWINDOW();
@@ -164,11 +156,6 @@ struct VYNBASECONTAINER : TaggedRecord {
   // Related containers (ui/container_relations.h): pointer key = the other
   // container's host window, data = kRelationCaller or kRelationParent.
   KeyedListHolder relations;
-  // Whether mouse moves over the page's view are raised as events (the
-  // page's OnMouseMoveEvent), and the screen point of the last press in
-  // the view ({-1, -1}: none), from which a content drag starts a move.
-  volatile LONG mouseMoveEvents = 0;
-  POINT dragPress = {-1, -1};
 
   VYNBASECONTAINER();
   ~VYNBASECONTAINER();

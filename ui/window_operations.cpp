@@ -10,6 +10,7 @@
 #include "ui/container_window.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
+#include "ui/window_frame.h"
 #include "ui/skin.h"
 #include "ui/skin_paint.h"
 #include "ui/window_cursor.h"

@@ -50,10 +50,6 @@ LONG VYNDeliverEventAtCursor(const char* eventName, const ContainerPointer& cont
 // Keyboard messages of subclassed controls and of the system's windows.
 LRESULT VYNControlKeyHandler(HWND window, WNDPROC previousProcedure, UINT message, WPARAM wparam,
                              LPARAM lparam, int chainToPrevious);
-// Keys in the page's own view: the page is told (VYNOnKeyDown, VYNOnKeyUp,
-// VYNOnCharCode) and the browser keeps the keyboard. True when the key is
-// refused: user input is disabled (a beep) or the page answered cancel.
-bool VYNPageViewKeyRefused(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Escape in a control: 1 when left to others, 0 when acted on.
 int VYNHandleEscapeKey(HWND control);
 
