@@ -297,10 +297,17 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
   EXPECT_NE(Log().find("VYNOnKeyDown(65)"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("VYNOnMouseStartMoving()"), std::string::npos) << "a click is no drag\n" << Log();
 
-  // A drag of the content: the page agrees, the window moves.
-  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 50, 30));
+  // A drag of the content: the page agrees, the window moves with the
+  // pointer from where the drag left the press's square.
+  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 60, 40));
   ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
-  EXPECT_TRUE(WaitForRect(kLeft + 50, kTop + 30, kWidth, kHeight)) << Describe();
+  ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowMoving(")) << Log();
+  const RECT moved = Rect();
+  EXPECT_GT(moved.left, kLeft + 30) << Describe();
+  EXPECT_LE(moved.left, kLeft + 60) << Describe();
+  EXPECT_GT(moved.top, kTop + 20) << Describe();
+  EXPECT_LE(moved.top, kTop + 40) << Describe();
+  EXPECT_EQ(moved.right - moved.left, kWidth);
 }
 
 TEST_F(SkinnedWindowProcess, APageThatRefusesAContentDragKeepsItsWindowInPlace) {
