@@ -6,6 +6,7 @@
 // has disabled user input. The page's answers are read from the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -89,33 +90,45 @@ std::string SkinClass(const char* name) {
          "\t\t\ttracking: 600,500\r\n";
 }
 
-// The page logs every window event it is told of, with its arguments.
+// The page logs every window event it is told of, with its arguments (an
+// event's first argument is the container it concerns).
 const char kEventScript[] =
     "var x = window.external;\r\n"
     "function list(v) { return new VBArray(v).toArray(); }\r\n"
     "var me = list(x.VYNGetWindow())[1];\r\n"
     "function L(t) { x.VYNLog('[EV] ' + t); }\r\n"
-    "function args(a) { var s = []; for (var i = 0; i < a.length; i++) s.push(a[i]); return s.join(','); }\r\n"
+    "function text(v) {\r\n"
+    "  try { return new VBArray(v).toArray().join(','); } catch (e) {}\r\n"
+    "  try { return '' + v; } catch (e) { return '?'; }\r\n"
+    "}\r\n"
+    "function args(a, b, c, d, e) {\r\n"
+    "  var t = '';\r\n"
+    "  if (a !== undefined) t += text(a); if (b !== undefined) t += ',' + text(b);\r\n"
+    "  if (c !== undefined) t += ',' + text(c); if (d !== undefined) t += ',' + text(d);\r\n"
+    "  if (e !== undefined) t += ',' + text(e);\r\n"
+    "  return t;\r\n"
+    "}\r\n"
     "var names = ['VYNOnEnterUserWindowMoving', 'VYNOnWindowMoving', 'VYNOnLeaveUserWindowMoving',\r\n"
     "  'VYNOnEnterUserWindowSizing', 'VYNOnWindowResizing', 'VYNOnLeaveUserWindowSizing',\r\n"
     "  'VYNOnBeforeWindowVisible', 'VYNOnAfterWindowVisible', 'VYNOnVYNCCActivate', 'VYNOnVYNCCDeactivate',\r\n"
     "  'VYNOnMouseLeftButtonUp', 'VYNOnKeyUp', 'VYNOnOpenedContainerReady'];\r\n"
     "for (var n = 0; n < names.length; n++) {\r\n"
-    "  (function(name) { window[name] = function() { L(name + '(' + args(arguments) + ')'); }; })(names[n]);\r\n"
+    "  (function(name) {\r\n"
+    "    window[name] = function(container, a, b, c, d, e) { L(name + '(' + args(a, b, c, d, e) + ')'); };\r\n"
+    "  })(names[n]);\r\n"
     "}\r\n"
-    "function VYNOnWindowSized(w, h, type) { L('VYNOnWindowSized(' + w + ',' + h + ') ' + x.VYNStateSet); }\r\n"
     "function VYNOnWindowDblClick() { L('VYNOnWindowDblClick()'); }\r\n"
-    "function VYNOnMouseLeftButtonDown(a, b) { L('VYNOnMouseLeftButtonDown(' + a + ',' + b + ')'); }\r\n"
-    "function VYNOnKeyDown(key, mods, again) { L('VYNOnKeyDown(' + key + ')'); }\r\n"
-    "function VYNOnCharCode(key, mods, again) { L('VYNOnCharCode(' + key + ')'); }\r\n"
+    "function VYNOnMouseLeftButtonDown(container, a, b) { L('VYNOnMouseLeftButtonDown(' + a + ',' + b + ')'); }\r\n"
+    "function VYNOnKeyDown(container, key, mods, again) { L('VYNOnKeyDown(' + key + ')'); }\r\n"
+    "function VYNOnCharCode(container, key, mods, again) { L('VYNOnCharCode(' + key + ')'); }\r\n"
     "var startMoving = 8193;\r\n"
-    "function VYNOnMouseStartMoving(a, b) { L('VYNOnMouseStartMoving()'); return startMoving; }\r\n"
+    "function VYNOnMouseStartMoving(container, a, b) { L('VYNOnMouseStartMoving()'); return startMoving; }\r\n"
     "function open(name, flags) {\r\n"
-    "  return list(x.VYNNewWindow(me, 'child.htm', 'Child', 560, 80, 400, 300, 0, null, name, '\\\\main.hdc#framewindow',\r\n"
+    "  return list(x.VYNNewWindow(me, 'child.htm', 'Child', 560, 80, 400, 300, 0, null, name, '#framewindow',\r\n"
     "                             flags, ''))[0];\r\n"
     "}\r\n"
     "var inputAsks = 0;\r\n"
-    "function VYNOnUserInputEnabled(element) { L('VYNOnUserInputEnabled ' + (++inputAsks)); }\r\n";
+    "function VYNOnUserInputEnabled(container, element) { L('VYNOnUserInputEnabled ' + (++inputAsks)); }\r\n";
 
 // A loader page in a scratch folder: the definitions, the skin, and a page
 // that logs its events and runs start-up script once it has placed its
@@ -143,7 +156,9 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // Runs xdotool commands on the display; false when the host did not run them.
 bool Xdo(const std::string& commands) {
   std::string output;
-  return host_tools::RunHostShell("xdotool " + commands + " 2>&1", &output);
+  const bool ran = host_tools::RunHostShell("xdotool " + commands + " 2>&1", &output);
+  if (!output.empty()) printf("xdotool: %s\n", output.c_str());
+  return ran;
 }
 
 std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
@@ -158,6 +173,14 @@ bool Drag(int x, int y, int dx, int dy) {
   return Xdo(steps + " mouseup 1 sleep 0.2");
 }
 
+// The red close layer, as the screen shows it at (x, y).
+bool RedAt(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return colour == RGB(255, 0, 0);
+}
+
 class SkinnedWindowProcess : public ::testing::Test {
  protected:
   // Starts the program with the page and waits until the page placed its
@@ -169,6 +192,8 @@ class SkinnedWindowProcess : public ::testing::Test {
     window_ = program_.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
+    // Painted in its place before the pointer comes.
+    Sleep(500);
   }
 
   void TearDown() override {
@@ -214,9 +239,14 @@ class SkinnedWindowProcess : public ::testing::Test {
 TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
   FramePage page("frame-move");
   ASSERT_NO_FATAL_FAILURE(Start(&page));
-  // Shown once, before and after.
+  // Hidden and shown again: the page hears before and after each.
+  ShowWindow(window_, SW_HIDE);
+  EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(false)")) << Log();
+  ShowWindow(window_, SW_SHOWNA);
   EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(true)")) << Log();
+  EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(false)"), std::string::npos) << Log();
   EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(true)"), std::string::npos) << Log();
+  Sleep(300);
 
   ASSERT_TRUE(Drag(kLeft + 150, kTop + kTitleY, 60, 40));
   EXPECT_TRUE(WaitForRect(kLeft + 60, kTop + 40, kWidth, kHeight)) << Describe();
@@ -268,22 +298,27 @@ TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
 TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStateSetAndRestores) {
   FramePage page("frame-dblclick");
   ASSERT_NO_FATAL_FAILURE(Start(&page));
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.3"));
   ASSERT_TRUE(WaitFor("VYNOnWindowDblClick()")) << Log();
+  // Maximized on the work area, no larger than the skin's largest tracking
+  // size, in the maximized state set (which has no close layer).
   RECT work = {};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  EXPECT_TRUE(WaitForRect(work.left, work.top, work.right - work.left, work.bottom - work.top)) << Describe();
-  EXPECT_TRUE(WaitFor(") maximized")) << Log();
-  (void)screenWidth;
-  (void)screenHeight;
+  const int width = std::min<int>(work.right - work.left, 600), height = std::min<int>(work.bottom - work.top, 500);
+  EXPECT_TRUE(WaitForRect(work.left, work.top, width, height)) << Describe();
+  Sleep(500);  // painted in its new state
+  EXPECT_FALSE(RedAt(work.left + kCloseX, work.top + kTitleY)) << "the maximized set shows no close layer";
 
   // Again on the title: back to its place and the default set.
   ASSERT_TRUE(Xdo("mousemove " + At(work.left + 150, work.top + kTitleY) +
-                  " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.3"));
+                  " sleep 0.3 click --repeat 2 --delay 80 1 sleep 0.3"));
   EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
   EXPECT_EQ(Count("VYNOnWindowDblClick()"), 2) << Log();
-  EXPECT_TRUE(WaitFor(") default")) << Log();
+  bool red = false;
+  for (DWORD start = GetTickCount(); !red && GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
+    red = RedAt(kLeft + kCloseX, kTop + kTitleY);
+  }
+  EXPECT_TRUE(red) << "the default set shows the close layer again";
 }
 
 TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDragMovesTheWindow) {
@@ -376,14 +411,6 @@ TEST_F(SkinnedWindowProcess, TheContainerCursorIsShownOverThePageView) {
   for (DWORD start = GetTickCount(); view == frame && GetTickCount() - start < 3000; Sleep(50)) view = CursorShown();
   EXPECT_NE(frame, nullptr);
   EXPECT_NE(view, frame);
-}
-
-// The red close layer, as the screen shows it at (x, y).
-bool RedAt(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return colour == RGB(255, 0, 0);
 }
 
 // A window opened with deny-close shows its close layer disabled (not
