@@ -118,13 +118,13 @@ const char kEventScript[] =
     "  })(names[n]);\r\n"
     "}\r\n"
     "function VYNOnWindowDblClick() { L('VYNOnWindowDblClick()'); }\r\n"
-    "function VYNOnMouseLeftButtonDown(container, a, b) { L('VYNOnMouseLeftButtonDown(' + a + ',' + b + ')'); }\r\n"
-    "function VYNOnKeyDown(container, key, mods, again) { L('VYNOnKeyDown(' + key + ')'); }\r\n"
-    "function VYNOnCharCode(container, key, mods, again) { L('VYNOnCharCode(' + key + ')'); }\r\n"
+    "function VYNOnMouseLeftButtonDown(container, a, b) { L('VYNOnMouseLeftButtonDown(' + text(a) + ',' + text(b) + ')'); }\r\n"
+    "function VYNOnKeyDown(container, key, mods, again) { L('VYNOnKeyDown(' + text(key) + ')'); }\r\n"
+    "function VYNOnCharCode(container, key, mods, again) { L('VYNOnCharCode(' + text(key) + ')'); }\r\n"
     "var startMoving = 8193;\r\n"
     "function VYNOnMouseStartMoving(container, a, b) { L('VYNOnMouseStartMoving()'); return startMoving; }\r\n"
     "function open(name, flags) {\r\n"
-    "  return list(x.VYNNewWindow(me, 'child.htm', 'Child', 560, 80, 400, 300, 0, null, name, '#framewindow',\r\n"
+    "  return list(x.VYNNewWindow(me, childUrl, 'Child', 560, 80, 400, 300, 0, null, name, '#framewindow',\r\n"
     "                             flags, ''))[0];\r\n"
     "}\r\n"
     "var inputAsks = 0;\r\n"
@@ -139,9 +139,11 @@ struct FramePage {
     program_run::WriteBytes(folder / "main.hdc", SkinClass("#vyncc.loader") + SkinClass("#framewindow"));
     char place[160];
     snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
+    std::string child = folder / "child.htm";
+    for (size_t at = child.find('\\'); at != std::string::npos; at = child.find('\\', at + 2)) child.insert(at, "\\");
     program_run::WriteBytes(folder / "main.htm",
                             std::string("<html><head><title>Frame</title>\r\n<script type=\"text/javascript\">\r\n") +
-                                kEventScript + place + startScript +
+                                "var childUrl = '" + child + "';\r\n" + kEventScript + place + startScript +
                                 "L('[FRAME] ready');\r\n</script></head><body>page</body></html>\r\n");
     program_run::WriteBytes(folder / "child.htm",
                             "<html><head><title>Child</title></head><body>child</body></html>\r\n");
@@ -189,7 +191,10 @@ class SkinnedWindowProcess : public ::testing::Test {
     page_ = page;
     ASSERT_TRUE(program_.Start("log(" + page->log + ") " + Quoted(page->folder / "main.htm")));
     ASSERT_TRUE(program_run::WaitForText(page->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
-    window_ = program_.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    // The main window has the page's title (a window the page opens has its own).
+    for (DWORD start = GetTickCount(); !window_ && GetTickCount() - start < kStartTimeoutMs; Sleep(20)) {
+      window_ = FindWindowA("VYNCC Window", "Frame");
+    }
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
     // Painted in its place before the pointer comes.

@@ -166,6 +166,10 @@ bool HitTest(HWND window, VYNBASEWINDOW* object, LPARAM lparam, LRESULT* result)
     else code = 0;
   }
   if (code == 0) return false;
+  // The system sizes only a window with a sizing frame; the skin draws the
+  // frame, so the style costs nothing on screen.
+  const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  if (!(style & WS_THICKFRAME)) SetWindowLongPtrA(window, GWL_STYLE, style | WS_THICKFRAME);
   *result = code;
   return true;
 }
