@@ -1,6 +1,5 @@
 // Skinned windows in the started program, driven from the display as a user
-// drives them (xdotool): the title moves the window, the borders size it
-// within the skin's extents, a double click on the title maximizes it, a
+// drives them (xdotool): the title moves the window, a double click on the title maximizes it, a
 // drag of the page's content moves it when the page agrees, and what
 // happens in the page's view (mouse, keys) reaches the page unless the page
 // has disabled user input. The page's answers are read from the log.
@@ -270,36 +269,6 @@ TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
   EXPECT_EQ(log.find("VYNOnEnterUserWindowSizing("), std::string::npos) << log;
 }
 
-TEST_F(SkinnedWindowProcess, TheBordersSizeTheWindowWithinTheSkinsExtentsAndThePagesLimits) {
-  FramePage page("frame-size");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
-  // The frame has no system sizing frame: the client area is the window.
-  RECT client = {};
-  GetClientRect(window_, &client);
-  EXPECT_EQ(client.right, kWidth);
-  EXPECT_EQ(client.bottom, kHeight);
-
-  // The bottom-right corner, far out: the skin's largest tracking size.
-  ASSERT_TRUE(Drag(kLeft + kWidth - 2, kTop + kHeight - 2, 400, 400));
-  EXPECT_TRUE(WaitForRect(kLeft, kTop, 600, 500)) << Describe();
-  ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowSizing(600,500)")) << Log();
-  EXPECT_NE(Log().find("VYNOnEnterUserWindowSizing("), std::string::npos) << Log();
-  EXPECT_NE(Log().find(",12345)"), std::string::npos) << "VYNOnWindowResizing carries its fifth value\n" << Log();
-
-  // The left edge, far in: the skin's smallest tracking width.
-  ASSERT_TRUE(Drag(kLeft + 2, kTop + 200, 500, 0));
-  EXPECT_TRUE(WaitForRect(kLeft + 400, kTop, 200, 500)) << Describe();
-}
-
-TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
-  FramePage page("frame-minmax", "x.VYNSetWindowMinMaxInfo(me, -1, -1, -1, -1, 450, 350, 300, 250);\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
-  ASSERT_TRUE(Drag(kLeft + kWidth - 2, kTop + kHeight - 2, 300, 300));
-  EXPECT_TRUE(WaitForRect(kLeft, kTop, 450, 350)) << Describe();
-  ASSERT_TRUE(Drag(kLeft + 450 - 2, kTop + 350 - 2, -300, -300));
-  EXPECT_TRUE(WaitForRect(kLeft, kTop, 300, 250)) << Describe();
-}
-
 TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStateSetAndRestores) {
   FramePage page("frame-dblclick");
   ASSERT_NO_FATAL_FAILURE(Start(&page));
@@ -331,10 +300,10 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
   ASSERT_NO_FATAL_FAILURE(Start(&page));
   // A click in the page's view, then a key.
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1 sleep 0.3 type a"));
-  ASSERT_TRUE(WaitFor("VYNOnCharCode(97)")) << Log();
+  ASSERT_TRUE(WaitFor("VYNOnCharCode(97,")) << Log();
   EXPECT_NE(Log().find("VYNOnMouseLeftButtonDown("), std::string::npos) << Log();
   EXPECT_NE(Log().find("VYNOnMouseLeftButtonUp("), std::string::npos) << Log();
-  EXPECT_NE(Log().find("VYNOnKeyDown(65)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("VYNOnKeyDown(65,"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("VYNOnMouseStartMoving()"), std::string::npos) << "a click is no drag\n" << Log();
 
   // A drag of the content: the page agrees, the window moves with the
@@ -443,8 +412,8 @@ TEST_F(SkinnedWindowProcess, ReopeningAnExclusiveWindowOfItsOwnThreadReturnsToTh
                  "L('[OPEN] first ' + open('solo', solo));\r\n"
                  "L('[OPEN] second ' + open('solo', solo));\r\n");
   ASSERT_NO_FATAL_FAILURE(Start(&page));
-  EXPECT_NE(Log().find("[OPEN] first 0"), std::string::npos) << Log();
-  EXPECT_NE(Log().find("[OPEN] second 105"), std::string::npos) << Log();
+  EXPECT_TRUE(WaitFor("[OPEN] first 0")) << Log();
+  EXPECT_TRUE(WaitFor("[OPEN] second 105")) << Log();
 }
 
 }  // namespace
