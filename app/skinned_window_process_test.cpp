@@ -1,5 +1,6 @@
 // Skinned windows in the started program, driven from the display as a user
-// drives them (xdotool): the title moves the window, a double click on the title maximizes it, a
+// drives them (xdotool): the title moves the window, the borders size it
+// within the skin's extents, a double click on the title maximizes it, a
 // drag of the page's content moves it when the page agrees, and what
 // happens in the page's view (mouse, keys) reaches the page unless the page
 // has disabled user input. The page's answers are read from the log.
@@ -28,7 +29,7 @@ constexpr int kTitleY = 16;
 constexpr int kCloseX = 376;
 
 // One skin for the main window ("#vyncc.loader") and for windows the page
-// opens ("\main.hdc#framewindow"): a frame that sizes on every side within
+// opens ("#framewindow"): a frame that sizes on every side within
 // the extents, a title layer that moves the window, a red close layer,
 // and a maximized state set without the close layer.
 std::string SkinClass(const char* name) {
@@ -227,12 +228,22 @@ class SkinnedWindowProcess : public ::testing::Test {
     return "window at " + std::to_string(r.left) + "," + std::to_string(r.top) + " size " +
            std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "\n" + Log();
   }
-  bool WaitForRect(int left, int top, int width, int height) const {
+  // slack: how far the edges may stop short of the limits (the system's
+  // size loop here stops one pixel inside a largest tracking size).
+  bool WaitForRect(int left, int top, int width, int height, int slack = 0) const {
+    auto within = [slack](LONG value, int wanted) { return value <= wanted + slack && value >= wanted - slack; };
     for (DWORD start = GetTickCount(); GetTickCount() - start < kEventTimeoutMs; Sleep(20)) {
       RECT r = Rect();
-      if (r.left == left && r.top == top && r.right - r.left == width && r.bottom - r.top == height) return true;
+      if (within(r.left, left) && within(r.top, top) && within(r.right - r.left, width) && within(r.bottom - r.top, height)) {
+        return true;
+      }
     }
     return false;
+  }
+  // A drag of the window's bottom-right corner, inside its rounding.
+  bool DragCorner(int dx, int dy) const {
+    const RECT r = Rect();
+    return Drag(r.right - 4, r.bottom - 4, dx, dy);
   }
 
   Program program_;
@@ -267,6 +278,37 @@ TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
   EXPECT_LT(moving, leave);
   // A move is no size.
   EXPECT_EQ(log.find("VYNOnEnterUserWindowSizing("), std::string::npos) << log;
+}
+
+TEST_F(SkinnedWindowProcess, TheBordersSizeTheWindowWithinTheSkinsExtentsAndThePagesLimits) {
+  FramePage page("frame-size");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  // The frame has no system sizing frame: the client area is the window.
+  RECT client = {};
+  GetClientRect(window_, &client);
+  EXPECT_EQ(client.right, kWidth);
+  EXPECT_EQ(client.bottom, kHeight);
+
+  // The bottom-right corner, far out: the skin's largest tracking size.
+  ASSERT_TRUE(DragCorner(400, 400));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, 600, 500, 1)) << Describe();
+  ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowSizing(")) << Log();
+  EXPECT_NE(Log().find("VYNOnEnterUserWindowSizing("), std::string::npos) << Log();
+  EXPECT_NE(Log().find(",12345)"), std::string::npos) << "VYNOnWindowResizing carries its fifth value\n" << Log();
+
+  // The left edge, far in: the skin's smallest tracking width.
+  const RECT before = Rect();
+  ASSERT_TRUE(Drag(before.left + 2, kTop + 200, 500, 0));
+  EXPECT_TRUE(WaitForRect(before.right - 200, kTop, 200, before.bottom - before.top, 1)) << Describe();
+}
+
+TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
+  FramePage page("frame-minmax", "x.VYNSetWindowMinMaxInfo(me, -1, -1, -1, -1, 450, 350, 300, 250);\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(DragCorner(300, 300));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, 450, 350, 1)) << Describe();
+  ASSERT_TRUE(DragCorner(-300, -300));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, 300, 250, 1)) << Describe();
 }
 
 TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStateSetAndRestores) {
