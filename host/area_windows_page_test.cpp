@@ -294,9 +294,10 @@ TEST_F(WindowsAreaPageTest, ContainersShowEnableAndRefuseInputAndWindowsFollowOn
   EXPECT_EQ(Number("return ext.VYNEnableContainer(1, f[1])"), 0);
   EXPECT_TRUE(IsWindowEnabled(host));
   EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], false)"), 0);
-  EXPECT_TRUE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  // On the window that holds the page, which its view and controls look up.
+  EXPECT_TRUE(GetPropA(host, "VYNDISABLEUSERINPUT"));
   EXPECT_EQ(Number("return ext.VYNEnableUserInput(f[1], true)"), 0);
-  EXPECT_FALSE(GetPropA(follower, "VYNDISABLEUSERINPUT"));
+  EXPECT_FALSE(GetPropA(host, "VYNDISABLEUSERINPUT"));
   // A splash over the container (its skin names none here) and its removal.
   EXPECT_EQ(Number("return ext.VYNShowSplash(f[1], true)"), 0);
   EXPECT_EQ(Number("return ext.VYNShowSplash(f[1], false)"), 0);

@@ -36,6 +36,7 @@
 #include "ui/container_access.h"
 #include "ui/skin.h"
 #include "ui/skin_image.h"
+#include "ui/window_frame.h"
 #include "ui/window_lists.h"
 
 namespace {
@@ -638,6 +639,14 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
     case kOnMouseMoveEvent:
       if (!get && !put) return DISP_E_TYPEMISMATCH;
       NumberProperty(container, &ContainerSettings::mouseMoveEvents, flags, params, result, true);
+      // The view's subclass procedure reads the switch on the container.
+      if (IsPropertyPut(flags) && container->hostWindow) {
+        if (VariantToBool(ScriptArg(params, 0))) {
+          SetPropA(container->hostWindow, kPropMouseMoveEvents, reinterpret_cast<HANDLE>(1));
+        } else {
+          RemovePropA(container->hostWindow, kPropMouseMoveEvents);
+        }
+      }
       return S_OK;
     case kMaxMemoryUsage:
     case kPopupBlocker:

@@ -864,11 +864,17 @@ void InstallPageHostSeams() {
 }
 
 void VYNPrepareBrowserChildWindows(HWND host) {
-  // The browser paints its own windows: the skin code leaves them alone.
+  // The browser's own windows are subclassed like every child of the
+  // container, so what happens in the page's view (mouse, keys, cursor,
+  // a drag that moves the window) reaches the page; the browser paints
+  // them itself: the skin code leaves their painting alone.
+  EnumChildWindows(host, SubclassChildWindows, 0);
   for (const char* name : {"Shell Embedding", "Shell DocObject View", "Internet Explorer_Server"}) {
     if (!IsWindow(host)) return;
     HWND found = FindDescendantWindowByClass(host, name);
-    if (found) SetPropA(found, "PAINTING::NO", reinterpret_cast<HANDLE>(1));
+    if (!found) continue;
+    SetPropA(found, "PAINTING::NO", reinterpret_cast<HANDLE>(1));
+    EnumChildWindows(found, SubclassChildWindows, 0);
   }
 }
 

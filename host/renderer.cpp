@@ -276,12 +276,18 @@ class CIBCEventSink final : public IDispatch {
         }
         if (top) renderer->SetPageReady(true);
         ContainerPointer parent(container->parent);
+        ContainerPointer caller(container->caller);
         auto values = [&](JSARRAY* list) {
           JSArrayAppendString(list, url.c_str());
           JSArrayInsertBool(list, top ? 1 : 0, kListAppend);
         };
         if (vyn) {
           if (!(InterlockedOr(&renderer->stateWord, kPageStateReadyRaised) & kPageStateReadyRaised)) {
+            if (caller.IsSet()) {
+              JSARRAY list;
+              values(&list);
+              Raise(caller, "VYNOnOpenedContainerReady", &list, kAPCUnique, container);
+            }
             if (parent.IsSet()) {
               JSARRAY list;
               values(&list);
@@ -292,6 +298,11 @@ class CIBCEventSink final : public IDispatch {
             Raise(container, "VYNOnContainerReady", &list, 0, container);
           }
         } else {
+          if (caller.IsSet()) {
+            JSARRAY list;
+            values(&list);
+            Raise(caller, "VYNOnOpenedDocumentComplete", &list, 0, container);
+          }
           if (parent.IsSet()) {
             JSARRAY list;
             values(&list);

@@ -222,8 +222,12 @@ void EnableUserInput(SystemAreaCall* call) {
   call->answersList = false;
   ContainerPointer container;
   VYNContainerFromVariant(call->Arg(0), &container);
-  HWND window = container.IsSet() && container->window && IsWindow(container->window) ? container->window
-                                                                                        : OwnWindow(container);
+  // The window that holds the page: its view and its controls find it as
+  // their container window.
+  HWND window = container.IsSet() && container->hostWindow && IsWindow(container->hostWindow)
+                    ? container->hostWindow
+                : container.IsSet() && container->window && IsWindow(container->window) ? container->window
+                                                                                          : OwnWindow(container);
   if (!window) return;
   if (call->Bool(1)) {
     RemovePropA(window, kPropDisableUserInput);

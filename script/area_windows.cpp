@@ -643,6 +643,7 @@ void ChangeCloseDisable(VYNBASEWINDOW* object, bool add) {
   } else {
     ClearWindowObjectBits(&object->options, WO_DENYCLOSE);
   }
+  VYNWindowSyncCloseLayers(object);
 }
 
 void ChangeStyle(HWND window, LONG bits, bool set) {

@@ -24,6 +24,7 @@
 #include "ui/skin_paint.h"
 #include "ui/splash.h"
 #include "ui/window_cursor.h"
+#include "ui/window_frame.h"
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
 #include "ui/window_related.h"
@@ -200,7 +201,9 @@ unsigned __stdcall thVYNIBCCreate(void* argument) {
         }
       }
     }
-    if (!p->window || !IsWindow(p->window)) {
+    // A window that was not made, or an exclusive one that existed already,
+    // still wakes the creator: it waits for this thread's answer.
+    if (p->existed || !p->window || !IsWindow(p->window)) {
       if (registryLocked) {
         registryLocked = false;
         registry->LeaveSection();
@@ -626,6 +629,8 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
   }
   if (message == WM_NOTIFY) MainMenuTabClick(reinterpret_cast<const NMHDR*>(lparam), window);
+  LRESULT frameResult = 0;
+  if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {
     case WM_CLOSE:
       VYNCloseWindowWithEvent(window);

@@ -23,6 +23,10 @@
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/tree_scroll_bar.h"
+#include "ui/container_flags.h"
+#include "ui/window_cursor.h"
+#include "ui/window_frame.h"
+#include "ui/window_operations.h"
 #include "ui/window_tips.h"
 
 namespace {
@@ -162,15 +166,69 @@ LRESULT HeaderButtonUp(HWND header, WNDPROC saved, WPARAM wparam, LPARAM lparam)
   return answer;
 }
 
+// The container of the nearest container window (empty when none).
+void NearestContainer(HWND window, ContainerPointer* out) {
+  HWND containerWindow = VYNFindContainerWindow(window);
+  if (containerWindow) VYNGetContainerOfWindow(containerWindow, out);
+}
+
+// A mouse move over the page's view: the page may follow it, and a drag of
+// the content may move the window when the page agrees. True when handled.
+bool ViewMouseMove(HWND window, LRESULT* result) {
+  ContainerPointer container;
+  NearestContainer(window, &container);
+  if (!container.IsSet()) return false;
+  if (container->hostWindow && GetPropA(container->hostWindow, kPropMouseMoveEvents) &&
+      RaiseChildMouseEvent(window, "VYNOnContainerMouseMove") == VYNACTION_CANCEL) {
+    *result = 0;
+    return true;
+  }
+  if (!(container->flags & WB_ALLOWSVYN) || !VYNPressDragged(window)) return false;
+  if (RaiseChildMouseEvent(window, "VYNOnMouseStartMoving") != VYNACTION_CONTINUE) return false;
+  HWND top = VYNGetTopLevelWindow(window);
+  WindowPointer object;
+  if (top) VYNGetWindowObject(top, &object);
+  if (!object.IsSet() || !VYNWindowFrameMovable(object.Get())) return false;
+  VYNStartSystemMove(top);
+  *result = 0;
+  return true;
+}
+
+bool IsPressMessage(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam, LPARAM lparam,
                   LRESULT* result) {
+  const bool view = ClassIs(className, "Internet Explorer_Server");
+  if (IsPressMessage(message) && !VYNIsUserInputEnabled(window)) {
+    MessageBeep(MB_ICONASTERISK);
+    *result = 0;
+    return true;
+  }
   switch (message) {
+    case WM_MOUSEMOVE:
+      return view && ViewMouseMove(window, result);
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
       VYNHideTrackingTooltips(window, kTipHideOnPress);
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
       VYNHidePopupMenu(window);
-      if (GetFocus() != window && !ClassIs(className, "Internet Explorer_Server")) {
+      if (view) {
+        VYNRememberPress(window);
+      } else if (GetFocus() != window) {
         SetFocus(window);
         if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
       }
@@ -225,10 +283,19 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
       SendMessageA(window, BM_SETSTATE, 1, 0);
       *result = MA_NOACTIVATEANDEAT;
       return true;
-    case WM_NCHITTEST:
-      if (!GetPropA(window, "SCROLLBAR:SIMULATE")) return false;
+    case WM_NCHITTEST: {
+      if (GetPropA(window, "SCROLLBAR:SIMULATE")) {
+        *result = HTTRANSPARENT;
+        return true;
+      }
+      // On a sizing border of the window's skin the frame answers, so the
+      // window sizes through its children.
+      HWND top = VYNGetTopLevelWindow(window);
+      if (top) VYNWindowSkinMouseState(top, WM_NCHITTEST, 0);
+      if (!top || SKINResizeHitTest(-1, top, -1) == 0) return false;
       *result = HTTRANSPARENT;
       return true;
+    }
     default:
       return false;
   }
@@ -327,6 +394,10 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
         InvalidateRect(window, nullptr, FALSE);
       }
       return false;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) != HTCLIENT || !VYNApplyWindowCursor(window)) return false;
+      *result = TRUE;
+      return true;
     case WM_GETFONT: {
       WindowPointer object;
       VYNGetTopLevelWindowParam(window, &object);
@@ -421,9 +492,11 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (ChildPaintMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (MouseMessage(window, className, saved, message, wparam, lparam, &result)) return result;
-    // The page's browser window keeps its own keyboard.
-    if (!ClassIs(className, "Internet Explorer_Server") &&
-        ChildKeyMessage(window, className, saved, message, wparam, lparam, &result)) {
+    // The page's browser window keeps its own keyboard; the page hears of
+    // its keys and may refuse them.
+    if (ClassIs(className, "Internet Explorer_Server")) {
+      if (VYNPageViewKeyRefused(window, message, wparam, lparam)) return 0;
+    } else if (ChildKeyMessage(window, className, saved, message, wparam, lparam, &result)) {
       return result;
     }
   } catch (...) {

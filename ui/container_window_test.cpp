@@ -185,6 +185,42 @@ TEST_F(ContainerWindowTest, ExclusiveWindowIsMadeOncePerNameAndUrl) {
   EXPECT_EQ(ExclusiveWindowRegistry()->Count(), 0);
 }
 
+// The second creation of an exclusive window that runs on a thread of its
+// own answers the existing window instead of waiting for ever.
+TEST_F(ContainerWindowTest, ReopeningAnExclusiveWindowOfItsOwnThreadAnswersTheExistingOne) {
+  FakePage page;
+  RECT rect = {50, 60, 200, 150};
+  const DWORD flags = WB_EXCLUSIVE | WB_SEPARATEDTHREAD;
+  HWND first = nullptr;
+  ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/solo.htm", &rect, nullptr, "solo", flags, 0, &first, ContainerPointer(),
+                         ContainerPointer()),
+            kCreateOk);
+  ASSERT_TRUE(IsWindow(first));
+  struct Again {
+    HWND window = nullptr;
+    LONG result = -1;
+  } again;
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* data) -> DWORD {
+        auto* a = static_cast<Again*>(data);
+        RECT r = {50, 60, 200, 150};
+        a->result = VYNIBCCreate(nullptr, "t", "vyn:/solo.htm", &r, nullptr, "solo", WB_EXCLUSIVE | WB_SEPARATEDTHREAD,
+                                 0, &a->window, ContainerPointer(), ContainerPointer());
+        return 0;
+      },
+      &again, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(PumpUntilSignalled(thread, 10000)) << "the second creation still waits";
+  CloseHandle(thread);
+  EXPECT_EQ(again.result, kCreateExclusiveExisted);
+  EXPECT_EQ(again.window, first);
+  const DWORD uiThread = GetWindowThreadProcessId(first, nullptr);
+  EXPECT_EQ(VYNPostCloseWindow(0, first, 0), 1);
+  EXPECT_TRUE(ThreadEnds(uiThread));
+  EXPECT_FALSE(IsWindow(first));
+}
+
 class FailingHost : public ContainerPageHost {
  public:
   int CreateBrowserControl(HWND, HWND, ContainerCreateParams*) override { return 0; }

@@ -47,7 +47,17 @@ bool LayerHits(VYNBASESKIN* skin, LONG index, LONG x, LONG y, LONG right, LONG b
                bool* skip) {
   SkinLayer& layer = skin->layers[index];
   *skip = false;
-  if (layer.type == kSkinLayerVector) return true;
+  if (layer.type == kSkinLayerVector) {
+    // A drawn layer covers the window inside its state set's padding.
+    SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin,
+                                         static_cast<DWORD>(layer.currentState) & 0xFFFF);
+    if (set->flags[index] & kSkinSetNoHit) {
+      *skip = true;
+      return false;
+    }
+    const RECT& padding = set->padding[index];
+    return x >= padding.left && x < right - padding.right && y >= padding.top && y < bottom - padding.bottom;
+  }
   GdiObjectRecord* record = layer.image.image.Get();
   BITMAP bitmap = {};
   if (!record || !record->handle || !GetObjectA(record->handle, sizeof(bitmap), &bitmap)) {

@@ -42,7 +42,15 @@ int VYNGetWindowCursorKind(HWND window) {
 int VYNApplyWindowCursor(HWND window) {
   WindowPointer object;
   VYNGetWindowObject(window, &object);
-  if (!object.IsSet()) return 0;
+  if (!object.IsSet()) {
+    // A subclassed child (the page's view among them) shows what its
+    // top-level window's overrides and its own cursor requests ask for,
+    // from the top-level window's skin.
+    HWND top = VYNGetTopLevelWindow(window);
+    if (!top || top == window) return 0;
+    VYNGetWindowObject(top, &object);
+    if (!object.IsSet()) return 0;
+  }
   for (HWND current = window; current; current = VYNGetParentWindow(current)) {
     WindowPointer owner;
     VYNGetWindowObject(current, &owner);
@@ -52,7 +60,7 @@ int VYNApplyWindowCursor(HWND window) {
     }
   }
   SkinPointer skin;
-  VYNGetWindowParam(window, &skin);
+  VYNGetWindowParam(object->window ? object->window : window, &skin);
   HCURSOR cursor = nullptr;
   if (HasProp(window, kPropArrowCursor)) {
     cursor = SkinOrSystem(skin, kCursorArrow, reinterpret_cast<LPCSTR>(IDC_ARROW));

@@ -10,6 +10,7 @@
 #include "ui/container_window.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
+#include "ui/window_frame.h"
 #include "ui/skin.h"
 #include "ui/skin_paint.h"
 #include "ui/window_cursor.h"
@@ -303,7 +304,9 @@ int VYNWindowSyncCloseLayers(VYNBASEWINDOW* object) {
   if (!object) return 0;
   SkinPointer skin(object->skin);
   if (!skin.IsSet()) return 0;
-  const LONG enabled = object->modalChildren > 0 ? 0 : 1;
+  // Whatever denies closing (a modal child, the window's own flags, the
+  // page's close-disable count) shows the close layers disabled.
+  const LONG enabled = HasWindowObjectBits(&object->options, WO_DENYCLOSE) ? 0 : 1;
   int changed = 0;
   {
     ObjectLockGuard guard(&skin->lock);
@@ -471,6 +474,24 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previous, UINT message, WPARAM
     default:
       return DefaultProcessing(window, previous, message, wparam, lparam, chain);
   }
+}
+
+bool VYNPageViewKeyRefused(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const char* name = nullptr;
+  switch (message) {
+    case WM_KEYDOWN: name = "VYNOnKeyDown"; break;
+    case WM_KEYUP: name = "VYNOnKeyUp"; break;
+    case WM_CHAR: name = "VYNOnCharCode"; break;
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+    case WM_PASTE: break;
+    default: return false;
+  }
+  if (!VYNIsUserInputEnabled(window)) {
+    MessageBeep(MB_ICONASTERISK);
+    return true;
+  }
+  return name && AskKey(window, name, wparam, lparam) == VYNACTION_CANCEL;
 }
 
 int VYNWindowSkinMouseState(HWND window, UINT message, WPARAM wparam) {

@@ -15,6 +15,7 @@
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
+#include "ui/window_operations.h"
 #include "ui/window_skin_link.h"
 
 namespace {
@@ -314,6 +315,7 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
   if (options & WO_ALLOWSMAXIMIZE) style |= WS_MAXIMIZEBOX;
   SetWindowLongA(window, GWL_STYLE, style);
   SetClassLongPtrA(window, GCL_STYLE, GetClassLongPtrA(window, GCL_STYLE) & ~(CS_VREDRAW | CS_HREDRAW));
+  if (options & WO_DENYCLOSE) VYNWindowSyncCloseLayers(object.Get());
 
   LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
   exStyle = (options & WO_APPWINDOW) ? ((exStyle | WS_EX_APPWINDOW) & ~WS_EX_TOOLWINDOW)

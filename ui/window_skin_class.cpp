@@ -32,9 +32,9 @@ int VYNWindowSetSkin(HWND window, const SkinPointer& skin) {
       } else {
         object->skin.Release();
       }
-      // A skin bound while modal children are open starts without its
-      // close layers.
-      if (object->modalChildren > 0) VYNWindowSyncCloseLayers(object);
+      // A skin bound while closing is denied starts without its close
+      // layers.
+      if (HasWindowObjectBits(&object->options, WO_DENYCLOSE)) VYNWindowSyncCloseLayers(object);
     }
     if (skin.IsSet()) SKINLoadOverlays(skin.Get());
   }

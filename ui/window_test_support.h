@@ -41,7 +41,9 @@ class FakePage : public PageEventDelivery {
   void RecordPositionNotices(bool record) { recordPositions_ = record; }
   static bool IsWindowNotice(const char* name) {
     for (const char* notice : {"VYNOnWindowMoved", "VYNOnWindowSized", "VYNOnActivateWindow", "VYNOnDeactivateWindow",
-                               "VYNOnWindowFocus", "VYNOnWindowBlur", "VYNOnEnableWindow", "VYNOnDisableWindow"}) {
+                               "VYNOnWindowFocus", "VYNOnWindowBlur", "VYNOnEnableWindow", "VYNOnDisableWindow",
+                               "VYNOnBeforeWindowVisible", "VYNOnAfterWindowVisible", "VYNOnVYNCCActivate",
+                               "VYNOnVYNCCDeactivate"}) {
       if (strcmp(name, notice) == 0) return true;
     }
     return false;

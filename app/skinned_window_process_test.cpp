@@ -1,0 +1,461 @@
+// Skinned windows in the started program, driven from the display as a user
+// drives them (xdotool): the title moves the window, the borders size it
+// within the skin's extents, a double click on the title maximizes it, a
+// drag of the page's content moves it when the page agrees, and what
+// happens in the page's view (mouse, keys) reaches the page unless the page
+// has disabled user input. The page's answers are read from the log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/program_run_test_util.h"
+#include "runtime/host_tool_test_util.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::ScratchFolder;
+
+constexpr DWORD kStartTimeoutMs = 20000;
+constexpr DWORD kEventTimeoutMs = 10000;
+
+// The window's place and size, set by the page before it logs "[FRAME] ready".
+constexpr int kLeft = 100, kTop = 80, kWidth = 400, kHeight = 300;
+// The title strip is the frame above the page's view (y 6 to 30); the close
+// layer sits in it at the right (x 366 to 386, y 8 to 24).
+constexpr int kTitleY = 16;
+constexpr int kCloseX = 376;
+
+// One skin for the main window ("#vyncc.loader") and for windows the page
+// opens ("#framewindow"): a frame that sizes on every side within
+// the extents, a title layer that moves the window, a red close layer,
+// and a maximized state set without the close layer.
+std::string SkinClass(const char* name) {
+  return std::string("@define ") + name + " as public\r\n"
+         "\tlayer1\r\n"
+         "\t\tname: frame\r\n"
+         "\t\ttype: vector\r\n"
+         "\t\tvector\r\n"
+         "\t\t\tround\r\n"
+         "\t\t\t\tcorners: 8,8,8,8\r\n"
+         "\t\tstate\r\n"
+         "\t\t\tdefault\r\n"
+         "\t\t\t\tcolor\r\n"
+         "\t\t\t\t\tback: 204060\r\n"
+         "\t\tresize\r\n"
+         "\t\t\tborder\r\n"
+         "\t\t\t\tside: any\r\n"
+         "\t\t\t\tsize: 6\r\n"
+         "\t\tclient\r\n"
+         "\t\t\tarea: 6,30,6,6\r\n"
+         "\tlayer2\r\n"
+         "\t\tname: title\r\n"
+         "\t\ttype: vector\r\n"
+         "\t\tstate\r\n"
+         "\t\t\tdefault\r\n"
+         "\t\t\t\tcolor\r\n"
+         "\t\t\t\t\tback: 3366CC\r\n"
+         "\t\thit\r\n"
+         "\t\t\taction: move\r\n"
+         "\tlayer3\r\n"
+         "\t\tname: close\r\n"
+         "\t\ttype: vector\r\n"
+         "\t\tstate\r\n"
+         "\t\t\tdefault\r\n"
+         "\t\t\t\tcolor\r\n"
+         "\t\t\t\t\tback: FF0000\r\n"
+         "\t\thit\r\n"
+         "\t\t\tonclick: $system.close()\r\n"
+         "\tstateset\r\n"
+         "\t\tdefault\r\n"
+         "\t\t\tlayer1\r\n"
+         "\t\t\t\tproperty: nomouseclick\r\n"
+         "\t\t\tlayer2\r\n"
+         "\t\t\t\tpadding: 6,6,40,0\r\n"
+         "\t\t\tlayer3\r\n"
+         "\t\t\t\tpadding: 366,8,14,276\r\n"
+         "\t\tmaximized\r\n"
+         "\t\t\tlayer1\r\n"
+         "\t\t\t\tproperty: nomouseclick\r\n"
+         "\t\t\tlayer2\r\n"
+         "\t\t\t\tpadding: 6,6,6,0\r\n"
+         "\ttitle\r\n"
+         "\t\tposition: 6,6,300,24\r\n"
+         "\textents\r\n"
+         "\t\tmin\r\n"
+         "\t\t\ttracking: 200,150\r\n"
+         "\t\tmax\r\n"
+         "\t\t\ttracking: 600,500\r\n";
+}
+
+// The page logs every window event it is told of, with its arguments (an
+// event's first argument is the container it concerns).
+const char kEventScript[] =
+    "var x = window.external;\r\n"
+    "function list(v) { return new VBArray(v).toArray(); }\r\n"
+    "var me = list(x.VYNGetWindow())[1];\r\n"
+    "function L(t) { x.VYNLog('[EV] ' + t); }\r\n"
+    "function text(v) {\r\n"
+    "  try { return new VBArray(v).toArray().join(','); } catch (e) {}\r\n"
+    "  try { return '' + v; } catch (e) { return '?'; }\r\n"
+    "}\r\n"
+    "function args(a, b, c, d, e) {\r\n"
+    "  var t = '';\r\n"
+    "  if (a !== undefined) t += text(a); if (b !== undefined) t += ',' + text(b);\r\n"
+    "  if (c !== undefined) t += ',' + text(c); if (d !== undefined) t += ',' + text(d);\r\n"
+    "  if (e !== undefined) t += ',' + text(e);\r\n"
+    "  return t;\r\n"
+    "}\r\n"
+    "var names = ['VYNOnEnterUserWindowMoving', 'VYNOnWindowMoving', 'VYNOnLeaveUserWindowMoving',\r\n"
+    "  'VYNOnEnterUserWindowSizing', 'VYNOnWindowResizing', 'VYNOnLeaveUserWindowSizing',\r\n"
+    "  'VYNOnBeforeWindowVisible', 'VYNOnAfterWindowVisible', 'VYNOnVYNCCActivate', 'VYNOnVYNCCDeactivate',\r\n"
+    "  'VYNOnMouseLeftButtonUp', 'VYNOnKeyUp', 'VYNOnOpenedContainerReady'];\r\n"
+    "for (var n = 0; n < names.length; n++) {\r\n"
+    "  (function(name) {\r\n"
+    "    window[name] = function(container, a, b, c, d, e) { L(name + '(' + args(a, b, c, d, e) + ')'); };\r\n"
+    "  })(names[n]);\r\n"
+    "}\r\n"
+    "function VYNOnWindowDblClick() { L('VYNOnWindowDblClick()'); }\r\n"
+    "function VYNOnMouseLeftButtonDown(container, a, b) { L('VYNOnMouseLeftButtonDown(' + text(a) + ',' + text(b) + ')'); }\r\n"
+    "function VYNOnKeyDown(container, key, mods, again) { L('VYNOnKeyDown(' + text(key) + ')'); }\r\n"
+    "function VYNOnCharCode(container, key, mods, again) { L('VYNOnCharCode(' + text(key) + ')'); }\r\n"
+    "var startMoving = 8193;\r\n"
+    "function VYNOnMouseStartMoving(container, a, b) { L('VYNOnMouseStartMoving()'); return startMoving; }\r\n"
+    "function open(name, flags) {\r\n"
+    "  return list(x.VYNNewWindow(me, childUrl, 'Child', 560, 80, 400, 300, 0, null, name, '#framewindow',\r\n"
+    "                             flags, ''))[0];\r\n"
+    "}\r\n"
+    "var inputAsks = 0;\r\n"
+    "function VYNOnUserInputEnabled(container, element) { L('VYNOnUserInputEnabled ' + (++inputAsks)); }\r\n";
+
+// A loader page in a scratch folder: the definitions, the skin, and a page
+// that logs its events and runs start-up script once it has placed its
+// window.
+struct FramePage {
+  explicit FramePage(const char* name, const std::string& startScript = "") : folder(name) {
+    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Frame\r\n\tid: 9\r\n");
+    program_run::WriteBytes(folder / "main.hdc", SkinClass("#vyncc.loader") + SkinClass("#framewindow"));
+    char place[160];
+    snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
+    std::string child = folder / "child.htm";
+    for (size_t at = child.find('\\'); at != std::string::npos; at = child.find('\\', at + 2)) child.insert(at, "\\");
+    program_run::WriteBytes(folder / "main.htm",
+                            std::string("<html><head><title>Frame</title>\r\n<script type=\"text/javascript\">\r\n") +
+                                "var childUrl = '" + child + "';\r\n" + kEventScript + place + startScript +
+                                "L('[FRAME] ready');\r\n</script></head><body>page</body></html>\r\n");
+    program_run::WriteBytes(folder / "child.htm",
+                            "<html><head><title>Child</title></head><body>child</body></html>\r\n");
+    log = folder / "run.log";
+  }
+  ScratchFolder folder;
+  std::string log;
+};
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Runs xdotool commands on the display; false when the host did not run them.
+bool Xdo(const std::string& commands) {
+  std::string output;
+  const bool ran = host_tools::RunHostShell("xdotool " + commands + " 2>&1", &output);
+  if (!output.empty()) printf("xdotool: %s\n", output.c_str());
+  return ran;
+}
+
+std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// A drag with the left button from (x, y) by (dx, dy), in a few steps so
+// that the system's move or size loop sees the motion.
+bool Drag(int x, int y, int dx, int dy) {
+  std::string steps = "mousemove " + At(x, y) + " sleep 0.2 mousedown 1 sleep 0.2";
+  for (int i = 1; i <= 4; ++i) {
+    steps += " mousemove " + At(x + dx * i / 4, y + dy * i / 4) + " sleep 0.15";
+  }
+  return Xdo(steps + " mouseup 1 sleep 0.2");
+}
+
+// The red close layer, as the screen shows it at (x, y).
+bool RedAt(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return colour == RGB(255, 0, 0);
+}
+
+class SkinnedWindowProcess : public ::testing::Test {
+ protected:
+  // Starts the program with the page and waits until the page placed its
+  // window.
+  void Start(FramePage* page) {
+    page_ = page;
+    ASSERT_TRUE(program_.Start("log(" + page->log + ") " + Quoted(page->folder / "main.htm")));
+    ASSERT_TRUE(program_run::WaitForText(page->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
+    // The main window has the page's title (a window the page opens has its own).
+    for (DWORD start = GetTickCount(); !window_ && GetTickCount() - start < kStartTimeoutMs; Sleep(20)) {
+      window_ = FindWindowA("VYNCC Window", "Frame");
+    }
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
+    // Painted in its place before the pointer comes.
+    Sleep(500);
+  }
+
+  void TearDown() override {
+    if (!window_ || !IsWindow(window_)) return;
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(program_.WaitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+  }
+
+  std::string Log() const { return program_run::ReadBytes(page_->log); }
+  bool WaitFor(const std::string& text) const { return program_run::WaitForText(page_->log, text, kEventTimeoutMs); }
+  int Count(const std::string& text) const {
+    const std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  RECT Rect() const {
+    RECT r = {};
+    GetWindowRect(window_, &r);
+    return r;
+  }
+  std::string Describe() const {
+    RECT r = Rect();
+    return "window at " + std::to_string(r.left) + "," + std::to_string(r.top) + " size " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "\n" + Log();
+  }
+  // slack: how far the edges may stop short of the limits (the system's
+  // size loop here stops one pixel inside a largest tracking size).
+  bool WaitForRect(int left, int top, int width, int height, int slack = 0) const {
+    auto within = [slack](LONG value, int wanted) { return value <= wanted + slack && value >= wanted - slack; };
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kEventTimeoutMs; Sleep(20)) {
+      RECT r = Rect();
+      if (within(r.left, left) && within(r.top, top) && within(r.right - r.left, width) && within(r.bottom - r.top, height)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // A drag of the window's bottom-right corner, inside its rounding.
+  bool DragCorner(int dx, int dy) const {
+    const RECT r = Rect();
+    return Drag(r.right - 4, r.bottom - 4, dx, dy);
+  }
+
+  Program program_;
+  FramePage* page_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
+  FramePage page("frame-move");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  // Hidden and shown again: the page hears before and after each.
+  ShowWindow(window_, SW_HIDE);
+  EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(false)")) << Log();
+  ShowWindow(window_, SW_SHOWNA);
+  EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(true)")) << Log();
+  EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(false)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(true)"), std::string::npos) << Log();
+  Sleep(300);
+
+  ASSERT_TRUE(Drag(kLeft + 150, kTop + kTitleY, 60, 40));
+  EXPECT_TRUE(WaitForRect(kLeft + 60, kTop + 40, kWidth, kHeight)) << Describe();
+  ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowMoving(" + std::to_string(kLeft + 60) + "," + std::to_string(kTop + 40) +
+                      ")"))
+      << Log();
+  const std::string log = Log();
+  const size_t enter = log.find("VYNOnEnterUserWindowMoving(");
+  const size_t moving = log.find("VYNOnWindowMoving(");
+  const size_t leave = log.find("VYNOnLeaveUserWindowMoving(");
+  ASSERT_NE(enter, std::string::npos) << log;
+  ASSERT_NE(moving, std::string::npos) << log;
+  EXPECT_LT(enter, moving);
+  EXPECT_LT(moving, leave);
+  // A move is no size.
+  EXPECT_EQ(log.find("VYNOnEnterUserWindowSizing("), std::string::npos) << log;
+}
+
+TEST_F(SkinnedWindowProcess, TheBordersSizeTheWindowWithinTheSkinsExtentsAndThePagesLimits) {
+  FramePage page("frame-size");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  // The frame has no system sizing frame: the client area is the window.
+  RECT client = {};
+  GetClientRect(window_, &client);
+  EXPECT_EQ(client.right, kWidth);
+  EXPECT_EQ(client.bottom, kHeight);
+
+  // The bottom-right corner, far out: the skin's largest tracking size.
+  ASSERT_TRUE(DragCorner(400, 400));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, 600, 500, 1)) << Describe();
+  ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowSizing(")) << Log();
+  EXPECT_NE(Log().find("VYNOnEnterUserWindowSizing("), std::string::npos) << Log();
+  EXPECT_NE(Log().find(",12345)"), std::string::npos) << "VYNOnWindowResizing carries its fifth value\n" << Log();
+
+  // The left edge, far in: the skin's smallest tracking width.
+  const RECT before = Rect();
+  ASSERT_TRUE(Drag(before.left + 2, kTop + 200, 500, 0));
+  EXPECT_TRUE(WaitForRect(before.right - 200, kTop, 200, before.bottom - before.top, 1)) << Describe();
+}
+
+TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
+  FramePage page("frame-minmax", "x.VYNSetWindowMinMaxInfo(me, -1, -1, -1, -1, 450, 350, 300, 250);\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(DragCorner(300, 300));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, 450, 350, 1)) << Describe();
+  ASSERT_TRUE(DragCorner(-300, -300));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, 300, 250, 1)) << Describe();
+}
+
+TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStateSetAndRestores) {
+  FramePage page("frame-dblclick");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.3"));
+  ASSERT_TRUE(WaitFor("VYNOnWindowDblClick()")) << Log();
+  // Maximized on the work area, no larger than the skin's largest tracking
+  // size, in the maximized state set (which has no close layer).
+  RECT work = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = std::min<int>(work.right - work.left, 600), height = std::min<int>(work.bottom - work.top, 500);
+  EXPECT_TRUE(WaitForRect(work.left, work.top, width, height)) << Describe();
+  Sleep(500);  // painted in its new state
+  EXPECT_FALSE(RedAt(work.left + kCloseX, work.top + kTitleY)) << "the maximized set shows no close layer";
+
+  // Again on the title: back to its place and the default set.
+  ASSERT_TRUE(Xdo("mousemove " + At(work.left + 150, work.top + kTitleY) +
+                  " sleep 0.3 click --repeat 2 --delay 80 1 sleep 0.3"));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
+  EXPECT_EQ(Count("VYNOnWindowDblClick()"), 2) << Log();
+  bool red = false;
+  for (DWORD start = GetTickCount(); !red && GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
+    red = RedAt(kLeft + kCloseX, kTop + kTitleY);
+  }
+  EXPECT_TRUE(red) << "the default set shows the close layer again";
+}
+
+TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDragMovesTheWindow) {
+  FramePage page("frame-view");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  // A click in the page's view, then a key.
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1 sleep 0.3 type a"));
+  ASSERT_TRUE(WaitFor("VYNOnCharCode(97,")) << Log();
+  EXPECT_NE(Log().find("VYNOnMouseLeftButtonDown("), std::string::npos) << Log();
+  EXPECT_NE(Log().find("VYNOnMouseLeftButtonUp("), std::string::npos) << Log();
+  EXPECT_NE(Log().find("VYNOnKeyDown(65,"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("VYNOnMouseStartMoving()"), std::string::npos) << "a click is no drag\n" << Log();
+
+  // A drag of the content: the page agrees, the window moves with the
+  // pointer from where the drag left the press's square.
+  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 60, 40));
+  ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
+  ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowMoving(")) << Log();
+  const RECT moved = Rect();
+  EXPECT_GT(moved.left, kLeft + 30) << Describe();
+  EXPECT_LE(moved.left, kLeft + 60) << Describe();
+  EXPECT_GT(moved.top, kTop + 20) << Describe();
+  EXPECT_LE(moved.top, kTop + 40) << Describe();
+  EXPECT_EQ(moved.right - moved.left, kWidth);
+}
+
+TEST_F(SkinnedWindowProcess, APageThatRefusesAContentDragKeepsItsWindowInPlace) {
+  FramePage page("frame-nodrag", "startMoving = 0;\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 50, 30));
+  ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
+  ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
+}
+
+// With user input disabled, presses and keys in the view are refused: the
+// page is asked whether input may pass (VYNOnUserInputEnabled, which this
+// page does not allow) and hears of nothing else.
+TEST_F(SkinnedWindowProcess, DisabledUserInputKeepsMouseAndKeysFromThePage) {
+  FramePage page("frame-noinput", "x.VYNEnableUserInput(me, false);\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1 sleep 0.3 type a"));
+  ASSERT_TRUE(WaitFor("VYNOnUserInputEnabled 4")) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(log.find("VYNOnMouseLeftButtonDown("), std::string::npos) << log;
+  EXPECT_EQ(log.find("VYNOnKeyDown("), std::string::npos) << log;
+  EXPECT_EQ(log.find("VYNOnCharCode("), std::string::npos) << log;
+}
+
+TEST_F(SkinnedWindowProcess, TheApplicationHearsWhenItIsActivatedAndDeactivated) {
+  FramePage page("frame-activate");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  // A click on a window of another process takes the activation away; a
+  // click on the program's title brings it back.
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE | WS_BORDER, 600, 500, 120, 80, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  const int before = Count("VYNOnVYNCCActivate()");
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click 1 sleep 0.3"));
+  ASSERT_TRUE(Xdo("mousemove " + At(650, 540) + " sleep 0.2 click 1 sleep 0.3"));
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(20)) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  EXPECT_TRUE(WaitFor("VYNOnVYNCCDeactivate()")) << Log();
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click 1 sleep 0.3"));
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kEventTimeoutMs; Sleep(20)) {
+    if (Count("VYNOnVYNCCActivate()") > before) break;
+  }
+  EXPECT_GT(Count("VYNOnVYNCCActivate()"), before) << Log();
+  DestroyWindow(other);
+}
+
+HCURSOR CursorShown() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof(info);
+  return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+// The page asks for the wait cursor over its view: the view shows another
+// cursor than the frame's arrow.
+TEST_F(SkinnedWindowProcess, TheContainerCursorIsShownOverThePageView) {
+  FramePage page("frame-cursor", "x.VYNSetContainerCursor(2, me);\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click 1 sleep 0.3"));
+  const HCURSOR frame = CursorShown();
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 150) + " sleep 0.3 mousemove " + At(kLeft + 110, kTop + 160) +
+                  " sleep 0.3"));
+  HCURSOR view = CursorShown();
+  for (DWORD start = GetTickCount(); view == frame && GetTickCount() - start < 3000; Sleep(50)) view = CursorShown();
+  EXPECT_NE(frame, nullptr);
+  EXPECT_NE(view, frame);
+}
+
+// A window opened with deny-close shows its close layer disabled (not
+// drawn); the main window beside it shows its own; the opener hears that the
+// opened window's page is ready.
+TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled) {
+  FramePage page("frame-denyclose", "L('[OPEN] denied ' + open('denied', 0x20000 | 2));\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(WaitFor("[OPEN] denied 0")) << Log();
+  ASSERT_TRUE(WaitFor("VYNOnOpenedContainerReady(")) << Log();
+  bool mainRed = false;
+  for (DWORD start = GetTickCount(); !mainRed && GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
+    mainRed = RedAt(kLeft + kCloseX, kTop + kTitleY);
+  }
+  EXPECT_TRUE(mainRed) << "the main window's close layer is drawn";
+  Sleep(300);  // the opened window has painted by now (its page is ready)
+  EXPECT_FALSE(RedAt(560 + kCloseX, 80 + kTitleY)) << "the denied window's close layer is not drawn";
+}
+
+// An exclusive window on a thread of its own, opened again, hands back the
+// existing one at once.
+TEST_F(SkinnedWindowProcess, ReopeningAnExclusiveWindowOfItsOwnThreadReturnsToThePage) {
+  FramePage page("frame-exclusive",
+                 "var solo = 0x200000 | 0x80000 | 2;\r\n"
+                 "L('[OPEN] first ' + open('solo', solo));\r\n"
+                 "L('[OPEN] second ' + open('solo', solo));\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  EXPECT_TRUE(WaitFor("[OPEN] first 0")) << Log();
+  EXPECT_TRUE(WaitFor("[OPEN] second 105")) << Log();
+}
+
+}  // namespace
