@@ -69,39 +69,36 @@ void Page::DomChanged() {
 }
 
 void Page::PaintView(HWND view, HDC dc, const RECT& update) {
-  const int width = update.right - update.left;
-  const int height = update.bottom - update.top;
-  if (width <= 0 || height <= 0) return;
-  // One off-screen bitmap per paint: the window never shows a half-drawn page.
+  RECT client = {};
+  GetClientRect(view, &client);
+  if (update.right <= update.left || update.bottom <= update.top || client.right <= 0 || client.bottom <= 0) return;
+  // One off-screen bitmap of the view's size per paint, in the view's own
+  // coordinates (behaviours clip in device units): the window never shows a
+  // half-drawn page.
   HDC buffer = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  if (!buffer || !bitmap) {
-    if (bitmap) DeleteObject(bitmap);
-    if (buffer) DeleteDC(buffer);
-    FillRect(dc, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    PaintBehaviors(dc, update);
-    return;
-  }
-  HGDIOBJ old = SelectObject(buffer, bitmap);
-  SetViewportOrgEx(buffer, -update.left, -update.top, nullptr);
-  FillRect(buffer, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  HDC target = buffer && bitmap ? buffer : dc;
+  HGDIOBJ old = target == buffer ? SelectObject(buffer, bitmap) : nullptr;
+  IntersectClipRect(target, update.left, update.top, update.right, update.bottom);
+  FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (layout_) {
-    RECT client = {};
-    GetClientRect(view, &client);
     const bool stale = layout_->Stale();
     layout_->Layout(client.right, client.bottom);
-    layout_->Paint(buffer, update, scroll);
+    layout_->Paint(target, update, scroll);
     if (stale) {
       UpdateScrollBars();
       SyncControls();
     }
   }
-  PaintBehaviors(buffer, update);
-  SetViewportOrgEx(buffer, 0, 0, nullptr);
-  BitBlt(dc, update.left, update.top, width, height, buffer, 0, 0, SRCCOPY);
-  SelectObject(buffer, old);
-  DeleteObject(bitmap);
-  DeleteDC(buffer);
+  SelectClipRgn(target, nullptr);
+  PaintBehaviors(target, update);
+  if (target == buffer) {
+    BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top, buffer, update.left,
+           update.top, SRCCOPY);
+    SelectObject(buffer, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (buffer) DeleteDC(buffer);
 }
 
 }  // namespace stand_in
