@@ -26,7 +26,8 @@ SIZE_T PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX counters = {};
   counters.cb = sizeof(counters);
   GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-  return counters.PrivateUsage;
+  // Wine may leave the private figure empty: the committed figure then.
+  return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
 std::string DialerPage() {
@@ -101,9 +102,9 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   ASSERT_TRUE(WaitPageReady(window, 60000));
   UpdateWindow(FindIEServerWindow(window));
   const SIZE_T after = PrivateBytes();
+  const double held = after > before ? static_cast<double>(after - before) : 0.0;
   printf("page-engine: 1 MB page: %zu bytes of page, %.1f MB held, %.1f times the page (goal < 10)\n", big.size(),
-         static_cast<double>(after - before) / (1 << 20),
-         static_cast<double>(after - before) / static_cast<double>(big.size()));
+         held / (1 << 20), held / static_cast<double>(big.size()));
   ClosePage(window);
   OleUninitialize();
 }
