@@ -1,4 +1,4 @@
-# Third-party libraries as imported targets: zlib from Debian's mingw package, libpng and jsoncpp as
+# Third-party libraries as imported targets: zlib from Debian's mingw package, libpng, jsoncpp and litehtml as
 # scripts/deps.sh built them, SQLite compiled here from the single-file source deps.sh generated.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VYNCC_ARCH x86_64)
@@ -7,7 +7,8 @@ else()
 endif()
 set(_deps_prefix ${VYNCC_DEPS_DIR}/${VYNCC_ARCH})
 set(_sqlite_dir ${VYNCC_DEPS_DIR}/src/sqlite-amalgamation)
-foreach(f ${_deps_prefix}/lib/libpng16.a ${_deps_prefix}/lib/libjsoncpp.a ${_sqlite_dir}/sqlite3.c)
+foreach(f ${_deps_prefix}/lib/libpng16.a ${_deps_prefix}/lib/libjsoncpp.a ${_deps_prefix}/lib/liblitehtml.a
+    ${_deps_prefix}/lib/libgumbo.a ${_sqlite_dir}/sqlite3.c)
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run scripts/deps.sh first")
   endif()
@@ -27,6 +28,15 @@ add_library(vyncc::jsoncpp STATIC IMPORTED GLOBAL)
 set_target_properties(vyncc::jsoncpp PROPERTIES
   IMPORTED_LOCATION ${_deps_prefix}/lib/libjsoncpp.a
   INTERFACE_INCLUDE_DIRECTORIES ${_deps_prefix}/include)
+
+# litehtml (HTML and CSS layout of the page engine of our own) with the HTML parser it carries.
+add_library(vyncc::gumbo STATIC IMPORTED GLOBAL)
+set_target_properties(vyncc::gumbo PROPERTIES IMPORTED_LOCATION ${_deps_prefix}/lib/libgumbo.a)
+add_library(vyncc::litehtml STATIC IMPORTED GLOBAL)
+set_target_properties(vyncc::litehtml PROPERTIES
+  IMPORTED_LOCATION ${_deps_prefix}/lib/liblitehtml.a
+  INTERFACE_INCLUDE_DIRECTORIES ${_deps_prefix}/include
+  INTERFACE_LINK_LIBRARIES vyncc::gumbo)
 
 add_library(vyncc_sqlite3 STATIC ${_sqlite_dir}/sqlite3.c)
 target_include_directories(vyncc_sqlite3 SYSTEM PUBLIC ${_sqlite_dir})

@@ -24,7 +24,6 @@ namespace stand_in {
 namespace {
 
 constexpr IID kDiidHTMLElementEvents2 = {0x3050f60f, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
-constexpr wchar_t kPageProperty[] = L"VYNSTANDIN::PAGE";
 
 // Element event dispatch ids.
 constexpr DISPID kEvClick = -600;
@@ -569,7 +568,10 @@ Element* Page::ElementById(const std::wstring& id) const {
   for (Element* element : elements_) {
     if (element->Text(L"id") == id) return element;
   }
-  return nullptr;
+  // Elements of the document's tree, by the id attribute.
+  if (!dom_) return nullptr;
+  DomNode* node = DomFindById(dom_.get(), Utf8Of(id));
+  return node ? const_cast<Page*>(this)->WrapNode(node->shared_from_this()) : nullptr;
 }
 
 Element* Page::ElementFromPoint(LONG x, LONG y) const {
@@ -582,6 +584,12 @@ Element* Page::ElementFromPoint(LONG x, LONG y) const {
     RECT rect = {left, top, left + _wtol(width.c_str()), top + _wtol(element->Text(L"clientHeight").c_str())};
     POINT point = {x, y};
     if (PtInRect(&rect, point)) return element;
+  }
+  // Else the laid-out element there (view coordinates).
+  if (layout_) {
+    Page* self = const_cast<Page*>(this);
+    DomNode* node = self->NodeOfSerial(layout_->SerialAt(x + scroll.x, y + scroll.y, nullptr));
+    if (Element* element = node ? self->WrapNode(node->shared_from_this()) : nullptr) return element;
   }
   return body;
 }
@@ -770,6 +778,7 @@ bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
   HWND view = browser->ViewWindow();
   POINT point = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   if (message == WM_MOUSELEAVE) {
+    if (Layout()) OnDocumentMouse(message, point);
     tracking_ = false;
     BehaviorBinding* old = hover_;
     hover_ = nullptr;
@@ -777,6 +786,7 @@ bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
     return true;
   }
   BehaviorBinding* hit = BindingAt(point);
+  if (!hit && !hover_ && !pressed_ && Layout()) return OnDocumentMouse(message, point);
   if (hit != hover_) {
     BehaviorBinding* old = hover_;
     hover_ = hit;
@@ -831,11 +841,18 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-      page->PaintBehaviors(dc, paint.rcPaint);
+      page->PaintView(window, dc, paint.rcPaint);
       EndPaint(window, &paint);
       return true;
     }
+    case WM_ERASEBKGND:
+      return true;  // the paint fills the whole update area
+    case WM_SIZE:
+      if (page->Layout()) {
+        InvalidateRect(window, nullptr, FALSE);
+        page->FireWindowEvent(L"resize");
+      }
+      return false;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -849,8 +866,24 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       key.message = message;
       key.wParam = wparam;
       key.lParam = lparam;
-      return page->OnTabKey(window, key);
+      if (page->OnTabKey(window, key)) return true;
+      return page->Layout() ? (page->OnDocumentKey(nullptr, message, wparam), true) : false;
     }
+    case WM_KEYUP:
+    case WM_CHAR:
+      if (!page->Layout()) return false;
+      page->OnDocumentKey(nullptr, message, wparam);
+      return true;
+    case WM_COMMAND:
+      return lparam && page->OnControlCommand(reinterpret_cast<HWND>(lparam), HIWORD(wparam));
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+      return page->OnScrollMessage(message, wparam);
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) != HTCLIENT || !page->WantsHandCursor()) return false;
+      SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
+      return true;
     default:
       return false;
   }

@@ -32,6 +32,8 @@ bool FocusableByTag(const std::wstring& tag) {
 }
 
 bool Disabled(Element* element) {
+  // A field of the document is disabled by the attribute's presence.
+  if (element->Node()) return element->Node()->Attribute("disabled") != nullptr;
   const std::wstring value = element->Text(L"disabled");
   return !value.empty() && _wcsicmp(value.c_str(), L"false") != 0 && value != L"0";
 }
@@ -39,7 +41,8 @@ bool Disabled(Element* element) {
 // The element's tab index: its "tabindex" when that is a number, 0 for
 // tags focusable by themselves; false when Tab does not visit it at all.
 bool TabIndexOf(Element* element, LONG* index) {
-  const std::wstring text = element->Text(L"tabindex");
+  const std::string* attribute = element->Node() ? element->Node()->Attribute("tabindex") : nullptr;
+  const std::wstring text = attribute ? Utf16Of(*attribute) : element->Text(L"tabindex");
   if (!text.empty()) {
     wchar_t* end = nullptr;
     const long value = wcstol(text.c_str(), &end, 10);
@@ -98,8 +101,12 @@ void Page::FocusElement(Element* element) {
   // The document takes the keyboard first; a focus handler may hand it on
   // to a window of its own.
   HWND view = browser ? browser->ViewWindow() : nullptr;
-  if (element && view && IsWindow(view) && GetWindowThreadProcessId(view, nullptr) == GetCurrentThreadId() &&
-      GetFocus() != view) {
+  HWND control = ControlOf(element);
+  if (control) {
+    // A form field of the document has a system control: it takes the keyboard.
+    if (GetFocus() != control) SetFocus(control);
+  } else if (element && view && IsWindow(view) && GetWindowThreadProcessId(view, nullptr) == GetCurrentThreadId() &&
+             GetFocus() != view) {
     SetFocus(view);
   }
   // A handler may move the focus again: each event goes only to an element

@@ -156,6 +156,8 @@ bool Page::SubmitForm(Element* form) {
   std::vector<FormField> fields;
   auto known = formFields_.find(form);
   if (known != formFields_.end()) fields = known->second;
+  // A form of the document's tree: its fields as they are now.
+  if (form->Node()) fields = DomFormFields(form->Node().get());
   // The form's behaviours see the submission and may add to it, as the
   // platform's engine lets them.
   SubmitData* data = new SubmitData(&fields);
@@ -172,7 +174,11 @@ bool Page::SubmitForm(Element* form) {
   data->Release();
   if (stopped || !browser) return false;
 
-  std::wstring action = form->Text(L"action");
+  auto attribute = [form](const wchar_t* name) {
+    const std::string* value = form->Node() ? form->Node()->Attribute(Utf8Of(name)) : nullptr;
+    return value ? Utf16Of(*value) : form->Text(name);
+  };
+  std::wstring action = attribute(L"action");
   std::wstring target = url;
   wchar_t combined[2084] = {};
   DWORD length = 0;
@@ -180,13 +186,13 @@ bool Page::SubmitForm(Element* form) {
       SUCCEEDED(CoInternetCombineUrl(url.c_str(), action.c_str(), 0, combined, 2083, &length, 0))) {
     target = combined;
   }
-  if (_wcsicmp(form->Text(L"method").c_str(), L"post") == 0) {
+  if (_wcsicmp(attribute(L"method").c_str(), L"post") == 0) {
     // The fields go in the request's body to the action's address as it
     // stands (its query stays); the fragment is not sent.
     size_t fragment = target.find(L'#');
     if (fragment != std::wstring::npos) target.erase(fragment);
     std::wstring type;
-    std::string body = EncodeFormBody(fields, form->Text(L"enctype"), &type);
+    std::string body = EncodeFormBody(fields, attribute(L"enctype"), &type);
     browser->PostLater(target, body, L"Content-Type: " + type + L"\r\n");
     return true;
   }

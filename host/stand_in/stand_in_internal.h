@@ -10,12 +10,21 @@
 #include <oleidl.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_layout.h"
 
 namespace stand_in {
 
 extern volatile LONG g_liveObjects;
+
+// Member numbers of getAttribute and setAttribute, which every element and
+// event object has.
+constexpr DISPID kDispGetAttribute = 0x7A100001;
+constexpr DISPID kDispSetAttribute = 0x7A100002;
 
 class BrowserServices;
 class Page;
@@ -26,6 +35,9 @@ struct BehaviorBinding;
 const VARIANT* Argument(const DISPPARAMS* params, UINT index);
 // The text of a value (BSTR, number or truth value); empty for others.
 std::wstring ArgumentText(const VARIANT* value);
+// Result helpers: text, and an object (null gives VT_NULL); S_OK.
+HRESULT PutText(VARIANT* result, const std::wstring& text);
+HRESULT PutObject(VARIANT* result, IDispatch* object);
 
 // What the engine's script-visible objects share: reference counting, the
 // IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
@@ -50,6 +62,8 @@ class ScriptObject : public IDispatchEx {
   virtual ~ScriptObject() = default;
   // Name look-up of GetIDsOfNames (case-sensitive unless overridden).
   virtual DWORD NameFlags() const { return fdexNameCaseSensitive; }
+  // QueryInterface of a plain script object: IUnknown, IDispatch, IDispatchEx.
+  HRESULT QueryScriptObject(REFIID iid, void** out);
 
  private:
   ObjectCount refs_;
@@ -121,6 +135,10 @@ class Element final : public Bag {
   // expandos (one reference each, dropped by ClearBehaviors).
   void AddBehavior(IDispatchEx* members);
   void ClearBehaviors();
+  // The node of the page's element tree behind the element (null for
+  // elements of their own: scripts, frames, behaviour tags).
+  const std::shared_ptr<DomNode>& Node() const { return node_; }
+  void SetNode(std::shared_ptr<DomNode> node) { node_ = std::move(node); }
 
  protected:
   // Native code sets attributes by name: names are made on first use.
@@ -132,6 +150,12 @@ class Element final : public Bag {
   std::wstring tagName_;
   ElementEvents* events_ = nullptr;
   std::vector<IDispatchEx*> behaviors_;
+  std::shared_ptr<DomNode> node_;
+  // Members of a tree element (stand_in_element_dom.cpp): the name's
+  // member number, or DISPID_UNKNOWN; and the call, DISP_E_MEMBERNOTFOUND
+  // when the member is not the tree's.
+  DISPID NodeMember(const wchar_t* name) const;
+  HRESULT NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   Page* frame_ = nullptr;  // owned; closed with the element
 };
 
@@ -264,9 +288,9 @@ class Page {
   const std::vector<Element*>& Scripts() const { return scripts_; }
   // The first element of that id, or null.
   Element* ElementById(const std::wstring& id) const;
-  // The element at a point of the page: with no layout, the last element
-  // whose offsetLeft/offsetTop/clientWidth/clientHeight hold the point, else
-  // the body. A frame element is answered itself (its document is searched
+  // The element at a point of the page: the last element whose
+  // offsetLeft/offsetTop/clientWidth/clientHeight values (set by native
+  // code) hold the point, else the laid-out element there, else the body. A frame element is answered itself (its document is searched
   // by whoever asks it, as with the real engine).
   Element* ElementFromPoint(LONG x, LONG y) const;
   // Makes the elements of the document's behaviour tags (before scripts run).
@@ -306,6 +330,70 @@ class Page {
   // takes the focus by Tab or by its tag takes it (an element marked
   // unselectable does not).
   void FocusOnPress(Element* element);
+  // The element tree of the document and its layout (null before a
+  // document is read).
+  DomNode* DomRoot() const { return dom_.get(); }
+  PageLayout* Layout() const { return layout_.get(); }
+  // Reads the document into the element tree and shows its layout in the
+  // view.
+  void ReadDocument(const std::string& bytes);
+  // The script element of a node (made on first use, held by the page).
+  Element* WrapNode(const std::shared_ptr<DomNode>& node);
+  // Makes the element the script object of its node.
+  void AdoptNode(Element* element);
+  // A new element node of the page's tree (not yet in the document).
+  std::shared_ptr<DomNode> MakeNode(const std::wstring& tag);
+  // Parses HTML as the content of an element of that tag.
+  std::vector<std::shared_ptr<DomNode>> ParseFragment(const std::wstring& html, const std::string& contextTag);
+  // The tree changed: it is laid out again and the view repainted.
+  void DomChanged();
+  // Paints the view: the laid-out page, then the behaviours, through one
+  // off-screen bitmap.
+  void PaintView(HWND view, HDC dc, const RECT& update);
+  // Where the page is scrolled to.
+  POINT scroll = {0, 0};
+  // Input on the laid-out document (stand_in_input.cpp). Mouse messages of
+  // the view where no behaviour is: events on the element under the
+  // pointer, links followed on click; true when handled.
+  bool OnDocumentMouse(UINT message, POINT point);
+  // A key message of the view (from null) or of a control: raised on the
+  // element with the focus; Enter in a one-line field submits its form,
+  // keys of the view scroll. True when a handler cancelled the key.
+  bool OnDocumentKey(HWND from, UINT message, WPARAM key);
+  // A control's notification (WM_COMMAND); true when it is the page's.
+  bool OnControlCommand(HWND control, WORD code);
+  void OnControlFocus(HWND control, bool gained);
+  // The form controls follow the layout: made, placed, brought up to date
+  // with their elements and removed with them.
+  void SyncControls();
+  void DestroyControls();
+  // The control that shows an element, or null.
+  HWND ControlOf(Element* element) const;
+  // Scrolling: to a position (clamped), by a scroll-bar or wheel message,
+  // by a key of the view.
+  void ScrollTo(LONG x, LONG y);
+  void UpdateScrollBars();
+  bool OnScrollMessage(UINT message, WPARAM wparam);
+  void ScrollByKey(WPARAM key);
+  // True while the pointer is over a link (the hand cursor).
+  bool WantsHandCursor() const { return hand_; }
+  // Raises an event on a node of the tree, bubbling to its ancestors when
+  // asked: handlers set by script on an element win over its attribute;
+  // window.event is the event object. False when a handler set
+  // returnValue to false.
+  bool DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles);
+  bool RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key);
+  // The fields of a form of the tree as a submission carries them.
+  std::vector<FormField> DomFormFields(DomNode* form) const;
+  // document.readyState: "loading" while the document's scripts run.
+  const wchar_t* readyState = L"complete";
+  // Raises a window event ("load", "unload", "resize", "scroll"):
+  // window.on<type> or else the body's handler (a function, or the
+  // attribute's text), then the handlers attached to the window.
+  void FireWindowEvent(const wchar_t* type);
+  void AttachWindowHandler(const std::wstring& name, IDispatch* handler);
+  void DetachWindowHandler(const std::wstring& name, IDispatch* handler);
+
   // Submits a form as form.submit() does (no "onsubmit"): its behaviours
   // see the submission and may add to the fields (GetSubmitInfo), and the
   // browser goes to the form's action with the fields as the query. True
@@ -335,6 +423,32 @@ class Page {
   std::vector<BehaviorBinding*> behaviors_;
   std::map<Element*, std::vector<FormField>> formFields_;  // elements held by elements_
   Element* focused_ = nullptr;  // held through elements_
+  std::shared_ptr<DomNode> dom_;
+  std::unique_ptr<PageLayout> layout_;
+  unsigned nextSerial_ = 1;
+  std::map<unsigned, Element*> wrappers_;  // held through elements_
+  std::vector<std::pair<std::wstring, IDispatch*>> windowHandlers_;  // one reference each
+  struct Control {
+    HWND window = nullptr;
+    std::shared_ptr<DomNode> node;
+    int kind = 0;
+    std::string state;  // what the window shows, as the tree gave it
+  };
+  std::map<unsigned, Control> controls_;
+  HFONT controlFont_ = nullptr;
+  bool syncing_ = false;
+  unsigned overSerial_ = 0;
+  unsigned pressedSerial_ = 0;
+  bool hand_ = false;
+  DomNode* NodeOfSerial(unsigned serial) const;
+  // A handler attribute's text as a function (one reference), or null.
+  IDispatch* CompileHandler(const std::wstring& code);
+  // Calls a handler with `this` set to the element; false when it
+  // returned false.
+  bool CallFunction(IDispatch* function, Element* self);
+  void FollowLink(DomNode* anchor);
+  // onsubmit, then the submission.
+  void SubmitDomForm(DomNode* form);
   BehaviorBinding* hover_ = nullptr;
   BehaviorBinding* pressed_ = nullptr;
   bool tracking_ = false;
@@ -373,8 +487,12 @@ class BrowserServices {
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
 };
 
-// Paints and routes mouse input of the view window of a page with
-// behaviours; false when the window shows none (default handling).
+// The view window's property that names the page shown in it.
+constexpr wchar_t kPageProperty[] = L"VYNSTANDIN::PAGE";
+
+// Paints and routes mouse input of the view window of a page with a
+// document or behaviours; false when the window shows none (default
+// handling).
 bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace stand_in#include "host/com_object.h"

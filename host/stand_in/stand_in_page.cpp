@@ -49,7 +49,9 @@ enum : DISPID {
   kIdElementFromPoint,
   kIdOpen,
   kIdActiveElement,
-  kIdGetAttribute = 0x7A100001,
+  kIdAttachEvent,
+  kIdDetachEvent,
+  kIdGetAttribute = kDispGetAttribute,
   kIdSetAttribute,
   kIdTagName,
   kIdElementDocument,
@@ -80,6 +82,7 @@ const NamedId kWindowNames[] = {
     {L"window", kIdSelf},             {L"self", kIdSelf},
     {L"top", kIdSelf},                {L"parent", kIdSelf},
     {L"print", kIdPrint},             {L"open", kIdOpen},
+    {L"attachEvent", kIdAttachEvent}, {L"detachEvent", kIdDetachEvent},
 };
 
 const NamedId kDocumentNames[] = {
@@ -103,25 +106,6 @@ DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD f
     if (same) return table[i].id;
   }
   return DISPID_UNKNOWN;
-}
-
-HRESULT PutText(VARIANT* result, const std::wstring& text) {
-  if (!result) return S_OK;
-  V_VT(result) = VT_BSTR;
-  V_BSTR(result) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return S_OK;
-}
-
-HRESULT PutObject(VARIANT* result, IDispatch* object) {
-  if (!result) return S_OK;
-  if (!object) {
-    V_VT(result) = VT_NULL;
-    return S_OK;
-  }
-  object->AddRef();
-  V_VT(result) = VT_DISPATCH;
-  V_DISPATCH(result) = object;
-  return S_OK;
 }
 
 thread_local Page* t_runningPage = nullptr;
@@ -150,16 +134,7 @@ class ElementList final : public ScriptObject {
     InterlockedIncrement(&g_liveObjects);
     for (Element* element : elements_) element->AddRef();
   }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchExShared) {
-      *out = static_cast<IDispatchEx*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
     const NamedId names[] = {{L"length", kIdLength}, {L"item", kIdItem}};
@@ -195,6 +170,25 @@ class ElementList final : public ScriptObject {
 };
 
 }  // namespace
+
+HRESULT PutText(VARIANT* result, const std::wstring& text) {
+  if (!result) return S_OK;
+  V_VT(result) = VT_BSTR;
+  V_BSTR(result) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return S_OK;
+}
+
+HRESULT PutObject(VARIANT* result, IDispatch* object) {
+  if (!result) return S_OK;
+  if (!object) {
+    V_VT(result) = VT_NULL;
+    return S_OK;
+  }
+  object->AddRef();
+  V_VT(result) = VT_DISPATCH;
+  V_DISPATCH(result) = object;
+  return S_OK;
+}
 
 const VARIANT* Argument(const DISPPARAMS* params, UINT index) {
   if (!params) return nullptr;
@@ -369,6 +363,15 @@ STDMETHODIMP ScriptObject::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DI
                                   VARIANT* result, EXCEPINFO* exception, UINT*) {
   return InvokeEx(id, locale, flags, params, result, exception, nullptr);
 }
+HRESULT ScriptObject::QueryScriptObject(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kIidIDispatchExShared) return E_NOINTERFACE;
+  *out = static_cast<IDispatchEx*>(this);
+  AddRef();
+  return S_OK;
+}
+
 STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
   if (parent) *parent = nullptr;
   return E_NOTIMPL;
@@ -519,6 +522,7 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
     const NamedId formNames[] = {{L"submit", kIdSubmit}};
     *id = FindName(formNames, 1, name, fdexNameCaseInsensitive);
   }
+  if (*id == DISPID_UNKNOWN && node_) *id = NodeMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;
   for (IDispatchEx* behavior : behaviors_) {
     if (behavior->GetDispID(name, flags & ~fdexNameEnsure, id) == S_OK && *id != DISPID_UNKNOWN) return S_OK;
@@ -528,6 +532,10 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
 
 STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                EXCEPINFO* exception, IServiceProvider* caller) {
+  if (node_) {
+    HRESULT hr = NodeCall(id, flags, params, result);
+    if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+  }
   switch (id) {
     case kIdTagName:
       if (result) VariantInit(result);
@@ -568,6 +576,10 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
         }
       }
       if (!inserted) return E_INVALIDARG;
+      if (node_ && inserted->Node() && page_) {
+        if (!node_->Append(inserted->Node())) return E_INVALIDARG;
+        page_->DomChanged();
+      }
       if (inserted->IsScript() && page_) page_->InsertScript(inserted);
       return PutObject(result, inserted);
     }
@@ -714,7 +726,9 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   if (FAILED(check)) return check;
   if (result) VariantInit(result);
   if (kind_ == kDocument) return DocumentCall(id, flags, params, result);
-  if ((id >= kIdExternal && id <= kIdDomain) || id == kIdOpen) return WindowCall(id, flags, params, result);
+  if ((id >= kIdExternal && id <= kIdDomain) || id == kIdOpen || id == kIdAttachEvent || id == kIdDetachEvent) {
+    return WindowCall(id, flags, params, result);
+  }
   IDispatch* global = page_->Global();
   if (!global) return DISP_E_MEMBERNOTFOUND;
   global->AddRef();
@@ -814,6 +828,24 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
       return PutObject(result, this);
     case kIdPrint:
       return S_OK;
+    case kIdAttachEvent:
+    case kIdDetachEvent: {
+      std::wstring name = ArgumentText(Argument(params, 0));
+      const VARIANT* handler = Argument(params, 1);
+      if (name.empty() || !handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) {
+        return DISP_E_BADPARAMCOUNT;
+      }
+      if (id == kIdAttachEvent) {
+        page->AttachWindowHandler(name, V_DISPATCH(handler));
+        if (result) {
+          V_VT(result) = VT_BOOL;
+          V_BOOL(result) = VARIANT_TRUE;
+        }
+      } else {
+        page->DetachWindowHandler(name, V_DISPATCH(handler));
+      }
+      return S_OK;
+    }
     case kIdOpen: {
       // The new window's page loads later: the answer is always null.
       std::wstring url = ArgumentText(Argument(params, 0));
@@ -851,7 +883,7 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     case kIdMimeType:
       return PutText(result, L"HTML Document");
     case kIdReadyState:
-      return PutText(result, L"complete");
+      return PutText(result, page->readyState);
     case kIdBody:
       return PutObject(result, page->body);
     case kIdActiveElement:
@@ -871,6 +903,12 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       std::wstring tag = ArgumentText(Argument(params, 0));
       if (tag.empty()) return DISP_E_BADPARAMCOUNT;
       Element* element = page->CreateElement(tag.c_str());
+      // Scripts and frames keep their own values; other elements are
+      // nodes that can join the laid-out tree.
+      if (!element->IsScript() && !element->IsFrame() && page->Layout()) {
+        element->SetNode(page->MakeNode(tag));
+        page->AdoptNode(element);  // known by its node from now on
+      }
       PutObject(result, element);
       element->Release();
       return S_OK;
@@ -994,7 +1032,9 @@ void Page::Run(const std::string& bytes) {
   std::vector<ScriptBlock> blocks;
   std::wstring text = DecodeUtf8(bytes);
   ParseDocument(text, &blocks, &title);
+  ReadDocument(bytes);
   CreateBehaviorElements(text);
+  readyState = L"loading";
   for (const ScriptBlock& block : blocks) {
     if (stopped || !parse_) break;
     Element* script = CreateElement(L"SCRIPT");
@@ -1008,6 +1048,86 @@ void Page::Run(const std::string& bytes) {
     RunScript(block.text, block.source, block.line);
   }
   if (!stopped) AttachBehaviors();
+  readyState = L"complete";
+  // The page has loaded: its onload runs before the browser reports the
+  // document complete.
+  FireWindowEvent(L"load");
+}
+
+void Page::AttachWindowHandler(const std::wstring& name, IDispatch* handler) {
+  handler->AddRef();
+  windowHandlers_.emplace_back(Lower(name), handler);
+}
+
+void Page::DetachWindowHandler(const std::wstring& name, IDispatch* handler) {
+  const std::wstring key = Lower(name);
+  for (auto it = windowHandlers_.begin(); it != windowHandlers_.end(); ++it) {
+    if (it->first != key || it->second != handler) continue;
+    it->second->Release();
+    windowHandlers_.erase(it);
+    return;
+  }
+}
+
+void Page::FireWindowEvent(const wchar_t* type) {
+  if (stopped || !parse_) return;
+  const std::wstring name = std::wstring(L"on") + type;
+  Bag* bag = new Bag();
+  bag->SetText(L"type", type);
+  Bag* previous = event;
+  event = bag;
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  // window.on<type> (a global of the page's script) wins over the body's
+  // handler, as both name the same handler.
+  VARIANT handler;
+  VariantInit(&handler);
+  if (global_) {
+    DISPID id = DISPID_UNKNOWN;
+    BSTR key = SysAllocString(name.c_str());
+    if (SUCCEEDED(global_->GetIDsOfNames(IID_NULL, &key, 1, 0, &id))) {
+      global_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
+    }
+    SysFreeString(key);
+  }
+  if (V_VT(&handler) != VT_DISPATCH && body) {
+    // The body's handler: a function set by script, or the attribute's text
+    // (script can set either to null to cancel it).
+    VariantClear(&handler);
+    BSTR key = SysAllocString(name.c_str());
+    DISPID id = DISPID_UNKNOWN;
+    if (SUCCEEDED(body->Bag::GetDispID(key, 0, &id))) {
+      body->Bag::InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
+    }
+    SysFreeString(key);
+  }
+  if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler)) {
+    VARIANT ignored;
+    VariantInit(&ignored);
+    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+    VariantClear(&ignored);
+  } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler)) {
+    std::wstring code = V_BSTR(&handler);
+    Execute(code.c_str(), 0);
+  }
+  VariantClear(&handler);
+  // Handlers attached with attachEvent, in the order they were attached.
+  std::vector<IDispatch*> attached;
+  for (const auto& entry : windowHandlers_) {
+    if (entry.first != Lower(name)) continue;
+    entry.second->AddRef();
+    attached.push_back(entry.second);
+  }
+  for (IDispatch* function : attached) {
+    if (!stopped) {
+      VARIANT ignored;
+      VariantInit(&ignored);
+      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+      VariantClear(&ignored);
+    }
+    function->Release();
+  }
+  event = previous;
+  bag->Release();
 }
 
 void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line) {
@@ -1145,6 +1265,9 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
+  if (!stopped && parse_) FireWindowEvent(L"unload");
+  for (auto& entry : windowHandlers_) entry.second->Release();
+  windowHandlers_.clear();
   focused_ = nullptr;
   DetachBehaviors();
   if (t_runningPage == this) t_runningPage = nullptr;
@@ -1162,6 +1285,10 @@ void Page::Close() {
   DetachAndRelease(window);
   DetachAndRelease(document);
   scripts_.clear();
+  DestroyControls();
+  wrappers_.clear();
+  layout_.reset();
+  dom_.reset();
   for (Element* element : elements_) {
     element->Detach();
     element->Release();

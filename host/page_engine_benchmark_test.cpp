@@ -1,0 +1,112 @@
+// Figures of the page engine of our own (disabled: run with
+// --gtest_also_run_disabled_tests --gtest_filter=PageEngineBenchmark.*):
+// first paint of a dialer-sized page after DocumentComplete, layout again
+// after a script change in a table of 2,000 rows, and the memory a 1 MB page
+// holds. Goals: under 100 ms, under 50 ms, under ten times the page.
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+
+namespace {
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
+  // Wine may leave the private figure empty: the committed figure then.
+  return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+std::string DialerPage() {
+  std::string page =
+      "<html><head><title>Dialer</title><style>body { margin: 0; font-family: Tahoma; background: #1e2a38; "
+      "color: #fff; } #number { width: 300px; font-size: 22px; } .key { display: inline-block; width: 90px; "
+      "height: 56px; margin: 6px; background: #2f4054; border-radius: 8px; text-align: center; font-size: 24px; }"
+      " #status { padding: 8px; } #log { height: 120px; overflow: hidden; font-size: 11px; }</style></head><body>"
+      "<div id=\"status\">Registada</div><input id=\"number\" value=\"\"><div id=\"pad\">";
+  const char* keys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
+  for (const char* key : keys) page += std::string("<div class=\"key\" onclick=\"press('") + key + "')\">" + key + "</div>";
+  page += "</div><button id=\"call\">Ligar</button><button id=\"hang\">Desligar</button><div id=\"log\">";
+  for (int i = 0; i < 20; ++i) page += "<div>linha do registo " + std::to_string(i) + "</div>";
+  page += "</div><script>function press(k) { document.getElementById('number').value += k; }</script></body></html>";
+  return page;
+}
+
+TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("dialer.htm", DialerPage());
+  std::string table = "<html><body><table id=\"t\">";
+  for (int i = 0; i < 2000; ++i) {
+    table += "<tr><td id=\"c" + std::to_string(i) + "\">" + std::to_string(i) + "</td><td>linha</td><td>" +
+             std::to_string(i * 7) + "</td></tr>";
+  }
+  table += "</table></body></html>";
+  folder.Write("table.htm", table);
+  std::string big = "<html><body>";
+  while (big.size() < (1 << 20)) big += "<div class=\"row\"><span>texto da linha</span> <b>negrito</b></div>\n";
+  big += "</body></html>";
+  folder.Write("big.htm", big);
+
+  // First paint after DocumentComplete.
+  LARGE_INTEGER start, ready, painted;
+  QueryPerformanceCounter(&start);
+  HWND window = OpenPage(folder.Url("dialer.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  QueryPerformanceCounter(&ready);
+  SetWindowPos(window, nullptr, 0, 0, 360, 600, SWP_NOMOVE | SWP_NOZORDER);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  InvalidateRect(view, nullptr, FALSE);
+  UpdateWindow(view);
+  QueryPerformanceCounter(&painted);
+  printf("page-engine: dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (goal < 100)\n",
+         Milliseconds(start, ready), Milliseconds(ready, painted));
+  ClosePage(window);
+
+  // Layout again after a script change in a 2,000-row table.
+  window = OpenPage(folder.Url("table.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window, 60000));
+  view = FindIEServerWindow(window);
+  UpdateWindow(view);
+  for (int round = 0; round < 3; ++round) {
+    Evaluate(window, "document.getElementById('c1000').innerText = 'mudou " + std::to_string(round) + "'");
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    UpdateWindow(view);
+    QueryPerformanceCounter(&after);
+    printf("page-engine: 2000-row table: layout and paint after a change %.1f ms (goal < 50)\n",
+           Milliseconds(before, after));
+  }
+  ClosePage(window);
+
+  // Memory a 1 MB page holds.
+  const SIZE_T before = PrivateBytes();
+  window = OpenPage(folder.Url("big.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window, 60000));
+  UpdateWindow(FindIEServerWindow(window));
+  const SIZE_T after = PrivateBytes();
+  const double held = after > before ? static_cast<double>(after - before) : 0.0;
+  printf("page-engine: 1 MB page: %zu bytes of page, %.1f MB held, %.1f times the page (goal < 10)\n", big.size(),
+         held / (1 << 20), held / static_cast<double>(big.size()));
+  ClosePage(window);
+  OleUninitialize();
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// Pages laid out and drawn by the page engine of our own: pixels read back
+// from the view at landmarks the layout gives (not whole pictures), the
+// element tree scripts change, and the page's load and unload events.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/behavior_page_test_support.h"
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+
+namespace {
+
+const char kBoxesPage[] =
+    "<html><head><title>Boxes</title><style>\r\n"
+    "body { margin: 0; font-family: Arial; }\r\n"
+    "#a { height: 40px; background: #ff0000; }\r\n"
+    "#hidden { display: none; height: 20px; background: #ff00ff; }\r\n"
+    "#b { height: 30px; width: 100px; float: left; background: #00ff00; }\r\n"
+    "#after { margin-left: 110px; height: 30px; background-color: rgb(128, 0, 128); }\r\n"
+    "td { width: 60px; height: 20px; background: #ffff00; padding: 0; font-size: 20px; }\r\n"
+    ".cyan { background: #00ffff; }\r\n"
+    "#c { position: absolute; left: 300px; top: 100px; width: 50px; height: 50px; background: #0000ff;\r\n"
+    "     border: 5px solid #000000; }\r\n"
+    "#text { font-size: 24px; color: #000000; width: 200px; }\r\n"
+    "ul { margin: 0; padding-left: 30px; color: #0000ff; font-size: 20px; }\r\n"
+    "</style></head><body>\r\n"
+    "<div id=\"a\"></div><div id=\"hidden\"></div><div id=\"b\"></div><div id=\"after\"></div>\r\n"
+    "<table id=\"t\" cellspacing=\"0\" cellpadding=\"0\"><tr><td id=\"td1\">&nbsp;</td><td id=\"td2\" class=\"cyan\">"
+    "&nbsp;</td></tr></table>\r\n"
+    "<div id=\"text\">Ol\xC3\xA1, mundo</div>\r\n"
+    "<ul id=\"list\"><li id=\"item\">um</li></ul>\r\n"
+    "<div id=\"c\"></div>\r\n"
+    "<script>var order = []; order.push('script:' + document.readyState);</script>\r\n"
+    "</body></html>\r\n";
+
+bool Near(COLORREF color, COLORREF expected) {
+  return abs(GetRValue(color) - GetRValue(expected)) < 16 && abs(GetGValue(color) - GetGValue(expected)) < 16 &&
+         abs(GetBValue(color) - GetBValue(expected)) < 16;
+}
+
+class PageLayoutPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    folder_.Write("boxes.htm", kBoxesPage);
+  }
+  void TearDown() override { OleUninitialize(); }
+
+  HWND Open(const std::string& name) {
+    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE);
+    if (!window || !WaitPageReady(window)) return nullptr;
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 520, 400, SWP_NOMOVE);
+    view_ = FindIEServerWindow(window);
+    if (view_) UpdateWindow(view_);
+    return window;
+  }
+  // An element's box, from the layout.
+  RECT Box(HWND window, const std::string& id) {
+    const std::string element = "document.getElementById('" + id + "')";
+    LONG left = EvaluateNumber(window, "return " + element + ".offsetLeft");
+    LONG top = EvaluateNumber(window, "return " + element + ".offsetTop");
+    return {left, top, left + EvaluateNumber(window, "return " + element + ".offsetWidth"),
+            top + EvaluateNumber(window, "return " + element + ".offsetHeight")};
+  }
+  POINT Centre(HWND window, const std::string& id) {
+    RECT box = Box(window, id);
+    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  }
+  COLORREF PixelAt(POINT point) { return ViewPixel(view_, point.x, point.y); }
+  // True when some pixel of the element's box is dark (text drawn there).
+  bool HasDarkPixel(HWND window, const std::string& id) {
+    RECT box = Box(window, id);
+    UpdateWindow(view_);
+    ScopedWindowDC dc(view_);
+    for (LONG y = box.top; y < box.bottom; ++y) {
+      for (LONG x = box.left; x < box.right; ++x) {
+        COLORREF color = GetPixel(dc.get(), x, y);
+        if (GetRValue(color) < 90 && GetGValue(color) < 90 && GetBValue(color) < 90) return true;
+      }
+    }
+    return false;
+  }
+
+  PageFolder folder_;
+  HWND view_ = nullptr;
+};
+
+TEST_F(PageLayoutPageTest, BlocksFloatsTablesAndPositionedBoxesArePaintedWhereTheLayoutPutsThem) {
+  HWND window = Open("boxes.htm");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(view_);
+  // Block flow: a display:none element takes no room.
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('a').offsetTop"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('b').offsetTop"), 40);
+  EXPECT_TRUE(Near(PixelAt({10, 10}), RGB(255, 0, 0)));
+  EXPECT_TRUE(Near(PixelAt(Centre(window, "b")), RGB(0, 255, 0)));
+  // A float with the next block's content beside it.
+  EXPECT_TRUE(Near(PixelAt({200, 55}), RGB(128, 0, 128)));
+  // Table cells side by side, each with its own background.
+  POINT first = Centre(window, "td1");
+  POINT second = Centre(window, "td2");
+  EXPECT_EQ(first.y, second.y);
+  EXPECT_GT(second.x, first.x);
+  EXPECT_TRUE(Near(PixelAt(first), RGB(255, 255, 0)));
+  EXPECT_TRUE(Near(PixelAt(second), RGB(0, 255, 255)));
+  // Absolute positioning, border and background.
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('c').offsetLeft"), 300);
+  EXPECT_TRUE(Near(PixelAt({300 + 2, 100 + 2}), RGB(0, 0, 0)));
+  EXPECT_TRUE(Near(PixelAt({300 + 30, 100 + 30}), RGB(0, 0, 255)));
+  // UTF-8 text and a list marker are drawn.
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('text').innerText"), L"Ol\u00e1, mundo");
+  EXPECT_TRUE(HasDarkPixel(window, "text"));
+  const RECT item = Box(window, "item");
+  bool marker = false;
+  for (LONG x = 0; x < 30 && !marker; ++x) {
+    for (LONG y = item.top; y < item.bottom && !marker; ++y) marker = Near(PixelAt({x, y}), RGB(0, 0, 255));
+  }
+  EXPECT_TRUE(marker) << "the list item's bullet";
+  ClosePage(window);
+}
+
+TEST_F(PageLayoutPageTest, ScriptChangesToTheTreeAreLaidOutAndPainted) {
+  HWND window = Open("boxes.htm");
+  ASSERT_TRUE(window);
+  // style.*: a colour and display.
+  Evaluate(window, "document.getElementById('a').style.backgroundColor = '#0000ff'");
+  EXPECT_TRUE(Near(PixelAt({10, 10}), RGB(0, 0, 255)));
+  Evaluate(window, "document.getElementById('a').style.display = 'none'");
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('b').offsetTop"), 0);
+  EXPECT_TRUE(Near(PixelAt({10, 10}), RGB(0, 255, 0)));
+  // className picks another rule; setAttribute changes the tree.
+  Evaluate(window, "document.getElementById('td1').className = 'cyan'");
+  EXPECT_TRUE(Near(PixelAt(Centre(window, "td1")), RGB(0, 255, 255)));
+  Evaluate(window, "document.getElementById('hidden').setAttribute('style', 'display: block')");
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('hidden').offsetHeight"), 20);
+  // innerHTML makes elements that getElementById finds; createElement,
+  // appendChild and removeChild move them.
+  Evaluate(window,
+           "document.getElementById('text').innerHTML = '<span id=\"inner\">novo</span> <b>texto</b>';"
+           "var box = document.createElement('div'); box.id = 'made'; box.style.height = '25px';"
+           "box.style.background = '#ff8000'; document.body.appendChild(box);");
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('inner').innerText"), L"novo");
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('text').innerText"), L"novo texto");
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('made').offsetHeight"), 25);
+  EXPECT_TRUE(Near(PixelAt(Centre(window, "made")), RGB(255, 128, 0)));
+  EXPECT_EQ(EvaluateText(window,
+                         "var made = document.getElementById('made'); document.body.removeChild(made);"
+                         "return String(document.getElementById('made'))"),
+            L"null");
+  // Values of form fields.
+  Evaluate(window,
+           "document.body.innerHTML += '<input id=\"field\" value=\"5551234\"><select id=\"choice\">"
+           "<option>a</option><option value=\"B\" selected>b</option></select>'");
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('field').value"), L"5551234");
+  EXPECT_EQ(EvaluateText(window, "var c = document.getElementById('choice'); return c.selectedIndex + c.value"),
+            L"1B");
+  ClosePage(window);
+}
+
+TEST_F(PageLayoutPageTest, OnloadRunsAfterTheScriptsAndACancelledOneDoesNot) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"attribute", "<body onload=\"order.push('body:' + document.readyState)\">",
+       "window.attachEvent('onload', function () { order.push('attached'); });", L"script:loading,body:complete,attached"},
+      {"window", "<body onload=\"order.push('body')\">", "window.onload = function () { order.push('window'); };",
+       L"script:loading,window"},
+      {"cancelled", "<body onload=\"order.push('body')\">", "document.body.onload = null;", L"script:loading"},
+      {"property", "<body>", "document.body.onload = function () { order.push('property:' + window.event.type); };",
+       L"script:loading,property:load"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".htm";
+    folder_.Write(name, std::string("<html><head><title>Load</title></head>") + c.body +
+                            "<script>var order = []; order.push('script:' + document.readyState);" + c.script +
+                            "</script></body></html>");
+    HWND window = Open(name);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(EvaluateText(window, "return order.join(',')"), c.expected);
+    EXPECT_EQ(EvaluateText(window, "return document.readyState"), L"complete");
+    ClosePage(window);
+  }
+}
+
+const char kFormPage[] =
+    "<html><head><title>Form</title></head><body style=\"margin: 0\">\r\n"
+    "<div id=\"outer\" onclick=\"log.push('outer:' + window.event.srcElement.id)\">"
+    "<div id=\"inner\" style=\"height: 30px; background: #cccccc\" onclick=\"log.push('inner')\">x</div></div>\r\n"
+    "<form id=\"f\" action=\"next.htm\" method=\"get\" onsubmit=\"log.push('submit:' + document.getElementById('num').value); return false\">\r\n"
+    "<input id=\"num\" name=\"num\" value=\"12\"><br>\r\n"
+    "<input id=\"check\" type=\"checkbox\" name=\"c\" onclick=\"log.push('check:' + this.checked)\"><br>\r\n"
+    "<select id=\"sel\" name=\"s\" onchange=\"log.push('sel:' + this.value)\"><option>a</option>"
+    "<option>b</option></select><br>\r\n"
+    "<input id=\"go\" type=\"submit\" value=\"Go\" onclick=\"log.push('go'); return false\">\r\n"
+    "</form>\r\n"
+    "<a id=\"link\" href=\"next.htm\" style=\"font-size: 20px\">next</a>\r\n"
+    "<script>var log = [];</script></body></html>\r\n";
+
+TEST_F(PageLayoutPageTest, MouseEventsBubbleFormFieldsAreSystemControlsAndSubmit) {
+  folder_.Write("form.htm", kFormPage);
+  folder_.Write("next.htm", "<html><body>next</body></html>");
+  HWND window = Open("form.htm");
+  ASSERT_TRUE(window);
+  // A click bubbles from the element under the pointer to its ancestors;
+  // cancelBubble stops it.
+  POINT inner = Centre(window, "inner");
+  ClickView(view_, inner.x, inner.y);
+  EXPECT_EQ(EvaluateText(window, "return log.join(',')"), L"inner,outer:inner");
+  Evaluate(window,
+           "log = []; document.getElementById('inner').onclick = function () { log.push('set:' + this.id);"
+           " window.event.cancelBubble = true; }");
+  ClickView(view_, inner.x, inner.y);
+  EXPECT_EQ(EvaluateText(window, "return log.join(',')"), L"set:inner");
+
+  // Each field is a system control over its layout box.
+  auto control = [&](const char* id) {
+    POINT centre = Centre(window, id);
+    return ChildWindowFromPointEx(view_, centre, CWP_SKIPINVISIBLE);
+  };
+  HWND edit = control("num");
+  ASSERT_NE(edit, view_);
+  char name[32] = {};
+  GetClassNameA(edit, name, sizeof(name));
+  EXPECT_STREQ(name, "Edit");
+  char text[64] = {};
+  GetWindowTextA(edit, text, sizeof(text));
+  EXPECT_STREQ(text, "12");
+  SetWindowTextA(edit, "5551234");
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('num').value"), L"5551234");
+  Evaluate(window, "document.getElementById('num').value = '99'; document.getElementById('num').disabled = true");
+  UpdateWindow(view_);
+  GetWindowTextA(edit, text, sizeof(text));
+  EXPECT_STREQ(text, "99");
+  EXPECT_FALSE(IsWindowEnabled(edit));
+  Evaluate(window, "document.getElementById('num').disabled = false");
+  UpdateWindow(view_);
+  EXPECT_TRUE(IsWindowEnabled(edit));
+
+  Evaluate(window, "log = []");
+  HWND check = control("check");
+  ASSERT_NE(check, view_);
+  SendMessageA(check, BM_CLICK, 0, 0);
+  UpdateWindow(view_);
+  EXPECT_EQ(EvaluateText(window, "return log.join(',')"), L"check:true");
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  HWND select = control("sel");
+  ASSERT_NE(select, view_);
+  EXPECT_EQ(SendMessageA(select, CB_GETCOUNT, 0, 0), 2);
+  SendMessageA(select, CB_SETCURSEL, 1, 0);
+  SendMessageA(view_, WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(select));
+  EXPECT_EQ(EvaluateText(window, "return log.join(',') + '|' + document.getElementById('sel').selectedIndex"),
+            L"check:true,sel:b|1");
+  // A handler that returns false keeps the submit button from submitting.
+  SendMessageA(control("go"), BM_CLICK, 0, 0);
+  EXPECT_EQ(EvaluateText(window, "return log.join(',')"), L"check:true,sel:b,go");
+
+  // Enter in the field submits the form through its onsubmit (which keeps
+  // the page here by returning false).
+  SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(EvaluateText(window, "return log.join(',')"), L"check:true,sel:b,go,submit:99");
+  ClosePage(window);
+}
+
+// The display's own pointer and keyboard (xdotool under Xvfb): a click
+// puts the caret in the field, typing fills it, a click on the button runs
+// its handler with the typed value.
+TEST_F(PageLayoutPageTest, XdotoolTypesIntoAFieldAndClicksAButton) {
+  folder_.Write("dial.htm",
+                "<html><body style=\"margin: 10px\"><input id=\"number\"> "
+                "<button id=\"call\" onclick=\"dialled = document.getElementById('number').value\">Ligar</button>"
+                "<script>var dialled = '';</script></body></html>");
+  HWND window = Open("dial.htm");
+  ASSERT_TRUE(window);
+  SetForegroundWindow(window);
+  PumpUntil([] { return false; }, 200);
+  POINT origin = {0, 0};
+  ClientToScreen(view_, &origin);
+  POINT field = Centre(window, "number");
+  POINT button = Centre(window, "call");
+  char command[512];
+  std::snprintf(command, sizeof(command),
+                "xdotool mousemove --sync %ld %ld click 1 sleep 0.3 type --delay 60 5551234; echo rc=$?",
+                static_cast<long>(origin.x + field.x), static_cast<long>(origin.y + field.y));
+  std::string output = RunPumping(command);
+  if (!PumpUntil([&] { return EvaluateText(window, "return document.getElementById('number').value") == L"5551234"; },
+                 5000)) {
+    ClosePage(window);
+    GTEST_SKIP() << "the display does not pass the pointer and keys on (" << output << ")";
+  }
+  std::snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 1; echo rc=$?",
+                static_cast<long>(origin.x + button.x), static_cast<long>(origin.y + button.y));
+  RunPumping(command);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return dialled") == L"5551234"; }, 5000));
+  ClosePage(window);
+}
+
+TEST_F(PageLayoutPageTest, ALinkNavigatesOnClick) {
+  folder_.Write("form.htm", kFormPage);
+  folder_.Write("next.htm", "<html><body>next</body></html>");
+  HWND window = Open("form.htm");
+  ASSERT_TRUE(window);
+  POINT link = Centre(window, "link");
+  ClickView(view_, link.x, link.y);
+  EXPECT_TRUE(PumpUntil(
+      [&] { return EvaluateText(window, "return document.URL").find(L"next.htm") != std::wstring::npos; },
+      5000));
+  ClosePage(window);
+}
+
+TEST_F(PageLayoutPageTest, ATallPageScrollsByBarWheelAndKeys) {
+  folder_.Write("tall.htm",
+                "<html><body style=\"margin: 0\"><div id=\"top\" style=\"height: 1000px; background: #ff0000\">"
+                "</div><div id=\"end\" style=\"height: 200px; background: #0000ff\"></div>"
+                "<script>var scrolled = 0; window.attachEvent('onscroll', function () { scrolled++; });</script>"
+                "</body></html>");
+  HWND window = Open("tall.htm");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(GetWindowLongPtrA(view_, GWL_STYLE) & WS_VSCROLL);
+  RECT client = {};
+  GetClientRect(view_, &client);
+  EXPECT_TRUE(Near(PixelAt({10, client.bottom - 5}), RGB(255, 0, 0)));
+  SendMessageA(view_, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+  UpdateWindow(view_);
+  EXPECT_TRUE(Near(PixelAt({10, client.bottom - 5}), RGB(0, 0, 255)));
+  EXPECT_GE(EvaluateNumber(window, "return scrolled"), 1);
+  SendMessageA(view_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA * 20), 0);
+  UpdateWindow(view_);
+  EXPECT_TRUE(Near(PixelAt({10, 5}), RGB(255, 0, 0)));
+  SendMessageA(view_, WM_KEYDOWN, VK_END, 0);
+  UpdateWindow(view_);
+  EXPECT_TRUE(Near(PixelAt({10, client.bottom - 5}), RGB(0, 0, 255)));
+  ClosePage(window);
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// The element tree of the stand-in engine (see stand_in_dom.h).
+#include "host/stand_in/stand_in_dom.h"
+
+#include <windows.h>
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace stand_in {
+namespace {
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool RawTextTag(const std::string& tag) {
+  return tag == "script" || tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" ||
+         tag == "noframes" || tag == "plaintext";
+}
+
+bool VoidTag(const std::string& tag) {
+  static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                      "link", "meta", "param", "source", "track", "wbr"};
+  for (const char* name : kVoid) {
+    if (tag == name) return true;
+  }
+  return false;
+}
+
+std::string TagName(const GumboNode* node) {
+  const GumboElement& element = node->v.element;
+  if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
+  GumboStringPiece piece = element.original_tag;
+  gumbo_tag_from_original_text(&piece);
+  return LowerAscii(std::string(piece.data ? piece.data : "", piece.length));
+}
+
+// Converts the gumbo tree below from (its children) into target. Iterative,
+// so that deep input cannot exhaust the stack; elements deeper than the limit
+// give their children to the deepest element allowed.
+void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_t* budget) {
+  struct Step {
+    const GumboNode* node;
+    DomNode* parent;
+    int depth;
+  };
+  std::vector<Step> stack;
+  auto pushChildren = [&stack](const GumboVector& children, DomNode* parent, int depth) {
+    for (unsigned i = children.length; i > 0; --i) {
+      stack.push_back({static_cast<const GumboNode*>(children.data[i - 1]), parent, depth});
+    }
+  };
+  const GumboVector& top = from->type == GUMBO_NODE_DOCUMENT ? from->v.document.children : from->v.element.children;
+  pushChildren(top, target, 1);
+  while (!stack.empty()) {
+    Step step = stack.back();
+    stack.pop_back();
+    if (*budget == 0) break;
+    const GumboNode* node = step.node;
+    switch (node->type) {
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE: {
+        if (step.depth > kDomMaxDepth) {
+          pushChildren(node->v.element.children, step.parent, step.depth);
+          break;
+        }
+        --*budget;
+        auto element = std::make_shared<DomNode>();
+        element->tag = TagName(node);
+        element->serial = (*nextSerial)++;
+        const GumboVector& attributes = node->v.element.attributes;
+        for (unsigned i = 0; i < attributes.length; ++i) {
+          const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+          std::string name = LowerAscii(attribute->name ? attribute->name : "");
+          if (name.empty() || name == kDomSerialAttribute) continue;
+          element->attributes.emplace_back(name, attribute->value ? attribute->value : "");
+        }
+        element->parent = step.parent;
+        step.parent->children.push_back(element);
+        pushChildren(node->v.element.children, element.get(), step.depth + 1);
+        break;
+      }
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+      case GUMBO_NODE_CDATA: {
+        --*budget;
+        // Neighbouring text (from flattened elements) joins into one node.
+        if (!step.parent->children.empty() && step.parent->children.back()->kind == DomNode::kText) {
+          step.parent->children.back()->text += node->v.text.text ? node->v.text.text : "";
+          break;
+        }
+        auto text = DomMakeText(node->v.text.text ? node->v.text.text : "");
+        text->parent = step.parent;
+        step.parent->children.push_back(text);
+        break;
+      }
+      case GUMBO_NODE_COMMENT: {
+        --*budget;
+        auto comment = std::make_shared<DomNode>();
+        comment->kind = DomNode::kComment;
+        comment->text = node->v.text.text ? node->v.text.text : "";
+        comment->parent = step.parent;
+        step.parent->children.push_back(comment);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// The parser frees its tree recursively: deep input needs a deep stack, so
+// parsing runs on a thread of its own with room for the worst case.
+struct ParseJob {
+  const std::string* html;
+  GumboOptions options;
+  GumboOutput* output = nullptr;
+  DomNode* target = nullptr;
+  bool fragment = false;
+  unsigned* nextSerial = nullptr;
+};
+
+DWORD WINAPI ParseThread(void* context) {
+  auto* job = static_cast<ParseJob*>(context);
+  job->output = gumbo_parse_with_options(&job->options, job->html->data(), job->html->size());
+  if (!job->output) return 0;
+  size_t budget = kDomMaxNodes;
+  if (job->fragment) {
+    // A fragment's nodes are the children of the html element.
+    Convert(job->output->root, job->target, job->nextSerial, &budget);
+  } else {
+    // The root element itself, then its children.
+    const GumboNode* root = job->output->root;
+    job->target->tag = "html";
+    const GumboVector& attributes = root->v.element.attributes;
+    for (unsigned i = 0; i < attributes.length; ++i) {
+      const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+      job->target->attributes.emplace_back(LowerAscii(attribute->name), attribute->value ? attribute->value : "");
+    }
+    Convert(root, job->target, job->nextSerial, &budget);
+  }
+  gumbo_destroy_output(&job->options, job->output);
+  job->output = nullptr;
+  return 0;
+}
+
+void RunParse(ParseJob* job) {
+  // Room for a frame per level of the deepest tree the text can make.
+  SIZE_T stack = 1024 * 1024 + job->html->size() * 64;
+  HANDLE thread = CreateThread(nullptr, stack, ParseThread, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!thread) {
+    ParseThread(job);
+    return;
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
+GumboTag TagOf(const std::string& tag) {
+  GumboTag value = gumbo_tag_enum(tag.c_str());
+  return value == GUMBO_TAG_UNKNOWN ? GUMBO_TAG_DIV : value;
+}
+
+void Escape(const std::string& text, bool attribute, std::string* out) {
+  for (char c : text) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      case '"':
+        if (attribute) {
+          *out += "&quot;";
+          break;
+        }
+        *out += c;
+        break;
+      default: *out += c; break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string Utf8Of(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int count = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                  nullptr);
+  std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], count, nullptr, nullptr);
+  }
+  return out;
+}
+
+std::wstring Utf16Of(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], count);
+  return out;
+}
+
+const std::string* DomNode::Attribute(const std::string& name) const {
+  for (const auto& attribute : attributes) {
+    if (_stricmp(attribute.first.c_str(), name.c_str()) == 0) return &attribute.second;
+  }
+  return nullptr;
+}
+
+void DomNode::SetAttribute(const std::string& name, const std::string& value) {
+  for (auto& attribute : attributes) {
+    if (_stricmp(attribute.first.c_str(), name.c_str()) == 0) {
+      attribute.second = value;
+      return;
+    }
+  }
+  attributes.emplace_back(LowerAscii(name), value);
+}
+
+void DomNode::RemoveAttribute(const std::string& name) {
+  attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                  [&name](const std::pair<std::string, std::string>& attribute) {
+                                    return _stricmp(attribute.first.c_str(), name.c_str()) == 0;
+                                  }),
+                   attributes.end());
+}
+
+std::string DomNode::TextContent() const {
+  if (kind == kText) return text;
+  std::string out;
+  if (kind != kElement) return out;
+  std::vector<const DomNode*> stack{this};
+  while (!stack.empty()) {
+    const DomNode* node = stack.back();
+    stack.pop_back();
+    if (node->kind == kText) {
+      out += node->text;
+      continue;
+    }
+    if (node->kind != kElement || (node != this && (node->tag == "script" || node->tag == "style"))) continue;
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(it->get());
+  }
+  return out;
+}
+
+bool DomNode::IsAncestorOf(const DomNode* node) const {
+  for (const DomNode* at = node; at; at = at->parent) {
+    if (at == this) return true;
+  }
+  return false;
+}
+
+bool DomNode::Append(const std::shared_ptr<DomNode>& child) { return InsertBefore(child, nullptr); }
+
+bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode* before) {
+  if (!child || child->IsAncestorOf(this) || kind != kElement) return false;
+  std::shared_ptr<DomNode> keep = child;
+  if (child->parent) child->parent->Remove(child.get());
+  auto at = children.end();
+  if (before) {
+    at = std::find_if(children.begin(), children.end(),
+                      [before](const std::shared_ptr<DomNode>& node) { return node.get() == before; });
+  }
+  children.insert(at, keep);
+  keep->parent = this;
+  return true;
+}
+
+bool DomNode::Remove(const DomNode* child) {
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    if (it->get() != child) continue;
+    (*it)->parent = nullptr;
+    children.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void DomNode::RemoveChildren() {
+  for (auto& child : children) child->parent = nullptr;
+  children.clear();
+}
+
+std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial) {
+  auto root = std::make_shared<DomNode>();
+  root->tag = "html";
+  root->serial = (*nextSerial)++;
+  ParseJob job;
+  job.html = &html;
+  job.options = kGumboDefaultOptions;
+  job.options.max_errors = 0;
+  job.target = root.get();
+  job.nextSerial = nextSerial;
+  RunParse(&job);
+  return root;
+}
+
+std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
+                                                       unsigned* nextSerial) {
+  DomNode holder;
+  ParseJob job;
+  job.html = &html;
+  job.options = kGumboDefaultOptions;
+  job.options.max_errors = 0;
+  job.options.fragment_context = TagOf(contextTag);
+  job.target = &holder;
+  job.fragment = true;
+  job.nextSerial = nextSerial;
+  RunParse(&job);
+  std::vector<std::shared_ptr<DomNode>> nodes;
+  for (auto& child : holder.children) {
+    child->parent = nullptr;
+    nodes.push_back(child);
+  }
+  return nodes;
+}
+
+std::shared_ptr<DomNode> DomMakeElement(const std::string& tag, unsigned* nextSerial) {
+  auto element = std::make_shared<DomNode>();
+  element->tag = LowerAscii(tag);
+  element->serial = (*nextSerial)++;
+  return element;
+}
+
+std::shared_ptr<DomNode> DomMakeText(const std::string& text) {
+  auto node = std::make_shared<DomNode>();
+  node->kind = DomNode::kText;
+  node->text = text;
+  return node;
+}
+
+void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
+  // Iterative: an entry with close set writes the end tag of its element.
+  struct Step {
+    const DomNode* node;
+    bool close;
+  };
+  std::vector<Step> stack{{&start, false}};
+  while (!stack.empty()) {
+    Step step = stack.back();
+    stack.pop_back();
+    const DomNode& node = *step.node;
+    if (step.close) {
+      *out += "</";
+      *out += node.tag;
+      *out += '>';
+      continue;
+    }
+    if (node.kind == DomNode::kText) {
+      const DomNode* parent = node.parent;
+      if (parent && RawTextTag(parent->tag)) {
+        *out += node.text;
+      } else {
+        Escape(node.text, false, out);
+      }
+      continue;
+    }
+    if (node.kind == DomNode::kComment) {
+      *out += "<!--";
+      *out += node.text;
+      *out += "-->";
+      continue;
+    }
+    if (forLayout && DomDrawnByBehavior(node)) continue;
+    *out += '<';
+    *out += node.tag;
+    for (const auto& attribute : node.attributes) {
+      *out += ' ';
+      *out += attribute.first;
+      *out += "=\"";
+      Escape(attribute.second, true, out);
+      *out += '"';
+    }
+    if (forLayout) {
+      *out += ' ';
+      *out += kDomSerialAttribute;
+      *out += "=\"";
+      *out += std::to_string(node.serial);
+      *out += '"';
+    }
+    *out += '>';
+    if (VoidTag(node.tag)) continue;
+    stack.push_back({&node, true});
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back({it->get(), false});
+  }
+}
+
+bool DomDrawnByBehavior(const DomNode& node) {
+  const std::string* style = node.Attribute("style");
+  if (!style) return false;
+  std::string lower = LowerAscii(*style);
+  size_t at = lower.find("behavior");
+  return at != std::string::npos && lower.find("url(", at) != std::string::npos;
+}
+
+std::string DomInnerHtml(const DomNode& node) {
+  std::string out;
+  for (const auto& child : node.children) DomWriteHtml(*child, false, &out);
+  return out;
+}
+
+void DomElements(DomNode* root, std::vector<DomNode*>* out) {
+  std::vector<DomNode*> stack{root};
+  while (!stack.empty()) {
+    DomNode* node = stack.back();
+    stack.pop_back();
+    if (node->kind != DomNode::kElement) continue;
+    out->push_back(node);
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(it->get());
+  }
+}
+
+DomNode* DomFindById(DomNode* root, const std::string& id) {
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  for (DomNode* element : elements) {
+    const std::string* value = element->Attribute("id");
+    if (value && *value == id) return element;
+  }
+  return nullptr;
+}
+
+std::vector<DomNode*> DomOptions(DomNode* select) {
+  std::vector<DomNode*> elements, options;
+  DomElements(select, &elements);
+  for (DomNode* element : elements) {
+    if (element->tag == "option") options.push_back(element);
+  }
+  return options;
+}
+
+void DomSelectOption(DomNode* select, long index) {
+  std::vector<DomNode*> options = DomOptions(select);
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (static_cast<long>(i) == index) {
+      options[i]->SetAttribute("selected", "");
+    } else {
+      options[i]->RemoveAttribute("selected");
+    }
+  }
+}
+
+void DomSetText(DomNode* node, const std::string& text) {
+  node->RemoveChildren();
+  node->Append(DomMakeText(text));
+}
+
+DomNode* DomFindTag(DomNode* root, const std::string& tag) {
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  for (DomNode* element : elements) {
+    if (element->tag == tag) return element;
+  }
+  return nullptr;
+}
+
+}  // namespace stand_in

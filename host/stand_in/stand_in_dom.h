@@ -1,0 +1,82 @@
+// The element tree of a page in the stand-in engine: what the HTML parser
+// made of the document, changed by script, and written back out as HTML for
+// layout. Elements carry a serial number that the laid-out document keeps
+// (as an attribute), so that a laid-out element leads back to its node.
+//
+// Reading is bounded for outside input: nesting deeper than kDomMaxDepth is
+// flattened into the deepest allowed element, and a document of more than
+// kDomMaxNodes nodes keeps its first ones.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace stand_in {
+
+constexpr int kDomMaxDepth = 200;
+constexpr size_t kDomMaxNodes = 200000;
+// The attribute that carries a node's serial number into the layout.
+constexpr char kDomSerialAttribute[] = "data-vyncc-node";
+
+struct DomNode : std::enable_shared_from_this<DomNode> {
+  enum Kind { kElement, kText, kComment };
+  Kind kind = kElement;
+  std::string tag;  // lower case
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string text;  // text and comment nodes
+  DomNode* parent = nullptr;
+  std::vector<std::shared_ptr<DomNode>> children;
+  unsigned serial = 0;
+
+  // The attribute's value (names match in any case), or null.
+  const std::string* Attribute(const std::string& name) const;
+  void SetAttribute(const std::string& name, const std::string& value);
+  void RemoveAttribute(const std::string& name);
+  // The text of the node and its descendants (comments and scripts left out).
+  std::string TextContent() const;
+  // Adds the child at the end (taken away from its old parent first); false
+  // when the child is this node or one of its ancestors.
+  bool Append(const std::shared_ptr<DomNode>& child);
+  bool InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode* before);
+  // Takes the child away; false when it is not a child of this node.
+  bool Remove(const DomNode* child);
+  void RemoveChildren();
+  bool IsAncestorOf(const DomNode* node) const;
+};
+
+// Text as UTF-8 and back (no byte-order mark).
+std::string Utf8Of(const std::wstring& text);
+std::wstring Utf16Of(const std::string& text);
+
+// Parses a document into a tree whose root is the html element; serials are
+// given from *nextSerial on.
+std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial);
+// Parses a fragment (innerHTML) as the content of an element of that tag.
+std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
+                                                       unsigned* nextSerial);
+std::shared_ptr<DomNode> DomMakeElement(const std::string& tag, unsigned* nextSerial);
+std::shared_ptr<DomNode> DomMakeText(const std::string& text);
+// The node as HTML. The layout form (forLayout) gives each element its
+// serial and leaves out the elements that behaviours draw (their style names
+// a behaviour): they draw themselves over their own rectangles.
+void DomWriteHtml(const DomNode& node, bool forLayout, std::string* out);
+// True when the element's style names a behaviour.
+bool DomDrawnByBehavior(const DomNode& node);
+// The HTML of the node's children (innerHTML).
+std::string DomInnerHtml(const DomNode& node);
+// The first element below root (itself included) with that id, or null.
+DomNode* DomFindById(DomNode* root, const std::string& id);
+// Every element below root (itself included) in document order.
+void DomElements(DomNode* root, std::vector<DomNode*>* out);
+// The option elements of a select, in order.
+std::vector<DomNode*> DomOptions(DomNode* select);
+// Marks the option at that index selected and the others not (-1: none).
+void DomSelectOption(DomNode* select, long index);
+// Replaces the element's content with one text.
+void DomSetText(DomNode* node, const std::string& text);
+// The first element below root with that tag (lower case), or null.
+DomNode* DomFindTag(DomNode* root, const std::string& tag);
+
+}  // namespace stand_in

@@ -1,0 +1,401 @@
+// Elements of the page's tree as scripts see them: their members read and
+// change the tree that is laid out, and a change lays the page out again.
+#include <cwchar>
+#include <cwctype>
+
+#include "host/com_object.h"
+#include "host/browser_ids.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+namespace {
+
+enum : DISPID {
+  kIdNodeBase = 0x7A400000,
+  kIdId,
+  kIdClassName,
+  kIdInnerText,
+  kIdInnerHtml,
+  kIdTextContent,
+  kIdValue,
+  kIdStyle,
+  kIdChecked,
+  kIdDisabled,
+  kIdSelectedIndex,
+  kIdRemoveChild,
+  kIdInsertBefore,
+  kIdParentNode,
+  kIdFirstChild,
+  kIdOffsetLeft,
+  kIdOffsetTop,
+  kIdOffsetWidth,
+  kIdOffsetHeight,
+  kIdRemoveAttribute,
+  kIdHasChildNodes,
+  kIdOuterHtml,
+  kIdNodeEnd,
+};
+
+struct NodeName {
+  const wchar_t* name;
+  DISPID id;
+};
+
+const NodeName kNodeNames[] = {
+    {L"id", kIdId},
+    {L"className", kIdClassName},
+    {L"innerText", kIdInnerText},
+    {L"innerHTML", kIdInnerHtml},
+    {L"textContent", kIdTextContent},
+    {L"value", kIdValue},
+    {L"style", kIdStyle},
+    {L"checked", kIdChecked},
+    {L"disabled", kIdDisabled},
+    {L"selectedIndex", kIdSelectedIndex},
+    {L"removeChild", kIdRemoveChild},
+    {L"insertBefore", kIdInsertBefore},
+    {L"parentNode", kIdParentNode},
+    {L"parentElement", kIdParentNode},
+    {L"firstChild", kIdFirstChild},
+    {L"offsetLeft", kIdOffsetLeft},
+    {L"offsetTop", kIdOffsetTop},
+    {L"offsetWidth", kIdOffsetWidth},
+    {L"offsetHeight", kIdOffsetHeight},
+    {L"removeAttribute", kIdRemoveAttribute},
+    {L"hasChildNodes", kIdHasChildNodes},
+    {L"outerHTML", kIdOuterHtml},
+};
+
+bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
+
+const VARIANT* PutValue(const DISPPARAMS* params) {
+  return params && params->cArgs ? &params->rgvarg[0] : nullptr;
+}
+
+bool Truth(const VARIANT* value) {
+  if (!value) return false;
+  VARIANT copy;
+  VariantInit(&copy);
+  if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BOOL))) return false;
+  return V_BOOL(&copy) != VARIANT_FALSE;
+}
+
+HRESULT PutBool(VARIANT* result, bool value) {
+  if (result) {
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT PutNumber(VARIANT* result, LONG value) {
+  if (result) {
+    V_VT(result) = VT_I4;
+    V_I4(result) = value;
+  }
+  return S_OK;
+}
+
+// "fontSize" as "font-size"; "cssFloat" as "float".
+std::string CssName(const std::wstring& scriptName) {
+  if (scriptName == L"cssFloat" || scriptName == L"styleFloat") return "float";
+  std::string out;
+  for (wchar_t c : scriptName) {
+    if (iswupper(c)) {
+      out += '-';
+      out += static_cast<char>(towlower(c));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The declarations of a style attribute, in order.
+std::vector<std::pair<std::string, std::string>> StyleItems(const DomNode& node) {
+  const std::string* style = node.Attribute("style");
+  std::vector<std::pair<std::wstring, std::wstring>> items;
+  if (style) ParseStyleText(Utf16Of(*style), &items);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& item : items) {
+    std::string name = Utf8Of(item.first);
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    out.emplace_back(name, Utf8Of(item.second));
+  }
+  return out;
+}
+
+void SetStyleItems(DomNode* node, const std::vector<std::pair<std::string, std::string>>& items) {
+  std::string text;
+  for (const auto& item : items) {
+    if (item.second.empty()) continue;
+    if (!text.empty()) text += "; ";
+    text += item.first + ": " + item.second;
+  }
+  node->SetAttribute("style", text);
+}
+
+// element.style: reads and writes the declarations of the element's style
+// attribute by their script names.
+class StyleObject final : public ScriptObject {
+ public:
+  StyleObject(Page* page, std::shared_ptr<DomNode> node) : page_(page), node_(std::move(node)) {
+    InterlockedIncrement(&g_liveObjects);
+  }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) {
+        *id = static_cast<DISPID>(i + 1);
+        return S_OK;
+      }
+    }
+    names_.push_back(name);
+    *id = static_cast<DISPID>(names_.size());
+    return S_OK;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
+    const std::wstring& name = names_[static_cast<size_t>(id - 1)];
+    auto items = StyleItems(*node_);
+    if (name == L"cssText") {
+      if (IsPut(flags)) {
+        node_->SetAttribute("style", Utf8Of(ArgumentText(PutValue(params))));
+        Changed();
+        return S_OK;
+      }
+      const std::string* style = node_->Attribute("style");
+      return PutText(result, style ? Utf16Of(*style) : std::wstring());
+    }
+    const std::string css = CssName(name);
+    if (IsPut(flags)) {
+      std::string value = Utf8Of(ArgumentText(PutValue(params)));
+      bool found = false;
+      for (auto& item : items) {
+        if (item.first != css) continue;
+        item.second = value;
+        found = true;
+      }
+      if (!found) items.emplace_back(css, value);
+      SetStyleItems(node_.get(), items);
+      Changed();
+      return S_OK;
+    }
+    for (const auto& item : items) {
+      if (item.first == css) return PutText(result, Utf16Of(item.second));
+    }
+    return PutText(result, std::wstring());
+  }
+  void Detach() { page_ = nullptr; }
+
+ private:
+  ~StyleObject() override { InterlockedDecrement(&g_liveObjects); }
+  void Changed() {
+    if (page_ && node_->parent) page_->DomChanged();
+  }
+  Page* page_;
+  std::shared_ptr<DomNode> node_;
+  std::vector<std::wstring> names_;
+};
+
+LONG SelectedIndex(DomNode* select) {
+  std::vector<DomNode*> options = DomOptions(select);
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (options[i]->Attribute("selected")) return static_cast<LONG>(i);
+  }
+  return options.empty() ? -1 : 0;
+}
+
+std::string OptionValue(DomNode* option) {
+  const std::string* value = option->Attribute("value");
+  return value ? *value : option->TextContent();
+}
+
+Element* ArgumentElement(Page* page, const VARIANT* value) {
+  if (!page || !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return nullptr;
+  for (Element* element : page->Elements()) {
+    if (static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) == V_DISPATCH(value)) return element;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DISPID Element::NodeMember(const wchar_t* name) const {
+  for (const NodeName& entry : kNodeNames) {
+    if (_wcsicmp(entry.name, name) == 0) return entry.id;
+  }
+  return DISPID_UNKNOWN;
+}
+
+HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  DomNode* node = node_.get();
+  const bool put = IsPut(flags);
+  if (id == kDispGetAttribute) {
+    // Attributes of the tree first, then values native code set.
+    const std::string* value = node->Attribute(Utf8Of(ArgumentText(Argument(params, 0))));
+    if (!value) return DISP_E_MEMBERNOTFOUND;
+    if (result) VariantInit(result);
+    return PutText(result, Utf16Of(*value));
+  }
+  if (id == kDispSetAttribute) {
+    std::wstring name = ArgumentText(Argument(params, 0));
+    const VARIANT* value = Argument(params, 1);
+    if (!name.empty() && value) {
+      node->SetAttribute(Utf8Of(name), Utf8Of(ArgumentText(value)));
+      if (page_) page_->DomChanged();
+    }
+    return DISP_E_MEMBERNOTFOUND;  // the element's own values and events follow
+  }
+  if (id <= kIdNodeBase || id >= kIdNodeEnd) return DISP_E_MEMBERNOTFOUND;
+  if (result) VariantInit(result);
+  auto attribute = [&](const char* name) -> HRESULT {
+    if (put) {
+      node->SetAttribute(name, Utf8Of(ArgumentText(PutValue(params))));
+      if (page_) page_->DomChanged();
+      return S_OK;
+    }
+    const std::string* value = node->Attribute(name);
+    return PutText(result, value ? Utf16Of(*value) : std::wstring());
+  };
+  auto flag = [&](const char* name) -> HRESULT {
+    if (put) {
+      if (Truth(PutValue(params))) {
+        node->SetAttribute(name, "");
+      } else {
+        node->RemoveAttribute(name);
+      }
+      if (page_) page_->DomChanged();
+      return S_OK;
+    }
+    return PutBool(result, node->Attribute(name) != nullptr);
+  };
+  // The element's text as one text node.
+  auto text = [&]() -> HRESULT {
+    if (put) {
+      DomSetText(node, Utf8Of(ArgumentText(PutValue(params))));
+      if (page_) page_->DomChanged();
+      return S_OK;
+    }
+    return PutText(result, Utf16Of(node->TextContent()));
+  };
+  auto box = [&](RECT* rect) -> bool {
+    PageLayout* layout = page_ ? page_->Layout() : nullptr;
+    if (!layout || !page_->browser->ViewWindow()) return false;
+    RECT client = {};
+    GetClientRect(page_->browser->ViewWindow(), &client);
+    layout->Layout(client.right, client.bottom);
+    return layout->BoxOf(node->serial, rect);
+  };
+  switch (id) {
+    case kIdId:
+      return attribute("id");
+    case kIdClassName:
+      return attribute("class");
+    case kIdInnerText:
+    case kIdTextContent:
+      return text();
+    case kIdInnerHtml:
+      if (put) {
+        if (!page_) return E_UNEXPECTED;
+        node->RemoveChildren();
+        for (auto& child : page_->ParseFragment(ArgumentText(PutValue(params)), node->tag)) node->Append(child);
+        page_->DomChanged();
+        return S_OK;
+      }
+      return PutText(result, Utf16Of(DomInnerHtml(*node)));
+    case kIdOuterHtml: {
+      std::string html;
+      DomWriteHtml(*node, false, &html);
+      return PutText(result, Utf16Of(html));
+    }
+    case kIdValue:
+      if (node->tag == "textarea") return text();
+      if (node->tag == "select") {
+        std::vector<DomNode*> options = DomOptions(node);
+        if (put) {
+          std::string wanted = Utf8Of(ArgumentText(PutValue(params)));
+          long chosen = -1;
+          for (size_t i = 0; i < options.size() && chosen < 0; ++i) {
+            if (OptionValue(options[i]) == wanted) chosen = static_cast<long>(i);
+          }
+          DomSelectOption(node, chosen);
+          if (page_) page_->DomChanged();
+          return S_OK;
+        }
+        LONG index = SelectedIndex(node);
+        return PutText(result, index < 0 ? std::wstring() : Utf16Of(OptionValue(options[static_cast<size_t>(index)])));
+      }
+      return attribute("value");
+    case kIdChecked:
+      return flag("checked");
+    case kIdDisabled:
+      return flag("disabled");
+    case kIdSelectedIndex: {
+      if (!put) return PutNumber(result, SelectedIndex(node));
+      VARIANT number;
+      VariantInit(&number);
+      const VARIANT* value = PutValue(params);
+      LONG index = -1;
+      if (value && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) index = V_I4(&number);
+      DomSelectOption(node, index);
+      if (page_) page_->DomChanged();
+      return S_OK;
+    }
+    case kIdStyle: {
+      auto* style = new StyleObject(page_, node_);
+      PutObject(result, style);
+      style->Release();
+      return S_OK;
+    }
+    case kIdRemoveChild: {
+      Element* child = ArgumentElement(page_, Argument(params, 0));
+      if (!child || !child->Node() || !node->Remove(child->Node().get())) return E_INVALIDARG;
+      if (page_) page_->DomChanged();
+      return PutObject(result, child);
+    }
+    case kIdInsertBefore: {
+      Element* child = ArgumentElement(page_, Argument(params, 0));
+      Element* before = ArgumentElement(page_, Argument(params, 1));
+      if (!child || !child->Node()) return E_INVALIDARG;
+      if (!node->InsertBefore(child->Node(), before && before->Node() ? before->Node().get() : nullptr)) {
+        return E_INVALIDARG;
+      }
+      if (page_) page_->DomChanged();
+      return PutObject(result, child);
+    }
+    case kIdParentNode:
+      if (!page_ || !node->parent) return PutObject(result, nullptr);
+      return PutObject(result, page_->WrapNode(node->parent->shared_from_this()));
+    case kIdFirstChild:
+      for (auto& child : node->children) {
+        if (child->kind == DomNode::kElement && page_) return PutObject(result, page_->WrapNode(child));
+      }
+      return PutObject(result, nullptr);
+    case kIdHasChildNodes:
+      return PutBool(result, !node->children.empty());
+    case kIdRemoveAttribute:
+      node->RemoveAttribute(Utf8Of(ArgumentText(Argument(params, 0))));
+      if (page_) page_->DomChanged();
+      return S_OK;
+    case kIdOffsetLeft:
+    case kIdOffsetTop:
+    case kIdOffsetWidth:
+    case kIdOffsetHeight: {
+      RECT rect = {};
+      if (put || !box(&rect)) return DISP_E_MEMBERNOTFOUND;  // values native code set, if any
+      LONG value = id == kIdOffsetLeft ? rect.left
+                   : id == kIdOffsetTop ? rect.top
+                   : id == kIdOffsetWidth ? rect.right - rect.left
+                                          : rect.bottom - rect.top;
+      return PutNumber(result, value);
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+}  // namespace stand_in

@@ -1,0 +1,705 @@
+// Input on the laid-out page: mouse and key events raised on the element
+// under the pointer or with the focus and bubbling up to the body, links,
+// the form controls (system EDIT, BUTTON and COMBOBOX windows over their
+// layout boxes) and scrolling.
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include "host/browser_ids.h"
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+
+namespace {
+
+constexpr wchar_t kControlProcProperty[] = L"VYNSTANDIN::CONTROLPROC";
+constexpr int kLineStep = 40;
+
+std::string Attr(const DomNode* node, const char* name) {
+  const std::string* value = node ? node->Attribute(name) : nullptr;
+  return value ? *value : std::string();
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What kind of system control an element is shown with.
+enum class ControlKind { kNone, kEdit, kPassword, kTextArea, kCheck, kRadio, kPush, kSelect };
+
+ControlKind KindOf(const DomNode* node) {
+  if (node->tag == "textarea") return ControlKind::kTextArea;
+  if (node->tag == "select") return ControlKind::kSelect;
+  if (node->tag == "button") return ControlKind::kPush;
+  if (node->tag != "input") return ControlKind::kNone;
+  const std::string type = LowerAscii(Attr(node, "type"));
+  if (type == "hidden" || type == "file" || type == "image") return ControlKind::kNone;
+  if (type == "password") return ControlKind::kPassword;
+  if (type == "checkbox") return ControlKind::kCheck;
+  if (type == "radio") return ControlKind::kRadio;
+  if (type == "button" || type == "submit" || type == "reset") return ControlKind::kPush;
+  return ControlKind::kEdit;
+}
+
+bool IsSubmit(const DomNode* node) {
+  const std::string type = LowerAscii(Attr(node, "type"));
+  if (node->tag == "button") return type.empty() || type == "submit";
+  return node->tag == "input" && type == "submit";
+}
+
+DomNode* FormOf(DomNode* node) {
+  for (DomNode* at = node ? node->parent : nullptr; at; at = at->parent) {
+    if (at->tag == "form") return at;
+  }
+  return nullptr;
+}
+
+// The state of a control as the tree gives it: what the window must show.
+std::string StateOf(DomNode* node, ControlKind kind) {
+  std::string state = node->Attribute("disabled") ? "D|" : "E|";
+  switch (kind) {
+    case ControlKind::kTextArea:
+      return state + node->TextContent();
+    case ControlKind::kCheck:
+    case ControlKind::kRadio:
+      return state + (node->Attribute("checked") ? "1" : "0");
+    case ControlKind::kPush:
+      return state + (node->tag == "button" ? node->TextContent() : Attr(node, "value"));
+    case ControlKind::kSelect:
+      for (DomNode* option : DomOptions(node)) {
+        state += (option->Attribute("selected") ? "*" : "-") + option->TextContent() + "\n";
+      }
+      return state;
+    default:
+      return state + Attr(node, "value");
+  }
+}
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace
+
+DomNode* Page::NodeOfSerial(unsigned serial) const {
+  if (!dom_ || !serial) return nullptr;
+  std::vector<DomNode*> elements;
+  DomElements(dom_.get(), &elements);
+  for (DomNode* element : elements) {
+    if (element->serial == serial) return element;
+  }
+  return nullptr;
+}
+
+bool Page::CallFunction(IDispatch* function, Element* self) {
+  if (!function) return true;
+  DISPPARAMS params = {nullptr, nullptr, 0, 0};
+  VARIANT thisValue;
+  DISPID named = DISPID_THIS;
+  if (self) {
+    V_VT(&thisValue) = VT_DISPATCH;
+    V_DISPATCH(&thisValue) = static_cast<IDispatchEx*>(self);
+    params = {&thisValue, &named, 1, 1};
+  }
+  VARIANT ignored;
+  VariantInit(&ignored);
+  IDispatchEx* functionEx = nullptr;
+  if (self && SUCCEEDED(function->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&functionEx))) &&
+      functionEx) {
+    functionEx->InvokeEx(DISPID_VALUE, 0, DISPATCH_METHOD, &params, &ignored, nullptr, nullptr);
+    functionEx->Release();
+  } else {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+  }
+  const bool returnedFalse = V_VT(&ignored) == VT_BOOL && V_BOOL(&ignored) == VARIANT_FALSE;
+  VariantClear(&ignored);
+  return !returnedFalse;
+}
+
+IDispatch* Page::CompileHandler(const std::wstring& code) {
+  if (!parse_ || stopped || code.empty()) return nullptr;
+  std::wstring text = L"(function (event) {\n" + code + L"\n})";
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception = {};
+  HRESULT hr = parse_->ParseScriptText(text.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISEXPRESSION, &result,
+                                       &exception);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  if (FAILED(hr) || V_VT(&result) != VT_DISPATCH || !V_DISPATCH(&result)) {
+    VariantClear(&result);
+    return nullptr;
+  }
+  return V_DISPATCH(&result);  // the caller's reference
+}
+
+bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
+  if (!target || stopped) return true;
+  const std::wstring name = std::wstring(L"on") + type;
+  const std::string attribute = Utf8Of(name);
+  event->SetText(L"type", type);
+  Element* source = WrapNode(target->shared_from_this());
+  if (source) {
+    VARIANT value;
+    V_VT(&value) = VT_DISPATCH;
+    V_DISPATCH(&value) = static_cast<IDispatchEx*>(source);
+    event->Set(L"srcElement", value);
+  }
+  std::shared_ptr<DomNode> keep = target->shared_from_this();
+  Bag* previous = this->event;
+  this->event = event;
+  for (DomNode* node = target; node && !stopped; node = bubbles ? node->parent : nullptr) {
+    // A handler script set (or cleared) on the element wins over its
+    // attribute.
+    auto wrapper = wrappers_.find(node->serial);
+    Element* element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
+    IDispatch* function = nullptr;
+    bool set = false;
+    if (element) {
+      BSTR key = SysAllocString(name.c_str());
+      DISPID id = DISPID_UNKNOWN;
+      if (SUCCEEDED(element->Bag::GetDispID(key, 0, &id)) && id != DISPID_UNKNOWN) {
+        set = true;
+        VARIANT value;
+        VariantInit(&value);
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        element->Bag::InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+        if (V_VT(&value) == VT_DISPATCH && V_DISPATCH(&value)) {
+          function = V_DISPATCH(&value);
+          function->AddRef();
+        } else if (V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
+          function = CompileHandler(V_BSTR(&value));
+        }
+        VariantClear(&value);
+      }
+      SysFreeString(key);
+    }
+    if (!set && node->Attribute(attribute)) function = CompileHandler(Utf16Of(*node->Attribute(attribute)));
+    if (function) {
+      Element* self = element ? element : WrapNode(node->shared_from_this());
+      if (self) self->AddRef();
+      // A handler that returns false cancels the default action.
+      if (!CallFunction(function, self)) {
+        VARIANT no;
+        V_VT(&no) = VT_BOOL;
+        V_BOOL(&no) = VARIANT_FALSE;
+        event->Set(L"returnValue", no);
+      }
+      if (self) self->Release();
+      function->Release();
+    }
+    const std::wstring cancel = event->Text(L"cancelBubble");
+    if (cancel == L"true" || cancel == L"-1" || cancel == L"1") break;
+  }
+  this->event = previous;
+  return !event->ReturnedFalse();
+}
+
+bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {
+  Bag* event = new Bag();
+  event->SetNumber(L"clientX", point.x);
+  event->SetNumber(L"clientY", point.y);
+  event->SetNumber(L"x", point.x);
+  event->SetNumber(L"y", point.y);
+  event->SetNumber(L"button", button);
+  event->SetNumber(L"keyCode", key);
+  event->SetNumber(L"shiftKey", GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
+  event->SetNumber(L"ctrlKey", GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
+  event->SetNumber(L"altKey", GetKeyState(VK_MENU) < 0 ? 1 : 0);
+  bool answer = DispatchDomEvent(target, type, event, bubbles);
+  event->Release();
+  return answer;
+}
+
+void Page::FollowLink(DomNode* anchor) {
+  const std::string href = Attr(anchor, "href");
+  if (href.empty() || stopped) return;
+  if (LowerAscii(href.substr(0, 11)) == "javascript:") {
+    std::wstring code = Utf16Of(href.substr(11));
+    Execute(code.c_str(), 0);
+    return;
+  }
+  std::wstring address = Utf16Of(href);
+  wchar_t combined[2084] = {};
+  DWORD length = 0;
+  if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), address.c_str(), 0, combined, 2083, &length, 0))) {
+    address = combined;
+  }
+  const std::string target = LowerAscii(Attr(anchor, "target"));
+  if (target == "_blank") {
+    browser->OpenWindow(address);
+  } else {
+    browser->NavigateLater(address);
+  }
+}
+
+bool Page::OnDocumentMouse(UINT message, POINT point) {
+  if (!layout_) return false;
+  HWND view = browser->ViewWindow();
+  const POINT document = {point.x + scroll.x, point.y + scroll.y};
+  std::string cursor;
+  const unsigned serial = message == WM_MOUSELEAVE ? 0 : layout_->SerialAt(document.x, document.y, &cursor);
+  DomNode* node = NodeOfSerial(serial);
+  DomNode* anchor = nullptr;
+  for (DomNode* at = node; at; at = at->parent) {
+    if (at->tag == "a" && at->Attribute("href")) {
+      anchor = at;
+      break;
+    }
+  }
+  hand_ = anchor != nullptr || cursor == "pointer";
+  if (serial != overSerial_) {
+    DomNode* old = NodeOfSerial(overSerial_);
+    overSerial_ = serial;
+    if (old) RaiseDomEvent(old, L"mouseout", true, point, 0, 0);
+    if (node) RaiseDomEvent(node, L"mouseover", true, point, 0, 0);
+  }
+  if (!node) return message != WM_MOUSELEAVE;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      RaiseDomEvent(node, L"mousemove", true, point, 0, 0);
+      break;
+    case WM_LBUTTONDOWN:
+      pressedSerial_ = serial;
+      if (view && GetFocus() != view) SetFocus(view);
+      RaiseDomEvent(node, L"mousedown", true, point, 1, 0);
+      break;
+    case WM_LBUTTONUP: {
+      RaiseDomEvent(node, L"mouseup", true, point, 1, 0);
+      const bool same = pressedSerial_ == serial;
+      pressedSerial_ = 0;
+      if (same && RaiseDomEvent(node, L"click", true, point, 1, 0) && anchor && !stopped) FollowLink(anchor);
+      break;
+    }
+    case WM_LBUTTONDBLCLK:
+      RaiseDomEvent(node, L"dblclick", true, point, 1, 0);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool Page::OnDocumentKey(HWND from, UINT message, WPARAM key) {
+  if (!dom_) return false;
+  DomNode* target = nullptr;
+  for (const auto& control : controls_) {
+    if (control.second.window == from) target = control.second.node.get();
+  }
+  if (!target && focused_ && focused_->Node()) target = focused_->Node().get();
+  if (!target) target = DomFindTag(dom_.get(), "body");
+  if (!target) return false;
+  const wchar_t* type = message == WM_KEYDOWN ? L"keydown" : message == WM_KEYUP ? L"keyup" : L"keypress";
+  POINT none = {0, 0};
+  std::shared_ptr<DomNode> keep = target->shared_from_this();
+  bool go = RaiseDomEvent(target, type, true, none, 0, static_cast<LONG>(key));
+  // Enter in a one-line field submits its form.
+  if (go && message == WM_KEYDOWN && key == VK_RETURN && target->tag == "input") {
+    const ControlKind kind = KindOf(target);
+    if (kind == ControlKind::kEdit || kind == ControlKind::kPassword) {
+      if (DomNode* form = FormOf(target)) SubmitDomForm(form);
+      return true;
+    }
+  }
+  if (message == WM_KEYDOWN && !from && go) ScrollByKey(key);
+  return !go;
+}
+
+void Page::SubmitDomForm(DomNode* form) {
+  std::shared_ptr<DomNode> keep = form->shared_from_this();
+  POINT none = {0, 0};
+  if (!RaiseDomEvent(form, L"submit", false, none, 0, 0) || stopped) return;
+  SubmitForm(WrapNode(keep));
+}
+
+std::vector<FormField> Page::DomFormFields(DomNode* form) const {
+  std::vector<FormField> fields;
+  std::vector<DomNode*> elements;
+  DomElements(form, &elements);
+  for (DomNode* element : elements) {
+    const std::string name = Attr(element, "name");
+    if (name.empty() || element->Attribute("disabled")) continue;
+    if (element->tag == "input") {
+      const std::string type = LowerAscii(Attr(element, "type"));
+      if (type == "submit" || type == "button" || type == "reset" || type == "file" || type == "image") continue;
+      if ((type == "checkbox" || type == "radio") && !element->Attribute("checked")) continue;
+      std::string value = Attr(element, "value");
+      if ((type == "checkbox" || type == "radio") && !element->Attribute("value")) value = "on";
+      fields.push_back({Utf16Of(name), Utf16Of(value)});
+    } else if (element->tag == "textarea") {
+      fields.push_back({Utf16Of(name), Utf16Of(element->TextContent())});
+    } else if (element->tag == "select") {
+      std::vector<DomNode*> options = DomOptions(element);
+      DomNode* chosen = options.empty() ? nullptr : options.front();
+      for (DomNode* option : options) {
+        if (option->Attribute("selected")) {
+          chosen = option;
+          break;
+        }
+      }
+      if (!chosen) continue;
+      const std::string* value = chosen->Attribute("value");
+      fields.push_back({Utf16Of(name), Utf16Of(value ? *value : chosen->TextContent())});
+    }
+  }
+  return fields;
+}
+
+HWND Page::ControlOf(Element* element) const {
+  if (!element || !element->Node()) return nullptr;
+  auto found = controls_.find(element->Node()->serial);
+  return found != controls_.end() ? found->second.window : nullptr;
+}
+
+void Page::SyncControls() {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !dom_ || !view) return;
+  if (!controlFont_) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+      controlFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+  }
+  std::vector<DomNode*> elements;
+  DomElements(dom_.get(), &elements);
+  std::map<unsigned, bool> seen;
+  syncing_ = true;
+  for (DomNode* node : elements) {
+    const ControlKind kind = KindOf(node);
+    if (kind == ControlKind::kNone) continue;
+    RECT box = {};
+    if (!layout_->BoxOf(node->serial, &box) || box.right <= box.left || box.bottom <= box.top) continue;
+    seen[node->serial] = true;
+    OffsetRect(&box, -scroll.x, -scroll.y);
+    Control& control = controls_[node->serial];
+    if (!control.window) {
+      const wchar_t* className = L"EDIT";
+      DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+      DWORD extended = 0;
+      switch (kind) {
+        case ControlKind::kEdit:
+        case ControlKind::kPassword:
+          style |= ES_AUTOHSCROLL | (kind == ControlKind::kPassword ? ES_PASSWORD : 0);
+          extended = WS_EX_CLIENTEDGE;
+          break;
+        case ControlKind::kTextArea:
+          style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
+          extended = WS_EX_CLIENTEDGE;
+          break;
+        case ControlKind::kCheck:
+          className = L"BUTTON";
+          style |= BS_CHECKBOX;
+          break;
+        case ControlKind::kRadio:
+          className = L"BUTTON";
+          style |= BS_RADIOBUTTON;
+          break;
+        case ControlKind::kPush:
+          className = L"BUTTON";
+          style |= BS_PUSHBUTTON;
+          break;
+        case ControlKind::kSelect:
+          className = L"COMBOBOX";
+          style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+          break;
+        default:
+          break;
+      }
+      control.window = CreateWindowExW(extended, className, L"", style, 0, 0, 0, 0, view, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+      if (!control.window) continue;
+      control.node = node->shared_from_this();
+      control.kind = static_cast<int>(kind);
+      if (controlFont_) SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
+      SetPropW(control.window, kControlProcProperty,
+               reinterpret_cast<HANDLE>(SetWindowLongPtrW(control.window, GWLP_WNDPROC,
+                                                          reinterpret_cast<LONG_PTR>(ControlProc))));
+      WrapNode(control.node);  // Tab visits the controls in document order
+    }
+    control.node = node->shared_from_this();
+    const int height = kind == ControlKind::kSelect ? box.bottom - box.top + 200 : box.bottom - box.top;
+    SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const std::string state = StateOf(node, kind);
+    if (state == control.state) continue;
+    control.state = state;
+    EnableWindow(control.window, node->Attribute("disabled") ? FALSE : TRUE);
+    switch (kind) {
+      case ControlKind::kCheck:
+      case ControlKind::kRadio:
+        SendMessageW(control.window, BM_SETCHECK, node->Attribute("checked") ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+      case ControlKind::kSelect: {
+        SendMessageW(control.window, CB_RESETCONTENT, 0, 0);
+        std::vector<DomNode*> options = DomOptions(node);
+        int selected = options.empty() ? -1 : 0;
+        for (size_t i = 0; i < options.size(); ++i) {
+          std::wstring text = Utf16Of(options[i]->TextContent());
+          SendMessageW(control.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+          if (options[i]->Attribute("selected")) selected = static_cast<int>(i);
+        }
+        SendMessageW(control.window, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+        break;
+      }
+      case ControlKind::kTextArea:
+        SetWindowTextW(control.window, Utf16Of(node->TextContent()).c_str());
+        break;
+      case ControlKind::kPush:
+        SetWindowTextW(control.window,
+                       Utf16Of(node->tag == "button" ? node->TextContent() : Attr(node, "value")).c_str());
+        break;
+      default: {
+        std::wstring text = Utf16Of(Attr(node, "value"));
+        wchar_t shown[4096] = {};
+        GetWindowTextW(control.window, shown, 4096);
+        if (text != shown) SetWindowTextW(control.window, text.c_str());
+        break;
+      }
+    }
+  }
+  // Controls whose elements left the layout go away.
+  for (auto it = controls_.begin(); it != controls_.end();) {
+    if (seen.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.window && IsWindow(it->second.window)) DestroyWindow(it->second.window);
+    it = controls_.erase(it);
+  }
+  syncing_ = false;
+}
+
+void Page::DestroyControls() {
+  for (auto& control : controls_) {
+    if (control.second.window && IsWindow(control.second.window)) DestroyWindow(control.second.window);
+  }
+  controls_.clear();
+  if (controlFont_) DeleteObject(controlFont_);
+  controlFont_ = nullptr;
+}
+
+bool Page::OnControlCommand(HWND window, WORD code) {
+  unsigned serial = 0;
+  Control* control = nullptr;
+  for (auto& entry : controls_) {
+    if (entry.second.window == window) {
+      serial = entry.first;
+      control = &entry.second;
+    }
+  }
+  if (!control || syncing_) return control != nullptr;
+  std::shared_ptr<DomNode> node = control->node;
+  const ControlKind kind = static_cast<ControlKind>(control->kind);
+  POINT none = {0, 0};
+  switch (kind) {
+    case ControlKind::kEdit:
+    case ControlKind::kPassword:
+    case ControlKind::kTextArea:
+      if (code == EN_CHANGE) {
+        // Typing changes the value without laying the page out again.
+        int length = GetWindowTextLengthW(window);
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        GetWindowTextW(window, &text[0], length + 1);
+        text.resize(static_cast<size_t>(length));
+        if (kind == ControlKind::kTextArea) {
+          DomSetText(node.get(), Utf8Of(text));
+        } else {
+          node->SetAttribute("value", Utf8Of(text));
+        }
+        control->state = StateOf(node.get(), kind);
+      } else if (code == EN_KILLFOCUS) {
+        RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
+      }
+      return true;
+    case ControlKind::kCheck:
+    case ControlKind::kRadio:
+      if (code != BN_CLICKED) return true;
+      if (kind == ControlKind::kCheck && node->Attribute("checked")) {
+        node->RemoveAttribute("checked");
+      } else {
+        if (kind == ControlKind::kRadio) {
+          // One radio button of a name is checked in its form.
+          std::vector<DomNode*> group;
+          DomNode* scope = FormOf(node.get());
+          DomElements(scope ? scope : dom_.get(), &group);
+          for (DomNode* other : group) {
+            if (other != node.get() && KindOf(other) == ControlKind::kRadio &&
+                Attr(other, "name") == Attr(node.get(), "name")) {
+              other->RemoveAttribute("checked");
+            }
+          }
+        }
+        node->SetAttribute("checked", "");
+      }
+      DomChanged();
+      RaiseDomEvent(node.get(), L"click", true, none, 1, 0);
+      RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
+      return true;
+    case ControlKind::kPush:
+      if (code != BN_CLICKED) return true;
+      if (RaiseDomEvent(node.get(), L"click", true, none, 1, 0) && !stopped && IsSubmit(node.get())) {
+        if (DomNode* form = FormOf(node.get())) SubmitDomForm(form);
+      }
+      return true;
+    case ControlKind::kSelect:
+      if (code != CBN_SELCHANGE) return true;
+      {
+        DomSelectOption(node.get(), static_cast<long>(SendMessageW(window, CB_GETCURSEL, 0, 0)));
+        control->state = StateOf(node.get(), kind);
+      }
+      RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
+      return true;
+    default:
+      return true;
+  }
+  (void)serial;
+}
+
+void Page::OnControlFocus(HWND window, bool gained) {
+  for (auto& entry : controls_) {
+    if (entry.second.window != window) continue;
+    std::shared_ptr<DomNode> node = entry.second.node;
+    POINT none = {0, 0};
+    if (gained) {
+      Element* element = WrapNode(node);
+      if (element && focused_ != element) {
+        focused_ = element;
+        RaiseDomEvent(node.get(), L"focus", false, none, 0, 0);
+      }
+    } else if (focused_ && focused_->Node() == node) {
+      RaiseDomEvent(node.get(), L"blur", false, none, 0, 0);
+    }
+    return;
+  }
+}
+
+void Page::ScrollTo(LONG x, LONG y) {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !view) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  const SIZE content = layout_->ContentSize();
+  const LONG maxY = std::max<LONG>(0, content.cy - client.bottom);
+  const LONG maxX = std::max<LONG>(0, content.cx - client.right);
+  x = std::max<LONG>(0, std::min(x, maxX));
+  y = std::max<LONG>(0, std::min(y, maxY));
+  if (x == scroll.x && y == scroll.y) return;
+  scroll = {x, y};
+  UpdateScrollBars();
+  InvalidateRect(view, nullptr, FALSE);
+  SyncControls();
+  FireWindowEvent(L"scroll");
+}
+
+void Page::UpdateScrollBars() {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !view) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  const SIZE content = layout_->ContentSize();
+  // A bar shows only while the page is larger than the view that way.
+  auto bar = [view](int which, LONG size, LONG shown, LONG at) {
+    SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    info.nMax = size > shown ? size - 1 : 0;
+    info.nPage = size > shown ? static_cast<UINT>(shown) : 0;
+    info.nPos = at;
+    SetScrollInfo(view, which, &info, TRUE);
+  };
+  bar(SB_VERT, content.cy, client.bottom, scroll.y);
+  bar(SB_HORZ, content.cx, client.right, scroll.x);
+}
+
+bool Page::OnScrollMessage(UINT message, WPARAM wparam) {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !view) return false;
+  RECT client = {};
+  GetClientRect(view, &client);
+  if (message == WM_MOUSEWHEEL) {
+    const int delta = GET_WHEEL_DELTA_WPARAM(wparam);
+    ScrollTo(scroll.x, scroll.y - delta * kLineStep * 3 / WHEEL_DELTA);
+    return true;
+  }
+  const bool vertical = message == WM_VSCROLL;
+  const LONG page = vertical ? client.bottom : client.right;
+  LONG at = vertical ? scroll.y : scroll.x;
+  switch (LOWORD(wparam)) {
+    case SB_LINEUP: at -= kLineStep; break;
+    case SB_LINEDOWN: at += kLineStep; break;
+    case SB_PAGEUP: at -= page; break;
+    case SB_PAGEDOWN: at += page; break;
+    case SB_TOP: at = 0; break;
+    case SB_BOTTOM: at = LONG_MAX / 2; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO info = {sizeof(info), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      GetScrollInfo(view, vertical ? SB_VERT : SB_HORZ, &info);
+      at = info.nTrackPos;
+      break;
+    }
+    default: return true;
+  }
+  if (vertical) {
+    ScrollTo(scroll.x, at);
+  } else {
+    ScrollTo(at, scroll.y);
+  }
+  return true;
+}
+
+void Page::ScrollByKey(WPARAM key) {
+  HWND view = browser->ViewWindow();
+  if (!view) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  switch (key) {
+    case VK_DOWN: ScrollTo(scroll.x, scroll.y + kLineStep); break;
+    case VK_UP: ScrollTo(scroll.x, scroll.y - kLineStep); break;
+    case VK_NEXT:
+    case VK_SPACE: ScrollTo(scroll.x, scroll.y + client.bottom); break;
+    case VK_PRIOR: ScrollTo(scroll.x, scroll.y - client.bottom); break;
+    case VK_HOME: ScrollTo(scroll.x, 0); break;
+    case VK_END: ScrollTo(scroll.x, LONG_MAX / 2); break;
+    default: break;
+  }
+}
+
+namespace {
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kControlProcProperty));
+  HWND view = GetParent(window);
+  Page* page = view ? static_cast<Page*>(GetPropW(view, kPageProperty)) : nullptr;
+  if (page) {
+    switch (message) {
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_CHAR:
+        if (page->OnDocumentKey(window, message, wparam)) return 0;
+        break;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS: {
+        LRESULT result = CallWindowProcW(previous, window, message, wparam, lparam);
+        page->OnControlFocus(window, message == WM_SETFOCUS);
+        return result;
+      }
+      default:
+        break;
+    }
+  }
+  if (message == WM_NCDESTROY) {
+    RemovePropW(window, kControlProcProperty);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  }
+  return previous ? CallWindowProcW(previous, window, message, wparam, lparam)
+                  : DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+}  // namespace stand_in

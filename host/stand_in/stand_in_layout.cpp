@@ -1,0 +1,482 @@
+// Layout and GDI drawing of the stand-in engine (see stand_in_layout.h).
+#include "host/stand_in/stand_in_layout.h"
+
+#include <urlmon.h>
+
+#include <litehtml.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/skin_image.h"
+
+namespace stand_in {
+namespace {
+
+std::wstring Wide(const char* text) { return Utf16Of(text ? std::string(text) : std::string()); }
+
+COLORREF Rgb(const litehtml::web_color& color) { return RGB(color.red, color.green, color.blue); }
+
+// The first family of a CSS font-family list that the system has, else the
+// default family. Generic names map to faces every system carries.
+std::wstring PickFamily(const char* list, const std::wstring& fallback) {
+  std::string text = list ? list : "";
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    name.erase(0, name.find_first_not_of(" \t\"'"));
+    size_t last = name.find_last_not_of(" \t\"'");
+    name.erase(last == std::string::npos ? 0 : last + 1);
+    if (!name.empty()) {
+      if (_stricmp(name.c_str(), "sans-serif") == 0 || _stricmp(name.c_str(), "system-ui") == 0) return fallback;
+      if (_stricmp(name.c_str(), "serif") == 0) return L"Times New Roman";
+      if (_stricmp(name.c_str(), "monospace") == 0) return L"Courier New";
+      return Wide(name.c_str());
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return fallback;
+}
+
+struct Image {
+  HBITMAP bitmap = nullptr;
+  int width = 0;
+  int height = 0;
+  bool alpha = false;
+};
+
+}  // namespace
+
+// The document container litehtml draws through: GDI fonts, text, boxes and
+// images on the DC of the paint in progress.
+class GdiContainer final : public litehtml::document_container {
+ public:
+  GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch) : base_(base), fetch_(std::move(fetch)) {
+    measure_ = CreateCompatibleDC(nullptr);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
+        metrics.lfMessageFont.lfFaceName[0]) {
+      defaultFamily_ = metrics.lfMessageFont.lfFaceName;
+    } else {
+      defaultFamily_ = L"Tahoma";
+    }
+    defaultFamilyUtf8_ = Utf8Of(defaultFamily_);
+  }
+  ~GdiContainer() {
+    for (auto& image : images_) {
+      if (image.second.bitmap) DeleteObject(image.second.bitmap);
+    }
+    if (measure_) DeleteDC(measure_);
+  }
+
+  void SetView(int width, int height) {
+    viewWidth_ = width;
+    viewHeight_ = height;
+  }
+  void BeginPaint(HDC dc) { dc_ = dc; }
+  void EndPaint() {
+    while (clipDepth_ > 0) del_clip();
+    dc_ = nullptr;
+  }
+  const std::string& Cursor() const { return cursor_; }
+
+  litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
+                                 unsigned int decoration, litehtml::font_metrics* fm) override {
+    LOGFONTW font = {};
+    std::wstring family = PickFamily(faceName, defaultFamily_);
+    wcsncpy(font.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+    font.lfHeight = -std::max(1, size);
+    font.lfWeight = weight;
+    font.lfItalic = italic == litehtml::font_style_italic;
+    font.lfUnderline = (decoration & litehtml::font_decoration_underline) != 0;
+    font.lfStrikeOut = (decoration & litehtml::font_decoration_linethrough) != 0;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    HFONT handle = CreateFontIndirectW(&font);
+    if (fm && handle) {
+      HGDIOBJ old = SelectObject(measure_, handle);
+      TEXTMETRICW metrics = {};
+      GetTextMetricsW(measure_, &metrics);
+      fm->ascent = metrics.tmAscent;
+      fm->descent = metrics.tmDescent;
+      fm->height = metrics.tmHeight;
+      SIZE x = {};
+      GetTextExtentPoint32W(measure_, L"x", 1, &x);
+      fm->x_height = metrics.tmAscent / 2;
+      fm->draw_spaces = font.lfUnderline || font.lfStrikeOut;
+      SelectObject(measure_, old);
+    }
+    return reinterpret_cast<litehtml::uint_ptr>(handle);
+  }
+  void delete_font(litehtml::uint_ptr font) override {
+    if (font) DeleteObject(reinterpret_cast<HFONT>(font));
+  }
+  int text_width(const char* text, litehtml::uint_ptr font) override {
+    std::wstring wide = Wide(text);
+    if (wide.empty()) return 0;
+    HGDIOBJ old = SelectObject(measure_, reinterpret_cast<HFONT>(font));
+    SIZE size = {};
+    GetTextExtentPoint32W(measure_, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(measure_, old);
+    return size.cx;
+  }
+  void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
+                 const litehtml::position& pos) override {
+    HDC dc = reinterpret_cast<HDC>(hdc);
+    std::wstring wide = Wide(text);
+    if (wide.empty() || color.alpha == 0) return;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(font));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Rgb(color));
+    TextOutW(dc, pos.x, pos.y, wide.c_str(), static_cast<int>(wide.size()));
+    SelectObject(dc, old);
+  }
+  int pt_to_px(int pt) const override { return MulDiv(pt, 96, 72); }
+  int get_default_font_size() const override { return 16; }
+  const char* get_default_font_name() const override { return defaultFamilyUtf8_.c_str(); }
+  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    HDC dc = reinterpret_cast<HDC>(hdc);
+    if (!marker.image.empty()) {
+      const Image* image = Find(marker.image.c_str(), marker.baseurl);
+      if (image && image->bitmap) {
+        Blit(dc, *image, marker.pos.x, marker.pos.y, image->width, image->height);
+        return;
+      }
+    }
+    const litehtml::position& pos = marker.pos;
+    int side = std::max(2, std::min(pos.width, pos.height) * 2 / 5);
+    int left = pos.x + (pos.width - side) / 2;
+    int top = pos.y + (pos.height - side) / 2;
+    HBRUSH brush = CreateSolidBrush(Rgb(marker.color));
+    HPEN pen = CreatePen(PS_SOLID, 1, Rgb(marker.color));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush =
+        SelectObject(dc, marker.marker_type == litehtml::list_style_type_circle ? GetStockObject(NULL_BRUSH) : brush);
+    if (marker.marker_type == litehtml::list_style_type_square) {
+      Rectangle(dc, left, top, left + side, top + side);
+    } else {
+      Ellipse(dc, left, top, left + side, top + side);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  void load_image(const char* src, const char* baseurl, bool) override { Find(src, baseurl); }
+  void get_image_size(const char* src, const char* baseurl, litehtml::size& sz) override {
+    const Image* image = Find(src, baseurl);
+    sz.width = image ? image->width : 0;
+    sz.height = image ? image->height : 0;
+  }
+  void draw_background(litehtml::uint_ptr hdc, const std::vector<litehtml::background_paint>& layers) override {
+    HDC dc = reinterpret_cast<HDC>(hdc);
+    // The last layer is the farthest and the only one with the colour.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+      const litehtml::background_paint& layer = *it;
+      if (it == layers.rbegin() && layer.color.alpha > 0) FillBox(dc, layer.clip_box, layer.border_radius, layer.color);
+      if (layer.image.empty()) continue;
+      const Image* image = Find(layer.image.c_str(), layer.baseurl.c_str());
+      if (!image || !image->bitmap || layer.image_size.width <= 0 || layer.image_size.height <= 0) continue;
+      int saved = SaveDC(dc);
+      IntersectClipRect(dc, layer.clip_box.left(), layer.clip_box.top(), layer.clip_box.right(),
+                        layer.clip_box.bottom());
+      const int w = layer.image_size.width;
+      const int h = layer.image_size.height;
+      int startX = layer.position_x;
+      int startY = layer.position_y;
+      int endX = startX + w;
+      int endY = startY + h;
+      bool repeatX = layer.repeat == litehtml::background_repeat_repeat ||
+                     layer.repeat == litehtml::background_repeat_repeat_x;
+      bool repeatY = layer.repeat == litehtml::background_repeat_repeat ||
+                     layer.repeat == litehtml::background_repeat_repeat_y;
+      if (repeatX) {
+        while (startX > layer.clip_box.left()) startX -= w;
+        endX = layer.clip_box.right();
+      }
+      if (repeatY) {
+        while (startY > layer.clip_box.top()) startY -= h;
+        endY = layer.clip_box.bottom();
+      }
+      for (int y = startY; y < endY; y += h) {
+        for (int x = startX; x < endX; x += w) Blit(dc, *image, x, y, w, h);
+      }
+      RestoreDC(dc, saved);
+    }
+  }
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
+                    bool) override {
+    HDC dc = reinterpret_cast<HDC>(hdc);
+    auto side = [dc](const litehtml::border& border, int left, int top, int right, int bottom) {
+      if (border.width <= 0 || border.style <= litehtml::border_style_hidden || border.color.alpha == 0) return;
+      RECT rect = {left, top, right, bottom};
+      if (border.style == litehtml::border_style_dotted || border.style == litehtml::border_style_dashed) {
+        // Dashes along the side, as long as the side is thick (three times for dashes).
+        const int thick = border.width;
+        const int dash = border.style == litehtml::border_style_dashed ? thick * 3 : thick;
+        HBRUSH brush = CreateSolidBrush(Rgb(border.color));
+        const bool across = right - left >= bottom - top;
+        for (int at = across ? left : top; at < (across ? right : bottom); at += dash * 2) {
+          RECT piece = across ? RECT{at, top, std::min(at + dash, static_cast<int>(right)), bottom}
+                              : RECT{left, at, right, std::min(at + dash, static_cast<int>(bottom))};
+          FillRect(dc, &piece, brush);
+        }
+        DeleteObject(brush);
+        return;
+      }
+      HBRUSH brush = CreateSolidBrush(Rgb(border.color));
+      FillRect(dc, &rect, brush);
+      DeleteObject(brush);
+    };
+    side(borders.top, pos.left(), pos.top(), pos.right(), pos.top() + borders.top.width);
+    side(borders.bottom, pos.left(), pos.bottom() - borders.bottom.width, pos.right(), pos.bottom());
+    side(borders.left, pos.left(), pos.top(), pos.left() + borders.left.width, pos.bottom());
+    side(borders.right, pos.right() - borders.right.width, pos.top(), pos.right(), pos.bottom());
+  }
+  void set_caption(const char*) override {}
+  void set_base_url(const char* base) override {
+    if (base && *base) base_ = Combine(Wide(base).c_str(), nullptr);
+  }
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const char*, const litehtml::element::ptr&) override {}
+  void set_cursor(const char* cursor) override { cursor_ = cursor ? cursor : ""; }
+  void transform_text(litehtml::string& text, litehtml::text_transform transform) override {
+    std::wstring wide = Wide(text.c_str());
+    if (wide.empty()) return;
+    if (transform == litehtml::text_transform_uppercase) {
+      CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+    } else if (transform == litehtml::text_transform_lowercase) {
+      CharLowerBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+    } else if (transform == litehtml::text_transform_capitalize) {
+      CharUpperBuffW(&wide[0], 1);
+    }
+    text = Utf8Of(wide);
+  }
+  void import_css(litehtml::string& text, const litehtml::string& url, litehtml::string& baseurl) override {
+    std::wstring address = Combine(Wide(url.c_str()).c_str(), baseurl.empty() ? nullptr : baseurl.c_str());
+    std::string bytes;
+    if (fetch_ && fetch_(address, &bytes)) {
+      text = bytes;
+      baseurl = Utf8Of(address);
+    }
+  }
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&) override {
+    if (!dc_) return;
+    SaveDC(dc_);
+    IntersectClipRect(dc_, pos.left(), pos.top(), pos.right(), pos.bottom());
+    ++clipDepth_;
+  }
+  void del_clip() override {
+    if (!dc_ || clipDepth_ <= 0) return;
+    RestoreDC(dc_, -1);
+    --clipDepth_;
+  }
+  void get_client_rect(litehtml::position& client) const override {
+    client.x = 0;
+    client.y = 0;
+    client.width = viewWidth_;
+    client.height = viewHeight_;
+  }
+  litehtml::element::ptr create_element(const char*, const litehtml::string_map&,
+                                        const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = viewWidth_;
+    media.height = viewHeight_;
+    media.device_width = GetSystemMetrics(SM_CXSCREEN);
+    media.device_height = GetSystemMetrics(SM_CYSCREEN);
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::string& language, litehtml::string& culture) const override {
+    language = "en";
+    culture = "";
+  }
+
+ private:
+  // The full address of a reference relative to the base (or the page).
+  std::wstring Combine(const wchar_t* reference, const char* base) const {
+    std::wstring root = base && *base ? Wide(base) : base_;
+    wchar_t combined[2084] = {};
+    DWORD length = 0;
+    if (SUCCEEDED(CoInternetCombineUrl(root.c_str(), reference, 0, combined, 2083, &length, 0))) return combined;
+    return reference;
+  }
+  // The decoded image of a reference (fetched and decoded on first use), or
+  // null when it cannot be had.
+  const Image* Find(const char* src, const char* base) {
+    if (!src || !*src) return nullptr;
+    std::wstring address = Combine(Wide(src).c_str(), base);
+    auto found = images_.find(address);
+    if (found != images_.end()) return found->second.bitmap ? &found->second : nullptr;
+    Image& image = images_[address];
+    std::string bytes;
+    if (!fetch_ || !fetch_(address, &bytes) || bytes.empty()) return nullptr;
+    LONG alpha = 0;
+    image.bitmap = SKINDecodePNG(&alpha, bytes.size(), bytes.data());
+    image.alpha = image.bitmap != nullptr;
+    if (!image.bitmap) {
+      MemoryImage reader(bytes.data(), bytes.size());
+      image.bitmap = SKINDecodeBMP(&reader);
+    }
+    if (!image.bitmap) return nullptr;
+    BITMAP info = {};
+    GetObjectW(image.bitmap, sizeof(info), &info);
+    image.width = info.bmWidth;
+    image.height = std::abs(info.bmHeight);
+    return &image;
+  }
+  void Blit(HDC dc, const Image& image, int x, int y, int width, int height) {
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, image.bitmap);
+    if (image.alpha) {
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      AlphaBlend(dc, x, y, width, height, source, 0, 0, image.width, image.height, blend);
+    } else {
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchBlt(dc, x, y, width, height, source, 0, 0, image.width, image.height, SRCCOPY);
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+  }
+  void FillBox(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radius,
+               const litehtml::web_color& color) {
+    HBRUSH brush = CreateSolidBrush(Rgb(color));
+    const int round = std::max(radius.top_left_x, radius.top_right_x);
+    if (round > 0) {
+      HRGN region = CreateRoundRectRgn(box.left(), box.top(), box.right() + 1, box.bottom() + 1, round * 2, round * 2);
+      FillRgn(dc, region, brush);
+      DeleteObject(region);
+    } else {
+      RECT rect = {box.left(), box.top(), box.right(), box.bottom()};
+      FillRect(dc, &rect, brush);
+    }
+    DeleteObject(brush);
+  }
+
+  std::wstring base_;
+  PageLayout::Fetcher fetch_;
+  HDC measure_ = nullptr;
+  HDC dc_ = nullptr;
+  int clipDepth_ = 0;
+  std::wstring defaultFamily_;
+  std::string defaultFamilyUtf8_;
+  std::map<std::wstring, Image> images_;
+  std::string cursor_;
+  int viewWidth_ = 0;
+  int viewHeight_ = 0;
+};
+
+PageLayout::PageLayout(const std::wstring& baseUrl, Fetcher fetch)
+    : base_(baseUrl), fetch_(std::move(fetch)), container_(new GdiContainer(baseUrl, fetch_)) {}
+
+PageLayout::~PageLayout() {
+  // The document's fonts are the container's: the document goes first.
+  document_.reset();
+}
+
+void PageLayout::SetRoot(std::shared_ptr<DomNode> root) {
+  root_ = std::move(root);
+  stale_ = true;
+}
+
+void PageLayout::Build() {
+  document_.reset();
+  bySerial_.clear();
+  if (!root_) return;
+  std::string html = "<!DOCTYPE html>";
+  DomWriteHtml(*root_, true, &html);
+  // The form fields get boxes of their own size: system controls cover them.
+  static const std::string master = std::string(litehtml::master_css) +
+                                    "\ninput, select, textarea, button { display: inline-block; }\n"
+                                    "input, select { width: 150px; height: 22px; }\n"
+                                    "input[type=checkbox], input[type=radio] { width: 16px; height: 16px; }\n"
+                                    "input[type=button], input[type=submit], input[type=reset] { width: 80px; "
+                                    "height: 26px; }\n"
+                                    "input[type=hidden] { display: none; }\n"
+                                    "textarea { width: 200px; height: 60px; }\n"
+                                    "button { min-width: 60px; min-height: 26px; }\n";
+  document_ = litehtml::document::createFromString(html.c_str(), container_.get(), master.c_str());
+  if (!document_ || !document_->root()) return;
+  std::vector<litehtml::element::ptr> stack{document_->root()};
+  while (!stack.empty()) {
+    litehtml::element::ptr element = stack.back();
+    stack.pop_back();
+    const char* serial = element->get_attr(kDomSerialAttribute);
+    if (serial) bySerial_[static_cast<unsigned>(strtoul(serial, nullptr, 10))] = element;
+    for (const auto& child : element->children()) stack.push_back(child);
+  }
+}
+
+void PageLayout::Layout(int width, int height) {
+  width = std::max(width, 1);
+  if (!stale_ && width == width_ && height == height_) return;
+  LARGE_INTEGER start, end, frequency;
+  QueryPerformanceCounter(&start);
+  container_->SetView(width, height);
+  if (stale_ || !document_) Build();
+  stale_ = false;
+  width_ = width;
+  height_ = height;
+  content_ = {0, 0};
+  if (document_) {
+    document_->render(width);
+    content_ = {document_->width(), document_->height()};
+  }
+  QueryPerformanceCounter(&end);
+  QueryPerformanceFrequency(&frequency);
+  lastLayoutMs_ = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll) {
+  if (!document_) return;
+  litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  container_->BeginPaint(dc);
+  document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), -scroll.x, -scroll.y, &clip);
+  container_->EndPaint();
+}
+
+unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
+  if (cursor) cursor->clear();
+  if (!document_) return 0;
+  litehtml::position::vector redraw;
+  document_->on_mouse_over(x, y, x, y, redraw);
+  if (cursor) *cursor = container_->Cursor();
+  litehtml::element::const_ptr over = document_->get_over_element();
+  for (auto element = std::const_pointer_cast<litehtml::element>(over); element; element = element->parent()) {
+    const char* serial = element->get_attr(kDomSerialAttribute);
+    if (serial) return static_cast<unsigned>(strtoul(serial, nullptr, 10));
+  }
+  return 0;
+}
+
+bool PageLayout::BoxOf(unsigned serial, RECT* box) {
+  auto found = bySerial_.find(serial);
+  if (found == bySerial_.end()) return false;
+  litehtml::element::ptr element = found->second.lock();
+  if (!element || element->css().get_display() == litehtml::display_none) return false;
+  // The placement is the content box: the padding and border widen it.
+  litehtml::position pos = element->get_placement();
+  const litehtml::css_properties& css = element->css();
+  const int font = css.get_font_size();
+  auto border = [&](const litehtml::css_border& side) {
+    if (side.style <= litehtml::border_style_hidden) return 0;
+    return document_->to_pixels(side.width, font, 0);
+  };
+  const litehtml::css_margins& padding = css.get_padding();
+  const litehtml::css_borders& borders = css.get_borders();
+  *box = {pos.left() - document_->to_pixels(padding.left, font, pos.width) - border(borders.left),
+          pos.top() - document_->to_pixels(padding.top, font, pos.width) - border(borders.top),
+          pos.right() + document_->to_pixels(padding.right, font, pos.width) + border(borders.right),
+          pos.bottom() + document_->to_pixels(padding.bottom, font, pos.width) + border(borders.bottom)};
+  return true;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,104 @@
+// The page's element tree, its layout and the painting of the view window.
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+
+void Page::ReadDocument(const std::string& bytes) {
+  std::string text = bytes;
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  dom_ = DomParseDocument(text, &nextSerial_);
+  BrowserServices* services = browser;
+  layout_.reset(new PageLayout(url, [services](const std::wstring& address, std::string* out) {
+    HRESULT status = S_OK;
+    return services->Fetch(address, out, &status);
+  }));
+  layout_->SetRoot(dom_);
+  if (DomNode* node = DomFindTag(dom_.get(), "body")) {
+    body->SetNode(node->shared_from_this());
+    wrappers_[node->serial] = body;
+    // The body's event attributes are its handlers until script replaces
+    // them.
+    for (const auto& attribute : node->attributes) {
+      if (attribute.first.compare(0, 2, "on") == 0) {
+        body->SetText(Utf16Of(attribute.first).c_str(), Utf16Of(attribute.second).c_str());
+      }
+    }
+  }
+  HWND view = browser->ViewWindow();
+  if (view) {
+    SetPropW(view, kPageProperty, this);
+    // The first layout fetches the page's images and style sheets here,
+    // not inside a paint.
+    RECT client = {};
+    GetClientRect(view, &client);
+    layout_->Layout(client.right, client.bottom);
+    UpdateScrollBars();
+    SyncControls();
+    InvalidateRect(view, nullptr, FALSE);
+  }
+}
+
+Element* Page::WrapNode(const std::shared_ptr<DomNode>& node) {
+  if (!node || node->kind != DomNode::kElement) return nullptr;
+  auto found = wrappers_.find(node->serial);
+  if (found != wrappers_.end()) return found->second;
+  std::wstring tag = DecodeUtf8(node->tag);
+  Element* element = CreateElement(tag.c_str());
+  element->SetNode(node);
+  wrappers_[node->serial] = element;
+  element->Release();  // elements_ keeps it
+  return element;
+}
+
+void Page::AdoptNode(Element* element) {
+  if (element && element->Node()) wrappers_[element->Node()->serial] = element;
+}
+
+std::shared_ptr<DomNode> Page::MakeNode(const std::wstring& tag) { return DomMakeElement(Utf8Of(tag), &nextSerial_); }
+
+std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& html, const std::string& contextTag) {
+  return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
+}
+
+void Page::DomChanged() {
+  if (!layout_) return;
+  layout_->MarkChanged();
+  HWND view = browser->ViewWindow();
+  if (view) InvalidateRect(view, nullptr, FALSE);
+}
+
+void Page::PaintView(HWND view, HDC dc, const RECT& update) {
+  RECT client = {};
+  GetClientRect(view, &client);
+  if (update.right <= update.left || update.bottom <= update.top || client.right <= 0 || client.bottom <= 0) return;
+  // One off-screen bitmap of the view's size per paint, in the view's own
+  // coordinates (behaviours clip in device units): the window never shows a
+  // half-drawn page.
+  HDC buffer = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  HDC target = buffer && bitmap ? buffer : dc;
+  HGDIOBJ old = target == buffer ? SelectObject(buffer, bitmap) : nullptr;
+  IntersectClipRect(target, update.left, update.top, update.right, update.bottom);
+  FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (layout_) {
+    const bool stale = layout_->Stale();
+    layout_->Layout(client.right, client.bottom);
+    layout_->Paint(target, update, scroll);
+    if (stale) {
+      UpdateScrollBars();
+      SyncControls();
+    }
+  }
+  SelectClipRgn(target, nullptr);
+  PaintBehaviors(target, update);
+  if (target == buffer) {
+    BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top, buffer, update.left,
+           update.top, SRCCOPY);
+    SelectObject(buffer, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (buffer) DeleteDC(buffer);
+}
+
+}  // namespace stand_in
