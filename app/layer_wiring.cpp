@@ -369,8 +369,9 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
   SetWebBrowserAreaHooks({nullptr, ContainerBrowserForArea});
   InstallMailSender(SendMailOverSMTP);
-  // A package object's extraction errors ask its page whether to retry.
-  SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});
+  // A package object's extraction errors ask its page whether to retry;
+  // extracted pages marked ":exec(immediate)" run in windows of their own.
+  SetPackageExtractHooks({nullptr, PackageExtractErrorToPage, RunPackagePage});
   // The network script classes, the TCP handles' closing step and the
   // runtime's URL existence probe.
   InstallNetworkServices();
@@ -426,13 +427,24 @@ void InstallLayerWiring() {
   SetBehaviorHooks(behavior);
 }
 
+// The debug output window the main window makes is also the status window:
+// the status report writes the process's lines into it every 250 ms (a
+// window-less timer of the main thread, started with the first one).
+HWND OpenDebugOutputWithStatusReport(HWND owner) {
+  HWND window = VYNOpenDebugOutputWindow(owner);
+  SetStatusWindow(window);
+  static UINT_PTR statusTimer = 0;
+  if (window && !statusTimer) statusTimer = SetTimer(nullptr, 0, kStatusReportIntervalMs, ProcessStatusReport);
+  return window;
+}
+
 void InstallMainWindowHooks() {
   MainWindowHooks hooks;
   hooks.loadApplication = LoadApplicationFromMainWindow;
   hooks.runsSignedExecutable = RunsSignedExecutable;
   hooks.closeIdentityMutex = CloseInstanceIdentity;
   hooks.closeAllContainerWindows = CloseAllContainerWindows;
-  hooks.createDebugOutputWindow = VYNOpenDebugOutputWindow;
+  hooks.createDebugOutputWindow = OpenDebugOutputWithStatusReport;
   hooks.notificationIconOwner = NotificationIconOwner;
   LONG interval = GetWorkingSetTrimInterval();
   hooks.recycleInterval = interval > 0 ? static_cast<UINT>(interval) : 0;

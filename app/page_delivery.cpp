@@ -24,6 +24,8 @@
 #include "runtime/process_log.h"
 #include "runtime/system_helpers.h"
 #include "ui/container_flags.h"
+#include "ui/container_window.h"
+#include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
 #include "ui/page_text.h"
 #include "ui/skin_draw.h"
@@ -305,6 +307,29 @@ int VYNCCPreParseData(char** text, DWORD* length, IUnknown* request, const char*
   return *text ? 1 : 0;
 }
 
+namespace {
+
+// A script file read whole and decoded to UTF-8; false when it cannot be read.
+bool ReadPageScript(const char* path, std::string* script) {
+  char* data = nullptr;
+  DWORD count = 0;
+  if (!ReadFileToBuffer(path, &data, &count) || !data || count == 0xFFFFFFFF) {
+    MemFree(data);
+    return false;
+  }
+  int length = static_cast<int>(count);
+  DecodeTextBuffer(&data, &length);
+  script->assign(data, static_cast<size_t>(length));
+  MemFree(data);
+  return true;
+}
+
+constexpr char kPageDoctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n";
+constexpr char kPageCharset[] = "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\">\r\n";
+constexpr char kPageScriptHead[] = "<script language=\"javascript\" type=\"text/javascript\" defer=\"false\">\r\n";
+
+}  // namespace
+
 char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   if (!source) return nullptr;
   std::string result;
@@ -315,24 +340,12 @@ char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   } else if (!EndsWithNoCase(source, ".js") && !EndsWithNoCase(source, ".vyn")) {
     result = source;
   } else {
-    char* data = nullptr;
-    DWORD count = 0;
-    if (!ReadFileToBuffer(source, &data, &count) || !data || count == 0xFFFFFFFF) {
-      MemFree(data);
-      return nullptr;
-    }
-    int length = static_cast<int>(count);
-    DecodeTextBuffer(&data, &length);
-    std::string script(data, static_cast<size_t>(length));
-    MemFree(data);
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html><VYN:Initialize />\r\n<head>\r\n"
-        "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\">\r\n<title>" +
-        std::string(source) +
-        "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n"
-        "<script language=\"javascript\" type=\"text/javascript\" defer=\"false\">\r\n\n"
-        "VYNLOADER: {\r\n" +
-        script + "\r\n}\r\n</script>\r\n</body></html>";
+    std::string script;
+    if (!ReadPageScript(source, &script)) return nullptr;
+    std::string page = std::string(kPageDoctype) + "<html><VYN:Initialize />\r\n<head>\r\n" + kPageCharset +
+                       "<title>" + source +
+                       "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n" + kPageScriptHead +
+                       "\nVYNLOADER: {\r\n" + script + "\r\n}\r\n</script>\r\n</body></html>";
     {
       SectionLock lock(PendingLock());
       g_pendingLoaderScript = source;
@@ -344,6 +357,33 @@ char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   char* out = static_cast<char*>(MemAlloc(result.size() + 1));
   if (out) memcpy(out, result.c_str(), result.size() + 1);
   return out;
+}
+
+int RunPackagePage(void*, const char* path, int ownThread, int wait) {
+  if (!path || !*path) return 0;
+  std::string address;
+  if (EndsWithNoCase(path, ".html")) {
+    // A markup page is shown as it is (its links and scripts relative to it).
+    address = StartsWithNoCase(path, "vyn:") ? path : std::string("vyn:") + path;
+  } else {
+    std::string script;
+    if (!ReadPageScript(path, &script)) return 0;
+    std::string page = std::string(kPageDoctype) + "<VYN:Initialize />\r\n<html><head>\r\n" + kPageCharset +
+                       "<title>" + path +
+                       "</title>\r\n</head><body onload=\"window.external.VYNCloseWindow( VYNSELFCONTAINERID, '', 0 );\">"
+                       "\r\n" + kPageScriptHead + "\r\nVYNLOADER: {\r\n" + script + "\r\n}\r\n\r\n</script></body></html>";
+    char name[MAX_PATH * 2] = {};
+    if (!RegisterMemoryPage(page.c_str(), name, sizeof(name), "html")) return 0;
+    address = name;
+  }
+  const DWORD flags = ownThread ? kPackagePageThreadFlags : kPackagePageFlags;
+  HWND window = nullptr;
+  LONG result = VYNIBCCreate(nullptr, path, address.c_str(), nullptr, nullptr, "", flags, 0, &window, ContainerPointer(),
+                             ContainerPointer());
+  LogPrintf("RunPackagePage: %s \"%s\"", result == kCreateOk && window ? "[OK]" : "[FAILED]", path);
+  if (result != kCreateOk || !window) return 0;
+  if (wait) VYNRunModalLoop(window);
+  return 1;
 }
 
 HWND VYNGetBindingWindow(IUnknown* binding) {

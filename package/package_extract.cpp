@@ -294,7 +294,14 @@ int RunExecute(const ExtractContext& c, const PackageDirectives& d, const char* 
       return 0;
     }
   }
-  // Pages run in container windows, which this layer cannot make.
+  // Pages run in container windows, which start-up's hook makes.
+  if (HasFileExtension(output, "vyn") || HasFileExtension(output, "js") || HasFileExtension(output, "html")) {
+    PackageExtractHooks hooks = g_extractHooks.Get();
+    if (hooks.runPage &&
+        hooks.runPage(hooks.context, output, HasWord(d.execute, "sthread") ? 1 : 0, HasWord(d.execute, "wait") ? 1 : 0)) {
+      return 0;
+    }
+  }
   LogWriteFile("Unable to execute package file", c, output);
   return VYNPKG_EXTRACT_ERROR_UNABLETOEXECUTE;
 }
@@ -782,8 +789,9 @@ int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode) {
   VYNPACKAGE* current = VYNPackageMounted();
   if (!(mode & kMountAdd)) {
     VFSClearTable();
-    if (current && current != package) VYNPackageDelete(current);
     VYNPackageSetMounted(package);
+    // A page's package object may still hold the record mounted before.
+    if (current && current != package) VYNPackageRetire(current);
   } else if (!current) {
     VYNPackageSetMounted(package);
   }
