@@ -7,6 +7,7 @@
 
 #include "app/loader.h"
 #include "app/loader_preprocess.h"
+#include "app/process_entry.h"
 #include "app/startup_options.h"
 #include "app/text_util.h"
 #include "package/load_cache.h"
@@ -148,11 +149,27 @@ bool LoadCoreScriptLocked() {
   return true;
 }
 
+// "vyn:/VYNCCCore.js" as it is, or as a page's relative request made it:
+// rooted at the package's root, the program's folder, the loader's folder
+// or the in-memory pages' folder (a loader script's page).
 bool IsCoreScriptName(const char* name) {
   std::string plain = name ? name : "";
   if (StartsWithNoCase(plain, "vyn:")) plain = plain.substr(4);
-  while (!plain.empty() && (plain[0] == '/' || plain[0] == '\\')) plain = plain.substr(1);
-  return _stricmp(plain.c_str(), "VYNCCCore.js") == 0;
+  for (char& c : plain) {
+    if (c == '/') c = '\\';
+  }
+  const std::string file = "\\VYNCCCore.js";
+  if (_stricmp(plain.c_str(), file.c_str()) == 0 || _stricmp(plain.c_str(), file.c_str() + 1) == 0) return true;
+  if (plain.size() <= file.size() || _stricmp(plain.c_str() + plain.size() - file.size(), file.c_str()) != 0) {
+    return false;
+  }
+  const std::string folder = plain.substr(0, plain.size() - file.size());
+  const char* roots[] = {VFSRootPath, GetProgramValues().folder, GetLoaderValues().folder, InMemoryPagePrefix()};
+  for (const char* root : roots) {
+    if (root && *root && _stricmp(folder.c_str(), root) == 0) return true;
+  }
+  const char* memoryRest = IsMemoryPagePath(plain.c_str());
+  return memoryRest && _strnicmp(memoryRest, "\\load\\", 6) == 0;
 }
 
 // Unwraps a single-content package under the process package password.
