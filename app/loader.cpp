@@ -343,9 +343,8 @@ int VYNCCLoadApplication() {
     VYNGetContainerOfWindow(main, &container);
     SetIpcMainContainer(main, container);
     WatchMainContainerWindow(main);
-    // Pages cannot show their own window yet (the VYNCC object has no
-    // windows area): the user still sees the loader's window.
-    ShowWindow(main, SW_SHOWNORMAL);
+    // The loader's window is not shown here: its page shows it, minimises
+    // it or keeps it hidden (in the notification area, say) as it likes.
     if (g_loader.singleInstance) TakeInstanceIdentity(g_loader.instanceName, GetHiddenMainWindow());
     LogPrintf("VYNCCLoadApplication: [OK] \"%s\" loaded from \"%s\"", g_loader.applicationName, g_loader.path);
     return 0;

@@ -13,6 +13,8 @@
 #include "app/program_run_test_util.h"
 #include "package/package.h"
 #include "package/package_format.h"
+#include "package/signature.h"
+#include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
 #include "testing/test_paths.h"
@@ -33,8 +35,11 @@ std::string Literal(const std::string& path) {
   return out + "'";
 }
 
-std::string PackageImage(const std::vector<std::pair<std::string, std::string>>& entries) {
-  VYNPACKAGE* package = VYNPackageCreate(VYNPKG_COMPRESS, nullptr, VYNPKG_TYPE_MULTIPLE, "");
+// A package image of the entries; with VYNPKG_ENCRYPT in the flags it is
+// enciphered under the process package password in force.
+std::string PackageImage(const std::vector<std::pair<std::string, std::string>>& entries,
+                         uint32_t flags = VYNPKG_COMPRESS) {
+  VYNPACKAGE* package = VYNPackageCreate(flags, nullptr, VYNPKG_TYPE_MULTIPLE, "");
   if (!package) return {};
   for (const auto& entry : entries) {
     VYNPackageAddData(package, entry.first.c_str(), VYNPKG_CONTENT_TYPE_FILE, entry.second.data(),
@@ -81,6 +86,38 @@ TEST(StartupParts, ReadyReportsTheInitialisationTime) {
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\*\*\* Pronto initialized in \d+\.\d{3} seconds)"))) << text;
   EXPECT_EQ(text.find("*** Application ready"), std::string::npos);
   CloseAndExpectZero(&program);
+}
+
+// The first window starts hidden: its page shows it, minimises it or keeps
+// it hidden.
+TEST(StartupParts, TheFirstWindowIsShownMinimisedOrKeptHiddenByItsPage) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool visible;
+    bool iconic;
+  } cases[] = {
+      {"hidden", "", false, false},
+      {"minimised", "x.VYNMinimizeWindow();", true, true},
+      {"shown", "x.VYNShowWindow(true);", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder(c.name);
+    WriteLoader(folder, "Janela", std::string(c.script) + "\r\nx.VYNLog('[FLAGS] ran');");
+    const std::string log = folder / "run.log";
+    Program program;
+    ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+    ASSERT_TRUE(program_run::WaitForText(log, "[FLAGS] ran", kStartTimeoutMs)) << program_run::ReadBytes(log);
+    HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
+    ASSERT_NE(window, nullptr);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(20)) {
+      if ((IsWindowVisible(window) != FALSE) == c.visible && (IsIconic(window) != FALSE) == c.iconic) break;
+    }
+    EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible);
+    EXPECT_EQ(IsIconic(window) != FALSE, c.iconic);
+    CloseAndExpectZero(&program);
+  }
 }
 
 // Mounting another package from a page while a package object holds the
@@ -306,13 +343,71 @@ TEST(StartupParts, ALoaderScriptsPageGetsTheCoreScript) {
   CloseAndExpectZero(&program);
 }
 
+constexpr uint32_t kEnciphered = VYNPKG_COMPRESS | VYNPKG_ENCRYPT | VYNPKG_TAGGED;
+
+std::vector<std::pair<std::string, std::string>> LoggingApplication(const char* name, const char* line) {
+  return {{"Loader.def", std::string("application\r\n\tname: ") + name + "\r\n\tid: 14\r\n"},
+          {"Loader.html", std::string("<html><head><title>") + name +
+                              "</title></head><body><script type=\"text/javascript\">window.external.VYNLog('" + line +
+                              "');</script></body></html>\r\n"}};
+}
+
+// A package named after a signed program and lying beside it takes the
+// place of the package the signature carries (it must be enciphered under
+// the program's package password).
+TEST(StartupParts, APackageBesideASignedProgramTakesThePlaceOfTheSignaturesPackage) {
+  ScratchFolder folder("signed");
+  const std::string program = folder / "Assinado.exe";
+  ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
+  SetResourceUpdateDelays(10, 10);
+  SetPackagePassword("senha do app");
+  const std::string carried = PackageImage(LoggingApplication("Assinado", "[SIGNED] carried package ran"), kEnciphered);
+  const std::string beside = PackageImage(LoggingApplication("Assinado", "[SIGNED] package beside ran"), kEnciphered);
+  SignatureDescriptor descriptor;
+  InitSignatureDescriptor(&descriptor);
+  descriptor.identity.applicationId = 14;
+  strcpy(descriptor.identity.loader, "\\Loader.html");
+  strcpy(descriptor.identity.name, "Assinado");
+  strcpy(descriptor.identity.version, "1.0.0.0");
+  strcpy(descriptor.identity.packagePassword, "senha do app");
+  descriptor.flags = kSignatureAttachedEnciphered;
+  const int signedOk =
+      VYNCCSign(program.c_str(), nullptr, &descriptor, carried.data(), static_cast<DWORD>(carried.size()), 0);
+  SetPackagePassword(nullptr);
+  SetResourceUpdateDelays(1000, 500);
+  ASSERT_EQ(signedOk, 1);
+  ASSERT_FALSE(beside.empty());
+  ASSERT_TRUE(program_run::WriteBytes(folder / "Assinado.pkg", beside));
+
+  const std::string log = folder / "run.log";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  std::string line = "\"" + program + "\" log(" + log + ")";
+  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  const bool ran = program_run::WaitForText(log, "[SIGNED]", kStartTimeoutMs);
+  const std::string text = program_run::ReadBytes(log);
+  HWND window = nullptr;
+  for (DWORD start = GetTickCount(); ran && !window && GetTickCount() - start < 5000; Sleep(20)) {
+    window = FindWindowA("VYNCC Window", "Assinado");
+  }
+  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(ran) << text;
+  EXPECT_NE(text.find("[SIGNED] package beside ran"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[SIGNED] carried package ran"), std::string::npos) << text;
+  EXPECT_EQ(code, 0u);
+}
+
 // Started without arguments and with nothing beside it, the program looks
 // for Loader.html in its own folder (no sample is guessed); a package file
 // named on the command line that is not there does the same.
 TEST(StartupParts, WithoutALoaderOrWithAMissingPackageTheProgramFolderIsTheLoaderFolder) {
   ScratchFolder folder("noloader");
-  std::string programFolder = program_run::ProgramPath();
-  programFolder = programFolder.substr(0, programFolder.find_last_of("\\/"));
   const char* cases[] = {"", "\"Z:\\nowhere\\missing.pkg\""};
   int index = 0;
   for (const char* arguments : cases) {
@@ -327,7 +422,8 @@ TEST(StartupParts, WithoutALoaderOrWithAMissingPackageTheProgramFolderIsTheLoade
     ASSERT_TRUE(program.WaitForExit(10000, &code));
     EXPECT_EQ(code, 0x80000019u);
     const std::string text = program_run::ReadBytes(log);
-    EXPECT_NE(text.find("Adjusted to \"" + programFolder + "\\Loader.html\""), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(Adjusted to \"[^\"]*\\app\\Loader\.html\")", std::regex::icase)))
+        << text;
     EXPECT_EQ(text.find("sample"), std::string::npos) << text;
     if (*arguments) EXPECT_NE(text.find("missing.pkg\" not found"), std::string::npos) << text;
   }

@@ -123,7 +123,7 @@ TEST(StartupProcess, AnIpcIdentityOpensItsPipe) {
 // does not.
 TEST(StartupProcess, ALoaderPageWithoutDefinitionsStopsALoaderScriptDoesNot) {
   ScratchFolder folder("loaders");
-  program_run::WriteBytes(folder / "main.vyn", "@noclose\r\n");
+  program_run::WriteBytes(folder / "main.vyn", "@noclose\r\nwindow.external.VYNShowWindow(true);\r\n");
   program_run::WriteBytes(folder / "main.htm", kLoaderPage);
   {
     Program program;
