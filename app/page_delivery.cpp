@@ -326,11 +326,17 @@ int VYNCCPreParseData(char** text, DWORD* length, IUnknown* request, const char*
 
 namespace {
 
-// A script file read whole and decoded to UTF-8; false when it cannot be read.
-bool ReadPageScript(const char* path, std::string* script) {
+// A script file (or its given bytes) read whole and decoded to UTF-8; false
+// when it cannot be read.
+bool ReadPageScript(const char* path, std::string* script, const char* bytes = nullptr, DWORD byteCount = 0) {
   char* data = nullptr;
   DWORD count = 0;
-  if (!ReadFileToBuffer(path, &data, &count) || !data || count == 0xFFFFFFFF) {
+  if (bytes) {
+    data = static_cast<char*>(MemAlloc(byteCount + 3));
+    if (!data) return false;
+    memcpy(data, bytes, byteCount);
+    count = byteCount;
+  } else if (!ReadFileToBuffer(path, &data, &count) || !data || count == 0xFFFFFFFF) {
     MemFree(data);
     return false;
   }
@@ -376,7 +382,7 @@ char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   return out;
 }
 
-int RunPackagePage(void*, const char* path, int ownThread, int wait) {
+int RunPackagePage(void*, const char* path, const char* bytes, DWORD byteCount, int ownThread, int wait) {
   if (!path || !*path) return 0;
   std::string address;
   if (EndsWithNoCase(path, ".html")) {
@@ -384,7 +390,7 @@ int RunPackagePage(void*, const char* path, int ownThread, int wait) {
     address = StartsWithNoCase(path, "vyn:") ? path : std::string("vyn:") + path;
   } else {
     std::string script;
-    if (!ReadPageScript(path, &script)) return 0;
+    if (!ReadPageScript(path, &script, bytes, byteCount)) return 0;
     std::string page = std::string(kPageDoctype) + "<VYN:Initialize />\r\n<html><head>\r\n" + kPageCharset +
                        "<title>" + path +
                        "</title>\r\n</head><body onload=\"window.external.VYNCloseWindow( VYNSELFCONTAINERID, '', 0 );\">"

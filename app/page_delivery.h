@@ -49,7 +49,7 @@ constexpr DWORD kPackagePageThreadFlags = 0x219B000;
 // page of its own whose script runs in a VYNLOADER block and whose load
 // closes its window; an html entry is shown as it is. `wait` runs a modal
 // loop until the window is gone. 1 when the window was made.
-int RunPackagePage(void* context, const char* path, int ownThread, int wait);
+int RunPackagePage(void* context, const char* path, const char* bytes, DWORD byteCount, int ownThread, int wait);
 
 // The loader style sheet of a container window (null clears it); the first
 // markup page the window receives gets it as a style block.
