@@ -165,14 +165,17 @@ TEST(StartupParts, PluginsCallBackIntoThePageAndTheBootTimeIsADate) {
   WriteLoader(folder, "Plugin",
               "function OnPlugin(text) { x.VYNLog('[PLUGIN] called back <' + text + '>'); return true; }\r\n"
               "var loaded = new VBArray(x.VYNLoadPlugin(" + Literal(plugin) + ", 0)).toArray();\r\n"
-              "var called = new VBArray(x.VYNCallFunctionFromPlugin(loaded[1], 'Call', 'OnPlugin', 'ola')).toArray();\r\n"
-              "x.VYNLog('[PLUGIN] answered ' + called[0]);\r\n"
+              "function CallPlugin() {\r\n"
+              "  var called = new VBArray(x.VYNCallFunctionFromPlugin(loaded[1], 'Call', 'OnPlugin', 'ola')).toArray();\r\n"
+              "  x.VYNLog('[PLUGIN] answered ' + called[0]);\r\n"
+              "}\r\n"
+              "setTimeout(CallPlugin, 100);\r\n"
               "var boot = new VBArray(x.VYNGetSystemBootTime()).toArray();\r\n"
               "x.VYNLog('[BOOT] ' + boot.join(' '));\r\n");
   const std::string log = folder / "run.log";
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[BOOT]", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] answered", kStartTimeoutMs)) << program_run::ReadBytes(log);
   // The call back reaches the page once the plug-in's call has returned.
   EXPECT_TRUE(program_run::WaitForText(log, "[PLUGIN] called back <ola>", kStartTimeoutMs)) << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);

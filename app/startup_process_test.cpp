@@ -283,6 +283,7 @@ TEST(StartupProcess, ABehaviourBindsTheSkinClassItsStyleNames) {
           "<div id=\"missing\" style=\"" + kButton + "\\button.hdc#nosuchbutton; left: 100px\"></div>\r\n" +
           "<script type=\"text/javascript\">\r\n"
           "var x = window.external, tries = 0;\r\n"
+          "x.VYNShowWindow(true);\r\n"
           "function report() {\r\n"
           "  var named = document.getElementById('named'), missing = document.getElementById('missing');\r\n"
           "  if (!named.StateSet && ++tries < 100) { named.VYNRedraw(); setTimeout(report, 100); return; }\r\n"

@@ -985,7 +985,9 @@ extern "C" __declspec(dllexport) LONG WINAPI VYNPlugInInvokeSZInterface(HWND win
   if (!window || !functionName || !*functionName) return kAPCNotDelivered;
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
-  return VYNDeliverAPCString(window, functionName, text ? text : "", flags, container.IsSet() ? &container : nullptr);
+  // The page lives in the container's host window.
+  HWND target = container.IsSet() && container->hostWindow ? container->hostWindow : window;
+  return VYNDeliverAPCString(target, functionName, text ? text : "", flags, container.IsSet() ? &container : nullptr);
 }
 
 LONG VYNDeliverAPCUInt(HWND target, const char* functionName, ULONG number, DWORD flags,
