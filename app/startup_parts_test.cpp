@@ -163,11 +163,17 @@ TEST(StartupParts, PluginsCallBackIntoThePageAndTheBootTimeIsADate) {
   ScratchFolder folder("plugin");
   const std::string plugin = vyncc_testing::TestBinaryDir() + "\\script\\test_plugin.dll";
   WriteLoader(folder, "Plugin",
-              "function OnPlugin(text) { x.VYNLog('[PLUGIN] called back <' + text + '>'); return true; }\r\n"
+              "var got = null, waits = 0;\r\n"
+              "function OnPlugin(text) { got = text; return true; }\r\n"
+              "function Report() {\r\n"
+              "  if (got === null && ++waits < 100) { setTimeout(Report, 100); return; }\r\n"
+              "  x.VYNLog('[PLUGIN] called back <' + got + '>');\r\n"
+              "}\r\n"
               "var loaded = new VBArray(x.VYNLoadPlugin(" + Literal(plugin) + ", 0)).toArray();\r\n"
               "function CallPlugin() {\r\n"
               "  var called = new VBArray(x.VYNCallFunctionFromPlugin(loaded[1], 'Call', 'OnPlugin', 'ola')).toArray();\r\n"
               "  x.VYNLog('[PLUGIN] answered ' + called[0]);\r\n"
+              "  Report();\r\n"
               "}\r\n"
               "setTimeout(CallPlugin, 100);\r\n"
               "var boot = new VBArray(x.VYNGetSystemBootTime()).toArray();\r\n"
