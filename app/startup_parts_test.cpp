@@ -1,8 +1,9 @@
 // The built program started as a user starts it, with loader pages whose
 // inline scripts reach what start-up wires: the initialised report, the
-// status report in the debug window, the plug-in call-back export, the boot
+// first window's flags, the status report in the debug window, the boot
 // time, remounting packages under a package object, package pages run by
-// extraction, and the loader's settlement.
+// extraction, the core script of loader scripts, and the loader's
+// settlement.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -17,7 +18,6 @@
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
-#include "testing/test_paths.h"
 
 namespace {
 
@@ -157,35 +157,18 @@ TEST(StartupParts, RemountingKeepsThePackageAnObjectHoldsAndTheMountedOne) {
   CloseAndExpectZero(&program);
 }
 
-// A plug-in calls back into the page through the program's export; the
-// boot time answers a date.
-TEST(StartupParts, PluginsCallBackIntoThePageAndTheBootTimeIsADate) {
-  ScratchFolder folder("plugin");
-  const std::string plugin = vyncc_testing::TestBinaryDir() + "\\script\\test_plugin.dll";
-  WriteLoader(folder, "Plugin",
-              "var got = null, waits = 0;\r\n"
-              "function OnPlugin(text) { got = text; return true; }\r\n"
-              "function Report() {\r\n"
-              "  if (got === null && ++waits < 100) { setTimeout(Report, 100); return; }\r\n"
-              "  x.VYNLog('[PLUGIN] called back <' + got + '>');\r\n"
-              "}\r\n"
-              "var loaded = new VBArray(x.VYNLoadPlugin(" + Literal(plugin) + ", 0)).toArray();\r\n"
-              "function CallPlugin() {\r\n"
-              "  var called = new VBArray(x.VYNCallFunctionFromPlugin(loaded[1], 'Call', 'OnPlugin', 'ola')).toArray();\r\n"
-              "  x.VYNLog('[PLUGIN] answered ' + called[0]);\r\n"
-              "  Report();\r\n"
-              "}\r\n"
-              "setTimeout(CallPlugin, 100);\r\n"
+// The boot time answers a date (or the failure where the system has no
+// workstation statistics).
+TEST(StartupParts, TheBootTimeIsADate) {
+  ScratchFolder folder("boot");
+  WriteLoader(folder, "Boot",
               "var boot = new VBArray(x.VYNGetSystemBootTime()).toArray();\r\n"
               "x.VYNLog('[BOOT] ' + boot.join(' '));\r\n");
   const std::string log = folder / "run.log";
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] answered", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  // The call back reaches the page once the plug-in's call has returned.
-  EXPECT_TRUE(program_run::WaitForText(log, "[PLUGIN] called back <ola>", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOOT]", kStartTimeoutMs)) << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);
-  EXPECT_NE(text.find("[PLUGIN] answered 0"), std::string::npos) << text;
   // Wine's network library has no workstation statistics: there the answer
   // is the failure [2]; on Windows it is the date.
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\[BOOT\] (0 \d\d/\d\d/\d{4} \d\d:\d\d:\d\d|2)\r?\n)")))

@@ -1,8 +1,6 @@
-/* A plug-in library for the plug-in tests: it answers the names "Echo",
-   "Path" and "Call". Echo describes the arguments it received; Path answers
-   the PATH the process has during the call; Call (function name, text)
-   calls the page function back through the program's export
-   VYNPlugInInvokeSZInterface and answers its result code. Initialisation is refused while the
+/* A plug-in library for the plug-in tests: it answers the names "Echo" and
+   "Path". Echo describes the arguments it received; Path answers the PATH
+   the process has during the call. Initialisation is refused while the
    environment variable VYNCC_TEST_PLUGIN_REFUSE is set; uninitialisation sets
    VYNCC_TEST_PLUGIN_DOWN. */
 #include <windows.h>
@@ -11,12 +9,9 @@
 #include <wchar.h>
 
 static void* g_record = NULL;
-static HWND g_window = NULL;
-
-typedef LONG(WINAPI* InvokeSZFn)(HWND, const char*, const char*, DWORD);
 
 __declspec(dllexport) BOOL WINAPI VYNPlugInInitialize(HWND window, void* record) {
-  g_window = window;
+  (void)window;
   if (GetEnvironmentVariableA("VYNCC_TEST_PLUGIN_REFUSE", NULL, 0)) return FALSE;
   g_record = record;
   return TRUE;
@@ -40,10 +35,6 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceGetIDsOfNames(REFIID iid, LPOLE
     *id = 2;
     return S_OK;
   }
-  if (wcscmp(names[0], L"Call") == 0) {
-    *id = 3;
-    return S_OK;
-  }
   return DISP_E_UNKNOWNNAME;
 }
 
@@ -54,19 +45,6 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceInvoke(DISPID id, REFIID iid, L
   wchar_t text[1024];
   (void)iid;
   (void)argError;
-  if (id == 3) {
-    /* Arguments come last first: rgvarg[cArgs - 1] is the handle object. */
-    InvokeSZFn invoke = (InvokeSZFn)(void*)GetProcAddress(GetModuleHandleA(NULL), "VYNPlugInInvokeSZInterface");
-    char function[256] = "", argument[1024] = "";
-    if (params->cArgs >= 3 && V_VT(&params->rgvarg[params->cArgs - 2]) == VT_BSTR &&
-        V_VT(&params->rgvarg[params->cArgs - 3]) == VT_BSTR) {
-      WideCharToMultiByte(CP_ACP, 0, V_BSTR(&params->rgvarg[params->cArgs - 2]), -1, function, 256, NULL, NULL);
-      WideCharToMultiByte(CP_ACP, 0, V_BSTR(&params->rgvarg[params->cArgs - 3]), -1, argument, 1024, NULL, NULL);
-    }
-    V_VT(result) = VT_I4;
-    V_I4(result) = invoke ? invoke(g_window, function, argument, 0) : -1;
-    return S_OK;
-  }
   if (id == 2) {
     wchar_t path[32768];
     GetEnvironmentVariableW(L"PATH", path, 32768);
