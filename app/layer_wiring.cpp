@@ -11,7 +11,10 @@
 //              by the container's own hand-over answer), the routine that
 //              registers the script object's class factory on each
 //              user-interface thread, and the script and shell links of
-//              texts drawn through text out;
+//              texts drawn through text out; the skin code's host (labels
+//              drawn as rich text, window captures with their pages, the
+//              alert of a part image that failed to load); the debug output
+//              window as the status report's window;
 //   net      - the hidden main window's hooks (loading the application, the
 //              instance identity, closing the windows at exit, recycling),
 //              the instance information of GETINFO answers, the runtime's
@@ -62,6 +65,8 @@
 #include "app/layer_wiring.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/instance_identity.h"
@@ -86,6 +91,9 @@
 #include "package/signature.h"
 #include "package/vfs.h"
 #include "ui/textout.h"
+#include "ui/message_box.h"
+#include "ui/skin_draw.h"
+#include "ui/skin_image.h"
 #include "ui/behavior.h"
 #include "ui/skin_class.h"
 #include "ui/menu_look.h"
@@ -342,10 +350,74 @@ int RunTextOutLinkScript(void*, HWND window, const char* script) {
 
 }  // namespace
 
+namespace {
+
+// The debug output window the main window makes is also the status window:
+// the status report writes the process's lines into it every 250 ms (a
+// window-less timer of the main thread, started with the first one).
+HWND OpenDebugOutputWithStatusReport(HWND owner) {
+  HWND window = VYNOpenDebugOutputWindow(owner);
+  SetStatusWindow(window);
+  static UINT_PTR statusTimer = 0;
+  if (window && !statusTimer) statusTimer = SetTimer(nullptr, 0, kStatusReportIntervalMs, ProcessStatusReport);
+  return window;
+}
+
+// The skin code's host: labels of skin layers are rich text (the text-output
+// markup, faded with the paint effect), window captures draw the pages of
+// the captured windows, and a part image that fails to load is told to the
+// user in an alert box shown on a thread of its own (loading runs inside
+// painting, which must not wait for the user).
+int DrawSkinLabel(void*, const char* text, const RECT* rect, const char* face, LONG height, LONG weight, DWORD color,
+                  DWORD flags, const SkinPaintEffect& effect, HDC dc) {
+  if (!text || !rect || !dc) return 0;
+  TextOutPaint paint;
+  paint.dc = dc;
+  paint.effect = effect.kind;
+  paint.effectValue = effect.value;
+  if (weight >= FW_BOLD) flags |= kTextOutBold;
+  RECT box = *rect;
+  return VYNTextOutDraw(nullptr, &paint, text, &box, face && *face ? face : SKINGetDefaultFontFace(), height, color,
+                        flags);
+}
+
+IUnknown* CapturedWindowBrowser(void*, HWND window) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  return container.IsSet() ? VYNContainerWebBrowser(container) : nullptr;
+}
+
+DWORD WINAPI ShowSkinAlert(void* parameter) {
+  std::unique_ptr<std::pair<std::string, std::string>> alert(static_cast<std::pair<std::string, std::string>*>(parameter));
+  VYNAlertf(alert->first.c_str(), "%s", alert->second.c_str());
+  return 0;
+}
+
+void AlertFailedSkinImage(void*, const char* title, const char* message) {
+  auto* alert = new std::pair<std::string, std::string>(title ? title : "", message ? message : "");
+  HANDLE thread = CreateThread(nullptr, 0, ShowSkinAlert, alert, 0, nullptr);
+  if (!thread) {
+    delete alert;
+    return;
+  }
+  CloseOwnedHandle(thread);
+}
+
+void InstallSkinHostHooks() {
+  SkinHostHooks hooks;
+  hooks.browserObject = CapturedWindowBrowser;
+  hooks.alert = AlertFailedSkinImage;
+  hooks.drawText = DrawSkinLabel;
+  SKINSetHostHooks(hooks);
+}
+
+}  // namespace
+
 void InstallLayerWiring() {
   if (g_installed) return;
   g_installed = true;
   SetRecordHandleHooks({nullptr, ClosePackageAwareHandle});
+  InstallSkinHostHooks();
   // The page host's seams first: it installs the plain event delivery, which
   // the container's hand-over answer then wraps.
   InstallPageHostSeams();
@@ -369,8 +441,9 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
   SetWebBrowserAreaHooks({nullptr, ContainerBrowserForArea});
   InstallMailSender(SendMailOverSMTP);
-  // A package object's extraction errors ask its page whether to retry.
-  SetPackageExtractHooks({nullptr, PackageExtractErrorToPage});
+  // A package object's extraction errors ask its page whether to retry;
+  // extracted pages marked ":exec(immediate)" run in windows of their own.
+  SetPackageExtractHooks({nullptr, PackageExtractErrorToPage, RunPackagePage});
   // The network script classes, the TCP handles' closing step and the
   // runtime's URL existence probe.
   InstallNetworkServices();
@@ -432,7 +505,7 @@ void InstallMainWindowHooks() {
   hooks.runsSignedExecutable = RunsSignedExecutable;
   hooks.closeIdentityMutex = CloseInstanceIdentity;
   hooks.closeAllContainerWindows = CloseAllContainerWindows;
-  hooks.createDebugOutputWindow = VYNOpenDebugOutputWindow;
+  hooks.createDebugOutputWindow = OpenDebugOutputWithStatusReport;
   hooks.notificationIconOwner = NotificationIconOwner;
   LONG interval = GetWorkingSetTrimInterval();
   hooks.recycleInterval = interval > 0 ? static_cast<UINT>(interval) : 0;

@@ -66,36 +66,6 @@ std::string ExpandEnvironment(const std::string& text) {
   return buffer;
 }
 
-// A package from the bytes of a package image (header and content).
-VYNPACKAGE* OpenPackageImage(const uint8_t* bytes, DWORD size, const char* name) {
-  if (!bytes || size < kPackageHeaderSize) return nullptr;
-  VYNPACKAGE* package = new VYNPACKAGE(0, 0);
-  CopyTextBounded(package->name, sizeof(package->name) - 1, name);
-  VYNPackageSetKey(package, "", 0);
-  memcpy(&package->header, bytes, kPackageHeaderSize);
-  if (!VYNPackageCheckHeader(package->key, package) ||
-      !VYNPackagePrepareContents(package, bytes + kPackageHeaderSize, package->header.flags,
-                                 size - static_cast<DWORD>(kPackageHeaderSize), nullptr)) {
-    LogPrintf("OpenPackageImage: [FAILED] \"%s\"", name);
-    delete package;
-    return nullptr;
-  }
-  package->modified = FALSE;
-  return package;
-}
-
-// The sample application the program carries, or null.
-VYNPACKAGE* OpenSamplePackage() {
-  HRSRC resource = FindResourceA(nullptr, kSampleResourceName, MAKEINTRESOURCEA(10));
-  if (!resource) return nullptr;
-  HGLOBAL loaded = LoadResource(nullptr, resource);
-  DWORD size = SizeofResource(nullptr, resource);
-  const auto* bytes = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-  if (!bytes) return nullptr;
-  LogPrintf("VYNCCAdjustLoader: opening the sample application the program carries");
-  return OpenPackageImage(bytes, size, GetProgramValues().path);
-}
-
 void NormalizeLoaderText(char* text, size_t size) {
   IsVYNPath(text, TRUE);
   if (!text[0]) {
@@ -260,23 +230,19 @@ int VYNCCAdjustLoader() {
   } else {
     packageFile = std::string(program.folder) + "\\" + program.baseName + ".pkg";
   }
-  if (!package || named) {
-    if (FileExistsExt(packageFile.c_str())) {
-      VYNPACKAGE* opened = VYNPackageOpen(packageFile.c_str(), "", nullptr, 0);
-      if (!opened) {
-        // A package that is there but cannot be read (damaged, cut short,
-        // keyed for another password) stops here: nothing is mounted.
-        VYNCCError(nullptr, kErrorPackageMount, LogDetail(), TRUE);
-      }
-      package = opened;
-    } else if (named) {
-      LogPrintf("VYNCCAdjustLoader: [FAILED] package \"%s\" not found", packageFile.c_str());
+  // A package file that exists takes the place of the signature's package
+  // (it must be enciphered under the program's package password to mount).
+  // A named one that is not there leaves the loader to the program's folder.
+  if (FileExistsExt(packageFile.c_str())) {
+    VYNPACKAGE* opened = VYNPackageOpen(packageFile.c_str(), "", nullptr, 0);
+    if (!opened) {
+      // A package that is there but cannot be read (damaged, cut short,
+      // keyed for another password) stops here: nothing is mounted.
       VYNCCError(nullptr, kErrorPackageMount, LogDetail(), TRUE);
     }
-  }
-  if (!package && loader.empty() && !IsProcessSigned()) {
-    std::string besideProgram = std::string(program.folder) + "\\Loader.html";
-    if (!FileExistsExt(besideProgram.c_str())) package = OpenSamplePackage();
+    package = opened;
+  } else if (named) {
+    LogPrintf("VYNCCAdjustLoader: [FAILED] package \"%s\" not found", packageFile.c_str());
   }
 
   // 6: mount it.
@@ -377,9 +343,8 @@ int VYNCCLoadApplication() {
     VYNGetContainerOfWindow(main, &container);
     SetIpcMainContainer(main, container);
     WatchMainContainerWindow(main);
-    // Pages cannot show their own window yet (the VYNCC object has no
-    // windows area): the user still sees the loader's window.
-    ShowWindow(main, SW_SHOWNORMAL);
+    // The loader's window is not shown here: its page shows it, minimises
+    // it or keeps it hidden (in the notification area, say) as it likes.
     if (g_loader.singleInstance) TakeInstanceIdentity(g_loader.instanceName, GetHiddenMainWindow());
     LogPrintf("VYNCCLoadApplication: [OK] \"%s\" loaded from \"%s\"", g_loader.applicationName, g_loader.path);
     return 0;

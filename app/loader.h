@@ -2,8 +2,8 @@
 //
 // The loader is the application's first page or script. At start-up
 // VYNCCAdjustLoader decides where it comes from (the signature, the command
-// line, a package file, the package beside the program, the sample the
-// program carries, or "Loader.html" beside the program), mounts the package
+// line, a package file, the package beside the program, or "Loader.html"
+// beside the program), mounts the package
 // into the virtual file system, reads the loader's definitions, settles the
 // application's identity, macros and path aliases and offers the command
 // line to a running instance of the same application. From inside the main
@@ -20,8 +20,6 @@ struct MirelDefs;
 // Window flags of the loader's container window.
 constexpr DWORD kLoaderWindowFlags = 0x0611B880;
 constexpr char kLoaderWindowName[] = "#vyncc.loader";
-// Resource (RCDATA) of the sample application the program carries.
-constexpr char kSampleResourceName[] = "VYNCC_SAMPLE";
 
 struct LoaderValues {
   char memoryPagePrefix[MAX_PATH + 1];

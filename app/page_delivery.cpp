@@ -7,6 +7,7 @@
 
 #include "app/loader.h"
 #include "app/loader_preprocess.h"
+#include "app/process_entry.h"
 #include "app/startup_options.h"
 #include "app/text_util.h"
 #include "package/load_cache.h"
@@ -24,6 +25,8 @@
 #include "runtime/process_log.h"
 #include "runtime/system_helpers.h"
 #include "ui/container_flags.h"
+#include "ui/container_window.h"
+#include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
 #include "ui/page_text.h"
 #include "ui/skin_draw.h"
@@ -146,11 +149,27 @@ bool LoadCoreScriptLocked() {
   return true;
 }
 
+// "vyn:/VYNCCCore.js" as it is, or as a page's relative request made it:
+// rooted at the package's root, the program's folder, the loader's folder
+// or the in-memory pages' folder (a loader script's page).
 bool IsCoreScriptName(const char* name) {
   std::string plain = name ? name : "";
   if (StartsWithNoCase(plain, "vyn:")) plain = plain.substr(4);
-  while (!plain.empty() && (plain[0] == '/' || plain[0] == '\\')) plain = plain.substr(1);
-  return _stricmp(plain.c_str(), "VYNCCCore.js") == 0;
+  for (char& c : plain) {
+    if (c == '/') c = '\\';
+  }
+  const std::string file = "\\VYNCCCore.js";
+  if (_stricmp(plain.c_str(), file.c_str()) == 0 || _stricmp(plain.c_str(), file.c_str() + 1) == 0) return true;
+  if (plain.size() <= file.size() || _stricmp(plain.c_str() + plain.size() - file.size(), file.c_str()) != 0) {
+    return false;
+  }
+  const std::string folder = plain.substr(0, plain.size() - file.size());
+  const char* roots[] = {VFSRootPath, GetProgramValues().folder, GetLoaderValues().folder, InMemoryPagePrefix()};
+  for (const char* root : roots) {
+    if (root && *root && _stricmp(folder.c_str(), root) == 0) return true;
+  }
+  const char* memoryRest = IsMemoryPagePath(plain.c_str());
+  return memoryRest && _strnicmp(memoryRest, "\\load\\", 6) == 0;
 }
 
 // Unwraps a single-content package under the process package password.
@@ -305,6 +324,35 @@ int VYNCCPreParseData(char** text, DWORD* length, IUnknown* request, const char*
   return *text ? 1 : 0;
 }
 
+namespace {
+
+// A script file (or its given bytes) read whole and decoded to UTF-8; false
+// when it cannot be read.
+bool ReadPageScript(const char* path, std::string* script, const char* bytes = nullptr, DWORD byteCount = 0) {
+  char* data = nullptr;
+  DWORD count = 0;
+  if (bytes) {
+    data = static_cast<char*>(MemAlloc(byteCount + 3));
+    if (!data) return false;
+    memcpy(data, bytes, byteCount);
+    count = byteCount;
+  } else if (!ReadFileToBuffer(path, &data, &count) || !data || count == 0xFFFFFFFF) {
+    MemFree(data);
+    return false;
+  }
+  int length = static_cast<int>(count);
+  DecodeTextBuffer(&data, &length);
+  script->assign(data, static_cast<size_t>(length));
+  MemFree(data);
+  return true;
+}
+
+constexpr char kPageDoctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n";
+constexpr char kPageCharset[] = "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\">\r\n";
+constexpr char kPageScriptHead[] = "<script language=\"javascript\" type=\"text/javascript\" defer=\"false\">\r\n";
+
+}  // namespace
+
 char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   if (!source) return nullptr;
   std::string result;
@@ -315,24 +363,12 @@ char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   } else if (!EndsWithNoCase(source, ".js") && !EndsWithNoCase(source, ".vyn")) {
     result = source;
   } else {
-    char* data = nullptr;
-    DWORD count = 0;
-    if (!ReadFileToBuffer(source, &data, &count) || !data || count == 0xFFFFFFFF) {
-      MemFree(data);
-      return nullptr;
-    }
-    int length = static_cast<int>(count);
-    DecodeTextBuffer(&data, &length);
-    std::string script(data, static_cast<size_t>(length));
-    MemFree(data);
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html><VYN:Initialize />\r\n<head>\r\n"
-        "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\">\r\n<title>" +
-        std::string(source) +
-        "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n"
-        "<script language=\"javascript\" type=\"text/javascript\" defer=\"false\">\r\n\n"
-        "VYNLOADER: {\r\n" +
-        script + "\r\n}\r\n</script>\r\n</body></html>";
+    std::string script;
+    if (!ReadPageScript(source, &script)) return nullptr;
+    std::string page = std::string(kPageDoctype) + "<html><VYN:Initialize />\r\n<head>\r\n" + kPageCharset +
+                       "<title>" + source +
+                       "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n" + kPageScriptHead +
+                       "\nVYNLOADER: {\r\n" + script + "\r\n}\r\n</script>\r\n</body></html>";
     {
       SectionLock lock(PendingLock());
       g_pendingLoaderScript = source;
@@ -344,6 +380,33 @@ char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   char* out = static_cast<char*>(MemAlloc(result.size() + 1));
   if (out) memcpy(out, result.c_str(), result.size() + 1);
   return out;
+}
+
+int RunPackagePage(void*, const char* path, const char* bytes, DWORD byteCount, int ownThread, int wait) {
+  if (!path || !*path) return 0;
+  std::string address;
+  if (EndsWithNoCase(path, ".html")) {
+    // A markup page is shown as it is (its links and scripts relative to it).
+    address = StartsWithNoCase(path, "vyn:") ? path : std::string("vyn:") + path;
+  } else {
+    std::string script;
+    if (!ReadPageScript(path, &script, bytes, byteCount)) return 0;
+    std::string page = std::string(kPageDoctype) + "<VYN:Initialize />\r\n<html><head>\r\n" + kPageCharset +
+                       "<title>" + path +
+                       "</title>\r\n</head><body onload=\"window.external.VYNCloseWindow( VYNSELFCONTAINERID, '', 0 );\">"
+                       "\r\n" + kPageScriptHead + "\r\nVYNLOADER: {\r\n" + script + "\r\n}\r\n\r\n</script></body></html>";
+    char name[MAX_PATH * 2] = {};
+    if (!RegisterMemoryPage(page.c_str(), name, sizeof(name), "html")) return 0;
+    address = name;
+  }
+  const DWORD flags = ownThread ? kPackagePageThreadFlags : kPackagePageFlags;
+  HWND window = nullptr;
+  LONG result = VYNIBCCreate(nullptr, path, address.c_str(), nullptr, nullptr, "", flags, 0, &window, ContainerPointer(),
+                             ContainerPointer());
+  LogPrintf("RunPackagePage: %s \"%s\"", result == kCreateOk && window ? "[OK]" : "[FAILED]", path);
+  if (result != kCreateOk || !window) return 0;
+  if (wait) VYNRunModalLoop(window);
+  return 1;
 }
 
 HWND VYNGetBindingWindow(IUnknown* binding) {

@@ -41,6 +41,16 @@ void FreeCoreScript();
 // A new MemAlloc text, or null when a script cannot be read.
 char* BuildLoaderPage(const char* source, DWORD windowFlags);
 
+// Creation flags of the windows that show package pages run by extraction
+// (":exec(immediate)"), on the caller's thread or on a thread of their own.
+constexpr DWORD kPackagePageFlags = 0x211B000;
+constexpr DWORD kPackagePageThreadFlags = 0x219B000;
+// The extraction hook that runs a package page: a vyn or js entry becomes a
+// page of its own whose script runs in a VYNLOADER block and whose load
+// closes its window; an html entry is shown as it is. `wait` runs a modal
+// loop until the window is gone. 1 when the window was made.
+int RunPackagePage(void* context, const char* path, const char* bytes, DWORD byteCount, int ownThread, int wait);
+
 // The loader style sheet of a container window (null clears it); the first
 // markup page the window receives gets it as a style block.
 void SetContainerLoaderStyleSheet(HWND containerWindow, const char* path);

@@ -79,7 +79,11 @@ void CreateProcessProfiler() {
   }
   g_profilerHandle = VYNCreateHandleObject(name, nullptr, kHandleKindProfiler, reinterpret_cast<uintptr_t>(profiler),
                                            0, MemberGroupPointer());
-  if (!g_profilerHandle) Profiler::Delete(profiler);
+  if (!g_profilerHandle) {
+    Profiler::Delete(profiler);
+    return;
+  }
+  SetStartupProfiler(profiler);
 }
 
 struct GdiplusStartupInputFlat {
@@ -413,12 +417,10 @@ int VYNCCRun(const char* commandLine) {
     StopWatchingMainContainer();
     RunPageHostTearDown();
     FreeCoreScript();
-    if (VYNPACKAGE* mounted = VYNPackageMounted()) {
-      VYNPackageSetMounted(nullptr);
-      VYNPackageDelete(mounted);
-    }
+    if (VYNPACKAGE* mounted = VYNPackageMounted()) VYNPackageRetire(mounted);
     if (g_pipeService.IsSet()) g_pipeService.Release();
     if (g_profilerHandle) {
+      SetStartupProfiler(nullptr);
       g_profilerHandle->Release();
       g_profilerHandle = nullptr;
     }

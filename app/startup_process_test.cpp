@@ -100,18 +100,17 @@ TEST(StartupProcess, LoadsTheSampleLogsAndEndsWithZeroWhenItsWindowCloses) {
   }
 }
 
-// Without arguments the program shows the sample it carries; with an IPC
-// identity it also serves the named pipe "<identity>.service".
-TEST(StartupProcess, WithoutArgumentsTheCarriedSampleRunsAndAnIpcIdentityOpensItsPipe) {
+// With an IPC identity the program also serves the named pipe
+// "<identity>.service".
+TEST(StartupProcess, AnIpcIdentityOpensItsPipe) {
   ScratchFolder folder("carried");
   const std::string log = folder / "run.log";
   char identity[64];
   snprintf(identity, sizeof(identity), "vyncc.test.%lu", GetCurrentProcessId());
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") ipcid(" + identity + ")"));
+  ASSERT_TRUE(program.Start("log(" + log + ") ipcid(" + identity + ") " + Quoted(program_run::SamplePackagePath())));
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(program_run::WaitForText(log, "opening the sample application the program carries", 5000));
   const std::string pipe = std::string("\\\\.\\pipe\\") + identity + ".service";
   EXPECT_TRUE(WaitNamedPipeA(pipe.c_str(), 5000)) << pipe << " - " << GetLastError();
   PostMessageA(window, WM_CLOSE, 0, 0);
@@ -124,7 +123,7 @@ TEST(StartupProcess, WithoutArgumentsTheCarriedSampleRunsAndAnIpcIdentityOpensIt
 // does not.
 TEST(StartupProcess, ALoaderPageWithoutDefinitionsStopsALoaderScriptDoesNot) {
   ScratchFolder folder("loaders");
-  program_run::WriteBytes(folder / "main.vyn", "@noclose\r\n");
+  program_run::WriteBytes(folder / "main.vyn", "@noclose\r\nwindow.external.VYNShowWindow(true);\r\n");
   program_run::WriteBytes(folder / "main.htm", kLoaderPage);
   {
     Program program;
@@ -284,6 +283,7 @@ TEST(StartupProcess, ABehaviourBindsTheSkinClassItsStyleNames) {
           "<div id=\"missing\" style=\"" + kButton + "\\button.hdc#nosuchbutton; left: 100px\"></div>\r\n" +
           "<script type=\"text/javascript\">\r\n"
           "var x = window.external, tries = 0;\r\n"
+          "x.VYNShowWindow(true);\r\n"
           "function report() {\r\n"
           "  var named = document.getElementById('named'), missing = document.getElementById('missing');\r\n"
           "  if (!named.StateSet && ++tries < 100) { named.VYNRedraw(); setTimeout(report, 100); return; }\r\n"

@@ -194,6 +194,21 @@ void VYNPackageDelete(VYNPACKAGE* package) { delete package; }
 VYNPACKAGE* VYNPackageMounted() { return g_mounted; }
 void VYNPackageSetMounted(VYNPACKAGE* package) { g_mounted = package; }
 
+void VYNPackageHold(VYNPACKAGE* package) {
+  if (package) InterlockedIncrement(&package->holders);
+}
+
+void VYNPackageLetGo(VYNPACKAGE* package) {
+  if (!package || package->holders <= 0) return;
+  if (InterlockedDecrement(&package->holders) == 0 && package != g_mounted) delete package;
+}
+
+void VYNPackageRetire(VYNPACKAGE* package) {
+  if (!package) return;
+  if (package == g_mounted) g_mounted = nullptr;
+  if (package->holders == 0) delete package;
+}
+
 void VYNPackageSetKey(VYNPACKAGE* package, const char* password, LONG keyMode) {
   if (package) MakePackageKey(package->key, password, keyMode);
 }

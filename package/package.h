@@ -66,6 +66,7 @@ struct VYNPACKAGE {
   DWORD errorHandler = 0;            // page handler id for extraction errors, 0 none
   BOOL modified = FALSE;
   KeyedList* provisional = nullptr;  // paths deleted when the package closes (owned)
+  volatile LONG holders = 0;         // script objects sharing the mounted record
 };
 
 // Deletes a record (null is a no-op). Closing never frees a record; its
@@ -151,3 +152,12 @@ int VYNPackageSkip(VYNPACKAGE* package, DWORD distance);
 // The mounted package (or null), and setting it (the mount does).
 VYNPACKAGE* VYNPackageMounted();
 void VYNPackageSetMounted(VYNPACKAGE* package);
+
+// Script objects may share the mounted record. A record that stops being
+// the mounted one (another package is mounted in its place, or the process
+// ends) is retired: deleted at once when nobody holds it, else by its last
+// holder when that one lets it go. Letting go of the record that is still
+// mounted only counts down.
+void VYNPackageHold(VYNPACKAGE* package);
+void VYNPackageLetGo(VYNPACKAGE* package);
+void VYNPackageRetire(VYNPACKAGE* package);

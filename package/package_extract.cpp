@@ -273,7 +273,8 @@ int ReadReference(const ExtractContext& c, const PackageDirectives& d, char* out
   return 0;
 }
 
-int RunExecute(const ExtractContext& c, const PackageDirectives& d, const char* output) {
+int RunExecute(const ExtractContext& c, const PackageDirectives& d, const char* output, const char* bytes,
+               DWORD byteCount) {
   // Only a trusted package may start programs.
   if (!VYNCCIsTrustedPageSource(nullptr, c.package)) {
     LogWriteFile("Package is not trusted to execute files", c, output);
@@ -294,7 +295,15 @@ int RunExecute(const ExtractContext& c, const PackageDirectives& d, const char* 
       return 0;
     }
   }
-  // Pages run in container windows, which this layer cannot make.
+  // Pages run in container windows, which start-up's hook makes.
+  if (HasFileExtension(output, "vyn") || HasFileExtension(output, "js") || HasFileExtension(output, "html")) {
+    PackageExtractHooks hooks = g_extractHooks.Get();
+    if (hooks.runPage &&
+        hooks.runPage(hooks.context, output, bytes, byteCount, HasWord(d.execute, "sthread") ? 1 : 0,
+                      HasWord(d.execute, "wait") ? 1 : 0)) {
+      return 0;
+    }
+  }
   LogWriteFile("Unable to execute package file", c, output);
   return VYNPKG_EXTRACT_ERROR_UNABLETOEXECUTE;
 }
@@ -431,7 +440,9 @@ int WriteFileEntry(const ExtractContext& c, const PackageDirectives& d, char* ou
     }
   }
   if (code == 0 && (c.flags & kExtractExecute) && HasWord(d.execute, "immediate")) {
-    code = RunExecute(c, d, output);
+    // A mount puts the entries into the file table only after the whole
+    // package was read: a page gets its text from here.
+    code = RunExecute(c, d, output, data.data, size);
   }
   if (c.folder && HasWord(d.options, "provisional") && package->provisional) {
     package->provisional->InsertString(output, 0, kListAppend, nullptr, nullptr);
@@ -782,8 +793,9 @@ int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode) {
   VYNPACKAGE* current = VYNPackageMounted();
   if (!(mode & kMountAdd)) {
     VFSClearTable();
-    if (current && current != package) VYNPackageDelete(current);
     VYNPackageSetMounted(package);
+    // A page's package object may still hold the record mounted before.
+    if (current && current != package) VYNPackageRetire(current);
   } else if (!current) {
     VYNPackageSetMounted(package);
   }

@@ -94,10 +94,18 @@ bool CreateFolderPath(const char* path);
 // entry and answers nonzero to retry it; without it nothing is retried. It
 // runs on the extracting thread (it may wait for the page). The context must
 // stay valid until other hooks are installed.
+//
+// runPage shows an extracted page entry (":exec(immediate)" of a vyn, js or
+// html file; its bytes, which need not be readable at the path yet) in a
+// new container window, of its own thread with
+// `ownThread`; with `wait` it returns once that window is gone. 1 when the
+// window was made. Without it pages are not executed (code 18).
 struct PackageExtractHooks {
   void* context = nullptr;
   int (*extractError)(void* context, VYNPACKAGE* package, int code, const char* outputPath,
                       const char* entryPath) = nullptr;
+  int (*runPage)(void* context, const char* path, const char* bytes, DWORD byteCount, int ownThread,
+                 int wait) = nullptr;
 };
 // Installs the hooks; answers the ones installed before.
 PackageExtractHooks SetPackageExtractHooks(const PackageExtractHooks& hooks);

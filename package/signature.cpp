@@ -817,7 +817,7 @@ int VYNCCCheckSignatureResource(const char* executable, const uint8_t* resource,
     }
     VYNPACKAGE* old = VYNPackageMounted();
     VYNPackageSetMounted(package);
-    if (old && old != package) VYNPackageDelete(old);
+    if (old && old != package) VYNPackageRetire(old);
     g_signed = TRUE;
     LogPrintf("VYNCCCheckSignature: Signed for External packager \"%s\"", g_identity.loader);
     return state.Commit();

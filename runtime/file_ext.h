@@ -158,9 +158,9 @@ BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter);
 // ---------------------------------------------------------------------------
 // Questions about paths (aware of the mounted package; "vyn:" ignored).
 
-// Attributes reported for a package entry: 133 (read-only, system and the
-// 0x80 bit), the value scripts have always seen.
-constexpr DWORD kPackageEntryAttributes = 133;
+// Attributes reported for a package entry: read-only, system and archive
+// (scripts see the attribute bits 0x16).
+constexpr DWORD kPackageEntryAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // -1 for a null or empty path; kPackageEntryAttributes for a package entry; the file system's attributes for an absolute path; -1 for anything
 // else, without a system call.

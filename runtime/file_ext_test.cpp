@@ -389,7 +389,8 @@ class PackageHooks {
 
 TEST_F(FileExtTest, PackageEntriesAnswerWithoutTheDisk) {
   PackageHooks hooks;
-  EXPECT_EQ(GetFileAttributesExt(PackageHooks::kEntry), 133u);
+  EXPECT_EQ(GetFileAttributesExt(PackageHooks::kEntry),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_TRUE(FileExistsExt(PackageHooks::kEntry));
   EXPECT_FALSE(DirectoryExistsExt(PackageHooks::kEntry));
   char buffer[16] = {};

@@ -97,6 +97,7 @@ bool PostRememberedText(HWND window, UINT message, char* text, LPARAM flags);
 int PostStatusText(WORD group, DWORD* throttleTick, HWND window, WORD line, const char* format,
                    ...) __attribute__((format(gnu_printf, 5, 6)));
 
+constexpr UINT kStatusReportIntervalMs = 250;
 // Window-timer callback (a window-less timer of 250 ms on the main window's
 // thread): posts the status lines 0, 10, 20 and 30 to the status window.
 void CALLBACK ProcessStatusReport(HWND window, UINT message, UINT_PTR timerId, DWORD time);

@@ -31,10 +31,9 @@ using Guard = SectionLock;
 
 }  // namespace
 
-DWORD ElapsedTicksBetween(DWORD startTick, DWORD now) {
-  if (now >= startTick) return now - startTick;
-  return 0xFFFFFFFFu - startTick + now;
-}
+// Unsigned subtraction counts the ticks across the counter's wrap as well:
+// from 0xFFFFFFFF to 0 is one tick.
+DWORD ElapsedTicksBetween(DWORD startTick, DWORD now) { return now - startTick; }
 
 DWORD GetElapsedTicks(DWORD startTick) { return ElapsedTicksBetween(startTick, GetTickCount()); }
 
@@ -201,6 +200,13 @@ LockBlock* GetProfilersLock() {
   static LockBlock* lock = new LockBlock("VYNCCPROFIERS");
   return lock;
 }
+
+namespace {
+Profiler* volatile g_startupProfiler = nullptr;
+}  // namespace
+
+void SetStartupProfiler(Profiler* profiler) { g_startupProfiler = profiler; }
+Profiler* StartupProfiler() { return g_startupProfiler; }
 
 int ReportInitialized(const char* applicationName, Profiler* startupProfiler, int (*trimWorkingSet)()) {
   double seconds = startupProfiler ? startupProfiler->GetElapsed(false) : 0.0;

@@ -133,3 +133,8 @@ LockBlock* GetProfilersLock();
 // working-set trimmer when one is given. Returns 1.
 int ReportInitialized(const char* applicationName, Profiler* startupProfiler,
                       int (*trimWorkingSet)() = nullptr);
+
+// The process's start-up profiler (started with the process; owned by its
+// script handle), or null before start-up made it and after it is gone.
+void SetStartupProfiler(Profiler* profiler);
+Profiler* StartupProfiler();

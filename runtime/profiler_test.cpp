@@ -31,10 +31,11 @@ TEST(ElapsedTicksTest, AcrossTheWrap) {
   struct Case {
     DWORD start, now, elapsed;
   } cases[] = {
-      {0xFFFFFFF0, 0x10, 0x1F},
+      {0xFFFFFFF0, 0x10, 0x20},
       {100, 350, 250},
       {5, 5, 0},
-      {0xFFFFFFFF, 0, 0},
+      {0xFFFFFFFF, 0, 1},
+      {0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF},
   };
   for (const auto& c : cases) EXPECT_EQ(c.elapsed, ElapsedTicksBetween(c.start, c.now));
   EXPECT_LT(GetElapsedTicks(GetTickCount()), 1000u);

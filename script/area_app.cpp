@@ -25,6 +25,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
+#include "runtime/profiler.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -63,8 +64,7 @@ bool HoldsMutex() { return g_instanceMutex && g_instanceMutex != INVALID_HANDLE_
 
 void Ready(SystemAreaCall* call) {
   call->answersList = false;
-  LogPrintf("*** Application ready");
-  TrimWorkingSet();
+  ReportInitialized(ProcessIdentity()->name, StartupProfiler(), TrimWorkingSet);
   call->status = kStatusNoError;
 }
 
@@ -450,7 +450,9 @@ void VFSMount(SystemAreaCall* call) {
   if (!package) return;
   DWORD mode = (call->Int(2) & 1) ? kMountAdd : 0;
   if (VYNCCMountPackage(package, call->Text(1).c_str(), mode)) call->status = kStatusNoError;
-  VYNPackageDelete(package);
+  // The mounted record stays with the virtual file system; a record whose
+  // entries were only added (or that was refused) is ours to delete.
+  if (VYNPackageMounted() != package) VYNPackageDelete(package);
 }
 
 void RegisterSafeURL(SystemAreaCall* call) {

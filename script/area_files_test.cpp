@@ -335,7 +335,7 @@ TEST_F(FilesAreaTest, PackageEntriesReadLikeFiles) {
   ASSERT_NE(nullptr, VFSAddEntry(entry.c_str(), "packaged", 8));
   std::wstring name = Literal(entry);
   EXPECT_EQ(L"0", Number(L"VYNIsFSFile(" + name + L")"));
-  EXPECT_EQ(L"0|21", List(L"VYNGetFSAttributes(" + name + L")"));
+  EXPECT_EQ(L"0|22", List(L"VYNGetFSAttributes(" + name + L")"));  // read-only, system, archive: 0x16
   EXPECT_EQ(L"0", Number(L"VYNCheckFSFileAccess(" + name + L", 2)"));
   EXPECT_EQ(L"0|packaged|0", List(L"VYNReadTextFile(" + name + L", 8)"));
   host_.Run(L"var e = new VBArray(external.VYNOpenFSStream(" + name + L", 5)).toArray()[1];");

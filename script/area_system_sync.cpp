@@ -2,6 +2,7 @@
 #include "script/area_system_sync.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "runtime/heap.h"
@@ -310,7 +311,43 @@ void GetLastInputTickCount(SystemAreaCall* call) {
   call->AddUInt(info.dwTime);
 }
 
+// The workstation service's statistics start time, in local time, month
+// first. The entry points are the ones start-up bound (the library is
+// loaded then); 309 when they cannot be found.
+void GetSystemBootTime(SystemAreaCall* call) {
+  using StatisticsGetFn = DWORD(WINAPI*)(LPWSTR, LPWSTR, DWORD, DWORD, LPBYTE*);
+  using BufferFreeFn = DWORD(WINAPI*)(LPVOID);
+  static HMODULE library = LoadLibraryA("NETAPI32.DLL");
+  auto statisticsGet =
+      library ? reinterpret_cast<StatisticsGetFn>(GetProcAddress(library, "NetStatisticsGet")) : nullptr;
+  auto bufferFree = library ? reinterpret_cast<BufferFreeFn>(GetProcAddress(library, "NetApiBufferFree")) : nullptr;
+  if (!statisticsGet || !bufferFree) {
+    call->status = kStatusNotPrepared;
+    return;
+  }
+  wchar_t service[] = L"LANMANWORKSTATION";
+  BYTE* buffer = nullptr;
+  if (statisticsGet(nullptr, service, 0, 0, &buffer) != 0 || !buffer) {
+    if (buffer) bufferFree(buffer);
+    return;
+  }
+  // The first field of the statistics is the 64-bit start time.
+  LARGE_INTEGER start;
+  memcpy(&start, buffer, sizeof(start));
+  bufferFree(buffer);
+  FILETIME universal = {start.LowPart, static_cast<DWORD>(start.HighPart)};
+  FILETIME local;
+  SYSTEMTIME time;
+  if (!FileTimeToLocalFileTime(&universal, &local) || !FileTimeToSystemTime(&local, &time)) return;
+  char text[32];
+  std::snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", time.wMonth, time.wDay, time.wYear, time.wHour,
+                time.wMinute, time.wSecond);
+  call->Succeed();
+  call->AddText(text);
+}
+
 const SystemAreaMember kMembers[] = {
+    {1071, L"VYNGetSystemBootTime", 0, 0, GetSystemBootTime},
     {1085, L"VYNGetTickCount", 0, 0, AnswerTick},
     {1086, L"VYNSleep", 1, 3, SleepMember},
     {1520, L"VYNEnterExclusiveSection", 3, 3, EnterExclusiveSection},

@@ -59,6 +59,9 @@ constexpr LONG kStatusNotAcceptable = 501;
 struct PackageData {
   std::string path;
   VYNPACKAGE* package = nullptr;
+  // The record is the mounted package, shared with the virtual file system
+  // (held: it outlives a mount of another package until it is let go).
+  bool shared = false;
   // The page's onextracterror function (interface-table cookie, 0 none). The
   // object keeps it, so that it may be set before a package is open; every
   // package the object opens or makes carries it.
@@ -70,8 +73,10 @@ PackageData* Data(CVYNDispatchEx* object) { return static_cast<PackageData*>(obj
 // Closes and deletes the object's record (the mounted package is only let go).
 int ClosePackage(PackageData* data, int force) {
   if (!data->package) return 1;
-  if (data->package == VYNPackageMounted()) {
+  if (data->shared) {
+    VYNPackageLetGo(data->package);
     data->package = nullptr;
+    data->shared = false;
     return 1;
   }
   int closed = VYNPackageClose(data->package, nullptr, force);
@@ -130,7 +135,10 @@ CVYNDispatchEx* Open(const PackageCall& call) {
   LONG keyMode = call.count == 2 ? call.Int(1) : 0;
   call.data->package = VYNPackageOpen(call.data->path.c_str(), password.c_str(),
                                       VYNPackageDefaultProgress, keyMode);
-  if (call.data->package && call.data->package != VYNPackageMounted()) {
+  if (call.data->package && call.data->package == VYNPackageMounted()) {
+    VYNPackageHold(call.data->package);
+    call.data->shared = true;
+  } else if (call.data->package) {
     call.data->package->ownerObject = call.object;
     call.data->package->errorHandler = call.data->errorHandler;
   }
@@ -422,7 +430,7 @@ HRESULT ErrorHandlerProperty(PackageData* data, WORD flags, DISPPARAMS* params, 
     DWORD cookie = function ? GITRegisterInterface(function) : 0;
     if (data->errorHandler) GITRevokeInterface(data->errorHandler);
     data->errorHandler = cookie;
-    if (data->package && data->package != VYNPackageMounted()) data->package->errorHandler = cookie;
+    if (data->package && !data->shared) data->package->errorHandler = cookie;
     return S_OK;
   }
   if (!IsPropertyGet(flags)) return DISP_E_MEMBERNOTFOUND;
@@ -526,7 +534,9 @@ HRESULT PackageObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
     } else if (object->CallState() == kCallStateDestroy) {
       PackageData* data = Data(object);
       if (data) {
-        if (data->package && data->package != VYNPackageMounted()) {
+        if (data->shared) {
+          VYNPackageLetGo(data->package);
+        } else if (data->package) {
           VYNPackageClose(data->package, nullptr, 0);
           VYNPackageDelete(data->package);
         }

@@ -986,6 +986,18 @@ LONG VYNDeliverAPCString(HWND target, const char* functionName, const char* text
                        nullptr);
 }
 
+// Plug-in libraries call back into page script through this export of the
+// program: one text argument, the container of the window as the source.
+extern "C" __declspec(dllexport) LONG WINAPI VYNPlugInInvokeSZInterface(HWND window, const char* functionName,
+                                                                      const char* text, DWORD flags) {
+  if (!window || !functionName || !*functionName) return kAPCNotDelivered;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  // The page lives in the container's host window.
+  HWND target = container.IsSet() && container->hostWindow ? container->hostWindow : window;
+  return VYNDeliverAPCString(target, functionName, text ? text : "", flags, container.IsSet() ? &container : nullptr);
+}
+
 LONG VYNDeliverAPCUInt(HWND target, const char* functionName, ULONG number, DWORD flags,
                        const ContainerPointer* source) {
   VARIANT value;

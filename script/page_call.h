@@ -132,6 +132,11 @@ LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments
                        const char* timerKey, const ContainerPointer* source);
 LONG VYNDeliverAPCString(HWND target, const char* functionName, const char* text, DWORD flags,
                          const ContainerPointer* source);
+// Exported by the program for plug-in libraries: delivers one text to the
+// page function of the window's container (the window the plug-in was
+// initialised with), as VYNDeliverAPCString does; its result code.
+extern "C" __declspec(dllexport) LONG WINAPI VYNPlugInInvokeSZInterface(HWND window, const char* functionName,
+                                                                      const char* text, DWORD flags);
 LONG VYNDeliverAPCUInt(HWND target, const char* functionName, ULONG value, DWORD flags,
                        const ContainerPointer* source);
 LONG VYNDeliverAPCBool(HWND target, const char* functionName, int value, DWORD flags,

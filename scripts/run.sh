@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the x86_64 program and runs the sample dialer application it carries under Wine, on the current X
+# Builds the x86_64 program and runs the sample dialer application under Wine, on the current X
 # display if there is one, else on a private Xvfb display. The program writes its log to
 # build/x86_64/app/run.log (shown when it ends) and runs until its window is closed.
 #   scripts/run.sh [--timeout SECONDS | --close-after SECONDS] [program arguments...]
 # --close-after closes the window as a user would (Alt+F4 through xdotool) that many seconds after the
 # start and shows the program's exit code.
-# Without arguments the program starts the sample; a package file or loader page may be given instead.
+# Without arguments the sample dialer (build/x86_64/app/sample.pkg) is named on the program's command line; a
+# package file or loader page may be given instead.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$top/build/x86_64
@@ -23,7 +24,13 @@ VYNCC_BUILD_DIR=$dir "$top/scripts/build.sh" x86_64 --target VYNCC
 exe=$dir/app/VYNCC.exe
 log=$dir/app/run.log
 rm -f "$log"
-run=("$top/scripts/wine-exec.sh" "$dir" "$exe" "log(run.log)" "$@")
+args=("$@")
+if [ ${#args[@]} -eq 0 ]; then
+  # Wine's drive Z: is the root of the file system.
+  sample=$dir/app/sample.pkg
+  args=("Z:${sample//\//\\}")
+fi
+run=("$top/scripts/wine-exec.sh" "$dir" "$exe" "log(run.log)" "${args[@]}")
 if [ -n "$limit" ]; then
   run=(timeout "$limit" "${run[@]}")
 elif [ -n "$close_after" ]; then

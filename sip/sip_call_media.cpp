@@ -444,6 +444,7 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   SIPCallAudio* audio = call->audio.get();
   *error = 0;
   if (!audio->recording.active) return true;
+  RecordingFinish(&audio->recording);
   audio->recording.active = 0;
   call->recording = 0;
   SoundTrailerPayload payload;
