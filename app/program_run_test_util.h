@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "package/package.h"
+#include "package/package_format.h"
 #include "package/package_test_util.h"
+#include "runtime/heap.h"
 #include "runtime/scoped_handle.h"
 #include "testing/test_paths.h"
 
@@ -20,6 +25,26 @@ inline std::string ProgramPath() { return vyncc_testing::ProgramPath(); }
 inline std::string SamplePackagePath() { return vyncc_testing::SamplePackagePath(); }
 
 using package_test::ScratchFolder;
+
+// A package image of the entries, made with the flags; with VYNPKG_ENCRYPT
+// among them it is enciphered under the password, or under the process
+// package password in force when the password is empty.
+inline std::string PackageImage(const std::vector<std::pair<std::string, std::string>>& entries,
+                                uint32_t flags = VYNPKG_COMPRESS, const char* password = "") {
+  VYNPACKAGE* package = VYNPackageCreate(flags, nullptr, VYNPKG_TYPE_MULTIPLE, password);
+  if (!package) return {};
+  for (const auto& entry : entries) {
+    VYNPackageAddData(package, entry.first.c_str(), VYNPKG_CONTENT_TYPE_FILE, entry.second.data(),
+                      static_cast<DWORD>(entry.second.size()));
+  }
+  uint8_t* image = nullptr;
+  DWORD size = 0;
+  std::string bytes;
+  if (VYNPackageBuildImage(package, &image, &size)) bytes.assign(reinterpret_cast<char*>(image), size);
+  MemFree(image);
+  VYNPackageDelete(package);
+  return bytes;
+}
 
 // The names of the files in a folder.
 inline std::vector<std::string> FilesIn(const std::string& folder) {

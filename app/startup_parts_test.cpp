@@ -35,24 +35,7 @@ std::string Literal(const std::string& path) {
   return out + "'";
 }
 
-// A package image of the entries; with VYNPKG_ENCRYPT in the flags it is
-// enciphered under the process package password in force.
-std::string PackageImage(const std::vector<std::pair<std::string, std::string>>& entries,
-                         uint32_t flags = VYNPKG_COMPRESS) {
-  VYNPACKAGE* package = VYNPackageCreate(flags, nullptr, VYNPKG_TYPE_MULTIPLE, "");
-  if (!package) return {};
-  for (const auto& entry : entries) {
-    VYNPackageAddData(package, entry.first.c_str(), VYNPKG_CONTENT_TYPE_FILE, entry.second.data(),
-                      static_cast<DWORD>(entry.second.size()));
-  }
-  uint8_t* image = nullptr;
-  DWORD size = 0;
-  std::string bytes;
-  if (VYNPackageBuildImage(package, &image, &size)) bytes.assign(reinterpret_cast<char*>(image), size);
-  MemFree(image);
-  VYNPackageDelete(package);
-  return bytes;
-}
+using program_run::PackageImage;
 
 // A loader page main.htm (with its definitions, application name `name`)
 // whose inline script is `script` (window.external is `x`).

@@ -28,20 +28,9 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // A package image of the given entries, enciphered under the password when
 // it is not empty.
 std::string BuildPackage(const std::vector<std::pair<std::string, std::string>>& entries, const char* password) {
-  uint32_t flags = VYNPKG_COMPRESS | (password && *password ? VYNPKG_ENCRYPT : 0);
-  VYNPACKAGE* package = VYNPackageCreate(flags, nullptr, VYNPKG_TYPE_MULTIPLE, password ? password : "");
-  if (!package) return {};
-  for (const auto& entry : entries) {
-    VYNPackageAddData(package, entry.first.c_str(), VYNPKG_CONTENT_TYPE_FILE, entry.second.data(),
-                      static_cast<DWORD>(entry.second.size()));
-  }
-  uint8_t* image = nullptr;
-  DWORD size = 0;
-  std::string bytes;
-  if (VYNPackageBuildImage(package, &image, &size)) bytes.assign(reinterpret_cast<char*>(image), size);
-  MemFree(image);
-  VYNPackageDelete(package);
-  return bytes;
+  const bool encipher = password && *password;
+  return program_run::PackageImage(entries, VYNPKG_COMPRESS | (encipher ? VYNPKG_ENCRYPT : 0),
+                                   encipher ? password : "");
 }
 
 // Waits for the fatal box of the process, checks its code line, presses OK
