@@ -143,7 +143,8 @@ struct FramePage {
     for (size_t at = child.find('\\'); at != std::string::npos; at = child.find('\\', at + 2)) child.insert(at, "\\");
     program_run::WriteBytes(folder / "main.htm",
                             std::string("<html><head><title>Frame</title>\r\n<script type=\"text/javascript\">\r\n") +
-                                "var childUrl = '" + child + "';\r\n" + kEventScript + place + startScript +
+                                "var childUrl = '" + child + "';\r\n" + kEventScript + place +
+                                "x.VYNShowWindow(true);\r\n" + startScript +
                                 "L('[FRAME] ready');\r\n</script></head><body>page</body></html>\r\n");
     program_run::WriteBytes(folder / "child.htm",
                             "<html><head><title>Child</title></head><body>child</body></html>\r\n");
@@ -217,6 +218,12 @@ class SkinnedWindowProcess : public ::testing::Test {
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
   }
+  bool WaitForCount(const std::string& text, int count) const {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kEventTimeoutMs; Sleep(20)) {
+      if (Count(text) >= count) return true;
+    }
+    return false;
+  }
 
   RECT Rect() const {
     RECT r = {};
@@ -258,9 +265,10 @@ TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
   ShowWindow(window_, SW_HIDE);
   EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(false)")) << Log();
   ShowWindow(window_, SW_SHOWNA);
-  EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(true)")) << Log();
+  // The page showed its window once at start-up; this is the second showing.
+  EXPECT_TRUE(WaitForCount("VYNOnAfterWindowVisible(true)", 2)) << Log();
   EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(false)"), std::string::npos) << Log();
-  EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(true)"), std::string::npos) << Log();
+  EXPECT_EQ(Count("VYNOnBeforeWindowVisible(true)"), 2) << Log();
   Sleep(300);
 
   ASSERT_TRUE(Drag(kLeft + 150, kTop + kTitleY, 60, 40));
