@@ -31,6 +31,9 @@ struct TrackSearchScalarOps {
   static void CorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
     G729TrackCorrSums(words, diag, sums);
   }
+  static void Convert(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
+    VecConvert32To16Sat(src, dst, n, shift);
+  }
   static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross) {
     G729TrackNormalize(h, sign, signNeg, hs, hsNeg, diag, cross);

@@ -119,6 +119,9 @@ struct TrackSearchVectorOps {
     });
 #endif
   }
+  static void Convert(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
+    G729_V(VecConvert32To16Sat)(src, dst, n, shift);
+  }
   static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross);
   static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out);
