@@ -131,10 +131,20 @@ void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* mem
 using G729LspStage2SearchFn = void (*)(const int16_t* target, const int16_t* w,
                                        const int16_t* sum, int32_t row, int16_t* lower,
                                        int16_t* upper);
+using G729LspQuantStepFn = void (*)(const int16_t* lsf, int16_t* w);
+using G729LspWeightedDistanceFn = void (*)(const int16_t* w, const int16_t* candidate,
+                                           int32_t* distance, const int16_t* target,
+                                           const int16_t* sum);
+// The builds of a slot's search steps (same results in every slot).
+struct G729LspSearchSteps {
+  G729LspStage2SearchFn stage2 = &G729LspStage2Search;
+  G729LspQuantStepFn weights = &G729LspQuantStep;
+  G729LspWeightedDistanceFn distance = &G729LspWeightedDistance;
+};
 // The same with the given builds of the two stages (same results).
 void G729QuantizeLspSearchWith(void (*stage1)(const int16_t*, int16_t*), const int16_t* lsf,
                                const G729LsfPredictorMemory* memory, G729LspIndices* indices,
-                               G729LspStage2SearchFn stage2 = &G729LspStage2Search);
+                               const G729LspSearchSteps& steps = {});
 // Shared tail of the speech and SID LSF decoders: lsf[j] = low16((sum[j]*code[j]
 // + sum(k) predictor[k][j]*memory[k][j]) >> 15) in wrapping 32-bit arithmetic,
 // then the memory moves down one row with code as the newest, then the
@@ -150,7 +160,7 @@ PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory
 PrimitiveStatus G729QuantizeLspKernelWith(void (*stage1)(const int16_t*, int16_t*),
                                           const int16_t* lsf, G729LsfPredictorMemory* memory,
                                           int16_t* lsfq, G729LspIndices* indices,
-                                          G729LspStage2SearchFn stage2 = &G729LspStage2Search);
+                                          const G729LspSearchSteps& steps = {});
 
 }  // namespace g729
 

@@ -167,11 +167,20 @@ void G729QuantizeLspSearch(const int16_t* lsf, const G729LsfPredictorMemory* mem
   G729QuantizeLspSearchWith(&G729LspStage1Search, lsf, memory, indices);
 }
 
+const G729LspQuantStepFn kLspQuantStepBuilds[kDispatchSlots] = {
+    &G729LspQuantStep,       &G729LspQuantStep_SSE2,  &G729LspQuantStep_SSE3,
+    &G729LspQuantStep_SSSE3, &G729LspQuantStep_SSE41, &G729LspQuantStep_AVX};
+
+const G729LspWeightedDistanceFn kLspWeightedDistanceBuilds[kDispatchSlots] = {
+    &G729LspWeightedDistance,       &G729LspWeightedDistance_SSE2,
+    &G729LspWeightedDistance_SSE3,  &G729LspWeightedDistance_SSSE3,
+    &G729LspWeightedDistance_SSE41, &G729LspWeightedDistance_AVX};
+
 void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
                                const G729LsfPredictorMemory* memory, G729LspIndices* indices,
-                               G729LspStage2SearchFn stage2) {
+                               const G729LspSearchSteps& steps) {
   int16_t w[kLpcOrder];
-  G729LspQuantStep(lsf, w);
+  steps.weights(lsf, w);
 
   G729LspIndices candidate[kLspPredictorSets];
   int32_t distance[kLspPredictorSets];
@@ -182,10 +191,10 @@ void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
     G729LspIndices& c = candidate[p];
     c.predictor = static_cast<int16_t>(p);
     stage1(target, &c.first);
-    stage2(target, w, G729LspMaPredictorSum[p], c.first, &c.lower, &c.upper);
+    steps.stage2(target, w, G729LspMaPredictorSum[p], c.first, &c.lower, &c.upper);
     int16_t v[kLpcOrder];
     G729LspCodebookVector(c.first, c.lower, c.upper, v);
-    G729LspWeightedDistance(w, v, &distance[p], target, G729LspMaPredictorSum[p]);
+    steps.distance(w, v, &distance[p], target, G729LspMaPredictorSum[p]);
   }
   *indices = distance[1] < distance[0] ? candidate[1] : candidate[0];
 }
@@ -197,12 +206,13 @@ PrimitiveStatus G729QuantizeLspKernel(const int16_t* lsf, G729LsfPredictorMemory
 
 PrimitiveStatus G729QuantizeLspKernelWith(LspStage1SearchFn stage1, const int16_t* lsf,
                                           G729LsfPredictorMemory* memory, int16_t* lsfq,
-                                          G729LspIndices* indices, G729LspStage2SearchFn stage2) {
+                                          G729LspIndices* indices,
+                                          const G729LspSearchSteps& steps) {
   if (lsf == nullptr || memory == nullptr || lsfq == nullptr || indices == nullptr) {
     return StatusNullPointer;
   }
   G729LspIndices found;
-  G729QuantizeLspSearchWith(stage1, lsf, memory, &found, stage2);
+  G729QuantizeLspSearchWith(stage1, lsf, memory, &found, steps);
   *indices = found;
   return G729DecodeLsf(indices, memory, lsfq);
 }

@@ -22,7 +22,10 @@ namespace g729 {
   void G729ChebyshevValues##S(const int16_t* x, int32_t count, const int16_t* f, int32_t q, \
                               int16_t* out);                                                \
   void G729LspStage2Search##S(const int16_t* target, const int16_t* w, const int16_t* sum,  \
-                              int32_t row, int16_t* lower, int16_t* upper)
+                              int32_t row, int16_t* lower, int16_t* upper);                 \
+  void G729LspQuantStep##S(const int16_t* lsf, int16_t* w);                                \
+  void G729LspWeightedDistance##S(const int16_t* w, const int16_t* candidate,               \
+                                  int32_t* distance, const int16_t* target, const int16_t* sum)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
@@ -35,6 +38,11 @@ extern const LspStage1SearchFn kLspStage1SearchBuilds[kDispatchSlots];
 // Builds of G729LspStage2Search (lpc_lsp_kernels.h), by slot: the same indices
 // for every input (the products keep their low 32 bits, the sums wrap).
 extern const G729LspStage2SearchFn kLspStage2SearchBuilds[kDispatchSlots];
+// Builds of the distance weights (G729LspQuantStep) and of the weighted
+// distance (G729LspWeightedDistance), by slot: the same values for every
+// input.
+extern const G729LspQuantStepFn kLspQuantStepBuilds[kDispatchSlots];
+extern const G729LspWeightedDistanceFn kLspWeightedDistanceBuilds[kDispatchSlots];
 // Builds of G729ChebyshevValues (lpc_lsp_kernels.h), by slot: the same values
 // for every input (all sums wrap at 32 bits, in any lane order).
 extern const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots];

@@ -1,6 +1,8 @@
 // The two-pulse codebook search of the 6.4 kbit/s mode written once over the
 // steps that each build supplies (Ops):
 //
+//   Ops::PairMatrix(h, rr)              the scaled correlation matrix
+//                                       (G729PulsePairCorrMatrix);
 //   Ops::ShiftRight32(rr, n)            rr[i] >>= 15 (the slot's shift);
 //   Ops::Zero(x, n)                     x[i] = 0;
 //   Ops::AddInPlace(src, dst, n)        dst[i] = sat16(dst[i] + src[i]);
@@ -70,7 +72,7 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
     return StatusNullPointer;
   }
   alignas(32) int32_t rr[616] = {};
-  G729PulsePairCorrMatrix(h, rr);
+  Ops::PairMatrix(h, rr);
   Ops::ShiftRight32(rr, 616);
 
   bool positive[kLen];
@@ -131,6 +133,7 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
 
 // The scalar steps (the generic build).
 struct G729MatrixSearchScalarOps {
+  static void PairMatrix(const int16_t* h, int32_t* rr) { G729PulsePairCorrMatrix(h, rr); }
   static void ShiftRight32(int32_t* rr, int32_t n) { VecShiftRight32InPlace(15, rr, n); }
   static void Zero(int16_t* x, int32_t n) { VecZero16(x, n); }
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {

@@ -12,8 +12,6 @@ namespace {
 
 constexpr int32_t kLen = 40;
 
-// Track pairs of the blocks of the two-pulse matrix (row track, column track).
-constexpr int32_t kPairBlocks[8][2] = {{0, 1}, {1, 1}, {0, 3}, {3, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}};
 
 // The scalar steps of the track-pair search (the generic build).
 struct TrackSearchScalarOps {
@@ -30,6 +28,9 @@ struct TrackSearchScalarOps {
   }
   static void CorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
     G729TrackCorrSums(words, diag, sums);
+  }
+  static void Convert(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
+    VecConvert32To16Sat(src, dst, n, shift);
   }
   static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross) {
@@ -101,31 +102,13 @@ void G729RoundShift32To16(const int32_t* src, int16_t* dst, int32_t len, int32_t
 }
 
 void G729SearchMatrixBuild(const int16_t* h, int32_t* rr) {
-  // Block of each (row track, column track) pair, -1 where no block holds it.
-  int32_t blockOf[5][5];
-  for (auto& row : blockOf) {
-    for (int32_t& b : row) b = -1;
-  }
-  for (int32_t b = 0; b < 8; ++b) blockOf[kPairBlocks[b][0]][kPairBlocks[b][1]] = b;
-
   // One running sum per distance: after the term n it is the correlation of
   // the positions 39 - n - dist and 39 - n; every product is formed once.
   for (int32_t dist = 0; dist < kLen; ++dist) {
     uint32_t sum = 0;
     for (int32_t n = 0; n + dist < kLen; ++n) {
       sum += static_cast<uint32_t>(static_cast<int32_t>(h[n]) * h[n + dist]);
-      const int32_t v = static_cast<int32_t>(sum);
-      const int32_t p = 39 - n - dist;
-      const int32_t q = 39 - n;
-      if (dist == 0) {
-        rr[8 * (p % 5) + p / 5] = v;
-        if (p % 5 == 1) rr[40 + 64 * 1 + 9 * (p / 5)] = v;
-        continue;
-      }
-      const int32_t b1 = blockOf[p % 5][q % 5];
-      if (b1 >= 0) rr[40 + 64 * b1 + 8 * (p / 5) + q / 5] = v;
-      const int32_t b2 = blockOf[q % 5][p % 5];
-      if (b2 >= 0) rr[40 + 64 * b2 + 8 * (q / 5) + p / 5] = v;
+      G729SearchMatrixStore(rr, dist, n, static_cast<int32_t>(sum));
     }
   }
 }

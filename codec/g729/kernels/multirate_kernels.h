@@ -54,6 +54,31 @@ void G729SearchMatrixBuild(const int16_t* h, int32_t* rr);
 // matrix of G729SearchMatrixBuild from it. Always returns 0.
 int32_t G729PulsePairCorrMatrix(const int16_t* h, int32_t* rr);
 
+// Block of each (row track, column track) pair of that matrix, -1 where no
+// block holds it.
+inline constexpr int8_t kG729PairBlockOf[5][5] = {{-1, 0, -1, 2, -1},
+                                                  {-1, 1, 4, 5, 6},
+                                                  {-1, -1, -1, 7, -1},
+                                                  {-1, -1, -1, -1, 3},
+                                                  {-1, -1, -1, -1, -1}};
+
+// Writes v, the correlation of the positions 39 - n - dist and 39 - n (the
+// sum of the products of the response up to the term n at that distance),
+// into its entries of the matrix of G729SearchMatrixBuild.
+inline void G729SearchMatrixStore(int32_t* rr, int32_t dist, int32_t n, int32_t v) {
+  const int32_t p = 39 - n - dist;
+  const int32_t q = 39 - n;
+  if (dist == 0) {
+    rr[8 * (p % 5) + p / 5] = v;
+    if (p % 5 == 1) rr[40 + 64 * 1 + 9 * (p / 5)] = v;
+    return;
+  }
+  const int32_t b1 = kG729PairBlockOf[p % 5][q % 5];
+  if (b1 >= 0) rr[40 + 64 * b1 + 8 * (p / 5) + q / 5] = v;
+  const int32_t b2 = kG729PairBlockOf[q % 5][p % 5];
+  if (b2 >= 0) rr[40 + 64 * b2 + 8 * (q / 5) + p / 5] = v;
+}
+
 // ---- Five-track codebooks --------------------------------------------------------
 
 // Pulse energies and neighbouring-track correlations of the normalised

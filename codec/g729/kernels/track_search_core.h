@@ -10,6 +10,7 @@
 //                                 16-bit vector shifts);
 //   Ops::CorrSums(words, diag, sums) the matrix body of the response
 //                                 (G729TrackCorrSums);
+//   Ops::Convert(src, dst, n, s)  the build's VecConvert32To16Sat;
 //   Ops::Normalize(...)           the build's G729TrackNormalize;
 //   Ops::Strided(x, y, n, out)    the build's G729StridedCorrelation with
 //                                 step 5, eight positions and shift 15;
@@ -93,15 +94,24 @@ inline int32_t ThreePulseCode(int32_t w, int32_t c) {
 }  // namespace
 }  // namespace track_search
 
-// diag and the cross blocks of hs before the signs (G729TrackCorrMatrix).
+// diag and the cross blocks of hs before the signs (G729TrackCorrMatrix):
+// each cross entry is bits 15 to 30 of its rounded sum. The normalisation
+// (normalised = true) keeps every sum below 2^30 in magnitude, so there the
+// build's saturating conversion gives those bits; any other response keeps
+// them as they are.
 template <typename Ops>
-void G729TrackCorrMatrixWith(const int16_t* hs, int16_t* diag, int16_t* cross) {
+void G729TrackCorrMatrixWith(const int16_t* hs, int16_t* diag, int16_t* cross,
+                             bool normalised = false) {
   using namespace track_search;
   int32_t words[kLen];
   int32_t sums[320];
   for (int32_t i = 0; i < kLen; ++i) words[i] = static_cast<uint16_t>(hs[i]);
   Ops::CorrSums(words, diag, sums);
-  for (int32_t i = 0; i < 320; ++i) cross[i] = Wrap16(sums[i] >> 15);
+  if (normalised) {
+    Ops::Convert(sums, cross, 320, 15);
+  } else {
+    for (int32_t i = 0; i < 320; ++i) cross[i] = Wrap16(sums[i] >> 15);
+  }
 }
 
 // G729TrackNormalize over the build's steps.
@@ -127,7 +137,7 @@ void G729TrackNormalizeWith(const int16_t* h, const int16_t* sign, const int16_t
       hsNeg[i] = Wrap16(-static_cast<int32_t>(hs[i]));
     }
   }
-  G729TrackCorrMatrixWith<Ops>(hs, diag, cross);
+  G729TrackCorrMatrixWith<Ops>(hs, diag, cross, true);
   ApplySigns(cross, sign, signNeg);
 }
 

@@ -179,19 +179,16 @@ PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t 
   if (count <= 0) return StatusBadLength;
   if (lag < 0) return StatusRangeError;
   for (int32_t i = 0; i < count; ++i) {
-    v[i] = AddSat16(v[i], (gain * v[i - lag]) >> 15);
+    v[i] = AddSat16(v[i], G729SharpenTerm(gain * v[i - lag]));
   }
   return StatusOk;
 }
 
 void G729SharpenSubframe(int16_t sharp, int32_t lag, int16_t* v) {
   constexpr int32_t kLength = 40;
-  if (lag <= 0) return;
-  for (int32_t i = lag; i < kLength; ++i) {
-    const int32_t p = static_cast<int32_t>(sharp) * v[i - lag];
-    const int32_t q = p >= 0 ? (p + 8192) >> 14 : -((8192 - p) >> 14);
-    v[i] = AddSat16(v[i], q);
-  }
+  if (lag <= 0 || lag >= kLength) return;
+  // The Q14 factor doubled to Q15: the rounded term is the same.
+  G729PitchSharpen_Dispatch(static_cast<int16_t>(2 * sharp), lag, v + lag, kLength - lag);
 }
 
 G729_DISPATCH_ROW(G729DecodeAdaptiveVector, G729DecodeAdaptiveVector,

@@ -8,6 +8,7 @@
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/tables_pitch.h"
+#include "codec/g729/testing/forced_slot.h"
 
 namespace g729 {
 namespace {
@@ -174,6 +175,26 @@ TEST(PitchSharpenTest, LaterSamplesAddAlreadySharpenedOnes) {
   for (int i = 36; i < 40; ++i) EXPECT_EQ(v[i], 1750) << i;   // 1000 + 1500/2
 }
 
+TEST(PitchSharpenTest, RoundsHalvesAwayFromZeroInEverySlot) {
+  ForcedSlot restore;
+  for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    // Lags 5 (four samples a step) and 9 (eight): terms of +-1.5 and +-0.5.
+    for (int32_t lag : {5, 9}) {
+      int16_t v[40] = {};
+      v[0] = 3;
+      v[1] = -3;
+      v[2] = 1;
+      v[3] = -1;
+      ASSERT_EQ(G729PitchSharpen_Dispatch(16384, lag, v + lag, 40 - lag), StatusOk);
+      EXPECT_EQ(v[lag], 2) << slot;
+      EXPECT_EQ(v[lag + 1], -2) << slot;
+      EXPECT_EQ(v[lag + 2], 1) << slot;
+      EXPECT_EQ(v[lag + 3], -1) << slot;
+    }
+  }
+}
+
 TEST(PitchSharpenTest, SaturatesAndChecksArguments) {
   int16_t v[4] = {30000, 30000, 30000, 30000};
   ASSERT_EQ(G729PitchSharpen(32767, 1, v + 1, 3), StatusOk);
@@ -201,8 +222,8 @@ TEST(SharpenSubframeTest, RoundsEachProductHalvesAwayFromZero) {
       {"half up", 8192, 30, 3, 2, 0},             // 1.5 rounds to 2
       {"half down mirrors", 8192, 30, -3, -2, 0},  // -1.5 rounds to -2, not -1
       {"minus a half", 8192, 30, -1, -1, 0},      // -0.5 rounds to -1
-      {"feeds itself", 16384, 18, 1000, 1000, 1000},
-      {"saturates", 32767, 20, -32768, -32768, 0},  // -65534 clips
+      {"feeds itself", 8192, 18, 1000, 500, 250},
+      {"largest factor", 16383, 20, -32768, -32766, 0},  // -32766 exactly
   };
   for (const SharpenSubframeCase& c : cases) {
     int16_t v[40] = {};
@@ -219,6 +240,14 @@ TEST(SharpenSubframeTest, RoundsEachProductHalvesAwayFromZero) {
       }
     }
   }
+}
+
+TEST(SharpenSubframeTest, SumsSaturate) {
+  int16_t v[40];
+  for (int16_t& s : v) s = -30000;
+  G729SharpenSubframe(13017, 20, v);  // -30000 - 23834 clips
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(v[i], -30000) << i;
+  for (int i = 20; i < 40; ++i) EXPECT_EQ(v[i], -32768) << i;
 }
 
 TEST(SharpenSubframeTest, LagOfASubframeOrMoreChangesNothing) {

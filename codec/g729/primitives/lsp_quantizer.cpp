@@ -26,6 +26,11 @@ void Pack(const G729LspIndices& idx, int16_t* packed) {
   packed[1] = static_cast<int16_t>(idx.lower * 32 + idx.upper);
 }
 
+// The builds of a slot's search steps.
+G729LspSearchSteps SearchStepsOf(int32_t slot) {
+  return {kLspStage2SearchBuilds[slot], kLspQuantStepBuilds[slot], kLspWeightedDistanceBuilds[slot]};
+}
+
 // The bodies of every slot: the slot's build of the first-stage search.
 template <int32_t kSlot>
 PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory, int16_t* lspq,
@@ -39,7 +44,7 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
   int16_t lsfq[kLpcOrder];
   // Stability warnings are absorbed.
   G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx,
-                            kLspStage2SearchBuilds[kSlot]);
+                            SearchStepsOf(kSlot));
   Pack(idx, packed);
   return G729LsfToLspRounded(lsfq, lspq);
 }
@@ -54,7 +59,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
   G729LspToLsfForSearch(lsp, lsf);
   G729LspIndices idx;
   G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx,
-                            kLspStage2SearchBuilds[kSlot]);
+                            SearchStepsOf(kSlot));
   // Reconstruction on a scratch copy of the memory: same composition, the
   // caller's memory stays as it was.
   G729LsfPredictorMemory scratch = *memory;

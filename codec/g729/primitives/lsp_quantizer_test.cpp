@@ -187,6 +187,44 @@ TEST(LspQuantizerKernels, WeightsAndSpacing) {
   EXPECT_EQ(d, 0);
 }
 
+// The weights and the weighted distance of every slot give the generic
+// values, on ordered frequencies as the quantiser sees them and on any 16-bit
+// values (wrapping weights, extreme differences and sums).
+TEST(LspQuantizerKernels, WeightsAndDistanceOfEverySlotMatchGeneric) {
+  testing::Random rnd(606);
+  for (int32_t slot = kSlotGeneric + 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (int iter = 0; iter < 3000; ++iter) {
+      const bool ordered = iter % 2 == 0;
+      int16_t lsf[10], w1[10], w2[10];
+      int32_t x = static_cast<int32_t>(rnd.Range(40, 2000));
+      for (int16_t& v : lsf) {
+        v = ordered ? static_cast<int16_t>(x) : static_cast<int16_t>(rnd.Sample());
+        x += static_cast<int32_t>(rnd.Range(1, 2500));
+        if (x > 25681) x = 25681;
+      }
+      G729LspQuantStep(lsf, w1);
+      kLspQuantStepBuilds[slot](lsf, w2);
+      ASSERT_EQ(0, std::memcmp(w1, w2, sizeof w1)) << "weights, slot " << slot << " iter " << iter;
+
+      int16_t cand[10], target[10], sum[10], w[10];
+      for (int j = 0; j < 10; ++j) {
+        cand[j] = static_cast<int16_t>(rnd.Sample());
+        target[j] = static_cast<int16_t>(rnd.Sample());
+        sum[j] = static_cast<int16_t>(rnd.Sample());
+        w[j] = ordered ? w1[j] : static_cast<int16_t>(rnd.Sample());
+      }
+      if (iter % 7 == 0) {
+        cand[0] = -32768, target[0] = 32767, sum[0] = -32768, w[0] = -32768;
+        cand[9] = 32767, target[9] = -32768, sum[9] = 32767, w[9] = 32767;
+      }
+      int32_t d1 = 0, d2 = 1;
+      G729LspWeightedDistance(w, cand, &d1, target, sum);
+      kLspWeightedDistanceBuilds[slot](w, cand, &d2, target, sum);
+      ASSERT_EQ(d1, d2) << "distance, slot " << slot << " iter " << iter;
+    }
+  }
+}
+
 TEST(LspQuantizerKernels, StageSearchTiesKeepTheLowerIndex) {
   // A target equal to a row gives distance 0 for that row only; the first
   // row of the first stage wins for its own vector.

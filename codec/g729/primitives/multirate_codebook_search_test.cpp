@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/multirate_kernels.h"
+#include "codec/g729/primitives/multirate_search_variants.h"
 #include "codec/g729/primitives/tables_multirate.h"
 #include "codec/g729/testing/equivalence.h"
 
@@ -253,6 +255,27 @@ TEST(TwoPulseKernelTest, ResponseScalingByEnergy) {
   for (int i = 40; i < 552; ++i) {
     const bool diagonal = i >= 104 && i < 168 && (i - 104) % 9 == 0;
     EXPECT_EQ(rr[i], diagonal ? 0x10000000 : 0) << i;
+  }
+}
+
+// Every slot's matrix builder gives the generic entries, for responses of
+// every scaling path (silent, shifted up, halved) and full-scale samples, and
+// leaves the entries past the matrix alone.
+TEST(PulsePairCorrMatrix, EverySlotGivesTheGenericEntries) {
+  testing::Random rnd(0x616);
+  for (int32_t slot = kSlotGeneric + 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (int iter = 0; iter < 200; ++iter) {
+      int16_t h[40];
+      const int shift = iter % 16;
+      for (int16_t& v : h) v = static_cast<int16_t>(rnd.Sample() >> shift);
+      if (iter % 5 == 0) h[rnd.Range(0, 39)] = -32768;
+      std::array<int32_t, 616> want, got;
+      want.fill(-9);
+      got.fill(-9);
+      EXPECT_EQ(G729PulsePairCorrMatrix(h, want.data()), 0);
+      EXPECT_EQ(kPulsePairCorrMatrixBuilds[slot](h, got.data()), 0);
+      ASSERT_EQ(want, got) << "slot " << slot << " iter " << iter;
+    }
   }
 }
 

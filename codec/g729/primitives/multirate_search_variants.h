@@ -38,7 +38,8 @@ namespace g729 {
   void G729StridedCorrelation##S(const int16_t* x, const int16_t* y, int32_t n, int32_t step,    \
                                  int16_t* out, int32_t count, int32_t shift);                    \
   void G729BuildTrackCodevector##S(const int16_t* positions, const int16_t* sign,                \
-                                   const int16_t* hr, int16_t* code, int16_t* y, int16_t* words)
+                                   const int16_t* hr, int16_t* code, int16_t* y, int16_t* words); \
+  int32_t G729PulsePairCorrMatrix##S(const int16_t* h, int32_t* rr)
 
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE3);
@@ -55,6 +56,12 @@ inline constexpr G729BackwardCorrelationFn kBackwardCorrelationBuilds[kDispatchS
     &G729BackwardCorrelation,       &G729BackwardCorrelation_SSE2,
     &G729BackwardCorrelation_SSE3,  &G729BackwardCorrelation_SSSE3,
     &G729BackwardCorrelation_SSE41, &G729BackwardCorrelation_AVX};
+// The scaled two-pulse correlation matrix of each slot (the generic values).
+using G729PulsePairCorrMatrixFn = int32_t (*)(const int16_t*, int32_t*);
+inline constexpr G729PulsePairCorrMatrixFn kPulsePairCorrMatrixBuilds[kDispatchSlots] = {
+    &G729PulsePairCorrMatrix,       &G729PulsePairCorrMatrix_SSE2,
+    &G729PulsePairCorrMatrix_SSE3,  &G729PulsePairCorrMatrix_SSSE3,
+    &G729PulsePairCorrMatrix_SSE41, &G729PulsePairCorrMatrix_AVX};
 using G729RoundShift32To16Fn = void (*)(const int32_t*, int16_t*, int32_t, int32_t);
 // The track-pair stage (ten or twelve pulses) of each slot; the generic one
 // is G729TrackPairStage (multirate_kernels.h).

@@ -1,12 +1,15 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/dispatch.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/forced_slot.h"
 
 namespace g729 {
 namespace {
@@ -112,6 +115,36 @@ TEST(ResidualFilterOrder, ChecksAndAgreementWithTheFixedForm) {
   EXPECT_EQ(G729ResidualFilterOrder(a.data(), 10, nullptr, out, 20), StatusNullPointer);
   EXPECT_EQ(G729ResidualFilter(b.x(), a.data(), nullptr), StatusNullPointer);
   EXPECT_EQ(G729ResidualFilter(nullptr, a.data(), out), StatusNullPointer);
+}
+
+// Any order saturates its result (a sum beyond 16 bits is clipped, not
+// wrapped) and gives the generic values in every slot, whatever the length
+// (whole steps of eight and the rest) and the size of the coefficients.
+TEST(ResidualFilterOrder, AnyOrderMatchesGenericInEverySlot) {
+  ForcedSlot restore;
+  for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    const int16_t a1[2] = {8192, 0};
+    const int16_t x1[2] = {0, 20000};
+    int16_t y = 0;
+    ASSERT_EQ(G729ResidualFilterOrder_Dispatch(a1, 1, x1 + 1, &y, 1), StatusOk);
+    EXPECT_EQ(y, 32767) << slot;  // 40000 clipped
+    for (int32_t order : {1, 3, 4, 7, 8, 9, 30}) {
+      for (int32_t len : {order, order + 7, order + 8, order + 17}) {
+        for (int32_t step : {97, 977}) {  // coefficient sets below and above 2^15
+          std::vector<int16_t> coeffs(order + 1), x(order + len), out(len), want(len);
+          for (int32_t k = 0; k <= order; ++k) coeffs[k] = static_cast<int16_t>(4096 - step * k);
+          for (int32_t i = 0; i < order + len; ++i) x[i] = static_cast<int16_t>(i * 7919 - 30000);
+          ASSERT_EQ(G729ResidualFilterOrder(coeffs.data(), order, x.data() + order, want.data(), len),
+                    StatusOk);
+          ASSERT_EQ(G729ResidualFilterOrder_Dispatch(coeffs.data(), order, x.data() + order,
+                                                     out.data(), len),
+                    StatusOk);
+          EXPECT_EQ(out, want) << "slot " << slot << " order " << order << " len " << len;
+        }
+      }
+    }
+  }
 }
 
 TEST(PreEmphasis, WorkedExamples) {

@@ -320,6 +320,12 @@ PrimitiveStatus VecMaxAbs32(const int32_t* src, int32_t len, int32_t* max) {
   return StatusOk;
 }
 
+void VecConvert32To16Sat(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
+  if (shift < 0) return;
+  const int32_t s = shift > 31 ? 31 : shift;
+  for (int32_t i = 0; i < n; ++i) dst[i] = Sat16(src[i] >> s);
+}
+
 // ---- Dispatch rows -------------------------------------------------------------------
 // Slots: generic, SSE2, SSE3, SSSE3, SSE4.1, AVX (bodies in vector_ops_<level>.cpp).
 

@@ -100,6 +100,10 @@ PrimitiveStatus VecAbs16(const int16_t* src, int16_t* dst, int32_t len);
 PrimitiveStatus VecMinIndex16(const int16_t* src, int32_t len, int16_t* min, int32_t* index);
 // Largest magnitude, -2147483648 counting as 2147483647.
 PrimitiveStatus VecMaxAbs32(const int32_t* src, int32_t len, int32_t* max);
+// dst[i] = sat16(src[i] >> shift) for i < n (arithmetic shift; a shift of
+// 32 or more leaves the sign: 0 or -1). A shift of 0 only saturates; a
+// negative shift or n <= 0 writes nothing.
+void VecConvert32To16Sat(const int32_t* src, int16_t* dst, int32_t n, int32_t shift);
 
 // ---- Generic kernels (no checks: non-null pointers, byteCount >= 1) ---------
 

@@ -439,5 +439,27 @@ TEST(VectorOps, ShiftRight32) {
   }
 }
 
+TEST(VecConvert32To16SatTest, ShiftsThenSaturates) {
+  const int32_t w[] = {32768, 65536, INT32_MAX, INT32_MIN, 0x3FFFC000, 5, -5};
+  int16_t d[7] = {};
+  VecConvert32To16Sat(w, d, 2, 1);
+  EXPECT_EQ(d[0], 16384);
+  EXPECT_EQ(d[1], 32767);  // 32768 saturated
+  VecConvert32To16Sat(w + 2, d, 3, 15);
+  EXPECT_EQ(d[0], 32767);  // 65535 saturated
+  EXPECT_EQ(d[1], -32768);
+  EXPECT_EQ(d[2], 32767);  // exactly
+  VecConvert32To16Sat(w + 5, d, 2, 40);  // beyond 31: only the sign is left
+  EXPECT_EQ(d[0], 0);
+  EXPECT_EQ(d[1], -1);
+  VecConvert32To16Sat(w, d, 2, 0);
+  EXPECT_EQ(d[0], 32767);
+  int16_t untouched[2] = {9, 9};
+  VecConvert32To16Sat(w, untouched, 2, -1);
+  VecConvert32To16Sat(w, untouched, 0, 3);
+  EXPECT_EQ(untouched[0], 9);
+  EXPECT_EQ(untouched[1], 9);
+}
+
 }  // namespace
 }  // namespace g729

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/g729/dispatch.h"
@@ -526,6 +527,37 @@ TEST(VectorVariants, SearchPrimitivesMatchGeneric) {
     mx = 9;
     EXPECT_EQ(l.maxAbs(lowest, -1, &mx), StatusBadLength);
     EXPECT_EQ(mx, 9);
+  }
+}
+
+// The saturating 32-to-16-bit conversion (no dispatch row): every form gives
+// the generic values over lengths around its eight-value steps, for shifts
+// from none to beyond 31, and writes nothing past n or for a negative shift.
+TEST(VectorVariants, SaturatingConversionMatchesGeneric) {
+  using Convert = void (*)(const int32_t*, int16_t*, int32_t, int32_t);
+  const std::pair<int32_t, Convert> kForms[] = {
+      {kSlotSse2, &VecConvert32To16Sat_SSE2},   {kSlotSse3, &VecConvert32To16Sat_SSE3},
+      {kSlotSsse3, &VecConvert32To16Sat_SSSE3}, {kSlotSse41, &VecConvert32To16Sat_SSE41},
+      {kSlotAvx, &VecConvert32To16Sat_AVX},
+  };
+  testing::Random r(17);
+  for (const auto& [slot, convert] : kForms) {
+    if (slot > HostMaxDispatchIndex()) continue;
+    for (int32_t n = 0; n <= 21; ++n) {
+      for (int32_t shift : {-1, 0, 1, 7, 15, 16, 31, 32, 40}) {
+        std::vector<int32_t> w(static_cast<size_t>(n) + 1);
+        for (int32_t& v : w) v = static_cast<int32_t>(r.Next()) >> (r.Next() % 24);
+        if (n > 2) {
+          w[0] = INT32_MIN;
+          w[1] = INT32_MAX;
+        }
+        std::vector<int16_t> a(static_cast<size_t>(n) + 1, 77), b(static_cast<size_t>(n) + 1, 77);
+        VecConvert32To16Sat(w.data(), a.data(), n, shift);
+        convert(w.data(), b.data(), n, shift);
+        EXPECT_EQ(a, b) << "slot " << slot << " n " << n << " shift " << shift;
+        EXPECT_EQ(b[n], 77) << "slot " << slot << " wrote past n";
+      }
+    }
   }
 }
 

@@ -397,24 +397,43 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729UpdateTarget)(int16_t gain, const int
   return StatusOk;
 }
 
+namespace {
+
+// Adds the rounded sharpening terms of the products g * prev to cur (as
+// 32-bit lanes, halves away from zero) and packs the sums with saturation.
+inline __m128i SharpenStep(__m128i cur, __m128i prev, __m128i g) {
+  __m128i lo, hi;
+  ScaledProducts(prev, g, 0, &lo, &hi);
+  const __m128i half = _mm_set1_epi32(16384);
+  lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(lo, half), _mm_srai_epi32(lo, 31)), 15);
+  hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(hi, half), _mm_srai_epi32(hi, 31)), 15);
+  lo = _mm_add_epi32(lo, _mm_srai_epi32(_mm_unpacklo_epi16(cur, cur), 16));
+  hi = _mm_add_epi32(hi, _mm_srai_epi32(_mm_unpackhi_epi16(cur, cur), 16));
+  return _mm_packs_epi32(lo, hi);
+}
+
+}  // namespace
+
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PitchSharpen)(int16_t gain, int32_t lag, int16_t* v,
                                                          int32_t count) {
   if (v == nullptr) return StatusNullPointer;
   if (count <= 0) return StatusBadLength;
   if (lag < 0) return StatusRangeError;
-  if (lag < 8) return G729PitchSharpen(gain, lag, v, count);
+  if (lag < 4) return G729PitchSharpen(gain, lag, v, count);
   const __m128i g = _mm_set1_epi16(gain);
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m128i lo, hi;
-    ScaledProducts(Load(v + i - lag), g, 15, &lo, &hi);
-    const __m128i cur = Load(v + i);
-    lo = _mm_add_epi32(lo, _mm_srai_epi32(_mm_unpacklo_epi16(cur, cur), 16));
-    hi = _mm_add_epi32(hi, _mm_srai_epi32(_mm_unpackhi_epi16(cur, cur), 16));
-    Store(v + i, _mm_packs_epi32(lo, hi));
+  // Eight samples a step when every sample a step reads is final (a lag of
+  // eight or more), else four: each step loads after the previous stored.
+  if (lag >= 8) {
+    for (; i + 8 <= count; i += 8) Store(v + i, SharpenStep(Load(v + i), Load(v + i - lag), g));
+  }
+  for (; i + 4 <= count; i += 4) {
+    const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i));
+    const __m128i prev = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i - lag));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), SharpenStep(cur, prev, g));
   }
   for (; i < count; ++i) {
-    const int32_t sum = v[i] + ((gain * v[i - lag]) >> 15);
+    const int32_t sum = v[i] + G729SharpenTerm(gain * v[i - lag]);
     v[i] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
   }
   return StatusOk;

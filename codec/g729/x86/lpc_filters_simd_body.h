@@ -82,6 +82,38 @@ inline bool Residual40(const int16_t* a, const int16_t* x, int16_t* y) {
   return true;
 }
 
+// Any order m over len outputs, eight outputs a step, when the coefficients'
+// magnitudes sum below 2^15: then no partial sum of the saturating chain can
+// clip, the exact sum stays below 2^30 and only the result saturates. The
+// outputs after the last whole step one at a time. False (nothing written)
+// for larger coefficient sets or when y overlaps the samples read.
+inline bool ResidualAnyOrder(const int16_t* a, int32_t m, const int16_t* x, int16_t* y,
+                             int32_t len) {
+  if (Overlap(x - m, m + len, y, len)) return false;
+  int32_t magnitude = 0;
+  for (int32_t k = 0; k <= m; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
+  if (magnitude >= 32768) return false;
+  const __m128i round = _mm_set1_epi32(2048);
+  int32_t n = 0;
+  for (; n + 8 <= len; n += 8) {
+    __m128i lo = round, hi = round;
+    for (int32_t k = 0; k <= m; ++k) {
+      __m128i pl, ph;
+      Products(Load(x + n - k), _mm_set1_epi16(a[k]), &pl, &ph);
+      lo = _mm_add_epi32(lo, pl);
+      hi = _mm_add_epi32(hi, ph);
+    }
+    Store(y + n, _mm_packs_epi32(_mm_srai_epi32(lo, 12), _mm_srai_epi32(hi, 12)));
+  }
+  for (; n < len; ++n) {
+    int32_t acc = 2048;
+    for (int32_t k = 0; k <= m; ++k) acc += a[k] * x[n - k];
+    acc >>= 12;
+    y[n] = static_cast<int16_t>(acc > 32767 ? 32767 : (acc < -32768 ? -32768 : acc));
+  }
+  return true;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729ResidualFilter)(const int16_t* x, const int16_t* a,
@@ -98,6 +130,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729ResidualFilterOrder)(const int16_t* a
   const int32_t m = static_cast<int16_t>(static_cast<uint16_t>(order));
   if (m <= 0 || len <= 0 || len < m) return StatusBadLength;
   if (m == kOrder && len == kSubframe && Residual40(a, x, y)) return StatusOk;
+  if (m != kOrder || len != kSubframe) {
+    if (ResidualAnyOrder(a, m, x, y, len)) return StatusOk;
+  }
   return G729ResidualFilterOrder(a, order, x, y, len);
 }
 

@@ -407,7 +407,99 @@ G729_SIMD_ENTRY void G729_V(G729LspStage2Search)(const int16_t* target, const in
   *upper = FirstSmallest(sums[1]);
 }
 
+namespace {
+
+// Sign-extended 32-bit lanes of the low or high four 16-bit lanes.
+inline __m128i Widen(__m128i v, bool high) {
+  return _mm_srai_epi32(high ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v), 16);
+}
+
+// The low 16 bits of each 32-bit lane, sign-extended.
+inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+
+}  // namespace
+
+// Weights of the first eight elements four lanes at a time (the two
+// outermost gaps and the last two elements as the generic code has them),
+// the 1.2 on elements 4 and 5, then the normalisation: the largest weight's
+// shift applied to all ten with saturation, as the generic scaling does.
+G729_SIMD_ENTRY void G729_V(G729LspQuantStep)(const int16_t* lsf, int16_t* w) {
+  int16_t gap[kLpcOrder];
+  gap[0] = static_cast<int16_t>(lsf[1] - 9221);
+  // lsf[i + 1] - lsf[i - 1] - 8192 for i = 1..8, in wrapping 16-bit lanes.
+  const __m128i inner = _mm_sub_epi16(_mm_sub_epi16(Load(lsf + 2), Load(lsf)), _mm_set1_epi16(8192));
+  Store(gap + 1, inner);  // gap[1..8]
+  gap[9] = static_cast<int16_t>(15485 - lsf[8]);
+  const __m128i g = Load(gap);
+  __m128i half[2];
+  for (int32_t h = 0; h < 2; ++h) {
+    const __m128i x = Widen(g, h != 0);
+    const __m128i t = Low16(_mm_srai_epi32(MulLow32(x, x), 13));
+    const __m128i v = Low16(_mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(t, 2), t), 1),
+                                          _mm_set1_epi32(2048)));
+    const __m128i positive = _mm_cmpgt_epi32(x, _mm_setzero_si128());
+    half[h] = _mm_or_si128(_mm_and_si128(positive, _mm_set1_epi32(2048)),
+                           _mm_andnot_si128(positive, v));
+  }
+  int16_t out[kLpcOrder];
+  Store(out, _mm_packs_epi32(half[0], half[1]));
+  for (int32_t i = 8; i < kLpcOrder; ++i) {
+    if (gap[i] > 0) {
+      out[i] = 2048;
+    } else {
+      const int32_t t = static_cast<int16_t>((gap[i] * gap[i]) >> 13);
+      out[i] = static_cast<int16_t>(((5 * t) >> 1) + 2048);
+    }
+  }
+  out[4] = static_cast<int16_t>((out[4] * 19661) >> 14);
+  out[5] = static_cast<int16_t>((out[5] * 19661) >> 14);
+  int16_t largest = out[0];
+  for (int32_t i = 1; i < kLpcOrder; ++i) largest = out[i] > largest ? out[i] : largest;
+  const int16_t factor = static_cast<int16_t>(1 << Norm16(largest));
+  const __m128i f = _mm_set1_epi16(factor);
+  const __m128i first = Load(out);
+  Store(w, _mm_packs_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(first, f), _mm_mulhi_epi16(first, f)),
+                           _mm_unpackhi_epi16(_mm_mullo_epi16(first, f), _mm_mulhi_epi16(first, f))));
+  for (int32_t i = 8; i < kLpcOrder; ++i) {
+    const int32_t p = factor * out[i];
+    w[i] = static_cast<int16_t>(p > 32767 ? 32767 : (p < -32768 ? -32768 : p));
+  }
+}
+
+// The ten terms in 32-bit lanes, four at a time, the last two with the
+// generic term: every product here fits 32 bits (|diff| < 2^16 + 2^15 is at
+// most 17 bits against a 15-bit sum; |e| < 2^16 against a 16-bit weight),
+// so the low 32 bits are the exact values the generic code forms.
+G729_SIMD_ENTRY void G729_V(G729LspWeightedDistance)(const int16_t* w, const int16_t* candidate,
+                                                     int32_t* distance, const int16_t* target,
+                                                     const int16_t* sum) {
+  const __m128i cv = Load(candidate), tv = Load(target), sv = Load(sum), wv = Load(w);
+  __m128i total = _mm_setzero_si128();
+  for (int32_t h = 0; h < 2; ++h) {
+    const bool high = h != 0;
+    const __m128i diff = _mm_sub_epi32(Widen(cv, high), Widen(tv, high));
+    const __m128i e = _mm_srai_epi32(MulLow32(diff, Widen(sv, high)), 15);
+    const __m128i p = _mm_srai_epi32(MulLow32(e, Widen(wv, high)), 11);
+    const __m128i g = Widen(_mm_packs_epi32(p, p), false);  // saturated to 16 bits
+    total = _mm_add_epi32(total, MulLow32(e, g));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+  uint32_t d = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (int32_t j = 8; j < kLpcOrder; ++j) {
+    d += G729LspWeightedTerm(static_cast<int32_t>(candidate[j]) - target[j], sum[j], w[j]);
+  }
+  *distance = static_cast<int32_t>(d);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
+
+void G729_V(G729LspQuantStep)(const int16_t* lsf, int16_t* w) { G729LspQuantStep(lsf, w); }
+
+void G729_V(G729LspWeightedDistance)(const int16_t* w, const int16_t* candidate, int32_t* distance,
+                                     const int16_t* target, const int16_t* sum) {
+  G729LspWeightedDistance(w, candidate, distance, target, sum);
+}
 
 void G729_V(G729LspStage2Search)(const int16_t* target, const int16_t* w, const int16_t* sum,
                                  int32_t row, int16_t* lower, int16_t* upper) {

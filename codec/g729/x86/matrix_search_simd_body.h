@@ -30,7 +30,46 @@ namespace {
 
 inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
 
+}  // namespace
+
+// The response scaled by its energy as the generic code does (with this
+// level's energy and shifts), then the running sums of eight distances at a
+// time: each term adds h[n] times the eight samples from h[n + dist] (a
+// zero-padded copy) to 32-bit lanes that wrap as the generic sums do, and
+// every sum still inside the response goes to its entries.
+G729_SIMD_ENTRY int32_t G729_V(G729PulsePairCorrMatrix)(const int16_t* h, int32_t* rr) {
+  constexpr int32_t kLength = 40;
+  alignas(16) int16_t hs[kLength + 8] = {};
+  int32_t energy = 0;
+  G729_V(VecEnergy16)(h, kLength, 0, &energy);
+  if ((energy >> 15) > 32000) {
+    G729_V(VecShiftRight16)(h, 1, hs, kLength);
+  } else if ((energy >> 15) != 0) {
+    G729_V(VecShiftLeft16)(h, (Norm32(energy) - 1) >> 1, hs, kLength);
+  }
+  for (int32_t dist = 0; dist < kLength; dist += 8) {
+    __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+    for (int32_t n = 0; n + dist < kLength; ++n) {
+      const __m128i x = _mm_set1_epi16(hs[n]);
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hs + n + dist));
+      const __m128i l = _mm_mullo_epi16(x, y), m = _mm_mulhi_epi16(x, y);
+      lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(l, m));
+      hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(l, m));
+      alignas(16) int32_t sums[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums), lo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), hi);
+      for (int32_t j = 0; j < 8 && n + dist + j < kLength; ++j) {
+        G729SearchMatrixStore(rr, dist + j, n, sums[j]);
+      }
+    }
+  }
+  return 0;
+}
+
+namespace {
+
 struct MatrixSearchVectorOps {
+  static void PairMatrix(const int16_t* h, int32_t* rr) { G729_V(G729PulsePairCorrMatrix)(h, rr); }
   static void ShiftRight32(int32_t* rr, int32_t n) { G729_V(VecShiftRight32InPlace)(15, rr, n); }
   static void Zero(int16_t* x, int32_t n) { G729_V(VecZero16)(x, n); }
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
@@ -118,6 +157,9 @@ struct TrackSearchVectorOps {
       }
     });
 #endif
+  }
+  static void Convert(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
+    G729_V(VecConvert32To16Sat)(src, dst, n, shift);
   }
   static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross);
@@ -303,6 +345,10 @@ PrimitiveStatus G729_V(G729FixedCodebookSearchMatrix)(const int16_t* d, const in
                                                       int16_t* code, int16_t* y, int16_t* sign,
                                                       int16_t* index) {
   return G729FixedCodebookSearchMatrix(d, h, code, y, sign, index);
+}
+
+int32_t G729_V(G729PulsePairCorrMatrix)(const int16_t* h, int32_t* rr) {
+  return G729PulsePairCorrMatrix(h, rr);
 }
 
 #endif  // G729_SIMD_AVAILABLE
