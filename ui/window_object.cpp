@@ -72,10 +72,35 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   scriptObject = nullptr;
   if (closeValue) StoredVariant::Delete(closeValue);
   closeValue = nullptr;
+  MemFree(normalStateSet);
+  MemFree(maximizedStateSet);
+  normalStateSet = maximizedStateSet = nullptr;
   if (closedEvent) {
     SetEvent(closedEvent);
     CloseOwnedHandle(closedEvent);
   }
+}
+
+void VYNSetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, const char* name) {
+  if (!container) return;
+  char* copy = name && *name ? MemStrDup(name) : nullptr;
+  char* previous;
+  {
+    SectionLock lock(ContainerLock());
+    char*& slot = maximized ? container->maximizedStateSet : container->normalStateSet;
+    previous = slot;
+    slot = copy;
+  }
+  MemFree(previous);
+}
+
+void VYNGetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, char* buffer, size_t size) {
+  if (!buffer || !size) return;
+  *buffer = 0;
+  if (!container) return;
+  SectionLock lock(ContainerLock());
+  const char* name = maximized ? container->maximizedStateSet : container->normalStateSet;
+  if (name) StrCopyBounded(size - 1, buffer, name);
 }
 
 void SetWindowObjectBits(volatile LONG* word, DWORD bits) {
