@@ -54,7 +54,10 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
               "  x.VYNLog('[PLUGIN] from its thread <' + text + '>');\r\n"
               "  if (text.indexOf('code') == 0) setTimeout(after, 0);\r\n"
               "}\r\n"
-              "function after() { x.VYNLog('[PLUGIN] md5 after the thread ' + list(window.external.VYNMD5('abc')).join(' ')); }\r\n"
+              "function after() {\r\n"
+              "  CollectGarbage();  // the container objects the call-backs carried are gone\r\n"
+              "  x.VYNLog('[PLUGIN] md5 after the thread ' + list(window.external.VYNMD5('abc')).join(' '));\r\n"
+              "}\r\n"
               "setTimeout(run, 0);\r\n");
   const std::string log = folder / "run.log";
   Program program;
