@@ -81,12 +81,24 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   }
 }
 
+namespace {
+
+// Guards the state-set names of every container. Window procedures read
+// them while other threads may hold the container lock and wait for those
+// windows, so the names have a lock of their own, held for the copy only.
+CriticalSection& StateSetNameLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+}  // namespace
+
 void VYNSetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, const char* name) {
   if (!container) return;
   char* copy = name && *name ? MemStrDup(name) : nullptr;
   char* previous;
   {
-    SectionLock lock(ContainerLock());
+    SectionLock lock(StateSetNameLock());
     char*& slot = maximized ? container->maximizedStateSet : container->normalStateSet;
     previous = slot;
     slot = copy;
@@ -98,7 +110,7 @@ void VYNGetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, ch
   if (!buffer || !size) return;
   *buffer = 0;
   if (!container) return;
-  SectionLock lock(ContainerLock());
+  SectionLock lock(StateSetNameLock());
   const char* name = maximized ? container->maximizedStateSet : container->normalStateSet;
   if (name) StrCopyBounded(size - 1, buffer, name);
 }

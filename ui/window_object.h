@@ -158,8 +158,8 @@ struct VYNBASECONTAINER : TaggedRecord {
   KeyedListHolder relations;
   // The skin's state sets that the page chose for its normal and its
   // maximized window (MemAlloc texts, null when the page chose none:
-  // "default" and "maximized"). Replaced and read under ContainerLock(),
-  // through VYNSetContainerStateSetName and VYNGetContainerStateSetName.
+  // "default" and "maximized"). Replaced and read only through
+  // VYNSetContainerStateSetName and VYNGetContainerStateSetName.
   char* normalStateSet = nullptr;
   char* maximizedStateSet = nullptr;
 
