@@ -90,11 +90,12 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // A refused start fails with the system's error code, the time it took
-  // and the command line: a start the system refuses now and then can be
-  // told apart from one the test got wrong.
-  ::testing::AssertionResult Start(const std::string& arguments) {
-    std::string line = "\"" + ProgramPath() + "\" " + arguments;
+  // Starts the program (or another copy of it) with the arguments. A refused
+  // start fails with the system's error code, the time it took and the
+  // command line: a start the system refuses now and then can be told apart
+  // from one the test got wrong.
+  ::testing::AssertionResult Start(const std::string& arguments, const std::string& program = ProgramPath()) {
+    std::string line = "\"" + program + "\" " + arguments;
     const std::string shown = line;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -115,11 +116,11 @@ class Program {
     GetExitCodeProcess(process_.hProcess, exitCode);
     return true;
   }
-  // A top-level window of the process with the class (null: any), polled
-  // until the time has passed.
-  HWND WaitForWindow(const char* className, DWORD timeoutMs, bool visible = false) {
+  // A top-level window of the process with the class and the title (null:
+  // any), polled until the time has passed.
+  HWND WaitForWindow(const char* className, DWORD timeoutMs, bool visible = false, const char* title = nullptr) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
-      Search search{process_.dwProcessId, className, visible, nullptr};
+      Search search{process_.dwProcessId, className, title, visible, nullptr};
       EnumWindows(FindProc, reinterpret_cast<LPARAM>(&search));
       if (search.found) return search.found;
       if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) return nullptr;
@@ -131,6 +132,7 @@ class Program {
   struct Search {
     DWORD processId;
     const char* className;
+    const char* title;
     bool visible;
     HWND found;
   };
@@ -143,6 +145,11 @@ class Program {
     char name[128] = {};
     GetClassNameA(window, name, sizeof(name));
     if (search->className && strcmp(name, search->className) != 0) return TRUE;
+    if (search->title) {
+      char title[256] = {};
+      GetWindowTextA(window, title, sizeof(title));
+      if (strcmp(title, search->title) != 0) return TRUE;
+    }
     search->found = window;
     return FALSE;
   }
@@ -150,6 +157,39 @@ class Program {
   PROCESS_INFORMATION process_ = {};
   DWORD startTick_ = 0;
 };
+
+// How long a start of the program may take until its page has run.
+constexpr DWORD kStartTimeoutMs = 20000;
+
+inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A path as a JScript string literal.
+inline std::string Literal(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) out += (c == '\\') ? std::string("\\\\") : std::string(1, c);
+  return out + "'";
+}
+
+// A loader page main.htm (with its definitions, application name `name`)
+// whose inline script is `script` (window.external is `x`).
+inline void WriteLoader(const ScratchFolder& folder, const std::string& name, const std::string& script) {
+  WriteBytes(folder / "main.def", "application\r\n\tname: " + name + "\r\n\tid: 11\r\n");
+  WriteBytes(folder / "main.htm", "<html><head><title>" + name +
+                                      "</title></head><body>\r\n"
+                                      "<script type=\"text/javascript\">\r\n"
+                                      "var x = window.external;\r\n" +
+                                      script + "\r\n</script></body></html>\r\n");
+}
+
+// Closes the program's container window and expects exit code 0.
+inline void CloseAndExpectZero(Program* program) {
+  HWND window = program->WaitForWindow("VYNCC Window", kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program->WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
 
 // Polls a file until it holds the text or the time has passed.
 inline bool WaitForText(const std::string& path, const std::string& text, DWORD timeoutMs) {

@@ -35,7 +35,7 @@ constexpr DWORD kCallTimeoutMs = 30000;
 // decoded; a sound that did not arrive or arrived garbled stays below.
 constexpr double kCorrelationFloor = 0.9;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 // A Windows path as a JScript string literal's contents.
 std::string ScriptPath(const std::string& path) {

@@ -27,11 +27,15 @@ constexpr int kLeft = 100, kTop = 80, kWidth = 400, kHeight = 300;
 // layer sits in it at the right (x 366 to 386, y 8 to 24).
 constexpr int kTitleY = 16;
 constexpr int kCloseX = 376;
+// The colours of the close and title layers.
+constexpr COLORREF kRed = RGB(0xFF, 0, 0);
+constexpr COLORREF kTitleBlue = RGB(0x33, 0x66, 0xCC);
 
 // One skin for the main window ("#vyncc.loader") and for windows the page
 // opens ("#framewindow"): a frame that sizes on every side within
 // the extents, a title layer that moves the window, a red close layer,
-// and a maximized state set without the close layer.
+// a maximized state set without the close layer, and two sets a page may
+// choose instead: "compact" without the close layer, "wide" with it.
 std::string SkinClass(const char* name) {
   return std::string("@define ") + name + " as public\r\n"
          "\tlayer1\r\n"
@@ -81,6 +85,18 @@ std::string SkinClass(const char* name) {
          "\t\t\t\tproperty: nomouseclick\r\n"
          "\t\t\tlayer2\r\n"
          "\t\t\t\tpadding: 6,6,6,0\r\n"
+         "\t\tcompact\r\n"
+         "\t\t\tlayer1\r\n"
+         "\t\t\t\tproperty: nomouseclick\r\n"
+         "\t\t\tlayer2\r\n"
+         "\t\t\t\tpadding: 6,6,6,0\r\n"
+         "\t\twide\r\n"
+         "\t\t\tlayer1\r\n"
+         "\t\t\t\tproperty: nomouseclick\r\n"
+         "\t\t\tlayer2\r\n"
+         "\t\t\t\tpadding: 6,6,40,0\r\n"
+         "\t\t\tlayer3\r\n"
+         "\t\t\t\tpadding: 366,8,14,276\r\n"
          "\ttitle\r\n"
          "\t\tposition: 6,6,300,24\r\n"
          "\textents\r\n"
@@ -154,7 +170,7 @@ struct FramePage {
   std::string log;
 };
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 // Runs xdotool commands on the display; false when the host did not run them.
 bool Xdo(const std::string& commands) {
@@ -176,12 +192,23 @@ bool Drag(int x, int y, int dx, int dy) {
   return Xdo(steps + " mouseup 1 sleep 0.2");
 }
 
-// The red close layer, as the screen shows it at (x, y).
-bool RedAt(int x, int y) {
+// The colour the screen shows at (x, y).
+COLORREF ColourAt(int x, int y) {
   HDC screen = GetDC(nullptr);
   const COLORREF colour = GetPixel(screen, x, y);
   ReleaseDC(nullptr, screen);
-  return colour == RGB(255, 0, 0);
+  return colour;
+}
+
+// The red close layer, as the screen shows it at (x, y).
+bool RedAt(int x, int y) { return ColourAt(x, y) == kRed; }
+
+// Waits until the screen shows the colour at (x, y).
+bool WaitForColour(int x, int y, COLORREF colour) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
+    if (ColourAt(x, y) == colour) return true;
+  }
+  return false;
 }
 
 class SkinnedWindowProcess : public ::testing::Test {
@@ -193,9 +220,7 @@ class SkinnedWindowProcess : public ::testing::Test {
     ASSERT_TRUE(program_.Start("log(" + page->log + ") " + Quoted(page->folder / "main.htm")));
     ASSERT_TRUE(program_run::WaitForText(page->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
     // The main window has the page's title (a window the page opens has its own).
-    for (DWORD start = GetTickCount(); !window_ && GetTickCount() - start < kStartTimeoutMs; Sleep(20)) {
-      window_ = FindWindowA("VYNCC Window", "Frame");
-    }
+    window_ = program_.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Frame");
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
     // Painted in its place before the pointer comes.
@@ -338,11 +363,34 @@ TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStat
                   " sleep 0.3 click --repeat 2 --delay 80 1 sleep 0.3"));
   EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
   EXPECT_EQ(Count("VYNOnWindowDblClick()"), 2) << Log();
-  bool red = false;
-  for (DWORD start = GetTickCount(); !red && GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
-    red = RedAt(kLeft + kCloseX, kTop + kTitleY);
-  }
-  EXPECT_TRUE(red) << "the default set shows the close layer again";
+  EXPECT_TRUE(WaitForColour(kLeft + kCloseX, kTop + kTitleY, kRed)) << "the default set shows the close layer again";
+}
+
+// The page names the state sets of its normal and its maximized window:
+// maximized, the window shows the page's "wide" set (with the red close
+// layer, where the skin's own maximized set shows the title); restored, the
+// page's "compact" set (the title where the skin's default set shows the
+// close layer).
+TEST_F(SkinnedWindowProcess, TheStateSetsThePageNamesServeItsNormalAndMaximizedWindow) {
+  FramePage page("frame-statesets",
+                 "var c = list(x.VYNGetContainer())[1];\r\n"
+                 "c.SetDefaultStateSet = 'compact';\r\n"
+                 "c.SetMaximizedStateSet = 'wide';\r\n"
+                 "L('[SETS] ' + c.SetDefaultStateSet + ' ' + c.SetMaximizedStateSet);\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(WaitFor("[SETS] compact wide")) << Log();
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.3"));
+  ASSERT_TRUE(WaitFor("VYNOnWindowDblClick()")) << Log();
+  RECT work = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = std::min<int>(work.right - work.left, 600), height = std::min<int>(work.bottom - work.top, 500);
+  ASSERT_TRUE(WaitForRect(work.left, work.top, width, height)) << Describe();
+  EXPECT_TRUE(WaitForColour(work.left + kCloseX, work.top + kTitleY, kRed)) << "the page's maximized set shows the close layer";
+
+  ASSERT_TRUE(Xdo("mousemove " + At(work.left + 150, work.top + kTitleY) +
+                  " sleep 0.3 click --repeat 2 --delay 80 1 sleep 0.3"));
+  ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
+  EXPECT_TRUE(WaitForColour(kLeft + kCloseX, kTop + kTitleY, kTitleBlue)) << "the page's normal set has no close layer";
 }
 
 TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDragMovesTheWindow) {
@@ -445,11 +493,7 @@ TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled)
   ASSERT_NO_FATAL_FAILURE(Start(&page));
   ASSERT_TRUE(WaitFor("[OPEN] denied 0")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnOpenedContainerReady(")) << Log();
-  bool mainRed = false;
-  for (DWORD start = GetTickCount(); !mainRed && GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
-    mainRed = RedAt(kLeft + kCloseX, kTop + kTitleY);
-  }
-  EXPECT_TRUE(mainRed) << "the main window's close layer is drawn";
+  EXPECT_TRUE(WaitForColour(kLeft + kCloseX, kTop + kTitleY, kRed)) << "the main window's close layer is drawn";
   Sleep(300);  // the opened window has painted by now (its page is ready)
   EXPECT_FALSE(RedAt(560 + kCloseX, 80 + kTitleY)) << "the denied window's close layer is not drawn";
 }

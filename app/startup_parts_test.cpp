@@ -1,7 +1,9 @@
 // The built program started as a user starts it, with loader pages whose
 // inline scripts reach what start-up wires: the initialised report, the
-// first window's flags, the status report in the debug window, the boot
-// time, remounting packages under a package object, package pages run by
+// first window's flags (hidden, shown, minimised, in the tray), the status
+// report in the debug window, the skin code's host (marked-up labels, alerts
+// of failed images, window captures with their pages), the boot time,
+// remounting packages under a package object, package pages run by
 // extraction, the core script of loader scripts, and the loader's
 // settlement.
 #include <gtest/gtest.h>
@@ -24,39 +26,13 @@ namespace {
 using program_run::Program;
 using program_run::ScratchFolder;
 
-constexpr DWORD kStartTimeoutMs = 20000;
+constexpr DWORD kStartTimeoutMs = program_run::kStartTimeoutMs;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-// A path as a JScript string literal.
-std::string Literal(const std::string& path) {
-  std::string out = "'";
-  for (char c : path) out += (c == '\\') ? std::string("\\\\") : std::string(1, c);
-  return out + "'";
-}
-
+using program_run::CloseAndExpectZero;
+using program_run::Literal;
 using program_run::PackageImage;
-
-// A loader page main.htm (with its definitions, application name `name`)
-// whose inline script is `script` (window.external is `x`).
-void WriteLoader(const ScratchFolder& folder, const std::string& name, const std::string& script) {
-  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: " + name + "\r\n\tid: 11\r\n");
-  program_run::WriteBytes(folder / "main.htm", "<html><head><title>" + name +
-                                                   "</title></head><body>\r\n"
-                                                   "<script type=\"text/javascript\">\r\n"
-                                                   "var x = window.external;\r\n" +
-                                                   script + "\r\n</script></body></html>\r\n");
-}
-
-// Closes the program's container window and expects exit code 0.
-void CloseAndExpectZero(Program* program) {
-  HWND window = program->WaitForWindow("VYNCC Window", kStartTimeoutMs);
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program->WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
-}
+using program_run::Quoted;
+using program_run::WriteLoader;
 
 TEST(StartupParts, ReadyReportsTheInitialisationTime) {
   ScratchFolder folder("ready");
@@ -71,8 +47,32 @@ TEST(StartupParts, ReadyReportsTheInitialisationTime) {
   CloseAndExpectZero(&program);
 }
 
-// The first window starts hidden: its page shows it or keeps it hidden.
-TEST(StartupParts, TheFirstWindowIsShownOrKeptHiddenByItsPage) {
+// A skin for the first window: one blue layer, with a band above the page.
+constexpr char kLoaderSkin[] =
+    "@define #vyncc.loader as public\r\n"
+    "\tlayer1\r\n"
+    "\t\ttype: vector\r\n"
+    "\t\tstate\r\n"
+    "\t\t\tdefault\r\n"
+    "\t\t\t\tcolor\r\n"
+    "\t\t\t\t\tback: 0000FF\r\n"
+    "\t\tclient\r\n"
+    "\t\t\tarea: 0,40,0,0\r\n"
+    "\tstateset\r\n"
+    "\t\tdefault\r\n"
+    "\t\t\tlayer1\r\n";
+
+// Waits until the window's visibility and minimised state are as wanted.
+bool WaitForShowState(HWND window, bool visible, bool iconic) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(20)) {
+    if ((IsWindowVisible(window) != FALSE) == visible && (IsIconic(window) != FALSE) == iconic) return true;
+  }
+  return false;
+}
+
+// The first window starts hidden: its page shows it, minimises it or keeps
+// it hidden.
+TEST(StartupParts, TheFirstWindowIsShownMinimisedOrKeptHiddenByItsPage) {
   struct Case {
     const char* name;
     const char* script;
@@ -81,24 +81,58 @@ TEST(StartupParts, TheFirstWindowIsShownOrKeptHiddenByItsPage) {
   } cases[] = {
       {"hidden", "", false, false},
       {"shown", "x.VYNShowWindow(true);", true, false},
+      {"minimised", "x.VYNLog('[FLAGS] minimised ' + x.VYNMinimizeWindow());", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder(c.name);
     WriteLoader(folder, "Janela", std::string(c.script) + "\r\nx.VYNLog('[FLAGS] ran');");
+    program_run::WriteBytes(folder / "main.hdc", kLoaderSkin);
     const std::string log = folder / "run.log";
     Program program;
     ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
     ASSERT_TRUE(program_run::WaitForText(log, "[FLAGS] ran", kStartTimeoutMs)) << program_run::ReadBytes(log);
     HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
     ASSERT_NE(window, nullptr);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(20)) {
-      if ((IsWindowVisible(window) != FALSE) == c.visible && (IsIconic(window) != FALSE) == c.iconic) break;
-    }
+    WaitForShowState(window, c.visible, c.iconic);
     EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible);
     EXPECT_EQ(IsIconic(window) != FALSE, c.iconic);
+    if (c.iconic) {
+      EXPECT_NE(program_run::ReadBytes(log).find("[FLAGS] minimised 0"), std::string::npos) << program_run::ReadBytes(log);
+    }
     CloseAndExpectZero(&program);
   }
+}
+
+// An application that starts in the tray keeps its first window hidden and
+// puts an icon in the notification area; a double click on the icon (the
+// shell's notice to the hidden main window) reaches the page, which shows
+// its window.
+TEST(StartupParts, AnApplicationStartsInTheTrayAndItsIconShowsTheWindow) {
+  ScratchFolder folder("tray");
+  WriteLoader(folder, "Bandeja",
+              "var me = new VBArray(x.VYNGetContainer()).toArray()[1];\r\n"
+              "var icon = new VBArray(x.VYNNACreate(me, '', 'Bandeja', '', 0, 0)).toArray();\r\n"
+              "function VYNOnNADoubleClick(container, values) {\r\n"
+              "  x.VYNShowWindow(true);\r\n"
+              "  x.VYNLog('[TRAY] double click ' + new VBArray(values).toArray()[3]);\r\n"
+              "}\r\n"
+              "x.VYNLog('[TRAY] icon ' + icon[0]);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[TRAY] icon", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_NE(program_run::ReadBytes(log).find("[TRAY] icon 0"), std::string::npos) << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindowVisible(window));
+  // The shell tells the hidden main window about the process's first icon.
+  HWND main = program.WaitForWindow("VYNCC Main Window", kStartTimeoutMs);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(PostMessageA(main, RegisterWindowMessageA("CMSG_NOTIFICATIONAREADUMMY"), 1, WM_LBUTTONDBLCLK));
+  EXPECT_TRUE(program_run::WaitForText(log, "[TRAY] double click any", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_TRUE(WaitForShowState(window, true, false));
+  CloseAndExpectZero(&program);
 }
 
 // Mounting another package from a page while a package object holds the
@@ -180,7 +214,7 @@ TEST(StartupParts, APackagePageMarkedToExecuteRunsAndEntriesAreReadOnlySystemArc
   const std::string text = program_run::ReadBytes(log);
   EXPECT_NE(text.find("[EXEC] mounted 0 bits 0,22"), std::string::npos) << text;
   EXPECT_EQ(text.find("Unable to execute package file"), std::string::npos) << text;
-  HWND window = FindWindowA("VYNCC Window", "Exec");
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Exec");
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
@@ -188,18 +222,30 @@ TEST(StartupParts, APackagePageMarkedToExecuteRunsAndEntriesAreReadOnlySystemArc
   EXPECT_EQ(code, 0u);
 }
 
-// The darkest pixel of the top band of an X window (0 black, 1 white), read
-// with ImageMagick; -1 when it cannot be read.
-double DarkestInTopBand(const std::string& windowName) {
+// A figure of a part of an X window's picture, read with ImageMagick: the
+// crop (geometry) of the window's picture goes through the operations, which
+// end in a format; -1 when it cannot be read.
+double WindowFigure(const std::string& windowName, const std::string& crop, const std::string& operations) {
   std::string output;
   if (!host_tools::RunHostShell("id=$(xdotool search --name '^" + windowName +
                                     "$' | head -n1); [ -n \"$id\" ] && import -window \"$id\" png:- | "
-                                    "convert png:- -crop 600x40+0+0 +repage -colorspace gray -format '%[fx:minima]' info:",
+                                    "convert png:- -crop " + crop + " +repage " + operations + " info:",
                                 &output) ||
       output.empty()) {
     return -1;
   }
   return atof(output.c_str());
+}
+
+// The darkest pixel of the top band of an X window (0 black, 1 white).
+double DarkestInTopBand(const std::string& windowName) {
+  return WindowFigure(windowName, "600x40+0+0", "-colorspace gray -format '%[fx:minima]'");
+}
+
+// How red the reddest pixel of a part of an X window is: the largest
+// red - max(green, blue) (0 none, 1 pure red).
+double ReddestIn(const std::string& windowName, const std::string& crop) {
+  return WindowFigure(windowName, crop, "-fx 'r-max(g,b)' -format '%[fx:maxima]'");
 }
 
 // The debug output window is the status window: the status report writes
@@ -211,13 +257,7 @@ TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
   ASSERT_TRUE(program_run::WaitForText(log, "[STATUS] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND debug = nullptr;
-  for (DWORD start = GetTickCount(); !debug && GetTickCount() - start < 5000; Sleep(20)) {
-    HWND candidate = FindWindowA(nullptr, "Base");
-    DWORD owner = 0;
-    if (candidate) GetWindowThreadProcessId(candidate, &owner);
-    if (owner == program.Id()) debug = candidate;
-  }
+  HWND debug = program.WaitForWindow(nullptr, 5000, false, "Base");
   ASSERT_NE(debug, nullptr) << "no debug output window";
   double darkest = -1;
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
@@ -226,6 +266,123 @@ TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
   }
   EXPECT_GE(darkest, 0) << "the window could not be read";
   EXPECT_LT(darkest, 0.5) << "no status text in the debug window";
+  CloseAndExpectZero(&program);
+}
+
+// A button class whose label is marked up (red and bold) and whose second
+// layer names an image that is not there.
+std::string LabelledButtonClass(const std::string& missingImage) {
+  return "@define #hostbutton as public\r\n"
+         "\tlayer1\r\n"
+         "\t\ttype: vector\r\n"
+         "\t\tstate\r\n"
+         "\t\t\tdefault\r\n"
+         "\t\t\t\tcolor\r\n"
+         "\t\t\t\t\tback: FFFFFF\r\n"
+         "\tlayer2\r\n"
+         "\t\ttype: static\r\n"
+         "\t\tstatic\r\n"
+         "\t\t\tsize: 4,4\r\n"
+         "\t\timage\r\n"
+         "\t\t\tfile: " + missingImage + "\r\n"
+         "\tlabel\r\n"
+         "\t\ttext: [color=#FF0000][b]MMMMMMMM[/b]\r\n"
+         "\tstateset\r\n"
+         "\t\tdefault\r\n"
+         "\t\t\tlayer1\r\n"
+         "\t\t\tlayer2\r\n";
+}
+
+// Start-up installs the skin code's host: a skin label is rich text (its
+// markup colours it instead of being drawn as it is written), faded on a
+// disabled button, and a part image that cannot be loaded is told in an
+// alert box that does not stop the page.
+TEST(StartupParts, SkinLabelsAreRichTextFadedWhenDisabledAndAFailedImageIsAlerted) {
+  ScratchFolder folder("skinhost");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: SkinHost\r\n\tid: 13\r\n");
+  program_run::WriteBytes(folder / "button.hdc", LabelledButtonClass(folder / "no-such-image.png"));
+  const char kButton[] = "behavior: url(#default#VYNButton); position: absolute; left: 10px; width: 160px; "
+                         "height: 40px; -vyn-class: \\button.hdc#hostbutton";
+  program_run::WriteBytes(
+      folder / "main.htm",
+      std::string("<html><head><title>SkinHost</title></head><body>\r\n") +
+          "<div id=\"on\" style=\"" + kButton + "; top: 10px\"></div>\r\n" +
+          "<div id=\"off\" VYNDisabled=\"true\" style=\"" + kButton + "; top: 150px\"></div>\r\n" +
+          "<script type=\"text/javascript\">window.external.VYNShowWindow(true);\r\n"
+          "window.external.VYNLog('[SKIN] page ran');</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[SKIN] page ran", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  // The alert: a system box captioned "Alert" naming the file, which the
+  // display shows too.
+  HWND alert = program.WaitForWindow("#32770", kStartTimeoutMs, false, "Alert");
+  ASSERT_NE(alert, nullptr) << program_run::ReadBytes(log);
+  std::string found;
+  ASSERT_TRUE(host_tools::RunHostShell("xdotool search --name '^Alert$'", &found));
+  EXPECT_FALSE(found.empty()) << "xdotool does not see the alert";
+  std::string text;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    text = program_run::DialogText(alert);
+    if (text.find("Failed to load.") != std::string::npos) break;
+  }
+  EXPECT_NE(text.find("no-such-image.png - Failed to load."), std::string::npos) << text;
+  // The page goes on while the box is open: the label is drawn in red, and
+  // faded (less red) on the disabled button.
+  double red = -1, faded = -1;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
+    red = ReddestIn("SkinHost", "300x120+0+0");
+    faded = ReddestIn("SkinHost", "300x120+0+140");
+    if (red > 0.5 && faded > 0.05) break;
+  }
+  EXPECT_GT(red, 0.5) << "the label's markup did not colour it";
+  EXPECT_GT(faded, 0.05) << "the disabled label is not drawn in its colour";
+  EXPECT_LT(faded, red - 0.2) << "the disabled label is not faded";
+  PostMessageA(alert, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  CloseAndExpectZero(&program);
+}
+
+// The colour at the middle of a picture file (.bmp); CLR_INVALID when it
+// cannot be read.
+COLORREF ColourInTheMiddleOf(const std::string& path) {
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  if (!bitmap) return CLR_INVALID;
+  BITMAP info = {};
+  GetObjectA(bitmap, sizeof(info), &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF colour = GetPixel(dc, info.bmWidth / 2, info.bmHeight / 2);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return colour;
+}
+
+// A capture of the page's window holds the page: its screenshot shows the
+// page's green background.
+TEST(StartupParts, AWindowCaptureHoldsThePage) {
+  ScratchFolder folder("capture");
+  const std::string picture = folder / "shot.bmp";
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Captura\r\n\tid: 15\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Captura</title></head><body style=\"background: #00C000; margin: 0\">\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "function shoot() {\r\n"
+      "  var c = new VBArray(x.VYNGetContainer()).toArray()[1];\r\n"
+      "  x.VYNLog('[CAPTURE] saved ' + c.TakeScreenshot(" + Literal(picture) + ", 200, 150));\r\n"
+      "}\r\n"
+      "setTimeout(shoot, 0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[CAPTURE] saved", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[CAPTURE] saved true"), std::string::npos) << program_run::ReadBytes(log);
+  const COLORREF middle = ColourInTheMiddleOf(picture);
+  EXPECT_EQ(middle, RGB(0, 0xC0, 0)) << std::hex << middle;
   CloseAndExpectZero(&program);
 }
 
@@ -280,23 +437,14 @@ TEST(StartupParts, APackageBesideASignedProgramTakesThePlaceOfTheSignaturesPacka
   ASSERT_TRUE(program_run::WriteBytes(folder / "Assinado.pkg", beside));
 
   const std::string log = folder / "run.log";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  std::string line = "\"" + program + "\" log(" + log + ")";
-  ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  Program run;
+  ASSERT_TRUE(run.Start("log(" + log + ")", program));
   const bool ran = program_run::WaitForText(log, "[SIGNED]", kStartTimeoutMs);
   const std::string text = program_run::ReadBytes(log);
-  HWND window = nullptr;
-  for (DWORD start = GetTickCount(); ran && !window && GetTickCount() - start < 5000; Sleep(20)) {
-    window = FindWindowA("VYNCC Window", "Assinado");
-  }
+  HWND window = ran ? run.WaitForWindow("VYNCC Window", 5000, false, "Assinado") : nullptr;
   if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
   DWORD code = 0xFFFFFFFF;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  run.WaitForExit(10000, &code);
   ASSERT_TRUE(ran) << text;
   EXPECT_NE(text.find("[SIGNED] package beside ran"), std::string::npos) << text;
   EXPECT_EQ(text.find("[SIGNED] carried package ran"), std::string::npos) << text;

@@ -23,7 +23,7 @@ constexpr DWORD kStartTimeoutMs = 20000;
 constexpr char kLoaderPage[] =
     "<html><head><title>Teste</title></head><body onload=\"window.external.VYNLog('[TEST] ran');\"></body></html>";
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 // A package image of the given entries, enciphered under the password when
 // it is not empty.
@@ -228,16 +228,10 @@ TEST(StartupProcess, PagesReachTheArgumentsTheDebugWindowAndThreadPages) {
   const std::string text = program_run::ReadBytes(log);
   EXPECT_NE(text.find("[WIRING] arguments <alpha beta>"), std::string::npos) << text;
   EXPECT_NE(text.find("[WIRING] thread started true"), std::string::npos) << text;
-  HWND debug = nullptr;
-  for (DWORD start = GetTickCount(); !debug && GetTickCount() - start < 5000; Sleep(20)) {
-    HWND candidate = FindWindowA(nullptr, "Base");
-    DWORD owner = 0;
-    if (candidate) GetWindowThreadProcessId(candidate, &owner);
-    if (owner == program.Id()) debug = candidate;
-  }
+  HWND debug = program.WaitForWindow(nullptr, 5000, false, "Base");
   EXPECT_NE(debug, nullptr) << "no debug output window";
   // The thread's window is a container window too: the main one has the page's title.
-  HWND window = FindWindowA("VYNCC Window", "Wiring");
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Wiring");
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;

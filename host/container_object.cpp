@@ -209,13 +209,10 @@ void DocumentProperty(const ContainerPointer& container, const wchar_t* name, VA
   VariantClear(&value);
 }
 
-// What pages keep on a container through its objects: the loader's style
-// sheet, the state sets of the normal and the maximised window, whether
-// mouse moves are raised as events, the memory ceiling and the pop-up
-// blocker setting.
+// What pages keep on a container through its objects: whether mouse moves
+// are raised as events, the memory ceiling and the pop-up blocker setting.
 struct ContainerSettings {
   DWORD handle = 0;  // the container's number in the object-handle table
-  std::string defaultStateSet, maximizedStateSet;
   LONG mouseMoveEvents = 0, maxMemoryUsage = 0, popupBlocker = 0;
   // The scope members of every container object of the container (event
   // names, listeners, the notification handler), made on first use; it
@@ -287,21 +284,6 @@ CVYNDispatchEx* ContainerScope(const ContainerPointer& container) {
     }
   });
   return scope;
-}
-
-// A text setting: read, or (put) replaced by the argument.
-void TextProperty(const ContainerPointer& container, std::string ContainerSettings::*slot, WORD flags,
-                  DISPPARAMS* params, VARIANT* result) {
-  if (IsPropertyPut(flags)) {
-    char* text = ScriptArgAnsi(params, 0);
-    std::string value = text ? text : "";
-    MemFree(text);
-    WithSettings(container, [&](ContainerSettings& settings) { settings.*slot = value; });
-    return;
-  }
-  std::string copy;
-  WithSettings(container, [&](ContainerSettings& settings) { copy = settings.*slot; });
-  SetText(result, copy.c_str());
 }
 
 // A number setting (VT_I4), or a truth value.
@@ -560,13 +542,22 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       SetText(result, c->hostStyleSheet ? c->hostStyleSheet : "");
       return S_OK;
     case kSetDefaultStateSet:
-    case kSetMaximizedStateSet:
+    case kSetMaximizedStateSet: {
+      // Kept in the container: its window chooses its skin's state set by
+      // them whenever it is maximized, restored or shown.
       if (!get && !put) return DISP_E_TYPEMISMATCH;
-      TextProperty(container,
-                   member == kSetDefaultStateSet ? &ContainerSettings::defaultStateSet
-                                                 : &ContainerSettings::maximizedStateSet,
-                   flags, params, result);
+      const bool maximized = member == kSetMaximizedStateSet;
+      if (put) {
+        char* text = ScriptArgAnsi(params, 0);
+        VYNSetContainerStateSetName(c, maximized, text);
+        MemFree(text);
+      } else {
+        char name[260];
+        VYNGetContainerStateSetName(c, maximized, name, sizeof(name));
+        SetText(result, name);
+      }
       return S_OK;
+    }
     case kURL:
     case kNameProp:
     case kProtocol:

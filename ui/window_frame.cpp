@@ -228,7 +228,10 @@ void ChooseStateSet(HWND window, VYNBASEWINDOW* object, const WINDOWPOS* positio
   const bool maximized = CountsAsMaximized(window, skin.Get());
   if (maximized == Flag(window, kPropLastMaximized) && !(position && (position->flags & SWP_SHOWWINDOW))) return;
   SetFlag(window, kPropLastMaximized, maximized);
-  if (SKINSetStateSet(skin.Get(), maximized ? "maximized" : "default")) {
+  // The page's own set for the state, else the skin's usual one.
+  char name[260];
+  VYNGetContainerStateSetName(object->container.Get(), maximized, name, sizeof(name));
+  if (SKINSetStateSet(skin.Get(), *name ? name : (maximized ? "maximized" : "default"))) {
     SKINResetCache(skin.Get());
     InvalidateRect(window, nullptr, FALSE);
   }

@@ -72,10 +72,47 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   scriptObject = nullptr;
   if (closeValue) StoredVariant::Delete(closeValue);
   closeValue = nullptr;
+  MemFree(normalStateSet);
+  MemFree(maximizedStateSet);
+  normalStateSet = maximizedStateSet = nullptr;
   if (closedEvent) {
     SetEvent(closedEvent);
     CloseOwnedHandle(closedEvent);
   }
+}
+
+namespace {
+
+// Guards the state-set names of every container. Window procedures read
+// them while other threads may hold the container lock and wait for those
+// windows, so the names have a lock of their own, held for the copy only.
+CriticalSection& StateSetNameLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+}  // namespace
+
+void VYNSetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, const char* name) {
+  if (!container) return;
+  char* copy = name && *name ? MemStrDup(name) : nullptr;
+  char* previous;
+  {
+    SectionLock lock(StateSetNameLock());
+    char*& slot = maximized ? container->maximizedStateSet : container->normalStateSet;
+    previous = slot;
+    slot = copy;
+  }
+  MemFree(previous);
+}
+
+void VYNGetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, char* buffer, size_t size) {
+  if (!buffer || !size) return;
+  *buffer = 0;
+  if (!container) return;
+  SectionLock lock(StateSetNameLock());
+  const char* name = maximized ? container->maximizedStateSet : container->normalStateSet;
+  if (name) StrCopyBounded(size - 1, buffer, name);
 }
 
 void SetWindowObjectBits(volatile LONG* word, DWORD bits) {

@@ -156,6 +156,12 @@ struct VYNBASECONTAINER : TaggedRecord {
   // Related containers (ui/container_relations.h): pointer key = the other
   // container's host window, data = kRelationCaller or kRelationParent.
   KeyedListHolder relations;
+  // The skin's state sets that the page chose for its normal and its
+  // maximized window (MemAlloc texts, null when the page chose none:
+  // "default" and "maximized"). Replaced and read only through
+  // VYNSetContainerStateSetName and VYNGetContainerStateSetName.
+  char* normalStateSet = nullptr;
+  char* maximizedStateSet = nullptr;
 
   VYNBASECONTAINER();
   ~VYNBASECONTAINER();
@@ -164,6 +170,14 @@ struct VYNBASECONTAINER : TaggedRecord {
 using WindowPointer = LockedSharedPointer<VYNBASEWINDOW>;
 using ContainerPointer = LockedSharedPointer<VYNBASECONTAINER>;
 using SkinPointer = LockedSharedPointer<VYNBASESKIN>;
+
+// The state-set name the container's page chose for the normal (maximized
+// false) or the maximized window; an empty text clears the choice. Any
+// thread.
+void VYNSetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, const char* name);
+// Copies the chosen name into the buffer (of size characters): the empty
+// text when the page chose none. Any thread.
+void VYNGetContainerStateSetName(VYNBASECONTAINER* container, bool maximized, char* buffer, size_t size);
 
 // Property record "VYNWINDOWPARAM".
 struct WindowParamRecord {

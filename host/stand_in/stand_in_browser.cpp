@@ -227,6 +227,7 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
                       public IPersistStreamInit,
                       public IConnectionPointContainer,
                       public IServiceProvider,
+                      public IViewObject,
                       public BrowserServices {
  public:
   Browser() {
@@ -256,6 +257,8 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
       *out = static_cast<IConnectionPointContainer*>(this);
     } else if (iid == IID_IServiceProvider) {
       *out = static_cast<IServiceProvider*>(this);
+    } else if (iid == IID_IViewObject) {
+      *out = static_cast<IViewObject*>(this);
     } else if (iid == IID_IMarshal && marshaler_) {
       return marshaler_->QueryInterface(iid, out);
     } else {
@@ -501,6 +504,30 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     return S_OK;
   }
   STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+  // IViewObject: the page as its view shows it, drawn into another device
+  // context at the bounds' top-left corner (window captures draw pages this
+  // way). Only on the page's thread.
+  STDMETHODIMP Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
+                    BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override {
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (!dc) return E_INVALIDARG;
+    HWND view = ViewWindow();
+    if (!page_ || closed_ || !view) return E_FAIL;
+    if (GetCurrentThreadId() != page_->thread) return E_ACCESSDENIED;
+    RECT client = {};
+    GetClientRect(view, &client);
+    const int saved = SaveDC(dc);
+    if (bounds) OffsetViewportOrgEx(dc, bounds->left, bounds->top, nullptr);
+    page_->PaintView(view, dc, client);
+    RestoreDC(dc, saved);
+    return S_OK;
+  }
+  STDMETHODIMP GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override { return E_NOTIMPL; }
+  STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
 
   // IOleInPlaceActiveObject
   STDMETHODIMP GetWindow(HWND* out) override {

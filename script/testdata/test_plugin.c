@@ -1,7 +1,14 @@
-/* A plug-in library for the plug-in tests: it answers the names "Echo" and
-   "Path". Echo describes the arguments it received; Path answers the PATH
-   the process has during the call. Initialisation is refused while the
-   environment variable VYNCC_TEST_PLUGIN_REFUSE is set; uninitialisation sets
+/* A plug-in library for the plug-in tests: it answers the names "Echo",
+   "Path", "CallBack" and "CallBackLater". Echo describes the arguments it
+   received; Path answers the PATH the process has during the call;
+   CallBack(function, text) calls the page function with the text through the
+   program's export VYNPlugInInvokeSZInterface, with the window given at
+   initialisation, and answers the export's result code (-1 when the program
+   has no such export); CallBackLater(function, text) makes the same call
+   from a thread of its own, then calls the function again with the first
+   call's result code ("code N"); the page keeps the plug-in loaded until
+   then. Initialisation is refused while the environment variable
+   VYNCC_TEST_PLUGIN_REFUSE is set; uninitialisation sets
    VYNCC_TEST_PLUGIN_DOWN. */
 #include <windows.h>
 #include <oaidl.h>
@@ -9,11 +16,36 @@
 #include <wchar.h>
 
 static void* g_record = NULL;
+static HWND g_window = NULL;
+
+typedef LONG(WINAPI* InvokeSZInterface)(HWND window, const char* functionName, const char* text, DWORD flags);
+
+static InvokeSZInterface ProgramExport(void) {
+  return (InvokeSZInterface)(void*)GetProcAddress(GetModuleHandleA(NULL), "VYNPlugInInvokeSZInterface");
+}
+
+struct LaterCall {
+  char function[256];
+  char text[1024];
+};
+
+static DWORD WINAPI CallBackFromThread(void* parameter) {
+  struct LaterCall* call = (struct LaterCall*)parameter;
+  InvokeSZInterface invokeSZ = ProgramExport();
+  if (invokeSZ) {
+    char code[32];
+    _snprintf(code, sizeof(code), "code %ld", (long)invokeSZ(g_window, call->function, call->text, 0));
+    code[sizeof(code) - 1] = 0;
+    invokeSZ(g_window, call->function, code, 0);
+  }
+  HeapFree(GetProcessHeap(), 0, call);
+  return 0;
+}
 
 __declspec(dllexport) BOOL WINAPI VYNPlugInInitialize(HWND window, void* record) {
-  (void)window;
   if (GetEnvironmentVariableA("VYNCC_TEST_PLUGIN_REFUSE", NULL, 0)) return FALSE;
   g_record = record;
+  g_window = window;
   return TRUE;
 }
 
@@ -35,6 +67,14 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceGetIDsOfNames(REFIID iid, LPOLE
     *id = 2;
     return S_OK;
   }
+  if (wcscmp(names[0], L"CallBack") == 0) {
+    *id = 3;
+    return S_OK;
+  }
+  if (wcscmp(names[0], L"CallBackLater") == 0) {
+    *id = 4;
+    return S_OK;
+  }
   return DISP_E_UNKNOWNNAME;
 }
 
@@ -50,6 +90,31 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceInvoke(DISPID id, REFIID iid, L
     GetEnvironmentVariableW(L"PATH", path, 32768);
     V_VT(result) = VT_BSTR;
     V_BSTR(result) = SysAllocString(path);
+    return S_OK;
+  }
+  if (id == 3 || id == 4) {
+    /* Arguments last-first: text, function name, call record. */
+    char function[256] = "", argument[1024] = "";
+    if (params->cArgs != 3 || V_VT(&params->rgvarg[1]) != VT_BSTR || V_VT(&params->rgvarg[0]) != VT_BSTR) {
+      return E_INVALIDARG;
+    }
+    WideCharToMultiByte(CP_ACP, 0, V_BSTR(&params->rgvarg[1]), -1, function, sizeof(function), NULL, NULL);
+    WideCharToMultiByte(CP_ACP, 0, V_BSTR(&params->rgvarg[0]), -1, argument, sizeof(argument), NULL, NULL);
+    V_VT(result) = VT_I4;
+    if (id == 3) {
+      InvokeSZInterface invokeSZ = ProgramExport();
+      V_I4(result) = invokeSZ ? invokeSZ(g_window, function, argument, 0) : -1;
+    } else {
+      struct LaterCall* call = (struct LaterCall*)HeapAlloc(GetProcessHeap(), 0, sizeof(struct LaterCall));
+      HANDLE thread;
+      if (!call) return E_OUTOFMEMORY;
+      memcpy(call->function, function, sizeof(function));
+      memcpy(call->text, argument, sizeof(argument));
+      thread = CreateThread(NULL, 0, CallBackFromThread, call, 0, NULL);
+      if (thread) CloseHandle(thread);
+      else HeapFree(GetProcessHeap(), 0, call);
+      V_I4(result) = thread ? 0 : -1;
+    }
     return S_OK;
   }
   /* "count;locale;flags;exception;first type;then each argument as text" */

@@ -1,0 +1,112 @@
+// The page host in the started program, seen from loader pages: a plug-in
+// library that calls back into the page's script, after which the page
+// still reaches window.external; the documents of containers a page made
+// are told to it as they complete.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/program_run_test_util.h"
+#include "testing/test_paths.h"
+
+namespace {
+
+using program_run::CloseAndExpectZero;
+using program_run::kStartTimeoutMs;
+using program_run::Literal;
+using program_run::Program;
+using program_run::Quoted;
+using program_run::ScratchFolder;
+using program_run::WriteLoader;
+
+// The plug-in library of the script tests, as a Windows path.
+std::string TestPluginPath() {
+  std::string path = vyncc_testing::TestBinaryDir() + "\\script\\test_plugin.dll";
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// Once loaded, the page loads the plug-in and has it call the page's
+// function back through the program's export, during the page's call and
+// later from a thread of the plug-in's own; the page's object model answers
+// afterwards as before, through the page's own reference and a fresh one.
+TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) {
+  ScratchFolder folder("plugin");
+  WriteLoader(folder, "Plugin",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function FromPlugin(container, text) { x.VYNLog('[PLUGIN] called back <' + text + '>'); return 5; }\r\n"
+              "var later = null;  // kept while the plug-in's thread works\r\n"
+              "function run() {\r\n"
+              "var loaded = list(x.VYNLoadPlugin(" + Literal(TestPluginPath()) + ", 0));\r\n"
+              "x.VYNLog('[PLUGIN] loaded ' + loaded[0]);\r\n"
+              "var answer = list(x.VYNCallFunctionFromPlugin(loaded[1], 'CallBack', 'FromPlugin', 'ola'));\r\n"
+              "x.VYNLog('[PLUGIN] answered ' + answer.join(' '));\r\n"
+              "x.VYNLog('[PLUGIN] md5 ' + list(window.external.VYNMD5('abc')).join(' '));\r\n"
+              "answer = list(x.VYNCallFunctionFromPlugin(loaded[1], 'CallBack', 'NoSuchFunction', 'ola'));\r\n"
+              "x.VYNLog('[PLUGIN] missing ' + answer.join(' '));\r\n"
+              "x.VYNLog('[PLUGIN] unloaded ' + x.VYNUnloadPlugin(loaded[1], 0));\r\n"
+              "later = list(x.VYNLoadPlugin(" + Literal(TestPluginPath()) + ", 0))[1];\r\n"
+              "x.VYNLog('[PLUGIN] later ' + list(x.VYNCallFunctionFromPlugin(later, 'CallBackLater', 'FromThread', 'tarde')).join(' '));\r\n"
+              "}\r\n"
+              "function FromThread(container, text) {\r\n"
+              "  x.VYNLog('[PLUGIN] from its thread <' + text + '>');\r\n"
+              "  if (text.indexOf('code') == 0) setTimeout(after, 0);\r\n"
+              "}\r\n"
+              "function after() {\r\n"
+              "  CollectGarbage();  // the container objects the call-backs carried are gone\r\n"
+              "  x.VYNLog('[PLUGIN] md5 after the thread ' + list(window.external.VYNMD5('abc')).join(' '));\r\n"
+              "}\r\n"
+              "setTimeout(run, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] md5 after the thread", kStartTimeoutMs))
+      << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[PLUGIN] loaded 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] called back <ola>"), std::string::npos) << text;
+  // The call back was delivered (result code 0).
+  EXPECT_NE(text.find("[PLUGIN] answered 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] md5 0 900150983cd24fb0d6963f7d28e17f72"), std::string::npos) << text;
+  // A page function that is not there is not delivered (104).
+  EXPECT_NE(text.find("[PLUGIN] missing 0 104"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] unloaded 0"), std::string::npos) << text;
+  // From a thread of the plug-in's own, after the page's call returned.
+  EXPECT_NE(text.find("[PLUGIN] later 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] from its thread <tarde>"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] from its thread <code 0>"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] md5 after the thread 0 900150983cd24fb0d6963f7d28e17f72"), std::string::npos) << text;
+  CloseAndExpectZero(&program);
+}
+
+// A container the page makes without the object model ("vyn") tells the
+// page, its caller and parent, each time its document completes (the URL
+// and whether it is the top-level document, as one array).
+TEST(PageHostProcess, ThePageHearsWhenTheDocumentOfAContainerItMadeCompletes) {
+  ScratchFolder folder("opened");
+  program_run::WriteBytes(folder / "child.htm", "<html><head><title>Filho</title></head><body>filho</body></html>\r\n");
+  WriteLoader(folder, "Aberto",
+              "function told(v) { v = new VBArray(v).toArray(); return (v[0].indexOf('child.htm') >= 0) + ' ' + v[1]; }\r\n"
+              "function VYNOnOpenedDocumentComplete(container, values) { x.VYNLog('[DOC] opened complete ' + told(values)); }\r\n"
+              "function VYNOnChildDocumentComplete(container, values) { x.VYNLog('[DOC] child complete ' + told(values)); }\r\n"
+              "function open() {\r\n"
+              "  var made = new VBArray(x.VYNCreateDetachedContainer(null, " + Literal(folder / "child.htm") +
+              ", null, '', '', 'filho', '', '')).toArray();\r\n"
+              "  x.VYNLog('[DOC] made ' + made[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[DOC] opened complete", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_TRUE(program_run::WaitForText(log, "[DOC] child complete", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[DOC] made 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[DOC] opened complete true true"), std::string::npos) << text;
+  EXPECT_NE(text.find("[DOC] child complete true true"), std::string::npos) << text;
+  CloseAndExpectZero(&program);
+}
+
+}  // namespace
