@@ -24,7 +24,7 @@ TEST(PageAnchorProcess, APageReachedWithAnAnchorIsShownScrolledToIt) {
                           "<html><head><title>Anchor</title></head><body>\r\n"
                           "<script type=\"text/javascript\">\r\n"
                           "window.external.VYNShowWindow(true);\r\n"
-                          "setTimeout(function () { location.href = 'long.htm#target'; }, 0);\r\n"
+                          "setTimeout(function () { location = 'long.htm#target'; }, 0);\r\n"
                           "</script></body></html>\r\n");
   // White for 2,000 pixels, then the anchor's red block.
   program_run::WriteBytes(folder / "long.htm",

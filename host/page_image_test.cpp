@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "testing/test_files.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -20,12 +20,7 @@ const std::string kImages = vyncc_testing::TestSourceDir() + "/host/testdata/ima
 
 std::string FileBytes(const std::string& path) {
   std::string bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, count);
-  fclose(file);
+  ReadTestFile(path, &bytes);
   return bytes;
 }
 

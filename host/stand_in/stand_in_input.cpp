@@ -223,11 +223,15 @@ bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POI
   return answer;
 }
 
-std::wstring Page::SameDocumentAddress() const {
-  std::wstring own = url.substr(0, url.find(L'#'));
+std::wstring Page::Resolve(const std::wstring& address) const {
   wchar_t combined[2084] = {};
   DWORD length = 0;
-  if (SUCCEEDED(CoInternetCombineUrl(own.c_str(), own.c_str(), 0, combined, 2083, &length, 0))) own = combined;
+  if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), address.c_str(), 0, combined, 2083, &length, 0))) return combined;
+  return address;
+}
+
+std::wstring Page::SameDocumentAddress() const {
+  const std::wstring own = Resolve(url.substr(0, url.find(L'#')));
   return own.substr(0, own.find(L'#'));
 }
 
@@ -239,12 +243,7 @@ void Page::FollowLink(DomNode* anchor) {
     Execute(code.c_str(), 0);
     return;
   }
-  std::wstring address = Utf16Of(href);
-  wchar_t combined[2084] = {};
-  DWORD length = 0;
-  if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), address.c_str(), 0, combined, 2083, &length, 0))) {
-    address = combined;
-  }
+  std::wstring address = Resolve(Utf16Of(href));
   const std::string target = LowerAscii(Attr(anchor, "target"));
   // A link within the page ("#name", or the page's own address with a
   // fragment) scrolls to its anchor ("#" alone: to the top) without loading
@@ -274,8 +273,16 @@ bool Page::OnDocumentMouse(UINT message, POINT point) {
   HWND view = browser->ViewWindow();
   const POINT document = {point.x + scroll.x, point.y + scroll.y};
   std::string cursor;
-  const unsigned serial = message == WM_MOUSELEAVE ? 0 : layout_->SerialAt(document.x, document.y, &cursor);
+  unsigned serial = message == WM_MOUSELEAVE ? 0 : layout_->SerialAt(document.x, document.y, &cursor);
   DomNode* node = NodeOfSerial(serial);
+  // The boxes of elements that behaviours draw are the behaviours' (their
+  // bindings take the mouse, or refuse it when disabled): not the page's.
+  for (DomNode* at = node; at; at = at->parent) {
+    if (!DomDrawnByBehavior(*at)) continue;
+    node = nullptr;
+    serial = 0;
+    break;
+  }
   DomNode* anchor = nullptr;
   for (DomNode* at = node; at; at = at->parent) {
     if (at->tag == "a" && at->Attribute("href")) {

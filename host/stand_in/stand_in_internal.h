@@ -213,6 +213,8 @@ class PageObject final : public ScriptObject {
   HRESULT CheckThread() const;
   HRESULT WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   HRESULT DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  // attachEvent / detachEvent of the window or the document.
+  static HRESULT AttachCall(Page* page, bool toDocument, DISPID id, DISPPARAMS* params, VARIANT* result);
   Page* page_;
   Kind kind_;
   DWORD thread_;
@@ -378,6 +380,8 @@ class Page {
   // Scrolling: to a position (clamped), by a scroll-bar or wheel message,
   // by a key of the view.
   void ScrollTo(LONG x, LONG y);
+  // An address relative to the page's as a full one.
+  std::wstring Resolve(const std::wstring& address) const;
   // Scrolls the element into view: its top at the top of the view (or its
   // bottom at the bottom). An element without a box of its own (an empty
   // named anchor) is placed where the next laid-out element is. False when

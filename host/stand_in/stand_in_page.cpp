@@ -846,14 +846,14 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     case kIdLocation:
       if (put) {
         std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
-        if (!url.empty()) page->browser->NavigateLater(url);
+        if (!url.empty()) page->browser->NavigateLater(page->Resolve(url));
         return S_OK;
       }
       return PutText(result, page->url);
     case kIdNavigate: {
       std::wstring url = ArgumentText(Argument(params, 0));
       if (url.empty()) return DISP_E_BADPARAMCOUNT;
-      page->browser->NavigateLater(url);
+      page->browser->NavigateLater(page->Resolve(url));
       return S_OK;
     }
     case kIdSelf:
@@ -861,23 +861,8 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     case kIdPrint:
       return S_OK;
     case kIdAttachEvent:
-    case kIdDetachEvent: {
-      std::wstring name = ArgumentText(Argument(params, 0));
-      const VARIANT* handler = Argument(params, 1);
-      if (name.empty() || !handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) {
-        return DISP_E_BADPARAMCOUNT;
-      }
-      if (id == kIdAttachEvent) {
-        page->AttachWindowHandler(name, V_DISPATCH(handler));
-        if (result) {
-          V_VT(result) = VT_BOOL;
-          V_BOOL(result) = VARIANT_TRUE;
-        }
-      } else {
-        page->DetachWindowHandler(name, V_DISPATCH(handler));
-      }
-      return S_OK;
-    }
+    case kIdDetachEvent:
+      return AttachCall(page, false, id, params, result);
     case kIdOpen: {
       // The new window's page loads later: the answer is always null.
       std::wstring url = ArgumentText(Argument(params, 0));
@@ -888,6 +873,28 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
+}
+
+HRESULT PageObject::AttachCall(Page* page, bool toDocument, DISPID id, DISPPARAMS* params, VARIANT* result) {
+  std::wstring name = ArgumentText(Argument(params, 0));
+  const VARIANT* handler = Argument(params, 1);
+  if (name.empty() || !handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) return DISP_E_BADPARAMCOUNT;
+  if (id == kIdAttachEvent) {
+    if (toDocument) {
+      page->AttachDocumentHandler(name, V_DISPATCH(handler));
+    } else {
+      page->AttachWindowHandler(name, V_DISPATCH(handler));
+    }
+    if (result) {
+      V_VT(result) = VT_BOOL;
+      V_BOOL(result) = VARIANT_TRUE;
+    }
+  } else if (toDocument) {
+    page->DetachDocumentHandler(name, V_DISPATCH(handler));
+  } else {
+    page->DetachWindowHandler(name, V_DISPATCH(handler));
+  }
+  return S_OK;
 }
 
 HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
@@ -948,23 +955,8 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     case kIdDomain:
       return PutText(result, L"");
     case kIdAttachEvent:
-    case kIdDetachEvent: {
-      std::wstring name = ArgumentText(Argument(params, 0));
-      const VARIANT* handler = Argument(params, 1);
-      if (name.empty() || !handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) {
-        return DISP_E_BADPARAMCOUNT;
-      }
-      if (id == kIdAttachEvent) {
-        page->AttachDocumentHandler(name, V_DISPATCH(handler));
-        if (result) {
-          V_VT(result) = VT_BOOL;
-          V_BOOL(result) = VARIANT_TRUE;
-        }
-      } else {
-        page->DetachDocumentHandler(name, V_DISPATCH(handler));
-      }
-      return S_OK;
-    }
+    case kIdDetachEvent:
+      return AttachCall(page, true, id, params, result);
     case kIdAnchors: {
       std::vector<Element*> anchors;
       if (page->DomRoot()) {
