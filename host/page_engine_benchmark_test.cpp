@@ -13,6 +13,8 @@
 
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_layout.h"
 
 namespace {
 
@@ -94,6 +96,40 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
            Milliseconds(before, after));
   }
   ClosePage(window);
+
+  // Where the time of that layout goes, on the layout alone.
+  {
+    unsigned serial = 1;
+    std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(table, &serial);
+    stand_in::PageLayout layout(L"file:///C:/table.htm", [](const std::wstring&, std::string*) { return false; });
+    layout.SetRoot(root);
+    layout.Layout(800, 600);
+    stand_in::DomNode* cell = stand_in::DomFindById(root.get(), "c1000");
+    ASSERT_TRUE(cell);
+    for (int round = 0; round < 3; ++round) {
+      stand_in::DomSetText(cell, "mudou " + std::to_string(round));
+      layout.MarkChanged();
+      layout.Layout(800, 600);
+      const stand_in::PageLayout::Figures& figures = layout.LastFigures();
+      printf("page-engine: 2000-row table: layout %.1f ms (tree %.1f, litehtml layout %.1f, measuring %.1f ms for %zu "
+             "texts, %zu fonts made)\n",
+             figures.total, figures.build, figures.render, figures.measure, figures.measured, figures.fonts);
+    }
+  }
+
+  // What of it the element tree holds and what the layout adds.
+  {
+    const SIZE_T start = PrivateBytes();
+    unsigned serial = 1;
+    std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(big, &serial);
+    const SIZE_T parsed = PrivateBytes();
+    stand_in::PageLayout layout(L"file:///C:/big.htm", [](const std::wstring&, std::string*) { return false; });
+    layout.SetRoot(root);
+    layout.Layout(800, 600);
+    const SIZE_T laidOut = PrivateBytes();
+    printf("page-engine: 1 MB page: element tree %.1f MB (%u nodes), layout %.1f MB more (%.1f ms)\n",
+           (parsed - start) / 1048576.0, serial, (laidOut - parsed) / 1048576.0, layout.LastFigures().total);
+  }
 
   // Memory a 1 MB page holds.
   const SIZE_T before = PrivateBytes();

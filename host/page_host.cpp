@@ -198,6 +198,17 @@ bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     VYNTakeFetchedBehaviorImage(wparam, lparam);
     return true;
   }
+  if (message == CMSG_WEBBROWSERSCROLLTO) {
+    // Only an anchor name this process posted (PostRememberedText) is read.
+    char* name = reinterpret_cast<char*>(lparam);
+    if (!TakePostedText(name)) return true;
+    ContainerPointer container;
+    VYNGetContainerOfWindow(window, &container);
+    ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(container));
+    if (browser) ScrollToAnchor(browser.Get(), name);
+    MemFree(name);
+    return true;
+  }
   if (message == CMSG_EXECUTEASYNCHSCRIPT) {
     if (lparam & 0x4) {
       ComPointer<IDispatch> function(GITGetIDispatchEx(static_cast<DWORD>(wparam)));
@@ -800,6 +811,31 @@ int InsertScriptElement(IDispatch* element, const char* text, const char* source
 }
 
 }  // namespace
+
+int ScrollToAnchor(IUnknown* browser, const char* name) {
+  if (!browser || !name || !*name) return 0;
+  ComPointer<IDispatch> document(BrowserGetDocument(browser));
+  if (!document) return 0;
+  VARIANT value;
+  if (FAILED(GetNamedProperty(document.Get(), L"anchors", &value))) return 0;
+  ComPointer<IDispatch> anchors(ObjectOfVariant(&value));
+  VariantClear(&value);
+  if (!anchors) return 0;
+  VARIANT args[2];
+  wchar_t* wide = AnsiToWideAlloc(name, 0);
+  MakeVariantWideString(wide ? wide : L"", &args[0]);
+  MemFree(wide);
+  V_VT(&args[1]) = VT_INT;
+  V_INT(&args[1]) = 0;
+  HRESULT hr = CallNamedMethod(anchors.Get(), L"item", args, 2, &value);
+  VariantClear(&args[0]);
+  ComPointer<IDispatch> anchor(SUCCEEDED(hr) ? ObjectOfVariant(&value) : nullptr);
+  VariantClear(&value);
+  if (!anchor) return 0;
+  VARIANT top;
+  MakeVariantBool(&top, 1);
+  return SUCCEEDED(CallNamedMethod(anchor.Get(), L"scrollIntoView", &top, 1, nullptr)) ? 1 : 0;
+}
 
 int VYNInjectExtensionScript(const ContainerPointer& container) {
   ContainerPointer copy(container);

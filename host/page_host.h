@@ -86,6 +86,11 @@ IDispatchEx* BrowserGetWindowEx(IUnknown* browser);
 IDispatch* VYNGetContainerDocument(const ContainerPointer& container);
 // The document of the container whose browser lives in the window.
 IDispatch* VYNGetWindowDocument(HWND window);
+// Scrolls the browser's document to the anchor of that name (the item of
+// its "anchors" collection, scrolled into view with its top at the top).
+// 1 when it scrolled; 0 when a step failed (no document, no such anchor).
+// The browser's thread.
+int ScrollToAnchor(IUnknown* browser, const char* name);
 // After a document of a window without "vyn" completed: inserts the
 // application's extension script ("vyn:system.extension:\BHOScript.js", the
 // folder the application registered under that alias) after the document's

@@ -311,6 +311,10 @@ class CIBCEventSink final : public IDispatch {
           JSARRAY list;
           values(&list);
           Raise(container, "VYNOnDocumentComplete", &list, 0, container);
+          // "page#name": the document is scrolled to the anchor named after
+          // the first "#".
+          const size_t hash = url.find('#');
+          if (hash != std::string::npos && eventBrowser) ScrollToAnchor(eventBrowser, url.c_str() + hash + 1);
           VYNInjectExtensionScript(container);
         }
         InterlockedExchange(&renderer->documentComplete, 1);

@@ -2,8 +2,8 @@
 // style binds a behaviour become elements; once the page's scripts ran, the
 // site's behaviour factory makes their behaviours, which get a minimal site
 // (element, event registration and firing, repaint requests). The view
-// window paints them at the rectangles their style gives (there is no
-// layout), turns mouse messages into their element events and Tab into a
+// window paints them over their elements' boxes in the layout (or at the
+// rectangles their style gives when the layout has none), turns mouse messages into their element events and Tab into a
 // move of the focus (stand_in_focus.cpp).
 //
 // Page thread only, like the rest of the engine.
@@ -314,6 +314,7 @@ struct BehaviorBinding {
   IHTMLPainter* painter = nullptr;  // null for behaviours that do not paint
   BehaviorSite* site = nullptr;
   RECT rect = {};                   // in the view
+  unsigned serial = 0;              // the element's node in the layout, 0 for none
 };
 
 // ---------------------------------------------------------------------------
@@ -595,8 +596,23 @@ Element* Page::ElementFromPoint(LONG x, LONG y) const {
 }
 
 void Page::CreateBehaviorElements(const std::wstring& text) {
+  // The tree's elements that behaviours draw, in document order: the n-th
+  // behaviour tag is laid out as the n-th of them when their tags agree.
+  std::vector<DomNode*> drawn;
+  if (dom_) {
+    std::vector<DomNode*> elements;
+    DomElements(dom_.get(), &elements);
+    for (DomNode* node : elements) {
+      if (DomDrawnByBehavior(*node)) drawn.push_back(node);
+    }
+  }
+  size_t index = 0;
   for (const BehaviorTag& tag : FindBehaviorTags(text)) {
     Element* element = CreateElement(tag.tagName.c_str());
+    if (index < drawn.size() && _wcsicmp(Utf16Of(drawn[index]->tag).c_str(), tag.tagName.c_str()) == 0) {
+      behaviorSerials_[element] = drawn[index]->serial;
+    }
+    ++index;
     Bag* style = new Bag();
     std::wstring styleText;
     for (const auto& attribute : tag.attributes) {
@@ -664,6 +680,8 @@ void Page::AttachBehaviors() {
       LONG top = _wtol(element->Text(L"offsetTop").c_str());
       binding->rect = {left, top, left + _wtol(element->Text(L"clientWidth").c_str()),
                        top + _wtol(element->Text(L"clientHeight").c_str())};
+      auto serial = behaviorSerials_.find(element);
+      if (serial != behaviorSerials_.end()) binding->serial = serial->second;
       behavior->QueryInterface(__uuidof(IHTMLPainter), reinterpret_cast<void**>(&binding->painter));
       IDispatchEx* members = nullptr;
       if (SUCCEEDED(behavior->QueryInterface(__uuidof(IDispatchEx), reinterpret_cast<void**>(&members))) && members) {
@@ -675,6 +693,7 @@ void Page::AttachBehaviors() {
     }
   }
   factory->Release();
+  PlaceBehaviors();
   for (size_t i = 0; i < behaviors_.size() && !stopped; ++i) behaviors_[i]->behavior->Notify(0, nullptr);
   for (size_t i = 0; i < behaviors_.size() && !stopped; ++i) behaviors_[i]->behavior->Notify(1, nullptr);
   HWND view = browser->ViewWindow();
@@ -688,6 +707,7 @@ void Page::DetachBehaviors() {
   HWND view = browser ? browser->ViewWindow() : nullptr;
   if (view && GetPropW(view, kPageProperty) == this) RemovePropW(view, kPageProperty);
   hover_ = pressed_ = nullptr;
+  behaviorSerials_.clear();
   std::vector<BehaviorBinding*> bindings;
   bindings.swap(behaviors_);
   for (BehaviorBinding* binding : bindings) {
@@ -699,6 +719,35 @@ void Page::DetachBehaviors() {
     binding->site->Release();
     binding->element->Release();
     delete binding;
+  }
+}
+
+void Page::PlaceBehaviors() {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !view || behaviors_.empty()) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  layout_->Layout(client.right, client.bottom);
+  for (BehaviorBinding* binding : behaviors_) {
+    RECT box = {};
+    if (!binding->serial || !layout_->BoxOf(binding->serial, &box)) continue;
+    RECT rect = box;
+    OffsetRect(&rect, -scroll.x, -scroll.y);
+    if (EqualRect(&rect, &binding->rect)) continue;
+    const SIZE size = {box.right - box.left, box.bottom - box.top};
+    const bool resized = size.cx != binding->rect.right - binding->rect.left ||
+                         size.cy != binding->rect.bottom - binding->rect.top;
+    ::InvalidateRect(view, &binding->rect, FALSE);
+    ::InvalidateRect(view, &rect, FALSE);
+    binding->rect = rect;
+    Element* element = binding->element;
+    element->SetNumber(L"offsetLeft", box.left);
+    element->SetNumber(L"offsetTop", box.top);
+    element->SetNumber(L"clientWidth", size.cx);
+    element->SetNumber(L"clientHeight", size.cy);
+    element->SetNumber(L"offsetWidth", size.cx);
+    element->SetNumber(L"offsetHeight", size.cy);
+    if (resized && binding->painter) binding->painter->OnResize(size);
   }
 }
 

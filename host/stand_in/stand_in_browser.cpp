@@ -768,7 +768,10 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
   bool FetchRequest(const Request& request, std::string* bytes, HRESULT* status) {
     *status = E_FAIL;
     IMoniker* moniker = nullptr;
-    HRESULT hr = CreateURLMonikerEx(nullptr, request.url.c_str(), &moniker, URL_MK_UNIFORM);
+    // The fragment names a place in the page; it is not part of what is
+    // fetched.
+    const std::wstring address = request.url.substr(0, request.url.find(L'#'));
+    HRESULT hr = CreateURLMonikerEx(nullptr, address.c_str(), &moniker, URL_MK_UNIFORM);
     if (FAILED(hr)) {
       *status = hr;
       return false;
@@ -967,7 +970,10 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     V_VT(&args[6]) = VT_BOOL | VT_BYREF;
     V_BOOLREF(&args[6]) = &cancel;
     busy_ = true;
-    Fire(kEventBeforeNavigate2, args, 7);
+    // The page being left may keep the user on it (before the site hears
+    // of the navigation, which it then never does).
+    if (!closed_ && page_ && !page_->ConfirmUnload()) cancel = VARIANT_TRUE;
+    if (!cancel && !closed_) Fire(kEventBeforeNavigate2, args, 7);
     if (cancel || closed_) {
       busy_ = false;
       for (VARIANT* ref : refs) VariantClear(ref);
@@ -1013,6 +1019,9 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     FireUrlEvent(kEventNavigateComplete2, url);
     if (page_ == page && !closed_) page->Run(bytes);
     if (page_ == page && !closed_ && !page->title.empty()) TitleChanged(page->title);
+    // "page#anchor" shows the page scrolled to its anchor.
+    const size_t hash = url.find(L'#');
+    if (page_ == page && !closed_ && hash != std::wstring::npos) page->ScrollToAnchor(url.substr(hash + 1));
     busy_ = false;
     if (page_ == page && !closed_) FireUrlEvent(kEventDocumentComplete, url);
   }

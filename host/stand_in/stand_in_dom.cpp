@@ -365,14 +365,22 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
       *out += "-->";
       continue;
     }
-    if (forLayout && DomDrawnByBehavior(node)) continue;
+    // An element that a behaviour draws is laid out as an empty box (the
+    // behaviour draws its content over it).
+    const bool drawn = forLayout && DomDrawnByBehavior(node);
     *out += '<';
     *out += node.tag;
     for (const auto& attribute : node.attributes) {
+      if (drawn && attribute.first == "style") continue;
       *out += ' ';
       *out += attribute.first;
       *out += "=\"";
       Escape(attribute.second, true, out);
+      *out += '"';
+    }
+    if (drawn) {
+      *out += " style=\"";
+      Escape(DomBehaviorBoxStyle(node), true, out);
       *out += '"';
     }
     if (forLayout) {
@@ -384,9 +392,41 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
     }
     *out += '>';
     if (VoidTag(node.tag)) continue;
+    if (drawn) {
+      stack.push_back({&node, true});
+      continue;
+    }
     stack.push_back({&node, true});
     for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back({it->get(), false});
   }
+}
+
+std::string DomBehaviorBoxStyle(const DomNode& node) {
+  const std::string* found = node.Attribute("style");
+  std::string style = found ? *found : std::string();
+  const std::string lower = LowerAscii(style);
+  auto declares = [&lower](const char* property) {
+    const size_t length = strlen(property);
+    for (size_t at = lower.find(property); at != std::string::npos; at = lower.find(property, at + 1)) {
+      const bool starts = at == 0 || lower[at - 1] == ';' || lower[at - 1] == ' ' || lower[at - 1] == '\t' ||
+                          lower[at - 1] == '{';
+      size_t after = at + length;
+      while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t')) ++after;
+      if (starts && after < lower.size() && lower[after] == ':') return true;
+    }
+    return false;
+  };
+  // Placed by its left and top alone: taken out of the flow there.
+  if (!declares("position") && (declares("left") || declares("top"))) style += "; position: absolute";
+  // Sizes given as attributes count when the style gives none.
+  for (const char* side : {"width", "height"}) {
+    const std::string* value = node.Attribute(side);
+    if (value && !value->empty() && !declares(side)) {
+      style += std::string("; ") + side + ": " + *value;
+      if (value->find_first_not_of("0123456789") == std::string::npos) style += "px";
+    }
+  }
+  return style;
 }
 
 bool DomDrawnByBehavior(const DomNode& node) {
@@ -422,6 +462,27 @@ DomNode* DomFindById(DomNode* root, const std::string& id) {
     if (value && *value == id) return element;
   }
   return nullptr;
+}
+
+DomNode* DomFindAnchor(DomNode* root, const std::string& name) {
+  if (name.empty()) return nullptr;
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  for (DomNode* element : elements) {
+    const std::string* id = element->Attribute("id");
+    const std::string* named = element->tag == "a" ? element->Attribute("name") : nullptr;
+    if ((id && *id == name) || (named && *named == name)) return element;
+  }
+  return nullptr;
+}
+
+std::vector<DomNode*> DomAnchors(DomNode* root) {
+  std::vector<DomNode*> elements, anchors;
+  DomElements(root, &elements);
+  for (DomNode* element : elements) {
+    if (element->tag == "a" && element->Attribute("name")) anchors.push_back(element);
+  }
+  return anchors;
 }
 
 std::vector<DomNode*> DomOptions(DomNode* select) {

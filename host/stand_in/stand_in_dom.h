@@ -59,15 +59,25 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
 std::shared_ptr<DomNode> DomMakeElement(const std::string& tag, unsigned* nextSerial);
 std::shared_ptr<DomNode> DomMakeText(const std::string& text);
 // The node as HTML. The layout form (forLayout) gives each element its
-// serial and leaves out the elements that behaviours draw (their style names
-// a behaviour): they draw themselves over their own rectangles.
+// serial and writes the elements that behaviours draw (their style names a
+// behaviour) as empty boxes: they draw themselves over those rectangles.
 void DomWriteHtml(const DomNode& node, bool forLayout, std::string* out);
 // True when the element's style names a behaviour.
 bool DomDrawnByBehavior(const DomNode& node);
+// The style a behaviour's element is laid out with: its own, positioned
+// absolutely when it gives a left or top but no position (the engine's
+// habit for behaviours), with its width and height attributes as sizes
+// when the style has none.
+std::string DomBehaviorBoxStyle(const DomNode& node);
 // The HTML of the node's children (innerHTML).
 std::string DomInnerHtml(const DomNode& node);
 // The first element below root (itself included) with that id, or null.
 DomNode* DomFindById(DomNode* root, const std::string& id);
+// The target of a fragment ("page#name"): the first element below root whose
+// id is the name or that is an <a> of that name; null when there is none.
+DomNode* DomFindAnchor(DomNode* root, const std::string& name);
+// The named anchors (<a name>) below root, in document order.
+std::vector<DomNode*> DomAnchors(DomNode* root);
 // Every element below root (itself included) in document order.
 void DomElements(DomNode* root, std::vector<DomNode*>* out);
 // The option elements of a select, in order.

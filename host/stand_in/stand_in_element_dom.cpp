@@ -33,6 +33,9 @@ enum : DISPID {
   kIdRemoveAttribute,
   kIdHasChildNodes,
   kIdOuterHtml,
+  kIdScrollIntoView,
+  kIdScrollTop,
+  kIdScrollLeft,
   kIdNodeEnd,
 };
 
@@ -64,6 +67,9 @@ const NodeName kNodeNames[] = {
     {L"removeAttribute", kIdRemoveAttribute},
     {L"hasChildNodes", kIdHasChildNodes},
     {L"outerHTML", kIdOuterHtml},
+    {L"scrollIntoView", kIdScrollIntoView},
+    {L"scrollTop", kIdScrollTop},
+    {L"scrollLeft", kIdScrollLeft},
 };
 
 bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
@@ -381,6 +387,27 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       node->RemoveAttribute(Utf8Of(ArgumentText(Argument(params, 0))));
       if (page_) page_->DomChanged();
       return S_OK;
+    case kIdScrollIntoView: {
+      // scrollIntoView() and scrollIntoView(true) align the top.
+      const VARIANT* alignTop = Argument(params, 0);
+      if (page_) page_->ScrollIntoView(node, !alignTop || V_VT(alignTop) == VT_EMPTY || Truth(alignTop));
+      return S_OK;
+    }
+    case kIdScrollTop:
+    case kIdScrollLeft: {
+      // The page scrolls as a whole: its body and html element answer
+      // where it is scrolled to; other elements do not scroll.
+      const bool page = page_ && (node->tag == "body" || node->tag == "html");
+      const bool top = id == kIdScrollTop;
+      if (!put) return PutNumber(result, page ? (top ? page_->scroll.y : page_->scroll.x) : 0);
+      VARIANT number;
+      VariantInit(&number);
+      const VARIANT* value = PutValue(params);
+      if (page && value && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) {
+        page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);
+      }
+      return S_OK;
+    }
     case kIdOffsetLeft:
     case kIdOffsetTop:
     case kIdOffsetWidth:

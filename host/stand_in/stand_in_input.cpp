@@ -3,6 +3,7 @@
 // the form controls (system EDIT, BUTTON and COMBOBOX windows over their
 // layout boxes) and scrolling.
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -81,6 +82,11 @@ std::string StateOf(DomNode* node, ControlKind kind) {
 }
 
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+bool BubbleCancelled(Bag* event) {
+  const std::wstring cancel = event->Text(L"cancelBubble");
+  return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
+}
 
 }  // namespace
 
@@ -193,9 +199,10 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       if (self) self->Release();
       function->Release();
     }
-    const std::wstring cancel = event->Text(L"cancelBubble");
-    if (cancel == L"true" || cancel == L"-1" || cancel == L"1") break;
+    if (BubbleCancelled(event)) break;
   }
+  // Past the html element the event reaches the document's handlers.
+  if (bubbles && !stopped && !BubbleCancelled(event)) CallDocumentHandlers(name, event);
   this->event = previous;
   return !event->ReturnedFalse();
 }
@@ -216,6 +223,18 @@ bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POI
   return answer;
 }
 
+std::wstring Page::Resolve(const std::wstring& address) const {
+  wchar_t combined[2084] = {};
+  DWORD length = 0;
+  if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), address.c_str(), 0, combined, 2083, &length, 0))) return combined;
+  return address;
+}
+
+std::wstring Page::SameDocumentAddress() const {
+  const std::wstring own = Resolve(url.substr(0, url.find(L'#')));
+  return own.substr(0, own.find(L'#'));
+}
+
 void Page::FollowLink(DomNode* anchor) {
   const std::string href = Attr(anchor, "href");
   if (href.empty() || stopped) return;
@@ -224,13 +243,24 @@ void Page::FollowLink(DomNode* anchor) {
     Execute(code.c_str(), 0);
     return;
   }
-  std::wstring address = Utf16Of(href);
-  wchar_t combined[2084] = {};
-  DWORD length = 0;
-  if (SUCCEEDED(CoInternetCombineUrl(url.c_str(), address.c_str(), 0, combined, 2083, &length, 0))) {
-    address = combined;
-  }
+  std::wstring address = Resolve(Utf16Of(href));
   const std::string target = LowerAscii(Attr(anchor, "target"));
+  // A link within the page ("#name", or the page's own address with a
+  // fragment) scrolls to its anchor ("#" alone: to the top) without loading
+  // the page again.
+  std::wstring fragment;
+  bool within = href[0] == '#';
+  if (within) {
+    fragment = Utf16Of(href.substr(1));
+  } else {
+    const size_t hash = address.find(L'#');
+    within = hash != std::wstring::npos && address.substr(0, hash) == SameDocumentAddress();
+    if (within) fragment = address.substr(hash + 1);
+  }
+  if (within && target != "_blank") {
+    if (!ScrollToAnchor(fragment) && fragment.empty()) ScrollTo(scroll.x, 0);
+    return;
+  }
   if (target == "_blank") {
     browser->OpenWindow(address);
   } else {
@@ -243,8 +273,16 @@ bool Page::OnDocumentMouse(UINT message, POINT point) {
   HWND view = browser->ViewWindow();
   const POINT document = {point.x + scroll.x, point.y + scroll.y};
   std::string cursor;
-  const unsigned serial = message == WM_MOUSELEAVE ? 0 : layout_->SerialAt(document.x, document.y, &cursor);
+  unsigned serial = message == WM_MOUSELEAVE ? 0 : layout_->SerialAt(document.x, document.y, &cursor);
   DomNode* node = NodeOfSerial(serial);
+  // The boxes of elements that behaviours draw are the behaviours' (their
+  // bindings take the mouse, or refuse it when disabled): not the page's.
+  for (DomNode* at = node; at; at = at->parent) {
+    if (!DomDrawnByBehavior(*at)) continue;
+    node = nullptr;
+    serial = 0;
+    break;
+  }
   DomNode* anchor = nullptr;
   for (DomNode* at = node; at; at = at->parent) {
     if (at->tag == "a" && at->Attribute("href")) {
@@ -594,7 +632,40 @@ void Page::ScrollTo(LONG x, LONG y) {
   UpdateScrollBars();
   InvalidateRect(view, nullptr, FALSE);
   SyncControls();
+  PlaceBehaviors();
   FireWindowEvent(L"scroll");
+}
+
+bool Page::ScrollIntoView(DomNode* node, bool alignTop) {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !view || !node || !dom_) return false;
+  RECT client = {};
+  GetClientRect(view, &client);
+  layout_->Layout(client.right, client.bottom);
+  // The element, else the first element after it in document order that
+  // has a box.
+  std::vector<DomNode*> elements;
+  DomElements(dom_.get(), &elements);
+  auto at = std::find(elements.begin(), elements.end(), node);
+  RECT box = {};
+  bool found = false;
+  for (; at != elements.end() && !found; ++at) {
+    found = layout_->BoxOf((*at)->serial, &box) && (box.right > box.left || box.bottom > box.top || box.top > 0);
+  }
+  if (!found) return false;
+  LONG x = scroll.x;
+  if (box.left < x || box.right > x + client.right) x = box.left;
+  ScrollTo(x, alignTop ? box.top : box.bottom - client.bottom);
+  return true;
+}
+
+bool Page::ScrollToAnchor(const std::wstring& fragment) {
+  if (!dom_ || fragment.empty()) return false;
+  std::wstring name = fragment;
+  DWORD length = static_cast<DWORD>(name.size() + 1);
+  std::wstring unescaped(length, L'\0');
+  if (SUCCEEDED(UrlUnescapeW(&name[0], &unescaped[0], &length, 0))) name.assign(unescaped.c_str());
+  return ScrollIntoView(DomFindAnchor(dom_.get(), Utf8Of(name)), true);
 }
 
 void Page::UpdateScrollBars() {

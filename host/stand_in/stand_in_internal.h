@@ -85,6 +85,8 @@ class Bag : public ScriptObject {
 
  // The text of a value (empty when absent or not text).
   std::wstring Text(const wchar_t* name);
+  // The stored value, or null when the name has none.
+  const VARIANT* Value(const wchar_t* name);
   // True when a handler set "returnValue" to false (the event's default
   // action is cancelled).
   bool ReturnedFalse();
@@ -211,6 +213,8 @@ class PageObject final : public ScriptObject {
   HRESULT CheckThread() const;
   HRESULT WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   HRESULT DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  // attachEvent / detachEvent of the window or the document.
+  static HRESULT AttachCall(Page* page, bool toDocument, DISPID id, DISPPARAMS* params, VARIANT* result);
   Page* page_;
   Kind kind_;
   DWORD thread_;
@@ -301,6 +305,10 @@ class Page {
   void DetachBehaviors();
   // Paints the behaviours of the view (in document order).
   void PaintBehaviors(HDC dc, const RECT& update);
+  // The behaviours' rectangles follow the layout (their elements' boxes,
+  // scrolled with the page); a behaviour whose element has no box keeps the
+  // rectangle its style gives.
+  void PlaceBehaviors();
   // Mouse messages of the view window; true when handled.
   bool OnViewMouse(UINT message, WPARAM wparam, LPARAM lparam);
   // Repaints an element's rectangle (null: the whole view).
@@ -372,6 +380,17 @@ class Page {
   // Scrolling: to a position (clamped), by a scroll-bar or wheel message,
   // by a key of the view.
   void ScrollTo(LONG x, LONG y);
+  // An address relative to the page's as a full one.
+  std::wstring Resolve(const std::wstring& address) const;
+  // Scrolls the element into view: its top at the top of the view (or its
+  // bottom at the bottom). An element without a box of its own (an empty
+  // named anchor) is placed where the next laid-out element is. False when
+  // nothing of it is laid out.
+  bool ScrollIntoView(DomNode* node, bool alignTop);
+  // Scrolls to the target of a fragment (the text after "#", percent escapes
+  // allowed): the element of that id or the <a> of that name. False when the
+  // page has no such anchor.
+  bool ScrollToAnchor(const std::wstring& fragment);
   void UpdateScrollBars();
   bool OnScrollMessage(UINT message, WPARAM wparam);
   void ScrollByKey(WPARAM key);
@@ -393,6 +412,16 @@ class Page {
   void FireWindowEvent(const wchar_t* type);
   void AttachWindowHandler(const std::wstring& name, IDispatch* handler);
   void DetachWindowHandler(const std::wstring& name, IDispatch* handler);
+  // What script stores on the document (document.onclick = f and any other
+  // value), and the handlers attached to it: events that bubble reach them
+  // after the html element, unless a handler cancelled the bubbling.
+  Bag* DocumentValues() const { return documentValues_; }
+  void AttachDocumentHandler(const std::wstring& name, IDispatch* handler);
+  void DetachDocumentHandler(const std::wstring& name, IDispatch* handler);
+  // Before the page is left: "beforeunload" runs; when a handler answers a
+  // text (its return value or event.returnValue) the user is asked through
+  // the site whether to leave. True when the page may be left.
+  bool ConfirmUnload();
 
   // Submits a form as form.submit() does (no "onsubmit"): its behaviours
   // see the submission and may add to the fields (GetSubmitInfo), and the
@@ -421,6 +450,7 @@ class Page {
   std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
   std::vector<BehaviorBinding*> behaviors_;
+  std::map<Element*, unsigned> behaviorSerials_;  // the node each behaviour element is laid out as
   std::map<Element*, std::vector<FormField>> formFields_;  // elements held by elements_
   Element* focused_ = nullptr;  // held through elements_
   std::shared_ptr<DomNode> dom_;
@@ -428,6 +458,15 @@ class Page {
   unsigned nextSerial_ = 1;
   std::map<unsigned, Element*> wrappers_;  // held through elements_
   std::vector<std::pair<std::wstring, IDispatch*>> windowHandlers_;  // one reference each
+  Bag* documentValues_ = nullptr;
+  std::vector<std::pair<std::wstring, IDispatch*>> documentHandlers_;  // one reference each
+  // The document's handlers of an event ("on<type>"); false when one of
+  // them set returnValue to false or returned false.
+  bool CallDocumentHandlers(const std::wstring& name, Bag* event);
+  // Runs the window's handlers of an event with window.event set to event:
+  // window.on<type> (else the body's), then the attached ones. The first
+  // handler's return value when it is a text goes to *answer.
+  void RunWindowHandlers(const wchar_t* type, Bag* event, VARIANT* answer);
   struct Control {
     HWND window = nullptr;
     std::shared_ptr<DomNode> node;
@@ -447,6 +486,9 @@ class Page {
   // returned false.
   bool CallFunction(IDispatch* function, Element* self);
   void FollowLink(DomNode* anchor);
+  // The page's address without its fragment, as link addresses are
+  // combined (to tell a link within the page).
+  std::wstring SameDocumentAddress() const;
   // onsubmit, then the submission.
   void SubmitDomForm(DomNode* form);
   BehaviorBinding* hover_ = nullptr;

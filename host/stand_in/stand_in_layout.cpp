@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
-#include "ui/skin_image.h"
+#include "host/stand_in/stand_in_image.h"
 
 namespace stand_in {
 namespace {
@@ -66,6 +67,9 @@ class GdiContainer final : public litehtml::document_container {
     defaultFamilyUtf8_ = Utf8Of(defaultFamily_);
   }
   ~GdiContainer() {
+    for (auto& font : fonts_) {
+      if (font.second.handle) DeleteObject(font.second.handle);
+    }
     for (auto& image : images_) {
       if (image.second.bitmap) DeleteObject(image.second.bitmap);
     }
@@ -82,7 +86,18 @@ class GdiContainer final : public litehtml::document_container {
     dc_ = nullptr;
   }
   const std::string& Cursor() const { return cursor_; }
+  // Counters of the work done through GDI since the last call.
+  void TakeCounters(size_t* measured, size_t* fonts, LONGLONG* measureTicks) {
+    *measured = measured_;
+    *fonts = fontsMade_;
+    *measureTicks = measureTicks_;
+    measured_ = fontsMade_ = 0;
+    measureTicks_ = 0;
+  }
 
+  // Fonts live as long as the container, not the litehtml document: a page
+  // laid out again after a change finds its fonts and the widths of its
+  // texts already measured.
   litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     LOGFONTW font = {};
@@ -95,32 +110,49 @@ class GdiContainer final : public litehtml::document_container {
     font.lfStrikeOut = (decoration & litehtml::font_decoration_linethrough) != 0;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = ANTIALIASED_QUALITY;
-    HFONT handle = CreateFontIndirectW(&font);
-    if (fm && handle) {
-      HGDIOBJ old = SelectObject(measure_, handle);
-      TEXTMETRICW metrics = {};
-      GetTextMetricsW(measure_, &metrics);
-      fm->ascent = metrics.tmAscent;
-      fm->descent = metrics.tmDescent;
-      fm->height = metrics.tmHeight;
-      SIZE x = {};
-      GetTextExtentPoint32W(measure_, L"x", 1, &x);
-      fm->x_height = metrics.tmAscent / 2;
-      fm->draw_spaces = font.lfUnderline || font.lfStrikeOut;
+    std::string key(reinterpret_cast<const char*>(&font), sizeof(font));
+    auto found = fonts_.find(key);
+    if (found == fonts_.end()) {
+      Font made;
+      made.handle = CreateFontIndirectW(&font);
+      if (made.handle) {
+        ++fontsMade_;
+        HGDIOBJ old = SelectObject(measure_, made.handle);
+        TEXTMETRICW metrics = {};
+        GetTextMetricsW(measure_, &metrics);
+        made.metrics.ascent = metrics.tmAscent;
+        made.metrics.descent = metrics.tmDescent;
+        made.metrics.height = metrics.tmHeight;
+        made.metrics.x_height = metrics.tmAscent / 2;
+        made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
+        SelectObject(measure_, old);
+      }
+      found = fonts_.emplace(key, made).first;
+    }
+    if (fm) *fm = found->second.metrics;
+    return reinterpret_cast<litehtml::uint_ptr>(found->second.handle);
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const char* text, litehtml::uint_ptr font) override {
+    if (!text || !*text) return 0;
+    std::unordered_map<std::string, int>& known = widths_[font];
+    auto found = known.find(text);
+    if (found != known.end()) return found->second;
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    std::wstring wide = Wide(text);
+    SIZE size = {};
+    if (!wide.empty()) {
+      HGDIOBJ old = SelectObject(measure_, reinterpret_cast<HFONT>(font));
+      GetTextExtentPoint32W(measure_, wide.c_str(), static_cast<int>(wide.size()), &size);
       SelectObject(measure_, old);
     }
-    return reinterpret_cast<litehtml::uint_ptr>(handle);
-  }
-  void delete_font(litehtml::uint_ptr font) override {
-    if (font) DeleteObject(reinterpret_cast<HFONT>(font));
-  }
-  int text_width(const char* text, litehtml::uint_ptr font) override {
-    std::wstring wide = Wide(text);
-    if (wide.empty()) return 0;
-    HGDIOBJ old = SelectObject(measure_, reinterpret_cast<HFONT>(font));
-    SIZE size = {};
-    GetTextExtentPoint32W(measure_, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(measure_, old);
+    // Bounded: a page of ever new words does not grow the cache without end.
+    if (known.size() >= kMaxWidthsPerFont) known.clear();
+    known.emplace(text, size.cx);
+    QueryPerformanceCounter(&end);
+    ++measured_;
+    measureTicks_ += end.QuadPart - start.QuadPart;
     return size.cx;
   }
   void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
@@ -319,18 +351,12 @@ class GdiContainer final : public litehtml::document_container {
     Image& image = images_[address];
     std::string bytes;
     if (!fetch_ || !fetch_(address, &bytes) || bytes.empty()) return nullptr;
-    LONG alpha = 0;
-    image.bitmap = SKINDecodePNG(&alpha, bytes.size(), bytes.data());
-    image.alpha = image.bitmap != nullptr;
-    if (!image.bitmap) {
-      MemoryImage reader(bytes.data(), bytes.size());
-      image.bitmap = SKINDecodeBMP(&reader);
-    }
-    if (!image.bitmap) return nullptr;
-    BITMAP info = {};
-    GetObjectW(image.bitmap, sizeof(info), &info);
-    image.width = info.bmWidth;
-    image.height = std::abs(info.bmHeight);
+    DecodedImage decoded;
+    if (!DecodePageImage(bytes, &decoded)) return nullptr;
+    image.bitmap = decoded.bitmap;
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.alpha = decoded.alpha;
     return &image;
   }
   void Blit(HDC dc, const Image& image, int x, int y, int width, int height) {
@@ -361,8 +387,19 @@ class GdiContainer final : public litehtml::document_container {
     DeleteObject(brush);
   }
 
+  struct Font {
+    HFONT handle = nullptr;
+    litehtml::font_metrics metrics = {};
+  };
+  static constexpr size_t kMaxWidthsPerFont = 50000;
+
   std::wstring base_;
   PageLayout::Fetcher fetch_;
+  std::map<std::string, Font> fonts_;  // by LOGFONT bytes
+  std::unordered_map<litehtml::uint_ptr, std::unordered_map<std::string, int>> widths_;
+  size_t measured_ = 0;
+  size_t fontsMade_ = 0;
+  LONGLONG measureTicks_ = 0;
   HDC measure_ = nullptr;
   HDC dc_ = nullptr;
   int clipDepth_ = 0;
@@ -415,13 +452,29 @@ void PageLayout::Build() {
   }
 }
 
+namespace {
+
+double Milliseconds(LONGLONG ticks) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+LONGLONG Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+}  // namespace
+
 void PageLayout::Layout(int width, int height) {
   width = std::max(width, 1);
   if (!stale_ && width == width_ && height == height_) return;
-  LARGE_INTEGER start, end, frequency;
-  QueryPerformanceCounter(&start);
+  const LONGLONG start = Now();
   container_->SetView(width, height);
   if (stale_ || !document_) Build();
+  const LONGLONG built = Now();
   stale_ = false;
   width_ = width;
   height_ = height;
@@ -430,9 +483,13 @@ void PageLayout::Layout(int width, int height) {
     document_->render(width);
     content_ = {document_->width(), document_->height()};
   }
-  QueryPerformanceCounter(&end);
-  QueryPerformanceFrequency(&frequency);
-  lastLayoutMs_ = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  const LONGLONG end = Now();
+  LONGLONG measureTicks = 0;
+  container_->TakeCounters(&figures_.measured, &figures_.fonts, &measureTicks);
+  figures_.total = Milliseconds(end - start);
+  figures_.build = Milliseconds(built - start);
+  figures_.render = Milliseconds(end - built);
+  figures_.measure = Milliseconds(measureTicks);
 }
 
 void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll) {

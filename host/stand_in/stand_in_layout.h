@@ -6,7 +6,8 @@
 // script that changes many things pays for one layout). Fonts come from CSS
 // with the system's message font as the default family; text is UTF-8;
 // images (<img>, background-image) and style sheets are fetched through the
-// page's fetch path and decoded from PNG or BMP.
+// page's fetch path; images are decoded by stand_in_image.h (PNG, BMP, GIF,
+// JPEG and what else the platform reads).
 //
 // Threads: the page's thread only.
 #pragma once
@@ -57,8 +58,16 @@ class PageLayout {
   // The element's border box in document coordinates; false when it has no
   // box (not laid out, display none).
   bool BoxOf(unsigned serial, RECT* box);
-  // Milliseconds the last layout took, for the benchmark.
-  double LastLayoutMs() const { return lastLayoutMs_; }
+  // Where the last layout's time went, for the benchmark (milliseconds).
+  struct Figures {
+    double total = 0;     // the whole layout
+    double build = 0;     // the tree written out and read into litehtml's
+    double render = 0;    // litehtml's layout of its tree
+    double measure = 0;   // text measured (inside both)
+    size_t measured = 0;  // texts measured by GDI
+    size_t fonts = 0;     // fonts made by GDI
+  };
+  const Figures& LastFigures() const { return figures_; }
 
  private:
   void Build();
@@ -72,7 +81,7 @@ class PageLayout {
   int width_ = -1;
   int height_ = -1;
   SIZE content_ = {0, 0};
-  double lastLayoutMs_ = 0;
+  Figures figures_;
 };
 
 }  // namespace stand_in

@@ -51,6 +51,7 @@ enum : DISPID {
   kIdActiveElement,
   kIdAttachEvent,
   kIdDetachEvent,
+  kIdAnchors,
   kIdGetAttribute = kDispGetAttribute,
   kIdSetAttribute,
   kIdTagName,
@@ -97,6 +98,8 @@ const NamedId kDocumentNames[] = {
     {L"getElementById", kIdGetElementById},
     {L"elementFromPoint", kIdElementFromPoint},
     {L"activeElement", kIdActiveElement},
+    {L"attachEvent", kIdAttachEvent}, {L"detachEvent", kIdDetachEvent},
+    {L"anchors", kIdAnchors},
 };
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
@@ -153,6 +156,12 @@ class ElementList final : public ScriptObject {
     }
     if (id != kIdItem) return DISP_E_MEMBERNOTFOUND;
     const VARIANT* index = Argument(params, 0);
+    if (index && V_VT(index) == VT_BSTR) {
+      // item("name"): the element of that name or id (a number in a text is
+      // an index).
+      std::wstring name = V_BSTR(index) ? V_BSTR(index) : L"";
+      if (!name.empty() && !iswdigit(name[0])) return PutObject(result, Named(Utf8Of(name)));
+    }
     VARIANT number;
     VariantInit(&number);
     if (!index || FAILED(VariantChangeType(&number, const_cast<VARIANT*>(index), 0, VT_I4))) return DISP_E_BADPARAMCOUNT;
@@ -165,6 +174,15 @@ class ElementList final : public ScriptObject {
   ~ElementList() override {
     for (Element* element : elements_) element->Release();
     InterlockedDecrement(&g_liveObjects);
+  }
+  Element* Named(const std::string& name) const {
+    for (Element* element : elements_) {
+      const DomNode* node = element->Node().get();
+      const std::string* named = node ? node->Attribute("name") : nullptr;
+      const std::string* id = node ? node->Attribute("id") : nullptr;
+      if ((named && *named == name) || (id && *id == name)) return element;
+    }
+    return nullptr;
   }
   std::vector<Element*> elements_;
 };
@@ -397,6 +415,11 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
   VariantInit(&empty);
   values_.push_back(empty);
   return static_cast<LONG>(names_.size() - 1);
+}
+
+const VARIANT* Bag::Value(const wchar_t* name) {
+  LONG index = Find(name, false);
+  return index < 0 ? nullptr : &values_[index];
 }
 
 std::wstring Bag::Text(const wchar_t* name) {
@@ -702,7 +725,10 @@ STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (FAILED(check)) return check;
   if (kind_ == kDocument) {
     *id = FindName(kDocumentNames, sizeof(kDocumentNames) / sizeof(kDocumentNames[0]), name, flags);
-    return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    if (*id != DISPID_UNKNOWN) return S_OK;
+    // Values script stores on the document (its event handlers among them).
+    Bag* values = page_->DocumentValues();
+    return values ? values->GetDispID(name, flags, id) : DISP_E_UNKNOWNNAME;
   }
   *id = FindName(kWindowNames, sizeof(kWindowNames) / sizeof(kWindowNames[0]), name, flags);
   if (*id != DISPID_UNKNOWN) return S_OK;
@@ -725,7 +751,13 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   HRESULT check = CheckThread();
   if (FAILED(check)) return check;
   if (result) VariantInit(result);
-  if (kind_ == kDocument) return DocumentCall(id, flags, params, result);
+  if (kind_ == kDocument) {
+    Bag* values = page_->DocumentValues();
+    if (values && (id >= kIdBagBase || id == kIdGetAttribute || id == kIdSetAttribute)) {
+      return values->InvokeEx(id, locale, flags, params, result, exception, caller);
+    }
+    return DocumentCall(id, flags, params, result);
+  }
   if ((id >= kIdExternal && id <= kIdDomain) || id == kIdOpen || id == kIdAttachEvent || id == kIdDetachEvent) {
     return WindowCall(id, flags, params, result);
   }
@@ -814,14 +846,14 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     case kIdLocation:
       if (put) {
         std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
-        if (!url.empty()) page->browser->NavigateLater(url);
+        if (!url.empty()) page->browser->NavigateLater(page->Resolve(url));
         return S_OK;
       }
       return PutText(result, page->url);
     case kIdNavigate: {
       std::wstring url = ArgumentText(Argument(params, 0));
       if (url.empty()) return DISP_E_BADPARAMCOUNT;
-      page->browser->NavigateLater(url);
+      page->browser->NavigateLater(page->Resolve(url));
       return S_OK;
     }
     case kIdSelf:
@@ -829,23 +861,8 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     case kIdPrint:
       return S_OK;
     case kIdAttachEvent:
-    case kIdDetachEvent: {
-      std::wstring name = ArgumentText(Argument(params, 0));
-      const VARIANT* handler = Argument(params, 1);
-      if (name.empty() || !handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) {
-        return DISP_E_BADPARAMCOUNT;
-      }
-      if (id == kIdAttachEvent) {
-        page->AttachWindowHandler(name, V_DISPATCH(handler));
-        if (result) {
-          V_VT(result) = VT_BOOL;
-          V_BOOL(result) = VARIANT_TRUE;
-        }
-      } else {
-        page->DetachWindowHandler(name, V_DISPATCH(handler));
-      }
-      return S_OK;
-    }
+    case kIdDetachEvent:
+      return AttachCall(page, false, id, params, result);
     case kIdOpen: {
       // The new window's page loads later: the answer is always null.
       std::wstring url = ArgumentText(Argument(params, 0));
@@ -856,6 +873,28 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
+}
+
+HRESULT PageObject::AttachCall(Page* page, bool toDocument, DISPID id, DISPPARAMS* params, VARIANT* result) {
+  std::wstring name = ArgumentText(Argument(params, 0));
+  const VARIANT* handler = Argument(params, 1);
+  if (name.empty() || !handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) return DISP_E_BADPARAMCOUNT;
+  if (id == kIdAttachEvent) {
+    if (toDocument) {
+      page->AttachDocumentHandler(name, V_DISPATCH(handler));
+    } else {
+      page->AttachWindowHandler(name, V_DISPATCH(handler));
+    }
+    if (result) {
+      V_VT(result) = VT_BOOL;
+      V_BOOL(result) = VARIANT_TRUE;
+    }
+  } else if (toDocument) {
+    page->DetachDocumentHandler(name, V_DISPATCH(handler));
+  } else {
+    page->DetachWindowHandler(name, V_DISPATCH(handler));
+  }
+  return S_OK;
 }
 
 HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
@@ -915,6 +954,21 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     }
     case kIdDomain:
       return PutText(result, L"");
+    case kIdAttachEvent:
+    case kIdDetachEvent:
+      return AttachCall(page, true, id, params, result);
+    case kIdAnchors: {
+      std::vector<Element*> anchors;
+      if (page->DomRoot()) {
+        for (DomNode* node : DomAnchors(page->DomRoot())) {
+          if (Element* element = page->WrapNode(node->shared_from_this())) anchors.push_back(element);
+        }
+      }
+      ElementList* list = new ElementList(anchors);
+      PutObject(result, list);
+      list->Release();
+      return S_OK;
+    }
     case kIdScripts: {
       ElementList* list = new ElementList(page->Scripts());
       PutObject(result, list);
@@ -990,6 +1044,7 @@ Page::Page(BrowserServices* owner, const std::wstring& address)
   InterlockedIncrement(&g_liveObjects);
   window = new PageObject(this, PageObject::kWindow);
   document = new PageObject(this, PageObject::kDocument);
+  documentValues_ = new Bag();
   body = CreateElement(L"BODY");
 }
 
@@ -1054,25 +1109,125 @@ void Page::Run(const std::string& bytes) {
   FireWindowEvent(L"load");
 }
 
-void Page::AttachWindowHandler(const std::wstring& name, IDispatch* handler) {
+namespace {
+
+void AttachTo(std::vector<std::pair<std::wstring, IDispatch*>>* handlers, const std::wstring& name,
+              IDispatch* handler) {
   handler->AddRef();
-  windowHandlers_.emplace_back(Lower(name), handler);
+  handlers->emplace_back(Lower(name), handler);
 }
 
-void Page::DetachWindowHandler(const std::wstring& name, IDispatch* handler) {
+void DetachFrom(std::vector<std::pair<std::wstring, IDispatch*>>* handlers, const std::wstring& name,
+                IDispatch* handler) {
   const std::wstring key = Lower(name);
-  for (auto it = windowHandlers_.begin(); it != windowHandlers_.end(); ++it) {
+  for (auto it = handlers->begin(); it != handlers->end(); ++it) {
     if (it->first != key || it->second != handler) continue;
     it->second->Release();
-    windowHandlers_.erase(it);
+    handlers->erase(it);
     return;
   }
 }
 
+void ReleaseHandlers(std::vector<std::pair<std::wstring, IDispatch*>>* handlers) {
+  for (auto& entry : *handlers) entry.second->Release();
+  handlers->clear();
+}
+
+// The handlers attached under a name (one reference each), in the order
+// they were attached: a handler may attach or detach others while they run.
+std::vector<IDispatch*> HandlersNamed(const std::vector<std::pair<std::wstring, IDispatch*>>& handlers,
+                                      const std::wstring& name) {
+  std::vector<IDispatch*> found;
+  const std::wstring key = Lower(name);
+  for (const auto& entry : handlers) {
+    if (entry.first != key) continue;
+    entry.second->AddRef();
+    found.push_back(entry.second);
+  }
+  return found;
+}
+
+}  // namespace
+
+void Page::AttachWindowHandler(const std::wstring& name, IDispatch* handler) {
+  AttachTo(&windowHandlers_, name, handler);
+}
+
+void Page::DetachWindowHandler(const std::wstring& name, IDispatch* handler) {
+  DetachFrom(&windowHandlers_, name, handler);
+}
+
+void Page::AttachDocumentHandler(const std::wstring& name, IDispatch* handler) {
+  AttachTo(&documentHandlers_, name, handler);
+}
+
+void Page::DetachDocumentHandler(const std::wstring& name, IDispatch* handler) {
+  DetachFrom(&documentHandlers_, name, handler);
+}
+
+bool Page::CallDocumentHandlers(const std::wstring& name, Bag* event) {
+  bool answer = true;
+  if (documentValues_) {
+    const VARIANT* value = documentValues_->Value(name.c_str());
+    IDispatch* function = nullptr;
+    if (value && V_VT(value) == VT_DISPATCH && V_DISPATCH(value)) {
+      function = V_DISPATCH(value);
+      function->AddRef();
+    } else if (value && V_VT(value) == VT_BSTR && V_BSTR(value)) {
+      function = CompileHandler(V_BSTR(value));
+    }
+    if (function) {
+      if (!CallFunction(function, nullptr)) answer = false;
+      function->Release();
+    }
+  }
+  for (IDispatch* function : HandlersNamed(documentHandlers_, name)) {
+    if (!stopped && !CallFunction(function, nullptr)) answer = false;
+    function->Release();
+  }
+  if (!answer) {
+    VARIANT no;
+    V_VT(&no) = VT_BOOL;
+    V_BOOL(&no) = VARIANT_FALSE;
+    event->Set(L"returnValue", no);
+  }
+  return !event->ReturnedFalse();
+}
+
+bool Page::ConfirmUnload() {
+  if (stopped || !parse_) return true;
+  Bag* bag = new Bag();
+  VARIANT answer;
+  VariantInit(&answer);
+  RunWindowHandlers(L"beforeunload", bag, &answer);
+  std::wstring text;
+  bool ask = false;
+  const VARIANT* returned = bag->Value(L"returnValue");
+  if (V_VT(&answer) == VT_BSTR) {
+    ask = true;
+    text = V_BSTR(&answer) ? V_BSTR(&answer) : L"";
+  } else if (returned && V_VT(returned) == VT_BSTR) {
+    ask = true;
+    text = V_BSTR(returned) ? V_BSTR(returned) : L"";
+  }
+  VariantClear(&answer);
+  bag->Release();
+  if (!ask || stopped) return true;
+  std::wstring message = L"Are you sure you want to navigate away from this page?\n\n" + text +
+                         L"\n\nPress OK to continue, or Cancel to stay on the current page.";
+  return browser->ShowMessage(message.c_str(), MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
 void Page::FireWindowEvent(const wchar_t* type) {
   if (stopped || !parse_) return;
-  const std::wstring name = std::wstring(L"on") + type;
   Bag* bag = new Bag();
+  RunWindowHandlers(type, bag, nullptr);
+  bag->Release();
+}
+
+void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
+  if (stopped || !parse_) return;
+  const std::wstring name = std::wstring(L"on") + type;
   bag->SetText(L"type", type);
   Bag* previous = event;
   event = bag;
@@ -1100,34 +1255,37 @@ void Page::FireWindowEvent(const wchar_t* type) {
     }
     SysFreeString(key);
   }
+  VARIANT returned;
+  VariantInit(&returned);
   if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler)) {
-    VARIANT ignored;
-    VariantInit(&ignored);
-    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
-    VariantClear(&ignored);
-  } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler)) {
+    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &returned, nullptr, nullptr);
+  } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler) && !answer) {
     std::wstring code = V_BSTR(&handler);
     Execute(code.c_str(), 0);
+  } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler)) {
+    // Asked for an answer: the attribute's text as the body of a function,
+    // so that "return x" gives it.
+    IDispatch* function = CompileHandler(V_BSTR(&handler));
+    if (function) {
+      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &returned, nullptr, nullptr);
+      function->Release();
+    }
   }
   VariantClear(&handler);
+  if (answer && V_VT(&returned) == VT_BSTR) VariantCopy(answer, &returned);
+  VariantClear(&returned);
   // Handlers attached with attachEvent, in the order they were attached.
-  std::vector<IDispatch*> attached;
-  for (const auto& entry : windowHandlers_) {
-    if (entry.first != Lower(name)) continue;
-    entry.second->AddRef();
-    attached.push_back(entry.second);
-  }
-  for (IDispatch* function : attached) {
+  for (IDispatch* function : HandlersNamed(windowHandlers_, name)) {
     if (!stopped) {
       VARIANT ignored;
       VariantInit(&ignored);
       function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+      if (answer && V_VT(answer) == VT_EMPTY && V_VT(&ignored) == VT_BSTR) VariantCopy(answer, &ignored);
       VariantClear(&ignored);
     }
     function->Release();
   }
   event = previous;
-  bag->Release();
 }
 
 void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line) {
@@ -1266,8 +1424,9 @@ bool Page::OnTimer(UINT_PTR id) {
 
 void Page::Close() {
   if (!stopped && parse_) FireWindowEvent(L"unload");
-  for (auto& entry : windowHandlers_) entry.second->Release();
-  windowHandlers_.clear();
+  ReleaseHandlers(&windowHandlers_);
+  ReleaseHandlers(&documentHandlers_);
+  ReleaseAndClear(documentValues_);
   focused_ = nullptr;
   DetachBehaviors();
   if (t_runningPage == this) t_runningPage = nullptr;

@@ -89,6 +89,7 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
       UpdateScrollBars();
       SyncControls();
     }
+    PlaceBehaviors();
   }
   SelectClipRgn(target, nullptr);
   PaintBehaviors(target, update);
