@@ -8,10 +8,11 @@
 // <script> blocks on the platform's JScript engine and offers a window and
 // document object by name (IDispatchEx): external, execScript, timers,
 // alert/confirm through the site's IDocHostShowUI, script errors through the
-// site's command target. It has no layout and paints a white page. The
-// elements it makes (behaviour tags, scripts, created elements) take the
-// focus from script (focus/blur, document.activeElement) and by Tab in
-// tabindex order, raising their "focus" and "blur" events.
+// site's command target. Pages are laid out with litehtml and drawn on GDI
+// (stand_in_layout.h); form fields are system controls over their boxes
+// (stand_in_input.cpp). Elements take the focus from script (focus/blur,
+// document.activeElement) and by Tab in tabindex order, raising their
+// "focus" and "blur" events. README.md in this folder describes the engine.
 //
 // Threads: made and used on one user-interface thread (an OLE apartment that
 // pumps messages). The objects aggregate the free-threaded marshaler, so an
