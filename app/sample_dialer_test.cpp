@@ -304,7 +304,8 @@ TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart)
 
 // A number typed into the field and Call: the INVITE for that number
 // reaches baresip through the provider, the status line follows the call,
-// a key of the keypad sends its digit, Hang up ends the call with a BYE.
+// a key of the keypad sends its digit, Mute and Hold act on the call, Hang
+// up ends it with a BYE.
 // A number the provider does not know ends with its reason.
 TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
@@ -333,6 +334,28 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   // During the call a key sends its digit.
   ASSERT_TRUE(Click("key5"));
   EXPECT_TRUE(peer.WaitFor("CALL_DTMF_START", "5", 1, kEventTimeoutMs)) << peer.Events();
+
+  // Mute keeps the microphone out; Hold puts the call on hold with a
+  // re-INVITE (sendonly) and takes it back (sendrecv).
+  ASSERT_TRUE(Click("mute"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] Microfone desligado.")) << LogText();
+  ASSERT_TRUE(Click("hold"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Em espera 00:")) << LogText();
+  EXPECT_TRUE(WaitFor("a=sendonly")) << LogText();
+  ASSERT_TRUE(Click("hold"));
+  ASSERT_TRUE(WaitFor("[SAMPLE] Chamada retomada.")) << LogText();
+  // The call's INVITE, the hold and the resume, which offers sendrecv again.
+  auto resumed = [&] {
+    const std::string log = LogText();
+    int invites = 0;
+    for (size_t at = log.find("> INVITE sip:"); at != std::string::npos; at = log.find("> INVITE sip:", at + 1)) {
+      ++invites;
+    }
+    return invites == 3 && log.find("a=sendrecv", log.rfind("> INVITE sip:")) != std::string::npos;
+  };
+  EXPECT_TRUE(PumpUntil(resumed, kEventTimeoutMs)) << LogText();
+  ASSERT_TRUE(Click("mute"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] Microfone ligado.")) << LogText();
 
   ASSERT_TRUE(Click("hangup"));
   EXPECT_TRUE(peer.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer.Events() << LogText();
