@@ -201,6 +201,18 @@ class SampleDialer : public ::testing::Test {
     return Click(id) && Xdo("type --delay 40 '" + text + "'");
   }
 
+  // kamailio on loopback, then baresip registered there as 2001 (answering
+  // calls by itself), then the stored settings of the account alice.
+  void StartProviderAndPeer() {
+    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
+    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+    std::string why;
+    ASSERT_TRUE(peer_.StartRegistered("pcmu", "2001", provider_.port(), kPassword, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port())));
+  }
+
+  KamailioRegistrar provider_;
+  BaresipPeer peer_;
   ScratchFolder folder_{"dialer"};
   Program program_;
   HWND window_ = nullptr;
@@ -258,8 +270,7 @@ TEST_F(SampleDialer, TheScreenShowsTheNumberFieldTheKeypadAndTheButtons) {
 // again.
 TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart) {
   if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
-  KamailioRegistrar provider;
-  ASSERT_TRUE(provider.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(Click("settingsbutton"));
   ASSERT_TRUE(WaitFor("[SAMPLE] layout user ")) << LogText();
@@ -270,7 +281,7 @@ TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart)
   ASSERT_TRUE(Click("port"));
   ASSERT_TRUE(Xdo("key End"));
   ASSERT_TRUE(Xdo("key --repeat 8 BackSpace"));
-  ASSERT_TRUE(Xdo("type '" + std::to_string(provider.port()) + "'"));
+  ASSERT_TRUE(Xdo("type '" + std::to_string(provider_.port()) + "'"));
   ASSERT_TRUE(Click("save"));
   ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
   EXPECT_NE(LogText().find("REGISTER sip:127.0.0.1"), std::string::npos);
@@ -278,7 +289,7 @@ TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart)
   const std::string stored = program_run::ReadBytes(settings_);
   EXPECT_NE(stored.find("usuario=alice"), std::string::npos) << stored;
   EXPECT_NE(stored.find("dominio=127.0.0.1"), std::string::npos) << stored;
-  EXPECT_NE(stored.find("porta=" + std::to_string(provider.port())), std::string::npos) << stored;
+  EXPECT_NE(stored.find("porta=" + std::to_string(provider_.port())), std::string::npos) << stored;
   EXPECT_NE(stored.find("senha="), std::string::npos) << stored;
   EXPECT_EQ(stored.find(kPassword), std::string::npos) << "the password in the clear:\n" << stored;
   EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
@@ -308,32 +319,20 @@ TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart)
 // up ends it with a BYE.
 // A number the provider does not know ends with its reason.
 TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
-  if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
-  KamailioRegistrar provider;
-  ASSERT_TRUE(provider.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
-  BaresipPeer peer;
-  std::string why;
-  ASSERT_TRUE(peer.Start("pcmu", &why,
-                         "<sip:2001@127.0.0.1:" + std::to_string(provider.port()) +
-                             ">;auth_pass=zanzibar;regint=300"))
-      << why;
-  ASSERT_TRUE(PumpUntil([&] { return peer.Log().find("2001@127.0.0.1: {0/UDP/v4} 200 OK") != std::string::npos; },
-                        15000))
-      << peer.Log();
-  ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider.port())));
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
 
   ASSERT_TRUE(Type("number", "2001"));
   ASSERT_TRUE(Click("call"));
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamando 2001...")) << LogText();
-  ASSERT_TRUE(peer.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer.Events() << LogText();
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
   EXPECT_NE(LogText().find("> INVITE sip:2001@127.0.0.1"), std::string::npos) << LogText();
 
   // During the call a key sends its digit.
   ASSERT_TRUE(Click("key5"));
-  EXPECT_TRUE(peer.WaitFor("CALL_DTMF_START", "5", 1, kEventTimeoutMs)) << peer.Events();
+  EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_START", "5", 1, kEventTimeoutMs)) << peer_.Events();
 
   // Mute keeps the microphone out; Hold puts the call on hold with a
   // re-INVITE (sendonly) and takes it back (sendrecv).
@@ -358,7 +357,7 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_TRUE(WaitFor("[SAMPLE] Microfone ligado.")) << LogText();
 
   ASSERT_TRUE(Click("hangup"));
-  EXPECT_TRUE(peer.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer.Events() << LogText();
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
   const std::string log = LogText();
   const size_t bye = log.find("> BYE sip:");
@@ -379,6 +378,24 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_TRUE(WaitFor("encontrado (404)")) << LogText();
   EXPECT_NE(LogText().find("> INVITE sip:9999@127.0.0.1"), std::string::npos) << LogText();
   EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
+}
+
+// A call coming in rings in the dialer with the caller's number; Call
+// answers it and Hang up ends it.
+TEST_F(SampleDialer, ACallComingInIsShownAnsweredByCallAndEndedByHangUp) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamada de 2001")) << LogText() << peer_.Events();
+  EXPECT_TRUE(peer_.WaitFor("CALL_RINGING", "", 1, kEventTimeoutMs)) << peer_.Events();
+  ASSERT_TRUE(Click("call"));
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  ASSERT_TRUE(Click("hangup"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
+  EXPECT_NE(LogText().find("> BYE sip:"), std::string::npos) << LogText();
 }
 
 // The loader page that start-up builds around a loader script ends the
