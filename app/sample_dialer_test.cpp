@@ -265,9 +265,9 @@ TEST_F(SampleDialer, TheScreenShowsTheNumberFieldTheKeypadAndTheButtons) {
   EXPECT_EQ(LogText().find("Registrando"), std::string::npos) << LogText();
 }
 
-// Settings typed into the panel are kept (the password enciphered, never in
-// the log) and register the account; the next start registers with them
-// again.
+// Settings typed into the panel are checked, kept (the password
+// enciphered, never in the log) and register the account; the next start
+// registers with them again.
 TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart) {
   if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
@@ -277,11 +277,17 @@ TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart)
   ASSERT_TRUE(Type("user", "alice"));
   ASSERT_TRUE(Type("password", kPassword));
   ASSERT_TRUE(Type("domain", "127.0.0.1"));
-  // The port field offers 5060: it is emptied first.
-  ASSERT_TRUE(Click("port"));
-  ASSERT_TRUE(Xdo("key End"));
-  ASSERT_TRUE(Xdo("key --repeat 8 BackSpace"));
-  ASSERT_TRUE(Xdo("type '" + std::to_string(provider_.port()) + "'"));
+  // The port field offers 5060: it is emptied first. A port out of range
+  // is refused with its reason and nothing is kept.
+  auto typePort = [&](const std::string& port) {
+    return Click("port") && Xdo("key End") && Xdo("key --repeat 8 BackSpace") && Xdo("type '" + port + "'");
+  };
+  ASSERT_TRUE(typePort("70000"));
+  ASSERT_TRUE(Click("save"));
+  ASSERT_TRUE(WaitFor("[SAMPLE] Configura")) << LogText();
+  EXPECT_NE(LogText().find("(1 a 65535)"), std::string::npos) << LogText();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(settings_.c_str())) << "settings kept although refused";
+  ASSERT_TRUE(typePort(std::to_string(provider_.port())));
   ASSERT_TRUE(Click("save"));
   ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
   EXPECT_NE(LogText().find("REGISTER sip:127.0.0.1"), std::string::npos);
