@@ -172,7 +172,7 @@ class SampleDialer : public ::testing::Test {
   // The element's box in the page, as the page last wrote it to the log.
   RECT Box(const std::string& id) const {
     const std::string log = LogText();
-    const std::string key = "[SAMPLE] layout " + id + " ";
+    const std::string key = "[LAYOUT] " + id + " ";
     RECT box = {};
     const size_t at = log.rfind(key);
     if (at == std::string::npos) return box;
@@ -273,7 +273,7 @@ TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart)
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(Click("settingsbutton"));
-  ASSERT_TRUE(WaitFor("[SAMPLE] layout user ")) << LogText();
+  ASSERT_TRUE(WaitFor("[LAYOUT] user ")) << LogText();
   ASSERT_TRUE(Type("user", "alice"));
   ASSERT_TRUE(Type("password", kPassword));
   ASSERT_TRUE(Type("domain", "127.0.0.1"));
