@@ -16,6 +16,7 @@
 #include "package/package_format.h"
 #include "package/package_test_util.h"
 #include "runtime/heap.h"
+#include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "testing/test_paths.h"
 
@@ -209,6 +210,14 @@ inline std::string DialogText(HWND dialog) {
     all += "\n";
   }
   return all;
+}
+
+// Runs xdotool commands on the display; false when the host did not run them.
+inline bool Xdo(const std::string& commands) {
+  std::string output;
+  const bool ran = host_tools::RunHostShell("xdotool " + commands + " 2>&1", &output);
+  if (!output.empty()) printf("xdotool: %s\n", output.c_str());
+  return ran;
 }
 
 }  // namespace program_run

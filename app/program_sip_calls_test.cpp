@@ -162,15 +162,7 @@ class ProgramCallsTest : public ::testing::Test {
     ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", challengeInvite ? "-A CHALLENGE_INVITE" : ""))
         << "kamailio did not start";
     std::string why;
-    ASSERT_TRUE(peer_.Start("pcmu", &why,
-                            "<sip:carol@127.0.0.1:" + std::to_string(provider_.port()) +
-                                ">;auth_pass=zanzibar;regint=300"))
-        << why;
-    // Registered before its command interface is connected: its console
-    // tells.
-    ASSERT_TRUE(PumpUntil([&] { return peer_.Log().find("carol@127.0.0.1: {0/UDP/v4} 200 OK") != std::string::npos; },
-                          15000))
-        << peer_.Log();
+    ASSERT_TRUE(peer_.StartRegistered("pcmu", "carol", provider_.port(), "zanzibar", &why)) << why;
     // A speech-band sweep (no two stretches alike), then silence while
     // baresip's jitter buffer hands over the last of it.
     sound_test::Host("sox -n -r 8000 -b 16 -c 1 -e signed-integer " + sound_test::Quoted(folder_ / "sweep.wav") +

@@ -17,6 +17,7 @@ namespace {
 
 using program_run::Program;
 using program_run::ScratchFolder;
+using program_run::Xdo;
 
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kEventTimeoutMs = 10000;
@@ -172,13 +173,6 @@ struct FramePage {
 
 using program_run::Quoted;
 
-// Runs xdotool commands on the display; false when the host did not run them.
-bool Xdo(const std::string& commands) {
-  std::string output;
-  const bool ran = host_tools::RunHostShell("xdotool " + commands + " 2>&1", &output);
-  if (!output.empty()) printf("xdotool: %s\n", output.c_str());
-  return ran;
-}
 
 std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 

@@ -163,6 +163,24 @@ class BaresipPeer {
   int sipPort() const { return sipPort_; }
   std::string URI() const { return "sip:peer@127.0.0.1:" + std::to_string(sipPort_); }
 
+  // Starts it as a user of a registrar on loopback (digest password,
+  // registering every 300 s) and waits until the registrar accepted it:
+  // registered before its command interface is connected, its console
+  // tells.
+  bool StartRegistered(const std::string& codec, const std::string& user, int registrarPort,
+                       const std::string& password, std::string* why) {
+    if (!Start(codec, why,
+               "<sip:" + user + "@127.0.0.1:" + std::to_string(registrarPort) + ">;auth_pass=" + password +
+                   ";regint=300")) {
+      return false;
+    }
+    if (PumpUntil([&] { return Log().find(user + "@127.0.0.1: {0/UDP/v4} 200 OK") != std::string::npos; }, 15000)) {
+      return true;
+    }
+    *why = "not registered: " + Log();
+    return false;
+  }
+
   // Sends a command of its menu ("dial", "hangup", ...); its answer comes
   // with the events.
   bool Command(const std::string& command, const std::string& params) {

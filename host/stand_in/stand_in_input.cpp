@@ -397,6 +397,7 @@ HWND Page::ControlOf(Element* element) const {
 void Page::SyncControls() {
   HWND view = browser->ViewWindow();
   if (!layout_ || !dom_ || !view) return;
+  controlsBehind_ = false;
   if (!controlFont_) {
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);

@@ -476,6 +476,9 @@ class Page {
   std::map<unsigned, Control> controls_;
   HFONT controlFont_ = nullptr;
   bool syncing_ = false;
+  // The tree changed since the controls last followed it (a script that
+  // reads an element's box lays the page out before the next paint does).
+  bool controlsBehind_ = false;
   unsigned overSerial_ = 0;
   unsigned pressedSerial_ = 0;
   bool hand_ = false;

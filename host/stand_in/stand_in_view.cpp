@@ -64,6 +64,7 @@ std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& ht
 void Page::DomChanged() {
   if (!layout_) return;
   layout_->MarkChanged();
+  controlsBehind_ = true;
   HWND view = browser->ViewWindow();
   if (view) InvalidateRect(view, nullptr, FALSE);
 }
@@ -82,7 +83,7 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   IntersectClipRect(target, update.left, update.top, update.right, update.bottom);
   FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (layout_) {
-    const bool stale = layout_->Stale();
+    const bool stale = layout_->Stale() || controlsBehind_;
     layout_->Layout(client.right, client.bottom);
     layout_->Paint(target, update, scroll);
     if (stale) {

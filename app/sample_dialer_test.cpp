@@ -1,0 +1,447 @@
+// The sample dialer as a person uses it: VYNCC.exe is started with the
+// sample package under Xvfb, and xdotool clicks and types where the page's
+// elements lie (the page writes their boxes to the program's log once it
+// has loaded). The screen is read with ImageMagick's import; the account
+// registers with kamailio on loopback and calls baresip, registered there
+// as the number that is dialled. The settings live in the user's
+// application data folder; each test keeps what a user had there and puts
+// it back afterwards.
+#include <winsock2.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/program_run_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "script/area_app.h"
+#include "script/area_system_text.h"
+#include "sip/sip_baresip_test_util.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::ScratchFolder;
+using program_run::Xdo;
+
+constexpr DWORD kStartTimeoutMs = 30000;
+constexpr DWORD kEventTimeoutMs = 20000;
+constexpr char kPassword[] = "zanzibar";
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The settings file the sample keeps in the user's application data folder.
+std::string SettingsPath() {
+  char folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) return {};
+  return std::string(folder) + "\\VYNCC Discador\\Discador.ini";
+}
+
+// The settings a user would have saved: the password enciphered as the page
+// enciphers it.
+std::string StoredSettings(const std::string& user, int port) {
+  std::string cipher;
+  EXPECT_TRUE(EncryptTextToBase64(kPassword, GetMachineIdText(), 0, &cipher));
+  return "[conta]\r\nusuario=" + user + "\r\ndominio=127.0.0.1\r\nporta=" + std::to_string(port) +
+         "\r\nsenha=" + cipher + "\r\n";
+}
+
+// A 24-bit picture of the screen.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::string pixels;  // RGB rows
+  ::testing::AssertionResult Take() {
+    const std::string file = host_tools::TempFilePath("screen") + ".ppm";
+    std::string out;
+    if (!host_tools::RunHostShell("import -window root -depth 8 'ppm:" + host_tools::UnixPathOf(file) + "' 2>&1", &out)) {
+      return ::testing::AssertionFailure() << "import did not run";
+    }
+    const std::string bytes = program_run::ReadBytes(file);
+    DeleteFileA(file.c_str());
+    int max = 0, used = 0;
+    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used) != 3 || max != 255) {
+      return ::testing::AssertionFailure() << "no picture (" << bytes.size() << " bytes): " << out;
+    }
+    pixels = bytes.substr(static_cast<size_t>(used) + 1);
+    if (pixels.size() < static_cast<size_t>(width) * height * 3) {
+      return ::testing::AssertionFailure() << "a short picture: " << pixels.size() << " bytes";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  COLORREF At(POINT p) const {
+    if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return CLR_INVALID;
+    const size_t at = (static_cast<size_t>(p.y) * width + p.x) * 3;
+    return RGB(static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+               static_cast<unsigned char>(pixels[at + 2]));
+  }
+};
+
+std::string Hex(COLORREF c) {
+  char text[16];
+  snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+::testing::AssertionResult ColourAt(const Screenshot& screen, POINT p, COLORREF wanted, const char* what) {
+  const COLORREF seen = screen.At(p);
+  if (seen != CLR_INVALID && abs(GetRValue(seen) - GetRValue(wanted)) <= 6 &&
+      abs(GetGValue(seen) - GetGValue(wanted)) <= 6 && abs(GetBValue(seen) - GetBValue(wanted)) <= 6) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << what << " at " << p.x << "," << p.y << ": " << Hex(seen) << " instead of "
+                                       << Hex(wanted);
+}
+
+HWND FindChildOfClass(HWND parent, const char* className) {
+  struct Search {
+    const char* name;
+    HWND found;
+  } search{className, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM parameter) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(parameter);
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof(name));
+        if (strcmp(name, s->name) != 0) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class SampleDialer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_ = SettingsPath();
+    ASSERT_FALSE(settings_.empty());
+    hadSettings_ = GetFileAttributesA(settings_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (hadSettings_) userSettings_ = program_run::ReadBytes(settings_);
+    DeleteFileA(settings_.c_str());
+  }
+  void TearDown() override {
+    if (window_ && IsWindow(window_)) {
+      PostMessageA(window_, WM_CLOSE, 0, 0);
+      DWORD code = 0xFFFFFFFF;
+      EXPECT_TRUE(program_.WaitForExit(10000, &code));
+      EXPECT_EQ(code, 0u);
+    }
+    DeleteFileA(settings_.c_str());
+    if (hadSettings_) program_run::WriteBytes(settings_, userSettings_);
+  }
+
+  void StoreSettings(const std::string& text) {
+    const std::string folder = settings_.substr(0, settings_.rfind('\\'));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(program_run::WriteBytes(settings_, text));
+  }
+
+  // Starts the program with the sample package as a user does and waits
+  // until the page has shown its window and written where its elements lie.
+  void Start() {
+    ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(program_run::SamplePackagePath())));
+    ASSERT_TRUE(program_run::WaitForText(Log(), "[SAMPLE] ready", kStartTimeoutMs)) << LogText();
+    window_ = program_.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window_, nullptr);
+    view_ = FindChildOfClass(window_, "Internet Explorer_Server");
+    ASSERT_NE(view_, nullptr);
+    // Painted in its place before the pointer comes.
+    RECT before = {}, now = {};
+    GetWindowRect(window_, &before);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(100)) {
+      GetWindowRect(window_, &now);
+      if (!EqualRect(&before, &now)) before = now;
+    }
+    Sleep(300);
+  }
+
+  std::string Log() const { return folder_ / "run.log"; }
+  std::string LogText() const { return program_run::ReadBytes(Log()); }
+  bool WaitFor(const std::string& text, DWORD timeoutMs = kEventTimeoutMs) const {
+    return program_run::WaitForText(Log(), text, timeoutMs);
+  }
+
+  // The element's box in the page, as the page last wrote it to the log.
+  RECT Box(const std::string& id) const {
+    const std::string log = LogText();
+    const std::string key = "[LAYOUT] " + id + " ";
+    RECT box = {};
+    const size_t at = log.rfind(key);
+    if (at == std::string::npos) return box;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (sscanf(log.c_str() + at + key.size(), "%d %d %d %d", &left, &top, &width, &height) == 4) {
+      box = {left, top, left + width, top + height};
+    }
+    return box;
+  }
+  // A point of the element on the screen, dx and dy from its top-left
+  // corner (negative: from its right or bottom edge; 0: its middle).
+  POINT On(const std::string& id, int dx = 0, int dy = 0) const {
+    const RECT box = Box(id);
+    POINT p = {dx > 0 ? box.left + dx : dx < 0 ? box.right + dx : (box.left + box.right) / 2,
+               dy > 0 ? box.top + dy : dy < 0 ? box.bottom + dy : (box.top + box.bottom) / 2};
+    ClientToScreen(view_, &p);
+    return p;
+  }
+  bool Click(const std::string& id) {
+    EXPECT_GT(Box(id).right, 0) << "no box for " << id;
+    const POINT p = On(id);
+    return Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1 click 1 sleep 0.3");
+  }
+  bool Type(const std::string& id, const std::string& text) {
+    // "type" takes every word after it as text: nothing may follow it.
+    return Click(id) && Xdo("type --delay 40 '" + text + "'");
+  }
+
+  // kamailio on loopback, then baresip registered there as 2001 (answering
+  // calls by itself), then the stored settings of the account alice.
+  void StartProviderAndPeer() {
+    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
+    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+    std::string why;
+    ASSERT_TRUE(peer_.StartRegistered("pcmu", "2001", provider_.port(), kPassword, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port())));
+  }
+
+  KamailioRegistrar provider_;
+  BaresipPeer peer_;
+  ScratchFolder folder_{"dialer"};
+  Program program_;
+  HWND window_ = nullptr;
+  HWND view_ = nullptr;
+  std::string settings_;
+  bool hadSettings_ = false;
+  std::string userSettings_;
+};
+
+// The window is the dialer's size; the screen shows the number field, every
+// key of the keypad and the call buttons where the layout put them.
+TEST_F(SampleDialer, TheScreenShowsTheNumberFieldTheKeypadAndTheButtons) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  RECT frame = {};
+  GetWindowRect(window_, &frame);
+  EXPECT_EQ(360, frame.right - frame.left);
+  EXPECT_EQ(600, frame.bottom - frame.top);
+  Screenshot screen;
+  ASSERT_TRUE(screen.Take());
+  const COLORREF page = RGB(0xEE, 0xF1, 0xF6), key = RGB(0xFF, 0xFF, 0xFF);
+  for (const char* id : {"key1", "key2", "key3", "key4", "key5", "key6", "key7", "key8", "key9", "keystar", "key0",
+                         "keyhash"}) {
+    SCOPED_TRACE(id);
+    ASSERT_GT(Box(id).right, 0) << LogText();
+    // Inside the key beside its label, and the page just outside it.
+    EXPECT_TRUE(ColourAt(screen, On(id, 8), key, "key"));
+    EXPECT_TRUE(ColourAt(screen, On(id, -8), key, "key"));
+    EXPECT_TRUE(ColourAt(screen, On(id, -2, 0), RGB(0xD0, 0xD8, 0xE4), "edge") ||
+                ColourAt(screen, On(id, -1, 0), RGB(0xD0, 0xD8, 0xE4), "edge"));
+    POINT outside = On(id, 1, 0);
+    outside.x -= 3;
+    EXPECT_TRUE(ColourAt(screen, outside, page, "page beside the key"));
+  }
+  EXPECT_TRUE(ColourAt(screen, On("call", 12), RGB(0x2E, 0xAD, 0x5B), "call button"));
+  EXPECT_TRUE(ColourAt(screen, On("call", -12), RGB(0x2E, 0xAD, 0x5B), "call button"));
+  EXPECT_TRUE(ColourAt(screen, On("hangup", 12), RGB(0xE0, 0x52, 0x4B), "hang-up button"));
+  EXPECT_TRUE(ColourAt(screen, On("hangup", -12), RGB(0xE0, 0x52, 0x4B), "hang-up button"));
+  EXPECT_TRUE(ColourAt(screen, On("erase", 4), RGB(0xDD, 0xE3, 0xEC), "erase button"));
+  // The number field is a system edit control over its box: white inside,
+  // with the page around it.
+  HWND field = WindowFromPoint(On("number"));
+  char className[32] = {};
+  GetClassNameA(field, className, sizeof(className));
+  EXPECT_STREQ("Edit", className);
+  EXPECT_TRUE(ColourAt(screen, On("number", -6), RGB(0xFF, 0xFF, 0xFF), "number field"));
+  POINT left = On("number", 1, 0);
+  left.x -= 4;
+  EXPECT_TRUE(ColourAt(screen, left, page, "page beside the field"));
+  // Without settings there is no account to register.
+  EXPECT_EQ(LogText().find("Registrando"), std::string::npos) << LogText();
+}
+
+// Settings typed into the panel are checked, kept (the password
+// enciphered, never in the log) and register the account; the next start
+// registers with them again.
+TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart) {
+  if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(Click("settingsbutton"));
+  ASSERT_TRUE(WaitFor("[LAYOUT] user ")) << LogText();
+  ASSERT_TRUE(Type("user", "alice"));
+  ASSERT_TRUE(Type("password", kPassword));
+  ASSERT_TRUE(Type("domain", "127.0.0.1"));
+  // The port field offers 5060: it is emptied first. A port out of range
+  // is refused with its reason and nothing is kept.
+  auto typePort = [&](const std::string& port) {
+    return Click("port") && Xdo("key End") && Xdo("key --repeat 8 BackSpace") && Xdo("type '" + port + "'");
+  };
+  ASSERT_TRUE(typePort("70000"));
+  ASSERT_TRUE(Click("save"));
+  ASSERT_TRUE(WaitFor("[SAMPLE] Configura")) << LogText();
+  EXPECT_NE(LogText().find("(1 a 65535)"), std::string::npos) << LogText();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(settings_.c_str())) << "settings kept although refused";
+  ASSERT_TRUE(typePort(std::to_string(provider_.port())));
+  ASSERT_TRUE(Click("save"));
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  EXPECT_NE(LogText().find("REGISTER sip:127.0.0.1"), std::string::npos);
+
+  const std::string stored = program_run::ReadBytes(settings_);
+  EXPECT_NE(stored.find("usuario=alice"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("dominio=127.0.0.1"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("porta=" + std::to_string(provider_.port())), std::string::npos) << stored;
+  EXPECT_NE(stored.find("senha="), std::string::npos) << stored;
+  EXPECT_EQ(stored.find(kPassword), std::string::npos) << "the password in the clear:\n" << stored;
+  EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
+
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program_.WaitForExit(10000, &code));
+  EXPECT_EQ(0u, code);
+  window_ = nullptr;
+
+  Program again;
+  const std::string log = folder_ / "again.log";
+  ASSERT_TRUE(again.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] Conta registrada.", kStartTimeoutMs))
+      << program_run::ReadBytes(log);
+  EXPECT_EQ(program_run::ReadBytes(log).find(kPassword), std::string::npos) << "the password in the log";
+  HWND window = again.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(again.WaitForExit(10000, &code));
+  EXPECT_EQ(0u, code);
+}
+
+// A number typed into the field and Call: the INVITE for that number
+// reaches baresip through the provider, the status line follows the call,
+// a key of the keypad sends its digit, Mute and Hold act on the call, Hang
+// up ends it with a BYE.
+// A number the provider does not know ends with its reason.
+TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+
+  ASSERT_TRUE(Type("number", "2001"));
+  ASSERT_TRUE(Click("call"));
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamando 2001...")) << LogText();
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  EXPECT_NE(LogText().find("> INVITE sip:2001@127.0.0.1"), std::string::npos) << LogText();
+
+  // During the call a key sends its digit.
+  ASSERT_TRUE(Click("key5"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_START", "5", 1, kEventTimeoutMs)) << peer_.Events();
+
+  // Mute keeps the microphone out; Hold puts the call on hold with a
+  // re-INVITE (sendonly) and takes it back (sendrecv).
+  ASSERT_TRUE(Click("mute"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] Microfone desligado.")) << LogText();
+  ASSERT_TRUE(Click("hold"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Em espera 00:")) << LogText();
+  EXPECT_TRUE(WaitFor("a=sendonly")) << LogText();
+  ASSERT_TRUE(Click("hold"));
+  ASSERT_TRUE(WaitFor("[SAMPLE] Chamada retomada.")) << LogText();
+  // The call's INVITE, the hold and the resume, which offers sendrecv again.
+  auto resumed = [&] {
+    const std::string log = LogText();
+    int invites = 0;
+    for (size_t at = log.find("> INVITE sip:"); at != std::string::npos; at = log.find("> INVITE sip:", at + 1)) {
+      ++invites;
+    }
+    return invites == 3 && log.find("a=sendrecv", log.rfind("> INVITE sip:")) != std::string::npos;
+  };
+  EXPECT_TRUE(PumpUntil(resumed, kEventTimeoutMs)) << LogText();
+  ASSERT_TRUE(Click("mute"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] Microfone ligado.")) << LogText();
+
+  ASSERT_TRUE(Click("hangup"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
+  const std::string log = LogText();
+  const size_t bye = log.find("> BYE sip:");
+  ASSERT_NE(bye, std::string::npos) << log;
+  EXPECT_NE(log.find("< SIP/2.0 200 OK", bye), std::string::npos) << "the BYE is answered";
+  // The status line went through the call in order.
+  const size_t calling = log.find("status: Chamando 2001"), talking = log.find("status: Em chamada"),
+               ended = log.find("status: Encerrada: desligada");
+  EXPECT_LT(calling, talking);
+  EXPECT_LT(talking, ended);
+
+  // The erase key empties the field; a number nobody registered ends with
+  // the provider's reason (the log is in the system's code page: the
+  // accented words are left out of what is looked for).
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Click("erase"));
+  ASSERT_TRUE(Type("number", "9999"));
+  ASSERT_TRUE(Click("call"));
+  EXPECT_TRUE(WaitFor("encontrado (404)")) << LogText();
+  EXPECT_NE(LogText().find("> INVITE sip:9999@127.0.0.1"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
+}
+
+// A call coming in rings in the dialer with the caller's number; Call
+// answers it and Hang up ends it.
+TEST_F(SampleDialer, ACallComingInIsShownAnsweredByCallAndEndedByHangUp) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamada de 2001")) << LogText() << peer_.Events();
+  EXPECT_TRUE(peer_.WaitFor("CALL_RINGING", "", 1, kEventTimeoutMs)) << peer_.Events();
+  ASSERT_TRUE(Click("call"));
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  ASSERT_TRUE(Click("hangup"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
+  EXPECT_NE(LogText().find("> BYE sip:"), std::string::npos) << LogText();
+}
+
+// The loader page that start-up builds around a loader script ends the
+// program with exit code 0 once it has loaded, unless the script keeps it
+// (the @noclose directive, or the script taking the body's onload away).
+struct LoaderCase {
+  const char* name;
+  const char* script;
+  bool ends;
+};
+
+class LoaderPageExit : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderPageExit, EndsWithZeroUnlessTheScriptKeepsIt) {
+  const LoaderCase& c = GetParam();
+  ScratchFolder folder(c.name);
+  program_run::WriteBytes(folder / "main.vyn",
+                          std::string(c.script) + "window.external.VYNLog('[LOADER] script ran');\r\n");
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + (folder / "run.log") + ") " + Quoted(folder / "main.vyn")));
+  ASSERT_TRUE(program_run::WaitForText(folder / "run.log", "[LOADER] script ran", kStartTimeoutMs))
+      << program_run::ReadBytes(folder / "run.log");
+  DWORD code = 0xFFFFFFFF;
+  if (c.ends) {
+    ASSERT_TRUE(program.WaitForExit(kStartTimeoutMs, &code)) << program_run::ReadBytes(folder / "run.log");
+    EXPECT_EQ(0u, code);
+    return;
+  }
+  EXPECT_FALSE(program.WaitForExit(2000, &code)) << "ended with " << code;
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(0u, code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LoaderPageExit,
+                         ::testing::Values(LoaderCase{"plain", "", true},
+                                           LoaderCase{"noclose", "@noclose\r\n", false},
+                                           LoaderCase{"onloadtaken", "document.body.onload = null;\r\n", false}),
+                         [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
