@@ -1044,9 +1044,12 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   // would not fit refuses it before the record changes.
   const int cutsBefore = SIPFieldCutCount();
   SIPTransactionHolder result(holder);
-  const bool fresh = !result.IsSet();
-  if (fresh) result = SIPNewTransaction(SIPTransactionHolder());
   SIPTransaction* record = result.Get();
+  const bool fresh = record == nullptr;
+  if (fresh) {
+    result = SIPNewTransaction(SIPTransactionHolder());
+    record = result.Get();
+  }
   SIPMessageFields* scratch = nullptr;
   SIPMessageFields* fields = &record->fields;
   if (received) {
