@@ -206,6 +206,65 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "</script></body></html>\r\n";
 }
 
+// A page's account beyond calls: headers of its own on every request (and
+// texts that would forge header lines refused), a registration renewed from
+// the page, the connection's state and addresses, and a second account whose
+// local port is taken (the first account's listener holds it), which is an
+// error event of that account.
+std::string AccountPage(int providerPort) {
+  return "<html><head><title>Account</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+         "function later(f) { window.setTimeout(f, 0); }\r\n"
+         "var alice = new VYNSIP(), blocked = null, renewed = false;\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "alice.DisplayName = 'Alice'; alice.DisplayName = 'Evil\\r\\nVia: x';\r\n"
+         "say('name ' + alice.DisplayName);\r\n"
+         "say('header ' + alice.SetHeader('out', 'X-Account', '42'));\r\n"
+         "say('forged ' + alice.SetHeader('out', 'X-Evil', '1\\r\\nContact: <sip:x@y>') + ' ' +\r\n"
+         "    alice.SetHeader('out', 'X-Evil: a', '1'));\r\n"
+         "say('start ' + alice.StartListener(1) + ' ' + alice.StartListener(1));\r\n"
+         "function VYNOnSIPRemoteConnect(sip, role) { say('event remoteconnect ' + sip.User); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register ' + sip.User + ' ' + ((sip.ConnectionStatus & 2) != 0));\r\n"
+         "  var info = alice.ConnectionInfo;\r\n"
+         "  say('listening ' + (info.ListenerPort > 0) + ' ' + (info.ContactPort == info.ListenerPort) + ' ' +\r\n"
+         "      (info.ProxyPort == " + std::to_string(providerPort) + "));\r\n"
+         "  later(function () { say('renew ' + first(alice.UpdateConnection(0))); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPReRegister(sip, role) {\r\n"
+         "  say('event reregister ' + sip.User);\r\n"
+         "  if (renewed) return VYNACTION_CONTINUE;\r\n"
+         "  renewed = true;\r\n"
+         "  later(function () {\r\n"
+         "    blocked = new VYNSIP();\r\n"
+         "    blocked.User = 'bob'; blocked.Domain = '127.0.0.1'; blocked.AuthenticationPassword = 'zanzibar';\r\n"
+         "    blocked.ProxyURI = alice.ProxyURI; blocked.ProxyLocalPort = alice.ConnectionInfo.ListenerPort;\r\n"
+         "    say('start bob ' + blocked.StartListener(1));\r\n"
+         "  });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPError(sip, role, code) {\r\n"
+         "  say('event error ' + sip.User + ' ' + code + ' ' + sip.LastError);\r\n"
+         "  if (sip.User == 'bob') later(function () {\r\n"
+         "    say('stop bob ' + blocked.StopListener(0));\r\n"
+         "    say('stop alice ' + alice.StopListener(0));\r\n"
+         "  });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPUnRegister(sip, role) {\r\n"
+         "  say('event unregister ' + sip.User);\r\n"
+         "  later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "say('loaded');\r\n"
+         "</script></body></html>\r\n";
+}
+
 // Lines of the log that start with the page's mark, in order.
 std::vector<std::string> PageLines(const std::string& log) {
   std::vector<std::string> lines;
@@ -312,6 +371,44 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
   ASSERT_TRUE(GetSoundInfo(recording.c_str(), &info)) << recording;
   EXPECT_EQ("from the page", info.payload.InfoText());
   EXPECT_EQ(8000u, info.format.samplesPerSecond);
+}
+
+// One run of the account page.
+TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndHearsOfAPortInUse) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Account\r\n\tid: 45\r\n");
+  program_run::WriteBytes(folder_ / "main.htm", AccountPage(provider_.port()));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+  const std::string log = LogText();
+  ASSERT_TRUE(done) << log;
+  EXPECT_EQ(0u, code);
+  std::string missing;
+  EXPECT_TRUE(InOrder(PageLines(log),
+                      {"name Alice", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
+                       "event register alice true", "listening true true true", "renew 0", "event reregister alice",
+                       "start bob 0", "event error bob 503 503", "stop bob 0", "done"},
+                      &missing))
+      << missing << "\n"
+      << log;
+  // The un-REGISTER's answer may reach the page while it waits in
+  // StopListener, or after.
+  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "stop alice 0", "done"}, &missing)) << log;
+  // Every REGISTER carries the page's header; nothing the page tried to
+  // forge went out.
+  size_t registers = 0, withHeader = 0;
+  for (size_t at = log.find("> REGISTER sip:"); at != std::string::npos; at = log.find("> REGISTER sip:", at + 1)) {
+    ++registers;
+    size_t end = log.find("\r\n\r\n", at);
+    if (log.substr(at, end - at).find("X-Account: 42") != std::string::npos) ++withHeader;
+  }
+  EXPECT_GE(registers, 4u) << "challenged, granted, renewed, ended\n" << log;
+  EXPECT_EQ(registers, withHeader) << log;
+  EXPECT_EQ(std::string::npos, log.find("X-Evil")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Via: x")) << log;
 }
 
 }  // namespace
