@@ -111,9 +111,14 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
+         "function VYNOnStartVEActivity() { say('event ve start'); }\r\n"
+         "function VYNOnStopVEActivity() { say('event ve stop'); }\r\n"
          "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnRTPStartStreaming(sip, role) {\r\n"
-         "  if (step == 'call' && role == 2 && same(sip, call)) go('info', function () { say('digit ' + call.SendDTMF(5, 1)); });\r\n"
+         "  if (step == 'call' && role == 2 && same(sip, call)) go('info', function () {\r\n"
+         "    say('streaming ' + call.IsRTPMediaStreaming + ' ' + call.RTPStreamInfo.EncoderRTPMapName);\r\n"
+         "    say('digit ' + call.SendDTMF(5, 1));\r\n"
+         "  });\r\n"
          "  if (step == 'second' && role == 2 && same(sip, second)) go('focus', function () {\r\n"
          "    // The legs the page answered for bob and carol join the conference,\r\n"
          "    // which keeps them out of the focus: only alice's calls move.\r\n"
@@ -223,6 +228,15 @@ std::string AccountPage(int providerPort) {
          "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
          "alice.DisplayName = 'Alice'; alice.DisplayName = 'Evil\\r\\nVia: x';\r\n"
          "say('name ' + alice.DisplayName);\r\n"
+         // Settings as the page reads them back, and records that end.
+         "alice.BaseTimeout = 1500; alice.RTPFrameSize = 5;\r\n"
+         "say('settings ' + alice.AuthenticationUser + ' [' + alice.AuthenticationPassword + '] ' +\r\n"
+         "    alice.BaseTimeout + ' ' + alice.RTPFrameSize);\r\n"
+         "var idle = new VYNSIP(alice);\r\n"
+         "say('idle ' + idle.Status + ' ' + idle.DisplayName + ' ' + (idle.BasedTransaction.Id == alice.Id) + ' ' +\r\n"
+         "    (alice.BasedTransaction == null));\r\n"
+         "say('destroyed ' + idle.DestroyTransaction() + ' ' + idle.Alive + ' ' + idle.Status);\r\n"
+         "say('codecs ' + alice.SetCodecs('NOSUCH,99,8000', 1) + ' ' + alice.SetCodecs('', 0));\r\n"
          "say('header ' + alice.SetHeader('out', 'X-Account', '42'));\r\n"
          "say('forged ' + alice.SetHeader('out', 'X-Evil', '1\\r\\nContact: <sip:x@y>') + ' ' +\r\n"
          "    alice.SetHeader('out', 'X-Evil: a', '1'));\r\n"
@@ -335,7 +349,7 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           "step cancel", "invite 0", "event invite carol sip:alice@127.0.0.1", "event ringing 2",
                           "cancel 0", "event cancelled 2 cancelled",
                           // Answered; a digit goes in an INFO of the dialog.
-                          "step call", "invite 0", "accept bob 0", "step info", "digit 0",
+                          "step call", "invite 0", "accept bob 0", "step info", "streaming true PCMU", "digit 0",
                           "event info 1 application/dtmf-relay",
                           // Held and resumed from the page; both sides hear it.
                           "step hold", "step resume", "step mute", "muted true true", "unmuted false false",
@@ -352,6 +366,10 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                       &missing))
       << missing << "\n"
       << log;
+  // The voice engine got busy with the first call and idle once the last
+  // one had ended.
+  EXPECT_TRUE(InOrder(lines, {"event ve start", "step info"}, &missing)) << log;
+  EXPECT_TRUE(InOrder(lines, {"hangup 0", "event ve stop", "done"}, &missing)) << log;
   // What each hold step heard, on both sides.
   EXPECT_TRUE(InOrder(lines, {"step hold", "event hold call 2 true false", "step resume"}, &missing)) << log;
   EXPECT_TRUE(InOrder(lines, {"step hold", "event hold bob 1 false true", "step resume"}, &missing)) << log;
@@ -387,7 +405,8 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
   EXPECT_EQ(0u, code);
   std::string missing;
   EXPECT_TRUE(InOrder(PageLines(log),
-                      {"name Alice", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
+                      {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",
+                       "codecs 2 0", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
                        "event register alice true", "listening true true true", "renew 0", "event reregister alice",
                        "start bob 0", "event error bob 503 503", "stop bob 0", "done"},
                       &missing))
