@@ -412,10 +412,10 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
                       &missing))
       << missing << "\n"
       << log;
-  // The un-REGISTER's answer may reach the page while it waits in
-  // StopListener, or after.
+  // The un-REGISTER's answer may reach the page (and its exit be asked for)
+  // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;
-  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "stop alice 0", "done"}, &missing)) << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "stop alice 0"}, &missing)) << log;
   // Every REGISTER carries the page's header; nothing the page tried to
   // forge went out.
   size_t registers = 0, withHeader = 0;
