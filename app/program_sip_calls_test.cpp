@@ -157,10 +157,12 @@ class ProgramCallsTest : public ::testing::Test {
 
   // The provider, then baresip as its user carol (registered, answering by
   // itself), then the sweep; challengeInvite: the provider also asks every
-  // caller for credentials.
-  void StartPeers(bool challengeInvite) {
-    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", challengeInvite ? "-A CHALLENGE_INVITE" : ""))
-        << "kamailio did not start";
+  // caller for credentials; contactParameters: it keeps every contact with
+  // parameters in its user part and URI.
+  void StartPeers(bool challengeInvite, bool contactParameters = false) {
+    std::string options = challengeInvite ? "-A CHALLENGE_INVITE" : "";
+    if (contactParameters) options += " -A CONTACT_PARAMS";
+    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", options)) << "kamailio did not start";
     std::string why;
     ASSERT_TRUE(peer_.StartRegistered("pcmu", "carol", provider_.port(), "zanzibar", &why)) << why;
     // A speech-band sweep (no two stretches alike), then silence while
@@ -292,6 +294,37 @@ TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers)
                   {"VYNOnSIPInviteFinalized", 1},
                   {"VYNOnSIPUnRegister", 1}});
   EXPECT_NE(log.find("[PAGE] event streaming 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] event finalized 1"), std::string::npos) << log;
+}
+
+// The provider keeps the page's contact with parameters in its user part
+// and its URI, as providers do for outbound-aware and NATed user agents, and
+// forwards baresip's call with them in the Request-URI: the INVITE still
+// reaches the page, which answers; the call runs and ends as any other.
+TEST_F(ProgramCallsTest, AnIncomingCallWhoseRequestURICarriesContactParametersReachesThePage) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers(true, true));
+  ASSERT_NO_FATAL_FAILURE(StartProgram("answer", true));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  const std::string log = LogText();
+  // The registrar's answer lists the contact as it keeps it.
+  EXPECT_NE(log.find(";cpc=ordinary@127.0.0.1:"), std::string::npos) << log;
+  size_t invite = log.find("< INVITE sip:alice;cpc=ordinary@127.0.0.1:");
+  ASSERT_NE(invite, std::string::npos) << log;
+  size_t lineEnd = log.find("\r\n", invite);
+  const std::string requestLine = log.substr(invite, lineEnd - invite);
+  EXPECT_NE(requestLine.find(";transport=udp;ob SIP/2.0"), std::string::npos) << requestLine;
+  size_t end = log.find("\r\n\r\n", invite);
+  const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
+  EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
+  EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
+  EXPECT_NE(request.find(";rport="), std::string::npos) << request;
+  EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
+  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnSIPInviteFinalized", 1},
+                  {"VYNOnSIPUnRegister", 1}});
   EXPECT_NE(log.find("[PAGE] event finalized 1"), std::string::npos) << log;
 }
 

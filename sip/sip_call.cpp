@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct CallEntry {
   ScopedHandle mediaStop;
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
+  bool glareHold = false;         // what a re-INVITE refused with 491 asked for, tried again
   SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
@@ -581,8 +583,14 @@ bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
   return true;
 }
 
+namespace {
+void ArmGlareRetry(const std::shared_ptr<CallEntry>& entry);
+}  // namespace
+
 // The answer to this side's re-INVITE: a 2xx is ACKed in the dialog and
-// the hold change takes effect; an error leaves the call as it was.
+// the hold change takes effect; a 491 (the remote side's re-INVITE crossed
+// this one) is tried again after a while; another error leaves the call as
+// it was.
 void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
                       const SIPTransactionHolder& reinvite) {
   int status = reinvite->fields.statusCode;
@@ -621,6 +629,10 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
         return;
       }
       entry->reinvite.Release();
+      if (final && status == 491) {
+        ArmGlareRetry(entry);
+        return;
+      }
       SIPRaiseTransactionError(entry->call, status);
     } else {
       entry->reinvite.Release();
@@ -872,6 +884,46 @@ void __stdcall HoldRetryTimer(VYNTIMER* timer) {
     if (call->timers[kSIPTimerHold] == timer) call->timers[kSIPTimerHold] = nullptr;
   }
   if (SIPIsTransactionOpen(call)) SIPRequestHold(call, call->holdRequested != 0);
+}
+
+// The hold change a 491 refused, tried again once the glare timer fires
+// (unless the call has got there another way meanwhile).
+void __stdcall GlareRetryTimer(VYNTIMER* timer) {
+  SIPTransactionHolder call = sip_transaction_internal::HolderOf(timer);
+  if (!IsSIPTransactionValid(call)) return;
+  {
+    SIPTransactionListLock lock;
+    if (call->timers[kSIPTimerHold] == timer) call->timers[kSIPTimerHold] = nullptr;
+  }
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !SIPIsTransactionOpen(call)) return;
+  if (entry->reinvite.IsSet()) {
+    // The dialog is busy again: the hold timer tries once more.
+    SIPRequestHold(call, entry->glareHold);
+    return;
+  }
+  SIPHoldCall(call, entry->glareHold);
+}
+
+// Both sides sent a re-INVITE at once and each refused the other's with
+// 491: the side that made the dialog's Call-ID (placed the call) waits 2.1
+// to 4 s, the other 0 to 2 s, in steps of 10 ms, so that one of them goes
+// first (RFC 3261 section 14.1). A hold change the page asks for meanwhile
+// runs on the hold timer instead.
+void ArmGlareRetry(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransactionHolder call = entry->call;
+  uint64_t seed = GetTickCount64() ^ (static_cast<uint64_t>(GetCurrentThreadId()) << 32);
+  for (const char* p = call->fields.callID; *p; ++p) seed = seed * 131 + static_cast<unsigned char>(*p);
+  std::minstd_rand random(static_cast<uint32_t>(seed ^ (seed >> 32)) | 1u);
+  DWORD delay = entry->incoming ? static_cast<DWORD>(random() % 201) * 10
+                                : 2100 + static_cast<DWORD>(random() % 191) * 10;
+  entry->glareHold = entry->reinviteHold;
+  LogPrintf("SIPHoldCall: SIP: %08X - [491] - the hold change is tried again in %lu ms", Id(call.Get()),
+            static_cast<unsigned long>(delay));
+  SIPTransactionListLock lock;
+  if (call->timers[kSIPTimerHold]) return;
+  call->timers[kSIPTimerHold] =
+      SIPTransactionCreateTimer(kSIPTimerHold, call, delay, GlareRetryTimer, VYNTIMER_ONESHOT);
 }
 
 }  // namespace

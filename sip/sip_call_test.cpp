@@ -447,6 +447,22 @@ TEST_F(SIPCallTest, ChallengedReinviteIsSentAgainWithCredentials) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+// The peer's re-INVITE crossed ours and it refused ours with 491: the
+// hold change goes again after the wait of the side that placed the call
+// (2.1 to 4 s), without an error for the page.
+TEST_F(SIPCallTest, ReinviteRefusedWith491IsSentAgainAfterAWhile) {
+  SIPTransactionHolder call = CallAnsweringPeer("reinvite-glare-491.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ULONGLONG asked = GetTickCount64();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 1, 10000)) << sink_.All();
+  EXPECT_GE(GetTickCount64() - asked, 2100u);
+  EXPECT_EQ(1, call->localHold);
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
 // A 183 with SDP starts the media at its address (ring-back heard); the
 // 200 with other SDP moves them to its port and codec.
 TEST_F(SIPCallTest, EarlyMediaFrom183ThenThe200sAnswer) {

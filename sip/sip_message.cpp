@@ -199,6 +199,8 @@ int FindKnownHeader(const char* name, size_t length) {
   return -1;
 }
 
+struct MessageValues;
+
 // Working state of one normalisation; kept per thread so that its buffers
 // keep their capacity from message to message.
 struct NormalizeWork {
@@ -211,6 +213,9 @@ struct NormalizeWork {
   bool unclosedQuote = false;
   // A received message meant for a record in use is read here first.
   SIPMessageFields scratch;
+  // The values gathered from the lines (a table of views too wide to be
+  // made afresh for every message).
+  std::unique_ptr<MessageValues> values;
 };
 
 NormalizeWork& ThreadWork() {
@@ -741,7 +746,14 @@ constexpr int kMaxListValues = 64;
 
 // The values of one message, gathered from the normaliser's line list:
 // views into the normalised text, which stays in place while it is read.
+// Made once per thread; only what the counts and flags say is set, so that
+// Reset empties it without touching the tables.
 struct MessageValues {
+  void Reset() {
+    memset(present, 0, sizeof(present));
+    viaCount = recordRouteCount = routeCount = contactCount = contentLengthCount = 0;
+    hasDate = hasContentType = tooManyValues = false;
+  }
   std::string_view first[kKnownCount];
   bool present[kKnownCount] = {};
   std::string_view vias[kMaxListValues];
@@ -948,42 +960,45 @@ void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from) {
 
 // The parsers of the headers present, in the record's order.
 void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessageFields* fields) {
-  SIPProfile* profile = SIPGetProfile(record);
-  SIPConnectionBlock* connection = SIPGetConnectionInfo(record);
-  auto value = [&](int header) { return values.present[header] ? &values.first[header] : nullptr; };
-  if (value(kHFrom)) SIPParseNameAddrValue((*value(kHFrom)), &fields->from);
-  if (value(kHTo)) SIPParseNameAddrValue((*value(kHTo)), &fields->to);
+  auto has = [&](int header) { return values.present[header]; };
+  auto value = [&](int header) { return values.first[header]; };
+  if (has(kHFrom)) SIPParseNameAddrValue(value(kHFrom), &fields->from);
+  if (has(kHTo)) SIPParseNameAddrValue(value(kHTo), &fields->to);
   SIPParseViaValues(values.vias, values.viaCount < kSIPMaxVias ? values.viaCount : kSIPMaxVias,
                     fields);
-  if (values.recordRouteCount) {
-    SIPParseRouteValues(values.recordRoutes, values.recordRouteCount, false, fields,
-                        connection->listenerAddress, connection->listenerPort);
+  if (values.recordRouteCount || values.routeCount) {
+    SIPConnectionBlock* connection = SIPGetConnectionInfo(record);
+    if (values.recordRouteCount) {
+      SIPParseRouteValues(values.recordRoutes, values.recordRouteCount, false, fields,
+                          connection->listenerAddress, connection->listenerPort);
+    }
+    if (values.routeCount && SIPCountRoutes(fields->routes) == 0) {
+      SIPParseRouteValues(values.routes, values.routeCount, true, fields,
+                          connection->listenerAddress, connection->listenerPort);
+    }
   }
-  if (values.routeCount && SIPCountRoutes(fields->routes) == 0) {
-    SIPParseRouteValues(values.routes, values.routeCount, true, fields,
-                        connection->listenerAddress, connection->listenerPort);
+  if (has(kHContact)) SIPParseNameAddrValue(value(kHContact), &fields->contact);
+  if (has(kHCSeq)) SIPParseCSeqValue(value(kHCSeq), fields);
+  if (has(kHCallID)) SIPParseCallIDValue(value(kHCallID), fields);
+  if (has(kHWWWAuthenticate) || has(kHProxyAuthenticate)) {
+    SIPProfile* profile = SIPGetProfile(record);
+    const char* password = profile->authenticationPassword.Text();
+    if (has(kHWWWAuthenticate)) {
+      SIPParseChallengeValue(value(kHWWWAuthenticate), fields, profile->authenticationUser,
+                             password);
+    }
+    if (has(kHProxyAuthenticate) && fields->challenge.scheme[0] == 0) {
+      SIPParseChallengeValue(value(kHProxyAuthenticate), fields, profile->authenticationUser,
+                             password);
+    }
   }
-  if (value(kHContact)) SIPParseNameAddrValue((*value(kHContact)), &fields->contact);
-  if (value(kHCSeq)) SIPParseCSeqValue((*value(kHCSeq)), fields);
-  if (value(kHCallID)) SIPParseCallIDValue((*value(kHCallID)), fields);
-  const char* password = profile->authenticationPassword.Text();
-  if (value(kHWWWAuthenticate)) {
-    SIPParseChallengeValue((*value(kHWWWAuthenticate)), fields, profile->authenticationUser,
-                           password);
-  }
-  if (value(kHProxyAuthenticate) && fields->challenge.scheme[0] == 0) {
-    SIPParseChallengeValue((*value(kHProxyAuthenticate)), fields, profile->authenticationUser,
-                           password);
-  }
-  if (value(kHEvent)) SIPParseEventValue((*value(kHEvent)), fields);
-  if (value(kHSubscriptionState)) {
-    SIPParseSubscriptionStateValue((*value(kHSubscriptionState)), fields);
-  }
-  if (value(kHReferTo)) SIPParseReferToValue((*value(kHReferTo)), fields);
-  if (value(kHReferredBy)) SIPParseReferredByValue((*value(kHReferredBy)), fields);
-  if (value(kHReplaces)) SIPParseReplacesValue((*value(kHReplaces)), &fields->replaces);
-  if (value(kHExpires)) SIPParseExpiresValue((*value(kHExpires)), fields);
-  if (value(kHReason)) SIPParseReasonValue((*value(kHReason)), fields);
+  if (has(kHEvent)) SIPParseEventValue(value(kHEvent), fields);
+  if (has(kHSubscriptionState)) SIPParseSubscriptionStateValue(value(kHSubscriptionState), fields);
+  if (has(kHReferTo)) SIPParseReferToValue(value(kHReferTo), fields);
+  if (has(kHReferredBy)) SIPParseReferredByValue(value(kHReferredBy), fields);
+  if (has(kHReplaces)) SIPParseReplacesValue(value(kHReplaces), &fields->replaces);
+  if (has(kHExpires)) SIPParseExpiresValue(value(kHExpires), fields);
+  if (has(kHReason)) SIPParseReasonValue(value(kHReason), fields);
   if (values.hasContentType) SIPCopyField(fields->contentType, values.contentType);
   if (values.contentLengthCount) SIPCopyField(fields->contentLength, values.contentLengths[0]);
 }
@@ -1014,7 +1029,9 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
                         &why)) {
     return refuse(why);
   }
-  MessageValues values;
+  if (!work.values) work.values.reset(new MessageValues);
+  MessageValues& values = *work.values;
+  values.Reset();
   GatherValues(text, work, &values);
   size_t keptBody = bodyLength;
   if (received) {
@@ -1027,9 +1044,12 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   // would not fit refuses it before the record changes.
   const int cutsBefore = SIPFieldCutCount();
   SIPTransactionHolder result(holder);
-  const bool fresh = !result.IsSet();
-  if (fresh) result = SIPNewTransaction(SIPTransactionHolder());
   SIPTransaction* record = result.Get();
+  const bool fresh = record == nullptr;
+  if (fresh) {
+    result = SIPNewTransaction(SIPTransactionHolder());
+    record = result.Get();
+  }
   SIPMessageFields* scratch = nullptr;
   SIPMessageFields* fields = &record->fields;
   if (received) {

@@ -9,6 +9,7 @@
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
 #include "sip/sip_test_util.h"
+#include "sip/sip_text.h"
 
 namespace {
 
@@ -222,6 +223,62 @@ TEST(SIPReceivedMessageTest, ReusedRecordShowsOnlyTheNewMessage) {
   EXPECT_STREQ("", record->fields.replaces.callID);
   EXPECT_STREQ("", record->fields.contentLength);
   EXPECT_EQ(userAgent, record->fields.userAgent) << "the record's own text stays";
+}
+
+// True when every byte of the field is zero.
+template <typename T>
+bool IsEmptyBlock(const T& block) {
+  const char* bytes = reinterpret_cast<const char*>(&block);
+  for (size_t i = 0; i < sizeof(block); ++i) {
+    if (bytes[i]) return false;
+  }
+  return true;
+}
+
+TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
+  SIPTransactionHolder record = MakeAccount();
+  SIPParseError error = kSIPParseOK;
+  const std::string challenge =
+      "SIP/2.0 401 Unauthorized\r\n" + kHead + "CSeq: 1 INVITE\r\n"
+      "Contact: \"Bob\" <sip:bob@192.0.2.2;transport=udp>;expires=60;+sip.instance=x\r\n"
+      "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"abc\", qop=\"auth\"\r\n\r\n";
+  ASSERT_TRUE(Received(challenge, record, &error).IsSet()) << SIPParseErrorText(error);
+  EXPECT_STREQ("abc", record->fields.challenge.nonce);
+  EXPECT_STREQ("bob", record->fields.contact.uri.user);
+  ASSERT_TRUE(Received(Request("REFER",
+                               "Refer-To: <sip:carol@example.com?Replaces=x%3Bto-tag%3D1>;a=b\r\n"
+                               "Referred-By: <sip:alice@example.com>;cid=12\r\n"
+                               "Replaces: x;to-tag=1;from-tag=2;early-only\r\n"),
+                       record, &error)
+                  .IsSet())
+      << SIPParseErrorText(error);
+  EXPECT_STREQ("carol", record->fields.referTo.user);
+  EXPECT_STREQ("12", record->fields.referredByCid);
+  EXPECT_EQ(1, record->fields.replaces.earlyOnly);
+  // What the user agent writes into a record of its own is emptied too.
+  SIPCopyField(record->fields.contact.otherParams, "left=behind");
+  SIPCopyField(record->fields.challenge.opaque, "left-behind");
+  // A refused message leaves every block as it was.
+  EXPECT_FALSE(Received("SIP/2.0 200 OK\r\n" + kHead + "\r\n", record, &error).IsSet());
+  EXPECT_STREQ("carol", record->fields.referTo.user);
+  EXPECT_STREQ("left=behind", record->fields.contact.otherParams);
+  ASSERT_TRUE(Received("SIP/2.0 200 OK\r\n" + kHead + "CSeq: 2 REFER\r\n\r\n", record, &error)
+                  .IsSet())
+      << SIPParseErrorText(error);
+  EXPECT_EQ(200, record->fields.statusCode);
+  EXPECT_TRUE(IsEmptyBlock(record->fields.requestURI));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.contact));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.challenge));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.referTo));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.referToParams));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.referredBy));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.referredByParams));
+  EXPECT_TRUE(IsEmptyBlock(record->fields.replaces));
+  // A second message with the blocks fills them as the first did.
+  ASSERT_TRUE(Received(challenge, record, &error).IsSet());
+  EXPECT_STREQ("abc", record->fields.challenge.nonce);
+  EXPECT_STREQ("", record->fields.challenge.opaque);
+  EXPECT_STREQ("+sip.instance=x", record->fields.contact.otherParams);
 }
 
 TEST(SIPReceivedMessageTest, CommasInsideAngleBracketsAndQuotesDoNotSplit) {

@@ -1,6 +1,7 @@
 #include "sip/sip_sdp.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -226,18 +227,30 @@ void SIPCodecList::SetPayloadOf(const char* name, int plfreq, int pltype) {
 // ---------------------------------------------------------------------------
 // Parser
 
-int SDPParse(SDPRecord* record, const char* text) {
-  if (!record || !text) return 0;
-  const char* audio = strstr(text, "\nm=audio");
-  if (!audio) return 0;
+namespace {
+
+// The first "\n" followed by the prefix in [from, end), or null.
+const char* FindLineStart(const char* from, const char* end, std::string_view prefix) {
+  std::string_view text(from, static_cast<size_t>(end - from));
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    if (text.substr(at + 1, prefix.size()) == prefix) return from + at;
+  }
+  return nullptr;
+}
+
+// SDPParse into the record, which keeps what the text lacks; the text is
+// copied into record->text only when keepText is set (it may be that field
+// itself).
+int ParseInto(SDPRecord* parsed, const char* text, bool keepText) {
   const char* textEnd = text + strlen(text);
+  const char* audio = FindLineStart(text, textEnd, "m=audio");
+  if (!audio) return 0;
   // The audio section runs from its m= line to the next "\nm=" (or the end).
   TextRange section = {audio + 1, textEnd};
-  const char* next = strstr(section.begin, "\nm=");
+  const char* next = FindLineStart(section.begin, textEnd, "m=");
   if (next) section.end = next;
   TextRange whole = {text, section.end};
 
-  SDPRecord* parsed = new SDPRecord(*record);
   FindField(whole, 'o', [&](const char* p, const char* end) {
     const char* word;
     size_t length;
@@ -292,25 +305,35 @@ int SDPParse(SDPRecord* record, const char* text) {
     return true;
   });
 
-  CopyCut(parsed->text, text, static_cast<size_t>(textEnd - text));
-  memcpy(record, parsed, sizeof(SDPRecord));
-  delete parsed;
+  if (keepText) {
+    size_t n = static_cast<size_t>(textEnd - text);
+    if (n > sizeof(parsed->text) - 1) n = sizeof(parsed->text) - 1;
+    memmove(parsed->text, text, n);
+    parsed->text[n] = '\0';
+  }
   return 1;
 }
 
+}  // namespace
+
+int SDPParse(SDPRecord* record, const char* text) {
+  if (!record || !text) return 0;
+  return ParseInto(record, text, true);
+}
+
 int SDPParseReceived(SDPRecord* record, const char* text) {
-  if (!record) return 0;
+  if (!record || !text) return 0;
   // Judged on what this text holds alone (SDPParse keeps earlier values of
   // fields the text lacks).
-  std::unique_ptr<SDPRecord> trial(new SDPRecord());
-  memset(trial.get(), 0, sizeof(SDPRecord));
-  if (!SDPParse(trial.get(), text)) return 0;
-  if (!trial->audio || trial->port < 0 || trial->port > 65535 || !trial->proto[0] ||
-      !trial->payloads[0] || !trial->address[0]) {
+  SDPRecord trial;
+  memset(&trial, 0, offsetof(SDPRecord, text));
+  if (!ParseInto(&trial, text, false)) return 0;
+  if (!trial.audio || trial.port < 0 || trial.port > 65535 || !trial.proto[0] ||
+      !trial.payloads[0] || !trial.address[0]) {
     LogPrintf("SDPParseReceived: [REFUSED] no usable audio section");
     return 0;
   }
-  return SDPParse(record, text);
+  return ParseInto(record, text, true);
 }
 
 // ---------------------------------------------------------------------------
