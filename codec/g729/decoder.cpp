@@ -268,7 +268,9 @@ int32_t DecodeAnnexA(G729DecoderState* st, const uint8_t* bitstream, int32_t fra
     PostFilter(st, w, 0);
     PostFilter(st, w, 1);
   } else {
-    VecAdd16_Dispatch(st->synth + kOrder, st->synth + kOrder, w->out, kFrame);
+    // The synthesis as it is: the post-processing filter doubles it, as it
+    // does the post-filter's output.
+    VecCopy16_Dispatch(st->synth + kOrder, w->out, kFrame);
   }
   VecMove16_Dispatch(st->synth + kFrame, st->synth, kOrder);
   G729HighPassFilter_Dispatch(w->out, kFrame, 13, &st->postProcess);

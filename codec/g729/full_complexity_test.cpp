@@ -52,6 +52,29 @@ Coded RoundTrip(const std::vector<int16_t>& speech, const CodecModuleFunctions& 
   return c;
 }
 
+// Encodes the phrase with `encoder` and decodes it with the Annex A decoder
+// with its post-filter off: the synthesis itself, so that two encoders are
+// measured on equal terms.
+std::vector<int16_t> SynthesisOf(const std::vector<int16_t>& speech,
+                                 const CodecModuleFunctions& encoder) {
+  std::vector<int16_t> out;
+  ModuleInstance enc(kDirectionEncode, 0, encoder);
+  ModuleInstance dec(kDirectionDecode, 0, G729AnnexAModule());
+  EXPECT_EQ(enc.status(), 0);
+  EXPECT_EQ(dec.status(), 0);
+  auto* st = reinterpret_cast<G729DecoderState*>(static_cast<uint8_t*>(dec.handle()) +
+                                                 kG729HandleHeaderSize);
+  for (size_t f = 0; f < speech.size() / 80; ++f) {
+    std::vector<uint8_t> bytes;
+    const int32_t type = enc.Encode(speech.data() + 80 * f, &bytes);
+    st->postFilterOn = 0;
+    const std::vector<int16_t> frame =
+        dec.Decode(bytes.data(), static_cast<int32_t>(bytes.size()), type);
+    out.insert(out.end(), frame.begin(), frame.end());
+  }
+  return out;
+}
+
 double BestSnr(const std::vector<int16_t>& speech, const std::vector<int16_t>& decoded,
                size_t* delay) {
   double best = -1000;
@@ -158,7 +181,9 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
 }
 
 // The speech vectors of testdata/conformance/ coded by both modules, printed
-// side by side (segmental SNR of each module's own decoding).
+// side by side: segmental SNR of each module's own decoding (its own
+// post-filter included), and of each encoder's synthesis alone (one decoder,
+// post-filter off), which compares the encoders on equal terms.
 TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
     const std::vector<uint8_t> bytes =
@@ -173,11 +198,19 @@ TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
     size_t fullDelay = 0, reducedDelay = 0;
     const double fullSnr = BestSnr(speech, full.decoded, &fullDelay);
     const double reducedSnr = BestSnr(speech, reduced.decoded, &reducedDelay);
-    std::printf("[ g729     ] %-9s segmental SNR: full complexity %.2f dB, Annex A %.2f dB\n", name,
-                fullSnr, reducedSnr);
+    // On equal terms: one decoder, no post-filter.
+    size_t delay = 0;
+    const double fullSynth = BestSnr(speech, SynthesisOf(speech, Full()), &delay);
+    const double reducedSynth = BestSnr(speech, SynthesisOf(speech, G729AnnexAModule()), &delay);
+    std::printf("[ g729     ] %-9s segmental SNR: full complexity %.2f dB, Annex A %.2f dB; "
+                "synthesis without post-filter: full %.2f dB, Annex A %.2f dB\n",
+                name, fullSnr, reducedSnr, fullSynth, reducedSynth);
     // Floors below the first run's figures (2.95, 3.87 and 2.99 dB).
     EXPECT_GT(fullSnr, 2.5) << name;
     EXPECT_GT(reducedSnr, 2.5) << name;
+    // Floors below the first run's synthesis figures (2.61, 3.57 and 2.65 dB).
+    EXPECT_GT(fullSynth, 2.3) << name;
+    EXPECT_GT(reducedSynth, 2.3) << name;
   }
 }
 

@@ -171,6 +171,10 @@ const G729LspQuantStepFn kLspQuantStepBuilds[kDispatchSlots] = {
     &G729LspQuantStep,       &G729LspQuantStep_SSE2,  &G729LspQuantStep_SSE3,
     &G729LspQuantStep_SSSE3, &G729LspQuantStep_SSE41, &G729LspQuantStep_AVX};
 
+const G729LspExpandFn kLspExpandBuilds[kDispatchSlots] = {
+    &G729LspExpand,       &G729LspExpand_SSE2,  &G729LspExpand_SSE3,
+    &G729LspExpand_SSSE3, &G729LspExpand_SSE41, &G729LspExpand_AVX};
+
 const G729LspWeightedDistanceFn kLspWeightedDistanceBuilds[kDispatchSlots] = {
     &G729LspWeightedDistance,       &G729LspWeightedDistance_SSE2,
     &G729LspWeightedDistance_SSE3,  &G729LspWeightedDistance_SSSE3,

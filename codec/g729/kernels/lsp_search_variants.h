@@ -25,7 +25,8 @@ namespace g729 {
                               int32_t row, int16_t* lower, int16_t* upper);                 \
   void G729LspQuantStep##S(const int16_t* lsf, int16_t* w);                                \
   void G729LspWeightedDistance##S(const int16_t* w, const int16_t* candidate,               \
-                                  int32_t* distance, const int16_t* target, const int16_t* sum)
+                                  int32_t* distance, const int16_t* target, const int16_t* sum); \
+  void G729LspExpand##S(int16_t* v, int32_t gap, int32_t start, int32_t end)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
@@ -43,6 +44,12 @@ extern const G729LspStage2SearchFn kLspStage2SearchBuilds[kDispatchSlots];
 // input.
 extern const G729LspQuantStepFn kLspQuantStepBuilds[kDispatchSlots];
 extern const G729LspWeightedDistanceFn kLspWeightedDistanceBuilds[kDispatchSlots];
+// Builds of the spacing step G729LspExpand (lpc_lsp_kernels.h), by slot: the
+// same vector for every input. The processor builds test all the pairs at
+// once and leave the common case (no pair too close) at that; otherwise they
+// run the pairs in order as the generic step does.
+using G729LspExpandFn = void (*)(int16_t*, int32_t, int32_t, int32_t);
+extern const G729LspExpandFn kLspExpandBuilds[kDispatchSlots];
 // Builds of G729ChebyshevValues (lpc_lsp_kernels.h), by slot: the same values
 // for every input (all sums wrap at 32 bits, in any lane order).
 extern const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots];

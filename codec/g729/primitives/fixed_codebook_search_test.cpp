@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 
 #include "codec/g729/primitives/codebook_correlation.h"
 
@@ -102,6 +104,58 @@ TEST(FixedCodebookSearchReducedTest, ErrorsLeaveTheMatrixUntouched) {
   EXPECT_EQ(G729FixedCodebookSearchReduced(d, rr.get(), code, nullptr), StatusNullPointer);
   EXPECT_EQ(rr->value[0], 32768);
   EXPECT_EQ(rr->value[615], 32768);
+}
+
+// The ratio (x . y)^2 / (y . y) that the searches maximise, in floating
+// point, for the code vector filtered through h: the real worth of a choice.
+double CodeWorth(const int16_t* code, const int16_t* h, const int16_t* x) {
+  double corr = 0, energy = 0;
+  for (int n = 0; n < 40; ++n) {
+    double y = 0;
+    for (int k = 0; k <= n; ++k) y += code[k] / 8192.0 * h[n - k];
+    corr += y * x[n];
+    energy += y * y;
+  }
+  return corr * corr / energy;
+}
+
+// The focused search of the full-rate coder looks at far more pulse
+// combinations than the reduced one: on decaying impulse responses and noise
+// targets its codes are worth more far more often than less (its pass
+// budget cuts some searches short), and more in total.
+TEST(FixedCodebookSearchTest, CodesBetterThanTheReducedSearch) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0, 1000);
+  int fullBetter = 0, reducedBetter = 0;
+  double fullTotal = 0, reducedTotal = 0;
+  for (int t = 0; t < 400; ++t) {
+    int16_t h[40], x[40];
+    const double decay = 0.6 + 0.0035 * (rng() % 100);
+    const double turn = 0.3 * (rng() % 10);
+    h[0] = 4096;
+    for (int i = 1; i < 40; ++i) {
+      h[i] = static_cast<int16_t>(4096 * std::pow(decay, i) * std::cos(turn * i));
+    }
+    for (int16_t& v : x) v = static_cast<int16_t>(noise(rng));
+    int16_t d[40];
+    ASSERT_EQ(G729CorrelateTarget(h, x, 40, d), StatusOk);
+    auto full = std::make_unique<G729CorrelationMatrix>();
+    ASSERT_EQ(G729CodebookCorrMatrix(h, full.get()), StatusOk);
+    auto reduced = std::make_unique<G729CorrelationMatrix>(*full);
+    int16_t fullCode[40], reducedCode[40];
+    G729CodebookIndices fi{0, 0}, ri{0, 0};
+    int16_t budget = 0;
+    ASSERT_EQ(G729FixedCodebookSearch(d, full.get(), fullCode, &fi, &budget, 0), StatusOk);
+    ASSERT_EQ(G729FixedCodebookSearchReduced(d, reduced.get(), reducedCode, &ri), StatusOk);
+    const double f = CodeWorth(fullCode, h, x);
+    const double r = CodeWorth(reducedCode, h, x);
+    fullTotal += f;
+    reducedTotal += r;
+    if (f > r * 1.0001) ++fullBetter;
+    if (r > f * 1.0001) ++reducedBetter;
+  }
+  EXPECT_GT(fullBetter, 2 * reducedBetter);
+  EXPECT_GT(fullTotal, reducedTotal);
 }
 
 TEST(FixedCodebookSearchTest, NoTripleAboveThresholdGivesFirstPositions) {

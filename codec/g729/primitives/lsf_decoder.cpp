@@ -2,6 +2,7 @@
 // prediction from the last four residuals, and the stability pass.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
@@ -35,8 +36,9 @@ PrimitiveStatus G729LspCodebookVector(int32_t first, int32_t lower, int32_t uppe
   for (int32_t j = kLpcOrder / 2; j < kLpcOrder; ++j) {
     out[j] = WrapAdd16(G729LspCodebook1[first][j], G729LspCodebook2[upper][j]);
   }
-  G729LspExpand(out, 10, 1, kLpcOrder);
-  G729LspExpand(out, 5, 1, kLpcOrder);
+  const G729LspExpandFn expand = kLspExpandBuilds[CpuDispatchIndex.load(std::memory_order_relaxed)];
+  expand(out, 10, 1, kLpcOrder);
+  expand(out, 5, 1, kLpcOrder);
   return StatusOk;
 }
 

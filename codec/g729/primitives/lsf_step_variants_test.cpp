@@ -10,6 +10,7 @@
 
 #include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
+#include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/tables_lsp.h"
@@ -25,6 +26,7 @@ TEST(LsfStepVariants, EverySlotHasItsOwnBody) {
   testing::ExpectRowSharing(G729DecodeSidLsf_Dispatch);
   testing::ExpectSlotSharing(kLspMaPredictBuilds, "kLspMaPredictBuilds");
   testing::ExpectSlotSharing(kComposeLsfBuilds, "kComposeLsfBuilds");
+  testing::ExpectSlotSharing(kLspExpandBuilds, "kLspExpandBuilds");
 }
 
 // The target's products stay exact in 32 bits only for the inverse sums the
@@ -45,6 +47,48 @@ void Fill(testing::Random& r, int kind, int16_t* v, int32_t n) {
            : kind == 2 ? int16_t{32767}
            : kind == 3 ? static_cast<int16_t>(i % 2 ? 32767 : -32768)
                        : static_cast<int16_t>(r.Range(0, 25736));
+  }
+}
+
+// The spacing step on rising vectors with some pairs closer than the gap
+// (one close pair, a run of them, none), on full-scale and random ones (the
+// halved differences wrap), for both gaps and every range of pairs.
+TEST(LsfStepVariants, SpacingStepMatchesGenericInEveryBuild) {
+  testing::Random r(61);
+  struct Range {
+    int32_t start, end;
+  } const ranges[] = {{1, 10}, {5, 5}, {1, 5}, {5, 10}, {2, 9}, {1, 2}};
+  for (int round = 0; round < 600; ++round) {
+    int16_t v[kLpcOrder];
+    const int kind = round % 8;
+    if (kind < 5) {
+      Fill(r, kind, v, kLpcOrder);
+    } else {
+      // Rising: kind 5 far apart, 6 one close pair, 7 gaps of 0..12.
+      int32_t at = r.Range(0, 2000);
+      for (int32_t i = 0; i < kLpcOrder; ++i) {
+        v[i] = static_cast<int16_t>(at);
+        at += kind == 5 ? r.Range(20, 2000) : kind == 7 ? r.Range(0, 12) : r.Range(20, 2000);
+      }
+      if (kind == 6) {
+        const int32_t j = r.Range(1, kLpcOrder - 1);
+        v[j] = static_cast<int16_t>(v[j - 1] + r.Range(0, 9));
+      }
+    }
+    for (const int32_t gap : {10, 5}) {
+      for (const Range& range : ranges) {
+        int16_t want[kLpcOrder];
+        std::memcpy(want, v, sizeof want);
+        G729LspExpand(want, gap, range.start, range.end);
+        for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+          int16_t got[kLpcOrder];
+          std::memcpy(got, v, sizeof got);
+          kLspExpandBuilds[slot](got, gap, range.start, range.end);
+          ASSERT_EQ(0, std::memcmp(got, want, sizeof got))
+              << DispatchSlotName(slot) << " round " << round << " gap " << gap;
+        }
+      }
+    }
   }
 }
 

@@ -492,7 +492,34 @@ G729_SIMD_ENTRY void G729_V(G729LspWeightedDistance)(const int16_t* w, const int
   *distance = static_cast<int32_t>(d);
 }
 
+// The spacing step: a pair (j - 1, j) moves apart when
+// (v[j - 1] - v[j] + gap) >> 1, kept to 16 bits, is positive. A pair can only
+// come too close through the move of the pair before it, so when no pair of
+// the input is too close the step leaves the vector as it is; the pairs are
+// tested four at a time in 32-bit lanes, and any close pair sends the whole
+// vector through the ordered generic step.
+G729_SIMD_ENTRY void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t start, int32_t end) {
+  const __m128i g = _mm_set1_epi32(gap);
+  __m128i close = _mm_setzero_si128();
+  int32_t j = start;
+  for (; j + 4 <= end; j += 4) {
+    const __m128i a = Widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + j - 1)), false);
+    const __m128i b = Widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + j)), false);
+    const __m128i d = Low16(_mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(a, b), g), 1));
+    close = _mm_or_si128(close, _mm_cmpgt_epi32(d, _mm_setzero_si128()));
+  }
+  bool any = _mm_movemask_epi8(close) != 0;
+  for (; j < end && !any; ++j) {
+    any = static_cast<int16_t>((static_cast<int32_t>(v[j - 1]) - v[j] + gap) >> 1) > 0;
+  }
+  if (any) G729LspExpand(v, gap, start, end);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
+
+void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t start, int32_t end) {
+  G729LspExpand(v, gap, start, end);
+}
 
 void G729_V(G729LspQuantStep)(const int16_t* lsf, int16_t* w) { G729LspQuantStep(lsf, w); }
 
