@@ -2,7 +2,8 @@
 // --gtest_also_run_disabled_tests --gtest_filter=PageEngineBenchmark.*):
 // first paint of a dialer-sized page after DocumentComplete, layout again
 // after a script change in a table of 2,000 rows, and the memory a 1 MB page
-// holds. Goals: under 100 ms, under 50 ms, under ten times the page.
+// holds; the first paint of the sample dialer's page. Goals: under 100 ms,
+// under 50 ms, under ten times the page.
 #include <windows.h>
 #include <psapi.h>
 
@@ -15,6 +16,7 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -22,6 +24,32 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Opens the page, lays it out at the dialer's size and paints its view: the
+// times from navigation to DocumentComplete and from there to the first
+// paint. The caller closes the page; null when it did not open.
+HWND OpenAndPaint(const std::string& url, double* toReady, double* toPaint) {
+  LARGE_INTEGER start, ready, painted;
+  QueryPerformanceCounter(&start);
+  HWND window = OpenPage(url, WB_ALLOWSVYN | WB_VISIBLE);
+  if (!window || !WaitPageReady(window)) return nullptr;
+  QueryPerformanceCounter(&ready);
+  SetWindowPos(window, nullptr, 0, 0, 360, 600, SWP_NOMOVE | SWP_NOZORDER);
+  HWND view = FindIEServerWindow(window);
+  if (!view) return nullptr;
+  InvalidateRect(view, nullptr, FALSE);
+  UpdateWindow(view);
+  QueryPerformanceCounter(&painted);
+  *toReady = Milliseconds(start, ready);
+  *toPaint = Milliseconds(ready, painted);
+  return window;
+}
+
+void Replace(std::string* text, const std::string& from, const std::string& to) {
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
+    text->replace(at, from.size(), to);
+  }
 }
 
 SIZE_T PrivateBytes() {
@@ -64,27 +92,18 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   folder.Write("big.htm", big);
 
   // First paint after DocumentComplete.
-  LARGE_INTEGER start, ready, painted;
-  QueryPerformanceCounter(&start);
-  HWND window = OpenPage(folder.Url("dialer.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  double toReady = 0, toPaint = 0;
+  HWND window = OpenAndPaint(folder.Url("dialer.htm"), &toReady, &toPaint);
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  QueryPerformanceCounter(&ready);
-  SetWindowPos(window, nullptr, 0, 0, 360, 600, SWP_NOMOVE | SWP_NOZORDER);
-  HWND view = FindIEServerWindow(window);
-  ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, FALSE);
-  UpdateWindow(view);
-  QueryPerformanceCounter(&painted);
   printf("page-engine: dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (goal < 100)\n",
-         Milliseconds(start, ready), Milliseconds(ready, painted));
+         toReady, toPaint);
   ClosePage(window);
 
   // Layout again after a script change in a 2,000-row table.
   window = OpenPage(folder.Url("table.htm"), WB_ALLOWSVYN | WB_VISIBLE);
   ASSERT_TRUE(window);
   ASSERT_TRUE(WaitPageReady(window, 60000));
-  view = FindIEServerWindow(window);
+  HWND view = FindIEServerWindow(window);
   UpdateWindow(view);
   for (int round = 0; round < 3; ++round) {
     Evaluate(window, "document.getElementById('c1000').innerText = 'mudou " + std::to_string(round) + "'");
@@ -142,6 +161,40 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   printf("page-engine: 1 MB page: %zu bytes of page, %.1f MB held, %.1f times the page (goal < 10)\n", big.size(),
          held / (1 << 20), held / static_cast<double>(big.size()));
   ClosePage(window);
+  OleUninitialize();
+}
+
+// The sample dialer's own page (resources/sample/Loader.html) with the values
+// the program gives its macros. This host has no VYNCC object, so the page's
+// start-up script stops at its first call to it and the page is drawn as it
+// was written.
+TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
+  std::string page;
+  FILE* file = fopen((vyncc_testing::TestSourceDir() + "/resources/sample/Loader.html").c_str(), "rb");
+  ASSERT_TRUE(file);
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) page.append(buffer, n);
+  fclose(file);
+  Replace(&page, "%vynsystemfontname%", "Tahoma");
+  Replace(&page, "%dialer title%", "VYNCC Discador");
+
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("Loader.html", page);
+  double best = 0, sum = 0;
+  const int rounds = 5;
+  for (int round = 0; round < rounds; ++round) {
+    double toReady = 0, paint = 0;
+    HWND window = OpenAndPaint(folder.Url("Loader.html"), &toReady, &paint);
+    ASSERT_TRUE(window);
+    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms\n",
+           toReady, paint);
+    best = round == 0 || paint < best ? paint : best;
+    sum += paint;
+    ClosePage(window);
+  }
+  printf("page-engine: sample dialer: first paint after DocumentComplete: best %.1f ms, mean %.1f ms (goal < 100)\n",
+         best, sum / rounds);
   OleUninitialize();
 }
 
