@@ -19,14 +19,15 @@ work=$logs/growth-work
 rm -rf "$work" "$logs"/growth-*.log "$report"
 mkdir -p "$work"
 
-# The tests ctest runs alone, by name.
+# The tests ctest runs alone: the filters of its serial groups.
 ctest --test-dir "$build" --show-only=json-v1 >"$work/ctest.json"
 python3 - "$work/ctest.json" >"$work/serial.txt" <<'EOF'
 import json, sys
 for test in json.load(open(sys.argv[1])).get("tests", []):
-    for prop in test.get("properties", []):
-        if prop.get("name") == "RUN_SERIAL" and prop.get("value"):
-            print(test["name"])
+    if any(p.get("name") == "RUN_SERIAL" and p.get("value") for p in test.get("properties", [])):
+        command = test.get("command", [])
+        if "--filter" in command:
+            print("\n".join(command[command.index("--filter") + 1].split(":")))
 EOF
 
 # Groups of tests: <work>/<program>-<n>.filter (parallel) and <program>-serial.filter.
@@ -36,8 +37,14 @@ for program in $(for f in "$first_run"/*.txt; do f=${f##*/}; echo "${f%.*.txt}";
   exe=$(find "$build" -name "$program.exe" -print -quit)
   [ -n "$exe" ] || { echo "resource-growth: no $program.exe in $build" >&2; continue; }
   cat "$first_run/$program".*.txt | tr -d '\r' | sort -u >"$work/$program.all"
-  grep -Fxf "$work/serial.txt" "$work/$program.all" >"$work/$program.serial" || true
-  grep -Fvxf "$work/serial.txt" "$work/$program.all" >"$work/$program.parallel" || true
+  python3 - "$work/serial.txt" "$work/$program" <<'EOF'
+import fnmatch, sys
+serial = [p for p in open(sys.argv[1]).read().split() if p]
+base = sys.argv[2]
+with open(base + ".serial", "w") as s, open(base + ".parallel", "w") as p:
+    for name in open(base + ".all").read().split():
+        (s if any(fnmatch.fnmatchcase(name, pat) for pat in serial) else p).write(name + "\n")
+EOF
   split -l "$group_size" -d -a 3 "$work/$program.parallel" "$work/$program-"
   for g in "$work/$program"-[0-9][0-9][0-9]; do mv "$g" "$g.filter"; done
   [ -s "$work/$program.serial" ] && cp "$work/$program.serial" "$work/$program-serial.filter"

@@ -67,29 +67,27 @@ if [ -f codec/g729/CMakeLists.txt ]; then
     || build_failed "$logs/build-native.log"
 fi
 
-# The names of the tests a ctest log lists as failed.
-failed_tests() {
-  sed -n '/The following tests FAILED:/,$p' "$1" | sed -n -E 's/^[[:space:]]+[0-9]+ - (.+) \([^)]*\)$/\1/p'
-}
-
 status=0
 phase "tests under Wine (x86_64)"
-# Every test records whether it left resources behind in its first run; the growth pass below runs
-# those tests twice.
+# ctest runs the test programs in groups of a suite's tests (scripts/run-test-group.py), which write
+# each test's result to $results. Every test records whether it left resources behind in its first
+# run; the growth pass below runs those tests twice.
+results=$top/build/x86_64/test-results
+retry_results=$logs/retry-x86_64
 first_run=$logs/first-run-growth
-rm -rf "$first_run" "$logs/rerun-x86_64.log" "$logs/flaky.txt"
+rm -rf "$first_run" "$results" "$retry_results" "$logs/rerun-x86_64.log" "$logs/flaky.txt"
 mkdir -p "$first_run"
 if ! VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
      ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log"; then
-  if [ "$retry" != 0 ] && [ -n "$(failed_tests "$logs/ctest-x86_64.log")" ]; then
+  if [ "$retry" != 0 ]; then
     phase "tests that failed, run once more (x86_64)"
-    scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure --rerun-failed \
-      2>&1 | tee "$logs/rerun-x86_64.log" || true
-    # Failed first, passed on the retry: flaky.
-    comm -23 <(failed_tests "$logs/ctest-x86_64.log" | sort -u) <(failed_tests "$logs/rerun-x86_64.log" | sort -u) \
-      >"$logs/flaky.txt"
+    scripts/with-wine.sh build/x86_64 python3 scripts/test-results.py retry "$results" "$retry_results" \
+      --ctest-log "$logs/ctest-x86_64.log" 2>&1 | tee "$logs/rerun-x86_64.log" || true
   fi
 fi
+# Tests, not groups: failed first, passed on the retry is flaky.
+read -r wine_passed wine_failed wine_skipped < <(python3 scripts/test-results.py summary "$results" \
+  "$retry_results" --flaky "$logs/flaky.txt" --ctest-log "$logs/ctest-x86_64.log")
 
 phase "resource growth (x86_64: tests that grew in their first run, twice)"
 report=$top/build/x86_64/resource-growth.txt
@@ -122,21 +120,20 @@ else
   echo "flaky (failed, then passed on the retry): none"
 fi
 
-# One closing line over both runs: a test counts as failed when it failed its run and its retry.
-passed=0; failed=0
-for f in "$logs"/ctest-*.log; do
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -n1 || true)
-  [ -n "$line" ] || { status=1; continue; }
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
-  rerun=$logs/rerun-${f##*/ctest-}
-  if [ -f "$rerun" ]; then
-    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$rerun" | tail -n1 || true)
-    [ -n "$line" ] || { status=1; continue; }
+# One closing line over the runs, counting tests: a test counts as failed when it failed its run and its
+# retry. The tests under Wine are counted from their groups' result files, the native ones from ctest.
+passed=$wine_passed; failed=$wine_failed
+[ "$wine_skipped" = 0 ] || echo "skipped (GTEST_SKIP): $wine_skipped"
+if [ "$native" = 1 ]; then
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/ctest-native.log" | tail -n1 || true)
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
     bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad)); failed=$((failed + bad))
+  else
+    status=1
   fi
-  passed=$((passed + total - bad)); failed=$((failed + bad))
-done
+fi
 [ "$failed" = 0 ] || status=1
 echo "total: $passed passed, $failed failed"
 exit $status

@@ -147,13 +147,14 @@ class BaresipPeer {
     return true;
   }
 
-  // Ends it by its process id (SIGTERM; SIGKILL after 5 s) and waits for
-  // its end, so that its recording is complete.
+  // Ends it by its process id (SIGTERM; SIGKILL after 30 s) and waits for
+  // its end, so that its recording is complete. Ending can take seconds on
+  // a loaded machine, and a recording cut short by SIGKILL may not be read.
   void Stop() {
     if (pid_.empty()) return;
     control_.reset();
     std::string out;
-    host_tools::RunHostShell("kill " + pid_ + " 2>/dev/null; for i in $(seq 100); do kill -0 " + pid_ +
+    host_tools::RunHostShell("kill " + pid_ + " 2>/dev/null; for i in $(seq 600); do kill -0 " + pid_ +
                                  " 2>/dev/null || break; sleep 0.05; done; kill -9 " + pid_ +
                                  " 2>/dev/null; true",
                              &out);
