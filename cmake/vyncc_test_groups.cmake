@@ -101,14 +101,22 @@ function(vyncc_add_test_groups exe)
         set(group_name "${group_name}#${chunk}")
       endif()
       list(JOIN group ":" filter)
+      set(serial_flag "")
+      set(labels ${exe})
+      if(serial_${var})
+        set(serial_flag --serial)
+        list(APPEND labels serial)
+      endif()
       add_test(NAME ${group_name}
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/run-test-group.py
           --group ${group_name} --filter ${filter} --results ${CMAKE_BINARY_DIR}/test-results
-          --limit ${VYNCC_TEST_LIMIT} -- ${emulator} $<TARGET_FILE:${exe}>)
+          --limit ${VYNCC_TEST_LIMIT} ${serial_flag} -- ${emulator} $<TARGET_FILE:${exe}>)
       # Each test keeps its own limit in the runner; ctest's is a backstop for the whole group.
       math(EXPR timeout "${VYNCC_TEST_LIMIT} * ${group_count} + 60")
       set_tests_properties(${group_name} PROPERTIES TIMEOUT ${timeout} COST ${group_count}
-        LABELS "${exe}")
+        LABELS "${labels}")
+      # Alone within a ctest run; scripts/test.sh runs them (label "serial") on a display and Wine
+      # server of their own beside the others instead.
       if(serial_${var})
         set_tests_properties(${group_name} PROPERTIES RUN_SERIAL TRUE)
       endif()

@@ -106,6 +106,11 @@ build_arch() { # $1 = x86_64 | i686
   local tc=$top/cmake/toolchain-mingw-$1.cmake
   local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
+  # Through the compiler cache: a clone in another folder builds them from it (paths under the
+  # dependency folder are hashed relative to it).
+  if command -v ccache >/dev/null; then
+    common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
   if [ ! -f "$prefix/.png-done" ]; then
     rm -rf "$deps/work/$arch/png"
     cmake -S "$src/libpng" -B "$deps/work/$arch/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
@@ -136,6 +141,7 @@ build_arch() { # $1 = x86_64 | i686
     touch "$prefix/.litehtml-done"
   fi
 }
+export CCACHE_BASEDIR=$deps CCACHE_NOHASHDIR=true
 build_arch x86_64
 build_arch i686
 # The WebSocket client the network tests run as a real peer (node, from the npm registry).

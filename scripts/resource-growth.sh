@@ -7,8 +7,8 @@
 # test process: <program>.<process id>.txt, the names of the tests that grew). A test that grew in
 # nothing in its first run, its once-per-process making included, is not run again.
 # The tests of each program are run in groups, VYNCC_JOBS groups at a time; the tests ctest runs alone
-# (RUN_SERIAL) are run after the others, one program at a time. Each group's output is in
-# <log folder>/growth-<program>-<group>.log. Reports only: the exit code is 0 unless the pass itself
+# (RUN_SERIAL) are run one program at a time on a display and Wine server of their own, beside them.
+# Each group's output is in <log folder>/growth-<program>-<group>.log. Reports only: the exit code is 0 unless the pass itself
 # could not run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,12 +67,19 @@ export top build work report logs
 
 # Each group writes a report of its own (appends from processes side by side could mix); they are
 # gathered into one at the end.
-ls "$work"/*-[0-9][0-9][0-9].filter 2>/dev/null \
-  | "$top/scripts/with-wine.sh" "$build" xargs -r -P "$jobs" -I{} bash -c 'run_group "$1"' _ {}
-serial=("$work"/*-serial.filter)
-if [ ${#serial[@]} -gt 0 ]; then
-  printf '%s\n' "${serial[@]}" | "$top/scripts/with-wine.sh" "$build" xargs -r -P 1 -I{} bash -c 'run_group "$1"' _ {}
-fi
+# The tests ctest runs alone run one program at a time on the second display and Wine server, beside
+# the others.
+run_all() {
+  (
+    export WINEPREFIX=$VYNCC_SERIAL_WINEPREFIX DISPLAY=$VYNCC_SERIAL_DISPLAY
+    ls "$work"/*-serial.filter 2>/dev/null | xargs -r -P 1 -I{} bash -c 'run_group "$1"' _ {}
+  ) &
+  ls "$work"/*-[0-9][0-9][0-9].filter 2>/dev/null | xargs -r -P "$jobs" -I{} bash -c 'run_group "$1"' _ {}
+  wait
+}
+export -f run_all
+export jobs
+VYNCC_WINE_SECOND=1 "$top/scripts/with-wine.sh" "$build" bash -c run_all
 cat /dev/null "$work"/*.report | tr -d '\r' | sort >"$report"
 [ -s "$report" ] || rm -f "$report"
 exit 0

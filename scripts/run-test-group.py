@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a group of a GoogleTest program's tests in one process and records each test's own result.
 
-  run-test-group.py --group <name> --filter <gtest filter> --results <folder> [--limit <s>] -- <command...>
+  run-test-group.py --group <name> --filter <gtest filter> --results <folder> [--limit <s>] [--serial]
+                    -- <command...>
 
 <command...> starts the test program (under Wine: scripts/wine-exec.sh <build folder> <program.exe>); the
 runner adds --gtest_filter. The program's output is passed on as it comes. Each test that ends is
@@ -122,12 +123,18 @@ def main():
     parser.add_argument("--filter", required=True)
     parser.add_argument("--results", required=True)
     parser.add_argument("--limit", type=float, default=300)
+    parser.add_argument("--serial", action="store_true",
+                        help="a group that must run alone: on the second display and Wine server when "
+                             "scripts/with-wine.sh keeps one up")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no test program")
 
+    if args.serial and os.environ.get("VYNCC_SERIAL_WINEPREFIX") and os.environ.get("VYNCC_SERIAL_DISPLAY"):
+        os.environ["WINEPREFIX"] = os.environ["VYNCC_SERIAL_WINEPREFIX"]
+        os.environ["DISPLAY"] = os.environ["VYNCC_SERIAL_DISPLAY"]
     os.makedirs(args.results, exist_ok=True)
     path = os.path.join(args.results, re.sub(r"[^A-Za-z0-9_.#~+-]", "_", args.group) + ".txt")
     counts = {"passed": 0, "failed": 0, "skipped": 0}

@@ -11,7 +11,7 @@ the failed ones once more, and names the flaky ones.
       retry, one a line.
 
 A group whose result file has no end line (stopped from outside, by ctest's limit) counts as one failed
-entry, "<group> (test program)", that runs the whole group again. With --ctest-log, a group ctest lists
+entry, "<group> (test program)", that runs the whole group again. With --ctest-log (any number), a group ctest lists
 as failed that wrote no result file at all counts the same way (it cannot be run again).
 """
 import argparse
@@ -42,10 +42,13 @@ def read_group(path):
     return group, group_filter, command, entries
 
 
-def ctest_failed(log):
-    """The names of the entries a ctest log lists as failed."""
-    names, listing = [], False
-    if log and os.path.exists(log):
+def ctest_failed(logs):
+    """The names of the entries ctest logs list as failed."""
+    names = []
+    for log in logs or []:
+        if not os.path.exists(log):
+            continue
+        listing = False
         for line in open(log, errors="replace"):
             if "The following tests FAILED:" in line:
                 listing = True
@@ -117,13 +120,13 @@ def main():
     r = sub.add_parser("retry")
     r.add_argument("results")
     r.add_argument("retry_results")
-    r.add_argument("--ctest-log")
+    r.add_argument("--ctest-log", action="append")
     r.add_argument("--limit", type=float, default=300)
     s = sub.add_parser("summary")
     s.add_argument("results")
     s.add_argument("retry_results", nargs="?")
     s.add_argument("--flaky")
-    s.add_argument("--ctest-log")
+    s.add_argument("--ctest-log", action="append")
     args = parser.parse_args()
     (retry if args.what == "retry" else summary)(args)
 

@@ -70,24 +70,41 @@ fi
 status=0
 phase "tests under Wine (x86_64)"
 # ctest runs the test programs in groups of a suite's tests (scripts/run-test-group.py), which write
-# each test's result to $results. Every test records whether it left resources behind in its first
-# run; the growth pass below runs those tests twice.
+# each test's result to $results. The groups that must run alone (label "serial") run one at a time on
+# a second display and Wine server, beside the others. Every test records whether it left resources
+# behind in its first run; the growth pass below runs those tests twice.
 results=$top/build/x86_64/test-results
 retry_results=$logs/retry-x86_64
 first_run=$logs/first-run-growth
-rm -rf "$first_run" "$results" "$retry_results" "$logs/rerun-x86_64.log" "$logs/flaky.txt"
+rm -rf "$first_run" "$results" "$retry_results" "$logs"/ctest-*x86_64.log "$logs/rerun-x86_64.log" "$logs/flaky.txt"
 mkdir -p "$first_run"
-if ! VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
-     ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log"; then
+run_wine_tests() {
+  ctest --test-dir build/x86_64 -L '^serial$' --output-on-failure -j1 >"$logs/ctest-serial-x86_64.log" 2>&1 &
+  local serial=$! code=0
+  ctest --test-dir build/x86_64 -LE '^serial$' --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log" \
+    || code=1
+  wait "$serial" || code=1
+  echo "== the tests that run alone (on their own display and Wine server)"
+  cat "$logs/ctest-serial-x86_64.log"
+  return $code
+}
+export -f run_wine_tests
+export logs jobs
+if ! VYNCC_WINE_SECOND=1 VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
+     bash -c run_wine_tests; then
   if [ "$retry" != 0 ]; then
     phase "tests that failed, run once more (x86_64)"
     scripts/with-wine.sh build/x86_64 python3 scripts/test-results.py retry "$results" "$retry_results" \
-      --ctest-log "$logs/ctest-x86_64.log" 2>&1 | tee "$logs/rerun-x86_64.log" || true
+      --ctest-log "$logs/ctest-x86_64.log" --ctest-log "$logs/ctest-serial-x86_64.log" 2>&1 \
+      | tee "$logs/rerun-x86_64.log" || true
   fi
 fi
 # Tests, not groups: failed first, passed on the retry is flaky.
 read -r wine_passed wine_failed wine_skipped < <(python3 scripts/test-results.py summary "$results" \
-  "$retry_results" --flaky "$logs/flaky.txt" --ctest-log "$logs/ctest-x86_64.log")
+  "$retry_results" --flaky "$logs/flaky.txt" --ctest-log "$logs/ctest-x86_64.log" \
+  --ctest-log "$logs/ctest-serial-x86_64.log")
+# No result at all: the tests did not run.
+[ $((wine_passed + wine_failed)) -gt 0 ] || { echo "no test results in $results"; wine_failed=1; }
 
 phase "resource growth (x86_64: tests that grew in their first run, twice)"
 report=$top/build/x86_64/resource-growth.txt
