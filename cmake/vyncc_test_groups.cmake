@@ -19,6 +19,12 @@
 #                 objects, the screen).
 #   OWN_PROCESS   tests matching it run in a process of their own; say why beside the regex.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The runner starts once per group: the system's interpreter starts fastest (a version manager's shim
+# in front of it can take seconds on a loaded machine).
+find_program(VYNCC_TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT VYNCC_TEST_PYTHON)
+  set(VYNCC_TEST_PYTHON ${Python3_EXECUTABLE})
+endif()
 set(VYNCC_TEST_GROUP_SIZE 16 CACHE STRING "Most tests of a suite run in one test process")
 set(VYNCC_TEST_LIMIT 300 CACHE STRING "Seconds one test may take before the test process is stopped")
 
@@ -108,7 +114,7 @@ function(vyncc_add_test_groups exe)
         list(APPEND labels serial)
       endif()
       add_test(NAME ${group_name}
-        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/run-test-group.py
+        COMMAND ${VYNCC_TEST_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/run-test-group.py
           --group ${group_name} --filter ${filter} --results ${CMAKE_BINARY_DIR}/test-results
           --limit ${VYNCC_TEST_LIMIT} ${serial_flag} -- ${emulator} $<TARGET_FILE:${exe}>)
       # Each test keeps its own limit in the runner; ctest's is a backstop for the whole group.

@@ -16,12 +16,13 @@ build=$(cd "$1" && pwd); first_run=$2; report=$3; logs=$4
 jobs=${VYNCC_JOBS:-$(nproc)}
 group_size=${VYNCC_GROWTH_GROUP:-20}
 work=$logs/growth-work
+py=python3; [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 rm -rf "$work" "$logs"/growth-*.log "$report"
 mkdir -p "$work"
 
 # The tests ctest runs alone: the filters of its serial groups.
 ctest --test-dir "$build" --show-only=json-v1 >"$work/ctest.json"
-python3 - "$work/ctest.json" >"$work/serial.txt" <<'EOF'
+"$py" - "$work/ctest.json" >"$work/serial.txt" <<'EOF'
 import json, sys
 for test in json.load(open(sys.argv[1])).get("tests", []):
     if any(p.get("name") == "RUN_SERIAL" and p.get("value") for p in test.get("properties", [])):
@@ -37,7 +38,7 @@ for program in $(for f in "$first_run"/*.txt; do f=${f##*/}; echo "${f%.*.txt}";
   exe=$(find "$build" -name "$program.exe" -print -quit)
   [ -n "$exe" ] || { echo "resource-growth: no $program.exe in $build" >&2; continue; }
   cat "$first_run/$program".*.txt | tr -d '\r' | sort -u >"$work/$program.all"
-  python3 - "$work/serial.txt" "$work/$program" <<'EOF'
+  "$py" - "$work/serial.txt" "$work/$program" <<'EOF'
 import fnmatch, sys
 serial = [p for p in open(sys.argv[1]).read().split() if p]
 base = sys.argv[2]

@@ -68,6 +68,8 @@ if [ -f codec/g729/CMakeLists.txt ]; then
 fi
 
 status=0
+# The system's interpreter: it starts fastest.
+py=python3; [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 phase "tests under Wine (x86_64)"
 # ctest runs the test programs in groups of a suite's tests (scripts/run-test-group.py), which write
 # each test's result to $results. The groups that must run alone (label "serial") run one at a time on
@@ -94,13 +96,13 @@ if ! VYNCC_WINE_SECOND=1 VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/wit
      bash -c run_wine_tests; then
   if [ "$retry" != 0 ]; then
     phase "tests that failed, run once more (x86_64)"
-    scripts/with-wine.sh build/x86_64 python3 scripts/test-results.py retry "$results" "$retry_results" \
+    scripts/with-wine.sh build/x86_64 "$py" scripts/test-results.py retry "$results" "$retry_results" \
       --ctest-log "$logs/ctest-x86_64.log" --ctest-log "$logs/ctest-serial-x86_64.log" 2>&1 \
       | tee "$logs/rerun-x86_64.log" || true
   fi
 fi
 # Tests, not groups: failed first, passed on the retry is flaky.
-read -r wine_passed wine_failed wine_skipped < <(python3 scripts/test-results.py summary "$results" \
+read -r wine_passed wine_failed wine_skipped < <("$py" scripts/test-results.py summary "$results" \
   "$retry_results" --flaky "$logs/flaky.txt" --ctest-log "$logs/ctest-x86_64.log" \
   --ctest-log "$logs/ctest-serial-x86_64.log")
 # No result at all: the tests did not run.
