@@ -10,6 +10,7 @@ written to <folder>/<group>.txt, one line each, tab-separated:
 
   group <TAB> <group> <TAB> <filter> <TAB> <command, as JSON>     (first)
   passed|failed|skipped <TAB> <test name> <TAB> <milliseconds> <TAB> <filter that runs it again>
+  hung <TAB> <group>       the program did not end within 30 s after its tests and was stopped
   done                                                          (last, when the runner was not stopped)
 
 A test that runs longer than the limit (default 300 s) stops the program: it fails as timed out. When
@@ -31,8 +32,10 @@ import time
 
 RUN = "[ RUN      ] "
 ENDS = (("[       OK ] ", "passed"), ("[  FAILED  ] ", "failed"), ("[  SKIPPED ] ", "skipped"))
-RAN = re.compile(r"^\[==========\] \d+ tests? from \d+ test (suites|cases) ran")
+RAN = re.compile(r"^\[==========\] \d+ tests? from \d+ test (suites?|cases?) ran")
 MS = re.compile(r"\((\d+) ms\)\s*$")
+# How long a program may take to end after its last test.
+EXIT_GRACE = 30
 
 
 def read_lines(stream, lines):
@@ -55,7 +58,7 @@ def run_once(command, test_filter, limit, record):
     lines = queue.Queue()
     reader = threading.Thread(target=read_lines, args=(process.stdout, lines), daemon=True)
     reader.start()
-    current, started, ended, complete, timed_out = None, 0.0, set(), False, False
+    current, started, ended, complete, timed_out, hung = None, 0.0, set(), False, False, False
     while True:
         try:
             line = lines.get(timeout=1.0)
@@ -66,6 +69,13 @@ def run_once(command, test_filter, limit, record):
                       flush=True)
                 timed_out = True
                 stop(process)
+            elif complete and not hung and time.monotonic() - started > EXIT_GRACE:
+                # Every test has its result; the program's own end is a separate matter, named at the
+                # end of scripts/test.sh.
+                print(f"run-test-group: the test program did not end within {EXIT_GRACE} s after its "
+                      "tests: stopping it", flush=True)
+                hung = True
+                stop(process)
             continue
         if line is None:
             break
@@ -74,7 +84,7 @@ def run_once(command, test_filter, limit, record):
             current, started = line[len(RUN):].strip(), time.monotonic()
             continue
         if RAN.match(line):
-            complete = True
+            complete, started = True, time.monotonic()
             continue
         if not current:
             continue
@@ -93,7 +103,7 @@ def run_once(command, test_filter, limit, record):
         print(f"run-test-group: {current} failed: {why}", flush=True)
         record("failed", current, int((time.monotonic() - started) * 1000))
         ended.add(current)
-    return complete, code, ended
+    return complete, (0 if hung else code), ended, hung
 
 
 def list_tests(command, test_filter):
@@ -151,8 +161,10 @@ def main():
         done = set()
         test_filter = args.filter
         while True:
-            complete, code, ended = run_once(command, test_filter, args.limit, record)
+            complete, code, ended, hung = run_once(command, test_filter, args.limit, record)
             done |= ended
+            if hung:
+                results.write(f"hung\t{args.group}\n")
             if complete:
                 if code != 0 and counts["failed"] == 0:
                     print(f"run-test-group: the test program exited with code {code} after its tests",

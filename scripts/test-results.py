@@ -8,7 +8,7 @@ the failed ones once more, and names the flaky ones.
   test-results.py summary <results> [<retry results>] [--flaky <file>] [--ctest-log <log>]
       prints "passed failed skipped" over the run; a test that failed counts as failed only when its
       retry failed too. With --flaky, writes the names of the tests that failed, then passed on their
-      retry, one a line.
+      retry, one a line; with --hung, the groups whose program did not end after its tests.
 
 A group whose result file has no end line (stopped from outside, by ctest's limit) counts as one failed
 entry, "<group> (test program)", that runs the whole group again. With --ctest-log (any number), a group ctest lists
@@ -83,7 +83,19 @@ def retry(args):
                         "--"] + command)
 
 
+def hung_groups(results):
+    """The groups whose program did not end after its tests."""
+    names = []
+    for path in sorted(glob.glob(os.path.join(results, "*.txt"))):
+        with open(path, errors="replace") as f:
+            names += [line.split("\t")[1].strip() for line in f if line.startswith("hung\t")]
+    return names
+
+
 def summary(args):
+    if args.hung:
+        with open(args.hung, "w") as f:
+            f.writelines(n + "\n" for n in hung_groups(args.results))
     first = load(args.results, args.ctest_log)
     again = {}
     if args.retry_results and os.path.isdir(args.retry_results):
@@ -126,6 +138,7 @@ def main():
     s.add_argument("results")
     s.add_argument("retry_results", nargs="?")
     s.add_argument("--flaky")
+    s.add_argument("--hung", help="writes the groups whose program did not end after its tests")
     s.add_argument("--ctest-log", action="append")
     args = parser.parse_args()
     (retry if args.what == "retry" else summary)(args)

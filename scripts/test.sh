@@ -79,7 +79,8 @@ phase "tests under Wine (x86_64)"
 results=$top/build/x86_64/test-results
 retry_results=$logs/retry-x86_64
 first_run=$logs/first-run-growth
-rm -rf "$first_run" "$results" "$retry_results" "$logs"/ctest-*x86_64.log "$logs/rerun-x86_64.log" "$logs/flaky.txt"
+rm -rf "$first_run" "$results" "$retry_results" "$logs"/ctest-*x86_64.log "$logs/rerun-x86_64.log" "$logs/flaky.txt" \
+  "$logs/hung.txt"
 mkdir -p "$first_run"
 run_wine_tests() {
   ctest --test-dir build/x86_64 -L '^serial$' --output-on-failure -j1 >"$logs/ctest-serial-x86_64.log" 2>&1 &
@@ -104,7 +105,7 @@ if ! VYNCC_WINE_SECOND=1 VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/wit
 fi
 # Tests, not groups: failed first, passed on the retry is flaky.
 read -r wine_passed wine_failed wine_skipped < <("$py" scripts/test-results.py summary "$results" \
-  "$retry_results" --flaky "$logs/flaky.txt" --ctest-log "$logs/ctest-x86_64.log" \
+  "$retry_results" --flaky "$logs/flaky.txt" --hung "$logs/hung.txt" --ctest-log "$logs/ctest-x86_64.log" \
   --ctest-log "$logs/ctest-serial-x86_64.log")
 # No result at all: the tests did not run.
 [ $((wine_passed + wine_failed)) -gt 0 ] || { echo "no test results in $results"; wine_failed=1; }
@@ -138,6 +139,10 @@ if [ -s "$logs/flaky.txt" ]; then
   sed 's/^/  /' "$logs/flaky.txt"
 else
   echo "flaky (failed, then passed on the retry): none"
+fi
+if [ -s "$logs/hung.txt" ]; then
+  echo "test programs that did not end within 30 s after their tests (stopped; a defect to mend): $(wc -l <"$logs/hung.txt")"
+  sed 's/^/  /' "$logs/hung.txt"
 fi
 
 # One closing line over the runs, counting tests: a test counts as failed when it failed its run and its
