@@ -59,6 +59,7 @@ def run_once(command, test_filter, limit, record):
     reader = threading.Thread(target=read_lines, args=(process.stdout, lines), daemon=True)
     reader.start()
     current, started, ended, complete, timed_out, hung = None, 0.0, set(), False, False, False
+    quiet = time.monotonic()  # when the last line came
     while True:
         try:
             line = lines.get(timeout=1.0)
@@ -69,6 +70,11 @@ def run_once(command, test_filter, limit, record):
                       flush=True)
                 timed_out = True
                 stop(process)
+            elif process.poll() is not None and time.monotonic() - quiet > 5:
+                # The program ended, but something it started still holds its output open: that is
+                # stopped with it (the program's process group), and its output is not waited for.
+                stop(process)
+                break
             elif complete and not hung and time.monotonic() - started > EXIT_GRACE:
                 # Every test has its result; the program's own end is a separate matter, named at the
                 # end of scripts/test.sh.
@@ -79,6 +85,7 @@ def run_once(command, test_filter, limit, record):
             continue
         if line is None:
             break
+        quiet = time.monotonic()
         print(line, flush=True)
         if line.startswith(RUN):
             current, started = line[len(RUN):].strip(), time.monotonic()
