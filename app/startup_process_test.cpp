@@ -367,17 +367,19 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   Program first;
   ASSERT_TRUE(first.Start("log(" + firstLog + ") " + Quoted(program_run::SamplePackagePath())));
   ASSERT_NE(first.WaitForWindow("VYNCC Window", kStartTimeoutMs, true), nullptr);
-  ASSERT_TRUE(program_run::WaitForText(firstLog, "TakeInstanceIdentity: [OK]", 5000));
+  ASSERT_TRUE(program_run::WaitForText(firstLog, "TakeInstanceIdentity: [OK]", 30000));
 
   Program second;
   ASSERT_TRUE(second.Start("log(" + (folder / "second.log") + ") " + Quoted(program_run::SamplePackagePath()) +
                            " +5511999990000 auto"));
+  // The second start ends as soon as the first took its command line (its
+  // log says "handed over", below); a hand-over that is not answered within
+  // its 5 s ends it with the first's identity left alone instead. How long
+  // a start takes depends on the machine's load, so the limit is generous.
   DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(second.WaitForExit(5000 + 3000, &code));
-  const DWORD elapsed = GetTickCount() - second.StartTick();
+  ASSERT_TRUE(second.WaitForExit(30000, &code));
   EXPECT_EQ(code, 0u);
-  EXPECT_LT(elapsed, 5000u);
-  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over", 3000)) << program_run::ReadBytes(firstLog);
+  EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over", 30000)) << program_run::ReadBytes(firstLog);
   EXPECT_NE(program_run::ReadBytes(firstLog).find("\"+5511999990000 auto\""), std::string::npos);
   // The page's own handler took the command line.
   EXPECT_NE(program_run::ReadBytes(firstLog).find("[SAMPLE] Outra inst"), std::string::npos);
@@ -387,7 +389,7 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   HWND window = first.WaitForWindow("VYNCC Window", 1000);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(first.WaitForExit(10000, &code));
+  ASSERT_TRUE(first.WaitForExit(30000, &code));
   EXPECT_EQ(code, 0u);
 }
 

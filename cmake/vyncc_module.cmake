@@ -1,14 +1,17 @@
-# vyncc_module(<folder> [LIBS libs...] [TEST_LIBS libs...] [TESTS_EXE name] [SERIAL_TESTS regex])
+# vyncc_module(<folder> [LIBS libs...] [TEST_LIBS libs...] [TESTS_EXE name] [SERIAL_TESTS regex]
+#              [OWN_PROCESS regex])
 #
 # One static library `vyncc_<folder>` from the folder's *.cpp (by glob, so new files need no CMake edit),
 # leaving out *_test.cpp and main.cpp, and one GoogleTest executable `<folder>_tests` from its *_test.cpp,
-# registered with ctest test by test. LIBS are linked publicly into the library, TEST_LIBS into the tests.
+# registered with ctest in groups of a suite's tests (cmake/vyncc_test_groups.cmake). LIBS are linked
+# publicly into the library, TEST_LIBS into the tests.
 # Tests whose names match SERIAL_TESTS run alone: they use what is global to the machine (broadcast
-# window messages, named objects) and would see the messages of tests running beside them.
-include(GoogleTest)
+# window messages, named objects) and would see the messages of tests running beside them. Tests whose
+# names match OWN_PROCESS run in a process of their own (say why beside the regex).
+include(${CMAKE_CURRENT_LIST_DIR}/vyncc_test_groups.cmake)
 
 function(vyncc_module folder)
-  cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS;OWN_PROCESS" "LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "(_test\\.cpp|/main\\.cpp)$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -27,14 +30,13 @@ function(vyncc_module folder)
     target_link_libraries(${exe} PRIVATE ${lib} ${M_TEST_LIBS} vyncc_test_support)
     vyncc_test_compile_options(${exe})
     vyncc_test_precompile(${exe} REUSE_FROM vyncc_test_pch)
-    gtest_add_tests(TARGET ${exe} SOURCES ${tests} TEST_LIST added)
-    set_tests_properties(${added} PROPERTIES TIMEOUT 300)
+    set(groups SOURCES ${tests})
     if(M_SERIAL_TESTS)
-      foreach(t IN LISTS added)
-        if(t MATCHES "${M_SERIAL_TESTS}")
-          set_tests_properties(${t} PROPERTIES RUN_SERIAL TRUE)
-        endif()
-      endforeach()
+      list(APPEND groups SERIAL_TESTS "${M_SERIAL_TESTS}")
     endif()
+    if(M_OWN_PROCESS)
+      list(APPEND groups OWN_PROCESS "${M_OWN_PROCESS}")
+    endif()
+    vyncc_add_test_groups(${exe} ${groups})
   endif()
 endfunction()

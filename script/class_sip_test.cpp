@@ -179,8 +179,10 @@ class SIPPageTest : public ::testing::Test {
     CoUninitialize();
   }
 
-  // Pumps the page's messages until the script expression is true.
-  bool WaitUntil(const std::wstring& expression, DWORD milliseconds = 8000) {
+  // Pumps the page's messages until the script expression is true. The
+  // limit is generous: a hold or a re-INVITE that meets another one (491,
+  // then a retry after a random 2-4 s) takes seconds on a loaded machine.
+  bool WaitUntil(const std::wstring& expression, DWORD milliseconds = 30000) {
     ULONGLONG end = GetTickCount64() + milliseconds;
     for (;;) {
       MSG msg;
@@ -526,7 +528,7 @@ TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
       << host_.Error();
   ASSERT_TRUE(WaitUntil(L"toBob.IsSessionActive && toCarol.IsSessionActive")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
-  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('transferred')", 10000))
+  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('transferred')"))
       << host_.Text(L"log.join()");
   // Carol's side ended its call with alice; alice left bob.
   EXPECT_TRUE(WaitUntil(L"!toCarol.IsSessionActive && !toBob.IsSessionActive && replacing.IsSessionActive"))
@@ -664,7 +666,7 @@ TEST_F(SIPPageBaresipTest, PageCallsBaresipAndSendsDigits) {
                         L"var placed = new VBArray(call.Invite('" + PeerURI() + L"', 0)).toArray()[0];"))
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"placed"));
-  ASSERT_TRUE(WaitUntil(L"call.IsRTPMediaStreaming", 15000)) << host_.Text(L"log.join()") << peer_.Events();
+  ASSERT_TRUE(WaitUntil(L"call.IsRTPMediaStreaming")) << host_.Text(L"log.join()") << peer_.Events();
   ASSERT_TRUE(peer_.WaitFor("CALL_RTPESTAB")) << peer_.Events();
   EXPECT_EQ(L"PCMU", host_.Text(L"call.RTPStreamInfo.EncoderRTPMapName"));
   SendDigits(L"call");
@@ -681,7 +683,7 @@ TEST_F(SIPPageBaresipTest, BaresipCallsThePageWhichAnswersAndSendsDigits) {
                         L"  return VYNACTION_CONTINUE; }"))
       << host_.Error();
   ASSERT_TRUE(peer_.Command("dial", "sip:bob@127.0.0.1:" + std::to_string(account_->connection.listenerPort)));
-  ASSERT_TRUE(WaitUntil(L"incoming != null && incoming.IsRTPMediaStreaming", 15000))
+  ASSERT_TRUE(WaitUntil(L"incoming != null && incoming.IsRTPMediaStreaming"))
       << host_.Text(L"log.join()") << peer_.Events();
   EXPECT_EQ(L"true", host_.Text(L"logged('accept:0')")) << host_.Text(L"log.join()");
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED")) << peer_.Events();

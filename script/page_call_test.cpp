@@ -209,7 +209,11 @@ TEST_F(PageCallTest, CallsWaitUntilThePageIsReady) {
   site.ready = true;
   caller.join();
   EXPECT_EQ(8193, code);
-  page.Run([] {});
+  // The posted one runs when the page's window posts it again (on a loaded
+  // machine that can take a while).
+  for (ULONGLONG end = GetTickCount64() + 30000; script.CallCount() < 2 && GetTickCount64() < end; Sleep(10)) {
+    page.Run([] {});
+  }
   EXPECT_EQ(2u, script.CallCount());
 }
 

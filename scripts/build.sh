@@ -18,6 +18,10 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 # these; the headers' times are left out because the build makes a precompiled header just before
 # the sources that use it.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# A hit still hashes every file a source includes, the precompiled header (about 140 MB) among them: the
+# cache's inode cache keeps each file's hash for the build, so the header is hashed once, not once per
+# test source (a hit of a test source took 3 s instead of 0.2 s without it).
+[ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=${CCACHE_INODECACHE:-true}
 tests=()
 [ -n "${VYNCC_BUILD_TESTS:-}" ] && tests=(-DVYNCC_BUILD_TESTS="$VYNCC_BUILD_TESTS")
 if [ ! -f "$dir/build.ninja" ] \

@@ -84,6 +84,21 @@ unpack() { # $1 = tarball glob, $2 = folder to create
   mv "$out.tmp" "$out"
 }
 
+# The libraries built here once are kept in a cache of the user's (like the compiler's), keyed by this
+# script, the toolchain files and the compilers: a clone in another folder takes them from there.
+# VYNCC_DEPS_CACHE=off builds them anyway.
+cache=${VYNCC_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vyncc-deps}
+key=$( { cat "$0" "$top"/cmake/toolchain-mingw-*.cmake "$top"/cmake/mingw-common.cmake
+         x86_64-w64-mingw32-g++-posix --version; i686-w64-mingw32-g++-posix --version; } 2>/dev/null \
+       | sha256sum | cut -c1-16)
+kept=(x86_64 i686 src/sqlite-amalgamation)
+if [ "$cache" != off ] && [ ! -f "$deps/.libraries-done" ] && [ -f "$cache/$key/.libraries-done" ]; then
+  mkdir -p "$deps/src"
+  for part in "${kept[@]}" .libraries-done; do cp -a "$cache/$key/$part" "$deps/$part"; done
+  echo "deps: libraries taken from $cache/$key"
+fi
+
+if [ ! -f "$deps/.libraries-done" ]; then
 fetch_source libpng1.6 'libpng1.6_*.orig.tar.*'
 fetch_source sqlite3 'sqlite3_*.orig.tar.*'
 fetch_source libjsoncpp 'libjsoncpp_*.orig.tar.*'
@@ -106,6 +121,11 @@ build_arch() { # $1 = x86_64 | i686
   local tc=$top/cmake/toolchain-mingw-$1.cmake
   local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
+  # Through the compiler cache: a clone in another folder builds them from it (paths under the
+  # dependency folder are hashed relative to it).
+  if command -v ccache >/dev/null; then
+    common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
   if [ ! -f "$prefix/.png-done" ]; then
     rm -rf "$deps/work/$arch/png"
     cmake -S "$src/libpng" -B "$deps/work/$arch/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
@@ -136,8 +156,16 @@ build_arch() { # $1 = x86_64 | i686
     touch "$prefix/.litehtml-done"
   fi
 }
+export CCACHE_BASEDIR=$deps CCACHE_NOHASHDIR=true
 build_arch x86_64
 build_arch i686
+touch "$deps/.libraries-done"
+if [ "$cache" != off ] && [ ! -f "$cache/$key/.libraries-done" ]; then
+  rm -rf "$cache/$key.tmp" && mkdir -p "$cache/$key.tmp/src"
+  for part in "${kept[@]}" .libraries-done; do cp -a "$deps/$part" "$cache/$key.tmp/$part"; done
+  rm -rf "$cache/$key" && mv "$cache/$key.tmp" "$cache/$key"
+fi
+fi
 # The WebSocket client the network tests run as a real peer (node, from the npm registry).
 if [ ! -f "$deps/node/node_modules/ws/package.json" ]; then
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -18,6 +18,7 @@ mkdir -p "$logs"
 # The compiler cache settings of scripts/build.sh, for the native build as well.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+[ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=${CCACHE_INODECACHE:-true}
 
 started=$(date +%s)
 phase_lines=()
@@ -67,29 +68,47 @@ if [ -f codec/g729/CMakeLists.txt ]; then
     || build_failed "$logs/build-native.log"
 fi
 
-# The names of the tests a ctest log lists as failed.
-failed_tests() {
-  sed -n '/The following tests FAILED:/,$p' "$1" | sed -n -E 's/^[[:space:]]+[0-9]+ - (.+) \([^)]*\)$/\1/p'
-}
-
 status=0
+# The system's interpreter: it starts fastest.
+py=python3; [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 phase "tests under Wine (x86_64)"
-# Every test records whether it left resources behind in its first run; the growth pass below runs
-# those tests twice.
+# ctest runs the test programs in groups of a suite's tests (scripts/run-test-group.py), which write
+# each test's result to $results. The groups that must run alone (label "serial") run one at a time on
+# a second display and Wine server, beside the others. Every test records whether it left resources
+# behind in its first run; the growth pass below runs those tests twice.
+results=$top/build/x86_64/test-results
+retry_results=$logs/retry-x86_64
 first_run=$logs/first-run-growth
-rm -rf "$first_run" "$logs/rerun-x86_64.log" "$logs/flaky.txt"
+rm -rf "$first_run" "$results" "$retry_results" "$logs"/ctest-*x86_64.log "$logs/rerun-x86_64.log" "$logs/flaky.txt" \
+  "$logs/hung.txt"
 mkdir -p "$first_run"
-if ! VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
-     ctest --test-dir build/x86_64 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log"; then
-  if [ "$retry" != 0 ] && [ -n "$(failed_tests "$logs/ctest-x86_64.log")" ]; then
+run_wine_tests() {
+  ctest --test-dir build/x86_64 -L '^serial$' --output-on-failure -j1 >"$logs/ctest-serial-x86_64.log" 2>&1 &
+  local serial=$! code=0
+  ctest --test-dir build/x86_64 -LE '^serial$' --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log" \
+    || code=1
+  wait "$serial" || code=1
+  echo "== the tests that run alone (on their own display and Wine server)"
+  cat "$logs/ctest-serial-x86_64.log"
+  return $code
+}
+export -f run_wine_tests
+export logs jobs
+if ! VYNCC_WINE_SECOND=1 VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
+     bash -c run_wine_tests; then
+  if [ "$retry" != 0 ]; then
     phase "tests that failed, run once more (x86_64)"
-    scripts/with-wine.sh build/x86_64 ctest --test-dir build/x86_64 --output-on-failure --rerun-failed \
-      2>&1 | tee "$logs/rerun-x86_64.log" || true
-    # Failed first, passed on the retry: flaky.
-    comm -23 <(failed_tests "$logs/ctest-x86_64.log" | sort -u) <(failed_tests "$logs/rerun-x86_64.log" | sort -u) \
-      >"$logs/flaky.txt"
+    scripts/with-wine.sh build/x86_64 "$py" scripts/test-results.py retry "$results" "$retry_results" \
+      --ctest-log "$logs/ctest-x86_64.log" --ctest-log "$logs/ctest-serial-x86_64.log" 2>&1 \
+      | tee "$logs/rerun-x86_64.log" || true
   fi
 fi
+# Tests, not groups: failed first, passed on the retry is flaky.
+read -r wine_passed wine_failed wine_skipped < <("$py" scripts/test-results.py summary "$results" \
+  "$retry_results" --flaky "$logs/flaky.txt" --hung "$logs/hung.txt" --ctest-log "$logs/ctest-x86_64.log" \
+  --ctest-log "$logs/ctest-serial-x86_64.log")
+# No result at all: the tests did not run.
+[ $((wine_passed + wine_failed)) -gt 0 ] || { echo "no test results in $results"; wine_failed=1; }
 
 phase "resource growth (x86_64: tests that grew in their first run, twice)"
 report=$top/build/x86_64/resource-growth.txt
@@ -121,22 +140,25 @@ if [ -s "$logs/flaky.txt" ]; then
 else
   echo "flaky (failed, then passed on the retry): none"
 fi
+if [ -s "$logs/hung.txt" ]; then
+  echo "test programs that did not end within 30 s after their tests (stopped; a defect to mend): $(wc -l <"$logs/hung.txt")"
+  sed 's/^/  /' "$logs/hung.txt"
+fi
 
-# One closing line over both runs: a test counts as failed when it failed its run and its retry.
-passed=0; failed=0
-for f in "$logs"/ctest-*.log; do
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -n1 || true)
-  [ -n "$line" ] || { status=1; continue; }
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
-  rerun=$logs/rerun-${f##*/ctest-}
-  if [ -f "$rerun" ]; then
-    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$rerun" | tail -n1 || true)
-    [ -n "$line" ] || { status=1; continue; }
+# One closing line over the runs, counting tests: a test counts as failed when it failed its run and its
+# retry. The tests under Wine are counted from their groups' result files, the native ones from ctest.
+passed=$wine_passed; failed=$wine_failed
+[ "$wine_skipped" = 0 ] || echo "skipped (GTEST_SKIP): $wine_skipped"
+if [ "$native" = 1 ]; then
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/ctest-native.log" | tail -n1 || true)
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
     bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad)); failed=$((failed + bad))
+  else
+    status=1
   fi
-  passed=$((passed + total - bad)); failed=$((failed + bad))
-done
+fi
 [ "$failed" = 0 ] || status=1
 echo "total: $passed passed, $failed failed"
 exit $status

@@ -2,6 +2,12 @@
 # Runs a command with a private X display and a warm, persistent Wine server for a build folder, then
 # stops both. Test executables started under it (through scripts/wine-exec.sh) start in about 50 ms.
 #   with-wine.sh <build folder> <command> [args...]
+# With VYNCC_WINE_SECOND=1 a second display and Wine server, on a copy of the prefix
+# (<build folder>/wineprefix-serial), are kept up beside the first, for the tests that must run alone:
+# they run there one at a time while the others run on the first (what such tests share -- window
+# messages sent to all windows, named objects, the screen and the pointer, the registry -- is per
+# display and per Wine server). The command finds them in VYNCC_SERIAL_WINEPREFIX and
+# VYNCC_SERIAL_DISPLAY (scripts/run-test-group.py --serial uses them).
 set -u
 build=$(cd "$1" && pwd); shift
 export WINEPREFIX=$build/wineprefix
@@ -9,22 +15,30 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 mkdir -p "$WINEPREFIX"
 
-xvfb_pid=""
+second=""
+[ "${VYNCC_WINE_SECOND:-0}" = 1 ] && second=$build/wineprefix-serial
+xvfb_pids=()
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
+  [ -n "$second" ] && WINEPREFIX=$second wineserver -k >/dev/null 2>&1
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" >/dev/null 2>&1; done
   rm -f "$build/.wine-display"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to the descriptor.
-fifo=$(mktemp -u); mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 20 num <"$fifo" || num=""
-rm -f "$fifo"
-if [ -z "$num" ]; then echo "with-wine: Xvfb did not start" >&2; exit 1; fi
-export DISPLAY=:$num
+# Starts a private X server; Xvfb picks a free display number itself and writes it to the descriptor.
+start_display() {
+  local fifo num
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pids+=($!)
+  read -r -t 20 num <"$fifo" || num=""
+  rm -f "$fifo"
+  if [ -z "$num" ]; then echo "with-wine: Xvfb did not start" >&2; exit 1; fi
+  display=:$num
+}
+start_display
+export DISPLAY=$display
 echo "$DISPLAY" > "$build/.wine-display"
 
 wine=/usr/lib/wine/wine64
@@ -52,10 +66,24 @@ if [ ! -f "$WINEPREFIX/.vyncc-ready" ]; then
   touch "$WINEPREFIX/.vyncc-ready"
 fi
 
-wineserver -p >/dev/null 2>&1
-# Wine's helper processes inherit the first program's pipes: let a throw-away program start them.
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
-# Xvfb has no window manager: unmanaged windows spare every show/hide a wait for one.
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+# The second prefix: a copy of the first, made while no server runs on it.
+if [ -n "$second" ] && [ ! -f "$second/.vyncc-ready" ]; then
+  rm -rf "$second"
+  cp -a "$WINEPREFIX" "$second.tmp" && mv "$second.tmp" "$second"
+fi
+
+start_server() {
+  wineserver -p >/dev/null 2>&1
+  # Wine's helper processes inherit the first program's pipes: let a throw-away program start them.
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+  # Xvfb has no window manager: unmanaged windows spare every show/hide a wait for one.
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+}
+start_server
+if [ -n "$second" ]; then
+  start_display
+  export VYNCC_SERIAL_WINEPREFIX=$second VYNCC_SERIAL_DISPLAY=$display
+  WINEPREFIX=$second DISPLAY=$display start_server
+fi
 
 "$@"

@@ -54,6 +54,10 @@ class BaresipPeer {
       std::string out;
       host_tools::RunHostShell("rm -rf '" + unixFolder_ + "'", &out);
     }
+    if (!sndFolder_.empty()) {
+      std::string out;
+      host_tools::RunHostShell("rm -rf '" + sndFolder_ + "'", &out);
+    }
     control_.reset();
     if (started_) WSACleanup();
   }
@@ -68,12 +72,21 @@ class BaresipPeer {
   // port that registers nowhere.
   bool Start(const std::string& codec, std::string* why, const std::string& address = std::string()) {
     folder_ = host_tools::TempFilePath("baresip");
-    if (!CreateDirectoryA(folder_.c_str(), nullptr) ||
-        !CreateDirectoryA((folder_ + "\\snd").c_str(), nullptr)) {
+    if (!CreateDirectoryA(folder_.c_str(), nullptr)) {
       *why = "no folder for its configuration";
       return false;
     }
     unixFolder_ = host_tools::UnixPathOf(folder_);
+    // Its recordings go to a folder with a short path: baresip cuts a
+    // recording's path at 127 characters, and a cut path loses the name's
+    // end ("-dec.wav") that Recording looks for.
+    std::string made;
+    host_tools::RunHostShell("mktemp -d /tmp/vyncc-snd.XXXXXX", &made);
+    sndFolder_ = WithoutLineEnds(made);
+    if (sndFolder_.empty()) {
+      *why = "no folder for its recordings";
+      return false;
+    }
     sipPort_ = FreeLoopbackPort(SOCK_DGRAM);
     controlPort_ = FreeLoopbackPort(SOCK_STREAM);
     if (unixFolder_.empty() || !sipPort_ || !controlPort_) {
@@ -118,7 +131,7 @@ class BaresipPeer {
         "module_app menu.so\n"
         "module_app ctrl_tcp.so\n"
         "ctrl_tcp_listen 127.0.0.1:" + std::to_string(controlPort_) + "\n"
-        "snd_path " + unixFolder_ + "/snd\n";
+        "snd_path " + sndFolder_ + "\n";
     std::string account = (address.empty() ? "<sip:peer@127.0.0.1:" + std::to_string(sipPort_) + ">;regint=0"
                                             : address) +
                           ";answermode=auto;audio_codecs=" + codec + "\n";
@@ -254,7 +267,7 @@ class BaresipPeer {
   bool Recording(std::vector<int16_t>* samples) {
     std::string converted = host_tools::TempFilePath("baresip_heard") + ".wav";
     std::string out;
-    host_tools::RunHostShell("for f in '" + unixFolder_ + "'/snd/*-dec.wav; do sox $f -r 8000 -c 1 -b 16 "
+    host_tools::RunHostShell("for f in '" + sndFolder_ + "'/*-dec.wav; do sox $f -r 8000 -c 1 -b 16 "
                              "-e signed-integer '" + host_tools::UnixPathOf(converted) +
                                  "' && echo converted; break; done",
                              &out);
@@ -284,7 +297,7 @@ class BaresipPeer {
   }
 
   bool started_ = false;
-  std::string folder_, unixFolder_;
+  std::string folder_, unixFolder_, sndFolder_;
   int sipPort_ = 0, controlPort_ = 0;
   std::string pid_;
   ScopedSocket control_;

@@ -51,6 +51,9 @@ struct CallEntry {
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
   bool glareHold = false;         // what a re-INVITE refused with 491 asked for, tried again
+  // A change of the page's focus or conference came while that re-INVITE
+  // ran: the hold they ask for is sent once it has its answer.
+  bool focusHoldPending = false;
   SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
@@ -586,6 +589,7 @@ bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
 namespace {
 void ArmGlareRetry(const std::shared_ptr<CallEntry>& entry);
 }  // namespace
+static void ApplyPendingFocusHold(const std::shared_ptr<CallEntry>& entry);
 
 // The answer to this side's re-INVITE: a 2xx is ACKed in the dialog and
 // the hold change takes effect; a 491 (the remote side's re-INVITE crossed
@@ -619,6 +623,7 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
       entry->call->localHold = entry->reinviteHold ? 1 : 0;
       ApplyHold(entry);
     }
+    ApplyPendingFocusHold(entry);
   } else {
     bool final = state == kSIPStateCalling || state == kSIPStateProceeding;
     if (SIPPrepareRequestBuffer("ACK", nullptr, nullptr, reinvite).IsSet()) {
@@ -637,6 +642,8 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
     } else {
       entry->reinvite.Release();
     }
+    // The call stays as it was; a focus change that waited still goes out.
+    ApplyPendingFocusHold(entry);
   }
 }
 
@@ -944,14 +951,37 @@ std::vector<SIPTransactionHolder> CallsOfPage(const SIPTransactionHolder& call) 
   return out;
 }
 
+// The hold the page's focus and conference ask of a call (the page's own
+// hold aside): a conference member is resumed, a call outside the
+// conference is held without the focus. While this side's re-INVITE runs
+// the change waits for its answer.
+void HoldByFocus(const SIPTransactionHolder& call, bool hold) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (entry && entry->reinvite.IsSet()) {
+    entry->focusHoldPending = true;
+    return;
+  }
+  SIPHoldCall(call, hold);
+}
+
 // The call's focus word, and the hold that follows it: a call outside the
 // conference that the page does not hold itself is held without the focus.
 void SetFocus(const SIPTransactionHolder& call, bool focus) {
   call->focus = focus ? 1 : 0;
-  if (!call->conference && !call->holdRequested) SIPHoldCall(call, !focus);
+  if (!call->conference && !call->holdRequested) HoldByFocus(call, !focus);
 }
 
 }  // namespace
+
+// The focus or conference change that waited for this side's re-INVITE,
+// with what they ask for now.
+static void ApplyPendingFocusHold(const std::shared_ptr<CallEntry>& entry) {
+  if (!entry->focusHoldPending) return;
+  entry->focusHoldPending = false;
+  const SIPTransactionHolder& call = entry->call;
+  if (call->holdRequested) return;
+  HoldByFocus(call, call->conference ? false : !call->focus);
+}
 
 void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus) {
   if (!IsSIPTransactionValid(call)) return;
@@ -965,9 +995,9 @@ void SIPSetConference(const SIPTransactionHolder& call, bool conference) {
   if (!IsSIPTransactionValid(call)) return;
   call->conference = conference ? 1 : 0;
   if (conference) {
-    if (!call->holdRequested) SIPHoldCall(call, false);
+    if (!call->holdRequested) HoldByFocus(call, false);
   } else {
-    SIPHoldCall(call, !call->focus);
+    HoldByFocus(call, !call->focus);
   }
   bool running = false;
   for (const SIPTransactionHolder& other : CallsOfPage(call)) running = running || other->conference;

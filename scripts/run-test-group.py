@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Runs a group of a GoogleTest program's tests in one process and records each test's own result.
+
+  run-test-group.py --group <name> --filter <gtest filter> --results <folder> [--limit <s>] [--serial]
+                    -- <command...>
+
+<command...> starts the test program (under Wine: scripts/wine-exec.sh <build folder> <program.exe>); the
+runner adds --gtest_filter. The program's output is passed on as it comes. Each test that ends is
+written to <folder>/<group>.txt, one line each, tab-separated:
+
+  group <TAB> <group> <TAB> <filter> <TAB> <command, as JSON>     (first)
+  passed|failed|skipped <TAB> <test name> <TAB> <milliseconds> <TAB> <filter that runs it again>
+  hung <TAB> <group>       the program did not end within 30 s after its tests and was stopped
+  done                                                          (last, when the runner was not stopped)
+
+A test that runs longer than the limit (default 300 s) stops the program: it fails as timed out. When
+the program ends while a test runs (a crash, or stopped), that test fails and the tests of the group
+that did not run yet run in a new process. A program that ends without running its tests (it did not
+start, or failed after its tests) fails as the group's own entry, named "<group> (test program)", whose
+filter is the whole group's. The exit code is 0 only when nothing failed.
+"""
+import argparse
+import json
+import os
+import queue
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+RUN = "[ RUN      ] "
+ENDS = (("[       OK ] ", "passed"), ("[  FAILED  ] ", "failed"), ("[  SKIPPED ] ", "skipped"))
+RAN = re.compile(r"^\[==========\] \d+ tests? from \d+ test (suites?|cases?) ran")
+MS = re.compile(r"\((\d+) ms\)\s*$")
+# How long a program may take to end after its last test.
+EXIT_GRACE = 30
+
+
+def read_lines(stream, lines):
+    for raw in iter(stream.readline, b""):
+        lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
+    lines.put(None)
+
+
+def stop(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def run_once(command, test_filter, limit, record):
+    """Runs the program once with the filter. Returns (ran to the end, exit code, tests it ended)."""
+    process = subprocess.Popen(command + ["--gtest_filter=" + test_filter], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    lines = queue.Queue()
+    reader = threading.Thread(target=read_lines, args=(process.stdout, lines), daemon=True)
+    reader.start()
+    current, started, ended, complete, timed_out, hung = None, 0.0, set(), False, False, False
+    quiet = time.monotonic()  # when the last line came
+    while True:
+        try:
+            line = lines.get(timeout=1.0)
+        except queue.Empty:
+            line = ""
+            if current and time.monotonic() - started > limit:
+                print(f"run-test-group: {current} ran longer than {limit} s: stopping the test program",
+                      flush=True)
+                timed_out = True
+                stop(process)
+            elif process.poll() is not None and time.monotonic() - quiet > 5:
+                # The program ended, but something it started still holds its output open: that is
+                # stopped with it (the program's process group), and its output is not waited for.
+                stop(process)
+                break
+            elif complete and not hung and time.monotonic() - started > EXIT_GRACE:
+                # Every test has its result; the program's own end is a separate matter, named at the
+                # end of scripts/test.sh.
+                print(f"run-test-group: the test program did not end within {EXIT_GRACE} s after its "
+                      "tests: stopping it", flush=True)
+                hung = True
+                stop(process)
+            continue
+        if line is None:
+            break
+        quiet = time.monotonic()
+        print(line, flush=True)
+        if line.startswith(RUN):
+            current, started = line[len(RUN):].strip(), time.monotonic()
+            continue
+        if RAN.match(line):
+            complete, started = True, time.monotonic()
+            continue
+        if not current:
+            continue
+        for mark, status in ENDS:
+            rest = line[len(mark):] if line.startswith(mark) else None
+            if rest is not None and rest.startswith(current) and rest[len(current):len(current) + 1] in (" ", ",", ""):
+                took = MS.search(rest)
+                record(status, current, int(took.group(1)) if took else int((time.monotonic() - started) * 1000))
+                ended.add(current)
+                current = None
+                break
+    code = process.wait()
+    reader.join(timeout=5)
+    if current:
+        why = f"ran longer than {limit} s" if timed_out else f"the test program ended during it (exit code {code})"
+        print(f"run-test-group: {current} failed: {why}", flush=True)
+        record("failed", current, int((time.monotonic() - started) * 1000))
+        ended.add(current)
+    return complete, (0 if hung else code), ended, hung
+
+
+def list_tests(command, test_filter):
+    """The names of the tests the filter selects, or None when the program cannot list them."""
+    try:
+        out = subprocess.run(command + ["--gtest_list_tests", "--gtest_filter=" + test_filter],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return None
+    if out.returncode != 0:
+        return None
+    names, suite = [], None
+    for line in out.stdout.decode("utf-8", "replace").splitlines():
+        line = line.rstrip("\r")
+        if not line.strip():
+            continue
+        if not line.startswith(" "):
+            suite = line.split("#")[0].strip()
+        elif suite:
+            names.append(suite + line.split("#")[0].strip())
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--group", required=True)
+    parser.add_argument("--filter", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--limit", type=float, default=300)
+    parser.add_argument("--serial", action="store_true",
+                        help="a group that must run alone: on the second display and Wine server when "
+                             "scripts/with-wine.sh keeps one up")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no test program")
+
+    if args.serial and os.environ.get("VYNCC_SERIAL_WINEPREFIX") and os.environ.get("VYNCC_SERIAL_DISPLAY"):
+        os.environ["WINEPREFIX"] = os.environ["VYNCC_SERIAL_WINEPREFIX"]
+        os.environ["DISPLAY"] = os.environ["VYNCC_SERIAL_DISPLAY"]
+    os.makedirs(args.results, exist_ok=True)
+    path = os.path.join(args.results, re.sub(r"[^A-Za-z0-9_.#~+-]", "_", args.group) + ".txt")
+    counts = {"passed": 0, "failed": 0, "skipped": 0}
+    with open(path, "w") as results:
+        # The group's own line first, so that a run stopped from outside still names its group.
+        results.write("group\t" + "\t".join([args.group, args.filter, json.dumps(command)]) + "\n")
+        results.flush()
+
+        def record(status, name, ms, test_filter=None):
+            counts[status] += 1
+            results.write(f"{status}\t{name}\t{ms}\t{test_filter or name}\n")
+            results.flush()
+
+        done = set()
+        test_filter = args.filter
+        while True:
+            complete, code, ended, hung = run_once(command, test_filter, args.limit, record)
+            done |= ended
+            if hung:
+                results.write(f"hung\t{args.group}\n")
+            if complete:
+                if code != 0 and counts["failed"] == 0:
+                    print(f"run-test-group: the test program exited with code {code} after its tests",
+                          flush=True)
+                    record("failed", f"{args.group} (test program)", 0, args.filter)
+                break
+            # The program ended before its tests were done: run the rest in a new process.
+            listed = list_tests(command, args.filter)
+            rest = [n for n in listed if n not in done] if listed is not None else None
+            if not ended or rest is None:
+                print(f"run-test-group: the test program ended (exit code {code}) before running "
+                      f"{'its tests' if not ended else 'the rest of its tests'}", flush=True)
+                record("failed", f"{args.group} (test program)", 0,
+                       ":".join(rest) if rest else args.filter)
+                break
+            if not rest:
+                break
+            print(f"run-test-group: {len(rest)} tests of the group left: running them in a new process",
+                  flush=True)
+            test_filter = ":".join(rest)
+        results.write("done\n")
+    print(f"run-test-group: {args.group}: {counts['passed']} passed, {counts['failed']} failed"
+          + (f", {counts['skipped']} skipped" if counts["skipped"] else ""), flush=True)
+    return 1 if counts["failed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
