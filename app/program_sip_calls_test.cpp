@@ -188,6 +188,18 @@ class ProgramCallsTest : public ::testing::Test {
   // The call's middle, from either side: the sweep plays into the call and
   // each digit arrives at baresip; then the page hangs up, the BYE is
   // answered, the account un-registers and the program ends with 0.
+  // baresip calls the page's account through the provider (the provider
+  // keeping the contact with parameters when asked); the page, its account
+  // made while it loaded or after, answers; the call runs and is hung up.
+  void AnswerBaresipsCall(bool contactParameters, bool accountWhileLoading) {
+    ASSERT_NO_FATAL_FAILURE(StartPeers(true, contactParameters));
+    ASSERT_NO_FATAL_FAILURE(StartProgram("answer", accountWhileLoading));
+    ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
+    ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+    ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
+    ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+    ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  }
   void PlayDigitsAndHangUp() {
     ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event soundend", kCallTimeoutMs)) << LogText()
                                                                                           << peer_.Events();
@@ -270,13 +282,7 @@ TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangs
 // with Record-Route, received and rport; the page, whose account was made
 // after it had loaded, answers.
 TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers) {
-  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
-  ASSERT_NO_FATAL_FAILURE(StartProgram("answer", false));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
-  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
-  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  ASSERT_NO_FATAL_FAILURE(AnswerBaresipsCall(false, false));
   const std::string log = LogText();
   // The INVITE as the provider forwarded it.
   size_t invite = log.find("< INVITE sip:alice@");
@@ -302,13 +308,7 @@ TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers)
 // forwards baresip's call with them in the Request-URI: the INVITE still
 // reaches the page, which answers; the call runs and ends as any other.
 TEST_F(ProgramCallsTest, AnIncomingCallWhoseRequestURICarriesContactParametersReachesThePage) {
-  ASSERT_NO_FATAL_FAILURE(StartPeers(true, true));
-  ASSERT_NO_FATAL_FAILURE(StartProgram("answer", true));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
-  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
-  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  ASSERT_NO_FATAL_FAILURE(AnswerBaresipsCall(true, true));
   const std::string log = LogText();
   // The registrar's answer lists the contact as it keeps it.
   EXPECT_NE(log.find(";cpc=ordinary@127.0.0.1:"), std::string::npos) << log;

@@ -312,6 +312,20 @@ class ProgramPageCallsTest : public ::testing::Test {
   }
   std::string Log() const { return folder_ / "run.log"; }
   std::string LogText() const { return program_run::ReadBytes(Log()); }
+  // Runs the page as an application of that name and id until it says it is
+  // done and the program ends with 0; *log gets the program's log.
+  void RunPage(const std::string& name, int id, const std::string& page, std::string* log) {
+    program_run::WriteBytes(folder_ / "main.def",
+                            "application\r\n\tname: " + name + "\r\n\tid: " + std::to_string(id) + "\r\n");
+    program_run::WriteBytes(folder_ / "main.htm", page);
+    ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+    bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+    *log = LogText();
+    ASSERT_TRUE(done) << *log;
+    EXPECT_EQ(0u, code);
+  }
 
   ScratchFolder folder_{"page-calls"};
   KamailioRegistrar provider_;
@@ -322,16 +336,9 @@ class ProgramPageCallsTest : public ::testing::Test {
 TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAndTransfers) {
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   const std::string recording = folder_ / "call.wav";
-  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Page calls\r\n\tid: 44\r\n");
-  program_run::WriteBytes(folder_ / "main.htm",
-                          BehavioursPage(provider_.port(), recording, folder_ / "no-such-folder\\x.wav"));
-  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
-  const std::string log = LogText();
-  ASSERT_TRUE(done) << log;
-  EXPECT_EQ(0u, code);
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunPage("Page calls", 44,
+                                  BehavioursPage(provider_.port(), recording, folder_ / "no-such-folder\\x.wav"), &log));
   const std::vector<std::string> lines = PageLines(log);
   std::string missing;
   // Refused credentials are an error event of that account; it never
@@ -394,15 +401,8 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
 // One run of the account page.
 TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndHearsOfAPortInUse) {
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
-  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Account\r\n\tid: 45\r\n");
-  program_run::WriteBytes(folder_ / "main.htm", AccountPage(provider_.port()));
-  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
-  const std::string log = LogText();
-  ASSERT_TRUE(done) << log;
-  EXPECT_EQ(0u, code);
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunPage("Account", 45, AccountPage(provider_.port()), &log));
   std::string missing;
   EXPECT_TRUE(InOrder(PageLines(log),
                       {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",

@@ -358,7 +358,9 @@ TEST_F(WsServerTest, HandshakeTimeOutClosesASilentConnection) {
 // A silent open client is pinged at half the idle time and closed with
 // 1001 at the end of it; one that answers the ping stays.
 TEST_F(WsServerTest, IdleClientsArePingedThenClosed) {
-  limits_.idleTimeoutMs = 600;
+  // Pinged after 1.5 s of silence, closed after 3 s: the lively client has
+  // 1.5 s to answer, which a loaded machine still gives it.
+  limits_.idleTimeoutMs = 3000;
   Start();
   ScopedSocket silent = OpenClient(server_->boundPort());
   ASSERT_TRUE(silent);
@@ -370,7 +372,7 @@ TEST_F(WsServerTest, IdleClientsArePingedThenClosed) {
   std::string livelyBytes;
   DWORD started = GetTickCount();
   size_t pongs = 0;
-  while (GetTickCount() - started < 1500) {
+  while (GetTickCount() - started < 4500) {
     char buffer[256];
     int n = recv(lively.get(), buffer, sizeof(buffer), 0);
     if (n > 0) livelyBytes.append(buffer, size_t(n));

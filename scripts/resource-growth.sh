@@ -60,7 +60,7 @@ run_group() {
   name=$(basename "$filter_file" .filter)
   program=${name%-*}
   exe=$(cat "$work/$program.exe-path")
-  VYNCC_RESOURCE_REPORT="Z:$work/$name.report" timeout 900 "$top/scripts/wine-exec.sh" "$build" "$exe" --gtest_repeat=2 \
+  VYNCC_RESOURCE_REPORT="Z:$work/$name.report" timeout 300 "$top/scripts/wine-exec.sh" "$build" "$exe" --gtest_repeat=2 \
     --gtest_brief=1 --gtest_filter="$(paste -sd: "$filter_file")" >"$logs/growth-$name.log" 2>&1 || true
 }
 export -f run_group

@@ -83,6 +83,8 @@ rm -rf "$first_run" "$results" "$retry_results" "$logs"/ctest-*x86_64.log "$logs
   "$logs/hung.txt"
 mkdir -p "$first_run"
 run_wine_tests() {
+  # A shell of its own: ctest's failure must not be hidden by tee's success.
+  set -o pipefail
   ctest --test-dir build/x86_64 -L '^serial$' --output-on-failure -j1 >"$logs/ctest-serial-x86_64.log" 2>&1 &
   local serial=$! code=0
   ctest --test-dir build/x86_64 -LE '^serial$' --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log" \
