@@ -200,6 +200,16 @@ class ProgramCallsTest : public ::testing::Test {
     ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
     ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   }
+  // The INVITE that starts at invite in the log came through the provider
+  // (Record-Route, received and rport in its Via) and the page heard of it.
+  void ExpectForwardedByTheProvider(const std::string& log, size_t invite) {
+    size_t end = log.find("\r\n\r\n", invite);
+    const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
+    EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
+    EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
+    EXPECT_NE(request.find(";rport="), std::string::npos) << request;
+    EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
+  }
   void PlayDigitsAndHangUp() {
     ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event soundend", kCallTimeoutMs)) << LogText()
                                                                                           << peer_.Events();
@@ -287,12 +297,7 @@ TEST_F(ProgramCallsTest, BaresipCallsThePageThroughTheProviderAndThePageAnswers)
   // The INVITE as the provider forwarded it.
   size_t invite = log.find("< INVITE sip:alice@");
   ASSERT_NE(invite, std::string::npos) << log;
-  size_t end = log.find("\r\n\r\n", invite);
-  const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
-  EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
-  EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
-  EXPECT_NE(request.find(";rport="), std::string::npos) << request;
-  EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
+  ExpectForwardedByTheProvider(log, invite);
   ExpectAnswered({{"VYNOnSIPRemoteConnect", 1},
                   {"VYNOnSIPRegister", 1},
                   {"VYNOnSIPInvite", 1},
@@ -317,12 +322,7 @@ TEST_F(ProgramCallsTest, AnIncomingCallWhoseRequestURICarriesContactParametersRe
   size_t lineEnd = log.find("\r\n", invite);
   const std::string requestLine = log.substr(invite, lineEnd - invite);
   EXPECT_NE(requestLine.find(";transport=udp;ob SIP/2.0"), std::string::npos) << requestLine;
-  size_t end = log.find("\r\n\r\n", invite);
-  const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
-  EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
-  EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
-  EXPECT_NE(request.find(";rport="), std::string::npos) << request;
-  EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
+  ExpectForwardedByTheProvider(log, invite);
   ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnSIPInviteFinalized", 1},
                   {"VYNOnSIPUnRegister", 1}});
   EXPECT_NE(log.find("[PAGE] event finalized 1"), std::string::npos) << log;
