@@ -79,11 +79,29 @@ start_server() {
   # Xvfb has no window manager: unmanaged windows spare every show/hide a wait for one.
   "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 }
+# Wine's desktop process (explorer.exe) comes with the first program on a display and goes with the last:
+# when many programs start and end at once, a program can keep a window id of a desktop process that has
+# gone, and X ends it with a BadWindow error. A program holding the desktop for the whole session (built
+# with the tests) keeps one desktop process from start to end.
+keep_desktop() {
+  local keeper=$build/testing/desktop_keeper.exe ready
+  [ -f "$keeper" ] || return 0
+  ready=$(mktemp)
+  "$wine" "$keeper" </dev/null >"$ready" 2>/dev/null &
+  for _ in $(seq 1 300); do
+    grep -q ready "$ready" && break
+    sleep 0.1
+  done
+  grep -q ready "$ready" || echo "with-wine: the desktop keeper did not start" >&2
+  rm -f "$ready"
+}
 start_server
+keep_desktop
 if [ -n "$second" ]; then
   start_display
   export VYNCC_SERIAL_WINEPREFIX=$second VYNCC_SERIAL_DISPLAY=$display
   WINEPREFIX=$second DISPLAY=$display start_server
+  WINEPREFIX=$second DISPLAY=$display keep_desktop
 fi
 
 "$@"
