@@ -24,10 +24,15 @@ inline void PumpMessages() {
   }
 }
 
-// Takes every waiting message out of the queue without dispatching it.
+// Takes every waiting message out of the queue without dispatching it. A
+// WM_PAINT is not a queued message: the system makes it again for as long as
+// the window keeps an update region, so removing it alone would loop for ever
+// (a window an earlier test left to be repainted); the window is validated
+// instead, as painting it would do.
 inline void DiscardMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_PAINT && message.hwnd) ValidateRect(message.hwnd, nullptr);
   }
 }
 

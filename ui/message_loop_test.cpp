@@ -8,6 +8,7 @@
 
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
+#include "testing/test_window.h"
 #include "ui/page_host.h"
 #include "ui/process_state.h"
 #include "ui/window_lists.h"
@@ -46,6 +47,21 @@ TEST_F(MessageLoopTest, SleepDispatchesAndReturnsAfterItsTime) {
   SleepWML(30);
   EXPECT_GE(GetTickCount() - start, 30u);
   EXPECT_FALSE(IsWindow(window));
+}
+
+// Every test here starts from an empty queue; a window that an earlier test
+// left waiting to be repainted keeps offering WM_PAINT until it is valid.
+TEST_F(MessageLoopTest, EmptyingTheQueueEndsWhileAWindowWaitsToBePainted) {
+  HWND window = CreateTestWindow("VynccUnpaintedWindow");
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  InvalidateRect(window, nullptr, FALSE);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  DiscardMessages();
+  EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+  EXPECT_FALSE(PeekMessageA(&m, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  DestroyWindow(window);
 }
 
 TEST_F(MessageLoopTest, WaitOnUnusableVariablesFailsAtOnce) {
