@@ -14,7 +14,6 @@ constexpr int32_t kFrame = 80;
 constexpr int32_t kHistory = 154;
 constexpr int16_t kFrac1 = 19043;  // sqrt(40) * 19043 / 2^15 = 1 + 0.5 ...
 constexpr int16_t kK0 = 24576;     // 1 - alpha^2, alpha = 0.5
-constexpr int16_t kGainMax = 5000;
 
 // sqrt(num / 2) by bisection on 14 bits.
 int16_t HalfSqrt(int32_t num) {
@@ -146,9 +145,11 @@ void G729ComfortNoiseFrame(int16_t gain, int16_t* excitation, int16_t* seed,
     int16_t x1 = SubSat16(root, inter);
     const int16_t x2 = Negate16(AddSat16(inter, root));
     if (Abs16(x2) < Abs16(x1)) x1 = x2;
-    int16_t g = ShrRound16(x1, 2 - sh);
-    if (g > kGainMax) g = kGainMax;
-    if (g < -kGainMax) g = -kGainMax;
+    // The pulse gain is not limited: loud comfort noise (a SID gain near the
+    // top of its table) needs pulses above 5000, and a limit there leaves the
+    // excitation short of the energy the gain asks for (the recorded streams'
+    // decoders take the full root). The pulses are added with saturation.
+    const int16_t g = ShrRound16(x1, 2 - sh);
 
     for (int i = 0; i < 4; ++i) {
       cur[pos[i]] = sign[i] != 0 ? AddSat16(cur[pos[i]], g) : SubSat16(cur[pos[i]], g);

@@ -288,9 +288,13 @@ struct Floor {
 // are the decoder's and stay.
 // The full-scale square waves (square) came in with the figures they had
 // then: 39.19 dB without and 28.53 dB with voice-activity detection. With it
-// the loss is the comfort noise of the stretch after the 300 Hz half: from
-// frame 188 on an untransmitted frame's second subframe departs by nearly
-// full scale (the reference's synthesis runs near the 16-bit limits there).
+// the loss was the comfort noise of the stretch after the 300 Hz half: from
+// frame 188 on an untransmitted frame's second subframe departed by nearly
+// full scale. The comfort noise there runs at the loudest SID gain, and its
+// pulse gain was limited to 5000 where the root asked for up to 5515; without
+// the limit square with voice-activity detection rose from 28.53 to 42.70 dB
+// (frames 188 and 189 alone had carried 94 % of its error), no other vector
+// moving.
 // When the voice-activity detection held voice for the first 11 frames of
 // every run of noise decisions (its smoothing looking at the decisions before
 // that hangover), the frames coded as the same kind rose from 7792 to 8342 of
@@ -308,7 +312,7 @@ constexpr Floor kFloors[] = {
     {"loud", 54, 103, 45.25, 117, 114, 45.5, 1263, 1, 2},
     {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
     {"tones", 0, 1, 34.7, 0, 1, 34.7, 300, 1, 1},
-    {"square", 3, 1, 39.15, 57, 1, 28.5, 393, 1, 1},
+    {"square", 3, 1, 39.15, 57, 1, 42.65, 393, 1, 1},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

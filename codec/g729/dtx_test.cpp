@@ -177,6 +177,27 @@ TEST(ComfortNoiseFrame, ZeroGainSilenceAndLevelFollowsGain) {
   EXPECT_NEAR(rms[0], 127.0 / 8, 127.0 / 8 * 0.6);
 }
 
+// At the loudest SID gain the pulses must carry what the noise lacks: every
+// subframe reaches the energy the gain asks for (40 samples of rms gain / 8),
+// which a limit on the pulse gain would cut short in some subframes.
+TEST(ComfortNoiseFrame, LoudestGainReachesItsEnergyInEverySubframe) {
+  const int16_t gain = G729SidGainTable[31];  // 15962, Q3
+  const double target = 40.0 * (gain / 8.0) * (gain / 8.0);
+  std::vector<int16_t> buf(234, 0);
+  int16_t seed = 11111;
+  double lowest = 1e30;
+  for (int frame = 0; frame < 200; ++frame) {
+    G729ComfortNoiseFrame(gain, buf.data(), &seed, nullptr);
+    for (int sub = 154; sub < 234; sub += 40) {
+      double e = 0;
+      for (int i = sub; i < sub + 40; ++i) e += static_cast<double>(buf[i]) * buf[i];
+      lowest = std::min(lowest, e / target);
+    }
+    std::copy(buf.begin() + 80, buf.end(), buf.begin());
+  }
+  EXPECT_GT(lowest, 0.9);
+}
+
 TEST(ComfortNoiseFrame, SameSeedSameNoise) {
   std::vector<int16_t> a(234, 0), b(234, 0);
   int16_t sa = 4321, sb = 4321;
