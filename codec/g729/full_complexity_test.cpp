@@ -76,6 +76,18 @@ std::vector<int16_t> SynthesisOf(const std::vector<int16_t>& speech,
   return out;
 }
 
+// A speech vector of testdata/conformance/ in whole frames (empty when the
+// file is missing).
+std::vector<int16_t> SpeechVector(const char* name) {
+  const std::vector<uint8_t> bytes =
+      ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
+  std::vector<int16_t> speech(bytes.size() / 160 * 80);
+  for (size_t i = 0; i < speech.size(); ++i) {
+    speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return speech;
+}
+
 double BestSnr(const std::vector<int16_t>& speech, const std::vector<int16_t>& decoded,
                size_t* delay) {
   double best = -1000;
@@ -285,13 +297,8 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
 // post-filter off), which compares the encoders on equal terms.
 TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
-    const std::vector<uint8_t> bytes =
-        ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
-    ASSERT_GE(bytes.size(), 16000u) << name;
-    std::vector<int16_t> speech(bytes.size() / 160 * 80);
-    for (size_t i = 0; i < speech.size(); ++i) {
-      speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
+    const std::vector<int16_t> speech = SpeechVector(name);
+    ASSERT_GE(speech.size(), 8000u) << name;
     const Coded full = RoundTrip(speech, Full(), Full());
     const Coded reduced = RoundTrip(speech, G729AnnexAModule(), G729AnnexAModule());
     size_t fullDelay = 0, reducedDelay = 0;
@@ -320,13 +327,8 @@ TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
 // near Annex A's (0.75 and no numerator weighting, 1.0).
 TEST(FullComplexity, SpeechVectorsWeightedErrorBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
-    const std::vector<uint8_t> bytes =
-        ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
-    ASSERT_GE(bytes.size(), 16000u) << name;
-    std::vector<int16_t> speech(bytes.size() / 160 * 80);
-    for (size_t i = 0; i < speech.size(); ++i) {
-      speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
+    const std::vector<int16_t> speech = SpeechVector(name);
+    ASSERT_GE(speech.size(), 8000u) << name;
     const std::vector<int16_t> full = SynthesisOf(speech, Full());
     const std::vector<int16_t> reduced = SynthesisOf(speech, G729AnnexAModule());
     size_t fullDelay = 0, reducedDelay = 0;

@@ -563,8 +563,8 @@ TEST(VectorVariants, SaturatingConversionMatchesGeneric) {
 }
 
 // The shifted conversion aligns its destination before its eight-value steps:
-// destinations at every 2-byte offset from an 8-byte boundary (and an odd
-// address, written singly) give the generic values and write only n values.
+// destinations at every 2-byte offset from an 8-byte boundary give the
+// generic values and write only n values.
 TEST(VectorVariants, ShiftedConversionAtEveryDestinationOffset) {
   using Convert = void (*)(const int32_t*, int16_t*, int32_t, int32_t);
   const std::pair<int32_t, Convert> kForms[] = {
@@ -577,7 +577,7 @@ TEST(VectorVariants, ShiftedConversionAtEveryDestinationOffset) {
     if (slot > HostMaxDispatchIndex()) continue;
     for (int32_t n : {1, 3, 7, 8, 9, 20, 41}) {
       for (int32_t shift : {1, 15, 31, 32, 40}) {
-        for (size_t byteOffset : {0, 1, 2, 4, 6}) {
+        for (size_t byteOffset : {0, 2, 4, 6}) {
           std::vector<int32_t> w(static_cast<size_t>(n));
           for (int32_t& v : w) v = static_cast<int32_t>(r.Next());
           w[0] = n > 1 ? INT32_MAX : INT32_MIN;

@@ -538,14 +538,11 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(VecMinIndex16)(const int16_t* src, int32_
 // Magnitudes as unsigned 32-bit values (four at a time: x xor sign minus
 // sign, then the largest by an unsigned comparison); -2^31 has the
 // magnitude 2^31 and the result is limited to 2^31 - 1.
-// Eight values a step: two arithmetic shifts of four 32-bit lanes each (a
-// count of 32 or more fills with the sign, as 31 does) and one saturating
-// pack; the rest one at a time.
 // The shifted conversion (shift 1 or more, n 1 or more): dst[i] =
 // sat16(src[i] >> shift), a shift of 32 or more (as an unsigned count) filling
-// with the sign as 31 does. Single values until dst is 8-byte aligned (all of
-// them when dst is not even 2-byte aligned), then eight values a step in two
-// aligned 8-byte stores of four packed values, then the rest singly.
+// with the sign as 31 does. Single values until dst is 8-byte aligned, then
+// eight values a step in two aligned 8-byte stores of four packed values,
+// then the rest singly.
 G729_SIMD_ENTRY void G729_V(VecShiftConvert32To16)(const int32_t* src, int16_t* dst, int32_t n,
                                                    int32_t shift) {
   const int32_t s = static_cast<uint32_t>(shift) > 31 ? 31 : shift;
@@ -568,6 +565,8 @@ G729_SIMD_ENTRY void G729_V(VecShiftConvert32To16)(const int32_t* src, int16_t* 
   }
 }
 
+// A negative shift writes nothing; a positive one goes to the shift kernel;
+// shift 0 saturates eight values a step with one pack, the rest one at a time.
 G729_SIMD_ENTRY void G729_V(VecConvert32To16Sat)(const int32_t* src, int16_t* dst, int32_t n,
                                                  int32_t shift) {
   if (shift < 0) return;
@@ -575,7 +574,6 @@ G729_SIMD_ENTRY void G729_V(VecConvert32To16Sat)(const int32_t* src, int16_t* ds
     if (n > 0) G729_V(VecShiftConvert32To16)(src, dst, n, shift);
     return;
   }
-  // Shift 0: saturation only, eight values a step.
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
