@@ -5,6 +5,7 @@
 // and the choice of the perceptual-weighting factors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,18 @@ std::vector<int16_t> SynthesisOf(const std::vector<int16_t>& speech,
   return out;
 }
 
+// A speech vector of testdata/conformance/ in whole frames (empty when the
+// file is missing).
+std::vector<int16_t> SpeechVector(const char* name) {
+  const std::vector<uint8_t> bytes =
+      ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
+  std::vector<int16_t> speech(bytes.size() / 160 * 80);
+  for (size_t i = 0; i < speech.size(); ++i) {
+    speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return speech;
+}
+
 double BestSnr(const std::vector<int16_t>& speech, const std::vector<int16_t>& decoded,
                size_t* delay) {
   double best = -1000;
@@ -86,6 +99,104 @@ double BestSnr(const std::vector<int16_t>& speech, const std::vector<int16_t>& d
     }
   }
   return best;
+}
+
+// Weighting filters W(z) = A(z/g1) / A(z/g2), one per 80-sample frame, from a
+// double-precision LPC analysis of the original speech (Hamming window of
+// 240 samples around the frame, 60 Hz lag window, Levinson-Durbin of order
+// 10). They depend on the speech only, so the errors of two encoders pass
+// through the very same filters.
+struct FrameWeighting {
+  double num[11];
+  double den[11];
+};
+
+std::vector<FrameWeighting> WeightingOfSpeech(const std::vector<int16_t>& speech, double g1,
+                                              double g2) {
+  const double kPi = 3.14159265358979323846;
+  std::vector<FrameWeighting> out;
+  for (size_t start = 0; start + 80 <= speech.size(); start += 80) {
+    double win[240];
+    for (int i = 0; i < 240; ++i) {
+      const long at = static_cast<long>(start) - 80 + i;
+      const double v = at >= 0 && at < static_cast<long>(speech.size()) ? speech[at] : 0.0;
+      win[i] = v * (0.54 - 0.46 * std::cos(2 * kPi * i / 239));
+    }
+    double r[11];
+    for (int k = 0; k <= 10; ++k) {
+      r[k] = 0;
+      for (int i = k; i < 240; ++i) r[k] += win[i] * win[i - k];
+      r[k] *= std::exp(-0.5 * (2 * kPi * 60.0 * k / 8000) * (2 * kPi * 60.0 * k / 8000));
+    }
+    r[0] = r[0] * 1.0001 + 1.0;
+    double a[11] = {1.0};
+    double err = r[0];
+    for (int i = 1; i <= 10; ++i) {
+      double acc = r[i];
+      for (int j = 1; j < i; ++j) acc += a[j] * r[i - j];
+      const double k = -acc / err;
+      double next[11];
+      for (int j = 0; j <= 10; ++j) next[j] = a[j];
+      for (int j = 1; j < i; ++j) next[j] = a[j] + k * a[i - j];
+      next[i] = k;
+      for (int j = 0; j <= 10; ++j) a[j] = next[j];
+      err *= 1 - k * k;
+    }
+    FrameWeighting w;
+    double p1 = 1, p2 = 1;
+    for (int j = 0; j <= 10; ++j) {
+      w.num[j] = a[j] * p1;
+      w.den[j] = a[j] * p2;
+      p1 *= g1;
+      p2 *= g2;
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+// x through the frames' weighting filters, the filter memories carried
+// from frame to frame.
+std::vector<double> Weighted(const std::vector<double>& x, const std::vector<FrameWeighting>& w) {
+  std::vector<double> y(x.size(), 0.0);
+  for (size_t n = 0; n < x.size() && n / 80 < w.size(); ++n) {
+    const FrameWeighting& f = w[n / 80];
+    double acc = 0;
+    for (int j = 0; j <= 10; ++j) acc += n >= static_cast<size_t>(j) ? f.num[j] * x[n - j] : 0.0;
+    for (int j = 1; j <= 10; ++j) acc -= n >= static_cast<size_t>(j) ? f.den[j] * y[n - j] : 0.0;
+    y[n] = acc;
+  }
+  return y;
+}
+
+// Segmental ratio of the weighted speech to the weighted error of `decoded`
+// (taken `delay` samples late), over the frames the plain measure counts.
+double WeightedSegmentalSnrDb(const std::vector<int16_t>& speech,
+                              const std::vector<int16_t>& decoded, size_t delay,
+                              const std::vector<FrameWeighting>& w) {
+  const size_t n = speech.size() < decoded.size() - delay ? speech.size() : decoded.size() - delay;
+  std::vector<double> s(n), e(n);
+  for (size_t i = 0; i < n; ++i) {
+    s[i] = speech[i];
+    e[i] = static_cast<double>(speech[i]) - decoded[i + delay];
+  }
+  const std::vector<double> ws = Weighted(s, w), we = Weighted(e, w);
+  double sum = 0;
+  int count = 0;
+  for (size_t start = 0; start + 80 <= n; start += 80) {
+    double plain = 0, sig = 0, err = 0;
+    for (size_t i = start; i < start + 80; ++i) {
+      plain += s[i] * s[i];
+      sig += ws[i] * ws[i];
+      err += we[i] * we[i];
+    }
+    if (plain < 80.0 * 100 * 100) continue;  // quiet segment, as in SegmentalSnrDb
+    double snr = 10 * std::log10(sig / (err + 1));
+    snr = snr > 35 ? 35 : (snr < -10 ? -10 : snr);
+    sum += snr;
+    ++count;
+  }
+  return count ? sum / count : -100;
 }
 
 TEST(FullComplexity, InfoNamesTheModuleAndItsOneBitRate) {
@@ -186,13 +297,8 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
 // post-filter off), which compares the encoders on equal terms.
 TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
-    const std::vector<uint8_t> bytes =
-        ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
-    ASSERT_GE(bytes.size(), 16000u) << name;
-    std::vector<int16_t> speech(bytes.size() / 160 * 80);
-    for (size_t i = 0; i < speech.size(); ++i) {
-      speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
+    const std::vector<int16_t> speech = SpeechVector(name);
+    ASSERT_GE(speech.size(), 8000u) << name;
     const Coded full = RoundTrip(speech, Full(), Full());
     const Coded reduced = RoundTrip(speech, G729AnnexAModule(), G729AnnexAModule());
     size_t fullDelay = 0, reducedDelay = 0;
@@ -211,6 +317,39 @@ TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
     // Floors below the first run's synthesis figures (2.61, 3.57 and 2.65 dB).
     EXPECT_GT(fullSynth, 2.3) << name;
     EXPECT_GT(reducedSynth, 2.3) << name;
+  }
+}
+
+// The two encoders' synthesis (one decoder, post-filter off) measured where
+// an analysis-by-synthesis coder works: the error weighted by one and the
+// same perceptual filter for both, built from the original speech, once
+// with the full mode's fixed factors (0.94, 0.6) and once with a filter
+// near Annex A's (0.75 and no numerator weighting, 1.0).
+TEST(FullComplexity, SpeechVectorsWeightedErrorBesideAnnexA) {
+  for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
+    const std::vector<int16_t> speech = SpeechVector(name);
+    ASSERT_GE(speech.size(), 8000u) << name;
+    const std::vector<int16_t> full = SynthesisOf(speech, Full());
+    const std::vector<int16_t> reduced = SynthesisOf(speech, G729AnnexAModule());
+    size_t fullDelay = 0, reducedDelay = 0;
+    const double fullPlain = BestSnr(speech, full, &fullDelay);
+    const double reducedPlain = BestSnr(speech, reduced, &reducedDelay);
+    const std::vector<FrameWeighting> wFull = WeightingOfSpeech(speech, 0.94, 0.6);
+    const std::vector<FrameWeighting> wA = WeightingOfSpeech(speech, 1.0, 0.75);
+    const double fullW = WeightedSegmentalSnrDb(speech, full, fullDelay, wFull);
+    const double reducedW = WeightedSegmentalSnrDb(speech, reduced, reducedDelay, wFull);
+    const double fullWA = WeightedSegmentalSnrDb(speech, full, fullDelay, wA);
+    const double reducedWA = WeightedSegmentalSnrDb(speech, reduced, reducedDelay, wA);
+    std::printf("[ g729     ] %-9s synthesis, segmental SNR plain: full %.2f dB, Annex A %.2f dB; "
+                "weighted (0.94, 0.6): full %.2f dB, Annex A %.2f dB; weighted (1.0, 0.75): "
+                "full %.2f dB, Annex A %.2f dB\n",
+                name, fullPlain, reducedPlain, fullW, reducedW, fullWA, reducedWA);
+    EXPECT_EQ(fullDelay, reducedDelay) << name;
+    // Under the filters it minimises the error through, the full mode's
+    // searches code better; its adaptive weighting moves error from the
+    // plain measure to where the weighting lets it lie.
+    EXPECT_GT(fullW, reducedW) << name;
+    EXPECT_GT(fullWA, reducedWA) << name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/forced_slot.h"
 
 namespace g729 {
 namespace {
@@ -217,6 +218,79 @@ TEST(SynthesisFilterOrder, OrderArgumentAndShortBlocks) {
   EXPECT_EQ(y[0], 510);
 }
 
+// Orders 8 and 16 with a memory: worked cases, and every slot against the
+// generic loop over the lengths the processor forms take whole (order to 64)
+// and just outside them, in place and apart, the memory left as it was.
+TEST(SynthesisFilterOrder, OrdersEightAndSixteenInEverySlot) {
+  struct Case {
+    const char* name;
+    int32_t order;
+    std::vector<int16_t> a;    // a[0..order], the rest 0
+    int16_t past;              // y[-1], the rest of the memory 0
+    int16_t x0;                // x[0], the other inputs 0
+    std::vector<int16_t> out;  // first outputs
+    PrimitiveStatus status;
+  };
+  const Case cases[] = {
+      {"order 16 clips its first output", 16, {12288, -4096}, 2, 32767, {32767, 32767, 32767},
+       StatusOverflow},
+      {"order 8, -32768 feeds back +1.0 x 8", 8, {4096, -32768}, 3000, -20000, {4000, 32000, 32767},
+       StatusOverflow},
+      {"order 8 plain", 8, {4096, -2048}, 1000, 100, {600, 300, 150}, StatusOk},
+      // The sum a[0] x - a[1] y[-1] lies one below -2^27: the output rounds
+      // to -32768 without clipping, yet the shift up to Q31 clips.
+      {"order 8 just below -2^27", 8, {4096, 1}, 1, -32768, {-32768}, StatusOverflow},
+      {"order 16 at -2^27", 16, {4096}, 0, -32768, {-32768, 0}, StatusOk},
+  };
+  ForcedSlot restore;
+  for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    for (const Case& c : cases) {
+      std::vector<int16_t> a(c.order + 1, 0), mem(c.order, 0), x(c.order, 0), y(c.order, 0);
+      std::copy(c.a.begin(), c.a.end(), a.begin());
+      mem[c.order - 1] = c.past;
+      x[0] = c.x0;
+      EXPECT_EQ(G729SynthesisFilterOrder_Dispatch(a.data(), c.order, x.data(), y.data(), c.order,
+                                                  mem.data()),
+                c.status)
+          << c.name << " slot " << slot;
+      for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(y[i], c.out[i]) << c.name << " " << i;
+      EXPECT_EQ(G729SynthesisFilterOrderOverflow_Dispatch(a.data(), c.order, x.data(), c.order,
+                                                          mem.data()),
+                c.status)
+          << c.name << " in place, slot " << slot;
+      EXPECT_EQ(x, y) << c.name << " in place, slot " << slot;
+    }
+    testing::Random rnd(29);
+    for (int32_t order : {8, 16}) {
+      for (int32_t len : {order - 1, order, order + 1, order + 2, order + 3, 40, 63, 64, 65}) {
+        for (int32_t spread : {1500, 4000}) {  // coefficient sums below and above 2^15
+          for (int32_t level : {300, 32767}) {
+            std::vector<int16_t> a(order + 1), mem(order), x(len), want(len), got(len);
+            a[0] = 4096;
+            for (int32_t k = 1; k <= order; ++k) a[k] = static_cast<int16_t>(rnd.Range(-spread, spread));
+            for (auto& v : mem) v = static_cast<int16_t>(rnd.Range(-level, level));
+            for (auto& v : x) v = static_cast<int16_t>(rnd.Range(-level - 1, level));
+            const std::vector<int16_t> memBefore = mem;
+            const PrimitiveStatus expected =
+                G729SynthesisFilterOrder(a.data(), order, x.data(), want.data(), len, mem.data());
+            EXPECT_EQ(G729SynthesisFilterOrder_Dispatch(a.data(), order, x.data(), got.data(), len,
+                                                        mem.data()),
+                      expected)
+                << "slot " << slot << " order " << order << " len " << len;
+            EXPECT_EQ(got, want) << "slot " << slot << " order " << order << " len " << len;
+            EXPECT_EQ(G729SynthesisFilterOrderOverflow_Dispatch(a.data(), order, x.data(), len,
+                                                                mem.data()),
+                      expected);
+            EXPECT_EQ(x, want) << "in place, slot " << slot << " order " << order << " len " << len;
+            EXPECT_EQ(mem, memBefore);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SynthesisFilterNoMem, ImpulseResponses) {
   Coeffs a = Unit(4096);
   a[1] = -4096;
@@ -360,6 +434,29 @@ G729_EQUIVALENCE_CASE(G729SynthesisFilterRisingLevel) {
     ctx.RecordStatus(G729SynthesisFilterOverflow_Dispatch.CallSlot(ctx.slot(), a, x, n, scale, mem));
     ctx.Record(x, n);
   }
+}
+
+// Orders 8 and 16 with a memory over lengths around the processor forms'
+// block (order to 64), coefficients mostly small enough for the plain sum,
+// inputs from quiet to full scale; apart or in place.
+G729_EQUIVALENCE_CASE(G729SynthesisFilterOrder8Or16) {
+  const int32_t order = ctx.Int(0, 1) ? 16 : 8;
+  const int32_t n = static_cast<int32_t>(ctx.Int(order - 1, 66));
+  const int16_t spread = static_cast<int16_t>(ctx.Int(0, 3) == 0 ? 6000 : 32000 / (order + 2));
+  int16_t* a = ctx.InputRange(order + 1, static_cast<int16_t>(-spread), spread);
+  if (ctx.Int(0, 3) != 0) a[0] = 4096;
+  const int16_t* mem = ctx.Input(order);
+  int16_t* x = ctx.Input(n);
+  if (ctx.Int(0, 1)) {
+    int16_t* y = ctx.Output(n);
+    ctx.RecordStatus(G729SynthesisFilterOrder_Dispatch.CallSlot(ctx.slot(), a, order, x, y, n, mem));
+    ctx.Record(y, n);
+  } else {
+    ctx.RecordStatus(
+        G729SynthesisFilterOrderOverflow_Dispatch.CallSlot(ctx.slot(), a, order, x, n, mem));
+    ctx.Record(x, n);
+  }
+  ctx.Record(mem, order);
 }
 
 G729_EQUIVALENCE_CASE(G729SynthesisFilterNoMem) {

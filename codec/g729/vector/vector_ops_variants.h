@@ -54,6 +54,7 @@ namespace g729 {
                                    int32_t* index);                                            \
   PrimitiveStatus VecMaxAbs32##S(const int32_t* src, int32_t len, int32_t* max);               \
   void VecConvert32To16Sat##S(const int32_t* src, int16_t* dst, int32_t n, int32_t shift);    \
+  void VecShiftConvert32To16##S(const int32_t* src, int16_t* dst, int32_t n, int32_t shift);  \
   /* Kernels: no checks (non-null pointers, len >= 1). */                                      \
   /* *acc = exact sum of src1[i]*src2[i]. */                                                   \
   void VecDotProduct16Kernel##S(const int16_t* src1, const int16_t* src2, int32_t len,         \

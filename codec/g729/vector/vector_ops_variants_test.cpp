@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -558,6 +559,58 @@ TEST(VectorVariants, SaturatingConversionMatchesGeneric) {
         EXPECT_EQ(b[n], 77) << "slot " << slot << " wrote past n";
       }
     }
+  }
+}
+
+// The shifted conversion aligns its destination before its eight-value steps:
+// destinations at every 2-byte offset from an 8-byte boundary give the
+// generic values and write only n values.
+TEST(VectorVariants, ShiftedConversionAtEveryDestinationOffset) {
+  using Convert = void (*)(const int32_t*, int16_t*, int32_t, int32_t);
+  const std::pair<int32_t, Convert> kForms[] = {
+      {kSlotSse2, &VecShiftConvert32To16_SSE2},   {kSlotSse3, &VecShiftConvert32To16_SSE3},
+      {kSlotSsse3, &VecShiftConvert32To16_SSSE3}, {kSlotSse41, &VecShiftConvert32To16_SSE41},
+      {kSlotAvx, &VecShiftConvert32To16_AVX},
+  };
+  testing::Random r(23);
+  for (const auto& [slot, convert] : kForms) {
+    if (slot > HostMaxDispatchIndex()) continue;
+    for (int32_t n : {1, 3, 7, 8, 9, 20, 41}) {
+      for (int32_t shift : {1, 15, 31, 32, 40}) {
+        for (size_t byteOffset : {0, 2, 4, 6}) {
+          std::vector<int32_t> w(static_cast<size_t>(n));
+          for (int32_t& v : w) v = static_cast<int32_t>(r.Next());
+          w[0] = n > 1 ? INT32_MAX : INT32_MIN;
+          std::vector<int16_t> want(static_cast<size_t>(n));
+          VecConvert32To16Sat(w.data(), want.data(), n, shift);
+          alignas(16) unsigned char raw[2 * 48 + 16];
+          std::memset(raw, 0x5A, sizeof raw);
+          convert(w.data(), reinterpret_cast<int16_t*>(raw + byteOffset), n, shift);
+          std::vector<int16_t> got(static_cast<size_t>(n));
+          std::memcpy(got.data(), raw + byteOffset, 2 * static_cast<size_t>(n));
+          EXPECT_EQ(got, want) << "slot " << slot << " n " << n << " shift " << shift << " offset "
+                               << byteOffset;
+          for (size_t b = 0; b < sizeof raw; ++b) {
+            if (b < byteOffset || b >= byteOffset + 2 * static_cast<size_t>(n)) {
+              ASSERT_EQ(raw[b], 0x5A) << "slot " << slot << " wrote byte " << b;
+            }
+          }
+        }
+      }
+    }
+  }
+  // Worked values: shift 15 saturates 2^31 - 1 and keeps 0x3FFFC000 exactly.
+  const int32_t src[3] = {INT32_MAX, 0x3FFFC000, -5};
+  for (const auto& [slot, convert] : kForms) {
+    if (slot > HostMaxDispatchIndex()) continue;
+    int16_t out[3];
+    convert(src, out, 3, 15);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], 32767);
+    EXPECT_EQ(out[2], -1);
+    convert(src, out, 3, 40);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2], -1);
   }
 }
 

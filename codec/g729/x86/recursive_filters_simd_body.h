@@ -302,6 +302,67 @@ inline int64_t Doubled(int32_t a, int32_t b) {
   return p > kHi32 ? kHi32 : p;
 }
 
+// General-order synthesis of orders 8 and 16 over order..64 outputs with a
+// memory, scale 12. When the coefficients' magnitudes (a[0] included) sum
+// below 2^15 no partial sum of the saturating chain can clip, so the plain
+// sum d = a[0] x[i] - sum a[k] y[i-k] decides everything: the output is
+// (d + 2048) >> 12 clamped to 16 bits, and the chain marks the call when
+// d + 2048 reaches 2^27 (an output above 32767) or d lies below -2^27 (the
+// shift up to Q31 clips; the output is -32768 either way). The input terms
+// a[0] x[i] + 2048 are formed for the whole block before any output is
+// written (so y may be x); each output is then one or two multiply-add-pairs
+// of the reversed coefficients against the window of the order previous
+// outputs, a lane sum, a shift and a clamp. Returns -1 (nothing written) when
+// the call is not one of these, else 1 when the chain would mark it, 0 when
+// not.
+inline int32_t SynthesizeOrder8Or16(const int16_t* a, int32_t m, const int16_t* x, int16_t* y,
+                                    int32_t len, const int16_t* memory) {
+  if ((m != 8 && m != 16) || memory == nullptr || len < m || len > kBlock) return -1;
+  int32_t magnitude = 0;
+  for (int32_t k = 0; k <= m; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
+  if (magnitude >= 32768) return -1;
+  // The coefficients and the memory must not lie in the output (the
+  // outputs are written after the last read of either, but the memory is
+  // the caller's and stays as it was only when apart).
+  if (Overlap(a, m + 1, y, len) || Overlap(memory, m, y, len)) return -1;
+
+  alignas(16) int16_t window[16 + kBlock];  // memory, then the outputs
+  alignas(16) int32_t input[kBlock];        // a[0] x[i] + 2048
+  alignas(16) int16_t reversed[16];         // lane j faces y[i - m + j]
+  for (int32_t j = 0; j < m; ++j) reversed[j] = a[m - j];
+  std::memcpy(window, memory, sizeof(int16_t) * static_cast<size_t>(m));
+
+  const __m128i a0 = _mm_set1_epi16(a[0]);
+  const __m128i round = _mm_set1_epi32(2048);
+  int32_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    const __m128i v = Load(x + i);
+    const __m128i lo = _mm_mullo_epi16(v, a0), hi = _mm_mulhi_epi16(v, a0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(input + i),
+                    _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round));
+    _mm_store_si128(reinterpret_cast<__m128i*>(input + i + 4),
+                    _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round));
+  }
+  for (; i < len; ++i) input[i] = a[0] * x[i] + 2048;
+
+  // Lanes 0..7 face the oldest eight outputs of the window, lanes 8..15
+  // (order 16) the newest eight.
+  const __m128i oldest = _mm_load_si128(reinterpret_cast<const __m128i*>(reversed));
+  const __m128i newest = m == 16 ? _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + 8))
+                                 : _mm_setzero_si128();
+  int32_t marked = 0;
+  for (i = 0; i < len; ++i) {
+    __m128i products = _mm_madd_epi16(Load(window + i), oldest);
+    if (m == 16) products = _mm_add_epi32(products, _mm_madd_epi16(Load(window + i + 8), newest));
+    const int32_t t = input[i] - LaneSum(products);  // d + 2048, below 2^31 in magnitude
+    const int32_t v = t >> 12;
+    if (v > 32767 || t - 2048 < -(int32_t{1} << 27)) marked = 1;
+    window[m + i] = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+  }
+  std::memcpy(y, window + m, sizeof(int16_t) * static_cast<size_t>(len));
+  return marked;
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilter)(const int16_t* a, const int16_t* x,
@@ -351,6 +412,10 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterOrder)(const int16_t* 
     const int32_t r = Synthesize10(a, x, y, len, 12, memory, memory != nullptr);
     if (r >= 0) return r > 0 ? StatusOverflow : StatusOk;
   }
+  if (!Overlap(x, len, y, len)) {
+    const int32_t r = SynthesizeOrder8Or16(a, m, x, y, len, memory);
+    if (r >= 0) return r > 0 ? StatusOverflow : StatusOk;
+  }
   return G729SynthesisFilterOrder(a, order, x, y, len, memory);
 }
 
@@ -366,6 +431,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729SynthesisFilterOrderOverflow)(const i
     const int32_t r = Synthesize10(a, signal, signal, len, 12, memory, memory != nullptr);
     if (r >= 0) return r > 0 ? StatusOverflow : StatusOk;
   }
+  const int32_t r = SynthesizeOrder8Or16(a, m, signal, signal, len, memory);
+  if (r >= 0) return r > 0 ? StatusOverflow : StatusOk;
   return G729SynthesisFilterOrderOverflow(a, order, signal, len, memory);
 }
 

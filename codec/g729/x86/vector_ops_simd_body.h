@@ -538,23 +538,50 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(VecMinIndex16)(const int16_t* src, int32_
 // Magnitudes as unsigned 32-bit values (four at a time: x xor sign minus
 // sign, then the largest by an unsigned comparison); -2^31 has the
 // magnitude 2^31 and the result is limited to 2^31 - 1.
-// Eight values a step: two arithmetic shifts of four 32-bit lanes each (a
-// count of 32 or more fills with the sign, as 31 does) and one saturating
-// pack; the rest one at a time.
+// The shifted conversion (shift 1 or more, n 1 or more): dst[i] =
+// sat16(src[i] >> shift), a shift of 32 or more (as an unsigned count) filling
+// with the sign as 31 does. Single values until dst is 8-byte aligned, then
+// eight values a step in two aligned 8-byte stores of four packed values,
+// then the rest singly.
+G729_SIMD_ENTRY void G729_V(VecShiftConvert32To16)(const int32_t* src, int16_t* dst, int32_t n,
+                                                   int32_t shift) {
+  const int32_t s = static_cast<uint32_t>(shift) > 31 ? 31 : shift;
+  const __m128i count = _mm_cvtsi32_si128(s);
+  int32_t i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 7) != 0; ++i) {
+    const int32_t v = src[i] >> s;
+    dst[i] = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m128i lo = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), count);
+    const __m128i hi =
+        _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)), count);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(lo, lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i + 4), _mm_packs_epi32(hi, hi));
+  }
+  for (; i < n; ++i) {
+    const int32_t v = src[i] >> s;
+    dst[i] = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+  }
+}
+
+// A negative shift writes nothing; a positive one goes to the shift kernel;
+// shift 0 saturates eight values a step with one pack, the rest one at a time.
 G729_SIMD_ENTRY void G729_V(VecConvert32To16Sat)(const int32_t* src, int16_t* dst, int32_t n,
                                                  int32_t shift) {
   if (shift < 0) return;
-  const int32_t s = shift > 31 ? 31 : shift;
-  const __m128i count = _mm_cvtsi32_si128(s);
+  if (shift > 0) {
+    if (n > 0) G729_V(VecShiftConvert32To16)(src, dst, n, shift);
+    return;
+  }
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_packs_epi32(_mm_sra_epi32(lo, count), _mm_sra_epi32(hi, count)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(lo, hi));
   }
   for (; i < n; ++i) {
-    const int32_t v = src[i] >> s;
+    const int32_t v = src[i];
     dst[i] = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
   }
 }
@@ -817,6 +844,9 @@ PrimitiveStatus G729_V(VecMaxAbs32)(const int32_t* s, int32_t len, int32_t* m) {
 }
 void G729_V(VecConvert32To16Sat)(const int32_t* s, int16_t* d, int32_t n, int32_t shift) {
   VecConvert32To16Sat(s, d, n, shift);
+}
+void G729_V(VecShiftConvert32To16)(const int32_t* s, int16_t* d, int32_t n, int32_t shift) {
+  VecConvert32To16Sat(s, d, n, static_cast<uint32_t>(shift) > 31 ? 31 : shift);
 }
 
 #endif  // G729_SIMD_AVAILABLE
