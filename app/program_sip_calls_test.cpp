@@ -224,6 +224,14 @@ class ProgramCallsTest : public ::testing::Test {
     ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
     ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   }
+  // The page calls baresip through the provider (which asks the caller for
+  // credentials when challengeInvite); the call runs and is hung up.
+  void CallBaresip(bool challengeInvite, const std::string& mode) {
+    ASSERT_NO_FATAL_FAILURE(StartPeers(challengeInvite));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(mode, true));
+    ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+    ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  }
   // The INVITE that starts at invite in the log came through the provider
   // (Record-Route, received and rport in its Via) and the page heard of it.
   void ExpectForwardedByTheProvider(const std::string& log, size_t invite) {
@@ -355,10 +363,7 @@ TEST_F(ProgramCallsTest, AnIncomingCallWhoseRequestURICarriesContactParametersRe
 // The provider challenges this side's INVITE too: the call goes on with
 // credentials.
 TEST_F(ProgramCallsTest, PageCallsThroughAProviderThatChallengesTheInvite) {
-  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
-  ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
-  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  ASSERT_NO_FATAL_FAILURE(CallBaresip(true, "call"));
   const std::string log = LogText();
   size_t challenge = log.find("< SIP/2.0 407 ");
   ASSERT_NE(challenge, std::string::npos) << log;
@@ -378,10 +383,7 @@ double RootMeanSquare(const std::vector<int16_t>& samples) {
 // page mutes its microphone and plays the sweep into the call: baresip
 // still hears it.
 TEST_F(ProgramCallsTest, MuteSilencesTheCallsAudioAndASoundPlayedIntoTheCallStillGoesOut) {
-  ASSERT_NO_FATAL_FAILURE(StartPeers(false));
-  ASSERT_NO_FATAL_FAILURE(StartProgram("mute", true));
-  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  ASSERT_NO_FATAL_FAILURE(CallBaresip(false, "mute"));
   const std::string log = LogText();
   size_t at = 0;
   for (const char* line : {"[PAGE] record open true false", "[PAGE] record muted true true",

@@ -63,12 +63,22 @@ std::string StepsPage(const std::string& title, int providerPort) {
          "}\r\n";
 }
 
-// The end of a page: its last line once its script has run.
-const char kPageEnd[] = "say('loaded');\r\n</script></body></html>\r\n";
+// The end of a page whose accounts all stop at its end: once the last
+// un-REGISTER is answered the page is done and ends the program.
+std::string PageEnd(int accounts) {
+  return "var unregistered = 0;\r\n"
+         "function VYNOnSIPUnRegister(sip, role) {\r\n"
+         "  say('event unregister ' + sip.User);\r\n"
+         "  if (++unregistered == " + std::to_string(accounts) + ") later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "say('loaded');\r\n"
+         "</script></body></html>\r\n";
+}
 
 std::string BehavioursPage(int providerPort, const std::string& recording, const std::string& badRecording) {
   return StepsPage("Page calls", providerPort) +
-         "var registered = 0, unregistered = 0, ended = false;\r\n"
+         "var registered = 0, ended = false;\r\n"
          "var refused = null, rung = null, call = null, incoming = null, second = null, secondIn = null;\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register ' + sip.User);\r\n"
@@ -82,11 +92,6 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "function VYNOnSIPError(sip, role, code) {\r\n"
          "  say('event error ' + sip.User + ' ' + code);\r\n"
          "  if (sip.User == 'mallory' && code == 401) later(function () { say('stop mallory ' + accounts.mallory.StopListener(0)); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPUnRegister(sip, role) {\r\n"
-         "  say('event unregister ' + sip.User);\r\n"
-         "  if (++unregistered == 3) later(function () { say('done'); x.VYNCCExit(0); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          // Incoming calls: bob refuses the first and answers later ones;
@@ -218,7 +223,7 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "}\r\n"
          "make('mallory', 'not-the-password');\r\n"
          "make('alice', 'zanzibar'); make('bob', 'zanzibar'); make('carol', 'zanzibar');\r\n" +
-         kPageEnd;
+         PageEnd(3);
 }
 
 // A page's account beyond calls: headers of its own on every request (and
@@ -279,13 +284,8 @@ std::string AccountPage(int providerPort) {
          "    say('stop alice ' + alice.StopListener(0));\r\n"
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPUnRegister(sip, role) {\r\n"
-         "  say('event unregister ' + sip.User);\r\n"
-         "  later(function () { say('done'); x.VYNCCExit(0); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
-         kPageEnd;
+         PageEnd(1);
 }
 
 // A call between two accounts of the page, alice calling bob, through the
@@ -293,14 +293,15 @@ std::string AccountPage(int providerPort) {
 // holds the held call too (bob answers inactive) and resumes while bob
 // still holds (he answers sendonly), bob resumes; then alice holds on her
 // side only (the account's Options bit 0: no re-INVITE, bob hears
-// nothing). No digit goes out while either side holds. Before the call and after its end the page makes calls
-// that are wrong, and reads the script error numbers and result codes they
-// get; while the call runs its RTP port reservation goes to another record
-// by its handle and back, and a number that names no reservation is refused.
+// nothing). No digit goes out while either side holds. Before the call and
+// after its end the page makes calls that are wrong, and reads the script
+// error numbers and result codes they get; while the call runs its RTP port
+// reservation goes to another record by its handle and back, and a number
+// that names no reservation is refused.
 std::string HoldsPage(int providerPort) {
   return StepsPage("Holds", providerPort) +
          "function failure(f) { try { f(); return 'none'; } catch (e) { return (e.number >>> 0).toString(16); } }\r\n"
-         "var registered = 0, unregistered = 0, call = null, incoming = null, holds = [];\r\n"
+         "var registered = 0, call = null, incoming = null, holds = [];\r\n"
          "function held(text) { for (var i = 0; i < holds.length; ++i) if (holds[i] == text) return true; return false; }\r\n"
          "function hold(name, f) { holds = []; go(name, f); }\r\n"
          "make('alice', 'zanzibar'); make('bob', 'zanzibar');\r\n"
@@ -368,13 +369,8 @@ std::string HoldsPage(int providerPort) {
          "    say('stop alice ' + accounts.alice.StopListener(0)); say('stop bob ' + accounts.bob.StopListener(0));\r\n"
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPUnRegister(sip, role) {\r\n"
-         "  say('event unregister ' + sip.User);\r\n"
-         "  if (++unregistered == 2) later(function () { say('done'); x.VYNCCExit(0); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
-         kPageEnd;
+         PageEnd(2);
 }
 
 // A page that asks for the program's end while its account still waits for
@@ -392,7 +388,7 @@ std::string ExitWhileStoppingPage(int providerPort) {
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
-         kPageEnd;
+         PageEnd(1);
 }
 
 // A page's account "bob" that answers every call coming in and reports
@@ -440,13 +436,8 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "  say('event finalized ' + role);\r\n"
          "  if (step == 'hangup' && role == 2) later(function () { say('stop ' + accounts.bob.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPUnRegister(sip, role) {\r\n"
-         "  say('event unregister ' + sip.User);\r\n"
-         "  later(function () { say('done'); x.VYNCCExit(0); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
-         kPageEnd;
+         PageEnd(1);
 }
 
 // Lines of the log that start with the page's mark, in order.
