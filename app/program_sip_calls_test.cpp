@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,13 +73,14 @@ int Answered(const std::vector<std::pair<std::string, int>>& events, const std::
 
 // The page: an account of the provider ("alice"), made while the page loads
 // or a moment after it is ready; with "call" it calls carol once
-// registered, with "answer" it answers the first call that comes in. Once
-// its side of the call sends audio it plays the sweep into the call; when
+// registered ("mute" too), with "answer" it answers the first call that
+// comes in. Once its side of the call sends audio it plays the sweep into
+// the call (with "mute" after the speaker-mute recordings below); when
 // the sweep has played it sends the digits 1 5 0 9 * # as RFC 2833 events,
 // and when the test says so (a file appears) it hangs up. The end of the
 // call stops the account, and the un-REGISTER's answer ends the program.
 std::string CallPage(const std::string& mode, bool accountWhileLoading, int providerPort, const std::string& sweep,
-                     const std::string& goFile) {
+                     const std::string& goFile, const std::string& recordings) {
   return "<html><head><title>Calls</title></head><body>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var x = window.external;\r\n"
@@ -95,7 +97,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "function VYNOnSIPRemoteConnect(sip, role) { say('event remoteconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register ' + role + ' ' + sip.User);\r\n"
-         "  if (mode == 'call' && !call) {\r\n"
+         "  if (mode != 'answer' && !call) {\r\n"
          "    call = new VYNSIP(account);\r\n"
          "    say('invite ' + first(call.Invite('sip:carol@127.0.0.1', 0)));\r\n"
          "  }\r\n"
@@ -115,13 +117,35 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "function VYNOnSIPInviteRinging(sip, role) { say('event ringing ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function play() {\r\n"
+         "  player = x.VYNPlaySound(null, call, '" + ScriptPath(sweep) + "', '', 0, 0, 0, 1.0, 1);\r\n"
+         "  var status = 'none';\r\n"
+         "  try { status = new VBArray(player).toArray()[0]; } catch (e) {}\r\n"
+         "  say('play ' + status);\r\n"
+         "}\r\n"
+         // With "mute": a second of the call recorded with the speaker on,
+         // one with it muted, one with it on again; then the sweep plays
+         // with the microphone muted.
+         "var recordings = ['open', 'muted', 'again'], recorded = 0;\r\n"
+         "function record() {\r\n"
+         "  var name = recordings[recorded];\r\n"
+         "  call.VEDisableAudioOutput = name == 'muted';\r\n"
+         "  call.RecordOutputFile = '" + ScriptPath(recordings) + "\\\\' + name + '.wav'; call.SetRecord = true;\r\n"
+         "  say('record ' + name + ' ' + call.SetRecord + ' ' + call.VEDisableAudioOutput);\r\n"
+         "  var wait = window.setInterval(function () {\r\n"
+         "    if (!(call.RecordOutputFile.Size > 44 + 16000)) return;\r\n"
+         "    window.clearInterval(wait);\r\n"
+         "    call.SetRecord = false;\r\n"
+         "    if (++recorded < recordings.length) { record(); return; }\r\n"
+         "    call.VEDisableAudioInput = true;\r\n"
+         "    say('microphone muted ' + call.VEDisableAudioInput + ' ' + call.VEDisableAudioOutput);\r\n"
+         "    play();\r\n"
+         "  }, 50);\r\n"
+         "}\r\n"
          "function VYNOnRTPStartStreaming(sip, role) {\r\n"
          "  say('event streaming ' + role);\r\n"
-         "  if (role == 2 && !player) {\r\n"
-         "    player = x.VYNPlaySound(null, call, '" + ScriptPath(sweep) + "', '', 0, 0, 0, 1.0, 1);\r\n"
-         "    var status = 'none';\r\n"
-         "    try { status = new VBArray(player).toArray()[0]; } catch (e) {}\r\n"
-         "    say('play ' + status);\r\n"
+         "  if (role == 2 && !player && !recorded) {\r\n"
+         "    if (mode == 'mute') { recorded = -1; later(function () { recorded = 0; record(); }); } else play();\r\n"
          "  }\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
@@ -178,7 +202,7 @@ class ProgramCallsTest : public ::testing::Test {
   void StartProgram(const std::string& mode, bool accountWhileLoading) {
     program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Calls\r\n\tid: 43\r\n");
     program_run::WriteBytes(folder_ / "main.htm", CallPage(mode, accountWhileLoading, provider_.port(),
-                                                           folder_ / "sweep.wav", folder_ / "hangup.go"));
+                                                           folder_ / "sweep.wav", folder_ / "hangup.go", folder_.Path()));
     ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
   }
 
@@ -197,6 +221,14 @@ class ProgramCallsTest : public ::testing::Test {
     ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event register 1 alice", kCallTimeoutMs)) << LogText();
     ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
     ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] accept 0", kCallTimeoutMs)) << LogText() << peer_.Events();
+    ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
+    ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  }
+  // The page calls baresip through the provider (which asks the caller for
+  // credentials when challengeInvite); the call runs and is hung up.
+  void CallBaresip(bool challengeInvite, const std::string& mode) {
+    ASSERT_NO_FATAL_FAILURE(StartPeers(challengeInvite));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(mode, true));
     ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
     ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   }
@@ -331,14 +363,49 @@ TEST_F(ProgramCallsTest, AnIncomingCallWhoseRequestURICarriesContactParametersRe
 // The provider challenges this side's INVITE too: the call goes on with
 // credentials.
 TEST_F(ProgramCallsTest, PageCallsThroughAProviderThatChallengesTheInvite) {
-  ASSERT_NO_FATAL_FAILURE(StartPeers(true));
-  ASSERT_NO_FATAL_FAILURE(StartProgram("call", true));
-  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
+  ASSERT_NO_FATAL_FAILURE(CallBaresip(true, "call"));
   const std::string log = LogText();
   size_t challenge = log.find("< SIP/2.0 407 ");
   ASSERT_NE(challenge, std::string::npos) << log;
   EXPECT_NE(log.find("Proxy-Authorization: Digest ", challenge), std::string::npos) << log;
+}
+
+// The root mean square of the samples.
+double RootMeanSquare(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t sample : samples) sum += static_cast<double>(sample) * sample;
+  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Mute in a call with baresip, whose microphone is a 440 Hz tone: the page
+// records a second of the call with its speaker on, one muted, one on
+// again; the muted one holds silence, the others baresip's tone. Then the
+// page mutes its microphone and plays the sweep into the call: baresip
+// still hears it.
+TEST_F(ProgramCallsTest, MuteSilencesTheCallsAudioAndASoundPlayedIntoTheCallStillGoesOut) {
+  ASSERT_NO_FATAL_FAILURE(CallBaresip(false, "mute"));
+  const std::string log = LogText();
+  size_t at = 0;
+  for (const char* line : {"[PAGE] record open true false", "[PAGE] record muted true true",
+                           "[PAGE] record again true false", "[PAGE] microphone muted true false", "[PAGE] play 0"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+  }
+  for (const char* name : {"open", "muted", "again"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder_ / (std::string(name) + ".wav");
+    std::vector<int16_t> samples;
+    int rate = 0;
+    ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &rate)) << path;
+    ASSERT_GE(samples.size(), 8000u) << "a second at 8000 Hz";
+    if (std::string(name) == "muted") {
+      EXPECT_LT(RootMeanSquare(samples), 30) << "silence";
+    } else {
+      // baresip's tone (peak about 6,500) over most of the second.
+      EXPECT_GT(RootMeanSquare(samples), 2000);
+      EXPECT_NEAR(440, sound_test::DominantFrequency(samples.data(), samples.size(), rate, 300, 600), 3);
+    }
+  }
 }
 
 }  // namespace

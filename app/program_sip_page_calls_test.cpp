@@ -40,18 +40,19 @@ std::string ScriptPath(const std::string& path) {
 // The page. Every step starts from the event that ends the step before
 // (never from a timer), writes what it did and what it heard as "[PAGE]"
 // lines, and the last one stops the accounts and ends the program.
-std::string BehavioursPage(int providerPort, const std::string& recording, const std::string& badRecording) {
-  return "<html><head><title>Page calls</title></head><body>\r\n"
+// The start of a page of accounts of the provider: its title, the page's
+// log lines (say), the step it is at (go: a step runs after the event that
+// ends the one before, never from a timer) and make, which makes and starts
+// an account of the provider.
+std::string StepsPage(const std::string& title, int providerPort) {
+  return "<html><head><title>" + title + "</title></head><body>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var x = window.external;\r\n"
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
          "function later(f) { window.setTimeout(f, 0); }\r\n"
          "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n"
-         "var accounts = {}, registered = 0, unregistered = 0, ended = false;\r\n"
-         "var bobAnswers = false, carolAnswers = true;\r\n"
-         "var refused = null, rung = null, call = null, incoming = null, second = null, secondIn = null;\r\n"
-         "var step = '';\r\n"
+         "var accounts = {}, step = '';\r\n"
          "function go(name, f) { step = name; say('step ' + name); later(f); }\r\n"
          "function make(user, password) {\r\n"
          "  var a = new VYNSIP();\r\n"
@@ -59,7 +60,26 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "  a.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
          "  accounts[user] = a;\r\n"
          "  say('start ' + user + ' ' + a.StartListener(1));\r\n"
+         "}\r\n";
+}
+
+// The end of a page whose accounts all stop at its end: once the last
+// un-REGISTER is answered the page is done and ends the program.
+std::string PageEnd(int accounts) {
+  return "var unregistered = 0;\r\n"
+         "function VYNOnSIPUnRegister(sip, role) {\r\n"
+         "  say('event unregister ' + sip.User);\r\n"
+         "  if (++unregistered == " + std::to_string(accounts) + ") later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
+         "say('loaded');\r\n"
+         "</script></body></html>\r\n";
+}
+
+std::string BehavioursPage(int providerPort, const std::string& recording, const std::string& badRecording) {
+  return StepsPage("Page calls", providerPort) +
+         "var registered = 0, ended = false;\r\n"
+         "var refused = null, rung = null, call = null, incoming = null, second = null, secondIn = null;\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register ' + sip.User);\r\n"
          "  if (++registered == 3) go('refuse', function () {\r\n"
@@ -72,11 +92,6 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "function VYNOnSIPError(sip, role, code) {\r\n"
          "  say('event error ' + sip.User + ' ' + code);\r\n"
          "  if (sip.User == 'mallory' && code == 401) later(function () { say('stop mallory ' + accounts.mallory.StopListener(0)); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPUnRegister(sip, role) {\r\n"
-         "  say('event unregister ' + sip.User);\r\n"
-         "  if (++unregistered == 3) later(function () { say('done'); x.VYNCCExit(0); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          // Incoming calls: bob refuses the first and answers later ones;
@@ -160,8 +175,9 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "}\r\n"
          "function record() {\r\n"
          "  incoming.RecordOutputFile = '" + ScriptPath(recording) + "';\r\n"
-         "  incoming.RecordFileCustomData = 'from the page'; incoming.SetRecord = true;\r\n"
-         "  say('recording ' + incoming.SetRecord);\r\n"
+         "  incoming.RecordFileCustomData = 'from the page'; incoming.RecordPassword = 'pw';\r\n"
+         "  incoming.SetRecord = true;\r\n"
+         "  say('recording ' + incoming.SetRecord + ' [' + incoming.RecordPassword + ']');\r\n"
          "  var wait = window.setInterval(function () {\r\n"
          "    if (!(incoming.RecordOutputFile.Size > 44 + 1600)) return;\r\n"
          "    window.clearInterval(wait);\r\n"
@@ -206,9 +222,8 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "make('mallory', 'not-the-password');\r\n"
-         "make('alice', 'zanzibar'); make('bob', 'zanzibar'); make('carol', 'zanzibar');\r\n"
-         "say('loaded');\r\n"
-         "</script></body></html>\r\n";
+         "make('alice', 'zanzibar'); make('bob', 'zanzibar'); make('carol', 'zanzibar');\r\n" +
+         PageEnd(3);
 }
 
 // A page's account beyond calls: headers of its own on every request (and
@@ -269,14 +284,160 @@ std::string AccountPage(int providerPort) {
          "    say('stop alice ' + alice.StopListener(0));\r\n"
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPUnRegister(sip, role) {\r\n"
-         "  say('event unregister ' + sip.User);\r\n"
-         "  later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "}\r\n" +
+         PageEnd(1);
+}
+
+// A call between two accounts of the page, alice calling bob, through the
+// holds a page can ask for: bob holds (alice, held, answers recvonly), alice
+// holds the held call too (bob answers inactive) and resumes while bob
+// still holds (he answers sendonly), bob resumes; then alice holds on her
+// side only (the account's Options bit 0: no re-INVITE, bob hears
+// nothing). No digit goes out while either side holds. Before the call and
+// after its end the page makes calls that are wrong, and reads the script
+// error numbers and result codes they get; while the call runs its RTP port
+// reservation goes to another record by its handle and back, and a number
+// that names no reservation is refused.
+std::string HoldsPage(int providerPort) {
+  return StepsPage("Holds", providerPort) +
+         "function failure(f) { try { f(); return 'none'; } catch (e) { return (e.number >>> 0).toString(16); } }\r\n"
+         "var registered = 0, call = null, incoming = null, holds = [];\r\n"
+         "function held(text) { for (var i = 0; i < holds.length; ++i) if (holds[i] == text) return true; return false; }\r\n"
+         "function hold(name, f) { holds = []; go(name, f); }\r\n"
+         "make('alice', 'zanzibar'); make('bob', 'zanzibar');\r\n"
+         "var probe = new VYNSIP(accounts.alice), alice = accounts.alice;\r\n"
+         "say('wrong ' + [failure(function () { new VYNSIP(alice, alice); }),\r\n"
+         "    failure(function () { var f = alice.StartListener; }), failure(function () { alice.CallID = 'x'; }),\r\n"
+         "    failure(function () { probe.Invite('sip:bob@127.0.0.1'); }), String(new VYNSIP(5)), probe.StartListener(0),\r\n"
+         "    first(probe.Invite('no uri here', 0)), probe.SendDTMF(1, 1), probe.AcceptInvite(0),\r\n"
+         "    probe.FinalizeSession(200, 0), alice.DestroyTransaction('no record')].join(' '));\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register ' + sip.User);\r\n"
+         "  if (++registered == 2) go('call', function () {\r\n"
+         "    call = new VYNSIP(accounts.alice);\r\n"
+         "    say('invite ' + first(call.Invite('sip:bob@127.0.0.1', 0)));\r\n"
+         "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         "say('loaded');\r\n"
-         "</script></body></html>\r\n";
+         "function VYNOnSIPInvite(sip, role) {\r\n"
+         "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
+         "  incoming = sip; say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnRTPStartStreaming(sip, role) {\r\n"
+         "  if (step == 'call' && role == 2 && same(sip, call)) go('port', function () {\r\n"
+         "    var handle = call.RTPPort, other = new VYNSIP(accounts.alice);\r\n"
+         "    other.RTPPort = handle;\r\n"
+         "    var moved = other.RTPPort == handle && call.RTPPort == 0;\r\n"
+         "    call.RTPPort = handle;\r\n"
+         "    say('port ' + (handle != 0) + ' ' + moved + ' ' + (call.RTPPort == handle) + ' ' + (other.RTPPort == 0) +\r\n"
+         "        ' ' + failure(function () { other.RTPPort = handle + 1000; }));\r\n"
+         "    other.DestroyTransaction();\r\n"
+         "    hold('held', function () { incoming.PutOnHold = true; });\r\n"
+         "  });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPHoldChange(sip, role, local, remote, global) {\r\n"
+         "  var text = (same(sip, call) ? 'alice' : 'bob') + ' ' + local + ' ' + remote;\r\n"
+         "  holds.push(text); say('event hold ' + text);\r\n"
+         "  if (step == 'held' && held('bob true false') && held('alice false true')) {\r\n"
+         "    say('digits ' + call.SendDTMF(5, 1) + ' ' + incoming.SendDTMF(5, 1) + ' ' + incoming.SendDTMF(5, 0));\r\n"
+         "    hold('both held', function () { call.PutOnHold = true; });\r\n"
+         "  } else if (step == 'both held' && held('alice true true') && held('bob true true')) {\r\n"
+         "    hold('still held', function () { call.PutOnHold = false; });\r\n"
+         "  } else if (step == 'still held' && held('alice false true') && held('bob true false')) {\r\n"
+         "    say('digits ' + call.SendDTMF(5, 1) + ' ' + incoming.SendDTMF(5, 1));\r\n"
+         "    hold('resumed', function () { incoming.PutOnHold = false; });\r\n"
+         "  } else if (step == 'resumed' && held('alice false false') && held('bob false false')) {\r\n"
+         "    hold('local', function () { accounts.alice.Options = 1; call.PutOnHold = true; });\r\n"
+         "  } else if (step == 'local' && held('alice true false')) {\r\n"
+         "    say('local ' + call.HoldState.LocalHold + ' ' + incoming.HoldState.RemoteHold + ' ' + call.SendDTMF(5, 1));\r\n"
+         "    hold('local resume', function () { call.PutOnHold = false; });\r\n"
+         "  } else if (step == 'local resume' && held('alice false false')) {\r\n"
+         "    accounts.alice.Options = 0;\r\n"
+         "    say('digits ' + call.SendDTMF(5, 1));\r\n"
+         "    go('end', function () { say('hangup ' + call.FinalizeSession(200, 0)); });\r\n"
+         "  }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized ' + role);\r\n"
+         "  if (step == 'end' && role == 2) go('ended', function () {\r\n"
+         "    say('ended ' + [call.IsSessionActive, call.FinalizeSession(200, 0), call.CancelInvite(487, 0),\r\n"
+         "        call.AcceptInvite(0), call.SendDTMF(5, 1), first(call.Transfer('sip:bob@127.0.0.1', 0)),\r\n"
+         "        first(call.Transfer(probe, 0))].join(' '));\r\n"
+         "    say('stop alice ' + accounts.alice.StopListener(0)); say('stop bob ' + accounts.bob.StopListener(0));\r\n"
+         "  });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         PageEnd(2);
+}
+
+// A page that asks for the program's end while its account still waits for
+// the provider's answer to the un-REGISTER (a provider that never answers
+// it): the windows close while the page's thread waits inside StopListener.
+std::string ExitWhileStoppingPage(int providerPort) {
+  return StepsPage("Exit while stopping", providerPort) +
+         "make('alice', 'zanzibar');\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register ' + sip.User);\r\n"
+         "  later(function () {\r\n"
+         "    window.setTimeout(function () { say('exit'); x.VYNCCExit(0); }, 200);\r\n"
+         "    say('stopping');\r\n"
+         "    say('stop ' + accounts.alice.StopListener(0));\r\n"
+         "  });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         PageEnd(1);
+}
+
+// A page's account "bob" that answers every call coming in and reports
+// what it sees of each: the media starting (early or in the session), the
+// codec as it changes (name and payload number), hold changes and the end.
+// Once the go file appears it calls the peer (which answers with early
+// media first) and hangs up once the answer's codec is in use; the end of
+// that call stops the account and the program.
+std::string PeersPage(int providerPort, const std::string& peerURI, const std::string& goFile) {
+  return StepsPage("Peers", providerPort) +
+         "var call = null, calls = 0, codec = '';\r\n"
+         "make('bob', 'zanzibar');\r\n"
+         "function watch() {\r\n"
+         "  if (call && call.IsSessionActive) {\r\n"
+         "    var info = call.RTPStreamInfo, now = info.EncoderRTPMapName + ' ' + info.EncoderPayload;\r\n"
+         "    if (now != codec) { codec = now; say('codec ' + now); }\r\n"
+         "    if (step == 'early' && codec == 'PCMA 8') { step = 'hangup'; say('hangup ' + call.FinalizeSession(200, 0)); }\r\n"
+         "  }\r\n"
+         "  if (step != '' || x.VYNIsFSFile('" + ScriptPath(goFile) + "') != 0) return;\r\n"
+         "  go('early', function () {\r\n"
+         "    call = new VYNSIP(accounts.bob); codec = '';\r\n"
+         "    say('invite ' + first(call.Invite('" + peerURI + "', 0)));\r\n"
+         "  });\r\n"
+         "}\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register ' + sip.User);\r\n"
+         "  say('listening ' + accounts.bob.ConnectionInfo.ListenerPort);\r\n"
+         "  window.setInterval(watch, 20);\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInvite(sip, role) {\r\n"
+         "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
+         "  call = sip; codec = '';\r\n"
+         "  say('event invite ' + (++calls)); say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role + ' ' + sip.RTPMediaType); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPHoldChange(sip, role, local, remote, global) {\r\n"
+         "  say('event hold ' + local + ' ' + remote);\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized ' + role);\r\n"
+         "  if (step == 'hangup' && role == 2) later(function () { say('stop ' + accounts.bob.StopListener(0)); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         PageEnd(1);
 }
 
 // Lines of the log that start with the page's mark, in order.
@@ -304,6 +465,53 @@ bool InOrder(const std::vector<std::string>& lines, const std::vector<std::strin
   }
   return true;
 }
+
+// The SIP messages the program received (the log's "< " records, with their
+// bodies) that start with the text, in order. Where the page's accounts
+// call each other every message of the call is among them.
+std::vector<std::string> ReceivedMessages(const std::string& log, const std::string& start) {
+  std::vector<std::string> messages;
+  const std::string mark = "< " + start;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    size_t end = log.find("<<\\", at);
+    messages.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return messages;
+}
+
+// The media direction an SDP body asks for ("" when there is none).
+std::string Direction(const std::string& message) {
+  for (const char* direction : {"sendrecv", "sendonly", "recvonly", "inactive"}) {
+    if (message.find(std::string("a=") + direction + "\r\n") != std::string::npos) return direction;
+  }
+  return "";
+}
+
+// The audio port of an SDP body (0 when there is none).
+int AudioPort(const std::string& message) {
+  size_t at = message.find("m=audio ");
+  return at == std::string::npos ? 0 : atoi(message.c_str() + at + 8);
+}
+
+// A UDP socket of this process bound to the port on every address (held
+// until it goes); not bound when another process holds the port already.
+class HeldPort {
+ public:
+  explicit HeldPort(int port) : socket_(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<u_short>(port));
+    if (socket_ != INVALID_SOCKET) bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+  }
+  ~HeldPort() {
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+ private:
+  SOCKET socket_;
+};
 
 class ProgramPageCallsTest : public ::testing::Test {
  protected:
@@ -361,7 +569,7 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           // Held and resumed from the page; both sides hear it.
                           "step hold", "step resume", "step mute", "muted true true", "unmuted false false",
                           // Recorded, then a recording that cannot be made.
-                          "step record", "recording true", "recorded false", "event recorderror true false",
+                          "step record", "recording true []", "recorded false", "event recorderror true false",
                           // A second call takes and gives the focus, then
                           // joins the first in the conference.
                           "step second", "invite 0", "accept carol 0", "step focus", "focus first",
@@ -396,6 +604,9 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
   ASSERT_TRUE(GetSoundInfo(recording.c_str(), &info)) << recording;
   EXPECT_EQ("from the page", info.payload.InfoText());
   EXPECT_EQ(8000u, info.format.samplesPerSecond);
+  // The page protected it with its password (never readable back).
+  EXPECT_EQ(1, WAVCheckSoundPassword("pw", info.payload, 1, 8000, 16));
+  EXPECT_EQ(0, WAVCheckSoundPassword("other", info.payload, 1, 8000, 16));
 }
 
 // One run of the account page.
@@ -428,6 +639,235 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
   EXPECT_EQ(registers, withHeader) << log;
   EXPECT_EQ(std::string::npos, log.find("X-Evil")) << log;
   EXPECT_EQ(std::string::npos, log.find("Via: x")) << log;
+}
+
+// One run of the holds page. The lowest RTP ports the program takes are
+// held (the first pair's RTP port and the second pair's RTCP port): the
+// call's reservations move on to the next pairs that are free.
+TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeldAndHearsWrongCallsRefused) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  LoopbackSocket winsock;  // keeps Winsock started for the held ports
+  HeldPort rtp(8192), rtcp(8195);
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(RunPage("Holds", 46, HoldsPage(provider_.port()), &log));
+  std::string missing;
+  EXPECT_TRUE(InOrder(PageLines(log),
+                      {// Wrong calls: a constructor with two records, a
+                       // method read as a property, a read-only property
+                       // set, a method without its arguments; a number for
+                       // a record; a call record's listener; a text that is
+                       // no URI; a digit, an answer and an end of a call
+                       // that never started; a destroy of no record.
+                       "wrong 8002000e 80020003 80020005 8002000e null 1 2 2 504 504 2",
+                       "step call", "invite 0", "accept 0", "step port", "port true true true true 80070057",
+                       "step held", "digits 2 2 0", "step both held", "step still held", "digits 2 2",
+                       "step resumed", "step local", "local true false 2", "step local resume", "digits 0",
+                       "step end", "hangup 0", "step ended",
+                       // Everything on an ended call is refused.
+                       "ended false 504 504 504 2 2 2", "stop alice 0", "done"},
+                      &missing))
+      << missing << "\n"
+      << log;
+  // The last un-REGISTER's answer may reach the page while it waits in
+  // StopListener, or after.
+  EXPECT_TRUE(InOrder(PageLines(log), {"stop alice 0", "stop bob 0"}, &missing)) << log;
+  // Each hold step as both sides heard it.
+  EXPECT_TRUE(InOrder(PageLines(log), {"step held", "event hold bob true false", "step both held"}, &missing))
+      << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"step held", "event hold alice false true", "step both held"}, &missing))
+      << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"step both held", "event hold alice true true", "step still held"}, &missing))
+      << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"step still held", "event hold alice false true", "step resumed"}, &missing))
+      << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"step resumed", "event hold bob false false", "step local"}, &missing))
+      << log;
+  // Bob heard nothing of alice's hold on her side only.
+  const std::vector<std::string> lines = PageLines(log);
+  bool local = false;
+  for (const std::string& line : lines) {
+    if (line == "step local") local = true;
+    if (line == "step end") break;
+    if (local) {
+      EXPECT_NE(0u, line.find("event hold bob")) << line;
+    }
+  }
+  // On the wire: the call's offer and answer, then for each hold step a
+  // re-INVITE and its answer (retransmissions aside), with the directions
+  // each side gave: a side that holds offers sendonly and answers sendonly,
+  // or inactive when the other holds too; a side held answers recvonly.
+  std::vector<std::string> directions;
+  for (const std::string& message : ReceivedMessages(log, "")) {
+    if (AudioPort(message) == 0) continue;
+    const std::string direction = (message.compare(0, 8, "< INVITE") == 0 ? "INVITE " : "200 ") + Direction(message);
+    if (directions.empty() || directions.back() != direction) directions.push_back(direction);
+  }
+  EXPECT_EQ((std::vector<std::string>{"INVITE sendrecv", "200 sendrecv",    // the call
+                                      "INVITE sendonly", "200 recvonly",    // bob holds
+                                      "INVITE sendonly", "200 inactive",    // alice holds too
+                                      "INVITE sendrecv", "200 sendonly",    // alice resumes
+                                      "INVITE sendrecv", "200 sendrecv"}),  // bob resumes
+            directions)
+      << log;
+  // The two legs' RTP ports: even, apart, and neither on a pair the test
+  // holds.
+  const std::vector<std::string> invites = ReceivedMessages(log, "INVITE sip:bob@");
+  const std::vector<std::string> answers = ReceivedMessages(log, "SIP/2.0 200 OK");
+  ASSERT_FALSE(invites.empty()) << log;
+  int offered = AudioPort(invites.front()), answered = 0;
+  for (const std::string& answer : answers) {
+    if ((answered = AudioPort(answer)) != 0) break;
+  }
+  EXPECT_GE(offered, 8196) << log;
+  EXPECT_GE(answered, 8196) << log;
+  EXPECT_EQ(0, offered % 2);
+  EXPECT_EQ(0, answered % 2);
+  EXPECT_NE(offered, answered);
+}
+
+// The program ends when the page asks for it while an account's stop still
+// waits: the program's quit, met by the stop's wait, is not lost.
+TEST_F(ProgramPageCallsTest, ProgramAskedToEndWhileAnAccountStopsEnds) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "-A SILENT_UNREGISTER"))
+      << "kamailio did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Exit while stopping\r\n\tid: 47\r\n");
+  program_run::WriteBytes(folder_ / "main.htm", ExitWhileStoppingPage(provider_.port()));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] exit", kRunTimeoutMs)) << LogText();
+  DWORD code = 0xFFFFFFFF;
+  // The stop waits up to 3 s for the un-REGISTER's answer, then ends.
+  EXPECT_TRUE(program_.WaitForExit(20000, &code)) << LogText();
+  EXPECT_EQ(0u, code);
+  const std::string log = LogText();
+  std::string missing;
+  EXPECT_TRUE(InOrder(PageLines(log), {"event register alice", "stopping", "exit"}, &missing)) << missing << "\n"
+                                                                                                << log;
+  EXPECT_NE(std::string::npos, log.find("SIPStopAccount: SIP:")) << log;
+}
+
+// The page's lines from the one that is the mark on, up to the next line
+// that starts like it (the lines of one call).
+std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const std::string& mark) {
+  std::vector<std::string> part;
+  const std::string kind = mark.substr(0, mark.find_last_of(' ') + 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != mark) continue;
+    part.push_back(lines[i]);
+    for (++i; i < lines.size() && lines[i].compare(0, kind.size(), kind) != 0; ++i) part.push_back(lines[i]);
+    break;
+  }
+  return part;
+}
+
+// Peers that call the page's account (sipp, straight at its listener) with
+// what providers and PBXs send: the page answers each and sees the call as
+// it goes; then the page calls a peer that answers with early media.
+TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateOfferAndEarlyMedia) {
+  if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed";
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  LoopbackSocket media, moved, early;  // where the peers have this side send its audio
+  const int earlyPeer = FreeLoopbackUdpPort();
+  const std::string goFile = folder_ / "early.go";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Peers\r\n\tid: 48\r\n");
+  program_run::WriteBytes(
+      folder_ / "main.htm",
+      PeersPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(earlyPeer), goFile));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) << LogText();
+  std::string log = LogText();
+  const int listener = atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
+  ASSERT_GT(listener, 0) << log;
+  const std::string target = " 127.0.0.1:" + std::to_string(listener);
+  const std::string toMedia = " -key media_to " + std::to_string(media.port());
+  // Each peer's scenario checks what this side answered; the call ends with
+  // its BYE before the next one comes.
+  struct Peer {
+    const char* scenario;
+    std::string keys;
+  } peers[] = {
+      {"hold-and-resume-by-peer-media.xml", toMedia},
+      {"reinvite-moves-media.xml", toMedia + " -key moved_to " + std::to_string(moved.port())},
+      {"update-moves-media.xml", toMedia + " -key moved_to " + std::to_string(moved.port())},
+      {"late-offer.xml", toMedia},
+      {"dynamic-payload-offer.xml", toMedia},
+      {"offer-no-common-codec-488.xml", ""},
+  };
+  int finalized = 0;
+  for (const Peer& peer : peers) {
+    SCOPED_TRACE(peer.scenario);
+    EXPECT_TRUE(RunSipp(peer.scenario, FreeLoopbackUdpPort(), peer.keys + target)) << LogText();
+    if (std::string(peer.scenario) == "offer-no-common-codec-488.xml") continue;
+    ++finalized;
+    std::vector<std::string> ends;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+      ends.clear();
+      for (const std::string& line : PageLines(LogText())) {
+        if (line == "event finalized 1") ends.push_back(line);
+      }
+      if (static_cast<int>(ends.size()) >= finalized) break;
+    }
+    ASSERT_EQ(finalized, static_cast<int>(ends.size())) << LogText();
+  }
+  // The page calls the early-media peer.
+  const std::string peerPid =
+      StartSippInBackground("early-media-183.xml", earlyPeer,
+                            "-key early_to " + std::to_string(early.port()) + toMedia);
+  ASSERT_FALSE(peerPid.empty()) << "sipp did not start";
+  program_run::WriteBytes(goFile, "go");
+  const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+  std::string out;
+  host_tools::RunHostShell("kill " + peerPid + " 2>/dev/null; true", &out);
+  log = LogText();
+  ASSERT_TRUE(done) << log;
+  EXPECT_EQ(0u, code);
+
+  const std::vector<std::string> lines = PageLines(log);
+  std::string missing;
+  // Held by the peer (sendonly, then the older 0.0.0.0 form) and resumed.
+  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 1"),
+                      {"event invite 1", "accept 0", "codec PCMU 0", "event hold false true", "event hold false false",
+                       "event finalized 1"},
+                      &missing))
+      << missing << "\n"
+      << log;
+  // A re-INVITE, then an UPDATE, moves the media to another port and codec.
+  for (const std::string mark : {"event invite 2", "event invite 3"}) {
+    EXPECT_TRUE(InOrder(LinesFrom(lines, mark), {mark, "accept 0", "codec PCMU 0", "codec PCMA 8", "event finalized 1"},
+                        &missing))
+        << missing << "\n"
+        << log;
+  }
+  // An INVITE without an offer: the answer in the ACK starts PCMA.
+  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 4"),
+                      {"event invite 4", "accept 0", "codec PCMA 8", "event finalized 1"}, &missing))
+      << missing << "\n"
+      << log;
+  // PCMA under the dynamic number the offer gave it.
+  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 5"),
+                      {"event invite 5", "accept 0", "codec PCMA 97", "event finalized 1"}, &missing))
+      << missing << "\n"
+      << log;
+  for (const std::string& line : LinesFrom(lines, "event invite 5")) EXPECT_NE("codec PCMU 0", line) << log;
+  // No common codec: the page never heard of that call.
+  EXPECT_TRUE(LinesFrom(lines, "event invite 6").empty()) << log;
+  EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;
+  // The page's own call: the media start early, once; the answer's codec
+  // follows.
+  EXPECT_TRUE(InOrder(lines,
+                      {"step early", "invite 0", "event media 1 Early", "event accepted 2", "hangup 0",
+                       "event finalized 2", "event unregister bob", "done"},
+                      &missing))
+      << missing << "\n"
+      << log;
+  EXPECT_TRUE(InOrder(lines, {"event media 1 Early", "codec PCMA 8", "hangup 0"}, &missing)) << log;
+  int mediaStarts = 0;
+  for (const std::string& line : LinesFrom(lines, "step early")) mediaStarts += line.rfind("event media ", 0) == 0;
+  EXPECT_EQ(1, mediaStarts) << log;
+  // The un-REGISTER's answer may reach the page (and its end be asked for)
+  // while it waits in StopListener, or after.
+  EXPECT_TRUE(InOrder(lines, {"event finalized 2", "stop 0"}, &missing)) << log;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_dns.h"
+#include "sip/sip_pump.h"
 #include "sip/sip_send.h"
 #include "sip/sip_stun.h"
 #include "sip/sip_subscription.h"
@@ -472,8 +473,9 @@ void JoinPumping(ScopedHandle* thread, DWORD milliseconds) {
     DWORD left = now >= end ? 0 : static_cast<DWORD>(end - now);
     DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, left, QS_ALLINPUT);
     if (r != WAIT_OBJECT_0 + 1) break;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    // Once the program ends, its quit stays queued: the wait goes on
+    // without spinning on it.
+    if (!SIPDispatchQueuedMessages() && WaitForSingleObject(h, 10) == WAIT_OBJECT_0) break;
   }
   thread->reset();
 }
@@ -848,8 +850,7 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
     ULONGLONG end = GetTickCount64() + waitMilliseconds;
     while ((c->flags & kSIPConnectionRegistered) && c->errorCode == 0 &&
            GetTickCount64() < end) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      SIPDispatchQueuedMessages();
       Sleep(5);
     }
   }

@@ -145,21 +145,32 @@ inline std::string WithoutLineEnds(std::string text) {
   return text;
 }
 
-// sipp from the host in the background with a scenario kept beside the SIP
-// tests, on the loopback port (one call, at most 20 s; extra: more options
-// and the target). Its process id, "" when it did not start.
-inline std::string StartSippInBackground(const char* scenario, int port, const std::string& extra) {
+// The command that runs sipp from the host with a scenario kept beside the
+// SIP tests, on the loopback port (one call, at most 20 s; extra: more
+// options and the target).
+inline std::string SippCommand(const char* scenario, int port, const std::string& extra) {
   std::string path = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/sip/testdata/" +
                                             scenario);
+  return "sipp -sf '" + path + "' -i 127.0.0.1 -p " + std::to_string(port) + " -m 1 -timeout 20 " + extra;
+}
+
+// That sipp in the background: its process id, "" when it did not start.
+inline std::string StartSippInBackground(const char* scenario, int port, const std::string& extra) {
   std::string out;
-  if (!host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " + std::to_string(port) +
-                                    " -m 1 -timeout 20 " + extra + " -bg 2>/dev/null",
-                                &out)) {
+  if (!host_tools::RunHostShell(SippCommand(scenario, port, extra) + " -bg 2>/dev/null", &out)) {
     return std::string();
   }
   // "Background mode - PID=[1234]"
   size_t at = out.find("PID=[");
   return at == std::string::npos ? std::string() : out.substr(at + 5, out.find(']', at) - at - 5);
+}
+
+// That sipp until it ends: true when the scenario's checks held (its exit
+// code 0).
+inline bool RunSipp(const char* scenario, int port, const std::string& extra) {
+  std::string out;
+  host_tools::RunHostShell(SippCommand(scenario, port, extra) + " -nostdin > /dev/null 2>&1; echo exit=$?", &out);
+  return out.find("exit=0") != std::string::npos;
 }
 
 // A loopback UDP port that nothing holds now: the system picks it for a
