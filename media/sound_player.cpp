@@ -6,6 +6,7 @@
 
 #include "media/sound_samples.h"
 #include "runtime/process_log.h"
+#include "runtime/queued_messages.h"
 
 namespace {
 
@@ -37,10 +38,9 @@ bool SoundWaitServing(HANDLE handle, DWORD timeoutMs) {
     DWORD wait = MsgWaitForMultipleObjects(1, &handle, FALSE, rest, QS_ALLINPUT);
     if (wait == WAIT_OBJECT_0) return true;
     if (wait != WAIT_OBJECT_0 + 1) return false;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
+    if (!DispatchQueuedMessages(true)) {
+      // The program ends: its quit message stays queued for the thread's own loop.
+      return WaitForSingleObject(handle, rest) == WAIT_OBJECT_0;
     }
   }
 }

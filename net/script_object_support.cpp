@@ -1,6 +1,7 @@
 #include "net/script_object_support.h"
 
 #include "runtime/heap.h"
+#include "runtime/queued_messages.h"
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
 #include "script/script_args.h"
@@ -76,6 +77,7 @@ void RegisterMethod(CVYNDispatchEx* object, DISPID member, const wchar_t* name) 
 
 bool WaitServingCalls(HANDLE handle, DWORD timeoutMs) {
   DWORD started = GetTickCount();
+  bool quitting = false;
   for (;;) {
     DWORD spent = GetTickCount() - started;
     if (timeoutMs != INFINITE && spent >= timeoutMs) return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
@@ -86,9 +88,13 @@ bool WaitServingCalls(HANDLE handle, DWORD timeoutMs) {
     if (hr == S_OK) return true;
     if (hr != RPC_S_CALLPENDING) {
       // No apartment on this thread: serve window messages by hand.
+      if (quitting) {
+        // The program ends: its quit message stays queued for the thread's own loop.
+        if (WaitForSingleObject(handle, slice) == WAIT_OBJECT_0) return true;
+        continue;
+      }
       if (MsgWaitForMultipleObjects(1, &handle, FALSE, slice, QS_ALLINPUT) == WAIT_OBJECT_0) return true;
-      MSG message;
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      quitting = !DispatchQueuedMessages();
     }
   }
 }

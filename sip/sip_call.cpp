@@ -17,7 +17,7 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
-#include "sip/sip_pump.h"
+#include "runtime/queued_messages.h"
 #include "sip/sip_rtp_ports.h"
 #include "sip/sip_send.h"
 #include "sip/sip_subscription.h"
@@ -422,7 +422,7 @@ void StopMedia(const std::shared_ptr<CallEntry>& entry) {
     ULONGLONG end = GetTickCount64() + 10000;
     while (MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
            GetTickCount64() < end) {
-      if (!SIPDispatchQueuedMessages()) WaitForSingleObject(thread, 10);
+      if (!DispatchQueuedMessages()) WaitForSingleObject(thread, 10);
     }
     entry->mediaThread.reset();
     entry->mediaStop.reset();

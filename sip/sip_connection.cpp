@@ -13,7 +13,7 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_dns.h"
-#include "sip/sip_pump.h"
+#include "runtime/queued_messages.h"
 #include "sip/sip_send.h"
 #include "sip/sip_stun.h"
 #include "sip/sip_subscription.h"
@@ -475,7 +475,7 @@ void JoinPumping(ScopedHandle* thread, DWORD milliseconds) {
     if (r != WAIT_OBJECT_0 + 1) break;
     // Once the program ends, its quit stays queued: the wait goes on
     // without spinning on it.
-    if (!SIPDispatchQueuedMessages() && WaitForSingleObject(h, 10) == WAIT_OBJECT_0) break;
+    if (!DispatchQueuedMessages() && WaitForSingleObject(h, 10) == WAIT_OBJECT_0) break;
   }
   thread->reset();
 }
@@ -850,7 +850,7 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
     ULONGLONG end = GetTickCount64() + waitMilliseconds;
     while ((c->flags & kSIPConnectionRegistered) && c->errorCode == 0 &&
            GetTickCount64() < end) {
-      SIPDispatchQueuedMessages();
+      DispatchQueuedMessages();
       Sleep(5);
     }
   }
