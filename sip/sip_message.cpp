@@ -243,11 +243,11 @@ void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, 
   while (valueLength && IsBlankChar(value[valueLength - 1])) --valueLength;
   if (!valueLength && !keepEmpty) return;
   char* out = OutRoom(work, nameLength + valueLength + 4);
-  memcpy(out, name, nameLength);
+  SIPCopyBytes(out, name, nameLength);
   out += nameLength;
   out[0] = ':';
   out[1] = ' ';
-  memcpy(out + 2, value, valueLength);
+  SIPCopyBytes(out + 2, value, valueLength);
   out[2 + valueLength] = '\r';
   out[3 + valueLength] = '\n';
   size_t valueStart = work->outUsed + nameLength + 2;
@@ -314,6 +314,19 @@ bool EmitHeader(NormalizeWork* work, std::string_view line, SIPHeaderSet* header
   int angle = 0;
   bool split = false;
   for (size_t i = 0; i < valueLength; ++i) {
+#if defined(__SSE2__)
+    // Runs without a quote, backslash, angle bracket or comma are stepped over.
+    static constexpr SIPCharSet kListMarks("\"\\<>,");
+    while (i + 16 <= valueLength) {
+      unsigned mask = kListMarks.Match(SIPLoadChunk(value + i));
+      if (mask) {
+        i += SIPLowestBit(mask);
+        break;
+      }
+      i += 16;
+    }
+    if (i >= valueLength) break;
+#endif
     char c = value[i];
     if (quoted && c == '\\') {
       ++i;
@@ -345,6 +358,24 @@ void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t
   char last = n ? line[n - 1] : 0;
   bool inQuotes = *quoted;
   for (; i < length; ++i) {
+#if defined(__SSE2__)
+    // Outside quotes, a run of 16 characters without control characters,
+    // quotes or a blank that would be squeezed is copied whole (the line
+    // buffer has room: the logical line is never longer than the text read).
+    while (!inQuotes && i + 16 <= length) {
+      SIPChunk chunk = SIPLoadChunk(text + i);
+      unsigned atLeastBlank = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_max_epu8(chunk, _mm_set1_epi8(' ')), chunk)));
+      unsigned blanks = SIPChunkMatch(chunk, ' ');
+      unsigned squeezed = blanks & ((blanks << 1) | (n == 0 || last == ' ' ? 1u : 0u));
+      if (atLeastBlank != 0xFFFF || SIPChunkMatch(chunk, '"') || squeezed) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), chunk);
+      n += 16;
+      i += 16;
+      last = text[i - 1];
+    }
+    if (i >= length) break;
+#endif
     char c = text[i];
     // Most characters are copied as they are: outside quotes, every one
     // above the blank but the quote itself.
