@@ -218,8 +218,19 @@ struct NormalizeWork {
   std::unique_ptr<MessageValues> values;
 };
 
+// The thread's work block is owned by a C++ thread_local (freed when the
+// thread ends) and found again through a thread-local slot of the system's,
+// which costs far less to reach in this runtime.
 NormalizeWork& ThreadWork() {
+  static const DWORD slot = TlsAlloc();
+  if (slot != TLS_OUT_OF_INDEXES) {
+    DWORD error = GetLastError();
+    void* known = TlsGetValue(slot);
+    SetLastError(error);
+    if (known) return *static_cast<NormalizeWork*>(known);
+  }
   thread_local std::unique_ptr<NormalizeWork> work(new NormalizeWork);
+  if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, work.get());
   return *work;
 }
 
@@ -719,8 +730,8 @@ const char* SIPMethodName(SIPMethodCode method) {
 }
 
 bool SIPHasSDPBody(const SIPTransaction* record) {
-  return SIPToInt(record->fields.contentLength) > 0 &&
-         SIPEqualsNoCase(record->fields.contentType, "application/sdp");
+  return SIPViewToInt(record->fields.contentLength) > 0 &&
+         SIPEqualsNoCaseView(record->fields.contentType, "application/sdp");
 }
 
 bool SIPHasSipfragBody(const SIPTransaction* record) {
