@@ -237,9 +237,10 @@ void SIPSplitParamViews(std::string_view text, char separator, SIPParamViews* ou
 }
 
 std::string_view SIPTakeParamView(SIPParamViews* params, const char* name, bool* found) {
+  const size_t length = strlen(name);
   for (int i = 0; i < params->count; ++i) {
     SIPParamViews::Item& item = params->items[i];
-    if (!item.used && SIPEqualsNoCaseView(item.name, name)) {
+    if (!item.used && item.name.size == length && SIPEqualsNoCaseView(item.name, name)) {
       item.used = true;
       if (found) *found = true;
       return item.value;
