@@ -32,6 +32,10 @@ LONGLONG g_size_limit = -1;
 std::string* g_location_text = nullptr;  // owned; guarded by SettingsLock
 std::vector<DWORD>* g_muted_threads = nullptr;  // guarded by SettingsLock
 volatile LONG g_muted_count = 0;  // fast path: no lock while nothing is muted
+// The first muted ids, copied from g_muted_threads under SettingsLock and
+// read without it: a muted thread's lines are dropped without a lock.
+constexpr int kMutedSeenWithoutLock = 16;
+volatile LONG g_muted_ids[kMutedSeenWithoutLock] = {};
 HWND volatile g_log_window = nullptr;
 volatile UINT g_log_message = 0;
 
@@ -53,7 +57,14 @@ constexpr int kDashLineShort = 100;
 constexpr double kSlowLineSeconds = 0.25;
 
 bool IsThreadMuted(DWORD thread_id) {
-  if (g_muted_count == 0) return false;
+  LONG count = g_muted_count;
+  if (count == 0) return false;
+  if (count <= kMutedSeenWithoutLock) {
+    for (LONG i = 0; i < count; ++i) {
+      if (static_cast<DWORD>(g_muted_ids[i]) == thread_id) return true;
+    }
+    return false;
+  }
   SectionLock guard(SettingsLock());
   if (!g_muted_threads) return false;
   for (DWORD id : *g_muted_threads) {
@@ -559,6 +570,21 @@ void SetLogLocationText(const char* text) {
   g_location_text->assign(text ? text : "");
 }
 
+namespace {
+
+// Copies the muted ids where IsThreadMuted reads them without the lock
+// (caller holds SettingsLock). An id being added or removed may be seen
+// either way by a line written at that moment, as with the lock.
+void PublishMutedThreads() {
+  LONG count = static_cast<LONG>(g_muted_threads->size());
+  for (LONG i = 0; i < count && i < kMutedSeenWithoutLock; ++i) {
+    InterlockedExchange(&g_muted_ids[i], static_cast<LONG>((*g_muted_threads)[i]));
+  }
+  InterlockedExchange(&g_muted_count, count);
+}
+
+}  // namespace
+
 void LogMuteThread(DWORD thread_id) {
   SectionLock guard(SettingsLock());
   if (!g_muted_threads) g_muted_threads = new std::vector<DWORD>;
@@ -566,7 +592,7 @@ void LogMuteThread(DWORD thread_id) {
     if (id == thread_id) return;
   }
   g_muted_threads->push_back(thread_id);
-  InterlockedExchange(&g_muted_count, static_cast<LONG>(g_muted_threads->size()));
+  PublishMutedThreads();
 }
 
 void LogUnmuteThread(DWORD thread_id) {
@@ -578,7 +604,7 @@ void LogUnmuteThread(DWORD thread_id) {
       break;
     }
   }
-  InterlockedExchange(&g_muted_count, static_cast<LONG>(g_muted_threads->size()));
+  PublishMutedThreads();
 }
 
 // ---------------------------------------------------------------------------

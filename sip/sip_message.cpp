@@ -218,8 +218,19 @@ struct NormalizeWork {
   std::unique_ptr<MessageValues> values;
 };
 
+// The thread's work block is owned by a C++ thread_local (freed when the
+// thread ends) and found again through a thread-local slot of the system's,
+// which costs far less to reach in this runtime.
 NormalizeWork& ThreadWork() {
+  static const DWORD slot = TlsAlloc();
+  if (slot != TLS_OUT_OF_INDEXES) {
+    DWORD error = GetLastError();
+    void* known = TlsGetValue(slot);
+    SetLastError(error);
+    if (known) return *static_cast<NormalizeWork*>(known);
+  }
   thread_local std::unique_ptr<NormalizeWork> work(new NormalizeWork);
+  if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, work.get());
   return *work;
 }
 
@@ -243,11 +254,11 @@ void AppendHeaderLine(NormalizeWork* work, const char* name, size_t nameLength, 
   while (valueLength && IsBlankChar(value[valueLength - 1])) --valueLength;
   if (!valueLength && !keepEmpty) return;
   char* out = OutRoom(work, nameLength + valueLength + 4);
-  memcpy(out, name, nameLength);
+  SIPCopyBytes(out, name, nameLength);
   out += nameLength;
   out[0] = ':';
   out[1] = ' ';
-  memcpy(out + 2, value, valueLength);
+  SIPCopyBytes(out + 2, value, valueLength);
   out[2 + valueLength] = '\r';
   out[3 + valueLength] = '\n';
   size_t valueStart = work->outUsed + nameLength + 2;
@@ -314,6 +325,19 @@ bool EmitHeader(NormalizeWork* work, std::string_view line, SIPHeaderSet* header
   int angle = 0;
   bool split = false;
   for (size_t i = 0; i < valueLength; ++i) {
+#if defined(__SSE2__)
+    // Runs without a quote, backslash, angle bracket or comma are stepped over.
+    static constexpr SIPCharSet kListMarks("\"\\<>,");
+    while (i + 16 <= valueLength) {
+      unsigned mask = kListMarks.Match(SIPLoadChunk(value + i));
+      if (mask) {
+        i += SIPLowestBit(mask);
+        break;
+      }
+      i += 16;
+    }
+    if (i >= valueLength) break;
+#endif
     char c = value[i];
     if (quoted && c == '\\') {
       ++i;
@@ -345,6 +369,24 @@ void AppendLine(const char* text, size_t length, size_t* pos, char* line, size_t
   char last = n ? line[n - 1] : 0;
   bool inQuotes = *quoted;
   for (; i < length; ++i) {
+#if defined(__SSE2__)
+    // Outside quotes, a run of 16 characters without control characters,
+    // quotes or a blank that would be squeezed is copied whole (the line
+    // buffer has room: the logical line is never longer than the text read).
+    while (!inQuotes && i + 16 <= length) {
+      SIPChunk chunk = SIPLoadChunk(text + i);
+      unsigned atLeastBlank = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_max_epu8(chunk, _mm_set1_epi8(' ')), chunk)));
+      unsigned blanks = SIPChunkMatch(chunk, ' ');
+      unsigned squeezed = blanks & ((blanks << 1) | (n == 0 || last == ' ' ? 1u : 0u));
+      if (atLeastBlank != 0xFFFF || SIPChunkMatch(chunk, '"') || squeezed) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), chunk);
+      n += 16;
+      i += 16;
+      last = text[i - 1];
+    }
+    if (i >= length) break;
+#endif
     char c = text[i];
     // Most characters are copied as they are: outside quotes, every one
     // above the blank but the quote itself.
@@ -688,8 +730,8 @@ const char* SIPMethodName(SIPMethodCode method) {
 }
 
 bool SIPHasSDPBody(const SIPTransaction* record) {
-  return SIPToInt(record->fields.contentLength) > 0 &&
-         SIPEqualsNoCase(record->fields.contentType, "application/sdp");
+  return SIPViewToInt(record->fields.contentLength) > 0 &&
+         SIPEqualsNoCaseView(record->fields.contentType, "application/sdp");
 }
 
 bool SIPHasSipfragBody(const SIPTransaction* record) {
@@ -890,55 +932,131 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
   return kSIPParseOK;
 }
 
+// The wide blocks of the parsed block that most messages leave out. For each,
+// whether this message writes it, and whether its reader writes it whole
+// (so that it needs no clearing first).
+struct OptionalBlock {
+  size_t from, to;
+  bool written;
+  bool writtenWhole;
+};
+constexpr size_t kFieldsURI = offsetof(SIPMessageFields, requestURI);
+constexpr size_t kFieldsVersion = offsetof(SIPMessageFields, version);
+constexpr size_t kFieldsTo = offsetof(SIPMessageFields, to);
+constexpr size_t kFieldsContact = offsetof(SIPMessageFields, contact);
+constexpr size_t kFieldsCallID = offsetof(SIPMessageFields, callID);
+constexpr size_t kFieldsVias = offsetof(SIPMessageFields, vias);
+constexpr size_t kFieldsChallenge = offsetof(SIPMessageFields, challenge);
+constexpr size_t kFieldsAfterChallenge = kFieldsChallenge + sizeof(SIPChallenge);
+constexpr size_t kFieldsReferTo = offsetof(SIPMessageFields, referTo);
+constexpr size_t kFieldsReferredBy = offsetof(SIPMessageFields, referredBy);
+constexpr size_t kFieldsReplaces = offsetof(SIPMessageFields, replaces);
+constexpr size_t kFieldsContentType = offsetof(SIPMessageFields, contentType);
+static_assert(offsetof(SIPMessageFields, from) == kFieldsTo + sizeof(SIPNameAddr) &&
+                  kFieldsContact == kFieldsTo + 2 * sizeof(SIPNameAddr) &&
+                  kFieldsCallID == kFieldsContact + sizeof(SIPNameAddr),
+              "To, From and Contact stand together");
+static_assert(offsetof(SIPMessageFields, routes) == kFieldsVias + sizeof(SIPMessageFields::vias) &&
+                  kFieldsChallenge ==
+                      offsetof(SIPMessageFields, routes) + sizeof(SIPMessageFields::routes),
+              "the route slots follow the Via slots, the challenge follows them");
+static_assert(kFieldsAfterChallenge < offsetof(SIPMessageFields, userAgent) &&
+                  offsetof(SIPMessageFields, userAgent) < kFieldsReferTo &&
+                  kFieldsReferTo < kFieldsReferredBy && kFieldsReferredBy < kFieldsReplaces &&
+                  kFieldsReplaces + sizeof(SIPReplaces) == kFieldsContentType,
+              "the optional blocks stand in this order");
+constexpr int kOptionalBlocks = 6;
+
+// In offset order: the Request-URI (requests), Contact, the challenge,
+// Refer-To, Referred-By and Replaces, each with the fields that follow it
+// up to the next header's.
+void GetOptionalBlocks(bool request, const MessageValues& values,
+                       OptionalBlock (&blocks)[kOptionalBlocks]) {
+  const bool www = values.present[kHWWWAuthenticate];
+  blocks[0] = {kFieldsURI, kFieldsVersion, request, true};
+  blocks[1] = {kFieldsContact, kFieldsCallID, values.present[kHContact], true};
+  blocks[2] = {kFieldsChallenge, kFieldsAfterChallenge, www || values.present[kHProxyAuthenticate],
+               www};
+  blocks[3] = {kFieldsReferTo, kFieldsReferredBy, values.present[kHReferTo], false};
+  blocks[4] = {kFieldsReferredBy, kFieldsReplaces, values.present[kHReferredBy], false};
+  blocks[5] = {kFieldsReplaces, kFieldsContentType, values.present[kHReplaces], true};
+}
+
+struct FieldRange {
+  size_t from, to;
+};
+
+// Calls fn(from, to) for each range of the parsed block outside the
+// optional blocks and outside the left ranges (both in offset order).
+template <size_t N, typename Fn>
+void ForEachFixedRange(const OptionalBlock (&blocks)[kOptionalBlocks], const FieldRange (&left)[N],
+                       Fn fn) {
+  size_t at = 0;
+  size_t b = 0, l = 0;
+  while (at < sizeof(SIPMessageFields)) {
+    // The next range to step over: an optional block or a left range.
+    size_t skipFrom = sizeof(SIPMessageFields), skipTo = sizeof(SIPMessageFields);
+    if (b < kOptionalBlocks && (l >= N || blocks[b].from < left[l].from)) {
+      skipFrom = blocks[b].from;
+      skipTo = blocks[b++].to;
+    } else if (l < N) {
+      skipFrom = left[l].from;
+      skipTo = left[l++].to;
+    }
+    if (skipFrom > at) fn(at, skipFrom);
+    at = skipTo > at ? skipTo : at;
+  }
+}
+
 // Empties what one received message fills (the User-Agent text is the
 // record's own). The Via and route slots are wide and mostly empty: only
 // filled ones are cleared. Blocks that this message's readers write whole
 // are left to them: From and To (every received message has them), the
-// Request-URI of a request, a Contact and a WWW-Authenticate that are
-// present.
-void ClearMessageFields(SIPMessageFields* fields, bool request, const MessageValues& values) {
+// Request-URI of a request, a Contact, a WWW-Authenticate and a Replaces
+// that are present. skipUnwritten: the optional blocks this message does
+// not write are left as they are too (CommitMessageFields clears them in
+// the record instead of copying them).
+void ClearMessageFields(SIPMessageFields* fields, const OptionalBlock (&blocks)[kOptionalBlocks],
+                        bool skipUnwritten) {
   char* base = reinterpret_cast<char*>(fields);
-  auto clear = [base](size_t from, size_t to) { memset(base + from, 0, to - from); };
-  constexpr size_t kURI = offsetof(SIPMessageFields, requestURI);
-  constexpr size_t kVersion = offsetof(SIPMessageFields, version);
-  constexpr size_t kTo = offsetof(SIPMessageFields, to);
-  constexpr size_t kContact = offsetof(SIPMessageFields, contact);
-  constexpr size_t kCallID = offsetof(SIPMessageFields, callID);
-  constexpr size_t kVias = offsetof(SIPMessageFields, vias);
-  constexpr size_t kChallenge = offsetof(SIPMessageFields, challenge);
-  constexpr size_t kAfterChallenge = kChallenge + sizeof(SIPChallenge);
-  static_assert(offsetof(SIPMessageFields, from) == kTo + sizeof(SIPNameAddr) &&
-                    kContact == kTo + 2 * sizeof(SIPNameAddr) &&
-                    kCallID == kContact + sizeof(SIPNameAddr),
-                "To, From and Contact stand together");
-  static_assert(offsetof(SIPMessageFields, routes) == kVias + sizeof(fields->vias) &&
-                    kChallenge == offsetof(SIPMessageFields, routes) + sizeof(fields->routes),
-                "the route slots follow the Via slots, the challenge follows them");
-  clear(0, kURI);
-  if (!request) clear(kURI, kVersion);
-  clear(kVersion, kTo);
-  if (!values.present[kHContact]) clear(kContact, kCallID);
-  clear(kCallID, kVias);
+  char userAgent[sizeof(fields->userAgent)];
+  memcpy(userAgent, fields->userAgent, sizeof(userAgent));
+  constexpr FieldRange kLeft[] = {{kFieldsTo, kFieldsContact}, {kFieldsVias, kFieldsChallenge}};
+  ForEachFixedRange(blocks, kLeft, [&](size_t from, size_t to) {
+    memset(base + from, 0, to - from);
+  });
+  for (const OptionalBlock& block : blocks) {
+    if (block.written ? !block.writtenWhole : !skipUnwritten) {
+      memset(base + block.from, 0, block.to - block.from);
+    }
+  }
   for (SIPViaEntry& via : fields->vias) {
     if (via.filled) memset(&via, 0, sizeof(via));
   }
   for (SIPRouteEntry& route : fields->routes) {
     if (route.filled) memset(&route, 0, sizeof(route));
   }
-  // A Proxy-Authenticate is read only into an empty challenge.
-  if (!values.present[kHWWWAuthenticate]) clear(kChallenge, kAfterChallenge);
-  char userAgent[sizeof(fields->userAgent)];
-  memcpy(userAgent, fields->userAgent, sizeof(userAgent));
-  clear(kAfterChallenge, sizeof(*fields));
   memcpy(fields->userAgent, userAgent, sizeof(userAgent));
 }
 
-// Copies a cleared-and-filled block over a record's block, slot by slot for
-// the Via and route lists.
-void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from) {
-  constexpr size_t kVias = offsetof(SIPMessageFields, vias);
-  constexpr size_t kAfterRoutes = offsetof(SIPMessageFields, routes) + sizeof(from->routes);
-  memcpy(to, from, kVias);
+// Copies a cleared-and-filled block over a record's block: slot by slot
+// for the Via and route lists; an optional block the message did not write
+// is cleared in the record rather than copied.
+void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
+                         const OptionalBlock (&blocks)[kOptionalBlocks]) {
+  char* out = reinterpret_cast<char*>(to);
+  const char* in = reinterpret_cast<const char*>(from);
+  constexpr FieldRange kLeft[] = {{kFieldsVias, kFieldsChallenge}};
+  ForEachFixedRange(blocks, kLeft, [&](size_t begin, size_t end) {
+    memcpy(out + begin, in + begin, end - begin);
+  });
+  for (const OptionalBlock& block : blocks) {
+    if (block.written) {
+      memcpy(out + block.from, in + block.from, block.to - block.from);
+    } else {
+      memset(out + block.from, 0, block.to - block.from);
+    }
+  }
   for (int i = 0; i < kSIPMaxVias; ++i) {
     if (from->vias[i].filled) {
       memcpy(&to->vias[i], &from->vias[i], sizeof(SIPViaEntry));
@@ -953,9 +1071,6 @@ void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from) {
       memset(&to->routes[i], 0, sizeof(SIPRouteEntry));
     }
   }
-  // The challenge (and with it an earlier password) is written over.
-  memcpy(reinterpret_cast<char*>(to) + kAfterRoutes,
-         reinterpret_cast<const char*>(from) + kAfterRoutes, sizeof(*from) - kAfterRoutes);
 }
 
 // The parsers of the headers present, in the record's order.
@@ -1043,22 +1158,27 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   // A received message is read into a cleared block first: a value that
   // would not fit refuses it before the record changes.
   const int cutsBefore = SIPFieldCutCount();
-  SIPTransactionHolder result(holder);
-  SIPTransaction* record = result.Get();
+  // The record is worked on through its pointer; the caller's holder keeps
+  // it alive, and the one holder made is the one returned (each copy of a
+  // holder costs a lock of its own).
+  SIPTransactionHolder made;
+  SIPTransaction* record = holder.Get();
   const bool fresh = record == nullptr;
   if (fresh) {
-    result = SIPNewTransaction(SIPTransactionHolder());
-    record = result.Get();
+    made = SIPNewTransaction(SIPTransactionHolder());
+    record = made.Get();
   }
   SIPMessageFields* scratch = nullptr;
   SIPMessageFields* fields = &record->fields;
+  OptionalBlock blocks[kOptionalBlocks];
+  GetOptionalBlocks(request, values, blocks);
   if (received) {
     if (!fresh) {
       scratch = &work.scratch;
       memcpy(scratch->userAgent, record->fields.userAgent, sizeof(scratch->userAgent));
       fields = scratch;
     }
-    ClearMessageFields(fields, request, values);
+    ClearMessageFields(fields, blocks, scratch != nullptr);
   }
   if (request) {
     fields->statusCode = 0;
@@ -1077,7 +1197,7 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     if (!IsSyntaxWellFormed(text, request, values)) return refuse(kSIPParseMalformed);
   }
   if (scratch) {
-    CommitMessageFields(&record->fields, scratch);
+    CommitMessageFields(&record->fields, scratch, blocks);
     // The password a challenge was read with does not stay behind.
     if (scratch->challenge.password[0]) {
       SecureZeroMemory(scratch->challenge.password, sizeof(scratch->challenge.password));
@@ -1100,7 +1220,8 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     SDPParseReceived(offer ? &record->sdpOffer : &record->sdpAnswer, record->body.Text());
   }
   LogPrintf("SIPCreateParsed: SIP: %08X", static_cast<unsigned>(record->instanceNumber));
-  return result;
+  if (fresh) return made;
+  return SIPTransactionHolder(holder);
 }
 
 }  // namespace

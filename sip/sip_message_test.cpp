@@ -96,6 +96,48 @@ TEST(SIPNormalizeTest, SetsHeaderFlags) {
   EXPECT_EQ(0, set.contact);
 }
 
+// What the normaliser makes of one header value on a line of its own:
+// runs of blanks (or of tabs) outside quotes kept once, ends trimmed.
+std::string SqueezedValue(const std::string& value) {
+  std::string out = ":";
+  bool quoted = false;
+  for (char c : value) {
+    if (quoted) {
+      quoted = c != '"';
+    } else if (c == '"') {
+      quoted = true;
+    } else if ((c == ' ' || c == '\t') && out.back() == c) {
+      continue;
+    }
+    out += c;
+  }
+  size_t b = out.find_first_not_of(" \t", 1);
+  if (b == std::string::npos) return "";
+  return out.substr(b, out.find_last_not_of(" \t") - b + 1);
+}
+
+TEST(SIPNormalizeTest, LongValuesAreSqueezedWhereverTheirBlanksAndQuotesFall) {
+  // Values long enough to be read in chunks, with blanks, tabs and quotes at
+  // every position relative to a chunk's edges.
+  const char kAlphabet[] = {'a', 'b', ' ', ' ', '\t', '"', ',', ';', '=', '\xE9'};
+  unsigned seed = 12345;
+  for (int round = 0; round < 400; ++round) {
+    std::string value;
+    size_t length = 1 + round % 90;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      value += kAlphabet[(seed >> 16) % sizeof(kAlphabet)];
+    }
+    const std::string wire = "SIP/2.0 200 OK\r\nSubject:" + value + "\r\nCSeq: 1 INVITE\r\n\r\n";
+    bool ok = false;
+    std::string text = Normalised(wire, &ok);
+    ASSERT_TRUE(ok) << value;
+    EXPECT_EQ("SIP/2.0 200 OK\r\nSubject: " + SqueezedValue(value) + "\r\nCSeq: 1 INVITE\r\n\r\n",
+              text)
+        << "value [" << value << "]";
+  }
+}
+
 TEST(SIPNormalizeTest, RefusesTextThatWouldNotFitItsBuffer) {
   // Compact names grow: "m:" becomes "Contact: " for each of many values.
   std::string wire = "SIP/2.0 200 OK\r\nm:";

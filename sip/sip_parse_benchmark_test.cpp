@@ -240,6 +240,20 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
            kRounds * kCount, bestProcessor, kRounds * kCount / bestProcessor);
   }
 
+  // The benchmark's own share: the texts copied into the buffer alone.
+  QueryPerformanceCounter(&start);
+  volatile char seen = 0;  // keeps the copies from being left out
+  for (int round = 0; round < kRounds; ++round) {
+    for (const std::string& text : wire) {
+      memcpy(buffer.data(), text.data(), text.size());
+      seen = buffer[text.size() / 2];
+    }
+  }
+  (void)seen;
+  QueryPerformanceCounter(&stop);
+  double copying = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+  printf("SIP parse: copying the texts alone %.1f%% of the parse time\n", 100.0 * copying / seconds);
+
   // The normaliser's share, measured in the same run.
   LogMuteThread(GetCurrentThreadId());
   QueryPerformanceCounter(&start);

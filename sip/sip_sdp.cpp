@@ -18,6 +18,12 @@ namespace {
 
 bool NameIs(const char* a, const char* b) { return _stricmp(a, b) == 0; }
 
+// The C library's character classes follow the locale and cost a call
+// each; SDP is ASCII text.
+bool IsSpaceChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 template <size_t N>
 void CopyCut(char (&field)[N], const char* text, size_t length) {
   size_t n = length < N - 1 ? length : N - 1;
@@ -75,7 +81,7 @@ bool FindField(TextRange range, char letter, Reader reader) {
   while (p < range.end) {
     const char* lineEnd = p;
     while (lineEnd < range.end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
-    if (p < lineEnd && tolower(static_cast<unsigned char>(*p)) == letter) {
+    if (p < lineEnd && LowerChar(*p) == letter) {
       const char* q = p + 1;
       while (q < lineEnd && (*q == ' ' || *q == '\t')) ++q;
       if (q < lineEnd && *q == '=' && reader(q + 1, lineEnd)) return true;
@@ -88,21 +94,21 @@ bool FindField(TextRange range, char letter, Reader reader) {
 
 // Next blank-separated word of [p, end); p moves past it.
 bool NextWord(const char*& p, const char* end, const char** word, size_t* length) {
-  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  while (p < end && IsSpaceChar(*p)) ++p;
   if (p >= end) return false;
   *word = p;
-  while (p < end && !isspace(static_cast<unsigned char>(*p))) ++p;
+  while (p < end && !IsSpaceChar(*p)) ++p;
   *length = static_cast<size_t>(p - *word);
   return true;
 }
 
 bool ReadInt(const char*& p, const char* end, int32_t* value) {
-  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  while (p < end && IsSpaceChar(*p)) ++p;
   const char* start = p;
   if (p < end && (*p == '-' || *p == '+')) ++p;
   const char* digits = p;
   long long v = 0;
-  while (p < end && isdigit(static_cast<unsigned char>(*p))) {
+  while (p < end && IsDigitChar(*p)) {
     if (v < 0x7FFFFFFF) v = v * 10 + (*p - '0');
     ++p;
   }
@@ -123,7 +129,7 @@ bool ReadConnection(const char* p, const char* end, SDPRecord* record) {
   CopyCut(record->netType, word, length);
   if (!NextWord(p, end, &word, &length)) return true;
   CopyCut(record->addrType, word, length);
-  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  while (p < end && IsSpaceChar(*p)) ++p;
   if (p >= end) return true;
   const char* slash = static_cast<const char*>(memchr(p, '/', static_cast<size_t>(end - p)));
   CopyCut(record->address, p, static_cast<size_t>((slash ? slash : end) - p));
@@ -272,7 +278,7 @@ int ParseInto(SDPRecord* parsed, const char* text, bool keepText) {
       size_t length;
       if (NextWord(p, end, &word, &length)) {
         CopyCut(parsed->proto, word, length);
-        while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+        while (p < end && IsSpaceChar(*p)) ++p;
         CopyCut(parsed->payloads, p, static_cast<size_t>(end - p));
       }
       parsed->audio = 1;

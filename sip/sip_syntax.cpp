@@ -26,11 +26,7 @@ bool IsSipScheme(std::string_view uri) {
 // An absolute URI as it stands in angle brackets or on the request line.
 bool IsAbsoluteURI(std::string_view uri) {
   if (!HasScheme(uri)) return false;
-  for (char c : uri) {
-    if (SIPIsBlankChar(c) || c == '<' || c == '>' || c == '"' || c == '\r' || c == '\n') {
-      return false;
-    }
-  }
+  if (SIPFindAnyView(uri, " \t<>\"\r\n") != std::string_view::npos) return false;
   if (IsSipScheme(uri)) {
     // Headers ("?" after the host part) have no place here; a "?" in the
     // user part is an ordinary character.

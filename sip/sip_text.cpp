@@ -2,16 +2,45 @@
 
 #include "sip/sip_views.h"
 
+#include <windows.h>
+
 #include <climits>
+#include <cstdint>
 
 namespace {
 thread_local int gFieldCuts = 0;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The count is kept in a thread-local slot of the system's, as a number:
+// reaching a C++ thread_local costs a lock-guarded lookup in this runtime,
+// and every message read asks for the count twice. gFieldCuts serves only
+// if no slot could be had.
+DWORD CutSlot() {
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
 }  // namespace
 
-void SIPNoteFieldCut() { ++gFieldCuts; }
-int SIPFieldCutCount() { return gFieldCuts; }
+void SIPNoteFieldCut() {
+  DWORD slot = CutSlot();
+  if (slot == TLS_OUT_OF_INDEXES) {
+    ++gFieldCuts;
+    return;
+  }
+  DWORD error = GetLastError();
+  TlsSetValue(slot, reinterpret_cast<void*>(reinterpret_cast<intptr_t>(TlsGetValue(slot)) + 1));
+  SetLastError(error);
+}
+
+int SIPFieldCutCount() {
+  DWORD slot = CutSlot();
+  if (slot == TLS_OUT_OF_INDEXES) return gFieldCuts;
+  DWORD error = GetLastError();
+  int count = static_cast<int>(reinterpret_cast<intptr_t>(TlsGetValue(slot)));
+  SetLastError(error);
+  return count;
+}
 
 std::string SIPTrimmed(const std::string& text) {
   size_t b = 0, e = text.size();
@@ -208,9 +237,10 @@ void SIPSplitParamViews(std::string_view text, char separator, SIPParamViews* ou
 }
 
 std::string_view SIPTakeParamView(SIPParamViews* params, const char* name, bool* found) {
+  const size_t length = strlen(name);
   for (int i = 0; i < params->count; ++i) {
     SIPParamViews::Item& item = params->items[i];
-    if (!item.used && SIPEqualsNoCaseView(item.name, name)) {
+    if (!item.used && item.name.size == length && SIPEqualsNoCaseView(item.name, name)) {
       item.used = true;
       if (found) *found = true;
       return item.value;

@@ -18,6 +18,24 @@
 void SIPNoteFieldCut();
 int SIPFieldCutCount();
 
+// Copies n bytes between blocks that do not overlap. Inline: the values
+// copied while a message is read are short, and a call into the C library
+// for each cost more than the copy.
+inline void SIPCopyBytes(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) __builtin_memcpy(to + i, from + i, 16);
+    __builtin_memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // Copies at most N-1 characters of the text and terminates the field.
 template <size_t N>
 inline void SIPCopyField(char (&field)[N], const char* text, size_t length) {
@@ -26,7 +44,7 @@ inline void SIPCopyField(char (&field)[N], const char* text, size_t length) {
     n = N - 1;
     SIPNoteFieldCut();
   }
-  if (n) memcpy(field, text, n);
+  SIPCopyBytes(field, text, n);
   field[n] = 0;
 }
 template <size_t N>
@@ -35,7 +53,13 @@ inline void SIPCopyField(char (&field)[N], const std::string& text) {
 }
 template <size_t N>
 inline void SIPCopyField(char (&field)[N], const char* text) {
-  SIPCopyField(field, text ? text : "", text ? strnlen(text, N) : 0);
+  size_t n = text ? strnlen(text, N) : 0;
+  if (n > N - 1) {
+    n = N - 1;
+    SIPNoteFieldCut();
+  }
+  if (n) memcpy(field, text, n);
+  field[n] = 0;
 }
 
 // Blanks and tabs removed at both ends.

@@ -103,13 +103,9 @@ void SIPParseURIView(SIPURI* target, std::string_view text) {
   }
   // The last at sign outside quotes ends the user part.
   size_t at = std::string_view::npos;
-  bool quoted = false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '"' && (i == 0 || t[i - 1] != '\\')) {
-      quoted = !quoted;
-      continue;
-    }
-    if (!quoted && t[i] == '@') at = i;
+  for (size_t next = SIPFindOutsideQuotesView(t, "@"); next != std::string_view::npos;
+       next = SIPFindOutsideQuotesView(t, "@", next + 1)) {
+    at = next;
   }
   if (at != std::string_view::npos) {
     SIPCopyField(target->user, t.substr(0, at));

@@ -9,16 +9,65 @@
 
 #include "sip/sip_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline bool SIPIsBlankChar(char c) { return c == ' ' || c == '\t'; }
 
-// First character of the set from a position, or npos. The set is short;
-// the loops stay inline (a call into the C library per character is what
-// made the readers slow).
-inline size_t SIPFindAnyView(std::string_view text, const char* set, size_t from = 0) {
-  for (size_t i = from; i < text.size(); ++i) {
-    for (const char* s = set; *s; ++s) {
-      if (text[i] == *s) return i;
+// The searches below step over 16 characters at a time where the processor
+// allows it (SSE2, every x86_64 one), and finish character by character.
+#if defined(__SSE2__)
+using SIPChunk = __m128i;
+inline SIPChunk SIPLoadChunk(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+// Bit i set where character i of the chunk is c.
+inline unsigned SIPChunkMatch(SIPChunk chunk, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+}
+inline unsigned SIPLowestBit(unsigned mask) { return static_cast<unsigned>(__builtin_ctz(mask)); }
+#endif
+
+// Up to eight characters searched for at once (a short set written in the
+// code; longer ones are not used).
+struct SIPCharSet {
+  constexpr explicit SIPCharSet(const char* set) {
+    while (set[count] && count < 8) {
+      chars[count] = set[count];
+      ++count;
     }
+  }
+  bool Has(char c) const {
+    for (int i = 0; i < count; ++i) {
+      if (chars[i] == c) return true;
+    }
+    return false;
+  }
+#if defined(__SSE2__)
+  unsigned Match(SIPChunk chunk) const {
+    unsigned mask = 0;
+    for (int i = 0; i < count; ++i) mask |= SIPChunkMatch(chunk, chars[i]);
+    return mask;
+  }
+#endif
+  char chars[8] = {};
+  int count = 0;
+};
+
+// First character of the set from a position, or npos.
+inline size_t SIPFindAnyView(std::string_view text, const char* set, size_t from = 0) {
+  const SIPCharSet chars(set);
+  const char* p = text.data();
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    unsigned mask = chars.Match(SIPLoadChunk(p + i));
+    if (mask) return i + SIPLowestBit(mask);
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (chars.Has(p[i])) return i;
   }
   return std::string_view::npos;
 }
@@ -26,17 +75,22 @@ inline size_t SIPFindAnyView(std::string_view text, const char* set, size_t from
 // The character from a position, or npos (inline: the C library's memchr
 // costs a call for the short texts searched here).
 inline size_t SIPFindCharView(std::string_view text, char c, size_t from = 0) {
-  for (size_t i = from; i < text.size(); ++i) {
-    if (text[i] == c) return i;
+  const char* p = text.data();
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    unsigned mask = SIPChunkMatch(SIPLoadChunk(p + i), c);
+    if (mask) return i + SIPLowestBit(mask);
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (p[i] == c) return i;
   }
   return std::string_view::npos;
 }
 
 inline size_t SIPFindBlankView(std::string_view text, size_t from = 0) {
-  for (size_t i = from; i < text.size(); ++i) {
-    if (text[i] == ' ' || text[i] == '\t') return i;
-  }
-  return std::string_view::npos;
+  return SIPFindAnyView(text, " \t", from);
 }
 
 // A token character of RFC 3261: letters, digits and -.!%*_+`'~
@@ -63,18 +117,34 @@ std::string_view SIPUnquoteView(std::string_view text);
 // First character of the set outside double quotes from a position, or npos
 // (a quote after a backslash does not count).
 inline size_t SIPFindOutsideQuotesView(std::string_view text, const char* set, size_t from = 0) {
+  const SIPCharSet chars(set);
   const char* p = text.data();
+  const size_t n = text.size();
   bool quoted = false;
-  for (size_t i = from; i < text.size(); ++i) {
+  size_t i = from;
+  while (i < n) {
+#if defined(__SSE2__)
+    // Chunks with no quote, and outside quotes no character of the set,
+    // are stepped over whole.
+    while (i + 16 <= n) {
+      SIPChunk chunk = SIPLoadChunk(p + i);
+      unsigned mask = SIPChunkMatch(chunk, '"');
+      if (!quoted) mask |= chars.Match(chunk);
+      if (mask) {
+        i += SIPLowestBit(mask);
+        break;
+      }
+      i += 16;
+    }
+    if (i >= n) break;
+#endif
     char c = p[i];
     if (c == '"' && (i == 0 || p[i - 1] != '\\')) {
       quoted = !quoted;
-      continue;
+    } else if (!quoted && c != 0 && chars.Has(c)) {
+      return i;
     }
-    if (quoted || c == 0) continue;
-    for (const char* s = set; *s; ++s) {
-      if (c == *s) return i;
-    }
+    ++i;
   }
   return std::string_view::npos;
 }
