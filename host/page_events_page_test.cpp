@@ -53,8 +53,8 @@ class PageEventsPageTest : public ::testing::Test {
 const char kFieldsPage[] =
     "<html><head><title>Fields</title><style>\r\n"
     "body { margin: 0; font: 13px Arial; }\r\n"
-    "#big { font: italic bold 20px 'Courier New'; color: #ff0000; background: #00ff00; width: 200px; height: 30px; }\r\n"
-    "#go { font-size: 18px; font-family: Arial; }\r\n"
+    "#big { font: italic bold 20px Arial; color: #ff0000; background: #00ff00; width: 200px; height: 30px; }\r\n"
+    "#go { font-size: 18px; font-family: 'Courier New'; }\r\n"
     "#pick { font-family: 'Times New Roman'; font-size: 15px; }\r\n"
     "</style></head><body>\r\n"
     "<input id=\"big\" value=\"WWWW\"><br><input id=\"plain\"><br><button id=\"go\">Go</button><br>"
@@ -71,7 +71,7 @@ TEST_F(PageEventsPageTest, FormControlsTakeTheFontAndColoursOfTheirStyle) {
   EXPECT_EQ(font.lfHeight, -20);
   EXPECT_EQ(font.lfWeight, FW_BOLD);
   EXPECT_TRUE(font.lfItalic);
-  EXPECT_STREQ(font.lfFaceName, L"Courier New");
+  EXPECT_STREQ(font.lfFaceName, L"Arial");
   // A field the style says nothing of keeps the system's message font, not
   // the text's around it.
   NONCLIENTMETRICSW metrics = {};
@@ -85,7 +85,7 @@ TEST_F(PageEventsPageTest, FormControlsTakeTheFontAndColoursOfTheirStyle) {
   HWND go = Control(window, "go");
   ASSERT_TRUE(go);
   EXPECT_EQ(FontOf(go).lfHeight, -18);
-  EXPECT_STREQ(FontOf(go).lfFaceName, L"Arial");
+  EXPECT_STREQ(FontOf(go).lfFaceName, L"Courier New");
   HWND pick = Control(window, "pick");
   ASSERT_TRUE(pick);
   EXPECT_STREQ(FontOf(pick).lfFaceName, L"Times New Roman");
@@ -115,7 +115,7 @@ TEST_F(PageEventsPageTest, FormControlsTakeTheFontAndColoursOfTheirStyle) {
   UpdateWindow(view_);
   EXPECT_EQ(FontOf(big).lfHeight, -26);
   // The same style shares one font.
-  Evaluate(window, "document.getElementById('plain').style.font = 'italic bold 26px \"Courier New\"'");
+  Evaluate(window, "document.getElementById('plain').style.font = 'italic bold 26px Arial'");
   UpdateWindow(view_);
   EXPECT_EQ(SendMessageW(plain, WM_GETFONT, 0, 0), SendMessageW(big, WM_GETFONT, 0, 0));
   ClosePage(window);

@@ -49,7 +49,14 @@ struct AddressParts {
   std::wstring path;
   std::wstring search;     // "?..." or empty
   std::wstring hash;       // "#..." or empty
-  std::wstring Compose() const { return protocol + (authority ? L"//" + host : L"") + path + search + hash; }
+  std::wstring Compose() const {
+    std::wstring text = protocol;
+    if (authority) {
+      text += L"//";
+      text += host;
+    }
+    return text + path + search + hash;
+  }
   // The host without user information.
   std::wstring Host() const {
     const size_t at = host.rfind(L'@');

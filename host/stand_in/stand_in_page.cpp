@@ -235,12 +235,11 @@ class PageLocation final : public ScriptObject {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    *id = DISPID_UNKNOWN;
-    for (size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i) {
-      const bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(kNames[i].name, name) == 0
-                                                           : wcscmp(kNames[i].name, name) == 0;
-      if (same) *id = kNames[i].id;
-    }
+    static const NamedId kNames[] = {{L"href", kHref},         {L"hash", kHash},         {L"search", kSearch},
+                                      {L"pathname", kPathname}, {L"protocol", kProtocol}, {L"host", kHost},
+                                      {L"hostname", kHostname}, {L"port", kPort},         {L"assign", kAssign},
+                                      {L"replace", kReplace},   {L"reload", kReload},     {L"toString", kToString}};
+    *id = FindName(kNames, sizeof(kNames) / sizeof(kNames[0]), name, flags);
     return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
@@ -320,19 +319,10 @@ class PageLocation final : public ScriptObject {
  private:
   enum : DISPID { kHref = 1, kHash, kSearch, kPathname, kProtocol, kHost, kHostname, kPort, kAssign, kReplace,
                   kReload, kToString };
-  struct Name {
-    const wchar_t* name;
-    DISPID id;
-  };
-  static constexpr Name kNames[] = {{L"href", kHref},         {L"hash", kHash},         {L"search", kSearch},
-                                    {L"pathname", kPathname}, {L"protocol", kProtocol}, {L"host", kHost},
-                                    {L"hostname", kHostname}, {L"port", kPort},         {L"assign", kAssign},
-                                    {L"replace", kReplace},   {L"reload", kReload},     {L"toString", kToString}};
+
   ~PageLocation() override { InterlockedDecrement(&g_liveObjects); }
   Page* page_;
 };
-
-constexpr PageLocation::Name PageLocation::kNames[];
 
 HRESULT PutText(VARIANT* result, const std::wstring& text) {
   if (!result) return S_OK;
