@@ -125,7 +125,9 @@ const char kEventsPage[] =
     "<html><head><title>Events</title></head><body style=\"margin: 0\" onscroll=\"scrolled++\">\r\n"
     "<div id=\"row\" onclick=\"log.push('row:' + window.event.srcElement.id)\">"
     "<input id=\"field\" onmousedown=\"log.push('down')\" onmouseup=\"log.push('up')\" onclick=\"log.push('click')\""
-    " ondblclick=\"log.push('dbl')\" onkeydown=\"log.push('key:' + window.event.keyCode)\"></div>\r\n"
+    " ondblclick=\"log.push('dbl')\" onkeydown=\"log.push('key:' + window.event.keyCode)\""
+    " onkeyup=\"log.push('up:' + window.event.keyCode)\" onkeypress=\"log.push('press:' + window.event.keyCode)\">"
+    "</div>\r\n"
     "<a id=\"stay\" href=\"next.htm\" onclick=\"window.event.returnValue = false\">stay</a><br>\r\n"
     "<form id=\"f\" action=\"next.htm\"><input name=\"q\" value=\"1\">"
     "<input id=\"send\" type=\"submit\" value=\"Send\" onclick=\"window.event.returnValue = false\"></form>\r\n"
@@ -152,6 +154,9 @@ TEST_F(PageEventsPageTest, ControlsRaiseMouseAndKeyEventsAndReturnValueCancels) 
   // A key in the field reaches the field's handler and then the document's.
   SendMessageW(field, WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(Log(window), L"key:65,doc:65");
+  SendMessageW(field, WM_CHAR, 'a', 0);
+  SendMessageW(field, WM_KEYUP, 'A', 0);
+  EXPECT_EQ(Log(window), L"press:97,up:65");
 
   // returnValue = false keeps a link from being followed and a submit
   // button or onsubmit from submitting.
@@ -170,10 +175,15 @@ TEST_F(PageEventsPageTest, ControlsRaiseMouseAndKeyEventsAndReturnValueCancels) 
   SendMessageW(view_, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
   EXPECT_EQ(EvaluateNumber(window, "return scrolled"), 1);
 
-  // Without the handler the link is followed.
+  // Without the handler the link is followed, and the page being left
+  // hears its unload (its handler leaves a file behind).
+  const std::string mark = folder_.Path("unloaded.txt");
+  Evaluate(window, "window.onunload = function () { new ActiveXObject('Scripting.FileSystemObject')"
+                   ".CreateTextFile(" + JScriptLiteral(mark) + ").Close(); };");
   Evaluate(window, "document.body.scrollTop = 0; document.getElementById('stay').onclick = null");
   ClickView(view_, stay.x, stay.y);
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return document.title") == L"Next"; }, 5000));
+  EXPECT_NE(GetFileAttributesA(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "onunload ran";
   ClosePage(window);
 }
 
