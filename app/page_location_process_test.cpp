@@ -12,7 +12,7 @@ namespace {
 using program_run::Program;
 using program_run::ScratchFolder;
 
-constexpr DWORD kStartTimeoutMs = 20000;
+using program_run::kStartTimeoutMs;
 
 TEST(PageLocationProcess, LocationHrefGoesToTheOtherPageAndItsFieldShowsItsStyle) {
   ScratchFolder folder("location");
@@ -46,22 +46,8 @@ TEST(PageLocationProcess, LocationHrefGoesToTheOtherPageAndItsFieldShowsItsStyle
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
   ASSERT_NE(window, nullptr);
   // The screen shows the field's green background.
-  RECT area = {};
-  GetClientRect(window, &area);
-  POINT centre = {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-  ClientToScreen(window, &centre);
-  bool green = false;
-  for (DWORD start = GetTickCount(); !green && GetTickCount() - start < 5000; Sleep(50)) {
-    SetForegroundWindow(window);
-    HDC screen = GetDC(nullptr);
-    green = GetPixel(screen, centre.x, centre.y) == RGB(0, 255, 0);
-    ReleaseDC(nullptr, screen);
-  }
-  EXPECT_TRUE(green);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(program_run::WaitForCentreColour(window, RGB(0, 255, 0), 5000));
+  program_run::CloseAndExpectZero(&program);
 }
 
 }  // namespace

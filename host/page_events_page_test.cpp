@@ -18,13 +18,10 @@ class PageEventsPageTest : public ::testing::Test {
   void SetUp() override { PageHostTestSetUp(); }
   void TearDown() override { OleUninitialize(); }
 
-  HWND Open(const std::string& name) {
-    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE);
-    if (!window || !WaitPageReady(window)) return nullptr;
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 520, 400, SWP_NOMOVE);
-    view_ = FindIEServerWindow(window);
-    if (view_) UpdateWindow(view_);
-    return window;
+  // Writes the page and opens it.
+  HWND Open(const std::string& name, const char* text) {
+    folder_.Write(name, text);
+    return OpenShownPage(folder_.Url(name), 520, 400, true, &view_);
   }
   POINT Centre(HWND window, const std::string& id) {
     const std::string element = "document.getElementById('" + id + "')";
@@ -62,8 +59,7 @@ const char kFieldsPage[] =
     "</body></html>\r\n";
 
 TEST_F(PageEventsPageTest, FormControlsTakeTheFontAndColoursOfTheirStyle) {
-  folder_.Write("fields.htm", kFieldsPage);
-  HWND window = Open("fields.htm");
+  HWND window = Open("fields.htm", kFieldsPage);
   ASSERT_TRUE(window);
   HWND big = Control(window, "big");
   ASSERT_TRUE(big);
@@ -139,9 +135,8 @@ const char kEventsPage[] =
     "window.onresize = function () { resized++; };</script></body></html>\r\n";
 
 TEST_F(PageEventsPageTest, ControlsRaiseMouseAndKeyEventsAndReturnValueCancels) {
-  folder_.Write("events.htm", kEventsPage);
   folder_.Write("next.htm", "<html><head><title>Next</title></head><body>next</body></html>");
-  HWND window = Open("events.htm");
+  HWND window = Open("events.htm", kEventsPage);
   ASSERT_TRUE(window);
   HWND field = Control(window, "field");
   ASSERT_TRUE(field);
@@ -198,8 +193,7 @@ const char kTabPage[] =
     "</script></body></html>\r\n";
 
 TEST_F(PageEventsPageTest, TabGoesThroughFieldsAndLinksInDocumentOrder) {
-  folder_.Write("tab.htm", kTabPage);
-  HWND window = Open("tab.htm");
+  HWND window = Open("tab.htm", kTabPage);
   ASSERT_TRUE(window);
   std::wstring order;
   for (int i = 0; i < 7; ++i) {

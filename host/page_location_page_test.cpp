@@ -62,11 +62,8 @@ class PageLocationPageTest : public ::testing::Test {
   void TearDown() override { OleUninitialize(); }
 
   HWND Open(const std::string& name) {
-    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE);
-    if (!window || !WaitPageReady(window)) return nullptr;
-    SetWindowPos(window, nullptr, 0, 0, 420, 300, SWP_NOMOVE | SWP_NOZORDER);
-    if (HWND view = FindIEServerWindow(window)) UpdateWindow(view);
-    return window;
+    HWND view = nullptr;
+    return OpenShownPage(folder_.Url(name), 420, 300, false, &view);
   }
   static bool Reached(HWND window, const wchar_t* name) {
     return PumpUntil([&] { return EvaluateText(window, "return document.URL").find(name) != std::wstring::npos; },

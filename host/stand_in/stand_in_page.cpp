@@ -911,6 +911,19 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   return hr;
 }
 
+namespace {
+
+// window.location and document.location: the location object, or setting
+// it goes to the address.
+HRESULT LocationMember(Page* page, bool put, DISPPARAMS* params, VARIANT* result) {
+  if (!put) return PutObject(result, page->Location());
+  std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
+  if (!url.empty()) page->GoTo(url, false);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   Page* page = page_;
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
@@ -979,12 +992,7 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
       }
       return PutText(result, page->name);
     case kIdLocation:
-      if (put) {
-        std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
-        if (!url.empty()) page->GoTo(url, false);
-        return S_OK;
-      }
-      return PutObject(result, page->Location());
+      return LocationMember(page, put, params, result);
     case kIdNavigate: {
       std::wstring url = ArgumentText(Argument(params, 0));
       if (url.empty()) return DISP_E_BADPARAMCOUNT;
@@ -1049,12 +1057,7 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     case kIdUrl:
       return PutText(result, page->url);
     case kIdLocation:
-      if (put) {
-        std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
-        if (!url.empty()) page->GoTo(url, false);
-        return S_OK;
-      }
-      return PutObject(result, page->Location());
+      return LocationMember(page, put, params, result);
     case kIdTitle:
       if (put) {
         page->title = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
