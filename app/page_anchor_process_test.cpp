@@ -46,23 +46,8 @@ TEST(PageAnchorProcess, APageReachedWithAnAnchorIsShownScrolledToIt) {
   ASSERT_NE(window, nullptr);
   // The page's view, as the screen shows it: red where the page would be
   // white had it not been scrolled.
-  HWND view = FindWindowExA(window, nullptr, nullptr, nullptr);
-  RECT area = {};
-  GetClientRect(window, &area);
-  POINT centre = {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-  ClientToScreen(window, &centre);
-  bool red = false;
-  for (DWORD start = GetTickCount(); !red && GetTickCount() - start < 5000; Sleep(50)) {
-    SetForegroundWindow(window);
-    HDC screen = GetDC(nullptr);
-    red = GetPixel(screen, centre.x, centre.y) == RGB(255, 0, 0);
-    ReleaseDC(nullptr, screen);
-  }
-  EXPECT_TRUE(red) << "view " << view;
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(program_run::WaitForCentreColour(window, RGB(255, 0, 0), 5000));
+  program_run::CloseAndExpectZero(&program);
 }
 
 }  // namespace

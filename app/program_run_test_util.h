@@ -200,6 +200,23 @@ inline bool WaitForText(const std::string& path, const std::string& text, DWORD 
   return false;
 }
 
+// Brings the window forward until the screen shows the colour at the
+// centre of its client area, or the time has passed.
+inline bool WaitForCentreColour(HWND window, COLORREF colour, DWORD timeoutMs) {
+  RECT area = {};
+  GetClientRect(window, &area);
+  POINT centre = {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  ClientToScreen(window, &centre);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
+    SetForegroundWindow(window);
+    HDC screen = GetDC(nullptr);
+    const COLORREF shown = GetPixel(screen, centre.x, centre.y);
+    ReleaseDC(nullptr, screen);
+    if (shown == colour) return true;
+  }
+  return false;
+}
+
 // The texts of a dialog's static controls, joined.
 inline std::string DialogText(HWND dialog) {
   std::string all;

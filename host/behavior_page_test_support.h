@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
@@ -45,6 +46,20 @@ inline COLORREF ViewPixel(HWND view, LONG x, LONG y) {
   UpdateWindow(view);
   ScopedWindowDC dc(view);
   return GetPixel(dc.get(), x, y);
+}
+
+// Opens a page shown in a window of that size (on top of the others when
+// asked) and waits until it is ready; *view gets the page's view, painted.
+// Null when the page did not open or get ready.
+inline HWND OpenShownPage(const std::string& url, int width, int height, bool topmost, HWND* view) {
+  *view = nullptr;
+  HWND window = OpenPage(url, WB_ALLOWSVYN | WB_VISIBLE);
+  if (!window || !WaitPageReady(window)) return nullptr;
+  SetWindowPos(window, topmost ? HWND_TOPMOST : nullptr, 0, 0, width, height,
+               SWP_NOMOVE | (topmost ? 0 : SWP_NOZORDER));
+  *view = FindIEServerWindow(window);
+  if (*view) UpdateWindow(*view);
+  return window;
 }
 
 // Mouse messages straight to the view (no X pointer): the click rules of

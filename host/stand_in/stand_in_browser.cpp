@@ -21,6 +21,13 @@ constexpr UINT kNavigateMessage = WM_APP + 0x51;
 constexpr DWORD kFetchLimitMs = 30000;
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC ||
+      message == WM_CTLCOLORLISTBOX) {
+    // The page's form controls take their colours from their elements.
+    Page* page = static_cast<Page*>(GetPropW(window, kPageProperty));
+    HBRUSH brush = page ? page->ControlColors(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam)) : nullptr;
+    if (brush) return reinterpret_cast<LRESULT>(brush);
+  }
   if (ViewWindowMessage(window, message, wparam, lparam)) return 0;
   if (message == WM_SIZE) {
     // Each level fills its parent, down to the view: the view's children
@@ -67,6 +74,7 @@ struct Request {
   bool post = false;
   std::string body;
   std::wstring headers;
+  bool replace = false;  // takes the current travel-log entry's place
 };
 
 // Bind-status callback of one fetch: collects the bytes and offers the
@@ -667,6 +675,12 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     request.url = url;
     QueueNavigation(std::move(request));
   }
+  void ReplaceLater(const std::wstring& url) override {
+    Request request;
+    request.url = url;
+    request.replace = true;
+    QueueNavigation(std::move(request));
+  }
   void PostLater(const std::wstring& url, const std::string& body, const std::wstring& headers) override {
     Request request;
     request.url = url;
@@ -1012,6 +1026,8 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     location_ = url;
     if (travel_) {
       travelLog_->Travel(travel_);
+    } else if (request.replace) {
+      travelLog_->Replaced(url, std::wstring());
     } else {
       travelLog_->Visited(url, std::wstring());
     }

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,8 +55,23 @@ bool TabIndexOf(Element* element, LONG* index) {
     }
   }
   if (!FocusableByTag(element->TagName())) return false;
+  // A link of the document is one only with an address; a hidden field
+  // never is.
+  if (const DomNode* node = element->Node().get()) {
+    if (node->tag == "a" && !node->Attribute("href")) return false;
+    const std::string* type = node->Attribute("type");
+    if (node->tag == "input" && type && _stricmp(type->c_str(), "hidden") == 0) return false;
+  }
   *index = 0;
   return true;
+}
+
+// A node of the document that Tab visits: a link with an address, a form
+// field, or an element with a "tabindex".
+bool TabStopNode(const DomNode* node) {
+  if (node->Attribute("tabindex")) return true;
+  if (node->tag == "a") return node->Attribute("href") != nullptr;
+  return node->tag == "input" || node->tag == "select" || node->tag == "textarea" || node->tag == "button";
 }
 
 bool Unselectable(Element* element) {
@@ -116,21 +134,61 @@ void Page::FocusElement(Element* element) {
 }
 
 void Page::MoveFocus(bool backward) {
-  std::vector<std::pair<LONG, Element*>> order;
+  // Where each node is in document order; the document's links and fields
+  // are visited even before script has touched them.
+  // (Elements that behaviours bind are visited as their behaviours'.)
+  std::map<unsigned, size_t> position;
+  if (dom_) {
+    std::map<unsigned, bool> bound;
+    for (const auto& entry : behaviorSerials_) bound[entry.second] = true;
+    std::vector<DomNode*> nodes;
+    DomElements(dom_.get(), &nodes);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      DomNode* node = nodes[i];
+      position[node->serial] = i;
+      if (TabStopNode(node) && !DomDrawnByBehavior(*node) && !bound.count(node->serial) &&
+          node->tag.find(':') == std::string::npos) {
+        WrapNode(node->shared_from_this());
+      }
+    }
+  }
+  HWND view = browser ? browser->ViewWindow() : nullptr;
+  if (layout_ && view) {
+    RECT client = {};
+    GetClientRect(view, &client);
+    layout_->Layout(client.right, client.bottom);
+  }
+  struct Stop {
+    LONG index;
+    size_t at;  // document order; elements of their own come last
+    Element* element;
+  };
+  std::vector<Stop> order;
   for (Element* element : elements_) {
     LONG index = 0;
     if (!TabIndexOf(element, &index) || index < 0 || Disabled(element)) continue;
-    order.emplace_back(index > 0 ? index : LONG_MAX, element);
+    size_t at = SIZE_MAX;
+    if (element->Node()) {
+      // An element out of the document or not shown is passed.
+      auto found = position.find(element->Node()->serial);
+      RECT box = {};
+      if (found == position.end() || (layout_ && !layout_->BoxOf(element->Node()->serial, &box))) continue;
+      at = found->second;
+    } else {
+      auto serial = behaviorSerials_.find(element);
+      auto found = serial != behaviorSerials_.end() ? position.find(serial->second) : position.end();
+      if (found != position.end()) at = found->second;
+    }
+    order.push_back({index > 0 ? index : LONG_MAX, at, element});
   }
   if (order.empty()) return;
-  std::stable_sort(order.begin(), order.end(),
-                   [](const std::pair<LONG, Element*>& a, const std::pair<LONG, Element*>& b) {
-                     return a.first < b.first;
-                   });
+  std::stable_sort(order.begin(), order.end(), [](const Stop& a, const Stop& b) {
+    return a.index != b.index ? a.index < b.index : a.at < b.at;
+  });
   const size_t count = order.size();
   size_t at = count;
   for (size_t i = 0; i < count; ++i) {
-    if (order[i].second == focused_) at = i;
+    if (order[i].element == focused_) at = i;
   }
   size_t next;
   if (at == count) {
@@ -138,7 +196,7 @@ void Page::MoveFocus(bool backward) {
   } else {
     next = backward ? (at + count - 1) % count : (at + 1) % count;
   }
-  FocusElement(order[next].second);
+  FocusElement(order[next].element);
 }
 
 bool Page::OnTabKey(HWND view, const MSG& message) {

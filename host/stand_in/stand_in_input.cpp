@@ -235,6 +235,27 @@ std::wstring Page::SameDocumentAddress() const {
   return own.substr(0, own.find(L'#'));
 }
 
+void Page::GoTo(const std::wstring& address, bool replace) {
+  if (stopped) return;
+  // "#name" alone is within the page whatever its address's scheme.
+  const bool fragmentOnly = !address.empty() && address[0] == L'#';
+  const std::wstring full = fragmentOnly ? SameDocumentAddress() + address : Resolve(address);
+  const size_t hash = full.find(L'#');
+  if (hash != std::wstring::npos && (fragmentOnly || full.substr(0, hash) == SameDocumentAddress())) {
+    // Within the page: its address takes the new fragment, and the view
+    // scrolls to the anchor without loading the page again.
+    const std::wstring fragment = full.substr(hash + 1);
+    url = url.substr(0, url.find(L'#')) + L"#" + fragment;
+    if (!ScrollToAnchor(fragment) && fragment.empty()) ScrollTo(scroll.x, 0);
+    return;
+  }
+  if (replace) {
+    browser->ReplaceLater(full);
+  } else {
+    browser->NavigateLater(full);
+  }
+}
+
 void Page::FollowLink(DomNode* anchor) {
   const std::string href = Attr(anchor, "href");
   if (href.empty() || stopped) return;
@@ -243,28 +264,10 @@ void Page::FollowLink(DomNode* anchor) {
     Execute(code.c_str(), 0);
     return;
   }
-  std::wstring address = Resolve(Utf16Of(href));
-  const std::string target = LowerAscii(Attr(anchor, "target"));
-  // A link within the page ("#name", or the page's own address with a
-  // fragment) scrolls to its anchor ("#" alone: to the top) without loading
-  // the page again.
-  std::wstring fragment;
-  bool within = href[0] == '#';
-  if (within) {
-    fragment = Utf16Of(href.substr(1));
+  if (LowerAscii(Attr(anchor, "target")) == "_blank") {
+    browser->OpenWindow(Resolve(Utf16Of(href)));
   } else {
-    const size_t hash = address.find(L'#');
-    within = hash != std::wstring::npos && address.substr(0, hash) == SameDocumentAddress();
-    if (within) fragment = address.substr(hash + 1);
-  }
-  if (within && target != "_blank") {
-    if (!ScrollToAnchor(fragment) && fragment.empty()) ScrollTo(scroll.x, 0);
-    return;
-  }
-  if (target == "_blank") {
-    browser->OpenWindow(address);
-  } else {
-    browser->NavigateLater(address);
+    GoTo(Utf16Of(href), false);
   }
 }
 
@@ -336,6 +339,12 @@ bool Page::OnDocumentKey(HWND from, UINT message, WPARAM key) {
   POINT none = {0, 0};
   std::shared_ptr<DomNode> keep = target->shared_from_this();
   bool go = RaiseDomEvent(target, type, true, none, 0, static_cast<LONG>(key));
+  // Enter on a link that has the focus follows it, as a click does.
+  if (go && message == WM_KEYDOWN && key == VK_RETURN && !from && target->tag == "a" && target->Attribute("href") &&
+      !stopped) {
+    if (RaiseDomEvent(target, L"click", true, none, 0, 0) && !stopped) FollowLink(target);
+    return false;
+  }
   // Enter in a one-line field submits its form.
   if (go && message == WM_KEYDOWN && key == VK_RETURN && target->tag == "input") {
     const ControlKind kind = KindOf(target);
@@ -465,6 +474,18 @@ void Page::SyncControls() {
     const int height = kind == ControlKind::kSelect ? box.bottom - box.top + 200 : box.bottom - box.top;
     SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // The font and colours the element's style asks for.
+    PageLayout::FieldStyle style;
+    if (!layout_->FieldStyleOf(node->serial, &style) || !style.font) style.font = controlFont_;
+    if (style.font && style.font != control.font) {
+      control.font = style.font;
+      SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(style.font), TRUE);
+    }
+    if (style.color != control.style.color || style.hasBackground != control.style.hasBackground ||
+        style.background != control.style.background || style.backdrop != control.style.backdrop) {
+      InvalidateRect(control.window, nullptr, TRUE);
+    }
+    control.style = style;
     const std::string state = StateOf(node, kind);
     if (state == control.state) continue;
     control.state = state;
@@ -521,6 +542,28 @@ void Page::DestroyControls() {
   controls_.clear();
   if (controlFont_) DeleteObject(controlFont_);
   controlFont_ = nullptr;
+  for (auto& brush : brushes_) DeleteObject(brush.second);
+  brushes_.clear();
+}
+
+HBRUSH Page::ControlColors(HWND window, HDC dc) {
+  const Control* control = nullptr;
+  for (const auto& entry : controls_) {
+    if (entry.second.window == window) control = &entry.second;
+  }
+  if (!control || !dc || !IsWindowEnabled(window)) return nullptr;
+  const ControlKind kind = static_cast<ControlKind>(control->kind);
+  const PageLayout::FieldStyle& style = control->style;
+  // A field shows its own background or the window colour; a button or a
+  // check box sits on what is behind it.
+  const bool field = kind == ControlKind::kEdit || kind == ControlKind::kPassword || kind == ControlKind::kTextArea ||
+                     kind == ControlKind::kSelect;
+  const COLORREF back = style.hasBackground ? style.background : field ? GetSysColor(COLOR_WINDOW) : style.backdrop;
+  SetTextColor(dc, style.color);
+  SetBkColor(dc, back);
+  HBRUSH& brush = brushes_[back];
+  if (!brush) brush = CreateSolidBrush(back);
+  return brush;
 }
 
 bool Page::OnControlCommand(HWND window, WORD code) {
@@ -598,6 +641,46 @@ bool Page::OnControlCommand(HWND window, WORD code) {
       return true;
   }
   (void)serial;
+}
+
+void Page::OnControlMouse(HWND window, UINT message, LPARAM lparam) {
+  const Control* control = nullptr;
+  for (const auto& entry : controls_) {
+    if (entry.second.window == window) control = &entry.second;
+  }
+  HWND view = browser->ViewWindow();
+  if (!control || !view || stopped) return;
+  POINT point = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  MapWindowPoints(window, view, &point, 1);
+  if (message == WM_MOUSEMOVE) {
+    // Over and out as over the page itself.
+    OnDocumentMouse(message, point);
+    return;
+  }
+  std::shared_ptr<DomNode> node = control->node;
+  const ControlKind kind = static_cast<ControlKind>(control->kind);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      pressedSerial_ = node->serial;
+      RaiseDomEvent(node.get(), L"mousedown", true, point, 1, 0);
+      break;
+    case WM_LBUTTONUP: {
+      RaiseDomEvent(node.get(), L"mouseup", true, point, 1, 0);
+      const bool same = pressedSerial_ == node->serial;
+      pressedSerial_ = 0;
+      // Buttons and check boxes raise their click when the control says it
+      // was clicked; the fields raise theirs here.
+      if (same && (kind == ControlKind::kEdit || kind == ControlKind::kPassword || kind == ControlKind::kTextArea)) {
+        RaiseDomEvent(node.get(), L"click", true, point, 1, 0);
+      }
+      break;
+    }
+    case WM_LBUTTONDBLCLK:
+      RaiseDomEvent(node.get(), L"dblclick", true, point, 1, 0);
+      break;
+    default:
+      break;
+  }
 }
 
 void Page::OnControlFocus(HWND window, bool gained) {
@@ -752,7 +835,27 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       case WM_KEYDOWN:
       case WM_KEYUP:
       case WM_CHAR:
+        if (message == WM_KEYDOWN && wparam == VK_TAB) {
+          // Tab moves on to the page's next element (also when the
+          // message loop did not hand the key to the browser first).
+          MSG key = {};
+          key.hwnd = window;
+          key.message = message;
+          key.wParam = wparam;
+          key.lParam = lparam;
+          if (page->OnTabKey(view, key)) return 0;
+        }
+        if (message == WM_CHAR && wparam == L'\t' && !(SendMessageW(window, WM_GETDLGCODE, VK_TAB, 0) &
+                                                         (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+          return 0;  // the Tab moved the focus: no character of it
+        }
         if (page->OnDocumentKey(window, message, wparam)) return 0;
+        break;
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_LBUTTONDBLCLK:
+        page->OnControlMouse(window, message, lparam);
         break;
       case WM_SETFOCUS:
       case WM_KILLFOCUS: {

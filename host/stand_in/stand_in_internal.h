@@ -28,6 +28,7 @@ constexpr DISPID kDispSetAttribute = 0x7A100002;
 
 class BrowserServices;
 class Page;
+class PageLocation;
 class ElementEvents;
 struct BehaviorBinding;
 
@@ -38,6 +39,45 @@ std::wstring ArgumentText(const VARIANT* value);
 // Result helpers: text, and an object (null gives VT_NULL); S_OK.
 HRESULT PutText(VARIANT* result, const std::wstring& text);
 HRESULT PutObject(VARIANT* result, IDispatch* object);
+
+// The parts of an address as location shows them; Compose() gives the
+// address back.
+struct AddressParts {
+  std::wstring protocol;   // "http:", empty when the address has no scheme
+  bool authority = false;  // "//host" follows the protocol
+  std::wstring host;       // as written: user, name and port
+  std::wstring path;
+  std::wstring search;     // "?..." or empty
+  std::wstring hash;       // "#..." or empty
+  std::wstring Compose() const {
+    std::wstring text = protocol;
+    if (authority) {
+      text += L"//";
+      text += host;
+    }
+    return text + path + search + hash;
+  }
+  // The host without user information.
+  std::wstring Host() const {
+    const size_t at = host.rfind(L'@');
+    return at == std::wstring::npos ? host : host.substr(at + 1);
+  }
+  // Where the port's colon is in Host() (npos: none; "[v6]" addresses
+  // keep their colons).
+  size_t PortColon() const {
+    const std::wstring name = Host();
+    const size_t colon = name.rfind(L':');
+    const size_t bracket = name.rfind(L']');
+    return colon == std::wstring::npos || (bracket != std::wstring::npos && bracket > colon) ? std::wstring::npos
+                                                                                              : colon;
+  }
+};
+
+// The address's parts; nothing is checked (any text splits).
+AddressParts SplitAddress(const std::wstring& url);
+// True for a URL scheme ("http", "vyn"): a letter, then letters, digits,
+// "+", "-" or "."; a single letter is a drive, not a scheme.
+bool IsScheme(const std::wstring& text);
 
 // What the engine's script-visible objects share: reference counting, the
 // IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
@@ -371,6 +411,15 @@ class Page {
   // A control's notification (WM_COMMAND); true when it is the page's.
   bool OnControlCommand(HWND control, WORD code);
   void OnControlFocus(HWND control, bool gained);
+  // Mouse messages of a form control (lparam as the control got it):
+  // mousedown, mouseup, dblclick and the pointer's moves raised on its
+  // element; a field's click (a button's comes with its notification).
+  void OnControlMouse(HWND control, UINT message, LPARAM lparam);
+  // WM_CTLCOLOR* of a form control: its text and background colours as
+  // its element's style gives them, and the brush of the background; null
+  // when the control is not the page's or keeps the system's colours
+  // (disabled).
+  HBRUSH ControlColors(HWND control, HDC dc);
   // The form controls follow the layout: made, placed, brought up to date
   // with their elements and removed with them.
   void SyncControls();
@@ -382,6 +431,13 @@ class Page {
   void ScrollTo(LONG x, LONG y);
   // An address relative to the page's as a full one.
   std::wstring Resolve(const std::wstring& address) const;
+  // Goes to an address as a link or script does: combined with the page's;
+  // the page's own address with a "#fragment" scrolls to its anchor ("#"
+  // alone: to the top) without loading it again; replace takes the current
+  // travel-log entry's place.
+  void GoTo(const std::wstring& address, bool replace);
+  // window.location and document.location (the page keeps it).
+  IDispatch* Location();
   // Scrolls the element into view: its top at the top of the view (or its
   // bottom at the bottom). An element without a box of its own (an empty
   // named anchor) is placed where the next laid-out element is. False when
@@ -437,6 +493,7 @@ class Page {
   PageObject* window = nullptr;
   PageObject* document = nullptr;
   Bag* event = nullptr;  // while an error or event is reported
+  PageLocation* location = nullptr;  // made on first use
   Element* body = nullptr;
   bool stopped = false;
 
@@ -472,9 +529,12 @@ class Page {
     std::shared_ptr<DomNode> node;
     int kind = 0;
     std::string state;  // what the window shows, as the tree gave it
+    HFONT font = nullptr;  // the layout's, or controlFont_
+    PageLayout::FieldStyle style;
   };
   std::map<unsigned, Control> controls_;
   HFONT controlFont_ = nullptr;
+  std::map<COLORREF, HBRUSH> brushes_;  // of the controls' backgrounds
   bool syncing_ = false;
   // The tree changed since the controls last followed it (a script that
   // reads an element's box lays the page out before the next paint does).
@@ -514,6 +574,9 @@ class BrowserServices {
   virtual int ShowMessage(const wchar_t* text, UINT type) = 0;
   virtual void RequestClose() = 0;
   virtual void NavigateLater(const std::wstring& url) = 0;
+  // Goes to the address in place of the page shown (no new travel-log
+  // entry: location.replace and reload).
+  virtual void ReplaceLater(const std::wstring& url) = 0;
   // Goes to the address with a request body (sent as a POST) and request
   // headers of its own ("Name: value\r\n" lines).
   virtual void PostLater(const std::wstring& url, const std::string& body, const std::wstring& headers) = 0;

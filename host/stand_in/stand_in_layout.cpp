@@ -48,6 +48,21 @@ struct Image {
   bool alpha = false;
 };
 
+// Form fields do not take their font from the text around them: unless
+// the page's style gives them one, they show the system's message font.
+std::string FieldFontRule() {
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) ||
+      !metrics.lfMessageFont.lfFaceName[0]) {
+    return std::string();
+  }
+  const LONG height = metrics.lfMessageFont.lfHeight;
+  const int pixels = height < 0 ? -height : height > 0 ? height * 4 / 5 : 12;
+  return "input, select, textarea, button { font-family: \"" + Utf8Of(metrics.lfMessageFont.lfFaceName) +
+         "\"; font-size: " + std::to_string(pixels) + "px; font-weight: normal; font-style: normal; }\n";
+}
+
 }  // namespace
 
 // The document container litehtml draws through: GDI fonts, text, boxes and
@@ -439,7 +454,7 @@ void PageLayout::Build() {
                                     "height: 26px; }\n"
                                     "input[type=hidden] { display: none; }\n"
                                     "textarea { width: 200px; height: 60px; }\n"
-                                    "button { min-width: 60px; min-height: 26px; }\n";
+                                    "button { min-width: 60px; min-height: 26px; }\n" + FieldFontRule();
   document_ = litehtml::document::createFromString(html.c_str(), container_.get(), master.c_str());
   if (!document_ || !document_->root()) return;
   std::vector<litehtml::element::ptr> stack{document_->root()};
@@ -533,6 +548,25 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box) {
           pos.top() - document_->to_pixels(padding.top, font, pos.width) - border(borders.top),
           pos.right() + document_->to_pixels(padding.right, font, pos.width) + border(borders.right),
           pos.bottom() + document_->to_pixels(padding.bottom, font, pos.width) + border(borders.bottom)};
+  return true;
+}
+
+bool PageLayout::FieldStyleOf(unsigned serial, FieldStyle* style) {
+  auto found = bySerial_.find(serial);
+  if (found == bySerial_.end()) return false;
+  litehtml::element::ptr element = found->second.lock();
+  if (!element) return false;
+  const litehtml::css_properties& css = element->css();
+  *style = FieldStyle();
+  style->font = reinterpret_cast<HFONT>(css.get_font());
+  style->color = Rgb(css.get_color());
+  style->hasBackground = css.get_bg().m_color.alpha != 0;
+  style->background = Rgb(css.get_bg().m_color);
+  for (litehtml::element::ptr at = element; at; at = at->parent()) {
+    if (at->css().get_bg().m_color.alpha == 0) continue;
+    style->backdrop = Rgb(at->css().get_bg().m_color);
+    break;
+  }
   return true;
 }
 

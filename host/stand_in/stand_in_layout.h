@@ -58,6 +58,19 @@ class PageLayout {
   // The element's border box in document coordinates; false when it has no
   // box (not laid out, display none).
   bool BoxOf(unsigned serial, RECT* box);
+  // What the computed style of a form field asks of the system control
+  // over it: its font (the layout's own, alive as long as the layout), text
+  // colour, its own background when it sets one, and the colour behind it
+  // (its own or its nearest ancestor's background, else white). False when
+  // the element is not laid out.
+  struct FieldStyle {
+    HFONT font = nullptr;
+    COLORREF color = 0;
+    bool hasBackground = false;
+    COLORREF background = 0;
+    COLORREF backdrop = RGB(255, 255, 255);
+  };
+  bool FieldStyleOf(unsigned serial, FieldStyle* style);
   // Where the last layout's time went, for the benchmark (milliseconds).
   struct Figures {
     double total = 0;     // the whole layout

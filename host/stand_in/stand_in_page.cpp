@@ -93,7 +93,7 @@ const NamedId kDocumentNames[] = {
     {L"nameProp", kIdNameProp},   {L"protocol", kIdProtocol},
     {L"mimeType", kIdMimeType},   {L"readyState", kIdReadyState},
     {L"body", kIdBody},           {L"domain", kIdDomain},
-    {L"location", kIdUrl},        {L"createElement", kIdCreateElement},
+    {L"location", kIdLocation},   {L"createElement", kIdCreateElement},
     {L"createEventObject", kIdCreateEventObject}, {L"scripts", kIdScripts},
     {L"getElementById", kIdGetElementById},
     {L"elementFromPoint", kIdElementFromPoint},
@@ -188,6 +188,141 @@ class ElementList final : public ScriptObject {
 };
 
 }  // namespace
+
+bool IsScheme(const std::wstring& text) {
+  if (text.size() < 2 || !iswalpha(text[0])) return false;
+  for (wchar_t c : text) {
+    if (!iswalnum(c) && c != L'+' && c != L'-' && c != L'.') return false;
+  }
+  return true;
+}
+
+AddressParts SplitAddress(const std::wstring& url) {
+  AddressParts parts;
+  std::wstring rest = url;
+  const size_t hash = rest.find(L'#');
+  if (hash != std::wstring::npos) {
+    parts.hash = rest.substr(hash);
+    rest.erase(hash);
+  }
+  const size_t query = rest.find(L'?');
+  if (query != std::wstring::npos) {
+    parts.search = rest.substr(query);
+    rest.erase(query);
+  }
+  const size_t colon = rest.find(L':');
+  if (colon != std::wstring::npos && IsScheme(rest.substr(0, colon))) {
+    parts.protocol = rest.substr(0, colon + 1);
+    rest.erase(0, colon + 1);
+  }
+  if (rest.compare(0, 2, L"//") == 0) {
+    parts.authority = true;
+    const size_t end = rest.find_first_of(L"/\\", 2);
+    parts.host = rest.substr(2, end == std::wstring::npos ? std::wstring::npos : end - 2);
+    rest = end == std::wstring::npos ? std::wstring() : rest.substr(end);
+  }
+  parts.path = rest;
+  return parts;
+}
+
+// window.location and document.location: the page's address and its parts;
+// setting the address or a part goes there as a link does.
+class PageLocation final : public ScriptObject {
+ public:
+  explicit PageLocation(Page* page) : page_(page) { InterlockedIncrement(&g_liveObjects); }
+  void Detach() { page_ = nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    static const NamedId kNames[] = {{L"href", kHref},         {L"hash", kHash},         {L"search", kSearch},
+                                      {L"pathname", kPathname}, {L"protocol", kProtocol}, {L"host", kHost},
+                                      {L"hostname", kHostname}, {L"port", kPort},         {L"assign", kAssign},
+                                      {L"replace", kReplace},   {L"reload", kReload},     {L"toString", kToString}};
+    *id = FindName(kNames, sizeof(kNames) / sizeof(kNames[0]), name, flags);
+    return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    Page* page = page_;
+    if (!page || page->stopped) return E_UNEXPECTED;
+    if (GetCurrentThreadId() != page->thread) return E_ACCESSDENIED;
+    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    // A put's value is its named argument; a call's first argument is the
+    // address.
+    const std::wstring value = ArgumentText(put ? (params && params->cArgs ? &params->rgvarg[0] : nullptr)
+                                                : Argument(params, 0));
+    AddressParts parts = SplitAddress(page->url);
+    switch (id) {
+      case DISPID_VALUE:
+      case kHref:
+        if (put) {
+          if (!value.empty()) page->GoTo(value, false);
+          return S_OK;
+        }
+        return PutText(result, page->url);
+      case kToString:
+        return PutText(result, page->url);
+      case kAssign:
+      case kReplace:
+        if (value.empty()) return DISP_E_BADPARAMCOUNT;
+        page->GoTo(value, id == kReplace);
+        return S_OK;
+      case kReload:
+        page->browser->ReplaceLater(page->url);
+        return S_OK;
+      case kHash:
+        if (!put) return PutText(result, parts.hash.size() > 1 ? parts.hash : std::wstring());
+        parts.hash = L"#" + (value.compare(0, 1, L"#") == 0 ? value.substr(1) : value);
+        break;
+      case kSearch:
+        if (!put) return PutText(result, parts.search.size() > 1 ? parts.search : std::wstring());
+        parts.search = value.empty() ? std::wstring() : value[0] == L'?' ? value : L"?" + value;
+        parts.hash.clear();
+        break;
+      case kPathname:
+        if (!put) return PutText(result, parts.path);
+        parts.path = parts.authority && value.compare(0, 1, L"/") != 0 ? L"/" + value : value;
+        parts.hash.clear();
+        break;
+      case kProtocol:
+        if (!put) return PutText(result, parts.protocol);
+        if (!IsScheme(value.substr(0, value.find(L':')))) return E_INVALIDARG;
+        parts.protocol = value.substr(0, value.find(L':')) + L":";
+        break;
+      case kHost:
+        if (!put) return PutText(result, parts.Host());
+        parts.authority = true;
+        parts.host = value;
+        break;
+      case kHostname:
+      case kPort: {
+        const std::wstring host = parts.Host();
+        const size_t colon = parts.PortColon();
+        std::wstring name = host.substr(0, colon);
+        std::wstring port = colon == std::wstring::npos ? std::wstring() : host.substr(colon + 1);
+        if (!put) return PutText(result, id == kHostname ? name : port);
+        (id == kHostname ? name : port) = value;
+        parts.authority = true;
+        parts.host = port.empty() ? name : name + L":" + port;
+        break;
+      }
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    // A part was set: the changed address is gone to.
+    page->GoTo(parts.Compose(), false);
+    return S_OK;
+  }
+
+ private:
+  enum : DISPID { kHref = 1, kHash, kSearch, kPathname, kProtocol, kHost, kHostname, kPort, kAssign, kReplace,
+                  kReload, kToString };
+
+  ~PageLocation() override { InterlockedDecrement(&g_liveObjects); }
+  Page* page_;
+};
 
 HRESULT PutText(VARIANT* result, const std::wstring& text) {
   if (!result) return S_OK;
@@ -776,6 +911,19 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   return hr;
 }
 
+namespace {
+
+// window.location and document.location: the location object, or setting
+// it goes to the address.
+HRESULT LocationMember(Page* page, bool put, DISPPARAMS* params, VARIANT* result) {
+  if (!put) return PutObject(result, page->Location());
+  std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
+  if (!url.empty()) page->GoTo(url, false);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   Page* page = page_;
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
@@ -844,16 +992,11 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
       }
       return PutText(result, page->name);
     case kIdLocation:
-      if (put) {
-        std::wstring url = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
-        if (!url.empty()) page->browser->NavigateLater(page->Resolve(url));
-        return S_OK;
-      }
-      return PutText(result, page->url);
+      return LocationMember(page, put, params, result);
     case kIdNavigate: {
       std::wstring url = ArgumentText(Argument(params, 0));
       if (url.empty()) return DISP_E_BADPARAMCOUNT;
-      page->browser->NavigateLater(page->Resolve(url));
+      page->GoTo(url, false);
       return S_OK;
     }
     case kIdSelf:
@@ -864,8 +1007,15 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     case kIdDetachEvent:
       return AttachCall(page, false, id, params, result);
     case kIdOpen: {
-      // The new window's page loads later: the answer is always null.
       std::wstring url = ArgumentText(Argument(params, 0));
+      const std::wstring target = ArgumentText(Argument(params, 1));
+      if (_wcsicmp(target.c_str(), L"_self") == 0 || _wcsicmp(target.c_str(), L"_top") == 0 ||
+          _wcsicmp(target.c_str(), L"_parent") == 0) {
+        // This window goes there itself.
+        if (!url.empty()) page->GoTo(url, false);
+        return PutObject(result, this);
+      }
+      // The new window's page loads later: the answer is always null.
       page->browser->OpenWindow(url.empty() ? L"about:blank" : url);
       if (result) V_VT(result) = VT_NULL;
       return S_OK;
@@ -906,6 +1056,8 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       return PutObject(result, page->window);
     case kIdUrl:
       return PutText(result, page->url);
+    case kIdLocation:
+      return LocationMember(page, put, params, result);
     case kIdTitle:
       if (put) {
         page->title = ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr);
@@ -1053,6 +1205,11 @@ Element* Page::CreateElement(const wchar_t* tagName) {
   element->AddRef();  // the page's list keeps one
   elements_.push_back(element);
   return element;
+}
+
+IDispatch* Page::Location() {
+  if (!location && !stopped) location = new PageLocation(this);
+  return location;
 }
 
 void Page::InsertScript(Element* script) {
@@ -1441,6 +1598,7 @@ void Page::Close() {
   if (engine_) engine_->Close();
   ReleaseAndClear(engine_);
   DetachAndRelease(site_);
+  DetachAndRelease(location);
   DetachAndRelease(window);
   DetachAndRelease(document);
   scripts_.clear();

@@ -18,6 +18,18 @@ void TravelLog::Visited(const std::wstring& url, const std::wstring& title) {
   current_ = static_cast<int>(entries_.size()) - 1;
 }
 
+void TravelLog::Replaced(const std::wstring& url, const std::wstring& title) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (current_ >= 0 && current_ < static_cast<int>(entries_.size())) {
+      entries_[static_cast<size_t>(current_)].url = url;
+      entries_[static_cast<size_t>(current_)].title = title;
+      return;
+    }
+  }
+  Visited(url, title);
+}
+
 void TravelLog::TitleChanged(const std::wstring& title) {
   std::lock_guard<std::mutex> hold(lock_);
   if (current_ >= 0 && current_ < static_cast<int>(entries_.size())) entries_[static_cast<size_t>(current_)].title = title;

@@ -29,6 +29,9 @@ class TravelLog {
 
   // A page the browser navigated to by itself (not a travel).
   void Visited(const std::wstring& url, const std::wstring& title);
+  // A page that took the current one's place (location.replace, reload):
+  // the current entry gets its address; an empty log gets its first entry.
+  void Replaced(const std::wstring& url, const std::wstring& title);
   // The current page's title changed.
   void TitleChanged(const std::wstring& title);
   // The URL offset entries away from the current one (negative: back);
