@@ -574,10 +574,15 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           // joins the first in the conference.
                           "step second", "invite 0", "accept carol 0", "step focus", "focus first",
                           "event hold second 2 true false", "step refocus", "focus second", "step conference",
-                          "conference true", "step transfer", "transfer 0", "event replace carol true 0",
-                          "event transferred 2", "step end", "after transfer false false true", "hangup 0",
-                          "stop alice 0", "done",
+                          "conference true", "step transfer", "transfer 0", "event transferred 2", "step end",
+                          "after transfer false false true", "hangup 0", "stop alice 0", "done",
                       },
+                      &missing))
+      << missing << "\n"
+      << log;
+  // The call that replaces carol's comes in from the target of the transfer
+  // and the transfer's end from its other party: either may be heard first.
+  EXPECT_TRUE(InOrder(lines, {"transfer 0", "event replace carol true 0", "after transfer false false true"},
                       &missing))
       << missing << "\n"
       << log;
