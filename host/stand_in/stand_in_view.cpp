@@ -61,12 +61,43 @@ std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& ht
   return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
 }
 
-void Page::DomChanged() {
+void Page::DomChanged(DomNode* changed) {
   if (!layout_) return;
-  layout_->MarkChanged();
+  // Where the changed element is now: the paint that follows finds out what
+  // else changed (BeforePaint); the whole view when that cannot be told.
+  RECT old = {};
+  bool known = false;
+  if (changed && !layout_->WholeStale()) {
+    for (DomNode* at = changed; at && !known; at = at->parent) known = layout_->BoxOf(at->serial, &old);
+  }
+  layout_->MarkChanged(changed);
   controlsBehind_ = true;
   HWND view = browser->ViewWindow();
-  if (view) InvalidateRect(view, nullptr, FALSE);
+  if (!view) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  OffsetRect(&old, -scroll.x, -scroll.y);
+  if (known && IntersectRect(&old, &old, &client)) {
+    InvalidateRect(view, &old, FALSE);
+  } else {
+    InvalidateRect(view, nullptr, FALSE);
+  }
+}
+
+void Page::BeforePaint(HWND view) {
+  if (!layout_) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  layout_->Layout(client.right, client.bottom);
+  // What the layouts since the last paint changed is painted again.
+  RECT area = {};
+  if (!layout_->TakeChangedArea(&area)) {
+    InvalidateRect(view, nullptr, FALSE);
+  } else if (!IsRectEmpty(&area)) {
+    OffsetRect(&area, -scroll.x, -scroll.y);
+    InvalidateRect(view, &area, FALSE);
+  }
 }
 
 void Page::PaintView(HWND view, HDC dc, const RECT& update) {
