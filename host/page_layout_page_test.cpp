@@ -166,7 +166,8 @@ TEST_F(PageLayoutPageTest, InlineElementsHaveTheBoxesOfTheirLineParts) {
   folder_.Write("inline.htm",
                 "<html><body style=\"margin: 0; font-family: Arial; font-size: 16px\">"
                 "<div style=\"width: 200px; color: #000000\">abc <span id=\"s\">um texto que passa para a linha "
-                "de baixo e mais uma</span> fim <a id=\"l\" href=\"#x\">liga</a> <b id=\"b\">negrito</b></div>"
+                "de baixo e mais uma</span> fim <a id=\"l\" href=\"#x\" style=\"color: #000000\">liga</a> "
+                "<b id=\"b\">negrito</b></div>"
                 "<div id=\"after\" style=\"height: 10px\"></div></body></html>");
   HWND window = Open("inline.htm");
   ASSERT_TRUE(window);

@@ -315,7 +315,7 @@ TEST(PageRelayoutTest, AChangeThatMovesNothingNamesTheAreaToPaintAgain) {
   EXPECT_TRUE(IntersectRect(&inside, &area, &cell) && EqualRect(&inside, &cell));
   EXPECT_LT(area.bottom - area.top, 3 * (cell.bottom - cell.top));
   // A taller cell moves the rows below it.
-  p.Id("c0")->SetAttribute("style", "height: 60px");
+  p.Id("c0")->SetAttribute("style", "padding: 30px");
   p.layout->MarkChanged(p.Id("c0"));
   p.layout->Layout(Page::kWidth, Page::kHeight);
   ASSERT_TRUE(p.layout->LastFigures().partial);

@@ -61,6 +61,30 @@ std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& ht
   return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
 }
 
+namespace {
+
+bool CoveredByControls(HWND view, const RECT& area) {
+  HRGN rest = CreateRectRgnIndirect(&area);
+  if (!rest) return false;
+  for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT box = {};
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&box), 2);
+    HRGN covered = CreateRectRgnIndirect(&box);
+    if (covered) {
+      CombineRgn(rest, rest, covered, RGN_DIFF);
+      DeleteObject(covered);
+    }
+  }
+  RECT left = {};
+  const bool none = GetRgnBox(rest, &left) == NULLREGION;
+  DeleteObject(rest);
+  return none;
+}
+
+}  // namespace
+
 void Page::DomChanged(DomNode* changed) {
   if (!layout_) return;
   // Where the changed element is now: the paint that follows finds out what
@@ -77,11 +101,11 @@ void Page::DomChanged(DomNode* changed) {
   RECT client = {};
   GetClientRect(view, &client);
   OffsetRect(&old, -scroll.x, -scroll.y);
-  if (known && IntersectRect(&old, &old, &client)) {
-    InvalidateRect(view, &old, FALSE);
-  } else {
-    InvalidateRect(view, nullptr, FALSE);
-  }
+  // A box that form fields' controls cover whole leaves the view nothing to
+  // paint, and the paint must come (it places the controls): the whole view
+  // then.
+  known = known && IntersectRect(&old, &old, &client) && !CoveredByControls(view, old);
+  InvalidateRect(view, known ? &old : nullptr, FALSE);
 }
 
 void Page::BeforePaint(HWND view) {
@@ -115,6 +139,7 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (layout_) {
     const bool stale = layout_->Stale() || controlsBehind_;
+
     layout_->Layout(client.right, client.bottom);
     layout_->Paint(target, update, scroll);
     if (stale) {
