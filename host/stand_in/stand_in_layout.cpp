@@ -8,6 +8,7 @@
 #include <litehtml/el_space.h>
 #include <litehtml/el_text.h>
 #include <litehtml/render_item.h>
+#include <litehtml/render_table.h>
 
 #include <algorithm>
 #include <cstring>
@@ -497,6 +498,13 @@ struct ElementParts : litehtml::element {
   }
 };
 
+// A table's grid of cells (protected in litehtml).
+struct TableParts : litehtml::render_item_table {
+  static std::unique_ptr<litehtml::table_grid>& Grid(litehtml::render_item_table& table) {
+    return table.*(&TableParts::m_grid);
+  }
+};
+
 // The elements that fill in document-wide state as they are read (style
 // sheets, the base address, the title): a change to them reads the page anew.
 bool DocumentWideTag(const std::string& tag) {
@@ -594,6 +602,74 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
     }
   }
   out->push_back(element);
+  return true;
+}
+
+// Makes the render items of a new element (styled, in the old one's place
+// in the element tree) and puts them where the old element's were: only for
+// a block, list item, inline block or table cell that keeps its kind, its
+// place in the flow and its spans, so that nothing around it is built
+// differently. False when that cannot be done.
+bool ReplaceRenders(litehtml::document& document, const litehtml::element::ptr& old,
+                    const litehtml::element::ptr& made) {
+  std::shared_ptr<litehtml::render_item> before;
+  for (const auto& weak : ElementParts::Renders(*old)) {
+    std::shared_ptr<litehtml::render_item> render = weak.lock();
+    if (!render) continue;
+    if (before) return false;  // split over several render items
+    before = render;
+  }
+  std::shared_ptr<litehtml::render_item> parent = before ? before->parent() : nullptr;
+  if (!parent) return false;
+  const litehtml::css_properties& was = old->css();
+  const litehtml::css_properties& now = made->css();
+  const litehtml::style_display display = now.get_display();
+  if (display != was.get_display() || now.get_float() != was.get_float() ||
+      now.get_position() != was.get_position() || now.get_position() == litehtml::element_position_absolute ||
+      now.get_position() == litehtml::element_position_fixed) {
+    return false;
+  }
+  if (display != litehtml::display_block && display != litehtml::display_list_item &&
+      display != litehtml::display_inline_block && display != litehtml::display_table_cell) {
+    return false;
+  }
+  litehtml::render_item_table* table = nullptr;
+  if (display == litehtml::display_table_cell) {
+    auto same = [&](const char* name) {
+      const char* a = old->get_attr(name, "");
+      const char* b = made->get_attr(name, "");
+      return strcmp(a, b) == 0;
+    };
+    // The grid takes the columns' widths from the cells.
+    const litehtml::css_length& width = now.get_width();
+    const litehtml::css_length& wasWidth = was.get_width();
+    if (!same("colspan") || !same("rowspan") || width.is_predefined() != wasWidth.is_predefined() ||
+        width.val() != wasWidth.val() || width.units() != wasWidth.units()) {
+      return false;
+    }
+    for (auto at = parent; at && !table; at = at->parent()) table = dynamic_cast<litehtml::render_item_table*>(at.get());
+    if (!table || !TableParts::Grid(*table)) return false;
+  }
+  auto& tabular = document.*Reached(Tabular{});
+  tabular.clear();
+  std::shared_ptr<litehtml::render_item> render = made->create_render_item(parent);
+  if (!render) return false;
+  (document.*Reached(FixTables{}))();
+  tabular.clear();
+  render = render->init();
+  auto& siblings = parent->children();
+  auto place = std::find(siblings.begin(), siblings.end(), before);
+  if (place == siblings.end()) return false;
+  *place = render;
+  if (table) {
+    litehtml::table_grid& grid = *TableParts::Grid(*table);
+    for (int row = 0; row < grid.rows_count(); ++row) {
+      for (int col = 0; col < grid.cols_count(); ++col) {
+        litehtml::table_cell* cell = grid.cell(col, row);
+        if (cell && cell->el == before) cell->el = render;
+      }
+    }
+  }
   return true;
 }
 
@@ -753,6 +829,17 @@ bool PageLayout::Update() {
   // A node moved from one changed subtree to another is found in the new.
   for (const auto& pair : swapped) IndexSubtree(pair.first, false);
   for (const auto& pair : swapped) IndexSubtree(pair.second, true);
+  // Each new subtree's render items take the place of the old ones where
+  // nothing around them depends on their kind; else the whole render tree
+  // is made again.
+  bool placed = true;
+  for (const auto& pair : swapped) {
+    if (!ReplaceRenders(document, pair.first, pair.second)) {
+      placed = false;
+      break;
+    }
+  }
+  if (placed) return true;
   // The render tree is made again whole: tables keep grids of their cells'
   // render items, so a part cannot be swapped in below one.
   std::vector<litehtml::element*> stack{document.root().get()};

@@ -87,8 +87,8 @@ bool CoveredByControls(HWND view, const RECT& area) {
 
 void Page::DomChanged(DomNode* changed) {
   if (!layout_) return;
-  // Where the changed element is now: the paint that follows finds out what
-  // else changed (BeforePaint); the whole view when that cannot be told.
+  // The paint that follows lays the page out and adds what else changed
+  // (BeforePaint); the whole view when that cannot be told.
   RECT old = {};
   bool known = false;
   if (changed && !layout_->WholeStale()) {
@@ -101,11 +101,12 @@ void Page::DomChanged(DomNode* changed) {
   RECT client = {};
   GetClientRect(view, &client);
   OffsetRect(&old, -scroll.x, -scroll.y);
-  // A box that form fields' controls cover whole leaves the view nothing to
-  // paint, and the paint must come (it places the controls): the whole view
-  // then.
-  known = known && IntersectRect(&old, &old, &client) && !CoveredByControls(view, old);
-  InvalidateRect(view, known ? &old : nullptr, FALSE);
+  // Something to paint brings the paint: the element's box where it shows,
+  // else one pixel of the corner. Not a part that form fields' controls
+  // cover whole: that leaves the view nothing to paint, and the paint must
+  // come (it places the controls); the whole view then.
+  if (!known || !IntersectRect(&old, &old, &client)) old = {0, 0, 1, 1};
+  InvalidateRect(view, CoveredByControls(view, old) ? nullptr : &old, FALSE);
 }
 
 void Page::BeforePaint(HWND view) {
