@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
@@ -59,20 +58,6 @@ SIZE_T PrivateBytes() {
   GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
   // Wine may leave the private figure empty: the committed figure then.
   return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
-}
-
-// Bytes in use in the process heap (where the C++ heap lives), walked
-// block by block: the private-bytes figure moves in large steps under Wine.
-double HeapMegabytes() {
-  HANDLE heap = GetProcessHeap();
-  size_t used = 0;
-  HeapLock(heap);
-  PROCESS_HEAP_ENTRY entry = {};
-  while (HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += entry.cbData;
-  }
-  HeapUnlock(heap);
-  return static_cast<double>(used) / 1048576.0;
 }
 
 std::string DialerPage() {
@@ -170,19 +155,16 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
 
   // What of it the element tree holds and what the layout adds.
   {
-    const double start = HeapMegabytes();
+    const SIZE_T start = PrivateBytes();
     unsigned serial = 1;
     std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(big, &serial);
-    std::vector<stand_in::DomNode*> elements;
-    stand_in::DomElements(root.get(), &elements);
-    const double parsed = HeapMegabytes();
+    const SIZE_T parsed = PrivateBytes();
     stand_in::PageLayout layout(L"file:///C:/big.htm", [](const std::wstring&, std::string*) { return false; });
     layout.SetRoot(root);
     layout.Layout(800, 600);
-    const double laidOut = HeapMegabytes();
-    printf("page-engine: 1 MB page: element tree %.1f MB (%zu elements), litehtml's tree and layout %.1f MB more "
-           "(%.1f ms)\n",
-           parsed - start, elements.size(), laidOut - parsed, layout.LastFigures().total);
+    const SIZE_T laidOut = PrivateBytes();
+    printf("page-engine: 1 MB page: element tree %.1f MB (%u nodes), layout %.1f MB more (%.1f ms)\n",
+           (parsed - start) / 1048576.0, serial, (laidOut - parsed) / 1048576.0, layout.LastFigures().total);
   }
 
   // Memory a 1 MB page holds.

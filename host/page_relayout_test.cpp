@@ -249,6 +249,17 @@ TEST(PageRelayoutTest, AChangeLaysOutAsAWholeReadingDoes) {
          }
        },
        false},
+      {"a chain deeper than the reader allows",
+       [](Page& p) {
+         DomNode* at = p.Id("box");
+         for (int i = 0; i < stand_in::kDomMaxDepth + 20; ++i) {
+           std::shared_ptr<DomNode> inner = Element(p, "div", i % 50 == 0 ? "n\xC3\xADvel" : nullptr);
+           at->Append(inner);
+           at = inner.get();
+         }
+         Mark(p, p.Id("box"));
+       },
+       false},
       {"a change of unknown place",
        [](Page& p) {
          p.Id("abs")->SetAttribute("style", "left: 10px");

@@ -559,7 +559,7 @@ bool Whitespace(const std::string& text) {
 // DomWriteHtml); false when the subtree holds something that changes the
 // whole document.
 bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>& document,
-                  litehtml::document_container* container, litehtml::elements_list* out) {
+                  litehtml::document_container* container, litehtml::elements_list* out, int depth = 0) {
   if (node.kind == DomNode::kComment) {
     auto comment = std::make_shared<litehtml::el_comment>(document);
     comment->set_data(node.text.c_str());
@@ -582,7 +582,9 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
     }
     return true;
   }
-  if (DocumentWideTag(node.tag)) return false;
+  // Trees made by script may be deeper than the reader allows: those are
+  // read whole instead (this reader is recursive).
+  if (DocumentWideTag(node.tag) || depth > kDomMaxDepth) return false;
   const bool drawn = DomDrawnByBehavior(node);
   litehtml::string_map attributes;
   for (const auto& attribute : node.attributes) {
@@ -597,7 +599,7 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
     litehtml::elements_list children;
     for (const auto& child : node.children) {
       children.clear();
-      if (!MakeElements(*child, document, container, &children)) return false;
+      if (!MakeElements(*child, document, container, &children, depth + 1)) return false;
       for (const auto& made : children) element->appendChild(made);
     }
   }
@@ -759,6 +761,8 @@ void PageLayout::Build() {
   if (!document_ || !document_->root()) return;
   IndexSubtree(document_->root(), true);
   litehtml::document& document = *document_;
+  // The list of table parts served the making of the render tree only.
+  (document.*Reached(Tabular{})).clear();
   siblingRules_ = SiblingDependent(document.*Reached(MasterCss{})) ||
                   SiblingDependent(document.*Reached(AuthorCss{})) || SiblingDependent(document.*Reached(UserCss{}));
 }
