@@ -17,7 +17,7 @@ constexpr DWORD kStartTimeoutMs = 20000;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-TEST(PageRelayoutProcess, AScriptChangeIsLaidOutAndShownAndInlineElementsHaveBoxes) {
+TEST(PageHostProcess, AScriptChangeIsLaidOutAndShownAndInlineElementsHaveBoxes) {
   ScratchFolder folder("relayout");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Relayout\r\n\tid: 12\r\n");
   std::string rows;
