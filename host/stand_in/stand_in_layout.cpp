@@ -973,6 +973,8 @@ unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
   return 0;
 }
 
+bool PageLayout::BoxOf(unsigned serial, RECT* box) { return BoxOf(serial, box, nullptr); }
+
 bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
   auto found = bySerial_.find(serial);
   if (found == bySerial_.end()) return false;

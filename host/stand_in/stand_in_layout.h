@@ -56,6 +56,9 @@ class PageLayout {
   // changed. The document's size afterwards is ContentSize().
   void Layout(int width, int height);
   SIZE ContentSize() const { return content_; }
+  // The element's border box (BoxOf below); an inline element's is the
+  // union of its parts on every line, and *first gets its first part.
+  bool BoxOf(unsigned serial, RECT* box, RECT* first);
   // Draws the area (view coordinates) of the page scrolled by scroll into
   // dc, whose origin is the view's; the caller fills the background.
   void Paint(HDC dc, const RECT& area, POINT scroll);
@@ -63,9 +66,8 @@ class PageLayout {
   // coordinates), 0 for none; *cursor gets the CSS cursor there.
   unsigned SerialAt(int x, int y, std::string* cursor);
   // The element's border box in document coordinates; false when it has no
-  // box (not laid out, display none). An inline element's box is the union
-  // of its parts on every line; *first (when given) gets its first part.
-  bool BoxOf(unsigned serial, RECT* box, RECT* first = nullptr);
+  // box (not laid out, display none).
+  bool BoxOf(unsigned serial, RECT* box);
   // Where the last layout's time went, for the benchmark (milliseconds).
   struct Figures {
     double total = 0;     // the whole layout
