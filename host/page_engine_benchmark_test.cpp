@@ -125,15 +125,32 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
     layout.Layout(800, 600);
     stand_in::DomNode* cell = stand_in::DomFindById(root.get(), "c1000");
     ASSERT_TRUE(cell);
-    for (int round = 0; round < 3; ++round) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 600);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT view = {0, 0, 800, 600};
+    // A change of one cell's text lays out only that part again; a change
+    // of unknown place reads the whole tree again.
+    for (int round = 0; round < 4; ++round) {
       stand_in::DomSetText(cell, "mudou " + std::to_string(round));
-      layout.MarkChanged();
+      layout.MarkChanged(round < 3 ? cell : nullptr);
       layout.Layout(800, 600);
       const stand_in::PageLayout::Figures& figures = layout.LastFigures();
-      printf("page-engine: 2000-row table: layout %.1f ms (tree %.1f, litehtml layout %.1f, measuring %.1f ms for %zu "
-             "texts, %zu fonts made)\n",
-             figures.total, figures.build, figures.render, figures.measure, figures.measured, figures.fonts);
+      LARGE_INTEGER before, after;
+      QueryPerformanceCounter(&before);
+      FillRect(dc, &view, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      layout.Paint(dc, view, POINT{0, 0});
+      QueryPerformanceCounter(&after);
+      printf("page-engine: 2000-row table: %s layout %.1f ms (tree %.1f, litehtml layout %.1f, measuring %.1f ms for "
+             "%zu texts, %zu fonts made), paint of the view %.1f ms\n",
+             figures.partial ? "partial" : "whole", figures.total, figures.build, figures.render, figures.measure,
+             figures.measured, figures.fonts, Milliseconds(before, after));
     }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
   }
 
   // What of it the element tree holds and what the layout adds.

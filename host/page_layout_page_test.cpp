@@ -159,6 +159,47 @@ TEST_F(PageLayoutPageTest, ScriptChangesToTheTreeAreLaidOutAndPainted) {
   ClosePage(window);
 }
 
+// Inline elements answer the boxes of their parts on the lines: offsetLeft
+// and offsetTop of the first part, the size and getBoundingClientRect of
+// them all.
+TEST_F(PageLayoutPageTest, InlineElementsHaveTheBoxesOfTheirLineParts) {
+  folder_.Write("inline.htm",
+                "<html><body style=\"margin: 0; font-family: Arial; font-size: 16px\">"
+                "<div style=\"width: 200px; color: #000000\">abc <span id=\"s\">um texto que passa para a linha "
+                "de baixo e mais uma</span> fim <a id=\"l\" href=\"#x\" style=\"color: #000000\">liga</a> "
+                "<b id=\"b\">negrito</b></div>"
+                "<div id=\"after\" style=\"height: 10px\"></div></body></html>");
+  HWND window = Open("inline.htm");
+  ASSERT_TRUE(window);
+  const std::string span = "var s = document.getElementById('s'); ";
+  const LONG line = EvaluateNumber(window, "return document.getElementById('b').offsetHeight");
+  EXPECT_GT(line, 10);
+  EXPECT_GT(EvaluateNumber(window, span + "return s.offsetLeft"), 10);
+  EXPECT_EQ(EvaluateNumber(window, span + "return s.offsetTop"), 0);
+  EXPECT_GE(EvaluateNumber(window, span + "return s.offsetHeight"), 2 * line);
+  EXPECT_GT(EvaluateNumber(window, span + "return s.offsetWidth"), 150);
+  EXPECT_LE(EvaluateNumber(window, span + "return s.offsetWidth"), 200);
+  EXPECT_EQ(EvaluateText(window, span +
+                                     "var r = s.getBoundingClientRect(); return [r.left, r.top, r.right - r.left, "
+                                     "r.width, r.bottom - r.top, r.height].join(' ')"),
+            std::wstring(L"0 0 ") + std::to_wstring(EvaluateNumber(window, span + "return s.offsetWidth")) + L" " +
+                std::to_wstring(EvaluateNumber(window, span + "return s.offsetWidth")) + L" " +
+                std::to_wstring(EvaluateNumber(window, span + "return s.offsetHeight")) + L" " +
+                std::to_wstring(EvaluateNumber(window, span + "return s.offsetHeight")));
+  // The link and the bold word sit after the span, inside the block, and
+  // their text is drawn inside their boxes.
+  const RECT link = Box(window, "l");
+  const RECT after = Box(window, "after");
+  EXPECT_GT(link.right - link.left, 10);
+  EXPECT_LE(link.bottom, after.top);
+  EXPECT_TRUE(HasDarkPixel(window, "l"));
+  EXPECT_TRUE(HasDarkPixel(window, "b"));
+  // A change of its text lays the span out again.
+  Evaluate(window, "document.getElementById('s').innerText = 'curto'");
+  EXPECT_EQ(EvaluateNumber(window, span + "return s.offsetHeight"), line);
+  ClosePage(window);
+}
+
 TEST_F(PageLayoutPageTest, OnloadRunsAfterTheScriptsAndACancelledOneDoesNot) {
   struct Case {
     const char* name;

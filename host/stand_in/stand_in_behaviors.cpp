@@ -889,6 +889,7 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
+      page->BeforePaint(window);
       HDC dc = BeginPaint(window, &paint);
       page->PaintView(window, dc, paint.rcPaint);
       EndPaint(window, &paint);

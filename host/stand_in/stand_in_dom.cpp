@@ -22,7 +22,9 @@ bool RawTextTag(const std::string& tag) {
          tag == "noframes" || tag == "plaintext";
 }
 
-bool VoidTag(const std::string& tag) {
+}  // namespace
+
+bool DomVoidTag(const std::string& tag) {
   static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
                                       "link", "meta", "param", "source", "track", "wbr"};
   for (const char* name : kVoid) {
@@ -30,6 +32,8 @@ bool VoidTag(const std::string& tag) {
   }
   return false;
 }
+
+namespace {
 
 std::string TagName(const GumboNode* node) {
   const GumboElement& element = node->v.element;
@@ -391,7 +395,7 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
       *out += '"';
     }
     *out += '>';
-    if (VoidTag(node.tag)) continue;
+    if (DomVoidTag(node.tag)) continue;
     if (drawn) {
       stack.push_back({&node, true});
       continue;

@@ -69,6 +69,8 @@ bool DomDrawnByBehavior(const DomNode& node);
 // habit for behaviours), with its width and height attributes as sizes
 // when the style has none.
 std::string DomBehaviorBoxStyle(const DomNode& node);
+// True for the elements HTML gives no content or end tag (br, img, input...).
+bool DomVoidTag(const std::string& tag);
 // The HTML of the node's children (innerHTML).
 std::string DomInnerHtml(const DomNode& node);
 // The first element below root (itself included) with that id, or null.

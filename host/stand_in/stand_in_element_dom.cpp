@@ -36,6 +36,7 @@ enum : DISPID {
   kIdScrollIntoView,
   kIdScrollTop,
   kIdScrollLeft,
+  kIdGetBoundingClientRect,
   kIdNodeEnd,
 };
 
@@ -70,6 +71,7 @@ const NodeName kNodeNames[] = {
     {L"scrollIntoView", kIdScrollIntoView},
     {L"scrollTop", kIdScrollTop},
     {L"scrollLeft", kIdScrollLeft},
+    {L"getBoundingClientRect", kIdGetBoundingClientRect},
 };
 
 bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
@@ -200,7 +202,7 @@ class StyleObject final : public ScriptObject {
  private:
   ~StyleObject() override { InterlockedDecrement(&g_liveObjects); }
   void Changed() {
-    if (page_ && node_->parent) page_->DomChanged();
+    if (page_ && node_->parent) page_->DomChanged(node_.get());
   }
   Page* page_;
   std::shared_ptr<DomNode> node_;
@@ -252,7 +254,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     const VARIANT* value = Argument(params, 1);
     if (!name.empty() && value) {
       node->SetAttribute(Utf8Of(name), Utf8Of(ArgumentText(value)));
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
     }
     return DISP_E_MEMBERNOTFOUND;  // the element's own values and events follow
   }
@@ -261,7 +263,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   auto attribute = [&](const char* name) -> HRESULT {
     if (put) {
       node->SetAttribute(name, Utf8Of(ArgumentText(PutValue(params))));
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
       return S_OK;
     }
     const std::string* value = node->Attribute(name);
@@ -274,7 +276,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       } else {
         node->RemoveAttribute(name);
       }
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
       return S_OK;
     }
     return PutBool(result, node->Attribute(name) != nullptr);
@@ -283,18 +285,20 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   auto text = [&]() -> HRESULT {
     if (put) {
       DomSetText(node, Utf8Of(ArgumentText(PutValue(params))));
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
       return S_OK;
     }
     return PutText(result, Utf16Of(node->TextContent()));
   };
-  auto box = [&](RECT* rect) -> bool {
+  // The element's box in the page (an inline element's: all its line parts,
+  // *first the first of them).
+  auto box = [&](RECT* rect, RECT* first) -> bool {
     PageLayout* layout = page_ ? page_->Layout() : nullptr;
     if (!layout || !page_->browser->ViewWindow()) return false;
     RECT client = {};
     GetClientRect(page_->browser->ViewWindow(), &client);
     layout->Layout(client.right, client.bottom);
-    return layout->BoxOf(node->serial, rect);
+    return layout->BoxOf(node->serial, rect, first);
   };
   switch (id) {
     case kIdId:
@@ -309,7 +313,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         if (!page_) return E_UNEXPECTED;
         node->RemoveChildren();
         for (auto& child : page_->ParseFragment(ArgumentText(PutValue(params)), node->tag)) node->Append(child);
-        page_->DomChanged();
+        page_->DomChanged(node);
         return S_OK;
       }
       return PutText(result, Utf16Of(DomInnerHtml(*node)));
@@ -329,7 +333,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
             if (OptionValue(options[i]) == wanted) chosen = static_cast<long>(i);
           }
           DomSelectOption(node, chosen);
-          if (page_) page_->DomChanged();
+          if (page_) page_->DomChanged(node);
           return S_OK;
         }
         LONG index = SelectedIndex(node);
@@ -348,7 +352,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       LONG index = -1;
       if (value && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) index = V_I4(&number);
       DomSelectOption(node, index);
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
       return S_OK;
     }
     case kIdStyle: {
@@ -360,17 +364,19 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     case kIdRemoveChild: {
       Element* child = ArgumentElement(page_, Argument(params, 0));
       if (!child || !child->Node() || !node->Remove(child->Node().get())) return E_INVALIDARG;
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
       return PutObject(result, child);
     }
     case kIdInsertBefore: {
       Element* child = ArgumentElement(page_, Argument(params, 0));
       Element* before = ArgumentElement(page_, Argument(params, 1));
       if (!child || !child->Node()) return E_INVALIDARG;
+      DomNode* from = child->Node()->parent;
       if (!node->InsertBefore(child->Node(), before && before->Node() ? before->Node().get() : nullptr)) {
         return E_INVALIDARG;
       }
-      if (page_) page_->DomChanged();
+      if (page_ && from) page_->DomChanged(from);
+      if (page_) page_->DomChanged(node);
       return PutObject(result, child);
     }
     case kIdParentNode:
@@ -385,7 +391,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       return PutBool(result, !node->children.empty());
     case kIdRemoveAttribute:
       node->RemoveAttribute(Utf8Of(ArgumentText(Argument(params, 0))));
-      if (page_) page_->DomChanged();
+      if (page_) page_->DomChanged(node);
       return S_OK;
     case kIdScrollIntoView: {
       // scrollIntoView() and scrollIntoView(true) align the top.
@@ -412,13 +418,34 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     case kIdOffsetTop:
     case kIdOffsetWidth:
     case kIdOffsetHeight: {
-      RECT rect = {};
-      if (put || !box(&rect)) return DISP_E_MEMBERNOTFOUND;  // values native code set, if any
-      LONG value = id == kIdOffsetLeft ? rect.left
-                   : id == kIdOffsetTop ? rect.top
+      RECT rect = {}, first = {};
+      if (put || !box(&rect, &first)) return DISP_E_MEMBERNOTFOUND;  // values native code set, if any
+      // An inline element's left and top are those of its first part.
+      LONG value = id == kIdOffsetLeft ? first.left
+                   : id == kIdOffsetTop ? first.top
                    : id == kIdOffsetWidth ? rect.right - rect.left
                                           : rect.bottom - rect.top;
       return PutNumber(result, value);
+    }
+    case kIdGetBoundingClientRect: {
+      // The box in the view's coordinates (the page scrolled); an element
+      // with no box answers zeros.
+      RECT rect = {};
+      if (box(&rect, nullptr)) {
+        OffsetRect(&rect, -page_->scroll.x, -page_->scroll.y);
+      } else {
+        rect = {};
+      }
+      Bag* bounds = new Bag();
+      bounds->SetNumber(L"left", rect.left);
+      bounds->SetNumber(L"top", rect.top);
+      bounds->SetNumber(L"right", rect.right);
+      bounds->SetNumber(L"bottom", rect.bottom);
+      bounds->SetNumber(L"width", rect.right - rect.left);
+      bounds->SetNumber(L"height", rect.bottom - rect.top);
+      PutObject(result, bounds);
+      bounds->Release();
+      return S_OK;
     }
     default:
       return DISP_E_MEMBERNOTFOUND;

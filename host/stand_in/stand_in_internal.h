@@ -394,7 +394,12 @@ class Page {
   // Parses HTML as the content of an element of that tag.
   std::vector<std::shared_ptr<DomNode>> ParseFragment(const std::wstring& html, const std::string& contextTag);
   // The tree changed: it is laid out again and the view repainted.
-  void DomChanged();
+  // The tree changed below changed (null: anywhere): laid out again and
+  // repainted.
+  void DomChanged(DomNode* changed = nullptr);
+  // Before the view's paint begins: lays the page out and adds what the
+  // layout changed to the area to paint.
+  void BeforePaint(HWND view);
   // Paints the view: the laid-out page, then the behaviours, through one
   // off-screen bitmap.
   void PaintView(HWND view, HDC dc, const RECT& update);

@@ -4,9 +4,15 @@
 #include <urlmon.h>
 
 #include <litehtml.h>
+#include <litehtml/el_comment.h>
+#include <litehtml/el_space.h>
+#include <litehtml/el_text.h>
+#include <litehtml/render_item.h>
+#include <litehtml/render_table.h>
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <unordered_map>
 
 #include "host/stand_in/stand_in_image.h"
@@ -436,12 +442,322 @@ PageLayout::~PageLayout() {
 
 void PageLayout::SetRoot(std::shared_ptr<DomNode> root) {
   root_ = std::move(root);
+  MarkChanged(nullptr);
+}
+
+void PageLayout::MarkChanged(DomNode* changed) {
   stale_ = true;
+  if (wholeStale_) return;
+  // Past this many separate changes reading the whole tree again is cheaper.
+  constexpr size_t kMaxChanges = 64;
+  if (!changed || changed_.size() >= kMaxChanges) {
+    wholeStale_ = true;
+    changed_.clear();
+    return;
+  }
+  for (const auto& known : changed_) {
+    if (known.lock().get() == changed) return;
+  }
+  changed_.push_back(changed->weak_from_this());
+}
+
+namespace {
+
+// litehtml 0.9 makes its render tree and styles new elements only inside
+// document::createFromString. The members those steps use are reached here
+// through explicit instantiation (which may name private members), so that a
+// changed subtree can be styled and the render tree made again without
+// reading the whole page again.
+template <typename Tag, typename Tag::type Member>
+struct Reach {
+  friend typename Tag::type Reached(Tag) { return Member; }
+};
+struct RootRender {
+  using type = std::shared_ptr<litehtml::render_item> litehtml::document::*;
+  friend type Reached(RootRender);
+};
+struct Tabular {
+  using type = std::list<std::shared_ptr<litehtml::render_item>> litehtml::document::*;
+  friend type Reached(Tabular);
+};
+struct MasterCss {
+  using type = litehtml::css litehtml::document::*;
+  friend type Reached(MasterCss);
+};
+struct AuthorCss {
+  using type = litehtml::css litehtml::document::*;
+  friend type Reached(AuthorCss);
+};
+struct UserCss {
+  using type = litehtml::css litehtml::document::*;
+  friend type Reached(UserCss);
+};
+struct FixTables {
+  using type = void (litehtml::document::*)();
+  friend type Reached(FixTables);
+};
+template struct Reach<RootRender, &litehtml::document::m_root_render>;
+template struct Reach<Tabular, &litehtml::document::m_tabular_elements>;
+template struct Reach<MasterCss, &litehtml::document::m_master_css>;
+template struct Reach<AuthorCss, &litehtml::document::m_styles>;
+template struct Reach<UserCss, &litehtml::document::m_user_css>;
+template struct Reach<FixTables, &litehtml::document::fix_tables_layout>;
+
+// An element's children and its render items (protected in litehtml).
+struct ElementParts : litehtml::element {
+  static litehtml::elements_list& Children(litehtml::element& element) {
+    return element.*(&ElementParts::m_children);
+  }
+  static std::list<std::weak_ptr<litehtml::render_item>>& Renders(litehtml::element& element) {
+    return element.*(&ElementParts::m_renders);
+  }
+};
+
+// A table's grid of cells (protected in litehtml).
+struct TableParts : litehtml::render_item_table {
+  static std::unique_ptr<litehtml::table_grid>& Grid(litehtml::render_item_table& table) {
+    return table.*(&TableParts::m_grid);
+  }
+};
+
+// The elements that fill in document-wide state as they are read (style
+// sheets, the base address, the title): a change to them reads the page anew.
+bool DocumentWideTag(const std::string& tag) {
+  return tag == "html" || tag == "head" || tag == "style" || tag == "link" || tag == "base" || tag == "title" ||
+         tag == "meta";
+}
+
+bool SiblingDependent(const litehtml::css_element_selector& selector) {
+  for (const litehtml::css_attribute_selector& attribute : selector.m_attrs) {
+    if (attribute.type == litehtml::select_pseudo_class) {
+      const std::string& name = litehtml::_s(attribute.name);
+      if (name.find("child") != std::string::npos || name.find("of-type") != std::string::npos) return true;
+    }
+    if (attribute.sel && SiblingDependent(*attribute.sel)) return true;
+  }
+  return false;
+}
+
+bool SiblingDependent(const litehtml::css& sheet) {
+  for (const litehtml::css_selector::ptr& selector : sheet.selectors()) {
+    for (const litehtml::css_selector* at = selector.get(); at; at = at->m_left.get()) {
+      if (at->m_combinator == litehtml::combinator_adjacent_sibling ||
+          at->m_combinator == litehtml::combinator_general_sibling || SiblingDependent(at->m_right)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Text as the HTML reader gives it: line breaks as "\n".
+std::string ReaderText(const std::string& text) {
+  if (text.find('\r') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+bool Whitespace(const std::string& text) {
+  return text.find_first_not_of(" \t\n\f") == std::string::npos;
+}
+
+// litehtml's elements for one node of our tree and what is below it, as the
+// HTML reader would make them from the node's layout form (see
+// DomWriteHtml); false when the subtree holds something that changes the
+// whole document.
+bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>& document,
+                  litehtml::document_container* container, litehtml::elements_list* out, int depth = 0) {
+  if (node.kind == DomNode::kComment) {
+    auto comment = std::make_shared<litehtml::el_comment>(document);
+    comment->set_data(node.text.c_str());
+    out->push_back(comment);
+    return true;
+  }
+  if (node.kind == DomNode::kText) {
+    const std::string text = ReaderText(node.text);
+    if (text.empty()) return true;
+    const DomNode* parent = node.parent;
+    if (parent && parent->tag == "script") {
+      out->push_back(std::make_shared<litehtml::el_text>(text.c_str(), document));
+    } else if (Whitespace(text)) {
+      for (char c : text) out->push_back(std::make_shared<litehtml::el_space>(std::string(1, c).c_str(), document));
+    } else {
+      container->split_text(
+          text.c_str(),
+          [&](const char* word) { out->push_back(std::make_shared<litehtml::el_text>(word, document)); },
+          [&](const char* space) { out->push_back(std::make_shared<litehtml::el_space>(space, document)); });
+    }
+    return true;
+  }
+  // Trees made by script may be deeper than the reader allows: those are
+  // read whole instead (this reader is recursive).
+  if (DocumentWideTag(node.tag) || depth > kDomMaxDepth) return false;
+  const bool drawn = DomDrawnByBehavior(node);
+  litehtml::string_map attributes;
+  for (const auto& attribute : node.attributes) {
+    if (drawn && attribute.first == "style") continue;
+    attributes.emplace(attribute.first, attribute.second);
+  }
+  if (drawn) attributes["style"] = DomBehaviorBoxStyle(node);
+  attributes[kDomSerialAttribute] = std::to_string(node.serial);
+  litehtml::element::ptr element = document->create_element(node.tag.c_str(), attributes);
+  if (!element) return false;
+  if (!drawn && !DomVoidTag(node.tag)) {
+    litehtml::elements_list children;
+    for (const auto& child : node.children) {
+      children.clear();
+      if (!MakeElements(*child, document, container, &children, depth + 1)) return false;
+      for (const auto& made : children) element->appendChild(made);
+    }
+  }
+  out->push_back(element);
+  return true;
+}
+
+// Makes the render items of a new element (styled, in the old one's place
+// in the element tree) and puts them where the old element's were: only for
+// a block, list item, inline block or table cell that keeps its kind, its
+// place in the flow and its spans, so that nothing around it is built
+// differently. False when that cannot be done.
+bool ReplaceRenders(litehtml::document& document, const litehtml::element::ptr& old,
+                    const litehtml::element::ptr& made) {
+  std::shared_ptr<litehtml::render_item> before;
+  for (const auto& weak : ElementParts::Renders(*old)) {
+    std::shared_ptr<litehtml::render_item> render = weak.lock();
+    if (!render) continue;
+    if (before) return false;  // split over several render items
+    before = render;
+  }
+  std::shared_ptr<litehtml::render_item> parent = before ? before->parent() : nullptr;
+  if (!parent) return false;
+  const litehtml::css_properties& was = old->css();
+  const litehtml::css_properties& now = made->css();
+  const litehtml::style_display display = now.get_display();
+  if (display != was.get_display() || now.get_float() != was.get_float() ||
+      now.get_position() != was.get_position() || now.get_position() == litehtml::element_position_absolute ||
+      now.get_position() == litehtml::element_position_fixed) {
+    return false;
+  }
+  if (display != litehtml::display_block && display != litehtml::display_list_item &&
+      display != litehtml::display_inline_block && display != litehtml::display_table_cell) {
+    return false;
+  }
+  litehtml::render_item_table* table = nullptr;
+  if (display == litehtml::display_table_cell) {
+    auto same = [&](const char* name) {
+      const char* a = old->get_attr(name, "");
+      const char* b = made->get_attr(name, "");
+      return strcmp(a, b) == 0;
+    };
+    // The grid takes the columns' widths from the cells.
+    const litehtml::css_length& width = now.get_width();
+    const litehtml::css_length& wasWidth = was.get_width();
+    if (!same("colspan") || !same("rowspan") || width.is_predefined() != wasWidth.is_predefined() ||
+        width.val() != wasWidth.val() || width.units() != wasWidth.units()) {
+      return false;
+    }
+    for (auto at = parent; at && !table; at = at->parent()) table = dynamic_cast<litehtml::render_item_table*>(at.get());
+    if (!table || !TableParts::Grid(*table)) return false;
+  }
+  auto& tabular = document.*Reached(Tabular{});
+  tabular.clear();
+  std::shared_ptr<litehtml::render_item> render = made->create_render_item(parent);
+  if (!render) return false;
+  (document.*Reached(FixTables{}))();
+  tabular.clear();
+  render = render->init();
+  auto& siblings = parent->children();
+  auto place = std::find(siblings.begin(), siblings.end(), before);
+  if (place == siblings.end()) return false;
+  *place = render;
+  if (table) {
+    litehtml::table_grid& grid = *TableParts::Grid(*table);
+    for (int row = 0; row < grid.rows_count(); ++row) {
+      for (int col = 0; col < grid.cols_count(); ++col) {
+        litehtml::table_cell* cell = grid.cell(col, row);
+        if (cell && cell->el == before) cell->el = render;
+      }
+    }
+  }
+  return true;
+}
+
+// Boxes of an element's render items: their border boxes (the parts of an
+// inline element), and the margin box around them all.
+bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts, RECT* marginBox) {
+  parts->clear();
+  RECT margins = {0, 0, 0, 0};
+  bool any = false;
+  for (const auto& weak : ElementParts::Renders(element)) {
+    std::shared_ptr<litehtml::render_item> render = weak.lock();
+    if (!render) continue;
+    const size_t from = parts->size();
+    render->get_rendering_boxes(*parts);
+    for (size_t i = from; i < parts->size(); ++i) {
+      const litehtml::position& part = (*parts)[i];
+      RECT box = {part.left() - render->margin_left(), part.top() - render->margin_top(),
+                  part.right() + render->margin_right(), part.bottom() + render->margin_bottom()};
+      if (!any) {
+        margins = box;
+        any = true;
+      } else {
+        UnionRect(&margins, &margins, &box);
+      }
+    }
+  }
+  if (marginBox) *marginBox = margins;
+  return any;
+}
+
+// Every box of the subtree, united (empty when it has none).
+RECT SubtreeArea(const litehtml::element::ptr& top) {
+  RECT area = {0, 0, 0, 0};
+  litehtml::position::vector parts;
+  std::vector<litehtml::element*> stack{top.get()};
+  while (!stack.empty()) {
+    litehtml::element* element = stack.back();
+    stack.pop_back();
+    RECT box;
+    if (ElementBoxes(*element, &parts, &box)) UnionRect(&area, &area, &box);
+    for (const auto& child : element->children()) stack.push_back(child.get());
+  }
+  return area;
+}
+
+}  // namespace
+
+void PageLayout::IndexSubtree(const std::shared_ptr<litehtml::element>& top, bool add) {
+  std::vector<litehtml::element::ptr> stack{top};
+  while (!stack.empty()) {
+    litehtml::element::ptr element = stack.back();
+    stack.pop_back();
+    const char* serial = element->get_attr(kDomSerialAttribute);
+    if (serial) {
+      const unsigned number = static_cast<unsigned>(strtoul(serial, nullptr, 10));
+      if (add) {
+        bySerial_[number] = element;
+      } else {
+        bySerial_.erase(number);
+      }
+    }
+    for (const auto& child : element->children()) stack.push_back(child);
+  }
 }
 
 void PageLayout::Build() {
   document_.reset();
   bySerial_.clear();
+  changed_.clear();
+  wholeStale_ = false;
+  siblingRules_ = false;
   if (!root_) return;
   std::string html = "<!DOCTYPE html>";
   DomWriteHtml(*root_, true, &html);
@@ -456,15 +772,110 @@ void PageLayout::Build() {
                                     "textarea { width: 200px; height: 60px; }\n"
                                     "button { min-width: 60px; min-height: 26px; }\n" + FieldFontRule();
   document_ = litehtml::document::createFromString(html.c_str(), container_.get(), master.c_str());
+  html = std::string();
   if (!document_ || !document_->root()) return;
-  std::vector<litehtml::element::ptr> stack{document_->root()};
-  while (!stack.empty()) {
-    litehtml::element::ptr element = stack.back();
-    stack.pop_back();
-    const char* serial = element->get_attr(kDomSerialAttribute);
-    if (serial) bySerial_[static_cast<unsigned>(strtoul(serial, nullptr, 10))] = element;
-    for (const auto& child : element->children()) stack.push_back(child);
+  IndexSubtree(document_->root(), true);
+  litehtml::document& document = *document_;
+  // The list of table parts served the making of the render tree only.
+  (document.*Reached(Tabular{})).clear();
+  siblingRules_ = SiblingDependent(document.*Reached(MasterCss{})) ||
+                  SiblingDependent(document.*Reached(AuthorCss{})) || SiblingDependent(document.*Reached(UserCss{}));
+}
+
+bool PageLayout::Update() {
+  if (!document_ || !document_->root() || !root_) return false;
+  // The elements to make again: each changed node's element (its parent's
+  // when sibling rules may match differently), still in the page, and not
+  // below another one made again.
+  std::vector<DomNode*> targets;
+  for (const auto& weak : changed_) {
+    std::shared_ptr<DomNode> node = weak.lock();
+    if (!node) continue;
+    DomNode* target = node->kind == DomNode::kElement ? node.get() : node->parent;
+    if (target && siblingRules_ && target->parent) target = target->parent;
+    if (!target) continue;
+    if (!root_->IsAncestorOf(target)) continue;  // not in the page: its old parent was marked
+    targets.push_back(target);
   }
+  changed_.clear();
+  std::vector<DomNode*> tops;
+  for (DomNode* target : targets) {
+    bool covered = false;
+    for (DomNode* other : targets) {
+      if (other != target && other->IsAncestorOf(target)) covered = true;
+    }
+    if (!covered && std::find(tops.begin(), tops.end(), target) == tops.end()) tops.push_back(target);
+  }
+  litehtml::document& document = *document_;
+  std::vector<std::pair<litehtml::element::ptr, litehtml::element::ptr>> swapped;  // old, new
+  replaced_.clear();
+  for (DomNode* target : tops) {
+    for (const DomNode* at = target; at; at = at->parent) {
+      if (DocumentWideTag(at->tag) && at != root_.get()) return false;
+    }
+    if (target == root_.get()) return false;
+    auto found = bySerial_.find(target->serial);
+    if (found == bySerial_.end()) return false;
+    litehtml::element::ptr old = found->second.lock();
+    litehtml::element::ptr parent = old ? old->parent() : nullptr;
+    if (!parent) return false;
+    litehtml::elements_list made;
+    if (!MakeElements(*target, document_, container_.get(), &made) || made.size() != 1) return false;
+    litehtml::element::ptr element = made.front();
+    litehtml::elements_list& siblings = ElementParts::Children(*parent);
+    auto place = std::find(siblings.begin(), siblings.end(), old);
+    if (place == siblings.end()) return false;
+    Replaced note;
+    litehtml::position::vector parts;
+    if (!ElementBoxes(*old, &parts, &note.box)) note.box = {0, 0, 0, 0};
+    note.covered = SubtreeArea(old);
+    note.display = old->css().get_display();
+    note.floating = old->css().get_float();
+    note.position = old->css().get_position();
+    *place = element;
+    element->parent(parent);
+    old->parent(nullptr);
+    // Styled as the document styles what it reads.
+    element->apply_stylesheet(document.*Reached(MasterCss{}));
+    element->parse_attributes();
+    element->apply_stylesheet(document.*Reached(AuthorCss{}));
+    element->apply_stylesheet(document.*Reached(UserCss{}));
+    element->compute_styles();
+    swapped.emplace_back(old, element);
+    note.element = element;
+    replaced_.push_back(note);
+  }
+  // A node moved from one changed subtree to another is found in the new.
+  for (const auto& pair : swapped) IndexSubtree(pair.first, false);
+  for (const auto& pair : swapped) IndexSubtree(pair.second, true);
+  // Each new subtree's render items take the place of the old ones where
+  // nothing around them depends on their kind; else the whole render tree
+  // is made again.
+  bool placed = true;
+  for (const auto& pair : swapped) {
+    if (!ReplaceRenders(document, pair.first, pair.second)) {
+      placed = false;
+      break;
+    }
+  }
+  if (placed) return true;
+  // The render tree is made again whole: tables keep grids of their cells'
+  // render items, so a part cannot be swapped in below one.
+  std::vector<litehtml::element*> stack{document.root().get()};
+  while (!stack.empty()) {
+    litehtml::element* element = stack.back();
+    stack.pop_back();
+    ElementParts::Renders(*element).clear();
+    for (const auto& child : element->children()) stack.push_back(child.get());
+  }
+  (document.*Reached(Tabular{})).clear();
+  std::shared_ptr<litehtml::render_item>& rootRender = document.*Reached(RootRender{});
+  rootRender = document.root()->create_render_item(nullptr);
+  if (!rootRender) return false;
+  (document.*Reached(FixTables{}))();
+  rootRender = rootRender->init();
+  (document.*Reached(Tabular{})).clear();
+  return true;
 }
 
 namespace {
@@ -487,8 +898,17 @@ void PageLayout::Layout(int width, int height) {
   width = std::max(width, 1);
   if (!stale_ && width == width_ && height == height_) return;
   const LONGLONG start = Now();
+  const bool sameView = width == width_ && height == height_;
   container_->SetView(width, height);
-  if (stale_ || !document_) Build();
+  figures_.partial = false;
+  const SIZE oldContent = content_;
+  if (stale_ || !document_) {
+    if (!wholeStale_ && document_ && Update()) {
+      figures_.partial = true;
+    } else {
+      Build();
+    }
+  }
   const LONGLONG built = Now();
   stale_ = false;
   width_ = width;
@@ -498,6 +918,12 @@ void PageLayout::Layout(int width, int height) {
     document_->render(width);
     content_ = {document_->width(), document_->height()};
   }
+  if (figures_.partial && sameView) {
+    NoteChangedArea(oldContent);
+  } else {
+    areaKnown_ = false;
+  }
+  replaced_.clear();
   const LONGLONG end = Now();
   LONGLONG measureTicks = 0;
   container_->TakeCounters(&figures_.measured, &figures_.fonts, &measureTicks);
@@ -505,6 +931,39 @@ void PageLayout::Layout(int width, int height) {
   figures_.build = Milliseconds(built - start);
   figures_.render = Milliseconds(end - built);
   figures_.measure = Milliseconds(measureTicks);
+}
+
+void PageLayout::NoteChangedArea(SIZE oldContent) {
+  if (!areaKnown_) return;
+  // A change whose element kept its place and size (margins included) and
+  // the page its size moved nothing around it: what changed is what its
+  // subtree covered before and covers now.
+  if (oldContent.cx != content_.cx || oldContent.cy != content_.cy) {
+    areaKnown_ = false;
+    return;
+  }
+  litehtml::position::vector parts;
+  for (const Replaced& note : replaced_) {
+    RECT box = {0, 0, 0, 0};
+    if (!ElementBoxes(*note.element, &parts, &box)) box = {0, 0, 0, 0};
+    const litehtml::css_properties& css = note.element->css();
+    if (!EqualRect(&box, &note.box) || note.display != css.get_display() || note.floating != css.get_float() ||
+        note.position != css.get_position()) {
+      areaKnown_ = false;
+      return;
+    }
+    RECT now = SubtreeArea(note.element);
+    UnionRect(&changedArea_, &changedArea_, &note.covered);
+    UnionRect(&changedArea_, &changedArea_, &now);
+  }
+}
+
+bool PageLayout::TakeChangedArea(RECT* area) {
+  const bool known = areaKnown_;
+  *area = changedArea_;
+  areaKnown_ = true;
+  changedArea_ = {0, 0, 0, 0};
+  return known;
 }
 
 void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll) {
@@ -529,25 +988,30 @@ unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
   return 0;
 }
 
-bool PageLayout::BoxOf(unsigned serial, RECT* box) {
+bool PageLayout::BoxOf(unsigned serial, RECT* box) { return BoxOf(serial, box, nullptr); }
+
+bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
   auto found = bySerial_.find(serial);
   if (found == bySerial_.end()) return false;
   litehtml::element::ptr element = found->second.lock();
   if (!element || element->css().get_display() == litehtml::display_none) return false;
-  // The placement is the content box: the padding and border widen it.
-  litehtml::position pos = element->get_placement();
-  const litehtml::css_properties& css = element->css();
-  const int font = css.get_font_size();
-  auto border = [&](const litehtml::css_border& side) {
-    if (side.style <= litehtml::border_style_hidden) return 0;
-    return document_->to_pixels(side.width, font, 0);
-  };
-  const litehtml::css_margins& padding = css.get_padding();
-  const litehtml::css_borders& borders = css.get_borders();
-  *box = {pos.left() - document_->to_pixels(padding.left, font, pos.width) - border(borders.left),
-          pos.top() - document_->to_pixels(padding.top, font, pos.width) - border(borders.top),
-          pos.right() + document_->to_pixels(padding.right, font, pos.width) + border(borders.right),
-          pos.bottom() + document_->to_pixels(padding.bottom, font, pos.width) + border(borders.bottom)};
+  // Border boxes in document coordinates: one for a block, one per line
+  // part for an inline element (the parts of every render item it has).
+  litehtml::position::vector parts;
+  for (const auto& weak : ElementParts::Renders(*element)) {
+    std::shared_ptr<litehtml::render_item> render = weak.lock();
+    if (render) render->get_rendering_boxes(parts);
+  }
+  if (parts.empty()) return false;
+  RECT all = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
+  for (const litehtml::position& part : parts) {
+    all.left = std::min<LONG>(all.left, part.left());
+    all.top = std::min<LONG>(all.top, part.top());
+    all.right = std::max<LONG>(all.right, part.right());
+    all.bottom = std::max<LONG>(all.bottom, part.bottom());
+  }
+  *box = all;
+  if (first) *first = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
   return true;
 }
 

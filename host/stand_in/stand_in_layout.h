@@ -3,7 +3,10 @@
 //
 // The tree is the one scripts change; a change marks the layout stale, and
 // the next paint, hit test or rectangle query lays the tree out again (so a
-// script that changes many things pays for one layout). Fonts come from CSS
+// script that changes many things pays for one layout). A change names the
+// subtree it touched: only that part of litehtml's tree is made and styled
+// again, and the whole tree is read again only when the change cannot be
+// placed (or too many pile up). Fonts come from CSS
 // with the system's message font as the default family; text is UTF-8;
 // images (<img>, background-image) and style sheets are fetched through the
 // page's fetch path; images are decoded by stand_in_image.h (PNG, BMP, GIF,
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/stand_in/stand_in_dom.h"
@@ -42,13 +46,19 @@ class PageLayout {
 
   void SetRoot(std::shared_ptr<DomNode> root);
   DomNode* Root() const { return root_.get(); }
-  // The tree changed: the next use lays it out again.
-  void MarkChanged() { stale_ = true; }
+  // The tree changed below changed (its attributes, its text or its
+  // children; null: anywhere): the next use lays it out again.
+  void MarkChanged(DomNode* changed = nullptr);
   bool Stale() const { return stale_; }
+  // True when the next layout reads the whole tree again.
+  bool WholeStale() const { return wholeStale_ || !document_; }
   // Lays the tree out for a view of that size when it is stale or the width
   // changed. The document's size afterwards is ContentSize().
   void Layout(int width, int height);
   SIZE ContentSize() const { return content_; }
+  // The element's border box (BoxOf below); an inline element's is the
+  // union of its parts on every line, and *first gets its first part.
+  bool BoxOf(unsigned serial, RECT* box, RECT* first);
   // Draws the area (view coordinates) of the page scrolled by scroll into
   // dc, whose origin is the view's; the caller fills the background.
   void Paint(HDC dc, const RECT& area, POINT scroll);
@@ -79,18 +89,47 @@ class PageLayout {
     double measure = 0;   // text measured (inside both)
     size_t measured = 0;  // texts measured by GDI
     size_t fonts = 0;     // fonts made by GDI
+    bool partial = false; // only the changed parts were made again
   };
   const Figures& LastFigures() const { return figures_; }
+  // The part of the page (document coordinates) that looks different since
+  // the last call, taken once: false when it may be anywhere (the whole page
+  // read again, or a change that moved what lies around it).
+  bool TakeChangedArea(RECT* area);
 
  private:
   void Build();
+  // Makes the changed subtrees again in litehtml's tree and its render
+  // tree; false when a change cannot be placed (the caller builds anew).
+  bool Update();
+  void IndexSubtree(const std::shared_ptr<litehtml::element>& element, bool add);
+  // What a partial update changed: each made-again subtree's element with
+  // the boxes it had, and all boxes below it before and after.
+  struct Replaced {
+    std::shared_ptr<litehtml::element> element;
+    RECT box;      // margin box of the old element
+    RECT covered;  // every box of the old subtree
+    int display;
+    int floating;
+    int position;
+  };
+  void NoteChangedArea(SIZE oldContent);
+  std::vector<Replaced> replaced_;
   std::wstring base_;
   Fetcher fetch_;
   std::unique_ptr<GdiContainer> container_;
   std::shared_ptr<litehtml::document> document_;
   std::shared_ptr<DomNode> root_;
-  std::map<unsigned, std::weak_ptr<litehtml::element>> bySerial_;
+  std::unordered_map<unsigned, std::weak_ptr<litehtml::element>> bySerial_;
+  // Subtrees changed since the last layout; everything when wholeStale_.
+  std::vector<std::weak_ptr<DomNode>> changed_;
+  bool wholeStale_ = true;
+  // The page's style sheets have rules that depend on an element's
+  // siblings: a change then makes its parent's subtree again.
+  bool siblingRules_ = false;
   bool stale_ = true;
+  bool areaKnown_ = false;  // changedArea_ holds all changed since taken
+  RECT changedArea_ = {0, 0, 0, 0};
   int width_ = -1;
   int height_ = -1;
   SIZE content_ = {0, 0};

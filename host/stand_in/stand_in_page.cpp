@@ -735,8 +735,10 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       }
       if (!inserted) return E_INVALIDARG;
       if (node_ && inserted->Node() && page_) {
+        DomNode* from = inserted->Node()->parent;
         if (!node_->Append(inserted->Node())) return E_INVALIDARG;
-        page_->DomChanged();
+        if (from) page_->DomChanged(from);
+        page_->DomChanged(node_.get());
       }
       if (inserted->IsScript() && page_) page_->InsertScript(inserted);
       return PutObject(result, inserted);

@@ -61,12 +61,68 @@ std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& ht
   return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
 }
 
-void Page::DomChanged() {
+namespace {
+
+bool CoveredByControls(HWND view, const RECT& area) {
+  HRGN rest = CreateRectRgnIndirect(&area);
+  if (!rest) return false;
+  for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT box = {};
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&box), 2);
+    HRGN covered = CreateRectRgnIndirect(&box);
+    if (covered) {
+      CombineRgn(rest, rest, covered, RGN_DIFF);
+      DeleteObject(covered);
+    }
+  }
+  RECT left = {};
+  const bool none = GetRgnBox(rest, &left) == NULLREGION;
+  DeleteObject(rest);
+  return none;
+}
+
+}  // namespace
+
+void Page::DomChanged(DomNode* changed) {
   if (!layout_) return;
-  layout_->MarkChanged();
+  // The paint that follows lays the page out and adds what else changed
+  // (BeforePaint); the whole view when that cannot be told.
+  RECT old = {};
+  bool known = false;
+  if (changed && !layout_->WholeStale()) {
+    for (DomNode* at = changed; at && !known; at = at->parent) known = layout_->BoxOf(at->serial, &old);
+  }
+  layout_->MarkChanged(changed);
   controlsBehind_ = true;
   HWND view = browser->ViewWindow();
-  if (view) InvalidateRect(view, nullptr, FALSE);
+  if (!view) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  OffsetRect(&old, -scroll.x, -scroll.y);
+  // Something to paint brings the paint: the element's box where it shows,
+  // else one pixel of the corner. Not a part that form fields' controls
+  // cover whole: that leaves the view nothing to paint, and the paint must
+  // come (it places the controls); the whole view then.
+  if (!known || !IntersectRect(&old, &old, &client)) old = {0, 0, 1, 1};
+  InvalidateRect(view, CoveredByControls(view, old) ? nullptr : &old, FALSE);
+}
+
+void Page::BeforePaint(HWND view) {
+  if (!layout_) return;
+  RECT client = {};
+  GetClientRect(view, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  layout_->Layout(client.right, client.bottom);
+  // What the layouts since the last paint changed is painted again.
+  RECT area = {};
+  if (!layout_->TakeChangedArea(&area)) {
+    InvalidateRect(view, nullptr, FALSE);
+  } else if (!IsRectEmpty(&area)) {
+    OffsetRect(&area, -scroll.x, -scroll.y);
+    InvalidateRect(view, &area, FALSE);
+  }
 }
 
 void Page::PaintView(HWND view, HDC dc, const RECT& update) {
@@ -84,6 +140,7 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (layout_) {
     const bool stale = layout_->Stale() || controlsBehind_;
+
     layout_->Layout(client.right, client.bottom);
     layout_->Paint(target, update, scroll);
     if (stale) {

@@ -1,0 +1,386 @@
+// A script change lays out again only the part of the page it touched: the
+// boxes of every element afterwards are the ones a layout of the whole tree
+// read anew gives. Inline elements have boxes of their own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_layout.h"
+
+namespace {
+
+using stand_in::DomNode;
+
+const char kPage[] =
+    "<html><head><style>\n"
+    "body { margin: 4px; font-family: Arial; font-size: 14px; }\n"
+    ".on td { font-size: 22px; padding: 6px; }\n"
+    ".wide { width: 320px; }\n"
+    "#box.big { height: 80px; }\n"
+    ".hide { display: none; }\n"
+    "span.b { font-weight: bold; padding: 3px; border: 1px solid #000; }\n"
+    "#side { float: right; width: 90px; height: 50px; }\n"
+    "#abs { position: absolute; left: 200px; top: 30px; width: 40px; }\n"
+    "</style></head><body>\n"
+    "<div id=\"box\">caixa <span id=\"s1\" class=\"b\">um texto</span> e <b id=\"b1\">mais</b></div>\n"
+    "<div id=\"side\">lado</div>\n"
+    "<div id=\"hidden\" class=\"hide\">escondido <i>aqui</i></div>\n"
+    "<div id=\"wrap\"><table id=\"t\"><tbody id=\"tb\">\n"
+    "<tr id=\"r0\"><td id=\"c0\">0</td><td>linha</td></tr>\n"
+    "<tr id=\"r1\"><td id=\"c1\">1</td><td>linha</td></tr>\n"
+    "<tr id=\"r2\"><td id=\"c2\">2</td><td>linha</td></tr>\n"
+    "</tbody></table></div>\n"
+    "<ul id=\"list\"><li id=\"l0\">primeiro</li><li id=\"l1\">segundo</li></ul>\n"
+    "<div id=\"abs\">posto</div>\n"
+    "<p id=\"para\">Um par\xC3\xA1grafo com <a id=\"link\" href=\"#x\">uma liga\xC3\xA7\xC3\xA3o</a> no meio.</p>\n"
+    "</body></html>";
+
+struct Page {
+  explicit Page(const std::string& html) {
+    root = stand_in::DomParseDocument(html, &serial);
+    layout.reset(new stand_in::PageLayout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) {
+      return false;
+    }));
+    layout->SetRoot(root);
+    layout->Layout(kWidth, kHeight);
+  }
+  DomNode* Id(const char* id) { return stand_in::DomFindById(root.get(), id); }
+  static constexpr int kWidth = 480;
+  static constexpr int kHeight = 400;
+  unsigned serial = 1;
+  std::shared_ptr<DomNode> root;
+  std::unique_ptr<stand_in::PageLayout> layout;
+};
+
+// The boxes of every element of the tree, by serial ("-" for none).
+std::string Boxes(stand_in::PageLayout* layout, DomNode* root) {
+  std::vector<DomNode*> elements;
+  stand_in::DomElements(root, &elements);
+  std::string out;
+  for (DomNode* element : elements) {
+    RECT box = {}, first = {};
+    out += element->tag + "#" + std::to_string(element->serial) + " ";
+    if (!layout->BoxOf(element->serial, &box, &first)) {
+      out += "-\n";
+      continue;
+    }
+    out += std::to_string(box.left) + "," + std::to_string(box.top) + "," + std::to_string(box.right) + "," +
+           std::to_string(box.bottom) + " first " + std::to_string(first.left) + "," + std::to_string(first.top) +
+           "\n";
+  }
+  return out;
+}
+
+// The same tree laid out by a layout that reads it whole.
+std::string FreshBoxes(const std::shared_ptr<DomNode>& root) {
+  stand_in::PageLayout fresh(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  fresh.SetRoot(root);
+  fresh.Layout(Page::kWidth, Page::kHeight);
+  return Boxes(&fresh, root.get());
+}
+
+struct Change {
+  const char* name;
+  // Changes the tree; marks what it changed as a script change does.
+  std::function<void(Page&)> apply;
+  bool partial;  // laid out without reading the whole tree again
+};
+
+void Mark(Page& page, DomNode* node) { page.layout->MarkChanged(node); }
+
+std::shared_ptr<DomNode> Element(Page& page, const char* tag, const char* text) {
+  std::shared_ptr<DomNode> made = stand_in::DomMakeElement(tag, &page.serial);
+  if (text) made->Append(stand_in::DomMakeText(text));
+  return made;
+}
+
+TEST(PageRelayoutTest, AChangeLaysOutAsAWholeReadingDoes) {
+  const std::vector<Change> changes = {
+      {"text of a cell",
+       [](Page& p) {
+         stand_in::DomSetText(p.Id("c1"), "um texto bem mais longo que o de antes");
+         Mark(p, p.Id("c1"));
+       },
+       true},
+      {"text of an inline element",
+       [](Page& p) {
+         stand_in::DomSetText(p.Id("s1"), "outro texto dentro do elemento em linha que parte a linha");
+         Mark(p, p.Id("s1"));
+       },
+       true},
+      {"attribute read by the element",
+       [](Page& p) {
+         p.Id("c0")->SetAttribute("width", "200");
+         Mark(p, p.Id("c0"));
+       },
+       true},
+      {"class matched by descendants",
+       [](Page& p) {
+         p.Id("wrap")->SetAttribute("class", "on");
+         Mark(p, p.Id("wrap"));
+       },
+       true},
+      {"class with an id rule",
+       [](Page& p) {
+         p.Id("box")->SetAttribute("class", "big wide");
+         Mark(p, p.Id("box"));
+       },
+       true},
+      {"style",
+       [](Page& p) {
+         p.Id("side")->SetAttribute("style", "height: 140px; padding: 7px; border: 3px solid red");
+         Mark(p, p.Id("side"));
+       },
+       true},
+      {"display none",
+       [](Page& p) {
+         p.Id("box")->SetAttribute("style", "display: none");
+         Mark(p, p.Id("box"));
+       },
+       true},
+      {"display block",
+       [](Page& p) {
+         p.Id("hidden")->SetAttribute("style", "display: block");
+         Mark(p, p.Id("hidden"));
+       },
+       true},
+      {"class taken away",
+       [](Page& p) {
+         p.Id("hidden")->RemoveAttribute("class");
+         Mark(p, p.Id("hidden"));
+       },
+       true},
+      {"row appended",
+       [](Page& p) {
+         std::shared_ptr<DomNode> row = Element(p, "tr", nullptr);
+         row->Append(Element(p, "td", "novo"));
+         row->Append(Element(p, "td", "linha acrescentada mais larga"));
+         p.Id("tb")->Append(row);
+         Mark(p, p.Id("tb"));
+       },
+       true},
+      {"block appended to the body",
+       [](Page& p) {
+         DomNode* body = stand_in::DomFindTag(p.root.get(), "body");
+         body->Append(Element(p, "div", "no fim"));
+         Mark(p, body);
+       },
+       true},
+      {"row removed",
+       [](Page& p) {
+         p.Id("tb")->Remove(p.Id("r1"));
+         Mark(p, p.Id("tb"));
+       },
+       true},
+      {"list item removed",
+       [](Page& p) {
+         p.Id("list")->Remove(p.Id("l0"));
+         Mark(p, p.Id("list"));
+       },
+       true},
+      {"innerHTML",
+       [](Page& p) {
+         DomNode* box = p.Id("box");
+         box->RemoveChildren();
+         for (auto& child : stand_in::DomParseFragment(
+                  "nova <span class=\"b\">parte</span><div style=\"height:25px\">bloco</div>fim &amp; resto",
+                  "div", &p.serial)) {
+           box->Append(child);
+         }
+         Mark(p, box);
+       },
+       true},
+      {"innerHTML of a table body",
+       [](Page& p) {
+         DomNode* body = p.Id("tb");
+         body->RemoveChildren();
+         for (auto& child : stand_in::DomParseFragment("<tr><td>a</td><td>b c d e</td></tr><tr><td colspan=2>f</td>"
+                                                       "</tr>",
+                                                       "tbody", &p.serial)) {
+           body->Append(child);
+         }
+         Mark(p, body);
+       },
+       true},
+      {"element moved to another parent",
+       [](Page& p) {
+         std::shared_ptr<DomNode> moved = p.Id("b1")->shared_from_this();
+         DomNode* from = moved->parent;
+         p.Id("para")->Append(moved);
+         Mark(p, from);
+         Mark(p, p.Id("para"));
+       },
+       true},
+      {"changed, then removed",
+       [](Page& p) {
+         stand_in::DomSetText(p.Id("l1"), "mudado");
+         Mark(p, p.Id("l1"));
+         p.Id("list")->Remove(p.Id("l1"));
+         Mark(p, p.Id("list"));
+       },
+       true},
+      {"text with line breaks of every kind",
+       [](Page& p) {
+         stand_in::DomSetText(p.Id("link"), "a\r\nb\rc\nd\te");
+         Mark(p, p.Id("link"));
+       },
+       true},
+      {"one cell changed many times",
+       [](Page& p) {
+         for (int i = 0; i < 100; ++i) {
+           stand_in::DomSetText(p.Id("c2"), "volta " + std::to_string(i));
+           Mark(p, p.Id("c2"));
+         }
+       },
+       true},
+      {"many changes at once",
+       [](Page& p) {
+         DomNode* body = stand_in::DomFindTag(p.root.get(), "body");
+         for (int i = 0; i < 100; ++i) {
+           std::shared_ptr<DomNode> line = Element(p, "div", "linha");
+           body->Append(line);
+           Mark(p, line.get());
+         }
+       },
+       false},
+      {"a chain deeper than the reader allows",
+       [](Page& p) {
+         DomNode* at = p.Id("box");
+         for (int i = 0; i < stand_in::kDomMaxDepth + 20; ++i) {
+           std::shared_ptr<DomNode> inner = Element(p, "div", i % 50 == 0 ? "n\xC3\xADvel" : nullptr);
+           at->Append(inner);
+           at = inner.get();
+         }
+         Mark(p, p.Id("box"));
+       },
+       false},
+      {"a change of unknown place",
+       [](Page& p) {
+         p.Id("abs")->SetAttribute("style", "left: 10px");
+         Mark(p, nullptr);
+       },
+       false},
+      {"a style sheet changed",
+       [](Page& p) {
+         DomNode* style = stand_in::DomFindTag(p.root.get(), "style");
+         stand_in::DomSetText(style, "body { margin: 30px; } td { padding: 9px; }");
+         Mark(p, style);
+       },
+       false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Page page(kPage);
+    const std::string before = Boxes(page.layout.get(), page.root.get());
+    change.apply(page);
+    page.layout->Layout(Page::kWidth, Page::kHeight);
+    EXPECT_EQ(change.partial, page.layout->LastFigures().partial);
+    const std::string after = Boxes(page.layout.get(), page.root.get());
+    EXPECT_EQ(FreshBoxes(page.root), after);
+    EXPECT_NE(before, after);
+  }
+}
+
+TEST(PageRelayoutTest, ChangesInARowStayEqualToAWholeReading) {
+  Page page(kPage);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    DomNode* cell = page.Id(("c" + std::to_string(round % 3)).c_str());
+    stand_in::DomSetText(cell, std::string(static_cast<size_t>(round * 3 + 1), 'x'));
+    page.layout->MarkChanged(cell);
+    page.Id("box")->SetAttribute("class", round % 2 ? "big" : "wide");
+    page.layout->MarkChanged(page.Id("box"));
+    page.layout->Layout(Page::kWidth, Page::kHeight);
+    EXPECT_TRUE(page.layout->LastFigures().partial);
+    EXPECT_EQ(FreshBoxes(page.root), Boxes(page.layout.get(), page.root.get()));
+  }
+  // A hit test finds the element made again.
+  RECT box = {};
+  ASSERT_TRUE(page.layout->BoxOf(page.Id("c2")->serial, &box));
+  EXPECT_EQ(page.Id("c2")->serial, page.layout->SerialAt((box.left + box.right) / 2, (box.top + box.bottom) / 2,
+                                                         nullptr));
+}
+
+// A change that moves nothing around it names the area to paint again; one
+// that moves what follows names none (the whole view is painted).
+TEST(PageRelayoutTest, AChangeThatMovesNothingNamesTheAreaToPaintAgain) {
+  Page p(kPage);
+  RECT area = {};
+  EXPECT_FALSE(p.layout->TakeChangedArea(&area));  // the first layout: everywhere
+  EXPECT_TRUE(p.layout->TakeChangedArea(&area));
+  EXPECT_TRUE(IsRectEmpty(&area));
+  // One digit for another: the cell keeps its size.
+  stand_in::DomSetText(p.Id("c0"), "9");
+  p.layout->MarkChanged(p.Id("c0"));
+  p.layout->Layout(Page::kWidth, Page::kHeight);
+  ASSERT_TRUE(p.layout->LastFigures().partial);
+  RECT cell = {}, inside = {};
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("c0")->serial, &cell));
+  ASSERT_TRUE(p.layout->TakeChangedArea(&area));
+  EXPECT_TRUE(IntersectRect(&inside, &area, &cell) && EqualRect(&inside, &cell));
+  EXPECT_LT(area.bottom - area.top, 3 * (cell.bottom - cell.top));
+  // A taller cell moves the rows below it.
+  p.Id("c0")->SetAttribute("style", "padding: 30px");
+  p.layout->MarkChanged(p.Id("c0"));
+  p.layout->Layout(Page::kWidth, Page::kHeight);
+  ASSERT_TRUE(p.layout->LastFigures().partial);
+  EXPECT_FALSE(p.layout->TakeChangedArea(&area));
+  // So does a width that changes the view.
+  p.layout->Layout(Page::kWidth + 50, Page::kHeight);
+  EXPECT_FALSE(p.layout->TakeChangedArea(&area));
+}
+
+// Rules that look at siblings (first child, the next one) match again when
+// a sibling comes or goes.
+TEST(PageRelayoutTest, SiblingRulesFollowAChangedSibling) {
+  const char page[] =
+      "<html><head><style>li { height: 20px; } li:first-child { height: 50px; } .x + li { height: 35px; }"
+      "</style></head><body><ul id=\"u\"><li id=\"a\">a</li><li id=\"b\">b</li><li id=\"c\">c</li></ul>"
+      "</body></html>";
+  Page p(page);
+  p.Id("u")->Remove(p.Id("a"));
+  p.layout->MarkChanged(p.Id("u"));
+  p.Id("b")->SetAttribute("class", "x");
+  p.layout->MarkChanged(p.Id("b"));
+  p.layout->Layout(Page::kWidth, Page::kHeight);
+  EXPECT_TRUE(p.layout->LastFigures().partial);
+  EXPECT_EQ(FreshBoxes(p.root), Boxes(p.layout.get(), p.root.get()));
+  RECT c = {};
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("c")->serial, &c));
+  EXPECT_EQ(35, c.bottom - c.top);
+}
+
+// An inline element broken over lines: its box is the union of its parts,
+// the first part where it starts.
+TEST(PageRelayoutTest, AnInlineElementHasTheBoxOfItsLineParts) {
+  Page p(
+      "<html><body style=\"margin: 0; font-family: Arial; font-size: 16px\"><div style=\"width: 200px\">"
+      "abc <span id=\"s\">um texto que passa para a linha de baixo e mais uma</span> fim "
+      "<b id=\"short\">curto</b></div><div id=\"block\" style=\"height: 10px\"></div></body></html>");
+  RECT span = {}, first = {}, block = {}, shortBox = {}, shortFirst = {};
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("s")->serial, &span, &first));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("block")->serial, &block));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("short")->serial, &shortBox, &shortFirst));
+  // Several lines tall, as wide as the lines, starting after "abc ".
+  EXPECT_GT(first.left, 10);
+  EXPECT_EQ(0, first.top);
+  EXPECT_EQ(0, span.left);
+  EXPECT_GT(span.bottom - span.top, 2 * (first.bottom - first.top) - 1);
+  EXPECT_LE(span.right, 200);
+  EXPECT_GT(span.right, 150);
+  EXPECT_LE(span.bottom, block.top);
+  // One line: its one part is its box.
+  EXPECT_EQ(shortFirst.left, shortBox.left);
+  EXPECT_EQ(shortFirst.right, shortBox.right);
+  EXPECT_GT(shortBox.right - shortBox.left, 20);
+  EXPECT_GE(shortBox.top, span.top);
+  EXPECT_LE(shortBox.bottom, block.top);
+}
+
+}  // namespace
