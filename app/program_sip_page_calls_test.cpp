@@ -293,7 +293,9 @@ std::string AccountPage(int providerPort) {
 // holds the held call too (bob answers inactive) and resumes while bob
 // still holds (he answers sendonly), bob resumes; then alice holds on her
 // side only (the account's Options bit 0: no re-INVITE, bob hears
-// nothing). No digit goes out while either side holds. Before the call and
+// nothing); last alice holds and resumes in one go (the resume waits for
+// the hold's re-INVITE and follows it). No digit goes out while either
+// side holds. Before the call and
 // after its end the page makes calls that are wrong, and reads the script
 // error numbers and result codes they get; while the call runs its RTP port
 // reservation goes to another record by its handle and back, and a number
@@ -356,6 +358,11 @@ std::string HoldsPage(int providerPort) {
          "  } else if (step == 'local resume' && held('alice false false')) {\r\n"
          "    accounts.alice.Options = 0;\r\n"
          "    say('digits ' + call.SendDTMF(5, 1));\r\n"
+         "    hold('at once', function () { call.PutOnHold = true; call.PutOnHold = false; });\r\n"
+         "  } else if (step == 'at once' && held('alice true false') && held('alice false false') &&\r\n"
+         "             held('bob false true') && held('bob false false')) {\r\n"
+         "    say('at once ' + call.PutOnHold + ' ' + call.HoldState.LocalHold + ' ' + incoming.HoldState.RemoteHold +\r\n"
+         "        ' ' + call.SendDTMF(5, 1));\r\n"
          "    go('end', function () { say('hangup ' + call.FinalizeSession(200, 0)); });\r\n"
          "  }\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
@@ -667,7 +674,7 @@ TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeld
                        "step call", "invite 0", "accept 0", "step port", "port true true true true 80070057",
                        "step held", "digits 2 2 0", "step both held", "step still held", "digits 2 2",
                        "step resumed", "step local", "local true false 2", "step local resume", "digits 0",
-                       "step end", "hangup 0", "step ended",
+                       "step at once", "at once false false false 0", "step end", "hangup 0", "step ended",
                        // Everything on an ended call is refused.
                        "ended false 504 504 504 2 2 2", "stop alice 0", "done"},
                       &missing))
@@ -687,12 +694,21 @@ TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeld
       << log;
   EXPECT_TRUE(InOrder(PageLines(log), {"step resumed", "event hold bob false false", "step local"}, &missing))
       << log;
+  // Held and resumed in one go: each side hears the hold, then the resume.
+  EXPECT_TRUE(InOrder(PageLines(log),
+                      {"step at once", "event hold alice true false", "event hold alice false false", "step end"},
+                      &missing))
+      << log;
+  EXPECT_TRUE(InOrder(PageLines(log),
+                      {"step at once", "event hold bob false true", "event hold bob false false", "step end"},
+                      &missing))
+      << log;
   // Bob heard nothing of alice's hold on her side only.
   const std::vector<std::string> lines = PageLines(log);
   bool local = false;
   for (const std::string& line : lines) {
     if (line == "step local") local = true;
-    if (line == "step end") break;
+    if (line == "step at once") break;
     if (local) {
       EXPECT_NE(0u, line.find("event hold bob")) << line;
     }
@@ -711,7 +727,9 @@ TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeld
                                       "INVITE sendonly", "200 recvonly",    // bob holds
                                       "INVITE sendonly", "200 inactive",    // alice holds too
                                       "INVITE sendrecv", "200 sendonly",    // alice resumes
-                                      "INVITE sendrecv", "200 sendrecv"}),  // bob resumes
+                                      "INVITE sendrecv", "200 sendrecv",    // bob resumes
+                                      "INVITE sendonly", "200 recvonly",    // alice holds and
+                                      "INVITE sendrecv", "200 sendrecv"}),  // resumes at once
             directions)
       << log;
   // The two legs' RTP ports: even, apart, and neither on a pair the test

@@ -12,6 +12,7 @@
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
 #include "ui/message_loop.h"
@@ -146,6 +147,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     if (message == CMSG_VYNCCASYNCHLOG) {
       WritePendingAsyncLogLines();
+      return 0;
+    }
+    if (message == CMSG_VYNTIMER) {
+      // Timers set without a window of their own (the SIP layer's) fire
+      // here; the handler also gives back the firing's reference.
+      VYNTimerOnWindowMessage(wParam, lParam);
       return 0;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "net/ipc_test_support.h"
 #include "net/pipe_service.h"
+#include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
 #include "ui/process_state.h"
 
@@ -113,6 +114,35 @@ TEST_F(MainWindowTest, DeviceChanges) {
   EXPECT_EQ(1, SendMessageA(window_, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&port)));
   EXPECT_EQ(1, SendMessageA(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
   EXPECT_EQ(2u, page_.CallCount());
+}
+
+// A timer set without a window of its own fires on the main window's
+// thread, and its record goes once the one-shot firing was handled.
+volatile LONG g_timerRuns = 0;
+volatile LONG g_timerCleanups = 0;
+DWORD g_timerThread = 0;
+void __stdcall CountTimerRun(VYNTIMER*) {
+  g_timerThread = GetCurrentThreadId();
+  InterlockedIncrement(&g_timerRuns);
+}
+void __stdcall CountTimerCleanup(VYNTIMER*) { InterlockedIncrement(&g_timerCleanups); }
+
+TEST_F(MainWindowTest, TimerWithoutWindowFiresOnTheMainWindow) {
+  ASSERT_NE(0u, StartTimerThread());
+  HWND before = GetTimerMainWindow();
+  SetTimerMainWindow(window_);
+  g_timerRuns = 0;
+  g_timerCleanups = 0;
+  g_timerThread = 0;
+  ASSERT_NE(nullptr, VYNSetTimer(nullptr, nullptr, 20, CountTimerRun, CountTimerCleanup, nullptr, VYNTIMER_ONESHOT));
+  for (int i = 0; i < 500 && g_timerCleanups == 0; ++i) {
+    PumpMessages();
+    Sleep(10);
+  }
+  SetTimerMainWindow(before);
+  EXPECT_EQ(1, g_timerRuns);
+  EXPECT_EQ(GetCurrentThreadId(), g_timerThread);
+  EXPECT_EQ(1, g_timerCleanups);
 }
 
 TEST_F(MainWindowTest, PipeCommandIsAnsweredThroughTheWindow) {
