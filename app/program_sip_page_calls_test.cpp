@@ -501,23 +501,34 @@ int AudioPort(const std::string& message) {
 }
 
 // A UDP socket of this process bound to the port on every address (held
-// until it goes); not bound when another process holds the port already.
+// until it goes). Another process's call may hold the port for a while (tests
+// run side by side): it waits, up to a minute, until it has the port itself,
+// so that the port cannot come free under the program.
 class HeldPort {
  public:
   explicit HeldPort(int port) : socket_(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+    if (socket_ == INVALID_SOCKET) return;
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<u_short>(port));
-    if (socket_ != INVALID_SOCKET) bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    for (int tries = 0; tries < 600; ++tries) {
+      if (bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
+        bound_ = true;
+        return;
+      }
+      Sleep(100);
+    }
   }
   ~HeldPort() {
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
   }
   HeldPort(const HeldPort&) = delete;
   HeldPort& operator=(const HeldPort&) = delete;
+  bool bound() const { return bound_; }
 
  private:
   SOCKET socket_;
+  bool bound_ = false;
 };
 
 class ProgramPageCallsTest : public ::testing::Test {
@@ -660,6 +671,7 @@ TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeld
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   LoopbackSocket winsock;  // keeps Winsock started for the held ports
   HeldPort rtp(8192), rtcp(8195);
+  ASSERT_TRUE(rtp.bound() && rtcp.bound()) << "the test could not hold the ports 8192 and 8195";
   std::string log;
   ASSERT_NO_FATAL_FAILURE(RunPage("Holds", 46, HoldsPage(provider_.port()), &log));
   std::string missing;
