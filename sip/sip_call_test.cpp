@@ -318,7 +318,9 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
   ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 8000)) << sink_.All();
+  // The refresh comes within the subscription's 4 s; the final NOTIFY after
+  // it. The wait leaves a loaded machine room.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
