@@ -395,6 +395,7 @@ void VYNCCShutdown() {
     WSACleanup();
     g_winsockStarted = false;
   }
+  LogPrintf("VYNCCShutdown: stopping the timer thread");
   StopTimerThread(1000);
   if (g_timerResolutionSet) {
     timeEndPeriod(1);
@@ -416,7 +417,9 @@ int VYNCCRun(const char* commandLine) {
     LogPrintf("VYNCCRun: the main message loop has ended");
     StopWatchingMainContainer();
     RunPageHostTearDown();
+    LogPrintf("VYNCCRun: the page host is torn down");
     FreeCoreScript();
+    LogPrintf("VYNCCRun: the core script is freed");
     if (VYNPACKAGE* mounted = VYNPackageMounted()) VYNPackageRetire(mounted);
     if (g_pipeService.IsSet()) g_pipeService.Release();
     if (g_profilerHandle) {
@@ -427,6 +430,7 @@ int VYNCCRun(const char* commandLine) {
     CloseInstanceIdentity();
   }
   VYNCCShutdown();
+  LogPrintf("VYNCCRun: shut down; the process ends with exit code %u", VYNCCGetExitCode());
   LogFlushPending(GetProcessLog());
   return static_cast<int>(VYNCCGetExitCode());
 }

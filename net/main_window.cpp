@@ -162,6 +162,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (g_hooks.recycleInterval > 0) SetTimer(window, kRecycleTimerId, g_hooks.recycleInterval, nullptr);
       return 0;
     case WM_DESTROY:
+      LogPrintf("MainWindowProc: the hidden main window is being destroyed; the main loop ends");
       if (g_hooks.recycleInterval > 0) KillTimer(window, kRecycleTimerId);
       if (g_hooks.closeIdentityMutex) g_hooks.closeIdentityMutex();
       if (g_mainWindow == window) g_mainWindow = nullptr;

@@ -477,6 +477,10 @@ void JoinPumping(ScopedHandle* thread, DWORD milliseconds) {
     // without spinning on it.
     if (!DispatchQueuedMessages() && WaitForSingleObject(h, 10) == WAIT_OBJECT_0) break;
   }
+  if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
+    LogPrintf("SIPJoinThread: [TIMEOUT] thread %lu has not ended within %lu ms",
+              static_cast<unsigned long>(GetThreadId(h)), static_cast<unsigned long>(milliseconds));
+  }
   thread->reset();
 }
 

@@ -137,4 +137,28 @@ TEST_F(SIPListenerTest, ProbeTakesOnlyItsOwnAnswerFromTheProxy) {
   EXPECT_STREQ("127.0.0.9", account_->profile.contactIP);
 }
 
+// A registered account stopped from a thread whose loop has been told to
+// end (the page's thread after its window closed): the stop serves the
+// thread's messages while the un-REGISTER goes unanswered, and the
+// thread's WM_QUIT is still queued for its own loop afterwards.
+TEST_F(SIPListenerTest, StoppingLeavesTheThreadsQuitForItsLoop) {
+  SIPInstallNetworkSender();
+  ASSERT_TRUE(SIPStartAccount(account_));
+  std::string request = proxy_.Receive(3000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  listener_ = account_->connection.listenerPort;
+  std::string granted = GrantedRegister(request, "sip:bob@127.0.0.1:" + std::to_string(listener_));
+  ASSERT_TRUE(proxy_.SendTo(listener_, granted));
+  ULONGLONG end = GetTickCount64() + 5000;
+  while (!(account_->connection.flags & kSIPConnectionRegistered) && GetTickCount64() < end) Sleep(5);
+  ASSERT_TRUE(account_->connection.flags & kSIPConnectionRegistered);
+
+  PostQuitMessage(9);
+  SIPStopAccount(account_, 300);
+  EXPECT_FALSE(account_->connection.listenerThread);
+  MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the stop ate the WM_QUIT";
+  EXPECT_EQ(9u, message.wParam);
+}
+
 }  // namespace

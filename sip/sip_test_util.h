@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,24 @@ inline std::string WithMandatoryHeaders(const std::string& wire, const std::stri
   size_t lineEnd = wire.find("\r\n");
   if (lineEnd == std::string::npos) return wire;
   return std::string(wire).insert(lineEnd + 2, added);
+}
+
+// A registrar's 200 to the REGISTER request, binding the contact for ten
+// minutes.
+inline std::string GrantedRegister(const std::string& request, const std::string& contact) {
+  return WithMandatoryHeaders("SIP/2.0 200 OK\r\nTo: " + HeaderLines(request, "To")[0] + ";tag=r1\r\nContact: <" +
+                                  contact + ">;expires=600\r\nContent-Length: 0\r\n\r\n",
+                              request);
+}
+
+// The port of the sent-by address in the message's first Via ("SIP/2.0/UDP
+// host:port;..."), 0 without one.
+inline int SentByPort(const std::string& message) {
+  std::vector<std::string> via = HeaderLines(message, "Via");
+  if (via.empty()) return 0;
+  std::string sentBy = via[0].substr(0, via[0].find(';'));
+  size_t colon = sentBy.rfind(':');
+  return colon == std::string::npos ? 0 : atoi(sentBy.c_str() + colon + 1);
 }
 
 inline std::string StartLineOf(const std::string& message) {

@@ -74,7 +74,10 @@ void ReportUnexpectedError(const ContainerPointer& container, const char* loader
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         continue;
       }
-      if (message.message == WM_QUIT) break;
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));  // the thread's own loop ends on it
+        break;
+      }
       lastMessage = GetTickCount();
       TranslateMessage(&message);
       DispatchMessageA(&message);

@@ -122,7 +122,10 @@ void WindowTeardown(HWND window) {
   if (object.IsSet()) WindowObjectList()->RemoveKey(object.Get());
   GlobalWindowList()->RemoveKey(window);
   IconWindowList()->RemoveKey(window);
-  if (RemovePropA(window, kPropPostQuitOnDestroy)) PostQuitMessage(0);
+  if (RemovePropA(window, kPropPostQuitOnDestroy)) {
+    LogPrintf("VYNContainerWindow: window %p ends its thread's loop: WM_QUIT posted", static_cast<void*>(window));
+    PostQuitMessage(0);
+  }
   auto* threadList = static_cast<KeyedList*>(RemovePropA(window, kPropUIThreadList));
   if (threadList) {
     threadList->RemoveKey(window);

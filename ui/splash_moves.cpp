@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "runtime/queued_messages.h"
 #include "runtime/scoped_handle.h"
 
 namespace {
@@ -16,13 +17,8 @@ constexpr char kBottomTopProp[] = "SSW_OPTIMIZEFORBOTTOMTOP";
 constexpr char kTopmostProp[] = "TOPMOST";
 constexpr char kTransparentProp[] = "TRANSPARENT";
 
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
+// A WM_QUIT met stays queued for the thread's own loop.
+void PumpMessages() { DispatchQueuedMessages(true); }
 
 bool OtherThread(HWND window) {
   return GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId();
