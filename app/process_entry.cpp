@@ -395,6 +395,8 @@ void VYNCCShutdown() {
     WSACleanup();
     g_winsockStarted = false;
   }
+  LogPrintf("VYNCCShutdown: stopping the voice engine");
+  VoiceEngineHost::StopProcessEngine();
   LogPrintf("VYNCCShutdown: stopping the timer thread");
   StopTimerThread(1000);
   if (g_timerResolutionSet) {

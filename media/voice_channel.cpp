@@ -1,5 +1,6 @@
 #include "media/voice_channel.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -9,10 +10,30 @@
 
 using webrtc::CodecInst;
 
+namespace {
+
+VoiceEngineHost* volatile g_processHost = nullptr;
+
+}  // namespace
+
 VoiceEngineHost& VoiceEngineHost::Process() {
-  // Never destroyed: calls may end while the process shuts down.
-  static VoiceEngineHost* host = new VoiceEngineHost();
+  // Never destroyed: calls may end while the process shuts down. Its engine's
+  // threads are stopped before the C runtime's own clean-up at exit, which
+  // must not run beside them (it can wait for ever on a lock one of them holds).
+  static VoiceEngineHost* host = [] {
+    VoiceEngineHost* made = new VoiceEngineHost();
+    g_processHost = made;
+    atexit(StopProcessEngine);
+    return made;
+  }();
   return *host;
+}
+
+void VoiceEngineHost::StopProcessEngine() {
+  VoiceEngineHost* host = g_processHost;
+  if (!host || !host->base_) return;
+  // Calls made afterwards fail as on an engine not initialised.
+  host->base_->Terminate();
 }
 
 namespace {

@@ -39,6 +39,9 @@ class VoiceEngineHost {
   // The process's host, made and initialised on first use (with the silent
   // null audio device where the machine has no sound hardware).
   static VoiceEngineHost& Process();
+  // Stops the process's engine and its threads (when it was made), before
+  // the process ends; later calls on it fail. Also run at exit.
+  static void StopProcessEngine();
 
   // The program's "audio.layer" setting ("wave", "core" in any case, or
   // anything else for the default layer), taken by hosts made from now on;
