@@ -14,7 +14,7 @@ using program_run::ScratchFolder;
 
 constexpr DWORD kStartTimeoutMs = 20000;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 TEST(PageAnchorProcess, APageReachedWithAnAnchorIsShownScrolledToIt) {
   ScratchFolder folder("anchor");

@@ -15,7 +15,7 @@ using program_run::ScratchFolder;
 
 constexpr DWORD kStartTimeoutMs = 20000;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 TEST(PageHostProcess, AScriptChangeIsLaidOutAndShownAndInlineElementsHaveBoxes) {
   ScratchFolder folder("relayout");

@@ -28,7 +28,7 @@ using program_run::ScratchFolder;
 
 constexpr DWORD kRunTimeoutMs = 90000;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 // A Windows path as a JScript string literal's contents.
 std::string ScriptPath(const std::string& path) {

@@ -35,7 +35,7 @@ constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kEventTimeoutMs = 20000;
 constexpr char kPassword[] = "zanzibar";
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+using program_run::Quoted;
 
 // The settings file the sample keeps in the user's application data folder.
 std::string SettingsPath() {
