@@ -901,8 +901,12 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   for (const std::string& line : LinesFrom(lines, "step early")) mediaStarts += line.rfind("event media ", 0) == 0;
   EXPECT_EQ(1, mediaStarts) << log;
   // The un-REGISTER's answer may reach the page (and its end be asked for)
-  // while it waits in StopListener, or after.
-  EXPECT_TRUE(InOrder(lines, {"event finalized 2", "stop 0"}, &missing)) << log;
+  // while it waits in StopListener, or after: then the page is gone before
+  // it could say what StopListener answered.
+  const std::vector<std::string> afterEnd = LinesFrom(lines, "event finalized 2");
+  for (const std::string& line : afterEnd) {
+    if (line.rfind("stop ", 0) == 0) EXPECT_EQ("stop 0", line) << log;
+  }
 }
 
 }  // namespace
