@@ -443,6 +443,27 @@ TEST(FullComplexity, WeightingFactorsFollowTiltAndLsfSpacing) {
   EXPECT_EQ(flat, 1);
   EXPECT_EQ(g.gamma1, 30802);
   EXPECT_EQ(g.gamma2, 19661);
+  // A tilted spectrum turns flat only when both ratios are back past the
+  // inner thresholds (-1.52 and 0.43); one of them alone keeps it tilted.
+  struct Back {
+    int16_t lar[2];
+    int16_t flat;
+  } const backs[] = {
+      {{-3000, 2000}, 0}, {{-4000, 800}, 0}, {{-3100, 880}, 1}, {{-3113, 880}, 0},
+      {{-3100, 881}, 0},
+  };
+  for (const Back& b : backs) {
+    flat = 0;
+    G729PerceptualWeighting(b.lar, lsf, &flat);
+    EXPECT_EQ(flat, b.flat) << b.lar[0] << " " << b.lar[1];
+  }
+  // A flat one turns tilted only when both are beyond the outer ones.
+  const Back tilts[] = {{{-3565, 1332}, 0}, {{-3564, 1332}, 1}, {{-3565, 1331}, 1}, {{-4000, 0}, 1}};
+  for (const Back& b : tilts) {
+    flat = 1;
+    G729PerceptualWeighting(b.lar, lsf, &flat);
+    EXPECT_EQ(flat, b.flat) << b.lar[0] << " " << b.lar[1];
+  }
   // gamma2 is limited to 0.4 .. 0.7.
   flat = 0;
   lsf[5] = static_cast<int16_t>(lsf[4] + 20);
