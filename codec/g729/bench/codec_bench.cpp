@@ -131,9 +131,9 @@ std::vector<int16_t> Coded(const std::vector<int16_t>& speech, const CodecModule
 void PrintSpeechQuality() {
   const int32_t previous = SetCpuDispatchIndexForTesting(HostMaxDispatchIndex());
   std::printf("\nsegmental SNR (dB) on the speech vectors: full complexity beside Annex A\n");
-  std::printf("%-10s %28s %28s\n", "vector", "own decoder, post-filter on",
+  std::printf("%-10s %30s %30s\n", "vector", "own decoder, post-filter on",
               "one decoder, post-filter off");
-  std::printf("%-10s %28s %28s\n", "", "full / Annex A", "full / Annex A");
+  std::printf("%-10s %30s %30s\n", "", "full / Annex A", "full / Annex A");
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
     const std::vector<int16_t> speech = LoadSpeechVector(name);
     if (speech.empty()) {
@@ -147,7 +147,7 @@ void PrintSpeechQuality() {
     const double aOwn = BestSegmentalSnrDb(speech, Coded(speech, annexA, annexA, true), &delay);
     const double fullSyn = BestSegmentalSnrDb(speech, Coded(speech, full, annexA, false), &delay);
     const double aSyn = BestSegmentalSnrDb(speech, Coded(speech, annexA, annexA, false), &delay);
-    std::printf("%-10s %20.2f / %5.2f %20.2f / %5.2f\n", name, fullOwn, aOwn, fullSyn, aSyn);
+    std::printf("%-10s %22.2f / %5.2f %22.2f / %5.2f\n", name, fullOwn, aOwn, fullSyn, aSyn);
   }
   SetCpuDispatchIndexForTesting(previous);
 }
