@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -891,12 +892,26 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   // The page's own call: the media start early, once; the answer's codec
   // follows.
   EXPECT_TRUE(InOrder(lines,
-                      {"step early", "invite 0", "event media 1 Early", "event accepted 2", "hangup 0",
+                      {"step early", "invite 0", "event media 1 Early", "event accepted 1", "hangup 0",
                        "event finalized 2", "event unregister bob", "done"},
                       &missing))
       << missing << "\n"
       << log;
   EXPECT_TRUE(InOrder(lines, {"event media 1 Early", "codec PCMA 8", "hangup 0"}, &missing)) << log;
+  // The media of a call the page answered start on the caller's offer (2);
+  // those of the late offer on the page's own offer, answered in the ACK (1).
+  for (const char* mark : {"event invite 1", "event invite 2", "event invite 3", "event invite 4", "event invite 5"}) {
+    const std::vector<std::string> call = LinesFrom(lines, mark);
+    const std::string media = std::string(mark) == "event invite 4" ? "event media 1 Session" : "event media 2 Session";
+    EXPECT_EQ(1, std::count(call.begin(), call.end(), media)) << mark << "\n" << log;
+  }
+  // The page's BYE to the early-media peer was answered before the account
+  // un-registered.
+  const size_t unregister = log.rfind("> REGISTER sip:");
+  ASSERT_NE(std::string::npos, unregister) << log;
+  const std::vector<std::string> byes = program_run::AnswersInLog(log.substr(0, unregister), "BYE");
+  ASSERT_FALSE(byes.empty()) << log;
+  EXPECT_EQ("SIP/2.0 200 OK", byes.back()) << log;
   int mediaStarts = 0;
   for (const std::string& line : LinesFrom(lines, "step early")) mediaStarts += line.rfind("event media ", 0) == 0;
   EXPECT_EQ(1, mediaStarts) << log;
