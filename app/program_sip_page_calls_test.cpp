@@ -771,7 +771,8 @@ TEST_F(ProgramPageCallsTest, ProgramAskedToEndWhileAnAccountStopsEnds) {
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
   ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] exit", kRunTimeoutMs)) << LogText();
   DWORD code = 0xFFFFFFFF;
-  // The stop waits up to 3 s for the un-REGISTER's answer, then ends.
+  // Once the program's end is met, the stop waits at most 3 s more for the
+  // un-REGISTER's answer, then ends.
   EXPECT_TRUE(program_.WaitForExit(20000, &code)) << LogText();
   EXPECT_EQ(0u, code);
   const std::string log = LogText();
