@@ -1,9 +1,13 @@
 // The started program (VYNCC.exe): a page that sets location.href goes to
 // the other page of its folder, which reads its own address's parts and
-// shows a field in the font and colours its style gives.
+// shows a field in the font and colours its style gives; a refresh keeps
+// the travel log as it is; a font shorthand's family of several words is
+// the family the text is measured in.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/program_run_test_util.h"
 
@@ -48,6 +52,95 @@ TEST(PageLocationProcess, LocationHrefGoesToTheOtherPageAndItsFieldShowsItsStyle
   // The screen shows the field's green background.
   EXPECT_TRUE(program_run::WaitForCentreColour(window, RGB(0, 255, 0), 5000));
   program_run::CloseAndExpectZero(&program);
+}
+
+// The lines the program's log holds after the mark, in order (each up to
+// its line's end).
+std::vector<std::string> LinesAfter(const std::string& log, const std::string& mark) {
+  std::vector<std::string> lines;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t start = at + mark.size();
+    const size_t end = log.find_first_of("\r\n", start);
+    lines.push_back(log.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  }
+  return lines;
+}
+
+// Runs the folder's main.htm in the program until the page ends it with
+// exit code 0; the log's lines after the mark.
+std::vector<std::string> RunToTheEnd(const ScratchFolder& folder, const std::string& mark) {
+  const std::string log = folder / "run.log";
+  Program program;
+  EXPECT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(kStartTimeoutMs, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(0u, code) << program_run::ReadBytes(log);
+  return LinesAfter(program_run::ReadBytes(log), mark);
+}
+
+// The page's refresh loads it again in its place: the travel log keeps its
+// two entries (the page before behind it, none ahead). The page keeps its
+// progress in a file of its folder.
+TEST(PageLocationProcess, ARefreshReloadsThePageWithoutANewTravelLogEntry) {
+  ScratchFolder folder("refresh");
+  const std::string common =
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, folder = " + program_run::Literal(folder.Path()) + ";\r\n"
+      "function say(t) { x.VYNLog('[REFRESH] ' + t); }\r\n"
+      "function count(flags) { return new VBArray(x.VYNWBGetCountFromHistoryList(flags)).toArray()[1]; }\r\n"
+      "function has(name) { return x.VYNIsFSFile(folder + '\\\\' + name) == 0; }\r\n"
+      "function mark(name) { x.VYNWriteTextFile(folder + '\\\\' + name, name, 0x80000002); }\r\n"
+      "function counts() { return [count(0x31), count(0x10), count(0x20)].join(' '); }\r\n";
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Refresh\r\n\tid: 13\r\n");
+  program_run::WriteBytes(folder / "main.htm",
+                          "<html><head><title>Refresh</title></head><body>\r\n" + common +
+                              "say('main ' + counts());\r\n"
+                              "setTimeout(function () {\r\n"
+                              "  location.href = 'second.htm';\r\n"
+                              "}, 0);\r\n"
+                              "</script></body></html>\r\n");
+  program_run::WriteBytes(folder / "second.htm",
+                          "<html><head><title>Second</title></head><body>\r\n" + common +
+                              "say('second ' + counts());\r\n"
+                              "setTimeout(function () {\r\n"
+                              "  if (!has('refreshed')) { mark('refreshed'); say('refresh ' + x.VYNWBRefresh(0)); }\r\n"
+                              "  else { say('done'); x.VYNCCExit(0); }\r\n"
+                              "}, 0);\r\n"
+                              "</script></body></html>\r\n");
+  // Counted: all entries, those behind the current one, those ahead.
+  EXPECT_EQ((std::vector<std::string>{"main 1 0 0", "second 2 1 0", "refresh 0", "second 2 1 0", "done"}),
+            RunToTheEnd(folder, "[REFRESH] "));
+}
+
+// A font shorthand whose quoted family has blanks gives the text that
+// family: in a monospaced face ten narrow letters are as wide as ten wide
+// ones, in a proportional face they are not.
+TEST(PageLocationProcess, AFontShorthandWithAQuotedFamilyOfSeveralWordsDrawsInThatFamily) {
+  ScratchFolder folder("fonts");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Fonts\r\n\tid: 14\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Fonts</title><style>\r\n"
+      ".mono { font: 20px 'DejaVu Sans Mono', serif; }\r\n"
+      "</style></head><body>\r\n"
+      "<span id=\"mi\" class=\"mono\">iiiiiiiiii</span><br><span id=\"mm\" class=\"mono\">MMMMMMMMMM</span><br>\r\n"
+      "<span id=\"pi\" style=\"font: 20px 'DejaVu Sans'\">iiiiiiiiii</span><br>"
+      "<span id=\"pm\" style=\"font: 20px 'DejaVu Sans'\">MMMMMMMMMM</span>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "window.onload = function () {\r\n"
+      "  var w = [], ids = ['mi', 'mm', 'pi', 'pm'];\r\n"
+      "  for (var i = 0; i < ids.length; ++i) w.push(document.getElementById(ids[i]).offsetWidth);\r\n"
+      "  window.external.VYNLog('[FONTS] ' + w.join(' ') + ' |');\r\n"
+      "  window.external.VYNCCExit(0);\r\n"
+      "};\r\n"
+      "</script></body></html>\r\n");
+  const std::vector<std::string> lines = RunToTheEnd(folder, "[FONTS] ");
+  ASSERT_EQ(1u, lines.size());
+  int monoNarrow = 0, monoWide = 0, narrow = 0, wide = 0;
+  ASSERT_EQ(4, sscanf(lines[0].c_str(), "%d %d %d %d |", &monoNarrow, &monoWide, &narrow, &wide)) << lines[0];
+  EXPECT_GT(monoNarrow, 50) << lines[0];
+  EXPECT_EQ(monoNarrow, monoWide) << lines[0];
+  EXPECT_LT(narrow * 2, wide) << lines[0];
 }
 
 }  // namespace

@@ -200,6 +200,26 @@ inline bool WaitForText(const std::string& path, const std::string& text, DWORD 
   return false;
 }
 
+// The status lines ("SIP/2.0 200 OK") of the answers the program's log
+// shows it received to requests of the method (told by their CSeq), in
+// order. Each message record of the log ends with its Thread= line.
+inline std::vector<std::string> AnswersInLog(const std::string& log, const std::string& method) {
+  std::vector<std::string> answers;
+  const std::string mark = "< SIP/2.0 ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t recordEnd = log.find("Thread=\"", at);
+    const std::string record = log.substr(at + 2, recordEnd == std::string::npos ? std::string::npos : recordEnd - at - 2);
+    const size_t cseq = record.find("CSeq:");
+    if (cseq == std::string::npos) continue;
+    std::string value = record.substr(cseq + 5, record.find_first_of("\r\n", cseq) - cseq - 5);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    const size_t word = value.find_last_of(" \t");
+    if (word == std::string::npos || value.substr(word + 1) != method) continue;
+    answers.push_back(record.substr(0, record.find_first_of("\r\n")));
+  }
+  return answers;
+}
+
 // Brings the window forward until the screen shows the colour at the
 // centre of its client area, or the time has passed.
 inline bool WaitForCentreColour(HWND window, COLORREF colour, DWORD timeoutMs) {

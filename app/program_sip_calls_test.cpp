@@ -259,20 +259,15 @@ class ProgramCallsTest : public ::testing::Test {
 
     const std::string log = LogText();
     EXPECT_NE(log.find("[PAGE] hangup 0"), std::string::npos) << log;
-    // This side's BYE went out and baresip took it (CALL_CLOSED above). The
-    // page stops its account as soon as it hears the call end, which is when
-    // the BYE goes out: baresip's 200 is in the log unless the program had
-    // ended before it came, and no other answer stands in its place.
-    size_t bye = log.find("> BYE sip:");
+    // This side's BYE and its 200 (both in the log's message records): the
+    // page stops its account as soon as it hears the call end, and the stop
+    // waits for the BYE's answer before the un-REGISTER.
+    const size_t bye = log.find("> BYE sip:");
     ASSERT_NE(bye, std::string::npos) << log;
-    for (size_t answered = log.find("< SIP/2.0 ", bye); answered != std::string::npos;
-         answered = log.find("< SIP/2.0 ", answered + 1)) {
-      const size_t end = log.find("Content-Length", answered);
-      const std::string response = log.substr(answered, end == std::string::npos ? std::string::npos : end - answered);
-      if (response.find(" BYE\r\n") != std::string::npos) {
-        EXPECT_EQ(0u, response.rfind("< SIP/2.0 200 OK", 0)) << response;
-      }
-    }
+    EXPECT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, program_run::AnswersInLog(log, "BYE")) << log;
+    const size_t unregister = log.rfind("> REGISTER sip:");
+    ASSERT_GT(unregister, bye) << log;
+    EXPECT_EQ(1u, program_run::AnswersInLog(log.substr(0, unregister), "BYE").size()) << "answered first\n" << log;
 
     peer_.Stop();  // its recording is complete once it has ended
     std::vector<int16_t> heard;
@@ -322,7 +317,7 @@ TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangs
                   {"VYNOnSIPUnRegister", 1}});
   auto events = AnsweredEvents(log);
   EXPECT_GE(Answered(events, "VYNOnRTPStartStreaming", 8193), 1) << log;
-  EXPECT_NE(log.find("[PAGE] event accepted 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] event accepted 1"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] event streaming 2"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] event finalized 2"), std::string::npos) << log;
 }

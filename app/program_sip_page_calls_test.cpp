@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -770,7 +771,8 @@ TEST_F(ProgramPageCallsTest, ProgramAskedToEndWhileAnAccountStopsEnds) {
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
   ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] exit", kRunTimeoutMs)) << LogText();
   DWORD code = 0xFFFFFFFF;
-  // The stop waits up to 3 s for the un-REGISTER's answer, then ends.
+  // Once the program's end is met, the stop waits at most 3 s more for the
+  // un-REGISTER's answer, then ends.
   EXPECT_TRUE(program_.WaitForExit(20000, &code)) << LogText();
   EXPECT_EQ(0u, code);
   const std::string log = LogText();
@@ -891,12 +893,26 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   // The page's own call: the media start early, once; the answer's codec
   // follows.
   EXPECT_TRUE(InOrder(lines,
-                      {"step early", "invite 0", "event media 1 Early", "event accepted 2", "hangup 0",
+                      {"step early", "invite 0", "event media 1 Early", "event accepted 1", "hangup 0",
                        "event finalized 2", "event unregister bob", "done"},
                       &missing))
       << missing << "\n"
       << log;
   EXPECT_TRUE(InOrder(lines, {"event media 1 Early", "codec PCMA 8", "hangup 0"}, &missing)) << log;
+  // The media of a call the page answered start on the caller's offer (2);
+  // those of the late offer on the page's own offer, answered in the ACK (1).
+  for (const char* mark : {"event invite 1", "event invite 2", "event invite 3", "event invite 4", "event invite 5"}) {
+    const std::vector<std::string> call = LinesFrom(lines, mark);
+    const std::string media = std::string(mark) == "event invite 4" ? "event media 1 Session" : "event media 2 Session";
+    EXPECT_EQ(1, std::count(call.begin(), call.end(), media)) << mark << "\n" << log;
+  }
+  // The page's BYE to the early-media peer was answered before the account
+  // un-registered.
+  const size_t unregister = log.rfind("> REGISTER sip:");
+  ASSERT_NE(std::string::npos, unregister) << log;
+  const std::vector<std::string> byes = program_run::AnswersInLog(log.substr(0, unregister), "BYE");
+  ASSERT_FALSE(byes.empty()) << log;
+  EXPECT_EQ("SIP/2.0 200 OK", byes.back()) << log;
   int mediaStarts = 0;
   for (const std::string& line : LinesFrom(lines, "step early")) mediaStarts += line.rfind("event media ", 0) == 0;
   EXPECT_EQ(1, mediaStarts) << log;

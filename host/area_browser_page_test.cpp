@@ -40,6 +40,22 @@ class BrowserAreaPageTest : public ::testing::Test {
     SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, previous_);
     OleUninitialize();
   }
+  // A page of the folder whose script reads the travel log (history) and
+  // counts its entries (count); its URL.
+  std::string TravelPage(const char* name, const char* title) {
+    folder_.Write(name, std::string("<html><head><title>") + title +
+                            "</title><script type=\"text/javascript\">\r\n"
+                            "var ext = window.external;\r\n"
+                            "function list(value) { return new VBArray(value).toArray(); }\r\n"
+                            "function history(flags) {\r\n"
+                            "  var all = list(ext.VYNWBGetHistoryList(flags)), out = [all[0]];\r\n"
+                            "  for (var i = 1; i < all.length; i++) out.push(list(all[i]).join('|'));\r\n"
+                            "  return out.join(',');\r\n"
+                            "}\r\n"
+                            "function count(flags) { return list(ext.VYNWBGetCountFromHistoryList(flags)).join(','); }\r\n"
+                            "</script></head><body>" + title + "</body></html>\r\n");
+    return folder_.Url(name);
+  }
   PageFolder folder_;
   DispatchExCallback previous_ = nullptr;
   DispatchExCallback previousContainers_ = nullptr;
@@ -64,21 +80,8 @@ TEST_F(BrowserAreaPageTest, APageNavigatesItsContainerAndReadsItsTravelLog) {
 // and forward move through them, a new page drops what lay ahead, and
 // entries are added and removed around the current one.
 TEST_F(BrowserAreaPageTest, BackForwardAndTheTravelLogFollowThePagesShown) {
-  auto page = [&](const char* name, const char* title) {
-    folder_.Write(name, std::string("<html><head><title>") + title +
-                            "</title><script type=\"text/javascript\">\r\n"
-                            "var ext = window.external;\r\n"
-                            "function list(value) { return new VBArray(value).toArray(); }\r\n"
-                            "function history(flags) {\r\n"
-                            "  var all = list(ext.VYNWBGetHistoryList(flags)), out = [all[0]];\r\n"
-                            "  for (var i = 1; i < all.length; i++) out.push(list(all[i]).join('|'));\r\n"
-                            "  return out.join(',');\r\n"
-                            "}\r\n"
-                            "function count(flags) { return list(ext.VYNWBGetCountFromHistoryList(flags)).join(','); }\r\n"
-                            "</script></head><body>" + title + "</body></html>\r\n");
-    return folder_.Url(name);
-  };
-  const std::string one = page("one.htm", "One"), two = page("two.htm", "Two"), three = page("three.htm", "Three");
+  const std::string one = TravelPage("one.htm", "One"), two = TravelPage("two.htm", "Two"),
+                    three = TravelPage("three.htm", "Three");
   HWND window = OpenPage(one, WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
   ASSERT_TRUE(WaitPageReady(window));
   auto title = [&] { return EvaluateText(window, "return document.title"); };
@@ -123,6 +126,35 @@ TEST_F(BrowserAreaPageTest, BackForwardAndTheTravelLogFollowThePagesShown) {
   go("ext.VYNWBNavigateToURL(" + JScriptLiteral(three) + ")", L"Three");
   EXPECT_EQ(EvaluateText(window, "return history(0x31)"), L"0,One|" + oneW + L",Three|" + threeW);
   EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateForward()"), 2);
+  ClosePage(window);
+}
+
+// A refresh loads the page again in its own place: the travel log keeps its
+// entries, those behind the page and those ahead of it.
+TEST_F(BrowserAreaPageTest, ARefreshKeepsTheTravelLogAsItIs) {
+  const std::string one = TravelPage("one.htm", "One"), two = TravelPage("two.htm", "Two"),
+                    three = TravelPage("three.htm", "Three");
+  HWND window = OpenPage(one, WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  auto go = [&](const std::string& code, const wchar_t* expected) {
+    // The page loaded anew has no mark.
+    Evaluate(window, "window.oldPage = true");
+    EXPECT_EQ(EvaluateNumber(window, "return " + code), 0) << code;
+    EXPECT_TRUE(PumpUntil([&] {
+      return EvaluateText(window, "return document.title + (typeof count == 'function' && "
+                                  "typeof oldPage == 'undefined')") == std::wstring(expected) + L"true";
+    }, 5000)) << code;
+  };
+  go("ext.VYNWBNavigateToURL(" + JScriptLiteral(two) + ")", L"Two");
+  go("ext.VYNWBNavigateToURL(" + JScriptLiteral(three) + ")", L"Three");
+  go("ext.VYNWBNavigateBack()", L"Two");
+  go("ext.VYNWBRefresh(0)", L"Two");
+  EXPECT_EQ(EvaluateText(window, "return count(0x31) + '/' + count(0x10) + '/' + count(0x20)"), L"0,3/0,1/0,1");
+  go("ext.VYNWBRefresh(0)", L"Two");
+  EXPECT_EQ(EvaluateText(window, "return count(0x31)"), L"0,3");
+  go("ext.VYNWBNavigateBack()", L"One");
+  go("ext.VYNWBNavigateForward()", L"Two");
+  go("ext.VYNWBNavigateForward()", L"Three");
   ClosePage(window);
 }
 

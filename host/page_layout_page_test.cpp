@@ -200,6 +200,55 @@ TEST_F(PageLayoutPageTest, InlineElementsHaveTheBoxesOfTheirLineParts) {
   ClosePage(window);
 }
 
+// The font shorthand keeps the blanks of its family, quoted or not, from a
+// style sheet, a linked sheet, a style attribute and script: the system
+// control of each field gets the font the layout computed.
+TEST_F(PageLayoutPageTest, TheFontShorthandKeepsTheBlanksOfItsFamily) {
+  folder_.Write("fonts.css", "#linked { font: 13px 'Palatino Linotype' }");
+  folder_.Write("fonts.htm",
+                "<html><head><link rel=\"stylesheet\" href=\"fonts.css\"><style>\r\n"
+                "#sheet { font: italic bold 14px/18px \"Lucida Console\", monospace; }\r\n"
+                "#bare { font: 15px Times New Roman }\r\n"
+                "#plain { font: 16px Arial }\r\n"
+                "#strong { font: 17px 'Comic Sans MS' !important }\r\n"
+                "#strong { font-family: Arial }\r\n"
+                "</style></head><body>"
+                "<input id=\"attribute\" style=\"font: 12px 'Courier New'\"><input id=\"sheet\"><input id=\"bare\">"
+                "<input id=\"plain\"><input id=\"strong\"><input id=\"linked\"><input id=\"script\">"
+                "</body></html>");
+  HWND window = Open("fonts.htm");
+  ASSERT_TRUE(window);
+  Evaluate(window, "document.getElementById('script').style.font = \"bold 11px 'Trebuchet MS'\"");
+  UpdateWindow(view_);
+  struct Case {
+    const char* id;
+    const wchar_t* face;
+    LONG pixels;
+    bool italic;
+    LONG weight;
+  } cases[] = {
+      {"attribute", L"Courier New", 12, false, FW_NORMAL}, {"sheet", L"Lucida Console", 14, true, FW_BOLD},
+      {"bare", L"Times New Roman", 15, false, FW_NORMAL},   {"plain", L"Arial", 16, false, FW_NORMAL},
+      {"strong", L"Comic Sans MS", 17, false, FW_NORMAL},   {"linked", L"Palatino Linotype", 13, false, FW_NORMAL},
+      {"script", L"Trebuchet MS", 11, false, FW_BOLD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const POINT centre = Centre(window, c.id);
+    HWND field = ChildWindowFromPointEx(view_, centre, CWP_SKIPINVISIBLE);
+    ASSERT_NE(field, view_);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW computed = {};
+    ASSERT_EQ(static_cast<int>(sizeof(computed)), GetObjectW(font, sizeof(computed), &computed));
+    EXPECT_STREQ(c.face, computed.lfFaceName);
+    EXPECT_EQ(-c.pixels, computed.lfHeight);
+    EXPECT_EQ(c.italic, computed.lfItalic != 0);
+    EXPECT_EQ(c.weight, computed.lfWeight);
+  }
+  ClosePage(window);
+}
+
 TEST_F(PageLayoutPageTest, OnloadRunsAfterTheScriptsAndACancelledOneDoesNot) {
   struct Case {
     const char* name;

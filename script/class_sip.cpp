@@ -745,7 +745,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return StartListener(holder, result);
     case kStopListener:
       if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerCode(result, kGeneralFailure);
-      SIPStopAccount(holder, 3000);
+      SIPStopAccount(holder, INFINITE);
       return AnswerCode(result, kNoError);
     case kInvite:
       return Invite(object, holder, params, result);

@@ -316,12 +316,13 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
 
 // A remote SDP accepted in the call becomes the call's record of the
 // remote side's SDP (the offer of a call this side answered, else the
-// answer), and the media follow it.
-void FollowRemoteSDP(const std::shared_ptr<CallEntry>& entry, const SDPRecord& sdp) {
+// answer), and the media follow it. Mode: 1 the SDP answers an offer of
+// this side, 2 it is the remote side's offer (the media's start says so).
+void FollowRemoteSDP(const std::shared_ptr<CallEntry>& entry, const SDPRecord& sdp, int mode) {
   SIPTransaction* call = entry->call.Get();
   SDPRecord* remote = entry->incoming ? &call->sdpOffer : &call->sdpAnswer;
   if (remote != &sdp) *remote = sdp;
-  ApplyRemoteMedia(entry, *remote, entry->incoming ? 2 : 1);
+  ApplyRemoteMedia(entry, *remote, mode);
 }
 
 std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
@@ -614,7 +615,7 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
     SIPTransaction* call = entry->call.Get();
     if (SIPHasSDPBody(reinvite.Get()) && SDPHoldsText(reinvite->sdpAnswer) &&
         SIPSDPSelectCodec(&reinvite->sdpAnswer, -1, 0, call)) {
-      FollowRemoteSDP(entry, reinvite->sdpAnswer);
+      FollowRemoteSDP(entry, reinvite->sdpAnswer, 1);
     }
     // The dialog is free again before the page hears of the change (its
     // answer may ask for the next one).
@@ -728,7 +729,9 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       return;
     }
     if (first) {
-      SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 2, kCallEventFlags);
+      // Role 1 on the calling side; AcceptInvite raises it with 2 on the
+      // answering side.
+      SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);
       // An answer without a codec of this side: the page decides whether to
       // hang up (no audio flows).
       if (codecRefused) SIPRaiseTransactionError(call, 488);
@@ -1207,11 +1210,12 @@ bool AnswerRemoteOffer(const std::shared_ptr<CallEntry>& entry, SDPRecord* offer
   return true;
 }
 
-// The accepted remote offer goes into the call's record of the remote SDP
-// and the media follow it; a change of the remote hold is told to the page.
-void ApplyRemoteOffer(const std::shared_ptr<CallEntry>& entry, const SDPRecord& offer) {
+// The accepted remote offer (mode 2), or the remote answer to an offer of
+// this side (mode 1), goes into the call's record of the remote SDP and the
+// media follow it; a change of the remote hold is told to the page.
+void ApplyRemoteOffer(const std::shared_ptr<CallEntry>& entry, const SDPRecord& offer, int mode) {
   SIPTransaction* call = entry->call.Get();
-  FollowRemoteSDP(entry, offer);
+  FollowRemoteSDP(entry, offer, mode);
   bool held = RemoteHolds(offer);
   if (call->remoteHold != (held ? 1 : 0)) {
     call->remoteHold = held ? 1 : 0;
@@ -1253,7 +1257,7 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
   }
   // ACCEPTED (Timer 2xx resends the 200) before the 200 can be ACKed.
   SendKeptAnswer(account, request, 200, "application/sdp", sdp, kSIPStateAccepted, from);
-  if (offered) ApplyRemoteOffer(entry, request->sdpOffer);
+  if (offered) ApplyRemoteOffer(entry, request->sdpOffer, 2);
   return true;
 }
 
@@ -1277,7 +1281,7 @@ bool OnUpdate(const SIPTransactionHolder& account, const SIPTransactionHolder& r
     return true;
   }
   SIPSendAnswer(account, request, 200, nullptr, "application/sdp", sdp, from);
-  ApplyRemoteOffer(entry, request->sdpOffer);
+  ApplyRemoteOffer(entry, request->sdpOffer, 2);
   return true;
 }
 
@@ -1300,7 +1304,8 @@ void TakeAnswerFromAck(const SIPTransactionHolder& matched, const SIPTransaction
     SIPHangUp(owner);
     return;
   }
-  ApplyRemoteOffer(entry, ack->sdpAnswer);
+  // This side made the offer (in its 200): the media start as on an answer.
+  ApplyRemoteOffer(entry, ack->sdpAnswer, 1);
 }
 
 }  // namespace

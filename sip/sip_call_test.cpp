@@ -124,6 +124,21 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   EXPECT_EQ(0, sink_.Count("error 481"));
 }
 
+// The account stops right after its call was hung up: the stop waits for
+// the BYE's answer, which the peer sends a moment later.
+TEST_F(SIPCallTest, StoppingTheAccountWaitsForTheAnswerToTheBye) {
+  SIPTransactionHolder call = CallAnsweringPeer("invite-answer-then-bye-answered-late.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  EXPECT_TRUE(SIPHasPendingClientTransaction(account_, kSIPKindByeClient));
+  const ULONGLONG start = GetTickCount64();
+  SIPStopAccount(account_, INFINITE);
+  EXPECT_LT(GetTickCount64() - start, 10000u) << "answered, not ended by its time-out";
+  EXPECT_FALSE(SIPHasPendingClientTransaction(account_, kSIPKindByeClient)) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error ")) << sink_.All();
+  account_.Release();
+}
+
 // A WAV file played into a call reaches the peer: sipp answers the call
 // with the test's own socket as its media address, and what arrives there
 // is decoded and matched against the file.

@@ -3,7 +3,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,9 @@ constexpr size_t kDatagramSize = 65536;
 constexpr size_t kParseRoom = 16384;
 // The listener and keep-alive threads look at the stop flag this often.
 constexpr DWORD kPollMilliseconds = 100;
+// Once the program ends, an account that stops waits this much longer at
+// most for the answers still due.
+constexpr DWORD kEndingWaitMilliseconds = 3000;
 
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
@@ -392,7 +397,11 @@ DWORD WINAPI ListenerThread(void* parameter) {
   SIPSendREGISTER(account);
   std::vector<char> datagram(kDatagramSize + 1);
   while (!c->stopping) {
-    if (InterlockedExchange(&c->unregisterDue, 0)) SIPSendUnREGISTER(account);
+    // Asked for until it has gone out (SIPStopAccount waits for that).
+    if (c->unregisterDue) {
+      SIPSendUnREGISTER(account);
+      InterlockedExchange(&c->unregisterDue, 0);
+    }
     if (InterlockedExchange(&c->refreshDue, 0)) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
     fd_set set;
@@ -771,13 +780,37 @@ void DropConnection(const SIPTransactionHolder& account) {
   WSACleanup();
 }
 
+// How long a client transaction of the account waits for its final answer
+// before it ends by itself (Timer F), and a second more.
+DWORD ClientTransactionTimeout(const SIPTransactionHolder& account) {
+  int base = SIPGetProfile(account.Get())->baseTimeout;
+  return static_cast<DWORD>(base > 0 ? base : 64) * 500 + 1000;
+}
+
+// Serves this thread's messages (the transaction timers fire through them,
+// the page hears its events) until done() or the time is up (false then).
+// Once the program's end is met the wait goes on for a short while at most.
+bool WaitServingMessages(DWORD milliseconds, const std::function<bool()>& done) {
+  ULONGLONG end = GetTickCount64() + milliseconds;
+  bool ending = false;
+  while (!done()) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    if (!DispatchQueuedMessages() && !ending) {
+      ending = true;
+      end = std::min<ULONGLONG>(end, now + kEndingWaitMilliseconds);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
 // Whether the host took the account: waits until the first REGISTER is
 // granted (true) or refused, ends without answer or the account is being
 // stopped (false), at most the transaction's Timer F and a second.
 bool RegisteredOnHost(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
-  int base = SIPGetProfile(account.Get())->baseTimeout;
-  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(base > 0 ? base : 64) * 500 + 1000;
+  ULONGLONG end = GetTickCount64() + ClientTransactionTimeout(account);
   while (GetTickCount64() < end && !c->ready && !c->errorCode && !c->connectCancel &&
          !(account->endCode & ~0x80000000)) {
     Sleep(10);
@@ -846,17 +879,21 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
   InterlockedExchange(&c->connectCancel, 1);
   JoinPumping(&c->connectThread, 10000);
   if (!c->listenerThread) return;
+  const DWORD wait = std::min(waitMilliseconds, ClientTransactionTimeout(account));
+  // The BYEs of calls hung up just before are answered first (or end by
+  // their own time-out): the dialogs end with the peers knowing it.
+  WaitServingMessages(wait, [&] { return !SIPHasPendingClientTransaction(account, kSIPKindByeClient); });
   if (c->flags & kSIPConnectionRegistered) {
     // The listener thread sends it (it alone works on the REGISTER
-    // transaction); its answer clears the registered flag.
+    // transaction); its answer clears the registered flag, a refusal sets
+    // the error code, and without an answer it ends by its time-out. A
+    // challenge is answered by sending it again on the same record.
     account->connection.errorCode = 0;
     InterlockedExchange(&c->unregisterDue, 1);
-    ULONGLONG end = GetTickCount64() + waitMilliseconds;
-    while ((c->flags & kSIPConnectionRegistered) && c->errorCode == 0 &&
-           GetTickCount64() < end) {
-      DispatchQueuedMessages();
-      Sleep(5);
-    }
+    WaitServingMessages(wait, [&] {
+      return !(c->flags & kSIPConnectionRegistered) || c->errorCode != 0 ||
+             (!c->unregisterDue && (account->endCode & ~kSIPEndReported) == kSIPEndExpired);
+    });
   }
   DropConnection(account);
   LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));

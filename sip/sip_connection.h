@@ -33,9 +33,13 @@ bool SIPStartAccount(const SIPTransactionHolder& account);
 // connection that cannot be opened raises the error event with 503.
 int SIPConnectAccount(const SIPTransactionHolder& account);
 
-// Ends the account: an un-REGISTER when registered, whose answer is awaited
-// at most waitMilliseconds, then the socket is closed and both threads are
-// joined. Safe to call twice.
+// Ends the account: the answers to BYEs of its calls still due are awaited,
+// then an un-REGISTER goes out when registered and its answer is awaited;
+// each wait ends at the latest when the transaction ends by its own
+// time-out, after waitMilliseconds (INFINITE: no other limit), or shortly
+// after the program's end is met. The thread's messages are served while it
+// waits. Then the socket is closed and both threads are joined. Safe to call
+// twice.
 void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds);
 
 // REGISTER of the account on its own record (kind REGISTER client). The send

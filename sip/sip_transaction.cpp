@@ -401,3 +401,15 @@ SIPTransactionHolder SIPGetRootTransaction(const SIPTransactionHolder& record) {
   return current;
 }
 
+bool SIPHasPendingClientTransaction(const SIPTransactionHolder& account, int32_t kind) {
+  if (!account.IsSet()) return false;
+  SIPTransactionListLock lock;
+  for (const SIPTransactionHolder& h : List().records) {
+    const SIPTransaction* r = h.Get();
+    if (r->kind != kind || r->state > kSIPStateProceeding) continue;
+    if ((r->endCode & ~kSIPEndReported) == kSIPEndExpired) continue;
+    if (SIPGetRootTransaction(h).Get() == account.Get()) return true;
+  }
+  return false;
+}
+

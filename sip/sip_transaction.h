@@ -177,6 +177,11 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
 SIPTransactionHolder SIPNewBasedTransaction(const SIPTransactionHolder& source);
 // The last record reached following the base links while the base is alive.
 SIPTransactionHolder SIPGetRootTransaction(const SIPTransactionHolder& record);
+// Whether a listed client transaction of the kind that belongs to the
+// account (the account's own record or one based on it) still waits for its
+// final answer: about to go out or sent again (READY), sent (TRYING or
+// PROCEEDING), and not ended by its time-out.
+bool SIPHasPendingClientTransaction(const SIPTransactionHolder& account, int32_t kind);
 
 // ---------------------------------------------------------------------------
 // State machine and timers

@@ -299,8 +299,10 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     NavigateLater(url);
     return S_OK;
   }
+  // The page is loaded again in its own place: the travel log keeps its
+  // entries as they are.
   STDMETHODIMP Refresh() override {
-    if (!location_.empty()) NavigateLater(location_);
+    if (!location_.empty()) ReplaceLater(location_);
     return S_OK;
   }
   STDMETHODIMP Refresh2(VARIANT*) override { return Refresh(); }

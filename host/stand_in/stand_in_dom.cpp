@@ -5,6 +5,8 @@
 
 #include <gumbo.h>
 
+#include "host/stand_in/stand_in_css.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -357,7 +359,7 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
     if (node.kind == DomNode::kText) {
       const DomNode* parent = node.parent;
       if (parent && RawTextTag(parent->tag)) {
-        *out += node.text;
+        *out += forLayout && parent->tag == "style" ? CssForLayout(node.text) : node.text;
       } else {
         Escape(node.text, false, out);
       }
@@ -379,12 +381,12 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
       *out += ' ';
       *out += attribute.first;
       *out += "=\"";
-      Escape(attribute.second, true, out);
+      Escape(forLayout && attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second, true, out);
       *out += '"';
     }
     if (drawn) {
       *out += " style=\"";
-      Escape(DomBehaviorBoxStyle(node), true, out);
+      Escape(CssForLayout(DomBehaviorBoxStyle(node)), true, out);
       *out += '"';
     }
     if (forLayout) {

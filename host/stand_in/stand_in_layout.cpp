@@ -15,6 +15,7 @@
 #include <list>
 #include <unordered_map>
 
+#include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_image.h"
 
 namespace stand_in {
@@ -312,7 +313,7 @@ class GdiContainer final : public litehtml::document_container {
     std::wstring address = Combine(Wide(url.c_str()).c_str(), baseurl.empty() ? nullptr : baseurl.c_str());
     std::string bytes;
     if (fetch_ && fetch_(address, &bytes)) {
-      text = bytes;
+      text = CssForLayout(bytes);
       baseurl = Utf8Of(address);
     }
   }
@@ -604,9 +605,10 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
   litehtml::string_map attributes;
   for (const auto& attribute : node.attributes) {
     if (drawn && attribute.first == "style") continue;
-    attributes.emplace(attribute.first, attribute.second);
+    attributes.emplace(attribute.first,
+                       attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second);
   }
-  if (drawn) attributes["style"] = DomBehaviorBoxStyle(node);
+  if (drawn) attributes["style"] = CssForLayout(DomBehaviorBoxStyle(node));
   attributes[kDomSerialAttribute] = std::to_string(node.serial);
   litehtml::element::ptr element = document->create_element(node.tag.c_str(), attributes);
   if (!element) return false;
