@@ -15,6 +15,7 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_layout.h"
 #include "testing/test_paths.h"
 
@@ -105,14 +106,22 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   ASSERT_TRUE(WaitPageReady(window, 60000));
   HWND view = FindIEServerWindow(window);
   UpdateWindow(view);
-  for (int round = 0; round < 3; ++round) {
-    Evaluate(window, "document.getElementById('c1000').innerText = 'mudou " + std::to_string(round) + "'");
-    LARGE_INTEGER before, after;
+  for (int round = 0; round < 5; ++round) {
+    LARGE_INTEGER before, changed, after;
     QueryPerformanceCounter(&before);
+    Evaluate(window, "document.getElementById('c1000').innerText = 'mudou " + std::to_string(round) + "'");
+    QueryPerformanceCounter(&changed);
     UpdateWindow(view);
     QueryPerformanceCounter(&after);
-    printf("page-engine: 2000-row table: layout and paint after a change %.1f ms (goal < 50)\n",
-           Milliseconds(before, after));
+    // Where it went: the script's change, then the paint step by step.
+    const StandInPaintFigures paint = StandInLastPaintFigures();
+    printf("page-engine: 2000-row table: change to painted view %.1f ms (goal < 50): script change %.1f, "
+           "layout %.1f (%d), BeginPaint %.1f, bitmap %.1f, drawing %.1f, scroll bars %.1f, controls %.1f, "
+           "behaviours %.1f, copy %.1f, outside the paint %.1f; painted %ldx%ld\n",
+           Milliseconds(before, after), Milliseconds(before, changed), paint.layout, paint.layouts, paint.begin,
+           paint.buffer, paint.draw, paint.scrollBars, paint.controls, paint.behaviors, paint.copy,
+           Milliseconds(changed, after) - paint.total, paint.area.right - paint.area.left,
+           paint.area.bottom - paint.area.top);
   }
   ClosePage(window);
 

@@ -758,12 +758,18 @@ void Page::UpdateScrollBars() {
   RECT client = {};
   GetClientRect(view, &client);
   const SIZE content = layout_->ContentSize();
-  // A bar shows only while the page is larger than the view that way.
+  // A bar shows only while the page is larger than the view that way. A
+  // bar is set (and drawn again) only when it changes.
   auto bar = [view](int which, LONG size, LONG shown, LONG at) {
     SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     info.nMax = size > shown ? size - 1 : 0;
     info.nPage = size > shown ? static_cast<UINT>(shown) : 0;
     info.nPos = at;
+    SCROLLINFO now = {sizeof(now), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    if (GetScrollInfo(view, which, &now) && now.nMin == info.nMin && now.nMax == info.nMax &&
+        now.nPage == info.nPage && now.nPos == info.nPos) {
+      return;
+    }
     SetScrollInfo(view, which, &info, TRUE);
   };
   bar(SB_VERT, content.cy, client.bottom, scroll.y);

@@ -898,6 +898,7 @@ void PageLayout::Layout(int width, int height) {
   width = std::max(width, 1);
   if (!stale_ && width == width_ && height == height_) return;
   const LONGLONG start = Now();
+  ++layoutsDone_;
   const bool sameView = width == width_ && height == height_;
   container_->SetView(width, height);
   figures_.partial = false;

@@ -92,6 +92,8 @@ class PageLayout {
     bool partial = false; // only the changed parts were made again
   };
   const Figures& LastFigures() const { return figures_; }
+  // How many layouts were done (a stale tree or a new size) so far.
+  unsigned LayoutsDone() const { return layoutsDone_; }
   // The part of the page (document coordinates) that looks different since
   // the last call, taken once: false when it may be anywhere (the whole page
   // read again, or a change that moved what lies around it).
@@ -134,6 +136,7 @@ class PageLayout {
   int height_ = -1;
   SIZE content_ = {0, 0};
   Figures figures_;
+  unsigned layoutsDone_ = 0;
 };
 
 }  // namespace stand_in
