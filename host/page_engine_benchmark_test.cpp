@@ -106,19 +106,23 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   ASSERT_TRUE(WaitPageReady(window, 60000));
   HWND view = FindIEServerWindow(window);
   UpdateWindow(view);
-  for (int round = 0; round < 5; ++round) {
+  // A cell far below the view, then one in it (rounds 5 and on).
+  for (int round = 0; round < 10; ++round) {
+    const char* cell = round < 5 ? "c1000" : "c3";
     LARGE_INTEGER before, changed, after;
     QueryPerformanceCounter(&before);
-    Evaluate(window, "document.getElementById('c1000').innerText = 'mudou " + std::to_string(round) + "'");
+    Evaluate(window, std::string("document.getElementById('") + cell + "').innerText = 'mudou " +
+                         std::to_string(round % 5) + "'");
     QueryPerformanceCounter(&changed);
     UpdateWindow(view);
     QueryPerformanceCounter(&after);
     // Where it went: the script's change, then the paint step by step.
     const StandInPaintFigures paint = StandInLastPaintFigures();
-    printf("page-engine: 2000-row table: change to painted view %.1f ms (goal < 50): script change %.1f, "
+    printf("page-engine: 2000-row table: %s: change to painted view %.1f ms (goal < 50): script change %.1f, "
            "layout %.1f (%d), BeginPaint %.1f, bitmap %.1f, drawing %.1f, scroll bars %.1f, controls %.1f, "
            "behaviours %.1f, copy %.1f, outside the paint %.1f; painted %ldx%ld\n",
-           Milliseconds(before, after), Milliseconds(before, changed), paint.layout, paint.layouts, paint.begin,
+           round < 5 ? "off the view" : "in the view", Milliseconds(before, after), Milliseconds(before, changed),
+           paint.layout, paint.layouts, paint.begin,
            paint.buffer, paint.draw, paint.scrollBars, paint.controls, paint.behaviors, paint.copy,
            Milliseconds(changed, after) - paint.total, paint.area.right - paint.area.left,
            paint.area.bottom - paint.area.top);
