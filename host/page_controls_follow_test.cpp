@@ -108,4 +108,51 @@ TEST(PageControlsFollow, AChangeBelowTheViewIsLaidOutWithoutDrawingAndOneInItPai
   OleUninitialize();
 }
 
+// A narrower view wraps the text above a field onto more lines: the
+// field's control and the scroll bar follow the new layout.
+TEST(PageControlsFollow, TheControlsAndScrollBarFollowTheLayoutWhenTheViewChangesSize) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "palavra ";
+  folder.Write("wrap.htm", "<html><body style=\"margin: 0\"><p id=\"words\">" + words +
+                               "</p><input id=\"field\" style=\"width: 80px; height: 22px\"></body></html>");
+  HWND window = OpenPage(folder.Url("wrap.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
+  HWND view = FindIEServerWindow(window);
+  ASSERT_TRUE(view);
+  UpdateWindow(view);
+  auto fieldTop = [&] {
+    for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[32] = {};
+      GetClassNameA(child, name, sizeof(name));
+      if (_stricmp(name, "Edit") != 0) continue;
+      RECT box = {};
+      GetWindowRect(child, &box);
+      MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&box), 2);
+      return box.top;
+    }
+    return -1L;
+  };
+  const LONG wide = fieldTop();
+  ASSERT_GE(wide, 0);
+  EXPECT_EQ(wide, EvaluateNumber(window, "return document.getElementById('field').offsetTop"));
+  SCROLLINFO bar = {sizeof(bar), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(view, SB_VERT, &bar);
+  EXPECT_EQ(bar.nPage, 0u) << "a bar on a page that fits";
+
+  SetWindowPos(window, nullptr, 0, 0, 160, 300, SWP_NOMOVE | SWP_NOZORDER);
+  UpdateWindow(view);
+  const LONG narrow = fieldTop();
+  EXPECT_GT(narrow, wide);
+  EXPECT_EQ(narrow, EvaluateNumber(window, "return document.getElementById('field').offsetTop"));
+  bar = {sizeof(bar), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(view, SB_VERT, &bar);
+  EXPECT_GT(bar.nPage, 0u) << "no bar on a page taller than its view";
+  ClosePage(window);
+  OleUninitialize();
+}
+
 }  // namespace

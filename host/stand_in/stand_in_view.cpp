@@ -165,10 +165,11 @@ void Page::BeforePaint(HWND view) {
   // bars and the form controls (a control that moves adds what it uncovers
   // to this paint, not to a second one).
   LONGLONG at = Now();
-  const bool stale = layout_->Stale() || controlsBehind_;
+  const unsigned layouts = layout_->LayoutsDone();
   layout_->Layout(client.right, client.bottom);
   paintFigures.layout += Lap(&at);
-  if (stale) {
+  // A layout for a new size moves things as a change does.
+  if (controlsBehind_ || layout_->LayoutsDone() != layouts) {
     UpdateScrollBars();
     paintFigures.scrollBars += Lap(&at);
     SyncControls();
@@ -214,11 +215,11 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   paintFigures.buffer += Lap(&at);
   if (layout_) {
     // A paint into another device (a capture) may come before the view's.
-    const bool stale = layout_->Stale() || controlsBehind_;
+    const unsigned layouts = layout_->LayoutsDone();
     layout_->Layout(client.right, client.bottom);
     layout_->Paint(target, update, scroll);
     paintFigures.draw += Lap(&at);
-    if (stale) {
+    if (controlsBehind_ || layout_->LayoutsDone() != layouts) {
       UpdateScrollBars();
       SyncControls();
     }
