@@ -217,8 +217,10 @@ TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
     double toReady = 0, paint = 0;
     HWND window = OpenAndPaint(folder.Url("Loader.html"), &toReady, &paint);
     ASSERT_TRUE(window);
-    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms\n",
-           toReady, paint);
+    const StandInPaintFigures figures = StandInLastPaintFigures();
+    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (layout %.1f, "
+           "scroll bars %.1f, controls %.1f, drawing %.1f, behaviours %.1f)\n",
+           toReady, paint, figures.layout, figures.scrollBars, figures.controls, figures.draw, figures.behaviors);
     best = round == 0 || paint < best ? paint : best;
     sum += paint;
     ClosePage(window);
