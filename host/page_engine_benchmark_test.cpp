@@ -218,9 +218,9 @@ TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
     HWND window = OpenAndPaint(folder.Url("Loader.html"), &toReady, &paint);
     ASSERT_TRUE(window);
     const StandInPaintFigures figures = StandInLastPaintFigures();
-    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (layout %.1f, "
-           "scroll bars %.1f, controls %.1f, drawing %.1f, behaviours %.1f)\n",
-           toReady, paint, figures.layout, figures.scrollBars, figures.controls, figures.draw, figures.behaviors);
+    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (the view's "
+           "paint %.1f: layout %.1f, scroll bars %.1f, controls %.1f, drawing %.1f, behaviours %.1f)\n",
+           toReady, paint, figures.total, figures.layout, figures.scrollBars, figures.controls, figures.draw, figures.behaviors);
     best = round == 0 || paint < best ? paint : best;
     sum += paint;
     ClosePage(window);
