@@ -15,6 +15,7 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_layout.h"
 #include "testing/test_paths.h"
 
@@ -105,14 +106,26 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   ASSERT_TRUE(WaitPageReady(window, 60000));
   HWND view = FindIEServerWindow(window);
   UpdateWindow(view);
-  for (int round = 0; round < 3; ++round) {
-    Evaluate(window, "document.getElementById('c1000').innerText = 'mudou " + std::to_string(round) + "'");
-    LARGE_INTEGER before, after;
+  // A cell far below the view, then one in it (rounds 5 and on).
+  for (int round = 0; round < 10; ++round) {
+    const char* cell = round < 5 ? "c1000" : "c3";
+    LARGE_INTEGER before, changed, after;
     QueryPerformanceCounter(&before);
+    Evaluate(window, std::string("document.getElementById('") + cell + "').innerText = 'mudou " +
+                         std::to_string(round % 5) + "'");
+    QueryPerformanceCounter(&changed);
     UpdateWindow(view);
     QueryPerformanceCounter(&after);
-    printf("page-engine: 2000-row table: layout and paint after a change %.1f ms (goal < 50)\n",
-           Milliseconds(before, after));
+    // Where it went: the script's change, then the paint step by step.
+    const StandInPaintFigures paint = StandInLastPaintFigures();
+    printf("page-engine: 2000-row table: %s: change to painted view %.1f ms (goal < 50): script change %.1f, "
+           "layout %.1f (%d), BeginPaint %.1f, bitmap %.1f, drawing %.1f, scroll bars %.1f, controls %.1f, "
+           "behaviours %.1f, copy %.1f, outside the paint %.1f; painted %ldx%ld\n",
+           round < 5 ? "off the view" : "in the view", Milliseconds(before, after), Milliseconds(before, changed),
+           paint.layout, paint.layouts, paint.begin,
+           paint.buffer, paint.draw, paint.scrollBars, paint.controls, paint.behaviors, paint.copy,
+           Milliseconds(changed, after) - paint.total, paint.area.right - paint.area.left,
+           paint.area.bottom - paint.area.top);
   }
   ClosePage(window);
 
@@ -145,7 +158,7 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
       QueryPerformanceCounter(&after);
       printf("page-engine: 2000-row table: %s layout %.1f ms (tree %.1f, litehtml layout %.1f, measuring %.1f ms for "
              "%zu texts, %zu fonts made), paint of the view %.1f ms\n",
-             figures.partial ? "partial" : "whole", figures.total, figures.build, figures.render, figures.measure,
+             figures.inPlace ? "in-place" : figures.partial ? "partial" : "whole", figures.total, figures.build, figures.render, figures.measure,
              figures.measured, figures.fonts, Milliseconds(before, after));
     }
     SelectObject(dc, old);
@@ -204,8 +217,10 @@ TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
     double toReady = 0, paint = 0;
     HWND window = OpenAndPaint(folder.Url("Loader.html"), &toReady, &paint);
     ASSERT_TRUE(window);
-    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms\n",
-           toReady, paint);
+    const StandInPaintFigures figures = StandInLastPaintFigures();
+    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (the view's "
+           "paint %.1f: layout %.1f, scroll bars %.1f, controls %.1f, drawing %.1f, behaviours %.1f)\n",
+           toReady, paint, figures.total, figures.layout, figures.scrollBars, figures.controls, figures.draw, figures.behaviors);
     best = round == 0 || paint < best ? paint : best;
     sum += paint;
     ClosePage(window);

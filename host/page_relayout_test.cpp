@@ -383,4 +383,88 @@ TEST(PageRelayoutTest, AnInlineElementHasTheBoxOfItsLineParts) {
   EXPECT_LE(shortBox.bottom, block.top);
 }
 
+// The page as the layout paints it, one 32-bit pixel after another.
+std::vector<DWORD> Pixels(stand_in::PageLayout* layout) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = Page::kWidth;
+  info.bmiHeader.biHeight = -Page::kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<DWORD> pixels;
+  if (dc && bitmap && bits) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT view = {0, 0, Page::kWidth, Page::kHeight};
+    FillRect(dc, &view, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    layout->Paint(dc, view, POINT{0, 0});
+    GdiFlush();
+    const DWORD* at = static_cast<const DWORD*>(bits);
+    pixels.assign(at, at + Page::kWidth * Page::kHeight);
+    SelectObject(dc, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+  return pixels;
+}
+
+// A cell whose new text measures word by word as the old one did is laid
+// out in its place alone; its page then looks, pixel by pixel, and has the
+// boxes that a layout of the whole tree gives. Text of another measure, or
+// a cell that gets an element, lays the page out whole.
+TEST(PageRelayoutTest, ACellWhoseTextMeasuresAsBeforeIsLaidOutInItsPlace) {
+  struct Case {
+    const char* name;
+    const char* style;  // of the cell
+    const char* table;  // the table's attributes
+    const char* text;   // the cell's new content
+    bool inPlace;
+  };
+  const std::vector<Case> cases = {
+      {"digits", "", "", "5678 1234 3456 9012", true},
+      {"words that wrap", "width: 40px", "", "4321 8765 2109 6543", true},
+      {"centred, padded, at the bottom", "text-align: center; padding: 5px 9px; vertical-align: bottom", "",
+       "9876 5432 1098 7654", true},
+      {"right, in the middle of a tall row", "text-align: right; vertical-align: middle", "", "1111 2222 3333 4444",
+       true},
+      {"collapsed borders", "border: 2px solid #00f", "style=\"border-collapse: collapse\" border=\"1\"",
+       "3456 7890 1234 5678", true},
+      {"spaced cells", "background: #fc0", "cellspacing=\"7\" cellpadding=\"3\"", "7777 8888 9999 0000", true},
+      {"fewer words", "", "", "1234 5678", false},
+      {"a longer text", "", "", "1234567890123", false},
+      {"an element inside", "", "", "<b>1234</b>", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string page =
+        std::string("<html><body style=\"margin: 3px; font-family: Arial; font-size: 15px\"><p>antes</p><table ") +
+        test.table + "><tr><td id=\"cell\" style=\"" + test.style +
+        "\">1234 5678 9012 3456</td><td>vizinha<br>alta<br>linha</td></tr><tr><td>a</td><td>b</td></tr>"
+        "</table><p>depois</p></body></html>";
+    Page p(page);
+    DomNode* cell = p.Id("cell");
+    ASSERT_TRUE(cell);
+    if (test.text[0] == '<') {
+      cell->RemoveChildren();
+      for (auto& child : stand_in::DomParseFragment(test.text, "td", &p.serial)) cell->Append(child);
+    } else {
+      stand_in::DomSetText(cell, test.text);
+    }
+    p.layout->MarkChanged(cell);
+    p.layout->Layout(Page::kWidth, Page::kHeight);
+    EXPECT_TRUE(p.layout->LastFigures().partial);
+    EXPECT_EQ(test.inPlace, p.layout->LastFigures().inPlace);
+    EXPECT_EQ(FreshBoxes(p.root), Boxes(p.layout.get(), p.root.get()));
+    stand_in::PageLayout fresh(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+    fresh.SetRoot(p.root);
+    fresh.Layout(Page::kWidth, Page::kHeight);
+    const std::vector<DWORD> drawn = Pixels(p.layout.get());
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(drawn == Pixels(&fresh)) << "the page does not look as a whole layout draws it";
+  }
+}
+
 }  // namespace

@@ -887,14 +887,9 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
   Page* page = static_cast<Page*>(GetPropW(window, kPageProperty));
   if (!page) return false;
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      page->BeforePaint(window);
-      HDC dc = BeginPaint(window, &paint);
-      page->PaintView(window, dc, paint.rcPaint);
-      EndPaint(window, &paint);
+    case WM_PAINT:
+      page->OnPaint(window);
       return true;
-    }
     case WM_ERASEBKGND:
       return true;  // the paint fills the whole update area
     case WM_SIZE:

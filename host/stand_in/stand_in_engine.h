@@ -32,3 +32,23 @@ HWND StandInScriptingPageWindow();
 
 // Number of live stand-in browser and page objects (for leak checks).
 LONG StandInLiveObjects();
+
+// Where the time of the last paint of a page's view on this thread went, in
+// milliseconds (the benchmark prints it): the layout before the paint, the
+// paint's start (BeginPaint), the off-screen bitmap made and filled, the
+// page drawn, the scroll bars, the form controls and behaviours following
+// the layout, the bitmap copied to the window, and the whole WM_PAINT.
+struct StandInPaintFigures {
+  double layout = 0;
+  double begin = 0;
+  double buffer = 0;
+  double draw = 0;
+  double scrollBars = 0;
+  double controls = 0;
+  double behaviors = 0;
+  double copy = 0;
+  double total = 0;
+  int layouts = 0;       // layouts done inside the paint (one is the rule)
+  RECT area = {0, 0, 0, 0};  // the area painted (view coordinates)
+};
+StandInPaintFigures StandInLastPaintFigures();

@@ -755,19 +755,37 @@ bool Page::ScrollToAnchor(const std::wstring& fragment) {
 void Page::UpdateScrollBars() {
   HWND view = browser->ViewWindow();
   if (!layout_ || !view) return;
-  RECT client = {};
-  GetClientRect(view, &client);
-  const SIZE content = layout_->ContentSize();
-  // A bar shows only while the page is larger than the view that way.
-  auto bar = [view](int which, LONG size, LONG shown, LONG at) {
+  // A bar shows only while the page is larger than the view that way. A
+  // bar is set (and drawn again) only when it changes. Showing or hiding
+  // one changes the view's size: the page is laid out for the new size
+  // before the other bar is set, so that no bar shows for a moment only to
+  // be hidden again. True when the bar changed.
+  auto bar = [this, view](int which) {
+    RECT client = {};
+    GetClientRect(view, &client);
+    if (client.right > 0 && client.bottom > 0) layout_->Layout(client.right, client.bottom);
+    const SIZE content = layout_->ContentSize();
+    const bool vertical = which == SB_VERT;
+    const LONG size = vertical ? content.cy : content.cx;
+    const LONG shown = vertical ? client.bottom : client.right;
     SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     info.nMax = size > shown ? size - 1 : 0;
     info.nPage = size > shown ? static_cast<UINT>(shown) : 0;
-    info.nPos = at;
+    info.nPos = vertical ? scroll.y : scroll.x;
+    SCROLLINFO now = {sizeof(now), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    if (GetScrollInfo(view, which, &now) && now.nMin == info.nMin && now.nMax == info.nMax &&
+        now.nPage == info.nPage && now.nPos == info.nPos) {
+      return false;
+    }
     SetScrollInfo(view, which, &info, TRUE);
+    return true;
   };
-  bar(SB_VERT, content.cy, client.bottom, scroll.y);
-  bar(SB_HORZ, content.cx, client.right, scroll.x);
+  // The horizontal bar takes height from the view: the vertical one may
+  // then be needed after all.
+  for (int pass = 0; pass < 2; ++pass) {
+    bar(SB_VERT);
+    if (!bar(SB_HORZ)) break;
+  }
 }
 
 bool Page::OnScrollMessage(UINT message, WPARAM wparam) {

@@ -397,6 +397,9 @@ class Page {
   // The tree changed below changed (null: anywhere): laid out again and
   // repainted.
   void DomChanged(DomNode* changed = nullptr);
+  // WM_PAINT of the view: BeforePaint, then PaintView over the area to
+  // paint (the time of each step is kept for StandInLastPaintFigures).
+  void OnPaint(HWND view);
   // Before the view's paint begins: lays the page out and adds what the
   // layout changed to the area to paint.
   void BeforePaint(HWND view);
@@ -544,6 +547,9 @@ class Page {
   // The tree changed since the controls last followed it (a script that
   // reads an element's box lays the page out before the next paint does).
   bool controlsBehind_ = false;
+  // A change off the view invalidated the paint trigger (DomChanged) to
+  // bring a paint that lays the page out.
+  bool paintTriggered_ = false;
   unsigned overSerial_ = 0;
   unsigned pressedSerial_ = 0;
   bool hand_ = false;
@@ -599,6 +605,10 @@ class BrowserServices {
   // Fetches a resource through URL monikers; false with the status on failure.
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
 };
+
+// The pixel of the view a change invalidates to bring a paint when nothing
+// of it shows.
+constexpr RECT kPaintTrigger = {0, 0, 1, 1};
 
 // The view window's property that names the page shown in it.
 constexpr wchar_t kPageProperty[] = L"VYNSTANDIN::PAGE";

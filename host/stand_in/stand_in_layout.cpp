@@ -734,6 +734,116 @@ RECT SubtreeArea(const litehtml::element::ptr& top) {
   return area;
 }
 
+// The element's only render item, or null (none or several).
+std::shared_ptr<litehtml::render_item> OnlyRender(litehtml::element& element) {
+  std::shared_ptr<litehtml::render_item> only;
+  for (const auto& weak : ElementParts::Renders(element)) {
+    std::shared_ptr<litehtml::render_item> render = weak.lock();
+    if (!render) continue;
+    if (only) return nullptr;
+    only = render;
+  }
+  return only;
+}
+
+// An element's attributes (protected in litehtml).
+struct TagParts : litehtml::html_tag {
+  static const litehtml::string_map* Attributes(const litehtml::element& element) {
+    const auto* tag = dynamic_cast<const litehtml::html_tag*>(&element);
+    return tag ? &(tag->*(&TagParts::m_attrs)) : nullptr;
+  }
+};
+
+// The measured size of a word or space (protected in litehtml).
+struct TextParts : litehtml::el_text {
+  static const litehtml::size& Size(const litehtml::el_text& text) { return text.*(&TextParts::m_size); }
+};
+
+// True when two elements hold only text whose words and spaces measure
+// the same, one by one: laid out in the same box they make the same lines.
+bool SameTextMeasure(const litehtml::element& was, const litehtml::element& now) {
+  const litehtml::elements_list& before = was.children();
+  const litehtml::elements_list& after = now.children();
+  if (before.size() != after.size()) return false;
+  for (auto a = before.begin(), b = after.begin(); a != before.end(); ++a, ++b) {
+    auto* oldText = dynamic_cast<litehtml::el_text*>(a->get());
+    auto* newText = dynamic_cast<litehtml::el_text*>(b->get());
+    if (!oldText || !newText || !(*a)->children().empty() || !(*b)->children().empty()) return false;
+    if (oldText->is_white_space() != newText->is_white_space() || oldText->is_break() != newText->is_break() ||
+        (dynamic_cast<litehtml::el_space*>(oldText) != nullptr) != (dynamic_cast<litehtml::el_space*>(newText) != nullptr)) {
+      return false;
+    }
+    if (oldText->is_white_space() || oldText->is_break()) {
+      litehtml::string oldSpace, newSpace;
+      oldText->get_text(oldSpace);
+      newText->get_text(newSpace);
+      if (oldSpace != newSpace) return false;
+    }
+    const litehtml::size& oldSize = TextParts::Size(*oldText);
+    const litehtml::size& newSize = TextParts::Size(*newText);
+    if (oldSize.width != newSize.width || oldSize.height != newSize.height) return false;
+  }
+  return true;
+}
+
+bool PercentOrNothing(const litehtml::css_length& length) {
+  return !length.is_predefined() && length.units() == litehtml::css_units_percentage;
+}
+
+// A table cell made again with the same attributes and text that measures
+// as the old one's did: the table's columns and rows stay as they are (the
+// cell's smallest and largest widths and its height are the old ones), so
+// only the cell is laid out, as the table's last pass lays it out, in the
+// column's width, and placed in its row. False when that cannot be told.
+bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::element::ptr& made) {
+  const litehtml::css_properties& css = made->css();
+  if (css.get_display() != litehtml::display_table_cell || old->css().get_display() != litehtml::display_table_cell) {
+    return false;
+  }
+  const litehtml::string_map* oldAttributes = TagParts::Attributes(*old);
+  const litehtml::string_map* newAttributes = TagParts::Attributes(*made);
+  if (!oldAttributes || !newAttributes || *oldAttributes != *newAttributes) return false;
+  if (strcmp(old->get_tagName(), made->get_tagName()) != 0) return false;
+  // Heights in percent depend on the table's height, which is not kept.
+  if (PercentOrNothing(css.get_height()) || PercentOrNothing(css.get_min_height()) ||
+      PercentOrNothing(css.get_max_height())) {
+    return false;
+  }
+  if (!SameTextMeasure(*old, *made)) return false;
+  std::shared_ptr<litehtml::render_item> render = OnlyRender(*made);
+  if (!render) return false;
+  litehtml::render_item_table* table = nullptr;
+  for (auto at = render->parent(); at && !table; at = at->parent()) {
+    table = dynamic_cast<litehtml::render_item_table*>(at.get());
+  }
+  if (!table || !table->src_el()->css().get_width().is_predefined()) return false;
+  litehtml::table_grid* grid = TableParts::Grid(*table).get();
+  if (!grid || !grid->captions().empty()) return false;
+  for (int row = 0; row < grid->rows_count(); ++row) {
+    for (int col = 0; col < grid->cols_count(); ++col) {
+      litehtml::table_cell* cell = grid->cell(col, row);
+      if (!cell || cell->el != render) continue;
+      if (cell->colspan != 1 || cell->rowspan != 1) return false;
+      // The table's last pass: the column's width, a formatting context of
+      // the cell's own.
+      const int width = grid->column(col).right - grid->column(col).left;
+      litehtml::containing_block_context context;
+      context.width = width;
+      context.width.type = litehtml::containing_block_context::cbc_value_type_absolute;
+      context.render_width = width;
+      context.render_width.type = litehtml::containing_block_context::cbc_value_type_absolute;
+      render->render(grid->column(col).left, 0, context, nullptr, true);
+      render->pos().width = width - render->content_offset_left() - render->content_offset_right();
+      const litehtml::table_row& line = grid->row(row);
+      render->pos().y = line.top + render->content_offset_top();
+      render->pos().height = line.bottom - line.top - render->content_offset_top() - render->content_offset_bottom();
+      render->apply_vertical_align();
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void PageLayout::IndexSubtree(const std::shared_ptr<litehtml::element>& top, bool add) {
@@ -854,13 +964,16 @@ bool PageLayout::Update() {
   // nothing around them depends on their kind; else the whole render tree
   // is made again.
   bool placed = true;
-  for (const auto& pair : swapped) {
-    if (!ReplaceRenders(document, pair.first, pair.second)) {
+  for (size_t i = 0; i < swapped.size(); ++i) {
+    replaced_[i].old = swapped[i].first;
+    if (!ReplaceRenders(document, swapped[i].first, swapped[i].second)) {
       placed = false;
       break;
     }
+    replaced_[i].rendersPlaced = true;
   }
   if (placed) return true;
+  for (Replaced& note : replaced_) note.rendersPlaced = false;
   // The render tree is made again whole: tables keep grids of their cells'
   // render items, so a part cannot be swapped in below one.
   std::vector<litehtml::element*> stack{document.root().get()};
@@ -900,6 +1013,7 @@ void PageLayout::Layout(int width, int height) {
   width = std::max(width, 1);
   if (!stale_ && width == width_ && height == height_) return;
   const LONGLONG start = Now();
+  ++layoutsDone_;
   const bool sameView = width == width_ && height == height_;
   container_->SetView(width, height);
   figures_.partial = false;
@@ -916,8 +1030,10 @@ void PageLayout::Layout(int width, int height) {
   width_ = width;
   height_ = height;
   content_ = {0, 0};
+  figures_.inPlace = false;
   if (document_) {
-    document_->render(width);
+    figures_.inPlace = figures_.partial && sameView && LayOutInPlace();
+    if (!figures_.inPlace) document_->render(width);
     content_ = {document_->width(), document_->height()};
   }
   if (figures_.partial && sameView) {
@@ -933,6 +1049,14 @@ void PageLayout::Layout(int width, int height) {
   figures_.build = Milliseconds(built - start);
   figures_.render = Milliseconds(end - built);
   figures_.measure = Milliseconds(measureTicks);
+}
+
+bool PageLayout::LayOutInPlace() {
+  if (replaced_.empty()) return false;
+  for (const Replaced& note : replaced_) {
+    if (!note.rendersPlaced || !note.old || !LayOutCellInPlace(note.old, note.element)) return false;
+  }
+  return true;
 }
 
 void PageLayout::NoteChangedArea(SIZE oldContent) {

@@ -90,8 +90,11 @@ class PageLayout {
     size_t measured = 0;  // texts measured by GDI
     size_t fonts = 0;     // fonts made by GDI
     bool partial = false; // only the changed parts were made again
+    bool inPlace = false; // and laid out where the old ones were
   };
   const Figures& LastFigures() const { return figures_; }
+  // How many layouts were done (a stale tree or a new size) so far.
+  unsigned LayoutsDone() const { return layoutsDone_; }
   // The part of the page (document coordinates) that looks different since
   // the last call, taken once: false when it may be anywhere (the whole page
   // read again, or a change that moved what lies around it).
@@ -107,12 +110,18 @@ class PageLayout {
   // the boxes it had, and all boxes below it before and after.
   struct Replaced {
     std::shared_ptr<litehtml::element> element;
+    std::shared_ptr<litehtml::element> old;
     RECT box;      // margin box of the old element
     RECT covered;  // every box of the old subtree
     int display;
     int floating;
     int position;
+    bool rendersPlaced = false;  // the new render items are in the old ones' place
   };
+  // Lays the made-again elements out where their old ones were when
+  // nothing around them can move (LayOutCellInPlace); false when the
+  // document must be laid out whole.
+  bool LayOutInPlace();
   void NoteChangedArea(SIZE oldContent);
   std::vector<Replaced> replaced_;
   std::wstring base_;
@@ -134,6 +143,7 @@ class PageLayout {
   int height_ = -1;
   SIZE content_ = {0, 0};
   Figures figures_;
+  unsigned layoutsDone_ = 0;
 };
 
 }  // namespace stand_in

@@ -1,5 +1,6 @@
 // The page's element tree, its layout and the painting of the view window.
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
@@ -63,6 +64,27 @@ std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& ht
 
 namespace {
 
+// The figures of the paint in progress and of the last one, on the page's
+// thread.
+thread_local StandInPaintFigures paintFigures;
+thread_local StandInPaintFigures lastPaintFigures;
+
+LONGLONG Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+// Milliseconds since an earlier reading; *from becomes now.
+double Lap(LONGLONG* from) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const LONGLONG now = Now();
+  const double spent = 1000.0 * static_cast<double>(now - *from) / static_cast<double>(frequency.QuadPart);
+  *from = now;
+  return spent;
+}
+
 bool CoveredByControls(HWND view, const RECT& area) {
   HRGN rest = CreateRectRgnIndirect(&area);
   if (!rest) return false;
@@ -102,24 +124,75 @@ void Page::DomChanged(DomNode* changed) {
   GetClientRect(view, &client);
   OffsetRect(&old, -scroll.x, -scroll.y);
   // Something to paint brings the paint: the element's box where it shows,
-  // else one pixel of the corner. Not a part that form fields' controls
-  // cover whole: that leaves the view nothing to paint, and the paint must
-  // come (it places the controls); the whole view then.
-  if (!known || !IntersectRect(&old, &old, &client)) old = {0, 0, 1, 1};
+  // else one pixel of the corner (taken back before the paint when the
+  // layout shows nothing there changed). Not a part that form fields'
+  // controls cover whole: that leaves the view nothing to paint, and the
+  // paint must come (it places the controls); the whole view then.
+  if (!known || !IntersectRect(&old, &old, &client)) {
+    old = kPaintTrigger;
+    paintTriggered_ = true;
+  }
   InvalidateRect(view, CoveredByControls(view, old) ? nullptr : &old, FALSE);
 }
 
+void Page::OnPaint(HWND view) {
+  paintFigures = StandInPaintFigures();
+  const unsigned layoutsBefore = layout_ ? layout_->LayoutsDone() : 0;
+  LONGLONG start = Now();
+  BeforePaint(view);
+  LONGLONG at = Now();
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(view, &paint);
+  paintFigures.begin = Lap(&at);
+  paintFigures.area = paint.rcPaint;
+  PaintView(view, dc, paint.rcPaint);
+  at = Now();
+  EndPaint(view, &paint);
+  paintFigures.copy += Lap(&at);
+  paintFigures.total = Lap(&start);
+  paintFigures.layouts = static_cast<int>((layout_ ? layout_->LayoutsDone() : 0) - layoutsBefore);
+  lastPaintFigures = paintFigures;
+}
+
 void Page::BeforePaint(HWND view) {
+  const bool triggered = paintTriggered_;
+  paintTriggered_ = false;
   if (!layout_) return;
   RECT client = {};
   GetClientRect(view, &client);
   if (client.right <= 0 || client.bottom <= 0) return;
+  // The layout, and what follows it outside the page's drawing: the scroll
+  // bars and the form controls (a control that moves adds what it uncovers
+  // to this paint, not to a second one).
+  LONGLONG at = Now();
+  const unsigned layouts = layout_->LayoutsDone();
   layout_->Layout(client.right, client.bottom);
+  paintFigures.layout += Lap(&at);
+  // A layout for a new size moves things as a change does.
+  if (controlsBehind_ || layout_->LayoutsDone() != layouts) {
+    UpdateScrollBars();
+    paintFigures.scrollBars += Lap(&at);
+    SyncControls();
+    paintFigures.controls += Lap(&at);
+  }
   // What the layouts since the last paint changed is painted again.
   RECT area = {};
   if (!layout_->TakeChangedArea(&area)) {
     InvalidateRect(view, nullptr, FALSE);
-  } else if (!IsRectEmpty(&area)) {
+    return;
+  }
+  // The corner pixel that only brought this paint is taken back when
+  // nothing else asks for it: the change drew nothing there.
+  if (triggered) {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    RECT box = {};
+    if (pending && GetUpdateRgn(view, pending, FALSE) == SIMPLEREGION && GetRgnBox(pending, &box) == SIMPLEREGION &&
+        EqualRect(&box, &kPaintTrigger)) {
+      ValidateRect(view, &kPaintTrigger);
+    }
+    if (pending) DeleteObject(pending);
+  }
+  if (!IsRectEmpty(&area)) {
     OffsetRect(&area, -scroll.x, -scroll.y);
     InvalidateRect(view, &area, FALSE);
   }
@@ -132,18 +205,21 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   // One off-screen bitmap of the view's size per paint, in the view's own
   // coordinates (behaviours clip in device units): the window never shows a
   // half-drawn page.
+  LONGLONG at = Now();
   HDC buffer = CreateCompatibleDC(dc);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
   HDC target = buffer && bitmap ? buffer : dc;
   HGDIOBJ old = target == buffer ? SelectObject(buffer, bitmap) : nullptr;
   IntersectClipRect(target, update.left, update.top, update.right, update.bottom);
   FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  paintFigures.buffer += Lap(&at);
   if (layout_) {
-    const bool stale = layout_->Stale() || controlsBehind_;
-
+    // A paint into another device (a capture) may come before the view's.
+    const unsigned layouts = layout_->LayoutsDone();
     layout_->Layout(client.right, client.bottom);
     layout_->Paint(target, update, scroll);
-    if (stale) {
+    paintFigures.draw += Lap(&at);
+    if (controlsBehind_ || layout_->LayoutsDone() != layouts) {
       UpdateScrollBars();
       SyncControls();
     }
@@ -151,6 +227,7 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   }
   SelectClipRgn(target, nullptr);
   PaintBehaviors(target, update);
+  paintFigures.behaviors += Lap(&at);
   if (target == buffer) {
     BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top, buffer, update.left,
            update.top, SRCCOPY);
@@ -158,6 +235,9 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   }
   if (bitmap) DeleteObject(bitmap);
   if (buffer) DeleteDC(buffer);
+  paintFigures.copy += Lap(&at);
 }
 
 }  // namespace stand_in
+
+StandInPaintFigures StandInLastPaintFigures() { return stand_in::lastPaintFigures; }
