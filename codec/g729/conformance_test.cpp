@@ -304,15 +304,28 @@ struct Floor {
 // The matching frames with voice-activity detection rose from 422 to 552
 // (speech_gb 87 to 97, speech_f 7 to 15, speech_de 86 to 92, pauses 165 to
 // 231, loud 77 to 117).
+// The decoder's synthesis took its filter with 24 fractional bits instead of
+// 12 and the fixed code and its gain went back to +8191 pulses and the
+// truncated gain: a double-precision decoder had shown that rounding the
+// synthesis coefficients to 12 bits alone cost the tones 8 dB and the sweep
+// 2 dB against the recorded outputs, while the post-filter's coefficients
+// made no difference. Signal-to-error ratios without and with voice-activity
+// detection moved: speech_gb 42.87 to 42.98 and 43.85 to 42.88, speech_f
+// 42.85 to 44.45 and 42.23 to 43.92, speech_de 44.85 to 44.92 and 44.69 to
+// 44.80, pauses 41.96 to 42.01 and 42.24 to 42.97, loud 45.29 to 46.20 and
+// 45.51 to 46.37, sweep 30.84 to 33.13 (both), tones 34.74 to 40.58 (both),
+// square 39.19 to 39.58 and 42.70 to 42.60. The frames that decoded sample
+// for sample (mostly near-silent ones, which the rounded gain and the +8192
+// pulses had happened to hit) fell with them.
 constexpr Floor kFloors[] = {
-    {"speech_gb", 24, 105, 42.85, 97, 118, 43.8, 1265, 2, 2},
-    {"speech_f", 9, 11, 42.85, 15, 6, 42.2, 841, 2, 1},
-    {"speech_de", 14, 106, 44.85, 92, 120, 44.65, 937, 1, 2},
-    {"pauses", 66, 291, 41.95, 231, 289, 42.2, 3336, 2, 1},
-    {"loud", 54, 103, 45.25, 117, 114, 45.5, 1263, 1, 2},
-    {"sweep", 0, 1, 30.8, 0, 1, 30.8, 400, 1, 1},
-    {"tones", 0, 1, 34.7, 0, 1, 34.7, 300, 1, 1},
-    {"square", 3, 1, 39.15, 57, 1, 42.65, 393, 1, 1},
+    {"speech_gb", 24, 0, 42.9, 97, 80, 42.85, 1265, 0, 1},
+    {"speech_f", 9, 0, 44.4, 15, 1, 43.9, 841, 0, 1},
+    {"speech_de", 14, 1, 44.85, 92, 91, 44.75, 937, 0, 2},
+    {"pauses", 66, 3, 41.95, 231, 171, 42.95, 3336, 0, 1},
+    {"loud", 54, 0, 46.15, 117, 75, 46.35, 1263, 0, 1},
+    {"sweep", 0, 0, 33.1, 0, 0, 33.1, 400, 0, 0},
+    {"tones", 0, 0, 40.55, 0, 0, 40.55, 300, 0, 0},
+    {"square", 3, 0, 39.55, 57, 0, 42.55, 393, 0, 0},
 };
 
 ptrdiff_t FirstOrNone(size_t frame) {

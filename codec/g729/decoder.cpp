@@ -14,6 +14,7 @@
 #include "codec/g729/primitives/phase_dispersion.h"
 #include "codec/g729/primitives/postfilter.h"
 #include "codec/g729/primitives/weighted_sums.h"
+#include "codec/g729/primitives/wide_synthesis.h"
 #include "codec/g729/vector/vector_ops.h"
 
 namespace g729 {
@@ -48,6 +49,7 @@ struct DecoderWork {
   int16_t lsp[kOrder];
   int16_t mid[kOrder];
   int16_t aq[2 * kCoeffs];
+  int64_t wide[2 * kCoeffs];  // the same two filters in Q24, for the synthesis
   int16_t code[kSubframe];
   int16_t coef[2 * kCoeffs];  // A(z/0.55) then A(z/0.7)
   int16_t out[kFrame];
@@ -62,16 +64,24 @@ int32_t ReportedStateSize() {
   return highPass + 1940 + 2 * 100 + phaseDispersion + 128;
 }
 
-// Synthesis of one subframe through 1/A(z); on overflow the whole excitation
-// buffer is scaled down by 4 and the subframe filtered again from the same
-// memory.
-void Synthesize(G729DecoderState* st, const int16_t* a, int32_t s) {
+// The two subframes' filters of the frame, Q12 for the post-filter and Q24
+// for the synthesis, from the interpolated and the frame's LSP.
+void FrameFilters(const int16_t* mid, const int16_t* lsp, DecoderWork* w) {
+  G729LspToLpc_Dispatch(mid, w->aq);
+  G729LspToLpc_Dispatch(lsp, w->aq + kCoeffs);
+  G729LspToLpcWide(mid, w->wide);
+  G729LspToLpcWide(lsp, w->wide + kCoeffs);
+}
+
+// Synthesis of one subframe through 1/A(z) with the wide coefficients; on
+// overflow the whole excitation buffer is scaled down by 4 and the subframe
+// filtered again from the same memory.
+void Synthesize(G729DecoderState* st, const int64_t* a, int32_t s) {
   int16_t* out = st->synth + kOrder + s;
   const int16_t* memory = st->synth + s;
-  if (G729SynthesisFilter_Dispatch(a, st->exc + kExcHistory + s, out, kSubframe, 12, memory) ==
-      StatusOverflow) {
+  if (G729SynthesisFilterWide(a, st->exc + kExcHistory + s, out, memory)) {
     VecShiftRight16InPlace_Dispatch(2, st->exc, kExcLength);
-    G729SynthesisFilter_Dispatch(a, st->exc + kExcHistory + s, out, kSubframe, 12, memory);
+    G729SynthesisFilterWide(a, st->exc + kExcHistory + s, out, memory);
   }
 }
 
@@ -121,8 +131,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
   }
   G729LsfToLspRounded(w->lsf, w->lsp);
   G729InterpolateLsp_Dispatch(st->prevLsp, w->lsp, w->mid, kOrder);
-  G729LspToLpc_Dispatch(w->mid, w->aq);
-  G729LspToLpc_Dispatch(w->lsp, w->aq + kCoeffs);
+  FrameFilters(w->mid, w->lsp, w);
   VecCopy16_Dispatch(w->lsp, st->prevLsp, kOrder);
 
   int32_t t0 = st->prevT0;
@@ -149,8 +158,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     const G729PitchDelay delay{static_cast<int16_t>(t0), static_cast<int16_t>(frac)};
     G729DecodeAdaptiveVector_Dispatch(&delay, st->exc + s);
 
-    // Fixed code: four pulses of +8192 or -8192 (plus or minus one in Q13:
-    // a positive pulse is the full +1.0, not the 8191 the searches report).
+    // Fixed code: four pulses of +8191 or -8192 (plus or minus one in Q13).
     int16_t positions, signs;
     if (erased) {
       positions = static_cast<int16_t>(G729NoiseRandom(&st->seedErasure) & 0x1FFF);
@@ -164,7 +172,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     for (int32_t i = 0; i < kSubframe; ++i) w->code[i] = 0;
     for (int j = 0; j < 4; ++j) {
       if (pos[j] >= 0 && pos[j] < kSubframe) {
-        w->code[pos[j]] = static_cast<int16_t>(((signs >> j) & 1) ? 8192 : -8192);
+        w->code[pos[j]] = static_cast<int16_t>(((signs >> j) & 1) ? 8191 : -8192);
       }
     }
     G729SharpenSubframe(st->sharp, t0, w->code);
@@ -182,7 +190,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
 
     int16_t* excSub = st->exc + kExcHistory + s;
     G729WeightedSumRound_Dispatch(excSub, gp, w->code, gc, excSub, kSubframe, 14);
-    Synthesize(st, w->aq + k * kCoeffs, s);
+    Synthesize(st, w->wide + k * kCoeffs, s);
   }
 }
 
@@ -212,11 +220,10 @@ void DecodeComfortNoise(G729DecoderState* st, DecoderWork* w) {
   G729ComfortNoiseFrame(st->curGain, st->exc, &st->seed, nullptr);
 
   G729InterpolateLsp_Dispatch(st->prevLsp, st->sidLsp, w->mid, kOrder);
-  G729LspToLpc_Dispatch(w->mid, w->aq);
-  G729LspToLpc_Dispatch(st->sidLsp, w->aq + kCoeffs);
+  FrameFilters(w->mid, st->sidLsp, w);
   VecCopy16_Dispatch(st->sidLsp, st->prevLsp, kOrder);
   for (int32_t k = 0; k < 2; ++k) {
-    Synthesize(st, w->aq + k * kCoeffs, k * kSubframe);
+    Synthesize(st, w->wide + k * kCoeffs, k * kSubframe);
     w->t2[k] = st->prevT0;
   }
   st->sharp = kSharpMin;

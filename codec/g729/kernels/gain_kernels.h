@@ -62,17 +62,16 @@ inline void G729GainPredictWith(const G729GainPredictorMemory* mem, int32_t ener
   *expGcode0 = Wrap16(14 - ex2);
 }
 
-// The decoder's code gain in Q1 from the Q12 correction factor t and the
-// predicted gain g0 * 2^-e: the doubled product t * g0 scaled by 2^(4 - e)
-// with saturation, then rounded to its high half. Rounding rather than
-// truncating matters on quiet frames, where the gain is only 1 or 2 and
-// truncation would lose half a step.
+// The code gain in Q1 from the Q12 correction factor t and the predicted
+// gain g0 * 2^-e: the doubled product t * g0 scaled by 2^(4 - e) with
+// saturation, then rounded to its high half (a rounded form; the codec's
+// encoder and decoder both take the truncated one below).
 int16_t G729CodeGainQ1(int32_t t, int32_t g0, int32_t e);
 
-// The encoder's code gain in Q1 from the same inputs: the product t * g0
-// shifted down by e + 11, truncated, at most 32767. The encoder keeps this
-// truncated gain in its excitation and filter memories, as the reference
-// streams show, while the decoder rounds.
+// The code gain in Q1 from the same inputs: the product t * g0 shifted down
+// by e + 11, truncated, at most 32767. The encoder keeps this truncated gain
+// in its excitation and filter memories, as the reference streams show, and
+// the decoder takes the same.
 int16_t G729CodeGainQ1Truncated(int32_t t, int32_t g0, int32_t e);
 
 // Shifts the memory and stores 20*log10(L/8192) in Q10 as the newest value

@@ -30,7 +30,7 @@ PrimitiveStatus DecodeGainAt(int32_t energy, G729GainPredictorMemory* memory,
   const int32_t G = G729GainCodebookA[a][1] + G729GainCodebookB[b][1];
   const int32_t t = Wrap16(G >> 1);
   gains[0] = Wrap16(G729GainCodebookA[a][0] + G729GainCodebookB[b][0]);
-  gains[1] = G729CodeGainQ1(t, g0, e);
+  gains[1] = G729CodeGainQ1Truncated(t, g0, e);
   G729GainPredictorUpdate(memory, G);
   return StatusOk;
 }

@@ -22,7 +22,7 @@ TEST(DecodeGainTest, IndexPairs) {
       {{0, 0}, 8384, 14, 10541},   // rows 5 and 2
       {{8, 16}, 8384, 14, 10541},  // bits above the fields are ignored
       {{-8, 0x7FF0}, 8384, 14, 10541},
-      {{5, 4}, 827, 5, 3521},      // rows 0 and 0: 1 + 826, 1516 + 2005; 4.79 rounds up
+      {{5, 4}, 827, 4, 3521},      // rows 0 and 0: 1 + 826, 1516 + 2005; 4.79 truncated
   };
   for (const Case& c : cases) {
     G729GainPredictorMemory mem = StartMemory();

@@ -223,8 +223,7 @@ TEST(QuantizeGainTest, RunawayOptimalPitchGainIsHeldForThePreselection) {
 // The decoder, given the transmitted codes of the chosen rows, the same
 // predictor memory and the energy of the same code vector, rebuilds the pitch
 // gain the quantiser returns and the same memory; its code gain is the same
-// product rounded where the quantiser's is truncated, so the two differ by at
-// most one Q1 step. Subframes of every level, some with a silent adaptive
+// truncated product. Subframes of every level, some with a silent adaptive
 // vector, and code vectors with pitch-sharpened pulses.
 TEST(QuantizeGainTest, GainsAndMemoryFollowTheDecoderForTheSameCodes) {
   uint32_t seed = 777;
@@ -232,7 +231,6 @@ TEST(QuantizeGainTest, GainsAndMemoryFollowTheDecoderForTheSameCodes) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
   };
-  int roundedUp = 0;
   for (int iter = 0; iter < 400; ++iter) {
     Subframe s{};
     const int32_t amp = 1 << (iter % 14);
@@ -266,12 +264,8 @@ TEST(QuantizeGainTest, GainsAndMemoryFollowTheDecoderForTheSameCodes) {
     const int32_t rowSum = G729GainCodebookA[rows[0]][1] + G729GainCodebookB[rows[1]][1];
     const int64_t truncated = (int64_t{g0} * (rowSum >> 1)) >> (q + 11);
     EXPECT_EQ(gains[1], truncated > 32767 ? 32767 : truncated) << iter;
-    EXPECT_GE(decoded[1] - gains[1], 0) << iter;
-    EXPECT_LE(decoded[1] - gains[1], 1) << iter;
-    roundedUp += decoded[1] != gains[1];
+    EXPECT_EQ(decoded[1], gains[1]) << iter;
   }
-  // The decoder's rounding lifts the gain in some of these subframes.
-  EXPECT_GT(roundedUp, 0);
 }
 
 }  // namespace
