@@ -66,9 +66,9 @@ struct CallEntry {
   // inactive), and whether the media started from a provisional answer.
   int remoteDirection = kSDPSendRecv;
   bool earlyMedia = false;
-  // The phase of the running media the page last heard of in
-  // "VYNOnPlayRTPMedia": 0 early (an outgoing call not answered yet), 1 the
-  // session, -1 no media. Set by the media thread once it told the page.
+  // The phase of the running media that "VYNOnPlayRTPMedia" tells the
+  // page: 0 early (an outgoing call not answered yet), 1 the session, -1 no
+  // media; and whether the media thread has told it.
   volatile LONG mediaPhase = -1;
   volatile LONG mediaReported = 0;
   // The record whose 2xx carried this side's offer (a call answered that
