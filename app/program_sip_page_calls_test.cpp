@@ -116,7 +116,7 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "}\r\n"
          "function VYNOnSIPInviteRinging(sip, role) {\r\n"
          "  say('event ringing ' + role);\r\n"
-         "  if (step == 'cancel' && role == 2) later(function () { say('cancel ' + rung.CancelInvite(487, 0)); });\r\n"
+         "  if (step == 'cancel' && role == 1) later(function () { say('cancel ' + rung.CancelInvite(487, 0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPInviteCancelled(sip, role) {\r\n"
@@ -580,7 +580,7 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           "step refuse", "invite 0", "event invite bob sip:alice@127.0.0.1", "refuse 0",
                           "event refused 2 refused 486",
                           // Cancelled while carol's side rings.
-                          "step cancel", "invite 0", "event invite carol sip:alice@127.0.0.1", "event ringing 2",
+                          "step cancel", "invite 0", "event invite carol sip:alice@127.0.0.1", "event ringing 1",
                           "cancel 0", "event cancelled 2 cancelled",
                           // Answered; a digit goes in an INFO of the dialog.
                           "step call", "invite 0", "accept bob 0", "step info", "streaming true PCMU", "digit 0",
@@ -890,10 +890,11 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   // No common codec: the page never heard of that call.
   EXPECT_TRUE(LinesFrom(lines, "event invite 6").empty()) << log;
   EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;
-  // The page's own call: the media start early, once; the answer's codec
-  // follows.
+  // The page's own call: the media start early and go on as the session's,
+  // which the page hears of before the answer; the answer's codec follows.
   EXPECT_TRUE(InOrder(lines,
-                      {"step early", "invite 0", "event media 1 Early", "event accepted 1", "hangup 0",
+                      {"step early", "invite 0", "event media 1 Early", "event media 1 Session", "event accepted 1",
+                       "hangup 0",
                        "event finalized 2", "event unregister bob", "done"},
                       &missing))
       << missing << "\n"
@@ -913,9 +914,11 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   const std::vector<std::string> byes = program_run::AnswersInLog(log.substr(0, unregister), "BYE");
   ASSERT_FALSE(byes.empty()) << log;
   EXPECT_EQ("SIP/2.0 200 OK", byes.back()) << log;
-  int mediaStarts = 0;
-  for (const std::string& line : LinesFrom(lines, "step early")) mediaStarts += line.rfind("event media ", 0) == 0;
-  EXPECT_EQ(1, mediaStarts) << log;
+  std::vector<std::string> mediaStarts;
+  for (const std::string& line : LinesFrom(lines, "step early")) {
+    if (line.rfind("event media ", 0) == 0) mediaStarts.push_back(line);
+  }
+  EXPECT_EQ((std::vector<std::string>{"event media 1 Early", "event media 1 Session"}), mediaStarts) << log;
   // The un-REGISTER's answer may reach the page (and its end be asked for)
   // while it waits in StopListener, or after: then the page is gone before
   // it could say what StopListener answered.

@@ -608,7 +608,7 @@ TEST_F(SIPPagePeerTest, PageCancelsWhileTheCallRings) {
   ASSERT_TRUE(host_.Run(std::wstring(kEndScript) + L"var call = new VYNSIP(bob);"
                         L"call.Invite('" + PeerURI() + L"', 0);"))
       << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('ringing:2')")) << host_.Text(L"log.join()");
+  ASSERT_TRUE(WaitUntil(L"logged('ringing:1')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"proceeding", host_.Text(L"call.Status"));
   EXPECT_EQ(L"0", host_.Text(L"call.CancelInvite(487, 0)"));
   ASSERT_TRUE(WaitUntil(L"logged('cancelled:cancelled')")) << host_.Text(L"log.join()");

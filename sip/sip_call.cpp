@@ -66,6 +66,11 @@ struct CallEntry {
   // inactive), and whether the media started from a provisional answer.
   int remoteDirection = kSDPSendRecv;
   bool earlyMedia = false;
+  // The phase of the running media that "VYNOnPlayRTPMedia" tells the
+  // page: 0 early (an outgoing call not answered yet), 1 the session, -1 no
+  // media; and whether the media thread has told it.
+  volatile LONG mediaPhase = -1;
+  volatile LONG mediaReported = 0;
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
@@ -180,6 +185,7 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   std::unique_ptr<MediaWatch> w(static_cast<MediaWatch*>(parameter));
   HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
+  InterlockedExchange(&w->entry->mediaReported, 1);
   bool sending = false, receiving = false;
   ULONGLONG next = GetTickCount64() + 1000;
   while (WaitForSingleObject(w->stop, 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
@@ -232,10 +238,13 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   }
   entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!entry->mediaStop) return;
+  entry->mediaPhase = entry->incoming || entry->established ? 1 : 0;
+  InterlockedExchange(&entry->mediaReported, 0);
   auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
   HANDLE thread = CreateThread(nullptr, 0, MediaWatchThread, watch, 0, nullptr);
   if (!thread) {
     delete watch;
+    InterlockedExchange(&entry->mediaReported, 1);  // no thread tells the page
     return;
   }
   entry->mediaThread.reset(thread);
@@ -432,6 +441,23 @@ void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
   entry->call->mediaChannel = -1;
+  entry->mediaPhase = -1;
+}
+
+// Waits (on the listener thread) until the media thread started for a
+// response told the page that the media play, so that the page hears of
+// the media before what the next response brings.
+void AwaitMediaReport(const std::shared_ptr<CallEntry>& entry) {
+  while (entry->mediaPhase >= 0 && !entry->mediaReported) Sleep(1);
+}
+
+// After the answer of an outgoing call: early media that go on as the
+// session's are reported again with the new phase (the media themselves
+// follow the answer in ApplyRemoteMedia).
+void ReportSessionMedia(const std::shared_ptr<CallEntry>& entry) {
+  AwaitMediaReport(entry);
+  if (InterlockedCompareExchange(&entry->mediaPhase, 1, 0) != 0) return;
+  SIPInvokeEvent(entry->call, "VYNOnPlayRTPMedia", 1, kMediaEventFlags);
 }
 
 // The codecs a call offers and accepts, in order of preference: the
@@ -673,6 +699,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       if (SIPSDPSelectCodec(&call->sdpAnswer, -1, 0, call.Get())) {
         entry->earlyMedia = true;
         ApplyRemoteMedia(entry, call->sdpAnswer, 1);
+        AwaitMediaReport(entry);
       } else {
         SIPRaiseTransactionError(call, 488);
       }
@@ -680,7 +707,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
       SIPInvokeEvent(call, call->transferFlag ? "VYNOnSIPTransferRinging" : "VYNOnSIPInviteRinging",
-                     2, kCallEventFlags);
+                     1, kCallEventFlags);
       NotifyReferrer(entry->referredBy, status, false);
     }
     return;
@@ -729,6 +756,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       return;
     }
     if (first) {
+      if (!codecRefused) ReportSessionMedia(entry);
       // Role 1 on the calling side; AcceptInvite raises it with 2 on the
       // answering side.
       SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);

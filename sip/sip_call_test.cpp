@@ -114,7 +114,7 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteRinging"));
+  EXPECT_EQ("VYNOnSIPInviteRinging 1; ", sink_.WithRoles({"VYNOnSIPInviteRinging"}));
   EXPECT_TRUE(SIPIsCallEstablished(call));
   EXPECT_STREQ("PCMU", call->channelCodec.plname);
   EXPECT_EQ(6000, call->sdpAnswer.port);
@@ -385,7 +385,7 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000);
   EXPECT_TRUE(answered);
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
-  EXPECT_EQ(1, sink_.Count("VYNOnSIPTransferRinging")) << sink_.All();
+  EXPECT_EQ("VYNOnSIPTransferRinging 1; ", sink_.WithRoles({"VYNOnSIPTransferRinging"})) << sink_.All();
   EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << "the call to the target";
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call";
   host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
@@ -494,7 +494,11 @@ TEST_F(SIPCallTest, EarlyMediaFrom183ThenThe200sAnswer) {
   EXPECT_TRUE(atMedia.WaitFor(&media, 8, 3000)) << "PCMA after the answer";
   EXPECT_EQ(0, atMedia.Of(0));
   EXPECT_STREQ("PCMA", call->channelCodec.plname);
-  EXPECT_EQ(1, sink_.Count("VYNOnPlayRTPMedia")) << "one media start";
+  // The page hears of the early media, then of the same media as the
+  // session's, before the answer.
+  EXPECT_EQ("VYNOnPlayRTPMedia 1; VYNOnPlayRTPMedia 1; VYNOnAcceptSIPInvite 1; ",
+            sink_.WithRoles({"VYNOnPlayRTPMedia", "VYNOnAcceptSIPInvite"}))
+      << sink_.All();
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }

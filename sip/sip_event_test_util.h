@@ -23,21 +23,24 @@ class RecordingSink : public SIPEventSink {
  public:
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                    DWORD flags) override {
-    (void)record, (void)role, (void)flags;
+    (void)record, (void)flags;
     SectionLock lock(lock_.get());
     events_.push_back(name);
+    roles_.push_back(role);
     return kSIPActionContinue;
   }
   LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
     (void)record;
     SectionLock lock(lock_.get());
     events_.push_back("error " + std::to_string(statusCode));
+    roles_.push_back(0);
     return kSIPActionContinue;
   }
   void DeliverPageEvent(HWND page, const char* name) override {
     (void)page;
     SectionLock lock(lock_.get());
     events_.push_back(std::string("page ") + name);
+    roles_.push_back(0);
   }
   int Count(const std::string& name) {
     SectionLock lock(lock_.get());
@@ -52,9 +55,22 @@ class RecordingSink : public SIPEventSink {
     for (const std::string& e : events_) n += e.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return n;
   }
+  // The events of these names in the order raised, each with its role:
+  // "VYNOnPlayRTPMedia 1; VYNOnAcceptSIPInvite 1; ".
+  std::string WithRoles(const std::vector<std::string>& names) {
+    SectionLock lock(lock_.get());
+    std::string out;
+    for (size_t i = 0; i < events_.size(); ++i) {
+      for (const std::string& name : names) {
+        if (events_[i] == name) out += name + " " + std::to_string(roles_[i]) + "; ";
+      }
+    }
+    return out;
+  }
   void Clear() {
     SectionLock lock(lock_.get());
     events_.clear();
+    roles_.clear();
   }
   std::string All() {
     SectionLock lock(lock_.get());
@@ -66,6 +82,7 @@ class RecordingSink : public SIPEventSink {
  private:
   CriticalSection lock_;
   std::vector<std::string> events_;
+  std::vector<int> roles_;
 };
 
 inline LRESULT CALLBACK SIPTestTimerWindowProc(HWND window, UINT message, WPARAM wParam,
