@@ -31,7 +31,10 @@ function(vyncc_test_compile_options)
       target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
     endif()
     if(TARGET ${target} AND NOT VYNCC_TESTS_FULL_DEBUG_INFO)
-      target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>
+      if(NOT DEFINED VYNCC_DEBUG_INFO OR VYNCC_DEBUG_INFO)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+      endif()
+      target_compile_options(${target} PRIVATE
         # The line tables name the checkout relatively, so that an object the compiler cache made in
         # another checkout describes this one as well (the cache keys leave the folder out).
         $<$<COMPILE_LANGUAGE:C,CXX>:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.>)
