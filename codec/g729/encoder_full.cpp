@@ -27,8 +27,10 @@ constexpr int16_t kLarTable[33] = {0,    128,  256,  385,  515,  645,  777,  911
                                    2607, 2799, 3003, 3220, 3454, 3707, 3985, 4295, 4646,
                                    5055, 5546, 6169, 7033, 8485, 16986};
 
-// Decision thresholds on the two log-area ratios (Q11): a spectrum becomes
-// tilted below -1.74 / above 0.65 and flat again above -1.52 / below 0.43.
+// Decision thresholds on the two log-area ratios (Q11), with hysteresis: a
+// flat spectrum becomes tilted when the first ratio is below -1.74 and the
+// second above 0.65; a tilted one becomes flat again only when the first is
+// above -1.52 and the second below 0.43. Anything else keeps the state.
 constexpr int16_t kTiltedLar1 = -3564;
 constexpr int16_t kTiltedLar2 = 1331;
 constexpr int16_t kFlatLar1 = -3113;
@@ -115,9 +117,9 @@ int16_t G729LogAreaRatio(int16_t k) {
 
 G729WeightingFactors G729PerceptualWeighting(const int16_t lar[2], const int16_t* lsf,
                                              int16_t* flat) {
-  if (lar[0] < kTiltedLar1 && lar[1] > kTiltedLar2) {
-    *flat = 0;
-  } else if (lar[0] > kFlatLar1 || lar[1] < kFlatLar2) {
+  if (*flat != 0) {
+    if (lar[0] < kTiltedLar1 && lar[1] > kTiltedLar2) *flat = 0;
+  } else if (lar[0] > kFlatLar1 && lar[1] < kFlatLar2) {
     *flat = 1;
   }
   if (*flat != 0) return {kGamma1Flat, kGamma2Flat};

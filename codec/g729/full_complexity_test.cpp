@@ -21,7 +21,6 @@
 #include "codec/g729/testing/forced_slot.h"
 #include "codec/g729/testing/module_instance.h"
 #include "codec/g729/testing/speech_fixture.h"
-#include "codec/g729/tools/read_file.h"
 
 namespace g729 {
 namespace {
@@ -74,31 +73,6 @@ std::vector<int16_t> SynthesisOf(const std::vector<int16_t>& speech,
     out.insert(out.end(), frame.begin(), frame.end());
   }
   return out;
-}
-
-// A speech vector of testdata/conformance/ in whole frames (empty when the
-// file is missing).
-std::vector<int16_t> SpeechVector(const char* name) {
-  const std::vector<uint8_t> bytes =
-      ReadWholeFile(g729::TestdataDir() + "/conformance/" + name + ".pcm");
-  std::vector<int16_t> speech(bytes.size() / 160 * 80);
-  for (size_t i = 0; i < speech.size(); ++i) {
-    speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  }
-  return speech;
-}
-
-double BestSnr(const std::vector<int16_t>& speech, const std::vector<int16_t>& decoded,
-               size_t* delay) {
-  double best = -1000;
-  for (size_t d = 0; d <= 80; ++d) {
-    const double snr = SegmentalSnrDb(speech, decoded, d);
-    if (snr > best) {
-      best = snr;
-      *delay = d;
-    }
-  }
-  return best;
 }
 
 // Weighting filters W(z) = A(z/g1) / A(z/g2), one per 80-sample frame, from a
@@ -280,11 +254,17 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
   const Coded reduced = RoundTrip(speech, G729AnnexAModule(), G729AnnexAModule());
   ASSERT_EQ(full.stream.size(), speech.size() / 80 * 11);
   size_t fullDelay = 0, reducedDelay = 0;
-  const double fullSnr = BestSnr(speech, full.decoded, &fullDelay);
-  const double reducedSnr = BestSnr(speech, reduced.decoded, &reducedDelay);
+  const double fullSnr = BestSegmentalSnrDb(speech, full.decoded, &fullDelay);
+  const double reducedSnr = BestSegmentalSnrDb(speech, reduced.decoded, &reducedDelay);
+  // The same two streams on equal terms: one decoder, no post-filter.
+  size_t delay = 0;
+  const double fullSynth = BestSegmentalSnrDb(speech, SynthesisOf(speech, Full()), &delay);
+  const double reducedSynth =
+      BestSegmentalSnrDb(speech, SynthesisOf(speech, G729AnnexAModule()), &delay);
   std::printf("[ g729     ] full complexity: segmental SNR %.2f dB at delay %zu "
-              "(Annex A on the same phrase: %.2f dB at %zu)\n",
-              fullSnr, fullDelay, reducedSnr, reducedDelay);
+              "(Annex A on the same phrase: %.2f dB at %zu), each through its own decoder and "
+              "post-filter; synthesis without post-filter: full %.2f dB, Annex A %.2f dB\n",
+              fullSnr, fullDelay, reducedSnr, reducedDelay, fullSynth, reducedSynth);
   // Floor below the first good run's figure; the delay is the look-ahead.
   EXPECT_GT(fullSnr, 3.0);
   EXPECT_EQ(fullDelay, 40u);
@@ -297,17 +277,17 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
 // post-filter off), which compares the encoders on equal terms.
 TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
-    const std::vector<int16_t> speech = SpeechVector(name);
+    const std::vector<int16_t> speech = LoadSpeechVector(name);
     ASSERT_GE(speech.size(), 8000u) << name;
     const Coded full = RoundTrip(speech, Full(), Full());
     const Coded reduced = RoundTrip(speech, G729AnnexAModule(), G729AnnexAModule());
     size_t fullDelay = 0, reducedDelay = 0;
-    const double fullSnr = BestSnr(speech, full.decoded, &fullDelay);
-    const double reducedSnr = BestSnr(speech, reduced.decoded, &reducedDelay);
+    const double fullSnr = BestSegmentalSnrDb(speech, full.decoded, &fullDelay);
+    const double reducedSnr = BestSegmentalSnrDb(speech, reduced.decoded, &reducedDelay);
     // On equal terms: one decoder, no post-filter.
     size_t delay = 0;
-    const double fullSynth = BestSnr(speech, SynthesisOf(speech, Full()), &delay);
-    const double reducedSynth = BestSnr(speech, SynthesisOf(speech, G729AnnexAModule()), &delay);
+    const double fullSynth = BestSegmentalSnrDb(speech, SynthesisOf(speech, Full()), &delay);
+    const double reducedSynth = BestSegmentalSnrDb(speech, SynthesisOf(speech, G729AnnexAModule()), &delay);
     std::printf("[ g729     ] %-9s segmental SNR: full complexity %.2f dB, Annex A %.2f dB; "
                 "synthesis without post-filter: full %.2f dB, Annex A %.2f dB\n",
                 name, fullSnr, reducedSnr, fullSynth, reducedSynth);
@@ -327,13 +307,13 @@ TEST(FullComplexity, SpeechVectorsBesideAnnexA) {
 // near Annex A's (0.75 and no numerator weighting, 1.0).
 TEST(FullComplexity, SpeechVectorsWeightedErrorBesideAnnexA) {
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
-    const std::vector<int16_t> speech = SpeechVector(name);
+    const std::vector<int16_t> speech = LoadSpeechVector(name);
     ASSERT_GE(speech.size(), 8000u) << name;
     const std::vector<int16_t> full = SynthesisOf(speech, Full());
     const std::vector<int16_t> reduced = SynthesisOf(speech, G729AnnexAModule());
     size_t fullDelay = 0, reducedDelay = 0;
-    const double fullPlain = BestSnr(speech, full, &fullDelay);
-    const double reducedPlain = BestSnr(speech, reduced, &reducedDelay);
+    const double fullPlain = BestSegmentalSnrDb(speech, full, &fullDelay);
+    const double reducedPlain = BestSegmentalSnrDb(speech, reduced, &reducedDelay);
     const std::vector<FrameWeighting> wFull = WeightingOfSpeech(speech, 0.94, 0.6);
     const std::vector<FrameWeighting> wA = WeightingOfSpeech(speech, 1.0, 0.75);
     const double fullW = WeightedSegmentalSnrDb(speech, full, fullDelay, wFull);
@@ -360,8 +340,8 @@ TEST(FullComplexity, StreamsCrossBetweenTheModules) {
   size_t delay = 0;
   const Coded fullToReduced = RoundTrip(speech, Full(), G729AnnexAModule());
   const Coded reducedToFull = RoundTrip(speech, G729AnnexAModule(), Full());
-  const double fullToA = BestSnr(speech, fullToReduced.decoded, &delay);
-  const double aToFull = BestSnr(speech, reducedToFull.decoded, &delay);
+  const double fullToA = BestSegmentalSnrDb(speech, fullToReduced.decoded, &delay);
+  const double aToFull = BestSegmentalSnrDb(speech, reducedToFull.decoded, &delay);
   // The decoders share the frame decoding and differ in the post-filter.
   EXPECT_NE(fullToReduced.decoded, RoundTrip(speech, Full(), Full()).decoded);
   std::printf("[ g729     ] full stream, Annex A decoder %.2f dB; Annex A stream, full decoder "
@@ -443,6 +423,27 @@ TEST(FullComplexity, WeightingFactorsFollowTiltAndLsfSpacing) {
   EXPECT_EQ(flat, 1);
   EXPECT_EQ(g.gamma1, 30802);
   EXPECT_EQ(g.gamma2, 19661);
+  // A tilted spectrum turns flat only when both ratios are back past the
+  // inner thresholds (-1.52 and 0.43); one of them alone keeps it tilted.
+  struct Back {
+    int16_t lar[2];
+    int16_t flat;
+  } const backs[] = {
+      {{-3000, 2000}, 0}, {{-4000, 800}, 0}, {{-3100, 880}, 1}, {{-3113, 880}, 0},
+      {{-3100, 881}, 0},
+  };
+  for (const Back& b : backs) {
+    flat = 0;
+    G729PerceptualWeighting(b.lar, lsf, &flat);
+    EXPECT_EQ(flat, b.flat) << b.lar[0] << " " << b.lar[1];
+  }
+  // A flat one turns tilted only when both are beyond the outer ones.
+  const Back tilts[] = {{{-3565, 1332}, 0}, {{-3564, 1332}, 1}, {{-3565, 1331}, 1}, {{-4000, 0}, 1}};
+  for (const Back& b : tilts) {
+    flat = 1;
+    G729PerceptualWeighting(b.lar, lsf, &flat);
+    EXPECT_EQ(flat, b.flat) << b.lar[0] << " " << b.lar[1];
+  }
   // gamma2 is limited to 0.4 .. 0.7.
   flat = 0;
   lsf[5] = static_cast<int16_t>(lsf[4] + 20);

@@ -146,6 +146,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::fflush(stdout);
   g729::bench::PrintTable(rows, maxSlot, reporter.times());
+  // The quality beside the speed, when the codec's frame figures were run.
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].rfind("CodecEncodeFrameFull/", 0) == 0 && reporter.times().count(r) != 0) {
+      g729::bench::PrintSpeechQuality();
+      break;
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -29,6 +29,11 @@ struct BenchCase {
 bool RegisterBenchCase(const char* name, BenchBody body, std::initializer_list<int32_t> sizes);
 const std::vector<BenchCase>& BenchCases();
 
+// Segmental SNR of both 8 kbit/s encoders on the speech vectors of
+// testdata/conformance/, side by side: each module through its own decoder
+// and post-filter, and the synthesis alone (one decoder, post-filter off).
+void PrintSpeechQuality();
+
 // Deterministic speech-like test data (16-bit), 64-byte aligned buffers.
 struct BenchBuffers {
   explicit BenchBuffers(int32_t size);

@@ -1,14 +1,18 @@
 // Whole-frame figures of the codec: microseconds per 10-ms frame for
 // encoding and decoding through the codec modules (Annex A and full
-// complexity), per dispatch slot.
+// complexity), per dispatch slot; and the two encoders' segmental SNR on the
+// speech vectors.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "codec/g729/bench/bench_registry.h"
 #include "codec/g729/codec_module.h"
+#include "codec/g729/decoder.h"
 #include "codec/g729/dispatch.h"
+#include "codec/g729/testing/speech_fixture.h"
 #include "codec/g729/vector/aligned_alloc.h"
 
 namespace g729::bench {
@@ -100,7 +104,53 @@ void DecodeFrames(benchmark::State& state, int32_t slot, const CodecModuleFuncti
   SetCpuDispatchIndexForTesting(previous);
 }
 
+// The speech coded by `encoder` and decoded by `decoder`, its post-filter on or
+// off.
+std::vector<int16_t> Coded(const std::vector<int16_t>& speech, const CodecModuleFunctions& encoder,
+                           const CodecModuleFunctions& decoder, bool postFilter) {
+  Instance enc(kDirectionEncode, encoder);
+  Instance dec(kDirectionDecode, decoder);
+  auto* st = reinterpret_cast<G729DecoderState*>(static_cast<uint8_t*>(dec.handle) +
+                                                 kG729HandleHeaderSize);
+  std::vector<int16_t> out(speech.size());
+  for (size_t f = 0; f + 80 <= speech.size(); f += 80) {
+    uint8_t bytes[16] = {};
+    G729PcmStream pcm{const_cast<int16_t*>(speech.data()) + f, 160, 8000, 16, 1, 8000};
+    G729BitStream bits{bytes, 0, 0, 0};
+    enc.m.Encode(enc.handle, &pcm, &bits);
+    if (!postFilter) st->postFilterOn = 0;
+    G729BitStream in{bytes, bits.bytes, bits.frameType, 8000};
+    G729PcmStream pcmOut{out.data() + f, 0, 0, 0, 0, 0};
+    dec.m.Decode(dec.handle, &in, &pcmOut);
+  }
+  return out;
+}
+
 }  // namespace
+
+void PrintSpeechQuality() {
+  const int32_t previous = SetCpuDispatchIndexForTesting(HostMaxDispatchIndex());
+  std::printf("\nsegmental SNR (dB) on the speech vectors: full complexity beside Annex A\n");
+  std::printf("%-10s %30s %30s\n", "vector", "own decoder, post-filter on",
+              "one decoder, post-filter off");
+  std::printf("%-10s %30s %30s\n", "", "full / Annex A", "full / Annex A");
+  for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
+    const std::vector<int16_t> speech = LoadSpeechVector(name);
+    if (speech.empty()) {
+      std::printf("%-10s (missing)\n", name);
+      continue;
+    }
+    const CodecModuleFunctions& full = G729FullComplexityModule();
+    const CodecModuleFunctions& annexA = G729AnnexAModule();
+    size_t delay = 0;
+    const double fullOwn = BestSegmentalSnrDb(speech, Coded(speech, full, full, true), &delay);
+    const double aOwn = BestSegmentalSnrDb(speech, Coded(speech, annexA, annexA, true), &delay);
+    const double fullSyn = BestSegmentalSnrDb(speech, Coded(speech, full, annexA, false), &delay);
+    const double aSyn = BestSegmentalSnrDb(speech, Coded(speech, annexA, annexA, false), &delay);
+    std::printf("%-10s %22.2f / %5.2f %22.2f / %5.2f\n", name, fullOwn, aOwn, fullSyn, aSyn);
+  }
+  SetCpuDispatchIndexForTesting(previous);
+}
 
 G729_BENCH_CASE(CodecEncodeFrame, 80) { EncodeFrames(state, slot, G729AnnexAModule()); }
 G729_BENCH_CASE(CodecDecodeFrame, 80) { DecodeFrames(state, slot, G729AnnexAModule()); }

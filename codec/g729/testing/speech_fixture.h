@@ -1,5 +1,5 @@
-// Test support: the recorded phrase of testdata/ and the segmental SNR that
-// speech tests measure their decoded output by.
+// Test and benchmark support: the recorded phrase and the speech vectors of
+// testdata/, and the segmental SNR that speech is measured by.
 #ifndef CODEC_G729_TESTING_SPEECH_FIXTURE_H_
 #define CODEC_G729_TESTING_SPEECH_FIXTURE_H_
 
@@ -52,6 +52,39 @@ inline double SegmentalSnrDb(const std::vector<int16_t>& x, const std::vector<in
     ++count;
   }
   return count ? sum / count : -100;
+}
+
+// A speech vector of testdata/conformance/ (name.pcm, 16-bit little-endian)
+// in whole frames; empty when the file is missing.
+inline std::vector<int16_t> LoadSpeechVector(const char* name) {
+  const std::string path = TestdataDir() + "/conformance/" + name + ".pcm";
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  std::vector<int16_t> speech(bytes.size() / 160 * 80);
+  for (size_t i = 0; i < speech.size(); ++i) {
+    speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return speech;
+}
+
+// The best SegmentalSnrDb of y against x over the delays 0..80; *delay gets
+// the delay it was found at.
+inline double BestSegmentalSnrDb(const std::vector<int16_t>& x, const std::vector<int16_t>& y,
+                                 size_t* delay) {
+  double best = -1000;
+  for (size_t d = 0; d <= 80; ++d) {
+    const double snr = SegmentalSnrDb(x, y, d);
+    if (snr > best) {
+      best = snr;
+      *delay = d;
+    }
+  }
+  return best;
 }
 
 }  // namespace g729
