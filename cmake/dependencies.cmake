@@ -41,5 +41,10 @@ set_target_properties(vyncc::litehtml PROPERTIES
 add_library(vyncc_sqlite3 STATIC ${_sqlite_dir}/sqlite3.c)
 target_include_directories(vyncc_sqlite3 SYSTEM PUBLIC ${_sqlite_dir})
 target_compile_definitions(vyncc_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+# Line tables only: nobody steps through SQLite here, and its full debug information was a good part of
+# the compile of its 250,000 lines (the code made is the same).
+if(VYNCC_DEBUG_INFO)
+  target_compile_options(vyncc_sqlite3 PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
 target_compile_options(vyncc_sqlite3 PRIVATE -w)
 add_library(vyncc::sqlite3 ALIAS vyncc_sqlite3)

@@ -10,6 +10,26 @@
 # names match OWN_PROCESS run in a process of their own (say why beside the regex).
 include(${CMAKE_CURRENT_LIST_DIR}/vyncc_test_groups.cmake)
 
+# Most sources of the libraries include <windows.h>, the COM headers and the same
+# standard headers, and parsing them was most of a source's compile time (a source of sip/ took 6.5 s,
+# 1.6 s with them precompiled). They are precompiled once for all the folders' libraries, which share
+# their compile settings (those of vyncc_options); the code made is the same as without. The headers are
+# named in angle brackets only, so the generated header carries no folder and the compiler cache serves
+# it (and the sources compiled with it) to a build made in another checkout. <strsafe.h>'s renaming of
+# strcpy and its kin is left out, as in the tests (the C++ wrappers of the C headers come first now).
+# VYNCC_PCH=OFF turns it off.
+option(VYNCC_PCH "Precompiled system headers for the program's libraries" ON)
+if(VYNCC_PCH AND NOT TARGET vyncc_lib_pch)
+  add_library(vyncc_lib_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(vyncc_lib_pch PRIVATE vyncc_options)
+  target_compile_definitions(vyncc_lib_pch PRIVATE STRSAFE_NO_DEPRECATE)
+  # Those most of the sources include (the HTML control's header, in a tenth of them, made the
+  # precompiled header slower to load than it saved).
+  target_precompile_headers(vyncc_lib_pch PRIVATE <winsock2.h> <windows.h> <oaidl.h> <urlmon.h>
+    <algorithm> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <cwchar> <functional> <map> <memory>
+    <string> <string_view> <vector>)
+endif()
+
 function(vyncc_module folder)
   cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS;OWN_PROCESS" "LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -20,6 +40,10 @@ function(vyncc_module folder)
   add_library(${lib} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${lib} PUBLIC vyncc_options ${M_LIBS})
+  if(VYNCC_PCH)
+    target_compile_definitions(${lib} PRIVATE STRSAFE_NO_DEPRECATE)
+    target_precompile_headers(${lib} REUSE_FROM vyncc_lib_pch)
+  endif()
 
   if(VYNCC_BUILD_TESTS AND tests)
     set(exe ${folder}_tests)

@@ -7,6 +7,10 @@
 # Tests are run, not stepped through, and most of a test object's size and much of its compile time is
 # the full debug information of GoogleTest's templates: with line tables only a crash still shows file
 # and line. VYNCC_TESTS_FULL_DEBUG_INFO=ON gives them full debug information back.
+# Optimising a test source (mostly the bodies GoogleTest's macros expand to) took about half of its
+# compile time and bought nothing: test sources and the test-only libraries are compiled with -Og
+# (optimisations that keep compiling fast), while the program's libraries they test keep the build
+# type's optimisation. VYNCC_TESTS_OPTIMIZE=ON compiles them with the build type's optimisation.
 # Every test source includes GoogleTest and mostly the same system headers, whose parsing is a good part
 # of its compile time: they are precompiled, once for all the folders' test programs. The headers are
 # named in angle brackets only, so the generated header carries no folder and the compiler cache serves
@@ -15,14 +19,22 @@
 # it off.
 option(VYNCC_TESTS_FULL_DEBUG_INFO "Full debug information for the test programs" OFF)
 option(VYNCC_TESTS_PCH "Precompiled headers for the test programs" ON)
+option(VYNCC_TESTS_OPTIMIZE "Test programs optimised as the build type says (else -Og)" OFF)
 
 function(vyncc_test_compile_options)
-  if(VYNCC_TESTS_FULL_DEBUG_INFO OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
   endif()
   foreach(target IN LISTS ARGN)
-    if(TARGET ${target})
-      target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>
+    if(TARGET ${target} AND NOT VYNCC_TESTS_OPTIMIZE)
+      # After the build type's flags, so this one counts.
+      target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+    endif()
+    if(TARGET ${target} AND NOT VYNCC_TESTS_FULL_DEBUG_INFO)
+      if(NOT DEFINED VYNCC_DEBUG_INFO OR VYNCC_DEBUG_INFO)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+      endif()
+      target_compile_options(${target} PRIVATE
         # The line tables name the checkout relatively, so that an object the compiler cache made in
         # another checkout describes this one as well (the cache keys leave the folder out).
         $<$<COMPILE_LANGUAGE:C,CXX>:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.>)

@@ -2,7 +2,8 @@
 # Configures and builds the Windows program for one target (x86_64, the default, or i686).
 #   scripts/build.sh [x86_64|i686] [extra cmake --build args...]
 # The build folder is build/<target> unless VYNCC_BUILD_DIR names another one. VYNCC_BUILD_TESTS=OFF
-# builds the program and its libraries without the test programs (ON, the default, builds them too).
+# builds the program and its libraries without the test programs (ON, the default, builds them too);
+# VYNCC_DEBUG_INFO=OFF builds them without debug information.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:-x86_64}; shift || true
@@ -22,13 +23,22 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # cache's inode cache keeps each file's hash for the build, so the header is hashed once, not once per
 # test source (a hit of a test source took 3 s instead of 0.2 s without it).
 [ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=${CCACHE_INODECACHE:-true}
-tests=()
-[ -n "${VYNCC_BUILD_TESTS:-}" ] && tests=(-DVYNCC_BUILD_TESTS="$VYNCC_BUILD_TESTS")
-if [ ! -f "$dir/build.ninja" ] \
-   || { [ -n "${VYNCC_BUILD_TESTS:-}" ] \
-        && ! grep -qx "VYNCC_BUILD_TESTS:BOOL=$VYNCC_BUILD_TESTS" "$dir/CMakeCache.txt"; }; then
+# On a miss the cache takes the included files from the compiler's dependency file instead of running
+# the preprocessor first: with precompiled headers that run parsed all their headers as text, which
+# made a miss cost a quarter more than the compile itself.
+[ -n "${CCACHE_NODEPEND:-}" ] || export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
+# VYNCC_BUILD_TESTS and VYNCC_DEBUG_INFO (OFF: no debug information, for a build that is only compiled
+# and linked) are passed to CMake when set; a build folder made with other values is configured again.
+options=(); reconfigure=0
+for name in VYNCC_BUILD_TESTS VYNCC_DEBUG_INFO; do
+  value=${!name:-}
+  [ -n "$value" ] || continue
+  options+=(-D"$name"="$value")
+  [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "$name:BOOL=$value" "$dir/CMakeCache.txt" && reconfigure=1
+done
+if [ ! -f "$dir/build.ninja" ] || [ "$reconfigure" = 1 ]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VYNCC_BUILD_TYPE:-RelWithDebInfo} \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-$arch.cmake" \
-    -DVYNCC_DEPS_DIR="${VYNCC_DEPS_DIR:-$top/build/deps}" "${launcher[@]}" "${tests[@]}" >/dev/null
+    -DVYNCC_DEPS_DIR="${VYNCC_DEPS_DIR:-$top/build/deps}" "${launcher[@]}" "${options[@]}" >/dev/null
 fi
 cmake --build "$dir" -j"${VYNCC_JOBS:-$(nproc)}" "$@"

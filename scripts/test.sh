@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows program for x86_64 (its tests run under Wine) and
-# i686 (the program and its libraries compiled and linked only: this machine cannot run 32-bit code, so
-# its test programs are not built), and the codec natively with AddressSanitizer and
+# i686 (the program and its libraries compiled and linked only, without debug information: this machine
+# cannot run 32-bit code, so its test programs are not built), and the codec natively with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 #
 # A test that fails is run once more after the whole suite. One that passes then counts as passed but is
@@ -19,6 +19,7 @@ mkdir -p "$logs"
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 [ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=${CCACHE_INODECACHE:-true}
+[ -n "${CCACHE_NODEPEND:-}" ] || export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
 started=$(date +%s)
 phase_lines=()
@@ -54,7 +55,9 @@ phase "build x86_64"
 VYNCC_BUILD_DIR=$top/build/x86_64 scripts/build.sh x86_64 >"$logs/build-x86_64.log" 2>&1 \
   || build_failed "$logs/build-x86_64.log"
 phase "build i686 (program and libraries)"
-VYNCC_BUILD_TESTS=OFF VYNCC_BUILD_DIR=$top/build/i686 scripts/build.sh i686 >"$logs/build-i686.log" 2>&1 \
+# The program (which links all its libraries) and nothing else: the tools and benchmarks are not needed.
+VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR=$top/build/i686 scripts/build.sh i686 --target VYNCC \
+  >"$logs/build-i686.log" 2>&1 \
   || build_failed "$logs/build-i686.log"
 
 native=0
