@@ -35,6 +35,9 @@ RUN = "[ RUN      ] "
 ENDS = (("[       OK ] ", "passed"), ("[  FAILED  ] ", "failed"), ("[  SKIPPED ] ", "skipped"))
 RAN = re.compile(r"^\[==========\] \d+ tests? from \d+ test (suites?|cases?) ran")
 MS = re.compile(r"\((\d+) ms\)\s*$")
+# The program's own last line (testing/program_end.cpp): the exit code its main gave, after its static
+# destructors ran.
+END = re.compile(r"^\[ END      \] exit code (-?\d+)$")
 # How long a program may take to end after its last test.
 EXIT_GRACE = 30
 # The last lines of a program's standard error named when it ends without running its tests.
@@ -69,6 +72,7 @@ def run_once(command, test_filter, limit, record):
     open_streams = len(readers)
     errors = collections.deque(maxlen=STDERR_KEPT)
     current, started, ended, complete, timed_out, hung = None, 0.0, set(), False, False, False
+    stopped, said_end = False, None  # stopped by this runner; the code of the program's end line
     quiet = time.monotonic()  # when the last line came
     while True:
         try:
@@ -78,7 +82,7 @@ def run_once(command, test_filter, limit, record):
             if current and time.monotonic() - started > limit:
                 print(f"run-test-group: {current} ran longer than {limit} s: stopping the test program",
                       flush=True)
-                timed_out = True
+                timed_out = stopped = True
                 stop(process)
             elif process.poll() is not None and time.monotonic() - quiet > 5:
                 # The program ended, but something it started still holds its output open: that is
@@ -90,7 +94,7 @@ def run_once(command, test_filter, limit, record):
                 # end of scripts/test.sh.
                 print(f"run-test-group: the test program did not end within {EXIT_GRACE} s after its "
                       "tests: stopping it", flush=True)
-                hung = True
+                hung = stopped = True
                 stop(process)
             continue
         if line is None:
@@ -109,6 +113,10 @@ def run_once(command, test_filter, limit, record):
         if RAN.match(line):
             complete, started = True, time.monotonic()
             continue
+        said = END.match(line)
+        if said:
+            said_end = int(said.group(1))
+            continue
         if not current:
             continue
         for mark, status in ENDS:
@@ -122,6 +130,12 @@ def run_once(command, test_filter, limit, record):
     code = process.wait()
     for reader in readers:
         reader.join(timeout=5)
+    if code == -signal.SIGKILL and not stopped and said_end is not None:
+        # Wine's server kills a program's process that has not left half a second after its last thread
+        # ended; the program had ended, and said with which code.
+        print(f"run-test-group: the program ended with exit code {said_end}; Wine's server then killed "
+              "its process, which had not left yet", flush=True)
+        code = said_end
     if current:
         why = f"ran longer than {limit} s" if timed_out else f"the test program ended during it (exit code {code})"
         print(f"run-test-group: {current} failed: {why}", flush=True)
