@@ -20,6 +20,7 @@ start, or failed after its tests) fails as the group's own entry, named "<group>
 filter is the whole group's. The exit code is 0 only when nothing failed.
 """
 import argparse
+import collections
 import json
 import os
 import queue
@@ -34,14 +35,19 @@ RUN = "[ RUN      ] "
 ENDS = (("[       OK ] ", "passed"), ("[  FAILED  ] ", "failed"), ("[  SKIPPED ] ", "skipped"))
 RAN = re.compile(r"^\[==========\] \d+ tests? from \d+ test (suites?|cases?) ran")
 MS = re.compile(r"\((\d+) ms\)\s*$")
+# The program's own last line (testing/program_end.cpp): the exit code its main gave, after its static
+# destructors ran.
+END = re.compile(r"^\[ END      \] exit code (-?\d+)$")
 # How long a program may take to end after its last test.
 EXIT_GRACE = 30
+# The last lines of a program's standard error named when it ends without running its tests.
+STDERR_KEPT = 40
 
 
-def read_lines(stream, lines):
+def read_lines(stream, lines, kind):
     for raw in iter(stream.readline, b""):
-        lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
-    lines.put(None)
+        lines.put((kind, raw.decode("utf-8", "replace").rstrip("\r\n")))
+    lines.put((kind, None))
 
 
 def stop(process):
@@ -52,23 +58,31 @@ def stop(process):
 
 
 def run_once(command, test_filter, limit, record):
-    """Runs the program once with the filter. Returns (ran to the end, exit code, tests it ended)."""
+    """Runs the program once with the filter. Returns (ran to the end, exit code, tests it ended, hung,
+    the last lines of its standard error)."""
+    # Standard error is read apart: Wine's own messages (a start that failed) go there, and are named
+    # when the program ends without running its tests.
     process = subprocess.Popen(command + ["--gtest_filter=" + test_filter], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     lines = queue.Queue()
-    reader = threading.Thread(target=read_lines, args=(process.stdout, lines), daemon=True)
-    reader.start()
+    readers = [threading.Thread(target=read_lines, args=(stream, lines, kind), daemon=True)
+               for stream, kind in ((process.stdout, "out"), (process.stderr, "err"))]
+    for reader in readers:
+        reader.start()
+    open_streams = len(readers)
+    errors = collections.deque(maxlen=STDERR_KEPT)
     current, started, ended, complete, timed_out, hung = None, 0.0, set(), False, False, False
+    stopped, said_end = False, None  # stopped by this runner; the code of the program's end line
     quiet = time.monotonic()  # when the last line came
     while True:
         try:
-            line = lines.get(timeout=1.0)
+            kind, line = lines.get(timeout=1.0)
         except queue.Empty:
             line = ""
             if current and time.monotonic() - started > limit:
                 print(f"run-test-group: {current} ran longer than {limit} s: stopping the test program",
                       flush=True)
-                timed_out = True
+                timed_out = stopped = True
                 stop(process)
             elif process.poll() is not None and time.monotonic() - quiet > 5:
                 # The program ended, but something it started still holds its output open: that is
@@ -80,18 +94,28 @@ def run_once(command, test_filter, limit, record):
                 # end of scripts/test.sh.
                 print(f"run-test-group: the test program did not end within {EXIT_GRACE} s after its "
                       "tests: stopping it", flush=True)
-                hung = True
+                hung = stopped = True
                 stop(process)
             continue
         if line is None:
-            break
+            open_streams -= 1
+            if open_streams == 0:
+                break
+            continue
         quiet = time.monotonic()
         print(line, flush=True)
+        if kind == "err":
+            errors.append(line)
+            continue
         if line.startswith(RUN):
             current, started = line[len(RUN):].strip(), time.monotonic()
             continue
         if RAN.match(line):
             complete, started = True, time.monotonic()
+            continue
+        said = END.match(line)
+        if said:
+            said_end = int(said.group(1))
             continue
         if not current:
             continue
@@ -104,13 +128,26 @@ def run_once(command, test_filter, limit, record):
                 current = None
                 break
     code = process.wait()
-    reader.join(timeout=5)
+    for reader in readers:
+        reader.join(timeout=5)
+    if code == -signal.SIGKILL and not stopped and said_end is not None:
+        # Wine's server kills a program's process that has not left half a second after its last thread
+        # ended; the program had ended, and said with which code.
+        print(f"run-test-group: the program ended with exit code {said_end}; Wine's server then killed "
+              "its process, which had not left yet", flush=True)
+        code = said_end
     if current:
         why = f"ran longer than {limit} s" if timed_out else f"the test program ended during it (exit code {code})"
         print(f"run-test-group: {current} failed: {why}", flush=True)
         record("failed", current, int((time.monotonic() - started) * 1000))
         ended.add(current)
-    return complete, (0 if hung else code), ended, hung
+    return complete, (0 if hung else code), ended, hung, list(errors)
+
+
+def print_errors(errors):
+    """Names what the program said on its standard error (where Wine's own messages go)."""
+    said = "\n".join("  " + line for line in errors) if errors else "  (nothing)"
+    print(f"run-test-group: its standard error ended with:\n{said}", flush=True)
 
 
 def list_tests(command, test_filter):
@@ -168,7 +205,7 @@ def main():
         done = set()
         test_filter = args.filter
         while True:
-            complete, code, ended, hung = run_once(command, test_filter, args.limit, record)
+            complete, code, ended, hung, errors = run_once(command, test_filter, args.limit, record)
             done |= ended
             if hung:
                 results.write(f"hung\t{args.group}\n")
@@ -176,6 +213,7 @@ def main():
                 if code != 0 and counts["failed"] == 0:
                     print(f"run-test-group: the test program exited with code {code} after its tests",
                           flush=True)
+                    print_errors(errors)
                     record("failed", f"{args.group} (test program)", 0, args.filter)
                 break
             # The program ended before its tests were done: run the rest in a new process.
@@ -184,6 +222,7 @@ def main():
             if not ended or rest is None:
                 print(f"run-test-group: the test program ended (exit code {code}) before running "
                       f"{'its tests' if not ended else 'the rest of its tests'}", flush=True)
+                print_errors(errors)
                 record("failed", f"{args.group} (test program)", 0,
                        ":".join(rest) if rest else args.filter)
                 break
