@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/g729/testing/testdata_dir.h"
+#include "codec/g729/tools/read_file.h"
 
 namespace g729 {
 
@@ -58,13 +59,7 @@ inline double SegmentalSnrDb(const std::vector<int16_t>& x, const std::vector<in
 // in whole frames; empty when the file is missing.
 inline std::vector<int16_t> LoadSpeechVector(const char* name) {
   const std::string path = TestdataDir() + "/conformance/" + name + ".pcm";
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  }
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
   std::vector<int16_t> speech(bytes.size() / 160 * 80);
   for (size_t i = 0; i < speech.size(); ++i) {
     speech[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
