@@ -11,6 +11,22 @@
 
 namespace {
 
+// Opens the page, sizes its window and paints its view once; the view, or
+// null with the test failed.
+HWND OpenPaintedView(const std::string& url, int width, HWND* window) {
+  *window = OpenPage(url, WB_ALLOWSVYN | WB_VISIBLE);
+  EXPECT_TRUE(*window);
+  if (!*window || !WaitPageReady(*window)) {
+    ADD_FAILURE() << "the page did not become ready";
+    return nullptr;
+  }
+  SetWindowPos(*window, nullptr, 0, 0, width, 300, SWP_NOMOVE | SWP_NOZORDER);
+  HWND view = FindIEServerWindow(*window);
+  EXPECT_TRUE(view);
+  if (view) UpdateWindow(view);
+  return view;
+}
+
 TEST(PageControlsFollow, AFieldShownAndATextAreaFilledByAScriptThatReadsBoxesGetTheirControls) {
   PageHostTestSetUp();
   PageFolder folder;
@@ -18,13 +34,9 @@ TEST(PageControlsFollow, AFieldShownAndATextAreaFilledByAScriptThatReadsBoxesGet
                "<html><body style=\"margin: 0\"><div id=\"panel\" style=\"display: none\">"
                "<input id=\"late\" style=\"width: 120px; height: 22px\"></div>"
                "<textarea id=\"notes\" style=\"width: 200px; height: 60px\"></textarea></body></html>");
-  HWND window = OpenPage(folder.Url("panel.htm"), WB_ALLOWSVYN | WB_VISIBLE);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  SetWindowPos(window, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
-  HWND view = FindIEServerWindow(window);
+  HWND window = nullptr;
+  HWND view = OpenPaintedView(folder.Url("panel.htm"), 400, &window);
   ASSERT_TRUE(view);
-  UpdateWindow(view);
 
   const LONG top = EvaluateNumber(window,
                                   "document.getElementById('panel').style.display = 'block';"
@@ -73,13 +85,9 @@ TEST(PageControlsFollow, AChangeBelowTheViewIsLaidOutWithoutDrawingAndOneInItPai
   folder.Write("tall.htm",
                "<html><body style=\"margin: 0\"><p id=\"near\">near</p><div style=\"height: 2000px\"></div>"
                "<p id=\"far\">far</p><input id=\"field\" value=\"old\"></body></html>");
-  HWND window = OpenPage(folder.Url("tall.htm"), WB_ALLOWSVYN | WB_VISIBLE);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  SetWindowPos(window, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
-  HWND view = FindIEServerWindow(window);
+  HWND window = nullptr;
+  HWND view = OpenPaintedView(folder.Url("tall.htm"), 400, &window);
   ASSERT_TRUE(view);
-  UpdateWindow(view);
   EXPECT_EQ(ControlText(view, "Edit"), "old");
 
   Evaluate(window,
@@ -117,13 +125,9 @@ TEST(PageControlsFollow, TheControlsAndScrollBarFollowTheLayoutWhenTheViewChange
   for (int i = 0; i < 60; ++i) words += "palavra ";
   folder.Write("wrap.htm", "<html><body style=\"margin: 0\"><p id=\"words\">" + words +
                                "</p><input id=\"field\" style=\"width: 80px; height: 22px\"></body></html>");
-  HWND window = OpenPage(folder.Url("wrap.htm"), WB_ALLOWSVYN | WB_VISIBLE);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
-  HWND view = FindIEServerWindow(window);
+  HWND window = nullptr;
+  HWND view = OpenPaintedView(folder.Url("wrap.htm"), 600, &window);
   ASSERT_TRUE(view);
-  UpdateWindow(view);
   auto fieldTop = [&] {
     for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       char name[32] = {};
