@@ -218,7 +218,7 @@ class SkinnedWindowProcess : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
     // Painted in its place before the pointer comes.
-    Sleep(500);
+    ASSERT_TRUE(WaitForColour(kLeft + 150, kTop + kTitleY, kTitleBlue)) << Describe();
   }
 
   void TearDown() override {
@@ -288,7 +288,7 @@ TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
   EXPECT_TRUE(WaitForCount("VYNOnAfterWindowVisible(true)", 2)) << Log();
   EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(false)"), std::string::npos) << Log();
   EXPECT_EQ(Count("VYNOnBeforeWindowVisible(true)"), 2) << Log();
-  Sleep(300);
+  ASSERT_TRUE(WaitForColour(kLeft + 150, kTop + kTitleY, kTitleBlue)) << "shown again before the drag";
 
   ASSERT_TRUE(Drag(kLeft + 150, kTop + kTitleY, 60, 40));
   EXPECT_TRUE(WaitForRect(kLeft + 60, kTop + 40, kWidth, kHeight)) << Describe();
@@ -349,8 +349,9 @@ TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStat
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const int width = std::min<int>(work.right - work.left, 600), height = std::min<int>(work.bottom - work.top, 500);
   EXPECT_TRUE(WaitForRect(work.left, work.top, width, height)) << Describe();
-  Sleep(500);  // painted in its new state
-  EXPECT_FALSE(RedAt(work.left + kCloseX, work.top + kTitleY)) << "the maximized set shows no close layer";
+  // The maximized set's title runs over the place of the close layer.
+  EXPECT_TRUE(WaitForColour(work.left + kCloseX, work.top + kTitleY, kTitleBlue))
+      << "the maximized set shows no close layer";
 
   // Again on the title: back to its place and the default set.
   ASSERT_TRUE(Xdo("mousemove " + At(work.left + 150, work.top + kTitleY) +
@@ -488,7 +489,7 @@ TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled)
   ASSERT_TRUE(WaitFor("[OPEN] denied 0")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnOpenedContainerReady(")) << Log();
   EXPECT_TRUE(WaitForColour(kLeft + kCloseX, kTop + kTitleY, kRed)) << "the main window's close layer is drawn";
-  Sleep(300);  // the opened window has painted by now (its page is ready)
+  ASSERT_TRUE(WaitForColour(560 + 150, 80 + kTitleY, kTitleBlue)) << "the denied window has painted";
   EXPECT_FALSE(RedAt(560 + kCloseX, 80 + kTitleY)) << "the denied window's close layer is not drawn";
 }
 
