@@ -19,8 +19,9 @@ using program_run::Program;
 using program_run::ScratchFolder;
 using program_run::Xdo;
 
-constexpr DWORD kStartTimeoutMs = 20000;
-constexpr DWORD kEventTimeoutMs = 10000;
+using program_run::kStartTimeoutMs;
+// Bounds a hang only: the program's answers come slowly on a loaded machine.
+constexpr DWORD kEventTimeoutMs = 30000;
 
 // The window's place and size, set by the page before it logs "[FRAME] ready".
 constexpr int kLeft = 100, kTop = 80, kWidth = 400, kHeight = 300;
@@ -225,7 +226,7 @@ class SkinnedWindowProcess : public ::testing::Test {
     if (!window_ || !IsWindow(window_)) return;
     PostMessageA(window_, WM_CLOSE, 0, 0);
     DWORD code = 0xFFFFFFFF;
-    EXPECT_TRUE(program_.WaitForExit(10000, &code));
+    EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code));
     EXPECT_EQ(code, 0u);
   }
 
