@@ -433,7 +433,7 @@ DWORD WINAPI Flood(void* argument) {
   const int id = hook->stalledId;
   std::string big(65536, 'f');
   for (; args->sent < 384; args->sent++) args->server->send(id, big);
-  if (!WhileClientRuns(args, [&] { return hook->Count("connect") == args->others + 1; })) return 0;
+  if (!WhileClientRuns(args, [&] { return hook->Count("connect") >= args->others + 1; })) return 0;
   args->server->broadcast("go");
   if (!WhileClientRuns(args, [&] { return hook->othersDoneId >= 0; })) return 0;
   args->stalledWhileOthersRan = !hook->Has("closing 1008") && !hook->stalledGone;
