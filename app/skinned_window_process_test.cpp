@@ -267,6 +267,21 @@ class SkinnedWindowProcess : public ::testing::Test {
     }
     return false;
   }
+  // A drag of the page's content by (dx, dy) from (x, y). The program reads
+  // the button's state as it handles the pointer's moves, which a loaded
+  // machine brings late: the button stays down until the page has heard
+  // the press, and after the first step until it has heard the drag start;
+  // the other steps follow.
+  bool DragContent(int x, int y, int dx, int dy) const {
+    const int presses = Count("VYNOnMouseLeftButtonDown(");
+    const int starts = Count("VYNOnMouseStartMoving()");
+    bool ok = Xdo("mousemove " + At(x, y) + " sleep 0.2 mousedown 1") &&
+              WaitForCount("VYNOnMouseLeftButtonDown(", presses + 1) &&
+              Xdo("mousemove " + At(x + dx / 4, y + dy / 4)) && WaitForCount("VYNOnMouseStartMoving()", starts + 1);
+    std::string steps;
+    for (int i = 2; i <= 4; ++i) steps += "mousemove " + At(x + dx * i / 4, y + dy * i / 4) + " sleep 0.15 ";
+    return Xdo(steps + "mouseup 1 sleep 0.2") && ok;
+  }
   // A drag of the window's bottom-right corner, inside its rounding.
   bool DragCorner(int dx, int dy) const {
     const RECT r = Rect();
@@ -402,7 +417,7 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
 
   // A drag of the content: the page agrees, the window moves with the
   // pointer from where the drag left the press's square.
-  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 60, 40));
+  ASSERT_TRUE(DragContent(kLeft + 100, kTop + 100, 60, 40)) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowMoving(")) << Log();
   const RECT moved = Rect();
@@ -416,7 +431,7 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
 TEST_F(SkinnedWindowProcess, APageThatRefusesAContentDragKeepsItsWindowInPlace) {
   FramePage page("frame-nodrag", "startMoving = 0;\r\n");
   ASSERT_NO_FATAL_FAILURE(Start(&page));
-  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 50, 30));
+  ASSERT_TRUE(DragContent(kLeft + 100, kTop + 100, 50, 30)) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
   EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();

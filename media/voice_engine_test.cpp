@@ -455,23 +455,33 @@ TEST(VoiceEngineTest, AChannelReceivesOnSocketsBoundBeforeIt) {
   EXPECT_EQ(kVoeInvalidArgument, e.base->LastError());
 }
 
-// The clearest 100 ms of a 1 kHz tone in samples at rate, from the sample
-// at from on (windows a quarter of their length apart): the tone's level
-// there and the level of 1.5 kHz (what else is heard) beside it.
+// The steady 100 ms of a 1 kHz tone in samples at rate nearest its sent
+// level (a peak of 8000), from the sample at from on, windows a quarter of
+// their length apart, with little else heard (1.5 kHz): the tone's level
+// there and the level of 1.5 kHz beside it. Steady: both halves of the window carry the
+// tone alike, so that no window half silent (the start, a frame concealed on
+// a starved machine) or half overshooting (the frame after one) stands for
+// the tone's level.
 struct ClearestTone {
   double tone = 0;
   double other = 0;
-  // Near the sent level (a peak of 8000), nothing much else.
+  // Near the sent level, nothing much else.
   bool AtTheSentLevel() const { return tone > 8000 - 2400 && tone < 8000 + 2400 && other < tone / 10; }
 };
 ClearestTone ClearestToneIn(const std::vector<int16_t>& samples, int rate, size_t from = 0) {
   ClearestTone best;
   const size_t window = static_cast<size_t>(rate / 10);
   for (size_t at = from; at + window <= samples.size(); at += window / 4) {
-    double level = ToneLevel(samples.data() + at, window, rate, 1000);
-    if (level > best.tone) {
+    const int16_t* start = samples.data() + at;
+    double level = ToneLevel(start, window, rate, 1000);
+    double first = ToneLevel(start, window / 2, rate, 1000);
+    double second = ToneLevel(start + window / 2, window / 2, rate, 1000);
+    if (std::fabs(first - second) > level / 5) continue;
+    double other = ToneLevel(start, window, rate, 1500);
+    if (other >= level / 10) continue;
+    if (best.tone == 0 || std::fabs(level - 8000) < std::fabs(best.tone - 8000)) {
       best.tone = level;
-      best.other = ToneLevel(samples.data() + at, window, rate, 1500);
+      best.other = other;
     }
   }
   return best;
@@ -505,16 +515,20 @@ TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
       ASSERT_EQ(0, b.base->StartPlayout(chB));
       ASSERT_EQ(0, a.base->StartReceive(chA));
       ASSERT_EQ(0, a.base->StartSend(chA));
-      // 600 ms of audio through B, and 100 ms of it clear.
+      // 600 ms of audio through B; 500 ms played (a starved player skips
+      // time it cannot catch up), 100 ms of it clear.
       EXPECT_TRUE(WaitFor([&] { return b.Stats(chB).rtpReceived >= 30; }));
       const size_t window = static_cast<size_t>(codec.plfreq / 10);
       size_t scanned = 0;
+      bool clear = false;
+      size_t heardCount = 0;
       EXPECT_TRUE(WaitFor([&] {
         std::vector<int16_t> samples = heard.Samples();
-        bool clear = ClearestToneIn(samples, codec.plfreq, scanned).AtTheSentLevel();
+        clear = clear || ClearestToneIn(samples, codec.plfreq, scanned).AtTheSentLevel();
         if (samples.size() > window) scanned = samples.size() - window;
-        return clear;
-      })) << "no 100 ms of clear tone played";
+        heardCount = samples.size();
+        return clear && heardCount >= 5 * window;
+      })) << "clear tone played: " << clear << ", samples played: " << heardCount;
       // The output level covers the last 100 ms played: a starved machine
       // may have played a concealed frame or two in them just now.
       unsigned int level = 0;
