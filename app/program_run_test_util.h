@@ -159,8 +159,10 @@ class Program {
   DWORD startTick_ = 0;
 };
 
-// How long a start of the program may take until its page has run.
-constexpr DWORD kStartTimeoutMs = 20000;
+// How long a start of the program may take until its page has run: a bound
+// for a hang (a start with a page that opens windows took over 30 s on a
+// loaded 2-core machine).
+constexpr DWORD kStartTimeoutMs = 60000;
 
 inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 

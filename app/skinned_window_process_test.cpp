@@ -19,8 +19,9 @@ using program_run::Program;
 using program_run::ScratchFolder;
 using program_run::Xdo;
 
-constexpr DWORD kStartTimeoutMs = 20000;
-constexpr DWORD kEventTimeoutMs = 10000;
+using program_run::kStartTimeoutMs;
+// Bounds a hang only: the program's answers come slowly on a loaded machine.
+constexpr DWORD kEventTimeoutMs = 30000;
 
 // The window's place and size, set by the page before it logs "[FRAME] ready".
 constexpr int kLeft = 100, kTop = 80, kWidth = 400, kHeight = 300;
@@ -218,14 +219,14 @@ class SkinnedWindowProcess : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
     // Painted in its place before the pointer comes.
-    Sleep(500);
+    ASSERT_TRUE(WaitForColour(kLeft + 150, kTop + kTitleY, kTitleBlue)) << Describe();
   }
 
   void TearDown() override {
     if (!window_ || !IsWindow(window_)) return;
     PostMessageA(window_, WM_CLOSE, 0, 0);
     DWORD code = 0xFFFFFFFF;
-    EXPECT_TRUE(program_.WaitForExit(10000, &code));
+    EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code));
     EXPECT_EQ(code, 0u);
   }
 
@@ -266,6 +267,21 @@ class SkinnedWindowProcess : public ::testing::Test {
     }
     return false;
   }
+  // A drag of the page's content by (dx, dy) from (x, y). The program reads
+  // the button's state as it handles the pointer's moves, which a loaded
+  // machine brings late: the button stays down until the page has heard
+  // the press, and after the first step until it has heard the drag start;
+  // the other steps follow.
+  bool DragContent(int x, int y, int dx, int dy) const {
+    const int presses = Count("VYNOnMouseLeftButtonDown(");
+    const int starts = Count("VYNOnMouseStartMoving()");
+    bool ok = Xdo("mousemove " + At(x, y) + " sleep 0.2 mousedown 1") &&
+              WaitForCount("VYNOnMouseLeftButtonDown(", presses + 1) &&
+              Xdo("mousemove " + At(x + dx / 4, y + dy / 4)) && WaitForCount("VYNOnMouseStartMoving()", starts + 1);
+    std::string steps;
+    for (int i = 2; i <= 4; ++i) steps += "mousemove " + At(x + dx * i / 4, y + dy * i / 4) + " sleep 0.15 ";
+    return Xdo(steps + "mouseup 1 sleep 0.2") && ok;
+  }
   // A drag of the window's bottom-right corner, inside its rounding.
   bool DragCorner(int dx, int dy) const {
     const RECT r = Rect();
@@ -288,7 +304,7 @@ TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
   EXPECT_TRUE(WaitForCount("VYNOnAfterWindowVisible(true)", 2)) << Log();
   EXPECT_NE(Log().find("VYNOnBeforeWindowVisible(false)"), std::string::npos) << Log();
   EXPECT_EQ(Count("VYNOnBeforeWindowVisible(true)"), 2) << Log();
-  Sleep(300);
+  ASSERT_TRUE(WaitForColour(kLeft + 150, kTop + kTitleY, kTitleBlue)) << "shown again before the drag";
 
   ASSERT_TRUE(Drag(kLeft + 150, kTop + kTitleY, 60, 40));
   EXPECT_TRUE(WaitForRect(kLeft + 60, kTop + 40, kWidth, kHeight)) << Describe();
@@ -349,8 +365,9 @@ TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStat
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const int width = std::min<int>(work.right - work.left, 600), height = std::min<int>(work.bottom - work.top, 500);
   EXPECT_TRUE(WaitForRect(work.left, work.top, width, height)) << Describe();
-  Sleep(500);  // painted in its new state
-  EXPECT_FALSE(RedAt(work.left + kCloseX, work.top + kTitleY)) << "the maximized set shows no close layer";
+  // The maximized set's title runs over the place of the close layer.
+  EXPECT_TRUE(WaitForColour(work.left + kCloseX, work.top + kTitleY, kTitleBlue))
+      << "the maximized set shows no close layer";
 
   // Again on the title: back to its place and the default set.
   ASSERT_TRUE(Xdo("mousemove " + At(work.left + 150, work.top + kTitleY) +
@@ -400,7 +417,7 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
 
   // A drag of the content: the page agrees, the window moves with the
   // pointer from where the drag left the press's square.
-  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 60, 40));
+  ASSERT_TRUE(DragContent(kLeft + 100, kTop + 100, 60, 40)) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnLeaveUserWindowMoving(")) << Log();
   const RECT moved = Rect();
@@ -414,7 +431,7 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
 TEST_F(SkinnedWindowProcess, APageThatRefusesAContentDragKeepsItsWindowInPlace) {
   FramePage page("frame-nodrag", "startMoving = 0;\r\n");
   ASSERT_NO_FATAL_FAILURE(Start(&page));
-  ASSERT_TRUE(Drag(kLeft + 100, kTop + 100, 50, 30));
+  ASSERT_TRUE(DragContent(kLeft + 100, kTop + 100, 50, 30)) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
   EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
@@ -488,7 +505,7 @@ TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled)
   ASSERT_TRUE(WaitFor("[OPEN] denied 0")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnOpenedContainerReady(")) << Log();
   EXPECT_TRUE(WaitForColour(kLeft + kCloseX, kTop + kTitleY, kRed)) << "the main window's close layer is drawn";
-  Sleep(300);  // the opened window has painted by now (its page is ready)
+  ASSERT_TRUE(WaitForColour(560 + 150, 80 + kTitleY, kTitleBlue)) << "the denied window has painted";
   EXPECT_FALSE(RedAt(560 + kCloseX, 80 + kTitleY)) << "the denied window's close layer is not drawn";
 }
 

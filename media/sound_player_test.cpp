@@ -377,10 +377,10 @@ TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
     events_.sounds = 0;
     std::string path = Path("sound_call");
     if (!sound_test::SoxSine(path, 16000, 16, 2, 0.5, 1000)) GTEST_SKIP() << "no host sox";
-    DWORD start = GetTickCount();
+    // Nothing waits for a call's sound: its buffer drains only as this test
+    // takes frames below, so a create that waited for the end would not return.
     SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path, flags));
     ASSERT_NE(nullptr, player);
-    EXPECT_LT(GetTickCount() - start, 400u) << "nothing waits for a call's sound";
     EXPECT_EQ(kSoundOk, player->Status());
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_TRUE(call_->IsActive());

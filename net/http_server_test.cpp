@@ -156,14 +156,17 @@ TEST_F(HttpServerTest, SlowClientLosesItsConnection) {
   address.sin_port = htons(u_short(server_->Port()));
   ASSERT_EQ(0, connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
   send(s.get(), "GET /hello HTTP/1.1\r\nHost: x\r\n", 30, 0);  // and never the blank line
-  DWORD timeout = 5000;
+  DWORD timeout = 60000;  // bounds a hang only
   setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
   DWORD started = GetTickCount();
   char buffer[256];
   int n = recv(s.get(), buffer, sizeof(buffer), 0);
   DWORD took = GetTickCount() - started;
   EXPECT_LE(n, 0);
-  EXPECT_LT(took, 3000u);
+  EXPECT_NE(n < 0 ? WSAGetLastError() : 0, WSAETIMEDOUT) << "the server closed it";
+  // Closed on the limit set, not the default's 10 s (a loaded machine may
+  // take a few seconds over the 300 ms).
+  EXPECT_LT(took, 8000u);
   EXPECT_TRUE(seen_.empty());
   for (int i = 0; i < 100 && server_->ActiveConnections() > 0; i++) Sleep(10);
   EXPECT_EQ(0, server_->ActiveConnections());

@@ -41,23 +41,40 @@ class WinsockForTheProgram : public ::testing::Environment {
   WinsockScope* scope_ = nullptr;
 };
 
+// A loopback socket listening on a port of its own, or INVALID_SOCKET;
+// *address gets its address. The caller closes it.
+inline SOCKET ListenLoopback(sockaddr_in* address) {
+  ScopedSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  *address = {};
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(*address);
+  if (!listener || bind(listener.get(), reinterpret_cast<sockaddr*>(address), sizeof(*address)) != 0 ||
+      listen(listener.get(), 1) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(address), &length) != 0) {
+    return INVALID_SOCKET;
+  }
+  return listener.release();
+}
+
+// True when a connection waits on the listening socket to be accepted.
+inline bool ConnectionWaiting(SOCKET listener) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(listener, &set);
+  timeval none = {0, 0};
+  return select(0, &set, nullptr, nullptr, &none) > 0;
+}
+
 // Owns both ends; closes what is still open.
 struct SocketPair {
   SOCKET client = INVALID_SOCKET;
   SOCKET server = INVALID_SOCKET;
 
   SocketPair() {
-    ScopedSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    if (!listener ||
-        bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener.get(), 1) != 0 ||
-        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
+    sockaddr_in address;
+    ScopedSocket listener(ListenLoopback(&address));
+    if (!listener) return;
     client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
       server = accept(listener.get(), nullptr, nullptr);

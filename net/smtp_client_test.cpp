@@ -100,9 +100,13 @@ TEST(SmtpSubject, PlainOrEncodedWord) {
 }
 
 // Line breaks in what goes into commands or headers end the call before any
-// connection is made.
+// connection is made: a listener that never answers sees none.
 TEST(SmtpRefusals, LineBreaksInAddressesAndHeaders) {
-  const char* server = "127.0.0.1:1";  // nothing listens there
+  net_test::WinsockScope winsock;
+  sockaddr_in address;
+  ScopedSocket listener(net_test::ListenLoopback(&address));
+  ASSERT_TRUE(listener);
+  const std::string server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   struct Case {
     const char* user;
     const char* sender;
@@ -116,9 +120,8 @@ TEST(SmtpRefusals, LineBreaksInAddressesAndHeaders) {
       {"", "", "b@y", "s"},
   };
   for (const Case& c : cases) {
-    DWORD started = GetTickCount();
-    EXPECT_EQ(0, SMTPSendMail(server, c.user, "p", c.sender, c.recipient, c.subject, "body"));
-    EXPECT_LT(GetTickCount() - started, 500u);
+    EXPECT_EQ(0, SMTPSendMail(server.c_str(), c.user, "p", c.sender, c.recipient, c.subject, "body"));
+    EXPECT_FALSE(net_test::ConnectionWaiting(listener.get())) << c.user << "|" << c.sender << "|" << c.recipient;
   }
 }
 

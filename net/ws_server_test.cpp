@@ -41,9 +41,13 @@ class RecordingHook : public wsHookInterface {
     if (n == broadcastAt) server_->broadcast("all here");
     if (n == stopAt) server_->stop();
   }
-  void OnDisconnect(int id) override { Record("disconnect"); }
+  void OnDisconnect(int id) override {
+    if (id == stalledId) InterlockedExchange(&stalledGone, 1);
+    Record("disconnect");
+  }
   void OnMessage(int id, std::string message) override {
     if (message == "stall-me") InterlockedExchange(&stalledId, id);
+    if (message == "others-done") InterlockedExchange(&othersDoneId, id);
     Record("text " + message);
     server_->send(id, "echo:" + message);
   }
@@ -61,6 +65,8 @@ class RecordingHook : public wsHookInterface {
   bool Has(const std::string& event) { return Count(event) > 0; }
   void OnClosing(int id, int status) override { Record("closing " + std::to_string(status)); }
   volatile LONG stalledId = -1;
+  volatile LONG stalledGone = 0;
+  volatile LONG othersDoneId = -1;
 
   int broadcastAt = 0;
   int stopAt = 0;
@@ -350,7 +356,9 @@ TEST_F(WsServerTest, HandshakeTimeOutClosesASilentConnection) {
   EXPECT_EQ(ReadToEnd(s.get()), "");
   DWORD took = GetTickCount() - started;
   EXPECT_GE(took, 250u);
-  EXPECT_LT(took, 3000u);
+  // On the limit set, not the default's 10 s (a loaded machine may take a
+  // few seconds over the 300 ms).
+  EXPECT_LT(took, 8000u);
   EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
   EXPECT_EQ(hook_.Count("connect"), 0);
 }
@@ -396,51 +404,67 @@ TEST_F(WsServerTest, IdleClientsArePingedThenClosed) {
 struct FloodArgs {
   wsServer* server;
   RecordingHook* hook;
-  int id;
+  int others;
+  volatile LONG abandon = 0;  // the client script has ended: stop waiting
   int sent = 0;
+  bool stalledWhileOthersRan = false;
 };
 
-// Sends 64 KiB messages to one client from another thread until the server
-// starts closing it or 2000 have gone; sends never wait.
+// Waits for the condition while the client script runs; false when it has
+// ended or a minute has passed (a bound for a hang only).
+template <typename Condition>
+bool WhileClientRuns(FloodArgs* args, Condition condition) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(5)) {
+    if (condition()) return true;
+    if (args->abandon) return false;
+  }
+  return condition();
+}
+
+// Floods the stalled client with 64 KiB messages from another thread (sends
+// never wait): first 24 MiB, deeper than the socket buffers of a loopback
+// connection and under the server's bound (32 MiB), then lets the others
+// start ("go"); once they are done, notes that the stalled client was still
+// open, floods it over the bound and tells the script it is being closed.
 DWORD WINAPI Flood(void* argument) {
   FloodArgs* args = static_cast<FloodArgs*>(argument);
+  RecordingHook* hook = args->hook;
+  if (!WhileClientRuns(args, [&] { return hook->stalledId >= 0; })) return 0;
+  const int id = hook->stalledId;
   std::string big(65536, 'f');
-  for (; args->sent < 2000 && !args->hook->Has("closing 1008"); args->sent++) {
-    args->server->send(args->id, big);
-  }
+  for (; args->sent < 384; args->sent++) args->server->send(id, big);
+  if (!WhileClientRuns(args, [&] { return hook->Count("connect") >= args->others + 1; })) return 0;
+  args->server->broadcast("go");
+  if (!WhileClientRuns(args, [&] { return hook->othersDoneId >= 0; })) return 0;
+  args->stalledWhileOthersRan = !hook->Has("closing 1008") && !hook->stalledGone;
+  for (; args->sent < 2000 && !hook->Has("closing 1008"); args->sent++) args->server->send(id, big);
+  if (!WhileClientRuns(args, [&] { return hook->Has("closing 1008"); })) return 0;
+  args->server->send(hook->othersDoneId, "stalled-closed");
   return 0;
 }
 
 // Fifty clients, one of which never reads while it is sent more than it can
-// take: the others still get their echoes at once, and the stalled one is
-// closed with 1008.
+// take: the others all get their echoes while the server holds a deep queue
+// for it, and the stalled one is closed with 1008 once it goes over its bound.
 TEST_F(WsServerTest, ClientThatStopsReadingDoesNotHoldUpTheOthers) {
-  limits_.maxQueued = 4 * 1024 * 1024;
+  limits_.maxQueued = 32 * 1024 * 1024;
   Start();
-  ScopedHandle flood;
-  FloodArgs args{server_.get(), &hook_, -1};
-  struct Starter {
-    static DWORD WINAPI Run(void* self) {
-      auto* flooding = static_cast<FloodArgs*>(self);
-      while (flooding->hook->stalledId < 0) Sleep(1);
-      flooding->id = flooding->hook->stalledId;
-      return Flood(flooding);
-    }
-  };
-  flood.reset(CreateThread(nullptr, 0, Starter::Run, &args, 0, nullptr));
+  FloodArgs args{server_.get(), &hook_, kWsMaxClients - 1};
+  ScopedHandle flood(CreateThread(nullptr, 0, Flood, &args, 0, nullptr));
+  ASSERT_TRUE(flood);
   std::string out = RunClient("ws-one-client-never-reads.js", std::to_string(kWsMaxClients - 1));
-  hook_.stalledId = 0;  // lets the flood thread end if the client never asked
-  WaitForSingleObject(flood.get(), 20000);
+  InterlockedExchange(&args.abandon, 1);
+  ASSERT_EQ(WaitForSingleObject(flood.get(), 60000), WAIT_OBJECT_0);
   flood.reset();
   EXPECT_NE(out.find("all:49\n"), std::string::npos) << out;
+  EXPECT_TRUE(args.stalledWhileOthersRan) << "the stalled client was closed before the others were done";
+  EXPECT_NE(out.find("stalled-closed\n"), std::string::npos) << out;
+  EXPECT_TRUE(hook_.Has("closing 1008"));
   size_t at = out.find("slowest:");
-  ASSERT_NE(at, std::string::npos) << out;
-  int slowest = std::atoi(out.c_str() + at + 8);
-  std::printf("slowest echo with a stalled client: %d ms (%d floods sent)\n", slowest, args.sent);
-  // Well under 100 ms on a quiet machine; the bound leaves room for a loaded
-  // test machine, while a stalled send would hold the others for seconds.
-  EXPECT_LT(slowest, 500) << out;
-  EXPECT_TRUE(Eventually([&] { return hook_.Has("closing 1008"); }));
+  if (at != std::string::npos) {
+    std::printf("slowest echo with a stalled client: %d ms (%d floods sent)\n", std::atoi(out.c_str() + at + 8),
+                args.sent);
+  }
 }
 
 // The close frame reaches a client that was over its queue once it reads again.

@@ -81,8 +81,10 @@ TEST_F(SystemSyncTest, ProfilersTimeAndClocks) {
   Var tick = Raw(1085, {});
   EXPECT_EQ(VT_UI4, tick.Type());
   DWORD start = GetTickCount();
-  Raw(1086, {Var::Int(100), Var::Int(5)});
-  EXPECT_LT(GetTickCount() - start, 80u) << "two arguments do not sleep";
+  // A minute asked for: a call that slept would be told from one that did
+  // not however slowly a loaded machine runs it.
+  Raw(1086, {Var::Int(60000), Var::Int(5)});
+  EXPECT_LT(GetTickCount() - start, 30000u) << "two arguments do not sleep";
   start = GetTickCount();
   Var after = Raw(1086, {Var::Int(60)});
   EXPECT_GE(GetTickCount() - start, 50u);
