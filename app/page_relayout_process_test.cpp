@@ -1,6 +1,8 @@
 // The started program (VYNCC.exe) lays a page out again after its script
 // changes it: inline elements answer the boxes of their line parts, a
-// changed cell answers its new box, and the screen shows the change.
+// changed cell answers its new box, and the screen shows the change; after
+// the window changes size its form controls and scroll bar follow the new
+// layout.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +18,40 @@ using program_run::ScratchFolder;
 constexpr DWORD kStartTimeoutMs = 20000;
 
 using program_run::Quoted;
+
+// The first window of the class below the window, or null.
+HWND FindBelow(HWND top, const char* className) {
+  struct Search {
+    const char* className;
+    HWND found;
+  } search = {className, nullptr};
+  EnumChildWindows(
+      top,
+      [](HWND child, LPARAM parameter) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(parameter);
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof(name));
+        if (_stricmp(name, wanted->className) != 0) return TRUE;
+        wanted->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A box the page logged ("[TAG] left top width height"), and the height of
+// the page it ends.
+bool LoggedBox(const std::string& log, const std::string& tag, RECT* box, int* pageHeight) {
+  const size_t at = log.find("[" + tag + "] ");
+  int left = 0, top = 0, width = 0, height = 0;
+  if (at == std::string::npos ||
+      sscanf(log.c_str() + at + tag.size() + 3, "%d %d %d %d", &left, &top, &width, &height) != 4) {
+    return false;
+  }
+  *box = {left, top, left + width, top + height};
+  *pageHeight = top + height;  // the field ends the page
+  return true;
+}
 
 TEST(PageHostProcess, AScriptChangeIsLaidOutAndShownAndInlineElementsHaveBoxes) {
   ScratchFolder folder("relayout");
@@ -86,6 +122,98 @@ TEST(PageHostProcess, AScriptChangeIsLaidOutAndShownAndInlineElementsHaveBoxes) 
     ReleaseDC(nullptr, screen);
   }
   EXPECT_TRUE(red);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// A click on the page's text makes its script resize the window: the
+// narrower view wraps the paragraph above a field onto more lines, the
+// field's edit control moves to the field's new box, and the page, now
+// taller than its view, gets a vertical scroll bar.
+TEST(PageHostProcess, AFieldsControlAndTheScrollBarFollowTheLayoutWhenTheWindowChangesSize) {
+  ScratchFolder folder("resize");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Resize\r\n\tid: 13\r\n");
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "palavra ";
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Resize</title><style>body { margin: 0; font-family: Arial; font-size: 16px; }\r\n"
+      "p { margin: 0; }</style></head><body>\r\n<p id=\"words\">" + words + "</p>\r\n"
+      "<input id=\"field\" style=\"margin-left: 12px; width: 120px; height: 24px\">\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "function box(tag) {\r\n"
+      "  var f = document.getElementById('field');\r\n"
+      "  x.VYNLog('[' + tag + '] ' + [f.offsetLeft, f.offsetTop, f.offsetWidth, f.offsetHeight].join(' '));\r\n"
+      "}\r\n"
+      "var resized = false;\r\n"
+      "document.getElementById('words').onclick = function () {\r\n"
+      "  if (!resized) { resized = true; x.VYNSetWindowSize(me, 260, 240); }\r\n"
+      "};\r\n"
+      "window.onresize = function () { if (resized) setTimeout(function () { box('NARROW'); }, 0); };\r\n"
+      "x.VYNSetWindowPos(me, 40, 40, 700, 420);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "setTimeout(function () { box('WIDE'); }, 100);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[WIDE]", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  HWND view = FindBelow(window, "Internet Explorer_Server");
+  ASSERT_NE(view, nullptr);
+  // Where the field's control is, in the view.
+  auto controlBox = [&](RECT* box) {
+    HWND edit = FindBelow(view, "Edit");
+    if (!edit || !GetWindowRect(edit, box)) return false;
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(box), 2);
+    return true;
+  };
+  // The control sits on the field's box: wait for it (the paint that
+  // places it follows the layout).
+  auto waitForControlOn = [&](const RECT& wanted, RECT* shown) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+      if (controlBox(shown) && EqualRect(shown, &wanted)) return true;
+    }
+    return false;
+  };
+  auto describe = [](const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  RECT wide = {}, shown = {};
+  int wideHeight = 0;
+  ASSERT_TRUE(LoggedBox(program_run::ReadBytes(log), "WIDE", &wide, &wideHeight)) << program_run::ReadBytes(log);
+  EXPECT_EQ(12, wide.left);
+  EXPECT_GE(wide.right - wide.left, 120);
+  EXPECT_TRUE(waitForControlOn(wide, &shown)) << describe(shown) << " is not " << describe(wide);
+  RECT client = {};
+  GetClientRect(view, &client);
+  EXPECT_LT(wideHeight, client.bottom) << "the page fits its view";
+  EXPECT_EQ(0, GetWindowLongA(view, GWL_STYLE) & WS_VSCROLL) << "a bar on a page that fits";
+
+  // A click on the paragraph: its script makes the window narrower.
+  RECT area = {};
+  GetWindowRect(view, &area);
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " +
+                               std::to_string(area.top + 8) + " sleep 0.1 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[NARROW]", 10000)) << program_run::ReadBytes(log);
+  RECT narrow = {};
+  int narrowHeight = 0;
+  ASSERT_TRUE(LoggedBox(program_run::ReadBytes(log), "NARROW", &narrow, &narrowHeight)) << program_run::ReadBytes(log);
+  EXPECT_GT(narrow.top, wide.top + 40) << "the paragraph wraps onto more lines";
+  EXPECT_EQ(12, narrow.left);
+  EXPECT_TRUE(waitForControlOn(narrow, &shown)) << describe(shown) << " is not " << describe(narrow);
+  GetClientRect(view, &client);
+  EXPECT_GT(narrowHeight, client.bottom) << "the page is taller than its view";
+  EXPECT_NE(0, GetWindowLongA(view, GWL_STYLE) & WS_VSCROLL) << "no bar on a page taller than its view";
+  RECT outer = {};
+  GetWindowRect(view, &outer);
+  EXPECT_LT(client.right, outer.right - outer.left) << "the bar takes its width from the view";
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(10000, &code));

@@ -106,25 +106,40 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   ASSERT_TRUE(WaitPageReady(window, 60000));
   HWND view = FindIEServerWindow(window);
   UpdateWindow(view);
-  // A cell far below the view, then one in it (rounds 5 and on).
-  for (int round = 0; round < 10; ++round) {
-    const char* cell = round < 5 ? "c1000" : "c3";
+  // Changes of one cell each: what the change does to the cell's measure
+  // tells how it is laid out (the path is printed with each round).
+  struct Round {
+    const char* what;
+    const char* cell;
+    const char* script;  // run on the cell as `c`
+  };
+  const Round rounds[] = {
+      {"off the view, wider than its column", "c1000", "c.innerText = 'mudou 0'"},
+      {"off the view, same measure", "c1000", "c.innerText = 'mudou 1'"},
+      {"off the view, same measure", "c1000", "c.innerText = 'mudou 2'"},
+      {"in the view, wider within its column", "c3", "c.innerText = 'mudou 3'"},
+      {"in the view, same measure", "c3", "c.innerText = 'mudou 4'"},
+      {"in the view, narrower", "c15", "c.innerText = '1'"},
+      {"in the view, narrower", "c16", "c.innerText = '2'"},
+      {"in the view, two lines: rows below move", "c7", "c.innerHTML = 'mudou<br>duas'"},
+      {"in the view, one line again: rows below move", "c7", "c.innerText = '7'"},
+      {"off the view, two lines: rows below move", "c1500", "c.innerHTML = 'mudou<br>duas'"},
+  };
+  for (const Round& round : rounds) {
     LARGE_INTEGER before, changed, after;
     QueryPerformanceCounter(&before);
-    Evaluate(window, std::string("document.getElementById('") + cell + "').innerText = 'mudou " +
-                         std::to_string(round % 5) + "'");
+    Evaluate(window, std::string("var c = document.getElementById('") + round.cell + "'); " + round.script);
     QueryPerformanceCounter(&changed);
     UpdateWindow(view);
     QueryPerformanceCounter(&after);
     // Where it went: the script's change, then the paint step by step.
     const StandInPaintFigures paint = StandInLastPaintFigures();
-    printf("page-engine: 2000-row table: %s: change to painted view %.1f ms (goal < 50): script change %.1f, "
+    printf("page-engine: 2000-row table: %s: %s: change to painted view %.1f ms (goal < 50): script change %.1f, "
            "layout %.1f (%d), BeginPaint %.1f, bitmap %.1f, drawing %.1f, scroll bars %.1f, controls %.1f, "
            "behaviours %.1f, copy %.1f, outside the paint %.1f; painted %ldx%ld\n",
-           round < 5 ? "off the view" : "in the view", Milliseconds(before, after), Milliseconds(before, changed),
-           paint.layout, paint.layouts, paint.begin,
-           paint.buffer, paint.draw, paint.scrollBars, paint.controls, paint.behaviors, paint.copy,
-           Milliseconds(changed, after) - paint.total, paint.area.right - paint.area.left,
+           round.what, paint.path, Milliseconds(before, after), Milliseconds(before, changed), paint.layout,
+           paint.layouts, paint.begin, paint.buffer, paint.draw, paint.scrollBars, paint.controls, paint.behaviors,
+           paint.copy, Milliseconds(changed, after) - paint.total, paint.area.right - paint.area.left,
            paint.area.bottom - paint.area.top);
   }
   ClosePage(window);
@@ -158,7 +173,8 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
       QueryPerformanceCounter(&after);
       printf("page-engine: 2000-row table: %s layout %.1f ms (tree %.1f, litehtml layout %.1f, measuring %.1f ms for "
              "%zu texts, %zu fonts made), paint of the view %.1f ms\n",
-             figures.inPlace ? "in-place" : figures.partial ? "partial" : "whole", figures.total, figures.build, figures.render, figures.measure,
+             figures.moved ? "in place, moved" : figures.inPlace ? "in place" : figures.partial ? "partial" : "whole",
+             figures.total, figures.build, figures.render, figures.measure,
              figures.measured, figures.fonts, Milliseconds(before, after));
     }
     SelectObject(dc, old);

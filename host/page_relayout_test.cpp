@@ -468,3 +468,167 @@ TEST(PageRelayoutTest, ACellWhoseTextMeasuresAsBeforeIsLaidOutInItsPlace) {
 }
 
 }  // namespace
+
+// Puts the content (text, or HTML when it starts with '<') in the element.
+void SetContent(Page& p, DomNode* element, const std::string& content) {
+  if (!content.empty() && content[0] == '<') {
+    element->RemoveChildren();
+    for (auto& child : stand_in::DomParseFragment(content, element->tag, &p.serial)) element->Append(child);
+  } else {
+    stand_in::DomSetText(element, content);
+  }
+  p.layout->MarkChanged(element);
+}
+
+// The page laid out after a change has the boxes, size and pixels of the
+// same tree laid out whole.
+void ExpectAsAWholeLayout(Page& p) {
+  EXPECT_EQ(FreshBoxes(p.root), Boxes(p.layout.get(), p.root.get()));
+  stand_in::PageLayout fresh(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  fresh.SetRoot(p.root);
+  fresh.Layout(Page::kWidth, Page::kHeight);
+  EXPECT_EQ(fresh.ContentSize().cx, p.layout->ContentSize().cx);
+  EXPECT_EQ(fresh.ContentSize().cy, p.layout->ContentSize().cy);
+  const std::vector<DWORD> drawn = Pixels(p.layout.get());
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_TRUE(drawn == Pixels(&fresh)) << "the page does not look as a whole layout draws it";
+}
+
+// A cell whose new content leaves its table's columns as they are is laid
+// out alone in its column; when its row's height changes, what lies below
+// moves. Content that may move a column, and tables or pages where moving
+// what follows cannot be told, lay the page out whole.
+TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
+  struct Case {
+    const char* name;
+    const char* before;  // what comes before the table in the body
+    const char* table;   // the table's attributes
+    const char* style;   // the changed cell's style
+    const char* was;     // the cell's content
+    const char* now;     // and its new one
+    const char* widest;  // the content of the widest cell of the cell's column
+    const char* extra;   // rows added at the table's end
+    bool inPlace;
+    bool moved;
+    const char* around = "";  // the style of the block around the table
+  };
+  const char* kWide = "uma c\xC3\xA9lula bem larga";
+  // Lines of one-letter words fill the column's width: no line of other
+  // text can be wider.
+  std::string filled = "extraordinariamente";
+  for (int i = 0; i < 60; ++i) filled += " a";
+  const char* kLong = filled.c_str();
+  const std::vector<Case> cases = {
+      {"same width", "", "", "", "1234", "5678", kWide, "", true, false},
+      {"narrower", "", "", "", "12345 67", "12", kWide, "", false, false},
+      {"wider, within the column", "", "", "", "12", "1234 5678", kWide, "", true, false},
+      {"wider than the column", "", "", "", "12", "um texto muito mais largo do que qualquer outro", kWide, "", false,
+       false},
+      {"a longer word than the column's", "", "", "", "12", "extraordinariamente", kWide, "", false, false},
+      {"wraps to two lines", "", "style=\"width: 220px\"", "", "12", "palavras que passam para a linha seguinte",
+       kLong, "", false, false},
+      {"taller: lines broken", "", "", "", "1", "1<br>2<br>3", kWide, "", false, false},
+      {"shorter: lines joined", "", "", "vertical-align: middle", "1<br>2<br>3", "9", kWide, "", true, true},
+      {"taller, with a row more", "", "", "", "1", "1<br>2", kWide, "<tr><td id=\"last\">x</td><td>y</td></tr>",
+       false, false},
+      {"the widest cell shrinking", "", "", "", kWide, "12", "curta", "", false, false},
+      {"a cell spanning columns in the table", "", "", "", "12", "1234", kWide,
+       "<tr><td colspan=\"2\">junta</td></tr>", false, false},
+      {"a cell spanning rows in the table", "", "", "", "12", "1234", kWide, "<tr><td rowspan=\"2\">a</td><td>b</td>"
+       "</tr><tr><td>c</td></tr>", false, false},
+      {"percentage widths", "", "style=\"width: 90%\"", "width: 30%", "12", "1234 56", kWide, "", true, false},
+      {"percentage widths, taller", "", "style=\"width: 90%\"", "width: 30%", "12", "12<br>34", kWide, "", false,
+       false},
+      {"table-layout: fixed", "", "style=\"table-layout: fixed; width: 400px\"", "", "12", "1234 5678", kWide, "",
+       true, false},
+      {"collapsed borders, taller", "", "style=\"border-collapse: collapse\" border=\"1\"", "padding: 4px", "1",
+       "1<br>2", kWide, "", false, false},
+      {"spaced cells, narrower", "", "cellspacing=\"6\" cellpadding=\"3\"", "", "1234 5678", "1", kWide, "", true,
+       false},
+      {"a table inside the cell", "", "", "", "12", "<table><tr><td>1</td><td>2</td></tr></table>", kWide, "",
+       true, true},
+      {"taller: a block inside", "", "", "", "1", "<div style=\"height: 40px\">1</div>", kWide, "", true, true},
+      {"taller: a block inside, with a row more", "", "", "", "1", "<div style=\"height: 40px\">1</div>", kWide,
+       "<tr><td>x</td><td>y</td></tr>", true, true},
+      {"taller: a block inside, with a float on the page", "<div style=\"float: right; width: 50px\">f</div>", "",
+       "", "1", "<div style=\"height: 40px\">1</div>", kWide, "", false, false},
+      {"taller: a block inside, in a box of fixed height", "", "", "", "1", "<div style=\"height: 40px\">1</div>",
+       kWide, "", false, false, "height: 300px"},
+      {"taller, in a table with a height", "", "style=\"height: 200px\"", "", "1", "1<br>2", kWide, "", false,
+       false},
+      {"taller, on a page with a float", "<div style=\"float: right; width: 50px; height: 300px\">f</div>", "", "",
+       "1", "1<br>2", kWide, "", false, false},
+      {"narrower, on a page with a float", "<div style=\"float: right; width: 50px; height: 300px\">f</div>", "",
+       "", "12345", "12", kWide, "", false, false},
+      {"taller, after a box of fixed height", "<div style=\"height: 10px\"></div>", "", "", "1", "1<br>2", kWide, "",
+       false, false},
+      {"taller, inside a box of fixed height", "", "", "", "1", "1<br>2", kWide, "", false, false, "height: 300px"},
+      {"narrower, inside a box of fixed height", "", "", "", "12345", "1", kWide, "", false, false, "height: 300px"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string page =
+        std::string("<html><body style=\"margin: 3px; font-family: Arial; font-size: 15px\">") + test.before +
+        "<p>antes</p><div style=\"" + test.around + "\"><table " + test.table + "><tr><td id=\"cell\" style=\"" + test.style + "\">" + test.was +
+        "</td><td>vizinha</td></tr><tr><td>" + test.widest + "</td><td>b</td></tr><tr><td>a</td><td>c</td></tr>" +
+        test.extra + "</table><p>depois</p></div><div>fim</div></body></html>";
+    Page p(page);
+    DomNode* cell = p.Id("cell");
+    ASSERT_TRUE(cell);
+    SetContent(p, cell, test.now);
+    p.layout->Layout(Page::kWidth, Page::kHeight);
+    EXPECT_TRUE(p.layout->LastFigures().partial);
+    EXPECT_EQ(test.inPlace, p.layout->LastFigures().inPlace);
+    EXPECT_EQ(test.moved, p.layout->LastFigures().moved);
+    ExpectAsAWholeLayout(p);
+  }
+}
+
+// A cell in a table inside another table's cell: the outer table's columns
+// depend on how the inner one lays out in other widths, so a change that
+// alters the cell's measure lays the page out whole; one that keeps it does
+// not.
+TEST(PageRelayoutTest, ACellOfANestedTableKeepsItsPlaceOnlyWithItsMeasure) {
+  const char page[] =
+      "<html><body style=\"margin: 3px; font-family: Arial; font-size: 15px\"><table><tr><td>fora</td><td>"
+      "<table><tr><td id=\"inner\">1234</td><td>uma c\xC3\xA9lula larga</td></tr><tr><td>a</td><td>b</td></tr>"
+      "</table></td></tr></table><p>depois</p></body></html>";
+  const struct {
+    const char* now;
+    bool inPlace;
+  } changes[] = {{"5678", true}, {"1", false}, {"1<br>2", false}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.now);
+    Page p(page);
+    SetContent(p, p.Id("inner"), change.now);
+    p.layout->Layout(Page::kWidth, Page::kHeight);
+    EXPECT_EQ(change.inPlace, p.layout->LastFigures().inPlace);
+    ExpectAsAWholeLayout(p);
+  }
+}
+
+// Many changes one after another, some in place and some not, some moving
+// rows: each time the page is what a whole layout makes of the tree (the
+// widths measured in place serve the next change's decision).
+TEST(PageRelayoutTest, CellChangesInARowStayEqualToAWholeLayout) {
+  std::string page = "<html><body style=\"margin: 0; font-family: Arial; font-size: 14px\"><table id=\"t\">";
+  for (int i = 0; i < 8; ++i) {
+    page += "<tr><td id=\"a" + std::to_string(i) + "\">" + std::to_string(i * 11) + "</td><td id=\"b" +
+            std::to_string(i) + "\">linha " + std::to_string(i) + "</td></tr>";
+  }
+  page += "</table><p>depois da tabela</p></body></html>";
+  Page p(page);
+  const char* contents[] = {"mudou", "1", "duas<br>linhas", "um texto mais largo", "22", "x", "tr\xC3\xAAs<br>a<br>b",
+                            "7", "mudou mais", "0"};
+  int inPlace = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::string id = std::string(round % 3 ? "a" : "b") + std::to_string((round * 5) % 8);
+    SetContent(p, p.Id(id.c_str()), contents[(round * 7) % 10]);
+    p.layout->Layout(Page::kWidth, Page::kHeight);
+    inPlace += p.layout->LastFigures().inPlace;
+    EXPECT_EQ(FreshBoxes(p.root), Boxes(p.layout.get(), p.root.get()));
+  }
+  ExpectAsAWholeLayout(p);
+  EXPECT_GT(inPlace, 0);
+}

@@ -49,6 +49,11 @@ struct StandInPaintFigures {
   double copy = 0;
   double total = 0;
   int layouts = 0;       // layouts done inside the paint (one is the rule)
+  // How the last of those laid the page out: "whole" (the tree read anew),
+  // "partial" (changed parts made again, litehtml's layout of the whole
+  // document), "in place" (changed cells laid out alone), "in place, moved"
+  // (and what lay below them moved), or "none".
+  const char* path = "none";
   RECT area = {0, 0, 0, 0};  // the area painted (view coordinates)
 };
 StandInPaintFigures StandInLastPaintFigures();

@@ -7,6 +7,8 @@
 #include <litehtml/el_comment.h>
 #include <litehtml/el_space.h>
 #include <litehtml/el_text.h>
+#include <litehtml/render_block.h>
+#include <litehtml/render_inline_context.h>
 #include <litehtml/render_item.h>
 #include <litehtml/render_table.h>
 
@@ -497,12 +499,22 @@ struct FixTables {
   using type = void (litehtml::document::*)();
   friend type Reached(FixTables);
 };
+struct DocumentSize {
+  using type = litehtml::size litehtml::document::*;
+  friend type Reached(DocumentSize);
+};
+struct ContentExtent {
+  using type = litehtml::size litehtml::document::*;
+  friend type Reached(ContentExtent);
+};
 template struct Reach<RootRender, &litehtml::document::m_root_render>;
 template struct Reach<Tabular, &litehtml::document::m_tabular_elements>;
 template struct Reach<MasterCss, &litehtml::document::m_master_css>;
 template struct Reach<AuthorCss, &litehtml::document::m_styles>;
 template struct Reach<UserCss, &litehtml::document::m_user_css>;
 template struct Reach<FixTables, &litehtml::document::fix_tables_layout>;
+template struct Reach<DocumentSize, &litehtml::document::m_size>;
+template struct Reach<ContentExtent, &litehtml::document::m_content_size>;
 
 // An element's children and its render items (protected in litehtml).
 struct ElementParts : litehtml::element {
@@ -790,12 +802,184 @@ bool PercentOrNothing(const litehtml::css_length& length) {
   return !length.is_predefined() && length.units() == litehtml::css_units_percentage;
 }
 
-// A table cell made again with the same attributes and text that measures
-// as the old one's did: the table's columns and rows stay as they are (the
-// cell's smallest and largest widths and its height are the old ones), so
-// only the cell is laid out, as the table's last pass lays it out, in the
-// column's width, and placed in its row. False when that cannot be told.
-bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::element::ptr& made) {
+// A cell's place in its table: the table's render item, its grid, the
+// cell's column and row.
+struct CellPlace {
+  litehtml::render_item_table* table = nullptr;
+  litehtml::table_grid* grid = nullptr;
+  litehtml::table_cell* cell = nullptr;
+  int col = -1;
+  int row = -1;
+};
+
+// Finds a cell's render item in its table's grid; false when the table has
+// a caption or the cell is not one grid place.
+bool FindCell(const std::shared_ptr<litehtml::render_item>& render, CellPlace* place) {
+  for (auto at = render->parent(); at && !place->table; at = at->parent()) {
+    place->table = dynamic_cast<litehtml::render_item_table*>(at.get());
+  }
+  if (!place->table) return false;
+  place->grid = TableParts::Grid(*place->table).get();
+  if (!place->grid || !place->grid->captions().empty()) return false;
+  for (int row = 0; row < place->grid->rows_count(); ++row) {
+    for (int col = 0; col < place->grid->cols_count(); ++col) {
+      litehtml::table_cell* cell = place->grid->cell(col, row);
+      if (!cell || cell->el != render) continue;
+      if (cell->colspan != 1 || cell->rowspan != 1) return false;
+      place->cell = cell;
+      place->col = col;
+      place->row = row;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A containing block of that width, as the table hands its cells.
+litehtml::containing_block_context WidthContext(int width) {
+  litehtml::containing_block_context context;
+  context.width = width;
+  context.width.type = litehtml::containing_block_context::cbc_value_type_absolute;
+  context.render_width = width;
+  context.render_width.type = litehtml::containing_block_context::cbc_value_type_absolute;
+  return context;
+}
+
+bool NothingOrZero(const litehtml::css_length& length) { return length.is_predefined() || length.val() == 0; }
+
+// The boxes from the table up to the document's root are blocks in the
+// normal flow (relatively positioned ones included, as the root is): none
+// sizes itself to the table's content, so that the table is laid out in
+// the width it had. With heights, their heights are
+// also their content's: a table that grows moves what follows it in each
+// of them and makes each as much taller.
+bool PlainAncestors(const litehtml::render_item& table, bool heights) {
+  for (auto at = table.parent(); at; at = at->parent()) {
+    const litehtml::css_properties& css = at->src_el()->css();
+    if (css.get_display() != litehtml::display_block || css.get_float() != litehtml::float_none ||
+        (css.get_position() != litehtml::element_position_static &&
+         css.get_position() != litehtml::element_position_relative) ||
+        (at->parent() && (!dynamic_cast<litehtml::render_item_block*>(at.get()) ||
+                          dynamic_cast<litehtml::render_item_inline_context*>(at.get())))) {
+      return false;
+    }
+    if (heights && (!css.get_height().is_predefined() || !NothingOrZero(css.get_min_height()) ||
+                    !css.get_max_height().is_predefined())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when no cell of the grid spans rows or columns.
+bool NoSpans(litehtml::table_grid& grid) {
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    for (int col = 0; col < grid.cols_count(); ++col) {
+      litehtml::table_cell* cell = grid.cell(col, row);
+      if (cell && (cell->colspan != 1 || cell->rowspan != 1)) return false;
+    }
+  }
+  return true;
+}
+
+// Measures a changed cell as the table's first pass does (the smallest
+// width its content takes and the width it takes in the table's width)
+// and tells whether its column keeps its smallest and largest widths, so
+// that the table's columns keep theirs. The width the table measured in
+// is its columns' widths together: the table sizes its columns to fill it
+// (or, when it has room, lays itself out again in what its columns take);
+// that the columns come out of it as they are is checked.
+bool ColumnsStay(const std::shared_ptr<litehtml::render_item>& render, const CellPlace& place, int* smallest,
+                 int* largest) {
+  litehtml::table_grid& grid = *place.grid;
+  const bool autoWidth = place.table->src_el()->css().get_width().is_predefined();
+  if (grid.cols_count() == 1 && !autoWidth) return false;  // measured in the table's width
+  const litehtml::css_length& columnWidth = grid.column(place.col).css_width;
+  if (!columnWidth.is_predefined() && columnWidth.units() != litehtml::css_units_percentage) return false;
+  if (!NoSpans(grid)) return false;
+  std::vector<int> widths(static_cast<size_t>(grid.cols_count()));
+  int measuredIn = 0;
+  for (int col = 0; col < grid.cols_count(); ++col) {
+    widths[static_cast<size_t>(col)] = grid.column(col).width;
+    measuredIn += grid.column(col).width;
+  }
+  int tableMin = 0, tableMax = 0;
+  grid.calc_table_width(measuredIn, autoWidth, tableMin, tableMax);
+  bool same = true;
+  for (int col = 0; col < grid.cols_count(); ++col) {
+    same = same && grid.column(col).width == widths[static_cast<size_t>(col)];
+    grid.column(col).width = widths[static_cast<size_t>(col)];
+  }
+  if (!same) return false;
+  *smallest = render->render(0, 0, WidthContext(render->content_offset_width()), nullptr);
+  *largest = render->render(0, 0, WidthContext(measuredIn), nullptr);
+  int columnMin = 0, columnMax = 0;
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    const litehtml::table_cell* cell = grid.cell(place.col, row);
+    if (!cell) continue;
+    columnMin = std::max(columnMin, cell == place.cell ? *smallest : cell->min_width);
+    columnMax = std::max(columnMax, cell == place.cell ? *largest : cell->max_width);
+  }
+  return columnMin == grid.column(place.col).min_width && columnMax == grid.column(place.col).max_width;
+}
+
+// Lays a cell out as the table's last pass does: in its column's width.
+void LayOutInColumn(litehtml::table_grid& grid, int col, litehtml::table_cell& cell) {
+  const int width = grid.column(col).right - grid.column(col).left;
+  cell.el->render(grid.column(col).left, 0, WidthContext(width), nullptr, true);
+  cell.el->pos().width = width - cell.el->content_offset_left() - cell.el->content_offset_right();
+}
+
+// Places a laid-out cell in its row's height.
+void PlaceInRow(litehtml::table_grid& grid, int row, litehtml::table_cell& cell) {
+  const litehtml::table_row& line = grid.row(row);
+  cell.el->pos().y = line.top + cell.el->content_offset_top();
+  cell.el->pos().height = line.bottom - line.top - cell.el->content_offset_top() - cell.el->content_offset_bottom();
+  cell.el->apply_vertical_align();
+}
+
+// The table's rows below row, the table and what follows it in each box
+// around it move by delta, and those boxes grow by it.
+void MoveBelow(litehtml::render_item_table& table, litehtml::table_grid& grid, int row, int delta) {
+  litehtml::table_row& changed = grid.row(row);
+  changed.height += delta;
+  changed.min_height = changed.height;
+  changed.bottom += delta;
+  for (int below = row + 1; below < grid.rows_count(); ++below) {
+    grid.row(below).top += delta;
+    grid.row(below).bottom += delta;
+    for (int col = 0; col < grid.cols_count(); ++col) {
+      litehtml::table_cell* cell = grid.cell(col, below);
+      if (cell && cell->el) cell->el->pos().y += delta;
+    }
+  }
+  table.pos().height += delta;
+  std::shared_ptr<litehtml::render_item> at = table.shared_from_this();
+  for (auto parent = at->parent(); parent; at = parent, parent = parent->parent()) {
+    bool after = false;
+    for (const auto& child : parent->children()) {
+      if (after) {
+        child->pos().y += delta;
+      } else if (child == at) {
+        after = true;
+      }
+    }
+    parent->pos().height += delta;
+  }
+}
+
+// A table cell made again with the same attributes, laid out alone, in its
+// column's width, as the table's last pass lays it out, when the table's
+// columns stay as they are: its text measures word by word as the old one
+// did, or its new smallest and largest widths leave its column's as they
+// are. When the cell changes its row's height, the rows below it and what
+// follows the table move and the boxes around it grow or shrink, where all
+// of those are blocks in the normal flow and the page has no floats or
+// positioned boxes (mayMove). *moved tells whether anything moved. False
+// when that cannot be told (the document is laid out whole).
+bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::element::ptr& made, bool mayMove,
+                       bool* moved) {
+  *moved = false;
   const litehtml::css_properties& css = made->css();
   if (css.get_display() != litehtml::display_table_cell || old->css().get_display() != litehtml::display_table_cell) {
     return false;
@@ -809,37 +993,67 @@ bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::elemen
       PercentOrNothing(css.get_max_height())) {
     return false;
   }
-  if (!SameTextMeasure(*old, *made)) return false;
   std::shared_ptr<litehtml::render_item> render = OnlyRender(*made);
   if (!render) return false;
-  litehtml::render_item_table* table = nullptr;
-  for (auto at = render->parent(); at && !table; at = at->parent()) {
-    table = dynamic_cast<litehtml::render_item_table*>(at.get());
+  CellPlace place;
+  if (!FindCell(render, &place)) return false;
+  litehtml::table_grid& grid = *place.grid;
+  if (SameTextMeasure(*old, *made)) {
+    // Same widths and the same height: nothing around it changes.
+    if (!place.table->src_el()->css().get_width().is_predefined()) return false;
+    LayOutInColumn(grid, place.col, *place.cell);
+    PlaceInRow(grid, place.row, *place.cell);
+    return true;
   }
-  if (!table || !table->src_el()->css().get_width().is_predefined()) return false;
-  litehtml::table_grid* grid = TableParts::Grid(*table).get();
-  if (!grid || !grid->captions().empty()) return false;
-  for (int row = 0; row < grid->rows_count(); ++row) {
-    for (int col = 0; col < grid->cols_count(); ++col) {
-      litehtml::table_cell* cell = grid->cell(col, row);
-      if (!cell || cell->el != render) continue;
-      if (cell->colspan != 1 || cell->rowspan != 1) return false;
-      // The table's last pass: the column's width, a formatting context of
-      // the cell's own.
-      const int width = grid->column(col).right - grid->column(col).left;
-      litehtml::containing_block_context context;
-      context.width = width;
-      context.width.type = litehtml::containing_block_context::cbc_value_type_absolute;
-      context.render_width = width;
-      context.render_width.type = litehtml::containing_block_context::cbc_value_type_absolute;
-      render->render(grid->column(col).left, 0, context, nullptr, true);
-      render->pos().width = width - render->content_offset_left() - render->content_offset_right();
-      const litehtml::table_row& line = grid->row(row);
-      render->pos().y = line.top + render->content_offset_top();
-      render->pos().height = line.bottom - line.top - render->content_offset_top() - render->content_offset_bottom();
-      render->apply_vertical_align();
+  if (!PlainAncestors(*place.table, false)) return false;
+  int smallest = 0, largest = 0;
+  if (!ColumnsStay(render, place, &smallest, &largest)) return false;
+  place.cell->min_width = smallest;
+  place.cell->max_width = largest;
+  // The row's height: its tallest cell's, or what the row asks for.
+  int height = 0;
+  const litehtml::table_row& line = grid.row(place.row);
+  if (!line.css_height.is_predefined()) {
+    if (line.css_height.units() == litehtml::css_units_percentage) return false;
+    height = static_cast<int>(line.css_height.val());
+  }
+  for (int col = 0; col < grid.cols_count(); ++col) {
+    litehtml::table_cell* cell = grid.cell(col, place.row);
+    if (!cell || !cell->el) continue;
+    LayOutInColumn(grid, col, *cell);
+    height = std::max(height, cell->el->height());
+  }
+  const int delta = height - line.height;
+  if (delta != 0) {
+    // The table's height would share out among its rows what they leave.
+    const litehtml::css_properties& tableCss = place.table->src_el()->css();
+    if (!mayMove || !tableCss.get_height().is_predefined() || !NothingOrZero(tableCss.get_min_height()) ||
+        !PlainAncestors(*place.table, true)) {
+      return false;
+    }
+    MoveBelow(*place.table, grid, place.row, delta);
+    *moved = true;
+  }
+  for (int col = 0; col < grid.cols_count(); ++col) {
+    litehtml::table_cell* cell = grid.cell(col, place.row);
+    if (cell && cell->el) PlaceInRow(grid, place.row, *cell);
+  }
+  return true;
+}
+
+// True when an element of the subtree is floated or positioned out of the
+// flow: moving what follows a box could then change how it lies around it.
+bool LeavesFlow(const litehtml::element::ptr& top) {
+  std::vector<litehtml::element*> stack{top.get()};
+  while (!stack.empty()) {
+    litehtml::element* element = stack.back();
+    stack.pop_back();
+    const litehtml::css_properties& css = element->css();
+    if (css.get_float() != litehtml::float_none || css.get_position() == litehtml::element_position_absolute ||
+        css.get_position() == litehtml::element_position_fixed) {
       return true;
     }
+    for (const auto& child : element->children()) stack.push_back(child.get());
   }
   return false;
 }
@@ -870,6 +1084,7 @@ void PageLayout::Build() {
   changed_.clear();
   wholeStale_ = false;
   siblingRules_ = false;
+  outOfFlow_ = true;
   if (!root_) return;
   std::string html = "<!DOCTYPE html>";
   DomWriteHtml(*root_, true, &html);
@@ -890,6 +1105,7 @@ void PageLayout::Build() {
   litehtml::document& document = *document_;
   // The list of table parts served the making of the render tree only.
   (document.*Reached(Tabular{})).clear();
+  outOfFlow_ = LeavesFlow(document.root());
   siblingRules_ = SiblingDependent(document.*Reached(MasterCss{})) ||
                   SiblingDependent(document.*Reached(AuthorCss{})) || SiblingDependent(document.*Reached(UserCss{}));
 }
@@ -953,6 +1169,7 @@ bool PageLayout::Update() {
     element->apply_stylesheet(document.*Reached(AuthorCss{}));
     element->apply_stylesheet(document.*Reached(UserCss{}));
     element->compute_styles();
+    if (LeavesFlow(element)) outOfFlow_ = true;
     swapped.emplace_back(old, element);
     note.element = element;
     replaced_.push_back(note);
@@ -1031,6 +1248,7 @@ void PageLayout::Layout(int width, int height) {
   height_ = height;
   content_ = {0, 0};
   figures_.inPlace = false;
+  figures_.moved = false;
   if (document_) {
     figures_.inPlace = figures_.partial && sameView && LayOutInPlace();
     if (!figures_.inPlace) document_->render(width);
@@ -1054,7 +1272,21 @@ void PageLayout::Layout(int width, int height) {
 bool PageLayout::LayOutInPlace() {
   if (replaced_.empty()) return false;
   for (const Replaced& note : replaced_) {
-    if (!note.rendersPlaced || !note.old || !LayOutCellInPlace(note.old, note.element)) return false;
+    bool moved = false;
+    if (!note.rendersPlaced || !note.old || !LayOutCellInPlace(note.old, note.element, !outOfFlow_, &moved)) {
+      return false;
+    }
+    figures_.moved = figures_.moved || moved;
+  }
+  if (figures_.moved) {
+    // The document's size as its layout sets it.
+    litehtml::document& document = *document_;
+    litehtml::size& size = document.*Reached(DocumentSize{});
+    litehtml::size& content = document.*Reached(ContentExtent{});
+    size = litehtml::size();
+    content = litehtml::size();
+    std::shared_ptr<litehtml::render_item>& root = document.*Reached(RootRender{});
+    if (root) root->calc_document_size(size, content);
   }
   return true;
 }

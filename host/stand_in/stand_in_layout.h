@@ -91,6 +91,7 @@ class PageLayout {
     size_t fonts = 0;     // fonts made by GDI
     bool partial = false; // only the changed parts were made again
     bool inPlace = false; // and laid out where the old ones were
+    bool moved = false;   // moving what follows them (a row's height changed)
   };
   const Figures& LastFigures() const { return figures_; }
   // How many layouts were done (a stale tree or a new size) so far.
@@ -118,9 +119,9 @@ class PageLayout {
     int position;
     bool rendersPlaced = false;  // the new render items are in the old ones' place
   };
-  // Lays the made-again elements out where their old ones were when
-  // nothing around them can move (LayOutCellInPlace); false when the
-  // document must be laid out whole.
+  // Lays the made-again elements out where their old ones were when the
+  // columns of their tables stay as they are (LayOutCellInPlace); false
+  // when the document must be laid out whole.
   bool LayOutInPlace();
   void NoteChangedArea(SIZE oldContent);
   std::vector<Replaced> replaced_;
@@ -136,6 +137,9 @@ class PageLayout {
   // The page's style sheets have rules that depend on an element's
   // siblings: a change then makes its parent's subtree again.
   bool siblingRules_ = false;
+  // An element of the page is floated or positioned out of the flow: a
+  // change in place may not move what follows it.
+  bool outOfFlow_ = true;
   bool stale_ = true;
   bool areaKnown_ = false;  // changedArea_ holds all changed since taken
   RECT changedArea_ = {0, 0, 0, 0};

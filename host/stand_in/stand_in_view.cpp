@@ -168,6 +168,13 @@ void Page::BeforePaint(HWND view) {
   const unsigned layouts = layout_->LayoutsDone();
   layout_->Layout(client.right, client.bottom);
   paintFigures.layout += Lap(&at);
+  if (layout_->LayoutsDone() != layouts) {
+    const PageLayout::Figures& figures = layout_->LastFigures();
+    paintFigures.path = figures.moved     ? "in place, moved"
+                        : figures.inPlace ? "in place"
+                        : figures.partial ? "partial"
+                                          : "whole";
+  }
   // A layout for a new size moves things as a change does.
   if (controlsBehind_ || layout_->LayoutsDone() != layouts) {
     UpdateScrollBars();
