@@ -57,7 +57,7 @@ VYNCC_BUILD_DIR=$top/build/x86_64 scripts/build.sh x86_64 >"$logs/build-x86_64.l
 phase "build i686 (program and libraries)"
 # The program (which links all its libraries) and nothing else: the tools and benchmarks are not needed.
 # It is compiled and linked, never run: without optimisation (the Debug build type without its debug
-# information), which took less than half the compile time of -O2.
+# information): a quarter less compile time than -O2.
 VYNCC_BUILD_TYPE=Debug VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR=$top/build/i686 \
   scripts/build.sh i686 --target VYNCC \
   >"$logs/build-i686.log" 2>&1 \
