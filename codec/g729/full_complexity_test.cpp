@@ -75,104 +75,6 @@ std::vector<int16_t> SynthesisOf(const std::vector<int16_t>& speech,
   return out;
 }
 
-// Weighting filters W(z) = A(z/g1) / A(z/g2), one per 80-sample frame, from a
-// double-precision LPC analysis of the original speech (Hamming window of
-// 240 samples around the frame, 60 Hz lag window, Levinson-Durbin of order
-// 10). They depend on the speech only, so the errors of two encoders pass
-// through the very same filters.
-struct FrameWeighting {
-  double num[11];
-  double den[11];
-};
-
-std::vector<FrameWeighting> WeightingOfSpeech(const std::vector<int16_t>& speech, double g1,
-                                              double g2) {
-  const double kPi = 3.14159265358979323846;
-  std::vector<FrameWeighting> out;
-  for (size_t start = 0; start + 80 <= speech.size(); start += 80) {
-    double win[240];
-    for (int i = 0; i < 240; ++i) {
-      const long at = static_cast<long>(start) - 80 + i;
-      const double v = at >= 0 && at < static_cast<long>(speech.size()) ? speech[at] : 0.0;
-      win[i] = v * (0.54 - 0.46 * std::cos(2 * kPi * i / 239));
-    }
-    double r[11];
-    for (int k = 0; k <= 10; ++k) {
-      r[k] = 0;
-      for (int i = k; i < 240; ++i) r[k] += win[i] * win[i - k];
-      r[k] *= std::exp(-0.5 * (2 * kPi * 60.0 * k / 8000) * (2 * kPi * 60.0 * k / 8000));
-    }
-    r[0] = r[0] * 1.0001 + 1.0;
-    double a[11] = {1.0};
-    double err = r[0];
-    for (int i = 1; i <= 10; ++i) {
-      double acc = r[i];
-      for (int j = 1; j < i; ++j) acc += a[j] * r[i - j];
-      const double k = -acc / err;
-      double next[11];
-      for (int j = 0; j <= 10; ++j) next[j] = a[j];
-      for (int j = 1; j < i; ++j) next[j] = a[j] + k * a[i - j];
-      next[i] = k;
-      for (int j = 0; j <= 10; ++j) a[j] = next[j];
-      err *= 1 - k * k;
-    }
-    FrameWeighting w;
-    double p1 = 1, p2 = 1;
-    for (int j = 0; j <= 10; ++j) {
-      w.num[j] = a[j] * p1;
-      w.den[j] = a[j] * p2;
-      p1 *= g1;
-      p2 *= g2;
-    }
-    out.push_back(w);
-  }
-  return out;
-}
-
-// x through the frames' weighting filters, the filter memories carried
-// from frame to frame.
-std::vector<double> Weighted(const std::vector<double>& x, const std::vector<FrameWeighting>& w) {
-  std::vector<double> y(x.size(), 0.0);
-  for (size_t n = 0; n < x.size() && n / 80 < w.size(); ++n) {
-    const FrameWeighting& f = w[n / 80];
-    double acc = 0;
-    for (int j = 0; j <= 10; ++j) acc += n >= static_cast<size_t>(j) ? f.num[j] * x[n - j] : 0.0;
-    for (int j = 1; j <= 10; ++j) acc -= n >= static_cast<size_t>(j) ? f.den[j] * y[n - j] : 0.0;
-    y[n] = acc;
-  }
-  return y;
-}
-
-// Segmental ratio of the weighted speech to the weighted error of `decoded`
-// (taken `delay` samples late), over the frames the plain measure counts.
-double WeightedSegmentalSnrDb(const std::vector<int16_t>& speech,
-                              const std::vector<int16_t>& decoded, size_t delay,
-                              const std::vector<FrameWeighting>& w) {
-  const size_t n = speech.size() < decoded.size() - delay ? speech.size() : decoded.size() - delay;
-  std::vector<double> s(n), e(n);
-  for (size_t i = 0; i < n; ++i) {
-    s[i] = speech[i];
-    e[i] = static_cast<double>(speech[i]) - decoded[i + delay];
-  }
-  const std::vector<double> ws = Weighted(s, w), we = Weighted(e, w);
-  double sum = 0;
-  int count = 0;
-  for (size_t start = 0; start + 80 <= n; start += 80) {
-    double plain = 0, sig = 0, err = 0;
-    for (size_t i = start; i < start + 80; ++i) {
-      plain += s[i] * s[i];
-      sig += ws[i] * ws[i];
-      err += we[i] * we[i];
-    }
-    if (plain < 80.0 * 100 * 100) continue;  // quiet segment, as in SegmentalSnrDb
-    double snr = 10 * std::log10(sig / (err + 1));
-    snr = snr > 35 ? 35 : (snr < -10 ? -10 : snr);
-    sum += snr;
-    ++count;
-  }
-  return count ? sum / count : -100;
-}
-
 TEST(FullComplexity, InfoNamesTheModuleAndItsOneBitRate) {
   G729CodecInfo info{};
   ASSERT_EQ(Full().GetInfo(nullptr, &info), 0);
@@ -269,6 +171,33 @@ TEST(FullComplexity, RecordedPhraseRoundTrip) {
   EXPECT_GT(fullSnr, 3.0);
   EXPECT_EQ(fullDelay, 40u);
   EXPECT_NE(full.stream, reduced.stream) << "the full searches code differently";
+}
+
+// The measure itself: the recorded decoding of the independent
+// implementation against its input gives the figures that a plain script
+// computes from the two files with the same definition (10-ms segments,
+// quiet ones left out, each limited to -10..35 dB, best delay 0..80), and the
+// delay is the encoder's 5-ms look-ahead.
+TEST(FullComplexity, MeasureGivesTheIndependentFigureOfTheRecordedDecoding) {
+  const struct {
+    const char* input;
+    const char* decoded;
+    double db;
+  } cases[] = {{"speech_gb", "speech_gb.a.out", 3.1142},
+               {"speech_f", "speech_f.a.out", 3.9906},
+               {"speech_de", "speech_de.a.out", 3.0536}};
+  for (const auto& c : cases) {
+    const std::vector<int16_t> speech = LoadSpeechVector(c.input);
+    const std::vector<int16_t> decoded = LoadSpeechVector(c.decoded);
+    ASSERT_GE(speech.size(), 8000u) << c.input;
+    ASSERT_EQ(decoded.size(), speech.size()) << c.decoded;
+    size_t delay = 0;
+    const double snr = BestSegmentalSnrDb(speech, decoded, &delay);
+    std::printf("[ g729     ] %-9s recorded Annex A decoding: segmental SNR %.4f dB at delay %zu\n",
+                c.input, snr, delay);
+    EXPECT_NEAR(snr, c.db, 5e-4) << c.input;
+    EXPECT_EQ(delay, 40u) << c.input;
+  }
 }
 
 // The speech vectors of testdata/conformance/ coded by both modules, printed

@@ -31,7 +31,9 @@ const std::vector<BenchCase>& BenchCases();
 
 // Segmental SNR of both 8 kbit/s encoders on the speech vectors of
 // testdata/conformance/, side by side: each module through its own decoder
-// and post-filter, and the synthesis alone (one decoder, post-filter off).
+// and post-filter, and the synthesis alone (one decoder, post-filter off),
+// plain and with both errors through one perceptual weighting filter; and
+// the recorded Annex A decoding of each vector for scale.
 void PrintSpeechQuality();
 
 // Deterministic speech-like test data (16-bit), 64-byte aligned buffers.

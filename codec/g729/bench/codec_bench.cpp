@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "codec/g729/bench/bench_registry.h"
@@ -131,9 +132,10 @@ std::vector<int16_t> Coded(const std::vector<int16_t>& speech, const CodecModule
 void PrintSpeechQuality() {
   const int32_t previous = SetCpuDispatchIndexForTesting(HostMaxDispatchIndex());
   std::printf("\nsegmental SNR (dB) on the speech vectors: full complexity beside Annex A\n");
-  std::printf("%-10s %30s %30s\n", "vector", "own decoder, post-filter on",
-              "one decoder, post-filter off");
-  std::printf("%-10s %30s %30s\n", "", "full / Annex A", "full / Annex A");
+  std::printf("%-10s %22s %22s %22s %10s\n", "vector", "own decoder, post-f.", "synthesis, plain",
+              "synthesis, weighted", "recorded");
+  std::printf("%-10s %22s %22s %22s %10s\n", "", "full / Annex A", "full / Annex A",
+              "full / Annex A", "Annex A");
   for (const char* name : {"speech_gb", "speech_f", "speech_de"}) {
     const std::vector<int16_t> speech = LoadSpeechVector(name);
     if (speech.empty()) {
@@ -145,10 +147,26 @@ void PrintSpeechQuality() {
     size_t delay = 0;
     const double fullOwn = BestSegmentalSnrDb(speech, Coded(speech, full, full, true), &delay);
     const double aOwn = BestSegmentalSnrDb(speech, Coded(speech, annexA, annexA, true), &delay);
-    const double fullSyn = BestSegmentalSnrDb(speech, Coded(speech, full, annexA, false), &delay);
-    const double aSyn = BestSegmentalSnrDb(speech, Coded(speech, annexA, annexA, false), &delay);
-    std::printf("%-10s %22.2f / %5.2f %22.2f / %5.2f\n", name, fullOwn, aOwn, fullSyn, aSyn);
+    const std::vector<int16_t> fullSynthesis = Coded(speech, full, annexA, false);
+    const std::vector<int16_t> aSynthesis = Coded(speech, annexA, annexA, false);
+    size_t fullDelay = 0, aDelay = 0;
+    const double fullSyn = BestSegmentalSnrDb(speech, fullSynthesis, &fullDelay);
+    const double aSyn = BestSegmentalSnrDb(speech, aSynthesis, &aDelay);
+    const std::vector<FrameWeighting> weighting = WeightingOfSpeech(speech, 0.94, 0.6);
+    const double fullW = WeightedSegmentalSnrDb(speech, fullSynthesis, fullDelay, weighting);
+    const double aW = WeightedSegmentalSnrDb(speech, aSynthesis, aDelay, weighting);
+    const std::string recordedName = std::string(name) + ".a.out";
+    const std::vector<int16_t> recorded = LoadSpeechVector(recordedName.c_str());
+    const double recordedSnr = recorded.empty() ? 0 : BestSegmentalSnrDb(speech, recorded, &delay);
+    std::printf("%-10s %14.2f / %5.2f %14.2f / %5.2f %14.2f / %5.2f %10.2f\n", name, fullOwn, aOwn,
+                fullSyn, aSyn, fullW, aW, recordedSnr);
   }
+  std::printf(
+      "(plain: 10-ms segments, quiet ones left out, each limited to -10..35 dB; weighted: both\n"
+      " errors through one filter A(z/0.94)/A(z/0.6) from the speech's own LPC; recorded: the\n"
+      " recorded decoding of the vectors' Annex A streams, for scale. The full mode's adaptive\n"
+      " weighting shapes the noise under the formants, which the plain measure counts against\n"
+      " it.)\n");
   SetCpuDispatchIndexForTesting(previous);
 }
 

@@ -1,5 +1,6 @@
 // Test and benchmark support: the recorded phrase and the speech vectors of
-// testdata/, and the segmental SNR that speech is measured by.
+// testdata/, and the segmental SNR that speech is measured by, plain and
+// through a perceptual weighting filter built from the speech.
 #ifndef CODEC_G729_TESTING_SPEECH_FIXTURE_H_
 #define CODEC_G729_TESTING_SPEECH_FIXTURE_H_
 
@@ -33,23 +34,34 @@ inline std::vector<int16_t> LoadRecordedPhrase(size_t maxFrames = static_cast<si
   return samples;
 }
 
-// Mean segmental SNR (dB) of y delayed by `delay` against x, over the
-// 80-sample segments where x is not quiet; each segment limited to -10..35.
+// The segmental measure: 10-ms segments of 80 samples; a segment whose mean
+// square is below 100^2 (about -50 dB of full scale) is quiet and left out;
+// each counted segment's SNR is limited to -10..35 dB, and the mean of those
+// is the figure.
+constexpr size_t kSegment = 80;
+constexpr double kQuietSegmentEnergy = 80.0 * 100 * 100;
+
+// SNR (dB) of one counted segment of signal energy sig and error energy err.
+inline double SegmentSnrDb(double sig, double err) {
+  const double snr = 10 * std::log10(sig / (err + 1));
+  return snr > 35 ? 35 : (snr < -10 ? -10 : snr);
+}
+
+// Mean segmental SNR (dB) of y delayed by `delay` against x.
 inline double SegmentalSnrDb(const std::vector<int16_t>& x, const std::vector<int16_t>& y,
                              size_t delay) {
   double sum = 0;
   int count = 0;
-  for (size_t start = 0; start + 80 + delay <= y.size() && start + 80 <= x.size(); start += 80) {
+  for (size_t start = 0; start + kSegment + delay <= y.size() && start + kSegment <= x.size();
+       start += kSegment) {
     double sig = 0, err = 0;
-    for (size_t i = start; i < start + 80; ++i) {
+    for (size_t i = start; i < start + kSegment; ++i) {
       const double d = static_cast<double>(x[i]) - y[i + delay];
       sig += static_cast<double>(x[i]) * x[i];
       err += d * d;
     }
-    if (sig < 80.0 * 100 * 100) continue;  // quiet segment
-    double snr = 10 * std::log10(sig / (err + 1));
-    snr = snr > 35 ? 35 : (snr < -10 ? -10 : snr);
-    sum += snr;
+    if (sig < kQuietSegmentEnergy) continue;
+    sum += SegmentSnrDb(sig, err);
     ++count;
   }
   return count ? sum / count : -100;
@@ -80,6 +92,103 @@ inline double BestSegmentalSnrDb(const std::vector<int16_t>& x, const std::vecto
     }
   }
   return best;
+}
+
+// Weighting filters W(z) = A(z/g1) / A(z/g2), one per 80-sample frame, from a
+// double-precision LPC analysis of the original speech (Hamming window of
+// 240 samples around the frame, 60 Hz lag window, Levinson-Durbin of order
+// 10). They depend on the speech only, so the errors of two encoders pass
+// through the very same filters.
+struct FrameWeighting {
+  double num[11];
+  double den[11];
+};
+
+inline std::vector<FrameWeighting> WeightingOfSpeech(const std::vector<int16_t>& speech,
+                                                     double g1, double g2) {
+  const double kPi = 3.14159265358979323846;
+  std::vector<FrameWeighting> out;
+  for (size_t start = 0; start + 80 <= speech.size(); start += 80) {
+    double win[240];
+    for (int i = 0; i < 240; ++i) {
+      const long at = static_cast<long>(start) - 80 + i;
+      const double v = at >= 0 && at < static_cast<long>(speech.size()) ? speech[at] : 0.0;
+      win[i] = v * (0.54 - 0.46 * std::cos(2 * kPi * i / 239));
+    }
+    double r[11];
+    for (int k = 0; k <= 10; ++k) {
+      r[k] = 0;
+      for (int i = k; i < 240; ++i) r[k] += win[i] * win[i - k];
+      r[k] *= std::exp(-0.5 * (2 * kPi * 60.0 * k / 8000) * (2 * kPi * 60.0 * k / 8000));
+    }
+    r[0] = r[0] * 1.0001 + 1.0;
+    double a[11] = {1.0};
+    double err = r[0];
+    for (int i = 1; i <= 10; ++i) {
+      double acc = r[i];
+      for (int j = 1; j < i; ++j) acc += a[j] * r[i - j];
+      const double k = -acc / err;
+      double next[11];
+      for (int j = 0; j <= 10; ++j) next[j] = a[j];
+      for (int j = 1; j < i; ++j) next[j] = a[j] + k * a[i - j];
+      next[i] = k;
+      for (int j = 0; j <= 10; ++j) a[j] = next[j];
+      err *= 1 - k * k;
+    }
+    FrameWeighting w;
+    double p1 = 1, p2 = 1;
+    for (int j = 0; j <= 10; ++j) {
+      w.num[j] = a[j] * p1;
+      w.den[j] = a[j] * p2;
+      p1 *= g1;
+      p2 *= g2;
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+// x through the frames' weighting filters, the filter memories carried
+// from frame to frame.
+inline std::vector<double> Weighted(const std::vector<double>& x,
+                                    const std::vector<FrameWeighting>& w) {
+  std::vector<double> y(x.size(), 0.0);
+  for (size_t n = 0; n < x.size() && n / 80 < w.size(); ++n) {
+    const FrameWeighting& f = w[n / 80];
+    double acc = 0;
+    for (int j = 0; j <= 10; ++j) acc += n >= static_cast<size_t>(j) ? f.num[j] * x[n - j] : 0.0;
+    for (int j = 1; j <= 10; ++j) acc -= n >= static_cast<size_t>(j) ? f.den[j] * y[n - j] : 0.0;
+    y[n] = acc;
+  }
+  return y;
+}
+
+// Segmental ratio of the weighted speech to the weighted error of `decoded`
+// (taken `delay` samples late), over the frames the plain measure counts.
+inline double WeightedSegmentalSnrDb(const std::vector<int16_t>& speech,
+                                     const std::vector<int16_t>& decoded, size_t delay,
+                                     const std::vector<FrameWeighting>& w) {
+  const size_t n = speech.size() < decoded.size() - delay ? speech.size() : decoded.size() - delay;
+  std::vector<double> s(n), e(n);
+  for (size_t i = 0; i < n; ++i) {
+    s[i] = speech[i];
+    e[i] = static_cast<double>(speech[i]) - decoded[i + delay];
+  }
+  const std::vector<double> ws = Weighted(s, w), we = Weighted(e, w);
+  double sum = 0;
+  int count = 0;
+  for (size_t start = 0; start + kSegment <= n; start += kSegment) {
+    double plain = 0, sig = 0, err = 0;
+    for (size_t i = start; i < start + kSegment; ++i) {
+      plain += s[i] * s[i];
+      sig += ws[i] * ws[i];
+      err += we[i] * we[i];
+    }
+    if (plain < kQuietSegmentEnergy) continue;
+    sum += SegmentSnrDb(sig, err);
+    ++count;
+  }
+  return count ? sum / count : -100;
 }
 
 }  // namespace g729

@@ -9,9 +9,11 @@
 // speech frame the switch, first-stage and two second-stage LSP indices.
 // The summary gives, for each of the 11 speech parameters (in the order the
 // frame lines print them), the frames where ours equals the recorded one
-// among those both streams code as speech, and ends with the
-// signal-to-noise ratio of the decoded output and the first frame whose
-// bitstream and whose decoded samples differ.
+// among those both streams code as speech, the level of the recorded output
+// relative to ours (the least-squares factor) with the signal-to-noise ratio
+// once that factor is applied, and ends with the signal-to-noise ratio of the
+// decoded output and the first frame whose bitstream and whose decoded
+// samples differ.
 // With a frame number, that frame's samples are printed before the
 // post-processing high-pass filter, for the reference and for us: the filter
 // is inverted sample by sample on both outputs (it is a fixed recursive
@@ -162,6 +164,10 @@ int main(int argc, char** argv) {
   // decoder's diverged state, so this is where a fault shows itself.
   long firstEncodedDiff = -1, firstDecodedDiff = -1;
   double signal = 0, noise = 0;
+  // Sums for the level of the recorded output relative to ours: a decoder
+  // whose output is a scaled copy of the recorded one shows a ratio off 1
+  // and a much higher ratio once the level is matched.
+  double crossSum = 0, ourEnergy = 0;
   for (size_t f = 0; f < frames && at < stream.size(); ++f) {
     int32_t length = kSpeechFrameBytes;
     if (vad) length = stream[at++];
@@ -216,6 +222,8 @@ int main(int argc, char** argv) {
       largest = d > largest ? d : largest;
       level += static_cast<double>(want) * want;
       error += static_cast<double>(d) * d;
+      crossSum += static_cast<double>(want) * out[i];
+      ourEnergy += static_cast<double>(out[i]) * out[i];
     }
     signal += level;
     noise += error;
@@ -237,6 +245,12 @@ int main(int argc, char** argv) {
   std::printf("parameters alike over %zu frames coded as speech by both:", bothSpeech);
   for (int i = 0; i < kSpeechParamCount; ++i) std::printf(" %zu", fieldMatch[i]);
   std::printf("\n");
+  if (ourEnergy > 0) {
+    const double ratio = crossSum / ourEnergy;
+    const double scaledNoise = signal - 2 * ratio * crossSum + ratio * ratio * ourEnergy;
+    std::printf("recorded output = %.4f x ours at best; decoded SNR at that level %.2f dB\n", ratio,
+                scaledNoise > 0 ? 10.0 * std::log10(signal / scaledNoise) : 999.0);
+  }
   std::printf("%s.%s: %zu of %zu frames encode alike, %zu decode alike, decoded SNR %.2f dB; "
               "first differing frame encoded %ld, decoded %ld (-1: none)\n",
               argv[2], argv[3], encodedMatch, frames, decodedMatch,
