@@ -1,5 +1,5 @@
 # vyncc_module(<folder> [LIBS libs...] [TEST_LIBS libs...] [TESTS_EXE name] [SERIAL_TESTS regex]
-#              [OWN_PROCESS regex])
+#              [OWN_PROCESS regex] [UNITY_ALONE files...])
 #
 # One static library `vyncc_<folder>` from the folder's *.cpp (by glob, so new files need no CMake edit),
 # leaving out *_test.cpp and main.cpp, and one GoogleTest executable `<folder>_tests` from its *_test.cpp,
@@ -7,7 +7,9 @@
 # publicly into the library, TEST_LIBS into the tests.
 # Tests whose names match SERIAL_TESTS run alone: they use what is global to the machine (broadcast
 # window messages, named objects) and would see the messages of tests running beside them. Tests whose
-# names match OWN_PROCESS run in a process of their own (say why beside the regex).
+# names match OWN_PROCESS run in a process of their own (say why beside the regex). The test sources are
+# compiled in batches (vyncc_test_unity_sources); those named in UNITY_ALONE (file names) are compiled
+# alone (say why beside them).
 include(${CMAKE_CURRENT_LIST_DIR}/vyncc_test_groups.cmake)
 
 # Most sources of the libraries include <windows.h>, the COM headers and the same
@@ -31,7 +33,7 @@ if(VYNCC_PCH AND NOT TARGET vyncc_lib_pch)
 endif()
 
 function(vyncc_module folder)
-  cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS;OWN_PROCESS" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS;OWN_PROCESS" "LIBS;TEST_LIBS;UNITY_ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "(_test\\.cpp|/main\\.cpp)$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -50,7 +52,8 @@ function(vyncc_module folder)
     if(M_TESTS_EXE)
       set(exe ${M_TESTS_EXE})
     endif()
-    add_executable(${exe} ${tests})
+    vyncc_test_unity_sources(compiled ${exe} SOURCES ${tests} ALONE ${M_UNITY_ALONE})
+    add_executable(${exe} ${compiled})
     target_link_libraries(${exe} PRIVATE ${lib} ${M_TEST_LIBS} vyncc_test_support)
     vyncc_test_compile_options(${exe})
     vyncc_test_precompile(${exe} REUSE_FROM vyncc_test_pch)

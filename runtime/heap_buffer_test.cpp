@@ -6,7 +6,7 @@
 
 namespace {
 
-bool AllZero(const void* block, size_t length) {
+bool AllBytesZero(const void* block, size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(block);
   for (size_t i = 0; i < length; ++i) {
     if (p[i]) return false;
@@ -28,13 +28,13 @@ TEST(HeapBuffer, AllocateSizes) {
   EXPECT_EQ(one.size, 1);
   ASSERT_NE(one.data, nullptr);
   EXPECT_EQ(BlockSize(one.data), 4u);  // n + 3 zero bytes
-  EXPECT_TRUE(AllZero(one.data, 4));
+  EXPECT_TRUE(AllBytesZero(one.data, 4));
 
   WideHeapBuffer wide;
   wide.Allocate(3);
   EXPECT_EQ(wide.count, 3);
   EXPECT_EQ(BlockSize(wide.data), 9u);  // three characters, a zero one and a byte
-  EXPECT_TRUE(AllZero(wide.data, 9));
+  EXPECT_TRUE(AllBytesZero(wide.data, 9));
   wcscpy(wide.data, L"abc");
   EXPECT_STREQ(wide.Text(), L"abc");
   WideHeapBuffer none;
@@ -75,7 +75,7 @@ TEST(HeapBuffer, WipeCoversTheAllocatedSize) {
   buffer.Allocate(16);
   memset(buffer.data, 'k', 18);  // 16 bytes and the terminator and one spare
   buffer.Wipe();
-  EXPECT_TRUE(AllZero(buffer.data, 16));
+  EXPECT_TRUE(AllBytesZero(buffer.data, 16));
   EXPECT_EQ(buffer.data[16], 'k');
   buffer.SecureFree();
   EXPECT_EQ(buffer.data, nullptr);
@@ -98,7 +98,7 @@ TEST(HeapBuffer, WipeCoversTheAllocatedSize) {
   wide.Allocate(4);
   wcscpy(wide.data, L"pass");
   wide.Wipe();
-  EXPECT_TRUE(AllZero(wide.data, 8));
+  EXPECT_TRUE(AllBytesZero(wide.data, 8));
   wide.SecureFree();
   EXPECT_TRUE(wide.IsEmpty());
 }

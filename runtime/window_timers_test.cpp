@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
+constexpr DWORD kTimerDeadlineMs = kPumpDeadlineMs;
 
 HWND MakeWindow() { return CreateTestWindow("VYNCC Window Timer Test"); }
 
@@ -143,7 +143,7 @@ TEST(WindowTimersTest, DataAndScriptHandleReachTheWindowThread) {
   HANDLE thread = reinterpret_cast<HANDLE>(
       _beginthreadex(nullptr, 0, WindowThread, &data, 0, &threadId));
   ASSERT_NE(nullptr, thread);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kDeadlineMs));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kTimerDeadlineMs));
   DWORD code = 99;
   GetExitCodeThread(thread, &code);
   CloseOwnedHandle(thread);

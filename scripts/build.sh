@@ -3,7 +3,8 @@
 #   scripts/build.sh [x86_64|i686] [extra cmake --build args...]
 # The build folder is build/<target> unless VYNCC_BUILD_DIR names another one. VYNCC_BUILD_TESTS=OFF
 # builds the program and its libraries without the test programs (ON, the default, builds them too);
-# VYNCC_DEBUG_INFO=OFF builds them without debug information.
+# VYNCC_DEBUG_INFO=OFF builds them without debug information; VYNCC_BUILD_TYPE is CMake's build type
+# (RelWithDebInfo unless set).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:-x86_64}; shift || true
@@ -36,8 +37,11 @@ for name in VYNCC_BUILD_TESTS VYNCC_DEBUG_INFO; do
   options+=(-D"$name"="$value")
   [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "$name:BOOL=$value" "$dir/CMakeCache.txt" && reconfigure=1
 done
+# So does one made with another build type than VYNCC_BUILD_TYPE asks for.
+build_type=${VYNCC_BUILD_TYPE:-RelWithDebInfo}
+[ -f "$dir/CMakeCache.txt" ] && ! grep -qx "CMAKE_BUILD_TYPE:STRING=$build_type" "$dir/CMakeCache.txt" && reconfigure=1
 if [ ! -f "$dir/build.ninja" ] || [ "$reconfigure" = 1 ]; then
-  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VYNCC_BUILD_TYPE:-RelWithDebInfo} \
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-$arch.cmake" \
     -DVYNCC_DEPS_DIR="${VYNCC_DEPS_DIR:-$top/build/deps}" "${launcher[@]}" "${options[@]}" >/dev/null
 fi

@@ -56,7 +56,10 @@ VYNCC_BUILD_DIR=$top/build/x86_64 scripts/build.sh x86_64 >"$logs/build-x86_64.l
   || build_failed "$logs/build-x86_64.log"
 phase "build i686 (program and libraries)"
 # The program (which links all its libraries) and nothing else: the tools and benchmarks are not needed.
-VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR=$top/build/i686 scripts/build.sh i686 --target VYNCC \
+# It is compiled and linked, never run: without optimisation (the Debug build type without its debug
+# information): a quarter less compile time than -O2.
+VYNCC_BUILD_TYPE=Debug VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR=$top/build/i686 \
+  scripts/build.sh i686 --target VYNCC \
   >"$logs/build-i686.log" 2>&1 \
   || build_failed "$logs/build-i686.log"
 
@@ -66,8 +69,12 @@ if [ -f codec/g729/CMakeLists.txt ]; then
   phase "build codec natively (sanitizers)"
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  { cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON "${launcher[@]}" \
-      && cmake --build build/native-g729 -j"$jobs"; } >"$logs/build-native.log" 2>&1 \
+  # Only the programs its tests run (the test program and the fuzz targets' smoke runs; not the tools and
+  # benchmarks), at -O1 with line tables: the sanitizers' usual setting, about half the compile time of
+  # -O2 with full debug information, and their reports still name file and line.
+  { cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${launcher[@]}" \
+      && cmake --build build/native-g729 -j"$jobs" --target g729_test_programs; } >"$logs/build-native.log" 2>&1 \
     || build_failed "$logs/build-native.log"
 fi
 
