@@ -51,7 +51,9 @@ class SIPRegistrationTest : public ::testing::Test {
     return account;
   }
 
-  bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 8000) {
+  // The limits of these waits only stop a hang: a loaded machine may bring
+  // the registrar's answers late.
+  bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 60000) {
     return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
@@ -59,7 +61,7 @@ class SIPRegistrationTest : public ::testing::Test {
   // the caller's ringing event the test) just before the called side lists
   // the call, so it is waited for.
   bool WaitForRingingCall(SIPTransactionHolder* ringing) {
-    ULONGLONG end = GetTickCount64() + 8000;
+    ULONGLONG end = GetTickCount64() + 60000;
     while (SIPRingingCalls(ringing, 4) != 1 && GetTickCount64() < end) {
       WaitForEvent(&sink_, "never", 1, 20);
     }
@@ -79,7 +81,7 @@ class SIPRegistrationTest : public ::testing::Test {
     if (!WaitForRingingCall(ringing) || SIPAnswerCall(ringing[0]) != 1) return false;
     *incoming = ringing[0];
     if (!WaitFor("VYNOnAcceptSIPInvite", accepted + 1)) return false;
-    ULONGLONG end = GetTickCount64() + 5000;
+    ULONGLONG end = GetTickCount64() + 60000;
     while (GetTickCount64() < end && ((*outgoing)->mediaChannel < 0 || (*incoming)->mediaChannel < 0)) {
       Sleep(10);
     }
