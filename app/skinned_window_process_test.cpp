@@ -226,7 +226,9 @@ class SkinnedWindowProcess : public ::testing::Test {
     if (!window_ || !IsWindow(window_)) return;
     PostMessageA(window_, WM_CLOSE, 0, 0);
     DWORD code = 0xFFFFFFFF;
-    EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code));
+    EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code))
+        << "the program did not end; its window is " << (IsWindow(window_) ? "still there" : "gone") << "\n"
+        << Log();
     EXPECT_EQ(code, 0u);
   }
 
@@ -352,6 +354,28 @@ TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
   EXPECT_TRUE(WaitForRect(kLeft, kTop, 450, 350, 1)) << Describe();
   ASSERT_TRUE(DragCorner(-300, -300));
   EXPECT_TRUE(WaitForRect(kLeft, kTop, 300, 250, 1)) << Describe();
+}
+
+// Closed while the user still holds the corner (the system's sizing loop
+// runs): the window goes at once and the program ends.
+TEST_F(SkinnedWindowProcess, AWindowClosedWhileTheUserSizesItEndsTheProgram) {
+  FramePage page("frame-close-sizing");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  const RECT r = Rect();
+  ASSERT_TRUE(Xdo("mousemove " + At(r.right - 4, r.bottom - 4) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                  At(r.right + 40, r.bottom + 40)));
+  const bool sizing = WaitFor("VYNOnEnterUserWindowSizing(");
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  bool gone = false;
+  for (DWORD start = GetTickCount(); !gone && GetTickCount() - start < kEventTimeoutMs; Sleep(20)) {
+    gone = !IsWindow(window_);
+  }
+  ASSERT_TRUE(Xdo("mousemove " + At(r.right + 60, r.bottom + 60) + " sleep 0.2 mouseup 1"));
+  EXPECT_TRUE(sizing) << Log();
+  EXPECT_TRUE(gone) << "closed while the button is down" << Log();
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code)) << Log();
+  EXPECT_EQ(code, 0u);
 }
 
 TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStateSetAndRestores) {

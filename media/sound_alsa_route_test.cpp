@@ -29,6 +29,49 @@ namespace {
 using sound_test::Host;
 
 constexpr char kSoundVariable[] = "VYNCC_ALSA_SOUND";
+constexpr char kPlayedVariable[] = "VYNCC_ALSA_PLAYED_HERE";  // the device's file, as this side names it
+
+// The seconds of sound in a WAV file that ALSA's file plugin is still
+// writing (its "data" size is not final yet), counted from the first
+// sample above 1 % of full scale (the device may start with silence): the
+// bytes from there at the rate the "fmt " chunk names. 0 before any sound.
+double SecondsOfSoundWritten(const std::string& path) {
+  std::string bytes = sound_test::ReadFile(path);
+  auto word = [&](size_t at, size_t size) {
+    uint32_t value = 0;
+    memcpy(&value, bytes.data() + at, size);
+    return value;
+  };
+  uint32_t bytesPerSecond = 0, tag = 0, width = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    std::string id = bytes.substr(at, 4);
+    if (id == "fmt " && at + 24 <= bytes.size()) {
+      tag = word(at + 8, 2);
+      bytesPerSecond = word(at + 16, 4);
+      width = word(at + 22, 2) / 8;
+    }
+    if (id != "data") {
+      at += 8 + ((size_t(word(at + 4, 4)) + 1) & ~size_t(1));
+      continue;
+    }
+    if (!bytesPerSecond || (width != 2 && width != 4)) return 0;
+    for (size_t sample = at + 8; sample + width <= bytes.size(); sample += width) {
+      double value = 0;
+      if (width == 2) {
+        value = int16_t(word(sample, 2)) / 32768.0;
+      } else if (tag == 3) {
+        float f = 0;
+        memcpy(&f, bytes.data() + sample, 4);
+        value = f;
+      } else {
+        value = int32_t(word(sample, 4)) / 2147483648.0;
+      }
+      if (value > 0.01 || value < -0.01) return double(bytes.size() - sample) / bytesPerSecond;
+    }
+    return 0;
+  }
+  return 0;
+}
 
 // The 16-bit samples of a raw file.
 std::vector<int16_t> RawSamples(const std::string& path) {
@@ -51,7 +94,15 @@ TEST(SoundAlsaRoute, DISABLED_PlayToTheDefaultDevice) {
   SoundPlayerPointer player = SoundFilePlayerCreate(request);  // returns when played out
   ASSERT_NE(nullptr, player);
   EXPECT_EQ(kSoundOk, player->Status());
-  Sleep(300);  // the device's last periods reach the file
+  // The device's last periods reach the file before this program ends (the
+  // bound only stops a hang).
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(sound, &info));
+  const char* file = getenv(kPlayedVariable);
+  ASSERT_TRUE(file && *file);
+  ULONGLONG bound = GetTickCount64() + 60000;
+  while (SecondsOfSoundWritten(file) * 1000 < info.durationMs && GetTickCount64() < bound) Sleep(10);
+  EXPECT_GE(SecondsOfSoundWritten(file) * 1000, info.durationMs);
 }
 
 TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
@@ -72,8 +123,8 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
   std::string config =
       host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/media/testdata/asound-file-route.conf");
   std::string exit = Host("ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:'" + config +
-                          "' VYNCC_ALSA_PLAYED=" + sound_test::Quoted(played) + " " + kSoundVariable + "='" +
-                          wav + "' WINEDEBUG=-all /usr/lib/wine/wine64 '" + unixExe +
+                          "' VYNCC_ALSA_PLAYED=" + sound_test::Quoted(played) + " " + kPlayedVariable + "='" +
+                          played + "' " + kSoundVariable + "='" + wav + "' WINEDEBUG=-all /usr/lib/wine/wine64 '" + unixExe +
                           "' --gtest_filter=SoundAlsaRoute.DISABLED_PlayToTheDefaultDevice"
                           " --gtest_also_run_disabled_tests > " +
                           sound_test::Quoted(log) + " 2>&1; echo exit=$?");

@@ -95,14 +95,19 @@ TEST_F(SoundPlayerTest, SoxFilesPlaySynchronouslyForTheirLength) {
 
 TEST_F(SoundPlayerTest, AsynchronousPlayReturnsAtOnceAndEndsOnce) {
   std::string path = Path("sound_async");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 1.0, 440)) GTEST_SKIP() << "no host sox";
-  DWORD start = GetTickCount();
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 440)) GTEST_SKIP() << "no host sox";
   SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundAsynchronous));
   ASSERT_NE(nullptr, player);
-  EXPECT_LT(GetTickCount() - start, 800u);  // well before the sound's end
+  // Returned before the sound's end: its end has not been raised yet and
+  // its thread still plays.
+  EXPECT_EQ(0, events_.sounds);
+  EXPECT_FALSE(player->ThreadDone());
   EXPECT_EQ(kSoundOk, player->Status());
-  EXPECT_TRUE(WaitFor(&events_.sounds, 1, 5000));
-  Sleep(50);
+  EXPECT_TRUE(WaitFor(&events_.sounds, 1, 60000));
+  // Once the thread that raises the end is gone, no second end can come.
+  ULONGLONG bound = GetTickCount64() + 60000;
+  while (!player->ThreadDone() && GetTickCount64() < bound) Sleep(5);
+  ASSERT_TRUE(player->ThreadDone());
   EXPECT_EQ(1, events_.sounds);
   // The waiting loop measured what played and kept its last 10 ms for the
   // meters.

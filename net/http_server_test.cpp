@@ -15,6 +15,10 @@ namespace {
 
 ::testing::Environment* const winsock = ::testing::AddGlobalTestEnvironment(new net_test::WinsockForTheProgram);
 
+// Event listeners the page has answered (the server waits for the event
+// after that).
+volatile LONG g_listenersAnswered = 0;
+
 // The page's part: answers by path.
 void Answer(void* context, const HttpServerRequest& request, HttpServerReply* reply) {
   auto* seen = static_cast<std::string*>(context);
@@ -35,6 +39,7 @@ void Answer(void* context, const HttpServerRequest& request, HttpServerReply* re
     reply->valid = true;
     reply->action = kHttpActionContinue;
     reply->body = "news";
+    InterlockedIncrement(&g_listenersAnswered);
   }
 }
 
@@ -188,10 +193,13 @@ TEST_F(HttpServerTest, EventListenerGetsThePushedEvent) {
     }
   };
   std::pair<std::string, std::string*> job(url_ + "/Events/wait", &output);
+  LONG answered = g_listenersAnswered;
   ScopedHandle thread(CreateThread(nullptr, 0, Runner::Run, &job, 0, nullptr));
-  Sleep(400);
+  ULONGLONG bound = GetTickCount64() + 60000;  // only stops a hang
+  while (g_listenersAnswered == answered && GetTickCount64() < bound) Sleep(5);
+  EXPECT_NE(answered, g_listenersAnswered) << "the listener never asked";
   server_->PushEvent("news", "fresh");
-  WaitForSingleObject(thread.get(), 20000);
+  WaitForSingleObject(thread.get(), 60000);
   EXPECT_EQ("fresh", output);
   EXPECT_EQ(1u, server_->PendingEvents());  // "other" is still there
 }

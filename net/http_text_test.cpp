@@ -453,6 +453,8 @@ TEST_F(HttpReceiveMessageTest, ExpectContinueIsAnsweredAtOnce) {
   ASSERT_TRUE(pair.ok());
   const char head[] = "PUT /f HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 4\r\n\r\n";
   send(pair.client, head, int(sizeof(head) - 1), 0);
+  // Without the interim answer the client sends nothing and ends the
+  // connection, so a reader that waited for the body first gets none.
   struct Client {
     SOCKET socket;
     std::string interim;
@@ -461,22 +463,23 @@ TEST_F(HttpReceiveMessageTest, ExpectContinueIsAnsweredAtOnce) {
       char buffer[64] = {};
       int n = recv(c->socket, buffer, sizeof(buffer), 0);
       if (n > 0) c->interim.assign(buffer, size_t(n));
-      ::send(c->socket, "body", 4, 0);
+      if (c->interim.compare(0, 12, "HTTP/1.1 100") == 0) {
+        ::send(c->socket, "body", 4, 0);
+      } else {
+        shutdown(c->socket, SD_SEND);
+      }
       return 0;
     }
   } client{pair.client, ""};
-  DWORD timeout = 5000;
+  DWORD timeout = 60000;  // only bounds a hang
   setsockopt(pair.client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
   ScopedHandle thread(CreateThread(nullptr, 0, Client::Run, &client, 0, nullptr));
-  DWORD started = GetTickCount();
   Result r = Receive(pair.server);
-  DWORD took = GetTickCount() - started;
-  WaitForSingleObject(thread.get(), 10000);
+  WaitForSingleObject(thread.get(), 120000);
   thread.reset();
   EXPECT_EQ(client.interim, "HTTP/1.1 100 Continue\r\n\r\n");
   EXPECT_EQ(r.ok, 1);
   EXPECT_EQ(r.body, "body");
-  EXPECT_LT(took, 2000u);
 }
 
 // No interim answer for a body that is refused, for a request without a

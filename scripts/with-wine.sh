@@ -11,7 +11,7 @@
 set -u
 build=$(cd "$1" && pwd); shift
 export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDEBUG=${WINEDEBUG:--all,err+all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 mkdir -p "$WINEPREFIX"
 

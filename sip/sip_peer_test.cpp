@@ -37,7 +37,7 @@ class SIPPeerTest : public ::testing::Test {
   }
 
   // Starts sipp in the background with the scenario; it ends by itself after
-  // one call or 20 seconds.
+  // one call or a minute (a loaded machine may be slow to get through it).
   bool StartPeer(const char* scenario) {
     std::string path =
         host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/sip/testdata/" + scenario);
@@ -46,7 +46,7 @@ class SIPPeerTest : public ::testing::Test {
     return !path.empty() &&
            host_tools::RunHostShell("sipp -sf '" + path + "' -i 127.0.0.1 -p " +
                                         std::to_string(peerPort_) +
-                                        " -m 1 -timeout 20 -bg > /dev/null 2>&1",
+                                        " -m 1 -timeout 60 -bg > /dev/null 2>&1",
                                     &out);
   }
 
@@ -180,7 +180,7 @@ TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
   int status = -1;
   int unmatched = 0;
   DWORD start = GetTickCount();
-  while (status < 200 && GetTickCount() - start < 10000) {
+  while (status < 200 && GetTickCount() - start < 60000) {  // only stops a hang
     PumpMessages();
     std::string answer = socket_.Receive(20);
     if (answer.empty()) continue;
@@ -256,7 +256,7 @@ TEST_F(SIPPeerTest, InviteTransactionRingsAndIsAnswered) {
   std::vector<int> statuses;
   std::string ok;
   DWORD start = GetTickCount();
-  while (ok.empty() && GetTickCount() - start < 10000) {
+  while (ok.empty() && GetTickCount() - start < 60000) {  // only stops a hang
     std::string answer = socket_.Receive(50);
     if (answer.empty()) continue;
     SIPTransactionHolder message = ParseInto(answer, SIPTransactionHolder());

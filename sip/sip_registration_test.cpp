@@ -51,7 +51,9 @@ class SIPRegistrationTest : public ::testing::Test {
     return account;
   }
 
-  bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 8000) {
+  // The limits of these waits only stop a hang: a loaded machine may bring
+  // the registrar's answers late.
+  bool WaitFor(const std::string& event, int count = 1, DWORD milliseconds = 60000) {
     return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
@@ -59,7 +61,7 @@ class SIPRegistrationTest : public ::testing::Test {
   // the caller's ringing event the test) just before the called side lists
   // the call, so it is waited for.
   bool WaitForRingingCall(SIPTransactionHolder* ringing) {
-    ULONGLONG end = GetTickCount64() + 8000;
+    ULONGLONG end = GetTickCount64() + 60000;
     while (SIPRingingCalls(ringing, 4) != 1 && GetTickCount64() < end) {
       WaitForEvent(&sink_, "never", 1, 20);
     }
@@ -79,7 +81,7 @@ class SIPRegistrationTest : public ::testing::Test {
     if (!WaitForRingingCall(ringing) || SIPAnswerCall(ringing[0]) != 1) return false;
     *incoming = ringing[0];
     if (!WaitFor("VYNOnAcceptSIPInvite", accepted + 1)) return false;
-    ULONGLONG end = GetTickCount64() + 5000;
+    ULONGLONG end = GetTickCount64() + 60000;
     while (GetTickCount64() < end && ((*outgoing)->mediaChannel < 0 || (*incoming)->mediaChannel < 0)) {
       Sleep(10);
     }
@@ -249,8 +251,16 @@ TEST_F(SIPRegistrationTest, CallBetweenTwoAccountsThroughTheRegistrar) {
   }
 }
 
+// The size of a file, 0 when it cannot be read.
+ULONGLONG FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 // RMS amplitude (full scale 1) of the band around a frequency in a WAV
 // file, as sox measures it; -1 when sox cannot tell.
+
 double BandLevel(const std::string& path, int hz) {
   std::string text = sound_test::Host("sox " + sound_test::Quoted(path) + " -n sinc " +
                                       std::to_string(hz - 40) + "-" + std::to_string(hz + 40) +
@@ -272,20 +282,29 @@ TEST_F(SIPRegistrationTest, ARecordedCallHoldsBothSidesInAWavFile) {
   ASSERT_TRUE(Connect(alice, "bob", &outgoing, &incoming)) << sink_.All();
   PlayInto(outgoing, 1000, 4);
   PlayInto(incoming, 600, 4);
-  ULONGLONG end = GetTickCount64() + 5000;
+  ULONGLONG end = GetTickCount64() + 60000;  // only stops a hang
   while (GetTickCount64() < end && (Received(outgoing) < 10 || Received(incoming) < 10)) Sleep(10);
+  ASSERT_GE(Received(outgoing), 10u) << "no audio reached the calling side";
+  ASSERT_GE(Received(incoming), 10u) << "no audio reached the called side";
   std::string path = host_tools::TempFilePath("recorded_call") + ".wav";
   SIPCopyField(outgoing->recordFile, path);
   DWORD error = 0;
+  ULONGLONG started = GetTickCount64();
   ASSERT_TRUE(SIPRecordStart(outgoing.Get(), &error)) << error;
-  Sleep(1500);
+  // Recorded until the file holds 1.5 s of the call's 8 kHz 16-bit sound.
+  ULONGLONG header = FileSize(path);
+  end = GetTickCount64() + 60000;
+  while (GetTickCount64() < end && FileSize(path) < header + 24000) Sleep(10);
   ASSERT_TRUE(SIPRecordFinish(outgoing.Get(), &error)) << error;
+  double wall = double(GetTickCount64() - started) / 1000;
   ASSERT_EQ(1, SIPHangUp(outgoing));
   EXPECT_EQ("8000", sound_test::Host("soxi -r " + sound_test::Quoted(path)));
   EXPECT_EQ("1", sound_test::Host("soxi -c " + sound_test::Quoted(path)));
   double seconds = atof(sound_test::Host("soxi -D " + sound_test::Quoted(path)).c_str());
-  EXPECT_GT(seconds, 1.3);
-  EXPECT_LT(seconds, 2.5);
+  EXPECT_GE(seconds, 1.5);
+  // No more than the time it recorded (and the frames the audio thread may
+  // have owed when it began).
+  EXPECT_LT(seconds, wall + 1.0) << wall;
   EXPECT_GT(BandLevel(path, 1000), 0.05) << "what this side sent";
   EXPECT_GT(BandLevel(path, 600), 0.05) << "what it received";
   EXPECT_LT(BandLevel(path, 2000), 0.01) << "nothing else";

@@ -142,7 +142,8 @@ LRESULT VYNDispatchOneMessage(MSG* message, HWND window) {
 }
 
 int VYNRunMessageLoop(HWND window, KeyedList* threadWindowList) {
-  if (!threadWindowList && window) SetPropA(window, kPropPostQuitOnDestroy, reinterpret_cast<HANDLE>(1));
+  const bool endsWithWindow = !threadWindowList && window;
+  if (endsWithWindow) SetPropA(window, kPropPostQuitOnDestroy, reinterpret_cast<HANDLE>(1));
   bool quitPosted = false;
   MSG message = {};
   for (;;) {
@@ -159,6 +160,17 @@ int VYNRunMessageLoop(HWND window, KeyedList* threadWindowList) {
       }
     }
     TranslateAndDispatch(window, &message);
+    // The window was destroyed inside a loop of the system's (the user
+    // sizing or moving it), which took the WM_QUIT its destruction posted
+    // and did not put it back: the loop ends all the same.
+    MSG quit = {};
+    if (endsWithWindow && !quitPosted && !IsWindow(window) &&
+        !PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+      quitPosted = true;
+      LogPrintf("VYNRunMessageLoop: window %p is gone and its WM_QUIT was lost: posted again",
+                static_cast<void*>(window));
+      PostQuitMessage(0);
+    }
     if (threadWindowList) {
       KeyedListLock lock(threadWindowList);
       if (threadWindowList->Count() == 0 && !quitPosted) {
