@@ -459,6 +459,23 @@ std::vector<std::string> PageLines(const std::string& log) {
   return lines;
 }
 
+// The page stops its last account after another: that account's
+// un-REGISTER answer may reach the page while it waits in StopListener, and
+// the page's end, asked for on that answer, may come before StopListener
+// returns. The last stop's line, when the page still said it, answered 0 and
+// came after the first's.
+void ExpectLastStopAfter(const std::vector<std::string>& lines, const std::string& first,
+                         const std::string& lastUser, const std::string& log) {
+  const auto firstAt = std::find(lines.begin(), lines.end(), first);
+  ASSERT_NE(lines.end(), firstAt) << first << "\n" << log;
+  const std::string mark = "stop " + lastUser + " ";
+  for (auto line = lines.begin(); line != lines.end(); ++line) {
+    if (line->rfind(mark, 0) != 0) continue;
+    EXPECT_EQ(mark + "0", *line) << log;
+    EXPECT_TRUE(line > firstAt) << *line << " before " << first << "\n" << log;
+  }
+}
+
 // True when every expected line is among the page's lines in that order
 // (other lines may stand between them).
 bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected, std::string* missing) {
@@ -650,7 +667,7 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;
-  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "stop alice 0"}, &missing)) << log;
+  ExpectLastStopAfter(PageLines(log), "stop bob 0", "alice", log);
   // Every REGISTER carries the page's header; nothing the page tried to
   // forge went out.
   size_t registers = 0, withHeader = 0;
@@ -695,7 +712,7 @@ TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeld
       << log;
   // The last un-REGISTER's answer may reach the page while it waits in
   // StopListener, or after.
-  EXPECT_TRUE(InOrder(PageLines(log), {"stop alice 0", "stop bob 0"}, &missing)) << log;
+  ExpectLastStopAfter(PageLines(log), "stop alice 0", "bob", log);
   // Each hold step as both sides heard it.
   EXPECT_TRUE(InOrder(PageLines(log), {"step held", "event hold bob true false", "step both held"}, &missing))
       << log;

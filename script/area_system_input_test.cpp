@@ -162,6 +162,28 @@ void PlaceCursor(int x, int y) {
   for (int i = 0; i < 200 && (!GetCursorPos(&at) || at.x != x || at.y != y); ++i) Sleep(10);
 }
 
+// The selection reads the cursor when its loop takes each message. A mark
+// posted after a message reaches the cover's window procedure once the loop
+// took everything posted before it, so the user's next move waits for that.
+constexpr UINT kTakenMark = WM_APP + 17;
+HANDLE g_coverTook = nullptr;
+WNDPROC g_coverProc = nullptr;
+
+LRESULT CALLBACK MarkedCoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kTakenMark) {
+    SetEvent(g_coverTook);
+    return 0;
+  }
+  return CallWindowProcA(g_coverProc, window, message, wParam, lParam);
+}
+
+void PostAndWaitTaken(HWND window, UINT message, WPARAM wParam) {
+  ResetEvent(g_coverTook);
+  PostMessageA(window, message, wParam, 0);
+  PostMessageA(window, kTakenMark, 0, 0);
+  WaitForSingleObject(g_coverTook, 30000);  // bounds a hang only
+}
+
 void PlayUser(std::function<void(HWND)> moves) {
   HWND window = nullptr;
   for (int i = 0; i < 500 && !window; ++i) {
@@ -185,18 +207,20 @@ TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
 
   std::thread drag([] {
     PlayUser([](HWND window) {
-      // The selection reads the cursor itself when it takes each message.
+      g_coverTook = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      g_coverProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MarkedCoverProc)));
       PlaceCursor(10, 10);
-      PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-      Sleep(100);
+      PostAndWaitTaken(window, WM_LBUTTONDOWN, MK_LBUTTON);
       PlaceCursor(60, 40);
-      PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
-      Sleep(100);
+      PostAndWaitTaken(window, WM_MOUSEMOVE, MK_LBUTTON);
       PostMessageA(window, WM_LBUTTONUP, 0, 0);
     });
   });
   std::vector<Var> saved = List(20710, {Var::Str(wide.c_str())});
   drag.join();
+  if (g_coverTook) CloseHandle(g_coverTook);
+  g_coverTook = nullptr;
   ASSERT_EQ(1u, saved.size());
   EXPECT_EQ(0, saved[0].AsInt());
   std::string output;
