@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "runtime/window_search.h"
 
 namespace {
 
@@ -18,26 +19,6 @@ using program_run::ScratchFolder;
 constexpr DWORD kStartTimeoutMs = 20000;
 
 using program_run::Quoted;
-
-// The first window of the class below the window, or null.
-HWND FindBelow(HWND top, const char* className) {
-  struct Search {
-    const char* className;
-    HWND found;
-  } search = {className, nullptr};
-  EnumChildWindows(
-      top,
-      [](HWND child, LPARAM parameter) -> BOOL {
-        auto* wanted = reinterpret_cast<Search*>(parameter);
-        char name[64] = {};
-        GetClassNameA(child, name, sizeof(name));
-        if (_stricmp(name, wanted->className) != 0) return TRUE;
-        wanted->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 // A box the page logged ("[TAG] left top width height"), and the height of
 // the page it ends.
@@ -164,11 +145,11 @@ TEST(PageHostProcess, AFieldsControlAndTheScrollBarFollowTheLayoutWhenTheWindowC
   ASSERT_TRUE(program_run::WaitForText(log, "[WIDE]", kStartTimeoutMs)) << program_run::ReadBytes(log);
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
   ASSERT_NE(window, nullptr);
-  HWND view = FindBelow(window, "Internet Explorer_Server");
+  HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
   ASSERT_NE(view, nullptr);
   // Where the field's control is, in the view.
   auto controlBox = [&](RECT* box) {
-    HWND edit = FindBelow(view, "Edit");
+    HWND edit = FindDescendantWindowByClass(view, "Edit");
     if (!edit || !GetWindowRect(edit, box)) return false;
     MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(box), 2);
     return true;
