@@ -11,4 +11,11 @@ export WINEDEBUG=${WINEDEBUG:--all,err+all}
 if [ -z "${DISPLAY:-}" ] && [ -f "$build/.wine-display" ]; then
   export DISPLAY=$(cat "$build/.wine-display")
 fi
+# Debian's Wine has no preloader to keep its fixed addresses free before it starts: with the address space
+# laid out at random, about one start in two thousand finds its shared user page taken by the loader's
+# own heap ("failed to map the shared user data") and ends before the program runs. Laid out without
+# randomness the page is always free; where a container forbids that, Wine starts as before.
+if setarch -R true 2>/dev/null; then
+  exec setarch -R /usr/lib/wine/wine64 "$@"
+fi
 exec /usr/lib/wine/wine64 "$@"

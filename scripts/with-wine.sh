@@ -41,18 +41,18 @@ start_display
 export DISPLAY=$display
 echo "$DISPLAY" > "$build/.wine-display"
 
-wine=/usr/lib/wine/wine64
+wine=("$(cd "$(dirname "$0")" && pwd)/wine-exec.sh" "$build")
 # A new prefix is made and registered completely before anything runs in it: on a slow machine a
 # program can give up waiting for wineboot (after two minutes) while it still registers the system's
 # COM classes, and programs started meanwhile find no script engine and no volume information.
 if [ ! -f "$WINEPREFIX/.vyncc-ready" ]; then
   started=$(date +%s)
-  "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1
+  "${wine[@]}" wineboot --init </dev/null >"$build/wineboot.log" 2>&1
   wineserver -w
   jscript='HKCR\CLSID\{f414c260-6ac0-11cf-b6d1-00aa00bbbb58}\InprocServer32'
   ready=0
   for _ in $(seq 1 120); do
-    if "$wine" reg query "$jscript" </dev/null >/dev/null 2>&1; then ready=1; break; fi
+    if "${wine[@]}" reg query "$jscript" </dev/null >/dev/null 2>&1; then ready=1; break; fi
     sleep 2
   done
   wineserver -w
@@ -75,9 +75,9 @@ fi
 start_server() {
   wineserver -p >/dev/null 2>&1
   # Wine's helper processes inherit the first program's pipes: let a throw-away program start them.
-  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+  "${wine[@]}" cmd /c exit </dev/null >/dev/null 2>&1
   # Xvfb has no window manager: unmanaged windows spare every show/hide a wait for one.
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  "${wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 }
 # Wine's desktop process (explorer.exe) comes with the first program on a display and goes with the last:
 # when many programs start and end at once, a program can keep a window id of a desktop process that has
@@ -87,7 +87,7 @@ keep_desktop() {
   local keeper=$build/testing/desktop_keeper.exe ready
   [ -f "$keeper" ] || return 0
   ready=$(mktemp)
-  "$wine" "$keeper" </dev/null >"$ready" 2>/dev/null &
+  "${wine[@]}" "$keeper" </dev/null >"$ready" 2>/dev/null &
   for _ in $(seq 1 300); do
     grep -q ready "$ready" && break
     sleep 0.1
