@@ -1,5 +1,5 @@
 # vyncc_module(<folder> [LIBS libs...] [TEST_LIBS libs...] [TESTS_EXE name] [SERIAL_TESTS regex]
-#              [OWN_PROCESS regex] [UNITY_ALONE files...])
+#              [OWN_PROCESS regex] [UNITY_ALONE files...] [LIB_UNITY_ALONE files...])
 #
 # One static library `vyncc_<folder>` from the folder's *.cpp (by glob, so new files need no CMake edit),
 # leaving out *_test.cpp and main.cpp, and one GoogleTest executable `<folder>_tests` from its *_test.cpp,
@@ -10,7 +10,16 @@
 # names match OWN_PROCESS run in a process of their own (say why beside the regex). The test sources are
 # compiled in batches (vyncc_test_unity_sources); those named in UNITY_ALONE (file names) are compiled
 # alone (say why beside them).
+# The library's sources are compiled in batches as well (vyncc_unity_sources), except those named in
+# LIB_UNITY_ALONE: a source whose file-local names (anonymous namespace, static) another source of the
+# library or a project header uses too, and one with a using-directive, using-declaration or macro at
+# file scope, would change what the sources after it in a batch mean, so it is compiled alone
+# (scripts/unity-clashes.py lists the sources of a folder that are).
+# VYNCC_UNITY=OFF compiles every source of the libraries alone.
 include(${CMAKE_CURRENT_LIST_DIR}/vyncc_test_groups.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/vyncc_unity.cmake)
+option(VYNCC_UNITY "The program's library sources compiled in batches" ON)
+set(VYNCC_UNITY_BATCH 8 CACHE STRING "Library sources in one batch")
 
 # Most sources of the libraries include <windows.h>, the COM headers and the same
 # standard headers, and parsing them was most of a source's compile time (a source of sip/ took 6.5 s,
@@ -33,12 +42,18 @@ if(VYNCC_PCH AND NOT TARGET vyncc_lib_pch)
 endif()
 
 function(vyncc_module folder)
-  cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS;OWN_PROCESS" "LIBS;TEST_LIBS;UNITY_ALONE" ${ARGN})
+  cmake_parse_arguments(M "" "TESTS_EXE;SERIAL_TESTS;OWN_PROCESS" "LIBS;TEST_LIBS;UNITY_ALONE;LIB_UNITY_ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "(_test\\.cpp|/main\\.cpp)$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
 
   set(lib vyncc_${folder})
+  if(VYNCC_UNITY)
+    # A class of one source with a member whose type is in an anonymous namespace warns of it when the
+    # source is not the compiled file itself: a batch says so once.
+    vyncc_unity_sources(sources ${lib} SOURCES ${sources} ALONE ${M_LIB_UNITY_ALONE} BATCH ${VYNCC_UNITY_BATCH}
+      PREAMBLE "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
+  endif()
   add_library(${lib} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${lib} PUBLIC vyncc_options ${M_LIBS})

@@ -60,58 +60,27 @@ endfunction()
 
 # vyncc_test_unity_sources(<out var> <test program> SOURCES files... [ALONE names...] [ROOT folder])
 #
-# The test sources of a test program compiled in batches: one generated source includes up to
-# VYNCC_TESTS_UNITY_BATCH of them, so GoogleTest's templates and the helpers they share are compiled
-# once per batch instead of once per source. <out var> receives what the program compiles: the
-# generated batches and the sources that stay alone (the file names given after ALONE: they define
-# names another test source of the folder defines as well; and any source with compile settings of its
-# own). A batch names its sources relative to the checkout (ROOT, by default the project's folder,
-# which must be an include folder of the program), so a batch carries no folder and the compiler cache serves it to a build made in another
-# checkout. VYNCC_TESTS_UNITY=OFF compiles every test source alone.
+# The test sources of a test program compiled in batches (vyncc_unity_sources, cmake/vyncc_unity.cmake),
+# so GoogleTest's templates and the helpers they share are compiled once per batch instead of once per
+# source. ALONE names the test sources that define names another test source of the folder defines as
+# well. A test whose fixture is in an anonymous namespace warns of it when the fixture's source is not
+# the compiled file itself (GoogleTest's test classes are not in that namespace): a batch says so once.
+# VYNCC_TESTS_UNITY=OFF compiles every test source alone.
+include(${CMAKE_CURRENT_LIST_DIR}/vyncc_unity.cmake)
 option(VYNCC_TESTS_UNITY "Test sources compiled in batches" ON)
 set(VYNCC_TESTS_UNITY_BATCH 8 CACHE STRING "Test sources in one batch")
 
 function(vyncc_test_unity_sources out exe)
   cmake_parse_arguments(U "" "ROOT" "SOURCES;ALONE" ${ARGN})
-  if(NOT U_ROOT)
-    set(U_ROOT ${PROJECT_SOURCE_DIR})
-  endif()
   if(NOT VYNCC_TESTS_UNITY)
     set(${out} ${U_SOURCES} PARENT_SCOPE)
     return()
   endif()
-  # The batches are cut from the whole list, so a source left alone changes its own batch only.
-  # A test whose fixture is in an anonymous namespace warns of it when the fixture's source is not the
-  # compiled file itself (GoogleTest's test classes are not in that namespace): a batch says so once.
-  set(preamble "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n")
-  set(result "")
-  set(content "${preamble}")
-  set(count 0)
-  set(batch 0)
-  list(LENGTH U_SOURCES left)
-  foreach(source IN LISTS U_SOURCES)
-    get_filename_component(name ${source} NAME)
-    get_source_file_property(options ${source} COMPILE_OPTIONS)
-    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
-    if(name IN_LIST U_ALONE OR options OR definitions)
-      list(APPEND result ${source})
-    else()
-      file(RELATIVE_PATH relative ${U_ROOT} ${source})
-      string(APPEND content "#include \"${relative}\"\n")
-    endif()
-    math(EXPR count "${count} + 1")
-    math(EXPR left "${left} - 1")
-    if(count EQUAL VYNCC_TESTS_UNITY_BATCH OR left EQUAL 0)
-      if(NOT content STREQUAL preamble)
-        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${exe}_${batch}.cpp)
-        # Written only when it changes, so a new configure run compiles nothing again.
-        file(CONFIGURE OUTPUT ${file} CONTENT "${content}" @ONLY)
-        list(APPEND result ${file})
-      endif()
-      set(content "${preamble}")
-      set(count 0)
-      math(EXPR batch "${batch} + 1")
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
+  set(root "")
+  if(U_ROOT)
+    set(root ROOT ${U_ROOT})
+  endif()
+  vyncc_unity_sources(compiled ${exe} SOURCES ${U_SOURCES} ALONE ${U_ALONE} ${root}
+    BATCH ${VYNCC_TESTS_UNITY_BATCH} PREAMBLE "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
+  set(${out} ${compiled} PARENT_SCOPE)
 endfunction()
