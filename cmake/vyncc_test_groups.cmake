@@ -27,6 +27,13 @@ if(NOT VYNCC_TEST_PYTHON)
 endif()
 set(VYNCC_TEST_GROUP_SIZE 16 CACHE STRING "Most tests of a suite run in one test process")
 set(VYNCC_TEST_LIMIT 300 CACHE STRING "Seconds one test may take before the test process is stopped")
+# The seconds the groups that must run alone took in a measured run, as their ctest COST: run side by
+# side on lanes, the longest start first and the lanes end together (ctest takes a COST over its own
+# figures of the last run, and a new build folder has none). A group not listed costs its number of
+# tests; after a change to the groups, take the figures from the last run's
+# build/x86_64/Testing/Temporary/CTestCostData.txt (name, runs, seconds).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test-group-seconds.txt VYNCC_TEST_GROUP_SECONDS REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test-group-seconds.txt)
 
 function(vyncc_add_test_groups exe)
   cmake_parse_arguments(G "" "SERIAL_TESTS;OWN_PROCESS" "SOURCES" ${ARGN})
@@ -120,6 +127,12 @@ function(vyncc_add_test_groups exe)
       # Each test keeps its own limit in the runner; ctest's is a backstop for the whole group.
       math(EXPR timeout "${VYNCC_TEST_LIMIT} * ${group_count} + 60")
       if(serial_${var})
+        set(cost ${group_count})
+        foreach(line IN LISTS VYNCC_TEST_GROUP_SECONDS)
+          if(line MATCHES "^([^ ]+) +([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL group_name)
+            set(cost ${CMAKE_MATCH_2})
+          endif()
+        endforeach()
         # Alone within a ctest run; under scripts/with-wine.sh with lanes (VYNCC_WINE_LANES, each a
         # display and Wine server of their own; scripts/test.sh keeps them up) each group takes a free
         # lane instead, beside the others and beside each other. That is known only when ctest runs,
@@ -130,7 +143,7 @@ function(vyncc_add_test_groups exe)
         endforeach()
         string(APPEND serial_declared
           "add_test([==[${group_name}]==]${quoted})\n"
-          "set_tests_properties([==[${group_name}]==] PROPERTIES TIMEOUT ${timeout} COST ${group_count}\n"
+          "set_tests_properties([==[${group_name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}\n"
           "  LABELS [==[${labels}]==])\n"
           "if(NOT \"\$ENV{VYNCC_WINE_LANES}\" GREATER 0)\n"
           "  set_tests_properties([==[${group_name}]==] PROPERTIES RUN_SERIAL TRUE)\n"
