@@ -89,6 +89,7 @@ phase "tests under Wine (x86_64)"
 # sets another number). Every test records whether it left resources behind in its first run; the
 # growth pass below runs those tests twice.
 lanes=${VYNCC_TEST_LANES:-$(( jobs >= 8 ? 3 : jobs >= 4 ? 2 : 1 ))}
+[ "$lanes" -ge 1 ] || lanes=1
 results=$top/build/x86_64/test-results
 retry_results=$logs/retry-x86_64
 first_run=$logs/first-run-growth
