@@ -15,8 +15,8 @@
 # one line. Disabled tests (DISABLED_ in the suite's or the test's name) are left out, as GoogleTest
 # leaves them out of a run.
 #   SERIAL_TESTS  tests ("Suite.Test") matching it run in groups of their own that ctest runs alone
-#                 (RUN_SERIAL): they use what is global to the machine (broadcast window messages, named
-#                 objects, the screen).
+#                 (RUN_SERIAL), or each on a lane of its own: they use what is global to a display or a
+#                 Wine server (broadcast window messages, named objects, the screen).
 #   OWN_PROCESS   tests matching it run in a process of their own; say why beside the regex.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The runner starts once per group: the system's interpreter starts fastest (a version manager's shim
@@ -27,10 +27,18 @@ if(NOT VYNCC_TEST_PYTHON)
 endif()
 set(VYNCC_TEST_GROUP_SIZE 16 CACHE STRING "Most tests of a suite run in one test process")
 set(VYNCC_TEST_LIMIT 300 CACHE STRING "Seconds one test may take before the test process is stopped")
+# The seconds the groups that must run alone took in a measured run, as their ctest COST: run side by
+# side on lanes, the longest start first and the lanes end together (ctest takes a COST over its own
+# figures of the last run, and a new build folder has none). A group not listed costs its number of
+# tests; after a change to the groups, take the figures from the last run's
+# build/x86_64/Testing/Temporary/CTestCostData.txt (name, runs, seconds).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test-group-seconds.txt VYNCC_TEST_GROUP_SECONDS REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test-group-seconds.txt)
 
 function(vyncc_add_test_groups exe)
   cmake_parse_arguments(G "" "SERIAL_TESTS;OWN_PROCESS" "SOURCES" ${ARGN})
   set(suites "")
+  set(serial_declared "")
   foreach(source IN LISTS G_SOURCES)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(STRINGS ${source} lines REGEX "^[ \t]*(TYPED_TEST|TEST_P|TEST_F|TEST)[ \t]*\\(")
@@ -113,19 +121,43 @@ function(vyncc_add_test_groups exe)
         set(serial_flag --serial)
         list(APPEND labels serial)
       endif()
-      add_test(NAME ${group_name}
-        COMMAND ${VYNCC_TEST_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/run-test-group.py
-          --group ${group_name} --filter ${filter} --results ${CMAKE_BINARY_DIR}/test-results
-          --limit ${VYNCC_TEST_LIMIT} ${serial_flag} -- ${emulator} $<TARGET_FILE:${exe}>)
+      set(command ${VYNCC_TEST_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/run-test-group.py
+        --group ${group_name} --filter ${filter} --results ${CMAKE_BINARY_DIR}/test-results
+        --limit ${VYNCC_TEST_LIMIT} ${serial_flag} -- ${emulator} $<TARGET_FILE:${exe}>)
       # Each test keeps its own limit in the runner; ctest's is a backstop for the whole group.
       math(EXPR timeout "${VYNCC_TEST_LIMIT} * ${group_count} + 60")
-      set_tests_properties(${group_name} PROPERTIES TIMEOUT ${timeout} COST ${group_count}
-        LABELS "${labels}")
-      # Alone within a ctest run; scripts/test.sh runs them (label "serial") on a display and Wine
-      # server of their own beside the others instead.
       if(serial_${var})
-        set_tests_properties(${group_name} PROPERTIES RUN_SERIAL TRUE)
+        set(cost ${group_count})
+        foreach(line IN LISTS VYNCC_TEST_GROUP_SECONDS)
+          if(line MATCHES "^([^ ]+) +([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL group_name)
+            set(cost ${CMAKE_MATCH_2})
+          endif()
+        endforeach()
+        # Alone within a ctest run; under scripts/with-wine.sh with lanes (VYNCC_WINE_LANES, each a
+        # display and Wine server of their own; scripts/test.sh keeps them up) each group takes a free
+        # lane instead, beside the others and beside each other. That is known only when ctest runs,
+        # so these groups are declared in a file ctest reads (as gtest_discover_tests declares tests).
+        set(quoted "")
+        foreach(word IN LISTS command)
+          string(APPEND quoted " [==[${word}]==]")
+        endforeach()
+        string(APPEND serial_declared
+          "add_test([==[${group_name}]==]${quoted})\n"
+          "set_tests_properties([==[${group_name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}\n"
+          "  LABELS [==[${labels}]==])\n"
+          "if(NOT \"\$ENV{VYNCC_WINE_LANES}\" GREATER 0)\n"
+          "  set_tests_properties([==[${group_name}]==] PROPERTIES RUN_SERIAL TRUE)\n"
+          "endif()\n")
+      else()
+        add_test(NAME ${group_name} COMMAND ${command})
+        set_tests_properties(${group_name} PROPERTIES TIMEOUT ${timeout} COST ${group_count}
+          LABELS "${labels}")
       endif()
     endwhile()
   endforeach()
+  if(serial_declared)
+    set(declared ${CMAKE_CURRENT_BINARY_DIR}/${exe}-serial-tests.cmake)
+    file(GENERATE OUTPUT ${declared} CONTENT "${serial_declared}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${declared})
+  endif()
 endfunction()

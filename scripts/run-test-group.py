@@ -21,6 +21,7 @@ filter is the whole group's. The exit code is 0 only when nothing failed.
 """
 import argparse
 import collections
+import fcntl
 import json
 import os
 import queue
@@ -171,6 +172,36 @@ def list_tests(command, test_filter):
     return names
 
 
+def take_lane():
+    """A group that must run alone takes a free lane of scripts/with-wine.sh (a display and Wine server of
+    its own) and holds it until this runner ends: (number, Wine prefix, display), or None without lanes.
+    The lock is on a file beside the lane's prefix; test programs do not inherit it, so a program left
+    behind does not keep its lane."""
+    count = int(os.environ.get("VYNCC_WINE_LANES") or 0)
+    lanes = [(i, os.environ.get(f"VYNCC_LANE_{i}_WINEPREFIX"), os.environ.get(f"VYNCC_LANE_{i}_DISPLAY"))
+             for i in range(1, count + 1)]
+    lanes = [lane for lane in lanes if lane[1] and lane[2]]
+    if not lanes:
+        return None
+    # Start at a different lane for each runner, so that runners started together try different locks.
+    first = os.getpid() % len(lanes)
+    while True:
+        for lane in lanes[first:] + lanes[:first]:
+            held = open(lane[1] + ".lock", "w")
+            try:
+                fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except OSError:
+                held.close()
+                continue
+            HELD_LANES.append(held)
+            return lane
+        # Every lane is busy (ctest runs more groups at once than there are lanes): wait for one.
+        time.sleep(0.2)
+
+
+HELD_LANES = []
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--group", required=True)
@@ -178,17 +209,18 @@ def main():
     parser.add_argument("--results", required=True)
     parser.add_argument("--limit", type=float, default=300)
     parser.add_argument("--serial", action="store_true",
-                        help="a group that must run alone: on the second display and Wine server when "
-                             "scripts/with-wine.sh keeps one up")
+                        help="a group that must run alone: on a free lane (a display and Wine server of "
+                             "its own) when scripts/with-wine.sh keeps lanes up")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no test program")
 
-    if args.serial and os.environ.get("VYNCC_SERIAL_WINEPREFIX") and os.environ.get("VYNCC_SERIAL_DISPLAY"):
-        os.environ["WINEPREFIX"] = os.environ["VYNCC_SERIAL_WINEPREFIX"]
-        os.environ["DISPLAY"] = os.environ["VYNCC_SERIAL_DISPLAY"]
+    lane = take_lane() if args.serial else None
+    if lane:
+        print(f"run-test-group: on lane {lane[0]} (display {lane[2]})", flush=True)
+        os.environ["WINEPREFIX"], os.environ["DISPLAY"] = lane[1], lane[2]
     os.makedirs(args.results, exist_ok=True)
     path = os.path.join(args.results, re.sub(r"[^A-Za-z0-9_.#~+-]", "_", args.group) + ".txt")
     counts = {"passed": 0, "failed": 0, "skipped": 0}

@@ -83,9 +83,13 @@ status=0
 py=python3; [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 phase "tests under Wine (x86_64)"
 # ctest runs the test programs in groups of a suite's tests (scripts/run-test-group.py), which write
-# each test's result to $results. The groups that must run alone (label "serial") run one at a time on
-# a second display and Wine server, beside the others. Every test records whether it left resources
-# behind in its first run; the growth pass below runs those tests twice.
+# each test's result to $results. The groups that must run alone (label "serial") run beside the others
+# on lanes, each lane a display and Wine server of their own running one such group at a time: one lane
+# up to 3 jobs (there the other groups keep every core busy), 2 from 4 jobs, 3 from 8 (VYNCC_TEST_LANES
+# sets another number). Every test records whether it left resources behind in its first run; the
+# growth pass below runs those tests twice.
+lanes=${VYNCC_TEST_LANES:-$(( jobs >= 8 ? 3 : jobs >= 4 ? 2 : 1 ))}
+[ "$lanes" -ge 1 ] || lanes=1
 results=$top/build/x86_64/test-results
 retry_results=$logs/retry-x86_64
 first_run=$logs/first-run-growth
@@ -95,18 +99,19 @@ mkdir -p "$first_run"
 run_wine_tests() {
   # A shell of its own: ctest's failure must not be hidden by tee's success.
   set -o pipefail
-  ctest --test-dir build/x86_64 -L '^serial$' --output-on-failure -j1 >"$logs/ctest-serial-x86_64.log" 2>&1 &
+  ctest --test-dir build/x86_64 -L '^serial$' --output-on-failure -j"$lanes" \
+    >"$logs/ctest-serial-x86_64.log" 2>&1 &
   local serial=$! code=0
   ctest --test-dir build/x86_64 -LE '^serial$' --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-x86_64.log" \
     || code=1
   wait "$serial" || code=1
-  echo "== the tests that run alone (on their own display and Wine server)"
+  echo "== the tests that run alone (on $lanes lanes of their own: a display and Wine server each)"
   cat "$logs/ctest-serial-x86_64.log"
   return $code
 }
 export -f run_wine_tests
-export logs jobs
-if ! VYNCC_WINE_SECOND=1 VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
+export logs jobs lanes
+if ! VYNCC_WINE_LANES=$lanes VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts/with-wine.sh build/x86_64 \
      bash -c run_wine_tests; then
   if [ "$retry" != 0 ]; then
     phase "tests that failed, run once more (x86_64)"

@@ -2,12 +2,14 @@
 # Runs a command with a private X display and a warm, persistent Wine server for a build folder, then
 # stops both. Test executables started under it (through scripts/wine-exec.sh) start in about 50 ms.
 #   with-wine.sh <build folder> <command> [args...]
-# With VYNCC_WINE_SECOND=1 a second display and Wine server, on a copy of the prefix
-# (<build folder>/wineprefix-serial), are kept up beside the first, for the tests that must run alone:
-# they run there one at a time while the others run on the first (what such tests share -- window
-# messages sent to all windows, named objects, the screen and the pointer, the registry -- is per
-# display and per Wine server). The command finds them in VYNCC_SERIAL_WINEPREFIX and
-# VYNCC_SERIAL_DISPLAY (scripts/run-test-group.py --serial uses them).
+# With VYNCC_WINE_LANES=N, N lanes are kept up beside the first display and server, for the tests that
+# must run alone: a lane is a display and a Wine server of its own, on a copy of the prefix
+# (<build folder>/wineprefix-lane<i>). Such tests run one at a time on each lane while the others run on
+# the first (what they share -- window messages sent to all windows, named objects, the screen, the
+# pointer and the clipboard, the registry, the temporary folder -- is per display and per Wine server).
+# The command finds lane i (1..N) in VYNCC_LANE_<i>_WINEPREFIX and VYNCC_LANE_<i>_DISPLAY, their number
+# in VYNCC_WINE_LANES (scripts/run-test-group.py --serial takes a free one), and the first lane also in
+# VYNCC_SERIAL_WINEPREFIX and VYNCC_SERIAL_DISPLAY. VYNCC_WINE_SECOND=1 is one lane.
 set -u
 build=$(cd "$1" && pwd); shift
 export WINEPREFIX=$build/wineprefix
@@ -15,12 +17,13 @@ export WINEDEBUG=${WINEDEBUG:--all,err+all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 mkdir -p "$WINEPREFIX"
 
-second=""
-[ "${VYNCC_WINE_SECOND:-0}" = 1 ] && second=$build/wineprefix-serial
+lanes=${VYNCC_WINE_LANES:-0}
+[ "${VYNCC_WINE_SECOND:-0}" = 1 ] && [ "$lanes" -lt 1 ] && lanes=1
+lane_prefix() { echo "$build/wineprefix-lane$1"; }
 xvfb_pids=()
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$second" ] && WINEPREFIX=$second wineserver -k >/dev/null 2>&1
+  for ((i = 1; i <= lanes; i++)); do WINEPREFIX=$(lane_prefix "$i") wineserver -k >/dev/null 2>&1; done
   for pid in "${xvfb_pids[@]}"; do kill "$pid" >/dev/null 2>&1; done
   rm -f "$build/.wine-display"
 }
@@ -66,11 +69,14 @@ if [ ! -f "$WINEPREFIX/.vyncc-ready" ]; then
   touch "$WINEPREFIX/.vyncc-ready"
 fi
 
-# The second prefix: a copy of the first, made while no server runs on it.
-if [ -n "$second" ] && [ ! -f "$second/.vyncc-ready" ]; then
-  rm -rf "$second"
-  cp -a "$WINEPREFIX" "$second.tmp" && mv "$second.tmp" "$second"
-fi
+# The lanes' prefixes: copies of the first, made while no server runs on it.
+for ((i = 1; i <= lanes; i++)); do
+  copy=$(lane_prefix "$i")
+  if [ ! -f "$copy/.vyncc-ready" ]; then
+    rm -rf "$copy" "$copy.tmp"
+    cp -a "$WINEPREFIX" "$copy.tmp" && mv "$copy.tmp" "$copy"
+  fi
+done
 
 start_server() {
   wineserver -p >/dev/null 2>&1
@@ -97,11 +103,19 @@ keep_desktop() {
 }
 start_server
 keep_desktop
-if [ -n "$second" ]; then
+# A lane: a display, and a server on the lane's prefix with its desktop kept.
+start_lane() {
+  local copy
+  copy=$(lane_prefix "$1")
   start_display
-  export VYNCC_SERIAL_WINEPREFIX=$second VYNCC_SERIAL_DISPLAY=$display
-  WINEPREFIX=$second DISPLAY=$display start_server
-  WINEPREFIX=$second DISPLAY=$display keep_desktop
+  export "VYNCC_LANE_$1_WINEPREFIX=$copy" "VYNCC_LANE_$1_DISPLAY=$display"
+  WINEPREFIX=$copy DISPLAY=$display start_server
+  WINEPREFIX=$copy DISPLAY=$display keep_desktop
+}
+export VYNCC_WINE_LANES=$lanes
+for ((i = 1; i <= lanes; i++)); do start_lane "$i"; done
+if [ "$lanes" -ge 1 ]; then
+  export VYNCC_SERIAL_WINEPREFIX=$VYNCC_LANE_1_WINEPREFIX VYNCC_SERIAL_DISPLAY=$VYNCC_LANE_1_DISPLAY
 fi
 
 "$@"
