@@ -264,10 +264,14 @@ class ProgramCallsTest : public ::testing::Test {
     // waits for the BYE's answer before the un-REGISTER.
     const size_t bye = log.find("> BYE sip:");
     ASSERT_NE(bye, std::string::npos) << log;
-    EXPECT_EQ(std::vector<std::string>{"SIP/2.0 200 OK"}, program_run::AnswersInLog(log, "BYE")) << log;
+    // A loaded machine may send the BYE again before its answer comes; the
+    // peer answers each copy, and every answer is a 200.
+    const std::vector<std::string> answers = program_run::AnswersInLog(log, "BYE");
+    ASSERT_FALSE(answers.empty()) << log;
+    for (const std::string& answer : answers) EXPECT_EQ("SIP/2.0 200 OK", answer) << log;
     const size_t unregister = log.rfind("> REGISTER sip:");
     ASSERT_GT(unregister, bye) << log;
-    EXPECT_EQ(1u, program_run::AnswersInLog(log.substr(0, unregister), "BYE").size()) << "answered first\n" << log;
+    EXPECT_FALSE(program_run::AnswersInLog(log.substr(0, unregister), "BYE").empty()) << "answered first\n" << log;
 
     peer_.Stop();  // its recording is complete once it has ended
     std::vector<int16_t> heard;
