@@ -120,7 +120,7 @@ void MachineId(SystemAreaCall* call) {
 }
 
 // The version resource of a module, read without running its code.
-void GetInfo(SystemAreaCall* call) {
+void GetAppInfo(SystemAreaCall* call) {
   char* resolved = VariantToResolvedPath(call->Arg(0), 0, TRUE);
   std::string path = resolved ? resolved : "";
   MemFree(resolved);
@@ -374,7 +374,7 @@ void SetMainWindow(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
-std::string ResolvedArg(SystemAreaCall* call, UINT position, BOOL normalize) {
+std::string ResolvedPathArg(SystemAreaCall* call, UINT position, BOOL normalize) {
   char* resolved = VariantToResolvedPath(call->Arg(position), 0, normalize);
   std::string path = resolved ? resolved : "";
   MemFree(resolved);
@@ -383,7 +383,7 @@ std::string ResolvedArg(SystemAreaCall* call, UINT position, BOOL normalize) {
 
 void EmbedManifest(SystemAreaCall* call) {
   call->answersList = false;
-  std::string executable = ResolvedArg(call, 0, TRUE);
+  std::string executable = ResolvedPathArg(call, 0, TRUE);
   std::string manifest = call->Text(1);
   if (call->Bool(2)) {
     char* buffer = nullptr;
@@ -406,8 +406,8 @@ void EmbedManifest(SystemAreaCall* call) {
 // descriptor).
 void EmbedPackage(SystemAreaCall* call) {
   call->answersList = false;
-  std::string executable = ResolvedArg(call, 0, TRUE);
-  std::string package = ResolvedArg(call, 1, TRUE);
+  std::string executable = ResolvedPathArg(call, 0, TRUE);
+  std::string package = ResolvedPathArg(call, 1, TRUE);
   SignatureDescriptor descriptor;
   InitSignatureDescriptor(&descriptor);
   descriptor.identity = *ProcessIdentity();
@@ -434,14 +434,14 @@ void RegisterToSystemFirewall(SystemAreaCall* call) {
 
 void ChangeIcon(SystemAreaCall* call) {
   call->answersList = false;
-  std::string executable = ResolvedArg(call, 0, TRUE);
-  std::string source = ResolvedArg(call, 1, TRUE);
+  std::string executable = ResolvedPathArg(call, 0, TRUE);
+  std::string source = ResolvedPathArg(call, 1, TRUE);
   if (VYNCCReplaceIcon(source.c_str(), executable.c_str())) call->status = kStatusNoError;
 }
 
 void VFSMount(SystemAreaCall* call) {
   call->answersList = false;
-  std::string path = ResolvedArg(call, 0, TRUE);
+  std::string path = ResolvedPathArg(call, 0, TRUE);
   if (path.empty() || !FileExistsExt(path.c_str())) {
     call->status = kStatusNotFound;
     return;
@@ -457,7 +457,7 @@ void VFSMount(SystemAreaCall* call) {
 
 void RegisterSafeURL(SystemAreaCall* call) {
   call->answersList = false;
-  std::string text = ResolvedArg(call, 0, FALSE);
+  std::string text = ResolvedPathArg(call, 0, FALSE);
   KeyedList* list = SafeURLs();
   if (!text.empty()) {
     if (call->Bool(1)) {
@@ -474,7 +474,7 @@ void RegisterSafeURL(SystemAreaCall* call) {
 void RegisterFSProtocol(SystemAreaCall* call) {
   call->answersList = false;
   std::string name = call->Text(0);
-  std::string folder = ResolvedArg(call, 1, TRUE);
+  std::string folder = ResolvedPathArg(call, 1, TRUE);
   if (name.empty() || !RegisterPathAlias(folder.c_str(), name.c_str(), call->Bool(2) ? 1 : 0)) {
     call->refuse = true;
     return;
@@ -485,7 +485,7 @@ void RegisterFSProtocol(SystemAreaCall* call) {
 void NetworkAddConnection(SystemAreaCall* call) {
   call->answersList = false;
   call->unsignedStatus = true;
-  std::string local = ResolvedArg(call, 0, TRUE);
+  std::string local = ResolvedPathArg(call, 0, TRUE);
   std::string remote = call->Text(1);
   std::string user = call->Text(2);
   std::string password = call->Text(3);
@@ -501,7 +501,7 @@ void NetworkAddConnection(SystemAreaCall* call) {
   if (!password.empty()) SecureZeroMemory(&password[0], password.size());
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kAppMembers[] = {
     {999, L"VYNSetApplicationAsReady", 0, 0, Ready},
     {1002, L"IsIEAtLeastVersion", 1, 1, IsIEAtLeastVersion},
     {1001, L"VYNCCGetMode", 0, 0, NothingToDo},
@@ -509,7 +509,7 @@ const SystemAreaMember kMembers[] = {
     {1080, L"VYNCCBroadcastSystemChange", 0, 0, BroadcastSystemChange},
     {1061, L"VYNCCBroadcastNotification", 2, 2, BroadcastNotification},
     {1014, L"VYNCCGetMachineID", 0, 0, MachineId},
-    {1034, L"VYNCCGetInfo", 1, 1, GetInfo},
+    {1034, L"VYNCCGetInfo", 1, 1, GetAppInfo},
     {1004, L"VYNCCCreateID", 1, 1, CreateId},
     {1005, L"VYNCCCloseID", 1, 1, CloseId},
     {1006, L"VYNCCGetID", 2, 2, GetId},
@@ -592,6 +592,6 @@ HWND GetAppMainWindowParent() { return g_mainWindowParent; }
 HRESULT ExternalAppDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                             DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                             IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kAppMembers, sizeof(kAppMembers) / sizeof(kAppMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

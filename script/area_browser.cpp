@@ -383,7 +383,7 @@ void EndSessions(SystemAreaCall* call) {
   call->status = 1;
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kBrowserMembers[] = {
     {15005, L"VYNWBRefresh", 1, 2, Refresh, kMethodOnly},
     {15403, L"VYNWBNavigateToURL", 1, 6, NavigateToURL, kMethodOnly},
     {15400, L"VYNWBNavigateBack", 0, 1, NavigateBack, kMethodOnly},
@@ -478,6 +478,6 @@ HRESULT ExternalWebBrowserDispatch(CVYNDispatchEx* object, DISPID member, LCID l
     VYNCallerContainer(object, &own);
     if (!own.IsSet()) return DISP_E_MEMBERNOTFOUND;
   }
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object, member, locale, flags,
+  return SystemAreaFamilyDispatch(kBrowserMembers, sizeof(kBrowserMembers) / sizeof(kBrowserMembers[0]), object, member, locale, flags,
                                   params, result, exception, caller);
 }

@@ -473,7 +473,7 @@ void APCSetTimeout(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kContainersMembers[] = {
     {15001, L"VYNGetContainer", 0, 0, GetContainer, kMethodOnly},
     {15002, L"VYNGetTopContainer", 0, 1, GetTopContainer, kMethodOnly},
     {15003, L"VYNGetParentContainer", 0, 1, GetParentContainer, kMethodOnly},
@@ -516,6 +516,6 @@ HRESULT ExternalContainerDispatch(CVYNDispatchEx* object, DISPID member, LCID lo
     // The thread object is read by a call or a property put, nothing else.
     if (member == 1045 && !IsMethodCall(flags) && !IsPropertyPut(flags)) return DISP_E_MEMBERNOTFOUND;
   }
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object, member, locale,
+  return SystemAreaFamilyDispatch(kContainersMembers, sizeof(kContainersMembers) / sizeof(kContainersMembers[0]), object, member, locale,
                                   flags, params, result, exception, caller);
 }

@@ -405,7 +405,7 @@ void CountFolder(const std::string& folder, bool recursive, FolderStatistics* st
   });
 }
 
-void GetInfo(SystemAreaCall* call) {
+void GetFileInfo(SystemAreaCall* call) {
   std::string path = PathArg(call, 0, MAX_PATH);
   LONG options = call->Int(1);
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
@@ -852,7 +852,7 @@ void VolumeDeviceToDrive(SystemAreaCall* call) {
   }
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kFilesMembers[] = {
     {1073, L"VYNReadTextFile", 2, 2, ReadTextFile},
     {1074, L"VYNWriteTextFile", 3, 3, WriteTextFile},
     {1078, L"VYNGetFileByAge", 3, 3, GetFileByAge},
@@ -880,7 +880,7 @@ const SystemAreaMember kMembers[] = {
     {31204, L"VYNReadFSStream", 2, 2, ReadStream},
     {31205, L"VYNWriteFSStream", 2, 2, WriteStream},
     {31206, L"VYNSetEndOfFSStream", 1, 1, SetEndOfStream},
-    {31207, L"VYNGetFSInfo", 2, 2, GetInfo},
+    {31207, L"VYNGetFSInfo", 2, 2, GetFileInfo},
     {31208, L"VYNEnumFSChildren", 2, 2, EnumChildren},
     {31209, L"VYNFlushFSStream", 1, 1, FlushStream},
     {31300, L"VYNCreateFSStreamByContents", 1, 1, CreateStreamByContents},
@@ -1050,6 +1050,6 @@ bool ConvertFileFromBase64(const char* source, const char* target) {
 HRESULT ExternalFileDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                              DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                              IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kFilesMembers, sizeof(kFilesMembers) / sizeof(kFilesMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

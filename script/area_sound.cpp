@@ -28,8 +28,6 @@
 #include "ui/page_events.h"
 #include "ui/window_object.h"
 
-using namespace net_script;
-
 namespace {
 
 // The objects behind the area's handles, by number. A handle's value and
@@ -95,7 +93,7 @@ SoundContainerHooks g_containerHooks;
 
 // The container window of the calling page (owner of players and target of
 // their events); the object's own window when it has no container.
-HWND ContainerWindowOf(CVYNDispatchEx* object) {
+HWND ObjectContainerWindow(CVYNDispatchEx* object) {
   HWND window = object->OwnerWindow();
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
@@ -131,13 +129,13 @@ CVYNDispatchEx* NewHandle(HWND owner, LONG kind, std::shared_ptr<void> object) {
   return VYNCreateHandleObject(nullptr, owner, kind, number, number, MemberGroupPointer());
 }
 
-void AnswerHandle(VARIANT* result, HWND owner, LONG kind, std::shared_ptr<void> object) {
+void AnswerSoundHandle(VARIANT* result, HWND owner, LONG kind, std::shared_ptr<void> object) {
   CVYNDispatchEx* handle = NewHandle(owner, kind, std::move(object));
   if (!handle) {
-    AnswerScriptArray(result, kSoundFailed, {});
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
     return;
   }
-  AnswerScriptArray(result, 0, {HandleVariant(handle)});
+  net_script::AnswerScriptArray(result, 0, {HandleVariant(handle)});
   handle->Release();
 }
 
@@ -176,7 +174,7 @@ std::string PathOf(const VARIANT* value) {
 // The tune text with environment strings expanded (it is no path: it is
 // not resolved against a folder).
 std::string TuneTextOf(const VARIANT* value) {
-  std::string text = AnsiOf(value);
+  std::string text = net_script::AnsiOf(value);
   DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
   if (needed == 0 || needed > 1 << 20) return text;
   std::vector<char> expanded(needed + 1);
@@ -252,66 +250,66 @@ void CloseSoundHandle(void*, VYNHANDLE* handle) {
 }
 
 void PlaySound(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
-  HWND owner = ContainerWindowOf(object);
+  HWND owner = ObjectContainerWindow(object);
   SoundPlayRequest request;
   request.owner = owner;
-  request.recorded = ObjectOfHandle<RecordedSound>(Argument(params, 0), kHandleKindRecordedSound);
-  const VARIANT* device = Argument(params, 1);
+  request.recorded = ObjectOfHandle<RecordedSound>(net_script::Argument(params, 0), kHandleKindRecordedSound);
+  const VARIANT* device = net_script::Argument(params, 1);
   if (IsDispatchVariant(device)) {
     // A call object: the sound goes into the call's play-into-call buffer.
     request.call = device ? CallPlayIntoOfDevice(*device) : nullptr;
     if (!request.call) {
-      AnswerScriptArray(result, kSoundFailed, {});
+      net_script::AnswerScriptArray(result, kSoundFailed, {});
       return;
     }
   } else {
     request.device = DeviceOf(device, owner, 1);
   }
-  request.path = PathOf(Argument(params, 2));
-  request.password = AnsiArgument(params, 3);
-  request.durationMs = static_cast<DWORD>(IntOf(Argument(params, 4)));
-  request.repeatCount = static_cast<DWORD>(IntOf(Argument(params, 5)));
-  request.pauseMs = static_cast<DWORD>(IntOf(Argument(params, 6)));
-  request.gain = DoubleOf(Argument(params, 7));
-  request.flags = IntOf(Argument(params, 8)) & (kSoundAsynchronous | kSoundLoop);
+  request.path = PathOf(net_script::Argument(params, 2));
+  request.password = net_script::AnsiArgument(params, 3);
+  request.durationMs = static_cast<DWORD>(IntOf(net_script::Argument(params, 4)));
+  request.repeatCount = static_cast<DWORD>(IntOf(net_script::Argument(params, 5)));
+  request.pauseMs = static_cast<DWORD>(IntOf(net_script::Argument(params, 6)));
+  request.gain = DoubleOf(net_script::Argument(params, 7));
+  request.flags = IntOf(net_script::Argument(params, 8)) & (kSoundAsynchronous | kSoundLoop);
   SoundPlayerPointer player = SoundFilePlayerCreate(request);
   if (!player) {
-    AnswerScriptArray(result, kSoundFailed, {});
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
   } else if (player->Status() != kSoundOk) {
-    AnswerScriptArray(result, player->Status(), {});
+    net_script::AnswerScriptArray(result, player->Status(), {});
   } else {
-    AnswerHandle(result, owner, kHandleKindSoundPlayer, player);
+    AnswerSoundHandle(result, owner, kHandleKindSoundPlayer, player);
   }
 }
 
 void StopSound(DISPPARAMS* params, VARIANT* result) {
   HandlePointer record;
-  if (auto player = ObjectOfHandle<SoundFilePlayer>(Argument(params, 0), kHandleKindSoundPlayer, &record)) {
+  if (auto player = ObjectOfHandle<SoundFilePlayer>(net_script::Argument(params, 0), kHandleKindSoundPlayer, &record)) {
     player->Stop();
     VYNCloseHandleObject(true, record);
-    AnswerScriptArray(result, 0, {});
+    net_script::AnswerScriptArray(result, 0, {});
     return;
   }
-  if (auto recorder = ObjectOfHandle<SoundRecorder>(Argument(params, 0), kHandleKindRecorder, &record)) {
+  if (auto recorder = ObjectOfHandle<SoundRecorder>(net_script::Argument(params, 0), kHandleKindRecorder, &record)) {
     recorder->Stop();
     VYNCloseHandleObject(true, record);
     RecordedSoundPointer sound = recorder->TakeRecordedSound();
-    AnswerHandle(result, record->ownerWindow, kHandleKindRecordedSound, sound);
+    AnswerSoundHandle(result, record->ownerWindow, kHandleKindRecordedSound, sound);
     return;
   }
-  AnswerScriptArray(result, kSoundFailed, {});
+  net_script::AnswerScriptArray(result, kSoundFailed, {});
 }
 
-void GetInfo(DISPPARAMS* params, VARIANT* result) {
+void SoundAreaInfo(DISPPARAMS* params, VARIANT* result) {
   SoundInfo info;
-  if (!GetSoundInfo(PathOf(Argument(params, 0)).c_str(), &info)) {
-    AnswerScriptArray(result, kSoundFailed, {});
+  if (!GetSoundInfo(PathOf(net_script::Argument(params, 0)).c_str(), &info)) {
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
     return;
   }
   VARIANT duration, protectedFlag, text = Text(info.payload.InfoText());
   MakeVariantDouble(info.durationMs, &duration);
   MakeVariantBool(&protectedFlag, info.payload.HasCheckValue() ? 1 : 0);
-  AnswerScriptArray(result, 0,
+  net_script::AnswerScriptArray(result, 0,
                     {UNumber(info.format.formatTag), UNumber(info.format.channels),
                      UNumber(info.format.samplesPerSecond), UNumber(info.format.avgBytesPerSecond),
                      UNumber(info.format.blockAlign), UNumber(info.format.bitsPerSample), duration, protectedFlag,
@@ -320,31 +318,31 @@ void GetInfo(DISPPARAMS* params, VARIANT* result) {
 }
 
 void RecordSound(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
-  HWND owner = ContainerWindowOf(object);
+  HWND owner = ObjectContainerWindow(object);
   SoundRecordRequest request;
   request.owner = owner;
-  request.device = DeviceOf(Argument(params, 0), owner, 0);
-  request.channels = IntOf(Argument(params, 2));
-  request.samplesPerSecond = IntOf(Argument(params, 3));
-  request.bitsPerSample = IntOf(Argument(params, 4));
-  request.path = PathOf(Argument(params, 5));
-  request.password = AnsiArgument(params, 6);
-  request.gain = DoubleOf(Argument(params, 7));
+  request.device = DeviceOf(net_script::Argument(params, 0), owner, 0);
+  request.channels = IntOf(net_script::Argument(params, 2));
+  request.samplesPerSecond = IntOf(net_script::Argument(params, 3));
+  request.bitsPerSample = IntOf(net_script::Argument(params, 4));
+  request.path = PathOf(net_script::Argument(params, 5));
+  request.password = net_script::AnsiArgument(params, 6);
+  request.gain = DoubleOf(net_script::Argument(params, 7));
   SoundRecorderPointer recorder = SoundRecorderCreate(request);
   if (!recorder) {
-    AnswerScriptArray(result, kSoundFailed, {});
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
   } else if (recorder->Status() != kSoundOk) {
-    AnswerScriptArray(result, recorder->Status(), {});
+    net_script::AnswerScriptArray(result, recorder->Status(), {});
   } else {
-    AnswerHandle(result, owner, kHandleKindRecorder, recorder);
+    AnswerSoundHandle(result, owner, kHandleKindRecorder, recorder);
   }
 }
 
 LONG SaveRawSound(DISPPARAMS* params) {
-  auto sound = ObjectOfHandle<RecordedSound>(Argument(params, 0), kHandleKindRecordedSound);
+  auto sound = ObjectOfHandle<RecordedSound>(net_script::Argument(params, 0), kHandleKindRecordedSound);
   if (!sound) return kSoundFailed;
   SoundTrailerPayload payload = sound->payload;
-  std::string path = PathOf(Argument(params, 1));
+  std::string path = PathOf(net_script::Argument(params, 1));
   ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload, &sound->format);
   if (!file) return kSoundFailed;
   if (!sound->data.empty() &&
@@ -357,22 +355,22 @@ LONG SaveRawSound(DISPPARAMS* params) {
 }
 
 void PlayTune(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
-  HWND owner = ContainerWindowOf(object);
+  HWND owner = ObjectContainerWindow(object);
   TunePlayRequest request;
   request.owner = owner;
-  request.device = DeviceOf(Argument(params, 1), owner, 1);
-  request.tune = TuneTextOf(Argument(params, 2));
-  request.repeatCount = static_cast<DWORD>(IntOf(Argument(params, 5)));
-  request.pauseMs = static_cast<DWORD>(IntOf(Argument(params, 6)));
-  request.gain = DoubleOf(Argument(params, 7));
-  request.flags = IntOf(Argument(params, 8)) & kSoundAsynchronous;
+  request.device = DeviceOf(net_script::Argument(params, 1), owner, 1);
+  request.tune = TuneTextOf(net_script::Argument(params, 2));
+  request.repeatCount = static_cast<DWORD>(IntOf(net_script::Argument(params, 5)));
+  request.pauseMs = static_cast<DWORD>(IntOf(net_script::Argument(params, 6)));
+  request.gain = DoubleOf(net_script::Argument(params, 7));
+  request.flags = IntOf(net_script::Argument(params, 8)) & kSoundAsynchronous;
   TunePlayerPointer player = TunePlayerCreate(request);
   if (!player) {
-    AnswerScriptArray(result, kSoundFailed, {});
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
   } else if (player->Status() != kSoundOk) {
-    AnswerScriptArray(result, player->Status(), {});
+    net_script::AnswerScriptArray(result, player->Status(), {});
   } else {
-    AnswerHandle(result, owner, kHandleKindTune, player);
+    AnswerSoundHandle(result, owner, kHandleKindTune, player);
   }
 }
 
@@ -380,9 +378,9 @@ VARIANT DeviceEntry(const AudioDeviceEntry& entry) {
   VARIANT name = Text(entry.name), empty = Text(""), path;
   MakeVariantWideString(entry.interfacePath.c_str(), &path);
   auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  VARIANT items[] = {UNumber(entry.index),      Number(entry.mixerId), UNumber(entry.manufacturerId),
+  VARIANT items[] = {UNumber(entry.index),      net_script::Number(entry.mixerId), UNumber(entry.manufacturerId),
                      UNumber(entry.productId),  UNumber(entry.driverVersion), name, empty, path,
-                     Number(entry.formats),     Number(entry.channels)};
+                     net_script::Number(entry.formats),     net_script::Number(entry.channels)};
   for (const VARIANT& item : items) JSArrayAppendVariant(array, &item);
   VARIANT out;
   VariantInit(&out);
@@ -392,18 +390,18 @@ VARIANT DeviceEntry(const AudioDeviceEntry& entry) {
   return out;
 }
 
-void QueryDevices(DISPPARAMS* params, VARIANT* result) {
+void QuerySoundDevices(DISPPARAMS* params, VARIANT* result) {
   std::vector<AudioDeviceEntry> devices;
-  if (!QueryAudioDevices(IntOf(Argument(params, 0)), &devices)) {
-    AnswerScriptArray(result, kSoundFailed, {});
+  if (!QueryAudioDevices(IntOf(net_script::Argument(params, 0)), &devices)) {
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
     return;
   }
   if (devices.empty()) {
-    AnswerScriptArray(result, kSoundNoFile, {});
+    net_script::AnswerScriptArray(result, kSoundNoFile, {});
     return;
   }
   auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  VARIANT code = Number(0);
+  VARIANT code = net_script::Number(0);
   JSArrayAppendVariant(array, &code);
   for (const AudioDeviceEntry& entry : devices) {
     VARIANT item = DeviceEntry(entry);
@@ -418,10 +416,10 @@ void QueryDevices(DISPPARAMS* params, VARIANT* result) {
 }
 
 LONG SetDefaultDevice(CVYNDispatchEx* object, DISPPARAMS* params) {
-  int type = IntOf(Argument(params, 0));
-  int index = IntOf(Argument(params, 1));
+  int type = IntOf(net_script::Argument(params, 0));
+  int index = IntOf(net_script::Argument(params, 1));
   if (type != 0 && type != 1) return kSoundFailed;
-  HWND container = ContainerWindowOf(object);
+  HWND container = ObjectContainerWindow(object);
   DeviceDefaults& defaults = Defaults();
   SectionLock lock(defaults.lock.get());
   // Windows that are gone are forgotten here, so that the table keeps no more entries than there
@@ -438,20 +436,20 @@ LONG SetDefaultDevice(CVYNDispatchEx* object, DISPPARAMS* params) {
 }
 
 void MixerAction(DISPPARAMS* params, VARIANT* result) {
-  auto mixer = ObjectOfHandle<MixerHandle>(Argument(params, 0), kHandleKindMixer);
+  auto mixer = ObjectOfHandle<MixerHandle>(net_script::Argument(params, 0), kHandleKindMixer);
   if (!mixer) {
-    AnswerScriptArray(result, kSoundFailed, {});
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
     return;
   }
-  DWORD value = static_cast<DWORD>(IntOf(Argument(params, 3)));
-  int action = IntOf(Argument(params, 4));
-  if (!MixerPerformAction(mixer->mixer, &value, static_cast<DWORD>(IntOf(Argument(params, 1))),
-                          static_cast<DWORD>(IntOf(Argument(params, 2))), action)) {
-    AnswerScriptArray(result, kSoundFailed, {});
+  DWORD value = static_cast<DWORD>(IntOf(net_script::Argument(params, 3)));
+  int action = IntOf(net_script::Argument(params, 4));
+  if (!MixerPerformAction(mixer->mixer, &value, static_cast<DWORD>(IntOf(net_script::Argument(params, 1))),
+                          static_cast<DWORD>(IntOf(net_script::Argument(params, 2))), action)) {
+    net_script::AnswerScriptArray(result, kSoundFailed, {});
   } else if (action == kMixerGetVolume || action == kMixerGetMute || action == kMixerGetBoost) {
-    AnswerScriptArray(result, 0, {UNumber(value)});
+    net_script::AnswerScriptArray(result, 0, {UNumber(value)});
   } else {
-    AnswerScriptArray(result, 0, {});
+    net_script::AnswerScriptArray(result, 0, {});
   }
 }
 
@@ -462,7 +460,7 @@ struct MemberSpec {
 };
 
 // In the order the area registers them.
-constexpr MemberSpec kMembers[] = {
+constexpr MemberSpec kSoundMembers[] = {
     {kVYNPlaySound, L"VYNPlaySound", 9},
     {kVYNRecordSound, L"VYNRecordSound", 9},
     {kVYNGetSoundInfo, L"VYNGetSoundInfo", 2},
@@ -487,7 +485,7 @@ constexpr MemberSpec kMembers[] = {
 };
 
 const MemberSpec* FindMember(DISPID member) {
-  for (const MemberSpec& entry : kMembers) {
+  for (const MemberSpec& entry : kSoundMembers) {
     if (entry.member == member) return &entry;
   }
   return nullptr;
@@ -537,15 +535,15 @@ size_t SoundObjectCount() {
 HRESULT ExternalSoundDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
                               VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
   if (!object) return DISP_E_MEMBERNOTFOUND;
-  if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
+  if (net_script::IsHousekeeping(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
-      for (const MemberSpec& entry : kMembers) RegisterMethod(object, entry.member, entry.name);
+      for (const MemberSpec& entry : kSoundMembers) net_script::RegisterMethod(object, entry.member, entry.name);
     }
     return S_OK;
   }
   const MemberSpec* entry = FindMember(member);
   if (!entry || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-  if (ArgumentCount(params) != entry->arguments) return DISP_E_BADPARAMCOUNT;
+  if (net_script::ArgumentCount(params) != entry->arguments) return DISP_E_BADPARAMCOUNT;
   HandlePointer record;
   switch (member) {
     case kVYNPlaySound:
@@ -553,44 +551,44 @@ HRESULT ExternalSoundDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
       break;
     case kVYNPauseSound:
     case kVYNResumeSound: {
-      auto player = ObjectOfHandle<SoundFilePlayer>(Argument(params, 0), kHandleKindSoundPlayer);
+      auto player = ObjectOfHandle<SoundFilePlayer>(net_script::Argument(params, 0), kHandleKindSoundPlayer);
       if (player) member == kVYNPauseSound ? player->Pause() : player->Resume();
-      SetNumber(result, player ? kSoundOk : kSoundFailed);
+      net_script::SetNumber(result, player ? kSoundOk : kSoundFailed);
       break;
     }
     case kVYNStopSound:
       StopSound(params, result);
       break;
     case kVYNGetSoundInfo:
-      GetInfo(params, result);
+      SoundAreaInfo(params, result);
       break;
     case kVYNSetSoundPosition: {
-      auto player = ObjectOfHandle<SoundFilePlayer>(Argument(params, 0), kHandleKindSoundPlayer);
-      if (player) player->SetPosition(DoubleOf(Argument(params, 1)));
-      SetNumber(result, player ? kSoundOk : kSoundFailed);
+      auto player = ObjectOfHandle<SoundFilePlayer>(net_script::Argument(params, 0), kHandleKindSoundPlayer);
+      if (player) player->SetPosition(DoubleOf(net_script::Argument(params, 1)));
+      net_script::SetNumber(result, player ? kSoundOk : kSoundFailed);
       break;
     }
     case kVYNSetSoundPassword: {
-      std::string path = PathOf(Argument(params, 0));
-      SetNumber(result, WAVSetSoundPassword(AnsiArgument(params, 2).c_str(), path.c_str(),
-                                            AnsiArgument(params, 1).c_str()));
+      std::string path = PathOf(net_script::Argument(params, 0));
+      net_script::SetNumber(result, WAVSetSoundPassword(net_script::AnsiArgument(params, 2).c_str(), path.c_str(),
+                                            net_script::AnsiArgument(params, 1).c_str()));
       break;
     }
     case kVYNSetSoundInfo: {
-      std::string path = PathOf(Argument(params, 0));
-      LONG status = WAVSetSoundInfo(path.c_str(), AnsiArgument(params, 1).c_str(), AnsiArgument(params, 2).c_str());
-      AnswerScriptArray(result, status, {});
+      std::string path = PathOf(net_script::Argument(params, 0));
+      LONG status = WAVSetSoundInfo(path.c_str(), net_script::AnsiArgument(params, 1).c_str(), net_script::AnsiArgument(params, 2).c_str());
+      net_script::AnswerScriptArray(result, status, {});
       break;
     }
     case kVYNRecordSound:
       RecordSound(object, params, result);
       break;
     case kVYNSaveRawSound:
-      SetNumber(result, SaveRawSound(params));
+      net_script::SetNumber(result, SaveRawSound(params));
       break;
     case kVYNBeep:
-      SetNumber(result, Beep(static_cast<DWORD>(IntOf(Argument(params, 0))),
-                             static_cast<DWORD>(IntOf(Argument(params, 1))))
+      net_script::SetNumber(result, Beep(static_cast<DWORD>(IntOf(net_script::Argument(params, 0))),
+                             static_cast<DWORD>(IntOf(net_script::Argument(params, 1))))
                             ? kSoundOk
                             : kSoundFailed);
       break;
@@ -599,36 +597,36 @@ HRESULT ExternalSoundDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
       break;
     case kVYNPauseRTTTL:
     case kVYNResumeRTTTL: {
-      auto tune = ObjectOfHandle<TunePlayer>(Argument(params, 0), kHandleKindTune);
+      auto tune = ObjectOfHandle<TunePlayer>(net_script::Argument(params, 0), kHandleKindTune);
       if (tune) tune->SetPaused(member == kVYNPauseRTTTL);
-      SetNumber(result, tune ? kSoundOk : kSoundFailed);
+      net_script::SetNumber(result, tune ? kSoundOk : kSoundFailed);
       break;
     }
     case kVYNStopRTTTL: {
-      auto tune = ObjectOfHandle<TunePlayer>(Argument(params, 0), kHandleKindTune);
+      auto tune = ObjectOfHandle<TunePlayer>(net_script::Argument(params, 0), kHandleKindTune);
       if (tune) tune->Stop();
-      SetNumber(result, tune ? kSoundOk : kSoundFailed);
+      net_script::SetNumber(result, tune ? kSoundOk : kSoundFailed);
       break;
     }
     case kVYNQueryAudioDevices:
-      QueryDevices(params, result);
+      QuerySoundDevices(params, result);
       break;
     case kVYNQueryPreferredAudioDevices: {
       LONG input = -1, output = -1;
       QueryPreferredAudioDevices(&input, &output);
-      AnswerScriptArray(result, 0, {UNumber(static_cast<ULONG>(input)), UNumber(static_cast<ULONG>(output))});
+      net_script::AnswerScriptArray(result, 0, {UNumber(static_cast<ULONG>(input)), UNumber(static_cast<ULONG>(output))});
       break;
     }
     case kVYNSetDefaultAudioDevice:
-      SetNumber(result, SetDefaultDevice(object, params));
+      net_script::SetNumber(result, SetDefaultDevice(object, params));
       break;
     case kVYNOpenMixer: {
-      HWND owner = ContainerWindowOf(object);
-      std::unique_ptr<MixerHandle> mixer = MixerOpenDevice(owner, IntOf(Argument(params, 0)));
+      HWND owner = ObjectContainerWindow(object);
+      std::unique_ptr<MixerHandle> mixer = MixerOpenDevice(owner, IntOf(net_script::Argument(params, 0)));
       if (!mixer) {
-        AnswerScriptArray(result, kSoundFailed, {});
+        net_script::AnswerScriptArray(result, kSoundFailed, {});
       } else {
-        AnswerHandle(result, owner, kHandleKindMixer, std::shared_ptr<MixerHandle>(std::move(mixer)));
+        AnswerSoundHandle(result, owner, kHandleKindMixer, std::shared_ptr<MixerHandle>(std::move(mixer)));
       }
       break;
     }
@@ -636,9 +634,9 @@ HRESULT ExternalSoundDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
       MixerAction(params, result);
       break;
     case kVYNCloseMixer: {
-      bool mixer = HandleOfKind(Argument(params, 0), kHandleKindMixer, &record);
+      bool mixer = HandleOfKind(net_script::Argument(params, 0), kHandleKindMixer, &record);
       if (mixer) VYNCloseHandleObject(true, record);
-      SetNumber(result, mixer ? kSoundOk : kSoundFailed);
+      net_script::SetNumber(result, mixer ? kSoundOk : kSoundFailed);
       break;
     }
     default:

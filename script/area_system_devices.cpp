@@ -429,7 +429,7 @@ void CompareDeviceInterface(SystemAreaCall* call) {
   }
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemDevicesMembers[] = {
     {1015, L"VYNCCGetVolumeID", 2, 2, GetVolumeId},
     {1016, L"VYNGetVolumeType", 1, 1, GetVolumeType},
     {1028, L"VYNGetUSBVolumeInfo", 2, 2, GetUSBVolumeInfo},
@@ -464,6 +464,6 @@ std::string ReduceDeviceInterfacePath(const std::string& path) {
 HRESULT SystemDeviceAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                  IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemDevicesMembers, sizeof(kSystemDevicesMembers) / sizeof(kSystemDevicesMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

@@ -160,7 +160,7 @@ void ShowColorPicker(SystemAreaCall* call) {
   call->status = call->Int(0);
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemDialogsMembers[] = {
     {15200, L"VYNShowColorPicker", 1, 1, ShowColorPicker},
     {15201, L"VYNSelectOpenFileName", 6, 6, SelectOpenFileName},
     {15202, L"VYNSelectSaveFileName", 6, 6, SelectSaveFileName},
@@ -212,6 +212,6 @@ std::string FileDialogResultText(const char* selection, size_t size, WORD extens
 HRESULT SystemDialogAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                  IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemDialogsMembers, sizeof(kSystemDialogsMembers) / sizeof(kSystemDialogsMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

@@ -163,7 +163,7 @@ void TakeScreenshot(SystemAreaCall* call) {
   }
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemInputMembers[] = {
     {1081, L"VYNResizeImage", 5, 5, ResizeImage},
     {20710, L"VYNTakeScreenshot", 1, 1, TakeScreenshot},
     {1091, L"VYNCalculateTextExtents", 3, 3, CalculateTextExtents},
@@ -183,6 +183,6 @@ bool IsExtendedVirtualKey(int key) { return (key >= 0x21 && key <= 0x28) || key 
 HRESULT SystemInputAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                 IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemInputMembers, sizeof(kSystemInputMembers) / sizeof(kSystemInputMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

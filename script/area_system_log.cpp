@@ -129,7 +129,7 @@ void SetTestMethod(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemLogMembers[] = {
     {1047, L"VYNShowDebugWindow", 0, 0, ShowDebugWindow},
     {1048, L"VYNOutputDebugString", 3, 3, OutputDebugStringMember},
     {1050, L"VYNSetTestMethod", 1, 1, SetTestMethod},
@@ -145,7 +145,7 @@ const SystemAreaMember kMembers[] = {
 const wchar_t* const kNamesOnly[] = {L"VYNSetDebugMethod", L"VYNGetDebugMethod"};
 const DISPID kNamesOnlyNumbers[] = {1049, 1051};
 
-std::string Trim(const std::string& text) {
+std::string TrimLogText(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -181,9 +181,9 @@ int ParseLogEntryAttributes(const std::string& line, CVYNDispatchEx* object) {
       at = comma + 1;
       continue;
     }
-    std::string key = Trim(line.substr(at, equals - at)).substr(0, kAttributeLimit);
+    std::string key = TrimLogText(line.substr(at, equals - at)).substr(0, kAttributeLimit);
     size_t end = comma == std::string::npos ? line.size() : comma;
-    std::string value = Trim(line.substr(equals + 1, end - equals - 1)).substr(0, kAttributeLimit);
+    std::string value = TrimLogText(line.substr(equals + 1, end - equals - 1)).substr(0, kAttributeLimit);
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
       value = value.substr(1, value.size() - 2);
     }
@@ -267,6 +267,6 @@ HRESULT SystemLogAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
                                object->Members(), object->Flags(), object);
     }
   }
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemLogMembers, sizeof(kSystemLogMembers) / sizeof(kSystemLogMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

@@ -42,7 +42,7 @@ void ClosePlugin(VYNHANDLE* handle) {
   delete plugin;
 }
 
-void InstallCloser() {
+void InstallPluginsCloser() {
   static volatile LONG installed = 0;
   if (InterlockedExchange(&installed, 1) == 0) {
     SetHandleKindHooks(kHandleKindPlugin, {nullptr, [](void*, VYNHANDLE* handle) { ClosePlugin(handle); }, nullptr});
@@ -55,7 +55,7 @@ void Bind(HMODULE module, const char* name, T* slot) {
 }
 
 void LoadPlugin(SystemAreaCall* call) {
-  InstallCloser();
+  InstallPluginsCloser();
   char* resolved = VariantToResolvedPath(call->Arg(0), 0, TRUE);
   std::string path = resolved ? resolved : "";
   MemFree(resolved);
@@ -154,7 +154,7 @@ void CallFunction(SystemAreaCall* call) {
   for (VARIANT& item : arguments) VariantClear(&item);
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemPluginsMembers[] = {
     {60000, L"VYNLoadPlugin", 2, 2, LoadPlugin},
     {60001, L"VYNUnloadPlugin", 2, 2, UnloadPlugin},
     {60002, L"VYNCallFunctionFromPlugin", 0, 0xFFFF, CallFunction},
@@ -175,6 +175,6 @@ bool PluginCallRecordFind(DWORD number, VYNHANDLE** record) {
 HRESULT SystemPluginAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                  IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemPluginsMembers, sizeof(kSystemPluginsMembers) / sizeof(kSystemPluginsMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

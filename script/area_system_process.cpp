@@ -459,7 +459,7 @@ void GetEnvironmentData(SystemAreaCall* call) {
   call->AddText(text);
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemProcessMembers[] = {
     {1000, L"", 0, 0, GetVersionMember, kCountBeforeKind},
     {1018, L"VYNCCNotifyAsReady", 0, 0xFFFF, NotifyAsReady},
     {1019, L"VYNCCSendServiceMessage", 2, 2, SendServiceMessage, kAnyCallKind},
@@ -493,6 +493,6 @@ void InstallMailSender(MailSender sender) { g_mailSender = sender; }
 HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                   IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemProcessMembers, sizeof(kSystemProcessMembers) / sizeof(kSystemProcessMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

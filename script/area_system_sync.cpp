@@ -346,7 +346,7 @@ void GetSystemBootTime(SystemAreaCall* call) {
   call->AddText(text);
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemSyncMembers[] = {
     {1071, L"VYNGetSystemBootTime", 0, 0, GetSystemBootTime},
     {1085, L"VYNGetTickCount", 0, 0, AnswerTick},
     {1086, L"VYNSleep", 1, 3, SleepMember},
@@ -381,6 +381,6 @@ std::string KernelObjectName(const char* family, DWORD process, const std::strin
 HRESULT SystemSyncAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemSyncMembers, sizeof(kSystemSyncMembers) / sizeof(kSystemSyncMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

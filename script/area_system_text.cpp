@@ -456,7 +456,7 @@ void SetBits(SystemAreaCall* call) {
   call->AddUInt((field << shift) | (value & ~(mask << shift)));
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemTextMembers[] = {
     {1033, L"VYNRemoveStringAccents", 1, 1, RemoveAccents},
     {1056, L"VYNCreateUUID", 0, 0, CreateUUID},
     {1057, L"VYNMD5", 1, 2, Md5},
@@ -574,6 +574,6 @@ bool DecryptTextFromBase64(const std::string& base64, const std::string& givenKe
 HRESULT SystemTextAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemTextMembers, sizeof(kSystemTextMembers) / sizeof(kSystemTextMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

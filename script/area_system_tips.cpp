@@ -51,7 +51,7 @@ void CloseTip(VYNHANDLE* handle) {
   delete tip;
 }
 
-void InstallCloser() {
+void InstallTipsCloser() {
   static volatile LONG installed = 0;
   if (InterlockedExchange(&installed, 1) == 0) SetHandleKindHooks(kHandleKindTip, {nullptr, [](void*, VYNHANDLE* handle) { CloseTip(handle); }, nullptr});
 }
@@ -63,7 +63,7 @@ TipRecord* TipOf(SystemAreaCall* call, HandlePointer* record) {
 }
 
 void CreateTip(SystemAreaCall* call) {
-  InstallCloser();
+  InstallTipsCloser();
   HWND top = VYNGetTopLevelWindow(call->object->OwnerWindow());
   HWND host = top ? GetDlgItem(top, kHostControlId) : nullptr;
   if (!host) return;
@@ -158,14 +158,14 @@ void DestroyTip(SystemAreaCall* call) {
   if (VYNCloseHandleObject(true, record)) call->Succeed();
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemTipsMembers[] = {
     {1066, L"VYNCreateTip", 1, 1, CreateTip},
     {1067, L"VYNShowTip", 5, 6, ShowTip},
     {1068, L"VYNHideTip", 1, 1, HideTip},
     {1069, L"VYNDestroyTip", 1, 1, DestroyTip},
 };
 
-std::string Trimmed(const std::string& text) {
+std::string TrimmedTipText(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -188,16 +188,16 @@ void ParseTipTitle(const std::string& entry, int* icon, std::string* title) {
     *title = entry;
     return;
   }
-  std::string word = Trimmed(entry.substr(0, comma));
+  std::string word = TrimmedTipText(entry.substr(0, comma));
   if (_stricmp(word.c_str(), "info") == 0) *icon = 1;
   if (_stricmp(word.c_str(), "warning") == 0) *icon = 2;
   if (_stricmp(word.c_str(), "error") == 0) *icon = 3;
-  *title = Trimmed(entry.substr(comma + 1));
+  *title = TrimmedTipText(entry.substr(comma + 1));
 }
 
 HRESULT SystemTipAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                               IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemTipsMembers, sizeof(kSystemTipsMembers) / sizeof(kSystemTipsMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

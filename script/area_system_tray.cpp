@@ -224,7 +224,7 @@ void AppBarAttach(SystemAreaCall* call) {
   call->Succeed();
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kSystemTrayMembers[] = {
     {4100, L"VYNNACreate", 6, 6, CreateIcon},
     {4101, L"VYNNAModify", 6, 6, ModifyIcon},
     {4102, L"VYNNADestroy", 1, 1, DestroyIconMember},
@@ -257,6 +257,6 @@ LONG NotificationIconCount() {
 HRESULT SystemTrayAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                IServiceProvider* caller) {
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object,
+  return SystemAreaFamilyDispatch(kSystemTrayMembers, sizeof(kSystemTrayMembers) / sizeof(kSystemTrayMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }

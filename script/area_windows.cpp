@@ -38,7 +38,7 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
+std::string TrimmedWindowText(const std::string& text) {
   size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return std::string();
   size_t last = text.find_last_not_of(" \t\r\n");
@@ -103,7 +103,7 @@ void AnswerMainContainers(SystemAreaCall* call, const std::vector<HWND>& windows
 }
 
 // The number status of a member that needs the container's top window.
-HWND NumberTarget(SystemAreaCall* call, UINT position) {
+HWND WindowNumberTarget(SystemAreaCall* call, UINT position) {
   call->answersList = false;
   ContainerPointer container;
   VYNArgContainerOrCaller(call, position, &container);
@@ -118,7 +118,7 @@ void NewWindow(SystemAreaCall* call) {
   char* resolved = VariantToResolvedPath(call->Arg(1), 0, FALSE);
   std::string address = resolved ? resolved : "";
   MemFree(resolved);
-  address = Trimmed(address);
+  address = TrimmedWindowText(address);
   std::string title = VYNExpandedText(call, 2, true);
   RECT rect = {call->Int(3), call->Int(4), call->Int(5), call->Int(6)};
   (void)call->Int(7);  // read and not used
@@ -297,7 +297,7 @@ void SetWindowParent(SystemAreaCall* call) {
 
 // --- Showing, state, position, motion ------------------------------------
 
-bool HasWord(const std::string& text, const char* word) {
+bool HasStyleWord(const std::string& text, const char* word) {
   return !text.empty() && StrFindToken(text.c_str(), word, 1) != nullptr;
 }
 
@@ -321,7 +321,7 @@ void ShowWindowMember(SystemAreaCall* call) {
   HWND top = VYNContainerTopWindow(container);
   if (!top) return;
   if (show) {
-    if (HasWord(options, "center") || HasWord(options, "auto")) {
+    if (HasStyleWord(options, "center") || HasStyleWord(options, "auto")) {
       VYNCenterWindow(top, 0);
     } else {
       ShowWindowExt(activate ? SW_SHOW : SW_SHOWNA, top);
@@ -588,7 +588,7 @@ void ShowWindowAsSlideRL(SystemAreaCall* call) { SlideEdge(call, true); }
 void ShowWindowAsSlideBT(SystemAreaCall* call) { SlideEdge(call, false); }
 
 void SetWindowAlwaysOnTop(SystemAreaCall* call) {
-  HWND top = NumberTarget(call, 1);
+  HWND top = WindowNumberTarget(call, 1);
   if (!top) return;
   SetWindowPosExt(SWP_NOMOVE | SWP_NOSIZE, top, VYNRawBool(call->Arg(0)) ? HWND_TOPMOST : HWND_NOTOPMOST,
                   0, 0, 0, 0);
@@ -596,21 +596,21 @@ void SetWindowAlwaysOnTop(SystemAreaCall* call) {
 }
 
 void SetWindowFocus(SystemAreaCall* call) {
-  HWND top = NumberTarget(call, 0);
+  HWND top = WindowNumberTarget(call, 0);
   if (!top) return;
   SetFocusSelectAll(top);
   call->status = kStatusNoError;
 }
 
 void SetWindowForeground(SystemAreaCall* call) {
-  HWND top = NumberTarget(call, 0);
+  HWND top = WindowNumberTarget(call, 0);
   if (!top) return;
   SetForegroundWindow(top);
   call->status = kStatusNoError;
 }
 
 void FlashWindowMember(SystemAreaCall* call) {
-  HWND top = NumberTarget(call, 0);
+  HWND top = WindowNumberTarget(call, 0);
   if (!top) return;
   if (GetForegroundWindow() != top) {
     FlashWindow(top, FALSE);
@@ -623,7 +623,7 @@ void FlashWindowMember(SystemAreaCall* call) {
 }
 
 void EnableWindowMember(SystemAreaCall* call) {
-  HWND top = NumberTarget(call, 1);
+  HWND top = WindowNumberTarget(call, 1);
   if (!top) return;
   EnableWindow(top, VYNRawBool(call->Arg(0)) ? TRUE : FALSE);
   call->status = kStatusNoError;
@@ -839,7 +839,7 @@ HRESULT MirelClass(WORD flags, DISPPARAMS* params, VARIANT* result) {
   return S_OK;
 }
 
-const SystemAreaMember kMembers[] = {
+const SystemAreaMember kWindowsMembers[] = {
     {20200, L"VYNNewWindow", 13, 13, NewWindow, kMethodOnly},
     {20300, L"VYNCloseWindow", 3, 3, CloseWindowMember, kMethodOnly},
     {20104, L"VYNWaitWindowToClose", 0, 1, WaitWindowToClose, kMethodOnly},
@@ -969,7 +969,7 @@ std::string VYNExpandedText(SystemAreaCall* call, UINT position, bool trim) {
     text = buffer ? buffer : "";
     MemFree(buffer);
   }
-  return trim ? Trimmed(text) : text;
+  return trim ? TrimmedWindowText(text) : text;
 }
 
 namespace {
@@ -1005,6 +1005,6 @@ HRESULT ExternalWindowDispatch(CVYNDispatchEx* object, DISPID member, LCID local
     if (member == kStateSetMember) return StateSet(object, flags, params, result);
     if (member == kMirelClassMember) return MirelClass(flags, params, result);
   }
-  return SystemAreaFamilyDispatch(kMembers, sizeof(kMembers) / sizeof(kMembers[0]), object, member, locale,
+  return SystemAreaFamilyDispatch(kWindowsMembers, sizeof(kWindowsMembers) / sizeof(kWindowsMembers[0]), object, member, locale,
                                   flags, params, result, exception, caller);
 }

@@ -28,7 +28,7 @@ enum DictionaryMember : DISPID {
   kDelete = 40,
 };
 
-const ClassMember kMembers[] = {
+const ClassMember kDictionaryMembers[] = {
     {kLoad, L"Load", kMemberKindMethod},     {kGet, L"Get", kMemberKindMethod},
     {kGetNumber, L"GetNumber", kMemberKindMethod}, {kGetBoolean, L"GetBoolean", kMemberKindMethod},
     {kSet, L"Set", kMemberKindMethod},       {kEnum, L"Enum", kMemberKindMethod},
@@ -45,11 +45,11 @@ struct DictionaryData {
   bool owned = false;
 };
 
-DictionaryData* Data(CVYNDispatchEx* object) {
+DictionaryData* DictionaryDataOf(CVYNDispatchEx* object) {
   return static_cast<DictionaryData*>(object->nativeRecord);
 }
 
-std::string ArgText(DISPPARAMS* params, UINT position) {
+std::string DictionaryArgText(DISPPARAMS* params, UINT position) {
   char* text = ScriptArgAnsi(params, position);
   std::string out(text ? text : "");
   MemFree(text);
@@ -104,9 +104,9 @@ std::string ToAnsi(const char* text) {
 // The value of a key (or the default) in the system code page; false when
 // there is neither.
 bool ReadValue(DictionaryData* data, DISPPARAMS* params, std::string* value) {
-  std::string key = ArgText(params, 0);
+  std::string key = DictionaryArgText(params, 0);
   bool hasDefault = ScriptArgCount(params) > 1;
-  std::string fallback = hasDefault ? ArgText(params, 1) : std::string();
+  std::string fallback = hasDefault ? DictionaryArgText(params, 1) : std::string();
   if (!data->store) {
     if (!hasDefault) return false;
     *value = ToAnsi(fallback.c_str());
@@ -152,8 +152,8 @@ int DeleteKey(MirelDefs* store, const std::string& key) {
 
 void EnumKeys(DictionaryData* data, DISPPARAMS* params, VARIANT* result) {
   UINT count = ScriptArgCount(params);
-  std::string prefix = ArgText(params, 0);
-  std::string filter = count == 3 ? ArgText(params, 1) : std::string();
+  std::string prefix = DictionaryArgText(params, 0);
+  std::string filter = count == 3 ? DictionaryArgText(params, 1) : std::string();
   const VARIANT* deepArg = count >= 2 ? ScriptArg(params, count - 1) : nullptr;
   BOOL deep = deepArg && VariantToBool(deepArg) ? TRUE : FALSE;
   JSARRAY rows;
@@ -202,15 +202,15 @@ CountRange CountsOf(DISPID member) {
   }
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructDictionary(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
   CVYNDispatchEx* instance =
       NewClassInstance(classObject, VYNDictionaryGetDispID, DictionaryObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
-  DictionaryData* data = Data(instance);
+  DictionaryData* data = DictionaryDataOf(instance);
   data->source = ResolvedArg(params, 0);
   BindStore(data);
-  RegisterClassMembers(instance, kMembers, sizeof(kMembers) / sizeof(kMembers[0]));
+  RegisterClassMembers(instance, kDictionaryMembers, sizeof(kDictionaryMembers) / sizeof(kDictionaryMembers[0]));
   DispatchExSetResult(instance, data->store ? 1 : 0, 1, static_cast<ULONG>(-1), 0);
   return AnswerObject(result, instance);
 }
@@ -278,15 +278,15 @@ HRESULT DictionaryObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loc
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new DictionaryData;
     } else if (object->CallState() == kCallStateDestroy) {
-      DictionaryData* data = Data(object);
+      DictionaryData* data = DictionaryDataOf(object);
       if (data && data->owned) MirelDefsRelease(data->store);
       delete data;
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  DictionaryData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructDictionary(object, params, result);
+  DictionaryData* data = DictionaryDataOf(object);
   CountRange counts = CountsOf(member);
   if (!data || counts.low > counts.high) return DISP_E_MEMBERNOTFOUND;
   if (!IsMethodCall(flags)) return DISP_E_TYPEMISMATCH;
@@ -321,13 +321,13 @@ HRESULT DictionaryObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loc
       break;
     }
     case kSet:
-      SetNumber(&answer, SetKey(data->store, ArgText(params, 0), ArgText(params, 1)));
+      SetNumber(&answer, SetKey(data->store, DictionaryArgText(params, 0), DictionaryArgText(params, 1)));
       break;
     case kEnum:
       EnumKeys(data, params, &answer);
       break;
     case kDelete:
-      SetNumber(&answer, DeleteKey(data->store, ArgText(params, 0)));
+      SetNumber(&answer, DeleteKey(data->store, DictionaryArgText(params, 0)));
       break;
     default:
       return DISP_E_MEMBERNOTFOUND;

@@ -57,7 +57,7 @@ TopContainerLookup g_topLookup = VYNGetTopContainerWindow;
 
 // The native record: a marker block made at registration, freed at
 // destruction.
-HRESULT Housekeeping(CVYNDispatchEx* object, size_t recordSize) {
+HRESULT GlobalHousekeeping(CVYNDispatchEx* object, size_t recordSize) {
   if (object->CallState() == kCallStateRegister) {
     object->nativeRecord = MemAlloc(recordSize);
     memset(object->nativeRecord, 0, recordSize);
@@ -169,7 +169,7 @@ HRESULT GlobalObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
                              IServiceProvider* caller) {
   if (result) VariantInit(result);
   if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
-    return Housekeeping(object, 1);
+    return GlobalHousekeeping(object, 1);
   }
   if (IsConstructCall(flags)) {
     CVYNDispatchEx* instance = VYNCreateTopGlobalObject(object->TypeName(), object->OwnerWindow());
@@ -190,7 +190,7 @@ HRESULT CCGlobalObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID local
                                IServiceProvider* caller) {
   if (result) VariantInit(result);
   if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
-    return Housekeeping(object, 1);
+    return GlobalHousekeeping(object, 1);
   }
   if (IsConstructCall(flags)) {
     MemberGroupPointer group;
@@ -235,7 +235,7 @@ HRESULT BinaryObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
                              IServiceProvider* caller) {
   if (result) VariantInit(result);
   if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
-    return Housekeeping(object, 12);
+    return GlobalHousekeeping(object, 12);
   }
   if (IsConstructCall(flags)) {
     CVYNDispatchEx* instance = NewClassInstance(object, VYNBinaryGetDispID, BinaryObjectDispatch);

@@ -10,15 +10,15 @@
 
 namespace {
 
-ImageListInfo* Data(CVYNDispatchEx* object) { return static_cast<ImageListInfo*>(object->nativeRecord); }
+ImageListInfo* ImageListDataOf(CVYNDispatchEx* object) { return static_cast<ImageListInfo*>(object->nativeRecord); }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructImageList(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   UINT count = ScriptArgCount(params);
   if (count != 1 && count != 3 && count != 4) return DISP_E_BADPARAMCOUNT;
   CVYNDispatchEx* instance =
       NewClassInstance(classObject, VYNImageListGetDispID, ImageListObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
-  ImageListInfo* data = Data(instance);
+  ImageListInfo* data = ImageListDataOf(instance);
   char* file = VariantToResolvedPath(ScriptArg(params, 0), MAX_PATH, TRUE);
   if (file && *file) SKINLoadImage(file, &data->image, 0, nullptr, nullptr);
   MemFree(file);
@@ -44,7 +44,7 @@ bool GetImageListInfo(const VARIANT* value, ImageListInfo* out) {
   CVYNDispatchEx* object = CVYNDispatchEx::FromUnknown(V_DISPATCH(value));
   if (!object || lstrcmpW(object->TypeName(), L"VYNImageList") != 0 || !object->nativeRecord)
     return false;
-  const ImageListInfo* data = Data(object);
+  const ImageListInfo* data = ImageListDataOf(object);
   out->image = data->image;
   out->width = data->width;
   out->height = data->height;
@@ -65,11 +65,11 @@ HRESULT ImageListObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loca
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new ImageListInfo;
     } else if (object->CallState() == kCallStateDestroy) {
-      delete Data(object);
+      delete ImageListDataOf(object);
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
+  if (IsConstructCall(flags)) return ConstructImageList(object, params, result);
   return DISP_E_MEMBERNOTFOUND;
 }

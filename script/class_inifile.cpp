@@ -18,12 +18,12 @@
 
 namespace {
 
-enum IniMember : DISPID { kGet = 1, kSet = 2, kDelete = 3 };
+enum IniMember : DISPID { kIniFileGet = 1, kIniFileSet = 2, kIniFileDelete = 3 };
 
-const ClassMember kMembers[] = {
-    {kGet, L"Get", kMemberKindMethod},
-    {kSet, L"Set", kMemberKindMethod},
-    {kDelete, L"Delete", kMemberKindMethod},
+const ClassMember kIniFileMembers[] = {
+    {kIniFileGet, L"Get", kMemberKindMethod},
+    {kIniFileSet, L"Set", kMemberKindMethod},
+    {kIniFileDelete, L"Delete", kMemberKindMethod},
 };
 
 // Bounds of the reader and of the members' key text.
@@ -37,7 +37,7 @@ struct INIFileData {
   DWORD options = 0;
 };
 
-INIFileData* Data(CVYNDispatchEx* object) {
+INIFileData* IniFileDataOf(CVYNDispatchEx* object) {
   return static_cast<INIFileData*>(object->nativeRecord);
 }
 
@@ -57,7 +57,7 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Bounded(const std::string& text, size_t limit) {
+std::string BoundedValue(const std::string& text, size_t limit) {
   return text.size() > limit ? text.substr(0, limit) : text;
 }
 
@@ -67,7 +67,7 @@ void ParseLine(const std::string& line, std::string* section, KeyedList* table,
     size_t close = line.find(']', 1);
     std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     if (name.empty()) return;  // "[]" does not match a section header
-    *section = Trim(Bounded(name, kNameLimit));
+    *section = Trim(BoundedValue(name, kNameLimit));
     if (!section->empty()) table->SetString(section->c_str(), 0, nullptr, nullptr, 0);
     return;
   }
@@ -75,10 +75,10 @@ void ParseLine(const std::string& line, std::string* section, KeyedList* table,
   if (equals == std::string::npos || equals == 0) return;
   std::string value = line.substr(equals + 1);
   if (value.empty()) return;
-  std::string key = Trim(Bounded(line.substr(0, equals), kNameLimit));
-  value = Trim(Bounded(value, kValueLimit));
+  std::string key = Trim(BoundedValue(line.substr(0, equals), kNameLimit));
+  value = Trim(BoundedValue(value, kValueLimit));
   if (section->empty()) return;
-  std::string fullKey = Bounded(*section + ":" + key, kValueLimit);
+  std::string fullKey = BoundedValue(*section + ":" + key, kValueLimit);
   if (keepAtApart && !key.empty() && key[0] == '@') {
     StoreAtDefinition(value.c_str(), fullKey.c_str());
     return;
@@ -87,10 +87,10 @@ void ParseLine(const std::string& line, std::string* section, KeyedList* table,
 }
 
 std::string MemberKey(const char* section, const char* key) {
-  return Bounded(std::string(section) + ":" + key, kMemberKeyLimit);
+  return BoundedValue(std::string(section) + ":" + key, kMemberKeyLimit);
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructIniFile(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   CVYNDispatchEx* instance =
       NewClassInstance(classObject, VYNINIFileGetDispID, INIFileObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
@@ -99,7 +99,7 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
     instance->Release();
     return DISP_E_BADPARAMCOUNT;
   }
-  INIFileData* data = Data(instance);
+  INIFileData* data = IniFileDataOf(instance);
   char* path = ScriptArgAnsi(params, 0);
   data->path = path;
   MemFree(path);
@@ -111,7 +111,7 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
   }
   data->table = VYNINIParseText(data->path.c_str(),
                                 (data->options & kIniKeepAtDefinitionsApart) != 0, true);
-  RegisterClassMembers(instance, kMembers, 3);
+  RegisterClassMembers(instance, kIniFileMembers, 3);
   DispatchExSetResult(instance, data->table ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
   return AnswerObject(result, instance);
 }
@@ -206,32 +206,32 @@ HRESULT INIFileObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new INIFileData;
     } else if (object->CallState() == kCallStateDestroy) {
-      INIFileData* data = Data(object);
+      INIFileData* data = IniFileDataOf(object);
       if (data) KeyedList::Delete(data->table);
       delete data;
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  INIFileData* data = Data(object);
-  if (!data || member < kGet || member > kDelete || !IsMethodCall(flags)) {
+  if (IsConstructCall(flags)) return ConstructIniFile(object, params, result);
+  INIFileData* data = IniFileDataOf(object);
+  if (!data || member < kIniFileGet || member > kIniFileDelete || !IsMethodCall(flags)) {
     return DISP_E_MEMBERNOTFOUND;
   }
   UINT count = ScriptArgCount(params);
-  if (count != (member == kDelete ? 2u : 3u)) return DISP_E_BADPARAMCOUNT;
+  if (count != (member == kIniFileDelete ? 2u : 3u)) return DISP_E_BADPARAMCOUNT;
   char* section = ScriptArgAnsi(params, 0);
   char* key = ScriptArgAnsi(params, 1);
-  char* third = member == kDelete ? nullptr : ScriptArgAnsi(params, 2);
+  char* third = member == kIniFileDelete ? nullptr : ScriptArgAnsi(params, 2);
   std::string fullKey = MemberKey(section, key);
   CVYNDispatchEx* out = nullptr;
-  if (member == kGet) {
+  if (member == kIniFileGet) {
     int found = 0;
     std::string value = IniTableLookup(fullKey.c_str(), data->table, third, &found);
     out = VYNCreateReturnObject(object->OwnerWindow(), found, 1, GetLastError(), 4);
     VYNAddStringPropertyA(out, L"Value", value.c_str());
   } else {
-    if (member == kSet) {
+    if (member == kIniFileSet) {
       IniTableSet(data->table, fullKey.c_str(), third);
     } else {
       IniTableRemove(data->table, fullKey.c_str());

@@ -14,15 +14,15 @@
 namespace {
 
 enum ListMember : DISPID {
-  kLock = 1,
-  kTryLock = 2,
-  kRelease = 3,
+  kListLock = 1,
+  kListTryLock = 2,
+  kListRelease = 3,
   kAddFirst = 4,
   kAddLast = 5,
   kInsert = 6,
   kChange = 7,
   kJoin = 8,
-  kGet = 9,
+  kListGet = 9,
   kFind = 10,
   kRemove = 11,
   kClearAll = 12,
@@ -33,16 +33,16 @@ enum ListMember : DISPID {
   kRefCounter = 17,
 };
 
-const ClassMember kMembers[] = {
-    {kLock, L"Lock", kMemberKindMethod},
-    {kTryLock, L"TryLock", kMemberKindMethod},
-    {kRelease, L"Release", kMemberKindMethod},
+const ClassMember kListMembers[] = {
+    {kListLock, L"Lock", kMemberKindMethod},
+    {kListTryLock, L"TryLock", kMemberKindMethod},
+    {kListRelease, L"Release", kMemberKindMethod},
     {kAddFirst, L"AddFirst", kMemberKindMethod},
     {kAddLast, L"AddLast", kMemberKindMethod},
     {kInsert, L"Insert", kMemberKindMethod},
     {kChange, L"Change", kMemberKindMethod},
     {kJoin, L"Join", kMemberKindMethod},
-    {kGet, L"Get", kMemberKindMethod},
+    {kListGet, L"Get", kMemberKindMethod},
     {kFind, L"Find", kMemberKindMethod},
     {kRemove, L"Remove", kMemberKindMethod},
     {kClearAll, L"ClearAll", kMemberKindMethod},
@@ -64,7 +64,7 @@ struct ListObjectData {
 // a VYNList entry's key.
 volatile LONG g_nextIdentity = 0;
 
-ListObjectData* Data(CVYNDispatchEx* object) {
+ListObjectData* ListDataOf(CVYNDispatchEx* object) {
   return static_cast<ListObjectData*>(object->nativeRecord);
 }
 
@@ -205,17 +205,17 @@ HRESULT StoreEntry(CVYNDispatchEx* object, ListObjectData* data, DISPID member,
   return S_OK;
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructList(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   CVYNDispatchEx* instance = NewClassInstance(classObject, VYNListGetDispID, ListObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
   if (ScriptArgCount(params) > 1) {
     instance->Release();
     return DISP_E_BADPARAMCOUNT;
   }
-  ListObjectData* data = Data(instance);
+  ListObjectData* data = ListDataOf(instance);
   data->exactKeys = ScriptArgGiven(params, 0) && VariantToBool(ScriptArg(params, 0)) ? 1 : 0;
   data->sorted = wcscmp(classObject->TypeName() ? classObject->TypeName() : L"", L"VYNList") != 0;
-  for (const ClassMember& row : kMembers) {
+  for (const ClassMember& row : kListMembers) {
     RegisterClassMembers(instance, &row, 1);
     if (row.number == kAddFirst && data->sorted) {
       DispatchExRegisterMember(kAddFirst, L"AddToken", kMemberKindMethod, instance->Members(),
@@ -255,7 +255,7 @@ HRESULT ListObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
       data->list = KeyedList::Create();
       object->nativeRecord = data;
     } else if (object->CallState() == kCallStateDestroy) {
-      ListObjectData* data = Data(object);
+      ListObjectData* data = ListDataOf(object);
       if (data) {
         KeyedList::Delete(data->list);
         delete data;
@@ -264,19 +264,19 @@ HRESULT ListObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  ListObjectData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructList(object, params, result);
+  ListObjectData* data = ListDataOf(object);
   if (!data || !data->list) return DISP_E_MEMBERNOTFOUND;
   KeyedList* list = data->list;
 
   switch (member) {
-    case kLock:
-    case kTryLock:
-    case kRelease:
+    case kListLock:
+    case kListTryLock:
+    case kListRelease:
       if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
-      if (member == kLock) {
+      if (member == kListLock) {
         EnterSection(list->Section());
-      } else if (member == kTryLock) {
+      } else if (member == kListTryLock) {
         MakeVariantBool(result, TryEnterSection(list->Section()) ? 1 : 0);
       } else {
         LeaveSection(list->Section());
@@ -300,7 +300,7 @@ HRESULT ListObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
       }
       return S_OK;
     }
-    case kGet:
+    case kListGet:
     case kRemove: {
       if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
       if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;

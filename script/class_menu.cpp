@@ -35,7 +35,7 @@ enum MenuMember : LONG {
   kDestroy,
 };
 
-const ClassMember kMembers[] = {
+const ClassMember kMenuMembers[] = {
     {kAppendString, L"AppendString", kMemberKindMethod},   {kAppendSeparator, L"AppendSeparator", kMemberKindMethod},
     {kAppendScript, L"AppendScript", kMemberKindMethod},   {kInsertString, L"InsertString", kMemberKindMethod},
     {kInsertSeparator, L"InsertSeparator", kMemberKindMethod}, {kInsertScript, L"InsertScript", kMemberKindMethod},
@@ -220,7 +220,7 @@ HRESULT Track(CVYNDispatchEx* object, VMENUWINDOW* record, DISPPARAMS* params, V
   return S_OK;
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructMenu(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   const UINT count = ScriptArgCount(params);
   if (count != 1 && count != 2 && count != 4 && count != 5 && count != 6) return DISP_E_BADPARAMCOUNT;
   const UINT first = count == 6 ? 1 : 0;
@@ -254,7 +254,7 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
   MemFree(name);
   MemFree(className);
   MemFree(options);
-  RegisterClassMembers(instance, kMembers, sizeof(kMembers) / sizeof(kMembers[0]));
+  RegisterClassMembers(instance, kMenuMembers, sizeof(kMenuMembers) / sizeof(kMenuMembers[0]));
   DispatchExSetResult(instance, 1, 1, static_cast<ULONG>(-1), 0);
   return AnswerObject(result, instance);
 }
@@ -295,7 +295,7 @@ HRESULT MenuObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
     if (object->CallState() == kCallStateDestroy) DestroyRecord(object);
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
+  if (IsConstructCall(flags)) return ConstructMenu(object, params, result);
   if (member < kAppendString || member > kDestroy) return DISP_E_MEMBERNOTFOUND;
   if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
   switch (member) {

@@ -23,9 +23,9 @@ struct MirelData {
   LockedSharedPointer<VYNBASESKIN> skin;
 };
 
-MirelData* Data(CVYNDispatchEx* object) { return static_cast<MirelData*>(object->nativeRecord); }
+MirelData* MirelDataOf(CVYNDispatchEx* object) { return static_cast<MirelData*>(object->nativeRecord); }
 
-void RegisterMembers(CVYNDispatchEx* object) {
+void RegisterMirelMembers(CVYNDispatchEx* object) {
   static const ClassMember kRows[] = {{kId, L"Id", kMemberKindProperty},
                                       {kMerge, L"Merge", kMemberKindMethod},
                                       {kLoadHDC, L"LoadHDC", kMemberKindMethod},
@@ -61,10 +61,10 @@ HRESULT Merge(VYNBASESKIN* skin, DISPPARAMS* params, VARIANT* result) {
   CVYNDispatchEx* other = value && V_VT(value) == VT_DISPATCH && V_DISPATCH(value)
                               ? CVYNDispatchEx::FromUnknown(V_DISPATCH(value))
                               : nullptr;
-  if (!other || lstrcmpW(other->TypeName(), L"VYNMirel") != 0 || !Data(other) || !Data(other)->skin.IsSet()) {
+  if (!other || lstrcmpW(other->TypeName(), L"VYNMirel") != 0 || !MirelDataOf(other) || !MirelDataOf(other)->skin.IsSet()) {
     return DISP_E_TYPEMISMATCH;
   }
-  LockedSharedPointer<VYNBASESKIN> source(Data(other)->skin);
+  LockedSharedPointer<VYNBASESKIN> source(MirelDataOf(other)->skin);
   SKINMergeFrameParts(skin, *source.Get());
   Repaint(skin);
   AnswerNumber(result, 0);
@@ -155,7 +155,7 @@ LONG LoadHDC(CVYNDispatchEx* object, MirelData* data, DISPPARAMS* params, UINT c
   return 0;
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, VARIANT* result) {
+HRESULT ConstructMirel(CVYNDispatchEx* classObject, VARIANT* result) {
   CVYNDispatchEx* instance = NewClassInstance(classObject, MemberListResolver, MirelObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
   DispatchExSetResult(instance, 0, 1, static_cast<ULONG>(-1), 0);
@@ -170,15 +170,15 @@ HRESULT MirelObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   if (IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new MirelData;
-      RegisterMembers(object);
+      RegisterMirelMembers(object);
     } else if (object->CallState() == kCallStateDestroy) {
-      delete Data(object);
+      delete MirelDataOf(object);
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, result);
-  MirelData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructMirel(object, result);
+  MirelData* data = MirelDataOf(object);
   LockedSharedPointer<VYNBASESKIN> skin;
   if (data) skin.Assign(data->skin);
   UINT count = ScriptArgCount(params);
@@ -216,6 +216,6 @@ CVYNDispatchEx* VYNCreateMirelObject(const LockedSharedPointer<VYNBASESKIN>& ski
   HWND owner = copy->binding.instanceWindow ? copy->binding.instanceWindow : copy->binding.window;
   CVYNDispatchEx* object = CVYNDispatchEx::Create(L"VYNMirel", owner, MemberListResolver, MirelObjectDispatch,
                                                   0x10001);
-  if (object && Data(object)) Data(object)->skin.Assign(copy);
+  if (object && MirelDataOf(object)) MirelDataOf(object)->skin.Assign(copy);
   return object;
 }

@@ -34,11 +34,11 @@ enum PackageMember : DISPID {
   kSetContent = 12,
   kOnExtractError = 13,
   kSetPassword = 14,
-  kRemove = 15,
-  kChange = 16,
+  kPackageRemove = 15,
+  kPackageChange = 16,
 };
 
-const ClassMember kMembers[] = {
+const ClassMember kPackageMembers[] = {
     {kCreate, L"Create", kMemberKindMethod},       {kOpen, L"Open", kMemberKindMethod},
     {kClose, L"Close", kMemberKindMethod},         {kGetInfo, L"GetInfo", kMemberKindMethod},
     {kSetCustom, L"SetCustom", kMemberKindMethod}, {kAddData, L"AddData", kMemberKindMethod},
@@ -48,12 +48,12 @@ const ClassMember kMembers[] = {
     {kSetContent, L"SetContent", kMemberKindMethod},
     {kOnExtractError, L"onextracterror", kMemberKindProperty},
     {kSetPassword, L"SetPassword", kMemberKindMethod},
-    {kRemove, L"Remove", kMemberKindMethod},       {kRemove, L"RemoveData", kMemberKindMethod},
-    {kChange, L"Change", kMemberKindMethod},       {kChange, L"ChangeData", kMemberKindMethod},
+    {kPackageRemove, L"Remove", kMemberKindMethod},       {kPackageRemove, L"RemoveData", kMemberKindMethod},
+    {kPackageChange, L"Change", kMemberKindMethod},       {kPackageChange, L"ChangeData", kMemberKindMethod},
 };
 
 constexpr size_t kCustomTextLimit = 64;
-constexpr LONG kStatusOutOfRange = 107;
+constexpr LONG kPackageStatusOutOfRange = 107;
 constexpr LONG kStatusNotAcceptable = 501;
 
 struct PackageData {
@@ -68,7 +68,7 @@ struct PackageData {
   DWORD errorHandler = 0;
 };
 
-PackageData* Data(CVYNDispatchEx* object) { return static_cast<PackageData*>(object->nativeRecord); }
+PackageData* PackageDataOf(CVYNDispatchEx* object) { return static_cast<PackageData*>(object->nativeRecord); }
 
 // Closes and deletes the object's record (the mounted package is only let go).
 int ClosePackage(PackageData* data, int force) {
@@ -145,7 +145,7 @@ CVYNDispatchEx* Open(const PackageCall& call) {
   return call.Success(call.data->package ? 1 : 0);
 }
 
-CVYNDispatchEx* GetInfo(const PackageCall& call) {
+CVYNDispatchEx* GetPackageInfo(const PackageCall& call) {
   VYNPACKAGE* package = call.data->package;
   CVYNDispatchEx* out = call.Error(0);
   VYNAddStringPropertyA(out, L"FullPath", package->name);
@@ -251,7 +251,7 @@ CVYNDispatchEx* AddFolder(const PackageCall& call) {
 bool HoldsMountedPackage(IDispatch* value) {
   CVYNDispatchEx* object = value ? CVYNDispatchEx::FromUnknown(value) : nullptr;
   if (!object || object->Callback() != PackageObjectDispatch || !object->nativeRecord) return false;
-  VYNPACKAGE* package = Data(object)->package;
+  VYNPACKAGE* package = PackageDataOf(object)->package;
   return package && package == VYNPackageMounted();
 }
 
@@ -325,12 +325,12 @@ CVYNDispatchEx* ChangeEntry(const PackageCall& call, bool remove) {
 }
 
 // Expected argument counts: {min, max}.
-struct CountRange {
+struct PackageCountRange {
   UINT low;
   UINT high;
 };
 
-CountRange CountsOf(DISPID member) {
+PackageCountRange PackageCountsOf(DISPID member) {
   switch (member) {
     case kCreate: return {1, 3};
     case kOpen: return {1, 2};
@@ -345,8 +345,8 @@ CountRange CountsOf(DISPID member) {
     case kGetContent: return {0, 1};
     case kSetContent: return {1, 1};
     case kSetPassword: return {2, 3};
-    case kRemove: return {2, 2};
-    case kChange: return {3, 3};
+    case kPackageRemove: return {2, 2};
+    case kPackageChange: return {3, 3};
     default: return {1, 0};
   }
 }
@@ -370,10 +370,10 @@ CVYNDispatchEx* Run(const PackageCall& call, DISPID member) {
   if (!data->package) return call.Error(kStatusNotPrepared);
   VYNPACKAGE* package = data->package;
   switch (member) {
-    case kGetInfo: return GetInfo(call);
+    case kGetInfo: return GetPackageInfo(call);
     case kSetCustom: {
       std::string text = call.Text(0);
-      if (text.size() > kCustomTextLimit) return call.Error(kStatusOutOfRange);
+      if (text.size() > kCustomTextLimit) return call.Error(kPackageStatusOutOfRange);
       memset(package->customText, 0, sizeof(package->customText));
       memcpy(package->customText, text.data(), text.size());
       package->modified = TRUE;
@@ -411,10 +411,10 @@ CVYNDispatchEx* Run(const PackageCall& call, DISPID member) {
       package->modified = TRUE;
       return call.Success(written);
     }
-    case kRemove:
-    case kChange:
+    case kPackageRemove:
+    case kPackageChange:
       if (!IsEntryPackage(package)) return call.Error(kStatusNotApplicable);
-      return ChangeEntry(call, member == kRemove);
+      return ChangeEntry(call, member == kPackageRemove);
     default:
       return nullptr;
   }
@@ -446,14 +446,14 @@ HRESULT ErrorHandlerProperty(PackageData* data, WORD flags, DISPPARAMS* params, 
   return S_OK;
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructPackage(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
   CVYNDispatchEx* instance = NewClassInstance(classObject, VYNPackageGetDispID, PackageObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
   char* path = VariantToResolvedPath(ScriptArg(params, 0), MAX_PATH, TRUE);
-  Data(instance)->path = path ? path : "";
+  PackageDataOf(instance)->path = path ? path : "";
   MemFree(path);
-  RegisterClassMembers(instance, kMembers, sizeof(kMembers) / sizeof(kMembers[0]));
+  RegisterClassMembers(instance, kPackageMembers, sizeof(kPackageMembers) / sizeof(kPackageMembers[0]));
   DispatchExSetResult(instance, 1, 1, static_cast<ULONG>(-1), 4);
   return AnswerObject(result, instance);
 }
@@ -532,7 +532,7 @@ HRESULT PackageObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new PackageData;
     } else if (object->CallState() == kCallStateDestroy) {
-      PackageData* data = Data(object);
+      PackageData* data = PackageDataOf(object);
       if (data) {
         if (data->shared) {
           VYNPackageLetGo(data->package);
@@ -547,10 +547,10 @@ HRESULT PackageObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  PackageData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructPackage(object, params, result);
+  PackageData* data = PackageDataOf(object);
   if (data && member == kOnExtractError) return ErrorHandlerProperty(data, flags, params, result);
-  CountRange counts = CountsOf(member);
+  PackageCountRange counts = PackageCountsOf(member);
   if (!data || counts.low > counts.high || !IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
   UINT count = ScriptArgCount(params);
   if (count < counts.low || count > counts.high) return DISP_E_BADPARAMCOUNT;

@@ -18,8 +18,6 @@
 #include "ui/page_events.h"
 #include "ui/window_object.h"
 
-using namespace net_script;
-
 namespace {
 
 // Ids the toolchain's import libraries lack.
@@ -283,20 +281,20 @@ bool RadioFireStateChange(CVYNDispatchEx* object, RadioObject* radio) {
 void Truth(CVYNDispatchEx* object, VARIANT* result, bool value) {
   if (!result) return;
   CVYNDispatchEx* answer = VYNCreateReturnObject(object->OwnerWindow(), value ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
-  if (answer) ReturnObject(answer, result);
+  if (answer) net_script::ReturnObject(answer, result);
 }
 
 bool Loaded(const RadioObject* radio) { return radio->graph && radio->graph->loaded; }
 
 HRESULT Method(CVYNDispatchEx* object, RadioObject* radio, DISPID member, DISPPARAMS* params, VARIANT* result) {
   UINT expected = member == kRadioLoad ? 2 : 0;
-  if (ArgumentCount(params) != expected) return DISP_E_BADPARAMCOUNT;
+  if (net_script::ArgumentCount(params) != expected) return DISP_E_BADPARAMCOUNT;
   RadioGraph* graph = radio->graph;
   bool ok = false;
   switch (member) {
     case kRadioLoad: {
-      radio->url = AnsiArgument(params, 0);
-      radio->device = VariantToInt(Argument(params, 1));
+      radio->url = net_script::AnsiArgument(params, 0);
+      radio->device = VariantToInt(net_script::Argument(params, 1));
       ok = graph && !graph->loaded && RadioLoad(radio->device, graph, radio->url);
       if (ok) RadioFireStateChange(object, radio);
       CVYNDispatchEx* answer =
@@ -308,7 +306,7 @@ HRESULT Method(CVYNDispatchEx* object, RadioObject* radio, DISPID member, DISPPA
       VYNAddUIntProperty(answer, L"PCMSamplesPerSecond", format ? format->nSamplesPerSec : 0);
       VYNAddUIntProperty(answer, L"PCMBytesPerSecond", format ? format->nAvgBytesPerSec : 0);
       if (result) {
-        ReturnObject(answer, result);
+        net_script::ReturnObject(answer, result);
       } else {
         answer->Release();
       }
@@ -437,12 +435,12 @@ HRESULT PropertyPut(RadioObject* radio, DISPID member, DISPPARAMS* params) {
   }
 }
 
-void RegisterMembers(CVYNDispatchEx* object) {
-  RegisterMethod(object, kRadioLoad, L"Load");
-  RegisterMethod(object, kRadioClose, L"Close");
-  RegisterMethod(object, kRadioPlay, L"Play");
-  RegisterMethod(object, kRadioPause, L"Pause");
-  RegisterMethod(object, kRadioStop, L"Stop");
+void RegisterRadioMembers(CVYNDispatchEx* object) {
+  net_script::RegisterMethod(object, kRadioLoad, L"Load");
+  net_script::RegisterMethod(object, kRadioClose, L"Close");
+  net_script::RegisterMethod(object, kRadioPlay, L"Play");
+  net_script::RegisterMethod(object, kRadioPause, L"Pause");
+  net_script::RegisterMethod(object, kRadioStop, L"Stop");
   for (auto [member, name] : {std::pair<DISPID, const wchar_t*>{kRadioPosition, L"Position"},
                               {kRadioVolume, L"Volume"},
                               {kRadioState, L"State"},
@@ -481,7 +479,7 @@ HRESULT RadioObjectGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD 
 HRESULT RadioObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags, DISPPARAMS* params,
                             VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
   if (!object) return DISP_E_MEMBERNOTFOUND;
-  if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
+  if (net_script::IsHousekeeping(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new RadioObject();
     } else if (object->CallState() == kCallStateDestroy) {
@@ -499,7 +497,7 @@ HRESULT RadioObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
     return S_OK;
   }
   if (flags & DISPATCH_CONSTRUCT) {
-    CVYNDispatchEx* created = NewObjectOfClass(object);
+    CVYNDispatchEx* created = net_script::NewObjectOfClass(object);
     if (!created) return E_OUTOFMEMORY;
     RadioObject* radio = RadioOf(created);
     radio->graph = new RadioGraph();
@@ -509,9 +507,9 @@ HRESULT RadioObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
       delete radio->graph;
       radio->graph = nullptr;
     }
-    RegisterMembers(created);
+    RegisterRadioMembers(created);
     DispatchExSetResult(created, made ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
-    ReturnObject(created, result);
+    net_script::ReturnObject(created, result);
     return S_OK;
   }
   RadioObject* radio = RadioOf(object);

@@ -19,23 +19,23 @@ namespace {
 enum RegKeyMember : DISPID {
   kCreateKey = 1,
   kOpenKey = 2,
-  kGetInfo = 3,
+  kRegKeyGetInfo = 3,
   kFlush = 4,
   kEnumSubKeys = 5,
-  kDelete = 6,
+  kRegKeyDelete = 6,
   kGetValue = 7,
   kSetValue = 8,
   kEnumValues = 9,
   kDeleteValue = 10,
 };
 
-const ClassMember kMembers[] = {
+const ClassMember kRegKeyMembers[] = {
     {kCreateKey, L"CreateKey", kMemberKindMethod},
     {kOpenKey, L"OpenKey", kMemberKindMethod},
-    {kGetInfo, L"GetInfo", kMemberKindMethod},
+    {kRegKeyGetInfo, L"GetInfo", kMemberKindMethod},
     {kFlush, L"Flush", kMemberKindMethod},
     {kEnumSubKeys, L"EnumSubKeys", kMemberKindMethod},
-    {kDelete, L"Delete", kMemberKindMethod},
+    {kRegKeyDelete, L"Delete", kMemberKindMethod},
     {kGetValue, L"GetValue", kMemberKindMethod},
     {kSetValue, L"SetValue", kMemberKindMethod},
     {kEnumValues, L"EnumValues", kMemberKindMethod},
@@ -52,7 +52,7 @@ struct RegKeyData {
   DWORD disposition = 0;
 };
 
-RegKeyData* Data(CVYNDispatchEx* object) {
+RegKeyData* RegKeyDataOf(CVYNDispatchEx* object) {
   return static_cast<RegKeyData*>(object->nativeRecord);
 }
 
@@ -88,7 +88,7 @@ CVYNDispatchEx* OpenInstance(CVYNDispatchEx* madeOn, HKEY root, HKEY topRoot, bo
       CVYNDispatchEx::Create(L"VYNRegKey", madeOn->OwnerWindow(), VYNRegKeyGetDispID,
                              RegKeyObjectDispatch, kDispNamed | kDispResultNames);
   if (!instance) return nullptr;
-  RegKeyData* data = Data(instance);
+  RegKeyData* data = RegKeyDataOf(instance);
   data->root = root;
   data->topRoot = topRoot;
   data->subKey = Trimmed(subKey);
@@ -105,12 +105,12 @@ CVYNDispatchEx* OpenInstance(CVYNDispatchEx* madeOn, HKEY root, HKEY topRoot, bo
     }
   }
   if (code != ERROR_SUCCESS) data->key = nullptr;
-  if (code == ERROR_SUCCESS) RegisterClassMembers(instance, kMembers, 10);
+  if (code == ERROR_SUCCESS) RegisterClassMembers(instance, kRegKeyMembers, 10);
   DispatchExSetResult(instance, code, 0, static_cast<ULONG>(code), 1);
   return instance;
 }
 
-HRESULT AnswerCode(CVYNDispatchEx* object, VARIANT* result, LONG code) {
+HRESULT AnswerRegKeyCode(CVYNDispatchEx* object, VARIANT* result, LONG code) {
   if (result) AnswerObject(result, NewSystemCodeObject(object, code));
   return S_OK;
 }
@@ -196,7 +196,7 @@ LONG EnumValuesToProperties(CVYNDispatchEx* out, HKEY key, const char* filter) {
   }
 }
 
-HRESULT Construct(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructRegKey(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
   UINT count = ScriptArgCount(params);
   if (count < 2 || count > 3) return DISP_E_BADPARAMCOUNT;
   DWORD rootNumber = static_cast<DWORD>(VariantToInt(ScriptArg(params, 0)));
@@ -249,15 +249,15 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new RegKeyData;
     } else if (object->CallState() == kCallStateDestroy) {
-      RegKeyData* data = Data(object);
+      RegKeyData* data = RegKeyDataOf(object);
       if (data && data->key) RegCloseKey(data->key);
       delete data;
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  RegKeyData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructRegKey(object, params, result);
+  RegKeyData* data = RegKeyDataOf(object);
   if (!data || member < kCreateKey || member > kDeleteValue) return DISP_E_MEMBERNOTFOUND;
   if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
   UINT count = ScriptArgCount(params);
@@ -274,7 +274,7 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
       MemFree(name);
       return AnswerObject(result, instance);
     }
-    case kGetInfo: {
+    case kRegKeyGetInfo: {
       if (count != 0) return DISP_E_BADPARAMCOUNT;
       char className[513] = {};
       DWORD classSize = 513;
@@ -299,7 +299,7 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
     }
     case kFlush:
       if (count != 0) return DISP_E_BADPARAMCOUNT;
-      return AnswerCode(object, result, RegFlushKey(data->key));
+      return AnswerRegKeyCode(object, result, RegFlushKey(data->key));
     case kEnumSubKeys: {
       if (count > 2) return DISP_E_BADPARAMCOUNT;
       char* filter = count > 0 ? ScriptArgAnsi(params, 0) : nullptr;
@@ -313,7 +313,7 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
       VYNAddArrayProperty(out, L"SubKeys", &paths);
       return AnswerObject(result, out);
     }
-    case kDelete: {
+    case kRegKeyDelete: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       LONG code;
       if (count == 1) {
@@ -330,7 +330,7 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
                    : RegDeleteKeyTree(data->topRoot, data->fullPath.c_str());
         DispatchExClearMembers(object);
       }
-      return AnswerCode(object, result, code);
+      return AnswerRegKeyCode(object, result, code);
     }
     case kGetValue: {
       if (count != 1) return DISP_E_BADPARAMCOUNT;
@@ -373,7 +373,7 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
                               reinterpret_cast<const BYTE*>(&number), 4);
       }
       MemFree(name);
-      return AnswerCode(object, result, code);
+      return AnswerRegKeyCode(object, result, code);
     }
     case kEnumValues: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
@@ -399,7 +399,7 @@ HRESULT RegKeyObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
       char* name = ScriptArgAnsi(params, 0);
       std::string trimmed = Trimmed(name);
       MemFree(name);
-      return AnswerCode(object, result, RegDeleteValueA(data->key, trimmed.c_str()));
+      return AnswerRegKeyCode(object, result, RegDeleteValueA(data->key, trimmed.c_str()));
     }
     default:
       return DISP_E_MEMBERNOTFOUND;

@@ -36,10 +36,10 @@ constexpr LONG kNotAcceptable = 501;
 constexpr LONG kNotAllowed = 504;
 
 // How a member is reached.
-enum Access { kMethod, kGet, kGetPut, kCalled };
+enum Access { kMethod, kSipGet, kGetPut, kCalled };
 
 enum Member : DISPID {
-  kId = 1,
+  kSipId = 1,
   kWeakId = 2,
   kDestroyTransaction = 3,
   kAlive = 4,
@@ -129,11 +129,11 @@ struct MemberRow {
   int arguments;  // methods: the exact count, -1 for any
 };
 
-const MemberRow kMembers[] = {
-    {kId, L"Id", kGet, 0},
-    {kWeakId, L"WeakId", kGet, 0},
+const MemberRow kSipMembers[] = {
+    {kSipId, L"Id", kSipGet, 0},
+    {kWeakId, L"WeakId", kSipGet, 0},
     {kDestroyTransaction, L"DestroyTransaction", kMethod, -1},
-    {kAlive, L"Alive", kGet, 0},
+    {kAlive, L"Alive", kSipGet, 0},
     {kStartListener, L"StartListener", kMethod, 1},
     {kStopListener, L"StopListener", kMethod, 1},
     {kInvite, L"Invite", kMethod, 2},
@@ -146,10 +146,10 @@ const MemberRow kMembers[] = {
     {kTransfer, L"Transfer", kMethod, 2},
     {kSendOptionsRequest, L"SendOptionsRequest", kMethod, -1},
     {kUpdateConnection, L"UpdateConnection", kMethod, -1},
-    {kType, L"Type", kGet, 0},
+    {kType, L"Type", kSipGet, 0},
     {kBasedTransaction, L"BasedTransaction", kGetPut, 0},
-    {kStatus, L"Status", kGet, 0},
-    {kCallID, L"CallID", kGet, 0},
+    {kStatus, L"Status", kSipGet, 0},
+    {kCallID, L"CallID", kSipGet, 0},
     {kDisplayName, L"DisplayName", kGetPut, 0},
     {kUser, L"User", kGetPut, 0},
     {kAuthenticationUser, L"AuthenticationUser", kGetPut, 0},
@@ -165,29 +165,29 @@ const MemberRow kMembers[] = {
     {kRouteOptions, L"RouteOptions", kGetPut, 0},
     {kProxyRemotePort, L"ProxyRemotePort", kGetPut, 0},
     {kProxyLocalPort, L"ProxyLocalPort", kGetPut, 0},
-    {kTo, L"To", kGet, 0},
-    {kFrom, L"From", kGet, 0},
-    {kContact, L"Contact", kGet, 0},
-    {kCSeq, L"CSeq", kGet, 0},
-    {kConnectionStatus, L"ConnectionStatus", kGet, 0},
-    {kLastError, L"LastError", kGet, 0},
-    {kIsBeforeFinalResponse, L"IsBeforeFinalResponse", kGet, 0},
-    {kIsRTPMediaStreaming, L"IsRTPMediaStreaming", kGet, 0},
-    {kRTPMediaType, L"RTPMediaType", kGet, 0},
-    {kIsSessionActive, L"IsSessionActive", kGet, 0},
-    {kIsRTPListenerActive, L"IsRTPListenerActive", kGet, 0},
-    {kRTPListenerCount, L"RTPListenerCount", kGet, 0},
-    {kRTPListenerActivateCount, L"RTPListenerActivateCount", kGet, 0},
-    {kHoldState, L"HoldState", kGet, 0},
-    {kHasInputConnector, L"HasInputConnector", kGet, 0},
-    {kIsReplacement, L"IsReplacement", kGet, 0},
+    {kTo, L"To", kSipGet, 0},
+    {kFrom, L"From", kSipGet, 0},
+    {kContact, L"Contact", kSipGet, 0},
+    {kCSeq, L"CSeq", kSipGet, 0},
+    {kConnectionStatus, L"ConnectionStatus", kSipGet, 0},
+    {kLastError, L"LastError", kSipGet, 0},
+    {kIsBeforeFinalResponse, L"IsBeforeFinalResponse", kSipGet, 0},
+    {kIsRTPMediaStreaming, L"IsRTPMediaStreaming", kSipGet, 0},
+    {kRTPMediaType, L"RTPMediaType", kSipGet, 0},
+    {kIsSessionActive, L"IsSessionActive", kSipGet, 0},
+    {kIsRTPListenerActive, L"IsRTPListenerActive", kSipGet, 0},
+    {kRTPListenerCount, L"RTPListenerCount", kSipGet, 0},
+    {kRTPListenerActivateCount, L"RTPListenerActivateCount", kSipGet, 0},
+    {kHoldState, L"HoldState", kSipGet, 0},
+    {kHasInputConnector, L"HasInputConnector", kSipGet, 0},
+    {kIsReplacement, L"IsReplacement", kSipGet, 0},
     {kRecordOutputFile, L"RecordOutputFile", kGetPut, 0},
     {kSetRecord, L"SetRecord", kGetPut, 0},
     {kRecordFileCustomData, L"RecordFileCustomData", kGetPut, 0},
-    {kConnectionInfo, L"ConnectionInfo", kGet, 0},
-    {kRTPStreamInfo, L"RTPStreamInfo", kGet, 0},
-    {kEncoderInfo, L"EncoderInfo", kGet, 0},
-    {kDecoderInfo, L"DecoderInfo", kGet, 0},
+    {kConnectionInfo, L"ConnectionInfo", kSipGet, 0},
+    {kRTPStreamInfo, L"RTPStreamInfo", kSipGet, 0},
+    {kEncoderInfo, L"EncoderInfo", kSipGet, 0},
+    {kDecoderInfo, L"DecoderInfo", kSipGet, 0},
     {kRegisterExpiration, L"RegisterExpiration", kGetPut, 0},
     {kDTMFType, L"DTMFType", kGetPut, 0},
     {kBaseTimeout, L"BaseTimeout", kGetPut, 0},
@@ -201,7 +201,7 @@ const MemberRow kMembers[] = {
     {kPutOnHold, L"PutOnHold", kGetPut, 0},
     {kTestOptions, L"TestOptions", kGetPut, 0},
     {kPutOnConference, L"PutOnConference", kGetPut, 0},
-    {kReason, L"Reason", kGet, 0},
+    {kReason, L"Reason", kSipGet, 0},
     {kSetHeader, L"SetHeader", kMethod, 3},
     {kGetHeader, L"GetHeader", kMethod, 2},
     {kVESetMicrophoneDevice, L"VESetMicrophoneDevice", kCalled, 1},
@@ -232,7 +232,7 @@ bool RegisteredAsMethod(DISPID number) {
 }
 
 const MemberRow* FindRow(DISPID number) {
-  for (const MemberRow& row : kMembers) {
+  for (const MemberRow& row : kSipMembers) {
     if (row.number == number) return &row;
   }
   return nullptr;
@@ -240,7 +240,7 @@ const MemberRow* FindRow(DISPID number) {
 
 void RegisterMembers(CVYNDispatchEx* object) {
   if (!object->Members()) return;
-  for (const MemberRow& row : kMembers) {
+  for (const MemberRow& row : kSipMembers) {
     LONG kind = (row.access == kMethod || RegisteredAsMethod(row.number)) ? kMemberKindMethod
                                                                           : kMemberKindProperty;
     DispatchExRegisterMember(row.number, row.name, kind, object->Members(), object->Flags(), object);
@@ -257,7 +257,7 @@ SIPTransactionHolder* HolderOf(CVYNDispatchEx* object) {
 // ---------------------------------------------------------------------------
 // Answers
 
-HRESULT AnswerCode(VARIANT* result, LONG code) {
+HRESULT AnswerSipCode(VARIANT* result, LONG code) {
   if (result) MakeVariantLong(result, code);
   return S_OK;
 }
@@ -310,7 +310,7 @@ ULONG AddressNumber(const char* text) {
 // Page texts
 
 // The argument as ANSI text.
-std::string ArgText(const DISPPARAMS* params, UINT position) {
+std::string SipArgText(const DISPPARAMS* params, UINT position) {
   char* text = ScriptArgAnsi(params, position);
   std::string out = text ? text : "";
   MemFree(text);
@@ -383,11 +383,6 @@ CVYNDispatchEx* CodecInfo(CVYNDispatchEx* owner, const SIPTransaction* r) {
   VYNAddUIntProperty(info, L"Address", AddressNumber(media.address));
   VYNAddUIntProperty(info, L"Port", static_cast<ULONG>(media.port));
   return info;
-}
-
-bool IsBaseOnHold(const SIPTransaction* r) {
-  SIPTransactionHolder base(r->base);
-  return base.IsSet() && SIPTransactionIsAlive(base.Get()) && (base->localHold || base->remoteHold);
 }
 
 const char* StatusWord(const SIPTransactionHolder& holder) {
@@ -483,14 +478,14 @@ LONG SetHeader(SIPTransaction* r, const std::string& direction, const std::strin
 
 HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   SIPTransaction* r = holder.Get();
-  if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerCode(result, kInvalidArgument);
-  if (r->connection.listenerThread || r->connection.ready) return AnswerCode(result, kAlreadyExists);
-  if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerCode(result, kNotAcceptable);
+  if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kInvalidArgument);
+  if (r->connection.listenerThread || r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
+  if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerSipCode(result, kNotAcceptable);
   if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
   // Opened on the account's connect thread: the page does not wait.
   int started = SIPConnectAccount(holder);
-  if (started < 0) return AnswerCode(result, kAlreadyExists);
-  return AnswerCode(result, started ? kNoError : kGeneralFailure);
+  if (started < 0) return AnswerSipCode(result, kAlreadyExists);
+  return AnswerSipCode(result, started ? kNoError : kGeneralFailure);
 }
 
 // The RTP port handle argument of Invite and AcceptInvite: 0 (or none)
@@ -504,7 +499,7 @@ bool TakeRTPPortArg(const SIPTransactionHolder& holder, DISPPARAMS* params, UINT
 
 HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,
                VARIANT* result) {
-  std::string text = ArgText(params, 0);
+  std::string text = SipArgText(params, 0);
   if (!SIPIsCallTarget(text.c_str()) || !IsHeaderSafe(text)) {
     return AnswerArray(result, kGeneralFailure, nullptr);
   }
@@ -519,13 +514,13 @@ HRESULT AcceptInvite(const SIPTransactionHolder& holder, DISPPARAMS* params, VAR
   int count = SIPRingingCalls(ringing, 16);
   bool rings = false;
   for (int i = 0; i < count; ++i) rings = rings || ringing[i].Get() == holder.Get();
-  if (!rings) return AnswerCode(result, kNotAllowed);
-  if (!TakeRTPPortArg(holder, params, 0)) return AnswerCode(result, kGeneralFailure);
+  if (!rings) return AnswerSipCode(result, kNotAllowed);
+  if (!TakeRTPPortArg(holder, params, 0)) return AnswerSipCode(result, kGeneralFailure);
   if (!SIPAnswerCall(holder) || !SIPIsCallEstablished(holder)) {
-    return AnswerCode(result, kGeneralFailure);
+    return AnswerSipCode(result, kGeneralFailure);
   }
   SIPInvokeEvent(holder, "VYNOnAcceptSIPInvite", 2, kSIPEventWait);
-  return AnswerCode(result, kNoError);
+  return AnswerSipCode(result, kNoError);
 }
 
 HRESULT Volume(const SIPTransactionHolder& holder, bool speaker, WORD flags, DISPPARAMS* params,
@@ -561,7 +556,7 @@ HRESULT TextSetting(SIPTransaction* r, DISPID member, WORD flags, DISPPARAMS* pa
       FreeSecretText(secret);
       return S_OK;
     }
-    std::string value = ArgText(params, 0);
+    std::string value = SipArgText(params, 0);
     if (!IsHeaderSafe(value)) {
       LogPrintf("SIPObjectDispatch: [REFUSED] a setting with control characters");
       return S_OK;
@@ -650,7 +645,7 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
     switch (member) {
       case kRecordOutputFile:
         if (put) {
-          SIPCopyField(r->recordFile, ArgText(params, 0));
+          SIPCopyField(r->recordFile, SipArgText(params, 0));
           break;
         }
         if (result) {
@@ -671,7 +666,7 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
         break;
       case kRecordFileCustomData:
         if (put) {
-          std::string text = ArgText(params, 0);
+          std::string text = SipArgText(params, 0);
           if (text.size() > 4095) text.resize(4095);
           r->recordCustomData.Assign(text.c_str());
           break;
@@ -727,7 +722,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
   UINT count = ScriptArgCount(params);
   bool put = IsPropertyPut(flags);
   switch (member) {
-    case kId:
+    case kSipId:
       return AnswerUnsigned(result, static_cast<ULONG>(r->instanceNumber));
     case kWeakId:
       // The record's number, never its address.
@@ -735,18 +730,18 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kDestroyTransaction: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       SIPTransactionHolder target = count == 1 ? SIPTransactionFromVariant(ScriptArg(params, 0)) : holder;
-      if (!target.IsSet()) return AnswerCode(result, kGeneralFailure);
+      if (!target.IsSet()) return AnswerSipCode(result, kGeneralFailure);
       SIPDestroyTransaction(target);
-      return AnswerCode(result, kNoError);
+      return AnswerSipCode(result, kNoError);
     }
     case kAlive:
       return AnswerBool(result, SIPTransactionIsAlive(r));
     case kStartListener:
       return StartListener(holder, result);
     case kStopListener:
-      if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerCode(result, kGeneralFailure);
+      if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kGeneralFailure);
       SIPStopAccount(holder, INFINITE);
-      return AnswerCode(result, kNoError);
+      return AnswerSipCode(result, kNoError);
     case kInvite:
       return Invite(object, holder, params, result);
     case kAcceptInvite:
@@ -754,21 +749,21 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kRefuseInvite:
     case kCancelInvite:
     case kFinalizeSession:
-      return AnswerCode(result, SIPFinalizeCall(holder, ScriptArgInt(params, 0, 486)) ? kNoError
+      return AnswerSipCode(result, SIPFinalizeCall(holder, ScriptArgInt(params, 0, 486)) ? kNoError
                                                                                        : kNotAllowed);
     case kSendDTMF: {
-      if (!SIPGetProfile(r)->ownerWindow) return AnswerCode(result, kGeneralFailure);
+      if (!SIPGetProfile(r)->ownerWindow) return AnswerSipCode(result, kGeneralFailure);
       // Only key-down sends; a digit that cannot go out (no media streaming,
       // the call held) is a failure the page hears of.
-      if (ScriptArgInt(params, 1, 0) != 1) return AnswerCode(result, kNoError);
-      return AnswerCode(result, SIPSendDTMF(holder, ScriptArgInt(params, 0, 0), r->dtmfType)
+      if (ScriptArgInt(params, 1, 0) != 1) return AnswerSipCode(result, kNoError);
+      return AnswerSipCode(result, SIPSendDTMF(holder, ScriptArgInt(params, 0, 0), r->dtmfType)
                                     ? kNoError
                                     : kGeneralFailure);
     }
     case kRedirectInvite: {
-      std::string target = ArgText(params, 0);
-      if (!IsHeaderSafe(target)) return AnswerCode(result, kGeneralFailure);
-      return AnswerCode(result, SIPRedirectCall(holder, target.c_str()) ? kNoError : kGeneralFailure);
+      std::string target = SipArgText(params, 0);
+      if (!IsHeaderSafe(target)) return AnswerSipCode(result, kGeneralFailure);
+      return AnswerSipCode(result, SIPRedirectCall(holder, target.c_str()) ? kNoError : kGeneralFailure);
     }
     case kTransfer: {
       // To a target text (blind), or to the party of another call of this
@@ -782,7 +777,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
         }
         return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
       }
-      std::string text = ArgText(params, 0);
+      std::string text = SipArgText(params, 0);
       if (!IsHeaderSafe(text)) return AnswerArray(result, kGeneralFailure, nullptr);
       if (!SIPTransferCall(holder, text.c_str(), &refer)) return AnswerArray(result, kGeneralFailure, nullptr);
       return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
@@ -890,7 +885,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       if (info) {
         VYNAddBoolProperty(info, L"LocalHold", r->localHold != 0);
         VYNAddBoolProperty(info, L"RemoteHold", r->remoteHold != 0);
-        VYNAddBoolProperty(info, L"GlobalHold", IsBaseOnHold(r));
+        VYNAddBoolProperty(info, L"GlobalHold", SIPTransactionBaseOnHold(r));
       }
       return AnswerObject(result, info);
     }
@@ -958,10 +953,10 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return AnswerObject(result, info);
     }
     case kSetHeader:
-      return AnswerSigned(result, SetHeader(r, ArgText(params, 0), ArgText(params, 1), ArgText(params, 2)));
+      return AnswerSigned(result, SetHeader(r, SipArgText(params, 0), SipArgText(params, 1), SipArgText(params, 2)));
     case kGetHeader: {
-      bool sent = _stricmp(TrimmedUnquoted(ArgText(params, 0)).c_str(), "out") == 0;
-      std::string name = ArgText(params, 1);
+      bool sent = _stricmp(TrimmedUnquoted(SipArgText(params, 0)).c_str(), "out") == 0;
+      std::string name = SipArgText(params, 1);
       if (name.empty()) return AnswerText(result, "");
       return AnswerText(result, HeaderOf(sent ? r->lastSentText.Text() : r->lastReceivedText.Text(), name).c_str());
     }
@@ -977,7 +972,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
         r->speakerDevice = index;
         ok = host.SetPlayoutDevice(index);
       }
-      return AnswerCode(result, ok == 0 ? kNoError : kGeneralFailure);
+      return AnswerSipCode(result, ok == 0 ? kNoError : kGeneralFailure);
     }
     case kVEDisableAudioInput:
     case kVEDisableAudioOutput: {
@@ -992,13 +987,13 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kVEMicrophoneVolume:
       return Volume(holder, member == kVESpeakerVolume, flags, params, result);
     case kSetCodecs:
-      return AnswerCode(result, SetCodecs(holder, ArgText(params, 0), VariantToInt(ScriptArg(params, 1)) != 0));
+      return AnswerSipCode(result, SetCodecs(holder, SipArgText(params, 0), VariantToInt(ScriptArg(params, 1)) != 0));
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructSip(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   UINT count = ScriptArgCount(params);
   if (count > 1) return DISP_E_BADPARAMCOUNT;
   SIPTransactionHolder base;
@@ -1025,6 +1020,11 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
 }
 
 }  // namespace
+
+bool SIPTransactionBaseOnHold(const SIPTransaction* r) {
+  SIPTransactionHolder base(r->base);
+  return base.IsSet() && SIPTransactionIsAlive(base.Get()) && (base->localHold || base->remoteHold);
+}
 
 CVYNDispatchEx* SIPTransactionCreateDispatch(const SIPTransactionHolder& record, HWND ownerWindow) {
   if (!record.IsSet()) return nullptr;
@@ -1070,7 +1070,7 @@ HRESULT SIPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   }
   HWND owner = object->OwnerWindow();
   if (owner && !IsWindow(owner)) return DISP_E_EXCEPTION;
-  if (IsConstructCall(flags)) return Construct(object, params, result);
+  if (IsConstructCall(flags)) return ConstructSip(object, params, result);
   const MemberRow* row = FindRow(member);
   if (!row) return DISP_E_MEMBERNOTFOUND;
   switch (row->access) {
@@ -1081,7 +1081,7 @@ HRESULT SIPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
         return DISP_E_BADPARAMCOUNT;
       }
       break;
-    case kGet:
+    case kSipGet:
       if (!IsPropertyGet(flags)) return DISP_E_TYPEMISMATCH;
       break;
     case kGetPut:

@@ -37,6 +37,9 @@ CVYNDispatchEx* SIPTransactionCreateDispatch(const SIPTransactionHolder& record,
 // The record a VYNSIP object in the VARIANT wraps; an empty holder for
 // anything else.
 SIPTransactionHolder SIPTransactionFromVariant(const VARIANT* value);
+// Whether the record's base (the call it belongs to) is alive and held on
+// either side.
+bool SIPTransactionBaseOnHold(const SIPTransaction* record);
 
 // Installs the VYNSIP class callbacks into the script class table and the
 // page event sink into the SIP layer (events go to the page of the

@@ -22,11 +22,6 @@ unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
 }
 
-bool IsBaseOnHold(const SIPTransaction* r) {
-  SIPTransactionHolder base(r->base);
-  return base.IsSet() && SIPTransactionIsAlive(base.Get()) && (base->localHold || base->remoteHold);
-}
-
 class PageEventSink final : public SIPEventSink {
  public:
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
@@ -89,7 +84,7 @@ class PageEventSink final : public SIPEventSink {
     if (strcmp(name, "VYNOnSIPHoldChange") == 0 && JSArrayCount(arguments) == 0) {
       JSArrayInsertBool(arguments, r->localHold != 0, kListAppend);
       JSArrayInsertBool(arguments, r->remoteHold != 0, kListAppend);
-      JSArrayInsertBool(arguments, IsBaseOnHold(r), kListAppend);
+      JSArrayInsertBool(arguments, SIPTransactionBaseOnHold(r), kListAppend);
     }
     LONG code = 0;
     if (strcmp(name, "VYNOnSIPError") == 0 && JSArrayCount(arguments) > 0) {

@@ -21,10 +21,10 @@
 namespace {
 
 enum SQLiteMember : DISPID {
-  kCreate = 1,
-  kOpen = 2,
+  kSQLiteCreate = 1,
+  kSQLiteOpen = 2,
   kExecute = 3,
-  kClose = 4,
+  kSQLiteClose = 4,
   kSetCustomLike = 5,
   kAll = 30,
   kFirst = 31,
@@ -34,10 +34,10 @@ enum SQLiteMember : DISPID {
 };
 
 const ClassMember kDatabaseMembers[] = {
-    {kCreate, L"Create", kMemberKindMethod},
-    {kOpen, L"Open", kMemberKindMethod},
+    {kSQLiteCreate, L"Create", kMemberKindMethod},
+    {kSQLiteOpen, L"Open", kMemberKindMethod},
     {kExecute, L"Execute", kMemberKindMethod},
-    {kClose, L"Close", kMemberKindMethod},
+    {kSQLiteClose, L"Close", kMemberKindMethod},
     {kSetCustomLike, L"SetCustomLike", kMemberKindMethod},
 };
 const ClassMember kStatementMembers[] = {
@@ -72,7 +72,7 @@ struct SQLiteData {
   StatementSlot* slot = nullptr;  // statement objects only
 };
 
-SQLiteData* Data(CVYNDispatchEx* object) {
+SQLiteData* SqliteDataOf(CVYNDispatchEx* object) {
   return static_cast<SQLiteData*>(object->nativeRecord);
 }
 
@@ -247,8 +247,8 @@ HRESULT OpenDatabase(CVYNDispatchEx* object, SQLiteData* data, DISPID member, DI
   std::string ansi = path ? path : "";
   MemFree(path);
   data->path = ansi;
-  data->readOnly = member == kOpen && count == 2 && VariantToBool(ScriptArg(params, 1));
-  int flags = member == kCreate ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+  data->readOnly = member == kSQLiteOpen && count == 2 && VariantToBool(ScriptArg(params, 1));
+  int flags = member == kSQLiteCreate ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
                                 : (data->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   std::shared_ptr<Connection> connection = data->connection;
   SectionLock lock(connection->lock);
@@ -321,7 +321,7 @@ HRESULT Execute(CVYNDispatchEx* object, SQLiteData* data, DISPPARAMS* params, VA
       statementObject = CVYNDispatchEx::Create(object->TypeName(), object->OwnerWindow(),
                                                VYNSQLiteGetDispID, SQLiteObjectDispatch,
                                                kDispNamed | kDispResultNames);
-      SQLiteData* statementData = Data(statementObject);
+      SQLiteData* statementData = SqliteDataOf(statementObject);
       statementData->connection = connection;
       statementData->slot = new StatementSlot;
       statementData->slot->connection = connection;
@@ -431,7 +431,7 @@ void Housekeeping(CVYNDispatchEx* object) {
     return;
   }
   if (object->CallState() != kCallStateDestroy) return;
-  SQLiteData* data = Data(object);
+  SQLiteData* data = SqliteDataOf(object);
   if (!data) return;
   std::shared_ptr<Connection> connection = data->connection;
   {
@@ -528,19 +528,19 @@ HRESULT SQLiteObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
     DispatchExSetResult(instance, 1, 1, 0, 4);
     return AnswerObject(result, instance);
   }
-  SQLiteData* data = Data(object);
+  SQLiteData* data = SqliteDataOf(object);
   if (!data) return DISP_E_MEMBERNOTFOUND;
   bool statementObject = data->slot != nullptr;
   bool known = statementObject ? (member == kAll || member == kFirst || member == kNext ||
                                   member == kNames || member == kCloseStatement)
-                               : (member >= kCreate && member <= kSetCustomLike);
+                               : (member >= kSQLiteCreate && member <= kSetCustomLike);
   if (!known || !IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
-  if (member == kCreate || member == kOpen) return OpenDatabase(object, data, member, params, result);
+  if (member == kSQLiteCreate || member == kSQLiteOpen) return OpenDatabase(object, data, member, params, result);
   if (member == kExecute) return Execute(object, data, params, result);
   if (ScriptArgCount(params) != 0) return DISP_E_BADPARAMCOUNT;
   std::shared_ptr<Connection> connection = data->connection;
   switch (member) {
-    case kClose: {
+    case kSQLiteClose: {
       int code;
       {
         SectionLock lock(connection->lock);

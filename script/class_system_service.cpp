@@ -25,14 +25,14 @@ enum ServiceMember : DISPID {
   kInstall = 1,
   kStart = 2,
   kInvoke = 3,
-  kStop = 4,
+  kServiceStop = 4,
   kUninstall = 5,
   kQueryInfo = 6,
 };
 
-const ClassMember kMembers[] = {
+const ClassMember kSystemServiceMembers[] = {
     {kInstall, L"Install", kMemberKindMethod},  {kStart, L"Start", kMemberKindMethod},
-    {kInvoke, L"Invoke", kMemberKindMethod},    {kStop, L"Stop", kMemberKindMethod},
+    {kInvoke, L"Invoke", kMemberKindMethod},    {kServiceStop, L"Stop", kMemberKindMethod},
     {kUninstall, L"Uninstall", kMemberKindMethod}, {kQueryInfo, L"QueryInfo", kMemberKindMethod},
 };
 
@@ -47,7 +47,7 @@ struct ServiceData {
   std::string displayName;
 };
 
-ServiceData* Data(CVYNDispatchEx* object) {
+ServiceData* SystemServiceDataOf(CVYNDispatchEx* object) {
   return static_cast<ServiceData*>(object->nativeRecord);
 }
 
@@ -107,7 +107,7 @@ HRESULT Repeat(CVYNDispatchEx* object, ServiceData* data, DISPID member, VARIANT
   for (;;) {
     if (member == kStart) {
       done = StartSystemService(data->serviceName.c_str());
-    } else if (member == kStop) {
+    } else if (member == kServiceStop) {
       done = StopSystemService(data->serviceName.c_str());
     } else {
       done = UninstallSystemService(data->serviceName.c_str());
@@ -192,7 +192,7 @@ HRESULT Invoke(CVYNDispatchEx* object, ServiceData* data, DISPPARAMS* params, VA
   return Answer(result, out);
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructSystemService(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   CVYNDispatchEx* instance =
       NewClassInstance(classObject, VYNSystemServiceGetDispID, SystemServiceObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
@@ -200,14 +200,14 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
     instance->Release();
     return DISP_E_BADPARAMCOUNT;
   }
-  ServiceData* data = Data(instance);
+  ServiceData* data = SystemServiceDataOf(instance);
   char* path = VariantToResolvedPath(ScriptArg(params, 0), 260, TRUE);
   std::string plain = path ? path : "";
   MemFree(path);
   data->number = VariantToInt(ScriptArg(params, 1));
   ServiceNamesOfPath(plain, &data->displayName, &data->serviceName);
   data->path = "\"" + plain + "\"";
-  RegisterClassMembers(instance, kMembers, 6);
+  RegisterClassMembers(instance, kSystemServiceMembers, 6);
   DispatchExSetResult(instance, 1, 1, 0, 0);
   return AnswerObject(result, instance);
 }
@@ -334,13 +334,13 @@ HRESULT SystemServiceObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID 
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new ServiceData;
     } else if (object->CallState() == kCallStateDestroy) {
-      delete Data(object);
+      delete SystemServiceDataOf(object);
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  ServiceData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructSystemService(object, params, result);
+  ServiceData* data = SystemServiceDataOf(object);
   if (!data || member < kInstall || member > kQueryInfo || !IsMethodCall(flags)) {
     return DISP_E_MEMBERNOTFOUND;
   }

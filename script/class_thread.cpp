@@ -23,8 +23,8 @@
 namespace {
 
 enum ThreadMember : DISPID {
-  kStart = 1,
-  kId = 2,
+  kThreadStart = 1,
+  kThreadId = 2,
   kExitArgument = 3,
   kWait = 4,
   kExit = 5,
@@ -33,9 +33,9 @@ enum ThreadMember : DISPID {
   kResume = 8,
 };
 
-const ClassMember kMembers[] = {
-    {kStart, L"Start", kMemberKindProperty},
-    {kId, L"Id", kMemberKindProperty},
+const ClassMember kThreadMembers[] = {
+    {kThreadStart, L"Start", kMemberKindProperty},
+    {kThreadId, L"Id", kMemberKindProperty},
     {kExitArgument, L"ExitArgument", kMemberKindProperty},
     {kWait, L"Wait", kMemberKindMethod},
     {kExit, L"Exit", kMemberKindMethod},
@@ -70,7 +70,7 @@ struct ThreadObjectData {
   CVYNDispatchEx* interfaceObject = nullptr;
 };
 
-ThreadObjectData* Data(CVYNDispatchEx* object) {
+ThreadObjectData* ThreadDataOf(CVYNDispatchEx* object) {
   return static_cast<ThreadObjectData*>(object->nativeRecord);
 }
 
@@ -120,7 +120,7 @@ HRESULT AnswerOutcome(CVYNDispatchEx* object, VARIANT* result, bool success) {
                                                     static_cast<ULONG>(-1), 4));
 }
 
-HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructThread(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
   CVYNDispatchEx* instance = NewClassInstance(classObject, VYNThreadGetDispID, ThreadObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
   UINT count = ScriptArgCount(params);
@@ -128,7 +128,7 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
     instance->Release();
     return DISP_E_BADPARAMCOUNT;
   }
-  ThreadObjectData* data = Data(instance);
+  ThreadObjectData* data = ThreadDataOf(instance);
   char* page = VariantToResolvedPath(ScriptArg(params, 0), 0, TRUE);
   std::string text = page ? page : "";
   MemFree(page);
@@ -165,7 +165,7 @@ HRESULT Construct(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* resu
     if (iface) VYNRegisterInterfaceMember(iface);
     if (data->interfaceObject) data->interfaceObject->Release();
     data->interfaceObject = iface;
-    RegisterClassMembers(instance, kMembers, sizeof(kMembers) / sizeof(kMembers[0]));
+    RegisterClassMembers(instance, kThreadMembers, sizeof(kThreadMembers) / sizeof(kThreadMembers[0]));
   }
   DispatchExSetResult(instance, data->windowObject.IsSet() ? 1 : 0, 1, static_cast<ULONG>(-1), 4);
   return AnswerObject(result, instance);
@@ -181,7 +181,7 @@ CVYNDispatchEx* VYNThreadObjectOfWindow(HWND window) {
   CVYNDispatchEx* object = DispatchExFromObjectId(number);
   // Only the thread object of this very window answers (not the class
   // object, nor another thread's object).
-  if (object && (object->Callback() != ThreadObjectDispatch || !Data(object) || Data(object)->window != window)) {
+  if (object && (object->Callback() != ThreadObjectDispatch || !ThreadDataOf(object) || ThreadDataOf(object)->window != window)) {
     object->Release();
     return nullptr;
   }
@@ -197,7 +197,7 @@ CVYNDispatchEx* VYNThreadObjectOfContainer(const ContainerPointer& container) {
 HRESULT VYNThreadGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD,
                            DISPID* outMember) {
   HRESULT hr = DispatchExFindMember(name, object, outMember);
-  ThreadObjectData* data = Data(object);
+  ThreadObjectData* data = ThreadDataOf(object);
   if (FAILED(hr) && data && data->interfaceObject) {
     hr = DispatchExFindMember(name, data->interfaceObject, outMember);
   }
@@ -212,13 +212,13 @@ HRESULT ThreadObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
     if (object->CallState() == kCallStateRegister) {
       object->nativeRecord = new ThreadObjectData;
     } else if (object->CallState() == kCallStateDestroy) {
-      FreeData(Data(object));
+      FreeData(ThreadDataOf(object));
       object->nativeRecord = nullptr;
     }
     return S_OK;
   }
-  if (IsConstructCall(flags)) return Construct(object, params, result);
-  ThreadObjectData* data = Data(object);
+  if (IsConstructCall(flags)) return ConstructThread(object, params, result);
+  ThreadObjectData* data = ThreadDataOf(object);
   if (!data || !data->windowObject.IsSet()) return DISP_E_MEMBERNOTFOUND;
   // RegisterInterface and the members the thread page published, then the
   // scope's event members; whatever else they answer, the own members follow.
@@ -232,14 +232,14 @@ HRESULT ThreadObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
   }
   UINT count = ScriptArgCount(params);
   switch (member) {
-    case kStart: {
+    case kThreadStart: {
       if (!IsMethodCall(flags)) return DISP_E_MEMBERNOTFOUND;
       if (!data->page.empty() && g_navigator && IsWindow(data->window)) {
         g_navigator(data->window, data->page.c_str());
       }
       return AnswerOutcome(object, result, IsWindow(data->window) != 0);
     }
-    case kId:
+    case kThreadId:
       if (!IsPropertyGet(flags)) return DISP_E_MEMBERNOTFOUND;
       MakeVariantULong(result, GetCurrentThreadId());
       return S_OK;

@@ -8,10 +8,9 @@
 #include "script/text_encoding.h"
 #include "ui/skin_image.h"
 
-using namespace Gdiplus::DllExports;
-
 bool ResizeImageFile(const std::wstring& source, const std::wstring& target, int width, int height,
                      bool keepAspect) {
+  using namespace Gdiplus::DllExports;
   if (source.empty() || target.empty() || width <= 0) return false;
   Gdiplus::GdiplusStartupInput input;
   ULONG_PTR token = 0;

@@ -56,11 +56,11 @@ struct ObjectScopeData {
 
 volatile LONG g_listenerIdentity = 0;
 
-ObjectScopeData* Data(CVYNDispatchEx* object) { return static_cast<ObjectScopeData*>(object->nativeRecord); }
+ObjectScopeData* ObjectScopeDataOf(CVYNDispatchEx* object) { return static_cast<ObjectScopeData*>(object->nativeRecord); }
 
 UINT Positional(const DISPPARAMS* params) { return params ? params->cArgs - params->cNamedArgs : 0; }
 
-const VARIANT* Arg(const DISPPARAMS* params, UINT index) {
+const VARIANT* ScopeArg(const DISPPARAMS* params, UINT index) {
   if (index >= Positional(params)) return nullptr;
   const VARIANT* value = &params->rgvarg[params->cArgs - 1 - index];
   if (V_VT(value) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(value)) value = V_VARIANTREF(value);
@@ -68,7 +68,7 @@ const VARIANT* Arg(const DISPPARAMS* params, UINT index) {
 }
 
 std::wstring ArgText(const DISPPARAMS* params, UINT index) {
-  const VARIANT* value = Arg(params, index);
+  const VARIANT* value = ScopeArg(params, index);
   return value && V_VT(value) == VT_BSTR && V_BSTR(value) ? std::wstring(V_BSTR(value)) : std::wstring();
 }
 
@@ -133,7 +133,7 @@ CVYNDispatchEx* MakeScope(const ContainerPointer& owner, DWORD cookie, DWORD fla
     if (cookie) GITRevokeInterface(cookie);
     return nullptr;
   }
-  ObjectScopeData* data = Data(scope);
+  ObjectScopeData* data = ObjectScopeDataOf(scope);
   data->owner = copy.GetHandle();
   data->wrapped = cookie;
   data->flags = flags;
@@ -154,14 +154,14 @@ HRESULT AnswerScope(CVYNDispatchEx* scope, VARIANT* result) {
 
 // new on the class object: (object [, access]) wraps an object of the
 // calling page; new on a prototype scope constructs a page object.
-HRESULT Construct(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
-  ObjectScopeData* data = Data(object);
+HRESULT ConstructScope(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
+  ObjectScopeData* data = ObjectScopeDataOf(object);
   // The class object wraps nothing and has no words; an event scope wraps
   // nothing either but is an instance, which constructs nothing.
   if (!data->wrapped && !(data->flags & kScopeInstance)) {
     UINT count = Positional(params);
     if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
-    const VARIANT* target = Arg(params, 0);
+    const VARIANT* target = ScopeArg(params, 0);
     if (!target || V_VT(target) != VT_DISPATCH || !V_DISPATCH(target)) return DISP_E_TYPEMISMATCH;
     ComPointer<IDispatchEx> wrapped;
     if (FAILED(V_DISPATCH(target)->QueryInterface(kIidIDispatchEx,
@@ -274,7 +274,7 @@ HRESULT CheckScopeAccess(ObjectScopeData* data, DISPID member, WORD flags, const
 // Define(name, access): the access of one member, or "#friend" with a
 // container object. Only the scope's own page (or native code) defines.
 HRESULT DefineMember(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller) {
-  ObjectScopeData* data = Data(object);
+  ObjectScopeData* data = ObjectScopeDataOf(object);
   ContainerPointer from = CallerContainerOf(caller);
   if (from.IsSet()) {
     ContainerPointer own = OwnerContainer(data);
@@ -284,7 +284,7 @@ HRESULT DefineMember(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result
   bool stored = false;
   if (!name.empty() && name[0] == L'#') {
     ContainerPointer friendContainer;
-    if (_wcsicmp(name.c_str(), L"#friend") == 0 && VYNContainerFromVariant(Arg(params, 1), &friendContainer) &&
+    if (_wcsicmp(name.c_str(), L"#friend") == 0 && VYNContainerFromVariant(ScopeArg(params, 1), &friendContainer) &&
         friendContainer->hostWindow) {
       std::lock_guard<std::mutex> lock(data->lock);
       if (std::find(data->friends.begin(), data->friends.end(), friendContainer->reserved) == data->friends.end()) {
@@ -317,7 +317,7 @@ HRESULT DefineMember(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result
 // Reports a call to the scope's notification handler on the scope's page:
 // (member name, "method" / "set" / "get", the first argument or null, the scope).
 void NotifyHandler(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params) {
-  ObjectScopeData* data = Data(object);
+  ObjectScopeData* data = ObjectScopeDataOf(object);
   DWORD handler = data->handler;
   if (!handler) return;
   BSTR name = nullptr;
@@ -328,7 +328,7 @@ void NotifyHandler(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS
   const bool method = (flags & DISPATCH_METHOD) != 0;
   const bool set = !method && (flags & DISPATCH_PROPERTYPUT);
   JSArrayAppendString(&values, method ? "method" : set ? "set" : "get");
-  const VARIANT* first = (method || set) ? Arg(params, 0) : nullptr;
+  const VARIANT* first = (method || set) ? ScopeArg(params, 0) : nullptr;
   if (!first && (set) && params && params->cArgs) first = &params->rgvarg[0];
   if (first) {
     JSArrayAppendVariant(&values, first);
@@ -347,7 +347,7 @@ void NotifyHandler(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS
 // The scope's own members; DISP_E_MEMBERNOTFOUND for any other number.
 HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result,
                      IServiceProvider* caller) {
-  ObjectScopeData* data = Data(object);
+  ObjectScopeData* data = ObjectScopeDataOf(object);
   const UINT count = Positional(params);
   const bool method = (flags & DISPATCH_METHOD) != 0;
   switch (member) {
@@ -368,7 +368,7 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
       if (!method) return DISP_E_TYPEMISMATCH;
       if (count != 2) return DISP_E_BADPARAMCOUNT;
       std::wstring name = ArgText(params, 0);
-      const VARIANT* add = Arg(params, 1);
+      const VARIANT* add = ScopeArg(params, 1);
       LONG answer = 2;
       if (!name.empty()) {
         std::lock_guard<std::mutex> lock(data->lock);
@@ -387,7 +387,7 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
     case kScopeAddEventListener: {
       if (!method) return DISP_E_TYPEMISMATCH;
       if (count != 2) return DISP_E_BADPARAMCOUNT;
-      const VARIANT* handler = Arg(params, 1);
+      const VARIANT* handler = ScopeArg(params, 1);
       if (!handler || V_VT(handler) != VT_DISPATCH || !V_DISPATCH(handler)) {
         if (result) MakeVariantLong(result, 0);
         return S_OK;
@@ -409,7 +409,7 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
     case kScopeRemoveEventListener: {
       if (!method) return DISP_E_TYPEMISMATCH;
       if (count != 1) return DISP_E_BADPARAMCOUNT;
-      ULONG identity = static_cast<ULONG>(VariantToInt(Arg(params, 0)));
+      ULONG identity = static_cast<ULONG>(VariantToInt(ScopeArg(params, 0)));
       DWORD handler = 0;
       {
         std::lock_guard<std::mutex> lock(data->lock);
@@ -439,7 +439,7 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
       LONG called = 0;
       for (const ScopeListener& listener : targets) {
         JSARRAY values;
-        for (UINT i = 1; i < count; ++i) JSArrayAppendVariant(&values, Arg(params, i));
+        for (UINT i = 1; i < count; ++i) JSArrayAppendVariant(&values, ScopeArg(params, i));
         char cookie[16];
         snprintf(cookie, sizeof(cookie), "%lu", static_cast<unsigned long>(listener.handler));
         if (VYNDeliverAPCArgs(listener.window, cookie, &values, nullptr,
@@ -538,7 +538,7 @@ HRESULT VYNCCObjectScopeGetDispID(CVYNDispatchEx* object, const wchar_t* name, D
   if (!outMember) return E_POINTER;
   *outMember = DISPID_UNKNOWN;
   if (SUCCEEDED(DispatchExFindMember(name, object, outMember))) return S_OK;
-  ObjectScopeData* data = Data(object);
+  ObjectScopeData* data = ObjectScopeDataOf(object);
   if (!data || !data->wrapped) return DISP_E_UNKNOWNNAME;
   // Names of a page that is gone are not unknown: they cannot be reached.
   if (!OwnerWindow(data)) return E_ACCESSDENIED;
@@ -575,7 +575,7 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
       }
       DispatchExRegisterMember(kDispIdBased, L"Based", kMemberProperty, object->Members(), object->Flags(), nullptr);
     } else if (object->CallState() == kCallStateDestroy) {
-      ObjectScopeData* data = Data(object);
+      ObjectScopeData* data = ObjectScopeDataOf(object);
       object->nativeRecord = nullptr;
       if (data) {
         if (data->wrapped) GITRevokeInterface(data->wrapped);
@@ -587,11 +587,11 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
     return S_OK;
   }
   if (result) VariantInit(result);
-  if (!Data(object)) return DISP_E_EXCEPTION;
-  if (flags & DISPATCH_CONSTRUCT) return Construct(object, params, result);
+  if (!ObjectScopeDataOf(object)) return DISP_E_EXCEPTION;
+  if (flags & DISPATCH_CONSTRUCT) return ConstructScope(object, params, result);
   HRESULT hr = InvokeMember(object, member, flags, params, result, caller);
   if (hr != DISP_E_MEMBERNOTFOUND) return hr;
-  ObjectScopeData* data = Data(object);
+  ObjectScopeData* data = ObjectScopeDataOf(object);
   if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;
   // The wrapped object lives on its page: once that page is gone no call
   // reaches it.

@@ -12,7 +12,7 @@ namespace {
 
 volatile LONG g_liveData = 0;
 
-const void* NumberKey(DISPID number) {
+const void* ReturnNumberKey(DISPID number) {
   return reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<DWORD>(number)));
 }
 
@@ -37,7 +37,7 @@ int AddValue(CVYNDispatchEx* object, const wchar_t* name, void (*fill)(VYNRETURN
   if (group->holderE && group->holderE->List()) {
     KeyedList* owned = group->holderE->List();
     KeyedListLock lock(owned);
-    LLITEM* node = owned->Set(NumberKey(number), 0, holder, nullptr, 1,
+    LLITEM* node = owned->Set(ReturnNumberKey(number), 0, holder, nullptr, 1,
                               LLF_POINTER_KEY | LLF_TEXT_KEY);
     if (!node) {
       ReturnDataPointer::Delete(holder);
@@ -216,7 +216,7 @@ bool VYNGetReturnData(CVYNDispatchEx* object, DISPID member, ReturnDataPointer* 
   if (!owned || !owned->List()) return false;
   {
     KeyedListLock lock(owned->List());
-    if (owned->List()->FindKey(NumberKey(member), 0, 1) < 0) return false;
+    if (owned->List()->FindKey(ReturnNumberKey(member), 0, 1) < 0) return false;
   }
   DWORD handle = static_cast<DWORD>(member - kMemberIdentityBase);
   if (!out->TakeHandle(handle)) return false;

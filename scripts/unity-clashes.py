@@ -50,7 +50,16 @@ def main(folders):
                    if not f.endswith('_test.cpp') and not f.endswith('/main.cpp')]
         defined = collections.defaultdict(set)
         alone = {}
-        for tag in tags(sources):
+        found = list(tags(sources))
+        # The enumerators of an unscoped enum are names of the scope that holds the enum.
+        enums = {(t['path'], t['name']): t for t in found if t['kind'] == 'enum'}
+        for tag in found:
+            if tag['kind'] != 'enumerator':
+                continue
+            enum = enums.get((tag['path'], tag.get('scope', '').rsplit('::', 1)[-1]))
+            if enum and not re.search(r'\benum\s+(class|struct)\b', enum.get('pattern', '')):
+                tag['scope'], tag['scopeKind'] = enum.get('scope', ''), enum.get('scopeKind', 'namespace')
+        for tag in found:
             # Names at namespace scope (a named namespace's, an anonymous one's, the global one's).
             scope = tag.get('scope', '')
             if (scope and tag.get('scopeKind') != 'namespace') or tag['kind'] in ('namespace', 'prototype'):
