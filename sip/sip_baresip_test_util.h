@@ -21,25 +21,40 @@
 #include "sip/sip_test_util.h"
 #include "testing/message_pump.h"
 
-// A loopback port of the given kind (SOCK_DGRAM, SOCK_STREAM) that nobody
-// holds right now (the system's choice for a port-0 bind); 0 when none.
-inline int FreeLoopbackPort(int type) {
+// Binds a probe socket of the kind (SOCK_DGRAM, SOCK_STREAM) to the loopback
+// port (0: the system's choice) and gives the port it got; 0 when the bind
+// failed (the port is held).
+inline int ProbeLoopbackPort(int type, int port) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
-  int port = 0;
+  int got = 0;
   {
     ScopedSocket probe(::socket(AF_INET, type, type == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP));
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(static_cast<u_short>(port));
     int size = sizeof(local);
     if (probe && bind(probe.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
         getsockname(probe.get(), reinterpret_cast<sockaddr*>(&local), &size) == 0) {
-      port = ntohs(local.sin_port);
+      got = ntohs(local.sin_port);
     }
   }
   WSACleanup();
-  return port;
+  return got;
+}
+
+// A loopback port of the given kind that nobody holds right now (the
+// system's choice for a port-0 bind); 0 when none.
+inline int FreeLoopbackPort(int type) { return ProbeLoopbackPort(type, 0); }
+
+// A loopback port free for UDP and TCP at once: a SIP listener binds both.
+inline int FreeLoopbackSipPort() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int port = FreeLoopbackPort(SOCK_DGRAM);
+    if (port && ProbeLoopbackPort(SOCK_STREAM, port) == port) return port;
+  }
+  return 0;
 }
 
 class BaresipPeer {
@@ -71,6 +86,16 @@ class BaresipPeer {
   // password and a registration interval); by default a user on its own
   // port that registers nowhere.
   bool Start(const std::string& codec, std::string* why, const std::string& address = std::string()) {
+    // Its ports are picked free and bound by baresip a moment later: another
+    // process may take one in between. Then it starts again on new ones.
+    for (int attempt = 1;; ++attempt) {
+      if (StartOnce(codec, why, address)) return true;
+      if (attempt == 3 || Log().find("Address already in use") == std::string::npos) return false;
+      Stop();
+    }
+  }
+
+  bool StartOnce(const std::string& codec, std::string* why, const std::string& address) {
     folder_ = host_tools::TempFilePath("baresip");
     if (!CreateDirectoryA(folder_.c_str(), nullptr)) {
       *why = "no folder for its configuration";
@@ -87,7 +112,7 @@ class BaresipPeer {
       *why = "no folder for its recordings";
       return false;
     }
-    sipPort_ = FreeLoopbackPort(SOCK_DGRAM);
+    sipPort_ = FreeLoopbackSipPort();
     controlPort_ = FreeLoopbackPort(SOCK_STREAM);
     if (unixFolder_.empty() || !sipPort_ || !controlPort_) {
       *why = "no loopback ports";
