@@ -65,14 +65,7 @@ class BaresipPeer {
   }
   ~BaresipPeer() {
     Stop();
-    if (!folder_.empty()) {
-      std::string out;
-      host_tools::RunHostShell("rm -rf '" + unixFolder_ + "'", &out);
-    }
-    if (!sndFolder_.empty()) {
-      std::string out;
-      host_tools::RunHostShell("rm -rf '" + sndFolder_ + "'", &out);
-    }
+    RemoveFolders();
     control_.reset();
     if (started_) WSACleanup();
   }
@@ -92,9 +85,11 @@ class BaresipPeer {
       if (StartOnce(codec, why, address)) return true;
       if (attempt == 3 || Log().find("Address already in use") == std::string::npos) return false;
       Stop();
+      RemoveFolders();
     }
   }
 
+ private:
   bool StartOnce(const std::string& codec, std::string* why, const std::string& address) {
     folder_ = host_tools::TempFilePath("baresip");
     if (!CreateDirectoryA(folder_.c_str(), nullptr)) {
@@ -185,6 +180,16 @@ class BaresipPeer {
     return true;
   }
 
+  void RemoveFolders() {
+    std::string out;
+    if (!unixFolder_.empty()) host_tools::RunHostShell("rm -rf '" + unixFolder_ + "'", &out);
+    if (!sndFolder_.empty()) host_tools::RunHostShell("rm -rf '" + sndFolder_ + "'", &out);
+    folder_.clear();
+    unixFolder_.clear();
+    sndFolder_.clear();
+  }
+
+ public:
   // Ends it by its process id (SIGTERM; SIGKILL after 5 s) and waits for
   // its end, so that its recording is complete.
   void Stop() {
