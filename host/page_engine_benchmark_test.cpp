@@ -173,7 +173,11 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
       QueryPerformanceCounter(&after);
       printf("page-engine: 2000-row table: %s layout %.1f ms (tree %.1f, litehtml layout %.1f, measuring %.1f ms for "
              "%zu texts, %zu fonts made), paint of the view %.1f ms\n",
-             figures.moved ? "in place, moved" : figures.inPlace ? "in place" : figures.partial ? "partial" : "whole",
+             figures.columns ? (figures.moved ? "in place, columns, moved" : "in place, columns")
+             : figures.moved ? "in place, moved"
+             : figures.inPlace ? "in place"
+             : figures.partial ? "partial"
+                               : "whole",
              figures.total, figures.build, figures.render, figures.measure,
              figures.measured, figures.fonts, Milliseconds(before, after));
     }

@@ -520,18 +520,18 @@ TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
   const char* kLong = filled.c_str();
   const std::vector<Case> cases = {
       {"same width", "", "", "", "1234", "5678", kWide, "", true, false},
-      {"narrower", "", "", "", "12345 67", "12", kWide, "", false, false},
+      {"narrower", "", "", "", "12345 67", "12", kWide, "", true, false},
       {"wider, within the column", "", "", "", "12", "1234 5678", kWide, "", true, false},
-      {"wider than the column", "", "", "", "12", "um texto muito mais largo do que qualquer outro", kWide, "", false,
+      {"wider than the column", "", "", "", "12", "um texto muito mais largo do que qualquer outro", kWide, "", true,
        false},
-      {"a longer word than the column's", "", "", "", "12", "extraordinariamente", kWide, "", false, false},
+      {"a longer word than the column's", "", "", "", "12", "extraordinariamente", kWide, "", true, false},
       {"wraps to two lines", "", "style=\"width: 220px\"", "", "12", "palavras que passam para a linha seguinte",
        kLong, "", false, false},
-      {"taller: lines broken", "", "", "", "1", "1<br>2<br>3", kWide, "", false, false},
+      {"taller: lines broken", "", "", "", "1", "1<br>2<br>3", kWide, "", true, false},
       {"shorter: lines joined", "", "", "vertical-align: middle", "1<br>2<br>3", "9", kWide, "", true, true},
       {"taller, with a row more", "", "", "", "1", "1<br>2", kWide, "<tr><td id=\"last\">x</td><td>y</td></tr>",
-       false, false},
-      {"the widest cell shrinking", "", "", "", kWide, "12", "curta", "", false, false},
+       true, false},
+      {"the widest cell shrinking", "", "", "", kWide, "12", "curta", "", true, false},
       {"a cell spanning columns in the table", "", "", "", "12", "1234", kWide,
        "<tr><td colspan=\"2\">junta</td></tr>", false, false},
       {"a cell spanning rows in the table", "", "", "", "12", "1234", kWide, "<tr><td rowspan=\"2\">a</td><td>b</td>"
@@ -542,7 +542,7 @@ TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
       {"table-layout: fixed", "", "style=\"table-layout: fixed; width: 400px\"", "", "12", "1234 5678", kWide, "",
        true, false},
       {"collapsed borders, taller", "", "style=\"border-collapse: collapse\" border=\"1\"", "padding: 4px", "1",
-       "1<br>2", kWide, "", false, false},
+       "1<br>2", kWide, "", true, false},
       {"spaced cells, narrower", "", "cellspacing=\"6\" cellpadding=\"3\"", "", "1234 5678", "1", kWide, "", true,
        false},
       {"a table inside the cell", "", "", "", "12", "<table><tr><td>1</td><td>2</td></tr></table>", kWide, "",
@@ -561,9 +561,9 @@ TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
       {"narrower, on a page with a float", "<div style=\"float: right; width: 50px; height: 300px\">f</div>", "",
        "", "12345", "12", kWide, "", false, false},
       {"taller, after a box of fixed height", "<div style=\"height: 10px\"></div>", "", "", "1", "1<br>2", kWide, "",
-       false, false},
-      {"taller, inside a box of fixed height", "", "", "", "1", "1<br>2", kWide, "", false, false, "height: 300px"},
-      {"narrower, inside a box of fixed height", "", "", "", "12345", "1", kWide, "", false, false, "height: 300px"},
+       true, false},
+      {"taller, inside a box of fixed height", "", "", "", "1", "1<br>2", kWide, "", true, false, "height: 300px"},
+      {"narrower, inside a box of fixed height", "", "", "", "12345", "1", kWide, "", true, false, "height: 300px"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -631,4 +631,101 @@ TEST(PageRelayoutTest, CellChangesInARowStayEqualToAWholeLayout) {
   }
   ExpectAsAWholeLayout(p);
   EXPECT_GT(inPlace, 0);
+}
+
+// A cell whose new content changes its table's columns' widths: where the
+// table has room for all its columns at their widest and every other cell
+// measures the same in any width, the columns are worked out again as the
+// table does and only the cells of a column whose width changed are laid
+// out again, the others moved beside them, rows growing or shrinking with
+// their cells. Tables whose columns depend on their container's width or
+// on cells that cannot be measured alone lay the page out whole.
+TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
+  struct Case {
+    const char* name;
+    const char* around;  // the style of the block around the table
+    const char* table;   // the table's attributes
+    const char* first;   // the attributes of the first row's cells (its columns' widths)
+    std::vector<std::pair<const char*, const char*>> contents;  // cells given other content than the usual
+    const char* changed;  // the cell changed
+    const char* now;      // its new content (HTML when it starts with '<')
+    bool inPlace;
+    bool columns;  // the columns were worked out again
+    bool moved;
+    const char* before = "";  // what comes before the table in the body
+  };
+  const char* kWord = "extraordinariamente";
+  const std::vector<Case> cases = {
+      {"the first column widened", "", "", "", {}, "c1_0", "um texto mais largo", true, true, false},
+      {"the middle column widened", "", "", "", {}, "c2_1", "uma linha bem mais larga", true, true, false},
+      {"the last column widened", "", "", "", {}, "c0_2", "7000000 e mais", true, true, false},
+      {"a column narrowed as its widest cell shrinks", "", "", "", {}, "c1_1", "x", true, true, false},
+      {"collapsed borders, widened", "", "style=\"border-collapse: collapse\" border=\"2\"", "", {}, "c3_1",
+       "muito mais larga", true, true, false},
+      {"spaced and padded cells, narrowed", "", "cellspacing=\"5\" cellpadding=\"4\"", "", {}, "c2_0", "3", true,
+       true, false},
+      {"centred and padded cells, widened", "", "", "style=\"text-align: center; padding: 3px 8px\"", {}, "c0_0",
+       "o primeiro mais largo", true, true, false},
+      {"a width attribute on another column", "", "", "width=\"90\"", {}, "c2_2", "setecentos e mais", true, true,
+       false},
+      {"a width style on the changed column", "", "", "style=\"width: 40px\"", {}, "c1_0", kWord, true, true, false},
+      {"a row taller as its column narrows", "", "", " style=\"width: 50px\"",
+       {{"c0_1", kWord}, {"c2_1", "a b c d e f"}}, "c0_1", "x", true, true, true},
+      {"a row shorter as its column widens", "", "", " style=\"width: 50px\"", {{"c2_1", "a b c d e f"}}, "c0_1",
+       kWord, true, true, true},
+      // The cell's own style does not give its column's width: it is made
+      // again with the render tree.
+      {"a cell of a column sized by another cell", "", "", " style=\"width: 50px\"", {{"c2_1", "a b c d e f"}},
+       "c3_1", kWord, false, false, false},
+      {"rows below a taller one move, the table in a box", "padding: 5px; border: 1px solid #000", "",
+       " style=\"width: 50px\"", {{"c0_1", kWord}, {"c1_1", "a b c d"}, {"c3_1", "g h i"}}, "c0_1", "y", true, true,
+       true},
+      {"a table reaching its container's width", "width: 170px", "", "", {}, "c1_0", "um texto bem mais largo", false,
+       false, false},
+      {"a table as wide as its container", "", "style=\"width: 100%\"", "", {}, "c1_0", "um texto mais largo", false,
+       false, false},
+      {"a percentage width on a column", "", "", "style=\"width: 30%\"", {}, "c1_1", "um texto mais largo", false,
+       false, false},
+      {"a centred table", "", "align=\"center\"", "", {}, "c1_0", "um texto mais largo", false, false, false},
+      {"a table with a height", "", "style=\"height: 300px\"", "", {}, "c1_0", "um texto mais largo", false, false,
+       false},
+      {"markup in another cell", "", "", "", {{"c2_2", "<b>700</b>"}}, "c1_0", "um texto mais largo", false, false,
+       false},
+      {"markup in the changed cell", "", "", "", {}, "c1_0", "<b>um texto mais largo</b>", false, false, false},
+      {"a nested table", "", "", "", {{"c3_2", "<table><tr><td>1</td></tr></table>"}}, "c1_0",
+       "um texto mais largo", false, false, false},
+      {"a float on the page", "", "", "", {}, "c1_0", "um texto mais largo", false, false, false,
+       "<div style=\"float: right; width: 40px; height: 20px\">f</div>"},
+      {"a table in a box sized to it", "display: inline-block", "", "", {}, "c1_0", "um texto mais largo", false,
+       false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string page = std::string("<html><body style=\"margin: 3px; font-family: Arial; font-size: 15px\">") +
+                       test.before + "<p>antes</p><div style=\"" + test.around + "\"><table " + test.table + ">";
+    const char* usual[4][3] = {{"1", "linha", "7"}, {"22", "uma linha", "70"}, {"333", "b", "700"}, {"4", "c", "7000"}};
+    for (int row = 0; row < 4; ++row) {
+      page += "<tr>";
+      for (int col = 0; col < 3; ++col) {
+        const std::string id = "c" + std::to_string(row) + "_" + std::to_string(col);
+        std::string content = usual[row][col];
+        for (const auto& other : test.contents) {
+          if (id == other.first) content = other.second;
+        }
+        page += "<td id=\"" + id + "\" " + (row == 0 && col == 1 ? test.first : "") + ">" + content + "</td>";
+      }
+      page += "</tr>";
+    }
+    page += "</table><p>depois</p></div><div>fim</div></body></html>";
+    Page p(page);
+    DomNode* cell = p.Id(test.changed);
+    ASSERT_TRUE(cell);
+    SetContent(p, cell, test.now);
+    p.layout->Layout(Page::kWidth, Page::kHeight);
+    EXPECT_TRUE(p.layout->LastFigures().partial);
+    EXPECT_EQ(test.inPlace, p.layout->LastFigures().inPlace);
+    EXPECT_EQ(test.columns, p.layout->LastFigures().columns);
+    EXPECT_EQ(test.moved, p.layout->LastFigures().moved);
+    ExpectAsAWholeLayout(p);
+  }
 }

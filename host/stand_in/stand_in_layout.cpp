@@ -531,6 +531,7 @@ struct TableParts : litehtml::render_item_table {
   static std::unique_ptr<litehtml::table_grid>& Grid(litehtml::render_item_table& table) {
     return table.*(&TableParts::m_grid);
   }
+  static int SpacingX(litehtml::render_item_table& table) { return table.*(&TableParts::m_border_spacing_x); }
 };
 
 // The elements that fill in document-wide state as they are read (style
@@ -938,6 +939,23 @@ void PlaceInRow(litehtml::table_grid& grid, int row, litehtml::table_cell& cell)
   cell.el->apply_vertical_align();
 }
 
+// What follows a box that grew by delta moves by it in each box around it,
+// and those boxes grow by it.
+void MoveAfter(litehtml::render_item& box, int delta) {
+  std::shared_ptr<litehtml::render_item> at = box.shared_from_this();
+  for (auto parent = at->parent(); parent; at = parent, parent = parent->parent()) {
+    bool after = false;
+    for (const auto& child : parent->children()) {
+      if (after) {
+        child->pos().y += delta;
+      } else if (child == at) {
+        after = true;
+      }
+    }
+    parent->pos().height += delta;
+  }
+}
+
 // The table's rows below row, the table and what follows it in each box
 // around it move by delta, and those boxes grow by it.
 void MoveBelow(litehtml::render_item_table& table, litehtml::table_grid& grid, int row, int delta) {
@@ -954,18 +972,229 @@ void MoveBelow(litehtml::render_item_table& table, litehtml::table_grid& grid, i
     }
   }
   table.pos().height += delta;
-  std::shared_ptr<litehtml::render_item> at = table.shared_from_this();
-  for (auto parent = at->parent(); parent; at = parent, parent = parent->parent()) {
-    bool after = false;
-    for (const auto& child : parent->children()) {
-      if (after) {
-        child->pos().y += delta;
-      } else if (child == at) {
-        after = true;
+  MoveAfter(table, delta);
+}
+
+// True when the box's padding or borders are given in percent of its
+// container's width: they then differ with the width it is laid out in.
+bool PercentOutline(const litehtml::css_properties& css) {
+  const litehtml::css_margins& padding = css.get_padding();
+  const litehtml::css_borders& borders = css.get_borders();
+  return PercentOrNothing(padding.left) || PercentOrNothing(padding.right) || PercentOrNothing(padding.top) ||
+         PercentOrNothing(padding.bottom) || PercentOrNothing(borders.left.width) ||
+         PercentOrNothing(borders.right.width) || PercentOrNothing(borders.top.width) ||
+         PercentOrNothing(borders.bottom.width);
+}
+
+// True when a cell measured `largest` wide holds only words and spaces that
+// that measure laid on one line: laid out in any width at least that wide
+// it makes the same line, so the table measures it the same in every width
+// its columns may take. (Were the words broken over lines, the widest line
+// would be narrower than all of them together.)
+bool OneLineOfWords(const litehtml::render_item& cell, int largest) {
+  const litehtml::css_properties& css = cell.src_el()->css();
+  if (PercentOutline(css) || !css.get_width().is_predefined() || !NothingOrZero(css.get_min_width()) ||
+      !css.get_max_width().is_predefined() || !NothingOrZero(css.get_text_indent()) ||
+      (css.get_list_style_type() != litehtml::list_style_type_none &&
+       css.get_list_style_position() == litehtml::list_style_position_inside)) {
+    return false;
+  }
+  const litehtml::white_space space = css.get_white_space();
+  const bool collapse = space == litehtml::white_space_normal || space == litehtml::white_space_nowrap ||
+                        space == litehtml::white_space_pre_line;
+  int line = 0;
+  bool wasSpace = false;
+  for (const auto& child : cell.src_el()->children()) {
+    const auto* text = dynamic_cast<const litehtml::el_text*>(child.get());
+    if (!text || !child->children().empty() || text->is_break() ||
+        child->css().get_display() != litehtml::display_inline_text) {
+      return false;
+    }
+    if (text->is_white_space()) {
+      if (collapse && wasSpace) continue;
+      wasSpace = true;
+    } else {
+      wasSpace = false;
+    }
+    line += TextParts::Size(*text).width;
+  }
+  return line + cell.content_offset_width() == largest;
+}
+
+// Lays a table out again after a change of one cell (`render`, at place)
+// that may change its columns' widths, as litehtml's layout of the whole
+// document would: the cell is measured as the table measures its cells,
+// the columns' widths come from their cells' smallest and largest widths by
+// the table's own reckoning, the cells of columns whose width changed are
+// laid out at their new width and the other cells move beside them, rows
+// take their tallest cell's height and move what lies below. Only for a
+// table of automatic width in a block of the normal flow, with
+// no spanning cells and no column sized in percent, that has room for all
+// its columns at their largest (litehtml then lays it out again in what
+// they take): every other cell must be one that measures the same in any
+// width its column may take (fixed width, or one line of words), so that
+// the measures the grid keeps hold. *moved tells whether rows moved.
+// False when that cannot be told; what was changed is then laid out again
+// by the whole layout that follows.
+bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, const CellPlace& place, bool* moved) {
+  litehtml::render_item_table& table = *place.table;
+  litehtml::table_grid& grid = *place.grid;
+  const litehtml::css_properties& tableCss = table.src_el()->css();
+  std::shared_ptr<litehtml::render_item> parent = table.parent();
+  if (!parent || tableCss.get_display() != litehtml::display_table ||
+      tableCss.get_float() != litehtml::float_none ||
+      tableCss.get_position() != litehtml::element_position_static || !tableCss.get_width().is_predefined() ||
+      !NothingOrZero(tableCss.get_min_width()) || !tableCss.get_max_width().is_predefined() ||
+      !tableCss.get_height().is_predefined() || !NothingOrZero(tableCss.get_min_height()) ||
+      PercentOutline(tableCss) ||
+      tableCss.get_margins().left.is_predefined() || tableCss.get_margins().right.is_predefined() ||
+      !PlainAncestors(table, false)) {
+    return false;
+  }
+  // The block around the table lays it out in its own width.
+  const litehtml::css_properties& parentCss = parent->src_el()->css();
+  if (!NothingOrZero(parentCss.get_min_width()) || !parentCss.get_max_width().is_predefined()) return false;
+  if (!NoSpans(grid)) return false;
+  const int cols = grid.cols_count();
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    const litehtml::css_length& height = grid.row(row).css_height;
+    if (!height.is_predefined() && height.units() == litehtml::css_units_percentage) return false;
+  }
+  std::vector<int> oldWidth(static_cast<size_t>(cols)), oldLeft(static_cast<size_t>(cols));
+  int oldSum = 0;
+  for (int col = 0; col < cols; ++col) {
+    const litehtml::table_column& column = grid.column(col);
+    if (!column.css_width.is_predefined() && column.css_width.units() == litehtml::css_units_percentage) {
+      return false;
+    }
+    oldWidth[static_cast<size_t>(col)] = column.width;
+    oldLeft[static_cast<size_t>(col)] = column.left;
+    oldSum += column.width;
+  }
+  // The width the table's first pass measures its cells in: its block's
+  // less its own margins, borders and padding and the spacing of its cells.
+  const int spacing = table.pos().width - oldSum;
+  const int room = parent->pos().width - table.content_offset_width() - spacing;
+  // The changed cell's measure.
+  const litehtml::css_length& fixed = grid.column(place.col).css_width;
+  int smallest = 0, largest = 0;
+  if (!fixed.is_predefined()) {
+    const int width = fixed.calc_percent(room);
+    smallest = largest = std::max(width, render->render(0, 0, WidthContext(width), nullptr));
+  } else {
+    smallest = render->render(0, 0, WidthContext(render->content_offset_width()), nullptr);
+    largest = render->render(0, 0, WidthContext(room), nullptr);
+    if (!OneLineOfWords(*render, largest)) return false;
+  }
+  // The other cells of columns of automatic width keep their measures.
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    for (int col = 0; col < cols; ++col) {
+      const litehtml::table_cell* cell = grid.cell(col, row);
+      if (!cell || !cell->el || cell == place.cell || !grid.column(col).css_width.is_predefined()) continue;
+      if (!OneLineOfWords(*cell->el, cell->max_width)) return false;
+    }
+  }
+  place.cell->min_width = smallest;
+  place.cell->max_width = largest;
+  litehtml::table_column& changedColumn = grid.column(place.col);
+  changedColumn.min_width = 0;
+  changedColumn.max_width = 0;
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    const litehtml::table_cell* cell = grid.cell(place.col, row);
+    if (!cell) continue;
+    changedColumn.min_width = std::max(changedColumn.min_width, cell->min_width);
+    changedColumn.max_width = std::max(changedColumn.max_width, cell->max_width);
+  }
+  // The columns by the table's reckoning, in its first pass: each at its
+  // largest, leaving room, so that it lays itself out again in their sum,
+  // where the columns must come out the same.
+  int tableMin = 0, tableMax = 0;
+  const int sum = grid.calc_table_width(room, true, tableMin, tableMax);
+  if (sum >= room) return false;
+  std::vector<int> widths(static_cast<size_t>(cols));
+  for (int col = 0; col < cols; ++col) {
+    const litehtml::table_column& column = grid.column(col);
+    if (column.css_width.is_predefined() && column.width != column.max_width) return false;
+    widths[static_cast<size_t>(col)] = column.width;
+  }
+  if (grid.calc_table_width(sum, true, tableMin, tableMax) != sum) return false;
+  for (int col = 0; col < cols; ++col) {
+    if (grid.column(col).width != widths[static_cast<size_t>(col)]) return false;
+  }
+  litehtml::margins borders;
+  borders.left = table.border_left();
+  borders.right = table.border_right();
+  borders.top = table.border_top();
+  borders.bottom = table.border_bottom();
+  grid.calc_horizontal_positions(borders, tableCss.get_border_collapse(), TableParts::SpacingX(table));
+  // Row by row: the cells of columns whose width changed (and the changed
+  // cell) laid out again; a row whose height may change has all its cells
+  // laid out again, to take its tallest one's height and place them in it.
+  std::vector<char> again(static_cast<size_t>(cols));
+  int delta = 0;  // how far the rows so far moved down
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    litehtml::table_row& line = grid.row(row);
+    const int oldHeight = line.height;
+    int tallest = -1;
+    for (int col = 0; col < cols; ++col) {
+      litehtml::table_cell* cell = grid.cell(col, row);
+      again[static_cast<size_t>(col)] = false;
+      if (!cell || !cell->el) continue;
+      if (cell != place.cell && grid.column(col).width == oldWidth[static_cast<size_t>(col)]) continue;
+      LayOutInColumn(grid, col, *cell);
+      again[static_cast<size_t>(col)] = true;
+      tallest = std::max(tallest, cell->el->height());
+    }
+    int height = oldHeight;
+    if (tallest >= 0 && tallest != oldHeight) {
+      // Taller: the row takes its height. Shorter: another cell may be the
+      // tallest now; the cells kept their stretched heights, so all of
+      // them are measured.
+      height = tallest;
+      if (tallest < oldHeight) {
+        for (int col = 0; col < cols; ++col) {
+          litehtml::table_cell* cell = grid.cell(col, row);
+          if (!cell || !cell->el || again[static_cast<size_t>(col)]) continue;
+          LayOutInColumn(grid, col, *cell);
+          again[static_cast<size_t>(col)] = true;
+          height = std::max(height, cell->el->height());
+        }
+        if (!line.css_height.is_predefined()) height = std::max(height, static_cast<int>(line.css_height.val()));
       }
     }
-    parent->pos().height += delta;
+    if (height != oldHeight) {
+      // The cells not laid out again are placed in the new height anew.
+      for (int col = 0; col < cols; ++col) {
+        litehtml::table_cell* cell = grid.cell(col, row);
+        if (!cell || !cell->el || again[static_cast<size_t>(col)]) continue;
+        LayOutInColumn(grid, col, *cell);
+        again[static_cast<size_t>(col)] = true;
+      }
+    }
+    line.top += delta;
+    line.height = height;
+    line.min_height = height;
+    line.bottom = line.top + height;
+    for (int col = 0; col < cols; ++col) {
+      litehtml::table_cell* cell = grid.cell(col, row);
+      if (!cell || !cell->el) continue;
+      if (again[static_cast<size_t>(col)]) {
+        PlaceInRow(grid, row, *cell);
+      } else {
+        cell->el->pos().x += grid.column(col).left - oldLeft[static_cast<size_t>(col)];
+        cell->el->pos().y += delta;
+      }
+    }
+    delta += height - oldHeight;
   }
+  table.pos().width = sum + spacing;
+  if (delta != 0) {
+    if (!PlainAncestors(table, true)) return false;
+    table.pos().height += delta;
+    MoveAfter(table, delta);
+    *moved = true;
+  }
+  return true;
 }
 
 // A table cell made again with the same attributes, laid out alone, in its
@@ -978,8 +1207,9 @@ void MoveBelow(litehtml::render_item_table& table, litehtml::table_grid& grid, i
 // positioned boxes (mayMove). *moved tells whether anything moved. False
 // when that cannot be told (the document is laid out whole).
 bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::element::ptr& made, bool mayMove,
-                       bool* moved) {
+                       bool mayChangeColumns, bool* moved, bool* columns) {
   *moved = false;
+  *columns = false;
   const litehtml::css_properties& css = made->css();
   if (css.get_display() != litehtml::display_table_cell || old->css().get_display() != litehtml::display_table_cell) {
     return false;
@@ -1007,7 +1237,10 @@ bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::elemen
   }
   if (!PlainAncestors(*place.table, false)) return false;
   int smallest = 0, largest = 0;
-  if (!ColumnsStay(render, place, &smallest, &largest)) return false;
+  if (!ColumnsStay(render, place, &smallest, &largest)) {
+    *columns = mayMove && mayChangeColumns && LayOutColumnsAgain(render, place, moved);
+    return *columns;
+  }
   place.cell->min_width = smallest;
   place.cell->max_width = largest;
   // The row's height: its tallest cell's, or what the row asks for.
@@ -1249,6 +1482,7 @@ void PageLayout::Layout(int width, int height) {
   content_ = {0, 0};
   figures_.inPlace = false;
   figures_.moved = false;
+  figures_.columns = false;
   if (document_) {
     figures_.inPlace = figures_.partial && sameView && LayOutInPlace();
     if (!figures_.inPlace) document_->render(width);
@@ -1272,13 +1506,17 @@ void PageLayout::Layout(int width, int height) {
 bool PageLayout::LayOutInPlace() {
   if (replaced_.empty()) return false;
   for (const Replaced& note : replaced_) {
-    bool moved = false;
-    if (!note.rendersPlaced || !note.old || !LayOutCellInPlace(note.old, note.element, !outOfFlow_, &moved)) {
+    bool moved = false, columns = false;
+    // Columns laid out again rest on the measures the grid keeps of the
+    // other cells: only for a change of one cell.
+    if (!note.rendersPlaced || !note.old ||
+        !LayOutCellInPlace(note.old, note.element, !outOfFlow_, replaced_.size() == 1, &moved, &columns)) {
       return false;
     }
     figures_.moved = figures_.moved || moved;
+    figures_.columns = figures_.columns || columns;
   }
-  if (figures_.moved) {
+  if (figures_.moved || figures_.columns) {
     // The document's size as its layout sets it.
     litehtml::document& document = *document_;
     litehtml::size& size = document.*Reached(DocumentSize{});
@@ -1293,6 +1531,11 @@ bool PageLayout::LayOutInPlace() {
 
 void PageLayout::NoteChangedArea(SIZE oldContent) {
   if (!areaKnown_) return;
+  // Columns that moved moved cells all down the table.
+  if (figures_.columns) {
+    areaKnown_ = false;
+    return;
+  }
   // A change whose element kept its place and size (margins included) and
   // the page its size moved nothing around it: what changed is what its
   // subtree covered before and covers now.

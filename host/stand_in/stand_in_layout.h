@@ -92,6 +92,7 @@ class PageLayout {
     bool partial = false; // only the changed parts were made again
     bool inPlace = false; // and laid out where the old ones were
     bool moved = false;   // moving what follows them (a row's height changed)
+    bool columns = false; // with their table's columns laid out again
   };
   const Figures& LastFigures() const { return figures_; }
   // How many layouts were done (a stale tree or a new size) so far.

@@ -170,8 +170,10 @@ void Page::BeforePaint(HWND view) {
   paintFigures.layout += Lap(&at);
   if (layout_->LayoutsDone() != layouts) {
     const PageLayout::Figures& figures = layout_->LastFigures();
-    paintFigures.path = figures.moved     ? "in place, moved"
-                        : figures.inPlace ? "in place"
+    paintFigures.path = figures.columns && figures.moved ? "in place, columns, moved"
+                        : figures.columns                 ? "in place, columns"
+                        : figures.moved                   ? "in place, moved"
+                        : figures.inPlace                 ? "in place"
                         : figures.partial ? "partial"
                                           : "whole";
   }
