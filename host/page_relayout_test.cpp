@@ -729,3 +729,34 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
     ExpectAsAWholeLayout(p);
   }
 }
+
+// Changes one after another that widen and narrow columns, some of them
+// with a column of fixed width whose cells wrap, some putting markup in a
+// cell (the page is then laid out whole, and the next change measures
+// anew): each time the page is what a whole layout makes of the tree.
+TEST(PageRelayoutTest, ColumnChangesInARowStayEqualToAWholeLayout) {
+  std::string page = "<html><body style=\"margin: 2px; font-family: Arial; font-size: 14px\"><p>antes</p><table>";
+  for (int i = 0; i < 10; ++i) {
+    page += "<tr><td id=\"a" + std::to_string(i) + "\">" + std::to_string(i * 13) + "</td><td id=\"b" +
+            std::to_string(i) + "\"" + (i == 0 ? " width=\"60\"" : "") + ">palavra " + std::to_string(i) +
+            " e mais</td><td id=\"c" + std::to_string(i) + "\">" + std::to_string(i) + "</td></tr>";
+  }
+  page += "</table><p>depois da tabela</p></body></html>";
+  Page p(page);
+  const char* contents[] = {"um texto mais largo", "1", "extraordinariamente", "x y", "<b>forte</b>",
+                            "muito mais largo ainda", "22", "a b c d e f g", "<i>a</i>", "0"};
+  int columns = 0, moved = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const char* kinds = "abc";
+    const std::string id = std::string(1, kinds[(round * 5 / 3) % 3]) + std::to_string((round * 7) % 10);
+    SetContent(p, p.Id(id.c_str()), contents[(round * 3) % 10]);
+    p.layout->Layout(Page::kWidth, Page::kHeight);
+    columns += p.layout->LastFigures().columns;
+    moved += p.layout->LastFigures().columns && p.layout->LastFigures().moved;
+    EXPECT_EQ(FreshBoxes(p.root), Boxes(p.layout.get(), p.root.get()));
+  }
+  ExpectAsAWholeLayout(p);
+  EXPECT_GT(columns, 0);
+  EXPECT_GT(moved, 0);
+}

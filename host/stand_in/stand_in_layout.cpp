@@ -975,13 +975,15 @@ void MoveBelow(litehtml::render_item_table& table, litehtml::table_grid& grid, i
   MoveAfter(table, delta);
 }
 
-// True when the box's padding or borders are given in percent of its
-// container's width: they then differ with the width it is laid out in.
+// True when the box's margins, padding or borders are given in percent of
+// its container's width: they then differ with the width it is laid out in.
 bool PercentOutline(const litehtml::css_properties& css) {
+  const litehtml::css_margins& margins = css.get_margins();
   const litehtml::css_margins& padding = css.get_padding();
   const litehtml::css_borders& borders = css.get_borders();
-  return PercentOrNothing(padding.left) || PercentOrNothing(padding.right) || PercentOrNothing(padding.top) ||
-         PercentOrNothing(padding.bottom) || PercentOrNothing(borders.left.width) ||
+  return PercentOrNothing(margins.left) || PercentOrNothing(margins.right) || PercentOrNothing(margins.top) ||
+         PercentOrNothing(margins.bottom) || PercentOrNothing(padding.left) || PercentOrNothing(padding.right) ||
+         PercentOrNothing(padding.top) || PercentOrNothing(padding.bottom) || PercentOrNothing(borders.left.width) ||
          PercentOrNothing(borders.right.width) || PercentOrNothing(borders.top.width) ||
          PercentOrNothing(borders.bottom.width);
 }
@@ -1117,7 +1119,9 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
     if (column.css_width.is_predefined() && column.width != column.max_width) return false;
     widths[static_cast<size_t>(col)] = column.width;
   }
-  if (grid.calc_table_width(sum, true, tableMin, tableMax) != sum) return false;
+  // It is laid out again in what it returned: its width, or its columns'
+  // largest widths together when those are less.
+  if (grid.calc_table_width(std::min(sum, tableMax), true, tableMin, tableMax) != sum) return false;
   for (int col = 0; col < cols; ++col) {
     if (grid.column(col).width != widths[static_cast<size_t>(col)]) return false;
   }
