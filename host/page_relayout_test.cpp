@@ -413,8 +413,9 @@ std::vector<DWORD> Pixels(stand_in::PageLayout* layout) {
 
 // A cell whose new text measures word by word as the old one did is laid
 // out in its place alone; its page then looks, pixel by pixel, and has the
-// boxes that a layout of the whole tree gives. Text of another measure, or
-// a cell that gets an element, lays the page out whole.
+// boxes that a layout of the whole tree gives. Text of another measure has
+// its table's columns worked out again; a cell that gets an element lays
+// the page out whole.
 TEST(PageRelayoutTest, ACellWhoseTextMeasuresAsBeforeIsLaidOutInItsPlace) {
   struct Case {
     const char* name;
@@ -433,8 +434,8 @@ TEST(PageRelayoutTest, ACellWhoseTextMeasuresAsBeforeIsLaidOutInItsPlace) {
       {"collapsed borders", "border: 2px solid #00f", "style=\"border-collapse: collapse\" border=\"1\"",
        "3456 7890 1234 5678", true},
       {"spaced cells", "background: #fc0", "cellspacing=\"7\" cellpadding=\"3\"", "7777 8888 9999 0000", true},
-      {"fewer words", "", "", "1234 5678", false},
-      {"a longer text", "", "", "1234567890123", false},
+      {"fewer words", "", "", "1234 5678", true},
+      {"a longer text", "", "", "1234567890123", true},
       {"an element inside", "", "", "<b>1234</b>", false},
   };
   for (const Case& test : cases) {
@@ -689,6 +690,16 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
       {"a centred table", "", "align=\"center\"", "", {}, "c1_0", "um texto mais largo", false, false, false},
       {"a table with a height", "", "style=\"height: 300px\"", "", {}, "c1_0", "um texto mais largo", false, false,
        false},
+      {"lines broken in another cell", "", "", "", {{"c2_2", "700<br>701 e mais<br>"}}, "c1_0",
+       "um texto mais largo", true, true, false},
+      {"lines broken in the changed cell, its row taller", "", "", "", {}, "c1_0", "<br>um texto mais largo<br>fim",
+       true, true, true},
+      {"an empty element in the changed cell", "", "", "", {{"c1_1", "uma linha<br>b"}}, "c1_1",
+       "<b></b>x<br>y<br>z", false, false, false},
+      {"lines broken in the changed cell, the widest narrowed, taller", "", "", "", {{"c1_1", "uma linha<br>b"}},
+       "c1_1", "<br>x<br>y<br>z", true, true, true},
+      {"a break that clears", "", "", "", {{"c2_2", "700<br clear=\"all\">701"}}, "c1_0", "um texto mais largo",
+       false, false, false},
       {"markup in another cell", "", "", "", {{"c2_2", "<b>700</b>"}}, "c1_0", "um texto mais largo", false, false,
        false},
       {"markup in the changed cell", "", "", "", {}, "c1_0", "<b>um texto mais largo</b>", false, false, false},
@@ -744,7 +755,7 @@ TEST(PageRelayoutTest, ColumnChangesInARowStayEqualToAWholeLayout) {
   page += "</table><p>depois da tabela</p></body></html>";
   Page p(page);
   const char* contents[] = {"um texto mais largo", "1", "extraordinariamente", "x y", "<b>forte</b>",
-                            "muito mais largo ainda", "22", "a b c d e f g", "<i>a</i>", "0"};
+                            "muito mais largo ainda", "22", "a b c d e f g", "<br>duas<br>linhas e mais", "0"};
   int columns = 0, moved = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);

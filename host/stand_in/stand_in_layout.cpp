@@ -4,6 +4,7 @@
 #include <urlmon.h>
 
 #include <litehtml.h>
+#include <litehtml/el_break.h>
 #include <litehtml/el_comment.h>
 #include <litehtml/el_space.h>
 #include <litehtml/el_text.h>
@@ -988,12 +989,13 @@ bool PercentOutline(const litehtml::css_properties& css) {
          PercentOrNothing(borders.bottom.width);
 }
 
-// True when a cell measured `largest` wide holds only words and spaces that
-// that measure laid on one line: laid out in any width at least that wide
-// it makes the same line, so the table measures it the same in every width
-// its columns may take. (Were the words broken over lines, the widest line
-// would be narrower than all of them together.)
-bool OneLineOfWords(const litehtml::render_item& cell, int largest) {
+// True when a cell measured `largest` wide holds only words, spaces and
+// line breaks, and that measure laid each of its lines out whole: laid out
+// in any width at least that wide it makes the same lines, so the table
+// measures it the same in every width its columns may take. (Were the words
+// of a line broken over two, the widest line would be narrower than the
+// widest line of words together.)
+bool LinesOfWords(const litehtml::render_item& cell, int largest) {
   const litehtml::css_properties& css = cell.src_el()->css();
   if (PercentOutline(css) || !css.get_width().is_predefined() || !NothingOrZero(css.get_min_width()) ||
       !css.get_max_width().is_predefined() || !NothingOrZero(css.get_text_indent()) ||
@@ -1004,14 +1006,26 @@ bool OneLineOfWords(const litehtml::render_item& cell, int largest) {
   const litehtml::white_space space = css.get_white_space();
   const bool collapse = space == litehtml::white_space_normal || space == litehtml::white_space_nowrap ||
                         space == litehtml::white_space_pre_line;
-  int line = 0;
+  int line = 0, widest = 0;
   bool wasSpace = false;
   for (const auto& child : cell.src_el()->children()) {
-    const auto* text = dynamic_cast<const litehtml::el_text*>(child.get());
-    if (!text || !child->children().empty() || text->is_break() ||
-        child->css().get_display() != litehtml::display_inline_text) {
-      return false;
+    if (!child->children().empty()) return false;
+    if (dynamic_cast<const litehtml::el_break*>(child.get())) {
+      // A <br> ends its line, which holds it (an empty box of its outline).
+      const litehtml::css_properties& breakCss = child->css();
+      std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
+      if (!box || breakCss.get_display() != litehtml::display_inline_block ||
+          breakCss.get_clear() != litehtml::clear_none || breakCss.get_float() != litehtml::float_none ||
+          breakCss.get_position() != litehtml::element_position_static || PercentOutline(breakCss)) {
+        return false;
+      }
+      widest = std::max(widest, line + box->width());
+      line = 0;
+      wasSpace = collapse;  // spaces after a break are skipped
+      continue;
     }
+    const auto* text = dynamic_cast<const litehtml::el_text*>(child.get());
+    if (!text || text->is_break() || child->css().get_display() != litehtml::display_inline_text) return false;
     if (text->is_white_space()) {
       if (collapse && wasSpace) continue;
       wasSpace = true;
@@ -1020,7 +1034,7 @@ bool OneLineOfWords(const litehtml::render_item& cell, int largest) {
     }
     line += TextParts::Size(*text).width;
   }
-  return line + cell.content_offset_width() == largest;
+  return std::max(widest, line) + cell.content_offset_width() == largest;
 }
 
 // Lays a table out again after a change of one cell (`render`, at place)
@@ -1034,7 +1048,7 @@ bool OneLineOfWords(const litehtml::render_item& cell, int largest) {
 // no spanning cells and no column sized in percent, that has room for all
 // its columns at their largest (litehtml then lays it out again in what
 // they take): every other cell must be one that measures the same in any
-// width its column may take (fixed width, or one line of words), so that
+// width its column may take (fixed width, or lines of words), so that
 // the measures the grid keeps hold. *moved tells whether rows moved.
 // False when that cannot be told; what was changed is then laid out again
 // by the whole layout that follows.
@@ -1086,14 +1100,14 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
   } else {
     smallest = render->render(0, 0, WidthContext(render->content_offset_width()), nullptr);
     largest = render->render(0, 0, WidthContext(room), nullptr);
-    if (!OneLineOfWords(*render, largest)) return false;
+    if (!LinesOfWords(*render, largest)) return false;
   }
   // The other cells of columns of automatic width keep their measures.
   for (int row = 0; row < grid.rows_count(); ++row) {
     for (int col = 0; col < cols; ++col) {
       const litehtml::table_cell* cell = grid.cell(col, row);
       if (!cell || !cell->el || cell == place.cell || !grid.column(col).css_width.is_predefined()) continue;
-      if (!OneLineOfWords(*cell->el, cell->max_width)) return false;
+      if (!LinesOfWords(*cell->el, cell->max_width)) return false;
     }
   }
   place.cell->min_width = smallest;
