@@ -413,9 +413,8 @@ std::vector<DWORD> Pixels(stand_in::PageLayout* layout) {
 
 // A cell whose new text measures word by word as the old one did is laid
 // out in its place alone; its page then looks, pixel by pixel, and has the
-// boxes that a layout of the whole tree gives. Text of another measure has
-// its table's columns worked out again; a cell that gets an element lays
-// the page out whole.
+// boxes that a layout of the whole tree gives. Content of another measure
+// (other text, an element) has its table's columns worked out again.
 TEST(PageRelayoutTest, ACellWhoseTextMeasuresAsBeforeIsLaidOutInItsPlace) {
   struct Case {
     const char* name;
@@ -436,7 +435,7 @@ TEST(PageRelayoutTest, ACellWhoseTextMeasuresAsBeforeIsLaidOutInItsPlace) {
       {"spaced cells", "background: #fc0", "cellspacing=\"7\" cellpadding=\"3\"", "7777 8888 9999 0000", true},
       {"fewer words", "", "", "1234 5678", true},
       {"a longer text", "", "", "1234567890123", true},
-      {"an element inside", "", "", "<b>1234</b>", false},
+      {"an element inside", "", "", "<b>1234</b>", true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -694,15 +693,31 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
        "um texto mais largo", true, true, false},
       {"lines broken in the changed cell, its row taller", "", "", "", {}, "c1_0", "<br>um texto mais largo<br>fim",
        true, true, true},
-      {"an empty element in the changed cell", "", "", "", {{"c1_1", "uma linha<br>b"}}, "c1_1",
-       "<b></b>x<br>y<br>z", false, false, false},
+      {"an empty element in the changed cell, taller", "", "", "", {{"c1_1", "uma linha<br>b"}}, "c1_1",
+       "<b></b>x<br>y<br>z", true, true, true},
       {"lines broken in the changed cell, the widest narrowed, taller", "", "", "", {{"c1_1", "uma linha<br>b"}},
        "c1_1", "<br>x<br>y<br>z", true, true, true},
       {"a break that clears", "", "", "", {{"c2_2", "700<br clear=\"all\">701"}}, "c1_0", "um texto mais largo",
        false, false, false},
-      {"markup in another cell", "", "", "", {{"c2_2", "<b>700</b>"}}, "c1_0", "um texto mais largo", false, false,
+      {"markup in another cell", "", "", "", {{"c2_2", "<b>700</b> e <a href=\"#x\">mais <i>um</i></a>"}}, "c1_0",
+       "um texto mais largo", true, true, false},
+      {"markup in the changed cell", "", "", "", {}, "c1_0", "<b>um texto</b> <span>mais largo</span>", true, true,
        false},
-      {"markup in the changed cell", "", "", "", {}, "c1_0", "<b>um texto mais largo</b>", false, false, false},
+      {"markup with an outline in another cell", "", "", "",
+       {{"c2_2", "<span style=\"padding: 0 6px; border: 2px solid #000; margin-left: 3px\">700</span>"}}, "c1_0",
+       "um texto mais largo", true, true, false},
+      {"markup with an outline in the changed cell, narrowed", "", "", "", {}, "c1_1",
+       "<span style=\"padding: 0 9px; border-right: 3px solid #000\">x</span>", true, true, false},
+      {"markup with an outline in percent in another cell", "", "", "",
+       {{"c2_2", "<span style=\"padding-left: 5%\">700</span>"}}, "c1_0", "um texto mais largo", false, false,
+       false},
+      {"a block in another cell", "", "", "", {{"c2_2", "<div>700</div>"}}, "c1_0", "um texto mais largo", false,
+       false, false},
+      {"an inline block in another cell", "", "", "", {{"c2_2", "<span style=\"display: inline-block\">7</span>"}},
+       "c1_0", "um texto mais largo", false, false, false},
+      {"an image in another cell", "", "", "", {{"c2_2", "<img width=\"20\" height=\"10\">"}}, "c1_0",
+       "um texto mais largo", false, false, false},
+      {"a block in the changed cell", "", "", "", {}, "c1_0", "<div>um texto mais largo</div>", false, false, false},
       {"a nested table", "", "", "", {{"c3_2", "<table><tr><td>1</td></tr></table>"}}, "c1_0",
        "um texto mais largo", false, false, false},
       {"a float on the page", "", "", "", {}, "c1_0", "um texto mais largo", false, false, false,

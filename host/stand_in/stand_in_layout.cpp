@@ -989,12 +989,67 @@ bool PercentOutline(const litehtml::css_properties& css) {
          PercentOrNothing(borders.bottom.width);
 }
 
-// True when a cell measured `largest` wide holds only words, spaces and
-// line breaks, and that measure laid each of its lines out whole: laid out
-// in any width at least that wide it makes the same lines, so the table
-// measures it the same in every width its columns may take. (Were the words
-// of a line broken over two, the widest line would be narrower than the
-// widest line of words together.)
+// The lines of a cell's words as it lays them out in a width with room for
+// each whole: the widest so far and the one being filled.
+struct WordLines {
+  bool collapse = true;  // runs of spaces make one
+  bool wasSpace = false;
+  int line = 0;
+  int widest = 0;
+};
+
+// Adds an inline content's words, spaces, line breaks and inline elements
+// (each with the outline of its two ends) to the lines; false for anything
+// else (replaced elements, inline blocks, floats, outlines in percent).
+bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
+  if (depth > 16) return false;
+  for (const auto& child : parent.children()) {
+    const litehtml::css_properties& css = child->css();
+    if (dynamic_cast<const litehtml::el_break*>(child.get())) {
+      // A <br> ends its line, which holds it (an empty box of its outline).
+      std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
+      if (!box || !child->children().empty() || css.get_display() != litehtml::display_inline_block ||
+          css.get_clear() != litehtml::clear_none || css.get_float() != litehtml::float_none ||
+          css.get_position() != litehtml::element_position_static || PercentOutline(css)) {
+        return false;
+      }
+      lines->widest = std::max(lines->widest, lines->line + box->width());
+      lines->line = 0;
+      lines->wasSpace = lines->collapse;  // spaces after a break are skipped
+      continue;
+    }
+    if (const auto* text = dynamic_cast<const litehtml::el_text*>(child.get())) {
+      if (text->is_break() || !child->children().empty() || css.get_display() != litehtml::display_inline_text) {
+        return false;
+      }
+      if (text->is_white_space()) {
+        if (lines->collapse && lines->wasSpace) continue;
+        lines->wasSpace = true;
+      } else {
+        lines->wasSpace = false;
+      }
+      lines->line += TextParts::Size(*text).width;
+      continue;
+    }
+    std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
+    if (!box || !dynamic_cast<const litehtml::html_tag*>(child.get()) || child->is_replaced() ||
+        css.get_display() != litehtml::display_inline || css.get_float() != litehtml::float_none ||
+        css.get_position() != litehtml::element_position_static || PercentOutline(css)) {
+      return false;
+    }
+    lines->line += box->content_offset_left();
+    if (!AddWords(*child, lines, depth + 1)) return false;
+    lines->line += box->content_offset_right();
+  }
+  return true;
+}
+
+// True when a cell measured `largest` wide holds only inline content of
+// words, spaces, line breaks and inline elements, and that measure laid
+// each of its lines out whole: laid out in any width at least that wide it
+// makes the same lines, so the table measures it the same in every width
+// its columns may take. (Were the content of a line broken over two, the
+// widest line would be narrower than the widest line of content together.)
 bool LinesOfWords(const litehtml::render_item& cell, int largest) {
   const litehtml::css_properties& css = cell.src_el()->css();
   if (PercentOutline(css) || !css.get_width().is_predefined() || !NothingOrZero(css.get_min_width()) ||
@@ -1004,37 +1059,11 @@ bool LinesOfWords(const litehtml::render_item& cell, int largest) {
     return false;
   }
   const litehtml::white_space space = css.get_white_space();
-  const bool collapse = space == litehtml::white_space_normal || space == litehtml::white_space_nowrap ||
-                        space == litehtml::white_space_pre_line;
-  int line = 0, widest = 0;
-  bool wasSpace = false;
-  for (const auto& child : cell.src_el()->children()) {
-    if (!child->children().empty()) return false;
-    if (dynamic_cast<const litehtml::el_break*>(child.get())) {
-      // A <br> ends its line, which holds it (an empty box of its outline).
-      const litehtml::css_properties& breakCss = child->css();
-      std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
-      if (!box || breakCss.get_display() != litehtml::display_inline_block ||
-          breakCss.get_clear() != litehtml::clear_none || breakCss.get_float() != litehtml::float_none ||
-          breakCss.get_position() != litehtml::element_position_static || PercentOutline(breakCss)) {
-        return false;
-      }
-      widest = std::max(widest, line + box->width());
-      line = 0;
-      wasSpace = collapse;  // spaces after a break are skipped
-      continue;
-    }
-    const auto* text = dynamic_cast<const litehtml::el_text*>(child.get());
-    if (!text || text->is_break() || child->css().get_display() != litehtml::display_inline_text) return false;
-    if (text->is_white_space()) {
-      if (collapse && wasSpace) continue;
-      wasSpace = true;
-    } else {
-      wasSpace = false;
-    }
-    line += TextParts::Size(*text).width;
-  }
-  return std::max(widest, line) + cell.content_offset_width() == largest;
+  WordLines lines;
+  lines.collapse = space == litehtml::white_space_normal || space == litehtml::white_space_nowrap ||
+                   space == litehtml::white_space_pre_line;
+  if (!AddWords(*cell.src_el(), &lines, 0)) return false;
+  return std::max(lines.widest, lines.line) + cell.content_offset_width() == largest;
 }
 
 // Lays a table out again after a change of one cell (`render`, at place)
