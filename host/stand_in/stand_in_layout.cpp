@@ -1000,20 +1000,23 @@ struct WordLines {
 
 // Adds an inline content's words, spaces, line breaks and inline elements
 // (each with the outline of its two ends) to the lines; false for anything
-// else (replaced elements, inline blocks, floats, outlines in percent).
+// else (replaced elements, inline blocks, floats, outlines in percent or
+// below zero).
 bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
   if (depth > 16) return false;
   for (const auto& child : parent.children()) {
     const litehtml::css_properties& css = child->css();
     if (dynamic_cast<const litehtml::el_break*>(child.get())) {
-      // A <br> ends its line, which holds it (an empty box of its outline).
+      // A <br> ends its line (an empty box: a line of one break goes on
+      // with what follows it, which only an empty box leaves unmeasured).
       std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
-      if (!box || !child->children().empty() || css.get_display() != litehtml::display_inline_block ||
-          css.get_clear() != litehtml::clear_none || css.get_float() != litehtml::float_none ||
-          css.get_position() != litehtml::element_position_static || PercentOutline(css)) {
+      if (!box || box->width() != 0 || !child->children().empty() ||
+          css.get_display() != litehtml::display_inline_block || css.get_clear() != litehtml::clear_none ||
+          css.get_float() != litehtml::float_none || css.get_position() != litehtml::element_position_static ||
+          PercentOutline(css)) {
         return false;
       }
-      lines->widest = std::max(lines->widest, lines->line + box->width());
+      lines->widest = std::max(lines->widest, lines->line);
       lines->line = 0;
       lines->wasSpace = lines->collapse;  // spaces after a break are skipped
       continue;
@@ -1034,8 +1037,9 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
     std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
     if (!box || !dynamic_cast<const litehtml::html_tag*>(child.get()) || child->is_replaced() ||
         css.get_display() != litehtml::display_inline || css.get_float() != litehtml::float_none ||
-        css.get_position() != litehtml::element_position_static || PercentOutline(css)) {
-      return false;
+        css.get_position() != litehtml::element_position_static || PercentOutline(css) ||
+        box->content_offset_left() < 0 || box->content_offset_right() < 0) {
+      return false;  // (a negative end could make a line wider before it than after)
     }
     lines->line += box->content_offset_left();
     if (!AddWords(*child, lines, depth + 1)) return false;
