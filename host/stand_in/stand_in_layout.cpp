@@ -1255,8 +1255,11 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
 // are. When the cell changes its row's height, the rows below it and what
 // follows the table move and the boxes around it grow or shrink, where all
 // of those are blocks in the normal flow and the page has no floats or
-// positioned boxes (mayMove). *moved tells whether anything moved. False
-// when that cannot be told (the document is laid out whole).
+// positioned boxes (mayMove). A cell whose new measure changes its table's
+// columns has them worked out again where that can be told
+// (LayOutColumnsAgain; mayChangeColumns when it is the only change):
+// *columns tells. *moved tells whether anything moved. False when that
+// cannot be told (the document is laid out whole).
 bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::element::ptr& made, bool mayMove,
                        bool mayChangeColumns, bool* moved, bool* columns) {
   *moved = false;
