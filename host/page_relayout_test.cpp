@@ -761,10 +761,10 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
   }
 }
 
-// Changes one after another that widen and narrow columns, some of them
-// with a column of fixed width whose cells wrap, some putting markup in a
-// cell (the page is then laid out whole, and the next change measures
-// anew): each time the page is what a whole layout makes of the tree.
+// Changes one after another that widen and narrow columns, in a table
+// with a column of fixed width whose cells wrap, some putting markup or
+// line breaks in a cell: each time the page is what a whole layout makes
+// of the tree (the widths the grid keeps serve the next change).
 TEST(PageRelayoutTest, ColumnChangesInARowStayEqualToAWholeLayout) {
   std::string page = "<html><body style=\"margin: 2px; font-family: Arial; font-size: 14px\"><p>antes</p><table>";
   for (int i = 0; i < 10; ++i) {
