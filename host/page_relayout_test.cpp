@@ -680,6 +680,8 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
       {"rows below a taller one move, the table in a box", "padding: 5px; border: 1px solid #000", "",
        " style=\"width: 50px\"", {{"c0_1", kWord}, {"c1_1", "a b c d"}, {"c3_1", "g h i"}}, "c0_1", "y", true, true,
        true},
+      {"a height in percent in a cell of a column of fixed width", "", "", " style=\"width: 50px\"",
+       {{"c2_1", "<div style=\"height: 50%\">a</div>"}}, "c0_1", kWord, false, false, false},
       {"a table reaching its container's width", "width: 170px", "", "", {}, "c1_0", "um texto bem mais largo", false,
        false, false},
       {"a table as wide as its container", "", "style=\"width: 100%\"", "", {}, "c1_0", "um texto mais largo", false,

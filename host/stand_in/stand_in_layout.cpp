@@ -989,6 +989,26 @@ bool PercentOutline(const litehtml::css_properties& css) {
          PercentOrNothing(borders.bottom.width);
 }
 
+// True when the box's height, smallest or largest height is in percent: it
+// then depends on the height of what holds it, which a cell laid out alone
+// is not given.
+bool PercentHeight(const litehtml::css_properties& css) {
+  return PercentOrNothing(css.get_height()) || PercentOrNothing(css.get_min_height()) ||
+         PercentOrNothing(css.get_max_height());
+}
+
+// True when a box of the subtree has a height in percent.
+bool PercentHeights(const litehtml::element& top) {
+  std::vector<const litehtml::element*> stack{&top};
+  while (!stack.empty()) {
+    const litehtml::element* element = stack.back();
+    stack.pop_back();
+    if (PercentHeight(element->css())) return true;
+    for (const auto& child : element->children()) stack.push_back(child.get());
+  }
+  return false;
+}
+
 // The lines of a cell's words as it lays them out in a width with room for
 // each whole: the widest so far and the one being filled.
 struct WordLines {
@@ -1013,7 +1033,7 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
       if (!box || box->width() != 0 || !child->children().empty() ||
           css.get_display() != litehtml::display_inline_block || css.get_clear() != litehtml::clear_none ||
           css.get_float() != litehtml::float_none || css.get_position() != litehtml::element_position_static ||
-          PercentOutline(css)) {
+          PercentOutline(css) || PercentHeight(css)) {
         return false;
       }
       lines->widest = std::max(lines->widest, lines->line);
@@ -1056,7 +1076,8 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
 // widest line would be narrower than the widest line of content together.)
 bool LinesOfWords(const litehtml::render_item& cell, int largest) {
   const litehtml::css_properties& css = cell.src_el()->css();
-  if (PercentOutline(css) || !css.get_width().is_predefined() || !NothingOrZero(css.get_min_width()) ||
+  if (PercentOutline(css) || PercentHeight(css) || !css.get_width().is_predefined() ||
+      !NothingOrZero(css.get_min_width()) ||
       !css.get_max_width().is_predefined() || !NothingOrZero(css.get_text_indent()) ||
       (css.get_list_style_type() != litehtml::list_style_type_none &&
        css.get_list_style_position() == litehtml::list_style_position_inside)) {
@@ -1136,11 +1157,18 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
     if (!LinesOfWords(*render, largest)) return false;
   }
   // The other cells of columns of automatic width keep their measures.
+  // Any cell may be laid out again alone (its column wider or narrower, its
+  // row taller or shorter): none may have heights in percent.
+  if (!fixed.is_predefined() && PercentHeights(*render->src_el())) return false;
   for (int row = 0; row < grid.rows_count(); ++row) {
     for (int col = 0; col < cols; ++col) {
       const litehtml::table_cell* cell = grid.cell(col, row);
-      if (!cell || !cell->el || cell == place.cell || !grid.column(col).css_width.is_predefined()) continue;
-      if (!LinesOfWords(*cell->el, cell->max_width)) return false;
+      if (!cell || !cell->el || cell == place.cell) continue;
+      if (!grid.column(col).css_width.is_predefined()) {
+        if (PercentHeights(*cell->el->src_el())) return false;
+      } else if (!LinesOfWords(*cell->el, cell->max_width)) {
+        return false;
+      }
     }
   }
   place.cell->min_width = smallest;
