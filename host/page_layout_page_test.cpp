@@ -9,6 +9,7 @@
 #include "host/behavior_page_test_support.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_engine.h"
 
 namespace {
 
@@ -156,6 +157,50 @@ TEST_F(PageLayoutPageTest, ScriptChangesToTheTreeAreLaidOutAndPainted) {
   EXPECT_EQ(EvaluateText(window, "return document.getElementById('field').value"), L"5551234");
   EXPECT_EQ(EvaluateText(window, "var c = document.getElementById('choice'); return c.selectedIndex + c.value"),
             L"1B");
+  ClosePage(window);
+}
+
+// A script change that widens a table's column: the view paints the
+// columns beside it moved over (laid out without litehtml's layout of the
+// whole page), where a page loaded with that content has them.
+TEST_F(PageLayoutPageTest, AScriptChangeThatWidensAColumnMovesTheColumnsBesideIt) {
+  auto table = [](const std::string& first) {
+    std::string page =
+        "<html><head><style>body { margin: 0; font-family: Arial; font-size: 16px; } td { background: #ffff00; }"
+        " td.next { background: #00ffff; }</style></head><body><p>tabela</p><table id=\"t\">";
+    for (int row = 0; row < 30; ++row) {
+      const std::string n = std::to_string(row);
+      page += "<tr><td id=\"a" + n + "\">" + (row == 3 ? first : n) + "</td><td class=\"next\" id=\"b" + n +
+              "\">linha " + n + "</td><td>" + std::to_string(row * 7) + "</td></tr>";
+    }
+    return page + "</table><p>depois</p></body></html>";
+  };
+  const std::string wide = "uma celula muito mais larga";
+  folder_.Write("table.htm", table("3"));
+  folder_.Write("widened.htm", table(wide));
+  HWND window = Open("widened.htm");
+  ASSERT_TRUE(window);
+  const RECT expected = Box(window, "b10");
+  ClosePage(window);
+
+  window = Open("table.htm");
+  ASSERT_TRUE(window);
+  const RECT before = Box(window, "b10");
+  UpdateWindow(view_);
+  Evaluate(window, "document.getElementById('a3').innerText = '" + wide + "'");
+  UpdateWindow(view_);
+  const StandInPaintFigures paint = StandInLastPaintFigures();
+  EXPECT_STREQ(paint.path, "in place, columns");
+  const RECT after = Box(window, "b10");
+  EXPECT_GT(after.left, before.left + 40);
+  EXPECT_EQ(expected.left, after.left);
+  EXPECT_EQ(expected.top, after.top);
+  EXPECT_EQ(expected.right, after.right);
+  EXPECT_EQ(expected.bottom, after.bottom);
+  // Where the second column began, the first one's background now; the
+  // second column's in its new place.
+  EXPECT_TRUE(Near(PixelAt({before.left + 2, (before.top + before.bottom) / 2}), RGB(255, 255, 0)));
+  EXPECT_TRUE(Near(PixelAt({after.right - 2, (after.top + after.bottom) / 2}), RGB(0, 255, 255)));
   ClosePage(window);
 }
 
@@ -429,3 +474,4 @@ TEST_F(PageLayoutPageTest, ATallPageScrollsByBarWheelAndKeys) {
 }
 
 }  // namespace
+
