@@ -684,6 +684,8 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
        {{"c2_1", "<div style=\"height: 50%\">a</div>"}}, "c0_1", kWord, false, false, false},
       {"a table reaching its container's width", "width: 170px", "", "", {}, "c1_0", "um texto bem mais largo", false,
        false, false},
+      {"a table filling its container, narrowed to fit", "width: 170px", "", "", {{"c1_0", "um texto bem mais largo"}},
+       "c1_0", "x", true, true, true},
       {"a table as wide as its container", "", "style=\"width: 100%\"", "", {}, "c1_0", "um texto mais largo", false,
        false, false},
       {"a percentage width on a column", "", "", "style=\"width: 30%\"", {}, "c1_1", "um texto mais largo", false,
