@@ -1210,6 +1210,18 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
   // cell) laid out again; a row whose height may change has all its cells
   // laid out again, to take its tallest one's height and place them in it.
   std::vector<char> again(static_cast<size_t>(cols));
+  // Lays out the row's cells not laid out again yet; the tallest of all.
+  auto layOutTheRest = [&](int row) {
+    int tallest = 0;
+    for (int col = 0; col < cols; ++col) {
+      litehtml::table_cell* cell = grid.cell(col, row);
+      if (!cell || !cell->el) continue;
+      if (!again[static_cast<size_t>(col)]) LayOutInColumn(grid, col, *cell);
+      again[static_cast<size_t>(col)] = true;
+      tallest = std::max(tallest, cell->el->height());
+    }
+    return tallest;
+  };
   int delta = 0;  // how far the rows so far moved down
   for (int row = 0; row < grid.rows_count(); ++row) {
     litehtml::table_row& line = grid.row(row);
@@ -1225,31 +1237,16 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
       tallest = std::max(tallest, cell->el->height());
     }
     int height = oldHeight;
-    if (tallest >= 0 && tallest != oldHeight) {
-      // Taller: the row takes its height. Shorter: another cell may be the
-      // tallest now; the cells kept their stretched heights, so all of
-      // them are measured.
-      height = tallest;
-      if (tallest < oldHeight) {
-        for (int col = 0; col < cols; ++col) {
-          litehtml::table_cell* cell = grid.cell(col, row);
-          if (!cell || !cell->el || again[static_cast<size_t>(col)]) continue;
-          LayOutInColumn(grid, col, *cell);
-          again[static_cast<size_t>(col)] = true;
-          height = std::max(height, cell->el->height());
-        }
-        if (!line.css_height.is_predefined()) height = std::max(height, static_cast<int>(line.css_height.val()));
-      }
+    if (tallest > oldHeight) {
+      height = tallest;  // taller: the row takes its height
+    } else if (tallest >= 0 && tallest < oldHeight) {
+      // Shorter: another cell may be the tallest now; the others kept
+      // their heights stretched to the row's, so all are measured.
+      height = layOutTheRest(row);
+      if (!line.css_height.is_predefined()) height = std::max(height, static_cast<int>(line.css_height.val()));
     }
-    if (height != oldHeight) {
-      // The cells not laid out again are placed in the new height anew.
-      for (int col = 0; col < cols; ++col) {
-        litehtml::table_cell* cell = grid.cell(col, row);
-        if (!cell || !cell->el || again[static_cast<size_t>(col)]) continue;
-        LayOutInColumn(grid, col, *cell);
-        again[static_cast<size_t>(col)] = true;
-      }
-    }
+    // The cells of a row of another height are placed in it anew.
+    if (height != oldHeight) layOutTheRest(row);
     line.top += delta;
     line.height = height;
     line.min_height = height;
