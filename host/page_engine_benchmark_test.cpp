@@ -124,6 +124,8 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
       {"in the view, two lines: rows below move", "c7", "c.innerHTML = 'mudou<br>duas'"},
       {"in the view, one line again: rows below move", "c7", "c.innerText = '7'"},
       {"off the view, two lines: rows below move", "c1500", "c.innerHTML = 'mudou<br>duas'"},
+      {"off the view, wider again than its column", "c1000", "c.innerText = 'mudou muito mais'"},
+      {"off the view, the widest of its column narrower", "c1000", "c.innerText = '1000'"},
   };
   for (const Round& round : rounds) {
     LARGE_INTEGER before, changed, after;
