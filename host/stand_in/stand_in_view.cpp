@@ -174,8 +174,8 @@ void Page::BeforePaint(HWND view) {
                         : figures.columns                 ? "in place, columns"
                         : figures.moved                   ? "in place, moved"
                         : figures.inPlace                 ? "in place"
-                        : figures.partial ? "partial"
-                                          : "whole";
+                        : figures.partial                 ? "partial"
+                                                          : "whole";
   }
   // A layout for a new size moves things as a change does.
   if (controlsBehind_ || layout_->LayoutsDone() != layouts) {
