@@ -565,8 +565,9 @@ class ProgramPageCallsTest : public ::testing::Test {
     ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
     bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
     DWORD code = 0xFFFFFFFF;
-    EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+    const bool exited = program_.WaitForExit(done ? 15000 : 1000, &code);
     *log = LogText();
+    EXPECT_TRUE(exited) << *log;
     ASSERT_TRUE(done) << *log;
     EXPECT_EQ(0u, code);
   }
@@ -597,8 +598,7 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           "step refuse", "invite 0", "event invite bob sip:alice@127.0.0.1", "refuse 0",
                           "event refused 2 refused 486",
                           // Cancelled while carol's side rings.
-                          "step cancel", "invite 0", "event invite carol sip:alice@127.0.0.1", "event ringing 1",
-                          "cancel 0", "event cancelled 2 cancelled",
+                          "step cancel", "invite 0", "event ringing 1", "cancel 0", "event cancelled 2 cancelled",
                           // Answered; a digit goes in an INFO of the dialog.
                           "step call", "invite 0", "accept bob 0", "step info", "streaming true PCMU", "digit 0",
                           "event info 1 application/dtmf-relay",
@@ -614,6 +614,12 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           "after transfer false false true", "hangup 0", "stop alice 0", "done",
                       },
                       &missing))
+      << missing << "\n"
+      << log;
+  // Carol's side hears the call that is cancelled. Her account answers it
+  // with 180 before her page is told of it, so alice's side may hear the
+  // ringing first.
+  EXPECT_TRUE(InOrder(lines, {"step cancel", "event invite carol sip:alice@127.0.0.1", "step call"}, &missing))
       << missing << "\n"
       << log;
   // The call that replaces carol's comes in from the target of the transfer
