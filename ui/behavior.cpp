@@ -158,15 +158,6 @@ bool LoadClassSkinFromFile(const wchar_t* classText, SkinPointer* skin) {
   return true;
 }
 
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(size > 0 ? size : 1, '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
-  out.resize(strlen(out.c_str()));
-  return out;
-}
-
 HRESULT PutText(VARIANT* result, const wchar_t* text) {
   if (!result) return S_OK;
   VariantInit(result);
@@ -483,7 +474,7 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   ComPointer<IDispatch> element(Element());
   if (!element) return S_OK;
   ready_ = 1;
-  tagName_ = Narrow(ElementTextProperty(element.Get(), L"tagName"));
+  tagName_ = NarrowText(ElementTextProperty(element.Get(), L"tagName"));
   id_ = ElementTextProperty(element.Get(), L"id");
   VARIANT document;
   if (SUCCEEDED(DispatchGetProperty(element.Get(), L"document", &document)) && V_VT(&document) == VT_DISPATCH &&
@@ -578,8 +569,8 @@ void CVYNBehavior::ClaimInitialisation() {
   if (claimed) {
     LogPrintf("*** VYNInitialize - Twice Initialization: %p Tag: \"%s\", Id( \"%s\" ), Type: %ld, IBC: \"%s\", "
               "ZOrder: %ld, hwnd: %p",
-              static_cast<void*>(this), Narrow(ElementTextProperty(element.Get(), L"tagName")).c_str(),
-              Narrow(id).c_str(), static_cast<long>(kind_), container_->name ? container_->name : "",
+              static_cast<void*>(this), NarrowText(ElementTextProperty(element.Get(), L"tagName")).c_str(),
+              NarrowText(id).c_str(), static_cast<long>(kind_), container_->name ? container_->name : "",
               static_cast<long>(zOrder_), static_cast<void*>(host));
     return;
   }
@@ -596,7 +587,7 @@ void CVYNBehavior::ReleaseInitialisation() {
 
 void CVYNBehavior::ParseInnerText(IDispatch* element) {
   if (!stylesDirty_ || parsing_) return;
-  std::string text = Narrow(ElementTextProperty(element, L"innerText"));
+  std::string text = NarrowText(ElementTextProperty(element, L"innerText"));
   if (!text.empty()) {
     parsing_ = 1;
     int length = static_cast<int>(text.size());
@@ -664,7 +655,7 @@ bool CVYNBehavior::ReadMotionStyles(IDispatch* element) {
   if (stylesDirty_) {
     std::wstring text;
     if (!ElementPropertyText(element, L"VYNMotionImagePath", &text) || text.empty()) return false;
-    const std::string path = Narrow(text);
+    const std::string path = NarrowText(text);
     if (IsURLPath(path.c_str())) {
       // A picture on the network is fetched in the background once; the
       // fetched file becomes the image path when it arrives.
@@ -908,7 +899,7 @@ bool CVYNBehavior::BindClassSkin(IDispatch* element) {
     // "<file>#<class>" reads the class file for the container's window and
     // takes an instance of the class; "#<class>" names one defined before.
     HWND window = container_.IsSet() ? container_->window : nullptr;
-    loaded = MirelResolveClassReference(window, Narrow(classText).c_str());
+    loaded = MirelResolveClassReference(window, NarrowText(classText).c_str());
     ok = loaded.IsSet() || LoadClassSkinFromFile(classText.c_str(), &loaded);
   }
   if (!ok || !loaded.IsSet()) return false;
@@ -918,7 +909,7 @@ bool CVYNBehavior::BindClassSkin(IDispatch* element) {
     if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"stateset").c_str(), &named)) {
       named = L"default";
     }
-    stateSet = Narrow(named);
+    stateSet = NarrowText(named);
   }
   SKINSetStateSet(skin_.Get(), stateSet == "default" ? "" : stateSet.c_str());
   return true;
@@ -932,7 +923,7 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
   if (!skin_.IsSet()) VYNBASESKIN::CreateShared(&skin_);
   VYNBASESKIN* skin = skin_.Get();
   if (skin) SKINResetCache(skin);
-  const std::string prefix = Narrow(classPart_);
+  const std::string prefix = NarrowText(classPart_);
   LONG elementWidth = 0, elementHeight = 0;
   ElementClientSize(element, &elementWidth, &elementHeight);
   if (widthOverride_ >= 0) elementWidth = widthOverride_;
@@ -966,12 +957,12 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
     }
   }
   const std::wstring label = ReadLabelText(element);
-  if (skin && !label.empty()) skin->label.text.Assign(Narrow(label).c_str());
+  if (skin && !label.empty()) skin->label.text.Assign(NarrowText(label).c_str());
   if (kind_ == kKindButton) {
     // A button may size itself to its label; the resize that follows keeps
     // the skin's images.
     RECT size;
-    if (AutoSizeElement(element, classPart_, skin, Narrow(label), SKINGetDefaultFontFace(),
+    if (AutoSizeElement(element, classPart_, skin, NarrowText(label), SKINGetDefaultFontFace(),
                         GetDefaultSystemFontSize(), &size)) {
       ++resizeSkip_;
       elementRect_ = size;
@@ -1015,10 +1006,10 @@ void CVYNBehavior::ReadLabelStyles(IDispatch* element) {
     DispatchPutProperty(element, L"title", title);
     VariantClear(&title);
   }
-  label_ = Narrow(ReadLabelText(element));
+  label_ = NarrowText(ReadLabelText(element));
   if (VYNBASESKIN* skin = skin_.Get()) {
     skin->label.text.Assign(label_.c_str());
-    ReadImageIndexStyles(skin, ElementStyleValues(element), Narrow(classPart_).c_str());
+    ReadImageIndexStyles(skin, ElementStyleValues(element), NarrowText(classPart_).c_str());
   }
 }
 
@@ -1027,18 +1018,19 @@ bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
   if (!meter) return false;
   if (!stylesDirty_) return true;
   std::wstring text;
-  meter->imagePath = ElementPropertyText(element, L"ImagePath", &text) ? Narrow(text) : std::string();
+  meter->imagePath = ElementPropertyText(element, L"ImagePath", &text) ? NarrowText(text) : std::string();
   if (meter->imagePath.empty()) {
-    meter->barColor = ParseColorText(ElementPropertyText(element, L"BarColor", &text) ? text : L"", 0xFFFFFFFF);
+    meter->barColor = ParseElementColor(ElementPropertyText(element, L"BarColor", &text) ? text : L"", 0xFFFFFFFF);
     meter->barCorners = ElementPropertyInt(element, L"BarRoundCorners", 0);
   } else if (!(image_.IsSet() && image_->handle)) {
     SKINLoadImage(meter->imagePath.c_str(), &image_, 32, nullptr, nullptr);
   }
-  meter->orientation = ElementPropertyText(element, L"Orientation", &text) ? AudioMeterOrientation(Narrow(text).c_str()) : 0;
+  meter->orientation =
+      ElementPropertyText(element, L"Orientation", &text) ? AudioMeterOrientation(NarrowText(text).c_str()) : 0;
   meter->flags = ElementPropertyText(element, L"Flags", &text) && text.find(L"transparent") != std::wstring::npos
                      ? kMeterTransparent
                      : 0;
-  meter->sourceType = ElementPropertyText(element, L"SourceType", &text) ? Narrow(text) : "BOTH";
+  meter->sourceType = ElementPropertyText(element, L"SourceType", &text) ? NarrowText(text) : "BOTH";
   stylesDirty_ = 0;
   return true;
 }
@@ -1283,18 +1275,18 @@ bool CVYNBehavior::ReadBkColorStyles(IDispatch* element) {
     for (int i = 0; i < 4; ++i) record->corners[i] = corners[i];
   }
   if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color").c_str(), &text)) {
-    record->color = ParseColorText(text, 0) & 0xFFFFFF;
+    record->color = ParseElementColor(text, 0) & 0xFFFFFF;
   }
   if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color2").c_str(), &text)) {
-    record->color2 = ParseColorText(text, 0) & 0xFFFFFF;
+    record->color2 = ParseElementColor(text, 0) & 0xFFFFFF;
     record->gradient = 1;
   }
   record->dual = ElementPropertyText(element, BehaviorStyleName(classPart_, L"mode").c_str(), &text) &&
-                         HasExactWord(Narrow(text).c_str(), "dual")
+                         HasExactWord(NarrowText(text).c_str(), "dual")
                      ? 1
                      : 0;
   record->vertical = ElementPropertyText(element, BehaviorStyleName(classPart_, L"direction").c_str(), &text) &&
-                             HasExactWord(Narrow(text).c_str(), "vertical")
+                             HasExactWord(NarrowText(text).c_str(), "vertical")
                          ? 1
                          : 0;
   record->alpha = 255;
@@ -1320,7 +1312,7 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
   };
   auto color = [&](const wchar_t* name, DWORD fallback) {
     std::wstring text;
-    return ElementPropertyText(element, name, &text) ? ParseColorText(text, fallback) : fallback;
+    return ElementPropertyText(element, name, &text) ? ParseElementColor(text, fallback) : fallback;
   };
   {
     SectionLock guard(a->lock);
@@ -1358,7 +1350,7 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
     a->peakColor = color(L"ASPeakColor", line);
   }
   std::wstring type;
-  scopeSourceType_ = ElementPropertyText(element, L"ASSourceType", &type) ? Narrow(type) : "BOTH";
+  scopeSourceType_ = ElementPropertyText(element, L"ASSourceType", &type) ? NarrowText(type) : "BOTH";
   AudioScopeSetup(a);
   stylesDirty_ = 0;
   return true;
@@ -1394,7 +1386,7 @@ void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
   RECT box = {0, 0, width, height};
   SkinPaintEffect effect;
   // Centred horizontally and vertically in the default font.
-  SKINDrawPlainText(Narrow(emptyText_).c_str(), &box, nullptr, 0, 0, 0, 0x20000 | 0x100010, effect, dc);
+  SKINDrawPlainText(NarrowText(emptyText_).c_str(), &box, nullptr, 0, 0, 0, 0x20000 | 0x100010, effect, dc);
 }
 
 STDMETHODIMP CVYNBehavior::OnResize(SIZE) {
@@ -1420,7 +1412,7 @@ STDMETHODIMP CVYNBehavior::GetPainterInfo(HTML_PAINTER_INFO* info) {
     std::wstring expand;
     if (ElementPropertyText(element.Get(), L"VYNBehaviorExpandArea", &expand) && !expand.empty()) {
       RECT parsed = {};
-      SKINParseRect(Narrow(expand).c_str(), &parsed, nullptr);
+      SKINParseRect(NarrowText(expand).c_str(), &parsed, nullptr);
       info->rcExpand = parsed;
     }
   }
@@ -1465,7 +1457,7 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
   if (!name || !*name) return false;
   if (!ready_) {
     LogPrintf("CVYNBehavior::FireEvent: %p \"%s\" - Not Attached...", static_cast<void*>(this),
-              Narrow(name).c_str());
+              NarrowText(name).c_str());
     return false;
   }
   if (flags & kFireEventPost) {
@@ -1635,7 +1627,7 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
 }
 
 void CVYNBehavior::OnMouseUp(IDispatch* element, IDispatch* event) {
-  std::string id = Narrow(id_);
+  std::string id = NarrowText(id_);
   if (trippedOnce_) {
     LogPrintf("*** ProtectAgainstAccidentalClick: [ONCE] %p - Id: \"%s\"", static_cast<void*>(this), id.c_str());
     CancelEventObject(event);
@@ -1909,7 +1901,7 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       VYNBASESKIN* skin = skin_.Get();
       if (IsPut(flags)) {
         if (!PutValue(params)) return DISP_E_BADPARAMCOUNT;
-        std::string set = Narrow(ArgumentText(PutValue(params)));
+        std::string set = NarrowText(ArgumentText(PutValue(params)));
         if (skin && SKINSetStateSet(skin, set == "default" ? "" : set.c_str())) Invalidate();
         return S_OK;
       }
@@ -1940,7 +1932,7 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
     case kDispVYNEventsMask:
       if (IsPut(flags)) {
         if (!PutValue(params)) return DISP_E_BADPARAMCOUNT;
-        eventsMask_ = ParseBehaviorEventMask(Narrow(ArgumentText(PutValue(params))).c_str());
+        eventsMask_ = ParseBehaviorEventMask(NarrowText(ArgumentText(PutValue(params))).c_str());
         return S_OK;
       }
       if (!get) return DISP_E_MEMBERNOTFOUND;
@@ -1969,7 +1961,7 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       if (name.empty() || !siteOM_) return S_OK;
       LONG cookie = 0;
       if (FAILED(siteOM_->RegisterEvent(const_cast<LPOLESTR>(name.c_str()),
-                                        HasExactWord(Narrow(options).c_str(), "bubble") ? 1 : 0, &cookie))) {
+                                        HasExactWord(NarrowText(options).c_str(), "bubble") ? 1 : 0, &cookie))) {
         return S_OK;
       }
       registeredEvents_.push_back(name);
@@ -2025,7 +2017,7 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       ComPointer<IDispatch> element(Element());
       BehaviorServiceHooks services = GetBehaviorServiceHooks();
       if (!element || !services.startDrag) return PutLong(result, 2);
-      std::string text = Narrow(ArgumentText(PositionalArgument(params, 1)));
+      std::string text = NarrowText(ArgumentText(PositionalArgument(params, 1)));
       HWND source = window_ ? window_ : (container_.IsSet() ? FindRenderingWindow(container_->hostWindow) : nullptr);
       services.startDrag(services.context, element.Get(), source, VariantToInt(PositionalArgument(params, 0)),
                          text.c_str());

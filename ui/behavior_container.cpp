@@ -18,10 +18,10 @@
 #include "ui/container_flags.h"
 #include "ui/container_relations.h"
 #include "ui/page_host.h"
+#include "ui/tree_scroll_bar.h"
 
 namespace {
 
-constexpr char kPropTopMost[] = "TOPMOST";
 constexpr char kPropAttachedFrom[] = "ATTACHED:FROM";
 constexpr char kPropDetachOnClose[] = "DETACH:ONCLOSE";
 
@@ -34,20 +34,9 @@ const BehaviorMemberName kContainerMembers[] = {
     {L"Quit", kContainerQuit},
 };
 
-std::string Narrowed(const std::wstring& text) {
-  std::string narrow;
-  if (text.empty()) return narrow;
-  int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return narrow;
-  narrow.resize(static_cast<size_t>(length));
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(length - 1));
-  return narrow;
-}
-
 std::string ElementText(IDispatch* element, const wchar_t* name) {
   std::wstring text;
-  return ElementPropertyText(element, name, &text) ? Narrowed(text) : std::string();
+  return ElementPropertyText(element, name, &text) ? NarrowText(text) : std::string();
 }
 
 // The container a behaviour asked for (its child), by behaviour. Page
@@ -68,14 +57,14 @@ struct ContainerState {
   LONG_PTR previousStyle = 0;
   CVYNBehavior* previousBehavior = nullptr;  // one reference, or null
 };
-std::map<const CVYNBehavior*, ContainerState>& States() {
+std::map<const CVYNBehavior*, ContainerState>& ContainerStates() {
   static thread_local std::map<const CVYNBehavior*, ContainerState> states;
   return states;
 }
 
 ContainerState* StateOf(const CVYNBehavior* behavior) {
-  auto it = States().find(behavior);
-  return it == States().end() ? nullptr : &it->second;
+  auto it = ContainerStates().find(behavior);
+  return it == ContainerStates().end() ? nullptr : &it->second;
 }
 
 class ContainerClient final : public NestedContainerClient {
@@ -316,7 +305,7 @@ BOOL CALLBACK ReturnAttachedContainer(HWND child, LPARAM) {
   // Only behaviours of this thread's pages are known here.
   if (ContainerState* state = StateOf(owner)) {
     HandBack(owner, state, child);
-    States().erase(owner);
+    ContainerStates().erase(owner);
   }
   owner->Release();
   return TRUE;
@@ -341,7 +330,7 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   const ContainerPointer& own = behavior->container();
   HWND view = own.IsSet() ? FindRenderingWindow(own->hostWindow) : nullptr;
   if (!element || !view) return;
-  ContainerState& state = States()[behavior];
+  ContainerState& state = ContainerStates()[behavior];
   state.topMost = ElementPropertyBool(element.Get(), L"TopMost", false);
   state.parent.Assign(ContainerFromElement(element.Get(), L"Parent"));
   if (!state.parent.IsSet()) state.parent.Assign(own);
@@ -396,7 +385,7 @@ void ContainerBehaviorDetach(CVYNBehavior* behavior) {
   ContainerState* state = StateOf(behavior);
   if (state && state->child.IsSet() && LeavesOnClose(window)) {
     HandBack(behavior, state, window);
-    States().erase(behavior);
+    ContainerStates().erase(behavior);
     return;
   }
   if (state && state->previousBehavior) {
@@ -409,5 +398,5 @@ void ContainerBehaviorDetach(CVYNBehavior* behavior) {
     // The child container dies with its host window.
     DestroyWindow(window);
   }
-  if (state) States().erase(behavior);
+  if (state) ContainerStates().erase(behavior);
 }

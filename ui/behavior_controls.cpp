@@ -120,8 +120,8 @@ void RectCenter(RECT* inner, const RECT& outer) {
 DWORD VariantToColorARGB(const VARIANT& value) {
   const VARIANT* v = &value;
   if (V_VT(v) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(v)) v = V_VARIANTREF(v);
-  if (V_VT(v) == VT_BSTR) return ParseColorText(V_BSTR(v) ? V_BSTR(v) : L"", 0);
-  if (V_VT(v) == (VT_BSTR | VT_BYREF) && V_BSTRREF(v)) return ParseColorText(*V_BSTRREF(v) ? *V_BSTRREF(v) : L"", 0);
+  if (V_VT(v) == VT_BSTR) return ParseElementColor(V_BSTR(v) ? V_BSTR(v) : L"", 0);
+  if (V_VT(v) == (VT_BSTR | VT_BYREF) && V_BSTRREF(v)) return ParseElementColor(*V_BSTRREF(v) ? *V_BSTRREF(v) : L"", 0);
   VARIANT number;
   VariantInit(&number);
   DWORD color = 0;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) {
+std::string NarrowAll(const std::wstring& text) {
   if (text.empty()) return {};
   int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                  nullptr);
@@ -38,14 +38,14 @@ std::wstring PropertyText(IDispatch* element, const wchar_t* name) {
 DWORD PropertyColor(IDispatch* element, const wchar_t* name, DWORD defaultValue) {
   std::wstring text;
   if (!ElementPropertyText(element, name, &text) || text.empty()) return defaultValue;
-  return ParseColorARGB(Narrow(text).c_str());
+  return ParseColorARGB(NarrowAll(text).c_str());
 }
 
 // An integer or a percentage of the reference, or the default when absent.
 LONG PropertyIntOrPercent(IDispatch* element, const wchar_t* name, LONG reference, LONG defaultValue) {
   std::wstring text;
   if (!ElementPropertyText(element, name, &text) || text.empty()) return defaultValue;
-  return ParseIntOrPercent(Narrow(text).c_str(), reference);
+  return ParseIntOrPercent(NarrowAll(text).c_str(), reference);
 }
 
 // A number property of the element object itself (clientHeight ...), 0
@@ -141,10 +141,10 @@ DWORD TextStyleFlags(const std::wstring& fontWeight, const std::wstring& whiteSp
 bool TextReadStyles(TextKindRecord* record, IDispatch* element) {
   if (!record) return false;
   record->ReleaseLayout();
-  record->prefix = Narrow(PropertyText(element, L"textPrefix"));
-  record->suffix = Narrow(PropertyText(element, L"textSufix"));
+  record->prefix = NarrowAll(PropertyText(element, L"textPrefix"));
+  record->suffix = NarrowAll(PropertyText(element, L"textSufix"));
   std::wstring face;
-  record->face = ElementPropertyText(element, L"fontFamily", &face) && !face.empty() ? Narrow(face)
+  record->face = ElementPropertyText(element, L"fontFamily", &face) && !face.empty() ? NarrowAll(face)
                                                                                      : SKINGetDefaultFontFace();
   record->fontSize = ElementPropertyInt(element, L"fontSize", GetDefaultSystemFontSize());
   record->color = PropertyColor(element, L"color", 0xFFFFFFFF);
@@ -162,7 +162,7 @@ int TextKindPaint(TextKindRecord* record, IDispatch* element, HDC dc) {
   if (!record || !element || !dc) return 0;
   std::wstring inner = ElementTextProperty(element, L"innerText");
   if (inner.empty()) return 0;
-  std::string text = record->prefix + Narrow(inner) + record->suffix;
+  std::string text = record->prefix + NarrowAll(inner) + record->suffix;
   // The element's text is shown as it is unless the page asked for markup.
   DWORD flags = record->flags | (record->markup ? 0 : kTextOutPlain);
   if (text != record->laidOut) {
@@ -196,7 +196,7 @@ bool RoundRectReadStyles(RoundRectRecord* record, IDispatch* element, LONG width
   record->corners[1] = PropertyIntOrPercent(element, L"RoundRectBorder2", height, borderHeight);
   record->corners[2] = PropertyIntOrPercent(element, L"RoundRectBorder3", width, borderWidth);
   record->corners[3] = PropertyIntOrPercent(element, L"RoundRectBorder4", height, borderHeight);
-  record->borders = Narrow(PropertyText(element, L"RoundRectBorders"));
+  record->borders = NarrowAll(PropertyText(element, L"RoundRectBorders"));
   if (!record->borders.empty()) {
     long corners[4] = {};
     std::sscanf(record->borders.c_str(), "%ld %ld %ld %ld", &corners[0], &corners[1], &corners[2], &corners[3]);
@@ -205,10 +205,10 @@ bool RoundRectReadStyles(RoundRectRecord* record, IDispatch* element, LONG width
   record->footerHeight = PropertyIntOrPercent(element, L"RoundRectFooterHeight", height, 0);
   record->headerHeight = PropertyIntOrPercent(element, L"RoundRectHeaderHeight", height, 0);
   record->labelFontSize = ElementPropertyInt(element, L"RoundRectLabelFontSize", GetDefaultSystemFontSize());
-  record->label = Narrow(PropertyText(element, L"RoundRectLabel"));
+  record->label = NarrowAll(PropertyText(element, L"RoundRectLabel"));
   std::wstring face;
   record->labelFace = ElementPropertyText(element, L"RoundRectLabelFontName", &face) && !face.empty()
-                          ? Narrow(face)
+                          ? NarrowAll(face)
                           : SKINGetDefaultFontFace();
   const SIZE reference = {width, height};
   for (int i = 0; i < kRoundRectSlots; ++i) {
@@ -219,7 +219,7 @@ bool RoundRectReadStyles(RoundRectRecord* record, IDispatch* element, LONG width
     clip.present = ElementPropertyText(element, name, &text) && !text.empty();
     if (clip.present) {
       RECT r = {};
-      SKINParseRect(Narrow(text).c_str(), &r, &reference);
+      SKINParseRect(NarrowAll(text).c_str(), &r, &reference);
       if (r.left < 0) r.left = width - std::labs(r.left);
       if (r.top < 0) r.top = height - std::labs(r.top);
       if (r.right < 1) r.right = width - std::labs(r.right);
@@ -231,7 +231,7 @@ bool RoundRectReadStyles(RoundRectRecord* record, IDispatch* element, LONG width
     line.present = ElementPropertyText(element, name, &text) && !text.empty();
     if (line.present) {
       RECT r = {};
-      SKINParseRect(Narrow(text).c_str(), &r, &reference);
+      SKINParseRect(NarrowAll(text).c_str(), &r, &reference);
       line.x1 = r.left < 0 ? width - std::labs(r.left) : r.left;
       line.y1 = r.top < 0 ? height - std::labs(r.top) : r.top;
       line.x2 = r.right < 0 ? width - std::labs(r.right) : r.right;
@@ -345,7 +345,7 @@ bool ScrollBarReadStyles(ScrollBarRecord* record, IDispatch* element, const std:
   for (const Entry& entry : entries) {
     std::wstring text;
     if (ElementPropertyText(element, BehaviorStyleName(classPart, entry.name).c_str(), &text) && !text.empty()) {
-      ParseFillStyle(Narrow(text).c_str(), entry.fillStyle);
+      ParseFillStyle(NarrowAll(text).c_str(), entry.fillStyle);
     }
   }
   return true;

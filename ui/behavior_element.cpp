@@ -1,6 +1,7 @@
 // Element access of behaviours (see behavior_element.h).
 #include "ui/behavior_element.h"
 
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -17,7 +18,7 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, DISPPAR
   return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params, out, nullptr, nullptr);
 }
 
-std::wstring Trimmed(const std::wstring& text) {
+std::wstring TrimmedValue(const std::wstring& text) {
   size_t begin = 0, end = text.size();
   while (begin < end && iswspace(text[begin])) ++begin;
   while (end > begin && iswspace(text[end - 1])) --end;
@@ -33,7 +34,7 @@ bool VariantText(const VARIANT& value, std::wstring* out) {
   VARIANT text;
   VariantInit(&text);
   bool ok = SUCCEEDED(VariantChangeType(&text, const_cast<VARIANT*>(&value), 0, VT_BSTR)) && V_BSTR(&text);
-  if (ok) *out = Trimmed(V_BSTR(&text));
+  if (ok) *out = TrimmedValue(V_BSTR(&text));
   VariantClear(&text);
   return ok;
 }
@@ -52,7 +53,7 @@ HRESULT CallGetAttribute(IDispatch* object, const wchar_t* name, LONG flags, VAR
   return hr;
 }
 
-bool StyleText(IDispatch* element, const wchar_t* name, std::wstring* out) {
+bool CurrentStyleText(IDispatch* element, const wchar_t* name, std::wstring* out) {
   VARIANT style;
   VariantInit(&style);
   bool found = false;
@@ -117,7 +118,7 @@ bool ElementPropertyText(IDispatch* element, const wchar_t* name, std::wstring* 
       return true;
     }
   }
-  if (StyleText(element, name, &text)) {
+  if (CurrentStyleText(element, name, &text)) {
     if (out) *out = text;
     return true;
   }
@@ -145,7 +146,7 @@ bool ElementPropertyBool(IDispatch* element, const wchar_t* name, bool defaultVa
     bool converted = SUCCEEDED(VariantChangeType(&truth, &value, 0, VT_BOOL));
     bool answer = converted && V_BOOL(&truth) != VARIANT_FALSE;
     if (!converted && V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
-      std::wstring text = Trimmed(V_BSTR(&value));
+      std::wstring text = TrimmedValue(V_BSTR(&value));
       answer = _wcsicmp(text.c_str(), L"true") == 0 || _wcsicmp(text.c_str(), L"yes") == 0;
       converted = true;
     }
@@ -154,7 +155,7 @@ bool ElementPropertyBool(IDispatch* element, const wchar_t* name, bool defaultVa
     if (converted) return answer;
   }
   std::wstring text;
-  if (StyleText(element, name, &text)) {
+  if (CurrentStyleText(element, name, &text)) {
     return _wcsicmp(text.c_str(), L"true") == 0 || _wcsicmp(text.c_str(), L"yes") == 0;
   }
   return defaultValue;
@@ -236,6 +237,15 @@ void CancelEventObject(IDispatch* event) {
   DispatchPutProperty(event, L"returnValue", truth);
 }
 
+std::string NarrowText(const std::wstring& text) {
+  if (text.empty()) return {};
+  int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size : 1, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
+  out.resize(strlen(out.c_str()));
+  return out;
+}
+
 std::wstring BehaviorStyleName(const std::wstring& classPart, const wchar_t* name) {
   std::wstring result = L"-vyn-";
   if (!classPart.empty()) result += classPart + L"-";
@@ -243,8 +253,8 @@ std::wstring BehaviorStyleName(const std::wstring& classPart, const wchar_t* nam
   return result;
 }
 
-DWORD ParseColorText(const std::wstring& text, DWORD defaultValue) {
-  std::wstring value = Trimmed(text);
+DWORD ParseElementColor(const std::wstring& text, DWORD defaultValue) {
+  std::wstring value = TrimmedValue(text);
   if (value.empty()) return defaultValue;
   if (_wcsicmp(value.c_str(), L"transparent") == 0) return 0;
   if (value[0] == L'#') value.erase(0, 1);

@@ -47,10 +47,13 @@ LONG EventPropertyInt(IDispatch* event, const wchar_t* name);
 // cancelBubble true and returnValue false on the event object.
 void CancelEventObject(IDispatch* event);
 
+// The text in the system code page, up to its first zero character.
+std::string NarrowText(const std::wstring& text);
+
 // A prefixed style property name: "-vyn-<class>-<name>", or "-vyn-<name>"
 // when the class part is empty.
 std::wstring BehaviorStyleName(const std::wstring& classPart, const wchar_t* name);
 
 // "#RRGGBB" (opaque), "#AARRGGBB" or "transparent" (0) as ARGB; the default
 // for an empty text.
-DWORD ParseColorText(const std::wstring& text, DWORD defaultValue);
+DWORD ParseElementColor(const std::wstring& text, DWORD defaultValue);

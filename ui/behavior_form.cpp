@@ -18,7 +18,7 @@ struct FormState {
   bool any = false;
   DWORD last = 0;
 };
-std::map<const CVYNBehavior*, FormState>& States() {
+std::map<const CVYNBehavior*, FormState>& FormStates() {
   static thread_local std::map<const CVYNBehavior*, FormState> states;
   return states;
 }
@@ -46,7 +46,7 @@ void FormBehaviorDocumentReady(CVYNBehavior* behavior) {
   if (!behavior || behavior->kind() != kKindForm) return;
   ComPointer<IDispatch> element(behavior->Element());
   if (!element || !IsFormElement(element.Get())) return;
-  States()[behavior];
+  FormStates()[behavior];
   // The form gets ready before the page's own document is complete: the page
   // is called while it loads, or it would never hear of its forms.
   RaiseWithForm(behavior, "VYNOnWBFormElement", element.Get(), kDeliverArrayArguments | kDeliverWhileLoading);
@@ -56,7 +56,7 @@ bool FormBehaviorSubmit(CVYNBehavior* behavior) {
   if (!behavior || behavior->kind() != kKindForm) return false;
   ComPointer<IDispatch> element(behavior->Element());
   if (!element) return false;
-  FormState& state = States()[behavior];
+  FormState& state = FormStates()[behavior];
   DWORD now = GetTickCount();
   if (!FormSubmitGateOpen(state.last, state.any, now)) return false;
   state.any = true;
@@ -65,4 +65,4 @@ bool FormBehaviorSubmit(CVYNBehavior* behavior) {
   return true;
 }
 
-void FormBehaviorDetach(CVYNBehavior* behavior) { States().erase(behavior); }
+void FormBehaviorDetach(CVYNBehavior* behavior) { FormStates().erase(behavior); }

@@ -69,9 +69,9 @@ const NamedDispID kCommonMembers[] = {
     {L"MirelClass", kDispMirelClass},
 };
 
-const char* const kHeaderMembers[] = {"VYNInitialize",  "VYNSetMode",        "VYNAddColumn",
-                                      "VYNGetColumn",   "VYNSetSort",        "VYNSetColumnWidth",
-                                      "VYNSetColumnText", "VYNSetColumnParam"};
+const char* const kHeaderMemberNames[] = {"VYNInitialize",  "VYNSetMode",        "VYNAddColumn",
+                                          "VYNGetColumn",   "VYNSetSort",        "VYNSetColumnWidth",
+                                          "VYNSetColumnText", "VYNSetColumnParam"};
 
 }  // namespace
 
@@ -116,8 +116,8 @@ HRESULT GetHeaderDispID(const wchar_t* name, DISPID* out) {
   if (!WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, sizeof(narrow) - 1, nullptr, nullptr)) {
     return DISP_E_UNKNOWNNAME;
   }
-  for (size_t i = 0; i < sizeof(kHeaderMembers) / sizeof(kHeaderMembers[0]); ++i) {
-    if (std::strcmp(kHeaderMembers[i], narrow) == 0) {
+  for (size_t i = 0; i < sizeof(kHeaderMemberNames) / sizeof(kHeaderMemberNames[0]); ++i) {
+    if (std::strcmp(kHeaderMemberNames[i], narrow) == 0) {
       *out = kDispHeaderFirst + static_cast<DISPID>(i);
       return S_OK;
     }

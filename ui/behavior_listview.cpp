@@ -56,11 +56,11 @@ const BehaviorMemberName kListMembers[] = {
     {L"MarkColumn", kListMarkColumn},
 };
 
-struct ArgumentCount {
+struct ListArgumentCount {
   DISPID id;
   UINT count;
 };
-const ArgumentCount kListCounts[] = {
+const ListArgumentCount kListCounts[] = {
     {kListInitialize, 1},     {kListSetMode, 1},          {kListAddColumn, 3},         {kListRemoveColumn, 1},
     {kListAddItem, 7},        {kListUpdateItem, 4},       {kListDeleteItem, 1},        {kListGetItemCustomParam, 1},
     {kListGetItems, 2},       {kListGetCheckedItems, 1},  {kListGetUncheckedItems, 1}, {kListSetItemState, 3},
@@ -153,7 +153,7 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
   CVYNBehavior* behavior = BehaviorOfWindow(list);
   if (!behavior) return DISP_E_MEMBERNOTFOUND;
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-  for (const ArgumentCount& expected : kListCounts) {
+  for (const ListArgumentCount& expected : kListCounts) {
     if (expected.id == id && BehaviorArgCount(params) != expected.count) return DISP_E_BADPARAMCOUNT;
   }
   behavior->AddRef();

@@ -13,18 +13,10 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-  if (size > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
-  out.resize(strlen(out.c_str()));
-  return out;
-}
-
-bool ElementText(void* context, const char* name, std::string* value) {
+bool ElementStyleText(void* context, const char* name, std::string* value) {
   std::wstring text;
   if (!ElementPropertyText(static_cast<IDispatch*>(context), AnsiToWide(name).c_str(), &text)) return false;
-  *value = Narrow(text);
+  *value = NarrowText(text);
   return true;
 }
 
@@ -42,7 +34,7 @@ std::string LowerExtension(const std::string& path) {
 StyleValues ElementStyleValues(IDispatch* element) {
   StyleValues values;
   values.context = element;
-  values.text = ElementText;
+  values.text = ElementStyleText;
   return values;
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) {
+std::string AsciiText(const std::wstring& text) {
   std::string out;
   for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
@@ -57,7 +57,7 @@ void PutInt(IDispatch* object, const wchar_t* name, LONG number) {
 std::string Blanked(const std::wstring& text) {
   std::string out;
   bool quoted = false;
-  for (wchar_t c : Narrow(text)) {
+  for (wchar_t c : AsciiText(text)) {
     if (c == '"') quoted = !quoted;
     if (!quoted && (c == ',' || c == ';')) c = ' ';
     if (!quoted && c == ' ' && !out.empty() && out.back() == ' ') continue;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const wchar_t* const kNames[kTreeColorSlots] = {
+const wchar_t* const kTreeColorNames[kTreeColorSlots] = {
     L"color-fore",   L"color-back",           L"color-item",        L"color-item-selected", L"color-header",
     L"color-header-selected", L"color-parent", L"color-parent-selected", L"color-child", L"color-child-selected",
     L"color-scroll-back", L"color-scroll",    L"color-scroll-thumb"};
@@ -27,7 +27,7 @@ COLORREF ControlColor(const std::wstring& text) {
 
 }  // namespace
 
-const wchar_t* TreeColorName(int slot) { return slot >= 0 && slot < kTreeColorSlots ? kNames[slot] : L""; }
+const wchar_t* TreeColorName(int slot) { return slot >= 0 && slot < kTreeColorSlots ? kTreeColorNames[slot] : L""; }
 
 bool TreeViewReadColors(TreeColorRecord* record, IDispatch* element, const std::wstring& classPart, HWND tree) {
   if (!record || !element) return false;
@@ -42,7 +42,8 @@ bool TreeViewReadColors(TreeColorRecord* record, IDispatch* element, const std::
     SendMessageW(tree, TVM_SETINSERTMARKCOLOR, 0, static_cast<LPARAM>(ControlColor(text)));
   }
   for (int slot = 0; slot < kTreeColorSlots; ++slot) {
-    if (ElementPropertyText(element, BehaviorStyleName(classPart, kNames[slot]).c_str(), &text) && !text.empty()) {
+    if (ElementPropertyText(element, BehaviorStyleName(classPart, kTreeColorNames[slot]).c_str(), &text) &&
+        !text.empty()) {
       ParseFillStyle(Ascii(text).c_str(), &record->fills[slot]);
     }
   }

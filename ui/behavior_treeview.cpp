@@ -81,7 +81,7 @@ HTREEITEM ItemArg(HWND tree, const DISPPARAMS* params, UINT index) {
   return TreeViewItemFromVariant(BehaviorArg(params, index), tree);
 }
 
-ULONG HandleOf(HWND tree, HTREEITEM item) {
+ULONG ItemHandleOf(HWND tree, HTREEITEM item) {
   VYNTVITEM* record = item ? TreeViewGetItemRecord(item, tree) : nullptr;
   return record ? record->handle : 0;
 }
@@ -310,7 +310,7 @@ bool TreeGetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
     return count == wanted;
   };
   auto item = [&](const wchar_t* property, HTREEITEM found) {
-    if (found) answer->SetULong(property, HandleOf(tree, found));
+    if (found) answer->SetULong(property, ItemHandleOf(tree, found));
     return found != nullptr;
   };
   if (_stricmp(key, "itemselected") == 0) return need(1) && item(L"Item", TreeView_GetSelection(tree));
@@ -601,7 +601,7 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       hit.pt.y = BehaviorArgInt(params, 1);
       HTREEITEM item = TreeView_HitTest(tree, &hit);
       if (item && !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT))) item = nullptr;
-      ULONG handle = HandleOf(tree, item);
+      ULONG handle = ItemHandleOf(tree, item);
       answer->SetSuccess(handle == 0, 0);
       answer->SetULong(L"ErrorCode", handle);
       if (handle) answer->SetULong(L"Item", handle);

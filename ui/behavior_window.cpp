@@ -16,14 +16,13 @@
 #include "ui/behavior_listview.h"
 #include "ui/behavior_treeview.h"
 #include "ui/container_window.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/control_notify.h"
 #include "ui/header_members.h"
 
 namespace {
 
 constexpr char kPropHostPrevious[] = "CVYNBEHAVIOR::HOSTPROC";
-constexpr char kPropTransparentWindow[] = "TRANSPARENT";
-constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
 
 // Set while this thread moves the page's focus to a behaviour's element or
 // hands a behaviour's window the keyboard for its element: the focus
@@ -76,7 +75,7 @@ LRESULT CALLBACK ControlHostProc(HWND window, UINT message, WPARAM wparam, LPARA
 }
 
 
-bool StyleText(IDispatch* element, const wchar_t* name, std::wstring* out) {
+bool CurrentStyleValue(IDispatch* element, const wchar_t* name, std::wstring* out) {
   out->clear();
   VARIANT style;
   VariantInit(&style);
@@ -232,8 +231,8 @@ HWND CreateControlHostWindow(HWND parent) {
 bool IsElementVisible(IDispatch* element) {
   if (!element) return false;
   std::wstring text;
-  if (StyleText(element, L"visibility", &text) && _wcsicmp(text.c_str(), L"hidden") == 0) return false;
-  if (StyleText(element, L"display", &text) && _wcsicmp(text.c_str(), L"none") == 0) return false;
+  if (CurrentStyleValue(element, L"visibility", &text) && _wcsicmp(text.c_str(), L"hidden") == 0) return false;
+  if (CurrentStyleValue(element, L"display", &text) && _wcsicmp(text.c_str(), L"none") == 0) return false;
   return true;
 }
 
@@ -311,7 +310,7 @@ int ShowBehaviorWindow(bool show, HWND window) {
   }
   if (show) {
     UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOZORDER;
-    if (GetPropA(window, kPropTransparentWindow)) flags |= SWP_NOCOPYBITS;
+    if (GetPropA(window, kPropTransparent)) flags |= SWP_NOCOPYBITS;
     SetWindowPosExt(flags, window, nullptr, 0, 0, 0, 0);
     if (viaHost) SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOZORDER, parent, nullptr, 0, 0, 0, 0);
   } else {

@@ -24,7 +24,7 @@ constexpr FlagWord kRelationWords[] = {
     {"notifyparent", WR_NOTIFYPARENT},
 };
 
-constexpr ContainerFlagName kNames[] = {
+constexpr ContainerFlagName kFlagNames[] = {
     {"WB_MODAL", WB_MODAL},
     {"WB_VISIBLE", WB_VISIBLE},
     {"WB_ALLOWSRENAVIGATION", WB_ALLOWSRENAVIGATION},
@@ -69,8 +69,8 @@ DWORD ParseWords(const char* text, const FlagWord (&words)[N]) {
 }  // namespace
 
 const ContainerFlagName* ContainerFlagNames(int* count) {
-  if (count) *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
-  return kNames;
+  if (count) *count = static_cast<int>(sizeof(kFlagNames) / sizeof(kFlagNames[0]));
+  return kFlagNames;
 }
 
 DWORD ParseContainerFlags(const char* text) { return ParseWords(text, kContainerWords); }

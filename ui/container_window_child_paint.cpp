@@ -12,6 +12,7 @@
 
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
+#include "ui/behavior_window.h"
 #include "ui/header_members.h"
 #include "ui/menu_look.h"
 #include "ui/skin_draw.h"
@@ -22,12 +23,9 @@
 
 namespace {
 
-constexpr char kPropPaintDisabled[] = "PAINT:DISABLED";
 constexpr char kPropPaintingDisabled[] = "PAINTING:DISABLED";
-constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
 constexpr char kPropPaintingNo[] = "PAINTING::NO";
 constexpr char kPropNoPaintBackground[] = "NOPAINTBACKGROUND";
-constexpr char kPropTransparent[] = "TRANSPARENT";
 constexpr char kPropItemRoot[] = "ITEM::ROOT";
 constexpr char kPropItemDummy[] = "ITEM::DUMMY";
 
@@ -35,23 +33,20 @@ constexpr LONG kStateNormal = 0;
 constexpr LONG kStateHot = 1;
 constexpr LONG kStateSelected = 2;
 
-bool ClassIs(const char* className, const char* name) { return lstrcmpiA(className, name) == 0; }
-
-bool IsTree(const char* className) { return ClassIs(className, "TREEVIEW") || ClassIs(className, "SYSTREEVIEW32"); }
-bool IsList(const char* className) { return ClassIs(className, "LISTVIEW") || ClassIs(className, "SYSLISTVIEW32"); }
-bool IsTab(const char* className) { return ClassIs(className, "SYSTABCONTROL32"); }
-bool IsHeader(const char* className) { return ClassIs(className, "SYSHEADER32"); }
-bool IsEdit(const char* className) { return ClassIs(className, "EDIT") || ClassIs(className, "RICHEDIT20A"); }
-
-bool ActiveSkin(HWND window, SkinPointer* skin) {
-  VYNGetWindowParam(window, skin);
-  return skin->IsSet() && !SkinIsInactive(skin->Get());
+bool IsTree(const char* className) {
+  return ClassNameIs(className, "TREEVIEW") || ClassNameIs(className, "SYSTREEVIEW32");
 }
+bool IsList(const char* className) {
+  return ClassNameIs(className, "LISTVIEW") || ClassNameIs(className, "SYSLISTVIEW32");
+}
+bool IsTab(const char* className) { return ClassNameIs(className, "SYSTABCONTROL32"); }
+bool IsHeader(const char* className) { return ClassNameIs(className, "SYSHEADER32"); }
+bool IsEdit(const char* className) { return ClassNameIs(className, "EDIT") || ClassNameIs(className, "RICHEDIT20A"); }
 
 // The child's own skin over the rectangle; false without one.
 bool PaintOwnSkin(HWND window, HDC dc, const RECT& box) {
   SkinPointer skin;
-  if (!ActiveSkin(window, &skin)) return false;
+  if (!ActiveWindowSkin(window, &skin)) return false;
   SKINPrepareLayers(&box, skin.Get(), dc);
   return SKINPaint(skin.Get(), dc, &box, box.left, box.top, box.right - box.left, box.bottom - box.top) != 0;
 }
@@ -71,11 +66,6 @@ COLORREF ItemColor(const SkinPointer& skin, LONG state, int which, COLORREF fall
   return color == CLR_INVALID ? fallback : color;
 }
 
-void FillSolid(HDC dc, const RECT& box, COLORREF color) {
-  ScopedGdiObject brush(CreateSolidBrush(color));
-  FillRect(dc, &box, static_cast<HBRUSH>(brush.get()));
-}
-
 void FrameSolid(HDC dc, const RECT& box, COLORREF color) {
   ScopedGdiObject brush(CreateSolidBrush(color));
   FrameRect(dc, &box, static_cast<HBRUSH>(brush.get()));
@@ -88,7 +78,7 @@ void PaintItem(HDC dc, const SkinPointer& skin, const RECT& box, const char* tex
   const COLORREF faceFallback = GetSysColor(state == kStateSelected ? COLOR_WINDOW : COLOR_BTNFACE);
   const COLORREF back = ItemColor(skin, state, kMenuColorBack, skinned && state == kStateNormal ? CLR_INVALID
                                                                                                : faceFallback);
-  if (back != CLR_INVALID) FillSolid(dc, box, back);
+  if (back != CLR_INVALID) FillSolidRect(dc, box, back);
   if (skinned) {
     FrameSolid(dc, box, MenuSkinColor(skin, 0, 0, kMenuColorLine, GetSysColor(COLOR_3DSHADOW)));
   } else {
@@ -113,7 +103,7 @@ void PaintItem(HDC dc, const SkinPointer& skin, const RECT& box, const char* tex
   if (previous) SelectObject(dc, previous);
 }
 
-LONG ItemUnderCursor(HWND window, bool tab) {
+LONG ControlItemUnderCursor(HWND window, bool tab) {
   POINT cursor = {};
   GetCursorPos(&cursor);
   if (WindowFromPoint(cursor) != window) return -1;
@@ -135,7 +125,7 @@ void PaintItems(HWND window, HDC dc, WNDPROC saved, bool tab) {
   VYNGetWindowParam(window, &skin);
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
   const bool enabled = IsWindowEnabled(window) != FALSE;
-  const LONG hot = ItemUnderCursor(window, tab);
+  const LONG hot = ControlItemUnderCursor(window, tab);
   // A header column under the pointer shows pressed while the button is down.
   const bool pressed = !tab && hot >= 0 && PrimaryButtonHeld();
   const LONG count = static_cast<LONG>(CallWindowProcA(saved, window, tab ? TCM_GETITEMCOUNT : HDM_GETITEMCOUNT, 0, 0));
@@ -184,7 +174,7 @@ void PaintItemControl(HWND window, HDC target, WNDPROC saved, bool tab) {
 // client area (the edit has painted its text already).
 void PaintEditFrame(HWND window) {
   SkinPointer skin;
-  if (!ActiveSkin(window, &skin)) return;
+  if (!ActiveWindowSkin(window, &skin)) return;
   RECT client = {};
   GetClientRect(window, &client);
   ScopedWindowDC dc(window);
@@ -315,7 +305,7 @@ bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT m
       // Tree and list views: their own skin, or the parent's behind a
       // transparent one; otherwise the control erases itself.
       SkinPointer skin;
-      if (ActiveSkin(window, &skin)) {
+      if (ActiveWindowSkin(window, &skin)) {
         PaintOwnSkin(window, dc, client);
       } else if (GetPropA(window, kPropTransparent) && tree) {
         if (!SKINPaintParentBackground(&client, dc, window, GetParent(window), nullptr)) return false;

@@ -6,6 +6,11 @@
 
 #include <windows.h>
 
+// Marks of a child window: its background is its parent's, and it paints
+// itself as the control does, not from skins.
+constexpr char kPropTransparent[] = "TRANSPARENT";
+constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
+
 bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam,
                        LPARAM lparam, LRESULT* result);
 bool ChildKeyMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam, LPARAM lparam,

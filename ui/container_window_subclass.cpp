@@ -28,18 +28,15 @@
 #include "ui/window_frame.h"
 #include "ui/window_operations.h"
 #include "ui/window_tips.h"
+#include "ui/window_utils.h"
 
 namespace {
 
-constexpr char kPropChecked[] = "checked";
-constexpr char kPropTransparent[] = "TRANSPARENT";
 constexpr char kPropEmbeddedEdit[] = "EMBEDEDIT";
-constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
 constexpr char kPropPasswordAccess[] = "PASSWORDMAGICNUMBER";
 constexpr char kPropWheelDelta[] = "MOUSEWHEEL::DELTA";
 constexpr int kSubclassedTabControlId = 2001;
 
-bool ClassIs(const char* className, const char* name) { return lstrcmpiA(className, name) == 0; }
 
 // Static types drawn by the control itself.
 bool KeepsStaticType(LONG_PTR style) {
@@ -92,7 +89,7 @@ void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
     SetBkMode(memory.get(), TRANSPARENT);
     SetTextColor(memory.get(), GetSysColor(IsWindowEnabled(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
-    if (ClassIs(className, "BUTTON")) {
+    if (ClassNameIs(className, "BUTTON")) {
       const LRESULT state = CallWindowProcA(saved, window, BM_GETSTATE, 0, 0);
       const bool pressed = (state & BST_PUSHED) || GetPropA(window, kPropChecked);
       RECT edge = client;
@@ -108,12 +105,14 @@ void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
 
 bool IsOwnerDrawn(HWND window, const char* className) {
   const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
-  if (ClassIs(className, "STATIC")) return (style & SS_TYPEMASK) == SS_OWNERDRAW;
-  if (ClassIs(className, "BUTTON")) return (style & BS_TYPEMASK) == BS_OWNERDRAW;
+  if (ClassNameIs(className, "STATIC")) return (style & SS_TYPEMASK) == SS_OWNERDRAW;
+  if (ClassNameIs(className, "BUTTON")) return (style & BS_TYPEMASK) == BS_OWNERDRAW;
   return false;
 }
 
-bool IsTreeView(const char* className) { return ClassIs(className, "TREEVIEW") || ClassIs(className, "SYSTREEVIEW32"); }
+bool IsTreeView(const char* className) {
+  return ClassNameIs(className, "TREEVIEW") || ClassNameIs(className, "SYSTREEVIEW32");
+}
 
 // Raises a mouse event (the cursor in the child's coordinates) in the page
 // of the nearest container and answers the page's answer.
@@ -153,7 +152,7 @@ LRESULT HeaderButtonUp(HWND header, WNDPROC saved, WPARAM wparam, LPARAM lparam)
   char listClass[129] = {};
   if (list) GetClassNameA(list, listClass, 128);
   if (column < 0 || !(hit.flags & HHT_ONHEADER) ||
-      !(ClassIs(listClass, "SYSLISTVIEW32") || ClassIs(listClass, "LISTVIEW"))) {
+      !(ClassNameIs(listClass, "SYSLISTVIEW32") || ClassNameIs(listClass, "LISTVIEW"))) {
     return answer;
   }
   NMLISTVIEW notice = {};
@@ -212,7 +211,7 @@ bool IsPressMessage(UINT message) {
 
 bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam, LPARAM lparam,
                   LRESULT* result) {
-  const bool view = ClassIs(className, "Internet Explorer_Server");
+  const bool view = ClassNameIs(className, "Internet Explorer_Server");
   if (IsPressMessage(message) && !VYNIsUserInputEnabled(window)) {
     MessageBeep(MB_ICONASTERISK);
     *result = 0;
@@ -230,19 +229,19 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
         VYNRememberPress(window);
       } else if (GetFocus() != window) {
         SetFocus(window);
-        if (ClassIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
+        if (ClassNameIs(className, "EDIT")) SendMessageA(window, EM_SETSEL, 0, -1);
       }
       return false;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP: {
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonUp") == VYNACTION_CANCEL) break;
-      if (message == WM_LBUTTONUP && ClassIs(className, "SYSHEADER32")) {
+      if (message == WM_LBUTTONUP && ClassNameIs(className, "SYSHEADER32")) {
         *result = HeaderButtonUp(window, saved, wparam, lparam);
         return true;
       }
       POINT cursor = {};
       GetCursorPos(&cursor);
-      if (ClassIs(className, "BUTTON") && WindowFromPoint(cursor) == window) {
+      if (ClassNameIs(className, "BUTTON") && WindowFromPoint(cursor) == window) {
         if (TopLevelTakesNoActivation(window)) {
           SendMessageA(window, BM_SETSTATE, 0, 0);
           PostMessageA(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
@@ -279,7 +278,7 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
       break;
     }
     case WM_MOUSEACTIVATE:
-      if (!ClassIs(className, "BUTTON") || !TopLevelTakesNoActivation(window)) return false;
+      if (!ClassNameIs(className, "BUTTON") || !TopLevelTakesNoActivation(window)) return false;
       SendMessageA(window, BM_SETSTATE, 1, 0);
       *result = MA_NOACTIVATEANDEAT;
       return true;
@@ -322,7 +321,7 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       char parentClass[128] = {};
       HWND parent = GetParent(window);
       if (parent) GetClassNameA(parent, parentClass, sizeof(parentClass));
-      if (position && ClassIs(parentClass, "COMBOBOX") && !(position->flags & SWP_NOMOVE)) {
+      if (position && ClassNameIs(parentClass, "COMBOBOX") && !(position->flags & SWP_NOMOVE)) {
         position->x = 18;
         if (!(position->flags & SWP_NOSIZE)) {
           position->cx -= 18;
@@ -347,7 +346,7 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
     case WM_GETTEXT: {
       // A password edit gives its text only to who holds the access value.
       const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
-      if (ClassIs(className, "EDIT") && (style & ES_PASSWORD) &&
+      if (ClassNameIs(className, "EDIT") && (style & ES_PASSWORD) &&
           reinterpret_cast<uintptr_t>(GetPropA(window, kPropPasswordAccess)) != kPasswordAccessValue) {
         if (lparam && wparam) *reinterpret_cast<char*>(lparam) = 0;
         *result = 0;
@@ -361,12 +360,12 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       // The page's tips belong to what has the focus.
       if (message == WM_KILLFOCUS) VYNControlLostFocus(window);
       InvalidateRect(window, nullptr, FALSE);
-      if (!ClassIs(className, "EDIT") || message == WM_ENABLE) return false;
+      if (!ClassNameIs(className, "EDIT") || message == WM_ENABLE) return false;
       HWND parent = GetParent(window);
       char parentClass[128] = {};
       if (parent) GetClassNameA(parent, parentClass, sizeof(parentClass));
       *result = CallWindowProcA(saved, window, message, wparam, lparam);
-      if (ClassIs(parentClass, "COMBOBOX")) {
+      if (ClassNameIs(parentClass, "COMBOBOX")) {
         PostMessageA(parent, CB_SETEDITSEL, 0, message == WM_SETFOCUS ? static_cast<LPARAM>(0xFFFF0000) : -1);
       } else {
         PostMessageA(window, EM_SETSEL, 0, -1);
@@ -374,7 +373,7 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       return true;
     }
     case WM_CONTEXTMENU:
-      if (!ClassIs(className, "EDIT") && !ClassIs(className, "RICHEDIT20A")) return false;
+      if (!ClassNameIs(className, "EDIT") && !ClassNameIs(className, "RICHEDIT20A")) return false;
       VYNEditContextMenu(window);
       *result = 0;
       return true;
@@ -427,19 +426,19 @@ BOOL CALLBACK SubclassChildWindows(HWND window, LPARAM) {
   char className[129] = {};
   GetClassNameA(window, className, 128);
   if (GetPropA(window, kPropWindowParam)) return TRUE;
-  if (ClassIs(className, "STATIC")) {
+  if (ClassNameIs(className, "STATIC")) {
     if (!KeepsStaticType(style)) style = (style & ~static_cast<LONG_PTR>(0x2)) | 0x10D;
-  } else if (ClassIs(className, "SYSTABCONTROL32")) {
+  } else if (ClassNameIs(className, "SYSTABCONTROL32")) {
     if (GetDlgCtrlID(window) != kSubclassedTabControlId) return FALSE;
     style &= ~static_cast<LONG_PTR>(TCS_MULTILINE);
-  } else if (ClassIs(className, "BUTTON")) {
+  } else if (ClassNameIs(className, "BUTTON")) {
     style |= BS_OWNERDRAW;
-  } else if (ClassIs(className, "EDIT")) {
+  } else if (ClassNameIs(className, "EDIT")) {
     SetPropA(window, kPropTransparent, reinterpret_cast<HANDLE>(1));
     HWND parent = VYNGetParentWindow(window);
     char parentClass[129] = {};
     if (parent) GetClassNameA(parent, parentClass, 128);
-    if (ClassIs(parentClass, "COMBOBOX")) SetPropA(parent, kPropEmbeddedEdit, window);
+    if (ClassNameIs(parentClass, "COMBOBOX")) SetPropA(parent, kPropEmbeddedEdit, window);
   }
   SetWindowLongPtrA(window, GWL_STYLE, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
   ClearRedrawOnResize(window);
@@ -466,7 +465,7 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
       VYNHideTrackingTooltips(window, static_cast<DWORD>(-1));
       if (IsWindowVisible(window)) VYNHidePopupMenu(window);
     } else if (message == WM_NCDESTROY) {
-      if (ClassIs(className, "SYSTABCONTROL32")) VYNMainMenuForget(window);
+      if (ClassNameIs(className, "SYSTABCONTROL32")) VYNMainMenuForget(window);
       // The saved procedure is put back and the record freed before the
       // window's own clean-up sees the message.
       VYNRemoveWindowParam(window);
@@ -494,7 +493,7 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     if (MouseMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     // The page's browser window keeps its own keyboard; the page hears of
     // its keys and may refuse them.
-    if (ClassIs(className, "Internet Explorer_Server")) {
+    if (ClassNameIs(className, "Internet Explorer_Server")) {
       if (VYNPageViewKeyRefused(window, message, wparam, lparam)) return 0;
     } else if (ChildKeyMessage(window, className, saved, message, wparam, lparam, &result)) {
       return result;

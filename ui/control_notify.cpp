@@ -10,6 +10,7 @@
 #include "runtime/text.h"
 #include "ui/behavior.h"
 #include "ui/behavior_controls.h"
+#include "ui/behavior_element.h"
 #include "ui/behavior_window.h"
 #include "ui/list_items.h"
 #include "ui/tree_draw.h"
@@ -29,17 +30,6 @@ std::wstring Wide(const char* text) {
   MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
   wide.resize(static_cast<size_t>(length - 1));
   return wide;
-}
-
-std::string NarrowText(const wchar_t* text) {
-  std::string narrow;
-  if (!text || !*text) return narrow;
-  int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return narrow;
-  narrow.resize(static_cast<size_t>(length));
-  WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], length, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(length - 1));
-  return narrow;
 }
 
 // Holds the control's behaviour for one notification.
@@ -246,7 +236,7 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       BehaviorRaiseArray(behavior, L"onitemsingleexpanding", data, false, &reply);
       *answer = 0;
       if (V_VT(&reply) == VT_BSTR) {
-        std::string text = NarrowText(V_BSTR(&reply));
+        std::string text = NarrowText(V_BSTR(&reply) ? V_BSTR(&reply) : L"");
         *answer = StrFindToken(text.c_str(), "skipnew", 0) ? 1 : 2;
       }
       VariantClear(&reply);

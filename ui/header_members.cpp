@@ -21,7 +21,7 @@ const VARIANT* Argument(const DISPPARAMS* args, UINT position) {
   return &args->rgvarg[args->cArgs - 1 - position];
 }
 
-void SetLong(VARIANT* result, LONG value) {
+void SetLongResult(VARIANT* result, LONG value) {
   if (!result) return;
   VariantClear(result);
   result->vt = VT_I4;
@@ -59,7 +59,7 @@ HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPA
   switch (member) {
     case kHeaderInitialize:
     case kHeaderSetMode:
-      SetLong(result, 0);
+      SetLongResult(result, 0);
       return S_OK;
     case kHeaderAddColumn: {
       char* text = VariantToAnsiString(Argument(args, 1));
@@ -71,7 +71,7 @@ HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPA
       LRESULT index = SendMessageA(header, HDM_INSERTITEMA, VariantToInt(Argument(args, 0)),
                                    reinterpret_cast<LPARAM>(&item));
       MemFree(text);
-      SetLong(result, index >= 0 ? 0 : kHeaderFailed);
+      SetLongResult(result, index >= 0 ? 0 : kHeaderFailed);
       return S_OK;
     }
     case kHeaderGetColumn: {
@@ -107,26 +107,26 @@ HRESULT HeaderInvokeMember(HWND header, LONG member, WORD callKind, const DISPPA
         RemovePropA(header, kHeaderSortedModeProp);
       }
       InvalidateRect(header, nullptr, TRUE);
-      SetLong(result, 0);
+      SetLongResult(result, 0);
       return S_OK;
     }
     case kHeaderSetColumnWidth:
       item.mask = HDI_WIDTH;
       item.cxy = VariantToInt(Argument(args, 1));
-      SetLong(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
+      SetLongResult(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
       return S_OK;
     case kHeaderSetColumnText: {
       char* text = VariantToAnsiString(Argument(args, 1));
       item.mask = HDI_TEXT;
       item.pszText = text ? text : const_cast<char*>("");
-      SetLong(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
+      SetLongResult(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
       MemFree(text);
       return S_OK;
     }
     case kHeaderSetColumnParam:
       item.mask = HDI_LPARAM;
       item.lParam = VariantToInt(Argument(args, 1));
-      SetLong(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
+      SetLongResult(result, SetItem(header, VariantToInt(Argument(args, 0)), item));
       return S_OK;
   }
   return DISP_E_MEMBERNOTFOUND;

@@ -25,13 +25,13 @@ namespace {
 constexpr int kCheckBoxSize = 16;
 
 // Handles pages see: number to (list, record). Numbers are never reused.
-struct HandleTable {
+struct ListHandleTable {
   CriticalSection lock;
   ULONG last = 0;
   std::map<ULONG, std::pair<HWND, VYNLVITEM*>> records;
 };
-HandleTable& Handles() {
-  static HandleTable* table = new HandleTable();
+ListHandleTable& ListHandles() {
+  static ListHandleTable* table = new ListHandleTable();
   return *table;
 }
 
@@ -61,7 +61,7 @@ void EnsureImageList(HWND list, const VYNLVITEM* record) {
 
 VYNLVITEM::VYNLVITEM() : TaggedRecord(kVYNLVITEMTag) {
   values = KeyedList::Create();
-  HandleTable& table = Handles();
+  ListHandleTable& table = ListHandles();
   SectionLock guard(table.lock);
   handle = ++table.last;
 }
@@ -69,7 +69,7 @@ VYNLVITEM::VYNLVITEM() : TaggedRecord(kVYNLVITEMTag) {
 VYNLVITEM::~VYNLVITEM() {
   MarkDying();
   {
-    HandleTable& table = Handles();
+    ListHandleTable& table = ListHandles();
     SectionLock guard(table.lock);
     table.records.erase(handle);
   }
@@ -140,7 +140,7 @@ int ListViewInsertItem(HWND list, const char* text, int index, const char* value
     return -1;
   }
   {
-    HandleTable& table = Handles();
+    ListHandleTable& table = ListHandles();
     SectionLock guard(table.lock);
     table.records[record->handle] = {list, record};
   }
@@ -175,7 +175,7 @@ int ListViewFindItemByData(const VYNLVITEM* record, HWND list) {
 int ListViewItemFromHandle(HWND list, ULONG handle) {
   VYNLVITEM* record = nullptr;
   {
-    HandleTable& table = Handles();
+    ListHandleTable& table = ListHandles();
     SectionLock guard(table.lock);
     auto it = table.records.find(handle);
     if (it == table.records.end() || it->second.first != list) return -1;

@@ -23,7 +23,7 @@ UINT DrawFlagsOf(DWORD flags) {
 
 // The text as wide characters of the system code page: measuring and
 // drawing then agree for every character the font has.
-std::wstring Wide(const char* text) {
+std::wstring WideText(const char* text) {
   int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   std::wstring wide(length > 0 ? static_cast<size_t>(length - 1) : 0, L'\0');
   if (length > 1) MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
@@ -71,7 +71,7 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
       box.right = box.left;
       box.bottom = box.top + metrics.tmHeight;
     } else {
-      std::wstring wide = Wide(text);
+      std::wstring wide = WideText(text);
       DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DrawFlagsOf(flags));
     }
     *rect = box;
@@ -82,7 +82,7 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
   RECT box = *rect;
   // Glyphs may overhang the measured width by a pixel: the caller's bitmap
   // bounds the drawing, not the text rectangle.
-  std::wstring wide = Wide(text);
+  std::wstring wide = WideText(text);
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DrawFlagsOf(flags) | DT_NOCLIP | ((flags & kMenuTextWrap) ? 0 : DT_VCENTER));
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);

@@ -30,14 +30,9 @@ bool ParseSwatch(const char* text, COLORREF* out) {
   return true;
 }
 
-void FillSolid(HDC dc, const RECT& box, COLORREF color) {
-  ScopedGdiObject brush(CreateSolidBrush(color));
-  FillRect(dc, &box, static_cast<HBRUSH>(brush.get()));
-}
-
 void Line(HDC dc, LONG x1, LONG y, LONG x2, COLORREF color) {
   RECT box = {x1, y, x2, y + 1};
-  FillSolid(dc, box, color);
+  FillSolidRect(dc, box, color);
 }
 
 // A check mark in a square cell.
@@ -100,7 +95,7 @@ bool DrawImageCell(HDC dc, LockedSharedPointer<GdiObjectRecord>* image, LONG cel
 // Cell `index` (16 pixels wide) of the menu skin's image strip, centred in
 // the square; false (nothing drawn) when the skin has no image or the strip
 // is too short for the cell.
-bool DrawStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square) {
+bool DrawMenuStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square) {
   if (!skin || index < 0) return false;
   SkinPart& strip = skin->image;
   if (!strip.image.Get() || !strip.image->handle) {
@@ -161,7 +156,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
     POINT offset = {whole.left, whole.top};
     painted = SKINPaintParentBackground(&box, dc.get(), list, menuWindow, &offset) != 0;
   }
-  if (!painted) FillSolid(dc.get(), box, GetSysColor(COLOR_MENU));
+  if (!painted) FillSolidRect(dc.get(), box, GetSysColor(COLOR_MENU));
 
   const bool separator = (item->flags & kMenuItemSeparator) != 0;
   const bool title = (item->flags & kMenuItemTitleSeparator) != 0;
@@ -184,7 +179,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   }
   // The highlight comes from the skin's second layer when it has one.
   if (hot && !(skinned && SKINPaintItemBackground(skin.Get(), dc.get(), &box, 1))) {
-    FillSolid(dc.get(), box, hotBack);
+    FillSolidRect(dc.get(), box, hotBack);
   }
   // MenuTextDraw takes 0xAARRGGBB colours.
   const DWORD argb = 0xFF000000 | (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text);
@@ -198,7 +193,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   } else {
     if (item->flags & kMenuItemChecked) {
       RECT cell = {2, (height - 16) / 2, 2 + 16, (height - 16) / 2 + 16};
-      if (!(skinned && DrawStripCell(dc.get(), skin.Get(), kCellCheck, cell))) DrawCheck(dc.get(), cell, text);
+      if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), kCellCheck, cell))) DrawCheck(dc.get(), cell, text);
     }
     if (iconColumn && item->imageIndex >= 0) {
       const LONG x = checkColumn ? checkColumn + 2 : 0;
@@ -207,7 +202,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       if (item->image.Get()) {
         DrawImageCell(dc.get(), &item->image, item->imageCellWidth, item->imageCellHeight, item->imageIndex, square);
       } else if (skinned) {
-        DrawStripCell(dc.get(), skin.Get(), item->imageIndex, square);
+        DrawMenuStripCell(dc.get(), skin.Get(), item->imageIndex, square);
       }
     }
     LONG left = title ? 4
@@ -221,7 +216,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       PlaceEditBox(list, item, whole, label.right);
       if (GetPropA(item->editBox, kPropMenuEditBoxHasData)) {
         RECT mark = {width - 14, (height - 16) / 2, width + 2, (height - 16) / 2 + 16};
-        if (!(skinned && DrawStripCell(dc.get(), skin.Get(), kCellHasData, mark))) DrawArrow(dc.get(), mark, text);
+        if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), kCellHasData, mark))) DrawArrow(dc.get(), mark, text);
       }
     }
     DWORD textFlags = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
@@ -229,7 +224,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
     COLORREF swatch;
     if ((item->flags & kMenuItemColor) && ParseSwatch(item->label, &swatch)) {
       RECT fill = {label.left, label.top + 2, label.right - 2, label.bottom - 2};
-      FillSolid(dc.get(), fill, swatch);
+      FillSolidRect(dc.get(), fill, swatch);
     } else if ((item->flags & kMenuItemTitleDescription) && strchr(item->label, '\n')) {
       const char* split = strchr(item->label, '\n');
       char* first = StrDuplicate(item->label, 0);
@@ -247,10 +242,10 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
     if (item->OpensSubMenu()) {
       // Items reaching past the arrow threshold take the strip's far arrow.
       const LONG arrow = whole.right > record->arrowThreshold ? kCellArrowFar : kCellArrow;
-      if (!(skinned && DrawStripCell(dc.get(), skin.Get(), arrow, cell))) DrawArrow(dc.get(), cell, text);
+      if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), arrow, cell))) DrawArrow(dc.get(), cell, text);
     } else if (item->flags & (kMenuItemAscending | kMenuItemDescending)) {
       const bool up = (item->flags & kMenuItemAscending) != 0;
-      if (!(skinned && DrawStripCell(dc.get(), skin.Get(), up ? kCellAscending : kCellDescending, cell))) {
+      if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), up ? kCellAscending : kCellDescending, cell))) {
         DrawSortMark(dc.get(), cell, text, up);
       }
     }

@@ -23,6 +23,7 @@
 #include "ui/window_show.h"
 #include "ui/window_skin_class.h"
 #include "ui/window_skin_link.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ MenuScriptHooks g_scriptHooks;
 MenuElementHooks g_elementHooks;
 constexpr LONG kScrollButtonHeight = 16;
 constexpr LONG kPlainBorder = 2;  // frame of a menu without an active skin
-constexpr char kPropListPrevious[] = "VMENULISTPREVIOUS";
+constexpr char kPropMenuListPrevious[] = "VMENULISTPREVIOUS";
 
 LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -244,7 +245,7 @@ void BuildChildren(VMENUWINDOW* record) {
       SetPropA(list, kPropMenuContent, reinterpret_cast<HANDLE>(1));
       auto previous = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuListBoxProc)));
-      SetPropA(list, kPropListPrevious, reinterpret_cast<HANDLE>(previous));
+      SetPropA(list, kPropMenuListPrevious, reinterpret_cast<HANDLE>(previous));
     }
   }
   if (!GetDlgItem(window, kMenuDownButtonId)) {
@@ -363,8 +364,8 @@ LONG RunMenuLoop(VMENUWINDOW* record, HWND window, MSG* ending) {
 
 int MenuListBoxClick(HWND list, UINT message, LONG index, UINT key);
 
-LRESULT CallPrevious(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto previous = reinterpret_cast<WNDPROC>(GetPropA(list, kPropListPrevious));
+LRESULT CallListPrevious(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetPropA(list, kPropMenuListPrevious));
   return previous ? CallWindowProcA(previous, list, message, wparam, lparam)
                   : DefWindowProcA(list, message, wparam, lparam);
 }
@@ -406,8 +407,8 @@ LRESULT OnListTimer(HWND list, VMENUWINDOW* record, UINT_PTR id) {
 
 LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
   VMENUWINDOW* record = MenuRecordOfWindow(GetParent(list));
-  if (!record || !GetPropA(list, kPropListPrevious)) {
-    return GetPropA(list, kPropListPrevious) ? CallPrevious(list, message, wparam, lparam) : 0;
+  if (!record || !GetPropA(list, kPropMenuListPrevious)) {
+    return GetPropA(list, kPropMenuListPrevious) ? CallListPrevious(list, message, wparam, lparam) : 0;
   }
   switch (message) {
     case WM_DESTROY:
@@ -418,8 +419,8 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       RemovePropA(list, kPropMenuBar);
       break;
     case WM_NCDESTROY: {
-      LRESULT answer = CallPrevious(list, message, wparam, lparam);
-      auto previous = reinterpret_cast<WNDPROC>(RemovePropA(list, kPropListPrevious));
+      LRESULT answer = CallListPrevious(list, message, wparam, lparam);
+      auto previous = reinterpret_cast<WNDPROC>(RemovePropA(list, kPropMenuListPrevious));
       if (previous) SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(list, kPropMenuContent);
       return answer;
@@ -515,7 +516,7 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
     default:
       break;
   }
-  return CallPrevious(list, message, wparam, lparam);
+  return CallListPrevious(list, message, wparam, lparam);
 }
 
 int MenuListBoxClick(HWND list, UINT message, LONG index, UINT key) {

@@ -28,7 +28,6 @@ constexpr char kPropMenuTarget[] = "VMENUTARGET";
 constexpr char kPropMainMenu[] = "VMAINMENU";
 constexpr char kPropMenuBar[] = "MMENU";
 constexpr char kPropIgnoreHidePopupMenu[] = "IGNOREHIDEPOPUPMENU";
-constexpr char kPropNoActivate[] = "NOACTIVATE";
 // The item an edit-field item's edit box belongs to ("MENUEDITBOX" and
 // "MENUEDITBOXHASDATA" of ui/window_operations.h mark the box itself).
 constexpr char kPropMenuItem[] = "VMENUITEM";

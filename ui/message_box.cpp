@@ -33,7 +33,7 @@ namespace {
 
 MessageBoxScriptHooks g_boxHooks;
 
-char* CopyText(const char* text) { return StrDuplicate(text ? text : "", 0); }
+char* DuplicateText(const char* text) { return StrDuplicate(text ? text : "", 0); }
 
 struct ButtonRow {
   const char* labels[3];
@@ -174,7 +174,7 @@ void ReleaseOwner(VYNMESSAGEBOX* record) {
   record->disabled.clear();
 }
 
-LRESULT OnCreate(HWND box, CREATESTRUCTA* create) {
+LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   auto* record = static_cast<VYNMESSAGEBOX*>(create->lpCreateParams);
   if (!IsVYNMessageBoxRecord(record)) return -1;
   record->box = box;
@@ -221,7 +221,7 @@ LRESULT OnCreate(HWND box, CREATESTRUCTA* create) {
   }
   if (!*record->image) {
     MemFree(record->image);
-    record->image = CopyText(row.image);
+    record->image = DuplicateText(row.image);
   }
   if (object.IsSet()) {
     VYNWindowApplyFlags(box, "Aten\xE7\xE3o", skin);
@@ -456,7 +456,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
   try {
     if (message == WM_CREATE) {
       WindowProcPreamble(lparam, box, message);
-      return OnCreate(box, reinterpret_cast<CREATESTRUCTA*>(lparam));
+      return OnMessageBoxCreate(box, reinterpret_cast<CREATESTRUCTA*>(lparam));
     }
     VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(box);
     if (record && !(GetWindowLongPtrA(box, GWL_STYLE) & WS_CHILD) && WindowProcPreamble(lparam, box, message)) return 1;
@@ -618,17 +618,17 @@ LONG VYNShowMessageBox(const MessageBoxRequest& request, MessageBoxAnswer* answe
   record->parent = parent;
   record->style = request.style;
   record->flags = request.flags;
-  record->message = CopyText(request.message);
-  record->title = CopyText(request.title);
-  record->first = CopyText(request.first);
-  record->second = CopyText(request.second);
-  record->third = CopyText(request.third);
-  record->checkBox = CopyText(request.checkBox);
-  record->input = CopyText(request.input);
-  record->link = CopyText(request.link);
-  record->details = CopyText(request.details);
-  record->image = CopyText(request.image);
-  record->callbackName = CopyText(request.callbackName);
+  record->message = DuplicateText(request.message);
+  record->title = DuplicateText(request.title);
+  record->first = DuplicateText(request.first);
+  record->second = DuplicateText(request.second);
+  record->third = DuplicateText(request.third);
+  record->checkBox = DuplicateText(request.checkBox);
+  record->input = DuplicateText(request.input);
+  record->link = DuplicateText(request.link);
+  record->details = DuplicateText(request.details);
+  record->image = DuplicateText(request.image);
+  record->callbackName = DuplicateText(request.callbackName);
   record->callbackValue = request.callbackValue;
   HWND box = CreateWindowExA(0, kMessageBoxWindowClassName, "Aten\xE7\xE3o", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                              0, 0, 0, 0, parent, nullptr, GetModuleHandleA(nullptr), record);

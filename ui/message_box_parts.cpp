@@ -43,7 +43,7 @@ LONG ReadNumber(const char* from, const char* to) {
   return atol(buffer);
 }
 
-void Trim(char* text) {
+void TrimInPlace(char* text) {
   char* start = text;
   while (*start == ' ' || *start == '\t') ++start;
   memmove(text, start, strlen(start) + 1);
@@ -52,9 +52,9 @@ void Trim(char* text) {
 }
 
 // Removes one pair of enclosing double quotes (blanks around them too).
-char* Unquoted(const char* text) {
+char* UnquotedCopy(const char* text) {
   char* copy = StrDuplicate(text, 0);
-  Trim(copy);
+  TrimInPlace(copy);
   size_t length = strlen(copy);
   if (length >= 2 && copy[0] == '"' && copy[length - 1] == '"') {
     memmove(copy, copy + 1, length - 2);
@@ -74,7 +74,7 @@ LONG FillComboBox(HWND combo, const char* value) {
     size_t length = comma ? static_cast<size_t>(comma - p) : strlen(p);
     char* part = static_cast<char*>(MemAlloc(length + 1));
     memcpy(part, p, length);
-    char* item = Unquoted(part);
+    char* item = UnquotedCopy(part);
     MemFree(part);
     char* mark = strrchr(item, ',');
     if (mark && lstrcmpiA(mark + 1, "true") == 0) {
@@ -244,7 +244,7 @@ void MessageBoxParseInput(const char* text, MessageBoxInputSpec* out) {
   char type[kFieldBufferSize + 1] = {};
   size_t typeLength = commas[0] ? static_cast<size_t>(commas[0] - text) : strlen(text);
   memcpy(type, text, std::min(typeLength, kFieldBufferSize));
-  Trim(type);
+  TrimInPlace(type);
   static const char* kTypes[] = {"WEBBROWSER", "IMAGE", "EDIT", "COMBOBOX", "TRACKBAR"};
   for (const char* name : kTypes) {
     size_t length = strlen(type);
@@ -258,7 +258,7 @@ void MessageBoxParseInput(const char* text, MessageBoxInputSpec* out) {
   if (commas[2] && commas[3]) out->style = static_cast<DWORD>(ReadNumber(commas[2] + 1, commas[3]));
   if (commas[3]) {
     out->complete = true;
-    out->value = Unquoted(commas[3] + 1);
+    out->value = UnquotedCopy(commas[3] + 1);
   }
 }
 

@@ -32,7 +32,7 @@ size_t CommaOutsideQuotes(const std::string& text, size_t from = 0) {
   return std::string::npos;
 }
 
-std::string Unquoted(std::string text) {
+std::string TrimmedUnquoted(std::string text) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
   StrTrim(buffer.data());
@@ -151,7 +151,7 @@ int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD
     char* buffer = static_cast<char*>(MemAlloc(name.size() + 1));
     memcpy(buffer, name.data(), name.size());
     buffer = ExpandMacros(buffer, nullptr, nullptr, kMacroExpandGrow);
-    std::string expanded = Unquoted(buffer ? buffer : "");
+    std::string expanded = TrimmedUnquoted(buffer ? buffer : "");
     MemFree(buffer);
     size_t room = expanded.size() + kPathSpareRoom + 1;
     char* path = static_cast<char*>(MemAlloc(room));
@@ -161,7 +161,7 @@ int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD
     MemFree(path);
   }
 
-  std::string options = Unquoted(rest);
+  std::string options = TrimmedUnquoted(rest);
   if (!options.empty() && isdigit(static_cast<unsigned char>(options[0]))) {
     RECT rect = {};
     const char* after = SKINParseRect(options.c_str(), &rect);

@@ -26,13 +26,6 @@ LONG ClampLayer(VYNBASESKIN* skin, LONG layer) {
   return layer;
 }
 
-LONG ClampState(const SkinLayer& layer, LONG state) {
-  LONG last = layer.stateCount - 1;
-  if (state > last) state = last;
-  if (state < 0) state = 0;
-  return state;
-}
-
 bool IsBuiltinSetName(const char* name) {
   return name && (strcmp(name, "default") == 0 || strcmp(name, "focus") == 0 ||
                   strcmp(name, "disabled") == 0);
@@ -153,7 +146,7 @@ SkinSection* SKINGetStateBlock(const char* name, VYNBASESKIN* skin, DWORD flags)
 SkinStateEntry* SKINGetLayerStateEntry(LONG layer, VYNBASESKIN* skin, LONG state) {
   if (!skin) return nullptr;
   layer = ClampLayer(skin, layer);
-  state = ClampState(skin->layers[layer], state);
+  state = ClampLayerState(skin->layers[layer], state);
   return &skin->State(layer, state);
 }
 

@@ -256,6 +256,13 @@ struct SkinLayer {
   SkinLayer& operator=(const SkinLayer&) = delete;
 };
 
+// The state kept within the layer's states (0 for a layer without any).
+inline LONG ClampLayerState(const SkinLayer& layer, LONG state) {
+  LONG last = layer.stateCount - 1;
+  if (state > last) state = last;
+  return state < 0 ? 0 : state;
+}
+
 // A state set.
 struct SkinSection {
   LONG defined = 0;

@@ -46,6 +46,11 @@ DWORD SKINPremultiplyColor(DWORD color, BYTE alpha) {
   return (static_cast<DWORD>(alpha) << 24) | (r << 16) | (g << 8) | b;
 }
 
+void FillSolidRect(HDC dc, const RECT& box, COLORREF color) {
+  ScopedGdiObject brush(CreateSolidBrush(color));
+  FillRect(dc, &box, static_cast<HBRUSH>(brush.get()));
+}
+
 HBRUSH SKINCreateBrush(HDC dc, DWORD color) {
   if (color == 0) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   BYTE alpha = static_cast<BYTE>(color >> 24);

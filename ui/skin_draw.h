@@ -51,6 +51,10 @@ DWORD SKINSetBkColor(DWORD color, HDC dc);
 inline COLORREF SkinColorToColorRef(DWORD color) {
   return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
 }
+// Fills the rectangle with a solid brush of the colour.
+void FillSolidRect(HDC dc, const RECT& box, COLORREF color);
+inline LONG RectWidth(const RECT& r) { return r.right - r.left; }
+inline LONG RectHeight(const RECT& r) { return r.bottom - r.top; }
 
 // A memory DC holding a bitmap of its own. Owns the DC and the bitmap:
 // Free (also run by the destructor) selects the old object back and deletes

@@ -14,16 +14,13 @@ namespace {
 
 SkinSystemActions g_actions;
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
-
 LONG ModSpan(LONG t, LONG span) { return span > 0 ? t % span : 0; }
 
 // Window rectangle at (0, 0) and the cursor in the window's coordinates.
 void WindowBoxAndCursor(HWND window, RECT* box, POINT* cursor) {
   RECT rect = {};
   if (window) GetWindowRect(window, &rect);
-  SetRect(box, 0, 0, Width(rect), Height(rect));
+  SetRect(box, 0, 0, RectWidth(rect), RectHeight(rect));
   GetCursorPos(cursor);
   cursor->x -= rect.left;
   cursor->y -= rect.top;
@@ -88,8 +85,8 @@ bool LayerHits(VYNBASESKIN* skin, LONG index, LONG x, LONG y, LONG right, LONG b
     LONG cell = SKINMeshCellAt(index, skin, x, y, &box);
     px = x - box.left;
     py = y - box.top;
-    LONG rightLimit = Width(box);
-    LONG boxBottom = Height(box);
+    LONG rightLimit = RectWidth(box);
+    LONG boxBottom = RectHeight(box);
     LONG t;
     switch (cell) {
       case 2:

@@ -11,14 +11,6 @@
 
 namespace {
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
-
-LONG ClampState(const SkinLayer& layer, LONG state) {
-  if (state > layer.stateCount - 1) state = layer.stateCount - 1;
-  return state < 0 ? 0 : state;
-}
-
 bool HasImage(const SkinLayer& layer) {
   GdiObjectRecord* record = layer.image.image.Get();
   return record && record->handle;
@@ -41,8 +33,8 @@ void DrawStaticFrame(SkinLayer& layer, LONG state, const RECT& destination, cons
   }
   RECT drawn = destination;
   if (paint && !IntersectRect(&drawn, &destination, paint)) return;
-  SKINDrawImage(&drawn, Height(drawn), state * frameWidth + drawn.left - destination.left,
-                drawn.top - destination.top, Width(drawn), effect, dc, &layer.image.image);
+  SKINDrawImage(&drawn, RectHeight(drawn), state * frameWidth + drawn.left - destination.left,
+                drawn.top - destination.top, RectWidth(drawn), effect, dc, &layer.image.image);
 }
 
 // The state's frame of a mesh layer cut into its pieces over the box, the
@@ -78,7 +70,7 @@ int SKINPaintLayer(VYNBASESKIN* skin, const RECT* paint, LONG index, LONG state,
     return 1;
   }
   if (!HasImage(layer) || layer.stateCount <= 0) return 0;
-  state = ClampState(layer, state);
+  state = ClampLayerState(layer, state);
   if (layer.type == kSkinLayerStatic) {
     RECT frame;
     if (!SKINGetLayerRect(index, skin, left, &frame, top, left + width, top + height)) return 0;
@@ -100,7 +92,7 @@ int SKINPaintItemBackground(VYNBASESKIN* skin, HDC dc, const RECT* item, LONG st
   if (layer.type == kSkinLayerNone || (layer.type != kSkinLayerVector && (!HasImage(layer) || layer.stateCount <= 0))) {
     return 0;
   }
-  if (layer.type != kSkinLayerVector) state = ClampState(layer, state);
+  if (layer.type != kSkinLayerVector) state = ClampLayerState(layer, state);
   if (state < 0) state = 0;
   const DWORD savedFlags = skin->stateFlags;
   skin->stateFlags = (savedFlags & 0xFFFF0000u) | static_cast<DWORD>(state & 0xFFFF);

@@ -16,9 +16,6 @@ namespace {
 constexpr LONG kPiecesMinWidth = 1000;   // wider targets are prepared as pieces
 constexpr LONG kPiecesMinHeight = 200;   // and higher ones
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
-
 HGDIOBJ LayerImageHandle(const SkinLayer& layer) {
   GdiObjectRecord* record = layer.image.image.Get();
   return record ? record->handle : nullptr;
@@ -83,7 +80,7 @@ void DrawClipped(const LockedSharedPointer<GdiObjectRecord>* image, const RECT& 
   RECT drawn = full;
   if (clip && !IntersectRect(&drawn, &full, clip)) return;
   if (IsRectEmpty(&drawn)) return;
-  SKINDrawImage(&drawn, Height(drawn), drawn.left - full.left, drawn.top - full.top, Width(drawn),
+  SKINDrawImage(&drawn, RectHeight(drawn), drawn.left - full.left, drawn.top - full.top, RectWidth(drawn),
                 effect, dc, image);
 }
 
@@ -109,8 +106,8 @@ LONG ClampedState(const SkinLayer& layer, LONG state) {
 RECT LayerTarget(VYNBASESKIN* skin, LONG layer, const RECT& target) {
   SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
   const RECT& padding = set->padding[layer];
-  RECT box = {0, 0, Width(target) - padding.left - padding.right,
-              Height(target) - padding.top - padding.bottom};
+  RECT box = {0, 0, RectWidth(target) - padding.left - padding.right,
+              RectHeight(target) - padding.top - padding.bottom};
   if (box.right < 0) box.right = 0;
   if (box.bottom < 0) box.bottom = 0;
   return box;
@@ -152,7 +149,7 @@ int SKINDrawVectorLayer(VYNBASESKIN* skin, LONG index, LONG state, const RECT& b
   SkinColorRecord fill, line;
   fill.color = entry.back;
   line.color = entry.line;
-  SKINDrawRoundRect(dc, box.left, box.top, Width(box), Height(box), layer.corners, layer.lineWidth,
+  SKINDrawRoundRect(dc, box.left, box.top, RectWidth(box), RectHeight(box), layer.corners, layer.lineWidth,
                     &line, &fill, kRoundRectNoInset);
   return 1;
 }
@@ -243,7 +240,7 @@ int SKINPrepareLayerStrip(VYNBASESKIN* skin, HDC dc, const RECT* target, LONG in
     made = canvas.Take();
   } else if (layer.type == kSkinLayerMesh) {
     RECT box = LayerTarget(skin, index, *target);
-    LONG W = Width(box), H = Height(box);
+    LONG W = RectWidth(box), H = RectHeight(box);
     if (W <= 0 || H <= 0) return 0;
     PreparedCanvas canvas(dc, layer, W * layer.stateCount, H);
     if (!canvas.dc) return 0;
@@ -289,7 +286,7 @@ int SKINPrepareLayerPieces(LONG index, VYNBASESKIN* skin, HDC dc, const RECT* ta
       continue;
     }
     RECT box = LayerTarget(skin, index, *target);
-    LONG W = Width(box), H = Height(box);
+    LONG W = RectWidth(box), H = RectHeight(box);
     LONG L = x[1] - x[0], R = x[3] - x[2], T = y[1] - y[0], B = y[3] - y[2];
     LONG xs[4];
     OffsetVertices(x, i * (x[3] - x[0]), xs);
@@ -319,7 +316,7 @@ int SKINPrepareLayers(const RECT* rect, VYNBASESKIN* skin, HDC dc) {
   if (!skin) return 0;
   ObjectLockGuard guard(&skin->lock);
   if (!rect) return 0;
-  LONG width = Width(*rect), height = Height(*rect);
+  LONG width = RectWidth(*rect), height = RectHeight(*rect);
   if (skin->prepared && (skin->preparedWidth != width || skin->preparedHeight != height)) {
     skin->prepared = 0;
   }
@@ -389,7 +386,7 @@ int SKINDrawLayerStrip(LONG index, VYNBASESKIN* skin, const RECT* clip, LONG lef
                   : layer.strip->image->width / std::max<LONG>(layer.stateCount, 1);
   LONG sx = drawn.left - rect.left + cell * state;
   LONG sy = drawn.top - rect.top;
-  return SKINDrawImage(&drawn, Height(drawn), sx, sy, Width(drawn), effect, dc,
+  return SKINDrawImage(&drawn, RectHeight(drawn), sx, sy, RectWidth(drawn), effect, dc,
                        &layer.strip->image);
 }
 
@@ -511,15 +508,15 @@ int SKINPaint(VYNBASESKIN* skin, HDC dc, const RECT* clip, LONG x, LONG y, LONG 
       if (layer.type == kSkinLayerVector) {
         SKINDrawVectorLayer(skin, i, state, box, dc);
       } else if (layer.pieces) {
-        SKINDrawLayerPieces(skin, clip, i, state, box.left, box.top, Width(box), Height(box),
+        SKINDrawLayerPieces(skin, clip, i, state, box.left, box.top, RectWidth(box), RectHeight(box),
                             effect, dc);
       } else if (layer.strip) {
-        SKINDrawLayerStrip(i, skin, clip, box.left, box.top, Width(box), Height(box), effect, dc);
+        SKINDrawLayerStrip(i, skin, clip, box.left, box.top, RectWidth(box), RectHeight(box), effect, dc);
       }
       GdiObjectRecord* icon = layer.client.icon.image.Get();
       if (icon && icon->handle) {
         RECT client = SkinInsetRect(box, layer.client.area);
-        SKINDrawPart(&client, Height(client), &layer.client.icon, Width(client), i,
+        SKINDrawPart(&client, RectHeight(client), &layer.client.icon, RectWidth(client), i,
                      static_cast<DWORD>(state), effect, dc);
       }
     }
@@ -554,8 +551,8 @@ int SKINPaint(VYNBASESKIN* skin, HDC dc, const RECT* clip, LONG x, LONG y, LONG 
     }
     if (place == &skin->layers[t].client) {
       RECT iconRect;
-      if (SKINGetPartImageRect(Height(rect), Width(rect), &place->icon, &iconRect)) {
-        rect.left += Width(iconRect);
+      if (SKINGetPartImageRect(RectHeight(rect), RectWidth(rect), &place->icon, &iconRect)) {
+        rect.left += RectWidth(iconRect);
       }
     }
     if (!IsRectEmpty(&rect) && !IsEmptyString(label->text.Get())) {
@@ -582,8 +579,8 @@ int SKINPaintParentBackground(const RECT* rect, HDC dc, HWND child, HWND window,
   if (offset) OffsetRect(&childRect, offset->x, offset->y);
   RECT clip = *rect;
   OffsetRect(&clip, childRect.left, childRect.top);
-  return SKINPaint(skin.Get(), dc, &clip, -childRect.left, -childRect.top, Width(topRect),
-                   Height(topRect));
+  return SKINPaint(skin.Get(), dc, &clip, -childRect.left, -childRect.top, RectWidth(topRect),
+                   RectHeight(topRect));
 }
 
 RECT SkinInsetRect(const RECT& box, const RECT& insets) {

@@ -7,7 +7,7 @@ namespace {
 
 constexpr char kBackgroundBrushProp[] = "BACKGROUNDBRUSH";
 
-HGDIOBJ HandleOf(const LockedSharedPointer<HGDIOBJ>& holder) {
+HGDIOBJ HeldObject(const LockedSharedPointer<HGDIOBJ>& holder) {
   HGDIOBJ* slot = holder.Get();
   return slot ? *slot : nullptr;
 }
@@ -75,7 +75,7 @@ int SKINBuildWindowRegion(HWND window, VYNBASESKIN* skin) {
   RECT rect;
   if (!GetWindowRect(window, &rect)) return 0;
   LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (HandleOf(skin->resources.windowRegion)) return 1;
+  if (HeldObject(skin->resources.windowRegion)) return 1;
   ScopedWindowDC windowDC(window, GetWindowDC(window));
   HDC dc = windowDC.get();
   LONG f = SKINGetFrameLayer(skin);
@@ -95,7 +95,7 @@ int SKINBuildWindowRegion(HWND window, VYNBASESKIN* skin) {
       CreateSharedGdiHandle(&skin->resources.frameMask, mask);
       skin->resources.rebuild = 0;
     }
-    HRGN mask = static_cast<HRGN>(HandleOf(skin->resources.frameMask));
+    HRGN mask = static_cast<HRGN>(HeldObject(skin->resources.frameMask));
     if (mask) {
       region = CreateRectRgn(x[1], y[1], x[2] + w - x[3], y[2] + h - y[3]);
       RECT windowBox = {0, 0, w, h};
@@ -113,7 +113,7 @@ int SKINBuildWindowRegion(HWND window, VYNBASESKIN* skin) {
 int SKINApplyWindowRegion(VYNBASESKIN* skin, HWND window) {
   if (!window) return 0;
   if (skin) SKINBuildWindowRegion(window, skin);
-  HRGN region = skin ? static_cast<HRGN>(HandleOf(skin->resources.windowRegion)) : nullptr;
+  HRGN region = skin ? static_cast<HRGN>(HeldObject(skin->resources.windowRegion)) : nullptr;
   if (region) {
     RECT box;
     if (GetRgnBox(region, &box) != NULLREGION) {

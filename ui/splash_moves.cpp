@@ -18,7 +18,7 @@ constexpr char kTopmostProp[] = "TOPMOST";
 constexpr char kTransparentProp[] = "TRANSPARENT";
 
 // A WM_QUIT met stays queued for the thread's own loop.
-void PumpMessages() { DispatchQueuedMessages(true); }
+void PumpSplashMessages() { DispatchQueuedMessages(true); }
 
 bool OtherThread(HWND window) {
   return GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId();
@@ -137,7 +137,7 @@ int VYNAnimateWindowStep(HWND animated, HWND real, HWND insertAfter, DWORD durat
   for (DWORD elapsed = 0; elapsed < total; elapsed = GetTickCount() - begin) {
     if ((flags & kAnimatePauseUnderMouse) && CursorOver(real ? real : animated)) {
       while (CursorOver(real ? real : animated) && IsWindow(animated)) {
-        if (flags & kAnimatePumpMessages) PumpMessages();
+        if (flags & kAnimatePumpMessages) PumpSplashMessages();
         Sleep(10);
       }
       RECT current = {};
@@ -160,7 +160,7 @@ int VYNAnimateWindowStep(HWND animated, HWND real, HWND insertAfter, DWORD durat
     lastHeight = height;
     Place(animated, insertAfter, now, 0);
     UpdateWindow(animated);
-    if (flags & kAnimatePumpMessages) PumpMessages();
+    if (flags & kAnimatePumpMessages) PumpSplashMessages();
     Sleep(10);
   }
   Place(animated, insertAfter, to, 0);

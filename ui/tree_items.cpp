@@ -82,7 +82,7 @@ bool AnswerIsTrue(const VARIANT& answer) {
   return truth;
 }
 
-bool HasWord(const char* options, const char* word) {
+bool HasOption(const char* options, const char* word) {
   return options && StrFindToken(options, word, 0) != nullptr;
 }
 
@@ -118,15 +118,15 @@ bool IsVYNTVItem(const void* record) {
 
 void TreeItemApplyOptions(VYNTVITEM* record, const char* options) {
   if (!record || !options) return;
-  if (HasWord(options, "disable:button")) record->showButton = 0;
-  if (HasWord(options, "disable:image")) record->showImage = 0;
-  if (HasWord(options, "indent:no")) record->indent = 0;
-  if (HasWord(options, "header:yes")) record->header = 1;
-  if (HasWord(options, "parent:yes")) record->parent = 1;
-  if (HasWord(options, "child:yes")) record->child = 1;
-  if (HasWord(options, "fullline:yes")) record->fullLine = 1;
-  if (HasWord(options, "children:no")) record->children = kChildrenNo;
-  if (HasWord(options, "children:yes")) record->children = kChildrenYes;
+  if (HasOption(options, "disable:button")) record->showButton = 0;
+  if (HasOption(options, "disable:image")) record->showImage = 0;
+  if (HasOption(options, "indent:no")) record->indent = 0;
+  if (HasOption(options, "header:yes")) record->header = 1;
+  if (HasOption(options, "parent:yes")) record->parent = 1;
+  if (HasOption(options, "child:yes")) record->child = 1;
+  if (HasOption(options, "fullline:yes")) record->fullLine = 1;
+  if (HasOption(options, "children:no")) record->children = kChildrenNo;
+  if (HasOption(options, "children:yes")) record->children = kChildrenYes;
 }
 
 void VariantListClear(KeyedList* list) {

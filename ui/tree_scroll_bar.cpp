@@ -10,12 +10,12 @@
 #include "runtime/window_messages.h"
 #include "ui/behavior_window.h"
 #include "ui/container_window.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/tree_draw.h"
 #include "ui/window_object.h"
 
 namespace {
 
-constexpr char kPropTransparent[] = "TRANSPARENT";
 // Set while an adjustment posted by the frame calculation waits, so that
 // frame changes made by the adjustment itself post no other.
 constexpr char kPropAdjustPending[] = "SCROLLBAR::ADJUSTPENDING";

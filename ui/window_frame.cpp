@@ -98,11 +98,6 @@ void RaiseVisibleEvent(HWND window, const char* name, bool visible) {
   RaiseFrameEvent(window, name, &arg, 1, kDeliverReplacePending);
 }
 
-bool ActiveSkin(HWND window, SkinPointer* skin) {
-  VYNGetWindowParam(window, skin);
-  return !SkinIsInactive(skin->Get());
-}
-
 // The topmost layer of the current state set under the cursor that takes
 // the mouse (the hit test has marked the hot layers); -1 when none.
 LONG HoveredLayer(VYNBASESKIN* skin) {
@@ -140,7 +135,7 @@ LRESULT HitOfAction(DWORD action, bool movable) {
 bool HitTest(HWND window, VYNBASEWINDOW* object, LPARAM lparam, LRESULT* result) {
   const bool movable = VYNWindowFrameMovable(object);
   SkinPointer skin;
-  if (!ActiveSkin(window, &skin)) {
+  if (!ActiveWindowSkin(window, &skin)) {
     if (movable) return false;
     *result = HTNOWHERE;
     return true;
@@ -178,7 +173,7 @@ bool HitTest(HWND window, VYNBASEWINDOW* object, LPARAM lparam, LRESULT* result)
 // left open is the work area of the window's monitor.
 void ApplyExtents(HWND window, MINMAXINFO* info) {
   SkinPointer skin;
-  if (!info || !ActiveSkin(window, &skin)) return;
+  if (!info || !ActiveWindowSkin(window, &skin)) return;
   VYNBASESKIN* s = skin.Get();
   if (s->maxSize.x != -1) info->ptMaxSize.x = s->maxSize.x;
   if (s->maxSize.y != -1) info->ptMaxSize.y = s->maxSize.y;
@@ -224,7 +219,7 @@ bool CountsAsMaximized(HWND window, VYNBASESKIN* skin) {
 
 void ChooseStateSet(HWND window, VYNBASEWINDOW* object, const WINDOWPOS* position) {
   SkinPointer skin;
-  if (!object->container.IsSet() || !ActiveSkin(window, &skin)) return;
+  if (!object->container.IsSet() || !ActiveWindowSkin(window, &skin)) return;
   const bool maximized = CountsAsMaximized(window, skin.Get());
   if (maximized == Flag(window, kPropLastMaximized) && !(position && (position->flags & SWP_SHOWWINDOW))) return;
   SetFlag(window, kPropLastMaximized, maximized);
@@ -241,7 +236,7 @@ void ChooseStateSet(HWND window, VYNBASEWINDOW* object, const WINDOWPOS* positio
 // bottom (its position's y and height).
 bool InTitleStrip(HWND window) {
   SkinPointer skin;
-  if (!ActiveSkin(window, &skin)) return false;
+  if (!ActiveWindowSkin(window, &skin)) return false;
   const RECT& title = skin->title.position;  // x, y, width, height
   const LONG height = title.top + title.bottom;
   if (height <= 0) return false;
@@ -307,7 +302,7 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       return HitTest(window, o, lparam, result);
     case WM_NCCALCSIZE: {
       SkinPointer skin;
-      if (!ActiveSkin(window, &skin) || !lparam) return false;
+      if (!ActiveWindowSkin(window, &skin) || !lparam) return false;
       // The skin draws the whole frame: the client area is the window.
       RECT* proposed = reinterpret_cast<RECT*>(lparam);  // rgrc[0] either way
       const RECT whole = *proposed;
@@ -417,7 +412,7 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       // Windows without a page (menus, boxes) keep their own drags.
       if (!o->container.IsSet()) return false;
       SkinPointer skin;
-      if (ActiveSkin(window, &skin) && HoveredLayer(skin.Get()) >= 0) {
+      if (ActiveWindowSkin(window, &skin) && HoveredLayer(skin.Get()) >= 0) {
         VYNForgetPress(window);
         return false;
       }

@@ -156,6 +156,11 @@ void VYNGetWindowParam(HWND window, SkinPointer* out) {
   if (record) out->Assign(record->skin);
 }
 
+bool ActiveWindowSkin(HWND window, SkinPointer* out) {
+  VYNGetWindowParam(window, out);
+  return !SkinIsInactive(out->Get());
+}
+
 void VYNGetWindowObject(HWND window, WindowPointer* out) {
   out->Release();
   WindowParamRecord* record = VYNGetWindowParamRecord(window);

@@ -203,6 +203,8 @@ WindowParamRecord* VYNGetWindowParamRecord(HWND window);
 void VYNRemoveWindowParam(HWND window);
 // The skin of the window's property record (empty holder when none).
 void VYNGetWindowParam(HWND window, SkinPointer* out);
+// As VYNGetWindowParam; true when that skin is bound to its definitions.
+bool ActiveWindowSkin(HWND window, SkinPointer* out);
 // The window object of the window's own property record (empty when none).
 void VYNGetWindowObject(HWND window, WindowPointer* out);
 // The window object of the top-level window that contains the window.

@@ -17,6 +17,7 @@
 #include "ui/window_lists.h"
 #include "ui/window_show.h"
 #include "ui/window_skin_link.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ LONG AskHost(HWND window, const char* eventName, DWORD flags, const VARIANT* arg
 }
 
 bool IsDocked(HWND window) { return GetPropA(window, kPropAppBar) != nullptr; }
-
-bool ClassIs(HWND window, const char* name) {
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof(className));
-  return lstrcmpiA(className, name) == 0;
-}
 
 // Closing is denied while modal children are open, and the skin's close
 // layers are left out of painting.
@@ -93,7 +88,7 @@ LRESULT DefaultProcessing(HWND window, WNDPROC previous, UINT message, WPARAM wp
                           int chain) {
   if (!chain) return 0;
   if (previous) return CallWindowProcA(previous, window, message, wparam, lparam);
-  if (ClassIs(window, "#32770")) return 0;
+  if (WindowClassIs(window, "#32770")) return 0;
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -133,10 +128,10 @@ bool PressDefaultButton(HWND window) {
   const bool isChild = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0;
   int id = 0;
   if (isChild) {
-    if (ClassIs(window, "BUTTON")) {
+    if (WindowClassIs(window, "BUTTON")) {
       id = GetDlgCtrlID(window);
-    } else if (ClassIs(window, "EDIT") ||
-               (ClassIs(window, "COMBOBOX") && !SendMessageA(window, CB_GETDROPPEDSTATE, 0, 0))) {
+    } else if (WindowClassIs(window, "EDIT") ||
+               (WindowClassIs(window, "COMBOBOX") && !SendMessageA(window, CB_GETDROPPEDSTATE, 0, 0))) {
       id = static_cast<int>(reinterpret_cast<intptr_t>(GetPropA(GetParent(window), kPropDefaultButton)));
     }
   } else {
@@ -393,7 +388,7 @@ int VYNIsUserInputEnabled(HWND window) {
 LONG VYNDeliverEventAtCursor(const char* eventName, const ContainerPointer& container, HWND window) {
   POINT point = {};
   GetCursorPos(&point);
-  if (!container.IsSet() || WindowFromPoint(point) != window || !ClassIs(window, "Internet Explorer_Server")) {
+  if (!container.IsSet() || WindowFromPoint(point) != window || !WindowClassIs(window, "Internet Explorer_Server")) {
     return kPageAnswerNoContainer;
   }
   IDispatch* element = GetContainerPageHost()->ElementAtCursor(container, window);
@@ -409,7 +404,7 @@ LONG VYNDeliverEventAtCursor(const char* eventName, const ContainerPointer& cont
 int VYNHandleEscapeKey(HWND control) {
   HWND top = VYNGetTopLevelWindow(control);
   if (!top) return 1;
-  if (ClassIs(control, "COMBOBOX") || ClassIs(top, "COMBOBOX") || VYNWindowHasContainer(top)) return 1;
+  if (WindowClassIs(control, "COMBOBOX") || WindowClassIs(top, "COMBOBOX") || VYNWindowHasContainer(top)) return 1;
   WindowPointer object;
   VYNGetWindowObject(top, &object);
   SkinPointer skin;
@@ -433,7 +428,7 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previous, UINT message, WPARAM
       }
       if (AskKey(window, "VYNOnKeyDown", wparam, lparam) == VYNACTION_CANCEL) return 0;
       if (wparam == VK_ESCAPE) return 1;
-      if (ClassIs(window, "BUTTON")) InvalidateRect(window, nullptr, FALSE);
+      if (WindowClassIs(window, "BUTTON")) InvalidateRect(window, nullptr, FALSE);
       if (wparam == VK_RETURN && PressDefaultButton(window)) return 0;
       if (wparam == VK_TAB) MoveTabFocus(window);
       return DefaultProcessing(window, previous, message, wparam, lparam, chain);
@@ -451,7 +446,7 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previous, UINT message, WPARAM
       }
       if (AskKey(window, "VYNOnCharCode", wparam, lparam) == VYNACTION_CANCEL) return 0;
       if (wparam == VK_ESCAPE) return VYNHandleEscapeKey(window);
-      if (wparam == VK_TAB || (wparam == VK_RETURN && ClassIs(window, "EDIT"))) return 0;
+      if (wparam == VK_TAB || (wparam == VK_RETURN && WindowClassIs(window, "EDIT"))) return 0;
       if (GetPropA(window, kPropMenuEditBox)) {
         LRESULT result = DefaultProcessing(window, previous, message, wparam, lparam, 1);
         char first[2] = {};

@@ -17,14 +17,11 @@
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
 #include "ui/window_skin_link.h"
+#include "ui/window_utils.h"
 
 namespace {
 
 constexpr UINT kFrameChanged = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE;  // 0x27
-
-bool OnOwnThread(HWND window) {
-  return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
-}
 
 bool IsRectEmptyOrZero(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
@@ -86,7 +83,7 @@ BOOL ShowWindowExt(int command, HWND window) {
     RemovePropA(window, kPropShowMaximized);
     RemovePropA(window, kPropShowMinimized);
   }
-  if (!OnOwnThread(window)) return ShowWindowAsync(window, command);
+  if (!OnWindowThread(window)) return ShowWindowAsync(window, command);
   BOOL result = ShowWindow(window, command);
   if (IsWindow(window)) UpdateWindow(window);
   return result;
@@ -94,7 +91,7 @@ BOOL ShowWindowExt(int command, HWND window) {
 
 BOOL VYNHideWindow(HWND window) {
   if (!window || !IsWindow(window) || GetPropA(window, kPropAppBar)) return 0;
-  return OnOwnThread(window) ? ShowWindow(window, SW_HIDE) : ShowWindowAsync(window, SW_HIDE);
+  return OnWindowThread(window) ? ShowWindow(window, SW_HIDE) : ShowWindowAsync(window, SW_HIDE);
 }
 
 int VYNRestoreOwner(HWND window) {
@@ -232,7 +229,7 @@ void VYNAppBarRemoveAtDestroy(VYNBASEWINDOW* windowObject, HWND window) {
     HWND tooltip = windowObject->tooltip;
     windowObject->tooltip = nullptr;
     if (IsWindow(tooltip)) {
-      if (OnOwnThread(tooltip)) {
+      if (OnWindowThread(tooltip)) {
         DestroyWindow(tooltip);
       } else {
         PostMessageA(tooltip, CMSG_DESTROYWND, 0, 0);
@@ -483,7 +480,7 @@ int VYNPlaceWindowCascaded(HWND window, DWORD flags) {
   if (x < 0) x = 20;
   if (y < 0) y = 20;
   UINT extra = SWP_NOACTIVATE;
-  if (!OnOwnThread(window)) extra |= SWP_ASYNCWINDOWPOS;
+  if (!OnWindowThread(window)) extra |= SWP_ASYNCWINDOWPOS;
   if (GetPropA(window, "TRANSPARENT")) extra |= SWP_NOCOPYBITS;
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | extra);
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | extra);

@@ -18,16 +18,6 @@
 
 namespace {
 
-bool ClassEquals(HWND window, const char* name) {
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof(className));
-  return lstrcmpiA(className, name) == 0;
-}
-
-bool OnOwnThread(HWND window) {
-  return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
-}
-
 // The stored press point of the click slop (one per process, as the mouse).
 volatile LONG g_clickX = -1;
 volatile LONG g_clickY = -1;
@@ -48,7 +38,19 @@ bool PrimaryButtonHeld() {
   return (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 
-bool IsDialogWindow(HWND window) { return ClassEquals(window, "#32770"); }
+bool IsDialogWindow(HWND window) { return WindowClassIs(window, "#32770"); }
+
+bool WindowClassIs(HWND window, const char* name) {
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof(className));
+  return ClassNameIs(className, name);
+}
+
+bool ClassNameIs(const char* className, const char* name) { return lstrcmpiA(className, name) == 0; }
+
+bool OnWindowThread(HWND window) {
+  return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
 
 HWND WindowUnderCursor() {
   POINT point = {};
@@ -81,7 +83,7 @@ void VYNDragWindowByCaption(HWND window) {
 
 LRESULT EraseBackgroundNow(HWND window, HDC dc) {
   if (!IsWindow(window)) return 0;
-  if (OnOwnThread(window)) return SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  if (OnWindowThread(window)) return SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   DWORD_PTR result = 0;
   SendMessageTimeoutA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0,
                       SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, 250, &result);

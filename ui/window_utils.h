@@ -25,6 +25,12 @@ constexpr char kPropNoActivate[] = "NOACTIVATE";
 
 // Class name "#32770" (any case).
 bool IsDialogWindow(HWND window);
+// The window's class name is the name (any case; names up to 63 characters).
+bool WindowClassIs(HWND window, const char* name);
+// A class name is the name (any case).
+bool ClassNameIs(const char* className, const char* name);
+// The window belongs to the calling thread.
+bool OnWindowThread(HWND window);
 // WindowFromPoint(GetCursorPos()).
 HWND WindowUnderCursor();
 // The primary mouse button (the right one with swapped buttons) is down.
