@@ -417,6 +417,7 @@ int VYNCCRun(const char* commandLine) {
     PostMessageA(mainWindow, WM_COMMAND, kMainWindowLoadCommand, reinterpret_cast<LPARAM>(GetFocus()));
     VYNRunMessageLoop(mainWindow, nullptr);
     LogPrintf("VYNCCRun: the main message loop has ended");
+    VYNCCWaitForExitThreads(10000);
     StopWatchingMainContainer();
     RunPageHostTearDown();
     LogPrintf("VYNCCRun: the page host is torn down");

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <string>
+#include <vector>
 
 #include "net/instance_command.h"
 #include "net/ipc_message.h"
@@ -26,6 +27,10 @@ MainWindowHooks g_hooks;
 HWND volatile g_mainWindow = nullptr;
 HWND g_debugWindow = nullptr;
 volatile LONG g_exitCode = 0;
+
+// Exit threads started and not yet waited for.
+SRWLOCK g_exitThreadsLock = SRWLOCK_INIT;
+std::vector<HANDLE> g_exitThreads;
 
 // Flag 0x100: the delivery leaves out the container argument.
 constexpr DWORD kDeliverNoContainerArg = 0x100;
@@ -109,8 +114,35 @@ bool VYNCCRequestExit(bool immediate) {
   if (container.IsSet() &&
       VYNDeliverAPCArgs(target, "VYNOnVYNCCExit", nullptr, 0, nullptr, kDeliverWait, container) == VYNACTION_CANCEL)
     return false;
-  ScopedHandle thread(CreateThread(nullptr, 0, ExitSequenceThread, nullptr, 0, nullptr));
+  if (HANDLE thread = CreateThread(nullptr, 0, ExitSequenceThread, nullptr, 0, nullptr)) {
+    AcquireSRWLockExclusive(&g_exitThreadsLock);
+    g_exitThreads.push_back(thread);
+    ReleaseSRWLockExclusive(&g_exitThreadsLock);
+  }
   return true;
+}
+
+void VYNCCWaitForExitThreads(DWORD milliseconds) {
+  AcquireSRWLockExclusive(&g_exitThreadsLock);
+  std::vector<HANDLE> threads;
+  threads.swap(g_exitThreads);
+  ReleaseSRWLockExclusive(&g_exitThreadsLock);
+  const ULONGLONG until = GetTickCount64() + milliseconds;
+  for (HANDLE thread : threads) {
+    // Messages sent to this thread's windows are answered meanwhile: the
+    // thread may be closing them.
+    DWORD waited;
+    for (;;) {
+      const ULONGLONG now = GetTickCount64();
+      waited = MsgWaitForMultipleObjects(1, &thread, FALSE, now < until ? static_cast<DWORD>(until - now) : 0,
+                                         QS_SENDMESSAGE);
+      if (waited != WAIT_OBJECT_0 + 1) break;
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    if (waited != WAIT_OBJECT_0) LogPrintf("VYNCCWaitForExitThreads: an exit thread has not ended");
+    CloseHandle(thread);
+  }
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

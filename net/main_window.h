@@ -48,6 +48,11 @@ HWND GetDebugOutputWindow();
 // (VYNOnVYNCCExit answering VYNACTION_CANCEL); else an exit thread closes
 // the windows. Answers false when the page refused.
 bool VYNCCRequestExit(bool immediate);
+// Waits, at most the time given, until the exit threads have ended. The
+// process must not end while one of them is still ending: a thread ending
+// holds the runtime's lock of thread-local destructors, and a process that
+// ends then waits for that lock forever.
+void VYNCCWaitForExitThreads(DWORD milliseconds);
 void VYNCCSetExitCode(UINT code);
 // The stored exit code (0 until the application sets one).
 UINT VYNCCGetExitCode();

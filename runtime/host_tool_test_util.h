@@ -68,6 +68,10 @@ inline bool RunHostShell(const std::string& command, std::string* output) {
   std::string unixOut = UnixPathOf(outPath);
   std::string unixDone = UnixPathOf(donePath);
   if (unixOut.empty() || unixDone.empty()) return false;
+  // Wine reuses process ids: a process of the same id that was stopped
+  // before its shell ended may have left files of these names.
+  DeleteFileA(outPath.c_str());
+  DeleteFileA(donePath.c_str());
   std::string line = "/bin/sh -c \"" + command + " > '" + unixOut + "'; echo done > '" +
                      unixDone + "'\"";
   STARTUPINFOA startup = {};

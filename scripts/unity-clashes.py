@@ -16,7 +16,7 @@ import sys
 
 
 def tags(files):
-    out = subprocess.run(['ctags', '--output-format=json', '--fields=+nSKZf', '--extras=-q',
+    out = subprocess.run(['ctags', '--output-format=json', '--fields=+nSKZf', '--extras=-q', '-D', 'STDMETHODIMP_(x)=x',
                           '--kinds-C++=+p-m', '--language-force=C++', '-f', '-'] + files,
                          capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
@@ -43,7 +43,8 @@ def file_scope(text):
 
 
 def main(folders):
-    headers = [h for h in glob.glob('**/*.h', recursive=True) if not h.startswith('build/')]
+    # The tree's own headers only: a build folder holds a Wine prefix whose drive links reach the whole disk.
+    headers = subprocess.run(['git', 'ls-files', '*.h'], capture_output=True, text=True, check=True).stdout.split()
     header_names = {t['name'] for t in tags(headers) if not t.get('scope') and t['kind'] != 'namespace'}
     for folder in folders:
         sources = [f for f in sorted(glob.glob(folder + '/*.cpp') + glob.glob(folder + '/*.c'))

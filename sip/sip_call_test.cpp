@@ -83,12 +83,17 @@ class SIPCallTest : public ::testing::Test {
                                               "/sip/testdata/" + scenario);
     std::string out;
     volatile bool done = false;
+    // What made sipp fail (an unexpected message, a time-out) is shown
+    // after its exit code.
+    const std::string errors = "/tmp/vyncc-sipp-errors-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(peerPort_) + ".log";
     std::thread peer([&] {
-      host_tools::RunHostShell("sipp -sf '" + path + "' " + extra + " -i 127.0.0.1 -p " +
-                                   std::to_string(peerPort_) +
-                                   " -m 1 -timeout 10 -nostdin 127.0.0.1:" +
+      host_tools::RunHostShell("{ rm -f '" + errors + "'; sipp -sf '" + path + "' " + extra +
+                                   " -i 127.0.0.1 -p " + std::to_string(peerPort_) +
+                                   " -m 1 -timeout 10 -nostdin -trace_err -error_file '" + errors + "' 127.0.0.1:" +
                                    std::to_string(account_->connection.listenerPort) +
-                                   " > /dev/null 2>&1; echo exit=$?",
+                                   " > /dev/null 2>&1; code=$?; echo exit=$code; [ $code = 0 ] || cat '" + errors +
+                                   "'; rm -f '" + errors + "'; }",
                                &out);
       done = true;
     });
