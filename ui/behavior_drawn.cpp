@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "runtime/charset.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
 #include "runtime/text.h"
@@ -19,13 +20,8 @@
 namespace {
 
 std::string NarrowAll(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                 nullptr);
-  std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-  }
+  std::string out;
+  WStringToString(&out, text);
   return out;
 }
 

@@ -246,6 +246,12 @@ std::string NarrowText(const std::wstring& text) {
   return out;
 }
 
+std::string AsciiText(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
 std::wstring BehaviorStyleName(const std::wstring& classPart, const wchar_t* name) {
   std::wstring result = L"-vyn-";
   if (!classPart.empty()) result += classPart + L"-";

@@ -49,6 +49,8 @@ void CancelEventObject(IDispatch* event);
 
 // The text in the system code page, up to its first zero character.
 std::string NarrowText(const std::wstring& text);
+// The text's ASCII characters, '?' for each other one.
+std::string AsciiText(const std::wstring& text);
 
 // A prefixed style property name: "-vyn-<class>-<name>", or "-vyn-<name>"
 // when the class part is empty.

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string AsciiText(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 LONG IntOf(IDispatch* object, const wchar_t* name) {
   VARIANT value;
   LONG answer = 0;

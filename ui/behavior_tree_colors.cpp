@@ -13,15 +13,9 @@ const wchar_t* const kTreeColorNames[kTreeColorSlots] = {
     L"color-header-selected", L"color-parent", L"color-parent-selected", L"color-child", L"color-child-selected",
     L"color-scroll-back", L"color-scroll",    L"color-scroll-thumb"};
 
-std::string Ascii(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 // The colour as the control takes it (COLORREF, alpha dropped).
 COLORREF ControlColor(const std::wstring& text) {
-  uint32_t argb = ParseColorARGB(Ascii(text).c_str());
+  uint32_t argb = ParseColorARGB(AsciiText(text).c_str());
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
@@ -44,7 +38,7 @@ bool TreeViewReadColors(TreeColorRecord* record, IDispatch* element, const std::
   for (int slot = 0; slot < kTreeColorSlots; ++slot) {
     if (ElementPropertyText(element, BehaviorStyleName(classPart, kTreeColorNames[slot]).c_str(), &text) &&
         !text.empty()) {
-      ParseFillStyle(Ascii(text).c_str(), &record->fills[slot]);
+      ParseFillStyle(AsciiText(text).c_str(), &record->fills[slot]);
     }
   }
   return true;

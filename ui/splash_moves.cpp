@@ -7,6 +7,7 @@
 
 #include "runtime/queued_messages.h"
 #include "runtime/scoped_handle.h"
+#include "ui/container_window_child_paint.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr char kSnapshotProp[] = "BACKGROUNDBITMAP";
 constexpr char kRightLeftProp[] = "SSW_OPTIMIZEFORRIGHTLEFT";
 constexpr char kBottomTopProp[] = "SSW_OPTIMIZEFORBOTTOMTOP";
 constexpr char kTopmostProp[] = "TOPMOST";
-constexpr char kTransparentProp[] = "TRANSPARENT";
 
 // A WM_QUIT met stays queued for the thread's own loop.
 void PumpSplashMessages() { DispatchQueuedMessages(true); }
@@ -27,7 +27,7 @@ bool OtherThread(HWND window) {
 void Place(HWND window, HWND insertAfter, const RECT& rect, UINT extra) {
   UINT flags = SWP_NOACTIVATE | extra;
   if (!insertAfter) flags |= SWP_NOZORDER;
-  if (GetPropA(window, kTransparentProp)) flags |= SWP_NOCOPYBITS;
+  if (GetPropA(window, kPropTransparent)) flags |= SWP_NOCOPYBITS;
   if (OtherThread(window)) flags |= SWP_ASYNCWINDOWPOS;
   SetWindowPos(window, insertAfter, rect.left, rect.top, rect.right - rect.left,
                rect.bottom - rect.top, flags);
