@@ -435,6 +435,7 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "}\r\n"
          "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role + ' ' + sip.RTPMediaType); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInfoFinalized(sip, role) { say('event info ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPHoldChange(sip, role, local, remote, global) {\r\n"
          "  say('event hold ' + local + ' ' + remote);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
@@ -850,6 +851,7 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       {"update-moves-media.xml", toMedia + " -key moved_to " + std::to_string(moved.port())},
       {"late-offer.xml", toMedia},
       {"dynamic-payload-offer.xml", toMedia},
+      {"info-and-bye-sent-again.xml", toMedia},
       {"offer-no-common-codec-488.xml", ""},
   };
   int finalized = 0;
@@ -910,8 +912,16 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       << missing << "\n"
       << log;
   for (const std::string& line : LinesFrom(lines, "event invite 5")) EXPECT_NE("codec PCMU 0", line) << log;
+  // An INFO and the BYE that the peer sends again once their answers came:
+  // the page hears of the digit once and of the hang-up once.
+  const std::vector<std::string> resent = LinesFrom(lines, "event invite 6");
+  EXPECT_TRUE(InOrder(resent, {"event invite 6", "accept 0", "event info 1", "event finalized 1"}, &missing))
+      << missing << "\n"
+      << log;
+  EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event info 1")) << log;
+  EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event finalized 1")) << log;
   // No common codec: the page never heard of that call.
-  EXPECT_TRUE(LinesFrom(lines, "event invite 6").empty()) << log;
+  EXPECT_TRUE(LinesFrom(lines, "event invite 7").empty()) << log;
   EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;
   // The page's own call: the media start early and go on as the session's,
   // which the page hears of before the answer; the answer's codec follows.

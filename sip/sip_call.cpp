@@ -1295,6 +1295,7 @@ bool OnUpdate(const SIPTransactionHolder& account, const SIPTransactionHolder& r
               const sockaddr_in& from) {
   std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
   if (!entry) return false;  // 481 from the listener
+  SIPOpenServerTransaction(request, kSIPKindUpdateServer);
   if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
     SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
     return true;
@@ -1341,20 +1342,11 @@ void TakeAnswerFromAck(const SIPTransactionHolder& matched, const SIPTransaction
 bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                       const sockaddr_in& from) {
   const char* method = request->fields.method;
+  // A request taken into a call runs as a server transaction of its own
+  // (SIPOpenServerTransaction): its answer is kept, and the copies the peer
+  // sends again get that answer from the listener (SIPAnswerResentRequest)
+  // and never reach this point.
   if (strcmp(method, "INVITE") == 0) {
-    // A resent INVITE gets the last answer again.
-    // It is read under the list lock: the page's thread may be building a
-    // final answer over the same record.
-    SIPTransactionHolder running = SIPMatchTransaction(false, false, request);
-    if (SIPIsOtherRecord(running, request)) {
-      std::string last;
-      {
-        SIPTransactionListLock lock;
-        if (!running->retransmitBuffer.IsEmpty()) last = running->retransmitBuffer.Text();
-      }
-      SIPSendAnswerText(account, running, last, from);
-      return true;
-    }
     if (request->fields.to.tag[0]) return OnReinvite(account, request, from);
     SIPTransactionHolder call = request;
     // A call that replaces one of ours (RFC 3891) names that call's dialog;
@@ -1419,7 +1411,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     if (!entry) return false;  // 481 from the listener
-    request->kind = kSIPKindReferServer;
+    SIPOpenServerTransaction(request, kSIPKindReferServer);
     SIPURI target = request->fields.referTo;
     if (!target.host[0]) {
       SIPSendAnswer(account, request, 400, nullptr, nullptr, nullptr, from);
@@ -1450,7 +1442,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // sipfrag status line).
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     if (!entry || !entry->transfer.IsSet()) return false;  // 481 from the listener
-    request->kind = kSIPKindNotifyServer;
+    SIPOpenServerTransaction(request, kSIPKindNotifyServer);
     if (!SIPEqualsNoCase(request->fields.eventPackage, "refer")) {
       SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);
       return true;
@@ -1489,7 +1481,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // its INVITE (the ACK then ends the call Cancelled).
     SIPTransactionHolder invite = SIPMatchTransaction(false, true, request);
     if (!SIPIsOtherRecord(invite, request)) return false;  // 481 from the listener
-    request->kind = kSIPKindCancelServer;
+    SIPOpenServerTransaction(request, kSIPKindCancelServer);
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
     if (entry && Claim(&entry->ringing)) {
@@ -1503,7 +1495,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // event tells the page.
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     if (!entry) return false;  // 481 from the listener
-    request->kind = kSIPKindInfoServer;
+    SIPOpenServerTransaction(request, kSIPKindInfoServer);
     request->pageVisible = 1;
     request->base = entry->call;
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
@@ -1514,7 +1506,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "BYE") == 0) {
     std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
     if (!found) return false;  // 481 from the listener
-    request->kind = kSIPKindByeServer;
+    SIPOpenServerTransaction(request, kSIPKindByeServer);
     if (!Claim(&found->established)) {
       // This side hangs up at the same time: its own BYE ends the call.
       SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);

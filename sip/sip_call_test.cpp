@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "media/g711.h"
 #include "media/null_audio_device.h"
@@ -613,6 +615,112 @@ TEST_F(SIPCallTest, DynamicPayloadTypesMappedPerCall) {
   EXPECT_TRUE(digitSent);
   EXPECT_GT(seen.Of(98), 0) << "the digit as telephone event 98";
   EXPECT_EQ(0, seen.Of(8) + seen.Of(101));
+}
+
+// A request of the remote party in the call's dialog (sipp's side of a
+// call placed to it), as it comes from the socket given.
+std::string InCallRequest(const SIPTransactionHolder& call, int listenerPort, int fromPort,
+                          const char* method, int cseq, const std::string& branch,
+                          const std::string& contentType = std::string(),
+                          const std::string& body = std::string()) {
+  const SIPMessageFields& f = call->fields;
+  std::string text = std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listenerPort) +
+                     " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(fromPort) +
+                     ";branch=" + branch + "\r\nFrom: <sip:service@127.0.0.1>;tag=" + f.to.tag +
+                     "\r\nTo: <sip:bob@127.0.0.1>;tag=" + f.from.tag + "\r\nCall-ID: " + f.callID +
+                     "\r\nCSeq: " + std::to_string(cseq) + " " + method +
+                     "\r\nContact: <sip:service@127.0.0.1:" + std::to_string(fromPort) +
+                     ">\r\nMax-Forwards: 70\r\n";
+  if (!contentType.empty()) text += "Content-Type: " + contentType + "\r\n";
+  return text + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// An offer that moves the media to the port, with PCMA.
+std::string OfferMovingTo(int port) {
+  return "v=0\r\no=peer 1 2 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+         "m=audio " + std::to_string(port) + " RTP/AVP 8 101\r\na=rtpmap:8 PCMA/8000\r\n"
+         "a=rtpmap:101 telephone-event/8000\r\na=sendrecv\r\n";
+}
+
+// A request of the peer in a call that it sends again (its answer lost or
+// late: same branch and CSeq), at once or after its answer came, gets the
+// same answer again and is not taken twice: the page hears of the digit of
+// an INFO once and of the hang-up of a BYE once.
+TEST_F(SIPCallTest, RequestSentAgainInTheCallGetsTheSameAnswer) {
+  LoopbackSocket moved;
+  struct Case {
+    const char* method;
+    bool atOnce;  // the copy goes out before the answer is read, else after it
+    const char* contentType;
+    std::string body;
+  } const cases[] = {
+      {"UPDATE", true, "application/sdp", OfferMovingTo(moved.port())},
+      {"UPDATE", false, "application/sdp", OfferMovingTo(moved.port())},
+      {"INFO", true, "application/dtmf-relay", "Signal=5\r\nDuration=250\r\n"},
+      {"INFO", false, "application/dtmf-relay", "Signal=5\r\nDuration=250\r\n"},
+      {"BYE", true, "", ""},
+      {"BYE", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.atOnce ? " sent again at once" : " sent again after its answer"));
+    sink_.Clear();
+    peerPort_ = FreeLoopbackUdpPort();
+    SIPTransactionHolder call = CallAnsweringPeer("invite-answer-then-bye.xml");
+    ASSERT_TRUE(call.IsSet()) << sink_.All();
+    LoopbackSocket peer;
+    const int listener = account_->connection.listenerPort;
+    const std::string request = InCallRequest(call, listener, peer.port(), c.method, 2,
+                                              "z9hG4bK-again-" + std::to_string(peerPort_),
+                                              c.contentType, c.body);
+    std::string first, again;
+    ASSERT_TRUE(peer.SendTo(listener, request));
+    if (c.atOnce) {
+      ASSERT_TRUE(peer.SendTo(listener, request));
+      first = peer.Receive(5000);
+      again = peer.Receive(5000);
+    } else {
+      first = peer.Receive(5000);
+      ASSERT_TRUE(peer.SendTo(listener, request));
+      again = peer.Receive(5000);
+    }
+    EXPECT_EQ(0u, first.find("SIP/2.0 200 ")) << first;
+    EXPECT_EQ(first, again) << "the same answer again";
+    EXPECT_EQ("", peer.Receive(300)) << "no further answer";
+    if (strcmp(c.method, "BYE") != 0) {
+      if (strcmp(c.method, "INFO") == 0) {
+        EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInfoFinalized")) << sink_.All();
+      } else {
+        EXPECT_STREQ("PCMA", call->channelCodec.plname);
+      }
+      ASSERT_EQ(1, SIPHangUp(call));
+    }
+    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+    // Events raised for the copy would be raised on the same listener
+    // thread before those of the hang-up.
+    EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << sink_.All();
+    EXPECT_EQ(strcmp(c.method, "INFO") == 0 ? 1 : 0, sink_.Count("VYNOnSIPInfoFinalized")) << sink_.All();
+    EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+    std::string out;
+    host_tools::RunHostShell("kill " + peerPid_ + " 2>/dev/null; true", &out);
+    peerPid_.clear();
+  }
+}
+
+// A request of an older CSeq than the dialog's last, with a branch of its
+// own, is no resend: it still gets its error answer.
+TEST_F(SIPCallTest, StaleRequestInTheCallIsStillRefused) {
+  LoopbackSocket moved, peer;
+  SIPTransactionHolder call = CallAnsweringPeer("invite-answer-then-bye.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  const int listener = account_->connection.listenerPort;
+  ASSERT_TRUE(peer.SendTo(listener, InCallRequest(call, listener, peer.port(), "UPDATE", 5, "z9hG4bK-new-5",
+                                                  "application/sdp", OfferMovingTo(moved.port()))));
+  EXPECT_EQ(0u, peer.Receive(5000).find("SIP/2.0 200 "));
+  ASSERT_TRUE(peer.SendTo(listener, InCallRequest(call, listener, peer.port(), "UPDATE", 4, "z9hG4bK-old-4",
+                                                  "application/sdp", OfferMovingTo(moved.port()))));
+  EXPECT_EQ(0u, peer.Receive(5000).find("SIP/2.0 500 "));
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
 TEST_F(SIPCallTest, OfferWithoutACommonCodecIsRefused488) {

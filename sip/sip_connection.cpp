@@ -198,6 +198,10 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
     AnswerRequest(account, request, 403, nullptr, from);
     return;
   }
+  // A request sent again is answered by its transaction, not handled twice.
+  if (strcmp(request->fields.method, "ACK") != 0 && SIPAnswerResentRequest(account, request, from)) {
+    return;
+  }
   SIPMethodCode method = kSIPMethodNone;
   for (int m = kSIPMethodREGISTER; m <= kSIPMethodMESSAGE; ++m) {
     if (strcmp(request->fields.method, SIPMethodName(static_cast<SIPMethodCode>(m))) == 0) {
@@ -559,8 +563,31 @@ void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransaction
 void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                    int code, const char* reason, const char* contentType, const char* body,
                    const sockaddr_in& from) {
-  SIPSendAnswerText(account, request, SIPBuildAnswer(request, code, reason, contentType, body, from),
-                    from);
+  std::string text;
+  {
+    // Kept before it goes out, under the lock the resends are read under.
+    SIPTransactionListLock lock;
+    text = SIPBuildAnswer(request, code, reason, contentType, body, from);
+    SIPKeepServerAnswer(request, code, text);
+  }
+  SIPSendAnswerText(account, request, text, from);
+}
+
+bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                            const sockaddr_in& from) {
+  SIPTransactionHolder running = SIPMatchTransaction(false, false, request);
+  if (!SIPIsOtherRecord(running, request) || SIPIsClientTransaction(running) != 0) return false;
+  // Read under the list lock: another thread may be building the
+  // transaction's answer over the same record (the page's, a call's).
+  std::string last;
+  {
+    SIPTransactionListLock lock;
+    if (!running->retransmitBuffer.IsEmpty()) last = running->retransmitBuffer.Text();
+  }
+  LogPrintf("SIPListener: SIP: %08X - %s sent again%s", Id(running.Get()), request->fields.method,
+            last.empty() ? ", not answered yet" : "");
+  SIPSendAnswerText(account, running, last, from);
+  return true;
 }
 
 std::string SIPStatelessResponse(const char* request, int code, const char* reason) {

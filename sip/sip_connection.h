@@ -64,9 +64,20 @@ int SIPGetContactExpires(SIPTransaction* account, const char* response);
 // Answers a request held in its record (the record's fields build the
 // answer; a To tag is added to final answers) and sends it back to where
 // the request came from, with received and rport written into its top Via.
+// A request that runs as a server transaction of its own
+// (SIPOpenServerTransaction) keeps the answer for its resends.
 void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                    int code, const char* reason, const char* contentType, const char* body,
                    const sockaddr_in& from);
+
+// A request the peer sent again (its branch, or for a peer of the older
+// kind its dialog fields, CSeq and method, match those of a running server
+// transaction: RFC 3261 17.2.3) gets that transaction's last answer again,
+// sent to where the copy came from (nothing while the transaction has not
+// answered yet), and is not handled again: true. False for any other
+// request. Not for ACKs, which belong to their INVITE's transaction.
+bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                            const sockaddr_in& from);
 
 // The two halves of SIPSendAnswer, for callers that must change the
 // transaction between building the answer and sending it (a final answer:

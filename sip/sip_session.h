@@ -65,6 +65,9 @@ enum SIPTransactionKind : int32_t {
   kSIPKindAckClient = 22,
   kSIPKindPrackServer = 23,
   kSIPKindPrackClient = 24,
+  // An UPDATE received in a call (no method number of its own: it runs on
+  // the regular server machine).
+  kSIPKindUpdateServer = 25,
 };
 
 // End codes of a transaction.

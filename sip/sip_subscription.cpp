@@ -115,7 +115,11 @@ bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHol
     // A refresh (or the end) of a subscription in its dialog.
     s = Find(request.Get());
     if (!s) return false;  // 481 from the listener
-  } else {
+  }
+  // Ours from here: a server transaction whose answer the peer's resends of
+  // the SUBSCRIBE get (a new subscription is not made twice).
+  SIPOpenServerTransaction(request, kSIPKindSubscribeServer);
+  if (!s) {
     request->pageVisible = 1;
     if (SIPInvokeEvent(request, "VYNOnSIPSubscribe", 1, 0x200) == kSIPActionCancel) {
       SIPSendAnswer(account, request, 603, nullptr, nullptr, nullptr, from);

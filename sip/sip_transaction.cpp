@@ -236,6 +236,16 @@ SIPTransactionHolder SIPPushTransaction(const SIPTransactionHolder& record,
   return record;
 }
 
+void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind) {
+  if (!request.IsSet()) return;
+  SIPTransactionListLock lock;
+  SIPResetTransaction(request, kind);
+  request->requestSnapshot = SIPNewBasedTransaction(request);
+  List().records.push_back(request);
+  LogPrintf("SIPOpenServerTransaction: SIP: %08X, %s", Id(request.Get()), request->fields.method);
+  SIPSetTransactionState(request, kSIPStateTrying);
+}
+
 int SIPSignalToClose(const SIPTransactionHolder& record) {
   if (!record.IsSet()) return 0;
   const SIPConnectionBlock& c = record->connection;

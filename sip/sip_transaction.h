@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/script_array.h"
 #include "runtime/timer_thread.h"
@@ -144,6 +145,12 @@ void SIPCreateTransaction(const SIPTransactionHolder& record, int32_t kind,
 // Kind set, state READY, no end; off the list (when it was not on it, the
 // authentication attempts and the last error are cleared too).
 void SIPResetTransaction(const SIPTransactionHolder& record, int32_t kind);
+// Lists a received request other than INVITE and ACK as a server transaction
+// of the kind (the regular machine), TRYING, with the request as received
+// kept for matching the peer's resends of it (SIPMatchTransaction). Unlike
+// SIPPushTransaction it leaves the request's method as it came. Its final
+// answer is kept by SIPKeepServerAnswer until Timer J ends it.
+void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind);
 // Off the list, every timer killed: 1 when it was listed.
 int SIPPopTransaction(const SIPTransactionHolder& record);
 int SIPIsTransactionListed(const SIPTransactionHolder& record);
@@ -208,6 +215,12 @@ VYNTIMER* SIPTransactionCreateTimer(int slot, const SIPTransactionHolder& record
 extern VYNTIMER* const kSIPAllTimers;
 void SIPTransactionDestroyTimer(VYNTIMER* timer, const SIPTransactionHolder& record);
 const char* SIPTransactionTimerName(const VYNTIMER* timer, const SIPTransaction* record);
+// The answer (as it went on the wire; "" when it could not be built) that a
+// listed regular server transaction gave before its final answer: kept in
+// the retransmission buffer for the peer's resends of the request, and the
+// state follows (a 1xx PROCEEDING, a final answer COMPLETED, which arms
+// Timer J). Other records are left as they are.
+void SIPKeepServerAnswer(const SIPTransactionHolder& record, int code, const std::string& text);
 // Sends the retransmission buffer again when it holds text.
 void SIPRetransmit(const SIPTransactionHolder& record);
 // "STATE, kind, UAC|UAS".

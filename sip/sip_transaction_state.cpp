@@ -226,6 +226,20 @@ void SIPTransactionDestroyTimer(VYNTIMER* timer, const SIPTransactionHolder& rec
   LogPrintf("SIPTransactionDestroyTimer: [LEAVE] SIP: %08X, Id: %08X", Id(r), TimerId(timer));
 }
 
+void SIPKeepServerAnswer(const SIPTransactionHolder& record, int code, const std::string& text) {
+  if (!record.IsSet()) return;
+  SIPTransactionListLock lock;
+  if (SIPIsClientTransaction(record) != 0 || IsInviteServer(record.Get()) ||
+      !SIPIsTransactionListed(record)) {
+    return;
+  }
+  int32_t state = record->state;
+  if (state != kSIPStateTrying && state != kSIPStateProceeding) return;
+  if (!text.empty()) record->retransmitBuffer.Assign(text.c_str());
+  int32_t next = code < 200 ? kSIPStateProceeding : kSIPStateCompleted;
+  if (next != state) SIPSetTransactionState(record, next);
+}
+
 void SIPRetransmit(const SIPTransactionHolder& record) {
   if (!record.IsSet() || record->retransmitBuffer.IsEmpty()) return;
   std::string text = record->retransmitBuffer.Text();
