@@ -372,6 +372,45 @@ TEST_F(SIPCallTest, SubscriptionWithItsNotifications) {
   EXPECT_EQ(0, SIPSubscriptionCount()) << "ended by the SUBSCRIBE with Expires 0";
 }
 
+// A new subscription whose SUBSCRIBE the peer sends again gets the same
+// answer (the same tag: one dialog) and is made once; the page hears of it
+// once.
+TEST_F(SIPCallTest, SubscribeSentAgainMakesOneSubscription) {
+  LoopbackSocket peer;
+  const int listener = account_->connection.listenerPort;
+  const std::string subscribe =
+      "SUBSCRIBE sip:bob@127.0.0.1:" + std::to_string(listener) +
+      " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+      ";branch=z9hG4bK-subscribe-again\r\nFrom: <sip:watcher@127.0.0.1>;tag=w1\r\nTo: <sip:bob@127.0.0.1>\r\n"
+      "Call-ID: subscribe-again@127.0.0.1\r\nCSeq: 1 SUBSCRIBE\r\nContact: <sip:watcher@127.0.0.1:" +
+      std::to_string(peer.port()) +
+      ">\r\nEvent: presence\r\nExpires: 60\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  // The answers among what comes; this side's NOTIFY of the subscription
+  // comes too and is answered.
+  std::vector<std::string> answers;
+  auto readAnswer = [&] {
+    for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+      std::string message = peer.Receive(100);
+      if (message.compare(0, 7, "NOTIFY ") == 0) {
+        peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", message));
+      }
+      if (message.compare(0, 8, "SIP/2.0 ") == 0) {
+        answers.push_back(message);
+        return;
+      }
+    }
+  };
+  ASSERT_TRUE(peer.SendTo(listener, subscribe));
+  readAnswer();
+  ASSERT_TRUE(peer.SendTo(listener, subscribe));
+  readAnswer();
+  ASSERT_EQ(2u, answers.size());
+  EXPECT_EQ(0u, answers[0].find("SIP/2.0 200 ")) << answers[0];
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ(1, SIPSubscriptionCount());
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, TransferredByThePeer) {
   // The target answers the new call; the transferor hears of it in NOTIFYs
   // (its scenario checks the final 200) and hangs up its own call.

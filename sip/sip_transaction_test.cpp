@@ -387,6 +387,48 @@ TEST_F(TransactionTest, ServerTransactionEndsByTimerJ) {
   EXPECT_TRUE(sink_.log.empty());
 }
 
+// A received request opened as a server transaction keeps its method (an
+// INFO has no method name of its kind) so that its copies match it, keeps
+// its first final answer for them, and leaves the list by Timer J.
+TEST_F(TransactionTest, OpenedServerTransactionKeepsItsFinalAnswerUntilTimerJ) {
+  StartTimers();
+  account_->profile.baseTimeout = 1;  // J after 500 ms
+  const std::string info = Replace(Replace(Replace(kInvite, "INVITE sip", "INFO sip"), "314159 INVITE",
+                                           "314159 INFO"),
+                                   "z9hG4bK776asdhds", "z9hG4bKinfo");
+  SIPTransactionHolder r = ParseInto(info, SIPTransactionHolder());
+  ASSERT_TRUE(r.IsSet());
+  r->base = account_;
+  SIPOpenServerTransaction(r, kSIPKindInfoServer);
+  EXPECT_TRUE(SIPIsTransactionListed(r));
+  EXPECT_EQ(kSIPStateTrying, SIPGetTransactionState(r));
+  EXPECT_STREQ("INFO", r->fields.method);
+  SIPTransactionHolder copy = ParseInto(info, SIPTransactionHolder());
+  EXPECT_EQ(r.Get(), SIPMatchTransaction(false, false, copy).Get());
+
+  SIPKeepServerAnswer(r, 200, "SIP/2.0 200 OK\r\n\r\n");
+  EXPECT_EQ(kSIPStateCompleted, SIPGetTransactionState(r));
+  EXPECT_NE(nullptr, r->timers[kSIPTimerJ]);
+  // A later answer over the same record (none is sent) changes nothing.
+  SIPKeepServerAnswer(r, 500, "SIP/2.0 500 Server Internal Error\r\n\r\n");
+  EXPECT_STREQ("SIP/2.0 200 OK\r\n\r\n", r->retransmitBuffer.Text());
+  // Neither is an INVITE's answer (its own transaction keeps it) nor that of
+  // a request no transaction runs for.
+  SIPTransactionHolder invite = Server(kInvite, kSIPKindInviteServer);
+  ASSERT_EQ(1, SIPSetTransactionState(invite, kSIPStateProceeding));
+  SIPKeepServerAnswer(invite, 486, "SIP/2.0 486 Busy Here\r\n\r\n");
+  EXPECT_EQ(kSIPStateProceeding, SIPGetTransactionState(invite));
+  SIPTransactionHolder stray = ParseInto(info, SIPTransactionHolder());
+  stray->kind = kSIPKindInfoServer;
+  SIPKeepServerAnswer(stray, 200, "SIP/2.0 200 OK\r\n\r\n");
+  EXPECT_TRUE(stray->retransmitBuffer.IsEmpty());
+
+  ASSERT_TRUE(PumpUntil([&] { return !SIPIsTransactionListed(r); }, 15000));
+  EXPECT_EQ(kSIPStateTerminated, SIPGetTransactionState(r));
+  EXPECT_FALSE(SIPIsOtherRecord(SIPMatchTransaction(false, false, copy), copy));
+  EXPECT_TRUE(g_sent.empty());
+}
+
 TEST_F(TransactionTest, InviteServerResendsItsAnswerUntilTheACK) {
   StartTimers();
   account_->profile.baseTimeout = 16;  // H after 8 s
