@@ -517,7 +517,9 @@ int SendCancel(const std::shared_ptr<CallEntry>& entry) {
 // after a 200): so the answer is built, kept for the resends, `prepare` runs
 // (the dialog of a 200) and the transaction takes its new state (none for
 // -1), all under the transaction list lock, before the answer goes out. The
-// listener resends the kept answer to a resent INVITE under the same lock.
+// listener reads and sends the kept answer to a resent INVITE under the same
+// lock (SIPAnswerResentRequest), so that an older answer it read never
+// follows this one on the wire.
 // False when it could not be built (the state changes all the same; nothing
 // is sent).
 template <typename Prepare>

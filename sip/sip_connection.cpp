@@ -577,15 +577,17 @@ bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransa
                             const sockaddr_in& from) {
   SIPTransactionHolder running = SIPMatchTransaction(false, false, request);
   if (!SIPIsOtherRecord(running, request) || SIPIsClientTransaction(running) != 0) return false;
-  // Read under the list lock: another thread may be building the
-  // transaction's answer over the same record (the page's, a call's).
+  // Read and sent under the list lock, under which another thread (the
+  // page's, answering a call) keeps a newer answer before it sends it: the
+  // answer read here cannot reach the peer after a newer one (a 180 after
+  // the 200, which a peer takes for a message out of place).
+  SIPTransactionListLock lock;
   std::string last;
-  {
-    SIPTransactionListLock lock;
-    if (!running->retransmitBuffer.IsEmpty()) last = running->retransmitBuffer.Text();
+  if (!running->retransmitBuffer.IsEmpty()) last = running->retransmitBuffer.Text();
+  if (last.empty()) {
+    LogPrintf("SIPListener: SIP: %08X - %s sent again, not answered yet", Id(running.Get()),
+              request->fields.method);
   }
-  LogPrintf("SIPListener: SIP: %08X - %s sent again%s", Id(running.Get()), request->fields.method,
-            last.empty() ? ", not answered yet" : "");
   SIPSendAnswerText(account, running, last, from);
   return true;
 }
