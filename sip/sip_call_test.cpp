@@ -745,6 +745,47 @@ TEST_F(SIPCallTest, RequestSentAgainInTheCallGetsTheSameAnswer) {
   }
 }
 
+// A CANCEL of a call that rings here, sent again at once: both copies get
+// the same 200 (one To tag), the INVITE its 487, and the call ends
+// cancelled.
+TEST_F(SIPCallTest, CancelSentAgainGetsTheSameAnswer) {
+  LoopbackSocket peer, media;
+  const int listener = account_->connection.listenerPort;
+  const std::string sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio " + std::to_string(media.port()) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+  auto request = [&](const char* method, const std::string& to, const std::string& extra) {
+    return std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
+           " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+           ";branch=z9hG4bK-cancel-again\r\nFrom: <sip:service@127.0.0.1>;tag=c1\r\nTo: " + to +
+           "\r\nCall-ID: cancel-again@127.0.0.1\r\nCSeq: 1 " + method + "\r\nMax-Forwards: 70\r\n" + extra;
+  };
+  ASSERT_TRUE(peer.SendTo(listener, request("INVITE", "<sip:bob@127.0.0.1>",
+                                            "Contact: <sip:service@127.0.0.1:" + std::to_string(peer.port()) +
+                                                ">\r\nContent-Type: application/sdp\r\nContent-Length: " +
+                                                std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  const std::string cancel = request("CANCEL", "<sip:bob@127.0.0.1>", "Content-Length: 0\r\n\r\n");
+  ASSERT_TRUE(peer.SendTo(listener, cancel));
+  ASSERT_TRUE(peer.SendTo(listener, cancel));
+  std::vector<std::string> toCancel;
+  std::string busy;  // the INVITE's 487
+  for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end && (toCancel.size() < 2 || busy.empty());) {
+    std::string message = peer.Receive(100);
+    if (message.empty() || message.compare(0, 8, "SIP/2.0 ") != 0) continue;
+    if (HeaderLines(message, "CSeq")[0] == "1 CANCEL") toCancel.push_back(message);
+    if (message.compare(0, 12, "SIP/2.0 487 ") == 0 && busy.empty()) busy = message;
+  }
+  ASSERT_EQ(2u, toCancel.size());
+  EXPECT_EQ(0u, toCancel[0].find("SIP/2.0 200 ")) << toCancel[0];
+  EXPECT_EQ(toCancel[0], toCancel[1]) << "the same answer again";
+  ASSERT_FALSE(busy.empty());
+  // The 487 is ACKed in the INVITE's transaction.
+  ASSERT_TRUE(peer.SendTo(listener, request("ACK", HeaderLines(busy, "To")[0], "Content-Length: 0\r\n\r\n")));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
 // A request of an older CSeq than the dialog's last, with a branch of its
 // own, is no resend: it still gets its error answer.
 TEST_F(SIPCallTest, StaleRequestInTheCallIsStillRefused) {
