@@ -786,6 +786,86 @@ TEST_F(SIPCallTest, CancelSentAgainGetsTheSameAnswer) {
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
+// A REFER that the transferor sends again: the same 202 to both copies and
+// one call to the target, whose progress comes in the NOTIFYs.
+TEST_F(SIPCallTest, ReferSentAgainPlacesOneCall) {
+  StartPeer("invite-answer-then-bye.xml");  // the target
+  const int targetPort = peerPort_;
+  LoopbackSocket peer, media;  // the transferor, which calls this side
+  const int listener = account_->connection.listenerPort;
+  const std::string sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio " + std::to_string(media.port()) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+  auto request = [&](const char* method, int cseq, const std::string& branch, const std::string& to,
+                     const std::string& extra) {
+    return std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
+           " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) + ";branch=" + branch +
+           "\r\nFrom: <sip:alice@127.0.0.1>;tag=r1\r\nTo: " + to +
+           "\r\nCall-ID: refer-again@127.0.0.1\r\nCSeq: " + std::to_string(cseq) + " " + method +
+           "\r\nContact: <sip:alice@127.0.0.1:" + std::to_string(peer.port()) + ">\r\nMax-Forwards: 70\r\n" +
+           extra;
+  };
+  // What this side sends the transferor: its answers are kept, its NOTIFYs
+  // answered 200 (the last one carries the target's 200).
+  std::vector<std::string> answers;
+  bool transferred = false;
+  auto answersTo = [&](const std::string& cseq) {
+    std::vector<std::string> found;
+    for (const std::string& a : answers) {
+      if (HeaderLines(a, "CSeq")[0] == cseq) found.push_back(a);
+    }
+    return found;
+  };
+  auto serve = [&](const std::function<bool()>& done) {
+    for (ULONGLONG end = GetTickCount64() + 8000; !done() && GetTickCount64() < end;) {
+      std::string message = peer.Receive(0);
+      if (message.empty()) {
+        WaitForEvent(&sink_, "never", 1, 20);  // this side's events need the thread's messages
+        continue;
+      }
+      if (message.compare(0, 8, "SIP/2.0 ") == 0) {
+        answers.push_back(message);
+      } else if (message.compare(0, 7, "NOTIFY ") == 0) {
+        peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", message));
+        if (message.find("\r\n\r\nSIP/2.0 200") != std::string::npos) transferred = true;
+      }
+    }
+    return done();
+  };
+  ASSERT_TRUE(peer.SendTo(listener, request("INVITE", 1, "z9hG4bK-refer-invite", "<sip:bob@127.0.0.1>",
+                                            "Content-Type: application/sdp\r\nContent-Length: " +
+                                                std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+  ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  auto answered = [&] {
+    for (const std::string& a : answersTo("1 INVITE")) {
+      if (a.compare(0, 12, "SIP/2.0 200 ") == 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(serve(answered));
+  const std::string to = HeaderLines(answersTo("1 INVITE").back(), "To")[0];
+  ASSERT_TRUE(peer.SendTo(listener, request("ACK", 1, "z9hG4bK-refer-ack", to, "Content-Length: 0\r\n\r\n")));
+  const std::string refer =
+      request("REFER", 2, "z9hG4bK-refer-again", to,
+              "Refer-To: <sip:carol@127.0.0.1:" + std::to_string(targetPort) + ">\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(peer.SendTo(listener, refer));
+  ASSERT_TRUE(serve([&] { return !answersTo("2 REFER").empty(); }));
+  ASSERT_TRUE(peer.SendTo(listener, refer));
+  ASSERT_TRUE(serve([&] { return answersTo("2 REFER").size() >= 2; }));
+  const std::vector<std::string> toRefer = answersTo("2 REFER");
+  EXPECT_EQ(0u, toRefer[0].find("SIP/2.0 202 ")) << toRefer[0];
+  EXPECT_EQ(toRefer[0], toRefer[1]) << "the same answer again";
+  // The target answers: the transferor hears of it and hangs up.
+  ASSERT_TRUE(serve([&] { return transferred; })) << sink_.All();
+  ASSERT_TRUE(peer.SendTo(listener, request("BYE", 3, "z9hG4bK-refer-bye", to, "Content-Length: 0\r\n\r\n")));
+  EXPECT_TRUE(serve([&] { return sink_.Count("VYNOnSIPInviteFinalized") >= 1; })) << sink_.All();
+  // The transferor's call (1), and one call placed to the target (2).
+  EXPECT_EQ("VYNOnSIPInvite 1; VYNOnSIPInvite 2; ", sink_.WithRoles({"VYNOnSIPInvite"})) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+}
+
 // A request of an older CSeq than the dialog's last, with a branch of its
 // own, is no resend: it still gets its error answer.
 TEST_F(SIPCallTest, StaleRequestInTheCallIsStillRefused) {
