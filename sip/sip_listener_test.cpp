@@ -48,6 +48,13 @@ class SIPListenerTest : public ::testing::Test {
     return text;
   }
 
+  // The request as one of a dialog: its To carries a tag.
+  static std::string InDialog(std::string request) {
+    const std::string to = "To: <sip:bob@127.0.0.1>";
+    request.insert(request.find(to) + to.size(), ";tag=b1");
+    return request;
+  }
+
   // The answer to a request sent from the socket.
   std::string Ask(LoopbackSocket* from, const std::string& request) {
     EXPECT_TRUE(from->SendTo(listener_, request));
@@ -80,6 +87,11 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
       {"CSeq of another method", Request("OPTIONS", "4 BYE"), "SIP/2.0 400"},
       {"CSeq above 2^31-1", Request("OPTIONS", "2147483648 OPTIONS"), "SIP/2.0 400"},
       {"BYE outside a call", Request("BYE", "5 BYE"), "SIP/2.0 481"},
+      // Requests of a dialog this side does not have.
+      {"UPDATE of no dialog", InDialog(Request("UPDATE", "6 UPDATE")), "SIP/2.0 481"},
+      {"REFER of no dialog", InDialog(Request("REFER", "7 REFER")), "SIP/2.0 481"},
+      {"INFO of no dialog", InDialog(Request("INFO", "8 INFO")), "SIP/2.0 481"},
+      {"NOTIFY of no dialog", InDialog(Request("NOTIFY", "9 NOTIFY")), "SIP/2.0 481"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
