@@ -260,6 +260,17 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
            static_cast<double>(memory.Total()) / memory.elements, static_cast<double>(counted) / memory.elements,
            static_cast<double>(committed) / memory.elements,
            committed > counted ? static_cast<double>(committed - counted) / (memory.blocks + domBlocks) : 0.0);
+    // The least litehtml's design leaves: for every element a word's
+    // element, a render item and an item on a line box, nothing else.
+    if (memory.texts && memory.renders && memory.lineItems) {
+      const double floor = static_cast<double>(memory.textBytes) / memory.texts +
+                           static_cast<double>(memory.renderBytes) / memory.renders +
+                           static_cast<double>(memory.lineBytes) / memory.lineItems;
+      printf("page-engine: 1 MB page: the floor of one element, render item and line box item a word: %.0f bytes, "
+             "%.1f MB for this page's %zu elements (%.1f times the page, before the heap's own share)\n",
+             floor, Megabytes(static_cast<size_t>(floor * memory.elements)), memory.elements,
+             floor * memory.elements / static_cast<double>(big.size()));
+    }
   }
 
   // Memory a 1 MB page holds: the private memory committed, and the private
