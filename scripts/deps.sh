@@ -112,6 +112,8 @@ if [ "$cache" != off ] && [ ! -f "$deps/.libraries-done" ] && [ -f "$cache/$key/
   mkdir -p "$deps/src"
   for part in "${kept[@]}" .libraries-done; do rm -rf "${deps:?}/$part"; cp -a "$cache/$key/$part" "$deps/$part"; done
   echo "$litehtml_patches" > "$deps/.litehtml-patches"
+  # The source as those were built from, where its tarball is at hand.
+  if compgen -G "$src/litehtml_*.orig.tar.*" >/dev/null; then unpack 'litehtml_*.orig.tar.*' litehtml; fi
   echo "deps: libraries taken from $cache/$key"
 fi
 
