@@ -243,7 +243,7 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
     size_t domBlocks = 0;
     const size_t domBytes = DomBytes(*root, &domBlocks);
     const stand_in::PageLayout::MemoryFigures memory = layout.Memory();
-    printf("page-engine: 1 MB page: element tree %.1f MB committed (%u nodes, counted %.1f MB in %zu blocks), layout "
+    printf("page-engine: 1 MB page: element tree %.1f MB committed (%u elements, counted %.1f MB in %zu blocks), layout "
            "%.1f MB more committed (counted %.1f MB in %zu blocks; %.1f ms)\n",
            Megabytes(parsed - start), serial - 1, Megabytes(domBytes), domBlocks, Megabytes(laidOut - parsed),
            Megabytes(memory.Total()), memory.blocks, layout.LastFigures().total);
