@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
@@ -59,6 +60,45 @@ SIZE_T PrivateBytes() {
   GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
   // Wine may leave the private figure empty: the committed figure then.
   return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+// The private memory the process has committed, region by region (Wine's
+// private-bytes figure lags what the heap takes).
+size_t CommittedNow() {
+  size_t committed = 0;
+  MEMORY_BASIC_INFORMATION region = {};
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) committed += region.RegionSize;
+    if (region.RegionSize == 0) break;
+  }
+  return committed;
+}
+
+double Megabytes(size_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+// What our own element tree holds, counted node by node (the bytes asked of
+// the heap: the nodes with their shared counts, their texts, attributes and
+// lists of children).
+size_t DomBytes(const stand_in::DomNode& node, size_t* blocks) {
+  auto text = [&](const std::string& s) -> size_t {
+    if (s.capacity() <= 15) return 0;
+    ++*blocks;
+    return s.capacity() + 1;
+  };
+  ++*blocks;
+  size_t bytes = sizeof(stand_in::DomNode) + 2 * sizeof(int) + sizeof(void*) + text(node.tag) + text(node.text);
+  if (node.attributes.capacity()) {
+    ++*blocks;
+    bytes += node.attributes.capacity() * sizeof(node.attributes[0]);
+  }
+  for (const auto& attribute : node.attributes) bytes += text(attribute.first) + text(attribute.second);
+  if (node.children.capacity()) {
+    ++*blocks;
+    bytes += node.children.capacity() * sizeof(node.children[0]);
+  }
+  for (const auto& child : node.children) bytes += DomBytes(*child, blocks);
+  return bytes;
 }
 
 std::string DialerPage() {
@@ -188,30 +228,66 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
     DeleteDC(dc);
   }
 
-  // What of it the element tree holds and what the layout adds.
+  // What of it the element tree holds and what the layout adds: the private
+  // memory committed before and after (memory freed by the pages before may
+  // serve part of it), and the parts counted object by object.
   {
-    const SIZE_T start = PrivateBytes();
+    const size_t start = CommittedNow();
     unsigned serial = 1;
     std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(big, &serial);
-    const SIZE_T parsed = PrivateBytes();
+    const size_t parsed = CommittedNow();
     stand_in::PageLayout layout(L"file:///C:/big.htm", [](const std::wstring&, std::string*) { return false; });
     layout.SetRoot(root);
     layout.Layout(800, 600);
-    const SIZE_T laidOut = PrivateBytes();
-    printf("page-engine: 1 MB page: element tree %.1f MB (%u nodes), layout %.1f MB more (%.1f ms)\n",
-           (parsed - start) / 1048576.0, serial, (laidOut - parsed) / 1048576.0, layout.LastFigures().total);
+    const size_t laidOut = CommittedNow();
+    size_t domBlocks = 0;
+    const size_t domBytes = DomBytes(*root, &domBlocks);
+    const stand_in::PageLayout::MemoryFigures memory = layout.Memory();
+    printf("page-engine: 1 MB page: element tree %.1f MB committed (%u elements, counted %.1f MB in %zu blocks), layout "
+           "%.1f MB more committed (counted %.1f MB in %zu blocks; %.1f ms)\n",
+           Megabytes(parsed - start), serial - 1, Megabytes(domBytes), domBlocks, Megabytes(laidOut - parsed),
+           Megabytes(memory.Total()), memory.blocks, layout.LastFigures().total);
+    printf("page-engine: 1 MB page: layout counted: %zu elements %.1f MB (of them %zu words and spaces %.1f MB), "
+           "their lists, attributes, declarations and texts %.1f MB, %zu distinct styles %.2f MB, %zu render items "
+           "%.1f MB, %zu line box items with their lines %.1f MB, serial index %.1f MB\n",
+           memory.elements, Megabytes(memory.elementBytes), memory.texts, Megabytes(memory.textBytes),
+           Megabytes(memory.partBytes), memory.styles, Megabytes(memory.styleBytes), memory.renders,
+           Megabytes(memory.renderBytes), memory.lineItems, Megabytes(memory.lineBytes), Megabytes(memory.indexBytes));
+    const size_t counted = memory.Total() + domBytes;
+    const size_t committed = laidOut - start;
+    printf("page-engine: 1 MB page: per litehtml element %.0f bytes counted (with our tree's share %.0f), %.0f "
+           "committed; the heap's own share %.0f bytes a block\n",
+           static_cast<double>(memory.Total()) / memory.elements, static_cast<double>(counted) / memory.elements,
+           static_cast<double>(committed) / memory.elements,
+           committed > counted ? static_cast<double>(committed - counted) / (memory.blocks + domBlocks) : 0.0);
+    // The least litehtml's design leaves: for every element a word's
+    // element, a render item and an item on a line box, nothing else.
+    if (memory.texts && memory.renders && memory.lineItems) {
+      const double floor = static_cast<double>(memory.textBytes) / memory.texts +
+                           static_cast<double>(memory.renderBytes) / memory.renders +
+                           static_cast<double>(memory.lineBytes) / memory.lineItems;
+      printf("page-engine: 1 MB page: the floor of one element, render item and line box item a word: %.0f bytes, "
+             "%.1f MB for this page's %zu elements (%.1f times the page, before the heap's own share)\n",
+             floor, Megabytes(static_cast<size_t>(floor * memory.elements)), memory.elements,
+             floor * memory.elements / static_cast<double>(big.size()));
+    }
   }
 
-  // Memory a 1 MB page holds.
+  // Memory a 1 MB page holds: the private memory committed, and the private
+  // bytes Wine reports.
   const SIZE_T before = PrivateBytes();
+  const size_t committedBefore = CommittedNow();
   window = OpenPage(folder.Url("big.htm"), WB_ALLOWSVYN | WB_VISIBLE);
   ASSERT_TRUE(window);
   ASSERT_TRUE(WaitPageReady(window, 60000));
   UpdateWindow(FindIEServerWindow(window));
+  const size_t committedAfter = CommittedNow();
   const SIZE_T after = PrivateBytes();
-  const double held = after > before ? static_cast<double>(after - before) : 0.0;
-  printf("page-engine: 1 MB page: %zu bytes of page, %.1f MB held, %.1f times the page (goal < 10)\n", big.size(),
-         held / (1 << 20), held / static_cast<double>(big.size()));
+  const double held = committedAfter > committedBefore ? static_cast<double>(committedAfter - committedBefore) : 0.0;
+  const double privateHeld = after > before ? static_cast<double>(after - before) : 0.0;
+  printf("page-engine: 1 MB page: %zu bytes of page, %.1f MB held (private bytes %.1f MB more), %.1f times the page "
+         "(goal < 10)\n",
+         big.size(), held / (1 << 20), privateHeld / (1 << 20), held / static_cast<double>(big.size()));
   ClosePage(window);
   OleUninitialize();
 }

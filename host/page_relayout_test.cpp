@@ -795,3 +795,58 @@ TEST(PageRelayoutTest, ColumnChangesInARowStayEqualToAWholeLayout) {
   EXPECT_GT(columns, 0);
   EXPECT_GT(moved, 0);
 }
+
+// Elements whose computed styles are equal hold one style between them: a
+// page of many equal rows holds a few styles for thousands of elements.
+TEST(PageRelayoutTest, EqualStylesAreHeldOnce) {
+  std::string html = "<html><body>";
+  for (int i = 0; i < 300; ++i) html += "<div class=\"row\"><span>texto da linha</span> <b>negrito</b></div>\n";
+  html += "</body></html>";
+  Page p(html);
+  const stand_in::PageLayout::MemoryFigures memory = p.layout->Memory();
+  EXPECT_GT(memory.elements, 3000u);
+  EXPECT_GT(memory.texts, 2000u);
+  EXPECT_LT(memory.styles, 20u);
+  EXPECT_GT(memory.lineItems, 2000u);
+  EXPECT_GT(memory.Total(), memory.elementBytes);
+}
+
+// A table gives its cells their column's width: a cell whose style equals
+// one in another table takes a style of its own for it, and the other
+// table's cell keeps its own width.
+TEST(PageRelayoutTest, AColumnWidthGivenToACellStaysInItsTable) {
+  Page p("<html><body><table><tr><td style=\"width: 120px\">x</td></tr><tr><td id=\"y\">y</td></tr></table>"
+         "<table><tr><td id=\"z\">z</td></tr></table><table><tr><td id=\"v\">z</td></tr></table></body></html>");
+  RECT y = {}, z = {}, v = {};
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("y")->serial, &y));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("z")->serial, &z));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("v")->serial, &v));
+  EXPECT_GE(y.right - y.left, 120);
+  EXPECT_LT(z.right - z.left, 60);
+  EXPECT_EQ(z.right - z.left, v.right - v.left);
+}
+
+// A change of one element's style leaves the elements that held an equal
+// style as they were, and the page as a whole reading lays it out.
+TEST(PageRelayoutTest, AChangeToOneOfEqualStylesLeavesTheOthers) {
+  Page p("<html><body><div id=\"a\" class=\"x\">um texto</div><div id=\"b\" class=\"x\">dois textos</div>"
+         "<p><span id=\"c\">tr\xC3\xAAs</span> <span id=\"d\">quatro</span></p></body></html>");
+  RECT before = {}, wasD = {};
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("b")->serial, &before));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("d")->serial, &wasD));
+  p.Id("a")->SetAttribute("style", "font-size: 40px; padding: 10px");
+  Mark(p, p.Id("a"));
+  p.Id("c")->SetAttribute("style", "font-size: 30px");
+  Mark(p, p.Id("c"));
+  p.layout->Layout(Page::kWidth, Page::kHeight);
+  EXPECT_TRUE(p.layout->LastFigures().partial);
+  RECT a = {}, b = {}, d = {};
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("a")->serial, &a));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("b")->serial, &b));
+  ASSERT_TRUE(p.layout->BoxOf(p.Id("d")->serial, &d));
+  EXPECT_GT(a.bottom - a.top, 60);
+  EXPECT_EQ(before.bottom - before.top, b.bottom - b.top);
+  EXPECT_EQ(before.right - before.left, b.right - b.left);
+  EXPECT_EQ(wasD.right - wasD.left, d.right - d.left);
+  EXPECT_EQ(FreshBoxes(p.root), Boxes(p.layout.get(), p.root.get()));
+}

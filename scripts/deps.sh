@@ -18,6 +18,8 @@ packages=(cmake ninja-build make tcl ccache
 # Host tools the script-class tests compare with.
 packages+=(sqlite3 openssl python3 coreutils)
 packages+=(python3-aiosmtpd)
+# Our own changes to a library's source are applied with patch.
+packages+=(patch)
 packages+=(kamailio)
 # A second real SIP user agent the call tests talk to.
 packages+=(baresip)
@@ -75,12 +77,19 @@ fetch_source() { # $1 = source package, $2 = glob of the upstream tarball, $3 = 
   compgen -G "$src/$glob" >/dev/null || { echo "deps: could not fetch the source of $pkg" >&2; exit 1; }
 }
 
+# Changes of our own to a library's source: scripts/patches/<folder>/*.patch, plain unified diffs applied
+# in the order of their names when the source is unpacked.
+patches_of() { compgen -G "$top/scripts/patches/$1/*.patch" | LC_ALL=C sort || true; }
 unpack() { # $1 = tarball glob, $2 = folder to create
   local out=$src/$2
   [ -d "$out" ] && return 0
   local tarball; tarball=$(compgen -G "$src/$1" | head -n1)
-  mkdir -p "$out.tmp"
+  rm -rf "$out.tmp" && mkdir -p "$out.tmp"
   tar -xf "$tarball" -C "$out.tmp" --strip-components=1
+  local patch
+  for patch in $(patches_of "$2"); do
+    patch -p1 -s -N -d "$out.tmp" < "$patch" || { echo "deps: $patch does not apply to $2" >&2; exit 1; }
+  done
   mv "$out.tmp" "$out"
 }
 
@@ -88,13 +97,23 @@ unpack() { # $1 = tarball glob, $2 = folder to create
 # script, the toolchain files and the compilers: a clone in another folder takes them from there.
 # VYNCC_DEPS_CACHE=off builds them anyway.
 cache=${VYNCC_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vyncc-deps}
-key=$( { cat "$0" "$top"/cmake/toolchain-mingw-*.cmake "$top"/cmake/mingw-common.cmake
+key=$( { cat "$0" "$top"/cmake/toolchain-mingw-*.cmake "$top"/cmake/mingw-common.cmake $(patches_of litehtml)
          x86_64-w64-mingw32-g++-posix --version; i686-w64-mingw32-g++-posix --version; } 2>/dev/null \
        | sha256sum | cut -c1-16)
 kept=(x86_64 i686 src/sqlite-amalgamation)
+# litehtml as built here carries the patches of the time: libraries built with other patches (or none) are
+# built again, from a source unpacked again.
+litehtml_patches=$(cat $(patches_of litehtml) </dev/null | sha256sum | cut -c1-16)
+if [ -f "$deps/.libraries-done" ] && [ "$(cat "$deps/.litehtml-patches" 2>/dev/null)" != "$litehtml_patches" ]; then
+  echo "deps: the litehtml patches changed: litehtml is built again"
+  rm -rf "$src/litehtml" "$deps/.libraries-done" "$deps/x86_64/.litehtml-done" "$deps/i686/.litehtml-done"
+fi
 if [ "$cache" != off ] && [ ! -f "$deps/.libraries-done" ] && [ -f "$cache/$key/.libraries-done" ]; then
   mkdir -p "$deps/src"
-  for part in "${kept[@]}" .libraries-done; do cp -a "$cache/$key/$part" "$deps/$part"; done
+  for part in "${kept[@]}" .libraries-done; do rm -rf "${deps:?}/$part"; cp -a "$cache/$key/$part" "$deps/$part"; done
+  echo "$litehtml_patches" > "$deps/.litehtml-patches"
+  # The source as those were built from, where its tarball is at hand.
+  if compgen -G "$src/litehtml_*.orig.tar.*" >/dev/null; then unpack 'litehtml_*.orig.tar.*' litehtml; fi
   echo "deps: libraries taken from $cache/$key"
 fi
 
@@ -167,6 +186,7 @@ build_arch i686 & i686_build=$!
 wait "$x86_64_build" || { echo "deps: the x86_64 libraries failed to build" >&2; exit 1; }
 wait "$i686_build" || { echo "deps: the i686 libraries failed to build" >&2; exit 1; }
 touch "$deps/.libraries-done"
+echo "$litehtml_patches" > "$deps/.litehtml-patches"
 if [ "$cache" != off ] && [ ! -f "$cache/$key/.libraries-done" ]; then
   rm -rf "$cache/$key.tmp" && mkdir -p "$cache/$key.tmp/src"
   for part in "${kept[@]}" .libraries-done; do cp -a "$deps/$part" "$cache/$key.tmp/$part"; done

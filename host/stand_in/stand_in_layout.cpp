@@ -8,7 +8,12 @@
 #include <litehtml/el_comment.h>
 #include <litehtml/el_space.h>
 #include <litehtml/el_text.h>
+#include <litehtml/line_box.h>
 #include <litehtml/render_block.h>
+#include <litehtml/render_block_context.h>
+#include <litehtml/render_flex.h>
+#include <litehtml/render_image.h>
+#include <litehtml/render_inline.h>
 #include <litehtml/render_inline_context.h>
 #include <litehtml/render_item.h>
 #include <litehtml/render_table.h>
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_image.h"
@@ -1712,6 +1718,180 @@ bool PageLayout::FieldStyleOf(unsigned serial, FieldStyle* style) {
     break;
   }
   return true;
+}
+
+namespace {
+
+// The members the memory count reads (protected or private in litehtml).
+struct SharedStyles {
+  using type = std::unordered_multimap<std::size_t, std::weak_ptr<litehtml::css_properties>> litehtml::document::*;
+  friend type Reached(SharedStyles);
+};
+template struct Reach<SharedStyles, &litehtml::document::m_shared_css>;
+struct Declarations {
+  using type = litehtml::props_map litehtml::style::*;
+  friend type Reached(Declarations);
+};
+template struct Reach<Declarations, &litehtml::style::m_properties>;
+
+struct CountedElement : litehtml::element {
+  static const std::list<std::weak_ptr<litehtml::render_item>>& Renders(const litehtml::element& element) {
+    return element.*(&CountedElement::m_renders);
+  }
+  static const litehtml::used_selector::vector& UsedStyles(const litehtml::element& element) {
+    return element.*(&CountedElement::m_used_styles);
+  }
+};
+
+struct CountedTag : litehtml::html_tag {
+  static const litehtml::string_map& Attributes(const litehtml::html_tag& tag) { return tag.*(&CountedTag::m_attrs); }
+  static const litehtml::string_vector& Classes(const litehtml::html_tag& tag) { return tag.*(&CountedTag::m_str_classes); }
+  static size_t ClassIds(const litehtml::html_tag& tag) {
+    return (tag.*(&CountedTag::m_classes)).capacity() + (tag.*(&CountedTag::m_pseudo_classes)).capacity();
+  }
+  static const litehtml::style& Declarations(const litehtml::html_tag& tag) { return tag.*(&CountedTag::m_style); }
+};
+
+struct CountedText : litehtml::el_text {
+  static const std::string& Text(const litehtml::el_text& text) { return text.*(&CountedText::m_text); }
+  static const std::string& Shown(const litehtml::el_text& text) { return text.*(&CountedText::m_transformed_text); }
+};
+
+struct CountedLines : litehtml::render_item_inline_context {
+  static const std::vector<std::unique_ptr<litehtml::line_box>>& Lines(const litehtml::render_item_inline_context& item) {
+    return item.*(&CountedLines::m_line_boxes);
+  }
+};
+
+// What libstdc++ asks of the heap (x86_64 and i686 alike in form): a node of
+// a list holds two links, of a map three links and a colour, of an unordered
+// container one link; make_shared puts the counts before the object.
+constexpr size_t kLink = sizeof(void*);
+constexpr size_t kSharedCounts = 2 * sizeof(int) + sizeof(void*);
+
+class MemoryCounter {
+ public:
+  explicit MemoryCounter(PageLayout::MemoryFigures* figures) : figures_(figures) {}
+  // A block of that many bytes.
+  size_t Block(size_t bytes) {
+    if (!bytes) return 0;
+    ++figures_->blocks;
+    return bytes;
+  }
+  size_t Text(const std::string& text) {
+    return text.capacity() > 15 ? Block(text.capacity() + 1) : 0;
+  }
+  template <typename T>
+  size_t Vector(const std::vector<T>& vector) {
+    return Block(vector.capacity() * sizeof(T));
+  }
+  template <typename T>
+  size_t ListNodes(size_t count) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) bytes += Block(2 * kLink + sizeof(T));
+    return bytes;
+  }
+  template <typename Value>
+  size_t MapNodes(size_t count) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) bytes += Block(4 * kLink + sizeof(Value));
+    return bytes;
+  }
+
+ private:
+  PageLayout::MemoryFigures* figures_;
+};
+
+size_t RenderSize(const litehtml::render_item& item) {
+  if (dynamic_cast<const litehtml::render_item_inline_context*>(&item)) return sizeof(litehtml::render_item_inline_context);
+  if (dynamic_cast<const litehtml::render_item_block_context*>(&item)) return sizeof(litehtml::render_item_block_context);
+  if (dynamic_cast<const litehtml::render_item_flex*>(&item)) return sizeof(litehtml::render_item_flex);
+  if (dynamic_cast<const litehtml::render_item_block*>(&item)) return sizeof(litehtml::render_item_block);
+  if (dynamic_cast<const litehtml::render_item_table*>(&item)) return sizeof(litehtml::render_item_table);
+  if (dynamic_cast<const litehtml::render_item_table_row*>(&item)) return sizeof(litehtml::render_item_table_row);
+  if (dynamic_cast<const litehtml::render_item_table_part*>(&item)) return sizeof(litehtml::render_item_table_part);
+  if (dynamic_cast<const litehtml::render_item_image*>(&item)) return sizeof(litehtml::render_item_image);
+  if (dynamic_cast<const litehtml::render_item_inline*>(&item)) return sizeof(litehtml::render_item_inline);
+  return sizeof(litehtml::render_item);
+}
+
+size_t LineItemSize(const litehtml::line_box_item& item) {
+  if (dynamic_cast<const litehtml::lbi_start*>(&item)) return sizeof(litehtml::lbi_end);
+  return sizeof(litehtml::line_box_item);
+}
+
+}  // namespace
+
+PageLayout::MemoryFigures PageLayout::Memory() const {
+  MemoryFigures figures;
+  if (!document_) return figures;
+  MemoryCounter count(&figures);
+  std::unordered_set<const litehtml::css_properties*> styles;
+  std::vector<litehtml::element::ptr> elements{document_->root()};
+  while (!elements.empty()) {
+    litehtml::element::ptr element = elements.back();
+    elements.pop_back();
+    if (!element) continue;
+    ++figures.elements;
+    styles.insert(&element->css());
+    size_t parts = count.ListNodes<litehtml::element::ptr>(element->children().size()) +
+                   count.ListNodes<std::weak_ptr<litehtml::render_item>>(CountedElement::Renders(*element).size()) +
+                   count.Vector(CountedElement::UsedStyles(*element));
+    for (size_t i = 0; i < CountedElement::UsedStyles(*element).size(); ++i) {
+      parts += count.Block(sizeof(litehtml::used_selector));
+    }
+    if (const auto* text = dynamic_cast<const litehtml::el_text*>(element.get())) {
+      ++figures.texts;
+      const size_t bytes = count.Block(kSharedCounts + sizeof(litehtml::el_text));
+      figures.elementBytes += bytes;
+      figures.textBytes += bytes;
+      parts += count.Text(CountedText::Text(*text)) + count.Text(CountedText::Shown(*text));
+    } else if (const auto* tag = dynamic_cast<const litehtml::html_tag*>(element.get())) {
+      figures.elementBytes += count.Block(kSharedCounts + sizeof(litehtml::html_tag));
+      const litehtml::string_map& attributes = CountedTag::Attributes(*tag);
+      parts += count.MapNodes<litehtml::string_map::value_type>(attributes.size());
+      for (const auto& attribute : attributes) parts += count.Text(attribute.first) + count.Text(attribute.second);
+      parts += count.Vector(CountedTag::Classes(*tag)) + count.Block(CountedTag::ClassIds(*tag) * sizeof(litehtml::string_id));
+      for (const std::string& name : CountedTag::Classes(*tag)) parts += count.Text(name);
+      parts += count.MapNodes<litehtml::props_map::value_type>((CountedTag::Declarations(*tag).*Reached(Declarations())).size());
+    } else {
+      figures.elementBytes += count.Block(kSharedCounts + sizeof(litehtml::element));
+    }
+    figures.partBytes += parts;
+    for (const auto& child : element->children()) elements.push_back(child);
+  }
+  figures.styles = styles.size();
+  for (size_t i = 0; i < styles.size(); ++i) figures.styleBytes += count.Block(kSharedCounts + sizeof(litehtml::css_properties));
+  const auto& table = (*document_).*Reached(SharedStyles());
+  for (size_t i = 0; i < table.size(); ++i) figures.styleBytes += count.Block(2 * kLink + sizeof(std::weak_ptr<litehtml::css_properties>));
+  figures.styleBytes += count.Block(table.bucket_count() * kLink);
+
+  std::vector<std::shared_ptr<litehtml::render_item>> renders{(*document_).*Reached(RootRender())};
+  while (!renders.empty()) {
+    std::shared_ptr<litehtml::render_item> render = renders.back();
+    renders.pop_back();
+    if (!render) continue;
+    ++figures.renders;
+    figures.renderBytes += count.Block(kSharedCounts + RenderSize(*render)) +
+                           count.ListNodes<std::shared_ptr<litehtml::render_item>>(render->children().size());
+    if (const auto* inlines = dynamic_cast<const litehtml::render_item_inline_context*>(render.get())) {
+      const auto& lines = CountedLines::Lines(*inlines);
+      figures.lineBytes += count.Vector(lines);
+      for (const auto& line : lines) {
+        figures.lineBytes += count.Block(sizeof(litehtml::line_box));
+        for (const auto& item : line->items()) {
+          ++figures.lineItems;
+          figures.lineBytes += count.Block(2 * kLink + sizeof(item)) + count.Block(LineItemSize(*item));
+        }
+      }
+    }
+    for (const auto& child : render->children()) renders.push_back(child);
+  }
+  for (size_t i = 0; i < bySerial_.size(); ++i) {
+    figures.indexBytes += count.Block(kLink + sizeof(decltype(bySerial_)::value_type));
+  }
+  figures.indexBytes += count.Block(bySerial_.bucket_count() * kLink);
+  return figures;
 }
 
 }  // namespace stand_in

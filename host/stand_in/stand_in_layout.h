@@ -95,6 +95,28 @@ class PageLayout {
     bool columns = false; // with their table's columns laid out again
   };
   const Figures& LastFigures() const { return figures_; }
+  // What the laid-out document holds, counted object by object for the
+  // benchmark: the bytes each part asks of the heap (objects, the counts
+  // shared pointers keep beside them, their lists, maps, vectors and texts),
+  // without the heap's own overhead per block. Elements derived from
+  // litehtml's tag element count as that element (their own members are few).
+  struct MemoryFigures {
+    size_t elements = 0;       // litehtml's elements
+    size_t texts = 0;          // of them words and runs of spaces
+    size_t elementBytes = 0;   // the element objects
+    size_t textBytes = 0;      // of them the words' and spaces'
+    size_t partBytes = 0;      // their children and render lists, attributes, classes, declarations, texts
+    size_t styles = 0;         // distinct computed styles the elements hold
+    size_t styleBytes = 0;     // those styles and the document's table of them
+    size_t renders = 0;        // render items
+    size_t renderBytes = 0;    // with their lists of children
+    size_t lineItems = 0;      // items on line boxes
+    size_t lineBytes = 0;      // line boxes and their items
+    size_t indexBytes = 0;     // the table from serials to elements
+    size_t blocks = 0;         // heap blocks of all these
+    size_t Total() const { return elementBytes + partBytes + styleBytes + renderBytes + lineBytes + indexBytes; }
+  };
+  MemoryFigures Memory() const;
   // How many layouts were done (a stale tree or a new size) so far.
   unsigned LayoutsDone() const { return layoutsDone_; }
   // The part of the page (document coordinates) that looks different since
