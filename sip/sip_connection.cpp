@@ -211,9 +211,12 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
   if (SIPOnCallRequest(account, request, from)) return;
   if (method == kSIPMethodSUBSCRIBE && SIPOnSubscribe(account, request, from)) return;
   request->kind = method == kSIPMethodNone ? kSIPKindUndecided : 2 * method - 1;
-  // A request of a dialog (its To has a tag) that no call or subscription of
-  // this side took: the dialog does not exist here (RFC 3261 12.2.2).
-  if (request->fields.to.tag[0] && method != kSIPMethodACK && method != kSIPMethodINVITE) {
+  // A request of a call's dialog (its To has a tag) that no call of this
+  // side took: the dialog does not exist here (RFC 3261 12.2.2). OPTIONS
+  // and the others are answered as outside a dialog.
+  const char* name = request->fields.method;
+  if (request->fields.to.tag[0] && (strcmp(name, "UPDATE") == 0 || strcmp(name, "REFER") == 0 ||
+                                    strcmp(name, "NOTIFY") == 0 || strcmp(name, "INFO") == 0)) {
     AnswerRequest(account, request, 481, nullptr, from);
     return;
   }

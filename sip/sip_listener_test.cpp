@@ -92,6 +92,7 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
       {"REFER of no dialog", InDialog(Request("REFER", "7 REFER")), "SIP/2.0 481"},
       {"INFO of no dialog", InDialog(Request("INFO", "8 INFO")), "SIP/2.0 481"},
       {"NOTIFY of no dialog", InDialog(Request("NOTIFY", "9 NOTIFY")), "SIP/2.0 481"},
+      {"OPTIONS of a dialog", InDialog(Request("OPTIONS", "10 OPTIONS")), "SIP/2.0 200 OK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
