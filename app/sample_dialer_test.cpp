@@ -365,10 +365,14 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   ASSERT_TRUE(Click("hangup"));
   EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
+  // The page shows the end when the BYE goes out; its answer may come after.
+  auto byeAnswered = [&] {
+    const std::string text = LogText();
+    const size_t sent = text.find("> BYE sip:");
+    return sent != std::string::npos && text.find("< SIP/2.0 200 OK", sent) != std::string::npos;
+  };
+  EXPECT_TRUE(PumpUntil(byeAnswered, kEventTimeoutMs)) << "the BYE is answered" << LogText();
   const std::string log = LogText();
-  const size_t bye = log.find("> BYE sip:");
-  ASSERT_NE(bye, std::string::npos) << log;
-  EXPECT_NE(log.find("< SIP/2.0 200 OK", bye), std::string::npos) << "the BYE is answered";
   // The status line went through the call in order.
   const size_t calling = log.find("status: Chamando 2001"), talking = log.find("status: Em chamada"),
                ended = log.find("status: Encerrada: desligada");
