@@ -913,7 +913,9 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       << log;
   for (const std::string& line : LinesFrom(lines, "event invite 5")) EXPECT_NE("codec PCMU 0", line) << log;
   // An INFO and the BYE that the peer sends again once their answers came:
-  // the page hears of the digit once and of the hang-up once.
+  // the page hears of the digit once and of the hang-up once; an INFO of the
+  // ended call's dialog gets 481 (the peer's scenario checks it) and is not
+  // heard.
   const std::vector<std::string> resent = LinesFrom(lines, "event invite 6");
   EXPECT_TRUE(InOrder(resent, {"event invite 6", "accept 0", "event info 1", "event finalized 1"}, &missing))
       << missing << "\n"

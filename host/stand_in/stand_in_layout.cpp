@@ -1816,7 +1816,7 @@ size_t RenderSize(const litehtml::render_item& item) {
 }
 
 size_t LineItemSize(const litehtml::line_box_item& item) {
-  if (dynamic_cast<const litehtml::lbi_start*>(&item)) return sizeof(litehtml::lbi_end);
+  if (dynamic_cast<const litehtml::lbi_start*>(&item)) return sizeof(litehtml::lbi_start);
   return sizeof(litehtml::line_box_item);
 }
 
