@@ -79,9 +79,9 @@ void FrameFilters(const int16_t* mid, const int16_t* lsp, DecoderWork* w) {
 void Synthesize(G729DecoderState* st, const int64_t* a, int32_t s) {
   int16_t* out = st->synth + kOrder + s;
   const int16_t* memory = st->synth + s;
-  if (G729SynthesisFilterWide(a, st->exc + kExcHistory + s, out, memory)) {
+  if (G729SynthesisFilterWideInSlot(a, st->exc + kExcHistory + s, out, memory)) {
     VecShiftRight16InPlace_Dispatch(2, st->exc, kExcLength);
-    G729SynthesisFilterWide(a, st->exc + kExcHistory + s, out, memory);
+    G729SynthesisFilterWideInSlot(a, st->exc + kExcHistory + s, out, memory);
   }
 }
 

@@ -1,5 +1,9 @@
 #include "codec/g729/primitives/wide_synthesis.h"
 
+#include <atomic>
+
+#include "codec/g729/dispatch.h"
+
 namespace g729 {
 
 namespace {
@@ -62,6 +66,16 @@ bool G729SynthesisFilterWide(const int64_t* a, const int16_t* x, int16_t* y,
   }
   for (int32_t n = 0; n < kBlock; ++n) y[n] = past[kOrder + n];
   return clamped;
+}
+
+const G729SynthesisFilterWideBody kG729SynthesisFilterWideSlots[kDispatchSlots] = {
+    &G729SynthesisFilterWide,       &G729SynthesisFilterWide_SSE2,  &G729SynthesisFilterWide_SSE3,
+    &G729SynthesisFilterWide_SSSE3, &G729SynthesisFilterWide_SSE41, &G729SynthesisFilterWide_AVX};
+
+bool G729SynthesisFilterWideInSlot(const int64_t* a, const int16_t* x, int16_t* y,
+                                   const int16_t* memory) {
+  return kG729SynthesisFilterWideSlots[CpuDispatchIndex.load(std::memory_order_relaxed)](a, x, y,
+                                                                                          memory);
 }
 
 }  // namespace g729

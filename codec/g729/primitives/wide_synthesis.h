@@ -3,7 +3,8 @@
 // circle, where the 12-bit coefficients of the shared filters move the
 // resonances enough to change the decoded waveform audibly from another
 // decoder's; the wide coefficients keep the resonances where the LSPs put
-// them. Plain scalar code, the same in every processor slot.
+// them. The generic body below is the reference; each processor slot has a
+// vector body of its own (x86/wide_synthesis_*.cpp) with the same outputs.
 #ifndef CODEC_G729_PRIMITIVES_WIDE_SYNTHESIS_H_
 #define CODEC_G729_PRIMITIVES_WIDE_SYNTHESIS_H_
 
@@ -22,6 +23,31 @@ void G729LspToLpcWide(const int16_t* lsp, int64_t* a);
 // x and y may be the same array. Returns true when any output was clamped.
 bool G729SynthesisFilterWide(const int64_t* a, const int16_t* x, int16_t* y,
                              const int16_t* memory);
+
+using G729SynthesisFilterWideBody = bool (*)(const int64_t* a, const int16_t* x, int16_t* y,
+                                             const int16_t* memory);
+
+// The bodies of the filter in slot order (generic, SSE2 ... AVX, as the
+// dispatch tables): the same outputs and result from every one.
+extern const G729SynthesisFilterWideBody kG729SynthesisFilterWideSlots[6];
+
+// The filter in the processor slot the codec runs in (CpuDispatchIndex).
+bool G729SynthesisFilterWideInSlot(const int64_t* a, const int16_t* x, int16_t* y,
+                                   const int16_t* memory);
+
+// Coefficients whose magnitudes stay below this (every A(z) made from LSPs:
+// no coefficient passes 252 in Q24) let the vector bodies form their sums of
+// products in double precision exactly; others take the generic body.
+inline constexpr int64_t kG729WideVectorLimit = int64_t{1} << 33;
+
+#define G729_DECLARE_WIDE_SYNTHESIS_VARIANT(S)                                            \
+  bool G729SynthesisFilterWide##S(const int64_t* a, const int16_t* x, int16_t* y, \
+                                  const int16_t* memory)
+G729_DECLARE_WIDE_SYNTHESIS_VARIANT(_SSE2);
+G729_DECLARE_WIDE_SYNTHESIS_VARIANT(_SSE3);
+G729_DECLARE_WIDE_SYNTHESIS_VARIANT(_SSSE3);
+G729_DECLARE_WIDE_SYNTHESIS_VARIANT(_SSE41);
+G729_DECLARE_WIDE_SYNTHESIS_VARIANT(_AVX);
 
 }  // namespace g729
 

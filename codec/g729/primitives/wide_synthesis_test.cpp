@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/g729/dispatch.h"
 #include "codec/g729/primitives/lpc_lsp.h"
+#include "codec/g729/testing/equivalence.h"
 
 namespace g729 {
 namespace {
@@ -75,6 +77,59 @@ TEST(WideSynthesisTest, LoudOutputIsClampedAndReported) {
   EXPECT_FALSE(G729SynthesisFilterWide(a, x, x, memory));
   EXPECT_EQ(x[0], 100);
   EXPECT_EQ(x[1], 0);
+}
+
+// Every slot's body against the generic one: filters made from random
+// ordered LSPs (the decoder's own), sharp resonances that clamp on loud
+// input, and coefficients beyond the vector bodies' exact range. The input
+// and the memory follow the harness's patterns (full scale among them), and
+// the filter runs in place half of the time.
+G729_EQUIVALENCE_CASE(G729SynthesisFilterWide) {
+  int64_t a[11];
+  const int64_t kind = ctx.Int(0, 3);
+  if (kind <= 1) {
+    int16_t lsp[10];
+    int32_t cosine = 32767;
+    for (int i = 0; i < 10; ++i) {
+      // Decreasing cosines; kind 1 packs pairs closely (poles near the
+      // unit circle).
+      const int32_t step = kind == 1 && i % 2 == 1 ? static_cast<int32_t>(ctx.Int(1, 300))
+                                                   : static_cast<int32_t>(ctx.Int(200, 6500));
+      cosine = cosine - step < -32767 ? -32767 : cosine - step;
+      lsp[i] = static_cast<int16_t>(cosine);
+    }
+    G729LspToLpcWide(lsp, a);
+  } else {
+    a[0] = int64_t{1} << 24;
+    const int64_t limit = kind == 2 ? (int64_t{1} << 28) : (int64_t{1} << 40);
+    for (int k = 1; k <= 10; ++k) a[k] = ctx.Int(-limit, limit);
+    if (kind == 3) a[ctx.Int(1, 10)] = ctx.Int(0, 1) ? kG729WideVectorLimit : -kG729WideVectorLimit;
+  }
+  int16_t* x = ctx.Input(40);
+  const int16_t* memory = ctx.Input(10);
+  const bool inPlace = ctx.Int(0, 1) == 1;
+  int16_t* y = inPlace ? x : ctx.Output(40);
+  ctx.RecordValue(kG729SynthesisFilterWideSlots[ctx.slot()](a, x, y, memory));
+  ctx.Record(y, 40);
+}
+
+TEST(WideSynthesisTest, EverySlotBodyMatchesTheGenericOneOnTheDecoderFilters) {
+  // A resonant filter from the decoder's own conversion and a loud input:
+  // every body the host runs clamps the same samples to the same values.
+  const int16_t lsp[10] = {32000, 31500, 24000, 23500, 9000, 8600, -12000, -12400, -30000, -30300};
+  int64_t a[11];
+  G729LspToLpcWide(lsp, a);
+  int16_t memory[10], x[40];
+  for (int i = 0; i < 10; ++i) memory[i] = static_cast<int16_t>(i % 2 ? 20000 : -20000);
+  for (int n = 0; n < 40; ++n) x[n] = static_cast<int16_t>(n % 7 < 3 ? 12000 : -9000);
+  int16_t expected[40];
+  const bool expectedClamped = G729SynthesisFilterWide(a, x, expected, memory);
+  EXPECT_TRUE(expectedClamped);
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t got[40];
+    EXPECT_EQ(kG729SynthesisFilterWideSlots[slot](a, x, got, memory), expectedClamped) << slot;
+    for (int n = 0; n < 40; ++n) EXPECT_EQ(got[n], expected[n]) << "slot " << slot << " n " << n;
+  }
 }
 
 }  // namespace
