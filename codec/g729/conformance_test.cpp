@@ -317,6 +317,13 @@ struct Floor {
 // square 39.19 to 39.58 and 42.70 to 42.60. The frames that decoded sample
 // for sample (mostly near-silent ones, which the rounded gain and the +8192
 // pulses had happened to hit) fell with them.
+// The synthesis filters with a memory took the wrapping sum with only the
+// output clamped (status 12 for a clamped output), where they had clipped the
+// running sum after every doubled product and the shift up to Q31: every
+// figure of every vector, with and without voice-activity detection, stayed
+// exactly as it was (speech_gb 42.98 and 42.88 dB, loud 46.20 and 46.37,
+// sweep 33.13, tones 40.58, square 39.58 and 42.60; the same matching frames
+// and decisions held).
 constexpr Floor kFloors[] = {
     {"speech_gb", 24, 0, 42.9, 97, 80, 42.85, 1265, 0, 1},
     {"speech_f", 9, 0, 44.4, 15, 1, 43.9, 841, 0, 1},

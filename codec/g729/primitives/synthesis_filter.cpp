@@ -9,64 +9,13 @@ namespace g729 {
 
 namespace {
 
-// Past output m (negative: from the memory, zero without one).
-int32_t Past(const int16_t* y, const int16_t* memory, int32_t order, int32_t m) {
-  if (m >= 0) return y[m];
-  return memory != nullptr ? memory[order + m] : 0;
-}
-
-// The saturating form, as the classic operators compute it: the doubled
-// products are subtracted from the doubled first product one at a time with
-// the sum clipped to 32 bits, the sum is shifted up to Q31 with saturation
-// and rounded to 16 bits with saturation. Any clip marks the call.
-bool SynthesizeSaturating(const int16_t* a, int32_t order, const int16_t* x, int16_t* y,
-                          int32_t len, int32_t scale, const int16_t* memory) {
-  // With the coefficients' magnitudes summing below 2^15 no partial sum of
-  // doubled products of 16-bit samples can leave 32 bits: then only the
-  // final shift and rounding can clip.
-  int64_t magnitude = 0;
-  for (int32_t k = 0; k <= order; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
-  const bool partialsFit = magnitude < 32768;
-  bool clipped = false;
-  for (int32_t n = 0; n < len; ++n) {
-    int64_t acc = 2 * static_cast<int64_t>(a[0]) * x[n];
-    if (partialsFit) {
-      int32_t sum = 2 * a[0] * x[n];
-      for (int32_t k = 1; k <= order; ++k) sum -= 2 * a[k] * Past(y, memory, order, n - k);
-      acc = sum;
-    } else {
-      if (acc > kMax32) {  // only -32768 * -32768
-        acc = kMax32;
-        clipped = true;
-      }
-      for (int32_t k = 1; k <= order; ++k) {
-        acc -= 2 * static_cast<int64_t>(a[k]) * Past(y, memory, order, n - k);
-        if (acc > kMax32 || acc < kMin32) {
-          acc = acc > kMax32 ? kMax32 : kMin32;
-          clipped = true;
-        }
-      }
-    }
-    int64_t wide = acc * (int64_t{1} << (15 - scale));
-    if (wide > kMax32 || wide < kMin32) {
-      wide = wide > kMax32 ? kMax32 : kMin32;
-      clipped = true;
-    }
-    wide += 0x8000;
-    if (wide > kMax32) {
-      wide = kMax32;
-      clipped = true;
-    }
-    y[n] = static_cast<int16_t>(wide >> 16);
-  }
-  return clipped;
-}
-
 // Runs the recursion over len samples. x may equal y (each x[n] is read before
-// y[n] is written). Returns true when an output was clamped (saturate only).
+// y[n] is written). The products are exact and their sum with the rounding
+// constant wraps in 32 bits; only the shifted output is clamped (saturate)
+// or kept to its low 16 bits, and the stored output is what later samples
+// read. Returns true when an output was clamped (saturate only).
 bool Synthesize(const int16_t* a, int32_t order, const int16_t* x, int16_t* y, int32_t len,
                 int32_t scale, const int16_t* memory, bool saturate) {
-  if (saturate) return SynthesizeSaturating(a, order, x, y, len, scale, memory);
   const uint32_t rounding = uint32_t{1} << (scale - 1);
   bool clamped = false;
   for (int32_t n = 0; n < len; ++n) {

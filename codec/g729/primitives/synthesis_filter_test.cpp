@@ -77,7 +77,7 @@ TEST(SynthesisFilter, SaturatedSampleFeedsBack) {
   EXPECT_EQ(y[1], -5536);
 }
 
-TEST(SynthesisFilter, WithMemoryEveryStepSaturatesAndMarksTheCall) {
+TEST(SynthesisFilter, WithMemoryTheSumWrapsAndOnlyTheOutputIsClamped) {
   struct Case {
     const char* name;
     std::array<int16_t, 3> a;    // a[0], a[1], a[2]
@@ -87,14 +87,18 @@ TEST(SynthesisFilter, WithMemoryEveryStepSaturatesAndMarksTheCall) {
     PrimitiveStatus status;
   };
   const Case cases[] = {
-      // 4096 * -32768 - 1: one step below -2^27, which leaves the range once
-      // shifted up to Q31; the sample is -32768 either way, but the call is
-      // marked so that the decoder scales its excitation down.
-      {"just below the lowest sample", {4096, 1, 0}, {0, 1}, -32768, -32768, StatusOverflow},
+      // 4096 * -32768 + 2048 - 1 shifted by 12 is -32768 itself: in range,
+      // so the call is not marked.
+      {"just below the lowest sample", {4096, 1, 0}, {0, 1}, -32768, -32768, StatusOk},
       {"the lowest sample itself", {4096, 0, 0}, {0, 0}, -32768, -32768, StatusOk},
-      // The doubled sum reaches 2^31 after the second product and is clipped
-      // there; the third product brings it back: 131069 in Q31/16 is 16.
-      {"clipped on the way", {32767, -32767, 32767}, {32767, 32767}, 32767, 16, StatusOverflow},
+      // Three products of 32767 * 32767 and the rounding constant pass 2^31
+      // and wrap to -1073936381; shifted, -262192, clamped to -32768 and
+      // marked (the exact sum would have given +32767).
+      {"a sum past 2^31 wraps", {32767, -32767, -32767}, {32767, 32767}, 32767, -32768,
+       StatusOverflow},
+      // 32767 * 32767 + 2048 shifted by 12 is 262128: clamped and marked.
+      {"an output past 16 bits", {32767, -32767, 32767}, {32767, 32767}, 32767, 32767,
+       StatusOverflow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,11 +149,11 @@ TEST(SynthesisFilter, ArgumentChecksInOrder) {
   EXPECT_EQ(x[0], 1);
 }
 
-// The lowest first sample around the Q31 shift's clip, in every slot: a0 x
-// of exactly -2^(15 + scale) shifts up to -2^31 and is not marked; one step
-// of a0 further clips (status 12) with the same output -32768, and so does a
-// product of 1 from the newest memory sample on top of the exact edge.
-TEST(SynthesisFilter, LowEdgeOfTheShiftUpInEverySlot) {
+// The lowest first sample in every slot: a0 x of exactly -2^(15 + scale)
+// gives -32768 and is not marked; one step of a0 further shifts to below
+// -32768, which is clamped and marked (status 12); a product of +-1 from the
+// newest memory sample keeps the output at -32768 without a mark.
+TEST(SynthesisFilter, LowestOutputInEverySlot) {
   const struct {
     int16_t a0;
     int16_t a1;
@@ -157,7 +161,7 @@ TEST(SynthesisFilter, LowEdgeOfTheShiftUpInEverySlot) {
     int32_t status;
     int16_t second;
   } cases[] = {{4096, 0, 12, 0, 0},   {4097, 0, 12, 12, 0},  {8192, 0, 13, 0, 0},
-               {8193, 0, 13, 12, 0},  {4096, 1, 12, 12, 8},  {8192, 1, 13, 12, 4},
+               {8193, 0, 13, 12, 0},  {4096, 1, 12, 0, 8},   {8192, 1, 13, 0, 4},
                {4096, -1, 12, 0, -8}, {8192, -1, 13, 0, -4}};
   for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
     for (const auto& c : cases) {
@@ -238,8 +242,8 @@ TEST(SynthesisFilterOrder, OrdersEightAndSixteenInEverySlot) {
        StatusOverflow},
       {"order 8 plain", 8, {4096, -2048}, 1000, 100, {600, 300, 150}, StatusOk},
       // The sum a[0] x - a[1] y[-1] lies one below -2^27: the output rounds
-      // to -32768 without clipping, yet the shift up to Q31 clips.
-      {"order 8 just below -2^27", 8, {4096, 1}, 1, -32768, {-32768}, StatusOverflow},
+      // to -32768 itself, in range, so the call is not marked.
+      {"order 8 just below -2^27", 8, {4096, 1}, 1, -32768, {-32768}, StatusOk},
       {"order 16 at -2^27", 16, {4096}, 0, -32768, {-32768, 0}, StatusOk},
   };
   ForcedSlot restore;

@@ -13,12 +13,8 @@
 // - Wrapping forms: every product is exact and the sum wraps modulo 2^32, so
 //   the order of the additions does not matter (a pair of -32768 * -32768
 //   products wraps inside the multiply-add-pair exactly as the sum would).
-// - Saturating forms: the generic body clips its running sum after every
-//   doubled product. While |a0 x| plus the coefficients' magnitudes times the
-//   largest past output magnitude so far stays below 2^30, no running sum can
-//   clip, so the exact sum followed by the generic shift, rounding and clamps
-//   gives the generic result; a sample past that bound runs the clipped
-//   chain itself.
+// - Saturating forms: the same wrapping sum; only the shifted output is
+//   clamped to 16 bits, and the clamped value feeds back.
 // - Orders other than 10, and a coefficient array or memory lying in the
 //   output, take the generic body.
 // High-pass filter: the two feedback products and the three doubled input
@@ -65,73 +61,11 @@ inline int32_t LaneSum(__m128i v) {
   return _mm_cvtsi128_si32(v);
 }
 
-// Copies n (at most kBlock) samples to `to` and returns the largest of their
-// magnitudes (32768 for -32768).
-inline int32_t CopyWithPeak(const int16_t* from, int16_t* to, int32_t n) {
-  std::memcpy(to, from, sizeof(int16_t) * static_cast<size_t>(n));
-  return PeakMagnitude(from, n);
-}
-
-// The saturating recursion over one block of n samples, tried as plain
-// sums without any clamp: the outputs go to y and to w (the block's part of
-// the history), and each new output feeds back as it is. Every
-// sum t = d + 2^(s-1) is kept as its lowest and highest. The attempt stands
-// (returns true, with the window, the three newest outputs and the peak moved
-// on) when no output clamps (highest t >> s <= 32767, lowest d at or above
-// the shift-up bound) and |a0| times the input peak plus the coefficient
-// weight times the output peak, the block's outputs included, stays below
-// 2^30: then no running sum of the clipped chain can clip anywhere in the
-// block and every output equals the generic one. Otherwise nothing but y and
-// w was touched and the caller runs the block sample by sample. The first
-// sample that clamps or breaks the bound has exact history and an exact sum,
-// so a sum that wraps afterwards cannot hide it.
-template <int32_t scale>
-bool PlainBlock(const int16_t* a, __m128i oldest, const int16_t* in, int16_t* y, int16_t* w,
-                int32_t n, int32_t inPeak, int64_t pastWeight, __m128i* window, int32_t* y3,
-                int32_t* y2, int32_t* y1, int32_t* peak) {
-  const uint32_t a0 = static_cast<uint32_t>(a[0]), a1 = static_cast<uint32_t>(a[1]),
-                 a2 = static_cast<uint32_t>(a[2]), a3 = static_cast<uint32_t>(a[3]);
-  const uint32_t rounding = uint32_t{1} << (scale - 1);
-  __m128i win = *window;
-  int32_t p3 = *y3, p2 = *y2, p1 = *y1;
-  int32_t highest = -2147483647 - 1, lowest = 2147483647;
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t dot = static_cast<uint32_t>(LaneSum(_mm_madd_epi16(win, oldest)));
-    win = _mm_insert_epi16(_mm_srli_si128(win, 2), p3, 7);
-    const uint32_t early = a0 * static_cast<uint32_t>(static_cast<int32_t>(in[i])) + rounding -
-                           a3 * static_cast<uint32_t>(p3) - a2 * static_cast<uint32_t>(p2) - dot;
-    const int32_t t = static_cast<int32_t>(early - a1 * static_cast<uint32_t>(p1));
-    highest = t > highest ? t : highest;
-    lowest = t < lowest ? t : lowest;
-    // Fed back unclipped (an output out of 16 bits fails the attempt anyway),
-    // which spares a sign extension in the recursion's chain.
-    const int32_t v = t >> scale;
-    const int16_t out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
-    y[i] = out;
-    w[i] = out;
-    p3 = p2;
-    p2 = p1;
-    p1 = v;
-  }
-  const int32_t top = highest >> scale, bottom = lowest >> scale;
-  if (top > 32767 || static_cast<int64_t>(lowest) - rounding < -(int64_t{1} << (15 + scale))) {
-    return false;
-  }
-  const int32_t blockPeak = top > -bottom ? top : -bottom;
-  const int32_t newPeak = blockPeak > *peak ? blockPeak : *peak;
-  const int64_t lead = static_cast<int64_t>(a[0] < 0 ? -a[0] : a[0]) * inPeak;
-  if (lead + pastWeight * newPeak >= (int64_t{1} << 30)) return false;
-  *window = win;
-  *y3 = p3;
-  *y2 = p2;
-  *y1 = p1;
-  *peak = newPeak;
-  return true;
-}
-
 // Runs the order-10 recursion over len samples (x null: zero input from
-// sample `first` on, the outputs before it already in y). Returns true when
-// an output was clamped (kSaturate only).
+// sample `first` on, the outputs before it already in y). Every product is
+// exact and the sum wraps in 32 bits; kSaturate clamps the shifted output to
+// 16 bits (the clamped value feeds back) and returns true when it clamped,
+// otherwise the output keeps its low 16 bits.
 template <bool kSaturate, int32_t scale>
 bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
                const int16_t* memory, int32_t first) {
@@ -146,121 +80,37 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
   const __m128i oldest = _mm_setr_epi16(0, a[10], a[9], a[8], a[7], a[6], a[5], a[4]);
   const int32_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
   const uint32_t rounding = uint32_t{1} << (scale - 1);
-  const int32_t up = 15 - scale;
   bool clipped = false;
-  // Saturating form: the weight of the ten past outputs and the largest of
-  // their magnitudes so far (memory included). While |a0 x| plus their
-  // product stays below 2^30, no running sum of the clipped chain can clip.
-  int64_t pastWeight = 0;
-  int32_t peak = 0;
-  if (kSaturate) {
-    for (int32_t k = 1; k <= kOrder; ++k) pastWeight += a[k] < 0 ? -a[k] : a[k];
-    for (int32_t k = 0; k < kOrder + first; ++k) {
-      const int32_t v = w[k] < 0 ? -w[k] : w[k];
-      peak = v > peak ? v : peak;
-    }
-  }
-  // |a0 x| must stay below this for the plain sum; the lowest plain sum
-  // whose shift up to Q31 does not clip.
-  int64_t room = (int64_t{1} << 30) - pastWeight * peak;
-  const int32_t lowest = -(int32_t{1} << (15 + scale));
   // The seven oldest outputs y[n - 10 .. n - 4] ride in a register (lanes
   // 1..7; lane 0 meets a zero coefficient) and the three newest in general
   // registers, so no output goes through memory on its way back into the
   // recursion, and an output joins the vector three samples after it is
   // made, which keeps the vector's longer way off the chain from one output
-  // to the next; w keeps them for the clipped chain.
+  // to the next.
   __m128i window = _mm_slli_si128(Load(w + first), 2);
   int32_t y3 = w[first + 7], y2 = w[first + 8], y1 = w[first + 9];
-  int32_t start = 0;
-  int32_t n = first;
-  // Saturating form: the block's input, kept apart because y may be x.
-  int16_t held[kSaturate ? kBlock : 1];
-  while (n < len) {
-    const int32_t end = len - start < kBlock ? len : start + kBlock;
-    const bool inHeld = kSaturate && x != nullptr && n == start;
-    if (inHeld) {
-      const int32_t inPeak = CopyWithPeak(x + n, held, end - n);
-      if (PlainBlock<scale>(a, oldest, held, y + n, w + kOrder, end - n, inPeak, pastWeight,
-                            &window, &y3, &y2, &y1, &peak)) {
-        room = (int64_t{1} << 30) - pastWeight * peak;
-        n = end;
-        if (n < len) {
-          std::memmove(w, w + kBlock, sizeof(int16_t) * kOrder);
-          start += kBlock;
-        }
-        continue;
-      }
+  for (int32_t n = first; n < len; ++n) {
+    const int32_t dot = LaneSum(_mm_madd_epi16(window, oldest));
+    window = _mm_insert_epi16(_mm_srli_si128(window, 2), y3, 7);
+    const int32_t in = x != nullptr ? x[n] : 0;
+    // Everything but the newest output's product is summed before that
+    // output is known.
+    const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
+                           static_cast<uint32_t>(a3 * y3) - static_cast<uint32_t>(a2 * y2) -
+                           static_cast<uint32_t>(dot);
+    const int32_t v =
+        static_cast<int32_t>(early - static_cast<uint32_t>(a1 * y1)) >> scale;
+    int16_t out;
+    if (kSaturate) {
+      if (v > 32767 || v < -32768) clipped = true;
+      out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+    } else {
+      out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
     }
-    for (; n < end; ++n) {
-      const int32_t i = n - start;
-      const int32_t dot = LaneSum(_mm_madd_epi16(window, oldest));
-      window = _mm_insert_epi16(_mm_srli_si128(window, 2), y3, 7);
-      const int32_t in = inHeld ? held[i] : (x != nullptr ? x[n] : 0);
-      int16_t out;
-      if (kSaturate) {
-        const int32_t lead = a0 * in;
-        if ((lead < 0 ? -int64_t{lead} : int64_t{lead}) < room) {
-          // No running sum can clip: the plain sum d, below 2^30 in
-          // magnitude. The generic shift up, rounding and clamps of 2d come
-          // to v = (d + 2^(s-1)) >> s clamped to 16 bits, marked when v
-          // exceeds 32767 or 2d << (15 - s) fell below -2^31. Everything
-          // but the newest output's product is summed before that output
-          // is known.
-          const int32_t early = lead - a3 * y3 - a2 * y2 - dot;
-          const int32_t d = early - a1 * y1;
-          const int32_t v = (early + static_cast<int32_t>(rounding) - a1 * y1) >> scale;
-          if (v > 32767 || d < lowest) clipped = true;
-          out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-        } else {
-          // The clipped chain, one doubled product at a time.
-          int64_t acc = 2 * static_cast<int64_t>(lead);
-          if (acc > kHi32) {
-            acc = kHi32;
-            clipped = true;
-          }
-          for (int32_t k = 1; k <= kOrder; ++k) {
-            acc -= 2 * static_cast<int64_t>(a[k]) * w[i + kOrder - k];
-            if (acc > kHi32 || acc < kLo32) {
-              acc = acc > kHi32 ? kHi32 : kLo32;
-              clipped = true;
-            }
-          }
-          int64_t wide = acc * (int64_t{1} << up);
-          if (wide > kHi32 || wide < kLo32) {
-            wide = wide > kHi32 ? kHi32 : kLo32;
-            clipped = true;
-          }
-          wide += 0x8000;
-          if (wide > kHi32) {
-            wide = kHi32;
-            clipped = true;
-          }
-          out = static_cast<int16_t>(wide >> 16);
-        }
-        const int32_t magnitude = out < 0 ? -out : out;
-        if (magnitude > peak) {
-          peak = magnitude;
-          room = (int64_t{1} << 30) - pastWeight * peak;
-        }
-      } else {
-        const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
-                               static_cast<uint32_t>(a3 * y3) - static_cast<uint32_t>(a2 * y2) -
-                               static_cast<uint32_t>(dot);
-        const uint32_t acc = early - static_cast<uint32_t>(a1 * y1);
-        out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(
-            static_cast<int32_t>(acc) >> scale)));
-      }
-      y[n] = out;
-      w[kOrder + i] = out;
-      y3 = y2;
-      y2 = y1;
-      y1 = out;
-    }
-    if (n < len) {
-      std::memmove(w, w + kBlock, sizeof(int16_t) * kOrder);
-      start += kBlock;
-    }
+    y[n] = out;
+    y3 = y2;
+    y2 = y1;
+    y1 = out;
   }
   return clipped;
 }
@@ -304,11 +154,9 @@ inline int64_t Doubled(int32_t a, int32_t b) {
 
 // General-order synthesis of orders 8 and 16 over order..64 outputs with a
 // memory, scale 12. When the coefficients' magnitudes (a[0] included) sum
-// below 2^15 no partial sum of the saturating chain can clip, so the plain
-// sum d = a[0] x[i] - sum a[k] y[i-k] decides everything: the output is
-// (d + 2048) >> 12 clamped to 16 bits, and the chain marks the call when
-// d + 2048 reaches 2^27 (an output above 32767) or d lies below -2^27 (the
-// shift up to Q31 clips; the output is -32768 either way). The input terms
+// below 2^15 the sum d = a[0] x[i] - sum a[k] y[i-k] stays below 2^30 in
+// magnitude and never wraps: the output is (d + 2048) >> 12 clamped to 16
+// bits, and a clamped output marks the call. The input terms
 // a[0] x[i] + 2048 are formed for the whole block before any output is
 // written (so y may be x); each output is then one or two multiply-add-pairs
 // of the reversed coefficients against the window of the order previous
@@ -356,7 +204,7 @@ inline int32_t SynthesizeOrder8Or16(const int16_t* a, int32_t m, const int16_t* 
     if (m == 16) products = _mm_add_epi32(products, _mm_madd_epi16(Load(window + i + 8), newest));
     const int32_t t = input[i] - LaneSum(products);  // d + 2048, below 2^31 in magnitude
     const int32_t v = t >> 12;
-    if (v > 32767 || t - 2048 < -(int32_t{1} << 27)) marked = 1;
+    if (v > 32767 || v < -32768) marked = 1;
     window[m + i] = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
   }
   std::memcpy(y, window + m, sizeof(int16_t) * static_cast<size_t>(len));
