@@ -324,6 +324,9 @@ struct Floor {
 // exactly as it was (speech_gb 42.98 and 42.88 dB, loud 46.20 and 46.37,
 // sweep 33.13, tones 40.58, square 39.58 and 42.60; the same matching frames
 // and decisions held).
+// The residual filters took the wrapping sum and the low 16 bits of the
+// shifted value (they had clipped the running sum and saturated the output):
+// again every figure of every vector stayed exactly as it was.
 constexpr Floor kFloors[] = {
     {"speech_gb", 24, 0, 42.9, 97, 80, 42.85, 1265, 0, 1},
     {"speech_f", 9, 0, 44.4, 15, 1, 43.9, 841, 0, 1},

@@ -7,26 +7,17 @@ namespace g729 {
 namespace {
 
 // The body of both entries below; inlined so that the fixed order-10 form
-// gets its loops unrolled.
+// gets its loops unrolled. Exact products, a sum with the rounding constant
+// that wraps in 32 bits, an arithmetic shift by 12, and the output's low 16
+// bits: nothing saturates.
 inline void ResidualBlock(const int16_t* a, int32_t order, const int16_t* x, int16_t* y,
                           int32_t len) {
-  // With the coefficients' magnitudes summing below 2^15 no partial sum of
-  // doubled products of 16-bit samples leaves 32 bits, and the plain sum is
-  // the clipped one.
-  int64_t magnitude = 0;
-  for (int32_t k = 0; k <= order; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
-  if (magnitude < 32768) {
-    for (int32_t n = 0; n < len; ++n) {
-      int32_t acc = 0;
-      for (int32_t k = 0; k <= order; ++k) acc += 2 * a[k] * x[n - k];
-      y[n] = RoundTo16(ShlSat32(acc, 3));
-    }
-    return;
-  }
   for (int32_t n = 0; n < len; ++n) {
-    int32_t acc = LMult(x[n], a[0]);
-    for (int32_t k = 1; k <= order; ++k) acc = LMac(acc, a[k], x[n - k]);
-    y[n] = RoundTo16(ShlSat32(acc, 3));
+    uint32_t acc = 2048;
+    for (int32_t k = 0; k <= order; ++k) {
+      acc += static_cast<uint32_t>(static_cast<int32_t>(a[k]) * x[n - k]);
+    }
+    y[n] = Wrap16(static_cast<int32_t>(acc) >> 12);
   }
 }
 

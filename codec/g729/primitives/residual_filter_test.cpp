@@ -28,7 +28,7 @@ Block Ramp() {
   return b;
 }
 
-TEST(ResidualFilter, CopiesDifferencesAndSaturates) {
+TEST(ResidualFilter, CopiesDifferencesAndWraps) {
   const Block b = Ramp();
   int16_t y[40];
   Coeffs a{};
@@ -45,26 +45,28 @@ TEST(ResidualFilter, CopiesDifferencesAndSaturates) {
   Coeffs c{};
   c[0] = 32767;
   ASSERT_EQ(G729ResidualFilter(big.x(), c.data(), y), StatusOk);
-  EXPECT_EQ(y[0], 32767);  // 239993 saturated, not its low 16 bits
+  EXPECT_EQ(y[0], -22151);  // the low 16 bits of 239993, not 32767
   for (auto& v : big.s) v = -30000;
   ASSERT_EQ(G729ResidualFilter(big.x(), c.data(), y), StatusOk);
-  EXPECT_EQ(y[0], -32768);
+  EXPECT_EQ(y[0], 22151);  // the low 16 bits of -239993
 }
 
-TEST(ResidualFilter, FullScaleSumSaturatesInsteadOfWrappingToZero) {
+TEST(ResidualFilter, FullScaleSumWrapsToZero) {
+  // Eleven products of 2^30 and the rounding constant wrap to
+  // -2^30 + 2048; shifted by 12, -262144, whose low 16 bits are 0.
   Block b;
   for (auto& v : b.s) v = -32768;
   Coeffs a;
   a.fill(-32768);
   int16_t y[40];
   G729ResidualKernel(b.x(), a.data(), y);
-  for (int16_t v : y) EXPECT_EQ(v, 32767);
+  for (int16_t v : y) EXPECT_EQ(v, 0);
 }
 
-TEST(ResidualFilter, ClipsTheRunningSumAtEveryStep) {
-  // Twice 2 * 32767 * 32767 passes 2^31 and is clipped there; the third
-  // product takes the sum back down to 131069, which shifted by 3 and
-  // rounded to 16 bits is 16 (the unclipped sum would saturate).
+TEST(ResidualFilter, KeepsTheLowBitsOfTheExactSum) {
+  // The three products sum to 32767 * 32767 (nothing is clipped on the way);
+  // with the rounding constant and shifted by 12 that is 262128, whose low
+  // 16 bits are -16.
   Block b{};
   b.s[10] = 32767;
   b.s[9] = 32767;
@@ -75,7 +77,7 @@ TEST(ResidualFilter, ClipsTheRunningSumAtEveryStep) {
   a[2] = -32767;
   int16_t y[40];
   ASSERT_EQ(G729ResidualFilter(b.x(), a.data(), y), StatusOk);
-  EXPECT_EQ(y[0], 16);
+  EXPECT_EQ(y[0], -16);
 }
 
 TEST(ResidualFilter, OnlyTenSamplesOfHistoryMatter) {
@@ -128,7 +130,15 @@ TEST(ResidualFilterOrder, AnyOrderMatchesGenericInEverySlot) {
     const int16_t x1[2] = {0, 20000};
     int16_t y = 0;
     ASSERT_EQ(G729ResidualFilterOrder_Dispatch(a1, 1, x1 + 1, &y, 1), StatusOk);
-    EXPECT_EQ(y, 32767) << slot;  // 40000 clipped
+    EXPECT_EQ(y, -25536) << slot;  // 40000 wrapped, not clipped
+    // Three products of -32768 * -32768 wrap to -2^30; with the rounding
+    // constant and shifted by 12 that is -262144, whose low 16 bits are 0.
+    const int16_t a2[3] = {-32768, -32768, -32768};
+    const int16_t x2[4] = {-32768, -32768, -32768, -32768};
+    int16_t y2[2] = {1, 1};
+    ASSERT_EQ(G729ResidualFilterOrder_Dispatch(a2, 2, x2 + 2, y2, 2), StatusOk);
+    EXPECT_EQ(y2[0], 0) << slot;
+    EXPECT_EQ(y2[1], 0) << slot;
     for (int32_t order : {1, 3, 4, 7, 8, 9, 30}) {
       for (int32_t len : {order, order + 7, order + 8, order + 17}) {
         for (int32_t step : {97, 977}) {  // coefficient sets below and above 2^15

@@ -4,12 +4,9 @@
 // that level's flag.
 //
 // Exactness:
-// - Residual: while the coefficients' magnitudes sum below 2^15, or their
-//   sum times the largest sample magnitude stays below 2^30, the sum of the
-//   eleven products stays below 2^30 in magnitude and no running sum of the
-//   generic body clips, so eight 32-bit lanes hold it exactly; the generic
-//   result round(sat32(2 sum << 3)) is then sat16((sum + 2^11) >> 12), which
-//   the saturating pack gives. Other sets take the generic body.
+// - Residual: exact products summed with the rounding constant in 32-bit
+//   lanes, which wrap as the generic sum does; the output is bits 12..27 of
+//   the sum (its shifted value's low 16 bits).
 // - Pre-emphasis: each output is x[n] - (g x[n-1] >> 15) wrapped to 16 bits;
 //   the inputs are copied first (with the memory in front), so in-place calls
 //   read every input before it is overwritten.
@@ -47,27 +44,20 @@ inline bool Overlap(const int16_t* p, int32_t n, const int16_t* q, int32_t m) {
   return a < b + static_cast<uintptr_t>(m) * 2 && b < a + static_cast<uintptr_t>(n) * 2;
 }
 
+// The low 16 bits of each lane shifted right by 12, packed to eight samples.
+inline __m128i ShiftedLow16(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 4), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(hi, 4), 16));
+}
+
 // Order-10 residual of a 40-sample subframe; x[-10 .. 39] is read. An output
 // over the input (where the generic loop reads outputs it wrote) is left to
 // the generic body.
 inline bool Residual40(const int16_t* a, const int16_t* x, int16_t* y) {
   if (Overlap(x - kOrder, kOrder + kSubframe, y, kSubframe)) return false;
-  int32_t magnitude = 0;
-  for (int32_t k = 0; k <= kOrder; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
-  if (magnitude >= 32768) {
-    // Larger coefficient sets: no partial sum of doubled products can clip
-    // while the samples stay small enough.
-    int32_t peak = 0;
-    for (int32_t k = -kOrder; k < kSubframe; ++k) {
-      const int32_t v = x[k] < 0 ? -x[k] : x[k];
-      peak = v > peak ? v : peak;
-    }
-    if (int64_t{2} * magnitude * peak >= (int64_t{1} << 31)) return false;
-  }
   __m128i taps[kOrder + 1];
   for (int32_t k = 0; k <= kOrder; ++k) taps[k] = _mm_set1_epi16(a[k]);
   const __m128i round = _mm_set1_epi32(2048);
-  int16_t out[kSubframe];
   for (int32_t n = 0; n < kSubframe; n += 8) {
     __m128i lo = round, hi = round;
     for (int32_t k = 0; k <= kOrder; ++k) {
@@ -76,23 +66,17 @@ inline bool Residual40(const int16_t* a, const int16_t* x, int16_t* y) {
       lo = _mm_add_epi32(lo, pl);
       hi = _mm_add_epi32(hi, ph);
     }
-    Store(out + n, _mm_packs_epi32(_mm_srai_epi32(lo, 12), _mm_srai_epi32(hi, 12)));
+    Store(y + n, ShiftedLow16(lo, hi));
   }
-  std::memcpy(y, out, sizeof(out));
   return true;
 }
 
-// Any order m over len outputs, eight outputs a step, when the coefficients'
-// magnitudes sum below 2^15: then no partial sum of the saturating chain can
-// clip, the exact sum stays below 2^30 and only the result saturates. The
-// outputs after the last whole step one at a time. False (nothing written)
-// for larger coefficient sets or when y overlaps the samples read.
+// Any order m over len outputs, eight outputs a step, the outputs after the
+// last whole step one at a time. False (nothing written) when y overlaps the
+// samples read.
 inline bool ResidualAnyOrder(const int16_t* a, int32_t m, const int16_t* x, int16_t* y,
                              int32_t len) {
   if (Overlap(x - m, m + len, y, len)) return false;
-  int32_t magnitude = 0;
-  for (int32_t k = 0; k <= m; ++k) magnitude += a[k] < 0 ? -a[k] : a[k];
-  if (magnitude >= 32768) return false;
   const __m128i round = _mm_set1_epi32(2048);
   int32_t n = 0;
   for (; n + 8 <= len; n += 8) {
@@ -103,13 +87,12 @@ inline bool ResidualAnyOrder(const int16_t* a, int32_t m, const int16_t* x, int1
       lo = _mm_add_epi32(lo, pl);
       hi = _mm_add_epi32(hi, ph);
     }
-    Store(y + n, _mm_packs_epi32(_mm_srai_epi32(lo, 12), _mm_srai_epi32(hi, 12)));
+    Store(y + n, ShiftedLow16(lo, hi));
   }
   for (; n < len; ++n) {
-    int32_t acc = 2048;
-    for (int32_t k = 0; k <= m; ++k) acc += a[k] * x[n - k];
-    acc >>= 12;
-    y[n] = static_cast<int16_t>(acc > 32767 ? 32767 : (acc < -32768 ? -32768 : acc));
+    uint32_t acc = 2048;
+    for (int32_t k = 0; k <= m; ++k) acc += static_cast<uint32_t>(a[k] * x[n - k]);
+    y[n] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(acc) >> 12));
   }
   return true;
 }
