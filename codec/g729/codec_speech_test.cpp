@@ -75,7 +75,7 @@ TEST(CodecSpeech, RecordedPhraseRoundTrip) {
   EXPECT_GT(best, 3.0);
   EXPECT_EQ(bestDelay, 40u);
   // Frozen bitstream: any change to the coded bits shows here.
-  EXPECT_EQ(Fnv1a(stream), 0x48152bfc2ffe8c66ull);
+  EXPECT_EQ(Fnv1a(stream), 0x90587ca3a61b1af7ull);
   G729_Free(enc);
   G729_Free(dec);
 }

@@ -327,13 +327,24 @@ struct Floor {
 // The residual filters took the wrapping sum and the low 16 bits of the
 // shifted value (they had clipped the running sum and saturated the output):
 // again every figure of every vector stayed exactly as it was.
+// The pitch sharpening of the code vector and the impulse response took each
+// product shifted toward minus infinity (it had rounded halves away from
+// zero, which had gained frames when the pulses were +8192): the decoded
+// figures moved on the loud vectors only, sweep 33.13 to 32.99 dB (with and
+// without voice-activity detection), square 39.58 to 39.81 and 42.60 to
+// 42.73 dB, speech_f without it 44.45 to 44.43 dB, the rest unchanged, so
+// the rounding is not measurably better and the shift stays. Encoded matches
+// (frames after the first mismatch) moved by chance: pauses 66 to 65 and 231
+// to 228, speech_f with voice-activity detection 15 to 13; the decisions held
+// to the recorded streams lost one per mille in the codebook positions (842
+// to 841, 849 to 848) and the second signs (895 to 894).
 constexpr Floor kFloors[] = {
     {"speech_gb", 24, 0, 42.9, 97, 80, 42.85, 1265, 0, 1},
-    {"speech_f", 9, 0, 44.4, 15, 1, 43.9, 841, 0, 1},
+    {"speech_f", 9, 0, 44.4, 13, 1, 43.9, 841, 0, 1},
     {"speech_de", 14, 1, 44.85, 92, 91, 44.75, 937, 0, 2},
-    {"pauses", 66, 3, 41.95, 231, 171, 42.95, 3336, 0, 1},
+    {"pauses", 65, 3, 41.95, 228, 171, 42.95, 3336, 0, 1},
     {"loud", 54, 0, 46.15, 117, 75, 46.35, 1263, 0, 1},
-    {"sweep", 0, 0, 33.1, 0, 0, 33.1, 400, 0, 0},
+    {"sweep", 0, 0, 32.95, 0, 0, 32.95, 400, 0, 0},
     {"tones", 0, 0, 40.55, 0, 0, 40.55, 300, 0, 0},
     {"square", 3, 0, 39.55, 57, 0, 42.55, 393, 0, 0},
 };
@@ -383,7 +394,7 @@ void CheckAllVectors(bool vad) {
 // count every decision on its own. Floors in per mille of the decisions of
 // all vectors together, in the order of the speech parameters (entry 3, the
 // parity, is no decision).
-constexpr int64_t kHeldFloors[11] = {931, 880, 931, 0, 842, 889, 824, 944, 849, 895, 832};
+constexpr int64_t kHeldFloors[11] = {931, 880, 931, 0, 841, 889, 824, 944, 848, 894, 832};
 
 void RunHeld(const std::string& name, G729HeldTally* tally) {
   const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));

@@ -90,10 +90,12 @@ int32_t Run(int op, int32_t slot, State& s, uint8_t nulls, int32_t arg0, int32_t
                                                       maybe(1, &s.small[0]));
       break;
     case 6: {
-      // The caller's contract: v[-lag..] readable. Negative lags are refused.
+      // The caller's contract: v[-lag .. count-1-lag] readable (the lag is
+      // not checked), so a negative lag shortens the count.
       const int32_t lag = arg0 % 41;
       const int32_t start = lag < 0 ? 0 : lag;
-      const int32_t count = arg1 <= 0 ? arg1 : arg1 % (41 - start);
+      const int32_t room = lag < 0 ? 40 + lag : 40 - start;
+      const int32_t count = arg1 <= 0 ? arg1 : arg1 % (room + 1);
       st = G729PitchSharpen_Dispatch.CallSlot(slot, static_cast<int16_t>(arg0 >> 8), lag,
                                               maybe(0, s.v.data() + start), count);
       break;

@@ -177,7 +177,6 @@ PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* 
 PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t count) {
   if (v == nullptr) return StatusNullPointer;
   if (count <= 0) return StatusBadLength;
-  if (lag < 0) return StatusRangeError;
   for (int32_t i = 0; i < count; ++i) {
     v[i] = AddSat16(v[i], G729SharpenTerm(gain * v[i - lag]));
   }
@@ -187,7 +186,7 @@ PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t 
 void G729SharpenSubframe(int16_t sharp, int32_t lag, int16_t* v) {
   constexpr int32_t kLength = 40;
   if (lag <= 0 || lag >= kLength) return;
-  // The Q14 factor doubled to Q15: the rounded term is the same.
+  // The Q14 factor doubled to Q15.
   G729PitchSharpen_Dispatch(static_cast<int16_t>(2 * sharp), lag, v + lag, kLength - lag);
 }
 

@@ -40,27 +40,25 @@ PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16
 // Statuses: -8 (y, x or x2 null), else 0.
 PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* x, int16_t* x2);
 
-// v[i] = sat16(v[i] + round(gain * v[i - lag] / 2^15)) for i = 0..count-1 in
-// order (gain Q15), each product rounded to the nearest integer with halves
-// away from zero (the recorded streams' rounding: a plain shift would pull
-// every negative pulse's echo one unit further than its positive twin's);
-// v[-lag .. count-1-lag] must be readable. Statuses: -8 (v null), -6
-// (count <= 0), -7 (lag < 0: it would read past the updated elements), else 0.
+// v[i] = sat16(v[i] + ((gain * v[i - lag]) >> 15)) for i = 0..count-1 in
+// order (gain Q15): the exact product shifted arithmetically (rounded toward
+// minus infinity) and the sum saturated. A lag below count feeds samples
+// this call already sharpened. The lag is not checked: the caller
+// guarantees that v[-lag .. count-1-lag] is readable. Statuses: -8 (v null),
+// -6 (count <= 0), else 0.
 PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t count);
 
-// The term one product of the sharpening adds: q / 2^15 rounded to the
-// nearest integer, halves away from zero.
-inline int32_t G729SharpenTerm(int32_t q) { return (q + 16384 + (q >> 31)) >> 15; }
+// The term one product of the sharpening adds: q / 2^15 rounded toward
+// minus infinity.
+inline int32_t G729SharpenTerm(int32_t q) { return q >> 15; }
 
 // Pitch sharpening of a 40-sample code vector or impulse response as the
-// codec runs it: v[i] = sat16(v[i] + round(sharp * v[i - lag] / 2^14)) for
-// i = lag..39 in order (sharp in Q14, 0..16383: the primitive's Q15 factor
-// is twice it), each product rounded to the nearest
-// integer with halves away from zero, so a negative sample gets the mirror
-// image of the contribution of its positive twin. A lag of 40 or more
-// changes nothing; a lag below 20 feeds already sharpened samples again.
-// The encoder and the decoder both call it, so that the excitation the
-// encoder keeps is the one the decoder builds.
+// codec runs it: v[i] = sat16(v[i] + ((2 sharp * v[i - lag]) >> 15)) for
+// i = lag..39 in order (sharp in Q14, 0..16383, passed to the primitive
+// doubled as its Q15 factor). A lag of 40 or more changes nothing; a lag
+// below 20 feeds already sharpened samples again. The encoder and the
+// decoder both call it, so that the excitation the encoder keeps is the one
+// the decoder builds.
 void G729SharpenSubframe(int16_t sharp, int32_t lag, int16_t* v);
 
 G729_DECLARE_DISPATCH(G729DecodeAdaptiveVector);

@@ -175,11 +175,12 @@ TEST(PitchSharpenTest, LaterSamplesAddAlreadySharpenedOnes) {
   for (int i = 36; i < 40; ++i) EXPECT_EQ(v[i], 1750) << i;   // 1000 + 1500/2
 }
 
-TEST(PitchSharpenTest, RoundsHalvesAwayFromZeroInEverySlot) {
+TEST(PitchSharpenTest, TruncatesTowardMinusInfinityInEverySlot) {
   ForcedSlot restore;
   for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
     SetCpuDispatchIndexForTesting(slot);
-    // Lags 5 (four samples a step) and 9 (eight): terms of +-1.5 and +-0.5.
+    // Lags 5 (four samples a step) and 9 (eight): terms of +-1.5 and +-0.5,
+    // shifted toward minus infinity.
     for (int32_t lag : {5, 9}) {
       int16_t v[40] = {};
       v[0] = 3;
@@ -187,9 +188,9 @@ TEST(PitchSharpenTest, RoundsHalvesAwayFromZeroInEverySlot) {
       v[2] = 1;
       v[3] = -1;
       ASSERT_EQ(G729PitchSharpen_Dispatch(16384, lag, v + lag, 40 - lag), StatusOk);
-      EXPECT_EQ(v[lag], 2) << slot;
+      EXPECT_EQ(v[lag], 1) << slot;
       EXPECT_EQ(v[lag + 1], -2) << slot;
-      EXPECT_EQ(v[lag + 2], 1) << slot;
+      EXPECT_EQ(v[lag + 2], 0) << slot;
       EXPECT_EQ(v[lag + 3], -1) << slot;
     }
   }
@@ -203,8 +204,15 @@ TEST(PitchSharpenTest, SaturatesAndChecksArguments) {
   int16_t c[4] = {kCanary, kCanary, kCanary, kCanary};
   EXPECT_EQ(G729PitchSharpen(100, 1, nullptr, 3), StatusNullPointer);
   EXPECT_EQ(G729PitchSharpen(100, 1, c + 1, 0), StatusBadLength);
-  EXPECT_EQ(G729PitchSharpen(100, -1, c, 3), StatusRangeError);  // would read c[3] and past
   for (int16_t s : c) EXPECT_EQ(s, kCanary);
+  // The lag is the caller's business: a negative one reads the samples
+  // ahead, which the caller keeps readable, and is not refused.
+  int16_t ahead[4] = {0, 16384, 16384, 16384};
+  EXPECT_EQ(G729PitchSharpen(16384, -1, ahead, 3), StatusOk);
+  EXPECT_EQ(ahead[0], 8192);
+  EXPECT_EQ(ahead[1], 16384 + 8192);
+  EXPECT_EQ(ahead[2], 16384 + 8192);
+  EXPECT_EQ(ahead[3], 16384);
 }
 
 struct SharpenSubframeCase {
@@ -216,12 +224,12 @@ struct SharpenSubframeCase {
   int16_t atTwiceLag;  // expected v[2 * lag] when it is inside the subframe
 };
 
-TEST(SharpenSubframeTest, RoundsEachProductHalvesAwayFromZero) {
+TEST(SharpenSubframeTest, ShiftsEachProductTowardMinusInfinity) {
   const SharpenSubframeCase cases[] = {
-      {"plain", 13107, 25, 8192, 6554, 0},        // 6553.5 rounds up
-      {"half up", 8192, 30, 3, 2, 0},             // 1.5 rounds to 2
-      {"half down mirrors", 8192, 30, -3, -2, 0},  // -1.5 rounds to -2, not -1
-      {"minus a half", 8192, 30, -1, -1, 0},      // -0.5 rounds to -1
+      {"plain", 13107, 25, 8192, 6553, 0},        // 6553.5 goes down
+      {"a half and one", 8192, 30, 3, 1, 0},      // 1.5 goes down to 1
+      {"below minus one", 8192, 30, -3, -2, 0},   // -1.5 goes down to -2
+      {"minus a half", 8192, 30, -1, -1, 0},      // -0.5 goes down to -1
       {"feeds itself", 8192, 18, 1000, 500, 250},
       {"largest factor", 16383, 20, -32768, -32766, 0},  // -32766 exactly
   };

@@ -140,7 +140,10 @@ G729_EQUIVALENCE_CASE(G729PitchSharpen) {
   int16_t* v = ctx.Input(40);
   const int32_t lag = static_cast<int32_t>(ctx.Int(-1, 39));
   const int32_t start = lag < 0 ? 0 : lag;
-  const int32_t count = static_cast<int32_t>(ctx.Int(-1, 40 - start));
+  // The lag is not checked: a negative one reads ahead, so the count leaves
+  // room for it.
+  const int32_t room = lag < 0 ? 40 + lag : 40 - start;
+  const int32_t count = static_cast<int32_t>(ctx.Int(-1, room));
   const int16_t gain = static_cast<int16_t>(ctx.Int(-32768, 32767));
   ctx.RecordStatus(G729PitchSharpen_Dispatch.CallSlot(ctx.slot(), gain, lag, v + start, count));
   ctx.Record(v, 40);

@@ -399,14 +399,11 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729UpdateTarget)(int16_t gain, const int
 
 namespace {
 
-// Adds the rounded sharpening terms of the products g * prev to cur (as
-// 32-bit lanes, halves away from zero) and packs the sums with saturation.
+// Adds the sharpening terms of the products g * prev (shifted right by 15 as
+// 32-bit lanes) to cur and packs the sums with saturation.
 inline __m128i SharpenStep(__m128i cur, __m128i prev, __m128i g) {
   __m128i lo, hi;
-  ScaledProducts(prev, g, 0, &lo, &hi);
-  const __m128i half = _mm_set1_epi32(16384);
-  lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(lo, half), _mm_srai_epi32(lo, 31)), 15);
-  hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(hi, half), _mm_srai_epi32(hi, 31)), 15);
+  ScaledProducts(prev, g, 15, &lo, &hi);
   lo = _mm_add_epi32(lo, _mm_srai_epi32(_mm_unpacklo_epi16(cur, cur), 16));
   hi = _mm_add_epi32(hi, _mm_srai_epi32(_mm_unpackhi_epi16(cur, cur), 16));
   return _mm_packs_epi32(lo, hi);
@@ -418,7 +415,6 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PitchSharpen)(int16_t gain, int32_t l
                                                          int32_t count) {
   if (v == nullptr) return StatusNullPointer;
   if (count <= 0) return StatusBadLength;
-  if (lag < 0) return StatusRangeError;
   if (lag < 4) return G729PitchSharpen(gain, lag, v, count);
   const __m128i g = _mm_set1_epi16(gain);
   int32_t i = 0;
