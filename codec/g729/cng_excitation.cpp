@@ -148,7 +148,10 @@ void G729ComfortNoiseFrame(int16_t gain, int16_t* excitation, int16_t* seed,
     // The pulse gain is not limited: loud comfort noise (a SID gain near the
     // top of its table) needs pulses above 5000, and a limit there leaves the
     // excitation short of the energy the gain asks for (the recorded streams'
-    // decoders take the full root). The pulses are added with saturation.
+    // decoders take the full root: square with voice-activity detection
+    // decodes at 42.73 dB without a limit, 42.16 dB with the gain held to at
+    // most 5000 and 28.53 dB with its magnitude held to 5000; no other vector
+    // moves). The pulses are added with saturation.
     const int16_t g = ShrRound16(x1, 2 - sh);
 
     for (int i = 0; i < 4; ++i) {

@@ -338,6 +338,10 @@ struct Floor {
 // to 228, speech_f with voice-activity detection 15 to 13; the decisions held
 // to the recorded streams lost one per mille in the codebook positions (842
 // to 841, 849 to 848) and the second signs (895 to 894).
+// Measured again with the shifted sharpening: the comfort noise's pulse gain
+// held to at most 5000 takes square with voice-activity detection from 42.73
+// to 42.16 dB, its magnitude held to 5000 to 28.53 dB, no other vector
+// moving; the gain stays unlimited.
 constexpr Floor kFloors[] = {
     {"speech_gb", 24, 0, 42.9, 97, 80, 42.85, 1265, 0, 1},
     {"speech_f", 9, 0, 44.4, 13, 1, 43.9, 841, 0, 1},
