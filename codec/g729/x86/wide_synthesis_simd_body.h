@@ -5,7 +5,9 @@
 //
 // Each output needs the ten previous ones. The seven oldest, kept as doubles
 // in a window of the block's outputs, meet the coefficients a[10..4] in packed
-// double products (two lanes per vector, four with AVX); the three newest
+// double products of two lanes (in every slot: four-lane loads that span
+// outputs stored a few samples before cannot take them from the store queue,
+// and made the AVX build a third slower than the two-lane form); the three newest
 // are multiplied in general registers, so the chain from one output to the
 // next is one 64-bit product, a subtraction, the rounding shift and the
 // clamp, while the vector sum of the older ones is formed beside it.
@@ -43,40 +45,23 @@ G729_SIMD_ENTRY bool G729_V(G729SynthesisFilterWide)(const int64_t* a, const int
                                                      int16_t* y, const int16_t* memory) {
   if (!InVectorRange(a)) return G729SynthesisFilterWide(a, x, y, memory);
   // past[j] is output j - 10 of the block (the memory first); past[n .. n+6]
-  // are the seven oldest outputs that output n reads. One spare element
-  // keeps the last four-lane load inside the array.
-  alignas(32) double past[kOrder + kBlock + 1];
+  // are the seven oldest outputs that output n reads.
+  alignas(16) double past[kOrder + kBlock];
   for (int32_t i = 0; i < kOrder; ++i) past[i] = memory[i];
   int16_t out[kBlock];
   const int64_t a1 = a[1], a2 = a[2], a3 = a[3];
   int64_t y1 = memory[9], y2 = memory[8], y3 = memory[7];
-#if G729_SIMD_LEVEL == 5
-  // a[10..7] and a[6..4] with a zero lane facing output n - 3.
-  const __m256d c0 = _mm256_setr_pd(static_cast<double>(a[10]), static_cast<double>(a[9]),
-                                    static_cast<double>(a[8]), static_cast<double>(a[7]));
-  const __m256d c1 = _mm256_setr_pd(static_cast<double>(a[6]), static_cast<double>(a[5]),
-                                    static_cast<double>(a[4]), 0.0);
-#else
   const __m128d c0 = _mm_setr_pd(static_cast<double>(a[10]), static_cast<double>(a[9]));
   const __m128d c1 = _mm_setr_pd(static_cast<double>(a[8]), static_cast<double>(a[7]));
   const __m128d c2 = _mm_setr_pd(static_cast<double>(a[6]), static_cast<double>(a[5]));
   const __m128d c3 = _mm_setr_pd(static_cast<double>(a[4]), 0.0);
-#endif
   bool clamped = false;
   for (int32_t n = 0; n < kBlock; ++n) {
-    // The lane facing output n - 3 (read before it is written when n < 3,
-    // hence the memory's copy) meets a zero coefficient.
-#if G729_SIMD_LEVEL == 5
-    const __m256d s = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(past + n), c0),
-                                    _mm256_mul_pd(_mm256_loadu_pd(past + n + 4), c1));
-    const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
-#else
     const __m128d h =
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(past + n), c0),
                               _mm_mul_pd(_mm_loadu_pd(past + n + 2), c1)),
                    _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(past + n + 4), c2),
                               _mm_mul_pd(_mm_load_sd(past + n + 6), c3)));
-#endif
     const double older = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
     const int64_t early = int64_t{x[n]} * kOne + kOne / 2 - static_cast<int64_t>(older) -
                           a3 * y3 - a2 * y2;
