@@ -37,6 +37,18 @@ void LspPolynomial(const int16_t* lsp, int32_t first, int32_t* f) {
 // the cosine below pi/4 and of the sine of the complement above it, in
 // 64-bit integer arithmetic (the same result on every processor and
 // compiler, unlike the floating-point library).
+// The Horner steps from the term of power n down to power 2 (or 3): each
+// divisor a constant the compiler turns into a multiplication.
+template <int64_t n>
+int64_t HornerSteps(int64_t sum, int64_t t2) {
+  constexpr int64_t kOne = int64_t{1} << 30;
+  if constexpr (n < 2) {
+    return sum;
+  } else {
+    return HornerSteps<n - 2>(kOne - (((sum * t2) >> 30) / (n * (n - 1))), t2);
+  }
+}
+
 int64_t CosineQ30(int64_t x) {
   constexpr int64_t kOne = int64_t{1} << 30;
   constexpr int64_t kQuarterPi = 843314857;  // pi/4 in Q30
@@ -46,13 +58,8 @@ int64_t CosineQ30(int64_t x) {
   const int64_t t2 = (t * t) >> 30;
   // Horner form of 1 - t^2/2! + t^4/4! - ... (cosine) or t - t^3/3! + ...
   // (sine), to the 14th power: far below one step of the Q15 result.
-  int64_t sum = kOne;
-  if (!sine) {
-    for (int64_t n = 14; n >= 2; n -= 2) sum = kOne - ((((sum * t2) >> 30)) / (n * (n - 1)));
-    return sum;
-  }
-  for (int64_t n = 15; n >= 3; n -= 2) sum = kOne - ((((sum * t2) >> 30)) / (n * (n - 1)));
-  return (sum * t) >> 30;
+  if (!sine) return HornerSteps<14>(kOne, t2);
+  return (HornerSteps<15>(kOne, t2) * t) >> 30;
 }
 
 }  // namespace
