@@ -220,16 +220,8 @@ constexpr int16_t Div16(int16_t num, int16_t den) {
   if (num < 0 || den <= 0 || num > den) return 0;
   if (num == 0) return 0;
   if (num == den) return static_cast<int16_t>(kMax16);
-  int32_t n = num, d = den, q = 0;
-  for (int i = 0; i < 15; ++i) {
-    q <<= 1;
-    n <<= 1;
-    if (n >= d) {
-      n -= d;
-      q += 1;
-    }
-  }
-  return static_cast<int16_t>(q);
+  // The fifteen steps of restoring division give floor(num 2^15 / den).
+  return static_cast<int16_t>((static_cast<int32_t>(num) << 15) / den);
 }
 
 // ---- Double-precision (hi, lo) pairs ------------------------------------------

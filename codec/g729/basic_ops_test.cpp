@@ -68,6 +68,30 @@ TEST(BasicOps, RoundingAndSaturation) {
   EXPECT_EQ(Div16(1, 3), 10922);
 }
 
+// The quotient is the one fifteen steps of restoring division give, across
+// the whole range of divisors (every numerator for small ones, a spread of
+// them for the rest).
+TEST(BasicOps, Div16EqualsFifteenStepsOfRestoringDivision) {
+  const auto steps = [](int32_t n, int32_t d) {
+    int32_t q = 0;
+    for (int i = 0; i < 15; ++i) {
+      q <<= 1;
+      n <<= 1;
+      if (n >= d) {
+        n -= d;
+        q += 1;
+      }
+    }
+    return q;
+  };
+  for (int32_t d = 1; d <= 32767; d += d < 600 ? 1 : 97) {
+    for (int32_t n = 1; n < d; n += d < 600 ? 1 : 61) {
+      ASSERT_EQ(Div16(static_cast<int16_t>(n), static_cast<int16_t>(d)), steps(n, d)) << n << " / " << d;
+    }
+    ASSERT_EQ(Div16(static_cast<int16_t>(d - 1), static_cast<int16_t>(d)), steps(d - 1, d)) << d;
+  }
+}
+
 TEST(BasicOps, DefinedWrapAndShifts) {
   EXPECT_EQ(WrapAdd32(kMax32, 1), kMin32);
   EXPECT_EQ(WrapSub32(kMin32, 1), kMax32);
