@@ -143,7 +143,8 @@ timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
 if [ -n "$timing" ]; then
   phase "codec frame timing (x86_64 build under Wine; figures only)"
   scripts/with-wine.sh build/x86_64 scripts/wine-exec.sh build/x86_64 "$timing" \
-    "Z:$top/codec/g729/testdata/speech_hello_8k_s16le.raw" || status=1
+    "Z:$top/codec/g729/testdata/conformance/speech_gb.pcm" "Z:$top/codec/g729/testdata/conformance/speech_f.pcm" \
+    "Z:$top/codec/g729/testdata/conformance/speech_de.pcm" || status=1
 fi
 if [ "$native" = 1 ]; then
   phase "codec tests (native, sanitizers)"
