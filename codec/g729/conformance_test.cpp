@@ -22,6 +22,7 @@
 #include "codec/g729/codec_module.h"
 #include "codec/g729/dispatch.h"
 #include "codec/g729/encoder.h"
+#include "codec/g729/testing/conformance_figures.h"
 #include "codec/g729/testing/forced_slot.h"
 #include "codec/g729/testing/module_instance.h"
 #include "codec/g729/testing/testdata_dir.h"
@@ -30,100 +31,13 @@
 namespace g729 {
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& name) {
-  return ReadWholeFile(TestdataDir() + "/conformance/" + name);
-}
-
-std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {
-  std::vector<int16_t> s(bytes.size() / 2);
-  for (size_t i = 0; i < s.size(); ++i) {
-    s[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  }
-  return s;
-}
-
-// One frame of a recorded bitstream.
-struct RecordedFrame {
-  std::vector<uint8_t> payload;
-  int32_t type;
-};
-
-// "a" files hold 10-byte frames; "b" files a length byte before each payload.
-std::vector<RecordedFrame> SplitFrames(const std::vector<uint8_t>& bits, bool lengthPrefixed) {
-  std::vector<RecordedFrame> frames;
-  size_t at = 0;
-  while (at < bits.size()) {
-    size_t length = kSpeechFrameBytes;
-    if (lengthPrefixed) length = bits[at++];
-    if (at + length > bits.size()) break;
-    const int32_t type = length == kSpeechFrameBytes ? kFrame8k
-                         : length == kSidFrameBytes  ? kFrameSid
-                                                     : kFrameNoTransmission;
-    frames.push_back({std::vector<uint8_t>(bits.begin() + at, bits.begin() + at + length), type});
-    at += length;
-  }
-  return frames;
-}
-
-struct Figures {
-  double decodedSnrDb = 0;
-  size_t frames = 0;
-  size_t encodedMatch = 0;
-  size_t kindMatch = 0;  // frames coded as the same kind: speech, SID or nothing
-  size_t firstEncodedMismatch = SIZE_MAX;
-  size_t decodedMatch = 0;
-  size_t firstDecodedMismatch = SIZE_MAX;
-};
+using Figures = ConformanceFigures;
 
 Figures RunVector(const std::string& name, bool vad) {
-  Figures fig;
-  const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));
-  const std::string kind = vad ? ".b" : ".a";
-  const std::vector<RecordedFrame> frames = SplitFrames(ReadFile(name + kind + ".bit"), vad);
-  const std::vector<int16_t> expected = ToSamples(ReadFile(name + kind + ".out.pcm"));
-  fig.frames = input.size() / kG729FrameSamples;
-  EXPECT_GT(fig.frames, 0u) << name << ": vector missing";
-  EXPECT_EQ(frames.size(), fig.frames) << name << kind;
-  EXPECT_EQ(expected.size(), fig.frames * kG729FrameSamples) << name << kind;
-  if (frames.size() != fig.frames || expected.size() != input.size()) return fig;
-
-  ModuleInstance encoder(kDirectionEncode, vad ? 1 : 0);
-  ModuleInstance decoder(kDirectionDecode, vad ? 1 : 0);
-  EXPECT_EQ(encoder.status(), 0);
-  EXPECT_EQ(decoder.status(), 0);
-  std::vector<uint8_t> produced;
-  double signal = 0;
-  double error = 0;
-  for (size_t f = 0; f < fig.frames; ++f) {
-    produced.clear();
-    encoder.Encode(input.data() + f * kG729FrameSamples, &produced);
-    if (produced.size() == frames[f].payload.size()) ++fig.kindMatch;
-    if (produced == frames[f].payload) {
-      ++fig.encodedMatch;
-    } else if (fig.firstEncodedMismatch == SIZE_MAX) {
-      fig.firstEncodedMismatch = f;
-    }
-    // An untransmitted frame has no payload but is not an erasure: it keeps a
-    // data pointer.
-    static const uint8_t kNoPayload[1] = {0};
-    const uint8_t* data = frames[f].payload.empty() ? kNoPayload : frames[f].payload.data();
-    const std::vector<int16_t> out =
-        decoder.Decode(data, static_cast<int32_t>(frames[f].payload.size()), frames[f].type);
-    bool same = true;
-    for (int32_t i = 0; i < kG729FrameSamples; ++i) {
-      const int16_t want = expected[f * kG729FrameSamples + i];
-      same = same && out[i] == want;
-      const double d = static_cast<double>(out[i]) - want;
-      signal += static_cast<double>(want) * want;
-      error += d * d;
-    }
-    if (same) {
-      ++fig.decodedMatch;
-    } else if (fig.firstDecodedMismatch == SIZE_MAX) {
-      fig.firstDecodedMismatch = f;
-    }
-  }
-  fig.decodedSnrDb = 10 * std::log10((signal + 1) / (error + 1));
+  const Figures fig = MeasureConformanceVector(name, vad);
+  EXPECT_TRUE(fig.complete) << name << (vad ? ".b" : ".a")
+                            << ": vector missing, or its files of unequal lengths";
+  EXPECT_TRUE(fig.callsOk) << name << (vad ? ".b" : ".a") << ": a frame call failed";
   return fig;
 }
 
@@ -401,8 +315,8 @@ void CheckAllVectors(bool vad) {
 constexpr int64_t kHeldFloors[11] = {931, 880, 931, 0, 841, 889, 824, 944, 848, 894, 832};
 
 void RunHeld(const std::string& name, G729HeldTally* tally) {
-  const std::vector<int16_t> input = ToSamples(ReadFile(name + ".pcm"));
-  const std::vector<RecordedFrame> frames = SplitFrames(ReadFile(name + ".a.bit"), false);
+  const std::vector<int16_t> input = ConformanceSamples(ReadConformanceFile(name + ".pcm"));
+  const std::vector<RecordedFrame> frames = SplitRecordedFrames(ReadConformanceFile(name + ".a.bit"), false);
   const size_t count = input.size() / kG729FrameSamples;
   ASSERT_EQ(frames.size(), count) << name;
   ModuleInstance encoder(kDirectionEncode, 0);

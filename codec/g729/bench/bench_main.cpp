@@ -90,7 +90,8 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
 
 void PrintTable(const std::vector<std::string>& rows, int32_t maxSlot,
                 const std::map<size_t, std::map<int32_t, double>>& times) {
-  std::printf("\nns per call, slots side by side (x: speed-up over generic)\n");
+  std::printf("\nns per call, slots side by side (x: speed-up over generic); the dispatch picks %s\n",
+              g729::DispatchSlotName(maxSlot));
   std::printf("%-44s", "primitive/size");
   for (int32_t slot = 0; slot <= maxSlot; ++slot) std::printf(" %17s", g729::DispatchSlotName(slot));
   std::printf("\n");
@@ -150,6 +151,12 @@ int main(int argc, char** argv) {
   for (size_t r = 0; r < rows.size(); ++r) {
     if (rows[r].rfind("CodecEncodeFrameFull/", 0) == 0 && reporter.times().count(r) != 0) {
       g729::bench::PrintSpeechQuality();
+      break;
+    }
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].rfind("CodecDecodeFrame/", 0) == 0 && reporter.times().count(r) != 0) {
+      g729::bench::PrintConformanceFigures();
       break;
     }
   }

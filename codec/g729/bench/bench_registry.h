@@ -36,6 +36,11 @@ const std::vector<BenchCase>& BenchCases();
 // the recorded Annex A decoding of each vector for scale.
 void PrintSpeechQuality();
 
+// The codec's figures on every reference vector of testdata/conformance/ in
+// the slot the dispatch picks: decoded signal-to-error ratio against the
+// recorded output, frames that decode and encode exactly.
+void PrintConformanceFigures();
+
 // Deterministic speech-like test data (16-bit), 64-byte aligned buffers.
 struct BenchBuffers {
   explicit BenchBuffers(int32_t size);

@@ -13,6 +13,7 @@
 #include "codec/g729/codec_module.h"
 #include "codec/g729/decoder.h"
 #include "codec/g729/dispatch.h"
+#include "codec/g729/testing/conformance_figures.h"
 #include "codec/g729/testing/speech_fixture.h"
 #include "codec/g729/vector/aligned_alloc.h"
 
@@ -167,6 +168,31 @@ void PrintSpeechQuality() {
       " recorded decoding of the vectors' Annex A streams, for scale. The full mode's adaptive\n"
       " weighting shapes the noise under the formants, which the plain measure counts against\n"
       " it.)\n");
+  SetCpuDispatchIndexForTesting(previous);
+}
+
+void PrintConformanceFigures() {
+  const int32_t slot = HostMaxDispatchIndex();
+  const int32_t previous = SetCpuDispatchIndexForTesting(slot);
+  std::printf("\nreference vectors (%s slot): decoded signal-to-error ratio against the recorded output,\n"
+              "frames decoded sample for sample and frames encoded byte for byte\n",
+              DispatchSlotName(slot));
+  std::printf("%-10s %28s %28s\n", "vector", "without voice detection", "with voice detection");
+  for (const char* name : kConformanceVectors) {
+    std::printf("%-10s", name);
+    for (const bool vad : {false, true}) {
+      const ConformanceFigures fig = MeasureConformanceVector(name, vad);
+      if (!fig.complete || !fig.callsOk) {
+        std::printf(" %28s", "(missing)");
+        continue;
+      }
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "%6.2f dB %4zu/%-4zu %4zu", fig.decodedSnrDb, fig.decodedMatch,
+                    fig.frames, fig.encodedMatch);
+      std::printf(" %28s", cell);
+    }
+    std::printf("\n");
+  }
   SetCpuDispatchIndexForTesting(previous);
 }
 
