@@ -54,14 +54,7 @@ bool G729SynthesisFilterWide(const int64_t* a, const int16_t* x, int16_t* y,
   for (int32_t n = 0; n < kBlock; ++n) {
     int64_t acc = int64_t{x[n]} * kOne;
     for (int32_t k = 1; k <= kOrder; ++k) acc -= a[k] * past[kOrder + n - k];
-    int64_t v = (acc + kOne / 2) >> 24;
-    if (v > 32767) {
-      v = 32767;
-      clamped = true;
-    } else if (v < -32768) {
-      v = -32768;
-      clamped = true;
-    }
+    const int64_t v = G729ClampWideOutput((acc + kOne / 2) >> 24, &clamped);
     past[kOrder + n] = static_cast<int16_t>(v);
   }
   for (int32_t n = 0; n < kBlock; ++n) y[n] = past[kOrder + n];

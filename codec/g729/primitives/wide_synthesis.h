@@ -24,6 +24,19 @@ void G729LspToLpcWide(const int16_t* lsp, int64_t* a);
 bool G729SynthesisFilterWide(const int64_t* a, const int16_t* x, int16_t* y,
                              const int16_t* memory);
 
+// An output of the filter clamped to 16 bits; a clamp sets *clamped.
+inline int64_t G729ClampWideOutput(int64_t v, bool* clamped) {
+  if (v > 32767) {
+    *clamped = true;
+    return 32767;
+  }
+  if (v < -32768) {
+    *clamped = true;
+    return -32768;
+  }
+  return v;
+}
+
 using G729SynthesisFilterWideBody = bool (*)(const int64_t* a, const int16_t* x, int16_t* y,
                                              const int16_t* memory);
 

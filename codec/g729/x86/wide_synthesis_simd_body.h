@@ -65,14 +65,7 @@ G729_SIMD_ENTRY bool G729_V(G729SynthesisFilterWide)(const int64_t* a, const int
     const double older = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
     const int64_t early = int64_t{x[n]} * kOne + kOne / 2 - static_cast<int64_t>(older) -
                           a3 * y3 - a2 * y2;
-    int64_t v = (early - a1 * y1) >> 24;
-    if (v > 32767) {
-      v = 32767;
-      clamped = true;
-    } else if (v < -32768) {
-      v = -32768;
-      clamped = true;
-    }
+    const int64_t v = G729ClampWideOutput((early - a1 * y1) >> 24, &clamped);
     out[n] = static_cast<int16_t>(v);
     past[kOrder + n] = static_cast<double>(v);
     y3 = y2;
