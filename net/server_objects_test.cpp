@@ -282,4 +282,59 @@ TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
   classObject->Release();
 }
 
+// Answers every message with itself, but "zz" with a character beyond
+// U+00FF added.
+HRESULT SameMessageHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_METHOD) || params->cArgs < params->cNamedArgs + 2) return DISP_E_MEMBERNOTFOUND;
+  const VARIANT& last = params->rgvarg[params->cNamedArgs];
+  if (last.vt != VT_BSTR) return E_INVALIDARG;
+  std::wstring text(last.bstrVal, SysStringLen(last.bstrVal));
+  if (text == L"zz") text += L"\x263A";
+  VariantInit(result);
+  result->vt = VT_BSTR;
+  result->bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+  return S_OK;
+}
+
+// A binary message reaches the page byte for character, and the page's
+// answer goes back as the same bytes in a binary message; an answer with a
+// character no byte can hold goes back as text.
+TEST_F(ServerObjectsTest, WebSocketServerObjectAnswersBinaryMessagesWithBytes) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* classObject = CVYNDispatchEx::Create(L"VYNWebSocketServer", page.Window(), VYNWebSocketServerGetDispID,
+                                                       WebSocketServerDispatch, 0x10001);
+  HRESULT hr;
+  CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+  ASSERT_NE(nullptr, server);
+  int port = ServerObjectPort(server);
+  ASSERT_GT(port, 0);
+  CVYNDispatchEx* onMessage = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, SameMessageHandler, kDispRaw);
+  Assign(server, L"OnMessage", onMessage);
+
+  std::string every;
+  static const char digits[] = "0123456789abcdef";
+  for (int b = 0; b < 256; b++) {
+    every.push_back(digits[b >> 4]);
+    every.push_back(digits[b & 15]);
+  }
+  std::string scriptPath = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/ws-send-and-print.js");
+  std::string modules = host_tools::UnixPathOf(vyncc_testing::TestDepsDir() + "/node/node_modules");
+  std::string out;
+  ASSERT_TRUE(net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
+                                           scriptPath + "' " + std::to_string(port) + " b:" + every +
+                                           " t:ola b:7a7a",
+                                       &out));
+  EXPECT_EQ("binary:" + every + "\ntext:ola\ntext:zz?\nclose:1000\n", out);
+
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
+  server->Release();
+  onMessage->Release();
+  classObject->Release();
+}
+
 }  // namespace

@@ -134,8 +134,13 @@ class wsServer : public wsServerInterface {
   struct Client {
     SOCKET socket = INVALID_SOCKET;
     bool open = false;       // handshake completed
-    std::string input;       // bytes received; those before inputStart are handled
+    // Bytes received are input[inputStart, inputEnd); the room after
+    // inputEnd takes the next receive, so the buffer is not cleared or moved
+    // for every read.
+    std::string input;
     size_t inputStart = 0;
+    size_t inputEnd = 0;
+    size_t readSize = 0;     // the room a receive asks for; grows while receives fill it
     size_t frameNeeded = 0;  // size of the frame being received, once its header is in
     std::string message;     // fragments of the message being assembled
     int messageOpcode = -1;  // opcode of that message, -1 when none
@@ -156,15 +161,23 @@ class wsServer : public wsServerInterface {
   void readClient(int id);
   // Handles what the client's input holds; false when the client was disconnected.
   bool handleInput(int id);
-  bool handleFrame(int id, struct wsFrame& frame);  // may take the payload
+  // The frame's payload lies unmasked at payload (in the client's input).
+  bool handleFrame(int id, const struct wsFrame& frame, const char* payload);
+  // Room for at least want bytes after the client's input.
+  void makeInputRoom(Client& client, size_t want);
   void disconnect(int id, const char* reason);
   // Queues a close frame with the status and lets the client drain it.
   void fail(int id, int status, const char* reason);
-  // Under the lock: queues bytes for the client (sending what the socket
-  // takes at once). False when the client is gone or closing. With
-  // bounded, a queue over the bound marks the client for a 1008 close.
-  bool queueBytes(int id, const std::string& bytes, bool bounded);
-  bool sendFrame(int id, int opcode, const std::string& payload);
+  // Under the lock: queues the bytes of first and then of second for the
+  // client (sending what the socket takes at once, both in one call). False
+  // when the client is gone or closing. With bounded, a queue over the bound
+  // marks the client for a 1008 close.
+  bool queueBytes(int id, const char* first, size_t firstLength, const char* second, size_t secondLength,
+                  bool bounded);
+  bool queueBytes(int id, const std::string& bytes, bool bounded) {
+    return queueBytes(id, bytes.data(), bytes.size(), nullptr, 0, bounded);
+  }
+  bool sendFrame(int id, int opcode, const char* payload, size_t length);
   // Under the lock: writes queued bytes until the socket would block.
   void flushOutput(int id);
   bool hasOutput(const Client& client) const { return client.outputStart < client.output.size(); }
