@@ -28,11 +28,6 @@ constexpr size_t kInputKept = 1024 * 1024;
 // The most bytes handed to one send call.
 constexpr size_t kSendLargest = 1024 * 1024;
 
-bool IsSocket(SOCKET s) {
-  int type = 0, length = sizeof(type);
-  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
-}
-
 bool SetNonBlocking(SOCKET s) {
   u_long nonBlocking = 1;
   return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
@@ -94,16 +89,21 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
   if (getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     boundPort_ = ntohs(address.sin_port);
   }
-  // stop() and queued sends wake the loop through a datagram to this socket.
-  wake_.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-  sockaddr_in loopback = {};
-  loopback.sin_family = AF_INET;
-  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  length = sizeof(wakeAddress_);
-  if (!wake_ || bind(wake_.get(), reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) != 0 ||
-      getsockname(wake_.get(), reinterpret_cast<sockaddr*>(&wakeAddress_), &length) != 0 ||
-      !SetNonBlocking(wake_.get())) {
-    trace("ERROR", -1, "Failed to create the wake-up socket");
+  // The loop sleeps on events rather than in select: a socket's event is
+  // set by its network events themselves and resets itself as it wakes the
+  // loop, so a wake-up costs no further call to learn or clear what is
+  // ready. A receive (or an accept) arms the event again for what the
+  // socket holds next; the sockets stay non-blocking.
+  auto newEvent = [] { return CreateEventA(nullptr, FALSE, FALSE, nullptr); };
+  wake_.reset(newEvent());
+  acceptEvent_.reset(newEvent());
+  bool events = wake_ && acceptEvent_;
+  for (ScopedHandle& event : clientEvents_) {
+    event.reset(newEvent());
+    events = events && event;
+  }
+  if (!events || WSAEventSelect(listening_.get(), acceptEvent_.get(), FD_ACCEPT) != 0) {
+    trace("ERROR", -1, "Failed to create the socket events");
     return;
   }
   trace("MESSAGE", -1, "Server started. Now listening on port " + std::to_string(boundPort_));
@@ -117,7 +117,6 @@ wsServer::~wsServer() {
     if (clients_[id].socket != INVALID_SOCKET) disconnect(id, "server destroyed");
   }
   listening_.reset();
-  wake_.reset();
   if (winsockStarted_) WSACleanup();
   if (hook_) hook_->OnServerShutdown();
 }
@@ -144,57 +143,54 @@ DWORD wsServer::selectTimeout() const {
 void wsServer::run() {
   if (failed()) return;
   while (running_) {
-    fd_set readSet, writeSet;
-    FD_ZERO(&readSet);
-    FD_ZERO(&writeSet);
-    FD_SET(wake_.get(), &readSet);
-    FD_SET(listening_.get(), &readSet);
+    HANDLE handles[2 + kWsMaxClients];
+    int ids[2 + kWsMaxClients];
+    DWORD count = 0;
+    handles[count] = wake_.get();
+    ids[count++] = -2;
+    handles[count] = acceptEvent_.get();
+    ids[count++] = -1;
     {
       SectionLock lock(lock_);
-      for (const Client& client : clients_) {
-        if (client.socket == INVALID_SOCKET) continue;
-        if (!client.closingSince) FD_SET(client.socket, &readSet);
-        if (hasOutput(client)) FD_SET(client.socket, &writeSet);
+      for (int k = 0; k < kWsMaxClients; k++) {
+        int id = (nextFirst_ + k) % kWsMaxClients;
+        if (clients_[id].socket == INVALID_SOCKET) continue;
+        handles[count] = clientEvents_[id].get();
+        ids[count++] = id;
       }
     }
-    DWORD wait = selectTimeout();
-    timeval timeout = {long(wait / 1000), long((wait % 1000) * 1000)};
-    if (select(0, &readSet, &writeSet, nullptr, &timeout) == SOCKET_ERROR) {
-      trace("ERROR", -1, "Error using select(): " + std::to_string(WSAGetLastError()));
-      // A socket that is no longer one would fail every select: drop such
-      // clients; without a listening or wake-up socket the server cannot go on.
-      if (!IsSocket(listening_.get()) || !IsSocket(wake_.get())) break;
-      for (int id = 0; id < kWsMaxClients; id++) {
-        if (clients_[id].socket != INVALID_SOCKET && !IsSocket(clients_[id].socket)) {
-          disconnect(id, "socket lost");
-        }
-      }
+    // The first set event of the list wakes the loop; the others stay set
+    // and wake the next wait at once.
+    DWORD signalled = WaitForMultipleObjects(count, handles, FALSE, selectTimeout());
+    if (signalled == WAIT_FAILED) {
+      trace("ERROR", -1, "Error waiting for the sockets: " + std::to_string(GetLastError()));
       Sleep(1);
       continue;
     }
-    if (FD_ISSET(wake_.get(), &readSet)) {
-      char drain[64];
-      while (recv(wake_.get(), drain, sizeof(drain), 0) > 0) {
-      }
-    }
     if (!running_) break;
-    if (writeSet.fd_count) {
-      SectionLock lock(lock_);
-      for (int id = 0; id < kWsMaxClients; id++) {
-        SOCKET socket = clients_[id].socket;
-        if (socket != INVALID_SOCKET && FD_ISSET(socket, &writeSet)) flushOutput(id);
-      }
-    }
-    if (FD_ISSET(listening_.get(), &readSet)) acceptClient();
-    for (int id = 0; id < kWsMaxClients; id++) {
-      SOCKET socket = clients_[id].socket;
-      if (socket != INVALID_SOCKET && !clients_[id].closingSince && FD_ISSET(socket, &readSet)) {
-        readClient(id);
+    if (signalled < WAIT_OBJECT_0 + count) {
+      int id = ids[signalled - WAIT_OBJECT_0];
+      if (id == -1) {
+        acceptClient();
+      } else if (id >= 0) {
+        serviceSocket(id);
+        nextFirst_ = (id + 1) % kWsMaxClients;
       }
     }
     serviceClients();
   }
   drainAndCloseAll();
+}
+
+void wsServer::serviceSocket(int id) {
+  Client& client = clients_[id];
+  {
+    SectionLock lock(lock_);
+    if (hasOutput(client)) flushOutput(id);
+  }
+  // Data, the peer's close or room to write: a receive that finds nothing
+  // costs no more than asking which it was.
+  if (!client.closingSince) readClient(id);
 }
 
 void wsServer::serviceClients() {
@@ -282,10 +278,7 @@ void wsServer::stop() {
 }
 
 void wsServer::wakeLoop() {
-  if (wake_) {
-    char byte = 0;
-    sendto(wake_.get(), &byte, 1, 0, reinterpret_cast<const sockaddr*>(&wakeAddress_), sizeof(wakeAddress_));
-  }
+  if (wake_) SetEvent(wake_.get());
 }
 
 bool wsServer::evictStalledHandshake() {
@@ -329,6 +322,9 @@ void wsServer::acceptClient() {
       trace("MESSAGE", -1, "connection refused: all slots taken");
       continue;
     }
+    // Its own event instead of the listening socket's, which it inherits.
+    ResetEvent(clientEvents_[id].get());
+    if (WSAEventSelect(socket.get(), clientEvents_[id].get(), FD_READ | FD_WRITE | FD_CLOSE) != 0) continue;
     BOOL keepAlive = TRUE;
     setsockopt(socket.get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keepAlive),
                sizeof(keepAlive));
@@ -384,7 +380,19 @@ void wsServer::readClient(int id) {
     break;
   }
   // What came before a close is still handled (a close frame, say).
-  if (client.inputEnd > client.inputStart && !handleInput(id)) return;
+  if (client.inputEnd > client.inputStart) {
+    {
+      SectionLock lock(lock_);
+      client.corked = true;
+    }
+    bool alive = handleInput(id);
+    {
+      SectionLock lock(lock_);
+      client.corked = false;
+      if (client.socket != INVALID_SOCKET && hasOutput(client)) flushOutput(id);
+    }
+    if (!alive) return;
+  }
   if (closed && client.socket != INVALID_SOCKET) {
     std::printf("Errno: %d\nClient %d quit. Status: 0\n", errno, id);
     disconnect(id, "Client Status is 0");
@@ -585,7 +593,7 @@ bool wsServer::queueBytes(int id, const char* first, size_t firstLength, const c
   bool wasIdle = !hasOutput(client);
   const size_t total = firstLength + secondLength;
   size_t offset = 0;  // bytes of first and second together that the socket took
-  if (wasIdle) {
+  if (wasIdle && !client.corked) {
     // Nothing queued: hand the socket what it takes now, both parts in one
     // call; it never waits.
     while (offset < total) {
@@ -622,13 +630,14 @@ bool wsServer::queueBytes(int id, const char* first, size_t firstLength, const c
     client.output.append(first + offset, firstLength - offset);
     offset = firstLength;
   }
-  client.output.append(second + (offset - firstLength), total - offset);
+  if (offset < total) client.output.append(second + (offset - firstLength), total - offset);
   if (bounded && client.output.size() - client.outputStart > limits_.maxQueued) {
     client.dropStatus = kWsClosePolicyViolation;
     client.dropReason = "client does not read: queue over its bound";
   }
-  // The loop adds the socket to its write set on its next round.
-  if (wasIdle || client.dropStatus) wakeLoop();
+  // The loop writes the rest once the socket takes more (or, corked, once
+  // it has handled the read).
+  if ((wasIdle && !client.corked) || client.dropStatus) wakeLoop();
   return true;
 }
 

@@ -3,7 +3,7 @@
 // ws_protocol.h, answers pings and closes, and reports what happens to a hook.
 //
 // Threads: the constructor and the destructor run on the owner's thread;
-// run() runs the select loop on the thread that calls it (a worker of the
+// run() runs the loop on the thread that calls it (a worker of the
 // owner) until stop(). send(), sendBinary(), broadcast(), disconnectClient()
 // and stop() may be called from any thread, also from inside a hook call;
 // they take the server's lock, so the client table never changes under them.
@@ -18,6 +18,12 @@
 // for the whole time-out. When all slots are taken a new connection evicts
 // the oldest one still in its handshake (if it has waited a little), or is
 // answered 503 and closed.
+//
+// One thread serves every client. It sleeps until a socket has something
+// for it: each client slot, the listening socket and the wake-up that other
+// threads give have an event of their own, set by the socket's network
+// events, and the loop waits on all of them at once. What one read brings
+// is handled as a batch: the answers to its messages leave in one send.
 //
 // A trace of what the server does goes to standard output.
 #pragma once
@@ -146,6 +152,10 @@ class wsServer : public wsServerInterface {
     int messageOpcode = -1;  // opcode of that message, -1 when none
     std::string output;      // queued bytes; those before outputStart are sent
     size_t outputStart = 0;
+    // Set while the loop handles what one read brought: the answers the
+    // hook sends meanwhile are queued and go out together in one send
+    // afterwards, not one send each.
+    bool corked = false;
     int dropStatus = 0;      // another thread asked to close it with this status
     std::string dropReason;
     bool dropSilently = false;  // the socket failed: close without a close frame
@@ -184,6 +194,8 @@ class wsServer : public wsServerInterface {
   // Time-outs, keep-alive pings, closes asked by other threads, drained closes.
   void serviceClients();
   DWORD selectTimeout() const;
+  // Reads and writes what the client's network events call for.
+  void serviceSocket(int id);
   // Gives closing clients a bounded time to drain, then closes them all.
   void drainAndCloseAll();
   void trace(const char* kind, int id, const std::string& text);
@@ -193,8 +205,13 @@ class wsServer : public wsServerInterface {
   volatile LONG failed_ = 0;
   wsHookInterface* hook_;
   ScopedSocket listening_;
-  ScopedSocket wake_;  // loopback UDP socket; stop() and queued sends send it a byte
-  sockaddr_in wakeAddress_ = {};
+  // The loop waits on events: one per client slot (its socket's network
+  // events), one for the listening socket and one that stop() and queued
+  // sends of other threads set.
+  ScopedHandle wake_;
+  ScopedHandle acceptEvent_;
+  ScopedHandle clientEvents_[kWsMaxClients];
+  int nextFirst_ = 0;  // the client slot first in the next wait, so each gets its turn
   Client clients_[kWsMaxClients];
   uint32_t maxMessage_;
   wsServerLimits limits_;
