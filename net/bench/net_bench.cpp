@@ -11,6 +11,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,16 @@ double Now() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+// Processor seconds (user and kernel) a thread has used; 0 without one.
+double ThreadSeconds(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  if (!thread || !GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
 }
 
 // One client connection of the echo figures: keeps inFlight messages going
@@ -183,6 +194,10 @@ DWORD WINAPI BareEchoConnection(void* parameter) {
   return 0;
 }
 
+// The thread of the bare echo's latest connection, and how many it served.
+ScopedHandle g_bareConnectionThread;
+volatile LONG g_bareConnections = 0;
+
 DWORD WINAPI BareEchoListener(void* parameter) {
   SOCKET listener = reinterpret_cast<SOCKET>(parameter);
   for (;;) {
@@ -190,7 +205,8 @@ DWORD WINAPI BareEchoListener(void* parameter) {
     if (s == INVALID_SOCKET) break;
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
-    ScopedHandle thread(CreateThread(nullptr, 0, BareEchoConnection, reinterpret_cast<void*>(s), 0, nullptr));
+    g_bareConnectionThread.reset(CreateThread(nullptr, 0, BareEchoConnection, reinterpret_cast<void*>(s), 0, nullptr));
+    InterlockedIncrement(&g_bareConnections);
   }
   return 0;
 }
@@ -240,28 +256,42 @@ int main(int argc, char** argv) {
   int barePort = ntohs(address.sin_port);
   ScopedHandle bareThread(CreateThread(nullptr, 0, BareEchoListener, reinterpret_cast<void*>(bare.get()), 0, nullptr));
 
-  std::printf("%-34s %14s %14s %8s\n", "echo round trips per second", "WebSocket", "bare WinSock", "ratio");
+  // Beside the round trips, the processor time the server's thread spends
+  // on one (the WebSocket loop's thread, the bare echo's connection thread):
+  // a figure that a busy machine's waits do not change.
+  std::printf("%-34s %14s %14s %8s %13s %13s\n", "echo round trips per second", "WebSocket", "bare WinSock", "ratio",
+              "WS cpu us/rt", "bare cpu us/rt");
   const struct {
     size_t size;
     int inFlight;
   } cases[] = {{32, 1}, {32, 64}, {65536, 1}, {65536, 64}};
   for (const auto& c : cases) {
     ScopedSocket wsSocket(OpenWebSocket(ws.boundPort()));
+    LONG served = g_bareConnections;
     ScopedSocket bareSocket(Connect(barePort));
+    while (g_bareConnections == served) Sleep(1);  // its thread is known once accepted
     EchoClient wsClient(wsSocket.get(), c.size, c.inFlight, true);
     EchoClient bareClient(bareSocket.get(), c.size, c.inFlight, false);
     long long wsMessages = 0, bareMessages = 0;
     double wsSeconds = 0, bareSeconds = 0;
     bool ok = wsSocket && bareSocket;
+    // Each server's thread idles while the other is measured, so its
+    // processor time over the whole case is its time for its own turns
+    // (read once at each end: the system counts it in coarse steps).
+    double wsCpu = -ThreadSeconds(wsThread.get()), bareCpu = -ThreadSeconds(g_bareConnectionThread.get());
     for (int turn = 0; ok && turn < g_turns; turn++) {
       ok = wsClient.Run(g_seconds / g_turns, &wsMessages, &wsSeconds) &&
            bareClient.Run(g_seconds / g_turns, &bareMessages, &bareSeconds);
     }
+    wsCpu += ThreadSeconds(wsThread.get());
+    bareCpu += ThreadSeconds(g_bareConnectionThread.get());
     double wsRate = ok ? double(wsMessages) / wsSeconds : -1;
     double bareRate = ok ? double(bareMessages) / bareSeconds : -1;
     char label[64];
     std::snprintf(label, sizeof(label), "%zu B, %d in flight", c.size, c.inFlight);
-    std::printf("%-34s %14.0f %14.0f %8.2f\n", label, wsRate, bareRate, bareRate > 0 ? wsRate / bareRate : 0.0);
+    std::printf("%-34s %14.0f %14.0f %8.2f %13.1f %13.1f\n", label, wsRate, bareRate,
+                bareRate > 0 ? wsRate / bareRate : 0.0, wsMessages ? wsCpu * 1e6 / double(wsMessages) : 0.0,
+                bareMessages ? bareCpu * 1e6 / double(bareMessages) : 0.0);
     std::fflush(stdout);
   }
 
