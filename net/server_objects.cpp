@@ -210,28 +210,24 @@ class WebSocketRecord : public wsHookInterface {
   }
   void OnConnect(int id) override { RaiseWithId(L"OnConnect", id); }
   void OnDisconnect(int id) override { RaiseWithId(L"OnDisconnect", id); }
+  // A text message reaches the page converted from the system code page; a
+  // binary message byte for character (each byte a character of the same
+  // value, U+0000 to U+00FF), so that no byte is lost on the way. A text
+  // the handler returns goes back to the client: as text for a text
+  // message; for a binary message as the bytes of its characters, unless a
+  // character is beyond U+00FF (then as text).
   void OnMessage(int id, std::string message) override {
-    CVYNDispatchEx* object = TakeObject();
-    if (!object) return;
     std::wstring text;
     int length = MultiByteToWideChar(CP_ACP, 0, message.data(), int(message.size()), nullptr, 0);
     text.resize(size_t(length > 0 ? length : 0));
     if (length > 0) MultiByteToWideChar(CP_ACP, 0, message.data(), int(message.size()), &text[0], length);
-    VARIANT textArg;
-    VariantInit(&textArg);
-    textArg.vt = VT_BSTR;
-    textArg.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
-    VARIANT answer;
-    VariantInit(&answer);
-    Fire(object, L"OnMessage", 0, {Number(id), textArg}, &answer);
-    VariantClear(&textArg);
-    if (answer.vt == VT_BSTR) {
-      std::string reply = AnsiOf(&answer);
-      SectionLock lock(lock_);
-      if (server_) server_->send(id, reply);
-    }
-    VariantClear(&answer);
-    object->Release();
+    Deliver(id, text, false);
+  }
+  void OnBinaryMessage(int id, std::string message) override {
+    std::wstring text(message.size(), L'\0');
+    for (size_t i = 0; i < message.size(); i++) text[i] = wchar_t(static_cast<unsigned char>(message[i]));
+    std::string().swap(message);
+    Deliver(id, text, true);
   }
 
   // The page's thread.
@@ -311,6 +307,42 @@ class WebSocketRecord : public wsHookInterface {
   HWND owner = nullptr;
 
  private:
+  // Raises OnMessage and sends the handler's text answer back.
+  void Deliver(int id, const std::wstring& text, bool binary) {
+    CVYNDispatchEx* object = TakeObject();
+    if (!object) return;
+    VARIANT textArg;
+    VariantInit(&textArg);
+    textArg.vt = VT_BSTR;
+    textArg.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+    VARIANT answer;
+    VariantInit(&answer);
+    Fire(object, L"OnMessage", 0, {Number(id), textArg}, &answer);
+    VariantClear(&textArg);
+    if (answer.vt == VT_BSTR) {
+      std::string reply;
+      bool asBytes = binary;
+      if (binary) {
+        UINT count = SysStringLen(answer.bstrVal);
+        reply.resize(count);
+        for (UINT i = 0; i < count && asBytes; i++) {
+          if (answer.bstrVal[i] > 0xFF) asBytes = false;
+          reply[i] = char(answer.bstrVal[i]);
+        }
+      }
+      if (!asBytes) reply = AnsiOf(&answer);
+      SectionLock lock(lock_);
+      if (server_) {
+        if (asBytes) {
+          server_->sendBinary(id, std::move(reply));
+        } else {
+          server_->send(id, std::move(reply));
+        }
+      }
+    }
+    VariantClear(&answer);
+    object->Release();
+  }
   CVYNDispatchEx* TakeObject() {
     SectionLock lock(lock_);
     return object_ && object_->TryAddRef() ? object_ : nullptr;

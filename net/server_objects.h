@@ -9,6 +9,11 @@
 //   ws.OnMessage = function (id, text) { return "echo:" + text; };
 //   ws.Send(id, text); ws.Broadcast(text); ws.Stop();
 //
+// OnMessage gets a text message converted from the system code page, and a
+// binary message with each byte as the character of the same value
+// (U+0000 to U+00FF); the text it returns is sent back in the same kind of
+// message (a binary answer holding a character beyond U+00FF goes as text).
+//
 // Events are raised on the objects with VYNFireObjectEventArgs from the
 // servers' threads. A listening HTTP server or a running WebSocket server
 // holds a reference on its object, so it outlives the page's last reference

@@ -229,6 +229,45 @@ TEST_F(ServerObjectsTest, HttpStartListenerOnAPortInUseAnswers2) {
   classObject->Release();
 }
 
+// Runs a node script of testdata/ against the port with the arguments; its
+// output, or "" when the host did not run it.
+std::string RunNodeClient(const char* script, int port, const std::string& arguments) {
+  std::string scriptPath = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/" + script);
+  std::string modules = host_tools::UnixPathOf(vyncc_testing::TestDepsDir() + "/node/node_modules");
+  std::string out;
+  if (!net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
+                                    scriptPath + "' " + std::to_string(port) + " " + arguments,
+                                &out)) {
+    return "";
+  }
+  return out;
+}
+
+// A page on its own thread with a VYNWebSocketServer class object.
+struct WebSocketPage {
+  PageThread page;
+  FakeScript script{page.ThreadId()};
+  FakeSite site{&script};
+  CVYNDispatchEx* classObject = CVYNDispatchEx::Create(L"VYNWebSocketServer", page.Window(),
+                                                       VYNWebSocketServerGetDispID, WebSocketServerDispatch, 0x10001);
+  CVYNDispatchEx* onMessage = nullptr;
+  ~WebSocketPage() {
+    if (onMessage) onMessage->Release();
+    classObject->Release();
+  }
+  // A server on a port the system chooses (*port), whose OnMessage handler
+  // is the callback; null when it did not start.
+  CVYNDispatchEx* Start(DispatchExCallback handler, int* port) {
+    HRESULT hr;
+    CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+    *port = ServerObjectPort(server);
+    if (!server || *port <= 0) return server;
+    onMessage = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, handler, kDispRaw);
+    Assign(server, L"OnMessage", onMessage);
+    return server;
+  }
+};
+
 HRESULT OnMessageHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                          EXCEPINFO*, IServiceProvider*) {
   if (member == 0 && !params) return S_OK;
@@ -241,27 +280,16 @@ HRESULT OnMessageHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPP
 }
 
 TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
-  PageThread page;
-  FakeScript script(page.ThreadId());
-  FakeSite site(&script);
-  CVYNDispatchEx* classObject = CVYNDispatchEx::Create(L"VYNWebSocketServer", page.Window(), VYNWebSocketServerGetDispID,
-                                                       WebSocketServerDispatch, 0x10001);
+  WebSocketPage page;
   HRESULT hr;
-  EXPECT_EQ(nullptr, Construct(classObject, {Long(1), Long(2)}, &hr));
+  EXPECT_EQ(nullptr, Construct(page.classObject, {Long(1), Long(2)}, &hr));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, hr);
-  CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+  int port = 0;
+  CVYNDispatchEx* server = page.Start(OnMessageHandler, &port);
   ASSERT_NE(nullptr, server);
-  int port = ServerObjectPort(server);
   ASSERT_GT(port, 0);
-  CVYNDispatchEx* onMessage = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnMessageHandler, kDispRaw);
-  Assign(server, L"OnMessage", onMessage);
 
-  std::string scriptPath = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/ws-echo-once.js");
-  std::string modules = host_tools::UnixPathOf(vyncc_testing::TestDepsDir() + "/node/node_modules");
-  std::string out;
-  ASSERT_TRUE(net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" +
-                                           scriptPath + "' " + std::to_string(port) + " ola",
-                                       &out));
+  std::string out = RunNodeClient("ws-echo-once.js", port, "ola");
   EXPECT_NE(std::string::npos, out.find("text:echo:ola\n")) << out;
 
   VARIANT result, text;
@@ -278,8 +306,46 @@ TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
   EXPECT_EQ(0, VariantToInt(&result));
   VariantClear(&text);
   server->Release();
-  onMessage->Release();
-  classObject->Release();
+}
+
+// Answers every message with itself, but "zz" with a character beyond
+// U+00FF added.
+HRESULT SameMessageHandler(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (!(flags & DISPATCH_METHOD) || params->cArgs < params->cNamedArgs + 2) return DISP_E_MEMBERNOTFOUND;
+  const VARIANT& last = params->rgvarg[params->cNamedArgs];
+  if (last.vt != VT_BSTR) return E_INVALIDARG;
+  std::wstring text(last.bstrVal, SysStringLen(last.bstrVal));
+  if (text == L"zz") text += L"\x263A";
+  VariantInit(result);
+  result->vt = VT_BSTR;
+  result->bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+  return S_OK;
+}
+
+// A binary message reaches the page byte for character, and the page's
+// answer goes back as the same bytes in a binary message; an answer with a
+// character no byte can hold goes back as text.
+TEST_F(ServerObjectsTest, WebSocketServerObjectAnswersBinaryMessagesWithBytes) {
+  WebSocketPage page;
+  int port = 0;
+  CVYNDispatchEx* server = page.Start(SameMessageHandler, &port);
+  ASSERT_NE(nullptr, server);
+  ASSERT_GT(port, 0);
+
+  std::string every;
+  static const char digits[] = "0123456789abcdef";
+  for (int b = 0; b < 256; b++) {
+    every.push_back(digits[b >> 4]);
+    every.push_back(digits[b & 15]);
+  }
+  std::string out = RunNodeClient("ws-send-and-print.js", port, "b:" + every + " t:ola b:7a7a");
+  EXPECT_EQ("binary:" + every + "\ntext:ola\ntext:zz?\nclose:1000\n", out);
+
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
+  server->Release();
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ bool wsHandshake::parse() {
   return true;
 }
 
-wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload, bool requireMask) {
+wsFrame wsDecodeFrameHeader(const char* data, size_t length, uint64_t maxPayload, bool requireMask) {
   wsFrame frame;
   if (length < 2) return frame;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
@@ -230,49 +230,85 @@ wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload, bool
     frame.error = kWsCloseTooBig;
     return frame;
   }
-  uint8_t mask[4] = {0, 0, 0, 0};
   if (frame.masked) {
     if (length < offset + 4) return frame;
-    std::memcpy(mask, bytes + offset, 4);
+    std::memcpy(frame.mask, bytes + offset, 4);
     offset += 4;
   }
+  frame.payloadOffset = offset;
+  frame.payloadLength = size_t(payloadLength);
   frame.needed = offset + size_t(payloadLength);
-  if (length - offset < payloadLength) return frame;  // not all here yet
-  frame.payload.assign(data + offset, size_t(payloadLength));
-  if (frame.masked) {
-    for (size_t i = 0; i < frame.payload.size(); i++) frame.payload[i] = char(frame.payload[i] ^ mask[i & 3]);
-  }
-  frame.size = offset + size_t(payloadLength);
+  if (length - offset >= payloadLength) frame.size = frame.needed;  // else not all here yet
   return frame;
+}
+
+wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload, bool requireMask) {
+  wsFrame frame = wsDecodeFrameHeader(data, length, maxPayload, requireMask);
+  if (frame.size == 0) return frame;
+  frame.payload.assign(data + frame.payloadOffset, frame.payloadLength);
+  if (frame.masked && !frame.payload.empty()) wsUnmask(&frame.payload[0], frame.payload.size(), frame.mask);
+  return frame;
+}
+
+void wsUnmask(char* data, size_t length, const uint8_t mask[4]) {
+  uint8_t repeated[8];
+  for (int i = 0; i < 8; i++) repeated[i] = mask[i & 3];
+  uint64_t word;
+  std::memcpy(&word, repeated, 8);
+  size_t i = 0;
+  // Eight bytes at a time keep byte i with mask[i % 4], since 8 is a
+  // multiple of 4; loads and stores through memcpy allow any alignment.
+  for (; i + 32 <= length; i += 32) {
+    uint64_t block[4];
+    std::memcpy(block, data + i, 32);
+    block[0] ^= word;
+    block[1] ^= word;
+    block[2] ^= word;
+    block[3] ^= word;
+    std::memcpy(data + i, block, 32);
+  }
+  for (; i + 8 <= length; i += 8) {
+    uint64_t value;
+    std::memcpy(&value, data + i, 8);
+    value ^= word;
+    std::memcpy(data + i, &value, 8);
+  }
+  for (; i < length; i++) data[i] = char(data[i] ^ mask[i & 3]);
+}
+
+size_t wsEncodeFrameHeader(char* out, int opcode, size_t length, bool fin, uint32_t maskKey) {
+  size_t n = 0;
+  out[n++] = char((fin ? 0x80 : 0) | (opcode & 0x0F));
+  uint8_t maskBit = maskKey ? 0x80 : 0;
+  if (length <= 125) {
+    out[n++] = char(maskBit | length);
+  } else if (length <= 0xFFFF) {
+    out[n++] = char(maskBit | 126);
+    out[n++] = char(length >> 8);
+    out[n++] = char(length);
+  } else {
+    out[n++] = char(maskBit | 127);
+    uint64_t value = length;
+    for (int i = 7; i >= 0; i--) out[n++] = char(value >> (8 * i));
+  }
+  if (maskKey) {
+    for (int i = 3; i >= 0; i--) out[n++] = char(maskKey >> (8 * i));
+  }
+  return n;
 }
 
 std::string wsEncodeFrame(int opcode, const char* data, size_t length, bool fin,
                           uint32_t maskKey) {
+  char header[kWsMaxFrameHeader];
+  size_t headerLength = wsEncodeFrameHeader(header, opcode, length, fin, maskKey);
   std::string out;
-  out.reserve(length + 14);
-  out.push_back(char((fin ? 0x80 : 0) | (opcode & 0x0F)));
-  uint8_t maskBit = maskKey ? 0x80 : 0;
-  if (length <= 125) {
-    out.push_back(char(maskBit | length));
-  } else if (length <= 0xFFFF) {
-    out.push_back(char(maskBit | 126));
-    out.push_back(char(length >> 8));
-    out.push_back(char(length));
-  } else {
-    out.push_back(char(maskBit | 127));
-    uint64_t n = length;
-    for (int i = 7; i >= 0; i--) out.push_back(char(n >> (8 * i)));
-  }
-  if (!maskKey) {
-    out.append(data, length);
-    return out;
-  }
-  uint8_t mask[4] = {uint8_t(maskKey >> 24), uint8_t(maskKey >> 16), uint8_t(maskKey >> 8),
-                     uint8_t(maskKey)};
-  out.append(reinterpret_cast<const char*>(mask), 4);
-  size_t start = out.size();
+  out.reserve(headerLength + length);
+  out.append(header, headerLength);
   out.append(data, length);
-  for (size_t i = 0; i < length; i++) out[start + i] = char(out[start + i] ^ mask[i & 3]);
+  if (maskKey && length) {
+    const uint8_t* mask = reinterpret_cast<const uint8_t*>(header + headerLength - 4);
+    wsUnmask(&out[headerLength], length, mask);
+  }
   return out;
 }
 

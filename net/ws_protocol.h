@@ -70,6 +70,9 @@ struct wsFrame {
   // Bytes the whole frame takes, known once its header (with the mask) is
   // in; 0 before that. Lets a reader size its buffer for the rest.
   size_t needed = 0;
+  size_t payloadOffset = 0;  // where the payload begins, once the header is in
+  size_t payloadLength = 0;  // the announced payload length
+  uint8_t mask[4] = {0, 0, 0, 0};
 };
 
 // Decodes the frame at the start of data. A complete frame has size > 0;
@@ -84,6 +87,25 @@ inline wsFrame wsDecodeFrame(const std::string& data, uint64_t maxPayload,
                              bool requireMask = true) {
   return wsDecodeFrame(data.data(), data.size(), maxPayload, requireMask);
 }
+// The same checks and fields as wsDecodeFrame, but the payload is left where
+// it is (still masked) and not copied: payloadOffset, payloadLength and mask
+// say where it lies and how to unmask it. A reader that owns its buffer
+// unmasks in place with wsUnmask and takes the bytes from there.
+wsFrame wsDecodeFrameHeader(const char* data, size_t length, uint64_t maxPayload,
+                            bool requireMask = true);
+
+// XORs the bytes with the 4-byte mask, byte i with mask[i % 4] (masking and
+// unmasking are the same), eight bytes at a time.
+void wsUnmask(char* data, size_t length, const uint8_t mask[4]);
+
+// Bytes a frame header takes at the most (with a 64-bit length and a mask).
+constexpr size_t kWsMaxFrameHeader = 14;
+
+// Writes the header of a frame whose payload has the length into out (room
+// for kWsMaxFrameHeader bytes); the bytes written. With a nonzero maskKey
+// the header carries it as the mask, and the payload must be masked with
+// it (wsUnmask) by the sender.
+size_t wsEncodeFrameHeader(char* out, int opcode, size_t length, bool fin = true, uint32_t maskKey = 0);
 
 // Encodes one unmasked frame (server to client). With a nonzero maskKey
 // the frame is masked with it (client side; tests and tools).

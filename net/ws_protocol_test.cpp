@@ -235,6 +235,56 @@ TEST(WsFrameTest, MaskedRoundTripAtEveryLengthClass) {
   }
 }
 
+// The header alone says where the payload lies and how it is masked; the
+// payload stays where it is, still masked, and unmasking it in place gives
+// what wsDecodeFrame copies out.
+TEST(WsFrameTest, HeaderDecodingLeavesThePayloadInPlace) {
+  for (size_t n : {0, 5, 125, 126, 65535, 65536, 70001}) {
+    std::string payload(n, '\0');
+    for (size_t i = 0; i < n; i++) payload[i] = char(i * 13 + 1);
+    std::string frame = wsEncodeFrame(kWsOpBinary, payload.data(), n, true, 0x0BADF00D);
+    wsFrame header = wsDecodeFrameHeader(frame.data(), frame.size(), 1 << 20);
+    ASSERT_EQ(header.error, 0) << n;
+    EXPECT_TRUE(header.payload.empty()) << n;
+    EXPECT_EQ(header.size, frame.size()) << n;
+    EXPECT_EQ(header.payloadLength, n);
+    EXPECT_EQ(header.payloadOffset + n, frame.size());
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(header.mask), 4)), "0badf00d");
+    wsUnmask(&frame[header.payloadOffset], n, header.mask);
+    EXPECT_TRUE(frame.compare(header.payloadOffset, n, payload) == 0) << n;
+  }
+}
+
+// Masking eight bytes at a time gives what byte i XOR mask[i % 4] gives, at
+// every length and at any alignment of the data.
+TEST(WsFrameTest, UnmaskMatchesTheBytewiseRule) {
+  const uint8_t mask[4] = {0x12, 0xA5, 0x00, 0xFF};
+  std::string buffer(200, '\0');
+  for (size_t offset = 0; offset < 8; offset++) {
+    for (size_t length = 0; length < 80; length++) {
+      for (size_t i = 0; i < buffer.size(); i++) buffer[i] = char(i * 7 + offset);
+      std::string expected = buffer;
+      for (size_t i = 0; i < length; i++) expected[offset + i] = char(expected[offset + i] ^ mask[i % 4]);
+      wsUnmask(&buffer[offset], length, mask);
+      ASSERT_EQ(Hex(buffer), Hex(expected)) << offset << " " << length;
+    }
+  }
+}
+
+// The header written apart from the payload is the start of the whole frame.
+TEST(WsFrameTest, HeaderEncodedApartFromThePayload) {
+  for (size_t n : {0, 125, 126, 65535, 65536}) {
+    for (uint32_t key : {0u, 0x01020304u}) {
+      std::string payload(n, 'z');
+      char header[kWsMaxFrameHeader];
+      size_t length = wsEncodeFrameHeader(header, kWsOpText, n, true, key);
+      std::string whole = wsEncodeFrame(kWsOpText, payload.data(), n, true, key);
+      EXPECT_EQ(Hex(std::string(header, length)), Hex(whole.substr(0, length))) << n;
+      EXPECT_EQ(length + n, whole.size()) << n;
+    }
+  }
+}
+
 TEST(WsFrameTest, Utf8Validation) {
   struct Case {
     std::string text;

@@ -1,7 +1,10 @@
 #include "net/ws_server.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "net/ws_protocol.h"
 #include "runtime/heap.h"
@@ -12,13 +15,18 @@ namespace {
 // Bytes one client may deliver in one wake-up of the loop (more when a
 // single frame needs it), so a busy client cannot hold the others up.
 constexpr size_t kReadPerWakeUp = 1024 * 1024;
-// The smallest receive; a frame being received asks for what it still lacks.
-constexpr size_t kReadStep = 64 * 1024;
-
-bool IsSocket(SOCKET s) {
-  int type = 0, length = sizeof(type);
-  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
-}
+// The room a client's first receive asks for. A receive that fills its room
+// doubles it for the next one, up to the largest; a frame being received
+// asks for at least what it still lacks. A receive that comes back short has
+// taken all the socket held, so no further receive is tried until select
+// reports the socket again.
+constexpr size_t kReadFirst = 16 * 1024;
+constexpr size_t kReadLargest = 256 * 1024;
+// An input buffer grown beyond this for a large message is given back once
+// the message has been handled.
+constexpr size_t kInputKept = 1024 * 1024;
+// The most bytes handed to one send call.
+constexpr size_t kSendLargest = 1024 * 1024;
 
 bool SetNonBlocking(SOCKET s) {
   u_long nonBlocking = 1;
@@ -36,8 +44,12 @@ void wsServer::trace(const char* kind, int id, const std::string& text) {
   } else {
     std::printf("[%s] %s\n", kind, text.c_str());
   }
-  std::fflush(stdout);
-  if (kind[0] == 'E') InterlockedExchange(&failed_, 1);
+  // Lines are left to the stream's buffer (a write per message would cost
+  // a system call per message); an error is written out at once.
+  if (kind[0] == 'E') {
+    std::fflush(stdout);
+    InterlockedExchange(&failed_, 1);
+  }
 }
 
 wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_t bindAddress)
@@ -77,16 +89,21 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
   if (getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     boundPort_ = ntohs(address.sin_port);
   }
-  // stop() and queued sends wake the loop through a datagram to this socket.
-  wake_.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-  sockaddr_in loopback = {};
-  loopback.sin_family = AF_INET;
-  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  length = sizeof(wakeAddress_);
-  if (!wake_ || bind(wake_.get(), reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) != 0 ||
-      getsockname(wake_.get(), reinterpret_cast<sockaddr*>(&wakeAddress_), &length) != 0 ||
-      !SetNonBlocking(wake_.get())) {
-    trace("ERROR", -1, "Failed to create the wake-up socket");
+  // The loop sleeps on events rather than in select: a socket's event is
+  // set by its network events themselves and resets itself as it wakes the
+  // loop, so a wake-up costs no further call to learn or clear what is
+  // ready. A receive (or an accept) arms the event again for what the
+  // socket holds next; the sockets stay non-blocking.
+  auto newEvent = [] { return CreateEventA(nullptr, FALSE, FALSE, nullptr); };
+  wake_.reset(newEvent());
+  acceptEvent_.reset(newEvent());
+  bool events = wake_ && acceptEvent_;
+  for (ScopedHandle& event : clientEvents_) {
+    event.reset(newEvent());
+    events = events && event;
+  }
+  if (!events || WSAEventSelect(listening_.get(), acceptEvent_.get(), FD_ACCEPT) != 0) {
+    trace("ERROR", -1, "Failed to create the socket events");
     return;
   }
   trace("MESSAGE", -1, "Server started. Now listening on port " + std::to_string(boundPort_));
@@ -100,7 +117,6 @@ wsServer::~wsServer() {
     if (clients_[id].socket != INVALID_SOCKET) disconnect(id, "server destroyed");
   }
   listening_.reset();
-  wake_.reset();
   if (winsockStarted_) WSACleanup();
   if (hook_) hook_->OnServerShutdown();
 }
@@ -127,55 +143,54 @@ DWORD wsServer::selectTimeout() const {
 void wsServer::run() {
   if (failed()) return;
   while (running_) {
-    fd_set readSet, writeSet;
-    FD_ZERO(&readSet);
-    FD_ZERO(&writeSet);
-    FD_SET(wake_.get(), &readSet);
-    FD_SET(listening_.get(), &readSet);
+    HANDLE handles[2 + kWsMaxClients];
+    int ids[2 + kWsMaxClients];
+    DWORD count = 0;
+    handles[count] = wake_.get();
+    ids[count++] = -2;
+    handles[count] = acceptEvent_.get();
+    ids[count++] = -1;
     {
       SectionLock lock(lock_);
-      for (const Client& client : clients_) {
-        if (client.socket == INVALID_SOCKET) continue;
-        if (!client.closingSince) FD_SET(client.socket, &readSet);
-        if (hasOutput(client)) FD_SET(client.socket, &writeSet);
+      for (int k = 0; k < kWsMaxClients; k++) {
+        int id = (nextFirst_ + k) % kWsMaxClients;
+        if (clients_[id].socket == INVALID_SOCKET) continue;
+        handles[count] = clientEvents_[id].get();
+        ids[count++] = id;
       }
     }
-    DWORD wait = selectTimeout();
-    timeval timeout = {long(wait / 1000), long((wait % 1000) * 1000)};
-    if (select(0, &readSet, &writeSet, nullptr, &timeout) == SOCKET_ERROR) {
-      trace("ERROR", -1, "Error using select(): " + std::to_string(WSAGetLastError()));
-      // A socket that is no longer one would fail every select: drop such
-      // clients; without a listening or wake-up socket the server cannot go on.
-      if (!IsSocket(listening_.get()) || !IsSocket(wake_.get())) break;
-      for (int id = 0; id < kWsMaxClients; id++) {
-        if (clients_[id].socket != INVALID_SOCKET && !IsSocket(clients_[id].socket)) {
-          disconnect(id, "socket lost");
-        }
-      }
+    // The first set event of the list wakes the loop; the others stay set
+    // and wake the next wait at once.
+    DWORD signalled = WaitForMultipleObjects(count, handles, FALSE, selectTimeout());
+    if (signalled == WAIT_FAILED) {
+      trace("ERROR", -1, "Error waiting for the sockets: " + std::to_string(GetLastError()));
       Sleep(1);
       continue;
     }
-    if (FD_ISSET(wake_.get(), &readSet)) {
-      char drain[64];
-      while (recv(wake_.get(), drain, sizeof(drain), 0) > 0) {
-      }
-    }
     if (!running_) break;
-    for (int id = 0; id < kWsMaxClients; id++) {
-      SectionLock lock(lock_);
-      SOCKET socket = clients_[id].socket;
-      if (socket != INVALID_SOCKET && FD_ISSET(socket, &writeSet)) flushOutput(id);
-    }
-    if (FD_ISSET(listening_.get(), &readSet)) acceptClient();
-    for (int id = 0; id < kWsMaxClients; id++) {
-      SOCKET socket = clients_[id].socket;
-      if (socket != INVALID_SOCKET && !clients_[id].closingSince && FD_ISSET(socket, &readSet)) {
-        readClient(id);
+    if (signalled < WAIT_OBJECT_0 + count) {
+      int id = ids[signalled - WAIT_OBJECT_0];
+      if (id == -1) {
+        acceptClient();
+      } else if (id >= 0) {
+        serviceSocket(id);
+        nextFirst_ = (id + 1) % kWsMaxClients;
       }
     }
     serviceClients();
   }
   drainAndCloseAll();
+}
+
+void wsServer::serviceSocket(int id) {
+  Client& client = clients_[id];
+  {
+    SectionLock lock(lock_);
+    if (hasOutput(client)) flushOutput(id);
+  }
+  // Data, the peer's close or room to write: a receive that finds nothing
+  // costs no more than asking which it was.
+  if (!client.closingSince) readClient(id);
 }
 
 void wsServer::serviceClients() {
@@ -263,10 +278,7 @@ void wsServer::stop() {
 }
 
 void wsServer::wakeLoop() {
-  if (wake_) {
-    char byte = 0;
-    sendto(wake_.get(), &byte, 1, 0, reinterpret_cast<const sockaddr*>(&wakeAddress_), sizeof(wakeAddress_));
-  }
+  if (wake_) SetEvent(wake_.get());
 }
 
 bool wsServer::evictStalledHandshake() {
@@ -310,6 +322,9 @@ void wsServer::acceptClient() {
       trace("MESSAGE", -1, "connection refused: all slots taken");
       continue;
     }
+    // Its own event instead of the listening socket's, which it inherits.
+    ResetEvent(clientEvents_[id].get());
+    if (WSAEventSelect(socket.get(), clientEvents_[id].get(), FD_READ | FD_WRITE | FD_CLOSE) != 0) continue;
     BOOL keepAlive = TRUE;
     setsockopt(socket.get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&keepAlive),
                sizeof(keepAlive));
@@ -326,25 +341,38 @@ void wsServer::acceptClient() {
   }
 }
 
+void wsServer::makeInputRoom(Client& client, size_t want) {
+  if (client.input.size() - client.inputEnd >= want) return;
+  size_t have = client.inputEnd - client.inputStart;
+  if (client.inputStart > 0) {
+    // Only the unhandled tail moves: a frame still being received.
+    if (have) std::memmove(&client.input[0], &client.input[client.inputStart], have);
+    client.inputStart = 0;
+    client.inputEnd = have;
+  }
+  if (client.input.size() - client.inputEnd < want) client.input.resize(have + want);
+}
+
 void wsServer::readClient(int id) {
   Client& client = clients_[id];
   bool closed = false;
   size_t taken = 0;
+  if (client.readSize == 0) client.readSize = kReadFirst;
   for (;;) {
-    // Room for what the frame being received still lacks (the buffer grows
-    // with the frame), at least one read step.
-    size_t have = client.input.size() - client.inputStart;
-    size_t want = kReadStep;
+    size_t have = client.inputEnd - client.inputStart;
+    size_t want = client.readSize;
     if (client.frameNeeded > have && client.frameNeeded - have > want) want = client.frameNeeded - have;
-    if (want > 0x7FFFFFFF) want = 0x7FFFFFFF;
-    size_t before = client.input.size();
-    client.input.resize(before + want);
-    int received = recv(client.socket, &client.input[before], int(want), 0);
-    client.input.resize(before + size_t(received > 0 ? received : 0));
+    makeInputRoom(client, want);
+    size_t room = client.input.size() - client.inputEnd;
+    int ask = room > 0x7FFFFFFF ? 0x7FFFFFFF : int(room);
+    int received = recv(client.socket, &client.input[client.inputEnd], ask, 0);
     if (received > 0) {
+      client.inputEnd += size_t(received);
       taken += size_t(received);
       client.lastHeard = GetTickCount();
       client.pinged = false;
+      if (received < ask) break;  // all the socket held
+      if (client.readSize < kReadLargest) client.readSize *= 2;
       if (taken >= kReadPerWakeUp && taken >= client.frameNeeded) break;
       continue;
     }
@@ -352,7 +380,19 @@ void wsServer::readClient(int id) {
     break;
   }
   // What came before a close is still handled (a close frame, say).
-  if (client.input.size() > client.inputStart && !handleInput(id)) return;
+  if (client.inputEnd > client.inputStart) {
+    {
+      SectionLock lock(lock_);
+      client.corked = true;
+    }
+    bool alive = handleInput(id);
+    {
+      SectionLock lock(lock_);
+      client.corked = false;
+      if (client.socket != INVALID_SOCKET && hasOutput(client)) flushOutput(id);
+    }
+    if (!alive) return;
+  }
   if (closed && client.socket != INVALID_SOCKET) {
     std::printf("Errno: %d\nClient %d quit. Status: 0\n", errno, id);
     disconnect(id, "Client Status is 0");
@@ -362,9 +402,10 @@ void wsServer::readClient(int id) {
 bool wsServer::handleInput(int id) {
   Client& client = clients_[id];
   if (!client.open) {
-    size_t end = client.input.find("\r\n\r\n", client.inputStart);
+    std::string_view pending(client.input.data() + client.inputStart, client.inputEnd - client.inputStart);
+    size_t end = pending.find("\r\n\r\n");
     if (end == std::string::npos || end + 4 > kWsMaxHandshakeSize) {
-      if (end == std::string::npos && client.input.size() <= kWsMaxHandshakeSize) {
+      if (end == std::string::npos && pending.size() <= kWsMaxHandshakeSize) {
         return true;  // wait for the rest
       }
       {
@@ -377,8 +418,8 @@ bool wsServer::handleInput(int id) {
       return false;
     }
     trace("MESSAGE", id, "handshake");
-    wsHandshake handshake(client.input.substr(0, end + 4));
-    client.inputStart = end + 4;
+    wsHandshake handshake(std::string(pending.substr(0, end + 4)));
+    client.inputStart += end + 4;
     if (!handshake.parse()) {
       trace("MESSAGE", id, "handshake failed: " + handshake.error);
       {
@@ -402,9 +443,9 @@ bool wsServer::handleInput(int id) {
     if (hook_) hook_->OnConnect(id);
     if (client.socket == INVALID_SOCKET) return false;  // the hook disconnected it
   }
-  while (client.inputStart < client.input.size()) {
-    wsFrame frame = wsDecodeFrame(client.input.data() + client.inputStart,
-                                  client.input.size() - client.inputStart, maxMessage_);
+  while (client.inputStart < client.inputEnd) {
+    char* data = &client.input[client.inputStart];
+    wsFrame frame = wsDecodeFrameHeader(data, client.inputEnd - client.inputStart, maxMessage_);
     if (frame.error) {
       trace("MESSAGE", id, "sent invalid hybi10 data!");
       fail(id, frame.error, frame.error == kWsCloseTooBig ? "message too big" : "invalid data");
@@ -416,21 +457,27 @@ bool wsServer::handleInput(int id) {
     }
     client.frameNeeded = 0;
     client.inputStart += frame.size;
-    if (!handleFrame(id, frame)) return false;
+    // Unmasked where it lies; handleFrame copies what it keeps before it
+    // calls the hook.
+    char* payload = data + frame.payloadOffset;
+    if (frame.masked) wsUnmask(payload, frame.payloadLength, frame.mask);
+    if (!handleFrame(id, frame, payload)) return false;
     if (client.closingSince) return false;
   }
-  // Handled bytes go in one move per read, not one per frame.
-  client.input.erase(0, client.inputStart);
-  client.inputStart = 0;
+  if (client.inputStart == client.inputEnd) {
+    client.inputStart = client.inputEnd = 0;
+    if (client.input.size() > kInputKept) std::string().swap(client.input);
+  }
   return true;
 }
 
-bool wsServer::handleFrame(int id, wsFrame& frame) {
+bool wsServer::handleFrame(int id, const wsFrame& frame, const char* payload) {
   Client& client = clients_[id];
+  const size_t length = frame.payloadLength;
   switch (frame.opcode) {
     case kWsOpPing: {
       SectionLock lock(lock_);
-      queueBytes(id, wsEncodeFrame(kWsOpPong, frame.payload.data(), frame.payload.size()), false);
+      queueBytes(id, wsEncodeFrame(kWsOpPong, payload, length), false);
       return true;
     }
     case kWsOpPong:
@@ -442,21 +489,21 @@ bool wsServer::handleFrame(int id, wsFrame& frame) {
       // not be sent is a protocol error; a reason that is not UTF-8 is
       // invalid data.
       int status = kWsCloseNormal;
-      if (frame.payload.size() == 1) {
+      if (length == 1) {
         status = kWsCloseProtocolError;
-      } else if (frame.payload.size() >= 2) {
-        status = (uint8_t(frame.payload[0]) << 8) | uint8_t(frame.payload[1]);
+      } else if (length >= 2) {
+        status = (uint8_t(payload[0]) << 8) | uint8_t(payload[1]);
         bool known = (status >= 1000 && status <= 1003) || (status >= 1007 && status <= 1011) ||
                      (status >= 3000 && status <= 4999);
         if (!known) {
           status = kWsCloseProtocolError;
-        } else if (!wsIsValidUtf8(frame.payload.data() + 2, frame.payload.size() - 2)) {
+        } else if (!wsIsValidUtf8(payload + 2, length - 2)) {
           status = kWsCloseInvalidData;
         }
       }
       {
         SectionLock lock(lock_);
-        queueBytes(id, frame.payload.empty() ? wsEncodeFrame(kWsOpClose, "", 0) : wsEncodeCloseFrame(status, ""),
+        queueBytes(id, length == 0 ? wsEncodeFrame(kWsOpClose, "", 0) : wsEncodeCloseFrame(status, ""),
                    false);
         flushOutput(id);
       }
@@ -478,15 +525,15 @@ bool wsServer::handleFrame(int id, wsFrame& frame) {
       client.message.clear();
       break;
   }
-  if (client.message.size() + frame.payload.size() > maxMessage_) {
+  if (client.message.size() + length > maxMessage_) {
     fail(id, kWsCloseTooBig, "message too big");
     return false;
   }
   std::string message;
   if (client.message.empty() && frame.fin) {
-    message = std::move(frame.payload);
+    message.assign(payload, length);
   } else {
-    client.message += frame.payload;
+    client.message.append(payload, length);
     if (!frame.fin) return true;
     message.swap(client.message);
   }
@@ -538,21 +585,35 @@ void wsServer::fail(int id, int status, const char* reason) {
   if (hook_) hook_->OnClosing(id, status);
 }
 
-bool wsServer::queueBytes(int id, const std::string& bytes, bool bounded) {
+bool wsServer::queueBytes(int id, const char* first, size_t firstLength, const char* second, size_t secondLength,
+                          bool bounded) {
   Client& client = clients_[id];
   if (client.socket == INVALID_SOCKET || client.dropSilently) return false;
   if (bounded && (client.closingSince || client.dropStatus)) return false;
   bool wasIdle = !hasOutput(client);
-  size_t offset = 0;
-  if (wasIdle) {
-    // Nothing queued: hand the socket what it takes now; it never waits.
-    while (offset < bytes.size()) {
-      size_t chunk = bytes.size() - offset;
-      if (chunk > 0x100000) chunk = 0x100000;
-      int n = ::send(client.socket, bytes.data() + offset, int(chunk), 0);
-      if (n > 0) {
-        offset += size_t(n);
-        continue;
+  const size_t total = firstLength + secondLength;
+  size_t offset = 0;  // bytes of first and second together that the socket took
+  if (wasIdle && !client.corked) {
+    // Nothing queued: hand the socket what it takes now, both parts in one
+    // call; it never waits.
+    while (offset < total) {
+      WSABUF buffers[2];
+      DWORD count = 0;
+      size_t budget = kSendLargest;
+      if (offset < firstLength) {
+        size_t n = std::min(firstLength - offset, budget);
+        buffers[count++] = {ULONG(n), const_cast<char*>(first + offset)};
+        budget -= n;
+      }
+      size_t inSecond = offset > firstLength ? offset - firstLength : 0;
+      if (budget && inSecond < secondLength) {
+        buffers[count++] = {ULONG(std::min(secondLength - inSecond, budget)), const_cast<char*>(second + inSecond)};
+      }
+      DWORD sent = 0;
+      if (WSASend(client.socket, buffers, count, &sent, 0, nullptr, nullptr) == 0) {
+        offset += sent;
+        if (sent) continue;
+        break;
       }
       if (WSAGetLastError() != WSAEWOULDBLOCK) {
         client.dropSilently = true;
@@ -564,14 +625,19 @@ bool wsServer::queueBytes(int id, const std::string& bytes, bool bounded) {
     client.output.clear();
     client.outputStart = 0;
   }
-  if (offset == bytes.size()) return true;
-  client.output.append(bytes, offset, std::string::npos);
+  if (offset == total) return true;
+  if (offset < firstLength) {
+    client.output.append(first + offset, firstLength - offset);
+    offset = firstLength;
+  }
+  if (offset < total) client.output.append(second + (offset - firstLength), total - offset);
   if (bounded && client.output.size() - client.outputStart > limits_.maxQueued) {
     client.dropStatus = kWsClosePolicyViolation;
     client.dropReason = "client does not read: queue over its bound";
   }
-  // The loop adds the socket to its write set on its next round.
-  if (wasIdle || client.dropStatus) wakeLoop();
+  // The loop writes the rest once the socket takes more (or, corked, once
+  // it has handled the read).
+  if ((wasIdle && !client.corked) || client.dropStatus) wakeLoop();
   return true;
 }
 
@@ -601,16 +667,22 @@ void wsServer::flushOutput(int id) {
   }
 }
 
-bool wsServer::sendFrame(int id, int opcode, const std::string& payload) {
+bool wsServer::sendFrame(int id, int opcode, const char* payload, size_t length) {
   if (id < 0 || id >= kWsMaxClients) return false;
+  // The header goes out with the payload in one send; the payload is not
+  // copied unless the socket leaves some of it to the queue.
+  char header[kWsMaxFrameHeader];
+  size_t headerLength = wsEncodeFrameHeader(header, opcode, length);
   SectionLock lock(lock_);
   if (!clients_[id].open) return false;
-  return queueBytes(id, wsEncodeFrame(opcode, payload.data(), payload.size()), true);
+  return queueBytes(id, header, headerLength, payload, length, true);
 }
 
-void wsServer::send(int id, std::string message) { sendFrame(id, kWsOpText, message); }
+void wsServer::send(int id, std::string message) { sendFrame(id, kWsOpText, message.data(), message.size()); }
 
-void wsServer::sendBinary(int id, std::string message) { sendFrame(id, kWsOpBinary, message); }
+void wsServer::sendBinary(int id, std::string message) {
+  sendFrame(id, kWsOpBinary, message.data(), message.size());
+}
 
 void wsServer::broadcast(std::string message) {
   std::string frame = wsEncodeFrame(kWsOpText, message.data(), message.size());

@@ -3,7 +3,7 @@
 // ws_protocol.h, answers pings and closes, and reports what happens to a hook.
 //
 // Threads: the constructor and the destructor run on the owner's thread;
-// run() runs the select loop on the thread that calls it (a worker of the
+// run() runs the loop on the thread that calls it (a worker of the
 // owner) until stop(). send(), sendBinary(), broadcast(), disconnectClient()
 // and stop() may be called from any thread, also from inside a hook call;
 // they take the server's lock, so the client table never changes under them.
@@ -18,6 +18,12 @@
 // for the whole time-out. When all slots are taken a new connection evicts
 // the oldest one still in its handshake (if it has waited a little), or is
 // answered 503 and closed.
+//
+// One thread serves every client. It sleeps until a socket has something
+// for it: each client slot, the listening socket and the wake-up that other
+// threads give have an event of their own, set by the socket's network
+// events, and the loop waits on all of them at once. What one read brings
+// is handled as a batch: the answers to its messages leave in one send.
 //
 // A trace of what the server does goes to standard output.
 #pragma once
@@ -134,13 +140,22 @@ class wsServer : public wsServerInterface {
   struct Client {
     SOCKET socket = INVALID_SOCKET;
     bool open = false;       // handshake completed
-    std::string input;       // bytes received; those before inputStart are handled
+    // Bytes received are input[inputStart, inputEnd); the room after
+    // inputEnd takes the next receive, so the buffer is not cleared or moved
+    // for every read.
+    std::string input;
     size_t inputStart = 0;
+    size_t inputEnd = 0;
+    size_t readSize = 0;     // the room a receive asks for; grows while receives fill it
     size_t frameNeeded = 0;  // size of the frame being received, once its header is in
     std::string message;     // fragments of the message being assembled
     int messageOpcode = -1;  // opcode of that message, -1 when none
     std::string output;      // queued bytes; those before outputStart are sent
     size_t outputStart = 0;
+    // Set while the loop handles what one read brought: the answers the
+    // hook sends meanwhile are queued and go out together in one send
+    // afterwards, not one send each.
+    bool corked = false;
     int dropStatus = 0;      // another thread asked to close it with this status
     std::string dropReason;
     bool dropSilently = false;  // the socket failed: close without a close frame
@@ -156,21 +171,31 @@ class wsServer : public wsServerInterface {
   void readClient(int id);
   // Handles what the client's input holds; false when the client was disconnected.
   bool handleInput(int id);
-  bool handleFrame(int id, struct wsFrame& frame);  // may take the payload
+  // The frame's payload lies unmasked at payload (in the client's input).
+  bool handleFrame(int id, const struct wsFrame& frame, const char* payload);
+  // Room for at least want bytes after the client's input.
+  void makeInputRoom(Client& client, size_t want);
   void disconnect(int id, const char* reason);
   // Queues a close frame with the status and lets the client drain it.
   void fail(int id, int status, const char* reason);
-  // Under the lock: queues bytes for the client (sending what the socket
-  // takes at once). False when the client is gone or closing. With
-  // bounded, a queue over the bound marks the client for a 1008 close.
-  bool queueBytes(int id, const std::string& bytes, bool bounded);
-  bool sendFrame(int id, int opcode, const std::string& payload);
+  // Under the lock: queues the bytes of first and then of second for the
+  // client (sending what the socket takes at once, both in one call). False
+  // when the client is gone or closing. With bounded, a queue over the bound
+  // marks the client for a 1008 close.
+  bool queueBytes(int id, const char* first, size_t firstLength, const char* second, size_t secondLength,
+                  bool bounded);
+  bool queueBytes(int id, const std::string& bytes, bool bounded) {
+    return queueBytes(id, bytes.data(), bytes.size(), nullptr, 0, bounded);
+  }
+  bool sendFrame(int id, int opcode, const char* payload, size_t length);
   // Under the lock: writes queued bytes until the socket would block.
   void flushOutput(int id);
   bool hasOutput(const Client& client) const { return client.outputStart < client.output.size(); }
   // Time-outs, keep-alive pings, closes asked by other threads, drained closes.
   void serviceClients();
   DWORD selectTimeout() const;
+  // Reads and writes what the client's network events call for.
+  void serviceSocket(int id);
   // Gives closing clients a bounded time to drain, then closes them all.
   void drainAndCloseAll();
   void trace(const char* kind, int id, const std::string& text);
@@ -180,8 +205,13 @@ class wsServer : public wsServerInterface {
   volatile LONG failed_ = 0;
   wsHookInterface* hook_;
   ScopedSocket listening_;
-  ScopedSocket wake_;  // loopback UDP socket; stop() and queued sends send it a byte
-  sockaddr_in wakeAddress_ = {};
+  // The loop waits on events: one per client slot (its socket's network
+  // events), one for the listening socket and one that stop() and queued
+  // sends of other threads set.
+  ScopedHandle wake_;
+  ScopedHandle acceptEvent_;
+  ScopedHandle clientEvents_[kWsMaxClients];
+  int nextFirst_ = 0;  // the client slot first in the next wait, so each gets its turn
   Client clients_[kWsMaxClients];
   uint32_t maxMessage_;
   wsServerLimits limits_;

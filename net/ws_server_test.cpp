@@ -495,6 +495,20 @@ TEST_F(WsServerTest, LargeMessagesBothWays) {
   EXPECT_NE(out.find("close:1000\n"), std::string::npos) << out;
 }
 
+// A binary message of the largest size the server takes (16 MiB) comes back
+// whole; one byte more is answered with a close frame carrying 1009.
+TEST_F(WsServerTest, MessageOfTheLargestSizeEchoesAndOneByteMoreClosesWith1009) {
+  Start();
+  std::string out = RunClient("ws-large-echo.js", std::to_string(kWsDefaultMaxMessage));
+  EXPECT_NE(out.find("echo:16777216:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("close:1000\n"), std::string::npos) << out;
+  out = RunClient("ws-text-and-binary-echo.js", std::to_string(kWsDefaultMaxMessage + 1));
+  // The hook greets the client and answers text with "echo:" before it.
+  EXPECT_NE(out.find("text:different\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("close:1009\n"), std::string::npos) << out;
+  EXPECT_TRUE(hook_.Has("closing 1009"));
+}
+
 // Frames a client may not send close the connection with the status named.
 TEST_F(WsServerTest, BadFramesCloseWithTheirStatus) {
   struct Case {

@@ -348,6 +348,35 @@ VYNII::~VYNII() {
 
 namespace {
 
+// Whether the call's arguments hold one of this process's script objects.
+// Such an object crosses into the page's apartment only where its class
+// object is registered: a handler reached through the interface table from
+// another thread is a proxy, and the call through it could not carry the
+// object. The page's own thread takes it as it is.
+bool ArgumentsHoldScriptObject(const VARIANT* arguments, DWORD flags) {
+  if (!arguments) return false;
+  auto isScriptObject = [](const VARIANT& value) {
+    IUnknown* object = (V_VT(&value) == VT_DISPATCH || V_VT(&value) == VT_UNKNOWN) ? V_UNKNOWN(&value) : nullptr;
+    ComPointer<IUnknown> own;
+    return object &&
+           SUCCEEDED(object->QueryInterface(DispatchExClassId(), reinterpret_cast<void**>(own.ReleaseAndGetAddress())));
+  };
+  if (!(flags & kAPCArrayArguments)) return isScriptObject(*arguments);
+  SAFEARRAY* array = VariantGetSafeArray(arguments);
+  VARIANT* list = nullptr;
+  if (!array || SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != sizeof(VARIANT) ||
+      FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&list)))) {
+    return false;
+  }
+  LONG low = 0, high = -1;
+  SafeArrayGetLBound(array, 1, &low);
+  SafeArrayGetUBound(array, 1, &high);
+  bool found = false;
+  for (LONG i = 0; i <= high - low && !found; i++) found = isScriptObject(list[i]);
+  SafeArrayUnaccessData(array);
+  return found;
+}
+
 // VYNInvokeScriptCallback: calls the named page function in the container's
 // page on the calling thread.
 LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& container,
@@ -408,6 +437,10 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
     // cannot fetch from the interface table: the page's thread can, so the
     // call is posted there rather than given up.
     const bool onPageThread = GetCurrentThreadId() == pageThread;
+    if (!onPageThread && !(flags & kAPCTestOnly) && ArgumentsHoldScriptObject(arguments, flags)) {
+      *outHr = E_ACCESSDENIED;
+      return kAPCRefusedThread;
+    }
     if (colon) {
       target.Assign(static_cast<IDispatchEx*>(GITGetIDispatchEx(cookie)));
       if (!target) {

@@ -1,0 +1,135 @@
+// What a page's servers give real clients, proven in the running program:
+// VYNCC.exe is started as a user starts it, with a page that runs a
+// VYNWebSocketServer (its OnMessage answers every message with the message
+// itself) and a VYNHTTPServer (its OnRequest answers with what it read of
+// the request). Node's ws package and node's http module, and curl, talk to
+// them over loopback from the Linux host.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/program_run_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
+#include "testing/test_paths.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::Quoted;
+using program_run::ScratchFolder;
+
+constexpr DWORD kRunTimeoutMs = 60000;
+
+// A TCP port of the loopback address that nothing listens on now.
+int FreeTcpPort() {
+  ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+// The page: both servers, each answer also written to the log.
+std::string ServersPage(int wsPort, int httpPort) {
+  return "<html><head><title>Servers</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "var ws = new VYNWebSocketServer(" + std::to_string(wsPort) + ");\r\n"
+         "ws.OnMessage = function (id, message) {\r\n"
+         "  say('message ' + id + ' of ' + message.length + ' characters');\r\n"
+         "  return message;\r\n"
+         "};\r\n"
+         "var http = new VYNHTTPServer(" + std::to_string(httpPort) + ");\r\n"
+         "http.OnRequest = function (request) {\r\n"
+         "  say('request ' + request.RequestLine + ' of ' + request.Content.length + ' characters');\r\n"
+         "  return [0, request['Transfer-Encoding'] + '|' + request.Content, 'Content-Type: text/plain\\r\\n'];\r\n"
+         "};\r\n"
+         "say('listener ' + http.StartListener());\r\n"
+         "say('ready');\r\n"
+         "</script></body></html>\r\n";
+}
+
+class ProgramServersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    wsPort_ = FreeTcpPort();
+    httpPort_ = FreeTcpPort();
+    ASSERT_NE(0, wsPort_);
+    ASSERT_NE(0, httpPort_);
+    log_ = folder_ / "run.log";
+    program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Servers\r\n\tid: 61\r\n");
+    program_run::WriteBytes(folder_ / "main.htm", ServersPage(wsPort_, httpPort_));
+    ASSERT_TRUE(program_.Start("log(" + log_ + ") " + Quoted(folder_ / "main.htm")));
+    ASSERT_TRUE(program_run::WaitForText(log_, "[PAGE] ready", kRunTimeoutMs)) << program_run::ReadBytes(log_);
+    ASSERT_TRUE(program_run::WaitForText(log_, "[PAGE] listener 0", 1000)) << program_run::ReadBytes(log_);
+  }
+  void TearDown() override {
+    program_run::CloseAndExpectZero(&program_);
+    WSACleanup();
+  }
+
+  // Runs a node script of net/testdata with the arguments; its output.
+  std::string RunNode(const char* script, const std::string& arguments) {
+    const std::string path = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/" + script);
+    const std::string modules = host_tools::UnixPathOf(vyncc_testing::TestDepsDir() + "/node/node_modules");
+    std::string output;
+    if (!host_tools::RunHostShell("PATH=/usr/local/bin:/usr/bin:/bin:$PATH NODE_PATH='" + modules + "' node '" + path +
+                                      "' " + arguments + " 2>&1",
+                                  &output)) {
+      return "host shell failed";
+    }
+    return output;
+  }
+
+  ScratchFolder folder_{"servers"};
+  std::string log_;
+  Program program_;
+  int wsPort_ = 0;
+  int httpPort_ = 0;
+};
+
+// A 16 MiB binary message reaches the page whole and its answer goes back
+// as a binary message of the same bytes; a text message is answered as text.
+TEST_F(ProgramServersTest, WebSocketPageEchoesTextAndA16MiBBinaryMessage) {
+  const std::string out =
+      RunNode("ws-text-and-binary-echo.js", std::to_string(wsPort_) + " " + std::to_string(16 * 1024 * 1024));
+  EXPECT_NE(out.find("text:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("close:1000\n"), std::string::npos) << out;
+  const std::string log = program_run::ReadBytes(log_);
+  EXPECT_NE(log.find("[PAGE] message 0 of 11 characters"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] message 0 of 16777216 characters"), std::string::npos) << log;
+}
+
+// A body that a client sends in chunks reaches the page joined, without the
+// chunk lines: node's http client (write() for each part, then end()) and
+// curl with a chunked upload.
+TEST_F(ProgramServersTest, HttpPageReadsAChunkedBodyWhole) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + "/upload";
+  std::string out = RunNode("http-chunked-post.js", std::to_string(httpPort_) + " 'first part, ' 'second part'");
+  EXPECT_NE(out.find("status:200\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("body:chunked|first part, second part\n"), std::string::npos) << out;
+
+  std::string curl;
+  ASSERT_TRUE(host_tools::RunHostShell(
+      "printf 'sent by curl in chunks' | curl -sS -H 'Transfer-Encoding: chunked' --data-binary @- '" + url + "' 2>&1",
+      &curl));
+  EXPECT_EQ(curl, "chunked|sent by curl in chunks");
+  const std::string log = program_run::ReadBytes(log_);
+  EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 23 characters"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 22 characters"), std::string::npos) << log;
+}
+
+}  // namespace
