@@ -110,6 +110,7 @@ class Program {
                                          << GetTickCount() - startTick_ << " ms: " << shown;
   }
   DWORD Id() const { return process_.dwProcessId; }
+  HANDLE Handle() const { return process_.hProcess; }
   DWORD StartTick() const { return startTick_; }
   // True when the process ended within the time; its exit code then.
   bool WaitForExit(DWORD timeoutMs, DWORD* exitCode) {

@@ -55,7 +55,8 @@ SIPTransaction::~SIPTransaction() {
   recordPassword.SecureFree();
   SIPCopyField(alive, "FALSE");
   MarkDying();
-  InterlockedDecrement(&g_liveRecords);
+  LogPrintf("SIPTransaction::Delete - SIP: %08X, alive: %ld", static_cast<unsigned>(instanceNumber),
+            InterlockedDecrement(&g_liveRecords));
 }
 
 LONG SIPTransaction::LiveCount() { return g_liveRecords; }
