@@ -169,23 +169,7 @@ bool WaitServing(HANDLE event, DWORD timeout = INFINITE) { return WaitServingCal
 
 // Raises a handler kept by its interface-table cookie; the page's answer.
 LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
-  if (!cookie) return -1;
-  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  if (!array) return -1;
-  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
-  VARIANT arguments;
-  VariantInit(&arguments);
-  JSArrayToSafeArray(array, &arguments);
-  JSArrayDelete(array);
-  VARIANT answer;
-  VariantInit(&answer);
-  char name[16];
-  snprintf(name, sizeof(name), "%lu", static_cast<unsigned long>(cookie));
-  VYNDeliverAPC(object->OwnerWindow(), name, nullptr, nullptr, &arguments, &answer, kAPCArrayArguments | 0x700, nullptr,
-                0, nullptr);
-  LONG value = answer.vt == VT_BOOL ? (answer.boolVal ? kActionContinue : 0) : VariantToInt(&answer);
-  VariantClear(&answer);
-  return value;
+  return FireCookieFunction(object, cookie, values);
 }
 
 VARIANT ObjectArgument(CVYNDispatchEx* object) {
