@@ -6,6 +6,7 @@
 // has disabled user input. The page's answers are read from the log.
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -543,6 +544,37 @@ TEST_F(SkinnedWindowProcess, ReopeningAnExclusiveWindowOfItsOwnThreadReturnsToTh
   ASSERT_NO_FATAL_FAILURE(Start(&page));
   EXPECT_TRUE(WaitFor("[OPEN] first 0")) << Log();
   EXPECT_TRUE(WaitFor("[OPEN] second 105")) << Log();
+}
+
+// The placement rules of the program's windows, driven from outside as the
+// system or another program drives them: a window the page opened as
+// protected stays hidden and in place, the hidden main window is never
+// shown, and "NOACTIVATE" refuses the frame's activation.
+TEST_F(SkinnedWindowProcess, ThePlacementRulesHoldForTheProgramsWindows) {
+  FramePage page("frame-placement", "L('[OPEN] guarded ' + open('guarded', 0x40000000));\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_TRUE(WaitFor("[OPEN] guarded 0")) << Log();
+  HWND guarded = program_.WaitForWindow("VYNCC Window", kEventTimeoutMs, false, "Child");
+  ASSERT_NE(guarded, nullptr) << Log();
+  RECT before = {};
+  GetWindowRect(guarded, &before);
+  ShowWindow(guarded, SW_SHOWNA);
+  SetWindowPos(guarded, HWND_TOP, 0, 0, 500, 400, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  EXPECT_FALSE(IsWindowVisible(guarded));
+  RECT after = {};
+  GetWindowRect(guarded, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+
+  HWND main = program_.WaitForWindow("VYNCC Main Window", kEventTimeoutMs, false);
+  ASSERT_NE(main, nullptr);
+  ShowWindow(main, SW_SHOWNA);
+  SetWindowPos(main, nullptr, 0, 0, 300, 300, SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_FALSE(IsWindowVisible(main));
+
+  EXPECT_EQ(SendMessageA(window_, WM_NCACTIVATE, TRUE, 0), 1);
+  SetPropA(window_, "NOACTIVATE", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(window_, WM_NCACTIVATE, TRUE, 0), 0);
+  RemovePropA(window_, "NOACTIVATE");
 }
 
 }  // namespace

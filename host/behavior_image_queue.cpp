@@ -18,7 +18,7 @@
 
 namespace {
 
-struct ImageRequest {
+struct BehaviorImageRequest {
   std::string url;
   LONG behavior = 0;  // checked behaviour id, 0 for none
   std::string second;
@@ -26,7 +26,7 @@ struct ImageRequest {
 
 // One container's pending requests and whether its thread runs.
 struct ContainerQueue {
-  std::deque<ImageRequest> requests;
+  std::deque<BehaviorImageRequest> requests;
   bool threadRunning = false;
 };
 
@@ -51,7 +51,7 @@ struct ThreadStart {
 
 // Takes the next request of the container; false (and the thread marked
 // ended) when the queue is empty.
-bool TakeRequest(DWORD id, ImageRequest* out) {
+bool TakeRequest(DWORD id, BehaviorImageRequest* out) {
   QueueTable& table = Queues();
   SectionLock lock(table.lock);
   auto found = table.byContainer.find(id);
@@ -73,7 +73,7 @@ void DropQueue(DWORD id) {
 }
 
 // Fetches one image into the URL cache and tells its behaviour.
-void Fetch(const ContainerPointer& container, const ImageRequest& request) {
+void Fetch(const ContainerPointer& container, const BehaviorImageRequest& request) {
   std::string url = request.url;
   if (_strnicmp(url.c_str(), "vyn:", 4) == 0) url.erase(0, 4);
   char cached[MAX_PATH + 1] = {};
@@ -99,7 +99,7 @@ DWORD WINAPI ImageThread(void* parameter) {
       DropQueue(id);
       break;
     }
-    ImageRequest request;
+    BehaviorImageRequest request;
     if (!TakeRequest(id, &request)) break;
     Fetch(container, request);
   }
@@ -114,7 +114,7 @@ int VYNQueueBehaviorImage(const ContainerPointer& container, const char* url, CV
                           const char* second) {
   ContainerPointer copy(container);
   if (!copy.IsSet() || !url || !*url) return 0;
-  ImageRequest request;
+  BehaviorImageRequest request;
   request.url = url;
   request.behavior = behavior ? BehaviorIdOf(behavior) : 0;
   request.second = second ? second : "";

@@ -26,7 +26,7 @@ class TestClient final : public NestedContainerClient {
   ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
   ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
   HWND NotifyWindow() override { return notify_; }
-  void OnContainerAttached(NestedContainerRequest* request) override {
+  void OnContainerAttached(UIThreadParams* request) override {
     toldOn = GetCurrentThreadId();
     ready = request->ready;
     host = request->hostWindow;

@@ -214,6 +214,7 @@ class CIBCEventSink final : public IDispatch {
       }
       case kEventNavigateComplete2: {
         InterlockedOr(&renderer->stateWord, kPageStateNavigated);
+        InterlockedOr(&container->navigationState, kNavigationCompleted);
         std::string url = EventText(EventArgument(params, 1));
         if (top) {
           ComPointer<IWebBrowser2> browser;

@@ -101,14 +101,14 @@ bool CallPlayInto::MixIntoMicrophone(int16_t* frame, int count, int rate) {
   memcpy(monitor_, resampled, static_cast<size_t>(kept) * sizeof(int16_t));
   monitorCount_ = kept;
   monitorRate_ = rate;
-  MixSaturate16(static_cast<size_t>(made), resampled, frame);
+  MixPCMSaturated(static_cast<size_t>(made) * 2, resampled, frame, frame, 16);
   return made > 0;
 }
 
 void CallPlayInto::MixIntoSpeaker(int16_t* frame, int count, int rate) {
   SectionLock lock(lock_);
   if (!active_ || monitorCount_ < count || monitorRate_ != rate) return;
-  MixSaturate16(static_cast<size_t>(count), monitor_, frame);
+  MixPCMSaturated(static_cast<size_t>(count) * 2, monitor_, frame, frame, 16);
   monitorCount_ = 0;
 }
 

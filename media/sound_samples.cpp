@@ -97,13 +97,6 @@ void SynthesizeTone(size_t length, int samplesPerSecond, int frequency, int16_t*
   }
 }
 
-void MixSaturate16(size_t count, const int16_t* source, int16_t* target) {
-  for (size_t i = 0; i < count; i++) {
-    int v = source[i] + target[i];
-    target[i] = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-  }
-}
-
 void DownmixStereo16(const int16_t* source, size_t count, int16_t* target) {
   size_t i = 0;
   for (; i + 4 <= count; i += 4) {

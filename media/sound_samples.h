@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/pcm_samples.h"
 #include "runtime/profiler.h"
 
 // Flags of AudioProcessBlock.
@@ -57,8 +58,6 @@ int AudioProcessBlock(const void* data, void* output, size_t length, int bitsPer
 
 // length / 2 16-bit samples of a cosine at 1/4 full scale (8192).
 void SynthesizeTone(size_t length, int samplesPerSecond, int frequency, int16_t* output);
-// target[i] = source[i] + target[i], saturated to 16 bits.
-void MixSaturate16(size_t count, const int16_t* source, int16_t* target);
 // target[i] = (left + right) >> 1 for count stereo frames.
 void DownmixStereo16(const int16_t* source, size_t count, int16_t* target);
 // Sets every byte to 128 when bits is 8 (unsigned 8-bit silence).

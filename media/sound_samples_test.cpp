@@ -55,8 +55,8 @@ TEST(SoundSamples, SilenceAndUnsupportedSizes) {
 TEST(SoundSamples, MixingDownmixAndSilence) {
   std::vector<int16_t> source = {30000, -30000, 5};
   std::vector<int16_t> target = {10000, -10000, 5};
-  MixSaturate16(3, source.data(), target.data());
-  EXPECT_EQ((std::vector<int16_t>{32767, -32768, 10}), target);
+  MixPCMSaturated(3 * 2, source.data(), target.data(), target.data(), 16);
+  EXPECT_EQ((std::vector<int16_t>{32767, -32767, 10}), target);
   std::vector<int16_t> stereo = {2, 4, -2, -4, 1, 2, 100, 300, 7, 9};
   std::vector<int16_t> mono(5);
   DownmixStereo16(stereo.data(), 5, mono.data());

@@ -16,6 +16,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
@@ -85,7 +86,7 @@ class OutputFileHandle {
   HANDLE handle_ = nullptr;
 };
 
-struct HttpRecord {
+struct VYNHTTPRequest {
   CriticalSection lock;  // the lists, texts and handles below
   DWORD accessType = 0;
   std::string proxyName, proxyBypass;
@@ -120,7 +121,7 @@ struct HttpRecord {
   ScopedHandle thread;
   PCCERT_CONTEXT clientCertificate = nullptr;
 
-  ~HttpRecord() {
+  ~VYNHTTPRequest() {
     CloseInternetHandles();
     if (clientCertificate) CertFreeCertificateContext(clientCertificate);
     for (DWORD* cookie : {&onDataAvailable, &onDataSent, &onHeaderStatusChange}) {
@@ -146,8 +147,8 @@ struct HttpRecord {
   }
 };
 
-HttpRecord* RecordOf(CVYNDispatchEx* object) {
-  return object ? static_cast<HttpRecord*>(object->nativeRecord) : nullptr;
+VYNHTTPRequest* RecordOf(CVYNDispatchEx* object) {
+  return object ? static_cast<VYNHTTPRequest*>(object->nativeRecord) : nullptr;
 }
 
 // A coded result (ErrorCode code, Success when 0) or a truth result.
@@ -168,23 +169,7 @@ bool WaitServing(HANDLE event, DWORD timeout = INFINITE) { return WaitServingCal
 
 // Raises a handler kept by its interface-table cookie; the page's answer.
 LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
-  if (!cookie) return -1;
-  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
-  if (!array) return -1;
-  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
-  VARIANT arguments;
-  VariantInit(&arguments);
-  JSArrayToSafeArray(array, &arguments);
-  JSArrayDelete(array);
-  VARIANT answer;
-  VariantInit(&answer);
-  char name[16];
-  snprintf(name, sizeof(name), "%lu", static_cast<unsigned long>(cookie));
-  VYNDeliverAPC(object->OwnerWindow(), name, nullptr, nullptr, &arguments, &answer, kAPCArrayArguments | 0x700, nullptr,
-                0, nullptr);
-  LONG value = answer.vt == VT_BOOL ? (answer.boolVal ? kActionContinue : 0) : VariantToInt(&answer);
-  VariantClear(&answer);
-  return value;
+  return FireCookieFunction(object, cookie, values);
 }
 
 VARIANT ObjectArgument(CVYNDispatchEx* object) {
@@ -195,7 +180,7 @@ VARIANT ObjectArgument(CVYNDispatchEx* object) {
   return v;
 }
 
-void SetReady(CVYNDispatchEx* object, HttpRecord* record, ULONG state) {
+void SetReady(CVYNDispatchEx* object, VYNHTTPRequest* record, ULONG state) {
   if (record->running) CVYNDispatchEx::SetReadyState(state, object, ULONG(record->code));
 }
 
@@ -210,7 +195,7 @@ bool QueryText(HINTERNET request, DWORD level, std::string* text) {
 }
 
 // The client certificate of the PFX file into the request (option 84).
-void ApplyClientCertificate(HttpRecord* record, HINTERNET request) {
+void ApplyClientCertificate(VYNHTTPRequest* record, HINTERNET request) {
   if (record->certificate.empty()) return;
   HANDLE file = CreateFileA(record->certificate.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ScopedHandle owned(file);
@@ -238,7 +223,7 @@ void ApplyClientCertificate(HttpRecord* record, HINTERNET request) {
 
 // Sends the request with its body; answers certificate demands a bounded
 // number of times. True on success.
-bool SendRequest(HttpRecord* record, HINTERNET request, const std::string& body) {
+bool SendRequest(VYNHTTPRequest* record, HINTERNET request, const std::string& body) {
   for (int attempt = 0; attempt <= kMaxCertificateRetries; attempt++) {
     if (record->closed || record->aborted) return false;
     if (HttpSendRequestA(request, nullptr, 0, body.empty() ? nullptr : const_cast<char*>(body.data()),
@@ -338,7 +323,7 @@ void DrainResponse(HINTERNET request, const volatile LONG* closed, const volatil
 
 // Reads the response into the receive list (and the output file); a proxy's
 // 407 asks the page for credentials through the dialogue above.
-void ReadResponse(CVYNDispatchEx* object, HttpRecord* record, HINTERNET request, const std::string& body,
+void ReadResponse(CVYNDispatchEx* object, VYNHTTPRequest* record, HINTERNET request, const std::string& body,
                   ProxyDialogue* dialogue) {
   InterlockedExchange(&record->stage, 4);
   ResetEvent(record->transferComplete.get());
@@ -447,7 +432,7 @@ struct ThreadStart {
 DWORD WINAPI RequestThread(void* parameter) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
   CVYNDispatchEx* object = start->object;
-  HttpRecord* record = RecordOf(object);
+  VYNHTTPRequest* record = RecordOf(object);
   ProxyDialogue dialogue;
   bool haveProxyUser;
   {
@@ -456,6 +441,8 @@ DWORD WINAPI RequestThread(void* parameter) {
   }
   if (record && haveProxyUser && record->Request()) ApplyProxyCredentials(record->Request(), &dialogue);
   OleInitialize(nullptr);
+  // However the thread ends, a page waiting for the transfer is woken.
+  HTTPRequestEventGuard ended(record ? record->transferComplete.get() : nullptr, true);
   while (record && !record->closed && !record->aborted) {
     dialogue.Release();
     WaitForSingleObject(record->sendRequested.get(), INFINITE);
@@ -509,13 +496,14 @@ DWORD WINAPI RequestThread(void* parameter) {
     SetReady(object, record, record->aborted ? 50 : 60);
     if (record->mode == 2 && sent) break;
   }
+  ended.Leave();  // before the record may go
   dialogue.Release();
   OleUninitialize();
   object->Release();  // may destroy the object and its record
   return 0;
 }
 
-void CloseRequest(HttpRecord* record) {
+void CloseRequest(VYNHTTPRequest* record) {
   InterlockedExchange(&record->running, 0);
   InterlockedExchange(&record->closed, 1);
   // Closing the handles ends a blocking call of the thread; the event
@@ -537,7 +525,7 @@ void CloseRequest(HttpRecord* record) {
 }
 
 // The request URL with its spaces escaped, as the URL cache names it.
-std::string CacheUrl(const HttpRecord* record) {
+std::string CacheUrl(const VYNHTTPRequest* record) {
   std::string url;
   for (char c : record->url) {
     if (c == ' ') {
@@ -551,7 +539,7 @@ std::string CacheUrl(const HttpRecord* record) {
 
 // Adds the cache entry of the request URL to the answer; locking keeps the
 // entry's file until UnlockCache. False when the cache has no entry.
-bool AddCacheInfo(const HttpRecord* record, CVYNDispatchEx* answer, bool lock) {
+bool AddCacheInfo(const VYNHTTPRequest* record, CVYNDispatchEx* answer, bool lock) {
   if (record->url.empty()) return false;
   std::string url = CacheUrl(record);
   DWORD size = 0;
@@ -570,7 +558,7 @@ bool AddCacheInfo(const HttpRecord* record, CVYNDispatchEx* answer, bool lock) {
   return true;
 }
 
-void AddRequestInfo(HttpRecord* record, CVYNDispatchEx* answer) {
+void AddRequestInfo(VYNHTTPRequest* record, CVYNDispatchEx* answer) {
   VYNAddBoolProperty(answer, L"Finished", record->finished != 0);
   VYNAddUIntProperty(answer, L"BytesReceived", ULONG(record->bytesReceived));
   VYNAddUIntProperty(answer, L"BytesSent", ULONG(record->bytesSent));
@@ -588,7 +576,7 @@ void AddRequestInfo(HttpRecord* record, CVYNDispatchEx* answer) {
   DispatchExSetResult(answer, record->code, 0, ULONG(record->lastError), 1);
 }
 
-void AddContent(HttpRecord* record, CVYNDispatchEx* answer) {
+void AddContent(VYNHTTPRequest* record, CVYNDispatchEx* answer) {
   std::string joined;
   for (const std::string& chunk : record->receiveList) joined += chunk;
   std::string type;
@@ -606,7 +594,7 @@ void AddContent(HttpRecord* record, CVYNDispatchEx* answer) {
   }
 }
 
-LONG Open(CVYNDispatchEx* object, HttpRecord* record, const DISPPARAMS* params) {
+LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* params) {
   record->verb = AnsiArgument(params, 0);
   record->url = AnsiArgument(params, 1);
   UINT count = ArgumentCount(params);
@@ -705,14 +693,14 @@ LONG Open(CVYNDispatchEx* object, HttpRecord* record, const DISPPARAMS* params) 
   return 0;
 }
 
-LONG HeaderCall(HttpRecord* record, const std::string& line, DWORD modifiers) {
+LONG HeaderCall(VYNHTTPRequest* record, const std::string& line, DWORD modifiers) {
   HINTERNET request = record->Request();
   return request && HttpAddRequestHeadersA(request, line.c_str(), DWORD(line.size()), modifiers) ? 1 : 0;
 }
 
 bool NoLineBreak(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-HRESULT CallMethod(CVYNDispatchEx* object, HttpRecord* record, DISPID member, DISPPARAMS* params, VARIANT* result) {
+HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, DISPPARAMS* params, VARIANT* result) {
   UINT count = ArgumentCount(params);
   switch (member) {
     case kHttpOpen: {
@@ -912,7 +900,7 @@ HRESULT CallMethod(CVYNDispatchEx* object, HttpRecord* record, DISPID member, DI
 }
 
 // Texts of the properties.
-std::string* TextField(HttpRecord* record, DISPID member) {
+std::string* TextField(VYNHTTPRequest* record, DISPID member) {
   switch (member) {
     case kHttpVersion: return &record->version;
     case kHttpAcceptTypes: return &record->acceptTypes;
@@ -926,7 +914,7 @@ std::string* TextField(HttpRecord* record, DISPID member) {
   }
 }
 
-SecureText* SecretField(HttpRecord* record, DISPID member) {
+SecureText* SecretField(VYNHTTPRequest* record, DISPID member) {
   switch (member) {
     case kHttpUserPassword: return &record->userPassword;
     case kHttpProxyUserPassword: return &record->proxyUserPassword;
@@ -935,7 +923,7 @@ SecureText* SecretField(HttpRecord* record, DISPID member) {
   }
 }
 
-DWORD* HandlerField(HttpRecord* record, DISPID member) {
+DWORD* HandlerField(VYNHTTPRequest* record, DISPID member) {
   switch (member) {
     case kHttpOnDataAvailable: return &record->onDataAvailable;
     case kHttpOnDataSent: return &record->onDataSent;
@@ -944,7 +932,7 @@ DWORD* HandlerField(HttpRecord* record, DISPID member) {
   }
 }
 
-LONG* NumberField(HttpRecord* record, DISPID member) {
+LONG* NumberField(VYNHTTPRequest* record, DISPID member) {
   switch (member) {
     case kHttpConnectTimeout: return &record->connectTimeout;
     case kHttpReceiveTimeout: return &record->receiveTimeout;
@@ -955,7 +943,7 @@ LONG* NumberField(HttpRecord* record, DISPID member) {
   }
 }
 
-bool* TruthField(HttpRecord* record, DISPID member) {
+bool* TruthField(VYNHTTPRequest* record, DISPID member) {
   switch (member) {
     case kHttpKeepAlive: return &record->keepAlive;
     case kHttpIgnoreOffline: return &record->ignoreOffline;
@@ -964,7 +952,7 @@ bool* TruthField(HttpRecord* record, DISPID member) {
   }
 }
 
-HRESULT Property(CVYNDispatchEx* object, HttpRecord* record, DISPID member, WORD flags, DISPPARAMS* params,
+HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, WORD flags, DISPPARAMS* params,
                  VARIANT* result) {
   bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   if (!put && !(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
@@ -1094,7 +1082,7 @@ void RegisterMembers(CVYNDispatchEx* object) {
 }  // namespace
 
 int VYNHTTPDrainResponse(CVYNDispatchEx* object) {
-  HttpRecord* record = RecordOf(object);
+  VYNHTTPRequest* record = RecordOf(object);
   if (!record) return 1;
   HINTERNET request = record->Request();
   if (request) DrainResponse(request, &record->closed, &record->aborted);
@@ -1176,9 +1164,9 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
   if (!object) return DISP_E_MEMBERNOTFOUND;
   if (IsHousekeeping(member, locale, flags, params, exception, caller)) {
     if (object->CallState() == kCallStateRegister) {
-      object->nativeRecord = new HttpRecord();
+      object->nativeRecord = new VYNHTTPRequest();
     } else if (object->CallState() == kCallStateDestroy) {
-      HttpRecord* record = RecordOf(object);
+      VYNHTTPRequest* record = RecordOf(object);
       object->nativeRecord = nullptr;
       if (record) {
         if (record->running || record->internet) CloseRequest(record);
@@ -1193,7 +1181,7 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
     if (count > 4) return DISP_E_BADPARAMCOUNT;
     CVYNDispatchEx* created = NewObjectOfClass(object);
     if (!created) return E_OUTOFMEMORY;
-    HttpRecord* record = RecordOf(created);
+    VYNHTTPRequest* record = RecordOf(created);
     if (count >= 1) record->accessType = DWORD(VariantToInt(Argument(params, 0)));
     if (count >= 2) record->proxyName = AnsiArgument(params, 1);
     if (count >= 3) record->proxyBypass = AnsiArgument(params, 2);
@@ -1203,7 +1191,7 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
     ReturnObject(created, result);
     return S_OK;
   }
-  HttpRecord* record = RecordOf(object);
+  VYNHTTPRequest* record = RecordOf(object);
   if (!record) return DISP_E_MEMBERNOTFOUND;
   if (member >= 1000) return Property(object, record, member, flags, params, result);
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;

@@ -16,6 +16,7 @@
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
+#include "ui/window_frame.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/process_state.h"
@@ -191,13 +192,17 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_CREATE:
       g_mainWindow = window;
+      VYNSetHiddenMainWindow(window);
       if (g_hooks.recycleInterval > 0) SetTimer(window, kRecycleTimerId, g_hooks.recycleInterval, nullptr);
       return 0;
     case WM_DESTROY:
       LogPrintf("MainWindowProc: the hidden main window is being destroyed; the main loop ends");
       if (g_hooks.recycleInterval > 0) KillTimer(window, kRecycleTimerId);
       if (g_hooks.closeIdentityMutex) g_hooks.closeIdentityMutex();
-      if (g_mainWindow == window) g_mainWindow = nullptr;
+      if (g_mainWindow == window) {
+        g_mainWindow = nullptr;
+        VYNSetHiddenMainWindow(nullptr);
+      }
       return SharedWindowHandler(window, message, wParam, lParam);
     case WM_QUERYENDSESSION:
       VYNCCRequestExit(false);

@@ -1,9 +1,12 @@
 #include "net/script_object_support.h"
 
+#include <cstdio>
+
 #include "runtime/heap.h"
 #include "runtime/queued_messages.h"
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
+#include "script/page_call.h"
 #include "script/script_args.h"
 
 namespace net_script {
@@ -54,6 +57,26 @@ LONG Fire(CVYNDispatchEx* object, const wchar_t* name, DWORD flags, std::initial
   LONG code = VYNFireObjectEventArgs(flags, object, name, array, answer);
   if (array) JSArrayDelete(array);
   return code;
+}
+
+LONG FireCookieFunction(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
+  if (!cookie) return -1;
+  auto* array = static_cast<JSARRAY*>(VYNBuildArgumentList(1, ""));
+  if (!array) return -1;
+  for (const VARIANT& value : values) JSArrayAppendVariant(array, &value);
+  VARIANT arguments;
+  VariantInit(&arguments);
+  JSArrayToSafeArray(array, &arguments);
+  JSArrayDelete(array);
+  VARIANT answer;
+  VariantInit(&answer);
+  char name[16];
+  snprintf(name, sizeof(name), "%lu", static_cast<unsigned long>(cookie));
+  VYNDeliverAPC(object->OwnerWindow(), name, nullptr, nullptr, &arguments, &answer, kAPCArrayArguments | 0x700, nullptr,
+                0, nullptr);
+  const LONG value = answer.vt == VT_BOOL ? (answer.boolVal ? 8193 : 0) : VariantToInt(&answer);
+  VariantClear(&answer);
+  return value;
 }
 
 CVYNDispatchEx* NewObjectOfClass(CVYNDispatchEx* classObject) {

@@ -27,6 +27,11 @@ VARIANT Number(LONG value);
 // handler's answer in *answer when given. The delivery's code.
 LONG Fire(CVYNDispatchEx* object, const wchar_t* name, DWORD flags, std::initializer_list<VARIANT> values,
           VARIANT* answer);
+// Calls the page function kept by its interface-table cookie, on the page
+// of the object's owner window, with the values (copied) as arguments. The
+// page's answer as a number (a true answer counts as VYNACTION_CONTINUE,
+// 8193); -1 without a cookie.
+LONG FireCookieFunction(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values);
 // A new object of the class object's kind (name, owner, resolver, callback,
 // flags 0x10001); its registration pass has made its record.
 CVYNDispatchEx* NewObjectOfClass(CVYNDispatchEx* classObject);

@@ -83,3 +83,30 @@ LockBlock* VYNHANDLE::EnsureLock(const char* lockName) {
   if (!lock) lock = new LockBlock(lockName);
   return lock;
 }
+
+VYNTHUNKDATA::VYNTHUNKDATA() : TaggedRecord(kVYNTHUNKDATATag) {}
+
+VYNTHUNKDATA* VYNTHUNKDATA::CreateWithEvent(const char* eventName, BOOL manualReset) {
+  auto* record = new VYNTHUNKDATA();
+  record->event = CreateEventA(nullptr, manualReset, FALSE, eventName);
+  if (!record->event) {
+    delete record;
+    return nullptr;
+  }
+  return record;
+}
+
+void VYNTHUNKDATA::Delete(VYNTHUNKDATA* record) {
+  if (!record) return;
+  CloseRecordHandle(record->event);
+  record->event = nullptr;
+  record->MarkDying();
+  delete record;
+}
+
+BOOL HTTPRequestEventGuard::Leave() {
+  if (!event) return 0;
+  const BOOL result = signal ? SetEvent(event) : ResetEvent(event);
+  event = nullptr;
+  return result;
+}

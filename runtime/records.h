@@ -110,3 +110,37 @@ BOOL CloseRecordHandle(HANDLE handle);
 inline bool IsVYNHANDLE(const void* pointer) {
   return IsValidRecordOf<VYNHANDLE>(pointer, kVYNHANDLETag);
 }
+
+constexpr char kVYNTHUNKDATATag[] = "+VYNTHUNKDATA";
+
+// A tagged record carrying an event between the script object model's
+// threads. Made on the heap; its owner frees it with Delete (which closes
+// the event).
+struct VYNTHUNKDATA : TaggedRecord {
+  HANDLE event = nullptr;
+  uintptr_t user[4] = {};
+
+  VYNTHUNKDATA();
+  // A new record with an event of that name (or unnamed) and reset mode,
+  // not signalled; null, with nothing left behind, when the event cannot be
+  // made.
+  static VYNTHUNKDATA* CreateWithEvent(const char* eventName, BOOL manualReset);
+  // Closes the event and frees the record; null does nothing.
+  static void Delete(VYNTHUNKDATA* record);
+};
+
+// The guard of a request thread's completion event: on leaving its scope,
+// a set handle is signalled (signal flag set) or reset (flag clear) and
+// cleared. The event stays owned by the caller.
+struct HTTPRequestEventGuard {
+  LONG signal = 0;
+  HANDLE event = nullptr;
+
+  HTTPRequestEventGuard(HANDLE completion, bool signalOnLeave) : signal(signalOnLeave ? 1 : 0), event(completion) {}
+  ~HTTPRequestEventGuard() { Leave(); }
+  HTTPRequestEventGuard(const HTTPRequestEventGuard&) = delete;
+  HTTPRequestEventGuard& operator=(const HTTPRequestEventGuard&) = delete;
+  // What leaving the scope does, at once: the SetEvent or ResetEvent
+  // result, 0 without a handle (then and afterwards).
+  BOOL Leave();
+};

@@ -60,5 +60,11 @@ void SetApplicationIdNumbers(WORD first, WORD third, WORD fourth);
 const char* FormatApplicationIdText();
 // HeapSize of a process-heap block (0 for null).
 SIZE_T HeapBlockSize(const void* block);
+// 0 when x * 1000 truncates to 0 (|x| < 0.001), else -1 or 1 by the sign
+// of x.
+inline int SignOfSmallFloat(double x) {
+  if (static_cast<long long>(x * 1000) == 0) return 0;
+  return x < 0 ? -1 : 1;
+}
 inline LONG InterlockedIncrementOf(volatile LONG* address) { return InterlockedIncrement(address); }
 inline LONG InterlockedDecrementOf(volatile LONG* address) { return InterlockedDecrement(address); }

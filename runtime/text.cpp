@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -811,4 +812,17 @@ int FormatFileTime(int local, FILETIME time, char* text) {
   std::snprintf(text, kFileTimeTextSize, "%02d/%02d/%04d %02d:%02d:%02d", st.wMonth, st.wDay,
                 st.wYear, st.wHour, st.wMinute, st.wSecond);
   return 1;
+}
+
+void ReplaceAll(std::string* text, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (size_t at = text->find(what); at != std::string::npos; at = text->find(what, at + with.size())) {
+    text->replace(at, what.size(), with);
+  }
+}
+
+void EraseChars(std::string* text, const char* set) {
+  if (!set || !*set) return;
+  text->erase(std::remove_if(text->begin(), text->end(), [set](char c) { return c && strchr(set, c); }),
+              text->end());
 }

@@ -205,6 +205,11 @@ char* StrFormatAllocV(size_t spare, const char* format, va_list args);
 // The formatted text assigned to *out, exactly as long as the text.
 void FormatStdString(std::string* out, const char* format, ...)
     __attribute__((format(gnu_printf, 2, 3)));
+// Replaces every occurrence of what in text, left to right, going on after
+// each inserted replacement; an empty pattern changes nothing.
+void ReplaceAll(std::string* text, const std::string& what, const std::string& with);
+// Removes every character of the set from text.
+void EraseChars(std::string* text, const char* set);
 // A new GUID as 36 lower-case hexadecimal characters without braces into a
 // buffer of 37 bytes. Returns 1, or 0 when no GUID could be made.
 int CreateGuidString(char* buffer);

@@ -98,7 +98,7 @@ void NavigateStop(SystemAreaCall* call) { BrowserAction(call, kStop); }
 // list, add, remove or count. Runs on the container's thread; from another
 // thread the request is sent to the container's host window, which runs it
 // there (VYNRunHistoryRequest).
-struct HistoryRequest {
+struct WBHistoryRequest {
   int operation = 0;
   int offset = 0;
   std::wstring title, url;
@@ -114,7 +114,7 @@ struct HistoryRequestTable {
   CriticalSection lock;
   // Shared with the window that runs a request: a sender that stopped
   // waiting leaves nothing behind that the window could still write to.
-  std::map<LPARAM, std::shared_ptr<HistoryRequest>> byNumber;
+  std::map<LPARAM, std::shared_ptr<WBHistoryRequest>> byNumber;
   LPARAM next = 0;
 };
 HistoryRequestTable& HistoryRequests() {
@@ -143,7 +143,7 @@ std::wstring TakeCoText(LPWSTR text) {
   return copy;
 }
 
-int RunHistoryHere(HistoryRequest* request) {
+int RunHistoryHere(WBHistoryRequest* request) {
   ComPointer<ITravelLogStg> log(TravelLogOf(request->container));
   if (!log) return 0;
   switch (request->operation) {
@@ -187,7 +187,7 @@ int RunHistoryHere(HistoryRequest* request) {
   }
 }
 
-int EnumHistory(const std::shared_ptr<HistoryRequest>& request) {
+int EnumHistory(const std::shared_ptr<WBHistoryRequest>& request) {
   if (!request->container.IsSet()) return 0;
   HWND host = request->container->hostWindow;
   if (!host || !IsWindow(host)) return 0;
@@ -212,7 +212,7 @@ void GetHistoryList(SystemAreaCall* call) {
   ContainerPointer container;
   ContainerArg(call, 2, 0, &container);
   if (!container.IsSet()) return;
-  auto request = std::make_shared<HistoryRequest>();
+  auto request = std::make_shared<WBHistoryRequest>();
   request->operation = kHistoryList;
   request->offset = -1;
   request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
@@ -246,7 +246,7 @@ void ChangeHistoryList(SystemAreaCall* call, int operation) {
     VYNCallerContainer(call->object, &container);
   }
   if (!container.IsSet()) return;
-  auto request = std::make_shared<HistoryRequest>();
+  auto request = std::make_shared<WBHistoryRequest>();
   request->operation = operation;
   request->offset = call->Int(first);
   if (operation == kHistoryAdd) {
@@ -264,7 +264,7 @@ void GetCountFromHistoryList(SystemAreaCall* call) {
   ContainerPointer container;
   ContainerArg(call, 2, 0, &container);
   if (!container.IsSet()) return;
-  auto request = std::make_shared<HistoryRequest>();
+  auto request = std::make_shared<WBHistoryRequest>();
   request->operation = kHistoryCount;
   request->flags = static_cast<DWORD>(call->Int(call->Count() - 1));
   request->container = container;
@@ -407,7 +407,7 @@ WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks) { r
 
 bool VYNRunHistoryRequest(HWND window, LPARAM number) {
   HistoryRequestTable& table = HistoryRequests();
-  std::shared_ptr<HistoryRequest> request;
+  std::shared_ptr<WBHistoryRequest> request;
   {
     SectionLock lock(table.lock);
     auto found = table.byNumber.find(number);
@@ -416,7 +416,7 @@ bool VYNRunHistoryRequest(HWND window, LPARAM number) {
   // Only a request for this window's own container is run; the sender waits
   // for the answer, so the request lives until then.
   if (!request || !request->container.IsSet() || request->container->hostWindow != window) return false;
-  HistoryRequest work;
+  WBHistoryRequest work;
   work.operation = request->operation;
   work.offset = request->offset;
   work.title = request->title;

@@ -114,10 +114,7 @@ void CallFunction(SystemAreaCall* call) {
   if (FAILED(plugin->getIDsOfNames(IID_NULL, &name, 1, 0x800, &member))) return;
 
   // The call record of this one call.
-  VYNHANDLE* callRecord = new VYNHANDLE;
-  callRecord->kind = kHandleKindPlugin;
-  callRecord->value = reinterpret_cast<uintptr_t>(plugin);
-  callRecord->ownerWindow = call->object->OwnerWindow();
+  auto* callRecord = new PluginCallHandle(plugin, call->object->OwnerWindow());
   DWORD number;
   {
     SectionLock lock(CallLock());
@@ -163,6 +160,12 @@ const SystemAreaMember kSystemPluginsMembers[] = {
 }  // namespace
 
 VYNPLUGIN::VYNPLUGIN() : TaggedRecord(kPluginTag) {}
+
+PluginCallHandle::PluginCallHandle(VYNPLUGIN* plugin, HWND owner) {
+  kind = kHandleKindPlugin;
+  value = reinterpret_cast<uintptr_t>(plugin);
+  ownerWindow = owner;
+}
 
 bool PluginCallRecordFind(DWORD number, VYNHANDLE** record) {
   SectionLock lock(CallLock());

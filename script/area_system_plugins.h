@@ -37,6 +37,12 @@ struct VYNPLUGIN : TaggedRecord {
   VYNPLUGIN();
 };
 
+// The record a plug-in function's call is known by while it runs: a
+// "+VYNHANDLE" of kind 10 whose value is the plug-in's record.
+struct PluginCallHandle : VYNHANDLE {
+  PluginCallHandle(VYNPLUGIN* plugin, HWND owner);
+};
+
 HRESULT SystemPluginAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                  IServiceProvider* caller);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr char kAppBarProperty[] = "VYNAPPBAR";
 
-struct TrayIconRecord {
+struct TrayIcon {
   ContainerPointer container;
   NOTIFYICONDATAA data = {};
   HICON icon = nullptr;
@@ -37,13 +37,13 @@ CriticalSection& IconLock() {
   static CriticalSection lock;
   return lock;
 }
-std::map<UINT, TrayIconRecord*>& Icons() {
-  static std::map<UINT, TrayIconRecord*> icons;
+std::map<UINT, TrayIcon*>& Icons() {
+  static std::map<UINT, TrayIcon*> icons;
   return icons;
 }
 UINT g_nextIcon = 0;
 
-void DeleteIcon(TrayIconRecord* record) {
+void DeleteIcon(TrayIcon* record) {
   {
     SectionLock lock(IconLock());
     Icons().erase(record->data.uID);
@@ -58,7 +58,7 @@ void DeleteIcon(TrayIconRecord* record) {
 }
 
 void CloseIcon(VYNHANDLE* handle) {
-  TrayIconRecord* record = reinterpret_cast<TrayIconRecord*>(handle->value);
+  TrayIcon* record = reinterpret_cast<TrayIcon*>(handle->value);
   handle->value = 0;
   if (record) DeleteIcon(record);
 }
@@ -96,7 +96,7 @@ void CopyBounded(char* target, size_t size, const std::string& text) {
 }
 
 // Fills the parts of the icon data that the call gives (arguments 1 to 5).
-void ApplyIconArguments(SystemAreaCall* call, TrayIconRecord* record) {
+void ApplyIconArguments(SystemAreaCall* call, TrayIcon* record) {
   NOTIFYICONDATAA& data = record->data;
   if (call->Given(1)) {
     char* path = VariantToResolvedPath(call->Arg(1), 0, TRUE);
@@ -138,7 +138,7 @@ void ApplyIconArguments(SystemAreaCall* call, TrayIconRecord* record) {
   }
 }
 
-void AnswerHandle(SystemAreaCall* call, TrayIconRecord* record) {
+void AnswerHandle(SystemAreaCall* call, TrayIcon* record) {
   CVYNDispatchEx* handle = VYNCreateHandleObject(
       nullptr, call->ContainerWindow(), kHandleKindTrayIcon, reinterpret_cast<uintptr_t>(record),
       reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
@@ -149,7 +149,7 @@ void AnswerHandle(SystemAreaCall* call, TrayIconRecord* record) {
 
 void CreateIcon(SystemAreaCall* call) {
   InstallCloser();
-  auto* record = new TrayIconRecord;
+  auto* record = new TrayIcon;
   record->container = ContainerOfArgument(call->Arg(0));
   NOTIFYICONDATAA& data = record->data;
   data.cbSize = sizeof(data);
@@ -180,7 +180,7 @@ void ModifyIcon(SystemAreaCall* call) {
   HandlePointer handle;
   VYNGetHandleObject(call->Arg(0), &handle);
   if (!handle.IsSet() || handle->kind != kHandleKindTrayIcon || !handle->value) return;
-  TrayIconRecord* record = reinterpret_cast<TrayIconRecord*>(handle->value);
+  TrayIcon* record = reinterpret_cast<TrayIcon*>(handle->value);
   ApplyIconArguments(call, record);
   if (!Shell_NotifyIconA(NIM_MODIFY, &record->data)) return;
   call->Succeed();

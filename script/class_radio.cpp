@@ -261,20 +261,14 @@ bool RadioFireStateChange(CVYNDispatchEx* object, RadioObject* radio) {
   if (!radio->stateFunction) return false;
   std::string state;
   StateText(radio, &state);
-  char name[16];
-  snprintf(name, sizeof(name), "%u", static_cast<unsigned>(radio->stateFunction));
-  VARIANT args[2];
-  MakeVariantString(state.c_str(), &args[0]);
-  MakeVariantDispatch(&args[1], static_cast<IDispatch*>(static_cast<IDispatchEx*>(object)));
-  VARIANT answer;
-  VariantInit(&answer);
-  ContainerPointer container;
-  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-  VYNDeliverAPCArgs(object->OwnerWindow(), name, args, 2, &answer, 0, container);
-  bool continued = VariantToInt(&answer) == 8193;
-  VariantClear(&answer);
-  VariantClear(&args[0]);
-  VariantClear(&args[1]);
+  VARIANT text;
+  MakeVariantString(state.c_str(), &text);
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_DISPATCH;
+  self.pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(object));
+  const bool continued = net_script::FireCookieFunction(object, radio->stateFunction, {text, self}) == 8193;
+  VariantClear(&text);
   return continued;
 }
 

@@ -1,6 +1,5 @@
-// VYNRadio from page script. The Windows Media reader and a stream to play
-// are not on these machines, so loading fails; the members around it are
-// checked.
+// VYNRadio from page script: a source that does not load, and the members
+// around it. Playing a file through the program is app/radio_page_process_test.cpp.
 #include "script/class_radio.h"
 
 #include <gtest/gtest.h>

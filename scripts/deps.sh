@@ -26,6 +26,9 @@ packages+=(baresip)
 packages+=(imagemagick)
 # The text-output pictures are drawn with DejaVu Sans.
 packages+=(fonts-dejavu-core)
+# Wine's DirectShow and Windows Media readers parse and decode through GStreamer's plug-ins (the radio's
+# graph reads a WAV file with them).
+packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -156,7 +156,7 @@ void MixConferenceSources(SIPCallAudio* audio, int16_t* frame, int count, int ra
                audio->sourceResampler.Push(in, block, out, kMaxFrame, made) != 0) {
       made = 0;
     }
-    MixSaturate16(static_cast<size_t>(std::min(made, count)), out, frame);
+    MixPCMSaturated(static_cast<size_t>(std::min(made, count)) * 2, out, frame, frame, 16);
   }
 }
 
@@ -211,7 +211,7 @@ void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate)
       // Silence stands in for received audio that is late, so that the
       // recording keeps the length of the call.
       audio->received.Read(received, static_cast<size_t>(block));
-      MixSaturate16(static_cast<size_t>(block), received, mixed);
+      MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
       audio->recording.file = audio->recordHandle.get();
       RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
       if (!audio->recordRate) audio->recordRate = recordRate;

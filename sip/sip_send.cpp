@@ -7,6 +7,7 @@
 
 #include "runtime/process_log.h"
 #include "runtime/system_helpers.h"
+#include "runtime/text.h"
 #include "sip/sip_text.h"
 #include "sip/sip_trace.h"
 #include "sip/sip_transaction.h"
@@ -15,13 +16,6 @@ namespace {
 
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
-}
-
-void ReplaceAll(std::string* text, const char* from, const std::string& to) {
-  size_t n = strlen(from);
-  for (size_t at = 0; (at = text->find(from, at)) != std::string::npos; at += to.size()) {
-    text->replace(at, n, to);
-  }
 }
 
 std::string HostPortOf(const SIPURI* uri) {

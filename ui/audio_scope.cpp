@@ -110,13 +110,12 @@ int AudioScopePaint(AudioSpectrumData* a, HDC dc, const RECT& element) {
   LONG channelStep = a->barWidth * a->width;
   for (LONG channel = 0; channel < a->channels; ++channel) {
     SpectrumSampleReader reader;
-    reader.data = a->samples.data() + channel * bytes;
-    reader.size = a->samples.size() > static_cast<size_t>(channel * bytes) ? a->samples.size() - channel * bytes : 0;
-    reader.bytesPerSample = bytes;
-    reader.stereo = stereo != 0;
+    const bool ready = reader.Init(stereo, a->samples.data(), bytes, 0);
+    reader.size = a->samples.size();
+    if (channel == 1) reader.channelMode = 1;  // the second channel of each pair
     LONG* values = a->barValues.data() + channel * a->width;
     std::fill(values, values + a->width, 0);
-    if (!a->fft->ComputeSpectrum(reader)) continue;
+    if (!ready || !a->fft->ComputeSpectrum(reader)) continue;
     LONG readerFrames = a->fft->frames();
     LONG bins = static_cast<LONG>(static_cast<float>(readerFrames / 2) / a->freqDivisor);
     if (bins > readerFrames / 2) bins = readerFrames / 2;

@@ -72,7 +72,7 @@ BehaviorHooks g_hooks;
 
 // --- Events posted to the page's thread --------------------------------------
 
-struct PostedEvent {
+struct FireBehaviorEventRequest {
   CVYNBehavior* behavior = nullptr;  // one reference
   std::wstring name;
   std::wstring argumentName;
@@ -93,7 +93,7 @@ UINT_PTR g_nextTimerId = 0x5100;
 
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == CMSG_FIREBEHAVIOREVENT && CMSG_FIREBEHAVIOREVENT != 0) {
-    PostedEvent* posted = reinterpret_cast<PostedEvent*>(lparam);
+    FireBehaviorEventRequest* posted = reinterpret_cast<FireBehaviorEventRequest*>(lparam);
     if (!posted) return 0;
     VARIANT argument;
     VariantInit(&argument);
@@ -1463,7 +1463,7 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
   if (flags & kFireEventPost) {
     HWND target = eventWindow_;
     if (!target || !IsWindow(target)) return false;
-    PostedEvent* posted = new PostedEvent();
+    FireBehaviorEventRequest* posted = new FireBehaviorEventRequest();
     posted->behavior = this;
     AddRef();
     posted->name = name;

@@ -80,7 +80,7 @@ class ContainerClient final : public NestedContainerClient {
     const ContainerPointer& own = behavior_->container();
     return own.IsSet() ? own->hostWindow : nullptr;
   }
-  void OnContainerAttached(NestedContainerRequest* request) override;
+  void OnContainerAttached(UIThreadParams* request) override;
 
  private:
   ~ContainerClient() { behavior_->Release(); }
@@ -191,7 +191,7 @@ void TakeContainer(ContainerState* state, const ContainerPointer& container, boo
   VYNContainerApplyRelations(container, state->parent);
 }
 
-void ContainerClient::OnContainerAttached(NestedContainerRequest* request) {
+void ContainerClient::OnContainerAttached(UIThreadParams* request) {
   if (!IsBehaviorRecord(behavior_)) return;
   ContainerState* state = StateOf(behavior_);
   if (!state || !request->container.IsSet() || !request->hostWindow) return;

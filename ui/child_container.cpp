@@ -186,27 +186,27 @@ CriticalSection& RequestLock() {
   static CriticalSection lock;
   return lock;
 }
-std::set<NestedContainerRequest*>& LiveRequests() {
-  static auto* requests = new std::set<NestedContainerRequest*>();
+std::set<UIThreadParams*>& LiveRequests() {
+  static auto* requests = new std::set<UIThreadParams*>();
   return *requests;
 }
-bool IsLiveRequest(NestedContainerRequest* request) {
+bool IsLiveRequest(UIThreadParams* request) {
   SectionLock lock(RequestLock());
   return LiveRequests().count(request) != 0;
 }
-void ForgetRequest(NestedContainerRequest* request) {
+void ForgetRequest(UIThreadParams* request) {
   SectionLock lock(RequestLock());
   LiveRequests().erase(request);
 }
 
-void DeleteRequest(NestedContainerRequest* request) {
+void DeleteRequest(UIThreadParams* request) {
   ForgetRequest(request);
   delete request;
 }
 
 // Posts the request's word to window and records where it waits. False when
 // it could not be posted (nothing is recorded then).
-bool PostRequest(HWND window, UINT message, NestedContainerRequest* request) {
+bool PostRequest(HWND window, UINT message, UIThreadParams* request) {
   SectionLock lock(RequestLock());
   if (!window || !PostMessageA(window, message, reinterpret_cast<WPARAM>(request), 0)) return false;
   request->waitingAt = window;
@@ -216,7 +216,7 @@ bool PostRequest(HWND window, UINT message, NestedContainerRequest* request) {
 
 // The receiving side takes the request off its word: false when the word
 // names no live request (forged, or dropped with its window).
-bool TakeWaitingRequest(NestedContainerRequest* request) {
+bool TakeWaitingRequest(UIThreadParams* request) {
   SectionLock lock(RequestLock());
   if (!LiveRequests().count(request)) return false;
   request->waitingAt = nullptr;
@@ -226,11 +226,11 @@ bool TakeWaitingRequest(NestedContainerRequest* request) {
 
 // The requests whose word of the given kind waits at window, taken off it;
 // with forget they also leave the live set, so the word names none any more.
-std::vector<NestedContainerRequest*> TakeRequestsWaitingAt(HWND window, UINT message, bool forget) {
-  std::vector<NestedContainerRequest*> taken;
+std::vector<UIThreadParams*> TakeRequestsWaitingAt(HWND window, UINT message, bool forget) {
+  std::vector<UIThreadParams*> taken;
   SectionLock lock(RequestLock());
   for (auto it = LiveRequests().begin(); it != LiveRequests().end();) {
-    NestedContainerRequest* request = *it;
+    UIThreadParams* request = *it;
     if (request->waitingAt != window || request->waitingFor != message) {
       ++it;
       continue;
@@ -245,7 +245,7 @@ std::vector<NestedContainerRequest*> TakeRequestsWaitingAt(HWND window, UINT mes
 
 }  // namespace
 
-NestedContainerRequest::~NestedContainerRequest() {
+UIThreadParams::~UIThreadParams() {
   MemFree(name);
   MemFree(loader);
   MemFree(styleSheet);
@@ -257,7 +257,7 @@ int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* 
                           StoredVariant* arguments, const char* styleSheet, const char* namespaces,
                           DWORD containerFlags, DWORD relationFlags, ContainerPointer owner,
                           ContainerPointer caller, ContainerPointer parent, SkinPointer skin) {
-  auto* request = new NestedContainerRequest();
+  auto* request = new UIThreadParams();
   request->creatorThread = GetCurrentThreadId();
   request->client = client;
   if (client) client->AddRef();
@@ -313,7 +313,7 @@ int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* 
 }
 
 unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
-  auto* request = static_cast<NestedContainerRequest*>(argument);
+  auto* request = static_cast<UIThreadParams*>(argument);
   MSG peek;
   PeekMessageA(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   const bool ownThread = (request->containerFlags & WB_SEPARATEDTHREAD) != 0;
@@ -386,14 +386,14 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
 }
 
 LRESULT VYNHandleAttachContainerMessage(WPARAM wparam) {
-  auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
+  auto* request = reinterpret_cast<UIThreadParams*>(wparam);
   if (!request || !TakeWaitingRequest(request)) return 0;
   VYNIBCControlWorkerThread(request);
   return 0;
 }
 
 LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
-  auto* request = reinterpret_cast<NestedContainerRequest*>(wparam);
+  auto* request = reinterpret_cast<UIThreadParams*>(wparam);
   if (!request || !TakeWaitingRequest(request)) return 1;
   if (request->client) request->client->OnContainerAttached(request);
   if (!request->ready && request->arguments) {
@@ -415,13 +415,13 @@ int VYNDropWaitingContainerRequests(HWND window) {
   // An owner that goes makes nothing more: its requests come back to their
   // clients empty (their answer may be posted to this very window, which the
   // next step then finds).
-  for (NestedContainerRequest* request : TakeRequestsWaitingAt(window, CMSG_ATTACHVYNCONTAINER, false)) {
+  for (UIThreadParams* request : TakeRequestsWaitingAt(window, CMSG_ATTACHVYNCONTAINER, false)) {
     request->hostParent = nullptr;
     VYNIBCControlWorkerThread(request);
     ++dropped;
   }
   // A client's window that goes never hears its answers.
-  for (NestedContainerRequest* request : TakeRequestsWaitingAt(window, CMSG_ATTACHEDVYNCONTAINER, true)) {
+  for (UIThreadParams* request : TakeRequestsWaitingAt(window, CMSG_ATTACHEDVYNCONTAINER, true)) {
     ++dropped;
     // Its own thread frees it once its loop has ended.
     if (request->containerFlags & WB_SEPARATEDTHREAD) continue;

@@ -48,7 +48,7 @@ int VYNChildContainerTeardown(HWND host);
 // asking side (an element behaviour) implements the client; the request is
 // carried between threads by posted messages and finished on the thread of
 // the client's own container window.
-struct NestedContainerRequest;
+struct UIThreadParams;
 class NestedContainerClient {
  public:
   virtual ULONG AddRef() = 0;
@@ -58,11 +58,11 @@ class NestedContainerClient {
   virtual HWND NotifyWindow() = 0;
   // On NotifyWindow's thread, once the request ran: request->container is
   // set when the container was made (its host is request->hostWindow).
-  virtual void OnContainerAttached(NestedContainerRequest* request) = 0;
+  virtual void OnContainerAttached(UIThreadParams* request) = 0;
 };
 
 // The request (the nested-container thread parameters).
-struct NestedContainerRequest {
+struct UIThreadParams {
   volatile LONG ready = 0;        // 1 once the container exists
   HWND hostParent = nullptr;      // the parent's page view the host goes into
   ContainerPointer owner;         // made on this container's thread when set
@@ -89,10 +89,10 @@ struct NestedContainerRequest {
   HWND hostWindow = nullptr;
   ContainerPointer container;
 
-  NestedContainerRequest() = default;
-  ~NestedContainerRequest();
-  NestedContainerRequest(const NestedContainerRequest&) = delete;
-  NestedContainerRequest& operator=(const NestedContainerRequest&) = delete;
+  UIThreadParams() = default;
+  ~UIThreadParams();
+  UIThreadParams(const UIThreadParams&) = delete;
+  UIThreadParams& operator=(const UIThreadParams&) = delete;
 };
 
 // Asks for a nested container (the asking page's thread). Texts and skin are

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct AccessToken {
+struct VYNIBCACCESSTOKEN {
   DWORD flags = 0;
   LONG uses = 0;
   DWORD ownerId = 0;
@@ -21,7 +21,7 @@ struct AccessToken {
 struct TokenTable {
   CriticalSection lock;
   DWORD nextId = 0;
-  std::map<DWORD, AccessToken> tokens;
+  std::map<DWORD, VYNIBCACCESSTOKEN> tokens;
   std::map<DWORD, std::set<DWORD>> accepted;  // container id -> token ids
 };
 
@@ -57,7 +57,7 @@ bool TakeTokenUse(TokenTable& table, const ContainerAccessCall& call) {
   for (DWORD id : held->second) {
     auto it = table.tokens.find(id);
     if (it == table.tokens.end()) continue;
-    AccessToken& token = it->second;
+    VYNIBCACCESSTOKEN& token = it->second;
     if (token.ownerId != call.callerId || token.uses <= 0) continue;
     if ((token.flags & kAccessTokenPerThread) && token.ownerThread != GetCurrentThreadId()) continue;
     if (MemberAnswer(token.access, call.trusted, call.callFlags) != S_OK) continue;
@@ -77,7 +77,7 @@ DWORD VYNParseAccessWords(const char* text) {
 
 DWORD VYNCreateAccessToken(const char* options, LONG uses, DWORD ownerId, const char* target) {
   if (!target) return 0;
-  AccessToken token;
+  VYNIBCACCESSTOKEN token;
   token.flags = options && StrFindToken(options, "relatetothread", 1) ? kAccessTokenPerThread : 0;
   token.uses = uses > 0 ? uses : 0;
   token.ownerId = ownerId;

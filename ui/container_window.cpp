@@ -15,12 +15,15 @@
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/behavior_controls.h"
 #include "ui/container_access.h"
 #include "ui/menu_bar.h"
+#include "ui/menu_window.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
 #include "ui/skin.h"
+#include "ui/skin_draw.h"
 #include "ui/skin_paint.h"
 #include "ui/splash.h"
 #include "ui/window_cursor.h"
@@ -32,6 +35,7 @@
 #include "ui/window_skin_class.h"
 #include "ui/window_title.h"
 #include "ui/window_tips.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -600,6 +604,91 @@ namespace {
 // layer at its new size: the region made for the former size goes with the
 // cached images, then the region for this size is built and applied. A
 // minimized window keeps the shape it had.
+// What a message the handler leaves alone gets: 0 for a dialog, the
+// system's default for every other window.
+LRESULT DefaultProcessing(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (IsDialogWindow(window)) return 0;
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A value answered to a message; a dialog also gets it as its dialog result.
+LRESULT DialogResult(HWND window, LRESULT value) {
+  if (IsDialogWindow(window)) SetWindowLongPtrA(window, DWLP_MSGRESULT, value);
+  return value;
+}
+
+// The skin's layers and the title drawn into dc for the part of the window
+// inside paint (window coordinates).
+void PaintSkin(HWND window, HDC dc, const RECT& paint, VYNBASESKIN* skin) {
+  RECT box = {};
+  GetWindowRect(window, &box);
+  RECT size = {0, 0, box.right - box.left, box.bottom - box.top};
+  SKINPrepareLayers(&size, skin, dc);
+  SKINPaint(skin, dc, &paint, 0, 0, size.right, size.bottom);
+  SKINPaintWindowTitle(window, dc, GetActiveWindow() == window, skin);
+}
+
+// Until the page's first navigation has completed, the window shows its
+// skin wherever the system would erase or frame it.
+bool PaintsSkinBeforeThePage(HWND window) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  return container.IsSet() && !(container->navigationState & kNavigationCompleted);
+}
+
+// WM_ERASEBKGND and WM_NCPAINT of a skinned window. True when answered.
+bool EraseSkinnedBackground(HWND window, UINT message, WPARAM wparam, LRESULT* result) {
+  if (GetPropA(window, "PAINTING::DEFAULT")) return false;
+  SkinPointer skin;
+  const bool active = ActiveWindowSkin(window, &skin);
+  if (message == WM_NCPAINT && !active) return false;
+  RECT box = {};
+  GetWindowRect(window, &box);
+  const RECT whole = {0, 0, box.right - box.left, box.bottom - box.top};
+  if (active && PaintsSkinBeforeThePage(window)) {
+    if (message == WM_NCPAINT) {
+      ScopedWindowDC dc(window, GetWindowDC(window));
+      if (dc.get()) PaintSkin(window, dc.get(), whole, skin.Get());
+    } else if (HDC dc = reinterpret_cast<HDC>(wparam)) {
+      PaintSkin(window, dc, whole, skin.Get());
+    }
+  } else if (message == WM_ERASEBKGND && wparam) {
+    HDC dc = reinterpret_cast<HDC>(wparam);
+    RECT clip = whole;
+    GetClipBox(dc, &clip);
+    if (!active) {
+      FillRect(dc, &clip, GetSysColorBrush(COLOR_WINDOW));
+    } else {
+      // Inside the frame's borders, in the current state's background.
+      const LONG frame = SKINGetFrameLayer(skin.Get());
+      RECT inside = SkinInsetRect(whole, skin->layers[frame].client.area);
+      IntersectRect(&inside, &inside, &clip);
+      ScopedGdiObject brush(SKINCreateBrush(dc, SKINGetLayerStateValue(frame, skin.Get(), skin->layers[frame].currentState)));
+      if (brush.get()) FillRect(dc, &inside, static_cast<HBRUSH>(brush.get()));
+    }
+  }
+  *result = DialogResult(window, 1);
+  return true;
+}
+
+// WM_CTLCOLOR*: the child's background brush from the skin, for its state
+// (a read-only edit always in the disabled look).
+bool SkinnedControlColour(HWND window, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  SkinPointer skin;
+  if (!ActiveWindowSkin(window, &skin)) return false;
+  HWND control = reinterpret_cast<HWND>(lparam);
+  HDC dc = reinterpret_cast<HDC>(wparam);
+  if (!control) return false;
+  LONG state;
+  if (WindowClassIs(control, "EDIT") && (GetWindowLongPtrA(control, GWL_STYLE) & ES_READONLY)) {
+    state = 0x10000000;
+  } else {
+    state = static_cast<LONG>(GetButtonDrawState(control));
+  }
+  *result = reinterpret_cast<LRESULT>(SKINControlBackgroundBrush(control, dc, state));
+  return true;
+}
+
 void ApplySkinShape(HWND window, WPARAM sizeType) {
   if (sizeType == SIZE_MINIMIZED || (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return;
   SkinPointer skin;
@@ -621,6 +710,10 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       VYNWindowRequestClose(window);
       return 0;
     }
+    if (message == CMSG_APPBAR) {
+      VYNAppBarNotice(window, wparam, lparam);
+      return DefWindowProcA(window, message, wparam, lparam);
+    }
     if (message == CMSG_APPBARSETPOSITION) {
       auto* appBar = static_cast<AppBarRecord*>(GetPropA(window, kPropAppBar));
       if (appBar) VYNAppBarSetPosition(appBar);
@@ -635,6 +728,44 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {
+    case WM_WINDOWPOSCHANGING:
+      // (A window with a window object had its placement rules applied
+      // with its frame.)
+      VYNKeepPlacementOfHiddenWindow(window, reinterpret_cast<WINDOWPOS*>(lparam));
+      break;
+    case WM_NCACTIVATE:
+      if (GetPropA(window, kPropNoActivate)) return 0;
+      VYNHidePopupMenu(window);
+      if (IsDialogWindow(window)) return DefaultProcessing(window, message, wparam, lparam);
+      return 1;
+    case WM_ERASEBKGND:
+    case WM_NCPAINT: {
+      LRESULT painted = 0;
+      if (EraseSkinnedBackground(window, message, wparam, &painted)) return painted;
+      break;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      LRESULT brush = 0;
+      if (SkinnedControlColour(window, wparam, lparam, &brush)) return brush;
+      break;
+    }
+    case WM_GETDLGCODE:
+      return DialogResult(window, static_cast<LRESULT>(SKINGetControlKind(window)));
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDCANCEL) VYNPostCloseWindow(1, window, 0);
+      if (HIWORD(wparam) == CBN_SELCHANGE || HIWORD(wparam) == CBN_CLOSEUP) {
+        if (lparam) InvalidateRect(reinterpret_cast<HWND>(lparam), nullptr, TRUE);
+      }
+      break;
+    case WM_CANCELMODE:
+      if (GetMouseCaptureOwner(window)) ReleaseMouseCapture(window);
+      break;
     case WM_CLOSE:
       VYNCloseWindowWithEvent(window);
       return 0;
@@ -663,17 +794,13 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       if (SkinIsInactive(skin.Get())) break;
       PAINTSTRUCT paint = {};
       HDC dc = BeginPaint(window, &paint);
-      RECT box = {};
-      GetWindowRect(window, &box);
-      RECT size = {0, 0, box.right - box.left, box.bottom - box.top};
-      SKINPrepareLayers(&size, skin.Get(), dc);
-      SKINPaint(skin.Get(), dc, &paint.rcPaint, 0, 0, size.right, size.bottom);
-      SKINPaintWindowTitle(window, dc, GetActiveWindow() == window, skin.Get());
+      PaintSkin(window, dc, paint.rcPaint, skin.Get());
       EndPaint(window, &paint);
       return 0;
     }
     case WM_ACTIVATE:
       VYNHideTrackingTooltips(window, kTipHideOnActivation);
+      VYNAppBarTellShell(window, ABM_ACTIVATE);
       RaiseContainerEvent(window, LOWORD(wparam) != WA_INACTIVE ? "VYNOnActivateWindow" : "VYNOnDeactivateWindow",
                           nullptr, 0);
       break;
@@ -755,7 +882,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     default:
       break;
   }
-  return DefWindowProcA(window, message, wparam, lparam);
+  return DefaultProcessing(window, message, wparam, lparam);
 }
 
 // ---------------------------------------------------------------------------

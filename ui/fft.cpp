@@ -34,21 +34,6 @@ uint32_t ReverseBits(uint32_t value, int bits) {
 
 }  // namespace
 
-LONG SpectrumSampleReader::FrameCount() const {
-  if (!data || bytesPerSample <= 0) return 0;
-  size_t frameBytes = static_cast<size_t>(bytesPerSample) * (stereo ? 2 : 1);
-  return static_cast<LONG>(size / frameBytes);
-}
-
-LONG SpectrumSampleReader::Sample(LONG frame) const {
-  if (frame < 0 || frame >= FrameCount()) return 0;
-  size_t offset = static_cast<size_t>(frame) * bytesPerSample * (stereo ? 2 : 1);
-  if (bytesPerSample == 1) return static_cast<int8_t>(data[offset]);
-  int16_t value;
-  std::memcpy(&value, data + offset, sizeof(value));
-  return value;
-}
-
 SpectrumFFT::SpectrumFFT(LONG capacity, LONG frames) : capacity_(capacity), frames_(frames) {
   size_t capacityCount = capacity > 0 ? static_cast<size_t>(capacity) : 0;
   halfCapacity_ = capacityCount / 2;

@@ -12,20 +12,7 @@
 
 #include <cstdint>
 
-// Reads one sample of a frame from a block of PCM bytes: 16-bit samples as
-// signed words, 8-bit samples as signed bytes (the unsigned silence 128 thus
-// reads as -128); stereo reads the first channel.
-struct SpectrumSampleReader {
-  const BYTE* data = nullptr;
-  size_t size = 0;          // bytes
-  LONG bytesPerSample = 2;  // 1 or 2
-  bool stereo = false;
-
-  // The number of frames the block holds.
-  LONG FrameCount() const;
-  // The sample of a frame; 0 beyond the block.
-  LONG Sample(LONG frame) const;
-};
+#include "runtime/pcm_samples.h"
 
 class SpectrumFFT {
  public:

@@ -14,7 +14,8 @@ class EmptyPageHost : public ContainerPageHost {
     return VYNMakeWindowContainer(window, host, params).IsSet() ? 1 : 0;
   }
   void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {
-    if (container.IsSet()) InterlockedOr(&container->navigationState, 0x80);
+    // Without a browser the navigation is over at once.
+    if (container.IsSet()) InterlockedOr(&container->navigationState, 0x80 | kNavigationCompleted);
   }
   LONG TranslateKeyboardMessage(const ContainerPointer& container, const MSG* message) override { return 1; }
   int CloseBrowser(const ContainerPointer& container) override {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "runtime/charset.h"
+#include "runtime/system_helpers.h"
 #include "runtime/text.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_image.h"
@@ -155,11 +156,6 @@ wchar_t SymbolCharacter(const std::wstring& name) {
     if (_wcsicmp(name.c_str(), s.name) == 0) return s.character;
   }
   return name.empty() ? L'4' : name[0];
-}
-
-float SignOf(double v) {
-  if (std::fabs(v) < 0.001) return 0.0f;
-  return v < 0 ? -1.0f : 1.0f;
 }
 
 class LayoutPass {
@@ -630,8 +626,8 @@ void LayoutPass::EffectTag(TagKind kind, const std::wstring& tag) {
       float angle = 315;
       if (TagNumber(tag, L"angle", &number)) angle = number;
       shadowAngle_ = angle * 3.14159265358979f / 180.0f;
-      shadowDx_ = SignOf(std::cos(shadowAngle_)) * distance;
-      shadowDy_ = -SignOf(std::sin(shadowAngle_)) * distance;
+      shadowDx_ = static_cast<float>(SignOfSmallFloat(std::cos(shadowAngle_))) * distance;
+      shadowDy_ = -static_cast<float>(SignOfSmallFloat(std::sin(shadowAngle_))) * distance;
       break;
     }
     case kTagShadowEnd:

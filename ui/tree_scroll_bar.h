@@ -17,12 +17,12 @@
 #include <windows.h>
 
 #include "ui/behavior_drawn.h"
+#include "ui/window_utils.h"
 
 constexpr char kPropScrollBarNo[] = "SCROLLBAR:NO";
 constexpr char kPropScrollBarWidth[] = "SCROLLBAR:WIDTH";
 constexpr char kPropScrollBarSimulate[] = "SCROLLBAR:SIMULATE";
 constexpr char kPropScrollBarVisible[] = "SCROLLBAR:VISIBLE";
-constexpr char kPropTopMost[] = "TOPMOST";
 
 // Marks the tree for a drawn bar of the width (SCROLLBAR:NO 1,
 // SCROLLBAR:WIDTH) and creates the drawn bar under the tree's parent

@@ -8,6 +8,7 @@
 
 #include "runtime/process_status.h"
 #include "runtime/variant_helpers.h"
+#include "ui/container_flags.h"
 #include "ui/container_window.h"
 #include "ui/menu_window.h"
 #include "ui/page_events.h"
@@ -16,6 +17,7 @@
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
 #include "ui/window_tips.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -23,6 +25,39 @@ constexpr int kDragSquare = 3;
 constexpr char kUserSizingTag[] = "12345";
 
 volatile LONG g_applicationActive = 0;
+HWND g_hiddenMainWindow = nullptr;
+
+// Stays hidden and where it is: no showing, no move, size, re-ordering or
+// activation.
+void KeepHiddenInPlace(WINDOWPOS* position) {
+  position->flags &= ~SWP_SHOWWINDOW;
+  position->flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+}
+
+// The placement rules of a window on its way somewhere: "NOACTIVATE" never
+// activates, the hidden main window and protected windows stay hidden and
+// in place, a window with a z-order anchor goes right behind it, and a
+// "TOPMOST" one over all others.
+void ApplyPlacementRules(HWND window, const VYNBASEWINDOW* object, WINDOWPOS* position) {
+  if (GetPropA(window, kPropNoActivate)) position->flags |= SWP_NOACTIVATE;
+  if (window == g_hiddenMainWindow || VYNWindowIsProtected(window)) KeepHiddenInPlace(position);
+  if (object->anchor && object->anchor != window && IsWindow(object->anchor)) {
+    position->flags &= ~SWP_NOZORDER;
+    position->hwndInsertAfter = object->anchor;
+  }
+  if (GetPropA(window, kPropTopMost)) position->hwndInsertAfter = HWND_TOPMOST;
+}
+
+// Places the window over all others when the task bar stays on top, else
+// (unless onlyOnTop) at the bottom.
+void FollowTaskBar(HWND window, bool onlyOnTop) {
+  APPBARDATA data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  const bool onTop = (SHAppBarMessage(ABM_GETSTATE, &data) & ABS_ALWAYSONTOP) != 0;
+  if (!onTop && onlyOnTop) return;
+  SetWindowPos(window, onTop ? HWND_TOPMOST : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+}
 
 // Per-window frame state, kept in properties of the top-level window (its
 // own thread reads and writes them): the state set last chosen (1
@@ -263,6 +298,43 @@ bool VYNWindowFrameMovable(const VYNBASEWINDOW* object) {
 
 bool VYNIsApplicationActive() { return g_applicationActive != 0; }
 
+void VYNSetHiddenMainWindow(HWND window) { g_hiddenMainWindow = window; }
+
+bool VYNWindowIsProtected(HWND window) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  return container.IsSet() && (container->flags & WB_PROTECTED) != 0;
+}
+
+void VYNKeepPlacementOfHiddenWindow(HWND window, WINDOWPOS* position) {
+  if (position && window && window == g_hiddenMainWindow) KeepHiddenInPlace(position);
+}
+
+void VYNAppBarTellShell(HWND window, DWORD change) {
+  if (!GetPropA(window, kPropAppBar)) return;
+  APPBARDATA data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  SHAppBarMessage(change, &data);
+}
+
+void VYNAppBarNotice(HWND window, WPARAM notice, LPARAM lparam) {
+  switch (notice) {
+    case ABN_STATECHANGE:
+      FollowTaskBar(window, false);
+      break;
+    case ABN_POSCHANGED:
+      if (auto* appBar = static_cast<AppBarRecord*>(GetPropA(window, kPropAppBar))) VYNAppBarSetPosition(appBar);
+      break;
+    case ABN_FULLSCREENAPP:
+      // Closing (0): back over the others only when the task bar is.
+      FollowTaskBar(window, lparam == 0);
+      break;
+    default:
+      break;
+  }
+}
+
 void VYNRememberPress(HWND holder) {
   POINT cursor = {};
   GetCursorPos(&cursor);
@@ -354,8 +426,9 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       return true;
     }
     case WM_WINDOWPOSCHANGING: {
-      const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+      auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
       if (!position) return false;
+      ApplyPlacementRules(window, o, position);
       const bool visible = IsWindowVisible(window) != FALSE;
       if ((position->flags & SWP_SHOWWINDOW) && !visible) {
         RaiseVisibleEvent(window, "VYNOnBeforeWindowVisible", true);
@@ -367,6 +440,7 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_WINDOWPOSCHANGED: {
       const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
       ChooseStateSet(window, o, position);
+      VYNAppBarTellShell(window, ABM_WINDOWPOSCHANGED);
       if (position && (position->flags & SWP_SHOWWINDOW) && IsWindowVisible(window)) {
         RaiseVisibleEvent(window, "VYNOnAfterWindowVisible", true);
       } else if (position && (position->flags & SWP_HIDEWINDOW) && !IsWindowVisible(window)) {

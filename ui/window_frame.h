@@ -44,6 +44,26 @@ bool VYNPageViewKeyRefused(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // of its title would.
 void VYNStartSystemMove(HWND top);
 
+// The hidden main window of the process (its own procedure sets it at
+// creation, null when it goes): kept hidden and in place like a protected
+// window.
+void VYNSetHiddenMainWindow(HWND window);
+// Whether the window's host container was made with WB_PROTECTED: such a
+// window is never shown, moved, sized or re-ordered.
+bool VYNWindowIsProtected(HWND window);
+// A placement about to happen to a window without a window object (the
+// hidden main window): the flags that keep it hidden and in place.
+void VYNKeepPlacementOfHiddenWindow(HWND window, WINDOWPOS* position);
+// CMSG_APPBAR, the shell's notices to a docked window (wparam ABN_*): on a
+// state change or a full-screen application the window is placed over
+// all others or at the bottom as the task bar is; on a position change the
+// docked window is placed at its edge again.
+void VYNAppBarNotice(HWND window, WPARAM notice, LPARAM lparam);
+
+// Tells the shell of a docked window's change (ABM_WINDOWPOSCHANGED or
+// ABM_ACTIVATE); nothing for a window that is not docked.
+void VYNAppBarTellShell(HWND window, DWORD change);
+
 // Whether the application's main window is the active application (kept
 // from WM_ACTIVATEAPP of the main container window).
 bool VYNIsApplicationActive();

@@ -123,6 +123,11 @@ struct VYNBASEWINDOW : TaggedRecord {
 
 // Container object. Its creation and most of its life belong to the page
 // host; the windows subsystem uses the fields below.
+// Bits of a container's navigation state that the page host sets when a
+// navigation of the container has completed: until then its window shows
+// its skin wherever the system erases or frames it.
+constexpr LONG kNavigationCompleted = 0x8000001;
+
 struct VYNBASECONTAINER : TaggedRecord {
   HWND hostWindow = nullptr;       // window in which the page lives
   HWND window = nullptr;           // the container window (top level)
@@ -135,7 +140,7 @@ struct VYNBASECONTAINER : TaggedRecord {
   char* extraNamespaces = nullptr;
   DWORD flags = 0;       // WB_ creation flags
   DWORD value = 0;       // caller value of the creation
-  volatile LONG navigationState = 0;  // 0x80 once navigated
+  volatile LONG navigationState = 0;  // 0x80 once navigated; kNavigationCompleted
   KeyedListHolder childWindows;       // with "WB_TRACKCHILDREN "
   StoredVariant* scriptObject = nullptr;  // the page's script object
   void* renderer = nullptr;  // page host's site object (owned by the page host)

@@ -20,6 +20,9 @@ constexpr char kPropClicked[] = "CLICKED";
 constexpr char kPropPushed[] = "PUSHED";
 constexpr char kPropChecked[] = "checked";
 constexpr char kPropNoActivate[] = "NOACTIVATE";
+// A window kept over all others: placed at HWND_TOPMOST whenever it moves
+// in the z-order.
+constexpr char kPropTopMost[] = "TOPMOST";
 
 // --- Relations and geometry -------------------------------------------------
 
