@@ -25,11 +25,6 @@ enum : DISPID {
   kIdRemoveChild,
   kIdInsertBefore,
   kIdParentNode,
-  kIdFirstChild,
-  kIdOffsetLeft,
-  kIdOffsetTop,
-  kIdOffsetWidth,
-  kIdOffsetHeight,
   kIdRemoveAttribute,
   kIdHasChildNodes,
   kIdOuterHtml,
@@ -60,11 +55,6 @@ const NodeName kNodeNames[] = {
     {L"insertBefore", kIdInsertBefore},
     {L"parentNode", kIdParentNode},
     {L"parentElement", kIdParentNode},
-    {L"firstChild", kIdFirstChild},
-    {L"offsetLeft", kIdOffsetLeft},
-    {L"offsetTop", kIdOffsetTop},
-    {L"offsetWidth", kIdOffsetWidth},
-    {L"offsetHeight", kIdOffsetHeight},
     {L"removeAttribute", kIdRemoveAttribute},
     {L"hasChildNodes", kIdHasChildNodes},
     {L"outerHTML", kIdOuterHtml},
@@ -283,6 +273,13 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   };
   // The element's text as one text node.
   auto text = [&]() -> HRESULT {
+    if (node->kind != DomNode::kElement) {
+      // A text node's own text.
+      if (!put) return PutText(result, Utf16Of(node->text));
+      node->text = Utf8Of(ArgumentText(PutValue(params)));
+      if (page_ && node->parent) page_->DomChanged(node->parent);
+      return S_OK;
+    }
     if (put) {
       DomSetText(node, Utf8Of(ArgumentText(PutValue(params))));
       if (page_) page_->DomChanged(node);
@@ -293,12 +290,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   // The element's box in the page (an inline element's: all its line parts,
   // *first the first of them).
   auto box = [&](RECT* rect, RECT* first) -> bool {
-    PageLayout* layout = page_ ? page_->Layout() : nullptr;
-    if (!layout || !page_->browser->ViewWindow()) return false;
-    RECT client = {};
-    GetClientRect(page_->browser->ViewWindow(), &client);
-    layout->Layout(client.right, client.bottom);
-    return layout->BoxOf(node->serial, rect, first);
+    return page_ && page_->LayOutForScript() && page_->Layout()->BoxOf(node->serial, rect, first);
   };
   switch (id) {
     case kIdId:
@@ -339,6 +331,8 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         LONG index = SelectedIndex(node);
         return PutText(result, index < 0 ? std::wstring() : Utf16Of(OptionValue(options[static_cast<size_t>(index)])));
       }
+      // An option without a value attribute has its text as its value.
+      if (node->tag == "option" && !put) return PutText(result, Utf16Of(OptionValue(node)));
       return attribute("value");
     case kIdChecked:
       return flag("checked");
@@ -382,11 +376,6 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     case kIdParentNode:
       if (!page_ || !node->parent) return PutObject(result, nullptr);
       return PutObject(result, page_->WrapNode(node->parent->shared_from_this()));
-    case kIdFirstChild:
-      for (auto& child : node->children) {
-        if (child->kind == DomNode::kElement && page_) return PutObject(result, page_->WrapNode(child));
-      }
-      return PutObject(result, nullptr);
     case kIdHasChildNodes:
       return PutBool(result, !node->children.empty());
     case kIdRemoveAttribute:
@@ -413,19 +402,6 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);
       }
       return S_OK;
-    }
-    case kIdOffsetLeft:
-    case kIdOffsetTop:
-    case kIdOffsetWidth:
-    case kIdOffsetHeight: {
-      RECT rect = {}, first = {};
-      if (put || !box(&rect, &first)) return DISP_E_MEMBERNOTFOUND;  // values native code set, if any
-      // An inline element's left and top are those of its first part.
-      LONG value = id == kIdOffsetLeft ? first.left
-                   : id == kIdOffsetTop ? first.top
-                   : id == kIdOffsetWidth ? rect.right - rect.left
-                                          : rect.bottom - rect.top;
-      return PutNumber(result, value);
     }
     case kIdGetBoundingClientRect: {
       // The box in the view's coordinates (the page scrolled); an element
