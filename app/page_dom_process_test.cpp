@@ -60,8 +60,9 @@ const Case kCases[] = {
     {"getElementsByClassName", "document.getElementsByClassName('x').length + ' ' +"
                                " $('list').getElementsByClassName('x y').length",
      "2 1"},
-    {"document.all", "document.all.length > 10 && document.all('box') === $('box') && document.all.box === $('box')",
-     "true"},
+    {"document.all", "[document.all.length > 10, document.all('box') === $('box'), document.all.box === $('box'),"
+                     " document.all.item('box') === $('box')].join(' ')",
+     "true true true true"},
     {"all.tags", "document.all.tags('li').length + ' ' + document.all.tags('LI')[1].innerText", "3 two"},
     {"children", "$('list').children.length + ' ' + $('list').children[2].innerText", "3 three"},
     {"childNodes", "$('p').childNodes.length + ' ' + $('p').childNodes[0].nodeValue + '|'", "3 Some |"},
@@ -136,7 +137,9 @@ const Case kCases[] = {
     {"document.forms", "document.forms.length + ' ' + document.forms[0].id + ' ' + document.forms.f1.id + ' ' +"
                        " document.forms['f1'].elements.length",
      "1 f f 4"},
-    {"form.elements", "$('f').elements.a.value + ' ' + $('f').elements[3].id + ' ' + $('f').length", "1 b 4"},
+    {"form.elements", "$('f').elements.a.value + ' ' + $('f').elements[3].id + ' ' + $('f').length + ' ' +"
+                      " $('f').elements('s').id + ' ' + document.forms(0).id",
+     "1 b 4 s f"},
     {"rows", "$('t').rows.length + ' ' + $('t').rows[0].cells.length + ' ' + $('t').rows[0].cells[1].innerText", "1 2 2"},
     {"insertRow", "var r = $('t').insertRow(-1); var c = r.insertCell(0); c.innerText = 'n';"
                   " $('t').rows.length + ' ' + r.rowIndex + ' ' + $('t').tBodies[0].rows.length + ' ' + c.cellIndex",
@@ -164,12 +167,22 @@ const Case kCases[] = {
     {"Object.keys", "Object.keys({p: 1, q: 2}).join(',') + ' ' + typeof Array.isArray + ' ' + '  t '.trim()", "p,q function t"},
 };
 
+// The text as a JScript string literal.
+std::string JsString(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
 // The script that evaluates the cases and logs "[DOM] name = value".
 std::string Evaluate(const Case* cases, size_t count) {
   std::string script;
   for (size_t i = 0; i < count; ++i) {
-    script += "check(" + program_run::Literal(cases[i].name) + ", function () { return eval(" +
-              program_run::Literal(cases[i].expression) + "); });\r\n";
+    script += "check(" + JsString(cases[i].name) + ", function () { return eval(" + JsString(cases[i].expression) +
+              "); });\r\n";
   }
   return script;
 }

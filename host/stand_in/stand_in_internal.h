@@ -270,8 +270,19 @@ bool ImmediateStopped(Bag* event);
 DISPID ExtraWindowMember(const wchar_t* name, DWORD flags);
 DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags);
 bool IsExtraMember(DISPID id);
+bool IsExtraMethod(DISPID id);
+// The document's members that are collections (called with an index or a
+// name they answer that item).
+bool IsExtraCollection(DISPID id);
 HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
 HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+// Calls a value (a collection called with an index or name) with the
+// positional arguments of a call.
+HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result);
+// A method of an object read as a value (`if (element.click)`): an object
+// that calls the target's member when called; one reference.
+IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
+
 // The computed style of a node as script reads it (currentStyle when
 // current, else getComputedStyle); one reference.
 IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);
@@ -328,6 +339,9 @@ class PageObject final : public ScriptObject {
  private:
   ~PageObject() override;
   HRESULT CheckThread() const;
+  // True for the members that are methods (read as values they answer a
+  // function object).
+  bool IsMethod(DISPID id) const;
   HRESULT WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   HRESULT DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   // attachEvent / detachEvent of the window or the document.

@@ -901,11 +901,13 @@ const Member kMembers[] = {
 
 constexpr DISPID kIdTableBase = 0x7A500000;
 
-// A method of an element read as a value: calling it calls the method.
-class MethodObject final : public ScriptObject {
+constexpr size_t kMemberCount = sizeof(kMembers) / sizeof(kMembers[0]);
+
+// A method of an object read as a value: calling it calls the method.
+class BoundMethod final : public ScriptObject {
  public:
-  MethodObject(Element* self, DISPID id) : self_(self), id_(id) {
-    self_->AddRef();
+  BoundMethod(IDispatchEx* target, DISPID id) : target_(target), id_(id) {
+    target_->AddRef();
     InterlockedIncrement(&g_liveObjects);
   }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
@@ -920,23 +922,24 @@ class MethodObject final : public ScriptObject {
       if (result) VariantInit(result);
       return PutText(result, L"function () { [native code] }");
     }
-    // `this` named by the caller is left out: the method is the element's.
-    DISPPARAMS positional = {params ? params->rgvarg + (params ? params->cNamedArgs : 0) : nullptr, nullptr,
-                             params ? params->cArgs - params->cNamedArgs : 0, 0};
-    return self_->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
+    // `this` named by the caller is left out: the method is the target's.
+    DISPPARAMS positional = {nullptr, nullptr, 0, 0};
+    if (params) positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
+    return target_->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
   }
 
  private:
-  ~MethodObject() override {
-    self_->Release();
+  ~BoundMethod() override {
+    target_->Release();
     InterlockedDecrement(&g_liveObjects);
   }
-  Element* self_;
+  IDispatchEx* target_;
   DISPID id_;
 };
-constexpr size_t kMemberCount = sizeof(kMembers) / sizeof(kMembers[0]);
 
 }  // namespace
+
+IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id) { return new BoundMethod(target, id); }
 
 DISPID Element::TableMember(const wchar_t* name) const {
   if (!node_) return DISPID_UNKNOWN;
@@ -961,15 +964,34 @@ HRESULT Element::TableCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
   if (result) VariantInit(result);
   if (kMembers[id - kIdTableBase].method && !(flags & DISPATCH_METHOD)) {
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return DISP_E_MEMBERNOTFOUND;
-    auto* method = new MethodObject(this, id);
+    IDispatch* method = MakeBoundMethod(this, id);
     PutObject(result, method);
     method->Release();
     return S_OK;
   }
   std::shared_ptr<DomNode> keep = node_;
-  MemberCall call{page_, this, node_.get(), params, result,
-                  (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0};
-  return kMembers[id - kIdTableBase].function(call);
+  const Member& member = kMembers[id - kIdTableBase];
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  if (!member.method && !put && (flags & DISPATCH_METHOD) && params && params->cArgs > params->cNamedArgs) {
+    // A collection called with an index or name (`form.elements('a')`).
+    VARIANT value;
+    VariantInit(&value);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    MemberCall get{page_, this, node_.get(), &none, &value, false};
+    HRESULT hr = member.function(get);
+    if (SUCCEEDED(hr)) hr = CallValue(&value, params, result);
+    VariantClear(&value);
+    return hr;
+  }
+  MemberCall call{page_, this, node_.get(), params, result, put};
+  return member.function(call);
+}
+
+HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
+  if (V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_TYPEMISMATCH;
+  DISPPARAMS positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
+  return V_DISPATCH(value)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &positional,
+                                   result, nullptr, nullptr);
 }
 
 }  // namespace stand_in

@@ -845,6 +845,34 @@ PageObject::~PageObject() {
   InterlockedDecrement(&g_liveObjects);
 }
 
+bool PageObject::IsMethod(DISPID id) const {
+  if (IsExtraMethod(id)) return true;
+  switch (id) {
+    case kIdAttachEvent:
+    case kIdDetachEvent:
+      return true;
+    case kIdExecScript:
+    case kIdSetTimeout:
+    case kIdSetInterval:
+    case kIdClearTimeout:
+    case kIdClearInterval:
+    case kIdClose:
+    case kIdAlert:
+    case kIdConfirm:
+    case kIdNavigate:
+    case kIdPrint:
+    case kIdOpen:
+      return kind_ == kWindow;
+    case kIdCreateElement:
+    case kIdCreateEventObject:
+    case kIdGetElementById:
+    case kIdElementFromPoint:
+      return kind_ == kDocument;
+    default:
+      return false;
+  }
+}
+
 HRESULT PageObject::CheckThread() const {
   if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
   if (!page_) return E_UNEXPECTED;
@@ -897,7 +925,24 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   HRESULT check = CheckThread();
   if (FAILED(check)) return check;
   if (result) VariantInit(result);
+  if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && IsMethod(id)) {
+    // Read as a value (`if (document.getElementById)`): not called.
+    IDispatch* method = MakeBoundMethod(this, id);
+    PutObject(result, method);
+    method->Release();
+    return S_OK;
+  }
   if (IsExtraMember(id)) {
+    if (IsExtraCollection(id) && (flags & DISPATCH_METHOD) && params && params->cArgs > params->cNamedArgs) {
+      // A collection called with an index or name (`document.all('x')`).
+      VARIANT value;
+      VariantInit(&value);
+      DISPPARAMS none = {nullptr, nullptr, 0, 0};
+      HRESULT hr = ExtraDocumentCall(page_, id, DISPATCH_PROPERTYGET, &none, &value);
+      if (SUCCEEDED(hr)) hr = CallValue(&value, params, result);
+      VariantClear(&value);
+      return hr;
+    }
     return kind_ == kDocument ? ExtraDocumentCall(page_, id, flags, params, result)
                               : ExtraWindowCall(page_, id, flags, params, result);
   }

@@ -316,6 +316,31 @@ DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags) {
 
 bool IsExtraMember(DISPID id) { return id > kIdExtraBase && id < kIdExtraEnd; }
 
+bool IsExtraCollection(DISPID id) {
+  return id == kIdAll || id == kIdForms || id == kIdImages || id == kIdLinks || id == kIdChildNodes;
+}
+
+bool IsExtraMethod(DISPID id) {
+  switch (id) {
+    case kIdWindowAddListener:
+    case kIdWindowRemoveListener:
+    case kIdGetComputedStyle:
+    case kIdScrollTo:
+    case kIdScrollBy:
+    case kIdGetElementsByTagName:
+    case kIdGetElementsByName:
+    case kIdGetElementsByClassName:
+    case kIdCreateTextNode:
+    case kIdCreateComment:
+    case kIdCreateEvent:
+    case kIdDocumentAddListener:
+    case kIdDocumentRemoveListener:
+      return true;
+    default:
+      return false;
+  }
+}
+
 HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   switch (id) {
     case kIdNavigator:
