@@ -38,14 +38,6 @@ const VARIANT* PutArgument(const DISPPARAMS* params) {
   return params && params->cArgs ? &params->rgvarg[0] : nullptr;
 }
 
-bool NumberOf(const VARIANT* value, LONG* number) {
-  if (!value) return false;
-  VARIANT copy;
-  VariantInit(&copy);
-  if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_I4))) return false;
-  *number = V_I4(&copy);
-  return true;
-}
 
 class NodeCollection final : public PageBound {
  public:
@@ -54,20 +46,17 @@ class NodeCollection final : public PageBound {
 
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    static const struct {
-      const wchar_t* name;
-      DISPID id;
-    } kNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
-                  {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
-                  {L"selectedIndex", kIdSelectedIndex}};
-    for (const auto& entry : kNames) {
-      if (wcscmp(entry.name, name) != 0) continue;
-      if (entry.id == kIdTags && kind_ != CollectionKind::kAll) break;
-      if ((entry.id == kIdAdd || entry.id == kIdRemove || entry.id == kIdSelectedIndex) &&
-          kind_ != CollectionKind::kOptions) {
-        break;
-      }
-      *id = entry.id;
+    static const NamedId kNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
+                                     {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
+                                     {L"selectedIndex", kIdSelectedIndex}};
+    const DISPID member = FindName(kNames, name, fdexNameCaseSensitive);
+    // tags() is document.all's; add, remove and selectedIndex the options'.
+    const bool offered = member == kIdTags ? kind_ == CollectionKind::kAll
+                         : member == kIdAdd || member == kIdRemove || member == kIdSelectedIndex
+                             ? kind_ == CollectionKind::kOptions
+                             : member != DISPID_UNKNOWN;
+    if (offered) {
+      *id = member;
       return S_OK;
     }
     LONG index = 0;
@@ -77,18 +66,13 @@ class NodeCollection final : public PageBound {
     }
     // A name: known when an element of the collection has it as its id or
     // name now (script may ask it again later, when it may have none).
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *id = kIdNameBase + static_cast<DISPID>(i);
-        return S_OK;
-      }
-    }
-    if (!Named(Utf8Of(name))) {
+    DISPID known = names_.Find(name, false);
+    if (!known && Named(Utf8Of(name))) known = names_.Find(name);
+    if (!known) {
       *id = DISPID_UNKNOWN;
       return DISP_E_UNKNOWNNAME;
     }
-    names_.push_back(name);
-    *id = kIdNameBase + static_cast<DISPID>(names_.size() - 1);
+    *id = kIdNameBase + known;
     return S_OK;
   }
 
@@ -107,9 +91,9 @@ class NodeCollection final : public PageBound {
                                   : S_OK;  // undefined past the end
     }
     if (id >= kIdNameBase) {
-      const size_t index = static_cast<size_t>(id - kIdNameBase);
-      if (index >= names_.size()) return DISP_E_MEMBERNOTFOUND;
-      return NamedResult(page, nodes, Utf8Of(names_[index]), result);
+      const std::wstring* name = names_.Name(id - kIdNameBase);
+      if (!name) return DISP_E_MEMBERNOTFOUND;
+      return NamedResult(page, nodes, Utf8Of(*name), result);
     }
     switch (id) {
       case DISPID_VALUE:
@@ -124,7 +108,7 @@ class NodeCollection final : public PageBound {
           return Indexed(page, nodes, index, result);
         }
         LONG index = 0;
-        if (!NumberOf(key, &index)) return PutObject(result, nullptr);
+        if (!ArgumentNumber(key, &index)) return PutObject(result, nullptr);
         return Indexed(page, nodes, index, result);
       }
       case kIdNamedItem:
@@ -132,7 +116,7 @@ class NodeCollection final : public PageBound {
       case kIdLength:
         if (put) {
           LONG length = 0;
-          if (kind_ != CollectionKind::kOptions || !NumberOf(PutArgument(params), &length) || length < 0) {
+          if (kind_ != CollectionKind::kOptions || !ArgumentNumber(PutArgument(params), &length) || length < 0) {
             return E_INVALIDARG;
           }
           // options.length = n drops the options past n.
@@ -169,7 +153,7 @@ class NodeCollection final : public PageBound {
         Element* option = page->ElementOf(Argument(params, 0));
         if (!option || !option->Node() || !owner_) return E_INVALIDARG;
         LONG before = -1;
-        const bool placed = NumberOf(Argument(params, 1), &before) && before >= 0 &&
+        const bool placed = ArgumentNumber(Argument(params, 1), &before) && before >= 0 &&
                             static_cast<size_t>(before) < nodes.size();
         if (placed) {
           nodes[static_cast<size_t>(before)]->parent->InsertBefore(option->Node(), nodes[static_cast<size_t>(before)]);
@@ -181,7 +165,7 @@ class NodeCollection final : public PageBound {
       }
       case kIdRemove: {
         LONG index = -1;
-        if (NumberOf(Argument(params, 0), &index) && index >= 0 && static_cast<size_t>(index) < nodes.size()) {
+        if (ArgumentNumber(Argument(params, 0), &index) && index >= 0 && static_cast<size_t>(index) < nodes.size()) {
           DomNode* node = nodes[static_cast<size_t>(index)];
           if (node->parent) node->parent->Remove(node);
           if (owner_) page->DomChanged(owner_.get());
@@ -282,7 +266,7 @@ class NodeCollection final : public PageBound {
   NodeProducer producer_;
   CollectionKind kind_;
   std::shared_ptr<DomNode> owner_;
-  std::vector<std::wstring> names_;
+  NameList names_;
 };
 
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {

@@ -86,28 +86,6 @@ HRESULT PutBool(VARIANT* result, bool value) {
   return S_OK;
 }
 
-HRESULT PutNumber(VARIANT* result, LONG value) {
-  if (result) {
-    V_VT(result) = VT_I4;
-    V_I4(result) = value;
-  }
-  return S_OK;
-}
-
-// "fontSize" as "font-size"; "cssFloat" as "float".
-std::string CssName(const std::wstring& scriptName) {
-  if (scriptName == L"cssFloat" || scriptName == L"styleFloat") return "float";
-  std::string out;
-  for (wchar_t c : scriptName) {
-    if (iswupper(c)) {
-      out += '-';
-      out += static_cast<char>(towlower(c));
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // The declarations of a style attribute, in order.
 std::vector<std::pair<std::string, std::string>> StyleItems(const DomNode& node) {
@@ -143,21 +121,14 @@ class StyleObject final : public ScriptObject {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *id = static_cast<DISPID>(i + 1);
-        return S_OK;
-      }
-    }
-    names_.push_back(name);
-    *id = static_cast<DISPID>(names_.size());
+    *id = names_.Find(name);
     return S_OK;
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         IServiceProvider*) override {
     if (result) VariantInit(result);
-    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
-    const std::wstring& name = names_[static_cast<size_t>(id - 1)];
+    if (!names_.Name(id)) return DISP_E_MEMBERNOTFOUND;
+    const std::wstring& name = *names_.Name(id);
     auto items = StyleItems(*node_);
     if (name == L"cssText") {
       if (IsPut(flags)) {
@@ -196,7 +167,7 @@ class StyleObject final : public ScriptObject {
   }
   Page* page_;
   std::shared_ptr<DomNode> node_;
-  std::vector<std::wstring> names_;
+  NameList names_;
 };
 
 LONG SelectedIndex(DomNode* select) {
@@ -221,6 +192,20 @@ Element* ArgumentElement(Page* page, const VARIANT* value) {
 }
 
 }  // namespace
+
+std::string CssName(const std::wstring& scriptName) {
+  if (scriptName == L"cssFloat" || scriptName == L"styleFloat") return "float";
+  std::string out;
+  for (wchar_t c : scriptName) {
+    if (iswupper(c)) {
+      out += '-';
+      out += static_cast<char>(towlower(c));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 DISPID Element::NodeMember(const wchar_t* name) const {
   for (const NodeName& entry : kNodeNames) {

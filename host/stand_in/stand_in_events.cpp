@@ -37,21 +37,13 @@ class EventObject final : public Bag {
  public:
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    static const struct {
-      const wchar_t* name;
-      DISPID id;
-    } kMethods[] = {{L"preventDefault", kIdPreventDefault},
-                    {L"stopPropagation", kIdStopPropagation},
-                    {L"stopImmediatePropagation", kIdStopImmediatePropagation},
-                    {L"defaultPrevented", kIdDefaultPrevented},
-                    {L"initEvent", kIdInitEvent}};
-    for (const auto& method : kMethods) {
-      if (wcscmp(method.name, name) == 0) {
-        *id = method.id;
-        return S_OK;
-      }
-    }
-    return Bag::GetDispID(name, flags, id);
+    static const NamedId kMethods[] = {{L"preventDefault", kIdPreventDefault},
+                                       {L"stopPropagation", kIdStopPropagation},
+                                       {L"stopImmediatePropagation", kIdStopImmediatePropagation},
+                                       {L"defaultPrevented", kIdDefaultPrevented},
+                                       {L"initEvent", kIdInitEvent}};
+    *id = FindName(kMethods, name, fdexNameCaseSensitive);
+    return *id != DISPID_UNKNOWN ? S_OK : Bag::GetDispID(name, flags, id);
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override {

@@ -40,6 +40,9 @@ std::wstring ArgumentText(const VARIANT* value);
 // Result helpers: text, and an object (null gives VT_NULL); S_OK.
 HRESULT PutText(VARIANT* result, const std::wstring& text);
 HRESULT PutObject(VARIANT* result, IDispatch* object);
+HRESULT PutNumber(VARIANT* result, LONG value);
+// A value as a number; false when it is absent, empty or not one.
+bool ArgumentNumber(const VARIANT* value, LONG* number);
 
 // The parts of an address as location shows them; Compose() gives the
 // address back.
@@ -79,6 +82,42 @@ AddressParts SplitAddress(const std::wstring& url);
 // True for a URL scheme ("http", "vyn"): a letter, then letters, digits,
 // "+", "-" or "."; a single letter is a drive, not a scheme.
 bool IsScheme(const std::wstring& text);
+
+// A member's name and number in a table of names.
+struct NamedId {
+  const wchar_t* name;
+  DISPID id;
+};
+// The number of the name in the table (case-insensitive with
+// fdexNameCaseInsensitive in flags), or DISPID_UNKNOWN.
+DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags);
+template <size_t N>
+DISPID FindName(const NamedId (&table)[N], const wchar_t* name, DWORD flags) {
+  return FindName(table, N, name, flags);
+}
+
+// Names of members an object makes as script asks for them (style
+// properties, a collection's names): each has a number from 1 on.
+class NameList {
+ public:
+  // The name's number, made on first use when ensure is set (else 0 for
+  // a name not asked before).
+  DISPID Find(const wchar_t* name, bool ensure = true) {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) return static_cast<DISPID>(i + 1);
+    }
+    if (!ensure) return 0;
+    names_.push_back(name);
+    return static_cast<DISPID>(names_.size());
+  }
+  // The name of a number, or null.
+  const std::wstring* Name(DISPID id) const {
+    return id >= 1 && static_cast<size_t>(id) <= names_.size() ? &names_[static_cast<size_t>(id - 1)] : nullptr;
+  }
+
+ private:
+  std::vector<std::wstring> names_;
+};
 
 // What the engine's script-visible objects share: reference counting, the
 // IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
@@ -289,6 +328,9 @@ IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool cur
 // new XMLHttpRequest() of the page (stand_in_xhr.cpp); one reference.
 IDispatch* MakeXmlHttpRequest(Page* page);
 
+// A style property's CSS name from its script name: "fontSize" as
+// "font-size"; "cssFloat" and "styleFloat" as "float".
+std::string CssName(const std::wstring& scriptName);
 // Splits an inline style text ("a: b; c: d") into names and values (names
 // as written, values trimmed).
 void ParseStyleText(const std::wstring& style, std::vector<std::pair<std::wstring, std::wstring>>* out);

@@ -56,15 +56,7 @@ struct MemberCall {
     // Text lays out with its element.
     page->DomChanged(at->kind == DomNode::kElement ? at : at->parent);
   }
-  bool ArgNumber(UINT index, LONG* number) const {
-    const VARIANT* value = Arg(index);
-    if (!value || V_VT(value) == VT_EMPTY) return false;
-    VARIANT copy;
-    VariantInit(&copy);
-    if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_I4))) return false;
-    *number = V_I4(&copy);
-    return true;
-  }
+  bool ArgNumber(UINT index, LONG* number) const { return ArgumentNumber(Arg(index), number); }
   bool ArgTruth(UINT index) const {
     const VARIANT* value = Arg(index);
     if (!value) return false;

@@ -10,6 +10,15 @@ namespace stand_in {
 
 volatile LONG g_liveObjects = 0;
 
+DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
+  for (size_t i = 0; i < count; ++i) {
+    bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
+                                                   : wcscmp(table[i].name, name) == 0;
+    if (same) return table[i].id;
+  }
+  return DISPID_UNKNOWN;
+}
+
 namespace {
 
 // Member numbers of the window and document (far above the engine's own).
@@ -67,11 +76,6 @@ enum : DISPID {
   kIdBagBase = 0x7A200000,
 };
 
-struct NamedId {
-  const wchar_t* name;
-  DISPID id;
-};
-
 const NamedId kWindowNames[] = {
     {L"external", kIdExternal},       {L"execScript", kIdExecScript},
     {L"setTimeout", kIdSetTimeout},   {L"setInterval", kIdSetInterval},
@@ -102,14 +106,6 @@ const NamedId kDocumentNames[] = {
     {L"anchors", kIdAnchors},
 };
 
-DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
-  for (size_t i = 0; i < count; ++i) {
-    bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
-                                                   : wcscmp(table[i].name, name) == 0;
-    if (same) return table[i].id;
-  }
-  return DISPID_UNKNOWN;
-}
 
 thread_local Page* t_runningPage = nullptr;
 
@@ -332,6 +328,23 @@ HRESULT PutText(VARIANT* result, const std::wstring& text) {
   V_VT(result) = VT_BSTR;
   V_BSTR(result) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return S_OK;
+}
+
+HRESULT PutNumber(VARIANT* result, LONG value) {
+  if (result) {
+    V_VT(result) = VT_I4;
+    V_I4(result) = value;
+  }
+  return S_OK;
+}
+
+bool ArgumentNumber(const VARIANT* value, LONG* number) {
+  if (!value || V_VT(value) == VT_EMPTY) return false;
+  VARIANT copy;
+  VariantInit(&copy);
+  if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_I4))) return false;
+  *number = V_I4(&copy);
+  return true;
 }
 
 HRESULT PutObject(VARIANT* result, IDispatch* object) {

@@ -52,12 +52,7 @@ enum : DISPID {
   kIdExtraEnd,
 };
 
-struct ExtraName {
-  const wchar_t* name;
-  DISPID id;
-};
-
-const ExtraName kWindowExtras[] = {
+const NamedId kWindowExtras[] = {
     {L"navigator", kIdNavigator},
     {L"clientInformation", kIdNavigator},
     {L"screen", kIdScreen},
@@ -76,7 +71,7 @@ const ExtraName kWindowExtras[] = {
     {L"scrollBy", kIdScrollBy},
 };
 
-const ExtraName kDocumentExtras[] = {
+const NamedId kDocumentExtras[] = {
     {L"documentElement", kIdDocumentElement},
     {L"all", kIdAll},
     {L"forms", kIdForms},
@@ -97,35 +92,15 @@ const ExtraName kDocumentExtras[] = {
     {L"childNodes", kIdChildNodes},
 };
 
-DISPID FindExtra(const ExtraName* table, size_t count, const wchar_t* name, DWORD flags) {
-  for (size_t i = 0; i < count; ++i) {
-    const bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
-                                                         : wcscmp(table[i].name, name) == 0;
-    if (same) return table[i].id;
-  }
-  return DISPID_UNKNOWN;
-}
-
 HRESULT Give(VARIANT* result, IDispatch* object) {
   PutObject(result, object);
   if (object) object->Release();
   return S_OK;
 }
 
-HRESULT PutNumber(VARIANT* result, LONG value) {
-  if (result) {
-    V_VT(result) = VT_I4;
-    V_I4(result) = value;
-  }
-  return S_OK;
-}
-
 LONG NumberArgument(const DISPPARAMS* params, UINT index) {
-  const VARIANT* value = Argument(params, index);
-  VARIANT copy;
-  VariantInit(&copy);
-  if (!value || FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_I4))) return 0;
-  return V_I4(&copy);
+  LONG number = 0;
+  return ArgumentNumber(Argument(params, index), &number) ? number : 0;
 }
 
 // A constructor pages call with `new` (or as a function).
@@ -195,14 +170,7 @@ class ComputedStyle final : public PageBound {
       *id = kGetPropertyValue;
       return S_OK;
     }
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *id = static_cast<DISPID>(i + 1);
-        return S_OK;
-      }
-    }
-    names_.push_back(name);
-    *id = static_cast<DISPID>(names_.size());
+    *id = names_.Find(name);
     return S_OK;
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
@@ -214,8 +182,8 @@ class ComputedStyle final : public PageBound {
     std::string css;
     if (id == kGetPropertyValue) {
       css = Utf8Of(ArgumentText(Argument(params, 0)));
-    } else if (id >= 1 && static_cast<size_t>(id) <= names_.size()) {
-      css = CssNameOf(names_[static_cast<size_t>(id - 1)]);
+    } else if (const std::wstring* name = names_.Name(id)) {
+      css = CssName(*name);
     } else {
       return DISP_E_MEMBERNOTFOUND;
     }
@@ -233,22 +201,9 @@ class ComputedStyle final : public PageBound {
  private:
   enum : DISPID { kGetPropertyValue = 0x7000 };
   ~ComputedStyle() override = default;
-  static std::string CssNameOf(const std::wstring& scriptName) {
-    if (scriptName == L"cssFloat" || scriptName == L"styleFloat") return "float";
-    std::string out;
-    for (wchar_t c : scriptName) {
-      if (iswupper(c)) {
-        out += '-';
-        out += static_cast<char>(towlower(c));
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    return out;
-  }
   std::shared_ptr<DomNode> node_;
   bool current_;
-  std::vector<std::wstring> names_;
+  NameList names_;
 };
 
 }  // namespace
@@ -307,11 +262,11 @@ std::string LowerText(const std::wstring& text) {
 }  // namespace
 
 DISPID ExtraWindowMember(const wchar_t* name, DWORD flags) {
-  return FindExtra(kWindowExtras, sizeof(kWindowExtras) / sizeof(kWindowExtras[0]), name, flags);
+  return FindName(kWindowExtras, name, flags);
 }
 
 DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags) {
-  return FindExtra(kDocumentExtras, sizeof(kDocumentExtras) / sizeof(kDocumentExtras[0]), name, flags);
+  return FindName(kDocumentExtras, name, flags);
 }
 
 bool IsExtraMember(DISPID id) { return id > kIdExtraBase && id < kIdExtraEnd; }

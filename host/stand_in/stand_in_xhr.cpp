@@ -46,10 +46,7 @@ class XmlHttpRequest final : public PageBound {
 
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    static const struct {
-      const wchar_t* name;
-      DISPID id;
-    } kNames[] = {{L"open", kIdOpen},
+    static const NamedId kNames[] = {{L"open", kIdOpen},
                   {L"send", kIdSend},
                   {L"abort", kIdAbort},
                   {L"setRequestHeader", kIdSetRequestHeader},
@@ -64,14 +61,8 @@ class XmlHttpRequest final : public PageBound {
                   {L"onload", kIdOnLoad},
                   {L"onerror", kIdOnError},
                   {L"timeout", kIdTimeout}};
-    for (const auto& entry : kNames) {
-      if (wcscmp(entry.name, name) == 0) {
-        *id = entry.id;
-        return S_OK;
-      }
-    }
-    *id = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
+    *id = FindName(kNames, name, fdexNameCaseSensitive);
+    return *id != DISPID_UNKNOWN ? S_OK : DISP_E_UNKNOWNNAME;
   }
 
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
