@@ -11,6 +11,9 @@
 #include "host/behavior_page_test_support.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "net/loopback_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/served_folder_test_util.h"
 
 namespace {
 
@@ -123,6 +126,87 @@ TEST_F(PageDomPageTest, ARequestForAMissingResourceAnswersNoData) {
   EXPECT_EQ(L"error",
             Text("var q = new XMLHttpRequest(); q.open('GET', 'dom.htm', false);\r\n"
                  "try { q.setRequestHeader('X-A', 'b\\r\\nX-B: c'); return 'set'; } catch (e) { return 'error'; }"));
+}
+
+// An HTTP server of the test's own: /echo answers what the request
+// carried (method, body, a header of its own) with a header of its own;
+// any other path is not found.
+const char kRequestServer[] =
+    "import http.server, os, sys\n"
+    "class Echo(http.server.BaseHTTPRequestHandler):\n"
+    "    def do_GET(self):\n"
+    "        self.reply(b'')\n"
+    "    def do_POST(self):\n"
+    "        self.reply(self.rfile.read(int(self.headers.get('Content-Length', '0'))))\n"
+    "    def do_PUT(self):\n"
+    "        self.reply(self.rfile.read(int(self.headers.get('Content-Length', '0'))))\n"
+    "    def reply(self, body):\n"
+    "        if self.path.endswith('.htm'):\n"
+    "            data, code = open(self.path.lstrip('/'), 'rb').read(), 200\n"
+    "        elif self.path.startswith('/echo'):\n"
+    "            data = (self.command + ' ' + self.headers.get('X-Asked', '-') + ' ' + body.decode()).encode()\n"
+    "            code = 200\n"
+    "        else:\n"
+    "            data, code = b'gone', 404\n"
+    "        self.send_response(code)\n"
+    "        self.send_header('Content-Type', 'text/plain; charset=utf-8')\n"
+    "        self.send_header('Content-Length', str(len(data)))\n"
+    "        self.send_header('X-Answer', 'yes')\n"
+    "        self.send_header('Cache-Control', 'no-store')\n"
+    "        self.end_headers()\n"
+    "        self.wfile.write(data)\n"
+    "    def log_message(self, *args):\n"
+    "        pass\n"
+    "server = http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), Echo)\n"
+    "open('ready.tmp', 'w').write(str(os.getpid()))\n"
+    "os.rename('ready.tmp', 'ready')\n"
+    "server.serve_forever()\n";
+
+class PageRequestPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("dom.htm"), kDomPage, sizeof(kDomPage) - 1));
+    ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("echo.py"), kRequestServer, sizeof(kRequestServer) - 1));
+    port_ = net_test::FreeLoopbackPort();
+    ASSERT_TRUE(served_.Start("/usr/bin/python3 echo.py " + std::to_string(port_)));
+    window_ = OpenPage("http://127.0.0.1:" + std::to_string(port_) + "/dom.htm");
+    ASSERT_TRUE(window_);
+    ASSERT_TRUE(WaitPageReady(window_));
+  }
+  void TearDown() override {
+    if (window_) ClosePage(window_);
+    OleUninitialize();
+  }
+  ServedFolder served_;
+  int port_ = 0;
+  HWND window_ = nullptr;
+};
+
+// Requests of each verb reach the server with their bodies and headers;
+// the answer's status, text and headers come back, synchronously or later
+// through onreadystatechange.
+TEST_F(PageRequestPageTest, RequestsReachAnHttpServerAndBringItsAnswer) {
+  EXPECT_EQ(L"200 OK|GET - |yes",
+            EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('GET', 'echo', false); q.send();\r\n"
+                                  "return q.status + ' ' + q.statusText + '|' + q.responseText + '|' +"
+                                  " q.getResponseHeader('x-answer')"));
+  EXPECT_EQ(L"200 POST one {\"a\":1} text/plain",
+            EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('POST', '/echo', false);\r\n"
+                                  "q.setRequestHeader('X-Asked', 'one'); q.send(JSON.stringify({a: 1}));\r\n"
+                                  "return q.status + ' ' + q.responseText + ' ' +"
+                                  " q.getResponseHeader('Content-Type').split(';')[0]"));
+  EXPECT_EQ(L"200 PUT - x", EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('PUT', 'echo', false);"
+                                                  " q.send('x'); return q.status + ' ' + q.responseText"));
+  EXPECT_EQ(L"404 gone", EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('GET', 'nothing', false);"
+                                               " q.send(); return q.status + ' ' + q.responseText"));
+  // Asynchronous: send() returns first, the states follow on this thread.
+  EXPECT_EQ(L"1 sent", EvaluateText(window_, "states = []; answer = ''; var q = new XMLHttpRequest();\r\n"
+                                             "q.onreadystatechange = function () { states.push(q.readyState);\r\n"
+                                             "  if (q.readyState == 4) answer = q.status + ' ' + q.responseText; };\r\n"
+                                             "q.open('GET', 'echo', true); q.send(); return states.join(' ') + ' sent'"));
+  ASSERT_TRUE(PumpUntil([&] { return !EvaluateText(window_, "return answer").empty(); }, 10000));
+  EXPECT_EQ(L"1 2 3 4|200 GET - ", EvaluateText(window_, "return states.join(' ') + '|' + answer"));
 }
 
 }  // namespace
