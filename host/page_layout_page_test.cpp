@@ -57,13 +57,11 @@ class PageLayoutPageTest : public ::testing::Test {
     if (view_) UpdateWindow(view_);
     return window;
   }
-  // An element's box, from the layout.
+  // An element's box in the view, from the layout.
   RECT Box(HWND window, const std::string& id) {
-    const std::string element = "document.getElementById('" + id + "')";
-    LONG left = EvaluateNumber(window, "return " + element + ".offsetLeft");
-    LONG top = EvaluateNumber(window, "return " + element + ".offsetTop");
-    return {left, top, left + EvaluateNumber(window, "return " + element + ".offsetWidth"),
-            top + EvaluateNumber(window, "return " + element + ".offsetHeight")};
+    const std::string rect = "return document.getElementById('" + id + "').getBoundingClientRect().";
+    return {EvaluateNumber(window, rect + "left"), EvaluateNumber(window, rect + "top"),
+            EvaluateNumber(window, rect + "right"), EvaluateNumber(window, rect + "bottom")};
   }
   POINT Centre(HWND window, const std::string& id) {
     RECT box = Box(window, id);

@@ -339,6 +339,8 @@ Page* Element::Frame() {
 
 void Element::Detach() {
   ClearBehaviors();
+  for (Listener& listener : listeners_) listener.function->Release();
+  listeners_.clear();
   page_ = nullptr;
   delete frame_;
   frame_ = nullptr;

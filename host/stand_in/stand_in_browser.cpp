@@ -75,6 +75,7 @@ struct Request {
   std::string body;
   std::wstring headers;
   bool replace = false;  // takes the current travel-log entry's place
+  std::wstring verb;     // a script's request of another verb than GET or POST
 };
 
 // Bind-status callback of one fetch: collects the bytes and offers the
@@ -128,7 +129,7 @@ class FetchCallback final : public IBindStatusCallback,
       ZeroMemory(info, size);
       info->cbSize = size;
       info->dwBindVerb = BINDVERB_GET;
-      if (request_.post) {
+      if (request_.post || !request_.verb.empty()) {
         if (flags) *flags |= BINDF_FORMS_SUBMIT | BINDF_PRAGMA_NO_CACHE;
         info->dwBindVerb = BINDVERB_POST;
         // The binding owns the body's block from here and frees it with
@@ -140,6 +141,15 @@ class FetchCallback final : public IBindStatusCallback,
         info->stgmedData.hGlobal = block;
         info->stgmedData.pUnkForRelease = nullptr;
         info->cbstgmedData = static_cast<DWORD>(request_.body.size());
+        if (!request_.verb.empty()) {
+          // The binding frees the verb with the bind information.
+          const size_t bytes = (request_.verb.size() + 1) * sizeof(wchar_t);
+          auto* verb = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+          if (!verb) return E_OUTOFMEMORY;
+          memcpy(verb, request_.verb.c_str(), bytes);
+          info->dwBindVerb = BINDVERB_CUSTOM;
+          info->szCustomVerb = verb;
+        }
       }
     }
     return S_OK;
@@ -156,8 +166,10 @@ class FetchCallback final : public IBindStatusCallback,
     *additional = text;
     return S_OK;
   }
-  STDMETHODIMP OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR* additional) override {
+  STDMETHODIMP OnResponse(DWORD code, LPCWSTR headers, LPCWSTR, LPWSTR* additional) override {
     if (additional) *additional = nullptr;
+    responseCode = code;
+    if (headers) responseHeaders = headers;
     return S_OK;
   }
   STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) override {
@@ -189,6 +201,8 @@ class FetchCallback final : public IBindStatusCallback,
   }
   bool Done() const { return done_; }
   bool sawData = false;
+  DWORD responseCode = 0;  // the server's, when it answered one
+  std::wstring responseHeaders;
   HRESULT Result() const { return result_; }
   std::string bytes;
 
@@ -781,7 +795,25 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     request.url = url;
     return FetchRequest(request, bytes, status);
   }
-  bool FetchRequest(const Request& request, std::string* bytes, HRESULT* status) {
+  bool Exchange(const std::wstring& url, const std::wstring& method, const std::string& body,
+                const std::wstring& headers, std::string* bytes, LONG* code, std::wstring* responseHeaders) override {
+    Request request;
+    request.url = url;
+    request.headers = headers;
+    request.body = body;
+    if (_wcsicmp(method.c_str(), L"POST") == 0) {
+      request.post = true;
+    } else if (_wcsicmp(method.c_str(), L"GET") != 0) {
+      request.verb = method;
+    }
+    HRESULT status = S_OK;
+    DWORD answered = 0;
+    const bool ok = FetchRequest(request, bytes, &status, &answered, responseHeaders);
+    *code = answered ? static_cast<LONG>(answered) : ok ? 200 : 0;
+    return ok || answered != 0;
+  }
+  bool FetchRequest(const Request& request, std::string* bytes, HRESULT* status, DWORD* answered = nullptr,
+                    std::wstring* responseHeaders = nullptr) {
     *status = E_FAIL;
     IMoniker* moniker = nullptr;
     // The fragment names a place in the page; it is not part of what is
@@ -826,7 +858,9 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     moniker->Release();
     // A resource that ended without any data was not served.
     bool ok = hr == S_OK && callback->sawData;
-    if (ok) bytes->swap(callback->bytes);
+    if (answered) *answered = callback->responseCode;
+    if (responseHeaders) *responseHeaders = callback->responseHeaders;
+    if (ok || (answered && callback->responseCode)) bytes->swap(callback->bytes);
     *status = ok ? S_OK : (SUCCEEDED(hr) ? INET_E_DATA_NOT_AVAILABLE : hr);
     callback->Release();
     return ok;

@@ -25,11 +25,6 @@ enum : DISPID {
   kIdRemoveChild,
   kIdInsertBefore,
   kIdParentNode,
-  kIdFirstChild,
-  kIdOffsetLeft,
-  kIdOffsetTop,
-  kIdOffsetWidth,
-  kIdOffsetHeight,
   kIdRemoveAttribute,
   kIdHasChildNodes,
   kIdOuterHtml,
@@ -60,11 +55,6 @@ const NodeName kNodeNames[] = {
     {L"insertBefore", kIdInsertBefore},
     {L"parentNode", kIdParentNode},
     {L"parentElement", kIdParentNode},
-    {L"firstChild", kIdFirstChild},
-    {L"offsetLeft", kIdOffsetLeft},
-    {L"offsetTop", kIdOffsetTop},
-    {L"offsetWidth", kIdOffsetWidth},
-    {L"offsetHeight", kIdOffsetHeight},
     {L"removeAttribute", kIdRemoveAttribute},
     {L"hasChildNodes", kIdHasChildNodes},
     {L"outerHTML", kIdOuterHtml},
@@ -96,28 +86,6 @@ HRESULT PutBool(VARIANT* result, bool value) {
   return S_OK;
 }
 
-HRESULT PutNumber(VARIANT* result, LONG value) {
-  if (result) {
-    V_VT(result) = VT_I4;
-    V_I4(result) = value;
-  }
-  return S_OK;
-}
-
-// "fontSize" as "font-size"; "cssFloat" as "float".
-std::string CssName(const std::wstring& scriptName) {
-  if (scriptName == L"cssFloat" || scriptName == L"styleFloat") return "float";
-  std::string out;
-  for (wchar_t c : scriptName) {
-    if (iswupper(c)) {
-      out += '-';
-      out += static_cast<char>(towlower(c));
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // The declarations of a style attribute, in order.
 std::vector<std::pair<std::string, std::string>> StyleItems(const DomNode& node) {
@@ -153,21 +121,14 @@ class StyleObject final : public ScriptObject {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *id = static_cast<DISPID>(i + 1);
-        return S_OK;
-      }
-    }
-    names_.push_back(name);
-    *id = static_cast<DISPID>(names_.size());
+    *id = names_.Find(name);
     return S_OK;
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         IServiceProvider*) override {
     if (result) VariantInit(result);
-    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
-    const std::wstring& name = names_[static_cast<size_t>(id - 1)];
+    if (!names_.Name(id)) return DISP_E_MEMBERNOTFOUND;
+    const std::wstring& name = *names_.Name(id);
     auto items = StyleItems(*node_);
     if (name == L"cssText") {
       if (IsPut(flags)) {
@@ -206,7 +167,7 @@ class StyleObject final : public ScriptObject {
   }
   Page* page_;
   std::shared_ptr<DomNode> node_;
-  std::vector<std::wstring> names_;
+  NameList names_;
 };
 
 LONG SelectedIndex(DomNode* select) {
@@ -231,6 +192,20 @@ Element* ArgumentElement(Page* page, const VARIANT* value) {
 }
 
 }  // namespace
+
+std::string CssName(const std::wstring& scriptName) {
+  if (scriptName == L"cssFloat" || scriptName == L"styleFloat") return "float";
+  std::string out;
+  for (wchar_t c : scriptName) {
+    if (iswupper(c)) {
+      out += '-';
+      out += static_cast<char>(towlower(c));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 DISPID Element::NodeMember(const wchar_t* name) const {
   for (const NodeName& entry : kNodeNames) {
@@ -283,6 +258,13 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   };
   // The element's text as one text node.
   auto text = [&]() -> HRESULT {
+    if (node->kind != DomNode::kElement) {
+      // A text node's own text.
+      if (!put) return PutText(result, Utf16Of(node->text));
+      node->text = Utf8Of(ArgumentText(PutValue(params)));
+      if (page_ && node->parent) page_->DomChanged(node->parent);
+      return S_OK;
+    }
     if (put) {
       DomSetText(node, Utf8Of(ArgumentText(PutValue(params))));
       if (page_) page_->DomChanged(node);
@@ -293,12 +275,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   // The element's box in the page (an inline element's: all its line parts,
   // *first the first of them).
   auto box = [&](RECT* rect, RECT* first) -> bool {
-    PageLayout* layout = page_ ? page_->Layout() : nullptr;
-    if (!layout || !page_->browser->ViewWindow()) return false;
-    RECT client = {};
-    GetClientRect(page_->browser->ViewWindow(), &client);
-    layout->Layout(client.right, client.bottom);
-    return layout->BoxOf(node->serial, rect, first);
+    return page_ && page_->LayOutForScript() && page_->Layout()->BoxOf(node->serial, rect, first);
   };
   switch (id) {
     case kIdId:
@@ -339,6 +316,8 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         LONG index = SelectedIndex(node);
         return PutText(result, index < 0 ? std::wstring() : Utf16Of(OptionValue(options[static_cast<size_t>(index)])));
       }
+      // An option without a value attribute has its text as its value.
+      if (node->tag == "option" && !put) return PutText(result, Utf16Of(OptionValue(node)));
       return attribute("value");
     case kIdChecked:
       return flag("checked");
@@ -382,11 +361,6 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     case kIdParentNode:
       if (!page_ || !node->parent) return PutObject(result, nullptr);
       return PutObject(result, page_->WrapNode(node->parent->shared_from_this()));
-    case kIdFirstChild:
-      for (auto& child : node->children) {
-        if (child->kind == DomNode::kElement && page_) return PutObject(result, page_->WrapNode(child));
-      }
-      return PutObject(result, nullptr);
     case kIdHasChildNodes:
       return PutBool(result, !node->children.empty());
     case kIdRemoveAttribute:
@@ -413,19 +387,6 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);
       }
       return S_OK;
-    }
-    case kIdOffsetLeft:
-    case kIdOffsetTop:
-    case kIdOffsetWidth:
-    case kIdOffsetHeight: {
-      RECT rect = {}, first = {};
-      if (put || !box(&rect, &first)) return DISP_E_MEMBERNOTFOUND;  // values native code set, if any
-      // An inline element's left and top are those of its first part.
-      LONG value = id == kIdOffsetLeft ? first.left
-                   : id == kIdOffsetTop ? first.top
-                   : id == kIdOffsetWidth ? rect.right - rect.left
-                                          : rect.bottom - rect.top;
-      return PutNumber(result, value);
     }
     case kIdGetBoundingClientRect: {
       // The box in the view's coordinates (the page scrolled); an element

@@ -60,6 +60,27 @@ DomNode* FormOf(DomNode* node) {
   return nullptr;
 }
 
+// A click on a check box turns it over; on a radio button checks it and
+// no other of its name in its form (or in the document, root).
+void ToggleChecked(DomNode* node, DomNode* root) {
+  const ControlKind kind = KindOf(node);
+  if (kind == ControlKind::kCheck && node->Attribute("checked")) {
+    node->RemoveAttribute("checked");
+    return;
+  }
+  if (kind == ControlKind::kRadio) {
+    std::vector<DomNode*> group;
+    DomNode* scope = FormOf(node);
+    DomElements(scope ? scope : root, &group);
+    for (DomNode* other : group) {
+      if (other != node && KindOf(other) == ControlKind::kRadio && Attr(other, "name") == Attr(node, "name")) {
+        other->RemoveAttribute("checked");
+      }
+    }
+  }
+  node->SetAttribute("checked", "");
+}
+
 // The state of a control as the tree gives it: what the window must show.
 std::string StateOf(DomNode* node, ControlKind kind) {
   std::string state = node->Attribute("disabled") ? "D|" : "E|";
@@ -83,11 +104,6 @@ std::string StateOf(DomNode* node, ControlKind kind) {
 
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-bool BubbleCancelled(Bag* event) {
-  const std::wstring cancel = event->Text(L"cancelBubble");
-  return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
-}
-
 }  // namespace
 
 DomNode* Page::NodeOfSerial(unsigned serial) const {
@@ -100,15 +116,25 @@ DomNode* Page::NodeOfSerial(unsigned serial) const {
   return nullptr;
 }
 
-bool Page::CallFunction(IDispatch* function, Element* self) {
+bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
   if (!function) return true;
-  DISPPARAMS params = {nullptr, nullptr, 0, 0};
-  VARIANT thisValue;
+  // Arguments go in reverse order: the event, then `this` as the named one.
+  VARIANT values[2];
   DISPID named = DISPID_THIS;
+  DISPPARAMS params = {values, nullptr, 0, 0};
+  if (argument) {
+    V_VT(&values[params.cArgs]) = VT_DISPATCH;
+    V_DISPATCH(&values[params.cArgs]) = static_cast<IDispatchEx*>(argument);
+    ++params.cArgs;
+  }
   if (self) {
-    V_VT(&thisValue) = VT_DISPATCH;
-    V_DISPATCH(&thisValue) = static_cast<IDispatchEx*>(self);
-    params = {&thisValue, &named, 1, 1};
+    // The named argument comes first.
+    if (params.cArgs) values[1] = values[0];
+    V_VT(&values[0]) = VT_DISPATCH;
+    V_DISPATCH(&values[0]) = static_cast<IDispatchEx*>(self);
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+    ++params.cArgs;
   }
   VARIANT ignored;
   VariantInit(&ignored);
@@ -118,8 +144,8 @@ bool Page::CallFunction(IDispatch* function, Element* self) {
     functionEx->InvokeEx(DISPID_VALUE, 0, DISPATCH_METHOD, &params, &ignored, nullptr, nullptr);
     functionEx->Release();
   } else {
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+    DISPPARAMS plain = {argument ? values + (self ? 1 : 0) : nullptr, nullptr, argument ? 1u : 0u, 0};
+    function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &plain, &ignored, nullptr, nullptr);
   }
   const bool returnedFalse = V_VT(&ignored) == VT_BOOL && V_BOOL(&ignored) == VARIANT_FALSE;
   VariantClear(&ignored);
@@ -142,85 +168,6 @@ IDispatch* Page::CompileHandler(const std::wstring& code) {
     return nullptr;
   }
   return V_DISPATCH(&result);  // the caller's reference
-}
-
-bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
-  if (!target || stopped) return true;
-  const std::wstring name = std::wstring(L"on") + type;
-  const std::string attribute = Utf8Of(name);
-  event->SetText(L"type", type);
-  Element* source = WrapNode(target->shared_from_this());
-  if (source) {
-    VARIANT value;
-    V_VT(&value) = VT_DISPATCH;
-    V_DISPATCH(&value) = static_cast<IDispatchEx*>(source);
-    event->Set(L"srcElement", value);
-  }
-  std::shared_ptr<DomNode> keep = target->shared_from_this();
-  Bag* previous = this->event;
-  this->event = event;
-  for (DomNode* node = target; node && !stopped; node = bubbles ? node->parent : nullptr) {
-    // A handler script set (or cleared) on the element wins over its
-    // attribute.
-    auto wrapper = wrappers_.find(node->serial);
-    Element* element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
-    IDispatch* function = nullptr;
-    bool set = false;
-    if (element) {
-      BSTR key = SysAllocString(name.c_str());
-      DISPID id = DISPID_UNKNOWN;
-      if (SUCCEEDED(element->Bag::GetDispID(key, 0, &id)) && id != DISPID_UNKNOWN) {
-        set = true;
-        VARIANT value;
-        VariantInit(&value);
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        element->Bag::InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
-        if (V_VT(&value) == VT_DISPATCH && V_DISPATCH(&value)) {
-          function = V_DISPATCH(&value);
-          function->AddRef();
-        } else if (V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
-          function = CompileHandler(V_BSTR(&value));
-        }
-        VariantClear(&value);
-      }
-      SysFreeString(key);
-    }
-    if (!set && node->Attribute(attribute)) function = CompileHandler(Utf16Of(*node->Attribute(attribute)));
-    if (function) {
-      Element* self = element ? element : WrapNode(node->shared_from_this());
-      if (self) self->AddRef();
-      // A handler that returns false cancels the default action.
-      if (!CallFunction(function, self)) {
-        VARIANT no;
-        V_VT(&no) = VT_BOOL;
-        V_BOOL(&no) = VARIANT_FALSE;
-        event->Set(L"returnValue", no);
-      }
-      if (self) self->Release();
-      function->Release();
-    }
-    if (BubbleCancelled(event)) break;
-  }
-  // Past the html element the event reaches the document's handlers.
-  if (bubbles && !stopped && !BubbleCancelled(event)) CallDocumentHandlers(name, event);
-  this->event = previous;
-  return !event->ReturnedFalse();
-}
-
-bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {
-  Bag* event = new Bag();
-  event->SetNumber(L"clientX", point.x);
-  event->SetNumber(L"clientY", point.y);
-  event->SetNumber(L"x", point.x);
-  event->SetNumber(L"y", point.y);
-  event->SetNumber(L"button", button);
-  event->SetNumber(L"keyCode", key);
-  event->SetNumber(L"shiftKey", GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
-  event->SetNumber(L"ctrlKey", GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
-  event->SetNumber(L"altKey", GetKeyState(VK_MENU) < 0 ? 1 : 0);
-  bool answer = DispatchDomEvent(target, type, event, bubbles);
-  event->Release();
-  return answer;
 }
 
 std::wstring Page::Resolve(const std::wstring& address) const {
@@ -355,6 +302,40 @@ bool Page::OnDocumentKey(HWND from, UINT message, WPARAM key) {
   }
   if (message == WM_KEYDOWN && !from && go) ScrollByKey(key);
   return !go;
+}
+
+bool Page::ClickNode(DomNode* node) {
+  if (!node || stopped) return false;
+  std::shared_ptr<DomNode> keep = node->shared_from_this();
+  const ControlKind kind = KindOf(node);
+  const bool checks = kind == ControlKind::kCheck || kind == ControlKind::kRadio;
+  // A check box changes before its handlers see the click, as a user's
+  // click changes it.
+  if (checks && !node->Attribute("disabled")) {
+    ToggleChecked(node, dom_.get());
+    DomChanged();
+  }
+  POINT none = {0, 0};
+  const bool go = RaiseDomEvent(node, L"click", true, none, 0, 0);
+  if (!go && kind == ControlKind::kCheck && !stopped && !node->Attribute("disabled")) {
+    // A cancelled click leaves the check box as it was.
+    ToggleChecked(node, dom_.get());
+    DomChanged();
+  }
+  if (!go || stopped) return false;
+  if (checks) {
+    RaiseDomEvent(node, L"change", true, none, 0, 0);
+  } else if (kind == ControlKind::kPush && IsSubmit(node)) {
+    if (DomNode* form = FormOf(node)) SubmitDomForm(form);
+  } else {
+    for (DomNode* at = node; at; at = at->parent) {
+      if (at->tag == "a" && at->Attribute("href")) {
+        FollowLink(at);
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 void Page::SubmitDomForm(DomNode* form) {
@@ -602,23 +583,7 @@ bool Page::OnControlCommand(HWND window, WORD code) {
     case ControlKind::kCheck:
     case ControlKind::kRadio:
       if (code != BN_CLICKED) return true;
-      if (kind == ControlKind::kCheck && node->Attribute("checked")) {
-        node->RemoveAttribute("checked");
-      } else {
-        if (kind == ControlKind::kRadio) {
-          // One radio button of a name is checked in its form.
-          std::vector<DomNode*> group;
-          DomNode* scope = FormOf(node.get());
-          DomElements(scope ? scope : dom_.get(), &group);
-          for (DomNode* other : group) {
-            if (other != node.get() && KindOf(other) == ControlKind::kRadio &&
-                Attr(other, "name") == Attr(node.get(), "name")) {
-              other->RemoveAttribute("checked");
-            }
-          }
-        }
-        node->SetAttribute("checked", "");
-      }
+      ToggleChecked(node.get(), dom_.get());
       DomChanged();
       RaiseDomEvent(node.get(), L"click", true, none, 1, 0);
       RaiseDomEvent(node.get(), L"change", true, none, 0, 0);

@@ -9,6 +9,7 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ std::wstring ArgumentText(const VARIANT* value);
 // Result helpers: text, and an object (null gives VT_NULL); S_OK.
 HRESULT PutText(VARIANT* result, const std::wstring& text);
 HRESULT PutObject(VARIANT* result, IDispatch* object);
+HRESULT PutNumber(VARIANT* result, LONG value);
+// A value as a number; false when it is absent, empty or not one.
+bool ArgumentNumber(const VARIANT* value, LONG* number);
 
 // The parts of an address as location shows them; Compose() gives the
 // address back.
@@ -78,6 +82,42 @@ AddressParts SplitAddress(const std::wstring& url);
 // True for a URL scheme ("http", "vyn"): a letter, then letters, digits,
 // "+", "-" or "."; a single letter is a drive, not a scheme.
 bool IsScheme(const std::wstring& text);
+
+// A member's name and number in a table of names.
+struct NamedId {
+  const wchar_t* name;
+  DISPID id;
+};
+// The number of the name in the table (case-insensitive with
+// fdexNameCaseInsensitive in flags), or DISPID_UNKNOWN.
+DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags);
+template <size_t N>
+DISPID FindName(const NamedId (&table)[N], const wchar_t* name, DWORD flags) {
+  return FindName(table, N, name, flags);
+}
+
+// Names of members an object makes as script asks for them (style
+// properties, a collection's names): each has a number from 1 on.
+class NameList {
+ public:
+  // The name's number, made on first use when ensure is set (else 0 for
+  // a name not asked before).
+  DISPID Find(const wchar_t* name, bool ensure = true) {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) return static_cast<DISPID>(i + 1);
+    }
+    if (!ensure) return 0;
+    names_.push_back(name);
+    return static_cast<DISPID>(names_.size());
+  }
+  // The name of a number, or null.
+  const std::wstring* Name(DISPID id) const {
+    return id >= 1 && static_cast<size_t>(id) <= names_.size() ? &names_[static_cast<size_t>(id - 1)] : nullptr;
+  }
+
+ private:
+  std::vector<std::wstring> names_;
+};
 
 // What the engine's script-visible objects share: reference counting, the
 // IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
@@ -177,9 +217,22 @@ class Element final : public Bag {
   // expandos (one reference each, dropped by ClearBehaviors).
   void AddBehavior(IDispatchEx* members);
   void ClearBehaviors();
+  // Event listeners of the element: attachEvent's (called with window.event
+  // set, `this` the window) and addEventListener's (called with the event,
+  // `this` the element; capture ones on the way down). A function is kept
+  // once per type, phase and kind, one reference each.
+  enum class ListenerKind { kAttached, kBubble, kCapture };
+  void AddListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
+  void RemoveListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
+  // The listeners of a type for a phase (one reference each, in the order
+  // they were added): at the target every kind, on the way down the
+  // capture ones, on the way up the others.
+  enum class Phase { kCapturing = 1, kAtTarget = 2, kBubbling = 3 };
+  std::vector<std::pair<IDispatch*, ListenerKind>> ListenersFor(const std::wstring& type, Phase phase) const;
   // The node of the page's element tree behind the element (null for
   // elements of their own: scripts, frames, behaviour tags).
   const std::shared_ptr<DomNode>& Node() const { return node_; }
+  Page* OwnerPage() const { return page_; }
   void SetNode(std::shared_ptr<DomNode> node) { node_ = std::move(node); }
 
  protected:
@@ -199,8 +252,85 @@ class Element final : public Bag {
   DISPID NodeMember(const wchar_t* name) const;
   HRESULT NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   Page* frame_ = nullptr;  // owned; closed with the element
+  struct Listener {
+    std::wstring type;  // lower case, without "on"
+    IDispatch* function;
+    ListenerKind kind;
+  };
+  std::vector<Listener> listeners_;
+  // Members of the tables of the element's interfaces (stand_in_members.cpp).
+  DISPID TableMember(const wchar_t* name) const;
+  HRESULT TableCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+  friend struct MemberCall;
 };
 
+// Script objects that refer to a page (collections, requests, style
+// objects): the page detaches them when it closes, so that a reference
+// script or native code keeps answers E_UNEXPECTED instead of using it.
+class PageBound : public ScriptObject {
+ public:
+  explicit PageBound(Page* page);
+  void Detach() { page_ = nullptr; }
+  Page* BoundPage() const { return page_; }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+
+ protected:
+  ~PageBound() override;
+  Page* page_;
+};
+
+// The kinds of live collection: a plain list of nodes; the options of a
+// select (add, remove, selectedIndex); document.all (tags()).
+enum class CollectionKind { kNodes, kOptions, kAll };
+// A live collection over the page's tree: the producer lists its nodes
+// each time it is asked (length, item(i), namedItem(name), [i], [name],
+// called as a function). One reference for the caller.
+using NodeProducer = std::function<void(std::vector<DomNode*>*)>;
+IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind,
+                          std::shared_ptr<DomNode> owner = nullptr);
+// The elements below root (itself left out) with that tag ("*": all), in
+// document order.
+void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out);
+// The elements below root (itself left out) that have every class of the
+// list ("a b").
+void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out);
+
+// The event object of the page's events: a bag of named values with the
+// DOM's methods (preventDefault, stopPropagation, stopImmediatePropagation)
+// and IE's (returnValue, cancelBubble) over the same state.
+Bag* MakeEventObject();
+// True when a listener asked that no other listener of the event run.
+bool ImmediateStopped(Bag* event);
+
+// Members the window and document offer beyond their own tables
+// (stand_in_window_members.cpp): navigator, screen, the constructors
+// XMLHttpRequest, Option and Image, listeners; the document's collections
+// and node members. DISPID_UNKNOWN when the name is not one of them.
+DISPID ExtraWindowMember(const wchar_t* name, DWORD flags);
+DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags);
+bool IsExtraMember(DISPID id);
+bool IsExtraMethod(DISPID id);
+// The document's members that are collections (called with an index or a
+// name they answer that item).
+bool IsExtraCollection(DISPID id);
+HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+// Calls a value (a collection called with an index or name) with the
+// positional arguments of a call.
+HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result);
+// A method of an object read as a value (`if (element.click)`): an object
+// that calls the target's member when called; one reference.
+IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
+
+// The computed style of a node as script reads it (currentStyle when
+// current, else getComputedStyle); one reference.
+IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);
+// new XMLHttpRequest() of the page (stand_in_xhr.cpp); one reference.
+IDispatch* MakeXmlHttpRequest(Page* page);
+
+// A style property's CSS name from its script name: "fontSize" as
+// "font-size"; "cssFloat" and "styleFloat" as "float".
+std::string CssName(const std::wstring& scriptName);
 // Splits an inline style text ("a: b; c: d") into names and values (names
 // as written, values trimmed).
 void ParseStyleText(const std::wstring& style, std::vector<std::pair<std::wstring, std::wstring>>* out);
@@ -251,6 +381,9 @@ class PageObject final : public ScriptObject {
  private:
   ~PageObject() override;
   HRESULT CheckThread() const;
+  // True for the members that are methods (read as values they answer a
+  // function object).
+  bool IsMethod(DISPID id) const;
   HRESULT WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   HRESULT DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   // attachEvent / detachEvent of the window or the document.
@@ -389,6 +522,29 @@ class Page {
   Element* WrapNode(const std::shared_ptr<DomNode>& node);
   // Makes the element the script object of its node.
   void AdoptNode(Element* element);
+  // The script object of any node of the tree: elements as WrapNode, text
+  // and comment nodes too (given a serial on first use). Null for null.
+  Element* WrapAny(const std::shared_ptr<DomNode>& node);
+  // The element of the page behind a script value, or null.
+  Element* ElementOf(const VARIANT* value) const;
+  // Lays the page out for its view now when it is stale (what script asks
+  // of geometry is answered as laid out); false without a layout or view.
+  bool LayOutForScript();
+  // Objects bound to the page (see PageBound).
+  void Bind(PageBound* object) { bound_.push_back(object); }
+  void Unbind(PageBound* object);
+  // navigator and screen (made on first use, held by the page).
+  IDispatch* Navigator();
+  IDispatch* Screen();
+  // Raises an event as a script's click(), fireEvent or dispatchEvent does,
+  // with the default action of a click (a check box or radio button
+  // changes, a link is followed, a submit button submits its form). False
+  // when a handler cancelled it.
+  bool ClickNode(DomNode* node);
+  // Posts work to run later on the page's thread (asynchronous requests);
+  // dropped when the page closes first.
+  void Later(std::function<void()> work);
+  void RunLater();
   // A new element node of the page's tree (not yet in the document).
   std::shared_ptr<DomNode> MakeNode(const std::wstring& tag);
   // Parses HTML as the content of an element of that tag.
@@ -522,6 +678,14 @@ class Page {
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
   std::map<unsigned, Element*> wrappers_;  // held through elements_
+  std::vector<PageBound*> bound_;  // not held
+  Bag* navigator_ = nullptr;
+  Bag* screen_ = nullptr;
+  std::vector<std::function<void()>> later_;
+  UINT_PTR laterTimer_ = 0;
+  // Calls the element's listeners of an event for a phase; false when one
+  // asked that no other run.
+  bool CallListeners(Element* element, const std::wstring& type, Element::Phase phase, Bag* event);
   std::vector<std::pair<std::wstring, IDispatch*>> windowHandlers_;  // one reference each
   Bag* documentValues_ = nullptr;
   std::vector<std::pair<std::wstring, IDispatch*>> documentHandlers_;  // one reference each
@@ -558,7 +722,7 @@ class Page {
   IDispatch* CompileHandler(const std::wstring& code);
   // Calls a handler with `this` set to the element; false when it
   // returned false.
-  bool CallFunction(IDispatch* function, Element* self);
+  bool CallFunction(IDispatch* function, Element* self, Bag* argument = nullptr);
   void FollowLink(DomNode* anchor);
   // The page's address without its fragment, as link addresses are
   // combined (to tell a link within the page).
@@ -604,6 +768,14 @@ class BrowserServices {
   virtual HWND ViewWindow() = 0;
   // Fetches a resource through URL monikers; false with the status on failure.
   virtual bool Fetch(const std::wstring& url, std::string* bytes, HRESULT* status) = 0;
+  // A script's request through the same path: the verb, body and request
+  // headers ("Name: value\r\n" lines) given. *code gets the server's
+  // status (200 for a resource served without one, 0 when nothing
+  // answered) and *responseHeaders its header lines. False when nothing
+  // answered.
+  virtual bool Exchange(const std::wstring& url, const std::wstring& method, const std::string& body,
+                        const std::wstring& headers, std::string* bytes, LONG* code,
+                        std::wstring* responseHeaders) = 0;
 };
 
 // The pixel of the view a change invalidates to bring a paint when nothing

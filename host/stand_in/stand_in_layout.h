@@ -81,6 +81,21 @@ class PageLayout {
     COLORREF backdrop = RGB(255, 255, 255);
   };
   bool FieldStyleOf(unsigned serial, FieldStyle* style);
+  // What script asks of an element's computed style (stand_in_computed_style.cpp):
+  // its border and padding widths, whether it is positioned (not static) and
+  // how it is displayed. False when the element is not laid out.
+  struct ScriptMetrics {
+    RECT borders = {0, 0, 0, 0};  // left, top, right, bottom widths
+    RECT padding = {0, 0, 0, 0};
+    bool positioned = false;
+    bool fixed = false;
+    bool inlineBox = false;   // display: inline (no client box)
+    bool scrolls = false;     // overflow other than visible
+  };
+  bool ScriptMetricsOf(unsigned serial, ScriptMetrics* metrics);
+  // The computed value of a CSS property (by its CSS name, "font-size") as
+  // text; false when the element is not laid out or the property unknown.
+  bool ComputedValueOf(unsigned serial, const std::string& property, std::string* value);
   // Where the last layout's time went, for the benchmark (milliseconds).
   struct Figures {
     double total = 0;     // the whole layout

@@ -10,6 +10,15 @@ namespace stand_in {
 
 volatile LONG g_liveObjects = 0;
 
+DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
+  for (size_t i = 0; i < count; ++i) {
+    bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
+                                                   : wcscmp(table[i].name, name) == 0;
+    if (same) return table[i].id;
+  }
+  return DISPID_UNKNOWN;
+}
+
 namespace {
 
 // Member numbers of the window and document (far above the engine's own).
@@ -67,11 +76,6 @@ enum : DISPID {
   kIdBagBase = 0x7A200000,
 };
 
-struct NamedId {
-  const wchar_t* name;
-  DISPID id;
-};
-
 const NamedId kWindowNames[] = {
     {L"external", kIdExternal},       {L"execScript", kIdExecScript},
     {L"setTimeout", kIdSetTimeout},   {L"setInterval", kIdSetInterval},
@@ -102,16 +106,11 @@ const NamedId kDocumentNames[] = {
     {L"anchors", kIdAnchors},
 };
 
-DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
-  for (size_t i = 0; i < count; ++i) {
-    bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
-                                                   : wcscmp(table[i].name, name) == 0;
-    if (same) return table[i].id;
-  }
-  return DISPID_UNKNOWN;
-}
 
 thread_local Page* t_runningPage = nullptr;
+
+constexpr IID kIidIActiveScriptProperty = {
+    0x4954E0D0, 0xFBC7, 0x11D1, {0x84, 0x10, 0x00, 0x60, 0x08, 0xC3, 0xFB, 0xFC}};
 
 // Answers the engine's own bags (event objects, elements) themselves.
 constexpr IID kIidBag = {0x6B1D9A3E, 0x2F47, 0x4C85, {0x9E, 0x1A, 0x53, 0x70, 0xC2, 0x8B, 0x41, 0xD6}};
@@ -329,6 +328,23 @@ HRESULT PutText(VARIANT* result, const std::wstring& text) {
   V_VT(result) = VT_BSTR;
   V_BSTR(result) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return S_OK;
+}
+
+HRESULT PutNumber(VARIANT* result, LONG value) {
+  if (result) {
+    V_VT(result) = VT_I4;
+    V_I4(result) = value;
+  }
+  return S_OK;
+}
+
+bool ArgumentNumber(const VARIANT* value, LONG* number) {
+  if (!value || V_VT(value) == VT_EMPTY) return false;
+  VARIANT copy;
+  VariantInit(&copy);
+  if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_I4))) return false;
+  *number = V_I4(&copy);
+  return true;
 }
 
 HRESULT PutObject(VARIANT* result, IDispatch* object) {
@@ -664,6 +680,9 @@ Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tag
 
 STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
+  // The members of the tree's interfaces come first.
+  *id = TableMember(name);
+  if (*id != DISPID_UNKNOWN) return S_OK;
   const NamedId names[] = {{L"tagName", kIdTagName},
                            {L"document", kIdElementDocument},
                            {L"insertAdjacentElement", kIdInsertAdjacent},
@@ -691,7 +710,8 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
 STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                EXCEPINFO* exception, IServiceProvider* caller) {
   if (node_) {
-    HRESULT hr = NodeCall(id, flags, params, result);
+    HRESULT hr = TableCall(id, flags, params, result);
+    if (hr == DISP_E_MEMBERNOTFOUND) hr = NodeCall(id, flags, params, result);
     if (hr != DISP_E_MEMBERNOTFOUND) return hr;
   }
   switch (id) {
@@ -838,6 +858,34 @@ PageObject::~PageObject() {
   InterlockedDecrement(&g_liveObjects);
 }
 
+bool PageObject::IsMethod(DISPID id) const {
+  if (IsExtraMethod(id)) return true;
+  switch (id) {
+    case kIdAttachEvent:
+    case kIdDetachEvent:
+      return true;
+    case kIdExecScript:
+    case kIdSetTimeout:
+    case kIdSetInterval:
+    case kIdClearTimeout:
+    case kIdClearInterval:
+    case kIdClose:
+    case kIdAlert:
+    case kIdConfirm:
+    case kIdNavigate:
+    case kIdPrint:
+    case kIdOpen:
+      return kind_ == kWindow;
+    case kIdCreateElement:
+    case kIdCreateEventObject:
+    case kIdGetElementById:
+    case kIdElementFromPoint:
+      return kind_ == kDocument;
+    default:
+      return false;
+  }
+}
+
 HRESULT PageObject::CheckThread() const {
   if (GetCurrentThreadId() != thread_) return E_ACCESSDENIED;
   if (!page_) return E_UNEXPECTED;
@@ -862,12 +910,14 @@ STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (FAILED(check)) return check;
   if (kind_ == kDocument) {
     *id = FindName(kDocumentNames, sizeof(kDocumentNames) / sizeof(kDocumentNames[0]), name, flags);
+    if (*id == DISPID_UNKNOWN) *id = ExtraDocumentMember(name, flags);
     if (*id != DISPID_UNKNOWN) return S_OK;
     // Values script stores on the document (its event handlers among them).
     Bag* values = page_->DocumentValues();
     return values ? values->GetDispID(name, flags, id) : DISP_E_UNKNOWNNAME;
   }
   *id = FindName(kWindowNames, sizeof(kWindowNames) / sizeof(kWindowNames[0]), name, flags);
+  if (*id == DISPID_UNKNOWN) *id = ExtraWindowMember(name, flags);
   if (*id != DISPID_UNKNOWN) return S_OK;
   // Window-scope globals live in the engine's global object.
   IDispatch* global = page_->Global();
@@ -888,6 +938,27 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   HRESULT check = CheckThread();
   if (FAILED(check)) return check;
   if (result) VariantInit(result);
+  if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && IsMethod(id)) {
+    // Read as a value (`if (document.getElementById)`): not called.
+    IDispatch* method = MakeBoundMethod(this, id);
+    PutObject(result, method);
+    method->Release();
+    return S_OK;
+  }
+  if (IsExtraMember(id)) {
+    if (IsExtraCollection(id) && (flags & DISPATCH_METHOD) && params && params->cArgs > params->cNamedArgs) {
+      // A collection called with an index or name (`document.all('x')`).
+      VARIANT value;
+      VariantInit(&value);
+      DISPPARAMS none = {nullptr, nullptr, 0, 0};
+      HRESULT hr = ExtraDocumentCall(page_, id, DISPATCH_PROPERTYGET, &none, &value);
+      if (SUCCEEDED(hr)) hr = CallValue(&value, params, result);
+      VariantClear(&value);
+      return hr;
+    }
+    return kind_ == kDocument ? ExtraDocumentCall(page_, id, flags, params, result)
+                              : ExtraWindowCall(page_, id, flags, params, result);
+  }
   if (kind_ == kDocument) {
     Bag* values = page_->DocumentValues();
     if (values && (id >= kIdBagBase || id == kIdGetAttribute || id == kIdSetAttribute)) {
@@ -1233,6 +1304,20 @@ bool Page::Start() {
     return false;
   }
   site_ = new ScriptSite(this);
+  // The engine's newest language version, as the control's standards mode
+  // asks of it (JSON, Array's ES5 methods, Object.keys).
+  IActiveScriptProperty* property = nullptr;
+  if (SUCCEEDED(engine_->QueryInterface(kIidIActiveScriptProperty, reinterpret_cast<void**>(&property)))) {
+    // The ES5 level an HTML host asks for (hosts mark it with 0x400), else
+    // the newest numbered one.
+    for (LONG level : {LONG{0x400 | 0x102}, LONG{SCRIPTLANGUAGEVERSION_5_8}}) {
+      VARIANT version;
+      V_VT(&version) = VT_I4;
+      V_I4(&version) = level;
+      if (SUCCEEDED(property->SetProperty(SCRIPTPROP_INVOKEVERSIONING, nullptr, &version))) break;
+    }
+    property->Release();
+  }
   if (FAILED(parse_->InitNew()) || FAILED(engine_->SetScriptSite(site_)) ||
       FAILED(engine_->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) ||
       FAILED(engine_->SetScriptState(SCRIPTSTATE_STARTED))) {
@@ -1262,6 +1347,13 @@ void Page::Run(const std::string& bytes) {
     RunScript(block.text, block.source, block.line);
   }
   if (!stopped) AttachBehaviors();
+  readyState = L"interactive";
+  // The document is read and its scripts have run.
+  if (!stopped && parse_ && documentValues_) {
+    Bag* loaded = MakeEventObject();
+    CallDocumentHandlers(L"onDOMContentLoaded", loaded);
+    loaded->Release();
+  }
   readyState = L"complete";
   // The page has loaded: its onload runs before the browser reports the
   // document complete.
@@ -1549,6 +1641,10 @@ void Page::RemoveTimer(UINT_PTR id) {
 }
 
 bool Page::OnTimer(UINT_PTR id) {
+  if (id && id == laterTimer_) {
+    RunLater();
+    return true;
+  }
   for (size_t i = 0; i < timers_.size(); ++i) {
     if (timers_[i].id != id) continue;
     PageTimer timer = timers_[i];
@@ -1594,7 +1690,16 @@ void Page::Close() {
     if (timer.function) timer.function->Release();
   }
   timers_.clear();
+  if (laterTimer_) KillTimer(browser->MessageWindow(), laterTimer_);
+  laterTimer_ = 0;
+  later_.clear();
   stopped = true;
+  // Collections and requests that script or native code still holds
+  // forget the page.
+  for (PageBound* object : bound_) object->Detach();
+  bound_.clear();
+  ReleaseAndClear(navigator_);
+  ReleaseAndClear(screen_);
   ReleaseAndClear(global_);
   ReleaseAndClear(parse_);
   if (engine_) engine_->Close();

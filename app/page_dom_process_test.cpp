@@ -1,0 +1,249 @@
+// The started program (VYNCC.exe) runs a page that reads the members and
+// objects pages written for the system's HTML control use: node trees and
+// their editing, collections, forms, tables and options, IE's own members,
+// DOM events, geometry, navigator, screen, XMLHttpRequest and the script
+// engine's ES5 built-ins. Each case is an expression the page evaluates
+// (after onload unless marked) and the text it must give.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/program_run_test_util.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::ScratchFolder;
+
+constexpr DWORD kRunTimeoutMs = 30000;
+
+struct Case {
+  const char* name;
+  const char* expression;  // JScript, evaluated in the page
+  const char* expected;
+};
+
+// The page's body: boxes with known places, a list, a form, a table.
+const char kBody[] =
+    "<div id=\"box\"><div id=\"child\">c</div><div id=\"tall\"></div></div>\r\n"
+    "<ul id=\"list\"><li>one</li><li class=\"x y\">two</li><li class=\"x\">three</li></ul>\r\n"
+    "<form id=\"f\" name=\"f1\" action=\"go.htm\"><input name=\"a\" value=\"1\">"
+    "<input type=\"checkbox\" name=\"c\" id=\"cb\"><select id=\"s\" name=\"s\"><option value=\"v1\">One</option>"
+    "<option>Two</option></select><button id=\"b\" type=\"button\">B</button></form>\r\n"
+    "<table id=\"t\"><tbody><tr><td>1</td><td>2</td></tr></tbody></table>\r\n"
+    "<p id=\"p\">Some <b>bold</b> text</p>\r\n";
+
+const char kStyle[] =
+    "body { margin: 0; font-family: 'DejaVu Sans'; font-size: 14px; }\r\n"
+    "#box { position: relative; margin: 10px; width: 200px; height: 100px; border: 2px solid #000;"
+    " padding: 3px; overflow: hidden; color: #ff0000; }\r\n"
+    "#child { position: absolute; left: 10px; top: 10px; width: 50px; height: 20px; }\r\n"
+    "#tall { height: 300px; }\r\n";
+
+// Asked by an inline script while the page is being read.
+const Case kInlineCases[] = {
+    {"inline box", "var r = $('box').getBoundingClientRect(); [r.left, r.top, r.width, r.height].join(' ')",
+     "10 10 210 110"},
+    {"inline offsetWidth", "$('box').offsetWidth", "210"},
+};
+
+const Case kCases[] = {
+    // Node trees
+    {"getElementsByTagName", "document.getElementsByTagName('li').length", "3"},
+    {"getElementsByTagName *", "$('list').getElementsByTagName('*').length", "3"},
+    {"getElementsByTagName live", "var l = document.getElementsByTagName('li');"
+                                  " $('list').appendChild(document.createElement('li')); var n = l.length;"
+                                  " $('list').removeChild($('list').lastChild); n + ' ' + l.length",
+     "4 3"},
+    {"getElementsByClassName", "document.getElementsByClassName('x').length + ' ' +"
+                               " $('list').getElementsByClassName('x y').length",
+     "2 1"},
+    {"document.all", "[document.all.length > 10, document.all('box') === $('box'), document.all.box === $('box'),"
+                     " document.all.item('box') === $('box')].join(' ')",
+     "true true true true"},
+    {"all.tags", "document.all.tags('li').length + ' ' + document.all.tags('LI')[1].innerText", "3 two"},
+    {"children", "$('list').children.length + ' ' + $('list').children[2].innerText", "3 three"},
+    {"childNodes", "$('p').childNodes.length + ' ' + $('p').childNodes[0].nodeValue + '|'", "3 Some |"},
+    {"firstChild", "$('p').firstChild.nodeType + ' ' + $('p').firstChild.data", "3 Some "},
+    {"lastChild", "$('p').lastChild.nodeValue", " text"},
+    {"nextSibling", "$('p').firstChild.nextSibling.tagName + ' ' + $('p').firstChild.nextSibling.nextSibling.nodeType",
+     "B 3"},
+    {"previousSibling", "$('p').lastChild.previousSibling.nodeName", "B"},
+    {"nodeType", "[document.nodeType, $('p').nodeType, $('p').firstChild.nodeType].join(' ')", "9 1 3"},
+    {"nodeName", "$('p').nodeName + ' ' + $('p').firstChild.nodeName", "P #text"},
+    {"documentElement", "document.documentElement.tagName + ' ' + (document.documentElement === $('p').ownerDocument.documentElement)",
+     "HTML true"},
+    {"parentNode", "$('child').parentNode.id + ' ' + $('child').parentElement.id", "box box"},
+    {"element siblings", "$('list').firstElementChild.nextElementSibling.innerText + ' ' + $('list').childElementCount",
+     "two 3"},
+    {"contains", "$('box').contains($('child')) + ' ' + $('child').contains($('box'))", "true false"},
+    {"hasAttribute", "$('f').hasAttribute('action') + ' ' + $('f').hasAttribute('method')", "true false"},
+    // Editing
+    {"createTextNode", "var t = document.createTextNode('new'); $('p').appendChild(t);"
+                       " var s = $('p').innerText; $('p').removeChild(t); s",
+     "Some bold textnew"},
+    {"insertBefore", "var e = document.createElement('span'); e.innerText = 'A';"
+                     " $('p').insertBefore(e, $('p').firstChild); var s = $('p').innerText; $('p').removeChild(e); s",
+     "ASome bold text"},
+    {"cloneNode", "var c = $('list').cloneNode(true), s = $('list').cloneNode(false);"
+                  " c.children.length + ' ' + s.childNodes.length + ' ' + (c.parentNode === null)",
+     "3 0 true"},
+    {"replaceChild", "var e = document.createElement('i'); e.innerText = 'B2'; var old = $('p').children[0];"
+                     " $('p').replaceChild(e, old); var s = $('p').innerHTML; $('p').replaceChild(old, e); s",
+     "Some <i>B2</i> text"},
+    {"insertAdjacentHTML", "$('p').insertAdjacentHTML('beforeend', '<u id=\"u\">!</u>'); var s = $('p').innerText;"
+                           " $('p').removeChild($('u')); s",
+     "Some bold text!"},
+    {"innerText", "$('p').innerText", "Some bold text"},
+    // Geometry
+    {"offsetParent", "$('child').offsetParent.id + ' ' + $('box').offsetParent.tagName + ' ' + document.body.offsetParent",
+     "box BODY null"},
+    {"offsetLeft", "$('child').offsetLeft + ' ' + $('child').offsetTop + ' ' + $('box').offsetLeft + ' ' + $('box').offsetTop",
+     "10 10 10 10"},
+    {"offsetWidth", "$('box').offsetWidth + ' ' + $('box').offsetHeight", "210 110"},
+    {"clientWidth", "$('box').clientWidth + ' ' + $('box').clientHeight + ' ' + $('box').clientLeft", "206 106 2"},
+    {"scrollHeight", "$('box').scrollHeight", "306"},
+    {"getBoundingClientRect", "var r = $('child').getBoundingClientRect(); [r.left, r.top, r.right, r.bottom].join(' ')",
+     "22 22 72 42"},
+    {"currentStyle", "var s = $('box').currentStyle; s.position + ' ' + s.overflow + ' ' + s.color + ' ' + s.borderLeftWidth",
+     "relative hidden #ff0000 2px"},
+    {"getComputedStyle", "getComputedStyle($('child'), null).getPropertyValue('position')", "absolute"},
+    // Events
+    {"attachEvent", "var n = 0, f = function () { n += window.event.type == 'click' ? 1 : 100; };"
+                    " $('b').attachEvent('onclick', f); $('b').click(); $('b').detachEvent('onclick', f);"
+                    " $('b').click(); n",
+     "1"},
+    {"addEventListener", "var seen = []; function add(id, capture) { $(id).addEventListener('click', function (e) {"
+                         " seen.push(id + (capture ? 'C' : 'B') + e.eventPhase); }, capture); }"
+                         " add('f', true); add('f', false); add('b', false); add('b', true);"
+                         " $('b').click(); seen.join(' ')",
+     "fC1 bB2 bC2 fB3"},
+    {"stopPropagation", "var hits = ''; $('s').addEventListener('click', function (e) { hits += 's'; e.stopPropagation(); }, false);"
+                        " $('f').addEventListener('click', function () { hits += 'f'; }, false); $('s').click(); hits",
+     "s"},
+    {"click", "var c = $('cb').checked; $('cb').click(); c + ' ' + $('cb').checked", "false true"},
+    {"preventDefault", "$('cb').addEventListener('click', function (e) { e.preventDefault(); }, false);"
+                       " var e = document.createEvent('Event'); e.initEvent('custom', true, true);"
+                       " $('a2').addEventListener('custom', function (v) { v.preventDefault(); }, false);"
+                       " $('cb').fireEvent('onclick') + ' ' + $('a2').dispatchEvent(e) + ' ' + e.defaultPrevented +"
+                       " ' ' + $('cb').click() + $('cb').checked",
+     "false false true undefinedtrue"},
+    {"window.event", "var got; $('p').onclick = function () { got = window.event.srcElement.id; }; $('p').click(); got", "p"},
+    {"feature test", "(!!$('b').addEventListener) + ' ' + (!!$('b').attachEvent) + ' ' + (!!window.addEventListener)",
+     "true true true"},
+    // Forms, tables, options
+    {"document.forms", "document.forms.length + ' ' + document.forms[0].id + ' ' + document.forms.f1.id + ' ' +"
+                       " document.forms['f1'].elements.length",
+     "1 f f 4"},
+    {"form.elements", "$('f').elements.a.value + ' ' + $('f').elements[3].id + ' ' + $('f').length + ' ' +"
+                      " $('f').elements('s').id + ' ' + document.forms(0).id",
+     "1 b 4 s f"},
+    {"rows", "$('t').rows.length + ' ' + $('t').rows[0].cells.length + ' ' + $('t').rows[0].cells[1].innerText", "1 2 2"},
+    {"insertRow", "var r = $('t').insertRow(-1); var c = r.insertCell(0); c.innerText = 'n';"
+                  " $('t').rows.length + ' ' + r.rowIndex + ' ' + $('t').tBodies[0].rows.length + ' ' + c.cellIndex",
+     "2 1 2 0"},
+    {"options", "$('s').options.length + ' ' + $('s').options[1].value + ' ' + $('s').options[0].text + ' ' + $('s').value",
+     "2 Two One v1"},
+    {"new Option", "$('s').options.add(new Option('Three', 'v3')); $('s').options[$('s').length] = new Option('Four', 'v4', false, true);"
+                   " $('s').length + ' ' + $('s').value + ' ' + $('s').selectedIndex + ' ' + $('s').options[2].index",
+     "4 v4 3 2"},
+    {"select.remove", "$('s').remove(3); $('s').options.length = 2; $('s').length + ' ' + $('s').selectedIndex", "2 0"},
+    // The window's objects
+    {"navigator", "navigator.appName + '|' + (navigator.userAgent.indexOf('MSIE 9.0') > 0) + '|' + navigator.cookieEnabled",
+     "Microsoft Internet Explorer|true|true"},
+    {"screen", "screen.width > 0 && screen.height > 0 && screen.availWidth > 0 && screen.colorDepth > 0", "true"},
+    {"XMLHttpRequest sync", "var q = new XMLHttpRequest(); q.open('GET', 'data.txt', false); q.send(null);"
+                            " q.readyState + ' ' + q.status + ' ' + q.responseText",
+     "4 200 hello data"},
+    {"XMLHttpRequest async", "asyncResult", "4 hello data async"},
+    {"document modes", "document.documentMode + ' ' + document.compatMode", "9 CSS1Compat"},
+    // The script engine's ES5 built-ins
+    {"JSON", "JSON.stringify({a: [1, 'x']}) + ' ' + JSON.parse('{\"b\": 2}').b", "{\"a\":[1,\"x\"]} 2"},
+    {"Array.indexOf", "[3, 4, 5].indexOf(5) + ' ' + [1, 2, 3].map(function (v) { return v * 2; }).join(',') + ' ' +"
+                      " [1, 2, 3, 4].filter(function (v) { return v % 2; }).length",
+     "2 2,4,6 2"},
+    {"Object.keys", "Object.keys({p: 1, q: 2}).join(',') + ' ' + typeof Array.isArray + ' ' + '  t '.trim()", "p,q function t"},
+};
+
+// The text as a JScript string literal.
+std::string JsString(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+// The script that evaluates the cases and logs "[DOM] name = value".
+std::string Evaluate(const Case* cases, size_t count) {
+  std::string script;
+  for (size_t i = 0; i < count; ++i) {
+    script += "check(" + JsString(cases[i].name) + ", function () { return eval(" + JsString(cases[i].expression) +
+              "); });\r\n";
+  }
+  return script;
+}
+
+std::map<std::string, std::string> Logged(const std::string& log) {
+  std::map<std::string, std::string> values;
+  const std::string mark = "[DOM] ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t start = at + mark.size();
+    const size_t end = log.find_first_of("\r\n", start);
+    const std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t equals = line.find(" = ");
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 3);
+  }
+  return values;
+}
+
+TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
+  ScratchFolder folder("dom");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Dom\r\n\tid: 15\r\n");
+  program_run::WriteBytes(folder / "data.txt", "hello data");
+  const std::string helpers =
+      "var x = window.external;\r\n"
+      "function $(id) { return document.getElementById(id); }\r\n"
+      "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + (e.message || e.description); }"
+      " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n";
+  program_run::WriteBytes(
+      folder / "main.htm",
+      std::string("<!DOCTYPE html>\r\n<html><head><title>Dom</title><style>\r\n") + kStyle +
+          "</style></head><body>\r\n" + kBody +
+          "<script type=\"text/javascript\">\r\n" + helpers + "x.VYNShowWindow(true);\r\n" +
+          Evaluate(kInlineCases, sizeof(kInlineCases) / sizeof(kInlineCases[0])) +
+          "var asyncResult = 'not yet';\r\n"
+          "window.onload = function () {\r\n"
+          "  var q = new XMLHttpRequest(), states = [];\r\n"
+          "  q.onreadystatechange = function () { states.push(q.readyState);\r\n"
+          "    if (q.readyState == 4) { asyncResult = q.readyState + ' ' + q.responseText + (sent ? ' async' : ' sync');\r\n"
+          "      setTimeout(run, 0); } };\r\n"
+          "  var sent = false; q.open('GET', 'data.txt', true); q.send(); sent = true;\r\n"
+          "};\r\n"
+          "function run() {\r\n" +
+          Evaluate(kCases, sizeof(kCases) / sizeof(kCases[0])) +
+          "  x.VYNCCExit(0);\r\n"
+          "}\r\n"
+          "</script>\r\n<a id=\"a2\" href=\"#p\">anchor</a>\r\n</body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(0u, code);
+  const std::map<std::string, std::string> values = Logged(program_run::ReadBytes(log));
+  for (const Case* cases : {kInlineCases, kCases}) {
+    const size_t count = cases == kCases ? sizeof(kCases) / sizeof(kCases[0])
+                                         : sizeof(kInlineCases) / sizeof(kInlineCases[0]);
+    for (size_t i = 0; i < count; ++i) {
+      auto found = values.find(cases[i].name);
+      ASSERT_NE(found, values.end()) << cases[i].name << " was not logged";
+      EXPECT_EQ(cases[i].expected, found->second) << cases[i].name << ": " << cases[i].expression;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The page engine of our own answers the DOM pages of the system's HTML
+// control use: the order in which an event reaches capturing and bubbling
+// listeners and handlers, collections that follow the tree, text nodes
+// that script edits, offsets relative to the offset parent inside tables
+// and positioned boxes, a request for a missing resource, and the geometry
+// a script asks of a change it has just made.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/behavior_page_test_support.h"
+#include "host/page_host.h"
+#include "host/page_host_test_support.h"
+#include "net/loopback_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/served_folder_test_util.h"
+
+namespace {
+
+const char kDomPage[] =
+    "<!DOCTYPE html><html><head><title>Dom</title><style>\r\n"
+    "body { margin: 0; font: 14px 'DejaVu Sans'; }\r\n"
+    "#outer { position: absolute; left: 40px; top: 30px; width: 300px; border: 4px solid #000; }\r\n"
+    "#inner { margin-left: 7px; height: 20px; }\r\n"
+    "table { border-collapse: collapse; border-spacing: 0; }\r\n"
+    "td { padding: 0; width: 50px; height: 20px; }\r\n"
+    "</style></head><body>\r\n"
+    "<div id=\"outer\"><div id=\"inner\"><span id=\"leaf\">x</span></div>\r\n"
+    "<table id=\"t\"><tr><td>a</td><td id=\"cell\"><div id=\"incell\">b</div></td></tr></table></div>\r\n"
+    "<div id=\"flow\" style=\"margin-top: 200px\">flow</div>\r\n"
+    "<script>var log = [];</script>\r\n"
+    "</body></html>\r\n";
+
+class PageDomPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    folder_.Write("dom.htm", kDomPage);
+    window_ = OpenShownPage(folder_.Url("dom.htm"), 520, 400, false, &view_);
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    if (window_) DestroyWindow(window_);
+    OleUninitialize();
+  }
+  std::wstring Text(const std::string& code) { return EvaluateText(window_, code); }
+
+  PageFolder folder_;
+  HWND window_ = nullptr;
+  HWND view_ = nullptr;
+};
+
+// Capturing listeners from the outside in, then at the target its handler
+// and its listeners in the order they were added, then the handler and
+// listeners of each ancestor on the way up; stopImmediatePropagation ends
+// it at once.
+TEST_F(PageDomPageTest, AnEventVisitsCapturingThenTargetThenBubblingListeners) {
+  EXPECT_EQ(L"outer-capture inner-capture leaf-onclick leaf-bubble leaf-capture inner-attach inner-bubble "
+            L"outer-onclick document",
+            Text("var seen = [], $ = function (id) { return document.getElementById(id); };\r\n"
+                 "function note(t) { return function () { seen.push(t); }; }\r\n"
+                 "$('outer').addEventListener('click', note('outer-capture'), true);\r\n"
+                 "$('inner').addEventListener('click', note('inner-capture'), true);\r\n"
+                 "$('leaf').onclick = note('leaf-onclick');\r\n"
+                 "$('leaf').addEventListener('click', note('leaf-bubble'), false);\r\n"
+                 "$('leaf').addEventListener('click', note('leaf-capture'), true);\r\n"
+                 "$('inner').attachEvent('onclick', note('inner-attach'));\r\n"
+                 "$('inner').addEventListener('click', note('inner-bubble'), false);\r\n"
+                 "$('outer').onclick = note('outer-onclick');\r\n"
+                 "document.attachEvent('onclick', note('document'));\r\n"
+                 "$('leaf').click(); return seen.join(' ')"));
+  EXPECT_EQ(L"first",
+            Text("var seen = [], leaf = document.getElementById('leaf');\r\n"
+                 "leaf.onclick = null;\r\n"
+                 "leaf.addEventListener('dblclick', function (e) { seen.push('first'); e.stopImmediatePropagation(); }, false);\r\n"
+                 "leaf.addEventListener('dblclick', function () { seen.push('second'); }, false);\r\n"
+                 "document.getElementById('outer').addEventListener('dblclick', function () { seen.push('outer'); }, false);\r\n"
+                 "leaf.fireEvent('ondblclick'); return seen.join(' ')"));
+}
+
+// A collection read before a change answers the tree after it.
+TEST_F(PageDomPageTest, CollectionsFollowTheTree) {
+  EXPECT_EQ(L"1 2 3 c2 0",
+            Text("var rows = document.getElementById('t').rows, cells = rows[0].cells, n = [rows.length];\r\n"
+                 "var r = document.getElementById('t').insertRow(0); n.push(rows.length);\r\n"
+                 "cells[1].parentNode.insertCell(-1).id = 'c2'; n.push(cells.length, cells[2].id);\r\n"
+                 "document.getElementById('t').deleteRow(0); n.push(r.parentNode ? 1 : 0);\r\n"
+                 "return n.join(' ')"));
+}
+
+// Text nodes are nodes of the tree: their data is the element's text.
+TEST_F(PageDomPageTest, TextNodesAreEditedInTheTree) {
+  EXPECT_EQ(L"3 x y <span id=\"leaf\">y</span>!",
+            Text("var leaf = document.getElementById('leaf'), text = leaf.firstChild, r = [text.nodeType];\r\n"
+                 "r.push(text.data); text.data = 'y'; r.push(leaf.innerText);\r\n"
+                 "leaf.parentNode.appendChild(document.createTextNode('!'));\r\n"
+                 "r.push(document.getElementById('inner').innerHTML); return r.join(' ')"));
+}
+
+// offsetLeft and offsetTop are relative to the offset parent's padding
+// edge: a positioned box, a table cell, or the body (the page's origin).
+TEST_F(PageDomPageTest, OffsetsAreRelativeToTheOffsetParent) {
+  EXPECT_EQ(L"outer 7 0 | t 50 0 | cell 0 0 | BODY 40 30 | BODY 0 200",
+            Text("function at(id) { var e = document.getElementById(id), p = e.offsetParent;\r\n"
+                 "  return (p.id || p.tagName) + ' ' + e.offsetLeft + ' ' + e.offsetTop; }\r\n"
+                 "return [at('inner'), at('cell'), at('incell'), at('outer'), at('flow')].join(' | ')"));
+  // The view's coordinates: the offsets added up.
+  EXPECT_EQ(L"51 34",
+            Text("var r = document.getElementById('inner').getBoundingClientRect(); return r.left + ' ' + r.top"));
+}
+
+// A script that changes the tree and asks a box at once gets the box after
+// the change.
+TEST_F(PageDomPageTest, GeometryAfterAChangeIsLaidOutFirst) {
+  EXPECT_EQ(L"20 45 45",
+            Text("var inner = document.getElementById('inner'), before = inner.offsetHeight;\r\n"
+                 "inner.style.height = '45px';\r\n"
+                 "return [before, inner.offsetHeight, inner.clientHeight].join(' ')"));
+}
+
+// A request for a resource that is not there fails without a script error.
+TEST_F(PageDomPageTest, ARequestForAMissingResourceAnswersNoData) {
+  EXPECT_EQ(L"4 0 ''",
+            Text("var q = new XMLHttpRequest(); q.open('GET', 'missing.txt', false); q.send();\r\n"
+                 "return q.readyState + ' ' + q.status + \" '\" + q.responseText + \"'\""));
+  EXPECT_EQ(L"error",
+            Text("var q = new XMLHttpRequest(); q.open('GET', 'dom.htm', false);\r\n"
+                 "try { q.setRequestHeader('X-A', 'b\\r\\nX-B: c'); return 'set'; } catch (e) { return 'error'; }"));
+}
+
+// An HTTP server of the test's own: /echo answers what the request
+// carried (method, body, a header of its own) with a header of its own;
+// any other path is not found.
+const char kRequestServer[] =
+    "import http.server, os, sys\n"
+    "class Echo(http.server.BaseHTTPRequestHandler):\n"
+    "    def do_GET(self):\n"
+    "        self.reply(b'')\n"
+    "    def do_POST(self):\n"
+    "        self.reply(self.rfile.read(int(self.headers.get('Content-Length', '0'))))\n"
+    "    def do_PUT(self):\n"
+    "        self.reply(self.rfile.read(int(self.headers.get('Content-Length', '0'))))\n"
+    "    def reply(self, body):\n"
+    "        if self.path.endswith('.htm'):\n"
+    "            data, code = open(self.path.lstrip('/'), 'rb').read(), 200\n"
+    "        elif self.path.startswith('/echo'):\n"
+    "            data = (self.command + ' ' + self.headers.get('X-Asked', '-') + ' ' + body.decode()).encode()\n"
+    "            code = 200\n"
+    "        else:\n"
+    "            data, code = b'gone', 404\n"
+    "        self.send_response(code)\n"
+    "        self.send_header('Content-Type', 'text/plain; charset=utf-8')\n"
+    "        self.send_header('Content-Length', str(len(data)))\n"
+    "        self.send_header('X-Answer', 'yes')\n"
+    "        self.send_header('Cache-Control', 'no-store')\n"
+    "        self.end_headers()\n"
+    "        self.wfile.write(data)\n"
+    "    def log_message(self, *args):\n"
+    "        pass\n"
+    "server = http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), Echo)\n"
+    "open('ready.tmp', 'w').write(str(os.getpid()))\n"
+    "os.rename('ready.tmp', 'ready')\n"
+    "server.serve_forever()\n";
+
+class PageRequestPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PageHostTestSetUp();
+    ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("dom.htm"), kDomPage, sizeof(kDomPage) - 1));
+    ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("echo.py"), kRequestServer, sizeof(kRequestServer) - 1));
+    port_ = net_test::FreeLoopbackPort();
+    ASSERT_TRUE(served_.Start("/usr/bin/python3 echo.py " + std::to_string(port_)));
+    window_ = OpenPage("http://127.0.0.1:" + std::to_string(port_) + "/dom.htm");
+    ASSERT_TRUE(window_);
+    ASSERT_TRUE(WaitPageReady(window_));
+  }
+  void TearDown() override {
+    if (window_) ClosePage(window_);
+    OleUninitialize();
+  }
+  ServedFolder served_;
+  int port_ = 0;
+  HWND window_ = nullptr;
+};
+
+// Requests of each verb reach the server with their bodies and headers;
+// the answer's status, text and headers come back, synchronously or later
+// through onreadystatechange.
+TEST_F(PageRequestPageTest, RequestsReachAnHttpServerAndBringItsAnswer) {
+  EXPECT_EQ(L"200 OK|GET - |yes",
+            EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('GET', 'echo', false); q.send();\r\n"
+                                  "return q.status + ' ' + q.statusText + '|' + q.responseText + '|' +"
+                                  " q.getResponseHeader('x-answer')"));
+  EXPECT_EQ(L"200 POST one {\"a\":1} text/plain",
+            EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('POST', '/echo', false);\r\n"
+                                  "q.setRequestHeader('X-Asked', 'one'); q.send(JSON.stringify({a: 1}));\r\n"
+                                  "return q.status + ' ' + q.responseText + ' ' +"
+                                  " q.getResponseHeader('Content-Type').split(';')[0]"));
+  EXPECT_EQ(L"200 PUT - x", EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('PUT', 'echo', false);"
+                                                  " q.send('x'); return q.status + ' ' + q.responseText"));
+  EXPECT_EQ(L"404 gone", EvaluateText(window_, "var q = new XMLHttpRequest(); q.open('GET', 'nothing', false);"
+                                               " q.send(); return q.status + ' ' + q.responseText"));
+  // Asynchronous: send() returns first, the states follow on this thread.
+  EXPECT_EQ(L"1 sent", EvaluateText(window_, "states = []; answer = ''; var q = new XMLHttpRequest();\r\n"
+                                             "q.onreadystatechange = function () { states.push(q.readyState);\r\n"
+                                             "  if (q.readyState == 4) answer = q.status + ' ' + q.responseText; };\r\n"
+                                             "q.open('GET', 'echo', true); q.send(); return states.join(' ') + ' sent'"));
+  ASSERT_TRUE(PumpUntil([&] { return !EvaluateText(window_, "return answer").empty(); }, 10000));
+  EXPECT_EQ(L"1 2 3 4|200 GET - ", EvaluateText(window_, "return states.join(' ') + '|' + answer"));
+}
+
+}  // namespace

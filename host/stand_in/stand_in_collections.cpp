@@ -1,0 +1,326 @@
+// Live collections of the page's tree (childNodes, children, all, forms,
+// rows, cells, options, getElementsByTagName...): each question lists the
+// nodes again, so a collection follows the tree as script changes it.
+#include <cwchar>
+#include <cwctype>
+#include <sstream>
+
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+namespace {
+
+enum : DISPID {
+  kIdLength = 1,
+  kIdItem,
+  kIdNamedItem,
+  kIdTags,
+  kIdAdd,
+  kIdRemove,
+  kIdSelectedIndex,
+  kIdIndexBase = 0x10000,   // [index]
+  kIdNameBase = 0x20000000,  // [name], by the names asked so far
+};
+
+bool IsIndex(const wchar_t* name, LONG* index) {
+  if (!name || !*name) return false;
+  LONG value = 0;
+  for (const wchar_t* at = name; *at; ++at) {
+    if (!iswdigit(*at) || value > 0xFFFF) return false;
+    value = value * 10 + (*at - L'0');
+  }
+  *index = value;
+  return true;
+}
+
+const VARIANT* PutArgument(const DISPPARAMS* params) {
+  return params && params->cArgs ? &params->rgvarg[0] : nullptr;
+}
+
+
+class NodeCollection final : public PageBound {
+ public:
+  NodeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner)
+      : PageBound(page), producer_(std::move(producer)), kind_(kind), owner_(std::move(owner)) {}
+
+  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    static const NamedId kNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
+                                     {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
+                                     {L"selectedIndex", kIdSelectedIndex}};
+    const DISPID member = FindName(kNames, name, fdexNameCaseSensitive);
+    // tags() is document.all's; add, remove and selectedIndex the options'.
+    const bool offered = member == kIdTags ? kind_ == CollectionKind::kAll
+                         : member == kIdAdd || member == kIdRemove || member == kIdSelectedIndex
+                             ? kind_ == CollectionKind::kOptions
+                             : member != DISPID_UNKNOWN;
+    if (offered) {
+      *id = member;
+      return S_OK;
+    }
+    LONG index = 0;
+    if (IsIndex(name, &index)) {
+      *id = kIdIndexBase + index;
+      return S_OK;
+    }
+    // A name: known when an element of the collection has it as its id or
+    // name now (script may ask it again later, when it may have none).
+    DISPID known = names_.Find(name, false);
+    if (!known && Named(Utf8Of(name))) known = names_.Find(name);
+    if (!known) {
+      *id = DISPID_UNKNOWN;
+      return DISP_E_UNKNOWNNAME;
+    }
+    *id = kIdNameBase + known;
+    return S_OK;
+  }
+
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    Page* page = page_;
+    if (!page || page->stopped) return E_UNEXPECTED;
+    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    std::vector<DomNode*> nodes;
+    producer_(&nodes);
+    if (id >= kIdIndexBase && id < kIdIndexBase + 0x10000) {
+      const size_t index = static_cast<size_t>(id - kIdIndexBase);
+      if (put) return PutOption(page, &nodes, static_cast<LONG>(index), PutArgument(params));
+      return index < nodes.size() ? PutObject(result, page->WrapAny(nodes[index]->shared_from_this()))
+                                  : S_OK;  // undefined past the end
+    }
+    if (id >= kIdNameBase) {
+      const std::wstring* name = names_.Name(id - kIdNameBase);
+      if (!name) return DISP_E_MEMBERNOTFOUND;
+      return NamedResult(page, nodes, Utf8Of(*name), result);
+    }
+    switch (id) {
+      case DISPID_VALUE:
+      case kIdItem: {
+        // item(index), item(name), and the collection called with either.
+        const VARIANT* key = Argument(params, 0);
+        if (!key && id == DISPID_VALUE && !(flags & DISPATCH_METHOD)) return PutObject(result, this);
+        if (key && V_VT(key) == VT_BSTR) {
+          LONG index = 0;
+          std::wstring text = V_BSTR(key) ? V_BSTR(key) : L"";
+          if (!IsIndex(text.c_str(), &index)) return NamedResult(page, nodes, Utf8Of(text), result);
+          return Indexed(page, nodes, index, result);
+        }
+        LONG index = 0;
+        if (!ArgumentNumber(key, &index)) return PutObject(result, nullptr);
+        return Indexed(page, nodes, index, result);
+      }
+      case kIdNamedItem:
+        return NamedResult(page, nodes, Utf8Of(ArgumentText(Argument(params, 0))), result);
+      case kIdLength:
+        if (put) {
+          LONG length = 0;
+          if (kind_ != CollectionKind::kOptions || !ArgumentNumber(PutArgument(params), &length) || length < 0) {
+            return E_INVALIDARG;
+          }
+          // options.length = n drops the options past n.
+          for (size_t i = static_cast<size_t>(length); i < nodes.size(); ++i) {
+            if (nodes[i]->parent) nodes[i]->parent->Remove(nodes[i]);
+          }
+          if (owner_) page->DomChanged(owner_.get());
+          return S_OK;
+        }
+        if (result) {
+          V_VT(result) = VT_I4;
+          V_I4(result) = static_cast<LONG>(nodes.size());
+        }
+        return S_OK;
+      case kIdTags: {
+        // document.all.tags("div"): the elements of that tag.
+        const std::string tag = Utf8Of(ArgumentText(Argument(params, 0)));
+        DomNode* root = page->DomRoot();
+        std::shared_ptr<DomNode> keep = root ? root->shared_from_this() : nullptr;
+        IDispatch* tags = MakeCollection(
+            page,
+            [keep, tag](std::vector<DomNode*>* out) {
+              if (!keep) return;
+              if (tag == "*" || _stricmp(tag.c_str(), keep->tag.c_str()) == 0) out->push_back(keep.get());
+              ElementsByTag(keep.get(), tag, out);
+            },
+            CollectionKind::kNodes);
+        PutObject(result, tags);
+        tags->Release();
+        return S_OK;
+      }
+      case kIdAdd: {
+        // options.add(option[, before index]).
+        Element* option = page->ElementOf(Argument(params, 0));
+        if (!option || !option->Node() || !owner_) return E_INVALIDARG;
+        LONG before = -1;
+        const bool placed = ArgumentNumber(Argument(params, 1), &before) && before >= 0 &&
+                            static_cast<size_t>(before) < nodes.size();
+        if (placed) {
+          nodes[static_cast<size_t>(before)]->parent->InsertBefore(option->Node(), nodes[static_cast<size_t>(before)]);
+        } else if (!owner_->Append(option->Node())) {
+          return E_INVALIDARG;
+        }
+        page->DomChanged(owner_.get());
+        return S_OK;
+      }
+      case kIdRemove: {
+        LONG index = -1;
+        if (ArgumentNumber(Argument(params, 0), &index) && index >= 0 && static_cast<size_t>(index) < nodes.size()) {
+          DomNode* node = nodes[static_cast<size_t>(index)];
+          if (node->parent) node->parent->Remove(node);
+          if (owner_) page->DomChanged(owner_.get());
+        }
+        return S_OK;
+      }
+      case kIdSelectedIndex: {
+        if (!owner_) return DISP_E_MEMBERNOTFOUND;
+        Element* select = page->WrapNode(owner_);
+        if (!select) return DISP_E_MEMBERNOTFOUND;
+        BSTR name = SysAllocString(L"selectedIndex");
+        DISPID member = DISPID_UNKNOWN;
+        HRESULT hr = select->GetDispID(name, fdexNameCaseSensitive, &member);
+        SysFreeString(name);
+        if (FAILED(hr)) return hr;
+        return select->InvokeEx(member, 0, flags, params, result, nullptr, nullptr);
+      }
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  ~NodeCollection() override = default;
+
+  HRESULT Indexed(Page* page, const std::vector<DomNode*>& nodes, LONG index, VARIANT* result) {
+    if (index < 0 || static_cast<size_t>(index) >= nodes.size()) return PutObject(result, nullptr);
+    return PutObject(result, page->WrapAny(nodes[static_cast<size_t>(index)]->shared_from_this()));
+  }
+
+  DomNode* Named(const std::string& name) {
+    std::vector<DomNode*> nodes;
+    producer_(&nodes);
+    for (DomNode* node : nodes) {
+      const std::string* id = node->Attribute("id");
+      const std::string* named = node->Attribute("name");
+      if ((id && *id == name) || (named && *named == name)) return node;
+    }
+    return nullptr;
+  }
+
+  // The element of that id or name; where several have it, a collection of
+  // them (as the control answers).
+  HRESULT NamedResult(Page* page, const std::vector<DomNode*>& nodes, const std::string& name, VARIANT* result) {
+    std::vector<DomNode*> found;
+    for (DomNode* node : nodes) {
+      const std::string* id = node->Attribute("id");
+      const std::string* named = node->Attribute("name");
+      if ((id && *id == name) || (named && *named == name)) found.push_back(node);
+    }
+    if (found.empty()) return PutObject(result, nullptr);
+    if (found.size() == 1) return PutObject(result, page->WrapAny(found[0]->shared_from_this()));
+    NodeProducer all = producer_;
+    IDispatch* several = MakeCollection(
+        page,
+        [all, name](std::vector<DomNode*>* out) {
+          std::vector<DomNode*> nodes;
+          all(&nodes);
+          for (DomNode* node : nodes) {
+            const std::string* id = node->Attribute("id");
+            const std::string* named = node->Attribute("name");
+            if ((id && *id == name) || (named && *named == name)) out->push_back(node);
+          }
+        },
+        CollectionKind::kNodes);
+    PutObject(result, several);
+    several->Release();
+    return S_OK;
+  }
+
+  // options[i] = new Option(...): puts the option in the i-th one's place
+  // (or at the end); null removes the i-th.
+  HRESULT PutOption(Page* page, std::vector<DomNode*>* nodes, LONG index, const VARIANT* value) {
+    if (kind_ != CollectionKind::kOptions || !owner_) return E_INVALIDARG;
+    const size_t at = static_cast<size_t>(index);
+    if (value && (V_VT(value) == VT_NULL || (V_VT(value) == VT_DISPATCH && !V_DISPATCH(value)))) {
+      if (at < nodes->size() && (*nodes)[at]->parent) (*nodes)[at]->parent->Remove((*nodes)[at]);
+      page->DomChanged(owner_.get());
+      return S_OK;
+    }
+    Element* option = page->ElementOf(value);
+    if (!option || !option->Node()) return E_INVALIDARG;
+    if (at < nodes->size()) {
+      DomNode* old = (*nodes)[at];
+      DomNode* parent = old->parent;
+      std::shared_ptr<DomNode> keep = old->shared_from_this();
+      if (parent) {
+        parent->InsertBefore(option->Node(), old);
+        parent->Remove(old);
+      }
+    } else if (!owner_->Append(option->Node())) {
+      return E_INVALIDARG;
+    }
+    page->DomChanged(owner_.get());
+    return S_OK;
+  }
+
+  NodeProducer producer_;
+  CollectionKind kind_;
+  std::shared_ptr<DomNode> owner_;
+  NameList names_;
+};
+
+bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {
+  const std::string* value = node->Attribute("class");
+  if (!value) return false;
+  std::istringstream words(*value);
+  std::vector<std::string> classes;
+  for (std::string word; words >> word;) classes.push_back(word);
+  for (const std::string& name : wanted) {
+    bool found = false;
+    for (const std::string& has : classes) found = found || has == name;
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PageBound::PageBound(Page* page) : page_(page) {
+  InterlockedIncrement(&g_liveObjects);
+  if (page_) page_->Bind(this);
+}
+
+PageBound::~PageBound() {
+  if (page_) page_->Unbind(this);
+  InterlockedDecrement(&g_liveObjects);
+}
+
+IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner) {
+  auto* collection = new NodeCollection(page, std::move(producer), kind, std::move(owner));
+  return static_cast<IDispatchEx*>(collection);
+}
+
+void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out) {
+  if (!root) return;
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  const bool any = tag == "*";
+  for (size_t i = 1; i < elements.size(); ++i) {
+    if (any || _stricmp(elements[i]->tag.c_str(), tag.c_str()) == 0) out->push_back(elements[i]);
+  }
+}
+
+void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out) {
+  if (!root) return;
+  std::istringstream words(classes);
+  std::vector<std::string> wanted;
+  for (std::string word; words >> word;) wanted.push_back(word);
+  if (wanted.empty()) return;
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  for (size_t i = 1; i < elements.size(); ++i) {
+    if (HasClasses(elements[i], wanted)) out->push_back(elements[i]);
+  }
+}
+
+}  // namespace stand_in

@@ -1,0 +1,989 @@
+// The members of the tree's nodes as scripts see them, one table row each:
+// a row names its member, the interface that has it (Node, Element, the
+// kinds of HTML element) and the function that answers it. A node offers
+// the rows of every interface in its chain (a select: HTMLSelectElement,
+// Element, Node), so a member is written once for every kind that has it.
+#include <cwchar>
+#include <cwctype>
+
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+
+// One call of a member: what it acts on and the call's values.
+struct MemberCall {
+  Page* page;
+  Element* self;
+  DomNode* node;
+  DISPPARAMS* params;
+  VARIANT* result;
+  bool put;
+
+  const VARIANT* Arg(UINT index) const { return Argument(params, index); }
+  const VARIANT* Value() const { return params && params->cArgs ? &params->rgvarg[0] : nullptr; }
+  std::string ArgText(UINT index) const { return Utf8Of(ArgumentText(Arg(index))); }
+  std::string ValueText() const { return Utf8Of(ArgumentText(Value())); }
+  HRESULT Text(const std::string& text) const { return PutText(result, Utf16Of(text)); }
+  HRESULT Number(LONG value) const {
+    if (result) {
+      V_VT(result) = VT_I4;
+      V_I4(result) = value;
+    }
+    return S_OK;
+  }
+  HRESULT Bool(bool value) const {
+    if (result) {
+      V_VT(result) = VT_BOOL;
+      V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+    return S_OK;
+  }
+  HRESULT Node(DomNode* other) const {
+    return PutObject(result, other ? page->WrapAny(other->shared_from_this()) : nullptr);
+  }
+  HRESULT Object(IDispatch* object) const {
+    PutObject(result, object);
+    if (object) object->Release();
+    return S_OK;
+  }
+  // A collection of nodes listed by the producer each time it is asked.
+  HRESULT Collection(NodeProducer producer, CollectionKind kind = CollectionKind::kNodes) const {
+    return Object(MakeCollection(page, std::move(producer), kind, node->shared_from_this()));
+  }
+  void Changed(DomNode* at) const {
+    if (!at) return;
+    // Text lays out with its element.
+    page->DomChanged(at->kind == DomNode::kElement ? at : at->parent);
+  }
+  bool ArgNumber(UINT index, LONG* number) const { return ArgumentNumber(Arg(index), number); }
+  bool ArgTruth(UINT index) const {
+    const VARIANT* value = Arg(index);
+    if (!value) return false;
+    VARIANT copy;
+    VariantInit(&copy);
+    if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BOOL))) return false;
+    return V_BOOL(&copy) != VARIANT_FALSE;
+  }
+};
+
+namespace {
+
+// The interfaces a node may have (a bit each).
+enum Interface : unsigned {
+  kNode = 1u << 0,
+  kCharacterData = 1u << 1,
+  kElement = 1u << 2,
+  kForm = 1u << 3,
+  kTable = 1u << 4,
+  kSection = 1u << 5,  // thead, tbody, tfoot
+  kRow = 1u << 6,
+  kCell = 1u << 7,
+  kSelect = 1u << 8,
+  kOption = 1u << 9,
+  kField = 1u << 10,  // input, textarea, select, button
+  kLink = 1u << 11,   // a, area
+};
+
+unsigned InterfacesOf(const DomNode& node) {
+  if (node.kind != DomNode::kElement) return kNode | kCharacterData;
+  unsigned set = kNode | kElement;
+  const std::string& tag = node.tag;
+  if (tag == "form") set |= kForm;
+  if (tag == "table") set |= kTable;
+  if (tag == "thead" || tag == "tbody" || tag == "tfoot") set |= kSection;
+  if (tag == "tr") set |= kRow;
+  if (tag == "td" || tag == "th") set |= kCell;
+  if (tag == "select") set |= kSelect;
+  if (tag == "option") set |= kOption;
+  if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") set |= kField;
+  if (tag == "a" || tag == "area") set |= kLink;
+  return set;
+}
+
+using MemberFunction = HRESULT (*)(const MemberCall& call);
+
+struct Member {
+  const wchar_t* name;
+  unsigned owner;  // the interface that has it
+  MemberFunction function;
+  // A method: read as a property it answers a function object that calls
+  // it (so that `if (element.addEventListener)` asks without calling).
+  bool method = false;
+};
+
+// ---------------------------------------------------------------------------
+// Node
+
+std::vector<DomNode*> ChildElements(const DomNode* node) {
+  std::vector<DomNode*> out;
+  for (const auto& child : node->children) {
+    if (child->kind == DomNode::kElement) out.push_back(child.get());
+  }
+  return out;
+}
+
+// The node's sibling at an offset among its parent's children (elements
+// only when asked), or null.
+DomNode* Sibling(const DomNode* node, int step, bool elementsOnly) {
+  const DomNode* parent = node->parent;
+  if (!parent) return nullptr;
+  const auto& children = parent->children;
+  size_t at = 0;
+  while (at < children.size() && children[at].get() != node) ++at;
+  for (long i = static_cast<long>(at) + step; i >= 0 && static_cast<size_t>(i) < children.size(); i += step) {
+    DomNode* candidate = children[static_cast<size_t>(i)].get();
+    if (!elementsOnly || candidate->kind == DomNode::kElement) return candidate;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<DomNode> Clone(const DomNode& node, bool deep, Page* page) {
+  std::shared_ptr<DomNode> copy;
+  if (node.kind == DomNode::kElement) {
+    copy = page->MakeNode(Utf16Of(node.tag));
+    copy->attributes = node.attributes;
+  } else {
+    copy = DomMakeText(node.text);
+    copy->kind = node.kind;
+  }
+  if (deep) {
+    for (const auto& child : node.children) copy->Append(Clone(*child, true, page));
+  }
+  return copy;
+}
+
+HRESULT NodeType(const MemberCall& c) {
+  return c.Number(c.node->kind == DomNode::kElement ? 1 : c.node->kind == DomNode::kText ? 3 : 8);
+}
+HRESULT NodeName(const MemberCall& c) {
+  if (c.node->kind == DomNode::kText) return c.Text("#text");
+  if (c.node->kind == DomNode::kComment) return c.Text("#comment");
+  std::string upper = c.node->tag;
+  for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  return c.Text(upper);
+}
+HRESULT NodeValue(const MemberCall& c) {
+  if (c.node->kind == DomNode::kElement) {
+    if (!c.put && c.result) V_VT(c.result) = VT_NULL;
+    return S_OK;
+  }
+  if (c.put) {
+    c.node->text = c.ValueText();
+    c.Changed(c.node);
+    return S_OK;
+  }
+  return c.Text(c.node->text);
+}
+HRESULT Length(const MemberCall& c) { return c.Number(static_cast<LONG>(Utf16Of(c.node->text).size())); }
+HRESULT OwnerDocument(const MemberCall& c) { return PutObject(c.result, c.page->document); }
+HRESULT ChildNodes(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) {
+    for (const auto& child : keep->children) out->push_back(child.get());
+  });
+}
+HRESULT FirstChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.front().get()); }
+HRESULT LastChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.back().get()); }
+HRESULT NextSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, false)); }
+HRESULT PreviousSibling(const MemberCall& c) { return c.Node(Sibling(c.node, -1, false)); }
+HRESULT CloneNode(const MemberCall& c) { return c.Node(Clone(*c.node, c.ArgTruth(0), c.page).get()); }
+HRESULT Contains(const MemberCall& c) {
+  Element* other = c.page->ElementOf(c.Arg(0));
+  return c.Bool(other && other->Node() && c.node->IsAncestorOf(other->Node().get()));
+}
+HRESULT ReplaceChild(const MemberCall& c) {
+  Element* added = c.page->ElementOf(c.Arg(0));
+  Element* old = c.page->ElementOf(c.Arg(1));
+  if (!added || !old || !added->Node() || !old->Node() || old->Node()->parent != c.node) return E_INVALIDARG;
+  std::shared_ptr<DomNode> keep = old->Node();
+  DomNode* from = added->Node()->parent;
+  if (!c.node->InsertBefore(added->Node(), keep.get())) return E_INVALIDARG;
+  c.node->Remove(keep.get());
+  if (from && from != c.node) c.Changed(from);
+  c.Changed(c.node);
+  return PutObject(c.result, old);
+}
+HRESULT Data(const MemberCall& c) { return NodeValue(c); }
+
+// ---------------------------------------------------------------------------
+// Element
+
+HRESULT Children(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) { *out = ChildElements(keep.get()); });
+}
+HRESULT ChildElementCount(const MemberCall& c) { return c.Number(static_cast<LONG>(ChildElements(c.node).size())); }
+HRESULT FirstElementChild(const MemberCall& c) {
+  auto children = ChildElements(c.node);
+  return c.Node(children.empty() ? nullptr : children.front());
+}
+HRESULT LastElementChild(const MemberCall& c) {
+  auto children = ChildElements(c.node);
+  return c.Node(children.empty() ? nullptr : children.back());
+}
+HRESULT NextElementSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, true)); }
+HRESULT PreviousElementSibling(const MemberCall& c) { return c.Node(Sibling(c.node, -1, true)); }
+HRESULT GetElementsByTagName(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  const std::string tag = c.ArgText(0);
+  return c.Collection([keep, tag](std::vector<DomNode*>* out) { ElementsByTag(keep.get(), tag, out); });
+}
+HRESULT GetElementsByClassName(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  const std::string classes = c.ArgText(0);
+  return c.Collection([keep, classes](std::vector<DomNode*>* out) { ElementsByClass(keep.get(), classes, out); });
+}
+HRESULT All(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) { ElementsByTag(keep.get(), "*", out); },
+                      CollectionKind::kAll);
+}
+HRESULT HasAttribute(const MemberCall& c) { return c.Bool(c.node->Attribute(c.ArgText(0)) != nullptr); }
+
+// attachEvent(name, f) / detachEvent; addEventListener(type, f, capture) /
+// removeEventListener.
+HRESULT Listen(const MemberCall& c, bool add, bool dom) {
+  const std::wstring type = ArgumentText(c.Arg(0));
+  const VARIANT* function = c.Arg(1);
+  if (type.empty() || !function || V_VT(function) != VT_DISPATCH || !V_DISPATCH(function)) {
+    return dom ? S_OK : DISP_E_BADPARAMCOUNT;
+  }
+  const Element::ListenerKind kind = !dom            ? Element::ListenerKind::kAttached
+                                     : c.ArgTruth(2) ? Element::ListenerKind::kCapture
+                                                     : Element::ListenerKind::kBubble;
+  if (add) {
+    c.self->AddListener(type, V_DISPATCH(function), kind);
+  } else {
+    c.self->RemoveListener(type, V_DISPATCH(function), kind);
+  }
+  return dom || !add ? S_OK : c.Bool(true);
+}
+HRESULT AttachEvent(const MemberCall& c) { return Listen(c, true, false); }
+HRESULT DetachEvent(const MemberCall& c) { return Listen(c, false, false); }
+HRESULT AddEventListener(const MemberCall& c) { return Listen(c, true, true); }
+HRESULT RemoveEventListener(const MemberCall& c) { return Listen(c, false, true); }
+
+// fireEvent(name[, event]) and dispatchEvent(event): the event travels as a
+// user's does; true unless a handler cancelled it.
+HRESULT FireEvent(const MemberCall& c) {
+  std::wstring type = ArgumentText(c.Arg(0));
+  if (type.empty()) return DISP_E_BADPARAMCOUNT;
+  if (type.compare(0, 2, L"on") == 0) type.erase(0, 2);
+  const VARIANT* given = c.Arg(1);
+  Bag* event = given && V_VT(given) == VT_DISPATCH ? AsBag(V_DISPATCH(given)) : nullptr;
+  if (!event) event = MakeEventObject();
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  const bool answer = c.page->DispatchDomEvent(c.node, type.c_str(), event, true);
+  event->Release();
+  return c.Bool(answer);
+}
+HRESULT DispatchEvent(const MemberCall& c) {
+  const VARIANT* given = c.Arg(0);
+  Bag* event = given && V_VT(given) == VT_DISPATCH ? AsBag(V_DISPATCH(given)) : nullptr;
+  if (!event) return E_INVALIDARG;
+  const std::wstring type = event->Text(L"type");
+  const std::wstring bubbles = event->Text(L"bubbles");
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  const bool answer = !type.empty() && c.page->DispatchDomEvent(c.node, type.c_str(), event,
+                                                                bubbles == L"True" || bubbles == L"-1" ||
+                                                                    bubbles == L"true" || bubbles == L"1");
+  event->Release();
+  return c.Bool(answer);
+}
+HRESULT Click(const MemberCall& c) {
+  c.page->ClickNode(c.node);
+  return S_OK;
+}
+
+// insertAdjacentHTML(where, html) / insertAdjacentText(where, text).
+HRESULT InsertAdjacent(const MemberCall& c, bool html) {
+  std::string where = c.ArgText(0);
+  for (char& ch : where) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  DomNode* parent = where == "beforebegin" || where == "afterend" ? c.node->parent : c.node;
+  if (!parent) return E_INVALIDARG;
+  std::vector<std::shared_ptr<DomNode>> nodes;
+  if (html) {
+    nodes = c.page->ParseFragment(ArgumentText(c.Arg(1)), parent->tag);
+  } else {
+    nodes.push_back(DomMakeText(c.ArgText(1)));
+  }
+  const DomNode* before = nullptr;
+  if (where == "beforebegin") {
+    before = c.node;
+  } else if (where == "afterbegin") {
+    before = c.node->children.empty() ? nullptr : c.node->children.front().get();
+  } else if (where == "afterend") {
+    before = Sibling(c.node, 1, false);
+  } else if (where != "beforeend") {
+    return E_INVALIDARG;
+  }
+  std::shared_ptr<DomNode> keep = before ? const_cast<DomNode*>(before)->shared_from_this() : nullptr;
+  for (auto& node : nodes) parent->InsertBefore(node, before);
+  c.Changed(parent);
+  return S_OK;
+}
+HRESULT InsertAdjacentHtml(const MemberCall& c) { return InsertAdjacent(c, true); }
+HRESULT InsertAdjacentText(const MemberCall& c) { return InsertAdjacent(c, false); }
+
+// Attributes reflected as members of the same name (or the one given).
+HRESULT Reflect(const MemberCall& c, const char* attribute) {
+  if (c.put) {
+    c.node->SetAttribute(attribute, c.ValueText());
+    c.Changed(c.node);
+    return S_OK;
+  }
+  const std::string* value = c.node->Attribute(attribute);
+  return c.Text(value ? *value : std::string());
+}
+// An address attribute reads as a full address.
+HRESULT ReflectAddress(const MemberCall& c, const char* attribute) {
+  if (c.put) return Reflect(c, attribute);
+  const std::string* value = c.node->Attribute(attribute);
+  if (!value) return c.Text(std::string());
+  return PutText(c.result, c.page->Resolve(Utf16Of(*value)));
+}
+HRESULT Title(const MemberCall& c) { return Reflect(c, "title"); }
+HRESULT Lang(const MemberCall& c) { return Reflect(c, "lang"); }
+HRESULT Dir(const MemberCall& c) { return Reflect(c, "dir"); }
+HRESULT Name(const MemberCall& c) { return Reflect(c, "name"); }
+HRESULT Alt(const MemberCall& c) { return Reflect(c, "alt"); }
+HRESULT Target(const MemberCall& c) { return Reflect(c, "target"); }
+HRESULT Rel(const MemberCall& c) { return Reflect(c, "rel"); }
+HRESULT HtmlFor(const MemberCall& c) { return Reflect(c, "for"); }
+HRESULT Src(const MemberCall& c) { return ReflectAddress(c, "src"); }
+HRESULT Href(const MemberCall& c) { return ReflectAddress(c, "href"); }
+HRESULT TabIndex(const MemberCall& c) {
+  if (c.put) return Reflect(c, "tabindex");
+  const std::string* value = c.node->Attribute("tabindex");
+  return c.Number(value ? atol(value->c_str()) : 0);
+}
+HRESULT Type(const MemberCall& c) {
+  if (c.put) return Reflect(c, "type");
+  const std::string* value = c.node->Attribute("type");
+  std::string type = value ? *value : std::string();
+  for (char& ch : type) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  if (c.node->tag == "select") return c.Text(c.node->Attribute("multiple") ? "select-multiple" : "select-one");
+  if (c.node->tag == "textarea") return c.Text("textarea");
+  if (type.empty()) return c.Text(c.node->tag == "button" ? "submit" : c.node->tag == "input" ? "text" : "");
+  return c.Text(type);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry: asking lays the page out first.
+
+struct Geometry {
+  RECT box = {};    // border box, document coordinates
+  RECT first = {};  // an inline element's first part
+  PageLayout::ScriptMetrics metrics;
+};
+
+bool GeometryOf(Page* page, const DomNode* node, Geometry* out) {
+  if (!page->LayOutForScript() || node->kind != DomNode::kElement) return false;
+  PageLayout* layout = page->Layout();
+  return layout->BoxOf(node->serial, &out->box, &out->first) && layout->ScriptMetricsOf(node->serial, &out->metrics);
+}
+
+bool IsRootElement(const DomNode* node) { return node->tag == "html" && !node->parent; }
+
+DomNode* OffsetParentOf(Page* page, DomNode* node) {
+  Geometry own;
+  if (node->tag == "body" || IsRootElement(node) || !GeometryOf(page, node, &own) || own.metrics.fixed) {
+    return nullptr;
+  }
+  for (DomNode* at = node->parent; at; at = at->parent) {
+    if (at->tag == "body") return at;
+    Geometry geometry;
+    if (!GeometryOf(page, at, &geometry)) continue;
+    if (geometry.metrics.positioned) return at;
+    if (!own.metrics.positioned && (at->tag == "td" || at->tag == "th" || at->tag == "table")) return at;
+  }
+  return nullptr;
+}
+
+HRESULT CurrentStyle(const MemberCall& c) { return c.Object(MakeComputedStyle(c.page, c.node->shared_from_this(), true)); }
+
+HRESULT OffsetParent(const MemberCall& c) { return c.Node(OffsetParentOf(c.page, c.node)); }
+
+// offsetLeft/Top: from the offset parent's padding edge (the document's
+// origin when that is the body or there is none).
+HRESULT OffsetPosition(const MemberCall& c, bool left) {
+  Geometry own;
+  if (!GeometryOf(c.page, c.node, &own)) return c.Number(0);
+  LONG value = left ? own.first.left : own.first.top;
+  DomNode* parent = OffsetParentOf(c.page, c.node);
+  Geometry geometry;
+  if (parent && parent->tag != "body" && GeometryOf(c.page, parent, &geometry)) {
+    value -= left ? geometry.box.left + geometry.metrics.borders.left : geometry.box.top + geometry.metrics.borders.top;
+  }
+  return c.Number(value);
+}
+HRESULT OffsetLeft(const MemberCall& c) { return OffsetPosition(c, true); }
+HRESULT OffsetTop(const MemberCall& c) { return OffsetPosition(c, false); }
+HRESULT OffsetWidth(const MemberCall& c) {
+  Geometry g;
+  return c.Number(GeometryOf(c.page, c.node, &g) ? g.box.right - g.box.left : 0);
+}
+HRESULT OffsetHeight(const MemberCall& c) {
+  Geometry g;
+  return c.Number(GeometryOf(c.page, c.node, &g) ? g.box.bottom - g.box.top : 0);
+}
+
+SIZE ViewSize(Page* page) {
+  RECT client = {};
+  if (HWND view = page->browser->ViewWindow()) GetClientRect(view, &client);
+  return {client.right, client.bottom};
+}
+
+// clientWidth/Height: the padding box (the view for the root element); 0
+// for inline boxes.
+HRESULT ClientSize(const MemberCall& c, bool width) {
+  if (IsRootElement(c.node)) {
+    const SIZE view = ViewSize(c.page);
+    return c.Number(width ? view.cx : view.cy);
+  }
+  Geometry g;
+  if (!GeometryOf(c.page, c.node, &g) || g.metrics.inlineBox) return c.Number(0);
+  const RECT& b = g.metrics.borders;
+  return c.Number(width ? (g.box.right - g.box.left) - b.left - b.right : (g.box.bottom - g.box.top) - b.top - b.bottom);
+}
+HRESULT ClientWidth(const MemberCall& c) { return ClientSize(c, true); }
+HRESULT ClientHeight(const MemberCall& c) { return ClientSize(c, false); }
+HRESULT ClientEdge(const MemberCall& c, bool left) {
+  Geometry g;
+  if (!GeometryOf(c.page, c.node, &g) || g.metrics.inlineBox) return c.Number(0);
+  return c.Number(left ? g.metrics.borders.left : g.metrics.borders.top);
+}
+HRESULT ClientLeft(const MemberCall& c) { return ClientEdge(c, true); }
+HRESULT ClientTop(const MemberCall& c) { return ClientEdge(c, false); }
+
+// scrollWidth/Height: what the content takes (at least the client box);
+// the document's size for the root element and the body.
+HRESULT ScrollSize(const MemberCall& c, bool width) {
+  if (IsRootElement(c.node) || c.node->tag == "body") {
+    if (!c.page->LayOutForScript()) return c.Number(0);
+    const SIZE content = c.page->Layout()->ContentSize();
+    const SIZE view = ViewSize(c.page);
+    if (c.node->tag == "body") return c.Number(width ? content.cx : content.cy);
+    return c.Number(width ? std::max(content.cx, view.cx) : std::max(content.cy, view.cy));
+  }
+  Geometry g;
+  if (!GeometryOf(c.page, c.node, &g) || g.metrics.inlineBox) return c.Number(0);
+  const RECT& b = g.metrics.borders;
+  const LONG originX = g.box.left + b.left;
+  const LONG originY = g.box.top + b.top;
+  LONG extent = width ? (g.box.right - b.right) - originX : (g.box.bottom - b.bottom) - originY;
+  std::vector<DomNode*> below;
+  ElementsByTag(c.node, "*", &below);
+  for (DomNode* node : below) {
+    RECT box = {};
+    if (!c.page->Layout()->BoxOf(node->serial, &box)) continue;
+    extent = std::max<LONG>(extent, width ? box.right - originX + g.metrics.padding.right
+                                          : box.bottom - originY + g.metrics.padding.bottom);
+  }
+  return c.Number(extent);
+}
+HRESULT ScrollWidth(const MemberCall& c) { return ScrollSize(c, true); }
+HRESULT ScrollHeight(const MemberCall& c) { return ScrollSize(c, false); }
+
+// ---------------------------------------------------------------------------
+// Forms, tables and options
+
+bool IsFormField(const DomNode* node) {
+  return node->tag == "input" || node->tag == "textarea" || node->tag == "select" || node->tag == "button" ||
+         node->tag == "fieldset" || node->tag == "object";
+}
+
+HRESULT FormElements(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) {
+    std::vector<DomNode*> all;
+    ElementsByTag(keep.get(), "*", &all);
+    for (DomNode* node : all) {
+      if (IsFormField(node) && !(node->tag == "input" && node->Attribute("type") &&
+                                 _stricmp(node->Attribute("type")->c_str(), "image") == 0)) {
+        out->push_back(node);
+      }
+    }
+  });
+}
+HRESULT FormLength(const MemberCall& c) {
+  VARIANT list;
+  VariantInit(&list);
+  MemberCall inner = c;
+  inner.result = &list;
+  FormElements(inner);
+  DISPID id = DISPID_UNKNOWN;
+  BSTR name = SysAllocString(L"length");
+  HRESULT hr = V_DISPATCH(&list)->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+  SysFreeString(name);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  if (SUCCEEDED(hr)) hr = V_DISPATCH(&list)->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, c.result, nullptr, nullptr);
+  VariantClear(&list);
+  return hr;
+}
+HRESULT FormOf(const MemberCall& c) {
+  for (DomNode* at = c.node->parent; at; at = at->parent) {
+    if (at->tag == "form") return c.Node(at);
+  }
+  return PutObject(c.result, nullptr);
+}
+HRESULT Action(const MemberCall& c) { return ReflectAddress(c, "action"); }
+HRESULT Method(const MemberCall& c) { return Reflect(c, "method"); }
+HRESULT Reset(const MemberCall&) { return S_OK; }
+
+// The rows of a table (its sections' and its own, in order) or of a section.
+void RowsOf(DomNode* node, std::vector<DomNode*>* out) {
+  for (const auto& child : node->children) {
+    if (child->tag == "tr") {
+      out->push_back(child.get());
+    } else if (node->tag == "table" && (child->tag == "thead" || child->tag == "tbody" || child->tag == "tfoot")) {
+      RowsOf(child.get(), out);
+    }
+  }
+}
+HRESULT Rows(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) { RowsOf(keep.get(), out); });
+}
+HRESULT TBodies(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) {
+    for (const auto& child : keep->children) {
+      if (child->tag == "tbody") out->push_back(child.get());
+    }
+  });
+}
+HRESULT Section(const MemberCall& c, const char* tag) {
+  for (const auto& child : c.node->children) {
+    if (child->tag == tag) return c.Node(child.get());
+  }
+  return PutObject(c.result, nullptr);
+}
+HRESULT THead(const MemberCall& c) { return Section(c, "thead"); }
+HRESULT TFoot(const MemberCall& c) { return Section(c, "tfoot"); }
+
+// insertRow(index) of a table or section (-1 or none: at the end; a table
+// without rows puts it in its last body, made when it has none).
+HRESULT InsertRow(const MemberCall& c) {
+  std::vector<DomNode*> rows;
+  RowsOf(c.node, &rows);
+  LONG index = -1;
+  c.ArgNumber(0, &index);
+  if (index < -1 || index > static_cast<LONG>(rows.size())) return E_INVALIDARG;
+  std::shared_ptr<DomNode> row = c.page->MakeNode(L"tr");
+  if (index >= 0 && static_cast<size_t>(index) < rows.size()) {
+    DomNode* before = rows[static_cast<size_t>(index)];
+    before->parent->InsertBefore(row, before);
+  } else if (!rows.empty() && c.node->tag == "table") {
+    rows.back()->parent->Append(row);
+  } else if (c.node->tag == "table") {
+    DomNode* body = nullptr;
+    for (const auto& child : c.node->children) {
+      if (child->tag == "tbody") body = child.get();
+    }
+    if (!body) {
+      std::shared_ptr<DomNode> made = c.page->MakeNode(L"tbody");
+      c.node->Append(made);
+      body = made.get();
+    }
+    body->Append(row);
+  } else {
+    c.node->Append(row);
+  }
+  c.Changed(c.node);
+  return c.Node(row.get());
+}
+HRESULT DeleteRow(const MemberCall& c) {
+  std::vector<DomNode*> rows;
+  RowsOf(c.node, &rows);
+  LONG index = -1;
+  if (!c.ArgNumber(0, &index)) return DISP_E_BADPARAMCOUNT;
+  if (index == -1 && !rows.empty()) index = static_cast<LONG>(rows.size()) - 1;
+  if (index < 0 || static_cast<size_t>(index) >= rows.size()) return E_INVALIDARG;
+  DomNode* row = rows[static_cast<size_t>(index)];
+  row->parent->Remove(row);
+  c.Changed(c.node);
+  return S_OK;
+}
+
+std::vector<DomNode*> CellsOf(const DomNode* row) {
+  std::vector<DomNode*> out;
+  for (const auto& child : row->children) {
+    if (child->tag == "td" || child->tag == "th") out.push_back(child.get());
+  }
+  return out;
+}
+HRESULT Cells(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) { *out = CellsOf(keep.get()); });
+}
+HRESULT InsertCell(const MemberCall& c) {
+  std::vector<DomNode*> cells = CellsOf(c.node);
+  LONG index = -1;
+  c.ArgNumber(0, &index);
+  if (index < -1 || index > static_cast<LONG>(cells.size())) return E_INVALIDARG;
+  std::shared_ptr<DomNode> cell = c.page->MakeNode(L"td");
+  c.node->InsertBefore(cell, index >= 0 && static_cast<size_t>(index) < cells.size() ? cells[static_cast<size_t>(index)]
+                                                                                    : nullptr);
+  c.Changed(c.node);
+  return c.Node(cell.get());
+}
+HRESULT DeleteCell(const MemberCall& c) {
+  std::vector<DomNode*> cells = CellsOf(c.node);
+  LONG index = -1;
+  if (!c.ArgNumber(0, &index)) return DISP_E_BADPARAMCOUNT;
+  if (index == -1 && !cells.empty()) index = static_cast<LONG>(cells.size()) - 1;
+  if (index < 0 || static_cast<size_t>(index) >= cells.size()) return E_INVALIDARG;
+  c.node->Remove(cells[static_cast<size_t>(index)]);
+  c.Changed(c.node);
+  return S_OK;
+}
+HRESULT RowIndex(const MemberCall& c) {
+  DomNode* table = c.node->parent;
+  while (table && table->tag != "table") table = table->parent;
+  std::vector<DomNode*> rows;
+  if (table) RowsOf(table, &rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] == c.node) return c.Number(static_cast<LONG>(i));
+  }
+  return c.Number(-1);
+}
+HRESULT SectionRowIndex(const MemberCall& c) {
+  std::vector<DomNode*> rows;
+  if (c.node->parent) RowsOf(c.node->parent, &rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] == c.node) return c.Number(static_cast<LONG>(i));
+  }
+  return c.Number(-1);
+}
+HRESULT CellIndex(const MemberCall& c) {
+  std::vector<DomNode*> cells = c.node->parent ? CellsOf(c.node->parent) : std::vector<DomNode*>();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i] == c.node) return c.Number(static_cast<LONG>(i));
+  }
+  return c.Number(-1);
+}
+HRESULT SpanOf(const MemberCall& c, const char* attribute) {
+  if (c.put) return Reflect(c, attribute);
+  const std::string* value = c.node->Attribute(attribute);
+  const long span = value ? atol(value->c_str()) : 1;
+  return c.Number(span > 0 ? span : 1);
+}
+HRESULT ColSpan(const MemberCall& c) { return SpanOf(c, "colspan"); }
+HRESULT RowSpan(const MemberCall& c) { return SpanOf(c, "rowspan"); }
+
+HRESULT Options(const MemberCall& c) {
+  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
+  return c.Collection([keep](std::vector<DomNode*>* out) { *out = DomOptions(keep.get()); },
+                      CollectionKind::kOptions);
+}
+// The select's options collection asked for one of its members.
+HRESULT OptionsMember(const MemberCall& c, const wchar_t* member, WORD flags) {
+  VARIANT list;
+  VariantInit(&list);
+  MemberCall inner = c;
+  inner.result = &list;
+  Options(inner);
+  DISPID id = DISPID_UNKNOWN;
+  BSTR name = SysAllocString(member);
+  HRESULT hr = V_DISPATCH(&list)->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+  SysFreeString(name);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  if (SUCCEEDED(hr)) {
+    hr = V_DISPATCH(&list)->Invoke(id, IID_NULL, 0, flags, c.params ? c.params : &none, c.result, nullptr, nullptr);
+  }
+  VariantClear(&list);
+  return hr;
+}
+HRESULT SelectLength(const MemberCall& c) {
+  return OptionsMember(c, L"length", c.put ? DISPATCH_PROPERTYPUT : DISPATCH_PROPERTYGET);
+}
+HRESULT SelectAdd(const MemberCall& c) { return OptionsMember(c, L"add", DISPATCH_METHOD); }
+HRESULT SelectRemove(const MemberCall& c) { return OptionsMember(c, L"remove", DISPATCH_METHOD); }
+HRESULT Multiple(const MemberCall& c) {
+  if (c.put) {
+    if (c.ArgTruth(0)) {
+      c.node->SetAttribute("multiple", "");
+    } else {
+      c.node->RemoveAttribute("multiple");
+    }
+    c.Changed(c.node);
+    return S_OK;
+  }
+  return c.Bool(c.node->Attribute("multiple") != nullptr);
+}
+
+DomNode* SelectOf(DomNode* option) {
+  for (DomNode* at = option->parent; at; at = at->parent) {
+    if (at->tag == "select") return at;
+  }
+  return nullptr;
+}
+HRESULT OptionText(const MemberCall& c) {
+  if (c.put) {
+    DomSetText(c.node, c.ValueText());
+    c.Changed(c.node);
+    return S_OK;
+  }
+  return c.Text(c.node->TextContent());
+}
+HRESULT OptionIndex(const MemberCall& c) {
+  DomNode* select = SelectOf(c.node);
+  std::vector<DomNode*> options = select ? DomOptions(select) : std::vector<DomNode*>();
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (options[i] == c.node) return c.Number(static_cast<LONG>(i));
+  }
+  return c.Number(0);
+}
+HRESULT OptionSelected(const MemberCall& c) {
+  DomNode* select = SelectOf(c.node);
+  if (c.put) {
+    if (c.ArgTruth(0)) {
+      // One option of a single select is selected.
+      if (select && !select->Attribute("multiple")) {
+        for (DomNode* option : DomOptions(select)) option->RemoveAttribute("selected");
+      }
+      c.node->SetAttribute("selected", "");
+    } else {
+      c.node->RemoveAttribute("selected");
+    }
+    c.Changed(select ? select : c.node);
+    return S_OK;
+  }
+  if (c.node->Attribute("selected")) return c.Bool(true);
+  // A single select without a selected option shows its first.
+  if (!select || select->Attribute("multiple")) return c.Bool(false);
+  std::vector<DomNode*> options = DomOptions(select);
+  for (DomNode* option : options) {
+    if (option->Attribute("selected")) return c.Bool(false);
+  }
+  return c.Bool(!options.empty() && options.front() == c.node);
+}
+HRESULT Label(const MemberCall& c) {
+  const std::string* value = c.node->Attribute("label");
+  if (c.put || value) return Reflect(c, "label");
+  return c.Text(c.node->TextContent());
+}
+HRESULT DefaultFlag(const MemberCall& c, const char* attribute) {
+  if (c.put) {
+    if (c.ArgTruth(0)) {
+      c.node->SetAttribute(attribute, "");
+    } else {
+      c.node->RemoveAttribute(attribute);
+    }
+    c.Changed(c.node);
+    return S_OK;
+  }
+  return c.Bool(c.node->Attribute(attribute) != nullptr);
+}
+HRESULT DefaultSelected(const MemberCall& c) { return DefaultFlag(c, "selected"); }
+HRESULT DefaultChecked(const MemberCall& c) { return DefaultFlag(c, "checked"); }
+HRESULT DefaultValue(const MemberCall& c) {
+  if (c.node->tag == "textarea") {
+    if (c.put) {
+      DomSetText(c.node, c.ValueText());
+      c.Changed(c.node);
+      return S_OK;
+    }
+    return c.Text(c.node->TextContent());
+  }
+  return Reflect(c, "value");
+}
+
+const Member kMembers[] = {
+    // Node
+    {L"nodeType", kNode, NodeType},
+    {L"nodeName", kNode, NodeName},
+    {L"nodeValue", kNode, NodeValue},
+    {L"ownerDocument", kNode, OwnerDocument},
+    {L"childNodes", kNode, ChildNodes},
+    {L"firstChild", kNode, FirstChild},
+    {L"lastChild", kNode, LastChild},
+    {L"nextSibling", kNode, NextSibling},
+    {L"previousSibling", kNode, PreviousSibling},
+    {L"cloneNode", kNode, CloneNode, true},
+    {L"contains", kNode, Contains, true},
+    {L"replaceChild", kNode, ReplaceChild, true},
+    // CharacterData (text and comments)
+    {L"data", kCharacterData, Data},
+    {L"length", kCharacterData, Length},
+    // Element
+    {L"children", kElement, Children},
+    {L"childElementCount", kElement, ChildElementCount},
+    {L"firstElementChild", kElement, FirstElementChild},
+    {L"lastElementChild", kElement, LastElementChild},
+    {L"nextElementSibling", kElement, NextElementSibling},
+    {L"previousElementSibling", kElement, PreviousElementSibling},
+    {L"getElementsByTagName", kElement, GetElementsByTagName, true},
+    {L"getElementsByClassName", kElement, GetElementsByClassName, true},
+    {L"all", kElement, All},
+    {L"hasAttribute", kElement, HasAttribute, true},
+    {L"attachEvent", kElement, AttachEvent, true},
+    {L"detachEvent", kElement, DetachEvent, true},
+    {L"addEventListener", kElement, AddEventListener, true},
+    {L"removeEventListener", kElement, RemoveEventListener, true},
+    {L"fireEvent", kElement, FireEvent, true},
+    {L"dispatchEvent", kElement, DispatchEvent, true},
+    {L"click", kElement, Click, true},
+    {L"insertAdjacentHTML", kElement, InsertAdjacentHtml, true},
+    {L"insertAdjacentText", kElement, InsertAdjacentText, true},
+    {L"title", kElement, Title},
+    {L"lang", kElement, Lang},
+    {L"dir", kElement, Dir},
+    {L"tabIndex", kElement, TabIndex},
+    {L"currentStyle", kElement, CurrentStyle},
+    {L"offsetParent", kElement, OffsetParent},
+    {L"offsetLeft", kElement, OffsetLeft},
+    {L"offsetTop", kElement, OffsetTop},
+    {L"offsetWidth", kElement, OffsetWidth},
+    {L"offsetHeight", kElement, OffsetHeight},
+    {L"clientWidth", kElement, ClientWidth},
+    {L"clientHeight", kElement, ClientHeight},
+    {L"clientLeft", kElement, ClientLeft},
+    {L"clientTop", kElement, ClientTop},
+    {L"scrollWidth", kElement, ScrollWidth},
+    {L"scrollHeight", kElement, ScrollHeight},
+    // Links and fields
+    {L"href", kLink, Href},
+    {L"target", kLink | kForm, Target},
+    {L"rel", kLink, Rel},
+    {L"name", kField | kForm | kLink, Name},
+    {L"type", kField, Type},
+    {L"form", kField, FormOf},
+    {L"defaultValue", kField, DefaultValue},
+    {L"defaultChecked", kField, DefaultChecked},
+    // Forms
+    {L"elements", kForm, FormElements},
+    {L"length", kForm, FormLength},
+    {L"action", kForm, Action},
+    {L"method", kForm, Method},
+    {L"reset", kForm, Reset, true},
+    // Tables
+    {L"rows", kTable | kSection, Rows},
+    {L"tBodies", kTable, TBodies},
+    {L"tHead", kTable, THead},
+    {L"tFoot", kTable, TFoot},
+    {L"insertRow", kTable | kSection, InsertRow, true},
+    {L"deleteRow", kTable | kSection, DeleteRow, true},
+    {L"cells", kRow, Cells},
+    {L"insertCell", kRow, InsertCell, true},
+    {L"deleteCell", kRow, DeleteCell, true},
+    {L"rowIndex", kRow, RowIndex},
+    {L"sectionRowIndex", kRow, SectionRowIndex},
+    {L"cellIndex", kCell, CellIndex},
+    {L"colSpan", kCell, ColSpan},
+    {L"rowSpan", kCell, RowSpan},
+    // Selects and options
+    {L"options", kSelect, Options},
+    {L"length", kSelect, SelectLength},
+    {L"add", kSelect, SelectAdd, true},
+    {L"remove", kSelect, SelectRemove, true},
+    {L"multiple", kSelect, Multiple},
+    {L"text", kOption, OptionText},
+    {L"index", kOption, OptionIndex},
+    {L"selected", kOption, OptionSelected},
+    {L"defaultSelected", kOption, DefaultSelected},
+    {L"label", kOption, Label},
+    // Images and scripts' sources
+    {L"src", kElement, Src},
+    {L"alt", kElement, Alt},
+    {L"htmlFor", kElement, HtmlFor},
+};
+
+constexpr DISPID kIdTableBase = 0x7A500000;
+
+constexpr size_t kMemberCount = sizeof(kMembers) / sizeof(kMembers[0]);
+
+// A method of an object read as a value: calling it calls the method.
+class BoundMethod final : public ScriptObject {
+ public:
+  BoundMethod(IDispatchEx* target, DISPID id) : target_(target), id_(id) {
+    target_->AddRef();
+    InterlockedIncrement(&g_liveObjects);
+  }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  STDMETHODIMP GetDispID(BSTR, DWORD, DISPID* id) override {
+    if (id) *id = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override {
+    if (id != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
+    if (!(flags & DISPATCH_METHOD)) {
+      if (result) VariantInit(result);
+      return PutText(result, L"function () { [native code] }");
+    }
+    // `this` named by the caller is left out: the method is the target's.
+    DISPPARAMS positional = {nullptr, nullptr, 0, 0};
+    if (params) positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
+    return target_->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
+  }
+
+ private:
+  ~BoundMethod() override {
+    target_->Release();
+    InterlockedDecrement(&g_liveObjects);
+  }
+  IDispatchEx* target_;
+  DISPID id_;
+};
+
+}  // namespace
+
+IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id) { return new BoundMethod(target, id); }
+
+DISPID Element::TableMember(const wchar_t* name) const {
+  if (!node_) return DISPID_UNKNOWN;
+  const unsigned interfaces = InterfacesOf(*node_);
+  // The most specific interface wins ("length" of a form over a text's).
+  DISPID found = DISPID_UNKNOWN;
+  unsigned foundOwner = 0;
+  for (size_t i = 0; i < kMemberCount; ++i) {
+    const Member& member = kMembers[i];
+    if (!(member.owner & interfaces) || wcscmp(member.name, name) != 0) continue;
+    if (found == DISPID_UNKNOWN || member.owner > foundOwner) {
+      found = kIdTableBase + static_cast<DISPID>(i);
+      foundOwner = member.owner;
+    }
+  }
+  return found;
+}
+
+HRESULT Element::TableCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return DISP_E_MEMBERNOTFOUND;
+  if (!page_ || !node_) return E_UNEXPECTED;
+  if (result) VariantInit(result);
+  if (kMembers[id - kIdTableBase].method && !(flags & DISPATCH_METHOD)) {
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return DISP_E_MEMBERNOTFOUND;
+    IDispatch* method = MakeBoundMethod(this, id);
+    PutObject(result, method);
+    method->Release();
+    return S_OK;
+  }
+  std::shared_ptr<DomNode> keep = node_;
+  const Member& member = kMembers[id - kIdTableBase];
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  if (!member.method && !put && (flags & DISPATCH_METHOD) && params && params->cArgs > params->cNamedArgs) {
+    // A collection called with an index or name (`form.elements('a')`).
+    VARIANT value;
+    VariantInit(&value);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    MemberCall get{page_, this, node_.get(), &none, &value, false};
+    HRESULT hr = member.function(get);
+    if (SUCCEEDED(hr)) hr = CallValue(&value, params, result);
+    VariantClear(&value);
+    return hr;
+  }
+  MemberCall call{page_, this, node_.get(), params, result, put};
+  return member.function(call);
+}
+
+HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
+  if (V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_TYPEMISMATCH;
+  DISPPARAMS positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
+  return V_DISPATCH(value)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &positional,
+                                   result, nullptr, nullptr);
+}
+
+}  // namespace stand_in

@@ -1,0 +1,524 @@
+// What the window and document offer beyond their own members: navigator
+// and screen, the constructors pages call with `new` (XMLHttpRequest,
+// Option, Image), listeners, computed styles, and the document's
+// collections and node members. Also the page's side of what those use:
+// node wrappers, layout on demand and work run later on the page's thread.
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+namespace {
+
+enum : DISPID {
+  kIdExtraBase = 0x7A180000,
+  // Window
+  kIdNavigator,
+  kIdScreen,
+  kIdXmlHttpRequest,
+  kIdOption,
+  kIdImage,
+  kIdWindowAddListener,
+  kIdWindowRemoveListener,
+  kIdGetComputedStyle,
+  kIdInnerWidth,
+  kIdInnerHeight,
+  kIdPageXOffset,
+  kIdPageYOffset,
+  kIdScrollTo,
+  kIdScrollBy,
+  // Document
+  kIdDocumentElement,
+  kIdAll,
+  kIdForms,
+  kIdImages,
+  kIdLinks,
+  kIdGetElementsByTagName,
+  kIdGetElementsByName,
+  kIdGetElementsByClassName,
+  kIdCreateTextNode,
+  kIdCreateComment,
+  kIdCreateEvent,
+  kIdDocumentAddListener,
+  kIdDocumentRemoveListener,
+  kIdDocumentMode,
+  kIdCompatMode,
+  kIdNodeType,
+  kIdHead,
+  kIdChildNodes,
+  kIdExtraEnd,
+};
+
+const NamedId kWindowExtras[] = {
+    {L"navigator", kIdNavigator},
+    {L"clientInformation", kIdNavigator},
+    {L"screen", kIdScreen},
+    {L"XMLHttpRequest", kIdXmlHttpRequest},
+    {L"Option", kIdOption},
+    {L"Image", kIdImage},
+    {L"addEventListener", kIdWindowAddListener},
+    {L"removeEventListener", kIdWindowRemoveListener},
+    {L"getComputedStyle", kIdGetComputedStyle},
+    {L"innerWidth", kIdInnerWidth},
+    {L"innerHeight", kIdInnerHeight},
+    {L"pageXOffset", kIdPageXOffset},
+    {L"pageYOffset", kIdPageYOffset},
+    {L"scrollTo", kIdScrollTo},
+    {L"scroll", kIdScrollTo},
+    {L"scrollBy", kIdScrollBy},
+};
+
+const NamedId kDocumentExtras[] = {
+    {L"documentElement", kIdDocumentElement},
+    {L"all", kIdAll},
+    {L"forms", kIdForms},
+    {L"images", kIdImages},
+    {L"links", kIdLinks},
+    {L"getElementsByTagName", kIdGetElementsByTagName},
+    {L"getElementsByName", kIdGetElementsByName},
+    {L"getElementsByClassName", kIdGetElementsByClassName},
+    {L"createTextNode", kIdCreateTextNode},
+    {L"createComment", kIdCreateComment},
+    {L"createEvent", kIdCreateEvent},
+    {L"addEventListener", kIdDocumentAddListener},
+    {L"removeEventListener", kIdDocumentRemoveListener},
+    {L"documentMode", kIdDocumentMode},
+    {L"compatMode", kIdCompatMode},
+    {L"nodeType", kIdNodeType},
+    {L"head", kIdHead},
+    {L"childNodes", kIdChildNodes},
+};
+
+HRESULT Give(VARIANT* result, IDispatch* object) {
+  PutObject(result, object);
+  if (object) object->Release();
+  return S_OK;
+}
+
+LONG NumberArgument(const DISPPARAMS* params, UINT index) {
+  LONG number = 0;
+  return ArgumentNumber(Argument(params, index), &number) ? number : 0;
+}
+
+// A constructor pages call with `new` (or as a function).
+class Constructor final : public PageBound {
+ public:
+  Constructor(Page* page, DISPID kind) : PageBound(page), kind_(kind) {}
+  STDMETHODIMP GetDispID(BSTR, DWORD, DISPID* id) override {
+    if (id) *id = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    if (id != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
+    Page* page = page_;
+    if (!page || page->stopped) return E_UNEXPECTED;
+    if (!(flags & (DISPATCH_CONSTRUCT | DISPATCH_METHOD))) {
+      return PutText(result, L"function () { [native code] }");
+    }
+    switch (kind_) {
+      case kIdXmlHttpRequest:
+        return Give(result, MakeXmlHttpRequest(page));
+      case kIdOption: {
+        // new Option(text, value, defaultSelected, selected)
+        if (!page->Layout()) return E_UNEXPECTED;
+        std::shared_ptr<DomNode> node = page->MakeNode(L"option");
+        const VARIANT* text = Argument(params, 0);
+        if (text) node->Append(DomMakeText(Utf8Of(ArgumentText(text))));
+        const VARIANT* value = Argument(params, 1);
+        if (value && V_VT(value) != VT_EMPTY) node->SetAttribute("value", Utf8Of(ArgumentText(value)));
+        const VARIANT* selected = Argument(params, 3);
+        if (selected && ArgumentText(selected) != L"0" && ArgumentText(selected) != L"False" &&
+            !ArgumentText(selected).empty()) {
+          node->SetAttribute("selected", "");
+        }
+        return PutObject(result, page->WrapAny(node));
+      }
+      case kIdImage: {
+        if (!page->Layout()) return E_UNEXPECTED;
+        std::shared_ptr<DomNode> node = page->MakeNode(L"img");
+        if (Argument(params, 0)) node->SetAttribute("width", Utf8Of(ArgumentText(Argument(params, 0))));
+        if (Argument(params, 1)) node->SetAttribute("height", Utf8Of(ArgumentText(Argument(params, 1))));
+        return PutObject(result, page->WrapAny(node));
+      }
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  ~Constructor() override = default;
+  DISPID kind_;
+};
+
+// element.currentStyle and getComputedStyle(element): the element's
+// computed values by their script names ("fontSize"), laid out first;
+// getPropertyValue("font-size") by the CSS name.
+class ComputedStyle final : public PageBound {
+ public:
+  // currentStyle (current) gives colours as "#rrggbb", getComputedStyle
+  // as "rgb(r, g, b)".
+  ComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current)
+      : PageBound(page), node_(std::move(node)), current_(current) {}
+  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    if (wcscmp(name, L"getPropertyValue") == 0) {
+      *id = kGetPropertyValue;
+      return S_OK;
+    }
+    *id = names_.Find(name);
+    return S_OK;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    Page* page = page_;
+    if (!page || page->stopped) return E_UNEXPECTED;
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return S_OK;  // read-only
+    std::string css;
+    if (id == kGetPropertyValue) {
+      css = Utf8Of(ArgumentText(Argument(params, 0)));
+    } else if (const std::wstring* name = names_.Name(id)) {
+      css = CssName(*name);
+    } else {
+      return DISP_E_MEMBERNOTFOUND;
+    }
+    std::string value;
+    if (page->LayOutForScript()) page->Layout()->ComputedValueOf(node_->serial, css, &value);
+    int red = 0, green = 0, blue = 0;
+    if (current_ && sscanf(value.c_str(), "rgb(%d, %d, %d)", &red, &green, &blue) == 3) {
+      char text[8];
+      snprintf(text, sizeof(text), "#%02x%02x%02x", red & 0xFF, green & 0xFF, blue & 0xFF);
+      value = text;
+    }
+    return PutText(result, Utf16Of(value));
+  }
+
+ private:
+  enum : DISPID { kGetPropertyValue = 0x7000 };
+  ~ComputedStyle() override = default;
+  std::shared_ptr<DomNode> node_;
+  bool current_;
+  NameList names_;
+};
+
+}  // namespace
+
+IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current) {
+  return new ComputedStyle(page, std::move(node), current);
+}
+
+namespace {
+
+// A collection of the document's elements that the test chooses.
+HRESULT DocumentCollection(Page* page, VARIANT* result, std::function<bool(const DomNode*)> test,
+                           CollectionKind kind = CollectionKind::kNodes) {
+  DomNode* root = page->DomRoot();
+  if (!root) return PutObject(result, nullptr);
+  std::shared_ptr<DomNode> keep = root->shared_from_this();
+  return Give(result, MakeCollection(
+                          page,
+                          [keep, test](std::vector<DomNode*>* out) {
+                            std::vector<DomNode*> all;
+                            DomElements(keep.get(), &all);
+                            for (DomNode* node : all) {
+                              if (test(node)) out->push_back(node);
+                            }
+                          },
+                          kind, keep));
+}
+
+// addEventListener / removeEventListener of the window or document: kept
+// with the handlers attachEvent gives them.
+HRESULT Listen(Page* page, bool toDocument, bool add, DISPPARAMS* params) {
+  const std::wstring type = ArgumentText(Argument(params, 0));
+  const VARIANT* function = Argument(params, 1);
+  if (type.empty() || !function || V_VT(function) != VT_DISPATCH || !V_DISPATCH(function)) return S_OK;
+  std::wstring name = L"on" + type;
+  if (toDocument) {
+    if (add) {
+      page->AttachDocumentHandler(name, V_DISPATCH(function));
+    } else {
+      page->DetachDocumentHandler(name, V_DISPATCH(function));
+    }
+  } else if (add) {
+    page->AttachWindowHandler(name, V_DISPATCH(function));
+  } else {
+    page->DetachWindowHandler(name, V_DISPATCH(function));
+  }
+  return S_OK;
+}
+
+std::string LowerText(const std::wstring& text) {
+  std::string lower = Utf8Of(text);
+  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
+DISPID ExtraWindowMember(const wchar_t* name, DWORD flags) {
+  return FindName(kWindowExtras, name, flags);
+}
+
+DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags) {
+  return FindName(kDocumentExtras, name, flags);
+}
+
+bool IsExtraMember(DISPID id) { return id > kIdExtraBase && id < kIdExtraEnd; }
+
+bool IsExtraCollection(DISPID id) {
+  return id == kIdAll || id == kIdForms || id == kIdImages || id == kIdLinks || id == kIdChildNodes;
+}
+
+bool IsExtraMethod(DISPID id) {
+  switch (id) {
+    case kIdWindowAddListener:
+    case kIdWindowRemoveListener:
+    case kIdGetComputedStyle:
+    case kIdScrollTo:
+    case kIdScrollBy:
+    case kIdGetElementsByTagName:
+    case kIdGetElementsByName:
+    case kIdGetElementsByClassName:
+    case kIdCreateTextNode:
+    case kIdCreateComment:
+    case kIdCreateEvent:
+    case kIdDocumentAddListener:
+    case kIdDocumentRemoveListener:
+      return true;
+    default:
+      return false;
+  }
+}
+
+HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  switch (id) {
+    case kIdNavigator:
+      return PutObject(result, page->Navigator());
+    case kIdScreen:
+      return PutObject(result, page->Screen());
+    case kIdXmlHttpRequest:
+    case kIdOption:
+    case kIdImage:
+      if (flags & (DISPATCH_CONSTRUCT | DISPATCH_METHOD)) {
+        // Called through the window's member: the constructor does it.
+        auto* constructor = new Constructor(page, id);
+        HRESULT hr = constructor->InvokeEx(DISPID_VALUE, 0, flags, params, result, nullptr, nullptr);
+        constructor->Release();
+        return hr;
+      }
+      return Give(result, new Constructor(page, id));
+    case kIdWindowAddListener:
+    case kIdWindowRemoveListener:
+      return Listen(page, false, id == kIdWindowAddListener, params);
+    case kIdGetComputedStyle: {
+      Element* element = page->ElementOf(Argument(params, 0));
+      if (!element || !element->Node()) return PutObject(result, nullptr);
+      return Give(result, MakeComputedStyle(page, element->Node(), false));
+    }
+    case kIdInnerWidth:
+    case kIdInnerHeight: {
+      RECT client = {};
+      if (HWND view = page->browser->ViewWindow()) GetClientRect(view, &client);
+      return PutNumber(result, id == kIdInnerWidth ? client.right : client.bottom);
+    }
+    case kIdPageXOffset:
+      return PutNumber(result, page->scroll.x);
+    case kIdPageYOffset:
+      return PutNumber(result, page->scroll.y);
+    case kIdScrollTo:
+      page->LayOutForScript();
+      page->ScrollTo(NumberArgument(params, 0), NumberArgument(params, 1));
+      return S_OK;
+    case kIdScrollBy:
+      page->LayOutForScript();
+      page->ScrollTo(page->scroll.x + NumberArgument(params, 0), page->scroll.y + NumberArgument(params, 1));
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  DomNode* root = page->DomRoot();
+  switch (id) {
+    case kIdDocumentElement:
+      return PutObject(result, root ? page->WrapAny(root->shared_from_this()) : nullptr);
+    case kIdHead:
+      return PutObject(result, root && DomFindTag(root, "head")
+                                   ? page->WrapAny(DomFindTag(root, "head")->shared_from_this())
+                                   : nullptr);
+    case kIdChildNodes:
+      return DocumentCollection(page, result, [](const DomNode* node) { return !node->parent; });
+    case kIdAll:
+      return DocumentCollection(page, result, [](const DomNode*) { return true; }, CollectionKind::kAll);
+    case kIdForms:
+      return DocumentCollection(page, result, [](const DomNode* node) { return node->tag == "form"; });
+    case kIdImages:
+      return DocumentCollection(page, result, [](const DomNode* node) { return node->tag == "img"; });
+    case kIdLinks:
+      return DocumentCollection(page, result, [](const DomNode* node) {
+        return (node->tag == "a" || node->tag == "area") && node->Attribute("href");
+      });
+    case kIdGetElementsByTagName: {
+      const std::string tag = LowerText(ArgumentText(Argument(params, 0)));
+      return DocumentCollection(page, result,
+                                [tag](const DomNode* node) { return tag == "*" || node->tag == tag; });
+    }
+    case kIdGetElementsByName: {
+      const std::string name = Utf8Of(ArgumentText(Argument(params, 0)));
+      return DocumentCollection(page, result, [name](const DomNode* node) {
+        const std::string* value = node->Attribute("name");
+        return value && *value == name;
+      });
+    }
+    case kIdGetElementsByClassName: {
+      if (!root) return PutObject(result, nullptr);
+      std::shared_ptr<DomNode> keep = root->shared_from_this();
+      const std::string classes = Utf8Of(ArgumentText(Argument(params, 0)));
+      return Give(result, MakeCollection(
+                              page,
+                              [keep, classes](std::vector<DomNode*>* out) {
+                                ElementsByClass(keep.get(), classes, out);
+                              },
+                              CollectionKind::kNodes, keep));
+    }
+    case kIdCreateTextNode:
+    case kIdCreateComment: {
+      std::shared_ptr<DomNode> node = DomMakeText(Utf8Of(ArgumentText(Argument(params, 0))));
+      if (id == kIdCreateComment) node->kind = DomNode::kComment;
+      return PutObject(result, page->WrapAny(node));
+    }
+    case kIdCreateEvent:
+      return Give(result, MakeEventObject());
+    case kIdDocumentAddListener:
+    case kIdDocumentRemoveListener:
+      return Listen(page, true, id == kIdDocumentAddListener, params);
+    case kIdDocumentMode:
+      return PutNumber(result, 9);
+    case kIdCompatMode:
+      return PutText(result, L"CSS1Compat");
+    case kIdNodeType:
+      return PutNumber(result, 9);
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The page's side
+
+Element* Page::WrapAny(const std::shared_ptr<DomNode>& node) {
+  if (!node) return nullptr;
+  if (node->kind == DomNode::kElement) return WrapNode(node);
+  if (!node->serial) node->serial = nextSerial_++;
+  auto found = wrappers_.find(node->serial);
+  if (found != wrappers_.end()) return found->second;
+  Element* element = CreateElement(node->kind == DomNode::kText ? L"#text" : L"#comment");
+  element->SetNode(node);
+  wrappers_[node->serial] = element;
+  element->Release();  // elements_ keeps it
+  return element;
+}
+
+Element* Page::ElementOf(const VARIANT* value) const {
+  if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return nullptr;
+  Bag* bag = AsBag(V_DISPATCH(value));
+  auto* element = dynamic_cast<Element*>(bag);
+  Element* answer = element && element->OwnerPage() == this ? element : nullptr;
+  if (bag) bag->Release();
+  return answer;  // held by the page's list of elements
+}
+
+bool Page::LayOutForScript() {
+  HWND view = browser->ViewWindow();
+  if (!layout_ || !view) return false;
+  RECT client = {};
+  GetClientRect(view, &client);
+  layout_->Layout(client.right, client.bottom);
+  return true;
+}
+
+void Page::Unbind(PageBound* object) {
+  for (auto it = bound_.begin(); it != bound_.end(); ++it) {
+    if (*it != object) continue;
+    bound_.erase(it);
+    return;
+  }
+}
+
+IDispatch* Page::Navigator() {
+  if (navigator_ || stopped) return navigator_;
+  // As the control in IE9 standards mode names itself.
+  const bool wide = sizeof(void*) == 8;
+  const std::wstring system = wide ? L"Windows NT 6.1; Win64; x64; Trident/5.0" : L"Windows NT 6.1; Trident/5.0";
+  wchar_t locale[LOCALE_NAME_MAX_LENGTH] = L"en-US";
+  if (!GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH)) wcscpy(locale, L"en-US");
+  navigator_ = new Bag();
+  navigator_->SetText(L"appCodeName", L"Mozilla");
+  navigator_->SetText(L"appName", L"Microsoft Internet Explorer");
+  navigator_->SetText(L"appVersion", (L"5.0 (compatible; MSIE 9.0; " + system + L")").c_str());
+  navigator_->SetText(L"userAgent", (L"Mozilla/5.0 (compatible; MSIE 9.0; " + system + L")").c_str());
+  navigator_->SetText(L"platform", wide ? L"Win64" : L"Win32");
+  navigator_->SetText(L"cpuClass", wide ? L"x64" : L"x86");
+  navigator_->SetText(L"appMinorVersion", L"0");
+  navigator_->SetText(L"userLanguage", locale);
+  navigator_->SetText(L"browserLanguage", locale);
+  navigator_->SetText(L"systemLanguage", locale);
+  VARIANT yes;
+  V_VT(&yes) = VT_BOOL;
+  V_BOOL(&yes) = VARIANT_TRUE;
+  navigator_->Set(L"cookieEnabled", yes);
+  navigator_->Set(L"onLine", yes);
+  return navigator_;
+}
+
+IDispatch* Page::Screen() {
+  if (screen_ || stopped) return screen_;
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  HDC dc = GetDC(nullptr);
+  const LONG depth = dc ? GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) : 32;
+  const LONG dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  screen_ = new Bag();
+  screen_->SetNumber(L"width", GetSystemMetrics(SM_CXSCREEN));
+  screen_->SetNumber(L"height", GetSystemMetrics(SM_CYSCREEN));
+  screen_->SetNumber(L"availWidth", work.right - work.left);
+  screen_->SetNumber(L"availHeight", work.bottom - work.top);
+  screen_->SetNumber(L"availLeft", work.left);
+  screen_->SetNumber(L"availTop", work.top);
+  screen_->SetNumber(L"colorDepth", depth);
+  screen_->SetNumber(L"pixelDepth", depth);
+  screen_->SetNumber(L"deviceXDPI", dpi);
+  screen_->SetNumber(L"deviceYDPI", dpi);
+  screen_->SetNumber(L"logicalXDPI", 96);
+  screen_->SetNumber(L"logicalYDPI", 96);
+  return screen_;
+}
+
+void Page::Later(std::function<void()> work) {
+  if (stopped) return;
+  later_.push_back(std::move(work));
+  if (laterTimer_) return;
+  static volatile LONG next = 0x70000000;
+  laterTimer_ = static_cast<UINT_PTR>(InterlockedIncrement(&next));
+  if (!SetTimer(browser->MessageWindow(), laterTimer_, 1, nullptr)) laterTimer_ = 0;
+}
+
+void Page::RunLater() {
+  if (laterTimer_) KillTimer(browser->MessageWindow(), laterTimer_);
+  laterTimer_ = 0;
+  std::vector<std::function<void()>> work;
+  work.swap(later_);
+  for (auto& item : work) {
+    if (!stopped) item();
+  }
+}
+
+}  // namespace stand_in
