@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,29 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     events_.push_back(name);
     roles_.push_back(role);
-    return kSIPActionContinue;
+    auto answer = answers_.find(name);
+    return answer == answers_.end() ? kSIPActionContinue : answer->second;
+  }
+  LONG InvokeEventWithRecord(const SIPTransactionHolder& record, const char* name, int role,
+                             DWORD flags, const SIPTransactionHolder& other,
+                             JSARRAY* arguments) override {
+    {
+      SectionLock lock(lock_.get());
+      others_[name] = other;
+    }
+    return InvokeEventWithArguments(record, name, role, flags, arguments);
+  }
+  // The other record the last event of the name carried.
+  SIPTransactionHolder OtherOf(const std::string& name) {
+    SectionLock lock(lock_.get());
+    auto found = others_.find(name);
+    return found == others_.end() ? SIPTransactionHolder() : found->second;
+  }
+  // The page's answer to the named event from now on (kSIPActionContinue
+  // for the others).
+  void AnswerWith(const std::string& name, LONG action) {
+    SectionLock lock(lock_.get());
+    answers_[name] = action;
   }
   LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
     (void)record;
@@ -83,6 +106,8 @@ class RecordingSink : public SIPEventSink {
   CriticalSection lock_;
   std::vector<std::string> events_;
   std::vector<int> roles_;
+  std::map<std::string, LONG> answers_;
+  std::map<std::string, SIPTransactionHolder> others_;
 };
 
 inline LRESULT CALLBACK SIPTestTimerWindowProc(HWND window, UINT message, WPARAM wParam,
