@@ -445,9 +445,12 @@ DWORD WINAPI ListenerThread(void* parameter) {
   SIPConnectionBlock* c = &account->connection;
   LogPrintf("thSIPListener: [ENTER] SIP: %08X, LISTENER: %s:%d", Id(account.Get()),
             c->listenerAddress, c->listenerPort);
-  Raise(account, "!VYNOnSIPLocalConnect", 0);
   ProbeRegister(account);
   SIPSendREGISTER(account);
+  // The page hears that the local side is up (before any answer to that
+  // REGISTER, which this thread reads next); the REGISTER does not wait for
+  // the page.
+  Raise(account, "!VYNOnSIPLocalConnect", 0);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
   while (!c->stopping) {
