@@ -661,9 +661,11 @@ bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransa
 }
 
 std::string SIPStatelessResponse(const char* request, int code, const char* reason) {
-  std::string vias[kSIPMaxVias];
-  int viaCount = SIPFindHeaderValues(request, "Via", vias, kSIPMaxVias);
-  if (viaCount == 0) viaCount = SIPFindHeaderValues(request, "v", vias, kSIPMaxVias);
+  // Every Via of the request goes back (no more than it has lines).
+  const int lines = static_cast<int>(std::count(request, request + strlen(request), '\n')) + 1;
+  std::vector<std::string> vias(static_cast<size_t>(lines));
+  int viaCount = SIPFindHeaderValues(request, "Via", vias.data(), lines);
+  if (viaCount == 0) viaCount = SIPFindHeaderValues(request, "v", vias.data(), lines);
   if (viaCount == 0) return std::string();
   std::string text = "SIP/2.0 " + std::to_string(code) + " " +
                      (reason && *reason ? reason : SIPGetReasonPhrase(code)) + "\r\n";

@@ -263,8 +263,13 @@ TEST_F(SIPListenerTest, RequestOfAnotherVersionIsAnswered505) {
   Start();
   std::string request = Request("OPTIONS", "1 OPTIONS");
   request.replace(request.find("SIP/2.0\r\n"), 7, "SIP/7.0");
+  // It passed twenty proxies: the answer goes back through every one.
+  std::string hops;
+  for (int i = 1; i <= 19; ++i) hops += "Via: SIP/2.0/UDP hop" + std::to_string(i) + ".example.com\r\n";
+  request.insert(request.find("From:"), hops);
   std::string answer = Ask(&proxy_, request);
   EXPECT_EQ(0u, answer.find("SIP/2.0 505 Version Not Supported\r\n")) << answer;
+  EXPECT_EQ(20u, HeaderLines(answer, "Via").size()) << answer;
   // A first line that is no SIP at all still gets nothing.
   request.replace(request.find("SIP/7.0"), 7, "HTTP/1.1");
   EXPECT_EQ("", Ask(&proxy_, request));
