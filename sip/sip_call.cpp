@@ -1449,7 +1449,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // The page's answer holds unless it answered or refused the call inside
     // the event (the call rings no more then).
     if (action == kSIPActionCancel) {
-      SIPRefuseCall(call, 480);
+      if (SIPRefuseCall(call, 480)) call->lastError = 480;
     } else if (!usable && entry->ringing) {
       LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
       SIPRaiseTransactionError(call, 488);

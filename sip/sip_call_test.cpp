@@ -455,6 +455,7 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   peerPort_ = FreeLoopbackUdpPort();
   bool answered = false;
   SIPTransactionHolder transferor;
+  sink_.Keep("VYNOnAcceptSIPTransfer");
   std::string out =
       RunCallingPeer("transfer-received.xml", "-set target 127.0.0.1:" + std::to_string(targetPort),
                      [&] {
@@ -474,6 +475,8 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   EXPECT_EQ(transferor.Get(), sink_.OtherOf("VYNOnAcceptSIPTransfer").Get());
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call";
+  transferor.Release();
+  sink_.Clear();
   host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
 }
 
@@ -878,6 +881,7 @@ TEST_F(SIPCallTest, ReferSentAgainPlacesOneCall) {
   SIPTransactionHolder ringing[4];
   ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
   ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  sink_.Keep("VYNOnAcceptSIPTransfer");
   auto answered = [&] {
     for (const std::string& a : answersTo("1 INVITE")) {
       if (a.compare(0, 12, "SIP/2.0 200 ") == 0) return true;
@@ -908,6 +912,7 @@ TEST_F(SIPCallTest, ReferSentAgainPlacesOneCall) {
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
   EXPECT_EQ("VYNOnAcceptSIPTransfer 1; ", sink_.WithRoles({"VYNOnAcceptSIPTransfer"})) << sink_.All();
   EXPECT_EQ(ringing[0].Get(), sink_.OtherOf("VYNOnAcceptSIPTransfer").Get());
+  sink_.Clear();
 }
 
 // A request of an older CSeq than the dialog's last, with a branch of its
@@ -950,10 +955,13 @@ TEST_F(SIPCallTest, OfferWithoutACommonCodecReachesThePageWith488) {
 // 480 and the call leaves the ringing list; no error is raised.
 TEST_F(SIPCallTest, CallCancelledByThePageInItsEventIsRefused480) {
   sink_.AnswerWith("VYNOnSIPInvite", kSIPActionCancel);
+  sink_.Keep("VYNOnSIPInvite");
   std::string out = RunCallingPeer("incoming-call-refused-480.xml", "");
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << sink_.All();
   EXPECT_EQ(0, sink_.CountStarting("error ")) << sink_.All();
+  EXPECT_EQ(480, sink_.RecordOf("VYNOnSIPInvite")->lastError);
+  sink_.Clear();
   SIPTransactionHolder ringing[4];
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ class RecordingSink : public SIPEventSink {
  public:
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                    DWORD flags) override {
-    (void)record, (void)flags;
+    (void)flags;
     SectionLock lock(lock_.get());
     events_.push_back(name);
     roles_.push_back(role);
+    if (kept_.count(name)) records_[name] = record;
     auto answer = answers_.find(name);
     return answer == answers_.end() ? kSIPActionContinue : answer->second;
   }
@@ -36,9 +38,21 @@ class RecordingSink : public SIPEventSink {
                              JSARRAY* arguments) override {
     {
       SectionLock lock(lock_.get());
-      others_[name] = other;
+      if (kept_.count(name)) others_[name] = other;
     }
     return InvokeEventWithArguments(record, name, role, flags, arguments);
+  }
+  // Keeps the record (and the other record) of the events of that name for
+  // RecordOf and OtherOf; Clear lets them go.
+  void Keep(const std::string& name) {
+    SectionLock lock(lock_.get());
+    kept_.insert(name);
+  }
+  // The record of the last event of the name.
+  SIPTransactionHolder RecordOf(const std::string& name) {
+    SectionLock lock(lock_.get());
+    auto found = records_.find(name);
+    return found == records_.end() ? SIPTransactionHolder() : found->second;
   }
   // The other record the last event of the name carried.
   SIPTransactionHolder OtherOf(const std::string& name) {
@@ -94,6 +108,8 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     events_.clear();
     roles_.clear();
+    records_.clear();
+    others_.clear();
   }
   std::string All() {
     SectionLock lock(lock_.get());
@@ -108,6 +124,8 @@ class RecordingSink : public SIPEventSink {
   std::vector<int> roles_;
   std::map<std::string, LONG> answers_;
   std::map<std::string, SIPTransactionHolder> others_;
+  std::map<std::string, SIPTransactionHolder> records_;
+  std::set<std::string> kept_;
 };
 
 inline LRESULT CALLBACK SIPTestTimerWindowProc(HWND window, UINT message, WPARAM wParam,
