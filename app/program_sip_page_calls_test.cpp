@@ -922,8 +922,11 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       << log;
   EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event info 1")) << log;
   EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event finalized 1")) << log;
-  // No common codec: the page never heard of that call.
-  EXPECT_TRUE(LinesFrom(lines, "event invite 7").empty()) << log;
+  // No common codec: the page hears of that call but cannot accept it (the
+  // caller gets 488).
+  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 7"), {"event invite 7", "accept 2"}, &missing))
+      << missing << "\n"
+      << log;
   EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;
   // The page's own call: the media start early and go on as the session's,
   // which the page hears of before the answer; the answer's codec follows.

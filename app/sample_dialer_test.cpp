@@ -390,6 +390,22 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
 }
 
+// A number of 500 digits is more than a call can carry whole: the dialer
+// says so at once and no INVITE goes out (none with the number cut).
+TEST_F(SampleDialer, ANumberTooLongToCallIsRefusedWithItsReason) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  std::string digits;
+  for (int i = 0; i < 500; ++i) digits += static_cast<char>('0' + i % 10);
+  ASSERT_TRUE(Click("number") && Xdo("type --delay 20 '" + digits + "'"));
+  ASSERT_TRUE(Click("call"));
+  // "Encerrada: número longo demais (1)" (the log is in the system's code
+  // page: the accented word is left out of what is looked for).
+  EXPECT_TRUE(WaitFor("longo demais (1)")) << LogText();
+  EXPECT_EQ(LogText().find("> INVITE sip:"), std::string::npos) << LogText();
+}
+
 // A call coming in rings in the dialer with the caller's number; Call
 // answers it and Hang up ends it.
 TEST_F(SampleDialer, ACallComingInIsShownAnsweredByCallAndEndedByHangUp) {

@@ -340,10 +340,18 @@ bool IsHeaderName(const std::string& name) {
 // Trimmed of blanks and TABs, one pair of enclosing quotes removed.
 std::string TrimmedUnquoted(const std::string& text) { return SIPUnquoted(text); }
 
+// Puts a setting whole; a text longer than its field is refused (the field
+// keeps its value) rather than cut. False when refused.
 template <size_t N>
-void PutText(char (&field)[N], const std::string& value, bool unquote) {
+bool PutText(char (&field)[N], const std::string& value, bool unquote) {
   std::string text = unquote ? TrimmedUnquoted(value) : value;
+  if (text.size() >= N) {
+    LogPrintf("SIPObjectDispatch: [REFUSED] a setting of %u characters (at most %u)",
+              static_cast<unsigned>(text.size()), static_cast<unsigned>(N - 1));
+    return false;
+  }
   SIPCopyField(field, text);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -479,7 +487,7 @@ LONG SetHeader(SIPTransaction* r, const std::string& direction, const std::strin
 HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   SIPTransaction* r = holder.Get();
   if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kInvalidArgument);
-  if (r->connection.listenerThread || r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
+  if (SIPIsListenerRunning(holder) || r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
   if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerSipCode(result, kNotAcceptable);
   if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
   // Opened on the account's connect thread: the page does not wait.
@@ -500,6 +508,12 @@ bool TakeRTPPortArg(const SIPTransactionHolder& holder, DISPPARAMS* params, UINT
 HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,
                VARIANT* result) {
   std::string text = SipArgText(params, 0);
+  if (!SIPCallTargetFits(text.c_str())) {
+    // Called whole or not at all: a cut number would call someone else.
+    LogPrintf("SIPObjectDispatch: [REFUSED] Invite to a target of %u characters that does not fit",
+              static_cast<unsigned>(text.size()));
+    return AnswerArray(result, kInvalidArgument, nullptr);
+  }
   if (!SIPIsCallTarget(text.c_str()) || !IsHeaderSafe(text)) {
     return AnswerArray(result, kGeneralFailure, nullptr);
   }
@@ -545,8 +559,8 @@ HRESULT Volume(const SIPTransactionHolder& holder, bool speaker, WORD flags, DIS
 }
 
 // Text settings of the profile in force; passwords are never read back.
-HRESULT TextSetting(SIPTransaction* r, DISPID member, WORD flags, DISPPARAMS* params,
-                    VARIANT* result) {
+HRESULT TextSetting(CVYNDispatchEx* object, SIPTransaction* r, DISPID member, WORD flags,
+                    DISPPARAMS* params, VARIANT* result) {
   SIPProfile* p = SIPGetProfile(r);
   if (IsPropertyPut(flags)) {
     if (ScriptArgCount(params) != 1) return DISP_E_BADPARAMCOUNT;
@@ -561,16 +575,23 @@ HRESULT TextSetting(SIPTransaction* r, DISPID member, WORD flags, DISPPARAMS* pa
       LogPrintf("SIPObjectDispatch: [REFUSED] a setting with control characters");
       return S_OK;
     }
+    bool whole = true;
     switch (member) {
-      case kDisplayName: PutText(p->displayName, value, true); break;
-      case kUser: p->SetUser(TrimmedUnquoted(value).c_str()); break;
-      case kAuthenticationUser: PutText(p->authenticationUser, value, true); break;
-      case kDomain: PutText(p->domain, value, true); break;
-      case kProxyURI: PutText(p->proxyURI, value, false); break;
-      case kSDPIP: PutText(p->sdpIP, value, true); break;
-      case kSTUN: PutText(p->stunServer, value, true); break;
+      case kDisplayName: whole = PutText(p->displayName, value, true); break;
+      case kUser:
+        // User also puts AuthenticationUser, of the same width.
+        whole = PutText(p->user, value, true) && PutText(p->authenticationUser, value, true);
+        break;
+      case kAuthenticationUser: whole = PutText(p->authenticationUser, value, true); break;
+      case kDomain: whole = PutText(p->domain, value, true); break;
+      case kProxyURI: whole = PutText(p->proxyURI, value, false); break;
+      case kSDPIP: whole = PutText(p->sdpIP, value, true); break;
+      case kSTUN: whole = PutText(p->stunServer, value, true); break;
       default: break;
     }
+    // The page hears of a refused setting through the result properties.
+    DispatchExSetResult(object, whole ? kNoError : kInvalidArgument, kNoError,
+                        whole ? 0 : ERROR_INVALID_PARAMETER, 1);
     return S_OK;
   }
   switch (member) {
@@ -788,9 +809,9 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(options, object->OwnerWindow()));
     }
     case kUpdateConnection:
-      // A new REGISTER from the account's listener.
-      return AnswerArray(result, SIPRequestReRegister(SIPGetRootTransaction(holder)) ? kNoError
-                                                                                      : kGeneralFailure,
+      // The local address read again; a changed one is registered.
+      return AnswerArray(result, SIPUpdateConnection(SIPGetRootTransaction(holder)) ? kNoError
+                                                                                     : kGeneralFailure,
                          nullptr);
     case kType:
       return AnswerUnsigned(result, static_cast<ULONG>(r->kind));
@@ -820,7 +841,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kProxyURI:
     case kSDPIP:
     case kSTUN:
-      return TextSetting(r, member, flags, params, result);
+      return TextSetting(object, r, member, flags, params, result);
     case kOutbound:
     case kOptions:
     case kSIPTOSDiffServ:

@@ -37,6 +37,19 @@ class PageEventSink final : public SIPEventSink {
     return Deliver(record, name, role, flags, &none);
   }
 
+  LONG InvokeEventWithRecord(const SIPTransactionHolder& record, const char* name, int role,
+                             DWORD flags, const SIPTransactionHolder& other,
+                             JSARRAY* arguments) override {
+    JSARRAY none;
+    if (!arguments) arguments = &none;
+    CVYNDispatchEx* object =
+        other.IsSet() ? SIPTransactionCreateDispatch(other, SIPGetProfile(other.Get())->ownerWindow)
+                      : nullptr;
+    JSArrayInsertDispatch(arguments, object, 0);
+    if (object) object->Release();
+    return Deliver(record, name, role, flags, arguments);
+  }
+
   // The record's last error is already stored by the caller. An error of a
   // record the page never saw ends its transaction instead.
   LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {

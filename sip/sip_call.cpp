@@ -18,6 +18,7 @@
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
 #include "runtime/queued_messages.h"
+#include "runtime/script_array.h"
 #include "sip/sip_rtp_ports.h"
 #include "sip/sip_send.h"
 #include "sip/sip_subscription.h"
@@ -564,8 +565,17 @@ int SIPCancelCall(const SIPTransactionHolder& call) {
   return SendCancel(entry);
 }
 
+bool SIPCallTargetFits(const char* text) {
+  SIPURI uri = {};
+  const int cutsBefore = SIPFieldCutCount();
+  SIPParseNameAddr(&uri, text ? text : "");
+  return SIPFieldCutCount() == cutsBefore;
+}
+
 bool SIPIsCallTarget(const char* text) {
-  if (!text || !*text) return false;
+  // A target is called whole or not at all: a number cut to its field
+  // would call someone else.
+  if (!text || !*text || !SIPCallTargetFits(text)) return false;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, text);
   if (!uri.host[0] || strpbrk(uri.host, " \t\r\n")) return false;
@@ -676,6 +686,42 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
   }
 }
 
+namespace {
+
+// A 301 or 302 to a call this side placed: the page hears of a new call to
+// the answer's first Contact ("VYNOnSIPInviteRedirect" with the new call's
+// object, the code and the URI) and, unless it answers with its cancel
+// action, the new call's INVITE goes out. The redirected call ends
+// Redirected; Cancelled when the page refused and Refused when the new
+// INVITE could not go out, both with the error event of the code.
+void FollowRedirect(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& call,
+                    int status) {
+  std::string target = call->fields.contact.uri.host[0]
+                           ? SIPFormatURI(&call->fields.contact.uri, kSIPURIDefaultScheme)
+                           : std::string();
+  SIPTransactionHolder next = SIPNewTransaction(entry->account);
+  next->pageVisible = 1;
+  JSARRAY arguments;
+  JSArrayInsertULong(&arguments, static_cast<ULONG>(status), kListAppend);
+  JSArrayAppendString(&arguments, target.c_str());
+  LogPrintf("SIPListenerThread: SIP: %08X - [%d] - redirected to \"%s\" (SIP: %08X)", Id(call.Get()),
+            status, target.c_str(), Id(next.Get()));
+  LONG action = SIPInvokeEventWithRecord(call, "VYNOnSIPInviteRedirect", 1, kCallEventFlags, next,
+                                         &arguments);
+  if (action == kSIPActionCancel) {
+    SIPSetTransactionEnd(kSIPEndCancelled, call, false);
+    SIPRaiseTransactionError(call, status);
+  } else if (!target.empty() && SIPPlaceCallOn(next, target.c_str())) {
+    SIPSetTransactionEnd(kSIPEndRedirected, call, false);
+  } else {
+    SIPSetTransactionEnd(kSIPEndRefused, call, false);
+    SIPRaiseTransactionError(call, status);
+  }
+  EndCall(call, kSIPEndRefused);  // keeps the end recorded above
+}
+
+}  // namespace
+
 void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& call) {
   (void)account;
   if (std::shared_ptr<CallEntry> owner = EntryOfReinvite(call.Get())) {
@@ -760,8 +806,14 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (first) {
       if (!codecRefused) ReportSessionMedia(entry);
       // Role 1 on the calling side; AcceptInvite raises it with 2 on the
-      // answering side.
-      SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);
+      // answering side. A transfer's call names the call the REFER came on.
+      if (call->transferFlag) {
+        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kCallEventFlags,
+                                 entry->referredBy ? entry->referredBy->call : call->secondLinked,
+                                 nullptr);
+      } else {
+        SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);
+      }
       // An answer without a codec of this side: the page decides whether to
       // hang up (no audio flows).
       if (codecRefused) SIPRaiseTransactionError(call, 488);
@@ -782,6 +834,11 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       (state == kSIPStateCalling || state == kSIPStateProceeding) && SIPIsTransactionOpen(call) &&
       SIPAnswerChallenge(call, status, nullptr)) {
     entry->provisional = false;
+    return;
+  }
+  if ((status == 301 || status == 302) &&
+      (state == kSIPStateCalling || state == kSIPStateProceeding) && SIPIsTransactionOpen(call)) {
+    FollowRedirect(entry, call, status);
     return;
   }
   NotifyReferrer(entry->referredBy, status, true);
@@ -1366,14 +1423,11 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
                        kSIPKindInviteServer);
     SIPSetTransactionState(call, kSIPStateProceeding);
-    // An offer without a codec of this side is refused at once: the call
-    // does not ring. (Without SDP the offer goes into this side's 200.)
-    if (SIPHasSDPBody(call.Get()) && !SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) {
-      LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
-      SIPSetTransactionEnd(kSIPEndRefused, call, false);
-      SendKeptAnswer(account, call, 488, nullptr, nullptr, kSIPStateCompleted, from);
-      return true;
-    }
+    // An offer without a codec of this side still reaches the page, which
+    // hears 488 after the call's event and refuses it; the call does not
+    // ring meanwhile. (Without SDP the offer goes into this side's 200.)
+    const bool usable =
+        !SIPHasSDPBody(call.Get()) || SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get());
     call->pageVisible = 1;
     auto entry = std::make_shared<CallEntry>();
     entry->call = call;
@@ -1382,15 +1436,24 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->incoming = true;
     entry->ringing = 1;
     // The 180 goes out before the page can see the call: its own answer
-    // (built over the same record) always follows the 180. The 180 is kept
-    // for a resent INVITE until a final answer takes its place.
-    SendKeptAnswer(account, call, 180, nullptr, nullptr, -1, from);
+    // (built over the same record) always follows the 180. The 180 (or the
+    // 100 of a call that cannot ring) is kept for a resent INVITE until a
+    // final answer takes its place.
+    SendKeptAnswer(account, call, usable ? 180 : 100, nullptr, nullptr, -1, from);
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
     }
-    SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite", 1,
-                   kCallEventFlags);
+    int action = SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite",
+                                1, kCallEventFlags);
+    // The page's answer holds unless it answered or refused the call inside
+    // the event (the call rings no more then).
+    if (action == kSIPActionCancel) {
+      if (SIPRefuseCall(call, 480)) call->lastError = 480;
+    } else if (!usable && entry->ringing) {
+      LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
+      SIPRaiseTransactionError(call, 488);
+    }
     return true;
   }
   if (strcmp(method, "ACK") == 0) {

@@ -210,6 +210,41 @@ TEST_F(SIPCallTest, BusyPeerEndsTheCallRefused) {
   EXPECT_EQ(0, SIPHangUp(call));
 }
 
+// A 302 to a call this side placed: the page hears of the new call to the
+// answer's Contact, whose INVITE goes there; the first call ends Redirected
+// and the new one takes its own course (refused with 486 here).
+TEST_F(SIPCallTest, RedirectedCallIsFollowedToTheContact) {
+  const int movedPort = FreeLoopbackUdpPort();
+  const std::string moved = StartSippInBackground("invite-busy-486.xml", movedPort, "");
+  ASSERT_FALSE(moved.empty()) << "sipp did not start";
+  StartPeer("invite-redirected-302.xml", "-key redirect_to 127.0.0.1:" + std::to_string(movedPort));
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+  std::string out;
+  host_tools::RunHostShell("kill " + moved + " 2>/dev/null; true", &out);
+  EXPECT_EQ("VYNOnSIPInvite 2; VYNOnSIPInviteRedirect 1; VYNOnSIPInvite 2; VYNOnSIPInviteRedirected 2; "
+            "VYNOnSIPInviteRefused 2; ",
+            sink_.WithRoles({"VYNOnSIPInvite", "VYNOnSIPInviteRedirect", "VYNOnSIPInviteRedirected",
+                             "VYNOnSIPInviteRefused"}))
+      << sink_.All();
+  // The error is the new call's; the redirect itself is none.
+  EXPECT_EQ(1, sink_.Count("error 486")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("error 302")) << sink_.All();
+}
+
+// The page answers the redirect with its cancel action: no new INVITE, the
+// call ends Cancelled with the error event of the 302.
+TEST_F(SIPCallTest, RedirectRefusedByThePageEndsTheCallCancelled) {
+  sink_.AnswerWith("VYNOnSIPInviteRedirect", kSIPActionCancel);
+  StartPeer("invite-redirected-302.xml", "-key redirect_to 127.0.0.1:9");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << "no second call" << sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 302")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, CancelWhileRinging) {
   StartPeer("invite-cancelled-while-ringing.xml");
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
@@ -419,12 +454,15 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   int targetPort = peerPort_;
   peerPort_ = FreeLoopbackUdpPort();
   bool answered = false;
+  SIPTransactionHolder transferor;
+  sink_.Keep("VYNOnAcceptSIPTransfer");
   std::string out =
       RunCallingPeer("transfer-received.xml", "-set target 127.0.0.1:" + std::to_string(targetPort),
                      [&] {
                        SIPTransactionHolder ringing[4];
                        if (!answered && SIPRingingCalls(ringing, 4) == 1) {
                          answered = SIPAnswerCall(ringing[0]) == 1;
+                         transferor = ringing[0];
                        }
                      });
   // The transferor had its 200 to the BYE just before this side's end event.
@@ -432,8 +470,13 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   EXPECT_TRUE(answered);
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
   EXPECT_EQ("VYNOnSIPTransferRinging 1; ", sink_.WithRoles({"VYNOnSIPTransferRinging"})) << sink_.All();
-  EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << "the call to the target";
+  // The call to the target: its answer names the call the REFER came on.
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_EQ(transferor.Get(), sink_.OtherOf("VYNOnAcceptSIPTransfer").Get());
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call";
+  transferor.Release();
+  sink_.Clear();
   host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
 }
 
@@ -838,6 +881,7 @@ TEST_F(SIPCallTest, ReferSentAgainPlacesOneCall) {
   SIPTransactionHolder ringing[4];
   ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
   ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  sink_.Keep("VYNOnAcceptSIPTransfer");
   auto answered = [&] {
     for (const std::string& a : answersTo("1 INVITE")) {
       if (a.compare(0, 12, "SIP/2.0 200 ") == 0) return true;
@@ -863,7 +907,12 @@ TEST_F(SIPCallTest, ReferSentAgainPlacesOneCall) {
   EXPECT_TRUE(serve([&] { return sink_.Count("VYNOnSIPInviteFinalized") >= 1; })) << sink_.All();
   // The transferor's call (1), and one call placed to the target (2).
   EXPECT_EQ("VYNOnSIPInvite 1; VYNOnSIPInvite 2; ", sink_.WithRoles({"VYNOnSIPInvite"})) << sink_.All();
-  EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+  // The call to the target was answered: the page hears it with the call
+  // the REFER came on.
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 1; ", sink_.WithRoles({"VYNOnAcceptSIPTransfer"})) << sink_.All();
+  EXPECT_EQ(ringing[0].Get(), sink_.OtherOf("VYNOnAcceptSIPTransfer").Get());
+  sink_.Clear();
 }
 
 // A request of an older CSeq than the dialog's last, with a branch of its
@@ -883,10 +932,36 @@ TEST_F(SIPCallTest, StaleRequestInTheCallIsStillRefused) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
-TEST_F(SIPCallTest, OfferWithoutACommonCodecIsRefused488) {
-  std::string out = RunCallingPeer("offer-no-common-codec-488.xml", "");
+// An offer without a codec of this side reaches the page, which hears 488
+// after the call's event (the call never rings: the peer gets no 180) and
+// refuses the call with 488.
+TEST_F(SIPCallTest, OfferWithoutACommonCodecReachesThePageWith488) {
+  bool refused = false;
+  std::string out = RunCallingPeer("offer-no-common-codec-488.xml", "", [&] {
+    SIPTransactionHolder ringing[4];
+    if (!refused && sink_.Count("error 488") == 1 && SIPRingingCalls(ringing, 4) == 1) {
+      refused = SIPRefuseCall(ringing[0], 488) == 1;
+    }
+  });
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
-  EXPECT_EQ(0, sink_.Count("VYNOnSIPInvite")) << "the call never rang" << sink_.All();
+  EXPECT_TRUE(refused) << sink_.All();
+  std::string all = sink_.All();
+  EXPECT_LT(all.find("VYNOnSIPInvite; "), all.find("error 488")) << all;
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+}
+
+// The page answers the call's event with its cancel action: the caller gets
+// 480 and the call leaves the ringing list; no error is raised.
+TEST_F(SIPCallTest, CallCancelledByThePageInItsEventIsRefused480) {
+  sink_.AnswerWith("VYNOnSIPInvite", kSIPActionCancel);
+  sink_.Keep("VYNOnSIPInvite");
+  std::string out = RunCallingPeer("incoming-call-refused-480.xml", "");
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error ")) << sink_.All();
+  EXPECT_EQ(480, sink_.RecordOf("VYNOnSIPInvite")->lastError);
+  sink_.Clear();
   SIPTransactionHolder ringing[4];
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }

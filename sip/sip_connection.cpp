@@ -4,11 +4,14 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
 #include "sip/sip_call.h"
@@ -303,6 +306,34 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   }
 }
 
+// A request line of another SIP version than 2.0 ("INVITE sip:a@b
+// SIP/7.0"): answered 505 rather than taken for no SIP at all.
+bool IsOtherVersionRequest(const std::string& text) {
+  std::string line = text.substr(0, text.find_first_of("\r\n"));
+  size_t first = line.find(' ');
+  size_t last = line.rfind(' ');
+  if (first == std::string::npos || last == first || first == 0) return false;
+  std::string version = line.substr(last + 1);
+  if (version.size() < 7 || _strnicmp(version.c_str(), "SIP/", 4) != 0) return false;
+  size_t dot = version.find('.', 4);
+  if (dot == std::string::npos || dot == 4 || dot + 1 == version.size()) return false;
+  for (size_t i = 4; i < version.size(); ++i) {
+    if (i != dot && !isdigit(static_cast<unsigned char>(version[i]))) return false;
+  }
+  return _stricmp(version.c_str(), "SIP/2.0") != 0;
+}
+
+// Test option 2 (loss test): of every five messages of a Call-ID, the first
+// and the third are dropped.
+bool LossTestDrops(const char* callID) {
+  static CriticalSection lock;
+  static std::map<std::string, int> counts;
+  SectionLock hold(lock.get());
+  int& count = counts[callID];
+  count = (count + 1) % 5;
+  return count % 2 == 1;
+}
+
 // One datagram from the socket.
 void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_t length,
                     const sockaddr_in& from) {
@@ -318,9 +349,17 @@ void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_
     if (SIPIsRequestLine(raw.c_str()) && SIPParseErrorIsBadRequest(error)) {
       std::string answer = SIPStatelessResponse(raw.c_str(), 400, SIPParseErrorText(error));
       if (!answer.empty()) SendText(&account->connection, answer, from);
+    } else if (IsOtherVersionRequest(raw)) {
+      std::string answer = SIPStatelessResponse(raw.c_str(), 505, nullptr);
+      if (!answer.empty()) SendText(&account->connection, answer, from);
     }
     LogPrintf("SIPListener: [REFUSED] %s from %s:%d", SIPParseErrorText(error),
               Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
+    return;
+  }
+  if ((account->profile.testOptions & 2) && LossTestDrops(message->fields.callID)) {
+    SIPTraceRecord("SIP:Message", std::string(data, length), std::string(), 2, "", kSIPTraceIn,
+                   Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port), message);
     return;
   }
   SIPTraceRecord("SIP:Message", std::string(data, length), std::string(), 0, "", kSIPTraceIn,
@@ -408,7 +447,12 @@ DWORD WINAPI ListenerThread(void* parameter) {
             c->listenerAddress, c->listenerPort);
   ProbeRegister(account);
   SIPSendREGISTER(account);
+  // The page hears that the local side is up (before any answer to that
+  // REGISTER, which this thread reads next); the REGISTER does not wait for
+  // the page.
+  Raise(account, "!VYNOnSIPLocalConnect", 0);
   std::vector<char> datagram(kDatagramSize + 1);
+  bool socketGone = false;
   while (!c->stopping) {
     // Asked for until it has gone out (SIPStopAccount waits for that).
     if (c->unregisterDue) {
@@ -422,7 +466,12 @@ DWORD WINAPI ListenerThread(void* parameter) {
     FD_SET(s, &set);
     timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
     int ready = select(0, &set, nullptr, nullptr, &wait);
-    if (ready < 0) break;
+    if (ready < 0) {
+      LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()),
+                WSAGetLastError());
+      socketGone = true;
+      break;
+    }
     if (ready == 0) continue;
     sockaddr_in from = {};
     int fromLength = sizeof(from);
@@ -431,12 +480,22 @@ DWORD WINAPI ListenerThread(void* parameter) {
     if (n <= 0) {
       int error = WSAGetLastError();
       if (n == 0 || error == WSAECONNRESET || error == WSAEMSGSIZE) continue;  // ICMP, too big
+      LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()), error);
+      socketGone = true;
       break;
     }
+    // Test option 1: every datagram is dropped unseen.
+    if (account->profile.testOptions & 1) continue;
     datagram[n] = 0;
     HandleDatagram(account, datagram.data(), static_cast<size_t>(n), from);
   }
   LogPrintf("thSIPListener: [LEAVE] SIP: %08X", Id(account.Get()));
+  Raise(account, "!VYNOnSIPLocalDisconnect", 0);
+  // Ended by the socket rather than by the account's stop: the page hears
+  // that the connection ended (no longer registered, the remote side gone,
+  // the account's end), so that it never shows a dead listener as
+  // registered.
+  if (socketGone && !c->stopping) SIPNotifyConnectionEnd(account);
   return 0;
 }
 
@@ -602,9 +661,11 @@ bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransa
 }
 
 std::string SIPStatelessResponse(const char* request, int code, const char* reason) {
-  std::string vias[kSIPMaxVias];
-  int viaCount = SIPFindHeaderValues(request, "Via", vias, kSIPMaxVias);
-  if (viaCount == 0) viaCount = SIPFindHeaderValues(request, "v", vias, kSIPMaxVias);
+  // Every Via of the request goes back (no more than it has lines).
+  const int lines = static_cast<int>(std::count(request, request + strlen(request), '\n')) + 1;
+  std::vector<std::string> vias(static_cast<size_t>(lines));
+  int viaCount = SIPFindHeaderValues(request, "Via", vias.data(), lines);
+  if (viaCount == 0) viaCount = SIPFindHeaderValues(request, "v", vias.data(), lines);
   if (viaCount == 0) return std::string();
   std::string text = "SIP/2.0 " + std::to_string(code) + " " +
                      (reason && *reason ? reason : SIPGetReasonPhrase(code)) + "\r\n";
@@ -720,6 +781,21 @@ SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const c
 
 namespace {
 
+// The local address (dotted) that datagrams to the proxy leave from: a
+// second socket is connected to it (nothing is sent) and asked its name.
+bool LocalAddressToward(const sockaddr_in& proxy, std::string* out) {
+  ScopedSocket probe(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in local = {};
+  int size = sizeof(local);
+  if (!probe || connect(probe.get(), reinterpret_cast<const sockaddr*>(&proxy), sizeof(proxy)) != 0 ||
+      getsockname(probe.get(), reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+      local.sin_addr.s_addr == 0) {
+    return false;
+  }
+  *out = Dotted(local.sin_addr.s_addr);
+  return true;
+}
+
 // Opens the account's connection towards one proxy host (see
 // SIPStartAccount).
 bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host, int port) {
@@ -753,20 +829,19 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   proxy.sin_port = htons(static_cast<u_short>(port));
   // The local address the proxy is reached from.
   {
-    ScopedSocket probe(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    sockaddr_in local = {};
-    int size = sizeof(local);
-    if (!probe || connect(probe.get(), reinterpret_cast<sockaddr*>(&proxy), sizeof(proxy)) != 0 ||
-        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&local), &size) != 0) {
+    std::string local;
+    if (!LocalAddressToward(proxy, &local)) {
       WSACleanup();
       return false;
     }
-    SIPCopyField(c->listenerAddress, Dotted(local.sin_addr.s_addr));
+    SIPCopyField(c->listenerAddress, local);
   }
   ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in bound = {};
   bound.sin_family = AF_INET;
-  bound.sin_addr.s_addr = inet_addr(c->listenerAddress);
+  // Every interface: the socket outlives a change of the local address
+  // (SIPUpdateConnection moves the Contact to the new one).
+  bound.sin_addr.s_addr = htonl(INADDR_ANY);
   bound.sin_port = htons(static_cast<u_short>(a->profile.proxyLocalPort));
   int size = sizeof(bound);
   if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
@@ -890,10 +965,66 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
   return StartAccountOn(account, hosts.front().first, hosts.front().second);
 }
 
+int SIPUpdateConnection(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return 0;
+  SIPTransaction* a = account.Get();
+  SIPConnectionBlock* c = &a->connection;
+  // Only an account, connected, with no end recorded and no REGISTER
+  // waiting for its answer.
+  if ((a->base.IsSet() && SIPTransactionIsAlive(a->base.Get())) || !c->ready ||
+      (a->endCode & ~kSIPEndReported) || !SIPIsListenerRunning(account)) {
+    return 0;
+  }
+  int state = SIPGetTransactionState(account);
+  if (state == kSIPStateTrying || state == kSIPStateProceeding) return 0;
+  sockaddr_in proxy = {};
+  proxy.sin_family = AF_INET;
+  proxy.sin_addr.s_addr = c->proxyAddress;
+  proxy.sin_port = htons(static_cast<u_short>(c->proxyPort));
+  std::string address;
+  sockaddr_in bound = {};
+  int size = sizeof(bound);
+  if (!LocalAddressToward(proxy, &address) ||
+      getsockname(c->proxySocket.get(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
+    return 0;
+  }
+  int port = ntohs(bound.sin_port);
+  if (address != c->listenerAddress || port != c->listenerPort) {
+    LogPrintf("SIPUpdateConnection: Last( %s:%d ), New( %s:%d )", c->listenerAddress,
+              c->listenerPort, address.c_str(), port);
+    SIPCopyField(c->listenerAddress, address);
+    c->listenerPort = port;
+    SIPCopyField(a->profile.contactIP, address);
+    a->profile.contactPort = port;
+  }
+  // The REGISTER (from the new address, when it changed).
+  return SIPRequestReRegister(account);
+}
+
+bool SIPIsListenerRunning(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  return c->listenerThread && WaitForSingleObject(c->listenerThread.get(), 0) != WAIT_OBJECT_0;
+}
+
+int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
+  if (!account.IsSet()) return 0;
+  account->connection.ready = 0;
+  ClearConnectionFlags(account, true);
+  SIPSetTransactionEnd(kSIPEndFinalized, account, false);
+  VYNInvokeSIPDestroyTransactionEvent(account, nullptr, true, kSIPEventConnection);
+  return 1;
+}
+
 int SIPConnectAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return 0;
   SIPConnectionBlock* c = &account->connection;
-  if (c->listenerThread) return -1;
+  if (c->listenerThread) {
+    if (SIPIsListenerRunning(account)) return -1;
+    // A listener that its socket ended: what is left of it goes first, and
+    // the account starts on a fresh REGISTER transaction.
+    DropConnection(account);
+    SIPResetTransaction(account, kSIPKindRegisterClient);
+  }
   if (c->connectThread) {
     if (WaitForSingleObject(c->connectThread.get(), 0) != WAIT_OBJECT_0) return -1;
     c->connectThread.reset();  // an earlier attempt that failed

@@ -33,6 +33,20 @@ bool SIPStartAccount(const SIPTransactionHolder& account);
 // connection that cannot be opened raises the error event with 503.
 int SIPConnectAccount(const SIPTransactionHolder& account);
 
+// Tells the page that the account's connection ended by itself (its socket
+// failed): the registered and remote-connected flags end with
+// "!VYNOnSIPUnRegister" and "!VYNOnSIPRemoteDisconnect", then the account's
+// end event is raised. Returns 1 (0 for an empty holder).
+int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
+// Reads the local address toward the proxy again: when it (or the
+// socket's port) changed, the connection and the profile's Contact take the
+// new one; then the account registers (from it). 1 when the REGISTER is
+// due, 0 when the account is not connected, has ended, or waits for a
+// REGISTER's answer.
+int SIPUpdateConnection(const SIPTransactionHolder& account);
+// Whether the account's listener thread runs (it ends with its socket).
+bool SIPIsListenerRunning(const SIPTransactionHolder& account);
+
 // Ends the account: the answers to BYEs of its calls still due are awaited,
 // then an un-REGISTER goes out when registered and its answer is awaited;
 // each wait ends at the latest when the transaction ends by its own

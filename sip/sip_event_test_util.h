@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,46 @@ class RecordingSink : public SIPEventSink {
  public:
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                    DWORD flags) override {
-    (void)record, (void)flags;
+    (void)flags;
     SectionLock lock(lock_.get());
     events_.push_back(name);
     roles_.push_back(role);
-    return kSIPActionContinue;
+    if (kept_.count(name)) records_[name] = record;
+    auto answer = answers_.find(name);
+    return answer == answers_.end() ? kSIPActionContinue : answer->second;
+  }
+  LONG InvokeEventWithRecord(const SIPTransactionHolder& record, const char* name, int role,
+                             DWORD flags, const SIPTransactionHolder& other,
+                             JSARRAY* arguments) override {
+    {
+      SectionLock lock(lock_.get());
+      if (kept_.count(name)) others_[name] = other;
+    }
+    return InvokeEventWithArguments(record, name, role, flags, arguments);
+  }
+  // Keeps the record (and the other record) of the events of that name for
+  // RecordOf and OtherOf; Clear lets them go.
+  void Keep(const std::string& name) {
+    SectionLock lock(lock_.get());
+    kept_.insert(name);
+  }
+  // The record of the last event of the name.
+  SIPTransactionHolder RecordOf(const std::string& name) {
+    SectionLock lock(lock_.get());
+    auto found = records_.find(name);
+    return found == records_.end() ? SIPTransactionHolder() : found->second;
+  }
+  // The other record the last event of the name carried.
+  SIPTransactionHolder OtherOf(const std::string& name) {
+    SectionLock lock(lock_.get());
+    auto found = others_.find(name);
+    return found == others_.end() ? SIPTransactionHolder() : found->second;
+  }
+  // The page's answer to the named event from now on (kSIPActionContinue
+  // for the others).
+  void AnswerWith(const std::string& name, LONG action) {
+    SectionLock lock(lock_.get());
+    answers_[name] = action;
   }
   LONG RaiseError(const SIPTransactionHolder& record, int statusCode) override {
     (void)record;
@@ -71,6 +108,8 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     events_.clear();
     roles_.clear();
+    records_.clear();
+    others_.clear();
   }
   std::string All() {
     SectionLock lock(lock_.get());
@@ -83,6 +122,10 @@ class RecordingSink : public SIPEventSink {
   CriticalSection lock_;
   std::vector<std::string> events_;
   std::vector<int> roles_;
+  std::map<std::string, LONG> answers_;
+  std::map<std::string, SIPTransactionHolder> others_;
+  std::map<std::string, SIPTransactionHolder> records_;
+  std::set<std::string> kept_;
 };
 
 inline LRESULT CALLBACK SIPTestTimerWindowProc(HWND window, UINT message, WPARAM wParam,

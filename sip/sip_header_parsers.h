@@ -9,6 +9,7 @@
 // block; the parsers take no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,10 +18,16 @@
 
 struct SIPMessageFields;
 
+// Widths of the identities a dialog is made of. RFC 3261 sets no length on
+// a Call-ID or a tag, and a peer's own are echoed byte for byte: a received
+// value longer than these is refused whole (never kept cut).
+constexpr size_t kSIPCallIDSize = 1025;
+constexpr size_t kSIPTagSize = 1025;
+
 // From, To, Contact.
 struct SIPNameAddr {
   SIPURI uri;
-  char tag[129];
+  char tag[kSIPTagSize];
   double q;
   int32_t expires;
   char otherParams[516];  // blanks and tabs outside quotes removed
@@ -66,13 +73,15 @@ struct SIPChallenge {
 
 // The Replaces header.
 struct SIPReplaces {
-  char callID[129];
-  char toTag[129];
-  char fromTag[129];
+  char callID[kSIPCallIDSize];
+  char toTag[kSIPTagSize];
+  char fromTag[kSIPTagSize];
   int32_t earlyOnly;
   char otherParams[516];
 };
 
+// Via values read into the slots of a parsed block; a message may carry
+// more (every one is kept: SIPTransaction::moreVias).
 constexpr int kSIPMaxVias = 15;
 constexpr int kSIPMaxRoutes = 10;
 

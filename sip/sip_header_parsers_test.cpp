@@ -70,19 +70,27 @@ TEST(SIPHeaderParsersTest, ViaValues) {
   }
 }
 
-TEST(SIPHeaderParsersTest, FifteenViasAreKeptSixteenRefused) {
+// Vias beyond the record's slots are kept as text after them, in order.
+TEST(SIPHeaderParsersTest, ViasBeyondTheSlotsAreKeptWhole) {
   std::string headers;
   for (int i = 0; i < 15; ++i) headers += "Via: SIP/2.0/UDP h" + std::to_string(i) + "\r\n";
   SIPTransactionHolder r = Parse(headers);
   ASSERT_TRUE(r.IsSet());
   EXPECT_EQ(15, SIPCountVias(r->fields.vias));
   EXPECT_STREQ("h14", r->fields.vias[14].sentBy);
-  // One more than the record holds: refused with its reason, never cut.
+  EXPECT_TRUE(r->moreVias.IsEmpty());
   SIPParseError error = kSIPParseOK;
-  EXPECT_FALSE(ParseInto("SIP/2.0 200 OK\r\n" + headers + "Via: SIP/2.0/UDP h15\r\n\r\n",
+  r = ParseInto(WithMandatoryHeaders("SIP/2.0 200 OK\r\n" + headers +
+                                     "Via: SIP/2.0/UDP h15\r\nv: SIP/2.0/UDP h16;rport=7\r\n\r\n"),
+                SIPTransactionHolder(), &error);
+  ASSERT_TRUE(r.IsSet()) << SIPParseErrorText(error);
+  EXPECT_EQ(17, SIPCountAllVias(r.Get()));
+  EXPECT_STREQ("Via: SIP/2.0/UDP h15\r\nVia: SIP/2.0/UDP h16;rport=7", r->moreVias.Text());
+  // One of them malformed refuses the message as a slot's would.
+  EXPECT_FALSE(ParseInto(WithMandatoryHeaders("SIP/2.0 200 OK\r\n" + headers + "Via: h15\r\n\r\n"),
                          SIPTransactionHolder(), &error)
                    .IsSet());
-  EXPECT_EQ(kSIPParseTooManyValues, error);
+  EXPECT_EQ(kSIPParseBadVia, error);
 }
 
 TEST(SIPHeaderParsersTest, RouteSets) {
@@ -193,17 +201,17 @@ TEST(SIPHeaderParsersTest, OtherHeaders) {
 
 TEST(SIPHeaderParsersTest, OverLongValuesRefuseAReceivedMessage) {
   // Values that fit their fields exactly are kept whole.
-  SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + std::string(128, 't') +
-                                 "\r\nCall-ID: " + std::string(131, 'c') + "\r\nCSeq: 1 " +
+  SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + std::string(kSIPTagSize - 1, 't') +
+                                 "\r\nCall-ID: " + std::string(kSIPCallIDSize - 1, 'c') + "\r\nCSeq: 1 " +
                                  std::string(63, 'M') + "\r\n");
   ASSERT_TRUE(r.IsSet());
-  EXPECT_EQ(128u, strlen(r->fields.to.tag));
-  EXPECT_EQ(131u, strlen(r->fields.callID));
+  EXPECT_EQ(kSIPTagSize - 1, strlen(r->fields.to.tag));
+  EXPECT_EQ(kSIPCallIDSize - 1, strlen(r->fields.callID));
   EXPECT_EQ(63u, strlen(r->fields.cseqMethod));
   // One character more in any of them: refused, nothing kept cut.
   const std::string cases[] = {
-      "To: <sip:a@b>;tag=" + std::string(129, 't') + "\r\n",
-      "Call-ID: " + std::string(132, 'c') + "\r\n",
+      "To: <sip:a@b>;tag=" + std::string(kSIPTagSize, 't') + "\r\n",
+      "Call-ID: " + std::string(kSIPCallIDSize, 'c') + "\r\n",
       "CSeq: 1 " + std::string(64, 'M') + "\r\n",
       "Via: SIP/2.0/UDP h;branch=z9hG4bK" + std::string(200, 'b') + "\r\n",
   };

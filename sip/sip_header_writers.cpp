@@ -68,6 +68,10 @@ void SIPWriteVia(std::string* out, int role, const SIPTransaction* record) {
     if (!out->empty()) *out += "\r\n";
     *out += SIPFormatViaEntry(&record->fields.vias[i]);
   }
+  if (!record->moreVias.IsEmpty()) {
+    if (!out->empty()) *out += "\r\n";
+    *out += record->moreVias.Text();
+  }
 }
 
 std::string SIPFormatViaEntry(const SIPViaEntry* entry) {

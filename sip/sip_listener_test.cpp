@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sip/sip_connection.h"
+#include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
@@ -172,6 +173,134 @@ TEST_F(SIPListenerTest, StoppingLeavesTheThreadsQuitForItsLoop) {
   MSG message;
   ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the stop ate the WM_QUIT";
   EXPECT_EQ(9u, message.wParam);
+}
+
+// The listener as the page sees it: the events of its start and end.
+class SIPListenerEventsTest : public SIPListenerTest {
+ protected:
+  void SetUp() override {
+    SIPListenerTest::SetUp();
+    ASSERT_TRUE(environment_.Start(&sink_));
+    SIPInstallNetworkSender();
+    account_->pageVisible = 1;  // the page sees the account's end
+  }
+
+  // Starts the account and grants its first REGISTER.
+  void Register() {
+    ASSERT_TRUE(SIPStartAccount(account_));
+    std::string request = proxy_.Receive(3000);
+    ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+    listener_ = account_->connection.listenerPort;
+    ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(request, "sip:bob@127.0.0.1:" +
+                                                                      std::to_string(listener_))));
+    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPRegister")) << sink_.All();
+  }
+
+  RecordingSink sink_;
+  SIPTestEnvironment environment_;
+};
+
+TEST_F(SIPListenerEventsTest, ListenerTellsThePageItsStartAndItsEnd) {
+  Register();
+  EXPECT_EQ(0u, sink_.All().find("!VYNOnSIPLocalConnect; ")) << "the first event" << sink_.All();
+  SIPStopAccount(account_, 0);
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPLocalDisconnect")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPLocalConnect")) << sink_.All();
+}
+
+// The socket fails under a registered account: the page hears that the
+// local side, the registration and the remote side ended, and the
+// account's end; it can start the account again.
+TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
+  Register();
+  account_->connection.proxySocket.reset();
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterFinalized")) << sink_.All();
+  std::string all = sink_.All();
+  size_t disconnect = all.find("!VYNOnSIPLocalDisconnect");
+  size_t unregister = all.find("!VYNOnSIPUnRegister");
+  size_t remote = all.find("!VYNOnSIPRemoteDisconnect");
+  ASSERT_NE(std::string::npos, disconnect) << all;
+  EXPECT_LT(disconnect, unregister) << all;
+  EXPECT_LT(unregister, remote) << all;
+  EXPECT_LT(remote, all.find("!VYNOnSIPRegisterFinalized")) << all;
+  EXPECT_EQ(0, account_->connection.flags) << "neither registered nor connected";
+
+  sink_.Clear();
+  EXPECT_FALSE(SIPIsListenerRunning(account_));
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  std::string request = proxy_.Receive(5000);
+  for (int i = 0; i < 3 && request.find("REGISTER ") != 0; ++i) request = proxy_.Receive(3000);
+  EXPECT_EQ(0u, request.find("REGISTER ")) << request;
+  EXPECT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPLocalConnect")) << sink_.All();
+}
+
+// The machine's address changed under a registered account (played by
+// an old address left in the connection): the update reads the address
+// toward the proxy again, moves the Contact to it and registers from it.
+TEST_F(SIPListenerEventsTest, UpdateMovesTheContactToTheAddressOfNow) {
+  EXPECT_EQ(0, SIPUpdateConnection(account_)) << "not connected yet";
+  Register();
+  SIPCopyField(account_->connection.listenerAddress, "192.0.2.7");
+  SIPCopyField(account_->profile.contactIP, "192.0.2.7");
+  ASSERT_EQ(1, SIPUpdateConnection(account_));
+  EXPECT_STREQ("127.0.0.1", account_->connection.listenerAddress);
+  EXPECT_STREQ("127.0.0.1", account_->profile.contactIP);
+  EXPECT_EQ(listener_, account_->profile.contactPort);
+  std::string request = proxy_.Receive(5000);
+  for (int i = 0; i < 3 && request.find("REGISTER ") != 0; ++i) request = proxy_.Receive(3000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  ASSERT_EQ(1u, HeaderLines(request, "Contact").size()) << request;
+  EXPECT_NE(std::string::npos,
+            HeaderLines(request, "Contact")[0].find("@127.0.0.1:" + std::to_string(listener_)))
+      << request;
+  // Not while that REGISTER waits for its answer.
+  EXPECT_EQ(0, SIPUpdateConnection(account_));
+}
+
+// A request of another SIP version is answered 505 (RFC 3261 8.2.2).
+TEST_F(SIPListenerTest, RequestOfAnotherVersionIsAnswered505) {
+  SIPInstallNetworkSender();
+  Start();
+  std::string request = Request("OPTIONS", "1 OPTIONS");
+  request.replace(request.find("SIP/2.0\r\n"), 7, "SIP/7.0");
+  // It passed twenty proxies: the answer goes back through every one.
+  std::string hops;
+  for (int i = 1; i <= 19; ++i) hops += "Via: SIP/2.0/UDP hop" + std::to_string(i) + ".example.com\r\n";
+  request.insert(request.find("From:"), hops);
+  std::string answer = Ask(&proxy_, request);
+  EXPECT_EQ(0u, answer.find("SIP/2.0 505 Version Not Supported\r\n")) << answer;
+  EXPECT_EQ(20u, HeaderLines(answer, "Via").size()) << answer;
+  // A first line that is no SIP at all still gets nothing.
+  request.replace(request.find("SIP/7.0"), 7, "HTTP/1.1");
+  EXPECT_EQ("", Ask(&proxy_, request));
+}
+
+// Test option 1 drops every datagram unseen; without it the same request
+// is answered.
+TEST_F(SIPListenerTest, TestOptionOneDropsWhatArrives) {
+  SIPInstallNetworkSender();
+  Start();
+  account_->profile.testOptions = 1;
+  EXPECT_EQ("", Ask(&proxy_, Request("OPTIONS", "1 OPTIONS")));
+  account_->profile.testOptions = 0;
+  EXPECT_EQ(0u, Ask(&proxy_, Request("OPTIONS", "2 OPTIONS")).find("SIP/2.0 200")) << "answered again";
+}
+
+// Test option 2 (loss test): of every five messages of one Call-ID the
+// first and the third are dropped. Seven INVITEs of one Call-ID (each with
+// a branch of its own) make four calls: the 2nd, 4th, 5th and 7th.
+TEST_F(SIPListenerEventsTest, TestOptionTwoDropsTheFirstAndThirdOfEveryFive) {
+  Start();
+  account_->profile.testOptions = 2;
+  for (int i = 1; i <= 7; ++i) {
+    std::string invite = Request("INVITE", std::to_string(i) + " INVITE");
+    invite.replace(invite.find("z9hG4bK-INVITE-1"), 16, "z9hG4bK-loss-" + std::to_string(i));
+    ASSERT_TRUE(proxy_.SendTo(listener_, invite));
+  }
+  // The 7th is the last: once it made a call, every one before was handled.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite", 4)) << sink_.All();
+  EXPECT_EQ(4, sink_.Count("VYNOnSIPInvite")) << sink_.All();
+  account_->profile.testOptions = 0;
 }
 
 }  // namespace

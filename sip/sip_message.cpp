@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/process_log.h"
+#include "sip/sip_header_writers.h"
 #include "sip/sip_session.h"
 #include "sip/sip_syntax.h"
 #include "sip/sip_text.h"
@@ -698,6 +699,19 @@ int SIPCountRoutes(const SIPRouteEntry* routes) {
   return n;
 }
 
+int SIPCountAllVias(const SIPTransaction* record) {
+  int n = SIPCountVias(record->fields.vias);
+  for (const char* at = record->moreVias.Text(); at && *at; ++n) {
+    at = strstr(at, "\r\n");
+    if (!at) {
+      ++n;
+      break;
+    }
+    at += 2;
+  }
+  return n;
+}
+
 int SIPCountVias(const SIPViaEntry* vias) {
   int n = 0;
   for (int i = 0; i < kSIPMaxVias; ++i) n += vias[i].filled ? 1 : 0;
@@ -782,8 +796,8 @@ constexpr int kHReason = kHeaderIndexOf("Reason");
 constexpr int kKnownCount = static_cast<int>(sizeof(kKnownHeaders) / sizeof(kKnownHeaders[0]));
 static_assert(kHFrom >= 0 && kHReason >= 0 && kHRoute >= 0, "header table");
 
-// Lines of list headers read at most this many values (a Via list longer
-// than the record's slots refuses a received message).
+// Lines of route headers read at most this many values. Via values have no
+// such count: a message may pass any number of proxies.
 constexpr int kMaxListValues = 64;
 
 // The values of one message, gathered from the normaliser's line list:
@@ -793,12 +807,13 @@ constexpr int kMaxListValues = 64;
 struct MessageValues {
   void Reset() {
     memset(present, 0, sizeof(present));
+    vias.clear();
     viaCount = recordRouteCount = routeCount = contactCount = contentLengthCount = 0;
     hasDate = hasContentType = tooManyValues = false;
   }
   std::string_view first[kKnownCount];
   bool present[kKnownCount] = {};
-  std::string_view vias[kMaxListValues];
+  std::vector<std::string_view> vias;
   int viaCount = 0;
   std::string_view recordRoutes[kMaxListValues];
   int recordRouteCount = 0;
@@ -828,7 +843,8 @@ void GatherValues(const char* text, const NormalizeWork& work, MessageValues* va
     std::string_view value(text + line.valueStart, line.valueEnd - line.valueStart);
     if (value.empty()) continue;  // an empty value counts as absent
     if (line.header == kHVia) {
-      AddListValue(values->vias, &values->viaCount, &values->tooManyValues, value);
+      values->vias.push_back(value);
+      ++values->viaCount;
     } else if (line.header == kHRecordRoute) {
       AddListValue(values->recordRoutes, &values->recordRouteCount, &values->tooManyValues,
                    value);
@@ -897,7 +913,7 @@ bool IsSyntaxWellFormed(const char* text, bool request, const MessageValues& val
 // The checks a received message must pass before it may touch a record.
 SIPParseError CheckReceived(const char* text, bool request, const MessageValues& values,
                             size_t bodyLength, size_t* declaredBody) {
-  if (values.tooManyValues || values.viaCount > kSIPMaxVias) return kSIPParseTooManyValues;
+  if (values.tooManyValues) return kSIPParseTooManyValues;
   // Every message carries what a transaction is made of: From, To, Call-ID,
   // Via and a CSeq whose number is at most 2^31 - 1 and which names a method
   // (a request's own).
@@ -1079,8 +1095,8 @@ void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessage
   auto value = [&](int header) { return values.first[header]; };
   if (has(kHFrom)) SIPParseNameAddrValue(value(kHFrom), &fields->from);
   if (has(kHTo)) SIPParseNameAddrValue(value(kHTo), &fields->to);
-  SIPParseViaValues(values.vias, values.viaCount < kSIPMaxVias ? values.viaCount : kSIPMaxVias,
-                    fields);
+  SIPParseViaValues(values.vias.data(),
+                    values.viaCount < kSIPMaxVias ? values.viaCount : kSIPMaxVias, fields);
   if (values.recordRouteCount || values.routeCount) {
     SIPConnectionBlock* connection = SIPGetConnectionInfo(record);
     if (values.recordRouteCount) {
@@ -1187,6 +1203,15 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     ParseStatusLine(text, fields);
   }
   ReadHeaders(values, record, fields);
+  // The Via values after the slots, read and written back as the slots are.
+  std::string moreVias;
+  for (int i = kSIPMaxVias; i < values.viaCount; ++i) {
+    SIPViaEntry extra = {};
+    SIPParseViaValue(values.vias[i], &extra);
+    if (received && !SIPIsViaEntryWellFormed(&extra)) return refuse(kSIPParseBadVia);
+    if (!moreVias.empty()) moreVias += "\r\n";
+    moreVias += SIPFormatViaEntry(&extra);
+  }
   if (received) {
     // Still in a block of its own (or a new record): refusing changes nothing.
     for (int i = 0; i < kSIPMaxVias && fields->vias[i].filled; ++i) {
@@ -1204,6 +1229,11 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     }
   }
   record->role = request ? kSIPRoleRequest : kSIPRoleResponse;
+  if (moreVias.empty()) {
+    record->moreVias.Free();
+  } else {
+    record->moreVias.Assign(moreVias.c_str());
+  }
 
   const char* bodyText = received ? text + bodyOffset : builtBody;
   size_t bodySize = received ? keptBody : strlen(builtBody);

@@ -66,7 +66,7 @@ struct SIPMessageFields {
   SIPNameAddr to;
   SIPNameAddr from;
   SIPNameAddr contact;  // the first Contact value
-  char callID[132];
+  char callID[kSIPCallIDSize];
   int32_t cseqNumber;
   char cseqMethod[64];
   SIPViaEntry vias[kSIPMaxVias];        // top Via first
@@ -171,6 +171,8 @@ const char* SIPGetReasonPhrase(int code);
 
 int SIPCountRoutes(const SIPRouteEntry* routes);
 int SIPCountVias(const SIPViaEntry* vias);
+// Every Via value of the record's message: the slots and those after them.
+int SIPCountAllVias(const SIPTransaction* record);
 bool SIPIsRequestRole(const SIPTransaction* record);
 bool SIPIsResponseRole(const SIPTransaction* record);
 SIPMethodCode SIPGetTransactionMethod(const SIPTransaction* record);

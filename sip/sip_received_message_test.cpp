@@ -85,7 +85,7 @@ TEST(SIPReceivedMessageTest, LongValuesAreKeptOrRefused) {
   std::string vias;
   for (int i = 0; i < 69; ++i) vias += "Via: SIP/2.0/UDP 10.0.0." + std::to_string(i) + "\r\n";
   const Case cases[] = {
-      {"70 Via headers", vias, kSIPParseTooManyValues},
+      {"70 Via headers", vias, kSIPParseOK},  // a message may pass any number of proxies
       {"tag of 500 characters", "X-Skip: 1\r\nTo: <sip:bob@example.com>;tag=" + std::string(500, 'a') + "\r\n",
        kSIPParseOK},  // the first To line counts; a second one is no field
   };
@@ -96,13 +96,22 @@ TEST(SIPReceivedMessageTest, LongValuesAreKeptOrRefused) {
     EXPECT_EQ(c.error, error) << SIPParseErrorText(error);
     EXPECT_EQ(c.error == kSIPParseOK, r.IsSet());
   }
-  // A Call-ID of several hundred characters is refused with its reason.
-  std::string wire = "OPTIONS sip:bob@example.com SIP/2.0\r\n"
-                     "Via: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bKa1\r\n"
-                     "From: <sip:alice@example.com>;tag=f1\r\nTo: <sip:bob@example.com>\r\n"
-                     "Call-ID: " + std::string(400, 'i') + "\r\nCSeq: 1 OPTIONS\r\n\r\n";
   SIPParseError error = kSIPParseOK;
-  EXPECT_FALSE(Received(wire, {}, &error).IsSet());
+  SIPTransactionHolder many = Received(Request("OPTIONS", vias), {}, &error);
+  ASSERT_TRUE(many.IsSet()) << SIPParseErrorText(error);
+  EXPECT_EQ(70, SIPCountAllVias(many.Get()));
+  // A Call-ID of several hundred characters is kept whole; one wider than
+  // the record holds is refused with its reason.
+  auto withCallID = [](size_t length) {
+    return "OPTIONS sip:bob@example.com SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bKa1\r\n"
+           "From: <sip:alice@example.com>;tag=f1\r\nTo: <sip:bob@example.com>\r\n"
+           "Call-ID: " + std::string(length, 'i') + "\r\nCSeq: 1 OPTIONS\r\n\r\n";
+  };
+  SIPTransactionHolder kept = Received(withCallID(400), {}, &error);
+  ASSERT_TRUE(kept.IsSet()) << SIPParseErrorText(error);
+  EXPECT_EQ(std::string(400, 'i'), kept->fields.callID);
+  EXPECT_FALSE(Received(withCallID(kSIPCallIDSize), {}, &error).IsSet());
   EXPECT_EQ(kSIPParseValueTooLong, error);
   EXPECT_TRUE(SIPParseErrorIsBadRequest(error));
 }

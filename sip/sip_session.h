@@ -175,12 +175,12 @@ struct SIPConnectionBlock {
 
 // A dialog entry: what in-dialog requests and dialog answers are built from.
 struct SIPServerTransaction {
-  char callID[132] = {};
+  char callID[kSIPCallIDSize] = {};
   SIPURI localURI = {};  // with the local display name
-  char localTag[129] = {};
+  char localTag[kSIPTagSize] = {};
   int32_t localCSeq = 0;
   SIPURI remoteURI = {};  // with the remote display name
-  char remoteTag[129] = {};
+  char remoteTag[kSIPTagSize] = {};
   SIPURI remoteTarget = {};
   SIPRouteEntry routeSet[kSIPMaxRoutes] = {};
   int32_t remoteCSeq = 0;
@@ -233,6 +233,9 @@ struct SIPTransaction : TaggedRecord {
   SIPProfile profile;
   SIPConnectionBlock connection;
   SIPMessageFields fields = {};
+  // The Via lines of the message after the slots of fields.vias (a message
+  // may pass any number of proxies), written back after them in answers.
+  HeapString moreVias;
   // The last host resolved for this record's messages and its address
   // (network order): a second message to the same host is not resolved again.
   char destinationHost[129] = {};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sip/sip_builders.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
 #include "testing/test_files.h"
@@ -43,6 +44,21 @@ struct ValidCase {
 };
 
 const std::string kIntmethMethod = "!interesting-Method0123456789_*+`.%indeed'~";
+
+const std::string kLongreqCaller = [] {
+  std::string name;
+  for (int i = 0; i < 5; ++i) name += "amazinglylongcallername";
+  return name;
+}();
+const std::string kLongreqCallID = [] {
+  std::string id = "longreq.one";
+  for (int i = 0; i < 80; ++i) id += "really";
+  return id + "longcallid";
+}();
+
+const char kLongreqTag[] =
+    "12982982982982982982982982982982982982982982982982982982982982982982982982982982982982982982"
+    "982982424";
 
 const ValidCase kValid[] = {
     {"wsinv", "INVITE", 0, "vivekg", "chair-dnrc.example.com", "vivekg", "chair-dnrc.example.com",
@@ -82,6 +98,11 @@ const ValidCase kValid[] = {
      "example.com", "2fb0dcc9", "3d9485ad0c49859b@Zmx1ZmZ5LW1hYy0xNi5sb2NhbA..", 1, "MESSAGE", 1,
      "SIP/2.0/UDP", "127.0.0.1:5070", "z9hG4bK-d87543-4dade06d0bdb11ee-1--d87543-", "fluffy",
      "127.0.0.1", 371},
+    {"longreq", "INVITE", 0, "user", "example.com", "user", "example.com", "", kLongreqCaller,
+     "example.net",
+     kLongreqTag,
+     kLongreqCallID, 3882340, "INVITE", 34, "SIP/2.0/TCP", "sip33.example.com", "",
+     kLongreqCaller, "host5.example.net", 150},
     {"unreason", "", 200, "", "", "user", "example.edu", "2229", "user", "example.com", "11141343",
      "unreason.1234ksdfak3j2erwedfsASdf", 35, "INVITE", 1, "SIP/2.0/UDP", "192.0.2.198",
      "z9hG4bK1324923", "user", "host198.example.com", 154},
@@ -137,7 +158,7 @@ std::string Differences(const ValidCase& c, const SIPTransaction& record, const 
   check("call-id", f.callID, c.callID);
   check("cseq", std::to_string(f.cseqNumber), std::to_string(c.cseq));
   check("cseq method", f.cseqMethod, c.cseqMethod);
-  check("vias", std::to_string(SIPCountVias(f.vias)), std::to_string(c.vias));
+  check("vias", std::to_string(SIPCountAllVias(&record)), std::to_string(c.vias));
   check("top via protocol", f.vias[0].sentProtocol, c.topViaProtocol);
   check("top via sent-by", f.vias[0].sentBy, c.topViaSentBy);
   check("top via branch", f.vias[0].branch, c.topViaBranch);
@@ -186,19 +207,54 @@ TEST(SIPTortureTest, InvalidMessagesAreRefused) {
          static_cast<int>(sizeof(kInvalid) / sizeof(kInvalid[0])));
 }
 
-// longreq is valid but carries 34 Via values and a Call-ID of 501
-// characters: more than a record holds (15 Vias, 131 characters). It is
-// refused whole, with the reason, rather than kept cut: a response built
-// from a cut Via list or Call-ID would reach no one.
-TEST(SIPTortureTest, OverLargeValidMessageIsRefusedWhole) {
+// longreq passed 34 proxies: the answer to it names every one of them, in
+// order, with the whole Call-ID and the caller's tag.
+TEST(SIPTortureTest, AnswerToLongRequestCarriesEveryViaAndTheWholeIdentity) {
   SIPParseError error = kSIPParseOK;
-  std::string wire;
-  ASSERT_TRUE(ReadTestFile(kTorture + "longreq.msg", &wire));
+  std::string wire = ReadFixture("longreq");
+  SIPTransactionHolder request = Parse(wire, &error);
+  ASSERT_TRUE(request.IsSet()) << SIPParseErrorText(error);
+  ASSERT_TRUE(SIPPrepareTransactionResponse(200, nullptr, nullptr, nullptr, request).IsSet());
+  std::string answer = request->outgoingMessage.Text();
+  size_t at = 0;
+  for (int hop = 33; hop >= 1; --hop) {
+    std::string line = "\r\nVia: SIP/2.0/TCP sip" + std::to_string(hop) + ".example.com\r\n";
+    size_t found = answer.find(line, at);
+    ASSERT_NE(std::string::npos, found) << "hop " << hop << " missing or out of order";
+    at = found + 1;
+  }
+  EXPECT_NE(std::string::npos,
+            answer.find("\r\nVia: SIP/2.0/TCP host.example.com;branch=verylonguselessbranch", at));
+  EXPECT_NE(std::string::npos, answer.find("\r\nCall-ID: " + kLongreqCallID + "\r\n"));
+  EXPECT_NE(std::string::npos, answer.find(";tag=" + std::string(kLongreqTag)));
+  // The answer read back into the record keeps the whole list too.
+  EXPECT_EQ(34, SIPCountAllVias(request.Get()));
+}
+
+// A value wider than anything the record holds is refused whole, with the
+// reason, never kept cut: here a Call-ID of 2,000 characters.
+TEST(SIPTortureTest, ValueWiderThanTheRecordIsRefusedWhole) {
+  SIPParseError error = kSIPParseOK;
+  std::string wire = ReadFixture("longreq");
+  wire.replace(wire.find(kLongreqCallID), kLongreqCallID.size(), std::string(2000, 'c'));
   EXPECT_FALSE(Parse(wire, &error).IsSet());
-  EXPECT_EQ(kSIPParseTooManyValues, error);
+  EXPECT_EQ(kSIPParseValueTooLong, error);
   EXPECT_TRUE(SIPParseErrorIsBadRequest(error));
 }
 
+// intmeth: the To display name holds escaped quoted pairs (a backslash before
+// BEL, NUL and DEL); the quoted string ends at the unescaped quote, so the URI
+// after it is read right and the From's odd tokens stay its display name.
+TEST(SIPTortureTest, EscapedPairsInDisplayNameKeepTheAddressRight) {
+  SIPParseError error = kSIPParseOK;
+  SIPTransactionHolder record = Parse(ReadFixture("intmeth"), &error);
+  ASSERT_TRUE(record.IsSet()) << SIPParseErrorText(error);
+  const SIPMessageFields& f = record->fields;
+  EXPECT_EQ(0, strncmp(f.to.uri.displayName, "BEL:", 4)) << f.to.uri.displayName;
+  EXPECT_STREQ("1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*", f.to.uri.user);
+  EXPECT_STREQ("token1~` token2'+_ token3*%!.-", f.from.uri.displayName);
+  EXPECT_STREQ("mundane", f.from.uri.user);
+}
 
 // ltgtruri (a Request-URI in angle brackets) is what sipp sends for its
 // [next_url] in a dialog whose Contact has a display name: it is taken, and

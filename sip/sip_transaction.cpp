@@ -145,6 +145,13 @@ LONG SIPInvokeEventWithArguments(const SIPTransactionHolder& record, const char*
   return sink->InvokeEventWithArguments(record, name, role, flags, arguments);
 }
 
+LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* name, int role,
+                              DWORD flags, const SIPTransactionHolder& other, JSARRAY* arguments) {
+  SIPEventSink* sink = g_sink;
+  if (!sink || !record.IsSet() || !name) return kSIPActionIgnore;
+  return sink->InvokeEventWithRecord(record, name, role, flags, other, arguments);
+}
+
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode) {
   if (!record.IsSet()) return kSIPActionIgnore;
   record->lastError = statusCode;
@@ -349,6 +356,11 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   t.cseqNumber = s.cseqNumber;
   memcpy(t.cseqMethod, s.cseqMethod, sizeof(t.cseqMethod));
   memcpy(t.vias, s.vias, sizeof(t.vias));
+  if (source->moreVias.IsEmpty()) {
+    target->moreVias.Free();
+  } else {
+    target->moreVias.Assign(source->moreVias.Text());
+  }
   memcpy(t.routes, s.routes, sizeof(t.routes));
   memcpy(t.callID, s.callID, sizeof(t.callID));
   if (s.to.uri.host[0] || s.to.uri.user[0]) t.to = s.to;

@@ -90,6 +90,14 @@ class SIPEventSink {
     (void)arguments;
     return InvokeEvent(record, name, role, flags);
   }
+  // The same with another record's VYNSIP object first among the event's
+  // own arguments, then the array's items (may be null).
+  virtual LONG InvokeEventWithRecord(const SIPTransactionHolder& record, const char* name,
+                                     int role, DWORD flags, const SIPTransactionHolder& other,
+                                     JSARRAY* arguments) {
+    (void)other;
+    return InvokeEventWithArguments(record, name, role, flags, arguments);
+  }
   // The record failed with the status code (the error event).
   virtual LONG RaiseError(const SIPTransactionHolder& record, int statusCode) = 0;
   // An event without arguments for the page of the window (not waited
@@ -104,6 +112,8 @@ void SIPSetEventSink(SIPEventSink* sink);
 LONG SIPInvokeEvent(const SIPTransactionHolder& record, const char* name, int role, DWORD flags);
 LONG SIPInvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
                                  DWORD flags, JSARRAY* arguments);
+LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* name, int role,
+                              DWORD flags, const SIPTransactionHolder& other, JSARRAY* arguments);
 // Through the installed sink (nothing without one).
 void SIPDeliverPageEvent(HWND page, const char* name);
 // Records the status code as the record's last error and raises the error

@@ -52,10 +52,6 @@ void SIPSplitNameAddrView(std::string_view text, std::string_view* nameAddr,
     *nameAddr = text.substr(0, semi);
     if (semi != std::string_view::npos) after = text.substr(semi);
   }
-  if (nameAddr->size() > 260) {
-    *nameAddr = nameAddr->substr(0, 260);
-    SIPNoteFieldCut();
-  }
   after = SIPTrimView(after);
   if (!after.empty() && after[0] == ';') after.remove_prefix(1);
   *rest = after;

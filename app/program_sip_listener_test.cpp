@@ -1,0 +1,193 @@
+// What a page hears of its account's listener and of the calls the listener
+// handles, proven in the running program: VYNCC.exe is started as a user
+// starts it, with a page whose account registers with a provider on loopback
+// (kamailio). The page hears the listener start, refuses a number too long
+// to be called whole, follows a call that a peer (sipp) redirects to
+// another peer, refuses an incoming call from its event (the caller gets
+// 480), and stops the account: the listener's end reaches the page. What
+// the page saw is read from the program's log, where it writes a line for
+// every event and answer.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program_run_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "sip/sip_test_util.h"
+
+namespace {
+
+using program_run::Program;
+using program_run::Quoted;
+using program_run::ScratchFolder;
+
+constexpr DWORD kRunTimeoutMs = 90000;
+
+// A Windows path as a JScript string literal's contents.
+std::string ScriptText(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+// The page: each step starts from the event that ends the one before; the
+// last one (the go file appears once the incoming call was refused) stops
+// the account.
+std::string ListenerPage(int providerPort, const std::string& redirectingPeer, const std::string& goFile) {
+  return "<html><head><title>Listener</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+         "function later(f) { window.setTimeout(f, 0); }\r\n"
+         "var alice = new VYNSIP(), call = null, moved = null, step = '';\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "function VYNOnSIPLocalConnect(sip, role) { say('event localconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
+         "  say('event localdisconnect ' + role);\r\n"
+         "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register');\r\n"
+         "  if (step != '') return VYNACTION_CONTINUE;\r\n"
+         "  step = 'long';\r\n"
+         "  later(function () {\r\n"
+         "    var digits = ''; for (var i = 0; i < 500; ++i) digits += String(i % 10);\r\n"
+         "    var tooLong = new VYNSIP(alice);\r\n"
+         "    say('long number ' + first(tooLong.Invite('sip:' + digits + '@127.0.0.1', 0)));\r\n"
+         "    var name = alice.DisplayName, wide = ''; for (var j = 0; j < 300; ++j) wide += 'n';\r\n"
+         "    alice.DisplayName = wide;\r\n"
+         "    say('long name ' + alice.ErrorCode + ' ' + (alice.DisplayName == name));\r\n"
+         "    alice.DisplayName = 'Alice';\r\n"
+         "    say('short name ' + alice.ErrorCode + ' ' + alice.DisplayName);\r\n"
+         "    step = 'redirect';\r\n"
+         "    call = new VYNSIP(alice);\r\n"
+         "    say('invite ' + first(call.Invite('" + redirectingPeer + "', 0)));\r\n"
+         "  });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteRedirect(sip, role, next, code, uri) {\r\n"
+         "  moved = next;\r\n"
+         "  say('event redirect ' + role + ' ' + code + ' ' + uri + ' ' + (next != null && next.Id != sip.Id));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteRedirected(sip, role) { say('event redirected ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteRefused(sip, role) {\r\n"
+         "  say('event refused ' + role + ' ' + (moved != null && sip.Id == moved.Id) + ' ' + sip.LastError);\r\n"
+         "  if (step == 'redirect' && role == 2) {\r\n"
+         "    step = 'incoming';\r\n"
+         "    say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
+         "    var wait = window.setInterval(function () {\r\n"
+         "      if (x.VYNIsFSFile('" + ScriptText(goFile) + "') != 0) return;  // 0: the file is there\r\n"
+         "      window.clearInterval(wait);\r\n"
+         "      step = 'stop'; say('stopping');\r\n"
+         "      say('stop ' + alice.StopListener(0));\r\n"
+         "    }, 20);\r\n"
+         "  }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         // The page turns every incoming call down from the call's event.
+         "function VYNOnSIPInvite(sip, role) {\r\n"
+         "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
+         "  say('event invite ' + sip.From.URI);\r\n"
+         "  return VYNACTION_CANCEL;\r\n"
+         "}\r\n"
+         "say('start ' + alice.StartListener(1));\r\n"
+         "</script></body></html>\r\n";
+}
+
+// The first position of the page's line in the log (npos when absent).
+size_t PageLine(const std::string& log, const std::string& line) {
+  const std::string mark = "[PAGE] " + line;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    char next = at + mark.size() < log.size() ? log[at + mark.size()] : '\n';
+    if (next == '\r' || next == '\n') return at;
+  }
+  return std::string::npos;
+}
+
+class ProgramSipListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
+    if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed";
+  }
+  void TearDown() override {
+    std::string out;
+    for (const std::string& pid : peers_) host_tools::RunHostShell("kill " + pid + " 2>/dev/null; true", &out);
+  }
+  std::string Log() const { return folder_ / "run.log"; }
+  std::string LogText() const { return program_run::ReadBytes(Log()); }
+
+  ScratchFolder folder_{"sip-listener"};
+  KamailioRegistrar provider_;
+  Program program_;
+  std::vector<std::string> peers_;
+};
+
+TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  // A peer that redirects the page's call to a second peer, which is busy.
+  const int busyPort = FreeLoopbackUdpPort();
+  peers_.push_back(StartSippInBackground("invite-busy-486.xml", busyPort, ""));
+  const int redirectingPort = FreeLoopbackUdpPort();
+  peers_.push_back(StartSippInBackground("invite-redirected-302.xml", redirectingPort,
+                                         "-key redirect_to 127.0.0.1:" + std::to_string(busyPort)));
+  ASSERT_FALSE(peers_[0].empty() || peers_[1].empty()) << "sipp did not start";
+  const std::string goFile = folder_ / "stop.go";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Listener\r\n\tid: 61\r\n");
+  program_run::WriteBytes(
+      folder_ / "main.htm",
+      ListenerPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(redirectingPort), goFile));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) << LogText();
+  std::string log = LogText();
+  const int listener = atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
+  ASSERT_GT(listener, 0) << log;
+  // A caller whose scenario checks that the page's refusal reaches it as
+  // 480 (and ACKs it).
+  EXPECT_TRUE(RunSipp("incoming-call-refused-480.xml", FreeLoopbackUdpPort(),
+                      "127.0.0.1:" + std::to_string(listener)))
+      << LogText();
+  program_run::WriteBytes(goFile, "go");
+  const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+  log = LogText();
+  ASSERT_TRUE(done) << log;
+  EXPECT_EQ(0u, code);
+
+  // The listener's start comes before the registration.
+  EXPECT_LT(PageLine(log, "event localconnect 0"), PageLine(log, "event register")) << log;
+  // The 500-digit number is refused, not cut; so is a display name wider
+  // than the account holds (the name stays), while a short one is taken.
+  EXPECT_NE(std::string::npos, PageLine(log, "long number 1")) << log;
+  EXPECT_EQ(std::string::npos, log.find("INVITE sip:0123456789")) << "no INVITE for the long number";
+  EXPECT_NE(std::string::npos, PageLine(log, "long name 1 true")) << log;
+  EXPECT_NE(std::string::npos, PageLine(log, "short name 0 Alice")) << log;
+  // The redirect: the page hears of the new call and the Contact, the first
+  // call ends Redirected, the new one reaches the busy peer.
+  const size_t redirect =
+      PageLine(log, "event redirect 1 302 sip:moved@127.0.0.1:" + std::to_string(busyPort) + " true");
+  ASSERT_NE(std::string::npos, redirect) << log;
+  EXPECT_LT(redirect, PageLine(log, "event redirected 2")) << log;
+  EXPECT_LT(PageLine(log, "event redirected 2"), PageLine(log, "event error 486")) << log;
+  EXPECT_LT(PageLine(log, "event error 486"), PageLine(log, "event refused 2 true 486")) << log;
+  EXPECT_EQ(std::string::npos, PageLine(log, "event error 302")) << log;
+  // The incoming call was offered to the page, which turned it down.
+  EXPECT_NE(std::string::npos, log.find("[PAGE] event invite sip:peer@127.0.0.1")) << log;
+  // The listener's end reaches the page once the account stops.
+  const size_t disconnect = PageLine(log, "event localdisconnect 0");
+  ASSERT_NE(std::string::npos, disconnect) << log;
+  EXPECT_LT(PageLine(log, "stopping"), disconnect) << log;
+  EXPECT_NE(std::string::npos, PageLine(log, "stop 0")) << log;
+}
+
+}  // namespace
