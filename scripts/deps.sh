@@ -26,6 +26,8 @@ packages+=(baresip)
 packages+=(imagemagick)
 # The text-output pictures are drawn with DejaVu Sans.
 packages+=(fonts-dejavu-core)
+# The reference renderer the page layout is compared with (headless).
+packages+=(chromium)
 
 missing=()
 for p in "${packages[@]}"; do
