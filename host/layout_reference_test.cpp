@@ -179,10 +179,6 @@ struct KnownDifference {
 };
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {"overflow", {0, 12},
-       "an inline block whose overflow is not visible (the text area) sits on the baseline by its last line, "
-       "not by its bottom edge"},
-      {"forms", {0, 11}, "the same for the text area"},
       {"forms", {6}, "a field's baseline is its bottom, not the baseline of its text"},
       {"inline_blocks", {0, 8, 9, 10, 11, 12, 13, 14, 15},
        "a line with a box aligned to its bottom is 4 px taller than the browsers make it"},
