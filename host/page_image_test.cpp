@@ -63,7 +63,9 @@ class DrawnImage {
   }
   LONG Width() const { return box_.right - box_.left; }
   LONG Height() const { return box_.bottom - box_.top; }
-  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
+  // A pixel of the image (x, y within its box; a line's strut may put the
+  // image below the page's top).
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, box_.left + x, box_.top + y); }
 
  private:
   std::shared_ptr<stand_in::DomNode> root_;

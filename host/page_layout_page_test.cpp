@@ -400,6 +400,51 @@ TEST_F(PageLayoutPageTest, MouseEventsBubbleFormFieldsAreSystemControlsAndSubmit
   ClosePage(window);
 }
 
+// A button the page styles is drawn in the page's colours and shape, its
+// caption centred on it, and stays a button: BM_CLICK runs its handler.
+TEST_F(PageLayoutPageTest, AButtonThePageStylesIsDrawnInItsColours) {
+  folder_.Write("styled.htm",
+                "<html><head><style>body { margin: 10px; background: #ffffff; }\n"
+                ".go { background: #2e7d32; color: #ffffff; width: 100px; height: 40px; border: 1px solid #1b5e20;"
+                " border-radius: 8px; font-size: 16px; }</style></head><body>"
+                "<button id=\"go\" class=\"go\" onclick=\"window.pressed = (window.pressed || 0) + 1\">"
+                "Ligar</button> <input id=\"plain\" type=\"button\" value=\"Plain\"></body></html>");
+  HWND window = Open("styled.htm");
+  ASSERT_TRUE(window);
+  POINT centre = Centre(window, "go");
+  HWND button = ChildWindowFromPointEx(view_, centre, CWP_SKIPINVISIBLE);
+  ASSERT_NE(button, view_);
+  EXPECT_EQ(GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  HWND plain = ChildWindowFromPointEx(view_, Centre(window, "plain"), CWP_SKIPINVISIBLE);
+  ASSERT_NE(plain, view_);
+  EXPECT_EQ(GetWindowLongPtrA(plain, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+  // The button's own picture: the page's green inside, white behind its
+  // rounded corner, white letters in its middle.
+  RECT client = {};
+  GetClientRect(button, &client);
+  ASSERT_EQ(client.right, 100);
+  ASSERT_EQ(client.bottom, 40);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageA(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  EXPECT_TRUE(Near(GetPixel(dc, 10, 5), RGB(0x2e, 0x7d, 0x32)));
+  EXPECT_TRUE(Near(GetPixel(dc, 0, 0), RGB(255, 255, 255)));
+  bool letters = false;
+  for (int y = 12; y < 28 && !letters; ++y) {
+    for (int x = 30; x < 70 && !letters; ++x) letters = Near(GetPixel(dc, x, y), RGB(255, 255, 255));
+  }
+  EXPECT_TRUE(letters);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  SendMessageA(button, BM_CLICK, 0, 0);
+  EXPECT_EQ(EvaluateNumber(window, "return window.pressed"), 1);
+  ClosePage(window);
+}
+
 // The display's own pointer and keyboard (xdotool under Xvfb): a click
 // puts the caret in the field, typing fills it, a click on the button runs
 // its handler with the typed value.

@@ -29,6 +29,8 @@ packages+=(fonts-dejavu-core)
 # Wine's DirectShow and Windows Media readers parse and decode through GStreamer's plug-ins (the radio's
 # graph reads a WAV file with them).
 packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+# The reference renderer the page layout is compared with (headless).
+packages+=(chromium)
 
 missing=()
 for p in "${packages[@]}"; do

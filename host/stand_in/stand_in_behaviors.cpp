@@ -923,6 +923,8 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       return true;
     case WM_COMMAND:
       return lparam && page->OnControlCommand(reinterpret_cast<HWND>(lparam), HIWORD(wparam));
+    case WM_DRAWITEM:
+      return lparam && page->DrawControl(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
     case WM_VSCROLL:
     case WM_HSCROLL:
     case WM_MOUSEWHEEL:

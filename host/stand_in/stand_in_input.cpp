@@ -407,40 +407,45 @@ void Page::SyncControls() {
     seen[node->serial] = true;
     OffsetRect(&box, -scroll.x, -scroll.y);
     Control& control = controls_[node->serial];
+    // The font and colours the element's style asks for.
+    PageLayout::FieldStyle style;
+    if (!layout_->FieldStyleOf(node->serial, &style) || !style.font) style.font = controlFont_;
+    // A button the page gives a background is drawn as the page styles it.
+    const DWORD buttonType = style.hasBackground ? BS_OWNERDRAW : BS_PUSHBUTTON;
     if (!control.window) {
       const wchar_t* className = L"EDIT";
-      DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+      DWORD windowStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
       DWORD extended = 0;
       switch (kind) {
         case ControlKind::kEdit:
         case ControlKind::kPassword:
-          style |= ES_AUTOHSCROLL | (kind == ControlKind::kPassword ? ES_PASSWORD : 0);
+          windowStyle |= ES_AUTOHSCROLL | (kind == ControlKind::kPassword ? ES_PASSWORD : 0);
           extended = WS_EX_CLIENTEDGE;
           break;
         case ControlKind::kTextArea:
-          style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
+          windowStyle |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
           extended = WS_EX_CLIENTEDGE;
           break;
         case ControlKind::kCheck:
           className = L"BUTTON";
-          style |= BS_CHECKBOX;
+          windowStyle |= BS_CHECKBOX;
           break;
         case ControlKind::kRadio:
           className = L"BUTTON";
-          style |= BS_RADIOBUTTON;
+          windowStyle |= BS_RADIOBUTTON;
           break;
         case ControlKind::kPush:
           className = L"BUTTON";
-          style |= BS_PUSHBUTTON;
+          windowStyle |= buttonType;
           break;
         case ControlKind::kSelect:
           className = L"COMBOBOX";
-          style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+          windowStyle |= CBS_DROPDOWNLIST | WS_VSCROLL;
           break;
         default:
           break;
       }
-      control.window = CreateWindowExW(extended, className, L"", style, 0, 0, 0, 0, view, nullptr,
+      control.window = CreateWindowExW(extended, className, L"", windowStyle, 0, 0, 0, 0, view, nullptr,
                                        GetModuleHandleW(nullptr), nullptr);
       if (!control.window) continue;
       control.node = node->shared_from_this();
@@ -455,9 +460,13 @@ void Page::SyncControls() {
     const int height = kind == ControlKind::kSelect ? box.bottom - box.top + 200 : box.bottom - box.top;
     SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // The font and colours the element's style asks for.
-    PageLayout::FieldStyle style;
-    if (!layout_->FieldStyleOf(node->serial, &style) || !style.font) style.font = controlFont_;
+    if (kind == ControlKind::kPush) {
+      const LONG_PTR was = GetWindowLongPtrW(control.window, GWL_STYLE);
+      if (static_cast<DWORD>(was & BS_TYPEMASK) != buttonType) {
+        SetWindowLongPtrW(control.window, GWL_STYLE, (was & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | buttonType);
+        InvalidateRect(control.window, nullptr, TRUE);
+      }
+    }
     if (style.font && style.font != control.font) {
       control.font = style.font;
       SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(style.font), TRUE);
@@ -545,6 +554,50 @@ HBRUSH Page::ControlColors(HWND window, HDC dc) {
   HBRUSH& brush = brushes_[back];
   if (!brush) brush = CreateSolidBrush(back);
   return brush;
+}
+
+bool Page::DrawControl(const DRAWITEMSTRUCT* item) {
+  if (!item || item->CtlType != ODT_BUTTON || !layout_) return false;
+  const Control* control = nullptr;
+  for (const auto& entry : controls_) {
+    if (entry.second.window == item->hwndItem) control = &entry.second;
+  }
+  RECT box = {};
+  if (!control || !control->node || !layout_->BoxOf(control->node->serial, &box)) return false;
+  HDC dc = item->hDC;
+  const int saved = SaveDC(dc);
+  // The page's drawing of the button's area, moved to the control's
+  // corner (a pressed button one pixel down and right).
+  RECT area = box;
+  OffsetRect(&area, -scroll.x, -scroll.y);
+  const int pressed = (item->itemState & ODS_SELECTED) ? 1 : 0;
+  FillRect(dc, &item->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  POINT origin = {};
+  GetViewportOrgEx(dc, &origin);
+  SetViewportOrgEx(dc, origin.x - area.left + pressed, origin.y - area.top + pressed, nullptr);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  layout_->Paint(dc, area, scroll, control->node->serial);
+  RestoreDC(dc, saved);
+  // The caption (a button element's text, an input's value) centred.
+  {
+    const int before = SaveDC(dc);
+    std::wstring caption = Utf16Of(control->node->tag == "button" ? control->node->TextContent()
+                                                                   : Attr(control->node.get(), "value"));
+    RECT text = item->rcItem;
+    OffsetRect(&text, pressed, pressed);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, IsWindowEnabled(item->hwndItem) ? control->style.color : GetSysColor(COLOR_GRAYTEXT));
+    if (control->font) SelectObject(dc, control->font);
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RestoreDC(dc, before);
+  }
+  if (item->itemState & ODS_FOCUS) {
+    RECT focus = item->rcItem;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(dc, &focus);
+  }
+  return true;
 }
 
 bool Page::OnControlCommand(HWND window, WORD code) {

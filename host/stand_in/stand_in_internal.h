@@ -584,6 +584,11 @@ class Page {
   // when the control is not the page's or keeps the system's colours
   // (disabled).
   HBRUSH ControlColors(HWND control, HDC dc);
+  // WM_DRAWITEM of a button whose element the page gives a background of
+  // its own: drawn as the layout draws its element (with what lies behind
+  // it) but for its text, and its caption centred on it. False when the
+  // button is not the page's.
+  bool DrawControl(const DRAWITEMSTRUCT* item);
   // The form controls follow the layout: made, placed, brought up to date
   // with their elements and removed with them.
   void SyncControls();

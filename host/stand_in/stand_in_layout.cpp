@@ -19,6 +19,7 @@
 #include <litehtml/render_table.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -79,6 +80,141 @@ std::string FieldFontRule() {
          "\"; font-size: " + std::to_string(pixels) + "px; font-weight: normal; font-style: normal; }\n";
 }
 
+// An element's children and its render items (protected in litehtml).
+struct ElementParts : litehtml::element {
+  static litehtml::elements_list& Children(litehtml::element& element) {
+    return element.*(&ElementParts::m_children);
+  }
+  static std::list<std::weak_ptr<litehtml::render_item>>& Renders(litehtml::element& element) {
+    return element.*(&ElementParts::m_renders);
+  }
+  static const std::list<std::weak_ptr<litehtml::render_item>>& Renders(const litehtml::element& element) {
+    return element.*(&ElementParts::m_renders);
+  }
+};
+
+// The radii scaled down together where the corners of a side would not fit
+// in it (CSS 3 backgrounds: one factor for all).
+litehtml::border_radiuses Fitted(const litehtml::position& box, litehtml::border_radiuses r) {
+  double factor = 1.0;
+  auto fit = [&](int length, int a, int b) {
+    if (a + b > length && a + b > 0) factor = std::min(factor, static_cast<double>(std::max(length, 0)) / (a + b));
+  };
+  fit(box.width, r.top_left_x, r.top_right_x);
+  fit(box.width, r.bottom_left_x, r.bottom_right_x);
+  fit(box.height, r.top_left_y, r.bottom_left_y);
+  fit(box.height, r.top_right_y, r.bottom_right_y);
+  if (factor < 1.0) {
+    for (int* v : {&r.top_left_x, &r.top_left_y, &r.top_right_x, &r.top_right_y, &r.bottom_right_x,
+                   &r.bottom_right_y, &r.bottom_left_x, &r.bottom_left_y}) {
+      *v = static_cast<int>(*v * factor);
+    }
+  }
+  return r;
+}
+
+bool Rounded(const litehtml::border_radiuses& r) {
+  return r.top_left_x > 0 || r.top_left_y > 0 || r.top_right_x > 0 || r.top_right_y > 0 || r.bottom_right_x > 0 ||
+         r.bottom_right_y > 0 || r.bottom_left_x > 0 || r.bottom_left_y > 0;
+}
+
+// The radii of the box inside a border of those widths (never below zero).
+litehtml::border_radiuses Inner(litehtml::border_radiuses r, int left, int top, int right, int bottom) {
+  r.top_left_x = std::max(0, r.top_left_x - left);
+  r.top_left_y = std::max(0, r.top_left_y - top);
+  r.top_right_x = std::max(0, r.top_right_x - right);
+  r.top_right_y = std::max(0, r.top_right_y - top);
+  r.bottom_right_x = std::max(0, r.bottom_right_x - right);
+  r.bottom_right_y = std::max(0, r.bottom_right_y - bottom);
+  r.bottom_left_x = std::max(0, r.bottom_left_x - left);
+  r.bottom_left_y = std::max(0, r.bottom_left_y - bottom);
+  return r;
+}
+
+litehtml::position Shrunk(const litehtml::position& box, int left, int top, int right, int bottom) {
+  return litehtml::position(box.x + left, box.y + top, std::max(0, box.width - left - right),
+                            std::max(0, box.height - top - bottom));
+}
+
+// Traces the outline of a box with rounded corners as the dc's path (each
+// corner a quarter ellipse drawn as a Bezier curve).
+void TraceBox(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radii) {
+  const litehtml::border_radiuses r = Fitted(box, radii);
+  const double left = box.left(), top = box.top(), right = box.right(), bottom = box.bottom();
+  const double k = 0.5523;  // control points of a quarter circle
+  auto at = [](double x, double y) { return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))}; };
+  auto corner = [&](double sx, double sy, double cx, double cy, double ex, double ey) {
+    POINT curve[3] = {at(sx + k * (cx - sx), sy + k * (cy - sy)), at(ex + k * (cx - ex), ey + k * (cy - ey)), at(ex, ey)};
+    LineTo(dc, static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)));
+    PolyBezierTo(dc, curve, 3);
+  };
+  BeginPath(dc);
+  MoveToEx(dc, static_cast<int>(std::lround(left + r.top_left_x)), static_cast<int>(std::lround(top)), nullptr);
+  corner(right - r.top_right_x, top, right, top, right, top + r.top_right_y);
+  corner(right, bottom - r.bottom_right_y, right, bottom, right - r.bottom_right_x, bottom);
+  corner(left + r.bottom_left_x, bottom, left, bottom, left, bottom - r.bottom_left_y);
+  corner(left, top + r.top_left_y, left, top, left + r.top_left_x, top);
+  CloseFigure(dc);
+  EndPath(dc);
+}
+
+// Reads a box-shadow value: its outer shadows, first on top ("inset" ones
+// are not drawn).
+struct Shadow {
+  int x = 0, y = 0, blur = 0, spread = 0;
+  litehtml::web_color color;
+};
+std::vector<Shadow> ReadShadows(const std::string& value, const litehtml::element& element,
+                                litehtml::document_container* container) {
+  std::vector<Shadow> shadows;
+  std::vector<std::vector<std::string>> lists(1);
+  std::string token;
+  int depth = 0;
+  auto finish = [&] {
+    if (!token.empty()) lists.back().push_back(token);
+    token.clear();
+  };
+  for (char c : value) {
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (depth == 0 && (c == ' ' || c == '\t' || c == ',')) {
+      finish();
+      if (c == ',') lists.emplace_back();
+      continue;
+    }
+    token += c;
+  }
+  finish();
+  const int fontSize = element.css().get_font_size();
+  for (const auto& parts : lists) {
+    Shadow shadow;
+    shadow.color = element.css().get_color();
+    int lengths[4] = {0, 0, 0, 0};
+    int count = 0;
+    bool inset = false;
+    for (const std::string& part : parts) {
+      if (_stricmp(part.c_str(), "inset") == 0) {
+        inset = true;
+      } else if (isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-' || part[0] == '+' || part[0] == '.') {
+        litehtml::css_length length;
+        length.fromString(part);
+        double pixels = length.val();
+        if (length.units() == litehtml::css_units_em) pixels *= fontSize;
+        if (count < 4) lengths[count++] = static_cast<int>(std::lround(pixels));
+      } else {
+        shadow.color = litehtml::web_color::from_string(part, container);
+      }
+    }
+    if (inset || count < 2) continue;
+    shadow.x = lengths[0];
+    shadow.y = lengths[1];
+    shadow.blur = std::max(0, lengths[2]);
+    shadow.spread = lengths[3];
+    shadows.push_back(shadow);
+  }
+  return shadows;
+}
+
 }  // namespace
 
 // The document container litehtml draws through: GDI fonts, text, boxes and
@@ -105,16 +241,41 @@ class GdiContainer final : public litehtml::document_container {
       if (image.second.bitmap) DeleteObject(image.second.bitmap);
     }
     if (measure_) DeleteDC(measure_);
+    if (pixelDc_) DeleteDC(pixelDc_);
+    if (pixel_) DeleteObject(pixel_);
   }
 
   void SetView(int width, int height) {
     viewWidth_ = width;
     viewHeight_ = height;
   }
-  void BeginPaint(HDC dc) { dc_ = dc; }
+  // offset: where the document's origin lies in the dc; the texts below
+  // withoutTextOf (when not null) are not drawn.
+  void BeginPaint(HDC dc, POINT offset, const litehtml::element* withoutTextOf) {
+    dc_ = dc;
+    offset_ = offset;
+    withoutTextOf_ = withoutTextOf;
+    skipText_ = false;
+    opacity_ = 1.0;
+    ellipsis_ = nullptr;
+    backdrop_ = RGB(255, 255, 255);
+  }
   void EndPaint() {
     while (clipDepth_ > 0) del_clip();
     dc_ = nullptr;
+  }
+  // What litehtml does not draw of CSS (shadows, opacity, ellipses) is
+  // looked for only on pages whose CSS names it: the text handed to the
+  // layout says so.
+  void NoteCss(const std::string& css) {
+    if (effects_) return;
+    for (const char* name : {"opacity", "box-shadow", "text-overflow"}) {
+      if (css.find(name) != std::string::npos) effects_ = true;
+    }
+  }
+  void ForgetEffects(bool all) {
+    known_.clear();
+    if (all) effects_ = false;
   }
   const std::string& Cursor() const { return cursor_; }
   // Counters of the work done through GDI since the last call.
@@ -188,14 +349,59 @@ class GdiContainer final : public litehtml::document_container {
   }
   void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
                  const litehtml::position& pos) override {
+    if (skipText_) return;
     HDC dc = reinterpret_cast<HDC>(hdc);
     std::wstring wide = Wide(text);
-    if (wide.empty() || color.alpha == 0) return;
+    const int alpha = static_cast<int>(color.alpha * opacity_ + 0.5);
+    if (wide.empty() || alpha == 0) return;
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(font));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Rgb(color));
+    // Text that shows what is behind it takes its colour mixed with the
+    // background it stands on.
+    COLORREF shown = Rgb(color);
+    if (alpha < 255) {
+      auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
+      shown = RGB(mix(color.red, GetRValue(backdrop_)), mix(color.green, GetGValue(backdrop_)),
+                  mix(color.blue, GetBValue(backdrop_)));
+    }
+    SetTextColor(dc, shown);
+    if (ellipsis_ && pos.x + pos.width > ellipsisRight_) {
+      // A line cut by its box ends in an ellipsis: the word that crosses
+      // the edge keeps what fits before it; the words past it are not drawn.
+      if (pos.x < ellipsisRight_) {
+        static const wchar_t kEllipsis[] = L"\x2026";
+        SIZE dots = {};
+        GetTextExtentPoint32W(dc, kEllipsis, 1, &dots);
+        int keep = static_cast<int>(wide.size());
+        SIZE size = {};
+        while (keep > 0) {
+          GetTextExtentPoint32W(dc, wide.c_str(), keep, &size);
+          if (pos.x + size.cx + dots.cx <= ellipsisRight_) break;
+          --keep;
+        }
+        if (keep == 0) size.cx = 0;
+        std::wstring cut = wide.substr(0, static_cast<size_t>(keep)) + kEllipsis;
+        const int x = keep == 0 ? std::min(pos.x, ellipsisRight_ - static_cast<int>(dots.cx)) : pos.x;
+        TextOutW(dc, x, pos.y, cut.c_str(), static_cast<int>(cut.size()));
+      }
+      SelectObject(dc, old);
+      return;
+    }
     TextOutW(dc, pos.x, pos.y, wide.c_str(), static_cast<int>(wide.size()));
     SelectObject(dc, old);
+  }
+  void draw_element(litehtml::uint_ptr hdc, const litehtml::element* element, const litehtml::position& box) override {
+    if (withoutTextOf_ && element) {
+      skipText_ = false;
+      for (auto at = element->parent(); at && !skipText_; at = at->parent()) skipText_ = at.get() == withoutTextOf_;
+    }
+    if (!effects_ || !element) return;
+    const Effects& effects = EffectsOf(element);
+    opacity_ = effects.opacity;
+    backdrop_ = effects.backdrop;
+    ellipsis_ = effects.ellipsis;
+    if (ellipsis_) ellipsisRight_ = effects.ellipsisRight + offset_.x;
+    if (!effects.shadows.empty()) DrawShadows(reinterpret_cast<HDC>(hdc), *element, box, effects.shadows);
   }
   int pt_to_px(int pt) const override { return MulDiv(pt, 96, 72); }
   int get_default_font_size() const override { return 16; }
@@ -239,7 +445,9 @@ class GdiContainer final : public litehtml::document_container {
     // The last layer is the farthest and the only one with the colour.
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
       const litehtml::background_paint& layer = *it;
-      if (it == layers.rbegin() && layer.color.alpha > 0) FillBox(dc, layer.clip_box, layer.border_radius, layer.color);
+      if (it == layers.rbegin() && layer.color.alpha > 0) {
+        Fill(dc, layer.clip_box, layer.border_radius, layer.color);
+      }
       if (layer.image.empty()) continue;
       const Image* image = Find(layer.image.c_str(), layer.baseurl.c_str());
       if (!image || !image->bitmap || layer.image_size.width <= 0 || layer.image_size.height <= 0) continue;
@@ -273,26 +481,23 @@ class GdiContainer final : public litehtml::document_container {
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
                     bool) override {
     HDC dc = reinterpret_cast<HDC>(hdc);
-    auto side = [dc](const litehtml::border& border, int left, int top, int right, int bottom) {
+    if (Rounded(borders.radius) && DrawRoundedBorder(dc, borders, pos)) return;
+    auto side = [this, dc](const litehtml::border& border, int left, int top, int right, int bottom) {
       if (border.width <= 0 || border.style <= litehtml::border_style_hidden || border.color.alpha == 0) return;
       RECT rect = {left, top, right, bottom};
       if (border.style == litehtml::border_style_dotted || border.style == litehtml::border_style_dashed) {
         // Dashes along the side, as long as the side is thick (three times for dashes).
         const int thick = border.width;
         const int dash = border.style == litehtml::border_style_dashed ? thick * 3 : thick;
-        HBRUSH brush = CreateSolidBrush(Rgb(border.color));
         const bool across = right - left >= bottom - top;
         for (int at = across ? left : top; at < (across ? right : bottom); at += dash * 2) {
           RECT piece = across ? RECT{at, top, std::min(at + dash, static_cast<int>(right)), bottom}
                               : RECT{left, at, right, std::min(at + dash, static_cast<int>(bottom))};
-          FillRect(dc, &piece, brush);
+          FillRect(dc, piece, border.color);
         }
-        DeleteObject(brush);
         return;
       }
-      HBRUSH brush = CreateSolidBrush(Rgb(border.color));
-      FillRect(dc, &rect, brush);
-      DeleteObject(brush);
+      FillRect(dc, rect, border.color);
     };
     side(borders.top, pos.left(), pos.top(), pos.right(), pos.top() + borders.top.width);
     side(borders.bottom, pos.left(), pos.bottom() - borders.bottom.width, pos.right(), pos.bottom());
@@ -322,14 +527,21 @@ class GdiContainer final : public litehtml::document_container {
     std::wstring address = Combine(Wide(url.c_str()).c_str(), baseurl.empty() ? nullptr : baseurl.c_str());
     std::string bytes;
     if (fetch_ && fetch_(address, &bytes)) {
+      NoteCss(bytes);
       text = CssForLayout(bytes);
       baseurl = Utf8Of(address);
     }
   }
-  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&) override {
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radii) override {
     if (!dc_) return;
     SaveDC(dc_);
-    IntersectClipRect(dc_, pos.left(), pos.top(), pos.right(), pos.bottom());
+    if (Rounded(radii)) {
+      HRGN region = Region(dc_, pos, radii);
+      ExtSelectClipRgn(dc_, region, RGN_AND);
+      DeleteObject(region);
+    } else {
+      IntersectClipRect(dc_, pos.left(), pos.top(), pos.right(), pos.bottom());
+    }
     ++clipDepth_;
   }
   void del_clip() override {
@@ -393,8 +605,9 @@ class GdiContainer final : public litehtml::document_container {
   void Blit(HDC dc, const Image& image, int x, int y, int width, int height) {
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, image.bitmap);
-    if (image.alpha) {
-      BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const BYTE constant = static_cast<BYTE>(std::lround(255 * opacity_));
+    if (image.alpha || constant < 255) {
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, constant, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
       AlphaBlend(dc, x, y, width, height, source, 0, 0, image.width, image.height, blend);
     } else {
       SetStretchBltMode(dc, COLORONCOLOR);
@@ -403,19 +616,183 @@ class GdiContainer final : public litehtml::document_container {
     SelectObject(source, old);
     DeleteDC(source);
   }
-  void FillBox(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radius,
-               const litehtml::web_color& color) {
-    HBRUSH brush = CreateSolidBrush(Rgb(color));
-    const int round = std::max(radius.top_left_x, radius.top_right_x);
-    if (round > 0) {
-      HRGN region = CreateRoundRectRgn(box.left(), box.top(), box.right() + 1, box.bottom() + 1, round * 2, round * 2);
-      FillRgn(dc, region, brush);
-      DeleteObject(region);
-    } else {
-      RECT rect = {box.left(), box.top(), box.right(), box.bottom()};
-      FillRect(dc, &rect, brush);
+  // The box with its corners rounded as a region of the dc's device
+  // coordinates (clip regions are).
+  HRGN Region(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radii) {
+    HRGN region = nullptr;
+    if (Rounded(radii)) {
+      TraceBox(measure_, box, radii);
+      region = PathToRegion(measure_);
     }
-    DeleteObject(brush);
+    if (!region) region = CreateRectRgn(box.left(), box.top(), box.right(), box.bottom());
+    POINT origin = {0, 0};
+    GetViewportOrgEx(dc, &origin);
+    POINT window = {0, 0};
+    GetWindowOrgEx(dc, &window);
+    OffsetRgn(region, origin.x - window.x, origin.y - window.y);
+    return region;
+  }
+  // Fills the area with the colour, as opaque as its alpha and the opacity
+  // of what is drawn make it.
+  void FillRect(HDC dc, const RECT& rect, const litehtml::web_color& color) {
+    const int alpha = static_cast<int>(color.alpha * opacity_ + 0.5);
+    if (alpha <= 0 || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    if (alpha >= 255) {
+      HBRUSH brush = CreateSolidBrush(Rgb(color));
+      ::FillRect(dc, &rect, brush);
+      DeleteObject(brush);
+      return;
+    }
+    if (!pixel_) {
+      BITMAPINFO info = {};
+      info.bmiHeader.biSize = sizeof(info.bmiHeader);
+      info.bmiHeader.biWidth = 1;
+      info.bmiHeader.biHeight = 1;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      pixel_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixelBits_), nullptr, 0);
+      if (!pixel_) return;
+      pixelDc_ = CreateCompatibleDC(nullptr);
+      SelectObject(pixelDc_, pixel_);
+    }
+    GdiFlush();
+    *pixelBits_ = static_cast<DWORD>(alpha) << 24 | static_cast<DWORD>(color.red * alpha / 255) << 16 |
+                  static_cast<DWORD>(color.green * alpha / 255) << 8 | static_cast<DWORD>(color.blue * alpha / 255);
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixelDc_, 0, 0, 1, 1, blend);
+  }
+  // Fills the box (rounded by the radii) with the colour.
+  void Fill(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radii,
+            const litehtml::web_color& color) {
+    const RECT rect = {box.left(), box.top(), box.right(), box.bottom()};
+    if (!Rounded(radii)) {
+      FillRect(dc, rect, color);
+      return;
+    }
+    const int saved = SaveDC(dc);
+    HRGN region = Region(dc, box, radii);
+    ExtSelectClipRgn(dc, region, RGN_AND);
+    DeleteObject(region);
+    FillRect(dc, rect, color);
+    RestoreDC(dc, saved);
+  }
+  // A border with rounded corners whose sides are alike: the ring between
+  // the rounded outline and the rounded inner edge, or for dashes and dots
+  // a pen of the border's width along its middle. False when the sides
+  // differ (they are then drawn straight).
+  bool DrawRoundedBorder(HDC dc, const litehtml::borders& borders, const litehtml::position& box) {
+    const litehtml::border& top = borders.top;
+    for (const litehtml::border* side : {&borders.left, &borders.right, &borders.bottom}) {
+      if (side->width != top.width || side->style != top.style || !(side->color == top.color)) return false;
+    }
+    if (top.width <= 0 || top.style <= litehtml::border_style_hidden || top.color.alpha == 0) return true;
+    const int w = top.width;
+    const litehtml::border_radiuses outer = Fitted(box, borders.radius);
+    if (top.style == litehtml::border_style_dashed || top.style == litehtml::border_style_dotted) {
+      LOGBRUSH brush = {BS_SOLID, Rgb(top.color), 0};
+      const DWORD dashes[2] = {static_cast<DWORD>(top.style == litehtml::border_style_dashed ? w * 3 : w),
+                               static_cast<DWORD>(top.style == litehtml::border_style_dashed ? w * 3 : w)};
+      HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, static_cast<DWORD>(w),
+                              &brush, 2, dashes);
+      if (!pen) return false;
+      const int half = w / 2;
+      const litehtml::position middle = Shrunk(box, half, half, w - half, w - half);
+      HGDIOBJ oldPen = SelectObject(dc, pen);
+      TraceBox(dc, middle, Inner(outer, half, half, half, half));
+      StrokePath(dc);
+      SelectObject(dc, oldPen);
+      DeleteObject(pen);
+      return true;
+    }
+    const int saved = SaveDC(dc);
+    HRGN ring = Region(dc, box, outer);
+    HRGN inside = Region(dc, Shrunk(box, w, w, w, w), Inner(outer, w, w, w, w));
+    CombineRgn(ring, ring, inside, RGN_DIFF);
+    ExtSelectClipRgn(dc, ring, RGN_AND);
+    DeleteObject(ring);
+    DeleteObject(inside);
+    FillRect(dc, RECT{box.left(), box.top(), box.right(), box.bottom()}, top.color);
+    RestoreDC(dc, saved);
+    return true;
+  }
+  // Outer shadows under the box (not inside it), last first; a blur is
+  // drawn as layers growing fainter outwards.
+  void DrawShadows(HDC dc, const litehtml::element& element, const litehtml::position& box,
+                   const std::vector<Shadow>& shadows) {
+    const litehtml::border_radiuses radii = element.css().get_borders().radius.calc_percents(box.width, box.height);
+    const int saved = SaveDC(dc);
+    HRGN own = Region(dc, box, radii);
+    ExtSelectClipRgn(dc, own, RGN_DIFF);
+    DeleteObject(own);
+    for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
+      const Shadow& shadow = *it;
+      litehtml::position at(box.x + shadow.x - shadow.spread, box.y + shadow.y - shadow.spread,
+                            box.width + 2 * shadow.spread, box.height + 2 * shadow.spread);
+      const int steps = std::min(std::max(shadow.blur, 1), 8);
+      litehtml::web_color color = shadow.color;
+      if (shadow.blur > 0) {
+        // Each layer as opaque as makes the full colour where all overlap.
+        const double whole = color.alpha / 255.0;
+        const double each = 1.0 - std::pow(1.0 - std::min(whole, 0.999), 1.0 / steps);
+        color.alpha = static_cast<litehtml::byte>(std::lround(each * 255));
+      }
+      for (int i = 0; i < steps; ++i) {
+        // From the blur's length outside the edge to as far inside (a
+        // Gaussian blur of half that deviation fades out over that band).
+        const int grow = shadow.blur > 0 ? shadow.blur - (2 * shadow.blur * i) / steps : 0;
+        litehtml::position layer(at.x - grow, at.y - grow, at.width + 2 * grow, at.height + 2 * grow);
+        if (layer.width <= 0 || layer.height <= 0) continue;
+        Fill(dc, layer, Inner(radii, -grow - shadow.spread, -grow - shadow.spread, -grow - shadow.spread,
+                              -grow - shadow.spread), color);
+      }
+    }
+    RestoreDC(dc, saved);
+  }
+
+  // What an element's drawing takes from CSS that litehtml does not draw,
+  // worked out once per layout.
+  struct Effects {
+    double opacity = 1.0;             // its own times its ancestors'
+    COLORREF backdrop = RGB(255, 255, 255);  // the nearest background colour
+    const litehtml::element* ellipsis = nullptr;  // the block whose lines end in an ellipsis
+    int ellipsisRight = 0;            // that block's content edge (document coordinates)
+    std::vector<Shadow> shadows;
+  };
+  const Effects& EffectsOf(const litehtml::element* element) {
+    auto found = known_.find(element);
+    if (found != known_.end()) return found->second;
+    Effects effects;
+    std::shared_ptr<litehtml::element> parent = element->parent();
+    if (parent) {
+      const Effects& above = EffectsOf(parent.get());
+      effects.opacity = above.opacity;
+      effects.backdrop = above.backdrop;
+      effects.ellipsis = above.ellipsis;
+      effects.ellipsisRight = above.ellipsisRight;
+    }
+    const litehtml::css_properties& css = element->css();
+    const std::string opacity = element->get_string_property(litehtml::_id("opacity"), false, "", 0);
+    if (!opacity.empty()) {
+      effects.opacity *= std::min(1.0, std::max(0.0, atof(opacity.c_str())));
+    }
+    if (css.get_bg().m_color.alpha > 0) effects.backdrop = Rgb(css.get_bg().m_color);
+    if (css.get_display() != litehtml::display_inline && css.get_display() != litehtml::display_inline_text) {
+      effects.ellipsis = nullptr;
+      if (css.get_overflow() > litehtml::overflow_visible &&
+          element->get_string_property(litehtml::_id("text-overflow"), false, "", 0) == "ellipsis") {
+        for (const auto& weak : ElementParts::Renders(*element)) {
+          if (std::shared_ptr<litehtml::render_item> render = weak.lock()) {
+            const litehtml::position placed = render->get_placement();
+            effects.ellipsis = element;
+            effects.ellipsisRight = placed.right();
+            break;
+          }
+        }
+      }
+    }
+    const std::string shadow = element->get_string_property(litehtml::_id("box-shadow"), false, "", 0);
+    if (!shadow.empty() && shadow != "none") effects.shadows = ReadShadows(shadow, *element, this);
+    return known_.emplace(element, std::move(effects)).first->second;
   }
 
   struct Font {
@@ -433,7 +810,20 @@ class GdiContainer final : public litehtml::document_container {
   LONGLONG measureTicks_ = 0;
   HDC measure_ = nullptr;
   HDC dc_ = nullptr;
+  POINT offset_ = {0, 0};
   int clipDepth_ = 0;
+  HBITMAP pixel_ = nullptr;  // one pixel of colour for translucent fills
+  DWORD* pixelBits_ = nullptr;
+  HDC pixelDc_ = nullptr;
+  bool effects_ = false;
+  const litehtml::element* withoutTextOf_ = nullptr;
+  bool skipText_ = false;
+  std::unordered_map<const litehtml::element*, Effects> known_;
+  // Of the element being drawn:
+  double opacity_ = 1.0;
+  COLORREF backdrop_ = RGB(255, 255, 255);
+  const litehtml::element* ellipsis_ = nullptr;
+  int ellipsisRight_ = 0;
   std::wstring defaultFamily_;
   std::string defaultFamilyUtf8_;
   std::map<std::wstring, Image> images_;
@@ -523,15 +913,6 @@ template struct Reach<FixTables, &litehtml::document::fix_tables_layout>;
 template struct Reach<DocumentSize, &litehtml::document::m_size>;
 template struct Reach<ContentExtent, &litehtml::document::m_content_size>;
 
-// An element's children and its render items (protected in litehtml).
-struct ElementParts : litehtml::element {
-  static litehtml::elements_list& Children(litehtml::element& element) {
-    return element.*(&ElementParts::m_children);
-  }
-  static std::list<std::weak_ptr<litehtml::render_item>>& Renders(litehtml::element& element) {
-    return element.*(&ElementParts::m_renders);
-  }
-};
 
 // A table's grid of cells (protected in litehtml).
 struct TableParts : litehtml::render_item_table {
@@ -595,7 +976,7 @@ bool Whitespace(const std::string& text) {
 // DomWriteHtml); false when the subtree holds something that changes the
 // whole document.
 bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>& document,
-                  litehtml::document_container* container, litehtml::elements_list* out, int depth = 0) {
+                  GdiContainer* container, litehtml::elements_list* out, int depth = 0) {
   if (node.kind == DomNode::kComment) {
     auto comment = std::make_shared<litehtml::el_comment>(document);
     comment->set_data(node.text.c_str());
@@ -625,6 +1006,7 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
   litehtml::string_map attributes;
   for (const auto& attribute : node.attributes) {
     if (drawn && attribute.first == "style") continue;
+    if (attribute.first == "style") container->NoteCss(attribute.second);
     attributes.emplace(attribute.first,
                        attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second);
   }
@@ -1407,15 +1789,26 @@ void PageLayout::Build() {
   std::string html = "<!DOCTYPE html>";
   DomWriteHtml(*root_, true, &html);
   // The form fields get boxes of their own size: system controls cover them.
-  static const std::string master = std::string(litehtml::master_css) +
-                                    "\ninput, select, textarea, button { display: inline-block; }\n"
-                                    "input, select { width: 150px; height: 22px; }\n"
-                                    "input[type=checkbox], input[type=radio] { width: 16px; height: 16px; }\n"
-                                    "input[type=button], input[type=submit], input[type=reset] { width: 80px; "
-                                    "height: 26px; }\n"
-                                    "input[type=hidden] { display: none; }\n"
-                                    "textarea { width: 200px; height: 60px; }\n"
-                                    "button { min-width: 60px; min-height: 26px; }\n" + FieldFontRule();
+  // Their padding and borders are the browsers' own, so that a field the
+  // page gives a width or height takes the room it takes there: fields and
+  // text areas measure their content, buttons and lists their border box.
+  // A text area's text (its control shows it) never spills out of it.
+  static const std::string master =
+      std::string(litehtml::master_css) +
+      "\ninput, select, textarea, button { display: inline-block; }\n"
+      "input, textarea { padding: 1px 2px; border: 2px inset #767676; }\n"
+      "input { width: 142px; height: 16px; }\n"
+      "select { box-sizing: border-box; width: 150px; height: 22px; border: 1px solid #767676; }\n"
+      "input[type=checkbox], input[type=radio] { width: 16px; height: 16px; padding: 0; border: 0; }\n"
+      "input[type=button], input[type=submit], input[type=reset], button { box-sizing: border-box; "
+      "padding: 1px 6px; border: 2px outset #767676; }\n"
+      "input[type=button], input[type=submit], input[type=reset] { width: 80px; height: 26px; }\n"
+      "input[type=hidden] { display: none; }\n"
+      "textarea { padding: 2px; border-width: 1px; width: 194px; height: 54px; overflow: hidden; }\n"
+      "button { text-align: center; min-width: 60px; min-height: 26px; }\n" +
+      FieldFontRule();
+  container_->ForgetEffects(true);
+  container_->NoteCss(html);
   document_ = litehtml::document::createFromString(html.c_str(), container_.get(), master.c_str());
   html = std::string();
   if (!document_ || !document_->root()) return;
@@ -1579,6 +1972,8 @@ void PageLayout::Layout(int width, int height) {
     areaKnown_ = false;
   }
   replaced_.clear();
+  // Boxes moved: what was worked out of their places is worked out again.
+  container_->ForgetEffects(false);
   const LONGLONG end = Now();
   LONGLONG measureTicks = 0;
   container_->TakeCounters(&figures_.measured, &figures_.fonts, &measureTicks);
@@ -1652,10 +2047,15 @@ bool PageLayout::TakeChangedArea(RECT* area) {
   return known;
 }
 
-void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll) {
+void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutTextOf) {
   if (!document_) return;
   litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
-  container_->BeginPaint(dc);
+  litehtml::element::ptr hidden;
+  if (withoutTextOf) {
+    auto found = bySerial_.find(withoutTextOf);
+    if (found != bySerial_.end()) hidden = found->second.lock();
+  }
+  container_->BeginPaint(dc, POINT{-scroll.x, -scroll.y}, hidden.get());
   document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), -scroll.x, -scroll.y, &clip);
   container_->EndPaint();
 }
@@ -1688,7 +2088,7 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
     std::shared_ptr<litehtml::render_item> render = weak.lock();
     if (render) render->get_rendering_boxes(parts);
   }
-  if (parts.empty()) return false;
+  if (parts.empty()) return RowBox(*element, box, first);
   RECT all = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
   for (const litehtml::position& part : parts) {
     all.left = std::min<LONG>(all.left, part.left());
@@ -1698,6 +2098,54 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
   }
   *box = all;
   if (first) *first = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
+  return true;
+}
+
+bool PageLayout::RowBox(litehtml::element& element, RECT* box, RECT* first) {
+  // A table's rows and row groups have no boxes of their own in litehtml:
+  // a row spans its cells, as tall as those that span no other row and as
+  // wide as the rows of its group (a cell above may span it); a group spans
+  // its rows.
+  const litehtml::style_display display = element.css().get_display();
+  const bool row = display == litehtml::display_table_row;
+  if (!row && display != litehtml::display_table_row_group && display != litehtml::display_table_header_group &&
+      display != litehtml::display_table_footer_group) {
+    return false;
+  }
+  struct Extent {
+    bool any = false;
+    LONG from = 0, to = 0;
+    void Add(LONG a, LONG b) {
+      from = any ? std::min(from, a) : a;
+      to = any ? std::max(to, b) : b;
+      any = true;
+    }
+  };
+  Extent across, down, downSpanning;
+  auto boxOf = [this](const litehtml::element::ptr& child, RECT* part) {
+    const char* serial = child->get_attr(kDomSerialAttribute);
+    return serial && BoxOf(static_cast<unsigned>(strtoul(serial, nullptr, 10)), part);
+  };
+  for (const auto& child : element.children()) {
+    RECT part;
+    if (!boxOf(child, &part)) continue;
+    across.Add(part.left, part.right);
+    const bool spans = row && strtol(child->get_attr("rowspan", "1"), nullptr, 10) > 1;
+    (spans ? downSpanning : down).Add(part.top, part.bottom);
+  }
+  if (row && element.parent()) {
+    for (const auto& sibling : element.parent()->children()) {
+      if (sibling.get() == &element || sibling->css().get_display() != litehtml::display_table_row) continue;
+      for (const auto& cell : sibling->children()) {
+        RECT part;
+        if (boxOf(cell, &part)) across.Add(part.left, part.right);
+      }
+    }
+  }
+  if (!down.any) down = downSpanning;
+  if (!across.any || !down.any) return false;
+  *box = {across.from, down.from, across.to, down.to};
+  if (first) *first = *box;
   return true;
 }
 

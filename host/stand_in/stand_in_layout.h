@@ -60,8 +60,9 @@ class PageLayout {
   // union of its parts on every line, and *first gets its first part.
   bool BoxOf(unsigned serial, RECT* box, RECT* first);
   // Draws the area (view coordinates) of the page scrolled by scroll into
-  // dc, whose origin is the view's; the caller fills the background.
-  void Paint(HDC dc, const RECT& area, POINT scroll);
+  // dc, whose origin is the view's; the caller fills the background. The
+  // texts inside the element withoutTextOf (a serial; 0: none) are left out.
+  void Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutTextOf = 0);
   // The serial of the element under a point of the page (document
   // coordinates), 0 for none; *cursor gets the CSS cursor there.
   unsigned SerialAt(int x, int y, std::string* cursor);
@@ -141,6 +142,8 @@ class PageLayout {
 
  private:
   void Build();
+  // The box of a table row (its cells) or row group (its rows).
+  bool RowBox(litehtml::element& element, RECT* box, RECT* first);
   // Makes the changed subtrees again in litehtml's tree and its render
   // tree; false when a change cannot be placed (the caller builds anew).
   bool Update();

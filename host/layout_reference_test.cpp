@@ -1,0 +1,242 @@
+// The layout measured against a reference renderer: each fixture page of
+// host/testdata/reference (one concern each, in DejaVu Sans) and the sample
+// dialer's page are laid out by the page engine and by chromium headless in
+// a view of the same size, and every element's border box (the body and
+// everything in it) must agree within 2 px. Chromium is started once for
+// all the pages (host/testdata/reference/chromium_boxes.py); the figures of
+// each page are printed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_layout.h"
+#include "runtime/host_tool_test_util.h"
+#include "testing/test_paths.h"
+
+namespace {
+
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+constexpr double kTolerance = 2.0;
+
+const char* const kFixtures[] = {"positioned", "floats",    "overflow", "lists", "tables", "inline_blocks",
+                                 "css3_boxes", "selectors", "media",    "forms", "text",   "cases"};
+
+struct Box {
+  std::string tag;
+  bool laidOut = false;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+using Boxes = std::vector<Box>;
+
+std::string FixtureFolder() { return vyncc_testing::TestSourceDir() + "/host/testdata/reference/"; }
+
+// The sample dialer's page as a page author's test copy: the font its macro
+// names is DejaVu Sans, and its scripts and behaviour elements (which talk
+// to the program) are left out, so that both renderers lay out the markup
+// and styles alone. Written into the build folder.
+std::string SampleCopy() {
+  static std::string path;
+  if (!path.empty()) return path;
+  std::string html;
+  if (!host_tools::ReadWholeFile(vyncc_testing::TestSourceDir() + "/resources/sample/Loader.html", &html)) return {};
+  for (size_t at; (at = html.find("%vynsystemfontname%")) != std::string::npos;) {
+    html.replace(at, strlen("%vynsystemfontname%"), "'DejaVu Sans'");
+  }
+  for (size_t at; (at = html.find("<script")) != std::string::npos;) {
+    size_t end = html.find("</script>", at);
+    if (end == std::string::npos) break;
+    html.erase(at, end + strlen("</script>") - at);
+  }
+  for (size_t at; (at = html.find("<VYN:")) != std::string::npos;) {
+    size_t end = html.find('>', at);
+    if (end == std::string::npos) break;
+    html.erase(at, end + 1 - at);
+  }
+  const std::string made = vyncc_testing::TestBinaryDir() + "/sample_dialer_reference.html";
+  if (!host_tools::WriteWholeFile(made, html.data(), html.size())) return {};
+  path = made;
+  return path;
+}
+
+constexpr char kSample[] = "sample_dialer";
+
+std::vector<std::string> PageNames() {
+  std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
+  names.push_back(kSample);
+  return names;
+}
+
+// The Windows path of a page.
+std::string PathOf(const std::string& name) {
+  return name == kSample ? SampleCopy() : FixtureFolder() + name + ".html";
+}
+
+// Chromium's boxes of every page, by page name; read once for all tests.
+const std::map<std::string, Boxes>& ReferenceBoxes() {
+  static std::map<std::string, Boxes> boxes;
+  static bool read = false;
+  if (read) return boxes;
+  read = true;
+  std::string command = "python3 '" + host_tools::UnixPathOf(FixtureFolder() + "chromium_boxes.py") + "' " +
+                        std::to_string(kViewWidth) + " " + std::to_string(kViewHeight);
+  std::map<std::string, std::string> byPath;
+  for (const std::string& name : PageNames()) {
+    std::string unixPath = host_tools::UnixPathOf(PathOf(name));
+    byPath[unixPath] = name;
+    command += " '" + unixPath + "'";
+  }
+  std::string output;
+  if (!host_tools::RunHostShell(command + " 2>/dev/null", &output)) return boxes;
+  std::istringstream lines(output);
+  std::string line;
+  Boxes* current = nullptr;
+  bool ended = false;
+  while (std::getline(lines, line)) {
+    if (line.compare(0, 5, "page ") == 0) {
+      current = &boxes[byPath[line.substr(5)]];
+      continue;
+    }
+    if (line == "end") ended = true;
+    if (!current || line.empty() || ended) continue;
+    std::istringstream fields(line);
+    Box box;
+    std::string first;
+    fields >> box.tag >> first;
+    if (first != "-") {
+      box.laidOut = true;
+      box.left = atof(first.c_str());
+      fields >> box.top >> box.right >> box.bottom;
+    }
+    current->push_back(box);
+  }
+  if (!ended) boxes.clear();
+  return boxes;
+}
+
+// The engine's boxes of a page, in the same order.
+Boxes OurBoxes(const std::string& path) {
+  Boxes out;
+  std::string html;
+  if (!host_tools::ReadWholeFile(path, &html)) return out;
+  unsigned serial = 1;
+  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial);
+  stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  layout.SetRoot(root);
+  layout.Layout(kViewWidth, kViewHeight);
+  std::vector<stand_in::DomNode*> elements;
+  stand_in::DomElements(stand_in::DomFindTag(root.get(), "body"), &elements);
+  for (stand_in::DomNode* element : elements) {
+    Box box;
+    box.tag = element->tag;
+    RECT rect;
+    if (layout.BoxOf(element->serial, &rect)) {
+      box.laidOut = true;
+      box.left = rect.left;
+      box.top = rect.top;
+      box.right = rect.right;
+      box.bottom = rect.bottom;
+    }
+    out.push_back(box);
+  }
+  return out;
+}
+
+bool Agree(const Box& ours, const Box& theirs) {
+  if (ours.tag != theirs.tag || ours.laidOut != theirs.laidOut) return false;
+  if (!ours.laidOut) return true;
+  return std::fabs(ours.left - theirs.left) <= kTolerance && std::fabs(ours.top - theirs.top) <= kTolerance &&
+         std::fabs(ours.right - theirs.right) <= kTolerance && std::fabs(ours.bottom - theirs.bottom) <= kTolerance;
+}
+
+std::string Describe(const Box& box) {
+  if (!box.laidOut) return box.tag + " (no box)";
+  char text[128];
+  std::snprintf(text, sizeof(text), "%s %.1f,%.1f %.1fx%.1f", box.tag.c_str(), box.left, box.top,
+                box.right - box.left, box.bottom - box.top);
+  return text;
+}
+
+// Boxes that still differ from chromium's, by page and element (in
+// document order from the body), and why. A box listed here that comes to
+// agree is reported, so that the list shrinks as the layout is mended.
+struct KnownDifference {
+  const char* page;
+  std::vector<size_t> elements;
+  const char* why;
+};
+const std::vector<KnownDifference>& KnownDifferences() {
+  static const std::vector<KnownDifference> known = {
+      {"forms", {6}, "a field's baseline is its bottom, not the baseline of its text"},
+      {"inline_blocks", {0, 8, 9, 10, 11, 12, 13, 14, 15},
+       "a line with a box aligned to its bottom is 4 px taller than the browsers make it"},
+      {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
+      {"tables", {0, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+       "tables: litehtml shares a table's width among its columns otherwise, counts collapsed borders whole "
+       "and leaves a cell's height out"},
+      {"cases", {26, 27, 28, 29, 30, 31, 32, 33}, "the table case, as above"},
+      {"sample_dialer", {0, 6, 88, 89},
+       "the page's doctype puts the browsers in quirks mode (the body fills the view, fields measure their "
+       "border box); litehtml has no quirks mode"},
+  };
+  return known;
+}
+
+const char* KnownWhy(const std::string& page, size_t element) {
+  for (const KnownDifference& known : KnownDifferences()) {
+    if (page == known.page && std::find(known.elements.begin(), known.elements.end(), element) != known.elements.end()) {
+      return known.why;
+    }
+  }
+  return nullptr;
+}
+
+class LayoutReferenceTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
+  const std::string& name = GetParam();
+  const std::string path = PathOf(name);
+  ASSERT_FALSE(path.empty()) << "the page could not be prepared";
+  const std::map<std::string, Boxes>& reference = ReferenceBoxes();
+  ASSERT_FALSE(reference.empty()) << "chromium headless gave no boxes (is Debian's chromium installed?)";
+  auto found = reference.find(name);
+  ASSERT_NE(found, reference.end());
+  const Boxes& theirs = found->second;
+  const Boxes ours = OurBoxes(path);
+  ASSERT_EQ(ours.size(), theirs.size()) << "the two renderers read different element trees";
+  size_t agree = 0;
+  std::string differ, known;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const std::string line =
+        "  element " + std::to_string(i) + ": ours " + Describe(ours[i]) + ", chromium " + Describe(theirs[i]) + "\n";
+    const char* why = KnownWhy(name, i);
+    if (Agree(ours[i], theirs[i])) {
+      ++agree;
+      if (why) std::printf("[ NOTE     ] %s element %zu now agrees: take it off the known differences\n", name.c_str(), i);
+    } else if (why) {
+      known += line + "    (" + why + ")\n";
+    } else {
+      differ += line;
+    }
+  }
+  std::printf("[ FIGURES  ] %s: %zu of %zu boxes agree within 2 px\n%s", name.c_str(), agree, ours.size(),
+              known.c_str());
+  EXPECT_TRUE(differ.empty()) << "boxes that differ from chromium's:\n" << differ;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(PageNames()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
