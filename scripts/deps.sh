@@ -26,6 +26,9 @@ packages+=(baresip)
 packages+=(imagemagick)
 # The text-output pictures are drawn with DejaVu Sans.
 packages+=(fonts-dejavu-core)
+# A sound server as a user's machine has one: the program tests play and record call audio through it
+# (Wine's winepulse driver), with parec recording what the speaker plays.
+packages+=(pulseaudio pulseaudio-utils)
 
 missing=()
 for p in "${packages[@]}"; do
