@@ -24,6 +24,8 @@
 #include "script/area_system_text.h"
 #include "sip/sip_baresip_test_util.h"
 #include "sip/sip_test_util.h"
+#include "media/tone_level_test_util.h"
+#include "testing/pulse_audio_server.h"
 
 namespace {
 
@@ -46,10 +48,11 @@ std::string SettingsPath() {
 
 // The settings a user would have saved: the password enciphered as the page
 // enciphers it.
-std::string StoredSettings(const std::string& user, int port) {
+std::string StoredSettings(const std::string& user, int port, const char* password = kPassword,
+                           const std::string& domain = "127.0.0.1") {
   std::string cipher;
-  EXPECT_TRUE(EncryptTextToBase64(kPassword, GetMachineIdText(), 0, &cipher));
-  return "[conta]\r\nusuario=" + user + "\r\ndominio=127.0.0.1\r\nporta=" + std::to_string(port) +
+  EXPECT_TRUE(EncryptTextToBase64(password, GetMachineIdText(), 0, &cipher));
+  return "[conta]\r\nusuario=" + user + "\r\ndominio=" + domain + "\r\nporta=" + std::to_string(port) +
          "\r\nsenha=" + cipher + "\r\n";
 }
 
@@ -116,6 +119,21 @@ HWND FindChildOfClass(HWND parent, const char* className) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// How often the text occurs in the log.
+int Occurrences(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The text of a system control of another process (WM_GETTEXT is
+// marshalled between processes).
+std::string ControlText(HWND control) {
+  char text[256] = {};
+  SendMessageA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+  return text;
 }
 
 class SampleDialer : public ::testing::Test {
@@ -200,6 +218,15 @@ class SampleDialer : public ::testing::Test {
     // "type" takes every word after it as text: nothing may follow it.
     return Click(id) && Xdo("type --delay 40 '" + text + "'");
   }
+  // Two presses as quick as a user's double click.
+  bool DoubleClick(const std::string& id) {
+    EXPECT_GT(Box(id).right, 0) << "no box for " << id;
+    const POINT p = On(id);
+    return Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+               " sleep 0.1 click --repeat 2 --delay 60 1 sleep 0.3");
+  }
+  // The number field's text as the user sees it.
+  std::string NumberText() const { return ControlText(WindowFromPoint(On("number"))); }
 
   // kamailio on loopback, then baresip registered there as 2001 (answering
   // calls by itself), then the stored settings of the account alice.
@@ -211,6 +238,8 @@ class SampleDialer : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port())));
   }
 
+  // Stopped last: the program and the peers end before their sound server.
+  PulseAudioServer sound_;
   KamailioRegistrar provider_;
   BaresipPeer peer_;
   ScratchFolder folder_{"dialer"};
@@ -248,8 +277,10 @@ TEST_F(SampleDialer, TheScreenShowsTheNumberFieldTheKeypadAndTheButtons) {
   }
   EXPECT_TRUE(ColourAt(screen, On("call", 12), RGB(0x2E, 0xAD, 0x5B), "call button"));
   EXPECT_TRUE(ColourAt(screen, On("call", -12), RGB(0x2E, 0xAD, 0x5B), "call button"));
-  EXPECT_TRUE(ColourAt(screen, On("hangup", 12), RGB(0xE0, 0x52, 0x4B), "hang-up button"));
-  EXPECT_TRUE(ColourAt(screen, On("hangup", -12), RGB(0xE0, 0x52, 0x4B), "hang-up button"));
+  // Without a call Hang up has nothing to do: it is dimmed.
+  EXPECT_TRUE(ColourAt(screen, On("hangup", 12), RGB(0xC3, 0xCB, 0xD6), "hang-up button"));
+  EXPECT_TRUE(ColourAt(screen, On("hangup", -12), RGB(0xC3, 0xCB, 0xD6), "hang-up button"));
+  EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
   EXPECT_TRUE(ColourAt(screen, On("erase", 4), RGB(0xDD, 0xE3, 0xEC), "erase button"));
   // The number field is a system edit control over its box: white inside,
   // with the page around it.
@@ -263,6 +294,37 @@ TEST_F(SampleDialer, TheScreenShowsTheNumberFieldTheKeypadAndTheButtons) {
   EXPECT_TRUE(ColourAt(screen, left, page, "page beside the field"));
   // Without settings there is no account to register.
   EXPECT_EQ(LogText().find("Registrando"), std::string::npos) << LogText();
+
+  // The title bar (the skin's title box at 16,3, 240 x 35 in the window)
+  // is dark, and its text is light, as the skin's colours say (white on
+  // #1B2A41).
+  int light = 0, dark = 0, black = 0;
+  for (LONG y = frame.top + 3; y < frame.top + 38; ++y) {
+    for (LONG x = frame.left + 16; x < frame.left + 256; ++x) {
+      const COLORREF c = screen.At({x, y});
+      // White when the window is active, #B8C2D0 when not.
+      if (GetRValue(c) >= 0xA0 && GetGValue(c) >= 0xA0 && GetBValue(c) >= 0xA0) ++light;
+      if (ColourAt(screen, {x, y}, RGB(0x1B, 0x2A, 0x41), "title bar")) ++dark;
+      if (GetRValue(c) < 0x10 && GetGValue(c) < 0x10 && GetBValue(c) < 0x10) ++black;
+    }
+  }
+  EXPECT_GT(dark, 240 * 35 / 2) << "the title bar is not dark";
+  EXPECT_GT(light, 40) << "no light title text";
+  EXPECT_EQ(black, 0) << "black title text";
+}
+
+// Every press of a key counts: two quick clicks (a double click to the
+// system) on a key give two digits, and on the erase key take two away.
+TEST_F(SampleDialer, QuickPressesOfAKeyEachCount) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(DoubleClick("key1"));
+  ASSERT_TRUE(DoubleClick("key2"));
+  ASSERT_TRUE(DoubleClick("keyhash"));
+  EXPECT_TRUE(PumpUntil([&] { return NumberText() == "1122##"; }, kEventTimeoutMs)) << NumberText();
+  ASSERT_TRUE(DoubleClick("erase"));
+  EXPECT_TRUE(PumpUntil([&] { return NumberText() == "1122"; }, kEventTimeoutMs)) << NumberText();
+  ASSERT_TRUE(Click("key3"));
+  EXPECT_TRUE(PumpUntil([&] { return NumberText() == "11223"; }, kEventTimeoutMs)) << NumberText();
 }
 
 // Settings typed into the panel are checked, kept (the password
@@ -332,13 +394,23 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   ASSERT_TRUE(Type("number", "2001"));
   ASSERT_TRUE(Click("call"));
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamando 2001...")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Cancelar")) << LogText();
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
   EXPECT_NE(LogText().find("> INVITE sip:2001@127.0.0.1"), std::string::npos) << LogText();
 
-  // During the call a key sends its digit.
+  EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
+
+  // During the call a key sends its digit; so do the keyboard's digits, *
+  // and #, which do not go into the number field.
   ASSERT_TRUE(Click("key5"));
   EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_START", "5", 1, kEventTimeoutMs)) << peer_.Events();
+  ASSERT_TRUE(Click("number"));
+  ASSERT_TRUE(Xdo("type --delay 300 '7*#'"));
+  for (const char* key : {"7", "*", "#"}) {
+    EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_START", key, 1, kEventTimeoutMs)) << key << "\n" << peer_.Events();
+  }
+  EXPECT_EQ("2001", NumberText());
 
   // Mute keeps the microphone out; Hold puts the call on hold with a
   // re-INVITE (sendonly) and takes it back (sendrecv).
@@ -406,22 +478,147 @@ TEST_F(SampleDialer, ANumberTooLongToCallIsRefusedWithItsReason) {
   EXPECT_EQ(LogText().find("> INVITE sip:"), std::string::npos) << LogText();
 }
 
-// A call coming in rings in the dialer with the caller's number; Call
-// answers it and Hang up ends it.
+// The account's failures are named for the user: a wrong password, a
+// domain that does not exist.
+TEST_F(SampleDialer, AWrongPasswordAndAnUnknownDomainAreNamed) {
+  if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port(), "not-the-password")));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(WaitFor("[SAMPLE] Registro falhou: senha incorreta (40")) << LogText();
+  EXPECT_EQ(LogText().find("not-the-password"), std::string::npos) << "the password in the log";
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program_.WaitForExit(10000, &code));
+  window_ = nullptr;
+
+  ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", 5060, kPassword, "nao-existe.invalid")));
+  Program again;
+  const std::string log = folder_ / "again.log";
+  ASSERT_TRUE(again.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  // "domínio" is written in the system's code page: the accented letter is
+  // left out of what is looked for.
+  EXPECT_TRUE(program_run::WaitForText(log, "[SAMPLE] Registro falhou: dom", kStartTimeoutMs))
+      << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("nio n"), std::string::npos) << program_run::ReadBytes(log);
+  HWND window = again.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(again.WaitForExit(10000, &code));
+}
+
+// A call coming in rings in the dialer with the caller's number: the ring
+// plays and the buttons offer to answer or refuse. Call answers it, once
+// (one "answered" in the log, one clock), and Hang up then ends it; when
+// the far end hangs up, the status line says so in one line.
 TEST_F(SampleDialer, ACallComingInIsShownAnsweredByCallAndEndedByHangUp) {
   ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
   ASSERT_NO_FATAL_FAILURE(Start());
+  const RECT top = Box("top"), status = Box("status");
   ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
   ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamada de 2001")) << LogText() << peer_.Events();
+  EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Atender | Recusar")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] ring started")) << LogText();
   EXPECT_TRUE(peer_.WaitFor("CALL_RINGING", "", 1, kEventTimeoutMs)) << peer_.Events();
   ASSERT_TRUE(Click("call"));
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
+  EXPECT_EQ(1, Occurrences(LogText(), "[SAMPLE] Chamada atendida.")) << LogText();
   ASSERT_TRUE(Click("hangup"));
   EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
   EXPECT_NE(LogText().find("> BYE sip:"), std::string::npos) << LogText();
+  EXPECT_EQ(1, Occurrences(LogText(), "[SAMPLE] Chamada atendida.")) << LogText();
+
+  // A second call, which the far end ends: the longest status the dialer
+  // shows stays on the status line's one line, and the header keeps its
+  // height.
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(PumpUntil([&] { return Occurrences(LogText(), "[SAMPLE] status: Chamada de 2001") == 2; },
+                        kEventTimeoutMs))
+      << LogText();
+  ASSERT_TRUE(Click("call"));
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 2, kEventTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_TRUE(PumpUntil([&] { return Occurrences(LogText(), "[SAMPLE] Chamada atendida.") == 2; },
+                        kEventTimeoutMs))
+      << LogText();
+  ASSERT_TRUE(peer_.Command("hangup", ""));
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligou do outro lado")) << LogText();
+  EXPECT_EQ(2, Occurrences(LogText(), "[SAMPLE] Chamada atendida.")) << LogText();
+  const RECT topAfter = Box("top"), statusAfter = Box("status"), text = Box("statustext");
+  EXPECT_EQ(top.bottom - top.top, topAfter.bottom - topAfter.top);
+  EXPECT_EQ(status.bottom - status.top, statusAfter.bottom - statusAfter.top);
+  EXPECT_LE(text.right, statusAfter.right);
+  EXPECT_LE(text.bottom - text.top, statusAfter.bottom - statusAfter.top);
+}
+
+// The level (a sine's peak amplitude) of a frequency in a recording of the
+// speaker, and of a frequency nothing plays, for comparison.
+struct Heard {
+  double level;
+  double control;
+};
+Heard Level(const std::vector<int16_t>& samples, double hz, double controlHz = 700) {
+  return {tone_test::ToneLevel(samples, PulseAudioServer::kRate, hz),
+          tone_test::ToneLevel(samples, PulseAudioServer::kRate, controlHz)};
+}
+::testing::AssertionResult Loud(const Heard& heard) {
+  // A tone heard for a part of the recording (the ring's notes) has a level
+  // of its share of the time: the frequency nothing plays tells noise apart.
+  if (heard.level > 50 && heard.level > 8 * heard.control) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "level " << heard.level << ", beside " << heard.control;
+}
+
+// With a sound server, as a user's machine has one: a call coming in rings
+// on the speaker until it is answered; then the call carries the
+// microphone (a 1 kHz tone) to baresip, and what baresip sends (440 Hz) to
+// the speaker.
+TEST_F(SampleDialer, TheRingAndTheCallsSoundGoThroughTheSoundServer) {
+  if (!PulseAudioServer::Installed()) GTEST_SKIP() << "PulseAudio is not installed";
+  if (PulseAudioServer::SocketFolder().empty()) GTEST_SKIP() << "no socket for a sound server (PULSE_SERVER)";
+  PulseAudioServer& sound = sound_;
+  std::string why;
+  ASSERT_TRUE(sound.Start(1000, &why)) << why;
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  // The call audio runs on the system's wave devices, which the server
+  // gives (not on the silent null device).
+  EXPECT_NE(LogText().find("wave device at"), std::string::npos) << LogText();
+
+  // The ring: its notes are E6 and C6 (1318 and 1046 Hz).
+  ASSERT_TRUE(sound.StartRecording());
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(WaitFor("[SAMPLE] ring started")) << LogText() << peer_.Events();
+  PumpFor(3000);
+  std::vector<int16_t> ring;
+  ASSERT_TRUE(sound.StopRecording(&ring));
+  EXPECT_TRUE(Loud(Level(ring, 1318))) << ring.size() << " samples\n" << sound.ServerLog();
+  EXPECT_TRUE(Loud(Level(ring, 1046))) << ring.size() << " samples";
+
+  // Answered: the ring stops, and the far end is heard.
+  ASSERT_TRUE(Click("call"));
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
+  PumpFor(1000);
+  ASSERT_TRUE(sound.StartRecording());
+  PumpFor(3000);
+  std::vector<int16_t> call;
+  ASSERT_TRUE(sound.StopRecording(&call));
+  EXPECT_TRUE(Loud(Level(call, 440))) << call.size() << " samples";
+  EXPECT_LT(Level(call, 1318).level, Level(call, 440).level / 8) << "the ring goes on in the call";
+
+  // What baresip decoded of the call: the microphone's tone.
+  ASSERT_TRUE(Click("hangup"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  peer_.Stop();
+  std::vector<int16_t> heard;
+  ASSERT_TRUE(peer_.Recording(&heard));
+  EXPECT_TRUE(Loud({tone_test::ToneLevel(heard, 8000, 1000), tone_test::ToneLevel(heard, 8000, 700)}))
+      << heard.size() << " samples";
 }
 
 // The loader page that start-up builds around a loader script ends the

@@ -724,6 +724,9 @@ uint32_t ParseColorARGB(const char* text) {
   while (IsBlankOrTab(*text)) text++;
   if (*text == '#') text++;
   if (_strnicmp(text, "transparent", 11) == 0) return 0;
+  // A value written as a C hexadecimal number ("0xFFFFFFFF") is the same
+  // value: the prefix is no digit of it.
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
   uint32_t value = 0;
   for (const char* p = text; *p; ++p) {
     char c = *p;

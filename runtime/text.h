@@ -221,8 +221,9 @@ char* IPv4AddressToString(uint32_t address, char* buffer);
 // Numbers and values.
 
 // Blanks and tabs skipped, then one "#"; "transparent" (any case) gives 0;
-// else the hexadecimal value, opaque (alpha 255) when fewer than seven
-// characters follow the "#", else carrying its own alpha byte.
+// else the hexadecimal value (a "0x" before it is allowed), opaque (alpha
+// 255) when fewer than seven digits are written, else carrying its own
+// alpha byte.
 uint32_t ParseColorARGB(const char* text);
 // ParseColorARGB with the red and blue bytes exchanged.
 uint32_t ParseColorABGR(const char* text);

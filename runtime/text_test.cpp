@@ -445,6 +445,9 @@ TEST(TextValueTest, Colors) {
       {"#FF0000", 0xFFFF0000}, {"#80FF0000", 0x80FF0000}, {"Transparent", 0},
       {" \t#00ff00", 0xFF00FF00}, {"#transparent", 0},   {"123", 0xFF000123},
       {"", 0xFF000000},       {"#00112233", 0x00112233},
+      // Written as C hexadecimal numbers, as skins often write them.
+      {"0xFFFFFFFF", 0xFFFFFFFF}, {"0XFF1B2A41", 0xFF1B2A41}, {"0xB8C2D0", 0xFFB8C2D0},
+      {"0x00112233", 0x00112233},
   };
   for (const auto& c : cases) EXPECT_EQ(c.argb, ParseColorARGB(c.text)) << c.text;
   EXPECT_EQ(0xFF0000FFu, ParseColorABGR("#FF0000"));

@@ -31,6 +31,9 @@ packages+=(fonts-dejavu-core)
 packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 # The reference renderer the page layout is compared with (headless).
 packages+=(chromium)
+# A sound server as a user's machine has one: the program tests play and record call audio through it
+# (Wine's winepulse driver), with parec recording what the speaker plays.
+packages+=(pulseaudio pulseaudio-utils)
 
 missing=()
 for p in "${packages[@]}"; do

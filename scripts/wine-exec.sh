@@ -11,6 +11,10 @@ export WINEDEBUG=${WINEDEBUG:--all,err+all}
 if [ -z "${DISPLAY:-}" ] && [ -f "$build/.wine-display" ]; then
   export DISPLAY=$(cat "$build/.wine-display")
 fi
+# A sound server, where a test starts one, is found on a socket of the display's own (Wine's sound driver
+# reads PULSE_SERVER from the environment that the first program of a test had): tests on other displays,
+# and programs on this one when no test runs a server, keep to the devices they had.
+export PULSE_SERVER=${VYNCC_PULSE_SERVER:-unix:/tmp/vyncc-sound-display${DISPLAY#:}/native}
 # Debian's Wine has no preloader to keep its fixed addresses free before it starts: with the address space
 # laid out at random, about one start in two thousand finds its shared user page taken by the loader's
 # own heap ("failed to map the shared user data") and ends before the program runs. Laid out without

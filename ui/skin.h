@@ -280,10 +280,13 @@ struct SkinSection {
 
 struct SkinDataBlock {
   SkinFont font;
-  LONG activeBack = -1;
-  LONG activeFore = -1;
-  LONG inactiveBack = -1;
-  LONG inactiveFore = -1;
+  // Title colours (0xAARRGGBB); 0 is "none" as for every skin colour: no
+  // fill behind the title, the text in black. Every written colour is a
+  // colour, opaque white (0xFFFFFFFF) included.
+  DWORD activeBack = 0;
+  DWORD activeFore = 0;
+  DWORD inactiveBack = 0;
+  DWORD inactiveFore = 0;
   LONG alignment = 0;
   RECT position = {};
 };

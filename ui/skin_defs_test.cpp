@@ -134,6 +134,29 @@ TEST(SkinReadWindowClass, LayersStatesAndActions) {
   EXPECT_EQ(rect.right, 20);
 }
 
+// Title colours are colours as written: opaque white (whose 32 bits are
+// those of the keyword code of "hidden") is white; a title without colours
+// has none.
+TEST(SkinReadWindowClass, TitleColoursAreTheColoursWritten) {
+  SkinFromClass skin(
+      "\ttitle\r\n"
+      "\t\tposition: 16,3,240,35\r\n"
+      "\ttitle.active\r\n"
+      "\t\tcolor.fore: 0xFFFFFFFF\r\n"
+      "\t\tcolor.back: 1B2A41\r\n"
+      "\ttitle.inactive\r\n"
+      "\t\tcolor.fore: FFFFFF\r\n",
+      "title_colours");
+  EXPECT_EQ(skin.get()->title.activeFore, 0xFFFFFFFFu);
+  EXPECT_EQ(skin.get()->title.activeBack, 0xFF1B2A41u);
+  EXPECT_EQ(skin.get()->title.inactiveFore, 0xFFFFFFFFu);
+  EXPECT_EQ(skin.get()->title.inactiveBack, 0u);
+
+  SkinFromClass plain("\ttitle\r\n\t\tposition: 16,3,240,35\r\n", "title_plain");
+  EXPECT_EQ(plain.get()->title.activeFore, 0u);
+  EXPECT_EQ(plain.get()->title.activeBack, 0u);
+}
+
 TEST(SkinReadStateSet, OrderFlagsTextLayerAndNamedSets) {
   SkinFromClass skin(
       "\tlayer1\r\n"

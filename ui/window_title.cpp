@@ -14,6 +14,8 @@ namespace {
 constexpr DWORD kTextLeft = 0;
 constexpr DWORD kTextMiddle = kTextOutVCenter | kTextOutEllipsisEnd;
 constexpr DWORD kTextBold = kTextOutBold;
+// A title without a colour of its skin is written in black.
+constexpr DWORD kDefaultTitleFore = 0xFF000000;
 
 bool HasTitlePosition(const RECT& position) {
   return position.left != 0 || position.top != 0 || position.right != 0 || position.bottom != 0;
@@ -46,10 +48,10 @@ int SKINPaintWindowTitle(HWND window, HDC dc, bool active, VYNBASESKIN* skin) {
   ScopedWindowDC own(window, dc ? nullptr : GetWindowDC(window));
   HDC target = dc ? dc : own.get();
   if (!target) return 0;
-  const LONG back = active ? skin->title.activeBack : skin->title.inactiveBack;
-  const LONG fore = active ? skin->title.activeFore : skin->title.inactiveFore;
-  if (back != 0 && back != -1) {
-    ScopedGdiObject brush(SKINCreateBrush(target, static_cast<DWORD>(back)));
+  const DWORD back = active ? skin->title.activeBack : skin->title.inactiveBack;
+  const DWORD fore = active ? skin->title.activeFore : skin->title.inactiveFore;
+  if (back != 0) {
+    ScopedGdiObject brush(SKINCreateBrush(target, back));
     if (brush) FillRect(target, &rect, static_cast<HBRUSH>(brush.get()));
   }
   DWORD flags = kTextLeft | kTextMiddle;
@@ -60,6 +62,6 @@ int SKINPaintWindowTitle(HWND window, HDC dc, bool active, VYNBASESKIN* skin) {
   paint.dc = target;
   const char* face = skin->title.font.face.Get();
   VYNTextOutDraw(nullptr, &paint, title, &rect, face && *face ? face : SKINGetDefaultFontFace(),
-                 skin->title.font.height, static_cast<DWORD>(fore == -1 ? 0xFF000000 : fore), flags);
+                 skin->title.font.height, fore ? fore : kDefaultTitleFore, flags);
   return 1;
 }

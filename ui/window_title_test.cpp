@@ -56,8 +56,8 @@ TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
   ReleaseOwnedDC(nullptr, screen);
   HGDIOBJ old = SelectObject(dc, bitmap);
   skin_->title.font.height = 12;
-  skin_->title.activeBack = static_cast<LONG>(0xFFFF0000);
-  skin_->title.inactiveBack = static_cast<LONG>(0xFF0000FF);
+  skin_->title.activeBack = 0xFFFF0000;
+  skin_->title.inactiveBack = 0xFF0000FF;
   // Without a position nothing is drawn.
   EXPECT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 0);
   skin_->title.position = {2, 2, 120, 20};
@@ -83,7 +83,7 @@ TEST_F(WindowTitleTest, TheTitleIsDrawnAsRichText) {
   VYNSetWindowTitle("[color=#00C000]Verde[/color] ok", window_);
   skin_->title.font.height = 20;
   skin_->title.position = {2, 2, 200, 30};
-  skin_->title.activeFore = static_cast<LONG>(0xFF000000);
+  skin_->title.activeFore = 0xFF000000;
   ASSERT_EQ(SKINPaintWindowTitle(window_, dc.get(), true, skin_.Get()), 1);
   GdiFlush();
   int green = 0, dark = 0;
@@ -94,6 +94,38 @@ TEST_F(WindowTitleTest, TheTitleIsDrawnAsRichText) {
   }
   EXPECT_GT(green, 10);
   EXPECT_GT(dark, 10);
+}
+
+// White text (0xFFFFFFFF) on a dark title is drawn white, and a title
+// without a fore colour in black.
+TEST_F(WindowTitleTest, WhiteTextOnADarkTitleIsWhite) {
+  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 300, -200, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  ScopedGdiObject bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ScopedSelectObject selected(dc.get(), bitmap.get());
+  VYNSetWindowTitle("Discador", window_);
+  skin_->title.font.height = 20;
+  skin_->title.position = {2, 2, 200, 30};
+  skin_->title.activeBack = 0xFF1B2A41;
+  struct Case {
+    DWORD fore;
+    uint32_t wanted;
+  } cases[] = {{0xFFFFFFFF, 0xFFFFFF}, {0, 0x000000}};
+  for (const Case& c : cases) {
+    skin_->title.activeFore = c.fore;
+    ASSERT_EQ(SKINPaintWindowTitle(window_, dc.get(), true, skin_.Get()), 1);
+    GdiFlush();
+    int text = 0, back = 0;
+    for (int i = 0; i < 300 * 32; ++i) {
+      const uint32_t pixel = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+      text += pixel == c.wanted;
+      back += pixel == 0x1B2A41;
+    }
+    EXPECT_GT(text, 10) << std::hex << c.fore;
+    EXPECT_GT(back, 100) << std::hex << c.fore;
+  }
 }
 
 }  // namespace
