@@ -24,7 +24,7 @@ constexpr size_t kReadFirst = 16 * 1024;
 constexpr size_t kReadLargest = 256 * 1024;
 // An input buffer grown beyond this for a large message is given back once
 // the message has been handled.
-constexpr size_t kInputKept = 1024 * 1024;
+constexpr size_t kInputKept = 4 * 1024 * 1024;
 // The most bytes handed to one send call.
 constexpr size_t kSendLargest = 1024 * 1024;
 
@@ -350,7 +350,11 @@ void wsServer::makeInputRoom(Client& client, size_t want) {
     client.inputStart = 0;
     client.inputEnd = have;
   }
-  if (client.input.size() - client.inputEnd < want) client.input.resize(have + want);
+  // Grown by at least half again, so that a reader that keeps asking for a
+  // little more does not move the whole buffer each time.
+  if (client.input.size() - client.inputEnd < want) {
+    client.input.resize(std::max(have + want, client.input.size() + client.input.size() / 2));
+  }
 }
 
 void wsServer::readClient(int id) {

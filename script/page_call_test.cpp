@@ -263,6 +263,70 @@ TEST_F(PageCallTest, ObjectEventsReachTheAssignedHandler) {
   function->Release();
 }
 
+// The thread a handler ran on, and whether its argument was a script object.
+volatile DWORD g_handlerThread = 0;
+volatile LONG g_handlerGotObject = 0;
+
+// A worker whose event hands the page a script object runs the handler on
+// the page's thread: the handler as reached from the worker is the page's
+// object seen from another apartment, which could not carry ours.
+TEST_F(PageCallTest, ObjectEventWithAScriptObjectArgumentRunsOnThePageThread) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  auto handler = [](CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                    EXCEPINFO*, IServiceProvider*) -> HRESULT {
+    if (member == 0 && !params) return S_OK;
+    if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    g_handlerThread = GetCurrentThreadId();
+    g_handlerGotObject = params->cArgs > params->cNamedArgs && V_VT(&params->rgvarg[params->cNamedArgs]) == VT_DISPATCH;
+    MakeVariantBool(result, 1);
+    return S_OK;
+  };
+  CVYNDispatchEx* function = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, handler, kDispRaw);
+  CVYNDispatchEx* object = VYNCreateReturnObject(page.Window(), 1, 1, static_cast<ULONG>(-1), 0);
+  BSTR name = SysAllocString(L"OnRequest");
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, object->GetDispID(name, fdexNameEnsure, &id));
+  SysFreeString(name);
+  VARIANT value;
+  MakeVariantDispatch(&value, function);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put = {&value, &named, 1, 1};
+  ASSERT_EQ(S_OK, object->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr));
+  VariantClear(&value);
+
+  struct Case {
+    bool objectArgument;
+    bool onPageThread;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    g_handlerThread = 0;
+    DWORD worker = 0;
+    LONG code = -1;
+    RunOnWorker([&] {
+      worker = GetCurrentThreadId();
+      CVYNDispatchEx* request = VYNCreateReturnObject(page.Window(), 0, 0, static_cast<ULONG>(-1), 1);
+      JSARRAY args;
+      VARIANT argument;
+      if (c.objectArgument) {
+        MakeVariantDispatch(&argument, request);
+      } else {
+        MakeVariantLong(&argument, 7);
+      }
+      JSArrayAppendVariant(&args, &argument);
+      VariantClear(&argument);
+      code = VYNFireObjectEventArgs(kAPCInterpretAnswer, object, L"OnRequest", &args, nullptr);
+      request->Release();
+    });
+    EXPECT_EQ(0x2001, code) << c.objectArgument;
+    EXPECT_EQ(c.onPageThread ? page.ThreadId() : worker, g_handlerThread) << c.objectArgument;
+    EXPECT_EQ(c.objectArgument ? 1 : 0, g_handlerGotObject) << c.objectArgument;
+  }
+  object->Release();
+  function->Release();
+}
+
 TEST_F(PageCallTest, ArgumentListsInBothModes) {
   VARIANT referenced;
   MakeVariantLong(&referenced, 9);
