@@ -79,6 +79,9 @@ const Case kCases[] = {
     {"element siblings", "$('list').firstElementChild.nextElementSibling.innerText + ' ' + $('list').childElementCount",
      "two 3"},
     {"contains", "$('box').contains($('child')) + ' ' + $('child').contains($('box'))", "true false"},
+    {"querySelector", "document.querySelectorAll('#list li.x, #p b').length + ' ' + $('list').querySelector('.y').innerText +"
+                      " ' ' + document.querySelector('form > select').id + ' ' + $('box').querySelectorAll('div').length",
+     "3 two s 2"},
     {"hasAttribute", "$('f').hasAttribute('action') + ' ' + $('f').hasAttribute('method')", "true false"},
     // Editing
     {"createTextNode", "var t = document.createTextNode('new'); $('p').appendChild(t);"

@@ -109,6 +109,18 @@ TEST_F(PageDomPageTest, OffsetsAreRelativeToTheOffsetParent) {
             Text("var r = document.getElementById('inner').getBoundingClientRect(); return r.left + ' ' + r.top"));
 }
 
+// Selectors find what script added, in document order, not in the order
+// the elements were made; an empty selector is an error.
+TEST_F(PageDomPageTest, SelectorsFindElementsInDocumentOrder) {
+  EXPECT_EQ(L"made inner 2 error",
+            Text("var d = document.createElement('div'); d.id = 'made'; d.className = 'q';\r\n"
+                 "var o = document.getElementById('outer'); o.insertBefore(d, o.firstChild);\r\n"
+                 "document.getElementById('inner').className = 'q';\r\n"
+                 "var l = document.querySelectorAll('.q'), r = [l[0].id, l[1].id, o.querySelectorAll('div.q').length];\r\n"
+                 "try { document.querySelector(''); r.push('read'); } catch (e) { r.push('error'); }\r\n"
+                 "return r.join(' ')"));
+}
+
 // A script that changes the tree and asks a box at once gets the box after
 // the change.
 TEST_F(PageDomPageTest, GeometryAfterAChangeIsLaidOutFirst) {

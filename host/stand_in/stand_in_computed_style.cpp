@@ -7,7 +7,9 @@
 #include <litehtml/render_item.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <list>
+#include <set>
 
 namespace stand_in {
 namespace {
@@ -187,6 +189,35 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
   } else {
     return false;
   }
+  return true;
+}
+
+bool PageLayout::SelectAll(unsigned serial, const std::string& selectors, std::vector<unsigned>* serials) {
+  auto found = bySerial_.find(serial);
+  if (found == bySerial_.end()) return false;
+  litehtml::element::ptr element = found->second.lock();
+  if (!element) return false;
+  // Each selector of the list on its own; the elements in document order
+  // (their serials grow in it), each once.
+  std::set<unsigned> matched;
+  size_t start = 0;
+  while (start <= selectors.size()) {
+    size_t comma = selectors.find(',', start);
+    if (comma == std::string::npos) comma = selectors.size();
+    std::string one = selectors.substr(start, comma - start);
+    const size_t first = one.find_first_not_of(" \t\r\n");
+    const size_t last = one.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) return false;
+    one = one.substr(first, last - first + 1);
+    litehtml::css_selector selector;
+    if (!selector.parse(one)) return false;
+    for (const litehtml::element::ptr& hit : element->select_all(selector)) {
+      const char* number = hit->get_attr(kDomSerialAttribute);
+      if (number && hit != element) matched.insert(static_cast<unsigned>(strtoul(number, nullptr, 10)));
+    }
+    start = comma + 1;
+  }
+  serials->assign(matched.begin(), matched.end());
   return true;
 }
 

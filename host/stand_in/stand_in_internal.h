@@ -325,6 +325,10 @@ IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
 // The computed style of a node as script reads it (currentStyle when
 // current, else getComputedStyle); one reference.
 IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);
+// querySelector(All) below root: the first match (or null), or a list of
+// every match in document order that does not follow later changes.
+// E_INVALIDARG for a selector that cannot be read.
+HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
 // new XMLHttpRequest() of the page (stand_in_xhr.cpp); one reference.
 IDispatch* MakeXmlHttpRequest(Page* page);
 

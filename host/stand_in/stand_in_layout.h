@@ -97,6 +97,10 @@ class PageLayout {
   // The computed value of a CSS property (by its CSS name, "font-size") as
   // text; false when the element is not laid out or the property unknown.
   bool ComputedValueOf(unsigned serial, const std::string& property, std::string* value);
+  // The serials of the elements below the element (itself left out) that
+  // match a CSS selector list ("a.b, #c > d"), in document order; false
+  // when a selector cannot be read or the element is not laid out.
+  bool SelectAll(unsigned serial, const std::string& selectors, std::vector<unsigned>* serials);
   // Where the last layout's time went, for the benchmark (milliseconds).
   struct Figures {
     double total = 0;     // the whole layout

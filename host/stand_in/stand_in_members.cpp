@@ -234,6 +234,8 @@ HRESULT GetElementsByClassName(const MemberCall& c) {
   const std::string classes = c.ArgText(0);
   return c.Collection([keep, classes](std::vector<DomNode*>* out) { ElementsByClass(keep.get(), classes, out); });
 }
+HRESULT QuerySelector(const MemberCall& c) { return QuerySelect(c.page, c.node, c.ArgText(0), false, c.result); }
+HRESULT QuerySelectorAll(const MemberCall& c) { return QuerySelect(c.page, c.node, c.ArgText(0), true, c.result); }
 HRESULT All(const MemberCall& c) {
   std::shared_ptr<DomNode> keep = c.node->shared_from_this();
   return c.Collection([keep](std::vector<DomNode*>* out) { ElementsByTag(keep.get(), "*", out); },
@@ -818,6 +820,8 @@ const Member kMembers[] = {
     {L"getElementsByTagName", kElement, GetElementsByTagName, true},
     {L"getElementsByClassName", kElement, GetElementsByClassName, true},
     {L"all", kElement, All},
+    {L"querySelector", kElement, QuerySelector, true},
+    {L"querySelectorAll", kElement, QuerySelectorAll, true},
     {L"hasAttribute", kElement, HasAttribute, true},
     {L"attachEvent", kElement, AttachEvent, true},
     {L"detachEvent", kElement, DetachEvent, true},

@@ -3,6 +3,7 @@
 // Option, Image), listeners, computed styles, and the document's
 // collections and node members. Also the page's side of what those use:
 // node wrappers, layout on demand and work run later on the page's thread.
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -49,6 +50,8 @@ enum : DISPID {
   kIdNodeType,
   kIdHead,
   kIdChildNodes,
+  kIdQuerySelector,
+  kIdQuerySelectorAll,
   kIdExtraEnd,
 };
 
@@ -90,6 +93,8 @@ const NamedId kDocumentExtras[] = {
     {L"nodeType", kIdNodeType},
     {L"head", kIdHead},
     {L"childNodes", kIdChildNodes},
+    {L"querySelector", kIdQuerySelector},
+    {L"querySelectorAll", kIdQuerySelectorAll},
 };
 
 HRESULT Give(VARIANT* result, IDispatch* object) {
@@ -290,6 +295,8 @@ bool IsExtraMethod(DISPID id) {
     case kIdCreateEvent:
     case kIdDocumentAddListener:
     case kIdDocumentRemoveListener:
+    case kIdQuerySelector:
+    case kIdQuerySelectorAll:
       return true;
     default:
       return false;
@@ -399,6 +406,10 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     case kIdDocumentAddListener:
     case kIdDocumentRemoveListener:
       return Listen(page, true, id == kIdDocumentAddListener, params);
+    case kIdQuerySelector:
+    case kIdQuerySelectorAll:
+      if (!root) return PutObject(result, nullptr);
+      return QuerySelect(page, root, Utf8Of(ArgumentText(Argument(params, 0))), id == kIdQuerySelectorAll, result);
     case kIdDocumentMode:
       return PutNumber(result, 9);
     case kIdCompatMode:
@@ -408,6 +419,29 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
+}
+
+HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
+  std::vector<unsigned> serials;
+  if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
+  // The matches in document order (serials follow the order nodes were
+  // made in, not where they are).
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  auto matches = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+  for (DomNode* node : elements) {
+    if (node != root && std::binary_search(serials.begin(), serials.end(), node->serial)) {
+      matches->push_back(node->shared_from_this());
+      if (!all) break;
+    }
+  }
+  if (!all) return PutObject(result, matches->empty() ? nullptr : page->WrapAny(matches->front()));
+  return Give(result, MakeCollection(
+                          page,
+                          [matches](std::vector<DomNode*>* out) {
+                            for (const auto& node : *matches) out->push_back(node.get());
+                          },
+                          CollectionKind::kNodes));
 }
 
 // ---------------------------------------------------------------------------
