@@ -479,9 +479,11 @@ LONG SetHeader(SIPTransaction* r, const std::string& direction, const std::strin
 HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   SIPTransaction* r = holder.Get();
   if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kInvalidArgument);
-  if (r->connection.listenerThread || r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
+  if (r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
   if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerSipCode(result, kNotAcceptable);
   if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
+  // A domain that does not exist answers at once.
+  if (!SIPProxyResolves(holder)) return AnswerSipCode(result, kNotAcceptable);
   // Opened on the account's connect thread: the page does not wait.
   int started = SIPConnectAccount(holder);
   if (started < 0) return AnswerSipCode(result, kAlreadyExists);
@@ -740,8 +742,9 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return StartListener(holder, result);
     case kStopListener:
       if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kGeneralFailure);
-      SIPStopAccount(holder, INFINITE);
-      return AnswerSipCode(result, kNoError);
+      // The end goes on after the member returns: the un-REGISTER's answer
+      // (or its error) reaches the page as its event.
+      return AnswerSipCode(result, SIPDropAccount(holder) < 0 ? kAlreadyExists : kNoError);
     case kInvite:
       return Invite(object, holder, params, result);
     case kAcceptInvite:
