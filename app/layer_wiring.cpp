@@ -139,6 +139,7 @@
 #include "runtime/window_helpers.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
+#include "sip/sip_connection.h"
 
 namespace {
 
@@ -505,6 +506,7 @@ void InstallMainWindowHooks() {
   hooks.runsSignedExecutable = RunsSignedExecutable;
   hooks.closeIdentityMutex = CloseInstanceIdentity;
   hooks.closeAllContainerWindows = CloseAllContainerWindows;
+  hooks.endNetworkSessions = SIPEndAllAccounts;
   hooks.createDebugOutputWindow = OpenDebugOutputWithStatusReport;
   hooks.notificationIconOwner = NotificationIconOwner;
   LONG interval = GetWorkingSetTrimInterval();

@@ -38,6 +38,7 @@
 #include "runtime/window_messages.h"
 #include "script/dispatch_ex.h"
 #include "script/handle_object.h"
+#include "sip/sip_connection.h"
 #include "ui/container_window.h"
 #include "ui/menu_window.h"
 #include "ui/message_box.h"
@@ -418,6 +419,9 @@ int VYNCCRun(const char* commandLine) {
     VYNRunMessageLoop(mainWindow, nullptr);
     LogPrintf("VYNCCRun: the main message loop has ended");
     VYNCCWaitForExitThreads(10000);
+    // A loop that ended without the exit sequence (which ends them) leaves
+    // no call or registration behind either.
+    SIPEndAllAccounts(2000);
     StopWatchingMainContainer();
     RunPageHostTearDown();
     LogPrintf("VYNCCRun: the page host is torn down");

@@ -111,6 +111,13 @@ class Program {
   }
   DWORD Id() const { return process_.dwProcessId; }
   HANDLE Handle() const { return process_.hProcess; }
+  // Ends the process at once, as the system ends a program whose session
+  // has ended, and waits for its end.
+  void Terminate() {
+    if (!process_.hProcess) return;
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 10000);
+  }
   DWORD StartTick() const { return startTick_; }
   // True when the process ended within the time; its exit code then.
   bool WaitForExit(DWORD timeoutMs, DWORD* exitCode) {

@@ -35,6 +35,10 @@ std::vector<HANDLE> g_exitThreads;
 
 // Flag 0x100: the delivery leaves out the container argument.
 constexpr DWORD kDeliverNoContainerArg = 0x100;
+// How long the program's end may wait for the answers of its un-REGISTERs,
+// BYEs and CANCELs: a registrar on the internet answers well within it, and
+// a session that ends gives the program a few seconds only.
+constexpr DWORD kEndSessionsMs = 4000;
 
 void Raise(const char* name, VARIANT* args, int count, DWORD flags) {
   ContainerPointer container;
@@ -84,6 +88,7 @@ DWORD WINAPI ExitSequenceThread(void*) {
     if (g_hooks.closeAllContainerWindows) g_hooks.closeAllContainerWindows();
     SetProcessState(2);
     CloseWaitedHandles();
+    if (g_hooks.endNetworkSessions) g_hooks.endNetworkSessions(kEndSessionsMs);
     SetProcessState(3);
     if (HWND main = g_mainWindow) PostMessageA(main, CMSG_CLOSEWINDOW, 0, 0);
   }
@@ -107,6 +112,7 @@ UINT VYNCCGetExitCode() { return static_cast<UINT>(InterlockedCompareExchange(&g
 bool VYNCCRequestExit(bool immediate) {
   if (immediate) {
     if (g_hooks.closeIdentityMutex) g_hooks.closeIdentityMutex();
+    if (g_hooks.endNetworkSessions) g_hooks.endNetworkSessions(kEndSessionsMs);
     SetProcessState(kProcessStateEnded);
     ExitProcess(static_cast<UINT>(g_exitCode));
   }
@@ -207,6 +213,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_QUERYENDSESSION:
       VYNCCRequestExit(false);
       return 1;
+    case WM_ENDSESSION:
+      // The system may end the process as soon as this returns: what the
+      // exit thread has not ended yet on the network ends here.
+      if (wParam && g_hooks.endNetworkSessions) g_hooks.endNetworkSessions(kEndSessionsMs);
+      return 0;
     case WM_CONTEXTMENU:
       return 1;
     case WM_COMMAND:

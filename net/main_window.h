@@ -31,6 +31,10 @@ struct MainWindowHooks {
   void (*closeIdentityMutex)() = nullptr;
   // Closes every container window at exit (exit thread).
   void (*closeAllContainerWindows)() = nullptr;
+  // Ends what the program keeps open on the network (calls, registrations)
+  // before it ends, within the time given: on the exit thread once the
+  // windows are closed, at an immediate exit and when the session ends.
+  void (*endNetworkSessions)(DWORD milliseconds) = nullptr;
   // The recycle interval in ms (0: no recycling timer).
   UINT recycleInterval = 0;
 };

@@ -490,6 +490,8 @@ HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   if (SIPIsListenerRunning(holder) || r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
   if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerSipCode(result, kNotAcceptable);
   if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
+  // A domain that does not exist answers at once.
+  if (!SIPProxyResolves(holder)) return AnswerSipCode(result, kNotAcceptable);
   // Opened on the account's connect thread: the page does not wait.
   int started = SIPConnectAccount(holder);
   if (started < 0) return AnswerSipCode(result, kAlreadyExists);
@@ -761,8 +763,9 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       return StartListener(holder, result);
     case kStopListener:
       if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kGeneralFailure);
-      SIPStopAccount(holder, INFINITE);
-      return AnswerSipCode(result, kNoError);
+      // The end goes on after the member returns: the un-REGISTER's answer
+      // (or its error) reaches the page as its event.
+      return AnswerSipCode(result, SIPDropAccount(holder) < 0 ? kAlreadyExists : kNoError);
     case kInvite:
       return Invite(object, holder, params, result);
     case kAcceptInvite:

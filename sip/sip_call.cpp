@@ -1585,6 +1585,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   return false;
 }
 
+int SIPEndCallsOf(const SIPTransactionHolder& account) {
+  std::vector<SIPTransactionHolder> calls;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      if (e->account.Get() == account.Get()) calls.push_back(e->call);
+    }
+  }
+  int ended = 0;
+  for (const SIPTransactionHolder& call : calls) ended += SIPFinalizeCall(call, 480) ? 1 : 0;
+  return ended;
+}
+
 void SIPForgetCalls(const SIPTransactionHolder& account) {
   std::vector<std::shared_ptr<CallEntry>> gone;
   {

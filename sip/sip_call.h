@@ -112,3 +112,7 @@ bool SIPAnswerDialogRequestChallenge(const SIPTransactionHolder& request, int st
 void SIPOnByeAnswer(const SIPTransactionHolder& bye);
 // The account's calls are dropped from the table (the account stops).
 void SIPForgetCalls(const SIPTransactionHolder& account);
+// Every call of the account ends as the account stops: one that rings here
+// is refused with 480, an unanswered outgoing one cancelled, an established
+// one hung up with BYE. The number of calls ended.
+int SIPEndCallsOf(const SIPTransactionHolder& account);

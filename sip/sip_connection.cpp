@@ -64,13 +64,15 @@ void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in&
          reinterpret_cast<const sockaddr*>(&to), sizeof(to));
 }
 
-// Registered and remote-connected end, with their events; forced: raised
-// also while the connection is not ready.
-void ClearConnectionFlags(const SIPTransactionHolder& account, bool forced) {
+// Registered and remote-connected end, with their events. Unregistered is
+// told only when the registrar answered the un-REGISTER (answered); a
+// connection that ends otherwise (no answer, a refusal, a socket error)
+// drops the flag without it: the page heard of that failure already.
+void ClearConnectionFlags(const SIPTransactionHolder& account, bool answered) {
   SIPConnectionBlock* c = &account->connection;
   if (c->flags & kSIPConnectionRegistered) {
     c->flags &= ~kSIPConnectionRegistered;
-    Raise(account, forced ? "!VYNOnSIPUnRegister" : "VYNOnSIPUnRegister", 1);
+    if (answered) Raise(account, "VYNOnSIPUnRegister", 1);
   }
   if (c->flags & kSIPConnectionRemoteConnected) {
     c->flags &= ~kSIPConnectionRemoteConnected;
@@ -82,6 +84,9 @@ void ClearConnectionFlags(const SIPTransactionHolder& account, bool forced) {
 // Registration answers
 
 void StartKeepAlive(const SIPTransactionHolder& account);
+void CloseConnection(const SIPTransactionHolder& account);
+bool DropDone(const SIPTransactionHolder& account);
+void RememberAccount(const SIPTransactionHolder& account);
 
 // A REGISTER on the account's own record; ending: the un-REGISTER (Contact
 // expires=0, the end recorded). Every REGISTER is a new transaction with a
@@ -130,7 +135,7 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
     return;
   }
   // The answer to the un-REGISTER.
-  ClearConnectionFlags(account, false);
+  ClearConnectionFlags(account, true);
 }
 
 // A 401 or 407: answered with the account's credentials while the
@@ -454,12 +459,9 @@ DWORD WINAPI ListenerThread(void* parameter) {
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
   while (!c->stopping) {
-    // Asked for until it has gone out (SIPStopAccount waits for that).
-    if (c->unregisterDue) {
-      SIPSendUnREGISTER(account);
-      InterlockedExchange(&c->unregisterDue, 0);
-    }
-    if (InterlockedExchange(&c->refreshDue, 0)) SIPSendREGISTER(account);
+    if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) == 1) SIPSendUnREGISTER(account);
+    if (c->dropping && DropDone(account)) break;
+    if (InterlockedExchange(&c->refreshDue, 0) && !c->dropping) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
     fd_set set;
     FD_ZERO(&set);
@@ -495,7 +497,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
   // that the connection ended (no longer registered, the remote side gone,
   // the account's end), so that it never shows a dead listener as
   // registered.
-  if (socketGone && !c->stopping) SIPNotifyConnectionEnd(account);
+  if (socketGone && !c->stopping && !c->dropping) SIPNotifyConnectionEnd(account);
+  CloseConnection(account);
   return 0;
 }
 
@@ -856,6 +859,8 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->proxySocket = std::move(s);
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   c->stopping = 0;
+  c->dropping = 0;
+  c->closed = 0;
   c->flags = 0;
   c->ready = 0;
   c->errorCode = 0;
@@ -868,29 +873,27 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
     delete box;
     c->proxySocket.reset();
     c->stopEvent.reset();
+    c->closed = 1;
     WSACleanup();
     return false;
   }
   c->listenerThread.reset(thread);
+  RememberAccount(account);
   return true;
 }
 
-// Closes the account's connection: the socket, the listener and keep-alive
-// threads, its calls and subscriptions and its REGISTER transaction.
-void DropConnection(const SIPTransactionHolder& account) {
+// Closes the account's connection: the listener and keep-alive threads are
+// told to end and awaited (at most the time given each), then what they
+// left is let go (CloseConnection, which the listener runs itself as it
+// leaves).
+void DropConnection(const SIPTransactionHolder& account, DWORD joinMilliseconds = 5000) {
   SIPConnectionBlock* c = &account->connection;
   InterlockedExchange(&c->stopping, 1);
   if (c->stopEvent) SetEvent(c->stopEvent.get());
-  JoinPumping(&c->listenerThread, 5000);
-  JoinPumping(&c->keepAliveThread, 5000);
-  SIPForgetCalls(account);
-  SIPForgetSubscriptions(account);
-  SIPPopTransaction(account);
-  c->proxySocket.reset();
+  JoinPumping(&c->listenerThread, joinMilliseconds);
+  JoinPumping(&c->keepAliveThread, joinMilliseconds);
+  CloseConnection(account);
   c->stopEvent.reset();
-  c->ready = 0;
-  ClearConnectionFlags(account, true);
-  WSACleanup();
 }
 
 // How long a client transaction of the account waits for its final answer
@@ -898,6 +901,108 @@ void DropConnection(const SIPTransactionHolder& account) {
 DWORD ClientTransactionTimeout(const SIPTransactionHolder& account) {
   int base = SIPGetProfile(account.Get())->baseTimeout;
   return static_cast<DWORD>(base > 0 ? base : 64) * 500 + 1000;
+}
+
+// The accounts whose connection is open or being opened: the program's end
+// ends them all (SIPEndAllAccounts).
+struct OpenAccountList {
+  CRITICAL_SECTION lock;
+  std::vector<SIPTransactionHolder> accounts;
+  OpenAccountList() { InitializeCriticalSection(&lock); }
+};
+OpenAccountList& OpenAccounts() {
+  static OpenAccountList* list = new OpenAccountList();  // lives for the process
+  return *list;
+}
+
+void RememberAccount(const SIPTransactionHolder& account) {
+  OpenAccountList& list = OpenAccounts();
+  SectionLock lock(&list.lock);
+  for (const SIPTransactionHolder& a : list.accounts) {
+    if (a.Get() == account.Get()) return;
+  }
+  list.accounts.push_back(account);
+}
+
+void ForgetAccount(const SIPTransactionHolder& account) {
+  OpenAccountList& list = OpenAccounts();
+  SectionLock lock(&list.lock);
+  for (size_t i = 0; i < list.accounts.size(); ++i) {
+    if (list.accounts[i].Get() != account.Get()) continue;
+    list.accounts.erase(list.accounts.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+// Lets go of what the connection held: its calls and subscriptions, its
+// REGISTER transaction, the socket; the flags end with the remote side's
+// disconnection told (registered ends silently unless the un-REGISTER was
+// answered before). The keep-alive thread is told to end. Once per
+// connection: the listener runs it as it leaves, a stop that could not wait
+// for the listener runs it instead.
+void CloseConnection(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  if (InterlockedExchange(&c->closed, 1)) return;
+  InterlockedExchange(&c->stopping, 1);
+  if (c->stopEvent) SetEvent(c->stopEvent.get());
+  SIPForgetCalls(account);
+  SIPForgetSubscriptions(account);
+  SIPPopTransaction(account);
+  c->proxySocket.reset();
+  c->ready = 0;
+  ClearConnectionFlags(account, false);
+  WSACleanup();
+  LogPrintf("SIPCloseConnection: SIP: %08X - the connection is closed", Id(account.Get()));
+  if (!c->connecting) ForgetAccount(account);
+}
+
+// Whether an ending account may close its connection: the registration
+// has ended (answered, refused or timed out) and no BYE, CANCEL or
+// cancelled INVITE of its calls still waits for its answer; or the time a
+// client transaction may take has passed since the end began.
+bool DropDone(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  if (GetTickCount64() - c->dropTick >= ClientTransactionTimeout(account)) return true;
+  if (c->unregisterDue) return false;
+  bool unregistered = !(c->flags & kSIPConnectionRegistered) || c->errorCode != 0 ||
+                      (account->endCode & ~kSIPEndReported) == kSIPEndExpired;
+  return unregistered && !SIPHasPendingClientTransaction(account, kSIPKindByeClient) &&
+         !SIPHasPendingClientTransaction(account, kSIPKindCancelClient) &&
+         !SIPHasPendingClientTransaction(account, kSIPKindInviteClient);
+}
+
+bool ListenerRuns(SIPConnectionBlock* c) {
+  return c->listenerThread && WaitForSingleObject(c->listenerThread.get(), 0) == WAIT_TIMEOUT;
+}
+
+// Begins the end of an account whose listener runs: its calls end (BYE,
+// CANCEL, 480) and, when it is registered, its un-REGISTER is asked of the
+// listener (TakeOverUnregister sends it when the listener does not). False
+// when the end had begun already.
+bool StartEnding(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  if (InterlockedExchange(&c->dropping, 1)) return false;
+  c->dropTick = GetTickCount64();
+  int calls = SIPEndCallsOf(account);
+  bool registered = (c->flags & kSIPConnectionRegistered) != 0;
+  if (registered) {
+    c->errorCode = 0;
+    InterlockedExchange(&c->unregisterDue, 1);
+  } else {
+    SIPSetTransactionEnd(kSIPEndFinalized, account, false);
+  }
+  LogPrintf("SIPDropAccount: SIP: %08X, %d calls ended%s", Id(account.Get()), calls,
+            registered ? ", un-REGISTER" : "");
+  return true;
+}
+
+// The un-REGISTER the listener has not taken yet (it is busy, perhaps
+// waiting for the very thread that ends the account) goes out from here.
+void TakeOverUnregister(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
+  if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) != 1) return;
+  LogPrintf("SIPDropAccount: SIP: %08X - the listener is busy: un-REGISTER sent from here", Id(account.Get()));
+  if (!SIPSendUnREGISTER(account)) c->errorCode = 503;
 }
 
 // Serves this thread's messages (the transaction timers fire through them,
@@ -931,15 +1036,15 @@ bool RegisteredOnHost(const SIPTransactionHolder& account) {
   return c->ready != 0;
 }
 
-DWORD WINAPI ConnectThread(void* parameter) {
-  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
-  const SIPTransactionHolder& account = box->account;
+// Tries the account's proxy hosts in turn until one registers it (or the
+// last one answers, whatever the answer).
+void ConnectToHosts(const SIPTransactionHolder& account) {
   std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
   for (size_t i = 0; i < hosts.size() && !account->connection.connectCancel; ++i) {
     bool last = i + 1 == hosts.size();
     if (StartAccountOn(account, hosts[i].first, hosts[i].second)) {
       // The last host's answer is the page's, whatever it is.
-      if (last || RegisteredOnHost(account)) return 0;
+      if (last || RegisteredOnHost(account)) return;
       DropConnection(account);
       // The next host starts on a fresh REGISTER transaction.
       SIPResetTransaction(account, kSIPKindRegisterClient);
@@ -949,18 +1054,108 @@ DWORD WINAPI ConnectThread(void* parameter) {
               "(possible) next host...",
               Id(account.Get()), hosts[i].first.c_str(), hosts[i].second);
   }
-  if (account->connection.connectCancel) return 0;  // stopped by the page: no error
+  if (account->connection.connectCancel) return;  // stopped by the page: no error
   LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X", Id(account.Get()));
   account->connection.errorCode = 503;
   SIPRaiseTransactionError(account, 503);
+}
+
+DWORD WINAPI ConnectThread(void* parameter) {
+  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
+  const SIPTransactionHolder& account = box->account;
+  ConnectToHosts(account);
+  InterlockedExchange(&account->connection.connecting, 0);
+  if (account->connection.closed) ForgetAccount(account);
   return 0;
+}
+
+// A listener that has ended by itself (its account closed the connection)
+// is joined with the keep-alive thread, which ends with it. True when no
+// listener runs for the account then.
+bool ReapEndedListener(SIPConnectionBlock* c) {
+  if (!c->listenerThread) return true;
+  if (ListenerRuns(c)) return false;
+  c->listenerThread.reset();
+  JoinPumping(&c->keepAliveThread, 5000);
+  c->stopEvent.reset();
+  return true;
+}
+
+// Whether the thread runs; its handle goes once it has ended.
+bool ConnectThreadRuns(SIPConnectionBlock* c) {
+  if (!c->connectThread) return false;
+  if (WaitForSingleObject(c->connectThread.get(), 0) != WAIT_OBJECT_0) return true;
+  c->connectThread.reset();
+  return false;
+}
+
+// Ends the accounts: a connection still being opened tries no further host
+// and is awaited, every listener that runs ends its account (calls, then
+// the un-REGISTER); the thread's messages are served until the listeners
+// closed their connections or the time given is up; last every connection
+// left is closed without waiting more.
+void EndAccounts(const std::vector<SIPTransactionHolder>& accounts, DWORD waitMilliseconds) {
+  const ULONGLONG until = GetTickCount64() + waitMilliseconds;
+  auto left = [&]() -> DWORD {
+    ULONGLONG now = GetTickCount64();
+    return now >= until ? 0 : static_cast<DWORD>(until - now);
+  };
+  for (const SIPTransactionHolder& account : accounts) {
+    InterlockedExchange(&account->connection.connectCancel, 1);
+  }
+  for (const SIPTransactionHolder& account : accounts) {
+    JoinPumping(&account->connection.connectThread, std::max<DWORD>(left(), 1000));
+  }
+  std::vector<SIPTransactionHolder> ending;
+  for (const SIPTransactionHolder& account : accounts) {
+    if (!ListenerRuns(&account->connection)) continue;
+    StartEnding(account);
+    ending.push_back(account);
+  }
+  // The listener takes the un-REGISTER at once unless it is busy.
+  WaitServingMessages(std::min<DWORD>(left(), 300), [&] {
+    for (const SIPTransactionHolder& a : ending) {
+      if (a->connection.unregisterDue == 1 && ListenerRuns(&a->connection)) return false;
+    }
+    return true;
+  });
+  for (const SIPTransactionHolder& account : ending) TakeOverUnregister(account);
+  WaitServingMessages(left(), [&] {
+    for (const SIPTransactionHolder& a : ending) {
+      if (ListenerRuns(&a->connection)) return false;
+    }
+    return true;
+  });
+  for (const SIPTransactionHolder& account : accounts) {
+    if (account->connection.listenerThread) DropConnection(account, std::max<DWORD>(left(), 500));
+    ForgetAccount(account);
+    LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));
+  }
+}
+
+// Serialises the threads that end accounts and wait for them (a page's
+// stop, the program's end on the exit thread and at the session's end on
+// the main thread): one waits for the other serving its messages, at most
+// the time given.
+CRITICAL_SECTION* EndingLock() {
+  static CRITICAL_SECTION* lock = [] {
+    auto* section = new CRITICAL_SECTION;
+    InitializeCriticalSection(section);
+    return section;
+  }();
+  return lock;
+}
+
+bool EnterEnding(DWORD milliseconds) {
+  return TryEnterCriticalSection(EndingLock()) ||
+         WaitServingMessages(milliseconds, [] { return TryEnterCriticalSection(EndingLock()) != FALSE; });
 }
 
 }  // namespace
 
 bool SIPStartAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return false;
-  if (account->connection.listenerThread) return true;
+  if (!ReapEndedListener(&account->connection)) return true;
   std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
   return StartAccountOn(account, hosts.front().first, hosts.front().second);
 }
@@ -1019,51 +1214,78 @@ int SIPConnectAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return 0;
   SIPConnectionBlock* c = &account->connection;
   if (c->listenerThread) {
-    if (SIPIsListenerRunning(account)) return -1;
-    // A listener that its socket ended: what is left of it goes first, and
-    // the account starts on a fresh REGISTER transaction.
-    DropConnection(account);
+    if (!ReapEndedListener(c)) return -1;
+    // A listener that has ended (its socket failed, or its account ended):
+    // the account starts again on a fresh REGISTER transaction.
     SIPResetTransaction(account, kSIPKindRegisterClient);
   }
-  if (c->connectThread) {
-    if (WaitForSingleObject(c->connectThread.get(), 0) != WAIT_OBJECT_0) return -1;
-    c->connectThread.reset();  // an earlier attempt that failed
-  }
+  if (ConnectThreadRuns(c)) return -1;
   InterlockedExchange(&c->connectCancel, 0);
+  InterlockedExchange(&c->connecting, 1);
+  RememberAccount(account);
   AccountBox* box = new AccountBox{account};
   HANDLE thread = CreateThread(nullptr, 0, ConnectThread, box, 0, nullptr);
   if (!thread) {
     delete box;
+    InterlockedExchange(&c->connecting, 0);
+    if (c->closed) ForgetAccount(account);
     return 0;
   }
   c->connectThread.reset(thread);
   return 1;
 }
 
-void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
-  if (!account.IsSet()) return;
+bool SIPProxyResolves(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return false;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  bool found = false;
+  for (const auto& host : ProxyHostsOf(account.Get())) {
+    if ((found = SIPResolveHost(host.first.c_str()) != 0)) break;
+  }
+  WSACleanup();
+  if (!found) LogPrintf("SIPPrepareDNSSRV: [FAILED] SIP: %08X, no proxy host resolves", Id(account.Get()));
+  return found;
+}
+
+int SIPDropAccount(const SIPTransactionHolder& account) {
+  if (!IsSIPTransactionValid(account)) return 0;
   SIPConnectionBlock* c = &account->connection;
-  // A connection being opened is opened first (no further host is tried),
-  // then dropped.
+  if (c->dropping && ListenerRuns(c)) return -1;
+  // A connection being opened is opened first (no further host is tried).
   InterlockedExchange(&c->connectCancel, 1);
   JoinPumping(&c->connectThread, 10000);
-  if (!c->listenerThread) return;
+  if (!ListenerRuns(c)) return 0;
+  if (!StartEnding(account)) return -1;
+  WaitServingMessages(300, [&] { return c->unregisterDue != 1 || !ListenerRuns(c); });
+  TakeOverUnregister(account);
+  return 1;
+}
+
+void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
+  if (!account.IsSet()) return;
   const DWORD wait = std::min(waitMilliseconds, ClientTransactionTimeout(account));
-  // The BYEs of calls hung up just before are answered first (or end by
-  // their own time-out): the dialogs end with the peers knowing it.
-  WaitServingMessages(wait, [&] { return !SIPHasPendingClientTransaction(account, kSIPKindByeClient); });
-  if (c->flags & kSIPConnectionRegistered) {
-    // The listener thread sends it (it alone works on the REGISTER
-    // transaction); its answer clears the registered flag, a refusal sets
-    // the error code, and without an answer it ends by its time-out. A
-    // challenge is answered by sending it again on the same record.
-    account->connection.errorCode = 0;
-    InterlockedExchange(&c->unregisterDue, 1);
-    WaitServingMessages(wait, [&] {
-      return !(c->flags & kSIPConnectionRegistered) || c->errorCode != 0 ||
-             (!c->unregisterDue && (account->endCode & ~kSIPEndReported) == kSIPEndExpired);
-    });
+  if (!EnterEnding(wait)) {
+    LogPrintf("SIPStopAccount: SIP: %08X - another end runs", Id(account.Get()));
+    return;
   }
-  DropConnection(account);
-  LogPrintf("SIPStopAccount: SIP: %08X", Id(account.Get()));
+  EndAccounts({account}, wait);
+  LeaveCriticalSection(EndingLock());
+}
+
+void SIPEndAllAccounts(DWORD waitMilliseconds) {
+  std::vector<SIPTransactionHolder> accounts;
+  {
+    OpenAccountList& list = OpenAccounts();
+    SectionLock lock(&list.lock);
+    accounts = list.accounts;
+  }
+  LogPrintf("SIPEndAllAccounts: %d accounts end", static_cast<int>(accounts.size()));
+  if (accounts.empty()) return;
+  if (!EnterEnding(waitMilliseconds)) {
+    LogPrintf("SIPEndAllAccounts: another end runs");
+    return;
+  }
+  EndAccounts(accounts, waitMilliseconds);
+  LeaveCriticalSection(EndingLock());
 }

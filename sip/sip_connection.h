@@ -47,14 +47,33 @@ int SIPUpdateConnection(const SIPTransactionHolder& account);
 // Whether the account's listener thread runs (it ends with its socket).
 bool SIPIsListenerRunning(const SIPTransactionHolder& account);
 
-// Ends the account: the answers to BYEs of its calls still due are awaited,
-// then an un-REGISTER goes out when registered and its answer is awaited;
-// each wait ends at the latest when the transaction ends by its own
-// time-out, after waitMilliseconds (INFINITE: no other limit), or shortly
-// after the program's end is met. The thread's messages are served while it
-// waits. Then the socket is closed and both threads are joined. Safe to call
-// twice.
+// Whether the account's proxy host (its SRV answers, or the host itself)
+// resolves to an address: a domain that does not exist is told to the page
+// at once, before any connection is tried.
+bool SIPProxyResolves(const SIPTransactionHolder& account);
+
+// Begins the end of the account (the page's StopListener) and returns: its
+// calls end (an incoming call that rings is refused with 480, an unanswered
+// outgoing one cancelled, an established one hung up with BYE) and, when it
+// is registered, the un-REGISTER goes out. Its answer raises
+// "VYNOnSIPUnRegister"; a refusal or no answer at all raises the error
+// event instead. The listener closes the connection once these answers
+// came or their time is up. A connection still being opened tries no
+// further host first. 1 when the end began, 0 when no connection was open,
+// -1 when an end is already under way.
+int SIPDropAccount(const SIPTransactionHolder& account);
+
+// Ends the account as SIPDropAccount does and waits until its connection
+// is closed: at most waitMilliseconds (INFINITE: no other limit) and the
+// time a client transaction may take, or shortly after the program's end
+// is met. The thread's messages are served while it waits. Then both
+// threads are joined. Safe to call twice.
 void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds);
+
+// Ends every account whose connection is open or being opened, as
+// SIPStopAccount does for one, all at once and within the time given: the
+// program's end (its windows closed, the session ending, an immediate exit).
+void SIPEndAllAccounts(DWORD waitMilliseconds);
 
 // REGISTER of the account on its own record (kind REGISTER client). The send
 // result, 0 when nothing was sent (a REGISTER still running, say).

@@ -166,11 +166,23 @@ struct SIPConnectionBlock {
   volatile LONG connectCancel = 0;  // the account stops: the connect thread tries no further host
   ULONGLONG registeredTick = 0;   // when the last REGISTER answer granted the expiry
   ULONGLONG keepAliveTick = 0;    // when the last NAT keep-alive went out
-  // Requests for the listener thread, the one thread that works on the
-  // account's REGISTER transaction: a refresh (from the keep-alive thread)
-  // and the un-REGISTER (from SIPStopAccount).
+  // A request for the listener thread: a refresh of the registration (from
+  // the keep-alive thread or the page's connection update).
   volatile LONG refreshDue = 0;
+  // The un-REGISTER of an ending account: 1 while it is asked of the
+  // listener thread; the thread that ends the account sends it itself when
+  // the listener does not take it soon (it may be waiting on that thread).
   volatile LONG unregisterDue = 0;
+  // A connect thread works for the account (SIPConnectAccount).
+  volatile LONG connecting = 0;
+  // The account is ending (SIPDropAccount): its calls were ended and its
+  // un-REGISTER sent at dropTick; the listener closes the connection once
+  // their answers came or their time is up.
+  volatile LONG dropping = 0;
+  ULONGLONG dropTick = 0;
+  // Set once the connection's socket, threads and calls were let go; a
+  // new connection clears it.
+  volatile LONG closed = 1;
 };
 
 // A dialog entry: what in-dialog requests and dialog answers are built from.

@@ -239,6 +239,21 @@ class KamailioRegistrar {
   }
   int port() const { return port_; }
   std::string ProxyURI() const { return "127.0.0.1:" + std::to_string(port_); }
+  // The contacts its location table holds for the address of record
+  // ("alice@127.0.0.1"), as their URIs, read through its control socket
+  // (a configuration that loads its ctl module): none when it has none.
+  std::vector<std::string> Contacts(const std::string& aor) const {
+    std::string out;
+    host_tools::RunHostShell("kamcmd -s unix:" + folder_ + "/kamailio_ctl ul.lookup location '" + aor +
+                                 "' 2>&1",
+                             &out);
+    std::vector<std::string> contacts;
+    const std::string mark = "Address: ";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+      contacts.push_back(WithoutLineEnds(out.substr(at + mark.size(), out.find('\n', at) - at - mark.size())));
+    }
+    return contacts;
+  }
 
  private:
   int port_ = 0;
