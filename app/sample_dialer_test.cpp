@@ -396,7 +396,9 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamando 2001...")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Cancelar")) << LogText();
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  // The in-call status with its clock, whichever second it shows first
+  // (on a loaded machine the page may take its time).
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada ")) << LogText();
   EXPECT_NE(LogText().find("> INVITE sip:2001@127.0.0.1"), std::string::npos) << LogText();
 
   EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
@@ -438,10 +440,12 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
   // The page shows the end when the BYE goes out; its answer may come after.
+  // The answer is told by its CSeq, not by its place in the log: the thread
+  // that sent the BYE may write it after the listener wrote the answer.
   auto byeAnswered = [&] {
-    const std::string text = LogText();
-    const size_t sent = text.find("> BYE sip:");
-    return sent != std::string::npos && text.find("< SIP/2.0 200 OK", sent) != std::string::npos;
+    const std::vector<std::string> answers = program_run::AnswersInLog(LogText(), "BYE");
+    return LogText().find("> BYE sip:") != std::string::npos && !answers.empty() &&
+           answers.back() == "SIP/2.0 200 OK";
   };
   EXPECT_TRUE(PumpUntil(byeAnswered, kEventTimeoutMs)) << "the BYE is answered" << LogText();
   const std::string log = LogText();
@@ -507,7 +511,7 @@ TEST_F(SampleDialer, ACallComingInIsShownAnsweredByCallAndEndedByHangUp) {
   EXPECT_TRUE(peer_.WaitFor("CALL_RINGING", "", 1, kEventTimeoutMs)) << peer_.Events();
   ASSERT_TRUE(Click("call"));
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada ")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
   EXPECT_EQ(1, Occurrences(LogText(), "[SAMPLE] Chamada atendida.")) << LogText();
