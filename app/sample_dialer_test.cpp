@@ -466,6 +466,28 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
 }
 
+// The dialer runs once: a second start hands its command line to the
+// running dialer and ends; the running one says so in its log area, without
+// the command line.
+TEST_F(SampleDialer, ASecondStartIsToldWithoutItsCommandLine) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Program second;
+  const std::string log = folder_ / "second-start.log";
+  ASSERT_TRUE(second.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(second.WaitForExit(kStartTimeoutMs, &code)) << program_run::ReadBytes(log);
+  // "já" is written in the system's code page: the accented letter is left
+  // out of what is looked for.
+  ASSERT_TRUE(WaitFor("[SAMPLE] O discador j")) << LogText();
+  const std::string text = LogText();
+  for (size_t at = text.find("[SAMPLE] "); at != std::string::npos; at = text.find("[SAMPLE] ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(line.find("second-start"), std::string::npos) << line;
+    EXPECT_EQ(line.find("sample.pkg"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(IsWindow(window_));
+}
+
 // The account's failures are named for the user: a wrong password, a
 // domain that does not exist.
 TEST_F(SampleDialer, AWrongPasswordAndAnUnknownDomainAreNamed) {
