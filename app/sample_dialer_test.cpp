@@ -582,6 +582,24 @@ Heard Level(const std::vector<int16_t>& samples, double hz, double controlHz = 7
   return ::testing::AssertionFailure() << "level " << heard.level << ", beside " << heard.control;
 }
 
+// A call coming in that the user refuses (Hang up reads "Recusar" while it
+// rings): the caller is declined (603), the ring stops and the status says
+// the call was refused.
+TEST_F(SampleDialer, ACallComingInIsRefusedByHangUp) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(WaitFor("[SAMPLE] buttons: Atender | Recusar")) << LogText() << peer_.Events();
+  ASSERT_TRUE(WaitFor("[SAMPLE] ring started")) << LogText();
+  ASSERT_TRUE(Click("hangup"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: recusada")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
+  EXPECT_NE(LogText().find("603 Decline"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("[SAMPLE] Chamada atendida."), std::string::npos) << LogText();
+}
+
 // With a sound server, as a user's machine has one: a call coming in rings
 // on the speaker until it is answered; then the call carries the
 // microphone (a 1 kHz tone) to baresip, and what baresip sends (440 Hz) to
