@@ -396,7 +396,9 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Chamando 2001...")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Cancelar")) << LogText();
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  // The in-call status with its clock, whichever second it shows first
+  // (on a loaded machine the page may take its time).
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada ")) << LogText();
   EXPECT_NE(LogText().find("> INVITE sip:2001@127.0.0.1"), std::string::npos) << LogText();
 
   EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
@@ -438,10 +440,12 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
   ASSERT_TRUE(WaitFor("[SAMPLE] status: Encerrada: desligada")) << LogText();
   // The page shows the end when the BYE goes out; its answer may come after.
+  // The answer is told by its CSeq, not by its place in the log: the thread
+  // that sent the BYE may write it after the listener wrote the answer.
   auto byeAnswered = [&] {
-    const std::string text = LogText();
-    const size_t sent = text.find("> BYE sip:");
-    return sent != std::string::npos && text.find("< SIP/2.0 200 OK", sent) != std::string::npos;
+    const std::vector<std::string> answers = program_run::AnswersInLog(LogText(), "BYE");
+    return LogText().find("> BYE sip:") != std::string::npos && !answers.empty() &&
+           answers.back() == "SIP/2.0 200 OK";
   };
   EXPECT_TRUE(PumpUntil(byeAnswered, kEventTimeoutMs)) << "the BYE is answered" << LogText();
   const std::string log = LogText();
@@ -476,6 +480,28 @@ TEST_F(SampleDialer, ANumberTooLongToCallIsRefusedWithItsReason) {
   // page: the accented word is left out of what is looked for).
   EXPECT_TRUE(WaitFor("longo demais (1)")) << LogText();
   EXPECT_EQ(LogText().find("> INVITE sip:"), std::string::npos) << LogText();
+}
+
+// The dialer runs once: a second start hands its command line to the
+// running dialer and ends; the running one says so in its log area, without
+// the command line.
+TEST_F(SampleDialer, ASecondStartIsToldWithoutItsCommandLine) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Program second;
+  const std::string log = folder_ / "second-start.log";
+  ASSERT_TRUE(second.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(second.WaitForExit(kStartTimeoutMs, &code)) << program_run::ReadBytes(log);
+  // "já" is written in the system's code page: the accented letter is left
+  // out of what is looked for.
+  ASSERT_TRUE(WaitFor("[SAMPLE] O discador j")) << LogText();
+  const std::string text = LogText();
+  for (size_t at = text.find("[SAMPLE] "); at != std::string::npos; at = text.find("[SAMPLE] ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(line.find("second-start"), std::string::npos) << line;
+    EXPECT_EQ(line.find("sample.pkg"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(IsWindow(window_));
 }
 
 // The account's failures are named for the user: a wrong password, a
@@ -523,7 +549,7 @@ TEST_F(SampleDialer, ACallComingInIsShownAnsweredByCallAndEndedByHangUp) {
   EXPECT_TRUE(peer_.WaitFor("CALL_RINGING", "", 1, kEventTimeoutMs)) << peer_.Events();
   ASSERT_TRUE(Click("call"));
   ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
-  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada 00:0")) << LogText();
+  ASSERT_TRUE(WaitFor("[SAMPLE] status: Em chamada ")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] buttons: Ligar | Desligar")) << LogText();
   EXPECT_EQ(1, Occurrences(LogText(), "[SAMPLE] Chamada atendida.")) << LogText();
@@ -570,6 +596,24 @@ Heard Level(const std::vector<int16_t>& samples, double hz, double controlHz = 7
   // of its share of the time: the frequency nothing plays tells noise apart.
   if (heard.level > 50 && heard.level > 8 * heard.control) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "level " << heard.level << ", beside " << heard.control;
+}
+
+// A call coming in that the user refuses (Hang up reads "Recusar" while it
+// rings): the caller is declined (603), the ring stops and the status says
+// the call was refused.
+TEST_F(SampleDialer, ACallComingInIsRefusedByHangUp) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  ASSERT_TRUE(WaitFor("[SAMPLE] buttons: Atender | Recusar")) << LogText() << peer_.Events();
+  ASSERT_TRUE(WaitFor("[SAMPLE] ring started")) << LogText();
+  ASSERT_TRUE(Click("hangup"));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: recusada")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
+  EXPECT_NE(LogText().find("603 Decline"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("[SAMPLE] Chamada atendida."), std::string::npos) << LogText();
 }
 
 // With a sound server, as a user's machine has one: a call coming in rings

@@ -9,6 +9,20 @@
 
 namespace {
 
+// A 300 x 200 top-down 32-bit picture selected into a memory DC.
+HBITMAP TopDownBitmap(HDC dc, void** pixels) {
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 300, -200, 1, 32, BI_RGB};
+  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, pixels, nullptr, 0);
+}
+struct Canvas {
+  ScopedMemoryDC dc{CreateCompatibleDC(nullptr)};
+  void* pixels = nullptr;
+  ScopedGdiObject bitmap{TopDownBitmap(dc.get(), &pixels)};
+  ScopedSelectObject selected{dc.get(), bitmap.get()};
+  const uint32_t* bits = static_cast<const uint32_t*>(pixels);
+};
+
 class WindowTitleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,22 +87,19 @@ TEST_F(WindowTitleTest, PaintsTheBackgroundOfTheActiveState) {
 }
 
 TEST_F(WindowTitleTest, TheTitleIsDrawnAsRichText) {
-  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
-  BITMAPINFO info = {};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 300, -200, 1, 32, BI_RGB};
-  void* bits = nullptr;
-  ScopedGdiObject bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ScopedSelectObject selected(dc.get(), bitmap.get());
-  PatBlt(dc.get(), 0, 0, 300, 200, WHITENESS);
+  Canvas canvas;
+  HDC dc = canvas.dc.get();
+  const uint32_t* bits = canvas.bits;
+  PatBlt(dc, 0, 0, 300, 200, WHITENESS);
   VYNSetWindowTitle("[color=#00C000]Verde[/color] ok", window_);
   skin_->title.font.height = 20;
   skin_->title.position = {2, 2, 200, 30};
   skin_->title.activeFore = 0xFF000000;
-  ASSERT_EQ(SKINPaintWindowTitle(window_, dc.get(), true, skin_.Get()), 1);
+  ASSERT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 1);
   GdiFlush();
   int green = 0, dark = 0;
   for (int i = 0; i < 300 * 32; ++i) {
-    uint32_t pixel = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+    uint32_t pixel = bits[i] & 0xFFFFFF;
     green += pixel == 0x00C000;
     dark += ((pixel >> 16) & 0xFF) < 0x40 && ((pixel >> 8) & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40;
   }
@@ -99,12 +110,9 @@ TEST_F(WindowTitleTest, TheTitleIsDrawnAsRichText) {
 // White text (0xFFFFFFFF) on a dark title is drawn white, and a title
 // without a fore colour in black.
 TEST_F(WindowTitleTest, WhiteTextOnADarkTitleIsWhite) {
-  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
-  BITMAPINFO info = {};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 300, -200, 1, 32, BI_RGB};
-  void* bits = nullptr;
-  ScopedGdiObject bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ScopedSelectObject selected(dc.get(), bitmap.get());
+  Canvas canvas;
+  HDC dc = canvas.dc.get();
+  const uint32_t* bits = canvas.bits;
   VYNSetWindowTitle("Discador", window_);
   skin_->title.font.height = 20;
   skin_->title.position = {2, 2, 200, 30};
@@ -115,11 +123,11 @@ TEST_F(WindowTitleTest, WhiteTextOnADarkTitleIsWhite) {
   } cases[] = {{0xFFFFFFFF, 0xFFFFFF}, {0, 0x000000}};
   for (const Case& c : cases) {
     skin_->title.activeFore = c.fore;
-    ASSERT_EQ(SKINPaintWindowTitle(window_, dc.get(), true, skin_.Get()), 1);
+    ASSERT_EQ(SKINPaintWindowTitle(window_, dc, true, skin_.Get()), 1);
     GdiFlush();
     int text = 0, back = 0;
     for (int i = 0; i < 300 * 32; ++i) {
-      const uint32_t pixel = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+      const uint32_t pixel = bits[i] & 0xFFFFFF;
       text += pixel == c.wanted;
       back += pixel == 0x1B2A41;
     }
