@@ -274,6 +274,12 @@ TEST_F(SampleDialer, TheScreenShowsTheNumberFieldTheKeypadAndTheButtons) {
     POINT outside = On(id, 1, 0);
     outside.x -= 3;
     EXPECT_TRUE(ColourAt(screen, outside, page, "page beside the key"));
+    // The key's border is rounded (border-radius: 8px): the page shows in
+    // the very corner of its box, where a square border would be drawn.
+    POINT corner = On(id, 1, 1);
+    corner.x -= 1;
+    corner.y -= 1;
+    EXPECT_TRUE(ColourAt(screen, corner, page, "page in the key's rounded corner"));
   }
   EXPECT_TRUE(ColourAt(screen, On("call", 12), RGB(0x2E, 0xAD, 0x5B), "call button"));
   EXPECT_TRUE(ColourAt(screen, On("call", -12), RGB(0x2E, 0xAD, 0x5B), "call button"));
