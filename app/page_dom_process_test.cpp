@@ -134,6 +134,10 @@ const Case kCases[] = {
                        " ' ' + $('cb').click() + $('cb').checked",
      "false false true undefinedtrue"},
     {"window.event", "var got; $('p').onclick = function () { got = window.event.srcElement.id; }; $('p').click(); got", "p"},
+    {"document listener", "var t; document.addEventListener('click', function (e) { t = e.target.id + ' ' + e.type; },"
+                          " false); $('p').click(); t",
+     "p click"},
+    {"window load listener", "loadType", "load"},
     {"feature test", "(!!$('b').addEventListener) + ' ' + (!!$('b').attachEvent) + ' ' + (!!window.addEventListener)",
      "true true true"},
     // Forms, tables, options
@@ -218,7 +222,8 @@ TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
           "</style></head><body>\r\n" + kBody +
           "<script type=\"text/javascript\">\r\n" + helpers + "x.VYNShowWindow(true);\r\n" +
           Evaluate(kInlineCases, sizeof(kInlineCases) / sizeof(kInlineCases[0])) +
-          "var asyncResult = 'not yet';\r\n"
+          "var asyncResult = 'not yet', loadType = 'none';\r\n"
+          "window.addEventListener('load', function (e) { loadType = e.type; }, false);\r\n"
           "window.onload = function () {\r\n"
           "  var q = new XMLHttpRequest(), states = [];\r\n"
           "  q.onreadystatechange = function () { states.push(q.readyState);\r\n"

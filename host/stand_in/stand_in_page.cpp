@@ -1428,12 +1428,12 @@ bool Page::CallDocumentHandlers(const std::wstring& name, Bag* event) {
       function = CompileHandler(V_BSTR(value));
     }
     if (function) {
-      if (!CallFunction(function, nullptr)) answer = false;
+      if (!CallFunction(function, nullptr, event)) answer = false;
       function->Release();
     }
   }
   for (IDispatch* function : HandlersNamed(documentHandlers_, name)) {
-    if (!stopped && !CallFunction(function, nullptr)) answer = false;
+    if (!stopped && !CallFunction(function, nullptr, event)) answer = false;
     function->Release();
   }
   if (!answer) {
@@ -1471,7 +1471,7 @@ bool Page::ConfirmUnload() {
 
 void Page::FireWindowEvent(const wchar_t* type) {
   if (stopped || !parse_) return;
-  Bag* bag = new Bag();
+  Bag* bag = MakeEventObject();
   RunWindowHandlers(type, bag, nullptr);
   bag->Release();
 }
@@ -1525,12 +1525,17 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   VariantClear(&handler);
   if (answer && V_VT(&returned) == VT_BSTR) VariantCopy(answer, &returned);
   VariantClear(&returned);
-  // Handlers attached with attachEvent, in the order they were attached.
+  // Handlers attached with attachEvent or addEventListener, in the order
+  // they were attached, with the event as their argument.
+  VARIANT argument;
+  V_VT(&argument) = VT_DISPATCH;
+  V_DISPATCH(&argument) = static_cast<IDispatchEx*>(bag);
+  DISPPARAMS withEvent = {&argument, nullptr, 1, 0};
   for (IDispatch* function : HandlersNamed(windowHandlers_, name)) {
     if (!stopped) {
       VARIANT ignored;
       VariantInit(&ignored);
-      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &ignored, nullptr, nullptr);
+      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &withEvent, &ignored, nullptr, nullptr);
       if (answer && V_VT(answer) == VT_EMPTY && V_VT(&ignored) == VT_BSTR) VariantCopy(answer, &ignored);
       VariantClear(&ignored);
     }
