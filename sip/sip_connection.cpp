@@ -496,6 +496,7 @@ DWORD WINAPI ListenerThread(void* parameter) {
   // the account's end), so that it never shows a dead listener as
   // registered.
   if (socketGone && !c->stopping) SIPNotifyConnectionEnd(account);
+  InterlockedExchange(&c->listenerDone, 1);
   return 0;
 }
 
@@ -862,6 +863,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   a->authenticationAttempts = 0;
   LogPrintf("SIPStartAccount: SIP: %08X, HOST: %s:%d, LISTENER: %s:%d", Id(a), host.c_str(), port,
             c->listenerAddress, c->listenerPort);
+  InterlockedExchange(&c->listenerDone, 0);
   AccountBox* box = new AccountBox{account};
   HANDLE thread = CreateThread(nullptr, 0, ListenerThread, box, 0, nullptr);
   if (!thread) {
@@ -1003,7 +1005,10 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
 
 bool SIPIsListenerRunning(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
-  return c->listenerThread && WaitForSingleObject(c->listenerThread.get(), 0) != WAIT_OBJECT_0;
+  // Running until it has told the page that it ended (the page may start
+  // the account again from those events' answers).
+  return c->listenerThread && !c->listenerDone &&
+         WaitForSingleObject(c->listenerThread.get(), 0) != WAIT_OBJECT_0;
 }
 
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {

@@ -226,7 +226,8 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
   EXPECT_EQ(0, account_->connection.flags) << "neither registered nor connected";
 
   sink_.Clear();
-  EXPECT_FALSE(SIPIsListenerRunning(account_));
+  // Once it has told the page, the listener counts as ended.
+  ASSERT_TRUE(PumpUntil([&] { return !SIPIsListenerRunning(account_); }, 5000));
   ASSERT_EQ(1, SIPConnectAccount(account_));
   std::string request = proxy_.Receive(5000);
   for (int i = 0; i < 3 && request.find("REGISTER ") != 0; ++i) request = proxy_.Receive(3000);
