@@ -499,6 +499,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
   // registered.
   if (socketGone && !c->stopping && !c->dropping) SIPNotifyConnectionEnd(account);
   CloseConnection(account);
+  // From here on the thread only returns: the account may start again.
+  InterlockedExchange(&c->listenerDone, 1);
   return 0;
 }
 
@@ -867,6 +869,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   a->authenticationAttempts = 0;
   LogPrintf("SIPStartAccount: SIP: %08X, HOST: %s:%d, LISTENER: %s:%d", Id(a), host.c_str(), port,
             c->listenerAddress, c->listenerPort);
+  InterlockedExchange(&c->listenerDone, 0);
   AccountBox* box = new AccountBox{account};
   HANDLE thread = CreateThread(nullptr, 0, ListenerThread, box, 0, nullptr);
   if (!thread) {
@@ -1074,7 +1077,11 @@ DWORD WINAPI ConnectThread(void* parameter) {
 // listener runs for the account then.
 bool ReapEndedListener(SIPConnectionBlock* c) {
   if (!c->listenerThread) return true;
-  if (ListenerRuns(c)) return false;
+  if (ListenerRuns(c)) {
+    // A listener that has closed its connection is only returning.
+    if (!c->listenerDone) return false;
+    WaitForSingleObject(c->listenerThread.get(), 5000);
+  }
   c->listenerThread.reset();
   JoinPumping(&c->keepAliveThread, 5000);
   c->stopEvent.reset();
@@ -1198,7 +1205,10 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
 
 bool SIPIsListenerRunning(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
-  return c->listenerThread && WaitForSingleObject(c->listenerThread.get(), 0) != WAIT_OBJECT_0;
+  // Running until it has told the page that it ended (the page may start
+  // the account again from those events' answers).
+  return c->listenerThread && !c->listenerDone &&
+         WaitForSingleObject(c->listenerThread.get(), 0) != WAIT_OBJECT_0;
 }
 
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {

@@ -226,7 +226,8 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
   EXPECT_EQ(0, account_->connection.flags) << "neither registered nor connected";
 
   sink_.Clear();
-  EXPECT_FALSE(SIPIsListenerRunning(account_));
+  // Once it has told the page, the listener counts as ended.
+  ASSERT_TRUE(PumpUntil([&] { return !SIPIsListenerRunning(account_); }, 5000));
   ASSERT_EQ(1, SIPConnectAccount(account_));
   std::string request = proxy_.Receive(5000);
   for (int i = 0; i < 3 && request.find("REGISTER ") != 0; ++i) request = proxy_.Receive(3000);
@@ -292,9 +293,14 @@ TEST_F(SIPListenerTest, TestOptionOneDropsWhatArrives) {
 TEST_F(SIPListenerEventsTest, TestOptionTwoDropsTheFirstAndThirdOfEveryFive) {
   Start();
   account_->profile.testOptions = 2;
+  // A Call-ID and branches of this run's own (the counts are the process's).
+  static int run = 0;
+  const std::string callID = "listener-loss-" + std::to_string(++run);
   for (int i = 1; i <= 7; ++i) {
     std::string invite = Request("INVITE", std::to_string(i) + " INVITE");
-    invite.replace(invite.find("z9hG4bK-INVITE-1"), 16, "z9hG4bK-loss-" + std::to_string(i));
+    invite.replace(invite.find("z9hG4bK-INVITE-1"), 16,
+                   "z9hG4bK-" + callID + "-" + std::to_string(i));
+    invite.replace(invite.find("listener-INVITE"), 15, callID);
     ASSERT_TRUE(proxy_.SendTo(listener_, invite));
   }
   // The 7th is the last: once it made a call, every one before was handled.

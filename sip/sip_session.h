@@ -161,6 +161,7 @@ struct SIPConnectionBlock {
   ScopedHandle stopEvent;         // set when the account stops
   ScopedHandle connectThread;     // opens the connection for a page (SIPConnectAccount)
   ScopedHandle listenerThread;
+  volatile LONG listenerDone = 0;  // the listener thread told the page it ended
   ScopedHandle keepAliveThread;
   volatile LONG stopping = 0;
   volatile LONG connectCancel = 0;  // the account stops: the connect thread tries no further host
