@@ -210,6 +210,18 @@ inline bool WaitForText(const std::string& path, const std::string& text, DWORD 
   return false;
 }
 
+// The lines a page wrote to the log with the mark "[PAGE] " (the mark left
+// out), in order.
+inline std::vector<std::string> PageLines(const std::string& log) {
+  std::vector<std::string> lines;
+  const std::string mark = "[PAGE] ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    size_t end = log.find_first_of("\r\n", at);
+    lines.push_back(log.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size()));
+  }
+  return lines;
+}
+
 // The status lines ("SIP/2.0 200 OK") of the answers the program's log
 // shows it received to requests of the method (told by their CSeq), in
 // order. Each message record of the log ends with its Thread= line.

@@ -24,6 +24,7 @@
 
 namespace {
 
+using program_run::PageLines;
 using program_run::Program;
 using program_run::ScratchFolder;
 
@@ -447,17 +448,6 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
          PageEnd(1);
-}
-
-// Lines of the log that start with the page's mark, in order.
-std::vector<std::string> PageLines(const std::string& log) {
-  std::vector<std::string> lines;
-  const std::string mark = "[PAGE] ";
-  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-    size_t end = log.find_first_of("\r\n", at);
-    lines.push_back(log.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size()));
-  }
-  return lines;
 }
 
 // The page stops its last account after another: that account's
