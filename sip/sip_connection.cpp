@@ -68,16 +68,14 @@ void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in&
 // told only when the registrar answered the un-REGISTER (answered); a
 // connection that ends otherwise (no answer, a refusal, a socket error)
 // drops the flag without it: the page heard of that failure already.
+// Both flags are cleared before either event: a page that hears the first
+// reads the connection's status as it is once the events are over.
 void ClearConnectionFlags(const SIPTransactionHolder& account, bool answered) {
   SIPConnectionBlock* c = &account->connection;
-  if (c->flags & kSIPConnectionRegistered) {
-    c->flags &= ~kSIPConnectionRegistered;
-    if (answered) Raise(account, "VYNOnSIPUnRegister", 1);
-  }
-  if (c->flags & kSIPConnectionRemoteConnected) {
-    c->flags &= ~kSIPConnectionRemoteConnected;
-    Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
-  }
+  const int32_t was = c->flags;
+  c->flags &= ~(kSIPConnectionRegistered | kSIPConnectionRemoteConnected);
+  if ((was & kSIPConnectionRegistered) && answered) Raise(account, "VYNOnSIPUnRegister", 1);
+  if (was & kSIPConnectionRemoteConnected) Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
 }
 
 // ---------------------------------------------------------------------------
