@@ -381,8 +381,9 @@ TEST(StartupProcess, ASecondStartHandsItsArgumentsToTheFirstAndEndsWithZero) {
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(program_run::WaitForText(firstLog, "Command line taken over", 30000)) << program_run::ReadBytes(firstLog);
   EXPECT_NE(program_run::ReadBytes(firstLog).find("\"+5511999990000 auto\""), std::string::npos);
-  // The page's own handler took the command line.
-  EXPECT_NE(program_run::ReadBytes(firstLog).find("[SAMPLE] Outra inst"), std::string::npos);
+  // The page's own handler took the command line ("O discador ja esta
+  // aberto.": the accented letters, in the system's code page, are left out).
+  EXPECT_NE(program_run::ReadBytes(firstLog).find("[SAMPLE] O discador j"), std::string::npos);
   EXPECT_NE(program_run::ReadBytes(folder / "second.log").find("handed over"), std::string::npos)
       << program_run::ReadBytes(folder / "second.log");
 

@@ -187,7 +187,7 @@ const std::vector<KnownDifference>& KnownDifferences() {
        "tables: litehtml shares a table's width among its columns otherwise, counts collapsed borders whole "
        "and leaves a cell's height out"},
       {"cases", {26, 27, 28, 29, 30, 31, 32, 33}, "the table case, as above"},
-      {"sample_dialer", {0, 6, 88, 89},
+      {"sample_dialer", {0, 7, 89, 90},
        "the page's doctype puts the browsers in quirks mode (the body fills the view, fields measure their "
        "border box); litehtml has no quirks mode"},
   };

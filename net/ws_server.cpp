@@ -215,7 +215,10 @@ void wsServer::serviceClients() {
       SectionLock lock(lock_);
       bool drained = !hasOutput(client);
       lock.Unlock();
-      if (drained || Since(client.closingSince) >= limits_.closeLingerMs) {
+      // Closed when the peer has closed its side too (or the linger time is
+      // up): closing the socket while the peer still sends would reset the
+      // connection before the peer read the close frame.
+      if ((drained && peerClosed(client)) || Since(client.closingSince) >= limits_.closeLingerMs) {
         disconnect(id, drained ? "closed" : "close not drained in time");
       }
       continue;
@@ -555,6 +558,20 @@ bool wsServer::handleFrame(int id, const wsFrame& frame, const char* payload) {
     if (hook_) hook_->OnBinaryMessage(id, std::move(message));
   }
   return client.socket != INVALID_SOCKET;
+}
+
+bool wsServer::peerClosed(Client& client) {
+  if (!client.finSent) {
+    shutdown(client.socket, SD_SEND);
+    client.finSent = true;
+  }
+  // What the peer still sends is read away.
+  char drain[16384];
+  for (;;) {
+    int n = recv(client.socket, drain, sizeof(drain), 0);
+    if (n > 0) continue;
+    return n == 0 || WSAGetLastError() != WSAEWOULDBLOCK;
+  }
 }
 
 void wsServer::disconnect(int id, const char* reason) {

@@ -160,6 +160,7 @@ class wsServer : public wsServerInterface {
     std::string dropReason;
     bool dropSilently = false;  // the socket failed: close without a close frame
     DWORD closingSince = 0;  // nonzero: a close frame is queued; no more reading
+    bool finSent = false;    // closing: the close frame is out and the sending side shut
     DWORD accepted = 0;      // tick of the accept
     DWORD lastHeard = 0;     // tick of the last bytes received
     bool pinged = false;     // a keep-alive ping is out since lastHeard
@@ -167,6 +168,8 @@ class wsServer : public wsServerInterface {
 
   void acceptClient();
   // Makes room in a full table; false when there is none.
+  // Closing, the close frame sent: true once the peer has closed its side.
+  bool peerClosed(Client& client);
   bool evictStalledHandshake();
   void readClient(int id);
   // Handles what the client's input holds; false when the client was disconnected.

@@ -65,16 +65,17 @@ void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in&
 }
 
 // Registered and remote-connected end, with their events. Unregistered is
-// told only when the registrar answered the un-REGISTER (answered); a
-// connection that ends otherwise (no answer, a refusal, a socket error)
-// drops the flag without it: the page heard of that failure already.
+// told by the event named (null: not told): "VYNOnSIPUnRegister" when the
+// registrar answered the un-REGISTER, "!VYNOnSIPUnRegister" when the socket
+// failed; a connection that ends otherwise (no answer, a refusal) drops the
+// flag without it: the page heard of that failure already.
 // Both flags are cleared before either event: a page that hears the first
 // reads the connection's status as it is once the events are over.
-void ClearConnectionFlags(const SIPTransactionHolder& account, bool answered) {
+void ClearConnectionFlags(const SIPTransactionHolder& account, const char* unregistered) {
   SIPConnectionBlock* c = &account->connection;
   const int32_t was = c->flags;
   c->flags &= ~(kSIPConnectionRegistered | kSIPConnectionRemoteConnected);
-  if ((was & kSIPConnectionRegistered) && answered) Raise(account, "VYNOnSIPUnRegister", 1);
+  if ((was & kSIPConnectionRegistered) && unregistered) Raise(account, unregistered, 1);
   if (was & kSIPConnectionRemoteConnected) Raise(account, "!VYNOnSIPRemoteDisconnect", 0);
 }
 
@@ -133,7 +134,7 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
     return;
   }
   // The answer to the un-REGISTER.
-  ClearConnectionFlags(account, true);
+  ClearConnectionFlags(account, "VYNOnSIPUnRegister");
 }
 
 // A 401 or 407: answered with the account's credentials while the
@@ -951,7 +952,7 @@ void CloseConnection(const SIPTransactionHolder& account) {
   SIPPopTransaction(account);
   c->proxySocket.reset();
   c->ready = 0;
-  ClearConnectionFlags(account, false);
+  ClearConnectionFlags(account, nullptr);
   WSACleanup();
   LogPrintf("SIPCloseConnection: SIP: %08X - the connection is closed", Id(account.Get()));
   if (!c->connecting) ForgetAccount(account);
@@ -1212,7 +1213,7 @@ bool SIPIsListenerRunning(const SIPTransactionHolder& account) {
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   if (!account.IsSet()) return 0;
   account->connection.ready = 0;
-  ClearConnectionFlags(account, true);
+  ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
   SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   VYNInvokeSIPDestroyTransactionEvent(account, nullptr, true, kSIPEventConnection);
   return 1;
