@@ -82,14 +82,6 @@ Memory MemoryOf(HANDLE process) {
   return m;
 }
 
-// The cumulative figure of a sipp statistics line ("Successful call | a | b").
-int Cumulative(const std::string& screen, const char* label) {
-  size_t at = screen.rfind(label);
-  if (at == std::string::npos) return -1;
-  size_t second = screen.find('|', screen.find('|', at) + 1);
-  return second == std::string::npos ? -1 : atoi(screen.c_str() + second + 1);
-}
-
 // sipp calls the listener `calls` times at ten a second; true when every
 // call succeeded. (sipp's exit code also counts answers resent after a
 // call ended, which a loaded machine brings: the statistics decide.)
@@ -103,7 +95,7 @@ bool CallRepeatedly(int listener, int calls) {
                                " -timeout " + std::to_string(30 + calls / 5) +
                                " -nostdin 2>&1); echo \"$screen\" | tail -c 3000",
                            &out);
-  const bool allSucceeded = Cumulative(out, "Successful call") == calls && Cumulative(out, "Failed call") == 0;
+  const bool allSucceeded = SippCumulative(out, "Successful call") == calls && SippCumulative(out, "Failed call") == 0;
   if (!allSucceeded) printf("sipp: %s\n", out.c_str());
   return allSucceeded;
 }

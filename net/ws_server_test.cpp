@@ -397,7 +397,10 @@ TEST_F(WsServerTest, IdleClientsArePingedThenClosed) {
   EXPECT_EQ(frames[1].opcode, kWsOpPing);
   EXPECT_EQ(CloseStatusOf(frames.back()), kWsCloseGoingAway);
   EXPECT_GE(pongs, 1u);
-  EXPECT_EQ(hook_.Count("disconnect"), 1);
+  // The close frame is followed by the end of the server's side; the silent
+  // client never closes its own, so the server lets it go after the linger
+  // time.
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
   EXPECT_EQ(server_->clientCount(), 1);
 }
 

@@ -29,14 +29,6 @@
 
 namespace {
 
-// The cumulative figure of a sipp statistics line ("Successful call | a | b").
-int Cumulative(const std::string& screen, const char* label) {
-  size_t at = screen.rfind(label);
-  if (at == std::string::npos) return -1;
-  size_t second = screen.find('|', screen.find('|', at) + 1);
-  return second == std::string::npos ? -1 : atoi(screen.c_str() + second + 1);
-}
-
 TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
   if (!HostHasTool("sipp")) {
     GTEST_SKIP() << "sipp is not installed on this host";
@@ -61,8 +53,8 @@ TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
             std::to_string(rate) + " -m " + std::to_string(calls) + " -i 127.0.0.1 -p " +
             std::to_string(sippPort) + " -timeout 30 -nostdin 2>&1",
         &screen));
-    int ok = Cumulative(screen, "Successful call");
-    int failed = Cumulative(screen, "Failed call");
+    int ok = SippCumulative(screen, "Successful call");
+    int failed = SippCumulative(screen, "Failed call");
     printf("SIP load: OPTIONS at %d per second: %d answered, %d failed of %d\n", rate, ok, failed,
            calls);
   }

@@ -192,6 +192,15 @@ inline bool RunSipp(const char* scenario, int port, const std::string& extra) {
   return out.find("exit=0") != std::string::npos;
 }
 
+// The cumulative figure of a sipp statistics line ("Successful call | a | b"),
+// -1 when the screen has none.
+inline int SippCumulative(const std::string& screen, const char* label) {
+  size_t at = screen.rfind(label);
+  if (at == std::string::npos) return -1;
+  size_t second = screen.find('|', screen.find('|', at) + 1);
+  return second == std::string::npos ? -1 : atoi(screen.c_str() + second + 1);
+}
+
 // A loopback UDP port that nothing holds now: the system picks it for a
 // socket that is closed at once, so that a peer started next can bind it.
 // (Ports worked out from the process id could meet those of a test running
