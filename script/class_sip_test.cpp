@@ -18,6 +18,7 @@
 #include "script/jscript_test_host.h"
 #include "script/page_call.h"
 #include "sip/sip_baresip_test_util.h"
+#include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
@@ -166,6 +167,9 @@ class SIPPageTest : public ::testing::Test {
     if (!classObject_) return;  // skipped before the page was made
     // Accounts the page left running stop while the page still answers.
     host_.Run(L"if (typeof accounts != 'undefined') for (var i in accounts) accounts[i].StopListener(0);");
+    // StopListener returns at once: the accounts' ends (and their events)
+    // are awaited before the page and its site go.
+    SIPEndAllAccounts(10000);
     host_.Close();
     if (classObject_) classObject_->Release();
     delete site_;
