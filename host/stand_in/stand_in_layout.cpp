@@ -131,6 +131,25 @@ litehtml::border_radiuses Inner(litehtml::border_radiuses r, int left, int top, 
   return r;
 }
 
+// The radii of a shadow's shape spread by that many pixels (shrunk where
+// below zero): a square corner stays square.
+litehtml::border_radiuses Spread(litehtml::border_radiuses r, int by) {
+  for (int* v : {&r.top_left_x, &r.top_left_y, &r.top_right_x, &r.top_right_y, &r.bottom_right_x, &r.bottom_right_y,
+                 &r.bottom_left_x, &r.bottom_left_y}) {
+    if (*v > 0) *v = std::max(0, *v + by);
+  }
+  return r;
+}
+
+// The radii made at least that long.
+litehtml::border_radiuses Rounder(litehtml::border_radiuses r, int least) {
+  for (int* v : {&r.top_left_x, &r.top_left_y, &r.top_right_x, &r.top_right_y, &r.bottom_right_x, &r.bottom_right_y,
+                 &r.bottom_left_x, &r.bottom_left_y}) {
+    *v = std::max(*v, least);
+  }
+  return r;
+}
+
 litehtml::position Shrunk(const litehtml::position& box, int left, int top, int right, int bottom) {
   return litehtml::position(box.x + left, box.y + top, std::max(0, box.width - left - right),
                             std::max(0, box.height - top - bottom));
@@ -158,10 +177,10 @@ void TraceBox(HDC dc, const litehtml::position& box, const litehtml::border_radi
   EndPath(dc);
 }
 
-// Reads a box-shadow value: its outer shadows, first on top ("inset" ones
-// are not drawn).
+// Reads a box-shadow value: its shadows, first on top.
 struct Shadow {
   int x = 0, y = 0, blur = 0, spread = 0;
+  bool inset = false;
   litehtml::web_color color;
 };
 std::vector<Shadow> ReadShadows(const std::string& value, const litehtml::element& element,
@@ -205,7 +224,8 @@ std::vector<Shadow> ReadShadows(const std::string& value, const litehtml::elemen
         shadow.color = litehtml::web_color::from_string(part, container);
       }
     }
-    if (inset || count < 2) continue;
+    if (count < 2) continue;
+    shadow.inset = inset;
     shadow.x = lengths[0];
     shadow.y = lengths[1];
     shadow.blur = std::max(0, lengths[2]);
@@ -214,6 +234,96 @@ std::vector<Shadow> ReadShadows(const std::string& value, const litehtml::elemen
   }
   return shadows;
 }
+
+// The layers a shadow's blurred edge is drawn as, outermost first: each
+// grows the shadow's shape by `grow` pixels (shrinks it where below zero)
+// and is as opaque as `alpha`, so that layer over layer the colour falls off
+// across the edge as a Gaussian blur of half the blur's length makes it
+// (CSS backgrounds 3), from the blur's length outside the edge to as far
+// inside.
+struct BlurLayer {
+  int grow;
+  int alpha;
+};
+std::vector<BlurLayer> BlurLayers(int blur, int alpha) {
+  if (blur <= 0) return {BlurLayer{0, alpha}};
+  const int steps = std::min(2 * blur, 32);  // a pixel each, up to 32
+  const double step = 2.0 * blur / steps;
+  const double sigma = blur / 2.0;
+  const double whole = alpha / 255.0;
+  std::vector<BlurLayer> layers;
+  double covered = 0;  // by the layers so far
+  for (int i = 0; i < steps; ++i) {
+    const double grow = blur - step * i;
+    // The cover wanted in the middle of the band this layer adds to.
+    const double wanted = i + 1 == steps ? whole : whole * 0.5 * std::erfc((grow - step / 2) / sigma / std::sqrt(2.0));
+    const double each = covered >= 1.0 ? 0.0 : std::max(0.0, 1.0 - (1.0 - wanted) / (1.0 - covered));
+    const int made = static_cast<int>(std::lround(each * 255));
+    covered = 1.0 - (1.0 - covered) * (1.0 - made / 255.0);
+    layers.push_back(BlurLayer{static_cast<int>(std::lround(grow)), made});
+  }
+  return layers;
+}
+
+// A picture drawn apart and then laid onto a dc as translucent as asked. It
+// starts as a copy of what the dc shows there, so what is drawn onto it is
+// blended with the page once, as one (CSS opacity, text of a translucent
+// colour), and where nothing is drawn the page stays as it was.
+class Layer {
+ public:
+  Layer() = default;
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+  ~Layer() { Release(); }
+
+  // The area is in the dc's logical coordinates, which the layer's dc
+  // shares. False when the area is empty or the dc cannot have a layer.
+  bool Begin(HDC target, const RECT& area) {
+    Release();
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return false;
+    dc_ = CreateCompatibleDC(target);
+    bitmap_ = dc_ ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (!bitmap_) {
+      Release();
+      return false;
+    }
+    old_ = SelectObject(dc_, bitmap_);
+    SetViewportOrgEx(dc_, -area.left, -area.top, nullptr);
+    BitBlt(dc_, area.left, area.top, width, height, target, area.left, area.top, SRCCOPY);
+    target_ = target;
+    area_ = area;
+    return true;
+  }
+  HDC dc() const { return dc_; }
+  // Lays the picture onto the dc it began on (within that dc's clip).
+  void End(int alpha) {
+    if (!dc_) return;
+    const int width = area_.right - area_.left, height = area_.bottom - area_.top;
+    if (alpha >= 255) {
+      BitBlt(target_, area_.left, area_.top, width, height, dc_, area_.left, area_.top, SRCCOPY);
+    } else if (alpha > 0) {
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+      AlphaBlend(target_, area_.left, area_.top, width, height, dc_, area_.left, area_.top, width, height, blend);
+    }
+    Release();
+  }
+
+ private:
+  void Release() {
+    if (dc_ && old_) SelectObject(dc_, old_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    old_ = nullptr;
+  }
+  HDC target_ = nullptr;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  RECT area_ = {0, 0, 0, 0};
+};
 
 }  // namespace
 
@@ -256,11 +366,10 @@ class GdiContainer final : public litehtml::document_container {
     offset_ = offset;
     withoutTextOf_ = withoutTextOf;
     skipText_ = false;
-    opacity_ = 1.0;
     ellipsis_ = nullptr;
-    backdrop_ = RGB(255, 255, 255);
   }
   void EndPaint() {
+    while (!groups_.empty()) end_group(0, 0, nullptr);
     while (clipDepth_ > 0) del_clip();
     dc_ = nullptr;
   }
@@ -268,14 +377,16 @@ class GdiContainer final : public litehtml::document_container {
   // looked for only on pages whose CSS names it: the text handed to the
   // layout says so.
   void NoteCss(const std::string& css) {
+    if (!opacity_ && css.find("opacity") != std::string::npos) opacity_ = effects_ = true;
     if (effects_) return;
-    for (const char* name : {"opacity", "box-shadow", "text-overflow"}) {
+    for (const char* name : {"box-shadow", "text-overflow"}) {
       if (css.find(name) != std::string::npos) effects_ = true;
     }
   }
   void ForgetEffects(bool all) {
     known_.clear();
-    if (all) effects_ = false;
+    extents_.clear();
+    if (all) effects_ = opacity_ = false;
   }
   const std::string& Cursor() const { return cursor_; }
   // Counters of the work done through GDI since the last call.
@@ -350,20 +461,27 @@ class GdiContainer final : public litehtml::document_container {
   void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
                  const litehtml::position& pos) override {
     if (skipText_) return;
-    HDC dc = reinterpret_cast<HDC>(hdc);
     std::wstring wide = Wide(text);
-    const int alpha = static_cast<int>(color.alpha * opacity_ + 0.5);
-    if (wide.empty() || alpha == 0) return;
+    if (wide.empty() || color.alpha == 0) return;
+    HDC dc = reinterpret_cast<HDC>(hdc);
+    // Text of a translucent colour is drawn whole on a layer and blended
+    // with what lies behind it there.
+    Layer layer;
+    if (color.alpha < 255) {
+      RECT area = {0, 0, 0, 0};
+      GetClipBox(dc, &area);
+      const int slack = pos.height / 2 + 2;
+      const RECT around = {pos.left() - slack, pos.top() - slack, pos.right() + slack, pos.bottom() + slack};
+      if (!IntersectRect(&area, &area, &around)) return;
+      if (layer.Begin(dc, area)) dc = layer.dc();
+    }
+    DrawTextAt(dc, wide, font, Rgb(color), pos);
+    layer.End(color.alpha);
+  }
+  void DrawTextAt(HDC dc, const std::wstring& wide, litehtml::uint_ptr font, COLORREF shown,
+                  const litehtml::position& pos) {
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(font));
     SetBkMode(dc, TRANSPARENT);
-    // Text that shows what is behind it takes its colour mixed with the
-    // background it stands on.
-    COLORREF shown = Rgb(color);
-    if (alpha < 255) {
-      auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
-      shown = RGB(mix(color.red, GetRValue(backdrop_)), mix(color.green, GetGValue(backdrop_)),
-                  mix(color.blue, GetBValue(backdrop_)));
-    }
     SetTextColor(dc, shown);
     if (ellipsis_ && pos.x + pos.width > ellipsisRight_) {
       // A line cut by its box ends in an ellipsis: the word that crosses
@@ -397,11 +515,54 @@ class GdiContainer final : public litehtml::document_container {
     }
     if (!effects_ || !element) return;
     const Effects& effects = EffectsOf(element);
-    opacity_ = effects.opacity;
-    backdrop_ = effects.backdrop;
     ellipsis_ = effects.ellipsis;
     if (ellipsis_) ellipsisRight_ = effects.ellipsisRight + offset_.x;
-    if (!effects.shadows.empty()) DrawShadows(reinterpret_cast<HDC>(hdc), *element, box, effects.shadows);
+    if (effects.outerShadows) DrawShadows(reinterpret_cast<HDC>(hdc), *element, box, effects.shadows);
+  }
+  void draw_over_background(litehtml::uint_ptr hdc, const litehtml::element* element,
+                            const litehtml::position& box) override {
+    if (!effects_ || !element) return;
+    const Effects& effects = EffectsOf(element);
+    if (effects.innerShadows) DrawInsetShadows(reinterpret_cast<HDC>(hdc), *element, box, effects.shadows);
+  }
+  // Elements of an opacity below 1 are drawn each on a layer of its own,
+  // laid onto the page once with that opacity (CSS color 3).
+  bool draws_groups() const override { return opacity_; }
+  bool is_group(const litehtml::element* element) override {
+    return opacity_ && element && EffectsOf(element).opacity < 1.0;
+  }
+  litehtml::uint_ptr begin_group(litehtml::uint_ptr hdc, const litehtml::element* element) override {
+    HDC dc = reinterpret_cast<HDC>(hdc);
+    groups_.emplace_back(new Group);
+    Group& group = *groups_.back();
+    group.target = dc;
+    group.dcBefore = dc_;
+    group.alpha = static_cast<int>(std::lround(255 * EffectsOf(element).opacity));
+    RECT area = {0, 0, 0, 0};
+    GetClipBox(dc, &area);
+    RECT extent;
+    if (ExtentOf(element, &extent)) {
+      OffsetRect(&extent, offset_.x, offset_.y);
+      if (!IntersectRect(&area, &area, &extent)) SetRectEmpty(&area);
+    }
+    HDC drawn = dc;
+    if (group.alpha <= 0 || IsRectEmpty(&area)) {
+      // Nothing of it shows: it is drawn into an empty clip.
+      group.saved = SaveDC(dc);
+      IntersectClipRect(dc, 0, 0, 0, 0);
+    } else if (group.layer.Begin(dc, area)) {
+      drawn = group.layer.dc();
+    }
+    dc_ = drawn;
+    return reinterpret_cast<litehtml::uint_ptr>(drawn);
+  }
+  void end_group(litehtml::uint_ptr, litehtml::uint_ptr, const litehtml::element*) override {
+    if (groups_.empty()) return;
+    Group& group = *groups_.back();
+    if (group.saved) RestoreDC(group.target, group.saved);
+    group.layer.End(group.alpha);
+    dc_ = group.dcBefore;
+    groups_.pop_back();
   }
   int pt_to_px(int pt) const override { return MulDiv(pt, 96, 72); }
   int get_default_font_size() const override { return 16; }
@@ -481,22 +642,18 @@ class GdiContainer final : public litehtml::document_container {
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
                     bool) override {
     HDC dc = reinterpret_cast<HDC>(hdc);
-    if (Rounded(borders.radius) && DrawRoundedBorder(dc, borders, pos)) return;
+    const litehtml::border& top = borders.top;
+    bool alike = true;
+    for (const litehtml::border* side : {&borders.left, &borders.right, &borders.bottom}) {
+      alike = alike && side->width == top.width && side->style == top.style && side->color == top.color;
+    }
+    if (alike && Rounded(borders.radius)) return DrawRoundedBorder(dc, borders, pos);
+    if (!alike || (Shows(top) && top.color.alpha < 255)) return DrawSides(dc, borders, pos);
+    // Alike, opaque and square: each side straight.
     auto side = [this, dc](const litehtml::border& border, int left, int top, int right, int bottom) {
-      if (border.width <= 0 || border.style <= litehtml::border_style_hidden || border.color.alpha == 0) return;
-      RECT rect = {left, top, right, bottom};
-      if (border.style == litehtml::border_style_dotted || border.style == litehtml::border_style_dashed) {
-        // Dashes along the side, as long as the side is thick (three times for dashes).
-        const int thick = border.width;
-        const int dash = border.style == litehtml::border_style_dashed ? thick * 3 : thick;
-        const bool across = right - left >= bottom - top;
-        for (int at = across ? left : top; at < (across ? right : bottom); at += dash * 2) {
-          RECT piece = across ? RECT{at, top, std::min(at + dash, static_cast<int>(right)), bottom}
-                              : RECT{left, at, right, std::min(at + dash, static_cast<int>(bottom))};
-          FillRect(dc, piece, border.color);
-        }
-        return;
-      }
+      if (!Shows(border)) return;
+      const RECT rect = {left, top, right, bottom};
+      if (Broken(border)) return DrawDashes(dc, border, rect);
       FillRect(dc, rect, border.color);
     };
     side(borders.top, pos.left(), pos.top(), pos.right(), pos.top() + borders.top.width);
@@ -605,9 +762,8 @@ class GdiContainer final : public litehtml::document_container {
   void Blit(HDC dc, const Image& image, int x, int y, int width, int height) {
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, image.bitmap);
-    const BYTE constant = static_cast<BYTE>(std::lround(255 * opacity_));
-    if (image.alpha || constant < 255) {
-      BLENDFUNCTION blend = {AC_SRC_OVER, 0, constant, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
+    if (image.alpha) {
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
       AlphaBlend(dc, x, y, width, height, source, 0, 0, image.width, image.height, blend);
     } else {
       SetStretchBltMode(dc, COLORONCOLOR);
@@ -625,17 +781,20 @@ class GdiContainer final : public litehtml::document_container {
       region = PathToRegion(measure_);
     }
     if (!region) region = CreateRectRgn(box.left(), box.top(), box.right(), box.bottom());
+    ToDevice(dc, region);
+    return region;
+  }
+  // Moves a region of the dc's logical coordinates to its device ones.
+  static void ToDevice(HDC dc, HRGN region) {
     POINT origin = {0, 0};
     GetViewportOrgEx(dc, &origin);
     POINT window = {0, 0};
     GetWindowOrgEx(dc, &window);
     OffsetRgn(region, origin.x - window.x, origin.y - window.y);
-    return region;
   }
-  // Fills the area with the colour, as opaque as its alpha and the opacity
-  // of what is drawn make it.
+  // Fills the area with the colour, as opaque as its alpha makes it.
   void FillRect(HDC dc, const RECT& rect, const litehtml::web_color& color) {
-    const int alpha = static_cast<int>(color.alpha * opacity_ + 0.5);
+    const int alpha = color.alpha;
     if (alpha <= 0 || rect.right <= rect.left || rect.bottom <= rect.top) return;
     if (alpha >= 255) {
       HBRUSH brush = CreateSolidBrush(Rgb(color));
@@ -676,87 +835,257 @@ class GdiContainer final : public litehtml::document_container {
     FillRect(dc, rect, color);
     RestoreDC(dc, saved);
   }
-  // A border with rounded corners whose sides are alike: the ring between
-  // the rounded outline and the rounded inner edge, or for dashes and dots
-  // a pen of the border's width along its middle. False when the sides
-  // differ (they are then drawn straight).
-  bool DrawRoundedBorder(HDC dc, const litehtml::borders& borders, const litehtml::position& box) {
+  // A border whose sides are alike with rounded corners: the ring between
+  // the rounded outline and the rounded inner edge (the radii less the
+  // border's width), or for dashes and dots a pen of the border's width
+  // along its middle.
+  void DrawRoundedBorder(HDC dc, const litehtml::borders& borders, const litehtml::position& box) {
     const litehtml::border& top = borders.top;
-    for (const litehtml::border* side : {&borders.left, &borders.right, &borders.bottom}) {
-      if (side->width != top.width || side->style != top.style || !(side->color == top.color)) return false;
-    }
-    if (top.width <= 0 || top.style <= litehtml::border_style_hidden || top.color.alpha == 0) return true;
+    if (top.width <= 0 || top.style <= litehtml::border_style_hidden || top.color.alpha == 0) return;
     const int w = top.width;
     const litehtml::border_radiuses outer = Fitted(box, borders.radius);
-    if (top.style == litehtml::border_style_dashed || top.style == litehtml::border_style_dotted) {
-      LOGBRUSH brush = {BS_SOLID, Rgb(top.color), 0};
-      const DWORD dashes[2] = {static_cast<DWORD>(top.style == litehtml::border_style_dashed ? w * 3 : w),
-                               static_cast<DWORD>(top.style == litehtml::border_style_dashed ? w * 3 : w)};
-      HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, static_cast<DWORD>(w),
-                              &brush, 2, dashes);
-      if (!pen) return false;
-      const int half = w / 2;
-      const litehtml::position middle = Shrunk(box, half, half, w - half, w - half);
-      HGDIOBJ oldPen = SelectObject(dc, pen);
-      TraceBox(dc, middle, Inner(outer, half, half, half, half));
-      StrokePath(dc);
-      SelectObject(dc, oldPen);
-      DeleteObject(pen);
-      return true;
-    }
+    if (Broken(top) && StrokeMiddle(dc, top, box, outer, borders)) return;
     const int saved = SaveDC(dc);
-    HRGN ring = Region(dc, box, outer);
-    HRGN inside = Region(dc, Shrunk(box, w, w, w, w), Inner(outer, w, w, w, w));
-    CombineRgn(ring, ring, inside, RGN_DIFF);
+    HRGN ring = Ring(dc, box, outer, w, w, w, w);
     ExtSelectClipRgn(dc, ring, RGN_AND);
     DeleteObject(ring);
-    DeleteObject(inside);
     FillRect(dc, RECT{box.left(), box.top(), box.right(), box.bottom()}, top.color);
     RestoreDC(dc, saved);
+  }
+  static bool Broken(const litehtml::border& border) {
+    return border.style == litehtml::border_style_dashed || border.style == litehtml::border_style_dotted;
+  }
+  static bool Shows(const litehtml::border& border) {
+    return border.width > 0 && border.style > litehtml::border_style_hidden && border.color.alpha > 0;
+  }
+  // The area between the box's rounded outline and its inner edge (as a
+  // region of the dc's device coordinates).
+  HRGN Ring(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& outer, int left, int top,
+            int right, int bottom) {
+    HRGN ring = Region(dc, box, outer);
+    const litehtml::position inner = Shrunk(box, left, top, right, bottom);
+    if (inner.width > 0 && inner.height > 0) {
+      HRGN inside = Region(dc, inner, Inner(outer, left, top, right, bottom));
+      CombineRgn(ring, ring, inside, RGN_DIFF);
+      DeleteObject(inside);
+    }
+    return ring;
+  }
+  // Dashes or dots of a side's colour and width along the middle of the
+  // border (the other sides' parts are left to the clip). False when the
+  // pen cannot be had.
+  bool StrokeMiddle(HDC dc, const litehtml::border& side, const litehtml::position& box,
+                    const litehtml::border_radiuses& outer, const litehtml::borders& borders) {
+    const int w = side.width;
+    LOGBRUSH brush = {BS_SOLID, Rgb(side.color), 0};
+    const DWORD dash = static_cast<DWORD>(side.style == litehtml::border_style_dashed ? w * 3 : w);
+    const DWORD dashes[2] = {dash, dash};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, static_cast<DWORD>(w),
+                            &brush, 2, dashes);
+    if (!pen) return false;
+    const int l = borders.left.width / 2, t = borders.top.width / 2, r = borders.right.width / 2,
+              b = borders.bottom.width / 2;
+    const litehtml::position middle =
+        Shrunk(box, l, t, borders.right.width - r, borders.bottom.width - b);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    TraceBox(dc, middle, Inner(outer, l, t, r, b));
+    StrokePath(dc);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
     return true;
+  }
+  // A border whose sides differ (width, colour or style), or whose colour
+  // is translucent: each side fills its own part of the ring between the
+  // outline and the inner edge, rounded or not. A corner is split along the
+  // line from the outline's corner through the inner edge's, as the
+  // browsers split it, up to where it leaves the corner (the larger of
+  // radius and border width each way).
+  void DrawSides(HDC dc, const litehtml::borders& borders, const litehtml::position& box) {
+    const litehtml::border_radiuses outer = Fitted(box, borders.radius);
+    const int l = borders.left.width, t = borders.top.width, r = borders.right.width, b = borders.bottom.width;
+    struct Corner {
+      POINT outer, exit, inner;
+    };
+    // One corner: at (x, y), the box lying towards (sx, sy), its border
+    // widths across (wx) and down (wy), its radii.
+    auto corner = [](int x, int y, int sx, int sy, int wx, int wy, int rx, int ry) {
+      const int cw = std::max(rx, wx), ch = std::max(ry, wy);
+      double along = 0;
+      if (wx > 0 || wy > 0) {
+        along = std::min(wx > 0 ? static_cast<double>(cw) / wx : 1e9, wy > 0 ? static_cast<double>(ch) / wy : 1e9);
+      }
+      Corner made;
+      made.outer = POINT{x, y};
+      made.exit = POINT{x + sx * static_cast<LONG>(std::lround(wx * along)),
+                        y + sy * static_cast<LONG>(std::lround(wy * along))};
+      made.inner = POINT{x + sx * cw, y + sy * ch};
+      return made;
+    };
+    const Corner topLeft = corner(box.left(), box.top(), 1, 1, l, t, outer.top_left_x, outer.top_left_y);
+    const Corner topRight = corner(box.right(), box.top(), -1, 1, r, t, outer.top_right_x, outer.top_right_y);
+    const Corner bottomRight =
+        corner(box.right(), box.bottom(), -1, -1, r, b, outer.bottom_right_x, outer.bottom_right_y);
+    const Corner bottomLeft = corner(box.left(), box.bottom(), 1, -1, l, b, outer.bottom_left_x, outer.bottom_left_y);
+    HRGN ring = Ring(dc, box, outer, l, t, r, b);
+    const RECT whole = {box.left(), box.top(), box.right(), box.bottom()};
+    // Each side from its first corner to its second (clockwise).
+    auto side = [&](const litehtml::border& border, const Corner& from, const Corner& to, RECT straight) {
+      if (!Shows(border)) return;
+      const POINT polygon[6] = {from.outer, to.outer, to.exit, to.inner, from.inner, from.exit};
+      HRGN part = CreatePolygonRgn(polygon, 6, WINDING);
+      if (!part) return;
+      ToDevice(dc, part);
+      CombineRgn(part, part, ring, RGN_AND);
+      const int saved = SaveDC(dc);
+      ExtSelectClipRgn(dc, part, RGN_AND);
+      DeleteObject(part);
+      if (!Broken(border)) {
+        FillRect(dc, whole, border.color);
+      } else if (!Rounded(outer) || !StrokeMiddle(dc, border, box, outer, borders)) {
+        DrawDashes(dc, border, straight);
+      }
+      RestoreDC(dc, saved);
+    };
+    side(borders.top, topLeft, topRight, RECT{box.left(), box.top(), box.right(), box.top() + t});
+    side(borders.right, topRight, bottomRight, RECT{box.right() - r, box.top(), box.right(), box.bottom()});
+    side(borders.bottom, bottomRight, bottomLeft, RECT{box.left(), box.bottom() - b, box.right(), box.bottom()});
+    side(borders.left, bottomLeft, topLeft, RECT{box.left(), box.top(), box.left() + l, box.bottom()});
+    DeleteObject(ring);
+  }
+  // Dashes along a straight side, as long as the side is thick (three
+  // times for dashes).
+  void DrawDashes(HDC dc, const litehtml::border& border, const RECT& rect) {
+    const int dash = border.style == litehtml::border_style_dashed ? border.width * 3 : border.width;
+    const bool across = rect.right - rect.left >= rect.bottom - rect.top;
+    for (LONG at = across ? rect.left : rect.top; at < (across ? rect.right : rect.bottom); at += dash * 2) {
+      RECT piece = across ? RECT{at, rect.top, std::min<LONG>(at + dash, rect.right), rect.bottom}
+                          : RECT{rect.left, at, rect.right, std::min<LONG>(at + dash, rect.bottom)};
+      FillRect(dc, piece, border.color);
+    }
   }
   // Outer shadows under the box (not inside it), last first; a blur is
   // drawn as layers growing fainter outwards.
   void DrawShadows(HDC dc, const litehtml::element& element, const litehtml::position& box,
                    const std::vector<Shadow>& shadows) {
-    const litehtml::border_radiuses radii = element.css().get_borders().radius.calc_percents(box.width, box.height);
+    const litehtml::border_radiuses radii =
+        Fitted(box, element.css().get_borders().radius.calc_percents(box.width, box.height));
     const int saved = SaveDC(dc);
     HRGN own = Region(dc, box, radii);
     ExtSelectClipRgn(dc, own, RGN_DIFF);
     DeleteObject(own);
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
       const Shadow& shadow = *it;
+      if (shadow.inset) continue;
       litehtml::position at(box.x + shadow.x - shadow.spread, box.y + shadow.y - shadow.spread,
                             box.width + 2 * shadow.spread, box.height + 2 * shadow.spread);
-      const int steps = std::min(std::max(shadow.blur, 1), 8);
       litehtml::web_color color = shadow.color;
-      if (shadow.blur > 0) {
-        // Each layer as opaque as makes the full colour where all overlap.
-        const double whole = color.alpha / 255.0;
-        const double each = 1.0 - std::pow(1.0 - std::min(whole, 0.999), 1.0 / steps);
-        color.alpha = static_cast<litehtml::byte>(std::lround(each * 255));
-      }
-      for (int i = 0; i < steps; ++i) {
-        // From the blur's length outside the edge to as far inside (a
-        // Gaussian blur of half that deviation fades out over that band).
-        const int grow = shadow.blur > 0 ? shadow.blur - (2 * shadow.blur * i) / steps : 0;
+      for (const BlurLayer& blurred : BlurLayers(shadow.blur, color.alpha)) {
+        const int grow = blurred.grow;
+        color.alpha = static_cast<litehtml::byte>(blurred.alpha);
         litehtml::position layer(at.x - grow, at.y - grow, at.width + 2 * grow, at.height + 2 * grow);
         if (layer.width <= 0 || layer.height <= 0) continue;
-        Fill(dc, layer, Inner(radii, -grow - shadow.spread, -grow - shadow.spread, -grow - shadow.spread,
-                              -grow - shadow.spread), color);
+        // A blurred corner fades round, as far as the layer reaches out.
+        litehtml::border_radiuses round = Spread(radii, grow + shadow.spread);
+        if (shadow.blur > 0 && grow > 0) round = Rounder(round, grow);
+        Fill(dc, layer, round, color);
       }
     }
     RestoreDC(dc, saved);
+  }
+  // Inset shadows inside the padding box, over the background: the box
+  // less a hole, the padding box moved by the offset and shrunk by the
+  // spread; a blur is drawn as layers around the hole's edge growing
+  // fainter towards its middle. Last first.
+  void DrawInsetShadows(HDC dc, const litehtml::element& element, const litehtml::position& box,
+                        const std::vector<Shadow>& shadows) {
+    const litehtml::css_borders& css = element.css().get_borders();
+    const litehtml::borders borders(css);
+    const int left = borders.left.width, top = borders.top.width, right = borders.right.width,
+              bottom = borders.bottom.width;
+    const litehtml::position padding = Shrunk(box, left, top, right, bottom);
+    if (padding.width <= 0 || padding.height <= 0) return;
+    const litehtml::border_radiuses radii =
+        Inner(Fitted(box, css.radius.calc_percents(box.width, box.height)), left, top, right, bottom);
+    const int saved = SaveDC(dc);
+    HRGN inside = Region(dc, padding, radii);
+    ExtSelectClipRgn(dc, inside, RGN_AND);
+    const RECT rect = {padding.left(), padding.top(), padding.right(), padding.bottom()};
+    for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
+      const Shadow& shadow = *it;
+      if (!shadow.inset) continue;
+      litehtml::web_color color = shadow.color;
+      for (const BlurLayer& blurred : BlurLayers(shadow.blur, color.alpha)) {
+        color.alpha = static_cast<litehtml::byte>(blurred.alpha);
+        const int shrink = shadow.spread + blurred.grow;
+        litehtml::position hole = padding;
+        hole.x += shadow.x;
+        hole.y += shadow.y;
+        hole = Shrunk(hole, shrink, shrink, shrink, shrink);
+        const int layerSaved = SaveDC(dc);
+        if (hole.width > 0 && hole.height > 0) {
+          litehtml::border_radiuses round = Spread(radii, -shrink);
+          if (shadow.blur > 0 && shrink > shadow.spread) round = Rounder(round, shrink - shadow.spread);
+          HRGN cut = Region(dc, hole, round);
+          ExtSelectClipRgn(dc, cut, RGN_DIFF);
+          DeleteObject(cut);
+        }
+        FillRect(dc, rect, color);
+        RestoreDC(dc, layerSaved);
+      }
+    }
+    DeleteObject(inside);
+    RestoreDC(dc, saved);
+  }
+  // The area an element and all it holds may draw on (document
+  // coordinates): their boxes and outer shadows, with room around for list
+  // markers and letters that reach out of their boxes. False when it cannot
+  // be bounded (a fixed box inside).
+  bool ExtentOf(const litehtml::element* element, RECT* extent) {
+    auto found = extents_.find(element);
+    if (found == extents_.end()) {
+      RECT sum = {0, 0, 0, 0};
+      const bool bounded = AddExtent(*element, &sum);
+      const int slack = std::max(16, 2 * element->css().get_font_size());
+      InflateRect(&sum, slack, slack);
+      found = extents_.emplace(element, std::make_pair(bounded, sum)).first;
+    }
+    *extent = found->second.second;
+    return found->second.first;
+  }
+  bool AddExtent(const litehtml::element& element, RECT* sum) {
+    if (element.css().get_position() == litehtml::element_position_fixed) return false;
+    const Effects& effects = EffectsOf(&element);
+    for (const auto& weak : ElementParts::Renders(element)) {
+      std::shared_ptr<litehtml::render_item> render = weak.lock();
+      if (!render) continue;
+      litehtml::position box = render->get_placement();
+      box += render->get_paddings();
+      box += render->get_borders();
+      RECT rect = {box.left(), box.top(), box.right(), box.bottom()};
+      UnionRect(sum, sum, &rect);
+      for (const Shadow& shadow : effects.shadows) {
+        if (shadow.inset) continue;
+        RECT cast = rect;
+        OffsetRect(&cast, shadow.x, shadow.y);
+        InflateRect(&cast, shadow.spread + shadow.blur, shadow.spread + shadow.blur);
+        UnionRect(sum, sum, &cast);
+      }
+    }
+    for (const auto& child : ElementParts::Children(const_cast<litehtml::element&>(element))) {
+      if (!AddExtent(*child, sum)) return false;
+    }
+    return true;
   }
 
   // What an element's drawing takes from CSS that litehtml does not draw,
   // worked out once per layout.
   struct Effects {
-    double opacity = 1.0;             // its own times its ancestors'
-    COLORREF backdrop = RGB(255, 255, 255);  // the nearest background colour
+    double opacity = 1.0;             // its own (the group it is drawn as)
     const litehtml::element* ellipsis = nullptr;  // the block whose lines end in an ellipsis
     int ellipsisRight = 0;            // that block's content edge (document coordinates)
     std::vector<Shadow> shadows;
+    bool outerShadows = false;
+    bool innerShadows = false;
   };
   const Effects& EffectsOf(const litehtml::element* element) {
     auto found = known_.find(element);
@@ -765,17 +1094,12 @@ class GdiContainer final : public litehtml::document_container {
     std::shared_ptr<litehtml::element> parent = element->parent();
     if (parent) {
       const Effects& above = EffectsOf(parent.get());
-      effects.opacity = above.opacity;
-      effects.backdrop = above.backdrop;
       effects.ellipsis = above.ellipsis;
       effects.ellipsisRight = above.ellipsisRight;
     }
     const litehtml::css_properties& css = element->css();
     const std::string opacity = element->get_string_property(litehtml::_id("opacity"), false, "", 0);
-    if (!opacity.empty()) {
-      effects.opacity *= std::min(1.0, std::max(0.0, atof(opacity.c_str())));
-    }
-    if (css.get_bg().m_color.alpha > 0) effects.backdrop = Rgb(css.get_bg().m_color);
+    if (!opacity.empty()) effects.opacity = std::min(1.0, std::max(0.0, atof(opacity.c_str())));
     if (css.get_display() != litehtml::display_inline && css.get_display() != litehtml::display_inline_text) {
       effects.ellipsis = nullptr;
       if (css.get_overflow() > litehtml::overflow_visible &&
@@ -792,6 +1116,7 @@ class GdiContainer final : public litehtml::document_container {
     }
     const std::string shadow = element->get_string_property(litehtml::_id("box-shadow"), false, "", 0);
     if (!shadow.empty() && shadow != "none") effects.shadows = ReadShadows(shadow, *element, this);
+    for (const Shadow& one : effects.shadows) (one.inset ? effects.innerShadows : effects.outerShadows) = true;
     return known_.emplace(element, std::move(effects)).first->second;
   }
 
@@ -816,12 +1141,20 @@ class GdiContainer final : public litehtml::document_container {
   DWORD* pixelBits_ = nullptr;
   HDC pixelDc_ = nullptr;
   bool effects_ = false;
+  bool opacity_ = false;  // the page's CSS names opacity
+  struct Group {
+    HDC target = nullptr;
+    HDC dcBefore = nullptr;
+    int alpha = 255;
+    int saved = 0;
+    Layer layer;
+  };
+  std::vector<std::unique_ptr<Group>> groups_;  // the groups being drawn, innermost last
+  std::unordered_map<const litehtml::element*, std::pair<bool, RECT>> extents_;
   const litehtml::element* withoutTextOf_ = nullptr;
   bool skipText_ = false;
   std::unordered_map<const litehtml::element*, Effects> known_;
   // Of the element being drawn:
-  double opacity_ = 1.0;
-  COLORREF backdrop_ = RGB(255, 255, 255);
   const litehtml::element* ellipsis_ = nullptr;
   int ellipsisRight_ = 0;
   std::wstring defaultFamily_;

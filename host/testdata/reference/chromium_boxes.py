@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lays pages out in chromium headless and prints every element's box.
 
-    chromium_boxes.py WIDTH HEIGHT PAGE...
+    chromium_boxes.py [--screenshots FOLDER] WIDTH HEIGHT PAGE...
 
 One chromium is started for all the pages and driven through its DevTools
 protocol on a pipe. For each page, after its load event, a line
@@ -9,8 +9,11 @@ protocol on a pipe. For each page, after its load event, a line
 included) in document order: "<tag> <left> <top> <right> <bottom>" of
 getBoundingClientRect() plus the page's scroll offset (document
 coordinates), or "<tag> -" when the element has no box. The run ends with
-"end". Chromium runs with a profile folder of its own, removed afterwards.
+"end". With --screenshots, each page's view is also saved as a PNG picture
+in that folder, named after the page ("<name>.png" for "<name>.html").
+Chromium runs with a profile folder of its own, removed afterwards.
 """
+import base64
 import json
 import os
 import shutil
@@ -77,8 +80,12 @@ class Pipe:
 
 
 def main():
-    width, height = int(sys.argv[1]), int(sys.argv[2])
-    pages = sys.argv[3:]
+    arguments = sys.argv[1:]
+    screenshots = None
+    if arguments[:1] == ["--screenshots"]:
+        screenshots, arguments = arguments[1], arguments[2:]
+    width, height = int(arguments[0]), int(arguments[1])
+    pages = arguments[2:]
     profile = tempfile.mkdtemp(prefix="vyncc-chromium-")
     ours_read, browser_write = os.pipe()
     browser_read, ours_write = os.pipe()
@@ -116,6 +123,11 @@ def main():
                                session=session)["result"]["result"]
             print("page " + path)
             print(result.get("value", ""))
+            if screenshots:
+                shot = pipe.send("Page.captureScreenshot", {"format": "png"}, session=session)["result"]["data"]
+                name = os.path.splitext(os.path.basename(path))[0] + ".png"
+                with open(os.path.join(screenshots, name), "wb") as picture:
+                    picture.write(base64.b64decode(shot))
         print("end")
         sys.stdout.flush()
     finally:

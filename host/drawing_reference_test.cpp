@@ -1,0 +1,303 @@
+// What the page engine draws, measured against a reference renderer: the
+// fixture pages of host/testdata/drawing (one concern each: opacity,
+// shadows, borders) are drawn by the engine and by chromium headless in a
+// view of the same size, and the colours of chosen regions of the two
+// pictures are compared. Chromium's pictures are taken once for all pages
+// (host/testdata/reference/chromium_boxes.py --screenshots); the engine's
+// pictures are written beside them in the build folder as BMP files, for a
+// look when a region differs.
+//
+// A region is measured either by its mean colour (a flat area: a fill, a
+// band of border or shadow) or by its ink, the pixel farthest from the
+// colour behind (a text's letters, whose shapes differ between the two
+// renderers' fonts). Tolerances are per colour channel: 6 where both draw a
+// flat colour (8-bit blending rounds differently in each, by a few steps),
+// larger for blurred shadows, whose fall-off the engine draws as up to ten
+// layers stepping through the Gaussian chromium draws (a band's mean then
+// lies within about 8% of the colour's range).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_image.h"
+#include "host/stand_in/stand_in_layout.h"
+#include "runtime/host_tool_test_util.h"
+#include "testing/test_paths.h"
+
+namespace drawing_reference_test {
+
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+constexpr int kFlat = 6;
+constexpr int kBlurred = 20;
+
+const char* const kPages[] = {"opacity", "shadows", "borders"};
+
+std::string FixtureFolder() { return vyncc_testing::TestSourceDir() + "/host/testdata/drawing/"; }
+std::string PictureFolder() { return vyncc_testing::TestBinaryDir() + "/drawing_reference/"; }
+
+// A picture as 32-bit pixels, rows from the top (0x00RRGGBB).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<DWORD> pixels;
+  DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool PixelsOf(HDC dc, HBITMAP bitmap, int width, int height, Picture* out) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  out->width = width;
+  out->height = height;
+  out->pixels.assign(static_cast<size_t>(width) * height, 0);
+  return GetDIBits(dc, bitmap, 0, height, out->pixels.data(), &info, DIB_RGB_COLORS) == height;
+}
+
+// Chromium's pictures of the pages, by name; taken once for all tests.
+const std::map<std::string, Picture>& ChromiumPictures() {
+  static std::map<std::string, Picture> pictures;
+  static bool taken = false;
+  if (taken) return pictures;
+  taken = true;
+  CreateDirectoryA(PictureFolder().c_str(), nullptr);
+  std::string command = "python3 '" +
+                        host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
+                                               "/host/testdata/reference/chromium_boxes.py") +
+                        "' --screenshots '" + host_tools::UnixPathOf(PictureFolder()) + "' " +
+                        std::to_string(kViewWidth) + " " + std::to_string(kViewHeight);
+  for (const char* page : kPages) command += " '" + host_tools::UnixPathOf(FixtureFolder() + page + ".html") + "'";
+  std::string output;
+  if (!host_tools::RunHostShell(command + " >/dev/null 2>&1", &output)) return pictures;
+  for (const char* page : kPages) {
+    std::string bytes;
+    if (!host_tools::ReadWholeFile(PictureFolder() + page + ".png", &bytes)) continue;
+    stand_in::DecodedImage decoded;
+    if (!stand_in::DecodePageImage(bytes, &decoded)) continue;
+    HDC screen = GetDC(nullptr);
+    Picture picture;
+    if (PixelsOf(screen, decoded.bitmap, decoded.width, decoded.height, &picture)) pictures[page] = picture;
+    ReleaseDC(nullptr, screen);
+    DeleteObject(decoded.bitmap);
+  }
+  return pictures;
+}
+
+// Writes a picture as a BMP file.
+void WriteBmp(const Picture& picture, const std::string& path) {
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof(info);
+  info.biWidth = picture.width;
+  info.biHeight = -picture.height;
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  const DWORD bits = static_cast<DWORD>(picture.pixels.size() * sizeof(DWORD));
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = file.bfOffBits + bits;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+  bytes.append(reinterpret_cast<const char*>(picture.pixels.data()), bits);
+  host_tools::WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+// The engine's picture of a page: laid out and drawn in the view's size
+// on white, as the view paints it.
+Picture OurPicture(const std::string& page) {
+  Picture picture;
+  std::string html;
+  if (!host_tools::ReadWholeFile(FixtureFolder() + page + ".html", &html)) return picture;
+  unsigned serial = 1;
+  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial);
+  stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  layout.SetRoot(root);
+  layout.Layout(kViewWidth, kViewHeight);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kViewWidth, kViewHeight);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT view = {0, 0, kViewWidth, kViewHeight};
+  FillRect(dc, &view, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  layout.Paint(dc, view, POINT{0, 0}, 0);
+  SelectObject(dc, old);
+  PixelsOf(dc, bitmap, kViewWidth, kViewHeight, &picture);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  WriteBmp(picture, PictureFolder() + page + "_ours.bmp");
+  return picture;
+}
+
+struct Colour {
+  double red = 0, green = 0, blue = 0;
+};
+Colour ColourOf(DWORD pixel) {
+  return Colour{static_cast<double>((pixel >> 16) & 0xFF), static_cast<double>((pixel >> 8) & 0xFF),
+                static_cast<double>(pixel & 0xFF)};
+}
+double Distance(const Colour& a, const Colour& b) {
+  return std::max(std::fabs(a.red - b.red), std::max(std::fabs(a.green - b.green), std::fabs(a.blue - b.blue)));
+}
+
+struct Region {
+  const char* what;
+  RECT area;
+  int tolerance;
+  bool ink = false;      // measured by its ink rather than its mean
+  DWORD behind = 0;      // the colour behind the ink (0x00RRGGBB)
+};
+
+Colour Measure(const Picture& picture, const Region& region) {
+  Colour sum;
+  Colour ink = ColourOf(region.behind);
+  double farthest = -1;
+  int count = 0;
+  for (LONG y = region.area.top; y < region.area.bottom; ++y) {
+    for (LONG x = region.area.left; x < region.area.right; ++x) {
+      const Colour c = ColourOf(picture.At(x, y));
+      sum.red += c.red;
+      sum.green += c.green;
+      sum.blue += c.blue;
+      ++count;
+      const double away = Distance(c, ColourOf(region.behind));
+      if (away > farthest) {
+        farthest = away;
+        ink = c;
+      }
+    }
+  }
+  if (region.ink) return ink;
+  if (count) {
+    sum.red /= count;
+    sum.green /= count;
+    sum.blue /= count;
+  }
+  return sum;
+}
+
+std::string Describe(const Colour& c) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "(%.0f, %.0f, %.0f)", c.red, c.green, c.blue);
+  return text;
+}
+
+// Draws the page in both renderers and compares each region; prints the
+// figures of every region.
+void ComparePage(const std::string& page, const std::vector<Region>& regions) {
+  const auto& pictures = ChromiumPictures();
+  auto found = pictures.find(page);
+  ASSERT_NE(found, pictures.end()) << "chromium's picture of " << page;
+  const Picture& theirs = found->second;
+  ASSERT_EQ(theirs.width, kViewWidth);
+  ASSERT_EQ(theirs.height, kViewHeight);
+  const Picture ours = OurPicture(page);
+  ASSERT_EQ(ours.width, kViewWidth);
+  int agreeing = 0;
+  for (const Region& region : regions) {
+    const Colour a = Measure(ours, region), b = Measure(theirs, region);
+    const bool agree = Distance(a, b) <= region.tolerance;
+    agreeing += agree ? 1 : 0;
+    std::printf("drawing: %s: %s: ours %s, chromium %s%s\n", page.c_str(), region.what, Describe(a).c_str(),
+                Describe(b).c_str(), agree ? "" : " DIFFERS");
+    EXPECT_TRUE(agree) << page << ": " << region.what << ": ours " << Describe(a) << ", chromium " << Describe(b)
+                       << " (tolerance " << region.tolerance << ")";
+  }
+  std::printf("drawing: %s: %d of %zu regions agree with chromium\n", page.c_str(), agreeing, regions.size());
+}
+
+// Opacity draws an element and all it holds as one picture, blended once.
+TEST(DrawingReferenceTest, OpacityBlendsAnElementAndItsContentAsOneGroup) {
+  ComparePage("opacity", {
+      {"first child alone", {25, 15, 65, 35}, kFlat},
+      {"second child alone", {125, 75, 165, 95}, kFlat},
+      {"children overlapping: the upper one only", {75, 45, 115, 65}, kFlat},
+      {"translucent box's own background", {225, 15, 235, 105}, kFlat},
+      {"its child's background", {250, 40, 350, 80}, kFlat},
+      {"nested opacity: outer box", {425, 15, 435, 105}, kFlat},
+      {"nested opacity: inner box over its parent", {450, 40, 550, 80}, kFlat},
+      {"opacity 0 hides the box and its child", {625, 15, 755, 105}, kFlat},
+      {"translucent block alone", {25, 145, 55, 165}, kFlat},
+      {"translucent block over the later block it overlaps", {65, 175, 215, 195}, kFlat},
+      {"later block alone", {65, 205, 255, 225}, kFlat},
+      {"text of a translucent colour over a box beneath it", {25, 252, 315, 288}, kFlat, true, 0xFF0000},
+  });
+}
+
+// Outer and inset shadows: offset, spread, blur, several.
+TEST(DrawingReferenceTest, BoxShadowsOuterAndInset) {
+  ComparePage("shadows", {
+      {"offset shadow right", {142, 40, 150, 108}, kFlat},
+      {"offset shadow below", {40, 102, 138, 110}, kFlat},
+      {"box over its shadow", {30, 30, 130, 90}, kFlat},
+      {"spread left", {192, 30, 198, 90}, kFlat},
+      {"spread above", {210, 12, 310, 18}, kFlat},
+      {"blur next to the edge", {502, 40, 508, 80}, kBlurred},
+      {"blur far from the edge", {520, 40, 530, 80}, kFlat},
+      {"first of several shadows on top", {682, 40, 687, 100}, kFlat},
+      {"second of several shadows", {690, 50, 695, 110}, kFlat},
+      {"second of several shadows below", {600, 110, 680, 115}, kFlat},
+      {"inset offset: left band", {22, 180, 32, 235}, kFlat},
+      {"inset offset: top band", {40, 162, 135, 172}, kFlat},
+      {"inset offset: background", {50, 190, 130, 235}, kFlat},
+      {"inset spread: left band", {202, 170, 210, 230}, kFlat},
+      {"inset spread: top band", {215, 162, 305, 170}, kFlat},
+      {"inset spread: background", {220, 180, 300, 220}, kFlat},
+      {"inset blur next to the edge", {382, 190, 386, 210}, kBlurred},
+      {"inset blur in the middle", {430, 195, 450, 205}, kFlat},
+      {"inset inside a border: left band", {567, 190, 574, 240}, kFlat},
+      {"inset inside a border: top band", {590, 167, 680, 174}, kFlat},
+      {"the border over the inset shadow", {561, 190, 565, 230}, kFlat},
+      {"inset inside a border: background", {600, 190, 680, 240}, kFlat},
+      {"outer and inset: inset band", {22, 320, 28, 360}, kFlat},
+      {"outer and inset: outer shadow", {142, 330, 148, 370}, kFlat},
+      {"outer and inset: background", {40, 320, 120, 360}, kFlat},
+      {"outer and inset: outside the rounded corner", {20, 300, 23, 303}, kFlat},
+  });
+}
+
+// Borders whose sides differ, at rounded and square corners.
+TEST(DrawingReferenceTest, BordersWhoseSidesDiffer) {
+  ComparePage("borders", {
+      {"colours: top", {60, 21, 140, 28}, kFlat},
+      {"colours: right", {171, 50, 178, 90}, kFlat},
+      {"colours: bottom", {60, 111, 140, 118}, kFlat},
+      {"colours: left", {21, 50, 28, 90}, kFlat},
+      {"colours: outside the rounded corner", {20, 20, 23, 23}, kFlat},
+      {"colours: top side of the corner", {40, 25, 43, 28}, kFlat},
+      {"colours: left side of the corner", {25, 40, 28, 43}, kFlat},
+      {"widths: left band", {222, 45, 234, 75}, kFlat},
+      {"widths: top band", {260, 21, 340, 23}, kFlat},
+      {"widths: inside the inner corner's curve", {237, 25, 239, 27}, kFlat},
+      {"widths: background", {250, 40, 350, 80}, kFlat},
+      {"mixed: top", {470, 21, 560, 30}, kFlat},
+      {"mixed: bottom", {470, 102, 540, 118}, kFlat},
+      {"mixed: left", {421, 50, 426, 80}, kFlat},
+      {"mixed: right", {577, 40, 579, 80}, kFlat},
+      {"square: top at the corner", {629, 22, 631, 24}, kFlat},
+      {"square: left at the corner", {621, 29, 623, 31}, kFlat},
+      {"square: bottom at the corner", {771, 114, 773, 116}, kFlat},
+      {"top only: band", {60, 161, 140, 170}, kFlat},
+      {"top only: no left side", {21, 200, 23, 210}, kFlat},
+      {"top only: outside the rounded corner", {20, 160, 22, 162}, kFlat},
+      {"translucent: side", {260, 162, 340, 170}, kFlat},
+      {"translucent: corner blended once", {221, 161, 230, 170}, kFlat},
+      {"solid and dashed: top", {470, 161, 530, 167}, kFlat},
+      {"solid and dashed: bottom", {470, 253, 530, 259}, kFlat},
+      {"key: outside the rounded corner", {620, 160, 622, 162}, kFlat},
+      {"key: background", {630, 170, 670, 190}, kFlat},
+  });
+}
+
+}  // namespace drawing_reference_test
