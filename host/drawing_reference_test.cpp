@@ -1,8 +1,9 @@
 // What the page engine draws, measured against a reference renderer: the
 // fixture pages of host/testdata/drawing (one concern each: opacity,
-// shadows, borders) are drawn by the engine and by chromium headless in a
-// view of the same size, and the colours of chosen regions of the two
-// pictures are compared. Chromium's pictures are taken once for all pages
+// shadows, borders, form fields) are drawn by the engine and by chromium
+// headless in a view of the same size, and the colours of chosen regions of
+// the two pictures are compared. The form fields' page is shown in a page
+// window, so that its system controls are part of the picture. Chromium's pictures are taken once for all pages
 // (host/testdata/reference/chromium_boxes.py --screenshots); the engine's
 // pictures are written beside them in the build folder as BMP files, for a
 // look when a region differs.
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "host/behavior_page_test_support.h"
+#include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_image.h"
 #include "host/stand_in/stand_in_layout.h"
@@ -39,7 +42,9 @@ constexpr int kViewHeight = 600;
 constexpr int kFlat = 6;
 constexpr int kBlurred = 20;
 
-const char* const kPages[] = {"opacity", "shadows", "borders"};
+constexpr int kInk = 24;
+
+const char* const kPages[] = {"opacity", "shadows", "borders", "fields"};
 
 std::string FixtureFolder() { return vyncc_testing::TestSourceDir() + "/host/testdata/drawing/"; }
 std::string PictureFolder() { return vyncc_testing::TestBinaryDir() + "/drawing_reference/"; }
@@ -193,17 +198,19 @@ std::string Describe(const Colour& c) {
   return text;
 }
 
-// Draws the page in both renderers and compares each region; prints the
-// figures of every region.
-void ComparePage(const std::string& page, const std::vector<Region>& regions) {
+// Compares each region of the engine's picture of a page with chromium's;
+// prints the figures of every region.
+void Compare(const std::string& page, const Picture& ours, const std::vector<Region>& regions) {
   const auto& pictures = ChromiumPictures();
   auto found = pictures.find(page);
   ASSERT_NE(found, pictures.end()) << "chromium's picture of " << page;
   const Picture& theirs = found->second;
   ASSERT_EQ(theirs.width, kViewWidth);
   ASSERT_EQ(theirs.height, kViewHeight);
-  const Picture ours = OurPicture(page);
-  ASSERT_EQ(ours.width, kViewWidth);
+  for (const Region& region : regions) {
+    ASSERT_LE(region.area.right, ours.width) << region.what;
+    ASSERT_LE(region.area.bottom, ours.height) << region.what;
+  }
   int agreeing = 0;
   for (const Region& region : regions) {
     const Colour a = Measure(ours, region), b = Measure(theirs, region);
@@ -215,6 +222,32 @@ void ComparePage(const std::string& page, const std::vector<Region>& regions) {
                        << " (tolerance " << region.tolerance << ")";
   }
   std::printf("drawing: %s: %d of %zu regions agree with chromium\n", page.c_str(), agreeing, regions.size());
+}
+
+// Draws the page in the engine and compares it with chromium's picture.
+void ComparePage(const std::string& page, const std::vector<Region>& regions) {
+  const Picture ours = OurPicture(page);
+  ASSERT_EQ(ours.width, kViewWidth);
+  Compare(page, ours, regions);
+}
+
+// The picture a window shows in its client area, its child windows
+// included.
+Picture WindowPicture(HWND window) {
+  Picture picture;
+  RECT client = {};
+  GetClientRect(window, &client);
+  HDC source = GetDC(window);
+  HDC dc = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  PixelsOf(dc, bitmap, client.right, client.bottom, &picture);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(window, source);
+  return picture;
 }
 
 // Opacity draws an element and all it holds as one picture, blended once.
@@ -298,6 +331,44 @@ TEST(DrawingReferenceTest, BordersWhoseSidesDiffer) {
       {"key: outside the rounded corner", {620, 160, 622, 162}, kFlat},
       {"key: background", {630, 170, 670, 190}, kFlat},
   });
+}
+
+// Form fields the page styles show its borders, corners, backgrounds and
+// text colours: the page is shown in a page window, its fields as the system
+// controls over their boxes.
+TEST(DrawingFieldsPageTest, FieldsAndButtonsShowThePagesStyles) {
+  PageHostTestSetUp();
+  std::string html;
+  ASSERT_TRUE(host_tools::ReadWholeFile(FixtureFolder() + "fields.html", &html));
+  PageFolder folder;
+  folder.Write("fields.htm", html);
+  HWND view = nullptr;
+  HWND window = OpenShownPage(folder.Url("fields.htm"), 520, 400, true, &view);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(view, nullptr);
+  // The controls placed and drawn.
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpUntil([] { return false; }, 300);
+  const Picture ours = WindowPicture(view);
+  WriteBmp(ours, PictureFolder() + "fields_ours.bmp");
+  Compare("fields", ours, {
+      {"text field: its border", {60, 20, 180, 22}, kFlat},
+      {"text field: its background", {120, 25, 196, 47}, kFlat},
+      {"text field: outside its rounded corner", {20, 20, 22, 22}, kFlat},
+      {"text field: its text's colour", {28, 24, 80, 48}, kInk, true, 0xE3F2FD},
+      {"text area: its border", {20, 100, 23, 140}, kFlat},
+      {"text area: its background", {100, 110, 180, 140}, kFlat},
+      {"text area: its text's colour", {26, 86, 80, 106}, kInk, true, 0xFFEBEE},
+      {"button: its background", {245, 85, 270, 111}, kFlat},
+      {"button: its border", {260, 80, 340, 81}, kFlat},
+      {"button: outside its rounded corner", {240, 80, 242, 82}, kFlat},
+      {"button: its caption's colour", {280, 88, 330, 108}, kInk, true, 0x2E7D32},
+      {"input button without a border: its background", {245, 150, 275, 162}, kFlat},
+      {"input button without a border: outside its rounded corner", {240, 140, 243, 143}, kFlat},
+      {"input button without a border: its caption's colour", {285, 146, 320, 166}, kInk, true, 0x1565C0},
+  });
+  DestroyWindow(window);
+  OleUninitialize();
 }
 
 }  // namespace drawing_reference_test

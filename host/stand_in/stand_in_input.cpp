@@ -410,8 +410,21 @@ void Page::SyncControls() {
     // The font and colours the element's style asks for.
     PageLayout::FieldStyle style;
     if (!layout_->FieldStyleOf(node->serial, &style) || !style.font) style.font = controlFont_;
-    // A button the page gives a background is drawn as the page styles it.
-    const DWORD buttonType = style.hasBackground ? BS_OWNERDRAW : BS_PUSHBUTTON;
+    // A button the page gives a background or a border is drawn as the page
+    // styles it. A field with a border of the page's has the page's drawing
+    // of its box around it: its control fills the content box, without a
+    // frame or margins of its own, as the browsers put a field's text there.
+    const DWORD buttonType = style.hasBackground || style.ownBorder ? BS_OWNERDRAW : BS_PUSHBUTTON;
+    const bool field = kind == ControlKind::kEdit || kind == ControlKind::kPassword || kind == ControlKind::kTextArea;
+    const DWORD frame = field && !style.ownBorder ? WS_EX_CLIENTEDGE : 0;
+    PageLayout::ScriptMetrics metrics;
+    if (field && style.ownBorder && layout_->ScriptMetricsOf(node->serial, &metrics)) {
+      box.left += metrics.borders.left + metrics.padding.left;
+      box.top += metrics.borders.top + metrics.padding.top;
+      box.right -= metrics.borders.right + metrics.padding.right;
+      box.bottom -= metrics.borders.bottom + metrics.padding.bottom;
+      if (box.right <= box.left || box.bottom <= box.top) box.right = box.left, box.bottom = box.top;
+    }
     if (!control.window) {
       const wchar_t* className = L"EDIT";
       DWORD windowStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
@@ -420,11 +433,11 @@ void Page::SyncControls() {
         case ControlKind::kEdit:
         case ControlKind::kPassword:
           windowStyle |= ES_AUTOHSCROLL | (kind == ControlKind::kPassword ? ES_PASSWORD : 0);
-          extended = WS_EX_CLIENTEDGE;
+          extended = frame;
           break;
         case ControlKind::kTextArea:
           windowStyle |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
-          extended = WS_EX_CLIENTEDGE;
+          extended = frame;
           break;
         case ControlKind::kCheck:
           className = L"BUTTON";
@@ -458,8 +471,15 @@ void Page::SyncControls() {
     }
     control.node = node->shared_from_this();
     const int height = kind == ControlKind::kSelect ? box.bottom - box.top + 200 : box.bottom - box.top;
+    UINT framing = 0;
+    if (field && static_cast<DWORD>(GetWindowLongPtrW(control.window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != frame) {
+      SetWindowLongPtrW(control.window, GWL_EXSTYLE,
+                        (GetWindowLongPtrW(control.window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE)) |
+                            frame);
+      framing = SWP_FRAMECHANGED;
+    }
     SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOZORDER | SWP_NOACTIVATE | framing);
     if (kind == ControlKind::kPush) {
       const LONG_PTR was = GetWindowLongPtrW(control.window, GWL_STYLE);
       if (static_cast<DWORD>(was & BS_TYPEMASK) != buttonType) {
@@ -467,12 +487,20 @@ void Page::SyncControls() {
         InvalidateRect(control.window, nullptr, TRUE);
       }
     }
+    bool fontSet = false;
     if (style.font && style.font != control.font) {
       control.font = style.font;
       SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(style.font), TRUE);
+      fontSet = true;
+    }
+    if (field && (style.ownBorder != control.style.ownBorder || (fontSet && style.ownBorder))) {
+      // No margins in a content box; else the control's own, from its font
+      // (which a new font sets again).
+      SendMessageW(control.window, EM_SETMARGINS, style.ownBorder ? EC_LEFTMARGIN | EC_RIGHTMARGIN : EC_USEFONTINFO, 0);
     }
     if (style.color != control.style.color || style.hasBackground != control.style.hasBackground ||
-        style.background != control.style.background || style.backdrop != control.style.backdrop) {
+        style.background != control.style.background || style.backdrop != control.style.backdrop ||
+        style.ownBorder != control.style.ownBorder) {
       InvalidateRect(control.window, nullptr, TRUE);
     }
     control.style = style;

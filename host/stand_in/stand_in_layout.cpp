@@ -2498,6 +2498,18 @@ bool PageLayout::FieldStyleOf(unsigned serial, FieldStyle* style) {
     style->backdrop = Rgb(at->css().get_bg().m_color);
     break;
   }
+  // The fields' own borders (the master sheet's): 1 or 2 px, inset, outset
+  // or solid, #767676, square.
+  const litehtml::css_borders& borders = css.get_borders();
+  const litehtml::border_radiuses radii = borders.radius.calc_percents(100, 100);
+  bool plain = !Rounded(radii);
+  for (const litehtml::css_border* side : {&borders.left, &borders.top, &borders.right, &borders.bottom}) {
+    const int width = static_cast<int>(side->width.val());
+    plain = plain && (width == 1 || width == 2) && side->color == litehtml::web_color(0x76, 0x76, 0x76) &&
+            (side->style == litehtml::border_style_inset || side->style == litehtml::border_style_outset ||
+             side->style == litehtml::border_style_solid);
+  }
+  style->ownBorder = !plain;
   return true;
 }
 

@@ -72,14 +72,17 @@ class PageLayout {
   // What the computed style of a form field asks of the system control
   // over it: its font (the layout's own, alive as long as the layout), text
   // colour, its own background when it sets one, and the colour behind it
-  // (its own or its nearest ancestor's background, else white). False when
-  // the element is not laid out.
+  // (its own or its nearest ancestor's background, else white), and
+  // whether the page gives it a border of its own (a colour, style or width
+  // other than a field's own, or rounded corners), which the page's drawing
+  // then shows around the control. False when the element is not laid out.
   struct FieldStyle {
     HFONT font = nullptr;
     COLORREF color = 0;
     bool hasBackground = false;
     COLORREF background = 0;
     COLORREF backdrop = RGB(255, 255, 255);
+    bool ownBorder = false;
   };
   bool FieldStyleOf(unsigned serial, FieldStyle* style);
   // What script asks of an element's computed style (stand_in_computed_style.cpp):
