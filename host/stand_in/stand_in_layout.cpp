@@ -27,6 +27,7 @@
 
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_image.h"
+#include "runtime/scoped_handle.h"
 
 namespace stand_in {
 namespace {
@@ -271,58 +272,48 @@ std::vector<BlurLayer> BlurLayers(int blur, int alpha) {
 // colour), and where nothing is drawn the page stays as it was.
 class Layer {
  public:
-  Layer() = default;
-  Layer(const Layer&) = delete;
-  Layer& operator=(const Layer&) = delete;
-  ~Layer() { Release(); }
-
   // The area is in the dc's logical coordinates, which the layer's dc
   // shares. False when the area is empty or the dc cannot have a layer.
   bool Begin(HDC target, const RECT& area) {
     Release();
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return false;
-    dc_ = CreateCompatibleDC(target);
-    bitmap_ = dc_ ? CreateCompatibleBitmap(target, width, height) : nullptr;
-    if (!bitmap_) {
+    bitmap_.reset(CreateCompatibleBitmap(target, width, height));
+    if (bitmap_) dc_.reset(new ScopedBitmapDC(target, bitmap_.get()));
+    if (!dc_ || !*dc_) {
       Release();
       return false;
     }
-    old_ = SelectObject(dc_, bitmap_);
-    SetViewportOrgEx(dc_, -area.left, -area.top, nullptr);
-    BitBlt(dc_, area.left, area.top, width, height, target, area.left, area.top, SRCCOPY);
+    SetViewportOrgEx(dc_->get(), -area.left, -area.top, nullptr);
+    BitBlt(dc_->get(), area.left, area.top, width, height, target, area.left, area.top, SRCCOPY);
     target_ = target;
     area_ = area;
     return true;
   }
-  HDC dc() const { return dc_; }
+  HDC dc() const { return dc_ ? dc_->get() : nullptr; }
   // Lays the picture onto the dc it began on (within that dc's clip).
   void End(int alpha) {
     if (!dc_) return;
     const int width = area_.right - area_.left, height = area_.bottom - area_.top;
     if (alpha >= 255) {
-      BitBlt(target_, area_.left, area_.top, width, height, dc_, area_.left, area_.top, SRCCOPY);
+      BitBlt(target_, area_.left, area_.top, width, height, dc_->get(), area_.left, area_.top, SRCCOPY);
     } else if (alpha > 0) {
       BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
-      AlphaBlend(target_, area_.left, area_.top, width, height, dc_, area_.left, area_.top, width, height, blend);
+      AlphaBlend(target_, area_.left, area_.top, width, height, dc_->get(), area_.left, area_.top, width, height,
+                 blend);
     }
     Release();
   }
 
  private:
   void Release() {
-    if (dc_ && old_) SelectObject(dc_, old_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-    dc_ = nullptr;
-    bitmap_ = nullptr;
-    old_ = nullptr;
+    dc_.reset();
+    bitmap_.reset();
   }
   HDC target_ = nullptr;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
   RECT area_ = {0, 0, 0, 0};
+  ScopedGdiObject bitmap_;
+  std::unique_ptr<ScopedBitmapDC> dc_;  // goes before the bitmap it holds
 };
 
 }  // namespace
