@@ -38,6 +38,7 @@ constexpr DWORD kEventTimeoutMs = 20000;
 constexpr char kPassword[] = "zanzibar";
 
 using program_run::Quoted;
+using program_run::Screenshot;
 
 // The settings file the sample keeps in the user's application data folder.
 std::string SettingsPath() {
@@ -55,36 +56,6 @@ std::string StoredSettings(const std::string& user, int port, const char* passwo
   return "[conta]\r\nusuario=" + user + "\r\ndominio=" + domain + "\r\nporta=" + std::to_string(port) +
          "\r\nsenha=" + cipher + "\r\n";
 }
-
-// A 24-bit picture of the screen.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string pixels;  // RGB rows
-  ::testing::AssertionResult Take() {
-    const std::string file = host_tools::TempFilePath("screen") + ".ppm";
-    std::string out;
-    if (!host_tools::RunHostShell("import -window root -depth 8 'ppm:" + host_tools::UnixPathOf(file) + "' 2>&1", &out)) {
-      return ::testing::AssertionFailure() << "import did not run";
-    }
-    const std::string bytes = program_run::ReadBytes(file);
-    DeleteFileA(file.c_str());
-    int max = 0, used = 0;
-    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used) != 3 || max != 255) {
-      return ::testing::AssertionFailure() << "no picture (" << bytes.size() << " bytes): " << out;
-    }
-    pixels = bytes.substr(static_cast<size_t>(used) + 1);
-    if (pixels.size() < static_cast<size_t>(width) * height * 3) {
-      return ::testing::AssertionFailure() << "a short picture: " << pixels.size() << " bytes";
-    }
-    return ::testing::AssertionSuccess();
-  }
-  COLORREF At(POINT p) const {
-    if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return CLR_INVALID;
-    const size_t at = (static_cast<size_t>(p.y) * width + p.x) * 3;
-    return RGB(static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
-               static_cast<unsigned char>(pixels[at + 2]));
-  }
-};
 
 std::string Hex(COLORREF c) {
   char text[16];
