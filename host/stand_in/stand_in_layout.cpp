@@ -832,7 +832,7 @@ class GdiContainer final : public litehtml::document_container {
   // along its middle.
   void DrawRoundedBorder(HDC dc, const litehtml::borders& borders, const litehtml::position& box) {
     const litehtml::border& top = borders.top;
-    if (top.width <= 0 || top.style <= litehtml::border_style_hidden || top.color.alpha == 0) return;
+    if (!Shows(top)) return;
     const int w = top.width;
     const litehtml::border_radiuses outer = Fitted(box, borders.radius);
     if (Broken(top) && StrokeMiddle(dc, top, box, outer, borders)) return;
