@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/program_run_test_util.h"
@@ -18,6 +17,7 @@
 
 namespace {
 
+using program_run::ColourAt;
 using program_run::kStartTimeoutMs;
 using program_run::Program;
 using program_run::Quoted;
@@ -53,17 +53,6 @@ const char kPage[] =
     "window.onload = function () { setTimeout(function () { x.VYNLog('[DRAWING] ready'); }, 200); };\r\n"
     "</script></body></html>\r\n";
 
-std::string Hex(COLORREF c) {
-  char text[16];
-  snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-  return text;
-}
-
-bool Near(COLORREF a, COLORREF b) {
-  return abs(GetRValue(a) - GetRValue(b)) <= 6 && abs(GetGValue(a) - GetGValue(b)) <= 6 &&
-         abs(GetBValue(a) - GetBValue(b)) <= 6;
-}
-
 TEST(PageDrawingProcess, OpacityShadowsBordersAndStyledFieldsAreDrawnAsTheBrowsersDrawThem) {
   ScratchFolder folder("drawing");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Drawing\r\n\tid: 11\r\n");
@@ -77,20 +66,15 @@ TEST(PageDrawingProcess, OpacityShadowsBordersAndStyledFieldsAreDrawnAsTheBrowse
   HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
   ASSERT_NE(view, nullptr);
   // In its place and painted, on top.
-  RECT before = {}, now = {};
-  GetWindowRect(window, &before);
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(100)) {
-    GetWindowRect(window, &now);
-    if (!EqualRect(&before, &now)) before = now;
-  }
   SetForegroundWindow(window);
-  Sleep(300);
+  program_run::WaitUntilSettled(window);
   Screenshot screen;
   ASSERT_TRUE(screen.Take());
-  auto at = [&](LONG x, LONG y) {
+  // A point of the view on the screen.
+  auto on = [&](LONG x, LONG y) {
     POINT p = {x, y};
     ClientToScreen(view, &p);
-    return screen.At(p);
+    return p;
   };
   struct Point {
     const char* what;
@@ -114,16 +98,12 @@ TEST(PageDrawingProcess, OpacityShadowsBordersAndStyledFieldsAreDrawnAsTheBrowse
       {"styled button: its border", 300, 130, RGB(0x1B, 0x5E, 0x20)},
       {"styled button: outside its rounded corner", 240, 130, RGB(255, 255, 255)},
   };
-  for (const Point& point : points) {
-    const COLORREF seen = at(point.x, point.y);
-    EXPECT_TRUE(Near(seen, point.wanted)) << point.what << " at " << point.x << "," << point.y << ": " << Hex(seen)
-                                          << " instead of " << Hex(point.wanted);
-  }
+  for (const Point& point : points) EXPECT_TRUE(ColourAt(screen, on(point.x, point.y), point.wanted, point.what));
   // The button's caption in its text colour, the field's in its own.
   auto inked = [&](LONG left, LONG top, LONG right, LONG bottom, COLORREF ink) {
     for (LONG y = top; y < bottom; ++y) {
       for (LONG x = left; x < right; ++x) {
-        if (Near(at(x, y), ink)) return true;
+        if (ColourAt(screen, on(x, y), ink, "ink")) return true;
       }
     }
     return false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,6 +289,35 @@ struct Screenshot {
                static_cast<unsigned char>(pixels[at + 2]));
   }
 };
+
+inline std::string Hex(COLORREF c) {
+  char text[16];
+  snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+// The screen shows the colour at the point, within 6 steps a channel.
+inline ::testing::AssertionResult ColourAt(const Screenshot& screen, POINT p, COLORREF wanted, const char* what) {
+  const COLORREF seen = screen.At(p);
+  if (seen != CLR_INVALID && abs(GetRValue(seen) - GetRValue(wanted)) <= 6 &&
+      abs(GetGValue(seen) - GetGValue(wanted)) <= 6 && abs(GetBValue(seen) - GetBValue(wanted)) <= 6) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << what << " at " << p.x << "," << p.y << ": " << Hex(seen) << " instead of "
+                                       << Hex(wanted);
+}
+
+// Waits until the window has kept its place for two seconds, then a moment
+// more for its paint.
+inline void WaitUntilSettled(HWND window) {
+  RECT before = {}, now = {};
+  GetWindowRect(window, &before);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(100)) {
+    GetWindowRect(window, &now);
+    if (!EqualRect(&before, &now)) before = now;
+  }
+  Sleep(300);
+}
 
 // The texts of a dialog's static controls, joined.
 inline std::string DialogText(HWND dialog) {

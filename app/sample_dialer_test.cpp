@@ -38,6 +38,7 @@ constexpr DWORD kEventTimeoutMs = 20000;
 constexpr char kPassword[] = "zanzibar";
 
 using program_run::Quoted;
+using program_run::ColourAt;
 using program_run::Screenshot;
 
 // The settings file the sample keeps in the user's application data folder.
@@ -55,22 +56,6 @@ std::string StoredSettings(const std::string& user, int port, const char* passwo
   EXPECT_TRUE(EncryptTextToBase64(password, GetMachineIdText(), 0, &cipher));
   return "[conta]\r\nusuario=" + user + "\r\ndominio=" + domain + "\r\nporta=" + std::to_string(port) +
          "\r\nsenha=" + cipher + "\r\n";
-}
-
-std::string Hex(COLORREF c) {
-  char text[16];
-  snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-  return text;
-}
-
-::testing::AssertionResult ColourAt(const Screenshot& screen, POINT p, COLORREF wanted, const char* what) {
-  const COLORREF seen = screen.At(p);
-  if (seen != CLR_INVALID && abs(GetRValue(seen) - GetRValue(wanted)) <= 6 &&
-      abs(GetGValue(seen) - GetGValue(wanted)) <= 6 && abs(GetBValue(seen) - GetBValue(wanted)) <= 6) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << what << " at " << p.x << "," << p.y << ": " << Hex(seen) << " instead of "
-                                       << Hex(wanted);
 }
 
 HWND FindChildOfClass(HWND parent, const char* className) {
@@ -143,13 +128,7 @@ class SampleDialer : public ::testing::Test {
     view_ = FindChildOfClass(window_, "Internet Explorer_Server");
     ASSERT_NE(view_, nullptr);
     // Painted in its place before the pointer comes.
-    RECT before = {}, now = {};
-    GetWindowRect(window_, &before);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(100)) {
-      GetWindowRect(window_, &now);
-      if (!EqualRect(&before, &now)) before = now;
-    }
-    Sleep(300);
+    program_run::WaitUntilSettled(window_);
   }
 
   std::string Log() const { return folder_ / "run.log"; }
