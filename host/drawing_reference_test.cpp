@@ -359,6 +359,8 @@ TEST(DrawingFieldsPageTest, FieldsAndButtonsShowThePagesStyles) {
       {"text area: its border", {20, 100, 23, 140}, kFlat},
       {"text area: its background", {100, 110, 180, 140}, kFlat},
       {"text area: its text's colour", {26, 86, 80, 106}, kInk, true, 0xFFEBEE},
+      {"list: its background", {300, 26, 350, 44}, kFlat},
+      {"list: its text's colour", {244, 24, 290, 46}, kInk, true, 0xFFF3E0},
       {"button: its background", {245, 85, 270, 111}, kFlat},
       {"button: its border", {260, 80, 340, 81}, kFlat},
       {"button: outside its rounded corner", {240, 80, 242, 82}, kFlat},

@@ -384,6 +384,23 @@ HWND Page::ControlOf(Element* element) const {
   return found != controls_.end() ? found->second.window : nullptr;
 }
 
+namespace {
+
+// A drop-down list sets its closed height from its selection field's: that
+// field grows or shrinks until the list takes the height of its box, as the
+// browsers draw a list the page sizes.
+void FitClosedHeight(HWND list, int wanted) {
+  RECT shown = {};
+  if (!GetWindowRect(list, &shown)) return;
+  const int change = wanted - (shown.bottom - shown.top);
+  if (change == 0) return;
+  const LRESULT item = SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (item == CB_ERR || item + change < 1) return;
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), static_cast<LPARAM>(item + change));
+}
+
+}  // namespace
+
 void Page::SyncControls() {
   HWND view = browser->ViewWindow();
   if (!layout_ || !dom_ || !view) return;
@@ -480,6 +497,7 @@ void Page::SyncControls() {
     }
     SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | framing);
+    if (kind == ControlKind::kSelect) FitClosedHeight(control.window, box.bottom - box.top);
     if (kind == ControlKind::kPush) {
       const LONG_PTR was = GetWindowLongPtrW(control.window, GWL_STYLE);
       if (static_cast<DWORD>(was & BS_TYPEMASK) != buttonType) {
