@@ -268,6 +268,30 @@ TEST(DrawingReferenceTest, OpacityBlendsAnElementAndItsContentAsOneGroup) {
   });
 }
 
+// A box of opacity below 1 is painted above the later box of the flow it
+// overlaps, and a click there reaches it, as in the browsers; where it
+// does not lie the later box is reached.
+TEST(DrawingReferenceTest, AClickWhereATranslucentBoxLiesOverALaterOneReachesIt) {
+  std::string html;
+  ASSERT_TRUE(host_tools::ReadWholeFile(FixtureFolder() + "opacity.html", &html));
+  unsigned serial = 1;
+  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial);
+  stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  layout.SetRoot(root);
+  layout.Layout(kViewWidth, kViewHeight);
+  std::map<std::string, unsigned> byClass;
+  std::vector<stand_in::DomNode*> elements;
+  stand_in::DomElements(root.get(), &elements);
+  for (stand_in::DomNode* element : elements) {
+    if (const std::string* name = element->Attribute("class")) byClass[*name] = element->serial;
+  }
+  ASSERT_NE(byClass["first"], 0u);
+  ASSERT_NE(byClass["second"], 0u);
+  EXPECT_EQ(byClass["first"], layout.SerialAt(100, 185, nullptr)) << "where the two overlap";
+  EXPECT_EQ(byClass["second"], layout.SerialAt(240, 215, nullptr)) << "the later box alone";
+  EXPECT_EQ(byClass["b"], layout.SerialAt(100, 60, nullptr)) << "the upper child inside a translucent box";
+}
+
 // Outer and inset shadows: offset, spread, blur, several.
 TEST(DrawingReferenceTest, BoxShadowsOuterAndInset) {
   ComparePage("shadows", {
