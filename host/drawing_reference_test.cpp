@@ -13,9 +13,11 @@
 // colour behind (a text's letters, whose shapes differ between the two
 // renderers' fonts). Tolerances are per colour channel: 6 where both draw a
 // flat colour (8-bit blending rounds differently in each, by a few steps),
-// larger for blurred shadows, whose fall-off the engine draws as up to ten
-// layers stepping through the Gaussian chromium draws (a band's mean then
-// lies within about 8% of the colour's range).
+// larger for blurred shadows, whose fall-off the engine draws as layers a
+// pixel apart stepping through the Gaussian chromium draws (a band's mean
+// then lies within about 8% of the colour's range), and for ink, where the
+// two renderers' fonts cover the pixels of a letter's stem a little
+// differently.
 #include <windows.h>
 
 #include <gtest/gtest.h>
