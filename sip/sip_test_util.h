@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -174,9 +175,16 @@ inline std::string SippCommand(const char* scenario, int port, const std::string
 }
 
 // That sipp in the background: its process id, "" when it did not start.
+// sipp puts itself in the background before it opens its socket, so the
+// shell waits (up to 10 s) until the loopback port is held: a request sent
+// before would wait for its first resends, seconds on a loaded machine.
 inline std::string StartSippInBackground(const char* scenario, int port, const std::string& extra) {
+  char held[40];
+  std::snprintf(held, sizeof(held), "0100007F:%04X 00000000:0000", port & 0xffff);
   std::string out;
-  if (!host_tools::RunHostShell(SippCommand(scenario, port, extra) + " -bg 2>/dev/null", &out)) {
+  if (!host_tools::RunHostShell("{ " + SippCommand(scenario, port, extra) + " -bg 2>/dev/null; for i in $(seq 200); do "
+                                "grep -q '" + held + "' /proc/net/udp /proc/net/tcp && break; sleep 0.05; done; }",
+                                &out)) {
     return std::string();
   }
   // "Background mode - PID=[1234]"
