@@ -113,6 +113,13 @@ const Case kCases[] = {
     {"currentStyle", "var s = $('box').currentStyle; s.position + ' ' + s.overflow + ' ' + s.color + ' ' + s.borderLeftWidth",
      "relative hidden #ff0000 2px"},
     {"getComputedStyle", "getComputedStyle($('child'), null).getPropertyValue('position')", "absolute"},
+    {"currentStyle verticalAlign", "var s = document.createElement('span'); s.style.lineHeight = '20px';"
+                                   " $('p').appendChild(s); var v = [];"
+                                   " s.style.verticalAlign = '6px'; v.push(s.currentStyle.verticalAlign);"
+                                   " s.style.verticalAlign = '-25%'; v.push(s.currentStyle.verticalAlign);"
+                                   " s.style.verticalAlign = 'middle'; v.push(s.currentStyle.verticalAlign);"
+                                   " $('p').removeChild(s); v.join(' ')",
+     "6px -5px middle"},
     // Events
     {"attachEvent", "var n = 0, f = function () { n += window.event.type == 'click' ? 1 : 100; };"
                     " $('b').attachEvent('onclick', f); $('b').click(); $('b').detachEvent('onclick', f);"

@@ -32,7 +32,7 @@ constexpr int kViewHeight = 600;
 constexpr double kTolerance = 2.0;
 
 const char* const kFixtures[] = {"positioned", "floats",    "overflow", "lists", "tables", "inline_blocks",
-                                 "css3_boxes", "selectors", "media",    "forms", "text",   "cases"};
+                                 "css3_boxes", "selectors", "media",    "forms", "text",   "cases", "vertical_align"};
 
 struct Box {
   std::string tag;
@@ -180,8 +180,6 @@ struct KnownDifference {
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
       {"forms", {6}, "a field's baseline is its bottom, not the baseline of its text"},
-      {"inline_blocks", {0, 8, 9, 10, 11, 12, 13, 14, 15},
-       "a line with a box aligned to its bottom is 4 px taller than the browsers make it"},
       {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
       {"tables", {0, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
        "tables: litehtml shares a table's width among its columns otherwise, counts collapsed borders whole "
