@@ -261,4 +261,55 @@ TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
   }
 }
 
+// A page whose doctype (HTML 4.0 Transitional without a URL) selects quirks
+// mode, as old pages of the control are written: the control and the
+// browsers lay it out with quirks that the same page with a standards
+// doctype does not get.
+TEST(PageDomProcess, APageInQuirksModeIsLaidOutWithTheQuirks) {
+  ScratchFolder folder("quirks");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Quirks\r\n\tid: 16\r\n");
+  const Case cases[] = {
+      {"compatMode", "document.compatMode", "BackCompat"},
+      {"body fills the view", "document.body.offsetHeight == document.documentElement.clientHeight && "
+                              "document.body.offsetHeight > 100",
+       "true"},
+      {"field measures its border box", "$('field').offsetWidth + ' ' + $('field').offsetHeight", "100 24"},
+      {"line without text has no strut", "$('boxes').offsetHeight", "20"},
+      {"table does not inherit the font size", "$('cell').currentStyle.fontSize", "16px"},
+  };
+  program_run::WriteBytes(
+      folder / "main.htm",
+      std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+                  "<html><head><title>Quirks</title><style>\r\n"
+                  "body { margin: 0; font-family: 'DejaVu Sans'; font-size: 12px; }\r\n"
+                  "#field { width: 100px; height: 24px; padding: 2px; border: 2px solid #000; }\r\n"
+                  ".ib { display: inline-block; width: 30px; height: 20px; }\r\n"
+                  "</style></head><body>\r\n"
+                  "<div><input id=\"field\"></div><div id=\"boxes\"><span class=\"ib\"></span></div>\r\n"
+                  "<table><tr><td id=\"cell\">cell</td></tr></table>\r\n"
+                  "<script type=\"text/javascript\">\r\n"
+                  "var x = window.external;\r\n"
+                  "function $(id) { return document.getElementById(id); }\r\n"
+                  "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + e.message; }"
+                  " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n"
+                  "x.VYNShowWindow(true);\r\n"
+                  "window.onload = function () {\r\n") +
+          Evaluate(cases, sizeof(cases) / sizeof(cases[0])) +
+          "  x.VYNCCExit(0);\r\n"
+          "};\r\n"
+          "</script>\r\n</body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(0u, code);
+  const std::map<std::string, std::string> values = Logged(program_run::ReadBytes(log));
+  for (const Case& expected : cases) {
+    auto found = values.find(expected.name);
+    ASSERT_NE(found, values.end()) << expected.name << " was not logged";
+    EXPECT_EQ(expected.expected, found->second) << expected.name << ": " << expected.expression;
+  }
+}
+
 }  // namespace

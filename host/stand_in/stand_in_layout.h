@@ -44,7 +44,9 @@ class PageLayout {
   PageLayout(const PageLayout&) = delete;
   PageLayout& operator=(const PageLayout&) = delete;
 
-  void SetRoot(std::shared_ptr<DomNode> root);
+  // The tree to lay out, in quirks mode or not (as its doctype selected).
+  void SetRoot(std::shared_ptr<DomNode> root, bool quirks = false);
+  bool Quirks() const { return quirks_; }
   DomNode* Root() const { return root_.get(); }
   // The tree changed below changed (its attributes, its text or its
   // children; null: anywhere): the next use lays it out again.
@@ -179,6 +181,7 @@ class PageLayout {
   // Subtrees changed since the last layout; everything when wholeStale_.
   std::vector<std::weak_ptr<DomNode>> changed_;
   bool wholeStale_ = true;
+  bool quirks_ = false;
   // The page's style sheets have rules that depend on an element's
   // siblings: a change then makes its parent's subtree again.
   bool siblingRules_ = false;
