@@ -214,20 +214,45 @@ std::map<std::string, std::string> Logged(const std::string& log) {
   return values;
 }
 
+// The script helpers of the pages: $() and check(), which logs a case's value.
+const char kHelpers[] =
+    "var x = window.external;\r\n"
+    "function $(id) { return document.getElementById(id); }\r\n"
+    "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + (e.message || e.description); }"
+    " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n";
+
+// Starts the program with the folder's main.htm, which logs its cases and
+// ends it, and gives the values the page logged by case name.
+std::map<std::string, std::string> RunPage(const ScratchFolder& folder) {
+  const std::string log = folder / "run.log";
+  Program program;
+  EXPECT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(0u, code);
+  return Logged(program_run::ReadBytes(log));
+}
+
+void ExpectCases(const std::map<std::string, std::string>& values, const Case* cases, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    auto found = values.find(cases[i].name);
+    if (found == values.end()) {
+      ADD_FAILURE() << cases[i].name << " was not logged";
+      continue;
+    }
+    EXPECT_EQ(cases[i].expected, found->second) << cases[i].name << ": " << cases[i].expression;
+  }
+}
+
 TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
   ScratchFolder folder("dom");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Dom\r\n\tid: 15\r\n");
   program_run::WriteBytes(folder / "data.txt", "hello data");
-  const std::string helpers =
-      "var x = window.external;\r\n"
-      "function $(id) { return document.getElementById(id); }\r\n"
-      "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + (e.message || e.description); }"
-      " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n";
   program_run::WriteBytes(
       folder / "main.htm",
       std::string("<!DOCTYPE html>\r\n<html><head><title>Dom</title><style>\r\n") + kStyle +
           "</style></head><body>\r\n" + kBody +
-          "<script type=\"text/javascript\">\r\n" + helpers + "x.VYNShowWindow(true);\r\n" +
+          "<script type=\"text/javascript\">\r\n" + kHelpers + "x.VYNShowWindow(true);\r\n" +
           Evaluate(kInlineCases, sizeof(kInlineCases) / sizeof(kInlineCases[0])) +
           "var asyncResult = 'not yet', loadType = 'none';\r\n"
           "window.addEventListener('load', function (e) { loadType = e.type; }, false);\r\n"
@@ -243,22 +268,9 @@ TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
           "  x.VYNCCExit(0);\r\n"
           "}\r\n"
           "</script>\r\n<a id=\"a2\" href=\"#p\">anchor</a>\r\n</body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
-  EXPECT_EQ(0u, code);
-  const std::map<std::string, std::string> values = Logged(program_run::ReadBytes(log));
-  for (const Case* cases : {kInlineCases, kCases}) {
-    const size_t count = cases == kCases ? sizeof(kCases) / sizeof(kCases[0])
-                                         : sizeof(kInlineCases) / sizeof(kInlineCases[0]);
-    for (size_t i = 0; i < count; ++i) {
-      auto found = values.find(cases[i].name);
-      ASSERT_NE(found, values.end()) << cases[i].name << " was not logged";
-      EXPECT_EQ(cases[i].expected, found->second) << cases[i].name << ": " << cases[i].expression;
-    }
-  }
+  const std::map<std::string, std::string> values = RunPage(folder);
+  ExpectCases(values, kInlineCases, sizeof(kInlineCases) / sizeof(kInlineCases[0]));
+  ExpectCases(values, kCases, sizeof(kCases) / sizeof(kCases[0]));
 }
 
 // A page whose doctype (HTML 4.0 Transitional without a URL) selects quirks
@@ -287,29 +299,15 @@ TEST(PageDomProcess, APageInQuirksModeIsLaidOutWithTheQuirks) {
                   "</style></head><body>\r\n"
                   "<div><input id=\"field\"></div><div id=\"boxes\"><span class=\"ib\"></span></div>\r\n"
                   "<table><tr><td id=\"cell\">cell</td></tr></table>\r\n"
-                  "<script type=\"text/javascript\">\r\n"
-                  "var x = window.external;\r\n"
-                  "function $(id) { return document.getElementById(id); }\r\n"
-                  "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + e.message; }"
-                  " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n"
-                  "x.VYNShowWindow(true);\r\n"
-                  "window.onload = function () {\r\n") +
+                  "<script type=\"text/javascript\">\r\n") +
+          kHelpers +
+          "x.VYNShowWindow(true);\r\n"
+          "window.onload = function () {\r\n" +
           Evaluate(cases, sizeof(cases) / sizeof(cases[0])) +
           "  x.VYNCCExit(0);\r\n"
           "};\r\n"
           "</script>\r\n</body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
-  EXPECT_EQ(0u, code);
-  const std::map<std::string, std::string> values = Logged(program_run::ReadBytes(log));
-  for (const Case& expected : cases) {
-    auto found = values.find(expected.name);
-    ASSERT_NE(found, values.end()) << expected.name << " was not logged";
-    EXPECT_EQ(expected.expected, found->second) << expected.name << ": " << expected.expression;
-  }
+  ExpectCases(RunPage(folder), cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 }  // namespace
