@@ -31,8 +31,10 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 constexpr double kTolerance = 2.0;
 
-const char* const kFixtures[] = {"positioned", "floats",    "overflow", "lists", "tables", "inline_blocks",
-                                 "css3_boxes", "selectors", "media",    "forms", "text",   "cases", "vertical_align", "quirks", "quirks_percent", "percent_heights"};
+const char* const kFixtures[] = {"positioned",     "floats", "overflow",       "lists",          "tables",
+                                 "inline_blocks",  "css3_boxes", "selectors",   "media",          "forms",
+                                 "text",           "cases",  "vertical_align", "quirks",         "quirks_percent",
+                                 "percent_heights", "limited_quirks"};
 
 struct Box {
   std::string tag;
@@ -132,10 +134,10 @@ Boxes OurBoxes(const std::string& path) {
   std::string html;
   if (!host_tools::ReadWholeFile(path, &html)) return out;
   unsigned serial = 1;
-  bool quirks = false;
-  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial, &quirks);
+  stand_in::DomMode mode = stand_in::DomMode::kStandards;
+  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial, &mode);
   stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
-  layout.SetRoot(root, quirks);
+  layout.SetRoot(root, mode);
   layout.Layout(kViewWidth, kViewHeight);
   std::vector<stand_in::DomNode*> elements;
   stand_in::DomElements(stand_in::DomFindTag(root.get(), "body"), &elements);

@@ -365,13 +365,13 @@ TEST(PageRelayoutTest, QuirksModesMarginsFollowTheFirstAndLastChild) {
       "</style></head><body><p id=\"a\">a</p><p id=\"b\">b</p><table><tr><td id=\"cell\"><p id=\"c\">c</p>"
       "<p id=\"d\">d</p></td></tr></table></body></html>";
   unsigned serial = 1;
-  bool quirks = false;
-  std::shared_ptr<DomNode> root = stand_in::DomParseDocument(page, &serial, &quirks);
-  ASSERT_TRUE(quirks);
+  stand_in::DomMode mode = stand_in::DomMode::kStandards;
+  std::shared_ptr<DomNode> root = stand_in::DomParseDocument(page, &serial, &mode);
+  ASSERT_EQ(stand_in::DomMode::kQuirks, mode);
   auto layoutOf = [](const std::shared_ptr<DomNode>& tree) {
     std::unique_ptr<stand_in::PageLayout> layout(
         new stand_in::PageLayout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; }));
-    layout->SetRoot(tree, true);
+    layout->SetRoot(tree, stand_in::DomMode::kQuirks);
     layout->Layout(Page::kWidth, Page::kHeight);
     return layout;
   };

@@ -856,9 +856,9 @@ PageLayout::~PageLayout() {
   document_.reset();
 }
 
-void PageLayout::SetRoot(std::shared_ptr<DomNode> root, bool quirks) {
+void PageLayout::SetRoot(std::shared_ptr<DomNode> root, DomMode mode) {
   root_ = std::move(root);
-  quirks_ = quirks;
+  mode_ = mode;
   MarkChanged(nullptr);
 }
 
@@ -1803,8 +1803,10 @@ void PageLayout::Build() {
   siblingRules_ = false;
   outOfFlow_ = true;
   if (!root_) return;
-  // A document without a doctype is laid out in quirks mode.
-  std::string html = quirks_ ? "" : "<!DOCTYPE html>";
+  // A doctype that selects the document's mode (none: quirks mode).
+  std::string html = mode_ == DomMode::kQuirks          ? ""
+                     : mode_ == DomMode::kLimitedQuirks ? "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">"
+                                                        : "<!DOCTYPE html>";
   DomWriteHtml(*root_, true, &html);
   // The form fields get boxes of their own size: system controls cover them.
   // Their padding and borders are the browsers' own, so that a field the
@@ -1846,7 +1848,7 @@ void PageLayout::Build() {
   container_->ForgetEffects(true);
   container_->NoteCss(html);
   document_ = litehtml::document::createFromString(html.c_str(), container_.get(),
-                                                   (quirks_ ? quirksMaster : master).c_str());
+                                                   (mode_ == DomMode::kQuirks ? quirksMaster : master).c_str());
   html = std::string();
   if (!document_ || !document_->root()) return;
   IndexSubtree(document_->root(), true);

@@ -8,14 +8,14 @@ namespace stand_in {
 void Page::ReadDocument(const std::string& bytes) {
   std::string text = bytes;
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  bool quirks = false;
-  dom_ = DomParseDocument(text, &nextSerial_, &quirks);
+  DomMode mode = DomMode::kStandards;
+  dom_ = DomParseDocument(text, &nextSerial_, &mode);
   BrowserServices* services = browser;
   layout_.reset(new PageLayout(url, [services](const std::wstring& address, std::string* out) {
     HRESULT status = S_OK;
     return services->Fetch(address, out, &status);
   }));
-  layout_->SetRoot(dom_, quirks);
+  layout_->SetRoot(dom_, mode);
   if (DomNode* node = DomFindTag(dom_.get(), "body")) {
     body->SetNode(node->shared_from_this());
     wrappers_[node->serial] = body;
