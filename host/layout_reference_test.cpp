@@ -31,10 +31,10 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 constexpr double kTolerance = 2.0;
 
-const char* const kFixtures[] = {"positioned",     "floats", "overflow",       "lists",          "tables",
-                                 "inline_blocks",  "css3_boxes", "selectors",   "media",          "forms",
-                                 "text",           "cases",  "vertical_align", "quirks",         "quirks_percent",
-                                 "percent_heights", "limited_quirks"};
+const char* const kFixtures[] = {
+    "positioned",     "floats",    "overflow",       "lists",           "tables",        "inline_blocks",
+    "css3_boxes",     "selectors", "media",          "forms",           "text",          "cases",
+    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks"};
 
 struct Box {
   std::string tag;
