@@ -113,6 +113,13 @@ const Case kCases[] = {
     {"currentStyle", "var s = $('box').currentStyle; s.position + ' ' + s.overflow + ' ' + s.color + ' ' + s.borderLeftWidth",
      "relative hidden #ff0000 2px"},
     {"getComputedStyle", "getComputedStyle($('child'), null).getPropertyValue('position')", "absolute"},
+    {"currentStyle verticalAlign", "var s = document.createElement('span'); s.style.lineHeight = '20px';"
+                                   " $('p').appendChild(s); var v = [];"
+                                   " s.style.verticalAlign = '6px'; v.push(s.currentStyle.verticalAlign);"
+                                   " s.style.verticalAlign = '-25%'; v.push(s.currentStyle.verticalAlign);"
+                                   " s.style.verticalAlign = 'middle'; v.push(s.currentStyle.verticalAlign);"
+                                   " $('p').removeChild(s); v.join(' ')",
+     "6px -5px middle"},
     // Events
     {"attachEvent", "var n = 0, f = function () { n += window.event.type == 'click' ? 1 : 100; };"
                     " $('b').attachEvent('onclick', f); $('b').click(); $('b').detachEvent('onclick', f);"
@@ -207,20 +214,45 @@ std::map<std::string, std::string> Logged(const std::string& log) {
   return values;
 }
 
+// The script helpers of the pages: $() and check(), which logs a case's value.
+const char kHelpers[] =
+    "var x = window.external;\r\n"
+    "function $(id) { return document.getElementById(id); }\r\n"
+    "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + (e.message || e.description); }"
+    " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n";
+
+// Starts the program with the folder's main.htm, which logs its cases and
+// ends it, and gives the values the page logged by case name.
+std::map<std::string, std::string> RunPage(const ScratchFolder& folder) {
+  const std::string log = folder / "run.log";
+  Program program;
+  EXPECT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(0u, code);
+  return Logged(program_run::ReadBytes(log));
+}
+
+void ExpectCases(const std::map<std::string, std::string>& values, const Case* cases, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    auto found = values.find(cases[i].name);
+    if (found == values.end()) {
+      ADD_FAILURE() << cases[i].name << " was not logged";
+      continue;
+    }
+    EXPECT_EQ(cases[i].expected, found->second) << cases[i].name << ": " << cases[i].expression;
+  }
+}
+
 TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
   ScratchFolder folder("dom");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Dom\r\n\tid: 15\r\n");
   program_run::WriteBytes(folder / "data.txt", "hello data");
-  const std::string helpers =
-      "var x = window.external;\r\n"
-      "function $(id) { return document.getElementById(id); }\r\n"
-      "function check(name, f) { var v; try { v = f(); } catch (e) { v = 'error ' + (e.message || e.description); }"
-      " x.VYNLog('[DOM] ' + name + ' = ' + v); }\r\n";
   program_run::WriteBytes(
       folder / "main.htm",
       std::string("<!DOCTYPE html>\r\n<html><head><title>Dom</title><style>\r\n") + kStyle +
           "</style></head><body>\r\n" + kBody +
-          "<script type=\"text/javascript\">\r\n" + helpers + "x.VYNShowWindow(true);\r\n" +
+          "<script type=\"text/javascript\">\r\n" + kHelpers + "x.VYNShowWindow(true);\r\n" +
           Evaluate(kInlineCases, sizeof(kInlineCases) / sizeof(kInlineCases[0])) +
           "var asyncResult = 'not yet', loadType = 'none';\r\n"
           "window.addEventListener('load', function (e) { loadType = e.type; }, false);\r\n"
@@ -236,22 +268,46 @@ TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
           "  x.VYNCCExit(0);\r\n"
           "}\r\n"
           "</script>\r\n<a id=\"a2\" href=\"#p\">anchor</a>\r\n</body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
-  EXPECT_EQ(0u, code);
-  const std::map<std::string, std::string> values = Logged(program_run::ReadBytes(log));
-  for (const Case* cases : {kInlineCases, kCases}) {
-    const size_t count = cases == kCases ? sizeof(kCases) / sizeof(kCases[0])
-                                         : sizeof(kInlineCases) / sizeof(kInlineCases[0]);
-    for (size_t i = 0; i < count; ++i) {
-      auto found = values.find(cases[i].name);
-      ASSERT_NE(found, values.end()) << cases[i].name << " was not logged";
-      EXPECT_EQ(cases[i].expected, found->second) << cases[i].name << ": " << cases[i].expression;
-    }
-  }
+  const std::map<std::string, std::string> values = RunPage(folder);
+  ExpectCases(values, kInlineCases, sizeof(kInlineCases) / sizeof(kInlineCases[0]));
+  ExpectCases(values, kCases, sizeof(kCases) / sizeof(kCases[0]));
+}
+
+// A page whose doctype (HTML 4.0 Transitional without a URL) selects quirks
+// mode, as old pages of the control are written: the control and the
+// browsers lay it out with quirks that the same page with a standards
+// doctype does not get.
+TEST(PageDomProcess, APageInQuirksModeIsLaidOutWithTheQuirks) {
+  ScratchFolder folder("quirks");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Quirks\r\n\tid: 16\r\n");
+  const Case cases[] = {
+      {"compatMode", "document.compatMode", "BackCompat"},
+      {"body fills the view", "document.body.offsetHeight == document.documentElement.clientHeight && "
+                              "document.body.offsetHeight > 100",
+       "true"},
+      {"field measures its border box", "$('field').offsetWidth + ' ' + $('field').offsetHeight", "100 24"},
+      {"line without text has no strut", "$('boxes').offsetHeight", "20"},
+      {"table does not inherit the font size", "$('cell').currentStyle.fontSize", "16px"},
+  };
+  program_run::WriteBytes(
+      folder / "main.htm",
+      std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+                  "<html><head><title>Quirks</title><style>\r\n"
+                  "body { margin: 0; font-family: 'DejaVu Sans'; font-size: 12px; }\r\n"
+                  "#field { width: 100px; height: 24px; padding: 2px; border: 2px solid #000; }\r\n"
+                  ".ib { display: inline-block; width: 30px; height: 20px; }\r\n"
+                  "</style></head><body>\r\n"
+                  "<div><input id=\"field\"></div><div id=\"boxes\"><span class=\"ib\"></span></div>\r\n"
+                  "<table><tr><td id=\"cell\">cell</td></tr></table>\r\n"
+                  "<script type=\"text/javascript\">\r\n") +
+          kHelpers +
+          "x.VYNShowWindow(true);\r\n"
+          "window.onload = function () {\r\n" +
+          Evaluate(cases, sizeof(cases) / sizeof(cases[0])) +
+          "  x.VYNCCExit(0);\r\n"
+          "};\r\n"
+          "</script>\r\n</body></html>\r\n");
+  ExpectCases(RunPage(folder), cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 }  // namespace

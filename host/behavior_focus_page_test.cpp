@@ -19,8 +19,10 @@
 
 namespace {
 
+// In standards mode: the body holds only boxes placed absolutely, so that a
+// click below them is beside every element.
 const char kPage[] =
-    "<html><head><title>Focus</title></head><body>\r\n"
+    "<!DOCTYPE html>\r\n<html><head><title>Focus</title></head><body>\r\n"
     "<div id=\"l1\" tabindex=\"2\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; "
     "width: 200px; height: 120px\"></div>\r\n"
     "<div id=\"b1\" tabindex=\"1\" style=\"behavior: url(#default#VYNButton); left: 220px; top: 20px; "

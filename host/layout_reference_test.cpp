@@ -31,8 +31,10 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 constexpr double kTolerance = 2.0;
 
-const char* const kFixtures[] = {"positioned", "floats",    "overflow", "lists", "tables", "inline_blocks",
-                                 "css3_boxes", "selectors", "media",    "forms", "text",   "cases"};
+const char* const kFixtures[] = {
+    "positioned",     "floats",    "overflow",       "lists",           "tables",        "inline_blocks",
+    "css3_boxes",     "selectors", "media",          "forms",           "text",          "cases",
+    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks"};
 
 struct Box {
   std::string tag;
@@ -132,9 +134,10 @@ Boxes OurBoxes(const std::string& path) {
   std::string html;
   if (!host_tools::ReadWholeFile(path, &html)) return out;
   unsigned serial = 1;
-  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial);
+  stand_in::DomMode mode = stand_in::DomMode::kStandards;
+  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial, &mode);
   stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
-  layout.SetRoot(root);
+  layout.SetRoot(root, mode);
   layout.Layout(kViewWidth, kViewHeight);
   std::vector<stand_in::DomNode*> elements;
   stand_in::DomElements(stand_in::DomFindTag(root.get(), "body"), &elements);
@@ -179,17 +182,11 @@ struct KnownDifference {
 };
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {"forms", {6}, "a field's baseline is its bottom, not the baseline of its text"},
-      {"inline_blocks", {0, 8, 9, 10, 11, 12, 13, 14, 15},
-       "a line with a box aligned to its bottom is 4 px taller than the browsers make it"},
       {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
       {"tables", {0, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
        "tables: litehtml shares a table's width among its columns otherwise, counts collapsed borders whole "
        "and leaves a cell's height out"},
       {"cases", {26, 27, 28, 29, 30, 31, 32, 33}, "the table case, as above"},
-      {"sample_dialer", {0, 7, 89, 90},
-       "the page's doctype puts the browsers in quirks mode (the body fills the view, fields measure their "
-       "border box); litehtml has no quirks mode"},
   };
   return known;
 }

@@ -356,6 +356,48 @@ TEST(PageRelayoutTest, SiblingRulesFollowAChangedSibling) {
   EXPECT_EQ(35, c.bottom - c.top);
 }
 
+// In quirks mode (a document without a doctype) paragraphs lose their
+// margins at the top of the body and at the ends of a cell: changes that
+// make another one first or last are laid out as a whole reading does.
+TEST(PageRelayoutTest, QuirksModesMarginsFollowTheFirstAndLastChild) {
+  const char page[] =
+      "<html><head><style>body { margin: 8px; font-family: Arial; font-size: 12px; } .big { font-size: 20px; }"
+      "</style></head><body><p id=\"a\">a</p><p id=\"b\">b</p><table><tr><td id=\"cell\"><p id=\"c\">c</p>"
+      "<p id=\"d\">d</p></td></tr></table></body></html>";
+  unsigned serial = 1;
+  stand_in::DomMode mode = stand_in::DomMode::kStandards;
+  std::shared_ptr<DomNode> root = stand_in::DomParseDocument(page, &serial, &mode);
+  ASSERT_EQ(stand_in::DomMode::kQuirks, mode);
+  auto layoutOf = [](const std::shared_ptr<DomNode>& tree) {
+    std::unique_ptr<stand_in::PageLayout> layout(
+        new stand_in::PageLayout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; }));
+    layout->SetRoot(tree, stand_in::DomMode::kQuirks);
+    layout->Layout(Page::kWidth, Page::kHeight);
+    return layout;
+  };
+  std::unique_ptr<stand_in::PageLayout> layout = layoutOf(root);
+  auto id = [&](const char* name) { return stand_in::DomFindById(root.get(), name); };
+  RECT box = {};
+  ASSERT_TRUE(layout->BoxOf(id("a")->serial, &box));
+  EXPECT_EQ(8, box.top) << "the first paragraph's margin is dropped";
+  DomNode* body = stand_in::DomFindTag(root.get(), "body");
+  body->Remove(id("a"));
+  layout->MarkChanged(body);
+  id("b")->SetAttribute("class", "big");
+  layout->MarkChanged(id("b"));
+  id("cell")->Remove(id("d"));
+  layout->MarkChanged(id("cell"));
+  layout->Layout(Page::kWidth, Page::kHeight);
+  EXPECT_TRUE(layout->LastFigures().partial);
+  EXPECT_EQ(Boxes(layoutOf(root).get(), root.get()), Boxes(layout.get(), root.get()));
+  ASSERT_TRUE(layout->BoxOf(id("b")->serial, &box));
+  EXPECT_EQ(8, box.top) << "the paragraph now first lost its margin";
+  RECT cell = {}, last = {};
+  ASSERT_TRUE(layout->BoxOf(id("cell")->serial, &cell));
+  ASSERT_TRUE(layout->BoxOf(id("c")->serial, &last));
+  EXPECT_EQ(cell.bottom - 1, last.bottom) << "the cell's last paragraph keeps no margin below (its padding is 1 px)";
+}
+
 // An inline element broken over lines: its box is the union of its parts,
 // the first part where it starts.
 TEST(PageRelayoutTest, AnInlineElementHasTheBoxOfItsLineParts) {

@@ -108,7 +108,9 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
   } else if (p == "text-align") {
     *value = Enum(css.get_text_align(), text_align_strings);
   } else if (p == "vertical-align") {
-    *value = Enum(css.get_vertical_align(), vertical_align_strings);
+    // A length or percentage answers the pixels it raises the box by.
+    const int shift = css.get_vertical_align_shift();
+    *value = shift ? Pixels(shift) : Enum(css.get_vertical_align(), vertical_align_strings);
   } else if (p == "text-transform") {
     *value = Enum(css.get_text_transform(), text_transform_strings);
   } else if (p == "box-sizing") {

@@ -128,12 +128,18 @@ struct ParseJob {
   DomNode* target = nullptr;
   bool fragment = false;
   unsigned* nextSerial = nullptr;
+  DomMode mode = DomMode::kStandards;
 };
 
 DWORD WINAPI ParseThread(void* context) {
   auto* job = static_cast<ParseJob*>(context);
   job->output = gumbo_parse_with_options(&job->options, job->html->data(), job->html->size());
   if (!job->output) return 0;
+  switch (job->output->document->v.document.doc_type_quirks_mode) {
+    case GUMBO_DOCTYPE_QUIRKS: job->mode = DomMode::kQuirks; break;
+    case GUMBO_DOCTYPE_LIMITED_QUIRKS: job->mode = DomMode::kLimitedQuirks; break;
+    default: job->mode = DomMode::kStandards; break;
+  }
   size_t budget = kDomMaxNodes;
   if (job->fragment) {
     // A fragment's nodes are the children of the html element.
@@ -291,7 +297,7 @@ void DomNode::RemoveChildren() {
   children.clear();
 }
 
-std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial) {
+std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode) {
   auto root = std::make_shared<DomNode>();
   root->tag = "html";
   root->serial = (*nextSerial)++;
@@ -302,6 +308,7 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
   job.target = root.get();
   job.nextSerial = nextSerial;
   RunParse(&job);
+  if (mode) *mode = job.mode;
   return root;
 }
 

@@ -50,9 +50,13 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
 std::string Utf8Of(const std::wstring& text);
 std::wstring Utf16Of(const std::string& text);
 
+// The mode a document's doctype, or its lack, selects (the HTML standard's
+// rules).
+enum class DomMode { kStandards, kLimitedQuirks, kQuirks };
+
 // Parses a document into a tree whose root is the html element; serials are
-// given from *nextSerial on.
-std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial);
+// given from *nextSerial on; *mode (when asked) gets the document's mode.
+std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode = nullptr);
 // Parses a fragment (innerHTML) as the content of an element of that tag.
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial);

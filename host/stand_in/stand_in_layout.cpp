@@ -81,6 +81,22 @@ std::string FieldFontRule() {
          "\"; font-size: " + std::to_string(pixels) + "px; font-weight: normal; font-style: normal; }\n";
 }
 
+// In quirks mode the margins the master style sheet gives paragraphs,
+// headings and lists are dropped at the top of the body and at both ends of
+// a table cell; a page's own margins stay, as its rules come after these.
+std::string QuirkyMarginRules() {
+  static const char* const kTags[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "blockquote", "pre"};
+  std::string first, last;
+  for (const char* tag : kTags) {
+    for (const char* container : {"body", "td", "th"}) {
+      first += std::string(first.empty() ? "" : ", ") + container + " > " + tag + ":first-child";
+      if (strcmp(container, "body") == 0) continue;
+      last += std::string(last.empty() ? "" : ", ") + container + " > " + tag + ":last-child";
+    }
+  }
+  return first + " { margin-top: 0; }\n" + last + " { margin-bottom: 0; }\n";
+}
+
 // An element's children and its render items (protected in litehtml).
 struct ElementParts : litehtml::element {
   static litehtml::elements_list& Children(litehtml::element& element) {
@@ -1164,8 +1180,9 @@ PageLayout::~PageLayout() {
   document_.reset();
 }
 
-void PageLayout::SetRoot(std::shared_ptr<DomNode> root) {
+void PageLayout::SetRoot(std::shared_ptr<DomNode> root, DomMode mode) {
   root_ = std::move(root);
+  mode_ = mode;
   MarkChanged(nullptr);
 }
 
@@ -2110,7 +2127,10 @@ void PageLayout::Build() {
   siblingRules_ = false;
   outOfFlow_ = true;
   if (!root_) return;
-  std::string html = "<!DOCTYPE html>";
+  // A doctype that selects the document's mode (none: quirks mode).
+  std::string html = mode_ == DomMode::kQuirks          ? ""
+                     : mode_ == DomMode::kLimitedQuirks ? "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">"
+                                                        : "<!DOCTYPE html>";
   DomWriteHtml(*root_, true, &html);
   // The form fields get boxes of their own size: system controls cover them.
   // Their padding and borders are the browsers' own, so that a field the
@@ -2131,9 +2151,28 @@ void PageLayout::Build() {
       "textarea { padding: 2px; border-width: 1px; width: 194px; height: 54px; overflow: hidden; }\n"
       "button { text-align: center; min-width: 60px; min-height: 26px; }\n" +
       FieldFontRule();
+  // Quirks mode's own rules (the HTML standard's and the browsers'): fields
+  // and text areas measure their border box (of the same size when the page
+  // gives none), a table does not inherit the text's font, alignment and
+  // wrapping, a form keeps room below it, images floated by their align
+  // attribute keep 3 px from the text, and paragraphs, headings and lists
+  // lose their margins at the top of the body and the ends of a cell.
+  static const std::string quirksMaster =
+      master +
+      "input, textarea { box-sizing: border-box; }\n"
+      "input { width: 148px; height: 22px; }\n"
+      "input[type=image] { box-sizing: content-box; }\n"
+      "textarea { width: 200px; height: 60px; }\n"
+      "table { font-weight: normal; font-style: normal; font-variant: normal; font-size: medium; "
+      "line-height: normal; white-space: normal; text-align: left; }\n"
+      "form { margin-bottom: 1em; }\n"
+      "img[align=left] { margin-right: 3px; }\n"
+      "img[align=right] { margin-left: 3px; }\n" +
+      QuirkyMarginRules();
   container_->ForgetEffects(true);
   container_->NoteCss(html);
-  document_ = litehtml::document::createFromString(html.c_str(), container_.get(), master.c_str());
+  document_ = litehtml::document::createFromString(html.c_str(), container_.get(),
+                                                   (mode_ == DomMode::kQuirks ? quirksMaster : master).c_str());
   html = std::string();
   if (!document_ || !document_->root()) return;
   IndexSubtree(document_->root(), true);
@@ -2141,8 +2180,10 @@ void PageLayout::Build() {
   // The list of table parts served the making of the render tree only.
   (document.*Reached(Tabular{})).clear();
   outOfFlow_ = LeavesFlow(document.root());
-  siblingRules_ = SiblingDependent(document.*Reached(MasterCss{})) ||
-                  SiblingDependent(document.*Reached(AuthorCss{})) || SiblingDependent(document.*Reached(UserCss{}));
+  // The master sheet's rules by an element's place among its siblings
+  // (quirks mode's margins) follow a place that only a change to the
+  // parent's children moves, and such a change makes the parent again.
+  siblingRules_ = SiblingDependent(document.*Reached(AuthorCss{})) || SiblingDependent(document.*Reached(UserCss{}));
 }
 
 bool PageLayout::Update() {

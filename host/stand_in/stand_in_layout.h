@@ -44,7 +44,9 @@ class PageLayout {
   PageLayout(const PageLayout&) = delete;
   PageLayout& operator=(const PageLayout&) = delete;
 
-  void SetRoot(std::shared_ptr<DomNode> root);
+  // The tree to lay out, in the mode its doctype selected.
+  void SetRoot(std::shared_ptr<DomNode> root, DomMode mode = DomMode::kStandards);
+  bool Quirks() const { return mode_ == DomMode::kQuirks; }
   DomNode* Root() const { return root_.get(); }
   // The tree changed below changed (its attributes, its text or its
   // children; null: anywhere): the next use lays it out again.
@@ -182,6 +184,7 @@ class PageLayout {
   // Subtrees changed since the last layout; everything when wholeStale_.
   std::vector<std::weak_ptr<DomNode>> changed_;
   bool wholeStale_ = true;
+  DomMode mode_ = DomMode::kStandards;
   // The page's style sheets have rules that depend on an element's
   // siblings: a change then makes its parent's subtree again.
   bool siblingRules_ = false;

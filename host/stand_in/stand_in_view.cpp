@@ -8,13 +8,14 @@ namespace stand_in {
 void Page::ReadDocument(const std::string& bytes) {
   std::string text = bytes;
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  dom_ = DomParseDocument(text, &nextSerial_);
+  DomMode mode = DomMode::kStandards;
+  dom_ = DomParseDocument(text, &nextSerial_, &mode);
   BrowserServices* services = browser;
   layout_.reset(new PageLayout(url, [services](const std::wstring& address, std::string* out) {
     HRESULT status = S_OK;
     return services->Fetch(address, out, &status);
   }));
-  layout_->SetRoot(dom_);
+  layout_->SetRoot(dom_, mode);
   if (DomNode* node = DomFindTag(dom_.get(), "body")) {
     body->SetNode(node->shared_from_this());
     wrappers_[node->serial] = body;

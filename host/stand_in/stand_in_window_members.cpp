@@ -413,7 +413,7 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     case kIdDocumentMode:
       return PutNumber(result, 9);
     case kIdCompatMode:
-      return PutText(result, L"CSS1Compat");
+      return PutText(result, page->Layout() && page->Layout()->Quirks() ? L"BackCompat" : L"CSS1Compat");
     case kIdNodeType:
       return PutNumber(result, 9);
     default:
