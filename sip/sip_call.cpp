@@ -483,8 +483,8 @@ void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
 // them, reversed for the side that sent the INVITE.
 void CopyRouteSet(SIPServerTransaction* dialog, const SIPMessageFields& f, bool reverse) {
   int n = SIPCountRoutes(f.routes);
-  for (int i = 0; i < kSIPMaxRoutes; ++i) dialog->routeSet[i] = SIPRouteEntry{};
-  for (int i = 0; i < n; ++i) dialog->routeSet[i] = f.routes[reverse ? n - 1 - i : i];
+  dialog->routeSet.Clear();
+  for (int i = 0; i < n; ++i) dialog->routeSet.Slot(i) = f.routes[reverse ? n - 1 - i : i];
 }
 
 // The end event is named after the call's INVITE: the record's last message

@@ -85,6 +85,68 @@ struct SIPReplaces {
 constexpr int kSIPMaxVias = 15;
 constexpr int kSIPMaxRoutes = 10;
 
+// The slots of a repeated header (Via, Route, Record-Route), held in storage
+// sized to the slots in use, so that a record keeps what its message
+// carried and no more. Reading a slot past those held gives an empty entry
+// (filled 0); Slot(i) gives slot i to write, holding it from then on (the
+// callers write slots below N). Copies are deep; entries are plain data.
+template <typename T, int N>
+class SIPSlotList {
+ public:
+  SIPSlotList() = default;
+  SIPSlotList(const SIPSlotList& other) { CopyFrom(other); }
+  SIPSlotList& operator=(const SIPSlotList& other) {
+    if (this != &other) {
+      Clear();
+      CopyFrom(other);
+    }
+    return *this;
+  }
+  ~SIPSlotList() { delete[] items_; }
+
+  const T& operator[](int i) const { return i >= 0 && i < size_ ? items_[i] : Empty(); }
+  T& Slot(int i) {
+    if (i >= size_) Resize(i + 1);
+    return items_[i];
+  }
+  // Slots held (filled or not).
+  int Size() const { return size_; }
+  // Holds exactly n slots: those below n are kept, new ones are empty.
+  void Resize(int n) {
+    if (n == size_) return;
+    T* items = n > 0 ? new T[n]() : nullptr;
+    for (int i = 0; i < n && i < size_; ++i) items[i] = items_[i];
+    delete[] items_;
+    items_ = items;
+    size_ = n;
+  }
+  // Lets every slot go.
+  void Clear() { Resize(0); }
+  void Swap(SIPSlotList& other) {
+    T* items = items_;
+    int size = size_;
+    items_ = other.items_;
+    size_ = other.size_;
+    other.items_ = items;
+    other.size_ = size;
+  }
+
+ private:
+  static const T& Empty() {
+    static const T empty = {};
+    return empty;
+  }
+  void CopyFrom(const SIPSlotList& other) {
+    Resize(other.size_);
+    for (int i = 0; i < size_; ++i) items_[i] = other.items_[i];
+  }
+
+  T* items_ = nullptr;
+  int size_ = 0;
+};
+using SIPViaList = SIPSlotList<SIPViaEntry, kSIPMaxVias>;
+using SIPRouteList = SIPSlotList<SIPRouteEntry, kSIPMaxRoutes>;
+
 // "From", "To" or "Contact" (first line only) into target. Returns 1.
 int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target);
 // Every Via line, top first, at most 15. Returns 1.
