@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sip/sip_header_writers.h"
+#include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 
 namespace {
@@ -156,6 +157,39 @@ TEST_F(SIPBuildersTest, LooseAndStrictRouting) {
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ("<sip:p2.example.com;lr>", lines[0]);
   EXPECT_EQ("\"Alice\"<sip:alice@atlanta.com>", lines[1]);
+}
+
+// Sending keeps what later messages are built from: the request of a
+// client transaction (its key; an INVITE's whole as well) and the INVITE as
+// the ACK's source. No other message is copied.
+TEST_F(SIPBuildersTest, SendingKeepsTheRequestAndOnlyAnInviteAsTheAckSource) {
+  uint32_t address = 0;
+  int port = 0;
+  SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
+  SIPParseNameAddr(&call->fields.to.uri, "<sip:alice@127.0.0.1:5070>");
+  ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", "v=0", call).IsSet());
+  ASSERT_EQ(1, SIPGetDestination(call, &address, &port));
+  EXPECT_EQ(5070, port);
+  ASSERT_TRUE(call->lastSent.IsSet());
+  EXPECT_STREQ("INVITE", call->lastSent->fields.method);
+  ASSERT_TRUE(call->requestKey.IsSet());
+  EXPECT_EQ("INVITE", call->requestKey->method);
+  EXPECT_EQ(call->fields.vias[0].branch, call->requestKey->viaBranch);
+  EXPECT_TRUE(call->requestSnapshot.IsSet());
+  const SIPTransaction* invite = call->lastSent.Get();
+  call->kind = kSIPKindByeClient;
+  ASSERT_TRUE(SIPPrepareRequestBuffer("BYE", nullptr, nullptr, call).IsSet());
+  ASSERT_EQ(1, SIPGetDestination(call, &address, &port));
+  EXPECT_EQ(invite, call->lastSent.Get());
+
+  SIPTransactionHolder options = NewCall(kSIPKindOptionsClient);
+  SIPParseNameAddr(&options->fields.to.uri, "<sip:alice@127.0.0.1:5070>");
+  ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, options).IsSet());
+  ASSERT_EQ(1, SIPGetDestination(options, &address, &port));
+  EXPECT_FALSE(options->lastSent.IsSet());
+  ASSERT_TRUE(options->requestKey.IsSet());
+  EXPECT_EQ("OPTIONS", options->requestKey->method);
+  EXPECT_FALSE(options->requestSnapshot.IsSet());
 }
 
 TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
