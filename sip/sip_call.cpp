@@ -857,7 +857,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   bool lateOffer = !SDPHoldsText(call->sdpOffer);
   if (lateOffer) {
     SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
-    call->sdpOffer.text[0] = '\0';
+    call->sdpOffer.text.clear();
   } else {
     if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
     if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);

@@ -371,9 +371,9 @@ int SIPClearRTPListener(const SIPTransactionHolder& record) {
 int SIPCopySDPRecord(SDPRecord* out, const SIPTransactionHolder& record, int which) {
   if (!out || !record.IsSet()) return 0;
   if (which == 1) {
-    memcpy(out, &record->sdpAnswer, sizeof(SDPRecord));
+    *out = record->sdpAnswer;
   } else if (which == 2) {
-    memcpy(out, &record->sdpOffer, sizeof(SDPRecord));
+    *out = record->sdpOffer;
   } else {
     return 0;
   }
@@ -439,11 +439,11 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   if (s.replaces.callID[0]) t.replaces = s.replaces;
   if (s.contentType[0]) memcpy(t.contentType, s.contentType, sizeof(t.contentType));
   if (s.contentLength[0]) memcpy(t.contentLength, s.contentLength, sizeof(t.contentLength));
-  if (SDPHoldsText(source->sdpOffer)) memcpy(&target->sdpOffer, &source->sdpOffer, sizeof(SDPRecord));
+  if (SDPHoldsText(source->sdpOffer)) target->sdpOffer = source->sdpOffer;
   if (SDPHoldsText(source->sdpAnswer)) {
-    memcpy(&target->sdpAnswer, &source->sdpAnswer, sizeof(SDPRecord));
+    target->sdpAnswer = source->sdpAnswer;
   }
-  if (SDPHoldsText(source->sdpMedia)) memcpy(&target->sdpMedia, &source->sdpMedia, sizeof(SDPRecord));
+  if (SDPHoldsText(source->sdpMedia)) target->sdpMedia = source->sdpMedia;
   return target;
 }
 
@@ -451,9 +451,9 @@ SIPTransactionHolder SIPNewBasedTransaction(const SIPTransactionHolder& source) 
   if (!source.IsSet()) return SIPTransactionHolder();
   SIPTransactionHolder copy = SIPSnapshotMessage(source.Get());
   copy->kind = kSIPKindUndecided;
-  memcpy(&copy->sdpOffer, &source->sdpOffer, sizeof(SDPRecord));
-  memcpy(&copy->sdpAnswer, &source->sdpAnswer, sizeof(SDPRecord));
-  memcpy(&copy->sdpMedia, &source->sdpMedia, sizeof(SDPRecord));
+  copy->sdpOffer = source->sdpOffer;
+  copy->sdpAnswer = source->sdpAnswer;
+  copy->sdpMedia = source->sdpMedia;
   return copy;
 }
 
