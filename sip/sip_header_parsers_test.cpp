@@ -171,15 +171,17 @@ TEST(SIPHeaderParsersTest, SlotListsCopyDeepAndKeepWhatTheyHold) {
   EXPECT_EQ(0, a[3].filled);
   a.Resize(1);
   EXPECT_EQ(0, SIPCountRoutes(a));
-  a.Swap(b);
+  EXPECT_EQ(0, a[2].filled);
+  // Held again, a slot let go reads empty.
+  EXPECT_EQ(0, a.Slot(2).filled);
+  EXPECT_STREQ("", a[2].uri.host);
+  a = b;
   EXPECT_EQ(3, a.Size());
-  EXPECT_EQ(1, b.Size());
   EXPECT_STREQ("changed.example.com", a[2].uri.host);
-  b = a;
-  EXPECT_STREQ("changed.example.com", b[2].uri.host);
   b.Clear();
   EXPECT_EQ(0, b.Size());
   EXPECT_EQ(0, b[0].filled);
+  EXPECT_STREQ("changed.example.com", a[2].uri.host);
 }
 
 TEST(SIPHeaderParsersTest, ChallengeFields) {

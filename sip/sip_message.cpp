@@ -1025,7 +1025,7 @@ void ForEachFixedRange(const OptionalBlock (&blocks)[kOptionalBlocks], const Fie
 }
 
 // Empties what one received message fills (the User-Agent text is the
-// record's own). The Via and route lists let their slots go. Blocks that this message's readers write whole
+// record's own). The Via and route lists are emptied. Blocks that this message's readers write whole
 // are left to them: From and To (every received message has them), the
 // Request-URI of a request, a Contact, a WWW-Authenticate and a Replaces
 // that are present. skipUnwritten: the optional blocks this message does
@@ -1050,11 +1050,10 @@ void ClearMessageFields(SIPMessageFields* fields, const OptionalBlock (&blocks)[
   memcpy(fields->userAgent, userAgent, sizeof(userAgent));
 }
 
-// Copies a cleared-and-filled block over a record's block; the Via and
-// route lists change places (the block's are emptied when it is cleared
-// for the next message); an optional block the message did not write is
-// cleared in the record rather than copied.
-void CommitMessageFields(SIPMessageFields* to, SIPMessageFields* from,
+// Copies a cleared-and-filled block over a record's block: the Via and
+// route lists entry by entry; an optional block the message did not write
+// is cleared in the record rather than copied.
+void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
                          const OptionalBlock (&blocks)[kOptionalBlocks]) {
   char* out = reinterpret_cast<char*>(to);
   const char* in = reinterpret_cast<const char*>(from);
@@ -1069,8 +1068,8 @@ void CommitMessageFields(SIPMessageFields* to, SIPMessageFields* from,
       memset(out + block.from, 0, block.to - block.from);
     }
   }
-  to->vias.Swap(from->vias);
-  to->routes.Swap(from->routes);
+  to->vias = from->vias;
+  to->routes = from->routes;
 }
 
 // The parsers of the headers present, in the record's order.

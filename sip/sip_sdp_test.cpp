@@ -248,7 +248,9 @@ TEST(SDPParse, Fields) {
     EXPECT_EQ(c.direction, record->direction);
     EXPECT_EQ(c.ptime, record->ptime);
     EXPECT_EQ(c.result == 1, SDPHoldsText(*record));
-    if (c.result == 1) EXPECT_EQ(c.text, record->text);
+    if (c.result == 1) {
+      EXPECT_EQ(c.text, record->text);
+    }
     delete record;
   }
 }

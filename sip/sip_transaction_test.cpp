@@ -219,21 +219,21 @@ TEST_F(TransactionTest, TheKeptRequestHoldsWhatMatchingReads) {
       kSIPKindInviteServer);
   ASSERT_TRUE(r->requestKey.IsSet());
   const SIPRequestKey& key = *r->requestKey.Get();
-  EXPECT_EQ("INVITE", key.method);
-  EXPECT_EQ("sip", key.uriScheme);
-  EXPECT_EQ("bob", key.uriUser);
-  EXPECT_EQ("Biloxi.com", key.uriHost);
+  const struct {
+    const std::string& held;
+    const char* expected;
+  } texts[] = {
+      {key.method, "INVITE"},         {key.uriScheme, "sip"},
+      {key.uriUser, "bob"},           {key.uriHost, "Biloxi.com"},
+      {key.uriTransport, "udp"},      {key.viaProtocol, "SIP/2.0/UDP"},
+      {key.viaSentBy, "pc33.atlanta.com"}, {key.viaBranch, "z9hG4bK776asdhds"},
+      {key.fromTag, "1928301774"},    {key.toTag, ""},
+      {key.callID, "a84b4c76e66710@pc33.atlanta.com"}, {key.cseqMethod, "INVITE"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(t.expected, t.held);
   EXPECT_EQ(5070, key.uriPort);
-  EXPECT_EQ("udp", key.uriTransport);
   EXPECT_EQ(1, key.uriLr);
-  EXPECT_EQ("SIP/2.0/UDP", key.viaProtocol);
-  EXPECT_EQ("pc33.atlanta.com", key.viaSentBy);
-  EXPECT_EQ("z9hG4bK776asdhds", key.viaBranch);
-  EXPECT_EQ("1928301774", key.fromTag);
-  EXPECT_EQ("", key.toTag);
-  EXPECT_EQ("a84b4c76e66710@pc33.atlanta.com", key.callID);
   EXPECT_EQ(314159, key.cseqNumber);
-  EXPECT_EQ("INVITE", key.cseqMethod);
   // A client transaction's request is kept when it is first sent.
   SIPTransactionHolder client = Client(kSIPKindOptionsClient);
   EXPECT_FALSE(client->requestKey.IsSet());
