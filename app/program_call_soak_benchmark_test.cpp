@@ -69,6 +69,7 @@ int Count(const std::string& text, const std::string& what) {
 struct Memory {
   double workingSetMB = 0;
   double privateMB = 0;
+  double peakWorkingSetMB = 0;  // the most the working set was so far
 };
 
 Memory MemoryOf(HANDLE process) {
@@ -78,25 +79,35 @@ Memory MemoryOf(HANDLE process) {
   if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters))) {
     m.workingSetMB = counters.WorkingSetSize / 1048576.0;
     m.privateMB = counters.PrivateUsage / 1048576.0;
+    m.peakWorkingSetMB = counters.PeakWorkingSetSize / 1048576.0;
   }
   return m;
 }
 
 // sipp calls the listener `calls` times at ten a second; true when every
 // call succeeded. (sipp's exit code also counts answers resent after a
-// call ended, which a loaded machine brings: the statistics decide.)
+// call ended, which a loaded machine brings: the statistics decide.) The
+// host shell is waited for a minute at most, so a long stage is called in
+// runs of at most 200 calls, one right after the other.
 bool CallRepeatedly(int listener, int calls) {
   const std::string scenario = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                                       "/sip/testdata/incoming-call-held-one-second.xml");
-  std::string out;
-  host_tools::RunHostShell("screen=$(timeout " + std::to_string(60 + calls / 5) + " sipp 127.0.0.1:" +
-                               std::to_string(listener) + " -sf '" + scenario + "' -i 127.0.0.1 -p " +
-                               std::to_string(FreeLoopbackUdpPort()) + " -r 10 -m " + std::to_string(calls) +
-                               " -timeout " + std::to_string(30 + calls / 5) +
-                               " -nostdin 2>&1); echo \"$screen\" | tail -c 3000",
-                           &out);
-  const bool allSucceeded = SippCumulative(out, "Successful call") == calls && SippCumulative(out, "Failed call") == 0;
-  if (!allSucceeded) printf("sipp: %s\n", out.c_str());
+  constexpr int kRun = 200;
+  bool allSucceeded = true;
+  for (int done = 0; done < calls;) {
+    const int run = calls - done < kRun ? calls - done : kRun;
+    std::string out;
+    host_tools::RunHostShell("screen=$(timeout 50 sipp 127.0.0.1:" + std::to_string(listener) + " -sf '" +
+                                 scenario + "' -i 127.0.0.1 -p " + std::to_string(FreeLoopbackUdpPort()) +
+                                 " -r 10 -m " + std::to_string(run) +
+                                 " -timeout 45 -nostdin 2>&1); echo \"$screen\" | tail -c 3000",
+                             &out);
+    if (SippCumulative(out, "Successful call") != run || SippCumulative(out, "Failed call") != 0) {
+      printf("sipp (calls %d to %d): %s\n", done + 1, done + run, out.c_str());
+      allSucceeded = false;
+    }
+    done += run;
+  }
   return allSucceeded;
 }
 
@@ -131,8 +142,8 @@ TEST(ProgramCallSoak, DISABLED_MemoryAfterFiftyAndAfterAThousandAnsweredCalls) {
   printf("Call soak: memory at the start %.1f MB working set, %.1f MB private\n", started.workingSetMB,
          started.privateMB);
   for (const Stage& stage : stages) {
-    printf("Call soak: after %4d calls %.1f MB working set, %.1f MB private\n", stage.endedAll,
-           stage.memory.workingSetMB, stage.memory.privateMB);
+    printf("Call soak: after %4d calls %.1f MB working set, %.1f MB private (peak working set %.1f MB)\n",
+           stage.endedAll, stage.memory.workingSetMB, stage.memory.privateMB, stage.memory.peakWorkingSetMB);
   }
   // (Wine answers no private figure: the working set is the resident memory.)
   const int between = stages[1].endedAll - stages[0].endedAll;

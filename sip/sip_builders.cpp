@@ -54,7 +54,7 @@ SIPTransactionHolder Finish(const char* builder, const std::string& text, const 
   return result;
 }
 
-void WriteRoutes(const char* method, const SIPRouteEntry* routes, const SIPURI* lastHop,
+void WriteRoutes(const char* method, const SIPRouteList& routes, const SIPURI* lastHop,
                  std::string* requestURI, std::string* routeLines) {
   if (SIPCountRoutes(routes) == 0) return;
   const SIPRouteEntry* first = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sip/sip_header_writers.h"
+#include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST_F(SIPBuildersTest, RegisterAndUnregister) {
 
 TEST_F(SIPBuildersTest, RequestWithoutBranchStillGetsVia) {
   SIPTransactionHolder call = NewCall(kSIPKindOptionsClient);
-  call->fields.vias[0].branch[0] = 0;
+  call->fields.vias.Slot(0).branch[0] = 0;
   ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, call).IsSet());
   EXPECT_EQ("SIP/2.0/UDP %listener_ip%:%listener_port%;branch=;rport",
             HeaderLines(call->outgoingMessage.Text(), "Via")[0]);
@@ -133,10 +134,10 @@ TEST_F(SIPBuildersTest, RequestWithoutBranchStillGetsVia) {
 
 TEST_F(SIPBuildersTest, LooseAndStrictRouting) {
   SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
-  SIPRouteEntry* routes = call->fields.routes;
-  routes[0].filled = routes[1].filled = 1;
-  SIPParseNameAddr(&routes[0].uri, "<sip:p1.example.com;lr>");
-  SIPParseNameAddr(&routes[1].uri, "<sip:p2.example.com;lr>");
+  SIPRouteList& routes = call->fields.routes;
+  routes.Slot(0).filled = routes.Slot(1).filled = 1;
+  SIPParseNameAddr(&routes.Slot(0).uri, "<sip:p1.example.com;lr>");
+  SIPParseNameAddr(&routes.Slot(1).uri, "<sip:p2.example.com;lr>");
   ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", nullptr, nullptr, call).IsSet());
   std::string sent = call->outgoingMessage.Text();
   EXPECT_EQ("INVITE sip:alice@atlanta.com SIP/2.0", StartLineOf(sent));
@@ -146,9 +147,9 @@ TEST_F(SIPBuildersTest, LooseAndStrictRouting) {
   EXPECT_EQ("<sip:p2.example.com;lr>", lines[1]);
 
   SIPTransactionHolder strict = NewCall(kSIPKindInviteClient);
-  strict->fields.routes[0].filled = strict->fields.routes[1].filled = 1;
-  SIPParseNameAddr(&strict->fields.routes[0].uri, "<sip:p1.example.com>");
-  SIPParseNameAddr(&strict->fields.routes[1].uri, "<sip:p2.example.com;lr>");
+  strict->fields.routes.Slot(0).filled = strict->fields.routes.Slot(1).filled = 1;
+  SIPParseNameAddr(&strict->fields.routes.Slot(0).uri, "<sip:p1.example.com>");
+  SIPParseNameAddr(&strict->fields.routes.Slot(1).uri, "<sip:p2.example.com;lr>");
   ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", nullptr, nullptr, strict).IsSet());
   sent = strict->outgoingMessage.Text();
   EXPECT_EQ("INVITE sip:p1.example.com SIP/2.0", StartLineOf(sent));
@@ -156,6 +157,39 @@ TEST_F(SIPBuildersTest, LooseAndStrictRouting) {
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ("<sip:p2.example.com;lr>", lines[0]);
   EXPECT_EQ("\"Alice\"<sip:alice@atlanta.com>", lines[1]);
+}
+
+// Sending keeps what later messages are built from: the request of a
+// client transaction (its key; an INVITE's whole as well) and the INVITE as
+// the ACK's source. No other message is copied.
+TEST_F(SIPBuildersTest, SendingKeepsTheRequestAndOnlyAnInviteAsTheAckSource) {
+  uint32_t address = 0;
+  int port = 0;
+  SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
+  SIPParseNameAddr(&call->fields.to.uri, "<sip:alice@127.0.0.1:5070>");
+  ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", "v=0", call).IsSet());
+  ASSERT_EQ(1, SIPGetDestination(call, &address, &port));
+  EXPECT_EQ(5070, port);
+  ASSERT_TRUE(call->lastSent.IsSet());
+  EXPECT_STREQ("INVITE", call->lastSent->fields.method);
+  ASSERT_TRUE(call->requestKey.IsSet());
+  EXPECT_EQ("INVITE", call->requestKey->method);
+  EXPECT_EQ(call->fields.vias[0].branch, call->requestKey->viaBranch);
+  EXPECT_TRUE(call->requestSnapshot.IsSet());
+  const SIPTransaction* invite = call->lastSent.Get();
+  call->kind = kSIPKindByeClient;
+  ASSERT_TRUE(SIPPrepareRequestBuffer("BYE", nullptr, nullptr, call).IsSet());
+  ASSERT_EQ(1, SIPGetDestination(call, &address, &port));
+  EXPECT_EQ(invite, call->lastSent.Get());
+
+  SIPTransactionHolder options = NewCall(kSIPKindOptionsClient);
+  SIPParseNameAddr(&options->fields.to.uri, "<sip:alice@127.0.0.1:5070>");
+  ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, options).IsSet());
+  ASSERT_EQ(1, SIPGetDestination(options, &address, &port));
+  EXPECT_FALSE(options->lastSent.IsSet());
+  ASSERT_TRUE(options->requestKey.IsSet());
+  EXPECT_EQ("OPTIONS", options->requestKey->method);
+  EXPECT_FALSE(options->requestSnapshot.IsSet());
 }
 
 TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
@@ -264,8 +298,8 @@ TEST_F(SIPBuildersTest, InDialogRequests) {
   EXPECT_NE(before, ack->fields.vias[0].branch);
 
   // Strict routing inside a dialog.
-  dialog.routeSet[0].filled = 1;
-  SIPParseNameAddr(&dialog.routeSet[0].uri, "<sip:strict.example.com>");
+  dialog.routeSet.Slot(0).filled = 1;
+  SIPParseNameAddr(&dialog.routeSet.Slot(0).uri, "<sip:strict.example.com>");
   ASSERT_TRUE(SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &dialog, call).IsSet());
   std::string sent = call->outgoingMessage.Text();
   EXPECT_EQ("BYE sip:strict.example.com SIP/2.0", StartLineOf(sent));
@@ -304,8 +338,8 @@ TEST_F(SIPBuildersTest, TransactionResponsesRoundTrip) {
     ASSERT_TRUE(ParseInto(kReceivedInvite, server).IsSet());
     server->kind = kSIPKindInviteServer;
     // What the listener writes for a request whose source differs.
-    strcpy(server->fields.vias[0].received, "198.51.100.7");
-    server->fields.vias[0].rport = 40000;
+    strcpy(server->fields.vias.Slot(0).received, "198.51.100.7");
+    server->fields.vias.Slot(0).rport = 40000;
     strcpy(server->fields.to.tag, "answer1");
     ASSERT_TRUE(SIPPrepareTransactionResponse(c.code, c.reason, nullptr, nullptr, server).IsSet());
     std::string sent = server->outgoingMessage.Text();
@@ -355,9 +389,9 @@ TEST_F(SIPBuildersTest, OptionsAnswerAndRedirect) {
 
 TEST_F(SIPBuildersTest, DialogResponses) {
   SIPServerTransaction dialog = MakeDialog();
-  dialog.routeSet[0].filled = dialog.routeSet[1].filled = 1;
-  SIPParseNameAddr(&dialog.routeSet[0].uri, "<sip:d1.example.com;lr>");
-  SIPParseNameAddr(&dialog.routeSet[1].uri, "<sip:d2.example.com;lr>");
+  dialog.routeSet.Slot(0).filled = dialog.routeSet.Slot(1).filled = 1;
+  SIPParseNameAddr(&dialog.routeSet.Slot(0).uri, "<sip:d1.example.com;lr>");
+  SIPParseNameAddr(&dialog.routeSet.Slot(1).uri, "<sip:d2.example.com;lr>");
   dialog.remoteCSeq = 5;
   strcpy(dialog.remoteCSeqMethod, "INVITE");
 

@@ -483,8 +483,8 @@ void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
 // them, reversed for the side that sent the INVITE.
 void CopyRouteSet(SIPServerTransaction* dialog, const SIPMessageFields& f, bool reverse) {
   int n = SIPCountRoutes(f.routes);
-  for (int i = 0; i < kSIPMaxRoutes; ++i) dialog->routeSet[i] = SIPRouteEntry{};
-  for (int i = 0; i < n; ++i) dialog->routeSet[i] = f.routes[reverse ? n - 1 - i : i];
+  dialog->routeSet.Clear();
+  for (int i = 0; i < n; ++i) dialog->routeSet.Slot(i) = f.routes[reverse ? n - 1 - i : i];
 }
 
 // The end event is named after the call's INVITE: the record's last message
@@ -857,7 +857,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
   bool lateOffer = !SDPHoldsText(call->sdpOffer);
   if (lateOffer) {
     SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
-    call->sdpOffer.text[0] = '\0';
+    call->sdpOffer.text.clear();
   } else {
     if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
     if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);

@@ -612,7 +612,7 @@ std::vector<std::pair<std::string, int>> ProxyHostsOf(SIPTransaction* account) {
 
 std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const char* reason,
                            const char* contentType, const char* body, const sockaddr_in& from) {
-  SIPViaEntry* via = &request->fields.vias[0];
+  SIPViaEntry* via = &request->fields.vias.Slot(0);
   SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
   via->rport = ntohs(from.sin_port);
   // Every final answer names this side of the would-be dialog.

@@ -234,7 +234,7 @@ int SIPWriteCredentials(std::string* out, SIPTransaction* record, const char* re
 bool SIPNewBranch(SIPTransaction* record) {
   char hex[kMD5HexSize];
   if (!GuidDigest(hex)) return false;
-  SIPCopyField(record->fields.vias[0].branch, std::string("z9hG4bK") + hex);
+  SIPCopyField(record->fields.vias.Slot(0).branch, std::string("z9hG4bK") + hex);
   return true;
 }
 

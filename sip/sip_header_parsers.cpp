@@ -106,10 +106,10 @@ bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
 
 int SIPParseViaValues(const std::string_view* values, int n, SIPMessageFields* fields) {
   if (n == 0) return 1;
-  for (int i = 0; i < kSIPMaxVias; ++i) {
-    if (fields->vias[i].filled) memset(&fields->vias[i], 0, sizeof(SIPViaEntry));
-  }
-  for (int i = 0; i < n && i < kSIPMaxVias; ++i) SIPParseViaValue(values[i], &fields->vias[i]);
+  if (n > kSIPMaxVias) n = kSIPMaxVias;
+  fields->vias.Clear();
+  fields->vias.Resize(n);
+  for (int i = 0; i < n; ++i) SIPParseViaValue(values[i], &fields->vias.Slot(i));
   return 1;
 }
 
@@ -136,13 +136,10 @@ int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* f
 int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIPMessageFields* fields,
                         const char* listenerAddress, int listenerPort) {
   if (n == 0) return 1;
-  // Slots that are not filled are empty already.
-  for (int i = 0; i < kSIPMaxRoutes; ++i) {
-    if (fields->routes[i].filled) memset(&fields->routes[i], 0, sizeof(SIPRouteEntry));
-  }
+  fields->routes.Clear();
   int slot = 0;
   for (int i = 0; i < n && slot < kSIPMaxRoutes; ++i) {
-    SIPRouteEntry* entry = &fields->routes[slot];
+    SIPRouteEntry* entry = &fields->routes.Slot(slot);
     std::string_view nameAddr, value;
     SIPSplitNameAddrView(values[i], &nameAddr, &value);
     SIPParseNameAddrView(&entry->uri, nameAddr);
@@ -159,6 +156,7 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
     SIPWriteRemainingParams(whole, ';', entry->params);
     ++slot;
   }
+  fields->routes.Resize(slot);  // an own hop read last leaves no slot behind
   return 1;
 }
 

@@ -85,6 +85,83 @@ struct SIPReplaces {
 constexpr int kSIPMaxVias = 15;
 constexpr int kSIPMaxRoutes = 10;
 
+// The slots of a repeated header (Via, Route, Record-Route), held in storage
+// sized to the slots in use, so that a record keeps what its messages
+// carried and no more. Reading a slot past those held gives an empty entry
+// (filled 0); Slot(i) gives slot i to write, holding it from then on (the
+// callers write slots below N). Copies are deep; entries are plain data.
+// Storage is never given back while the list lives, only outgrown (the old
+// block is kept until the list goes): a reader on another thread that meets
+// the list while a message is read into it sees old or new entries, never
+// freed memory, as it did with fixed slots.
+template <typename T, int N>
+class SIPSlotList {
+ public:
+  SIPSlotList() = default;
+  SIPSlotList(const SIPSlotList& other) { *this = other; }
+  SIPSlotList& operator=(const SIPSlotList& other) {
+    if (this == &other) return *this;
+    Resize(other.size_);
+    for (int i = 0; i < size_; ++i) items_[i] = other.items_[i];
+    return *this;
+  }
+  ~SIPSlotList() {
+    delete[] items_;
+    while (outgrown_) {
+      Outgrown* next = outgrown_->next;
+      delete[] outgrown_->items;
+      delete outgrown_;
+      outgrown_ = next;
+    }
+  }
+
+  const T& operator[](int i) const { return i >= 0 && i < size_ ? items_[i] : Empty(); }
+  T& Slot(int i) {
+    if (i >= size_) Resize(i + 1);
+    return items_[i];
+  }
+  // Slots held (filled or not).
+  int Size() const { return size_; }
+  // Holds n slots: those below n are kept, new ones are empty.
+  void Resize(int n) {
+    if (n < 0) n = 0;
+    if (n > capacity_) {
+      T* items = new T[n]();
+      if (items_) {
+        for (int i = 0; i < size_; ++i) items[i] = items_[i];
+        outgrown_ = new Outgrown{items_, outgrown_};
+      }
+      items_ = items;
+      capacity_ = n;
+    }
+    // Slots past the size are kept empty.
+    for (int i = n; i < size_; ++i) items_[i] = T{};
+    size_ = n;
+  }
+  // Empties every slot.
+  void Clear() {
+    for (int i = 0; i < size_; ++i) items_[i] = T{};
+    size_ = 0;
+  }
+
+ private:
+  struct Outgrown {
+    T* items;
+    Outgrown* next;
+  };
+  static const T& Empty() {
+    static const T empty = {};
+    return empty;
+  }
+
+  T* items_ = nullptr;
+  int size_ = 0;
+  int capacity_ = 0;
+  Outgrown* outgrown_ = nullptr;
+};
+using SIPViaList = SIPSlotList<SIPViaEntry, kSIPMaxVias>;
+using SIPRouteList = SIPSlotList<SIPRouteEntry, kSIPMaxRoutes>;
+
 // "From", "To" or "Contact" (first line only) into target. Returns 1.
 int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target);
 // Every Via line, top first, at most 15. Returns 1.

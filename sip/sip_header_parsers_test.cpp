@@ -117,6 +117,71 @@ TEST(SIPHeaderParsersTest, RouteSets) {
                   .IsSet());
   EXPECT_EQ(1, SIPCountRoutes(call->fields.routes));
   EXPECT_STREQ("next.example.com", call->fields.routes[0].uri.host);
+  EXPECT_EQ(1, call->fields.routes.Size());
+  // Named last, it leaves no empty slot held behind the others.
+  ASSERT_TRUE(ParseInto("INVITE sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP h\r\nFrom: <sip:c@d>;tag=1\r\n"
+                        "To: <sip:a@b>\r\nCall-ID: r1\r\nCSeq: 1 INVITE\r\n"
+                        "Route: <sip:next.example.com;lr>, <sip:192.0.2.10:5070;lr>\r\n\r\n",
+                        call)
+                  .IsSet());
+  EXPECT_EQ(1, call->fields.routes.Size());
+  EXPECT_STREQ("next.example.com", call->fields.routes[0].uri.host);
+}
+
+// A record holds the Via and route slots of the message it holds now, not
+// those of a longer one it held before; slots past them read as empty.
+TEST(SIPHeaderParsersTest, ARecordHoldsTheSlotsItsMessageCarries) {
+  std::string wide;
+  for (int i = 0; i < 15; ++i) wide += "Via: SIP/2.0/UDP h" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 10; ++i) wide += "Record-Route: <sip:p" + std::to_string(i) + ".example.com;lr>\r\n";
+  SIPTransactionHolder r = Parse(wide);
+  ASSERT_TRUE(r.IsSet());
+  EXPECT_EQ(15, r->fields.vias.Size());
+  EXPECT_EQ(10, r->fields.routes.Size());
+  SIPParseError error = kSIPParseOK;
+  ASSERT_TRUE(ParseInto(WithMandatoryHeaders("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP a\r\n"
+                                             "Via: SIP/2.0/UDP b\r\nRecord-Route: <sip:p.example.com;lr>\r\n\r\n"),
+                        r, &error)
+                  .IsSet())
+      << SIPParseErrorText(error);
+  EXPECT_EQ(2, r->fields.vias.Size());
+  EXPECT_EQ(1, r->fields.routes.Size());
+  EXPECT_STREQ("b", r->fields.vias[1].sentBy);
+  EXPECT_STREQ("p.example.com", r->fields.routes[0].uri.host);
+  const SIPTransaction& held = *r.Get();
+  EXPECT_EQ(0, held.fields.vias[2].filled);
+  EXPECT_STREQ("", held.fields.vias[14].branch);
+  EXPECT_EQ(0, held.fields.routes[9].filled);
+  EXPECT_EQ(0, held.fields.vias[-1].filled);
+  EXPECT_EQ(2, r->fields.vias.Size());  // reading held no slot more
+}
+
+TEST(SIPHeaderParsersTest, SlotListsCopyDeepAndKeepWhatTheyHold) {
+  SIPRouteList a;
+  SIPParseNameAddr(&a.Slot(2).uri, "<sip:third.example.com;lr>");
+  a.Slot(2).filled = 1;
+  EXPECT_EQ(3, a.Size());
+  EXPECT_EQ(0, a[0].filled);
+  EXPECT_EQ(1, SIPCountRoutes(a));
+  SIPRouteList b = a;
+  strcpy(b.Slot(2).uri.host, "changed.example.com");
+  EXPECT_STREQ("third.example.com", a[2].uri.host);
+  a.Resize(4);
+  EXPECT_STREQ("third.example.com", a[2].uri.host);
+  EXPECT_EQ(0, a[3].filled);
+  a.Resize(1);
+  EXPECT_EQ(0, SIPCountRoutes(a));
+  EXPECT_EQ(0, a[2].filled);
+  // Held again, a slot let go reads empty.
+  EXPECT_EQ(0, a.Slot(2).filled);
+  EXPECT_STREQ("", a[2].uri.host);
+  a = b;
+  EXPECT_EQ(3, a.Size());
+  EXPECT_STREQ("changed.example.com", a[2].uri.host);
+  b.Clear();
+  EXPECT_EQ(0, b.Size());
+  EXPECT_EQ(0, b[0].filled);
+  EXPECT_STREQ("changed.example.com", a[2].uri.host);
 }
 
 TEST(SIPHeaderParsersTest, ChallengeFields) {

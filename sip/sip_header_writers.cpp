@@ -91,7 +91,7 @@ void SIPAppendRouteLine(const SIPURI* uri, std::string* out, const char* name) {
   if (uri->host[0]) *out += "<" + SIPFormatURI(uri, 0) + ">";
 }
 
-void SIPWriteRouteSet(const SIPURI* extra, const SIPRouteEntry* routes, std::string* out,
+void SIPWriteRouteSet(const SIPURI* extra, const SIPRouteList& routes, std::string* out,
                       const char* name, bool skipFirst) {
   bool first = true;
   for (int i = 0; i < kSIPMaxRoutes; ++i) {

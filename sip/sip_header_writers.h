@@ -35,7 +35,7 @@ void SIPWriteVia(std::string* out, int role, const SIPTransaction* record);
 std::string SIPFormatViaEntry(const SIPViaEntry* entry);
 // One "name: <uri>" line per filled entry (the first skipped with
 // skipFirst), then the extra URI (when given) as the last line.
-void SIPWriteRouteSet(const SIPURI* extra, const SIPRouteEntry* routes, std::string* out,
+void SIPWriteRouteSet(const SIPURI* extra, const SIPRouteList& routes, std::string* out,
                       const char* name, bool skipFirst);
 void SIPAppendRouteLine(const SIPURI* uri, std::string* out, const char* name);
 // From / To values for roles 0, 1 and 3 (0 and nothing written for role 2).

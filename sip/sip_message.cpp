@@ -693,9 +693,9 @@ const char* SIPGetReasonPhrase(int code) {
   return "Undefined";
 }
 
-int SIPCountRoutes(const SIPRouteEntry* routes) {
+int SIPCountRoutes(const SIPRouteList& routes) {
   int n = 0;
-  for (int i = 0; i < kSIPMaxRoutes; ++i) n += routes[i].filled ? 1 : 0;
+  for (int i = 0; i < routes.Size(); ++i) n += routes[i].filled ? 1 : 0;
   return n;
 }
 
@@ -712,9 +712,9 @@ int SIPCountAllVias(const SIPTransaction* record) {
   return n;
 }
 
-int SIPCountVias(const SIPViaEntry* vias) {
+int SIPCountVias(const SIPViaList& vias) {
   int n = 0;
-  for (int i = 0; i < kSIPMaxVias; ++i) n += vias[i].filled ? 1 : 0;
+  for (int i = 0; i < vias.Size(); ++i) n += vias[i].filled ? 1 : 0;
   return n;
 }
 
@@ -1025,8 +1025,7 @@ void ForEachFixedRange(const OptionalBlock (&blocks)[kOptionalBlocks], const Fie
 }
 
 // Empties what one received message fills (the User-Agent text is the
-// record's own). The Via and route slots are wide and mostly empty: only
-// filled ones are cleared. Blocks that this message's readers write whole
+// record's own). The Via and route lists are emptied. Blocks that this message's readers write whole
 // are left to them: From and To (every received message has them), the
 // Request-URI of a request, a Contact, a WWW-Authenticate and a Replaces
 // that are present. skipUnwritten: the optional blocks this message does
@@ -1046,17 +1045,13 @@ void ClearMessageFields(SIPMessageFields* fields, const OptionalBlock (&blocks)[
       memset(base + block.from, 0, block.to - block.from);
     }
   }
-  for (SIPViaEntry& via : fields->vias) {
-    if (via.filled) memset(&via, 0, sizeof(via));
-  }
-  for (SIPRouteEntry& route : fields->routes) {
-    if (route.filled) memset(&route, 0, sizeof(route));
-  }
+  fields->vias.Clear();
+  fields->routes.Clear();
   memcpy(fields->userAgent, userAgent, sizeof(userAgent));
 }
 
-// Copies a cleared-and-filled block over a record's block: slot by slot
-// for the Via and route lists; an optional block the message did not write
+// Copies a cleared-and-filled block over a record's block: the Via and
+// route lists entry by entry; an optional block the message did not write
 // is cleared in the record rather than copied.
 void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
                          const OptionalBlock (&blocks)[kOptionalBlocks]) {
@@ -1073,20 +1068,8 @@ void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
       memset(out + block.from, 0, block.to - block.from);
     }
   }
-  for (int i = 0; i < kSIPMaxVias; ++i) {
-    if (from->vias[i].filled) {
-      memcpy(&to->vias[i], &from->vias[i], sizeof(SIPViaEntry));
-    } else if (to->vias[i].filled) {
-      memset(&to->vias[i], 0, sizeof(SIPViaEntry));
-    }
-  }
-  for (int i = 0; i < kSIPMaxRoutes; ++i) {
-    if (from->routes[i].filled) {
-      memcpy(&to->routes[i], &from->routes[i], sizeof(SIPRouteEntry));
-    } else if (to->routes[i].filled) {
-      memset(&to->routes[i], 0, sizeof(SIPRouteEntry));
-    }
-  }
+  to->vias = from->vias;
+  to->routes = from->routes;
 }
 
 // The parsers of the headers present, in the record's order.
@@ -1214,7 +1197,7 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   }
   if (received) {
     // Still in a block of its own (or a new record): refusing changes nothing.
-    for (int i = 0; i < kSIPMaxVias && fields->vias[i].filled; ++i) {
+    for (int i = 0; i < fields->vias.Size() && fields->vias[i].filled; ++i) {
       if (!SIPIsViaEntryWellFormed(&fields->vias[i])) return refuse(kSIPParseBadVia);
     }
     if (!fields->from.uri.host[0] || !fields->to.uri.host[0]) return refuse(kSIPParseNoAddress);

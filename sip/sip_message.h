@@ -69,8 +69,8 @@ struct SIPMessageFields {
   char callID[kSIPCallIDSize];
   int32_t cseqNumber;
   char cseqMethod[64];
-  SIPViaEntry vias[kSIPMaxVias];        // top Via first
-  SIPRouteEntry routes[kSIPMaxRoutes];  // first hop first
+  SIPViaList vias;      // top Via first
+  SIPRouteList routes;  // first hop first
   SIPChallenge challenge;
   char expires[9];
   char userAgent[132];  // written into requests; not read from messages
@@ -169,8 +169,8 @@ int SIPFindHeaderValues(const char* text, const char* name, std::string* values,
 bool SIPGetContentLength(const char* text, int* out);
 const char* SIPGetReasonPhrase(int code);
 
-int SIPCountRoutes(const SIPRouteEntry* routes);
-int SIPCountVias(const SIPViaEntry* vias);
+int SIPCountRoutes(const SIPRouteList& routes);
+int SIPCountVias(const SIPViaList& vias);
 // Every Via value of the record's message: the slots and those after them.
 int SIPCountAllVias(const SIPTransaction* record);
 bool SIPIsRequestRole(const SIPTransaction* record);

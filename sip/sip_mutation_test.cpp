@@ -84,7 +84,7 @@ mutation::Verdict ReadSdp(const uint8_t* data, size_t size) {
   text.push_back('\0');
   const char* placed = reinterpret_cast<const char*>(room.Place(text));
   static SDPRecord record;
-  memset(&record, 0, sizeof(record));
+  record = SDPRecord{};
   if (!SDPParseReceived(&record, placed)) return mutation::Verdict::kRefused;
   // An audio section the engine can send to: a port of 0 to 65535, a
   // connection address, at least one payload type.

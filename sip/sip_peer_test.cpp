@@ -171,7 +171,7 @@ TEST_F(SIPPeerTest, OptionsTransactionRetransmitsUntilAnswered) {
   SIPParseNameAddr(&request->fields.to.uri, to.c_str());
   ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, request).IsSet());
   // What the first send does: keep the request as sent, and the text to resend.
-  request->requestSnapshot = SIPNewBasedTransaction(request);
+  SIPKeepRequest(request, request);
   request->retransmitBuffer.Assign(request->outgoingMessage.Text());
   ASSERT_EQ(1, SIPSetTransactionState(request, kSIPStateTrying));
   ASSERT_GT(SendToPeer(request, request->outgoingMessage.Text()), 0);
@@ -248,7 +248,7 @@ TEST_F(SIPPeerTest, InviteTransactionRingsAndIsAnswered) {
   char sdp[kSDPTextSize];
   ASSERT_EQ(1, SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get()));
   ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet());
-  call->requestSnapshot = SIPNewBasedTransaction(call);
+  SIPKeepRequest(call, call);
   call->retransmitBuffer.Assign(call->outgoingMessage.Text());
   ASSERT_EQ(1, SIPSetTransactionState(call, kSIPStateCalling));
   ASSERT_GT(SendToPeer(call, call->outgoingMessage.Text()), 0);

@@ -153,7 +153,7 @@ int ILBCMode(int pltype) { return pltype == 97 ? 20 : 30; }
 
 }  // namespace
 
-bool SDPHoldsText(const SDPRecord& record) { return record.text[0] != '\0'; }
+bool SDPHoldsText(const SDPRecord& record) { return !record.text.empty(); }
 
 // ---------------------------------------------------------------------------
 // Codec list
@@ -245,8 +245,8 @@ const char* FindLineStart(const char* from, const char* end, std::string_view pr
 }
 
 // SDPParse into the record, which keeps what the text lacks; the text is
-// copied into record->text only when keepText is set (it may be that field
-// itself).
+// copied into record->text only when keepText is set (it may be that
+// field's own characters).
 int ParseInto(SDPRecord* parsed, const char* text, bool keepText) {
   const char* textEnd = text + strlen(text);
   const char* audio = FindLineStart(text, textEnd, "m=audio");
@@ -313,9 +313,8 @@ int ParseInto(SDPRecord* parsed, const char* text, bool keepText) {
 
   if (keepText) {
     size_t n = static_cast<size_t>(textEnd - text);
-    if (n > sizeof(parsed->text) - 1) n = sizeof(parsed->text) - 1;
-    memmove(parsed->text, text, n);
-    parsed->text[n] = '\0';
+    if (n > kSDPTextSize - 1) n = kSDPTextSize - 1;
+    parsed->text.assign(text, n);
   }
   return 1;
 }
@@ -331,8 +330,7 @@ int SDPParseReceived(SDPRecord* record, const char* text) {
   if (!record || !text) return 0;
   // Judged on what this text holds alone (SDPParse keeps earlier values of
   // fields the text lacks).
-  SDPRecord trial;
-  memset(&trial, 0, offsetof(SDPRecord, text));
+  SDPRecord trial = {};
   if (!ParseInto(&trial, text, false)) return 0;
   if (!trial.audio || trial.port < 0 || trial.port > 65535 || !trial.proto[0] ||
       !trial.payloads[0] || !trial.address[0]) {
@@ -468,7 +466,7 @@ void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session) {
   SIPProfile* profile = SIPGetProfile(session);
   session->dtmfPayload = profile->dtmfPayload;
   session->dtmfType = profile->dtmfType;
-  const char* text = record->text;
+  const char* text = record->text.c_str();
   const char* found = strstr(text, "telephone-event");
   session->remoteEvents = found ? 1 : 0;
   if (found) {
@@ -496,8 +494,8 @@ namespace {
 // The audio section of a parsed record's text: from its m= line to the next
 // m= line or the end.
 TextRange AudioSection(const SDPRecord& record) {
-  const char* text = record.text;
-  const char* end = text + strnlen(text, sizeof(record.text));
+  const char* text = record.text.c_str();
+  const char* end = text + record.text.size();
   const char* audio = strstr(text, "\nm=audio");
   if (!audio || audio >= end) return {end, end};
   TextRange section = {audio + 1, end};

@@ -43,7 +43,8 @@ enum : int32_t {
 };
 
 // The parsed form of one SDP text. A record holds an SDP when text is not
-// empty. Every text field is cut to its width.
+// empty. Every text field is cut to its width; the whole text is held in
+// storage of its own size (at most kSDPTextSize - 1 characters).
 struct SDPRecord {
   int32_t audio;           // 1 when an m=audio line was read
   char netType[65];        // c= line
@@ -56,7 +57,7 @@ struct SDPRecord {
   int32_t sessionId;       // o= line
   int32_t sessionVersion;
   int32_t direction;       // kSDPSendRecv ... kSDPInactive
-  char text[kSDPTextSize]; // the whole text parsed
+  std::string text;        // the whole text parsed
 };
 
 bool SDPHoldsText(const SDPRecord& record);

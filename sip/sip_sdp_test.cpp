@@ -248,8 +248,28 @@ TEST(SDPParse, Fields) {
     EXPECT_EQ(c.direction, record->direction);
     EXPECT_EQ(c.ptime, record->ptime);
     EXPECT_EQ(c.result == 1, SDPHoldsText(*record));
+    if (c.result == 1) {
+      EXPECT_EQ(c.text, record->text);
+    }
     delete record;
   }
+}
+
+// The record holds the text at its own size; read again from the record's
+// own text, it keeps it whole, and a copy is a copy.
+TEST(SDPParse, TheTextIsHeldAtItsSize) {
+  const std::string text = "v=0\r\nc=IN IP4 10.1.1.1\r\nm=audio 7000 RTP/AVP 8\r\n";
+  SDPRecord record = {};
+  EXPECT_FALSE(SDPHoldsText(record));
+  ASSERT_EQ(1, SDPParse(&record, text.c_str()));
+  EXPECT_EQ(text, record.text);
+  ASSERT_EQ(1, SDPParse(&record, record.text.c_str()));
+  EXPECT_EQ(text, record.text);
+  EXPECT_EQ(7000, record.port);
+  SDPRecord copy = record;
+  record.text.clear();
+  EXPECT_EQ(text, copy.text);
+  EXPECT_FALSE(SDPHoldsText(record));
 }
 
 TEST(SDPParse, LongFieldsAreCutAndTheTextEndIsRespected) {
@@ -263,7 +283,7 @@ TEST(SDPParse, LongFieldsAreCutAndTheTextEndIsRespected) {
   EXPECT_EQ(129u, strlen(record->address));
   EXPECT_EQ(64u, strlen(record->proto));
   EXPECT_EQ(130u, strlen(record->payloads));
-  EXPECT_EQ(kSDPTextSize - 1, strlen(record->text));
+  EXPECT_EQ(kSDPTextSize - 1, record->text.size());
   EXPECT_EQ(1, record->sessionId);
   EXPECT_EQ(2, record->sessionVersion);
   delete record;
@@ -304,7 +324,7 @@ TEST(SDPParse, ReceivedTextsNeedAnAudioSectionToSendTo) {
     ASSERT_EQ(1, SDPParseReceived(record, earlier.c_str()));
     EXPECT_EQ(c.result, SDPParseReceived(record, c.text.c_str()));
     // A refused text leaves what the record held.
-    EXPECT_STREQ(c.result ? c.text.c_str() : earlier.c_str(), record->text);
+    EXPECT_EQ(c.result ? c.text : earlier, record->text);
     if (!c.result) {
       EXPECT_STREQ("8", record->payloads);
       EXPECT_EQ(40000, record->port);

@@ -121,10 +121,12 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
     destinationPort = SIPToInt(host.substr(colon + 1), destinationPort);
     host.resize(colon);
   }
-  if (SIPIsClientTransaction(holder) == 1 && !IsSIPTransactionValid(record->requestSnapshot)) {
-    record->requestSnapshot = SIPNewBasedTransaction(holder);
+  if (SIPIsClientTransaction(holder) == 1 && !record->requestKey.IsSet()) SIPKeepRequest(holder, holder);
+  // The ACK source: only an INVITE is acknowledged, so no other message is
+  // copied (a copy of every answer would be kept as long as its record).
+  if (SIPIsRequestRole(record) && strcmp(record->fields.method, "INVITE") == 0) {
+    record->lastSent = SIPNewBasedTransaction(holder);
   }
-  record->lastSent = SIPNewBasedTransaction(holder);
   *port = destinationPort;
   uint32_t found = 0;
   if (record->destinationAddress && SIPEqualsNoCase(record->destinationHost, host.c_str())) {

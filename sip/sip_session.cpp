@@ -119,7 +119,7 @@ SIPTransactionHolder SIPSnapshotMessage(SIPTransaction* record) {
   r->base = record->base;
   r->kind = record->kind;
   r->role = record->role;
-  memcpy(&r->fields, &record->fields, sizeof(SIPMessageFields));
+  r->fields = record->fields;
   if (!record->moreVias.IsEmpty()) r->moreVias.Assign(record->moreVias.Text());
   if (!record->body.IsEmpty()) r->body.Assign(record->body.Text());
   if (!record->outgoingMessage.IsEmpty()) r->outgoingMessage.Assign(record->outgoingMessage.Text());

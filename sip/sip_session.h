@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <string>
 
 #include "media/call_play_into.h"
 #include "runtime/heap.h"
@@ -195,11 +196,29 @@ struct SIPServerTransaction {
   SIPURI remoteURI = {};  // with the remote display name
   char remoteTag[kSIPTagSize] = {};
   SIPURI remoteTarget = {};
-  SIPRouteEntry routeSet[kSIPMaxRoutes] = {};
+  SIPRouteList routeSet;
   int32_t remoteCSeq = 0;
   char remoteCSeqMethod[36] = {};
 };
 using SIPServerTransactionHolder = LockedSharedPointer<SIPServerTransaction>;
+
+// What matching and the trace read of the request a transaction runs (as
+// received, or as first sent), held at its own size: the method, the parts
+// of the Request-URI that URI comparison reads, the top Via, the tags, the
+// Call-ID and the CSeq. Never changed once made.
+struct SIPRequestKey {
+  std::string method;
+  std::string uriScheme, uriUser, uriHost, uriMaddr, uriTransport, uriUserParam, uriMethod;
+  int32_t uriPort = 0;
+  int32_t uriTtl = 0;
+  int32_t uriLr = 0;
+  std::string viaProtocol, viaSentBy, viaBranch;
+  std::string fromTag, toTag;
+  std::string callID;
+  int32_t cseqNumber = 0;
+  std::string cseqMethod;
+};
+using SIPRequestKeyHolder = LockedSharedPointer<SIPRequestKey>;
 
 // A named critical section of a session ("SIPRTP", "SIPREC", "SIPHOLD").
 using SIPLockBlock = LockBlock;
@@ -211,10 +230,14 @@ struct SIPTransaction : TaggedRecord {
   SIPTransactionHolder base;
   SIPTransactionHolder firstLinked;   // the session a new call replaces or transfers
   SIPTransactionHolder secondLinked;
-  // The request of the running transaction: as received (server) or as
-  // first sent (client); what matching compares messages with.
+  // The request of the running transaction, as received (server) or as
+  // first sent (client): its key, what matching compares messages with, and
+  // for an INVITE transaction until its final answer a whole copy (the
+  // dialog of an answered call and the CANCEL of an outgoing one are made
+  // from it). SIPKeepRequest sets both.
+  SIPRequestKeyHolder requestKey;
   SIPTransactionHolder requestSnapshot;
-  SIPTransactionHolder lastSent;  // copy of the last message sent (ACK source)
+  SIPTransactionHolder lastSent;  // copy of the last INVITE sent (ACK source)
   HeapString lastSentText;        // that message's text as it went out
   // Transaction state (SIPTransactionState): read and changed under the
   // transaction list's lock.

@@ -142,7 +142,7 @@ bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHol
     dialog.remoteTarget = f.contact.uri.host[0] ? f.contact.uri : f.from.uri;
     dialog.remoteCSeq = f.cseqNumber;
     int n = SIPCountRoutes(f.routes);
-    for (int i = 0; i < n && i < kSIPMaxRoutes; ++i) dialog.routeSet[i] = f.routes[i];
+    for (int i = 0; i < n && i < kSIPMaxRoutes; ++i) dialog.routeSet.Slot(i) = f.routes[i];
   }
   SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
   if (isNew) {

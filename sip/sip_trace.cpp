@@ -27,8 +27,8 @@ unsigned Id(const SIPTransaction* record) {
 
 // The method of the session's first request, else of its own message.
 std::string Category(const SIPTransaction* r) {
-  SIPTransactionHolder snapshot(r->requestSnapshot);
-  if (snapshot.IsSet() && snapshot->fields.method[0]) return snapshot->fields.method;
+  SIPRequestKeyHolder request(r->requestKey);
+  if (request.IsSet() && !request->method.empty()) return request->method;
   if (r->fields.method[0]) return r->fields.method;
   return r->fields.cseqMethod;
 }

@@ -220,10 +220,9 @@ void SIPCreateTransaction(const SIPTransactionHolder& record, int32_t kind,
   SIPResetTransaction(record, kind);
   SIPCopyField(r->fields.method, MethodOfKind(kind));
   if (kind >= 0 && (kind & 1)) {
-    if (!IsSIPTransactionValid(r->requestSnapshot)) {
-      r->requestSnapshot = SIPNewBasedTransaction(record);
-    }
+    if (!r->requestKey.IsSet()) SIPKeepRequest(record, record);
   } else {
+    r->requestKey.Release();
     r->requestSnapshot.Release();
   }
   if (firstLink.IsSet()) r->firstLinked = firstLink;
@@ -243,11 +242,55 @@ SIPTransactionHolder SIPPushTransaction(const SIPTransactionHolder& record,
   return record;
 }
 
+namespace {
+
+SIPRequestKey* NewRequestKey(const SIPMessageFields& f) {
+  auto* key = new SIPRequestKey();
+  key->method = f.method;
+  const SIPURI& u = f.requestURI;
+  key->uriScheme = u.scheme;
+  key->uriUser = u.user;
+  key->uriHost = u.host;
+  key->uriMaddr = u.maddr;
+  key->uriTransport = u.transport;
+  key->uriUserParam = u.userParam;
+  key->uriMethod = u.method;
+  key->uriPort = SIPToInt(u.port);
+  key->uriTtl = u.ttl;
+  key->uriLr = u.lr;
+  const SIPViaEntry& top = f.vias[0];
+  key->viaProtocol = top.sentProtocol;
+  key->viaSentBy = top.sentBy;
+  key->viaBranch = top.branch;
+  key->fromTag = f.from.tag;
+  key->toTag = f.to.tag;
+  key->callID = f.callID;
+  key->cseqNumber = f.cseqNumber;
+  key->cseqMethod = f.cseqMethod;
+  return key;
+}
+
+}  // namespace
+
+void SIPKeepRequest(const SIPTransactionHolder& record, const SIPTransactionHolder& request) {
+  SIPTransaction* r = record.Get();
+  if (!r || !request.IsSet()) return;
+  SIPTransactionListLock lock;
+  r->requestKey.Attach(NewRequestKey(request->fields));
+  if (!IsInviteClient(r) && !IsInviteServer(r)) {
+    r->requestSnapshot.Release();
+  } else if (request.Get() == r) {
+    r->requestSnapshot = SIPNewBasedTransaction(request);
+  } else {
+    r->requestSnapshot = request;
+  }
+}
+
 void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind) {
   if (!request.IsSet()) return;
   SIPTransactionListLock lock;
   SIPResetTransaction(request, kind);
-  request->requestSnapshot = SIPNewBasedTransaction(request);
+  SIPKeepRequest(request, request);
   List().records.push_back(request);
   LogPrintf("SIPOpenServerTransaction: SIP: %08X, %s", Id(request.Get()), request->fields.method);
   SIPSetTransactionState(request, kSIPStateTrying);
@@ -328,9 +371,9 @@ int SIPClearRTPListener(const SIPTransactionHolder& record) {
 int SIPCopySDPRecord(SDPRecord* out, const SIPTransactionHolder& record, int which) {
   if (!out || !record.IsSet()) return 0;
   if (which == 1) {
-    memcpy(out, &record->sdpAnswer, sizeof(SDPRecord));
+    *out = record->sdpAnswer;
   } else if (which == 2) {
-    memcpy(out, &record->sdpOffer, sizeof(SDPRecord));
+    *out = record->sdpOffer;
   } else {
     return 0;
   }
@@ -355,13 +398,13 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   target->role = source->role;
   t.cseqNumber = s.cseqNumber;
   memcpy(t.cseqMethod, s.cseqMethod, sizeof(t.cseqMethod));
-  memcpy(t.vias, s.vias, sizeof(t.vias));
+  t.vias = s.vias;
   if (source->moreVias.IsEmpty()) {
     target->moreVias.Free();
   } else {
     target->moreVias.Assign(source->moreVias.Text());
   }
-  memcpy(t.routes, s.routes, sizeof(t.routes));
+  t.routes = s.routes;
   memcpy(t.callID, s.callID, sizeof(t.callID));
   if (s.to.uri.host[0] || s.to.uri.user[0]) t.to = s.to;
   if (s.from.uri.host[0] || s.from.uri.user[0]) t.from = s.from;
@@ -396,11 +439,11 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   if (s.replaces.callID[0]) t.replaces = s.replaces;
   if (s.contentType[0]) memcpy(t.contentType, s.contentType, sizeof(t.contentType));
   if (s.contentLength[0]) memcpy(t.contentLength, s.contentLength, sizeof(t.contentLength));
-  if (SDPHoldsText(source->sdpOffer)) memcpy(&target->sdpOffer, &source->sdpOffer, sizeof(SDPRecord));
+  if (SDPHoldsText(source->sdpOffer)) target->sdpOffer = source->sdpOffer;
   if (SDPHoldsText(source->sdpAnswer)) {
-    memcpy(&target->sdpAnswer, &source->sdpAnswer, sizeof(SDPRecord));
+    target->sdpAnswer = source->sdpAnswer;
   }
-  if (SDPHoldsText(source->sdpMedia)) memcpy(&target->sdpMedia, &source->sdpMedia, sizeof(SDPRecord));
+  if (SDPHoldsText(source->sdpMedia)) target->sdpMedia = source->sdpMedia;
   return target;
 }
 
@@ -408,9 +451,9 @@ SIPTransactionHolder SIPNewBasedTransaction(const SIPTransactionHolder& source) 
   if (!source.IsSet()) return SIPTransactionHolder();
   SIPTransactionHolder copy = SIPSnapshotMessage(source.Get());
   copy->kind = kSIPKindUndecided;
-  memcpy(&copy->sdpOffer, &source->sdpOffer, sizeof(SDPRecord));
-  memcpy(&copy->sdpAnswer, &source->sdpAnswer, sizeof(SDPRecord));
-  memcpy(&copy->sdpMedia, &source->sdpMedia, sizeof(SDPRecord));
+  copy->sdpOffer = source->sdpOffer;
+  copy->sdpAnswer = source->sdpAnswer;
+  copy->sdpMedia = source->sdpMedia;
   return copy;
 }
 

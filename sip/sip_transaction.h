@@ -157,10 +157,15 @@ void SIPCreateTransaction(const SIPTransactionHolder& record, int32_t kind,
 void SIPResetTransaction(const SIPTransactionHolder& record, int32_t kind);
 // Lists a received request other than INVITE and ACK as a server transaction
 // of the kind (the regular machine), TRYING, with the request as received
-// kept for matching the peer's resends of it (SIPMatchTransaction). Unlike
+// kept for matching the peer's resends of it (SIPKeepRequest). Unlike
 // SIPPushTransaction it leaves the request's method as it came. Its final
 // answer is kept by SIPKeepServerAnswer until Timer J ends it.
 void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind);
+// Keeps the request of the record's running transaction (request: the
+// record itself, or a record holding the request as received or sent):
+// its key (SIPTransaction::requestKey), and for an INVITE transaction the
+// request whole, which its final answer lets go.
+void SIPKeepRequest(const SIPTransactionHolder& record, const SIPTransactionHolder& request);
 // Off the list, every timer killed: 1 when it was listed.
 int SIPPopTransaction(const SIPTransactionHolder& record);
 int SIPIsTransactionListed(const SIPTransactionHolder& record);

@@ -22,88 +22,90 @@ using namespace sip_transaction_internal;
 namespace {
 
 bool EqualNoCase(const char* a, const char* b) { return _stricmp(a, b) == 0; }
+bool EqualNoCase(const char* a, const std::string& b) { return _stricmp(a, b.c_str()) == 0; }
 
-bool URIsEqual(const SIPURI& a, const SIPURI& b) {
-  return strcmp(a.scheme, b.scheme) == 0 && strcmp(a.user, b.user) == 0 &&
-         EqualNoCase(a.host, b.host) && EqualNoCase(a.maddr, b.maddr) &&
-         EqualNoCase(a.transport, b.transport) && EqualNoCase(a.userParam, b.userParam) &&
-         EqualNoCase(a.method, b.method) && SIPToInt(a.port) == SIPToInt(b.port) &&
-         a.ttl == b.ttl && a.lr == b.lr;
+// The message's Request-URI against the kept request's.
+bool URIsEqual(const SIPURI& a, const SIPRequestKey& r) {
+  return r.uriScheme == a.scheme && r.uriUser == a.user && EqualNoCase(a.host, r.uriHost) &&
+         EqualNoCase(a.maddr, r.uriMaddr) && EqualNoCase(a.transport, r.uriTransport) &&
+         EqualNoCase(a.userParam, r.uriUserParam) && EqualNoCase(a.method, r.uriMethod) &&
+         SIPToInt(a.port) == r.uriPort && a.ttl == r.uriTtl && a.lr == r.uriLr;
 }
 
 bool TagsEqual(const char* a, const char* b) { return !*a || !*b || strcmp(a, b) == 0; }
 
 // A branch matches only the same branch: an empty one or the "0" of old
 // peers matches nothing (it would take over any transaction).
-bool BranchesEqual(const char* m, const char* r) {
+bool BranchesEqual(const char* m, const std::string& r) {
   return *m && strcmp(m, "0") != 0 && EqualNoCase(m, r);
 }
 
-bool ViasEqual(const SIPViaEntry& m, const SIPViaEntry& r) {
-  if (!EqualNoCase(m.sentProtocol, r.sentProtocol) || !EqualNoCase(m.sentBy, r.sentBy)) {
+// The message's top Via against the kept request's.
+bool ViasEqual(const SIPViaEntry& m, const SIPRequestKey& r) {
+  if (!EqualNoCase(m.sentProtocol, r.viaProtocol) || !EqualNoCase(m.sentBy, r.viaSentBy)) {
     return false;
   }
-  return BranchesEqual(m.branch, r.branch);
+  return BranchesEqual(m.branch, r.viaBranch);
 }
 
 // The comparisons of a request without a magic-cookie branch.
-bool DialogFieldsEqual(const SIPMessageFields& m, const SIPMessageFields& r, const char* mToTag) {
-  return URIsEqual(m.requestURI, r.requestURI) && TagsEqual(mToTag, r.to.tag) &&
-         TagsEqual(m.from.tag, r.from.tag) && strcmp(m.callID, r.callID) == 0 &&
-         m.cseqNumber == r.cseqNumber && ViasEqual(m.vias[0], r.vias[0]);
+bool DialogFieldsEqual(const SIPMessageFields& m, const SIPRequestKey& r, const char* mToTag) {
+  return URIsEqual(m.requestURI, r) && TagsEqual(mToTag, r.toTag.c_str()) &&
+         TagsEqual(m.from.tag, r.fromTag.c_str()) && r.callID == m.callID &&
+         m.cseqNumber == r.cseqNumber && ViasEqual(m.vias[0], r);
 }
 
 bool Matches(const SIPTransaction* candidate, const SIPTransaction* message, bool ackOf2xx,
              bool cancelPairing) {
-  const SIPTransaction* request = candidate->requestSnapshot.Get();
-  if (!request) return false;
+  const SIPRequestKey* key = candidate->requestKey.Get();
+  if (!key) return false;
   const SIPMessageFields& m = message->fields;
-  const SIPMessageFields& r = request->fields;
+  const SIPRequestKey& r = *key;
   const char* branch = m.vias[0].branch;
   bool isRequest = SIPIsRequestRole(message);
   bool isResponse = SIPIsResponseRole(message);
   if (*branch && _strnicmp(branch, "z9hG4bK", 7) == 0) {
-    if (!ackOf2xx && !EqualNoCase(branch, r.vias[0].branch)) return false;
+    if (!ackOf2xx && !EqualNoCase(branch, r.viaBranch)) return false;
     if (isRequest) {
-      if (strcmp(m.vias[0].sentBy, r.vias[0].sentBy) != 0) return false;
+      if (r.viaSentBy != m.vias[0].sentBy) return false;
       if (strcmp(m.cseqMethod, "ACK") == 0) {
-        if (!EqualNoCase(r.method, "INVITE")) return false;
+        if (!EqualNoCase("INVITE", r.method)) return false;
         if (!ackOf2xx) return true;
         // The ACK of a 2xx has a branch of its own: it belongs to the call
         // by its dialog (Call-ID, the caller's tag, the tag of our 2xx) and
         // the INVITE's CSeq number. Sent-by and CSeq alone would take the
         // ACK of one call for another from the same peer or proxy.
-        return m.cseqNumber == r.cseqNumber && strcmp(m.callID, r.callID) == 0 &&
-               TagsEqual(m.from.tag, r.from.tag) && TagsEqual(m.to.tag, candidate->fields.to.tag);
+        return m.cseqNumber == r.cseqNumber && r.callID == m.callID &&
+               TagsEqual(m.from.tag, r.fromTag.c_str()) && TagsEqual(m.to.tag, candidate->fields.to.tag);
       }
       if (strcmp(m.cseqMethod, "CANCEL") == 0 && cancelPairing) {
-        return !EqualNoCase(r.method, "CANCEL") && !EqualNoCase(r.method, "ACK");
+        return !EqualNoCase("CANCEL", r.method) && !EqualNoCase("ACK", r.method);
       }
       return EqualNoCase(m.cseqMethod, r.method);
     }
     if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
     return false;
   }
-  if (!BranchesEqual(branch, r.vias[0].branch)) return false;
+  if (!BranchesEqual(branch, r.viaBranch)) return false;
   if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
   if (!isRequest) return false;
   if (EqualNoCase(m.method, "ACK")) {
-    if (!EqualNoCase(r.method, "INVITE")) return false;
+    if (!EqualNoCase("INVITE", r.method)) return false;
     // The To tag is that of the response the candidate sent.
-    if (!URIsEqual(m.requestURI, r.requestURI) || !TagsEqual(m.to.tag, candidate->fields.to.tag) ||
-        !TagsEqual(m.from.tag, r.from.tag) || strcmp(m.callID, r.callID) != 0 ||
-        m.cseqNumber != r.cseqNumber || !ViasEqual(m.vias[0], r.vias[0])) {
+    if (!URIsEqual(m.requestURI, r) || !TagsEqual(m.to.tag, candidate->fields.to.tag) ||
+        !TagsEqual(m.from.tag, r.fromTag.c_str()) || r.callID != m.callID ||
+        m.cseqNumber != r.cseqNumber || !ViasEqual(m.vias[0], r)) {
       return false;
     }
     return *m.to.tag ? ackOf2xx : !ackOf2xx;
   }
   if (EqualNoCase(m.method, "CANCEL")) {
-    if (EqualNoCase(r.method, "CANCEL") || EqualNoCase(r.method, "ACK")) return false;
+    if (EqualNoCase("CANCEL", r.method) || EqualNoCase("ACK", r.method)) return false;
     if (!DialogFieldsEqual(m, r, m.to.tag)) return false;
-    bool invite = EqualNoCase(r.method, "INVITE");
+    bool invite = EqualNoCase("INVITE", r.method);
     return cancelPairing ? invite : !invite;
   }
-  return DialogFieldsEqual(m, r, m.to.tag) && strcmp(m.cseqMethod, r.cseqMethod) == 0;
+  return DialogFieldsEqual(m, r, m.to.tag) && r.cseqMethod == m.cseqMethod;
 }
 
 }  // namespace

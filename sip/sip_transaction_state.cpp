@@ -144,6 +144,7 @@ int SIPSetTransactionState(const SIPTransactionHolder& record, int32_t newState)
 
   if (newState == kSIPStateTerminated && current != kSIPStateTerminated) {
     r->state = kSIPStateTerminated;
+    r->requestSnapshot.Release();
     LogPrintf("SIPSetTransactionState: SIP: %08X - [TERMINATED]", Id(r));
     SIPPopTransaction(record);
     if (!(r->pageVisible && g_runPhase < 2)) SIPDestroyTransaction(record);
@@ -168,6 +169,10 @@ int SIPSetTransactionState(const SIPTransactionHolder& record, int32_t newState)
     return 0;
   }
   r->state = newState;
+  // The whole request of an INVITE transaction is read until its final
+  // answer (the dialog, a CANCEL); its resends and the ACK are matched by
+  // the key.
+  if (newState >= kSIPStateCompleted) r->requestSnapshot.Release();
   const int u = BaseTimeout(r);
   for (const TimerStep& step : change->steps) {
     if (step.slot < 0) continue;

@@ -213,6 +213,66 @@ TEST_F(TransactionTest, ServerTransactionKeepsTheRequestAsReceived) {
   EXPECT_FALSE(client->requestSnapshot.IsSet());
 }
 
+TEST_F(TransactionTest, TheKeptRequestHoldsWhatMatchingReads) {
+  SIPTransactionHolder r = Server(
+      Replace(kInvite, "sip:bob@biloxi.com SIP", "sip:bob@Biloxi.com:5070;transport=udp;lr SIP"),
+      kSIPKindInviteServer);
+  ASSERT_TRUE(r->requestKey.IsSet());
+  const SIPRequestKey& key = *r->requestKey.Get();
+  const struct {
+    const std::string& held;
+    const char* expected;
+  } texts[] = {
+      {key.method, "INVITE"},         {key.uriScheme, "sip"},
+      {key.uriUser, "bob"},           {key.uriHost, "Biloxi.com"},
+      {key.uriTransport, "udp"},      {key.viaProtocol, "SIP/2.0/UDP"},
+      {key.viaSentBy, "pc33.atlanta.com"}, {key.viaBranch, "z9hG4bK776asdhds"},
+      {key.fromTag, "1928301774"},    {key.toTag, ""},
+      {key.callID, "a84b4c76e66710@pc33.atlanta.com"}, {key.cseqMethod, "INVITE"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(t.expected, t.held);
+  EXPECT_EQ(5070, key.uriPort);
+  EXPECT_EQ(1, key.uriLr);
+  EXPECT_EQ(314159, key.cseqNumber);
+  // A client transaction's request is kept when it is first sent.
+  SIPTransactionHolder client = Client(kSIPKindOptionsClient);
+  EXPECT_FALSE(client->requestKey.IsSet());
+}
+
+// A finished transaction waiting out its timer keeps the key of its request,
+// not the request whole: an INVITE's copy goes with its final answer, a
+// request of another method is never copied.
+TEST_F(TransactionTest, OnlyARunningInviteKeepsItsRequestWhole) {
+  SIPTransactionHolder invite = Server(kInvite, kSIPKindInviteServer);
+  ASSERT_EQ(1, SIPSetTransactionState(invite, kSIPStateProceeding));
+  EXPECT_TRUE(invite->requestSnapshot.IsSet());
+  ASSERT_EQ(1, SIPSetTransactionState(invite, kSIPStateAccepted));
+  EXPECT_FALSE(invite->requestSnapshot.IsSet());
+  ASSERT_TRUE(invite->requestKey.IsSet());
+  // The INVITE sent again still finds its transaction.
+  SIPTransactionHolder again = ParseInto(kInvite, SIPTransactionHolder());
+  EXPECT_EQ(invite.Get(), SIPMatchTransaction(false, false, again).Get());
+
+  SIPTransactionHolder bye = ParseInto(
+      Replace(Replace(Replace(kInvite, "INVITE sip", "BYE sip"), "314159 INVITE", "314160 BYE"),
+              "z9hG4bK776asdhds", "z9hG4bKbye1"),
+      SIPTransactionHolder());
+  ASSERT_TRUE(bye.IsSet());
+  bye->base = account_;
+  SIPOpenServerTransaction(bye, kSIPKindByeServer);
+  made_.push_back(bye);
+  EXPECT_FALSE(bye->requestSnapshot.IsSet());
+  ASSERT_TRUE(bye->requestKey.IsSet());
+  EXPECT_EQ("BYE", bye->requestKey->method);
+  SIPKeepServerAnswer(bye, 200, "SIP/2.0 200 OK\r\n\r\n");
+  EXPECT_EQ(kSIPStateCompleted, SIPGetTransactionState(bye));
+  SIPTransactionHolder byeAgain = ParseInto(
+      Replace(Replace(Replace(kInvite, "INVITE sip", "BYE sip"), "314159 INVITE", "314160 BYE"),
+              "z9hG4bK776asdhds", "z9hG4bKbye1"),
+      SIPTransactionHolder());
+  EXPECT_EQ(bye.Get(), SIPMatchTransaction(false, false, byeAgain).Get());
+}
+
 // ---------------------------------------------------------------------------
 // State machine
 
@@ -521,13 +581,12 @@ TEST_F(TransactionTest, MatchingResponses) {
   // What the first send leaves: the request as sent.
   std::string request = Replace(Replace(kInvite, "INVITE sip", "OPTIONS sip"), "314159 INVITE",
                                 "314159 OPTIONS");
-  client->requestSnapshot = ParseInto(request, SIPTransactionHolder());
+  SIPKeepRequest(client, ParseInto(request, SIPTransactionHolder()));
   SIPTransactionHolder legacy = Client(kSIPKindRegisterClient);
-  legacy->requestSnapshot = ParseInto(
-      Replace(Replace(Replace(kInvite, "INVITE sip", "REGISTER sip"), "314159 INVITE",
-                      "1 REGISTER"),
-              "z9hG4bK776asdhds", "oldstyle1"),
-      SIPTransactionHolder());
+  SIPKeepRequest(legacy, ParseInto(Replace(Replace(Replace(kInvite, "INVITE sip", "REGISTER sip"),
+                                                   "314159 INVITE", "1 REGISTER"),
+                                           "z9hG4bK776asdhds", "oldstyle1"),
+                                   SIPTransactionHolder()));
 
   auto response = [](const std::string& branch, const std::string& method) {
     return "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP pc33.atlanta.com;branch=" + branch +
