@@ -91,8 +91,15 @@ class BaresipPeer {
 
  private:
   bool StartOnce(const std::string& codec, std::string* why, const std::string& address) {
-    folder_ = host_tools::TempFilePath("baresip");
-    if (!CreateDirectoryA(folder_.c_str(), nullptr)) {
+    // Wine reuses process ids: a folder of an earlier process of this id
+    // that was stopped before it removed it may hold the name; take the next.
+    bool made = false;
+    for (int name = 0; name < 100 && !made; ++name) {
+      folder_ = host_tools::TempFilePath("baresip");
+      made = CreateDirectoryA(folder_.c_str(), nullptr) != FALSE;
+      if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    if (!made) {
       *why = "no folder for its configuration";
       return false;
     }
