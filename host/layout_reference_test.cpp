@@ -183,10 +183,6 @@ const std::vector<KnownDifference>& KnownDifferences() {
       {"inline_blocks", {0, 8, 9, 10, 11, 12, 13, 14, 15},
        "a line with a box aligned to its bottom is 4 px taller than the browsers make it"},
       {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
-      {"tables", {0, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
-       "tables: litehtml shares a table's width among its columns otherwise, counts collapsed borders whole "
-       "and leaves a cell's height out"},
-      {"cases", {26, 27, 28, 29, 30, 31, 32, 33}, "the table case, as above"},
       {"sample_dialer", {0, 7, 89, 90},
        "the page's doctype puts the browsers in quirks mode (the body fills the view, fields measure their "
        "border box); litehtml has no quirks mode"},

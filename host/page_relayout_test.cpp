@@ -526,7 +526,7 @@ TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
        false},
       {"a longer word than the column's", "", "", "", "12", "extraordinariamente", kWide, "", true, false},
       {"wraps to two lines", "", "style=\"width: 220px\"", "", "12", "palavras que passam para a linha seguinte",
-       kLong, "", false, false},
+       kLong, "", true, true},
       {"taller: lines broken", "", "", "", "1", "1<br>2<br>3", kWide, "", true, false},
       {"shorter: lines joined", "", "", "vertical-align: middle", "1<br>2<br>3", "9", kWide, "", true, true},
       {"taller, with a row more", "", "", "", "1", "1<br>2", kWide, "<tr><td id=\"last\">x</td><td>y</td></tr>",
@@ -673,10 +673,10 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
        {{"c0_1", kWord}, {"c2_1", "a b c d e f"}}, "c0_1", "x", true, true, true},
       {"a row shorter as its column widens", "", "", " style=\"width: 50px\"", {{"c2_1", "a b c d e f"}}, "c0_1",
        kWord, true, true, true},
-      // The cell's own style does not give its column's width: it is made
-      // again with the render tree.
+      // The cell's own style does not give its column's width (another
+      // cell's does): it keeps its own.
       {"a cell of a column sized by another cell", "", "", " style=\"width: 50px\"", {{"c2_1", "a b c d e f"}},
-       "c3_1", kWord, false, false, false},
+       "c3_1", kWord, true, true, true},
       {"rows below a taller one move, the table in a box", "padding: 5px; border: 1px solid #000", "",
        " style=\"width: 50px\"", {{"c0_1", kWord}, {"c1_1", "a b c d"}, {"c3_1", "g h i"}}, "c0_1", "y", true, true,
        true},
