@@ -14,7 +14,6 @@
 
 namespace {
 
-using program_run::Program;
 using program_run::ScratchFolder;
 
 constexpr DWORD kRunTimeoutMs = 30000;
@@ -236,13 +235,7 @@ TEST(PageDomProcess, APageReadsTheMembersAndObjectsOfTheControlsDom) {
           "  x.VYNCCExit(0);\r\n"
           "}\r\n"
           "</script>\r\n<a id=\"a2\" href=\"#p\">anchor</a>\r\n</body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
-  EXPECT_EQ(0u, code);
-  const std::map<std::string, std::string> values = Logged(program_run::ReadBytes(log));
+  const std::map<std::string, std::string> values = Logged(program_run::RunPageToEnd(folder, kRunTimeoutMs));
   for (const Case* cases : {kInlineCases, kCases}) {
     const size_t count = cases == kCases ? sizeof(kCases) / sizeof(kCases[0])
                                          : sizeof(kInlineCases) / sizeof(kInlineCases[0]);

@@ -18,7 +18,6 @@
 
 namespace {
 
-using program_run::Program;
 using program_run::ScratchFolder;
 
 constexpr DWORD kRunTimeoutMs = 30000;
@@ -32,26 +31,14 @@ const char kReport[] =
     "window.onload = function () {\r\n"
     "  var x = window.external, all = [document.body], list = document.body.getElementsByTagName('*'), i, r;\r\n"
     "  for (i = 0; i < list.length; i++) all.push(list[i]);\r\n"
-    "  x.VYNLog('[BOX] view ' + document.documentElement.clientWidth + ' ' + document.documentElement.clientHeight);\r\n"
+    "  x.VYNLog('[PAGE] view ' + document.documentElement.clientWidth + ' ' + document.documentElement.clientHeight);\r\n"
     "  for (i = 0; i < all.length; i++) {\r\n"
     "    r = all[i].getBoundingClientRect();\r\n"
-    "    x.VYNLog('[BOX] ' + all[i].tagName.toLowerCase() + ' ' + [r.left, r.top, r.right, r.bottom].join(' '));\r\n"
+    "    x.VYNLog('[PAGE] ' + all[i].tagName.toLowerCase() + ' ' + [r.left, r.top, r.right, r.bottom].join(' '));\r\n"
     "  }\r\n"
     "  x.VYNCCExit(0);\r\n"
     "};\r\n"
     "</script>\r\n";
-
-// The lines after each "[BOX] " mark of the log.
-std::vector<std::string> Reported(const std::string& log) {
-  std::vector<std::string> lines;
-  const std::string mark = "[BOX] ";
-  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-    const size_t start = at + mark.size();
-    const size_t end = log.find_first_of("\r\n", start);
-    lines.push_back(log.substr(start, end == std::string::npos ? std::string::npos : end - start));
-  }
-  return lines;
-}
 
 // True when two "tag left top right bottom" lines name the same tag and
 // their edges lie within 2 px of each other.
@@ -77,14 +64,9 @@ TEST(PageTableProcess, ATablesPageIsLaidOutAsChromiumLaysItOut) {
   ScratchFolder folder("tables");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Tables\r\n\tid: 16\r\n");
   program_run::WriteBytes(folder / "main.htm", page);
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
-  EXPECT_EQ(0u, code);
-  const std::vector<std::string> ours = Reported(program_run::ReadBytes(log));
-  ASSERT_GT(ours.size(), 1u) << program_run::ReadBytes(log);
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  const std::vector<std::string> ours = program_run::PageLines(log);
+  ASSERT_GT(ours.size(), 1u) << log;
   int width = 0, height = 0;
   ASSERT_EQ(2, sscanf(ours[0].c_str(), "view %d %d", &width, &height)) << ours[0];
   ASSERT_GT(width, 0);
