@@ -14,7 +14,6 @@
 
 namespace {
 
-using program_run::Program;
 using program_run::ScratchFolder;
 
 constexpr DWORD kRunTimeoutMs = 30000;

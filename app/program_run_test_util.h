@@ -203,6 +203,19 @@ inline void CloseAndExpectZero(Program* program) {
   EXPECT_EQ(code, 0u);
 }
 
+// Runs the program on the folder's page main.htm, logging to run.log in
+// the folder, until it ends (expected within timeoutMs, with exit code 0):
+// the log's text.
+inline std::string RunPageToEnd(const ScratchFolder& folder, DWORD timeoutMs) {
+  const std::string log = folder / "run.log";
+  Program program;
+  EXPECT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(timeoutMs, &code)) << ReadBytes(log);
+  EXPECT_EQ(0u, code);
+  return ReadBytes(log);
+}
+
 // Polls a file until it holds the text or the time has passed.
 inline bool WaitForText(const std::string& path, const std::string& text, DWORD timeoutMs) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
@@ -197,3 +198,52 @@ TEST(LayoutDrawingTest, OverflowClipsAtThePaddingBoxAndItsPlacedChildren) {
 }
 
 }  // namespace
+
+// The lengths of the runs of dark pixels along a line of the picture.
+std::vector<int> DarkRuns(const Drawn& page, int x0, int y0, int dx, int dy, int steps) {
+  std::vector<int> runs;
+  bool inRun = false;
+  for (int i = 0; i < steps; ++i) {
+    const bool dark = page.Ink(x0 + i * dx, y0 + i * dy, x0 + i * dx + 1, y0 + i * dy + 1);
+    if (dark && !inRun) runs.push_back(0);
+    if (dark) ++runs.back();
+    inRun = dark;
+  }
+  return runs;
+}
+
+// Collapsed borders: a border two cells share is drawn once, centred on the
+// line between them; where borders meet the widest is drawn (the table's
+// outer border over its cells', a cell's wide top over its neighbour's
+// bottom), and the table draws no border of its own inside its cells'.
+TEST(LayoutDrawingTest, CollapsedBordersAreDrawnOnceOnTheGridLines) {
+  Drawn page("<table id=\"t\"><tr><td id=\"a\"></td><td id=\"b\"></td></tr>"
+             "<tr><td id=\"c\"></td><td id=\"d\"></td></tr></table>",
+             "table { border-collapse: collapse; border: 3px solid #000; margin: 10px; }\n"
+             "td { border: 1px solid #000; padding: 0; width: 40px; height: 30px; }\n"
+             "#d { border-top: 5px solid #000; }");
+  const RECT table = page.Box("t");
+  const RECT a = page.Box("a");
+  const RECT b = page.Box("b");
+  // Across the first row: the table's left border, the line between the
+  // cells, the table's right border.
+  const int across = (a.top + a.bottom) / 2;
+  EXPECT_EQ((std::vector<int>{3, 1, 3}), DarkRuns(page, table.left - 4, across, 1, 0, table.right - table.left + 8));
+  // Down the second column: the table's top, the wide top of the cell
+  // below, the table's bottom.
+  const int down = (b.left + b.right) / 2;
+  EXPECT_EQ((std::vector<int>{3, 5, 3}), DarkRuns(page, down, table.top - 4, 0, 1, table.bottom - table.top + 8));
+}
+
+// Separate borders: each cell draws its own border inside its box, apart
+// from its neighbour's by the spacing.
+TEST(LayoutDrawingTest, SeparateCellBordersAreDrawnApart) {
+  Drawn page("<table id=\"t\"><tr><td id=\"a\"></td><td id=\"b\"></td></tr></table>",
+             "table { border-spacing: 4px; border: 2px solid #000; margin: 10px; }\n"
+             "td { border: 1px solid #000; padding: 0; width: 40px; height: 30px; }");
+  const RECT table = page.Box("t");
+  const RECT a = page.Box("a");
+  const int across = (a.top + a.bottom) / 2;
+  EXPECT_EQ((std::vector<int>{2, 1, 1, 1, 1, 2}),
+            DarkRuns(page, table.left - 4, across, 1, 0, table.right - table.left + 8));
+}

@@ -183,10 +183,6 @@ struct KnownDifference {
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
       {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
-      {"tables", {0, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
-       "tables: litehtml shares a table's width among its columns otherwise, counts collapsed borders whole "
-       "and leaves a cell's height out"},
-      {"cases", {26, 27, 28, 29, 30, 31, 32, 33}, "the table case, as above"},
   };
   return known;
 }

@@ -99,8 +99,10 @@ TEST_F(PageDomPageTest, TextNodesAreEditedInTheTree) {
 
 // offsetLeft and offsetTop are relative to the offset parent's padding
 // edge: a positioned box, a table cell, or the body (the page's origin).
+// The cell is as tall as its style says (20 px) and holds its line (16 px)
+// in its middle.
 TEST_F(PageDomPageTest, OffsetsAreRelativeToTheOffsetParent) {
-  EXPECT_EQ(L"outer 7 0 | t 50 0 | cell 0 0 | BODY 40 30 | BODY 0 200",
+  EXPECT_EQ(L"outer 7 0 | t 50 0 | cell 0 2 | BODY 40 30 | BODY 0 200",
             Text("function at(id) { var e = document.getElementById(id), p = e.offsetParent;\r\n"
                  "  return (p.id || p.tagName) + ' ' + e.offsetLeft + ' ' + e.offsetTop; }\r\n"
                  "return [at('inner'), at('cell'), at('incell'), at('outer'), at('flow')].join(' | ')"));

@@ -568,7 +568,7 @@ TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
        false},
       {"a longer word than the column's", "", "", "", "12", "extraordinariamente", kWide, "", true, false},
       {"wraps to two lines", "", "style=\"width: 220px\"", "", "12", "palavras que passam para a linha seguinte",
-       kLong, "", false, false},
+       kLong, "", true, true},
       {"taller: lines broken", "", "", "", "1", "1<br>2<br>3", kWide, "", true, false},
       {"shorter: lines joined", "", "", "vertical-align: middle", "1<br>2<br>3", "9", kWide, "", true, true},
       {"taller, with a row more", "", "", "", "1", "1<br>2", kWide, "<tr><td id=\"last\">x</td><td>y</td></tr>",
@@ -583,6 +583,10 @@ TEST(PageRelayoutTest, ACellThatKeepsItsColumnsIsLaidOutInItsPlace) {
        false},
       {"table-layout: fixed", "", "style=\"table-layout: fixed; width: 400px\"", "", "12", "1234 5678", kWide, "",
        true, false},
+      {"table-layout: fixed, taller", "", "style=\"table-layout: fixed; width: 400px\"", "", "12",
+       "1234 5678 9012 3456 7890 1234 5678 9012 3456 7890 1234 5678 9012 3456", kWide, "", true, true},
+      {"a cell giving its height", "", "", "height: 30px", "1", "1<br>2<br>3<br>4", kWide, "", false, false},
+      {"a cell on its row's baseline", "", "", "vertical-align: baseline", "1", "1<br>2", kWide, "", false, false},
       {"collapsed borders, taller", "", "style=\"border-collapse: collapse\" border=\"1\"", "padding: 4px", "1",
        "1<br>2", kWide, "", true, false},
       {"spaced cells, narrower", "", "cellspacing=\"6\" cellpadding=\"3\"", "", "1234 5678", "1", kWide, "", true,
@@ -715,10 +719,10 @@ TEST(PageRelayoutTest, ACellThatMovesItsColumnsLaysOutItsTableAgain) {
        {{"c0_1", kWord}, {"c2_1", "a b c d e f"}}, "c0_1", "x", true, true, true},
       {"a row shorter as its column widens", "", "", " style=\"width: 50px\"", {{"c2_1", "a b c d e f"}}, "c0_1",
        kWord, true, true, true},
-      // The cell's own style does not give its column's width: it is made
-      // again with the render tree.
+      // The cell's own style does not give its column's width (another
+      // cell's does): it keeps its own.
       {"a cell of a column sized by another cell", "", "", " style=\"width: 50px\"", {{"c2_1", "a b c d e f"}},
-       "c3_1", kWord, false, false, false},
+       "c3_1", kWord, true, true, true},
       {"rows below a taller one move, the table in a box", "padding: 5px; border: 1px solid #000", "",
        " style=\"width: 50px\"", {{"c0_1", kWord}, {"c1_1", "a b c d"}, {"c3_1", "g h i"}}, "c0_1", "y", true, true,
        true},

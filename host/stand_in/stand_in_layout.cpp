@@ -1367,6 +1367,15 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
   return true;
 }
 
+bool SameBorder(const litehtml::css_border& a, const litehtml::css_border& b) {
+  return a.width == b.width && a.style == b.style && a.color == b.color;
+}
+
+bool SameBorders(const litehtml::css_borders& a, const litehtml::css_borders& b) {
+  return SameBorder(a.left, b.left) && SameBorder(a.top, b.top) && SameBorder(a.right, b.right) &&
+         SameBorder(a.bottom, b.bottom);
+}
+
 // Makes the render items of a new element (styled, in the old one's place
 // in the element tree) and puts them where the old element's were: only for
 // a block, list item, inline block or table cell that keeps its kind, its
@@ -1409,6 +1418,9 @@ bool ReplaceRenders(litehtml::document& document, const litehtml::element::ptr& 
         width.val() != wasWidth.val() || width.units() != wasWidth.units()) {
       return false;
     }
+    // Collapsed borders are shared with the neighbours: the cell keeps its
+    // share only with the borders it had.
+    if (!SameBorders(now.get_borders(), was.get_borders())) return false;
     for (auto at = parent; at && !table; at = at->parent()) table = dynamic_cast<litehtml::render_item_table*>(at.get());
     if (!table || !TableParts::Grid(*table)) return false;
   }
@@ -1423,6 +1435,7 @@ bool ReplaceRenders(litehtml::document& document, const litehtml::element::ptr& 
   auto place = std::find(siblings.begin(), siblings.end(), before);
   if (place == siblings.end()) return false;
   *place = render;
+  render->take_collapsed_borders(*before);
   if (table) {
     litehtml::table_grid& grid = *TableParts::Grid(*table);
     for (int row = 0; row < grid.rows_count(); ++row) {
@@ -1543,6 +1556,18 @@ struct CellPlace {
   int row = -1;
 };
 
+// True when a cell of the grid has a style that passes the test.
+template <typename Test>
+bool AnyCell(litehtml::table_grid& grid, Test test) {
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    for (int col = 0; col < grid.cols_count(); ++col) {
+      litehtml::table_cell* cell = grid.cell(col, row);
+      if (cell && cell->el && test(cell->el->src_el()->css())) return true;
+    }
+  }
+  return false;
+}
+
 // Finds a cell's render item in its table's grid; false when the table has
 // a caption or the cell is not one grid place.
 bool FindCell(const std::shared_ptr<litehtml::render_item>& render, CellPlace* place) {
@@ -1642,8 +1667,7 @@ bool ColumnsStay(const std::shared_ptr<litehtml::render_item>& render, const Cel
     grid.column(col).width = widths[static_cast<size_t>(col)];
   }
   if (!same) return false;
-  *smallest = render->render(0, 0, WidthContext(render->content_offset_width()), nullptr);
-  *largest = render->render(0, 0, WidthContext(measuredIn), nullptr);
+  litehtml::render_item_table::measure_cell(render, measuredIn, nullptr, *smallest, *largest);
   int columnMin = 0, columnMax = 0;
   for (int row = 0; row < grid.rows_count(); ++row) {
     const litehtml::table_cell* cell = grid.cell(place.col, row);
@@ -1877,14 +1901,8 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
   // The changed cell's measure.
   const litehtml::css_length& fixed = grid.column(place.col).css_width;
   int smallest = 0, largest = 0;
-  if (!fixed.is_predefined()) {
-    const int width = fixed.calc_percent(room);
-    smallest = largest = std::max(width, render->render(0, 0, WidthContext(width), nullptr));
-  } else {
-    smallest = render->render(0, 0, WidthContext(render->content_offset_width()), nullptr);
-    largest = render->render(0, 0, WidthContext(room), nullptr);
-    if (!LinesOfWords(*render, largest)) return false;
-  }
+  litehtml::render_item_table::measure_cell(render, room, nullptr, smallest, largest);
+  if (fixed.is_predefined() && !LinesOfWords(*render, largest)) return false;
   // The other cells of columns of automatic width keep their measures.
   // Any cell may be laid out again alone (its column wider or narrower, its
   // row taller or shorter): none may have heights in percent.
@@ -2036,6 +2054,12 @@ bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::elemen
   CellPlace place;
   if (!FindCell(render, &place)) return false;
   litehtml::table_grid& grid = *place.grid;
+  // Cells on their row's baseline move their content by the others'.
+  if (AnyCell(grid, [](const litehtml::css_properties& cell) {
+        return cell.get_vertical_align() == litehtml::va_baseline;
+      })) {
+    return false;
+  }
   if (SameTextMeasure(*old, *made)) {
     // Same widths and the same height: nothing around it changes.
     if (!place.table->src_el()->css().get_width().is_predefined()) return false;
@@ -2044,13 +2068,24 @@ bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::elemen
     return true;
   }
   if (!PlainAncestors(*place.table, false)) return false;
-  int smallest = 0, largest = 0;
-  if (!ColumnsStay(render, place, &smallest, &largest)) {
-    *columns = mayMove && mayChangeColumns && LayOutColumnsAgain(render, place, moved);
-    return *columns;
+  // A row takes the heights its cells give.
+  if (AnyCell(grid, [](const litehtml::css_properties& cell) { return !cell.get_height().is_predefined(); })) {
+    return false;
   }
-  place.cell->min_width = smallest;
-  place.cell->max_width = largest;
+  // A table of fixed layout takes its columns from its first row's widths,
+  // whatever its cells hold.
+  const litehtml::css_properties& tableStyle = place.table->src_el()->css();
+  const bool fixedLayout =
+      tableStyle.get_table_layout() == litehtml::table_layout_fixed && !tableStyle.get_width().is_predefined();
+  if (!fixedLayout) {
+    int smallest = 0, largest = 0;
+    if (!ColumnsStay(render, place, &smallest, &largest)) {
+      *columns = mayMove && mayChangeColumns && LayOutColumnsAgain(render, place, moved);
+      return *columns;
+    }
+    place.cell->min_width = smallest;
+    place.cell->max_width = largest;
+  }
   // The row's height: its tallest cell's, or what the row asks for.
   int height = 0;
   const litehtml::table_row& line = grid.row(place.row);

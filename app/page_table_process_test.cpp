@@ -1,0 +1,103 @@
+// The started program (VYNCC.exe) lays a page of tables out as the browsers
+// do: the page of tables the layout is measured with (host/testdata/
+// reference/tables.html: widths shared among columns, fixed and percentage
+// columns, table-layout: fixed, collapsed borders, cells' heights and
+// vertical alignment, spanning cells, captions) reports every element's
+// box through getBoundingClientRect after onload, and chromium headless
+// lays the same page out in a view of the program's size: every box agrees
+// within 2 px.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program_run_test_util.h"
+
+namespace {
+
+using program_run::ScratchFolder;
+
+constexpr DWORD kRunTimeoutMs = 30000;
+
+// What the page adds to the fixture's head: it shows the window and, once
+// loaded, logs the view's size and each element's box ("tag left top right
+// bottom", the body first, then the elements in it in document order).
+const char kReport[] =
+    "<script type=\"text/javascript\">\r\n"
+    "window.external.VYNShowWindow(true);\r\n"
+    "window.onload = function () {\r\n"
+    "  var x = window.external, all = [document.body], list = document.body.getElementsByTagName('*'), i, r;\r\n"
+    "  for (i = 0; i < list.length; i++) all.push(list[i]);\r\n"
+    "  x.VYNLog('[PAGE] view ' + document.documentElement.clientWidth + ' ' + document.documentElement.clientHeight);\r\n"
+    "  for (i = 0; i < all.length; i++) {\r\n"
+    "    r = all[i].getBoundingClientRect();\r\n"
+    "    x.VYNLog('[PAGE] ' + all[i].tagName.toLowerCase() + ' ' + [r.left, r.top, r.right, r.bottom].join(' '));\r\n"
+    "  }\r\n"
+    "  x.VYNCCExit(0);\r\n"
+    "};\r\n"
+    "</script>\r\n";
+
+// True when two "tag left top right bottom" lines name the same tag and
+// their edges lie within 2 px of each other.
+bool SameBox(const std::string& ours, const std::string& theirs) {
+  std::istringstream a(ours), b(theirs);
+  std::string tagA, tagB;
+  a >> tagA;
+  b >> tagB;
+  if (tagA != tagB) return false;
+  for (int edge = 0; edge < 4; ++edge) {
+    double x = 0, y = 0;
+    if (!(a >> x) || !(b >> y) || std::fabs(x - y) > 2.0) return false;
+  }
+  return true;
+}
+
+TEST(PageTableProcess, ATablesPageIsLaidOutAsChromiumLaysItOut) {
+  std::string page;
+  ASSERT_TRUE(host_tools::ReadWholeFile(vyncc_testing::TestSourceDir() + "/host/testdata/reference/tables.html", &page));
+  const size_t head = page.find("</head>");
+  ASSERT_NE(head, std::string::npos);
+  page.insert(head, kReport);
+  ScratchFolder folder("tables");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Tables\r\n\tid: 16\r\n");
+  program_run::WriteBytes(folder / "main.htm", page);
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  const std::vector<std::string> ours = program_run::PageLines(log);
+  ASSERT_GT(ours.size(), 1u) << log;
+  int width = 0, height = 0;
+  ASSERT_EQ(2, sscanf(ours[0].c_str(), "view %d %d", &width, &height)) << ours[0];
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+
+  // Chromium's boxes of the same page in a view of that size.
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell(
+      "python3 '" +
+          host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/host/testdata/reference/chromium_boxes.py") +
+          "' " + std::to_string(width) + " " + std::to_string(height) + " '" +
+          host_tools::UnixPathOf(folder / "main.htm") + "' 2>/dev/null",
+      &output));
+  std::vector<std::string> theirs;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line) && line != "end") {
+    if (!line.empty() && line.compare(0, 5, "page ") != 0) theirs.push_back(line);
+  }
+  ASSERT_EQ(line, "end") << "chromium headless gave no boxes (is Debian's chromium installed?)";
+  ASSERT_EQ(ours.size() - 1, theirs.size()) << "the two renderers read different element trees";
+  size_t agree = 0;
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    if (SameBox(ours[i + 1], theirs[i])) {
+      ++agree;
+    } else {
+      ADD_FAILURE() << "element " << i << ": ours " << ours[i + 1] << ", chromium " << theirs[i];
+    }
+  }
+  std::printf("[ FIGURES  ] %zu of %zu boxes agree within 2 px in a view of %dx%d\n", agree, theirs.size(), width,
+              height);
+}
+
+}  // namespace
