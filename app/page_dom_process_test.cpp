@@ -223,13 +223,7 @@ const char kHelpers[] =
 // Starts the program with the folder's main.htm, which logs its cases and
 // ends it, and gives the values the page logged by case name.
 std::map<std::string, std::string> RunPage(const ScratchFolder& folder) {
-  const std::string log = folder / "run.log";
-  Program program;
-  EXPECT_TRUE(program.Start("log(" + log + ") " + program_run::Quoted(folder / "main.htm")));
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(kRunTimeoutMs, &code)) << program_run::ReadBytes(log);
-  EXPECT_EQ(0u, code);
-  return Logged(program_run::ReadBytes(log));
+  return Logged(program_run::RunPageToEnd(folder, kRunTimeoutMs));
 }
 
 void ExpectCases(const std::map<std::string, std::string>& values, const Case* cases, size_t count) {

@@ -93,13 +93,13 @@ class BaresipPeer {
   bool StartOnce(const std::string& codec, std::string* why, const std::string& address) {
     // Wine reuses process ids: a folder of an earlier process of this id
     // that was stopped before it removed it may hold the name; take the next.
-    bool made = false;
-    for (int name = 0; name < 100 && !made; ++name) {
+    bool folderMade = false;
+    for (int name = 0; name < 100 && !folderMade; ++name) {
       folder_ = host_tools::TempFilePath("baresip");
-      made = CreateDirectoryA(folder_.c_str(), nullptr) != FALSE;
-      if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
+      folderMade = CreateDirectoryA(folder_.c_str(), nullptr) != FALSE;
+      if (!folderMade && GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    if (!made) {
+    if (!folderMade) {
       *why = "no folder for its configuration";
       return false;
     }
