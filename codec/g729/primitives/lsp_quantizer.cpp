@@ -46,7 +46,7 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
   G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx,
                             SearchStepsOf(kSlot));
   Pack(idx, packed);
-  return G729LsfToLspRounded(lsfq, lspq);
+  return kG729LsfToLspRoundedSlots[kSlot](lsfq, lspq);
 }
 
 template <int32_t kSlot>
@@ -70,7 +70,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
                  &scratch, lsfq);
   for (int32_t j = 0; j < kLpcOrder; ++j) residual[j] = c[j];
   Pack(idx, packed);
-  return G729LsfToLspRounded(lsfq, lspq);
+  return kG729LsfToLspRoundedSlots[kSlot](lsfq, lspq);
 }
 
 }  // namespace
