@@ -39,7 +39,7 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
     return StatusNullPointer;
   }
   int16_t lsf[kLpcOrder];
-  G729LspToLsfForSearch(lsp, lsf);
+  kLspToLsfForSearchBuilds[kSlot](lsp, lsf);
   G729LspIndices idx;
   int16_t lsfq[kLpcOrder];
   // Stability warnings are absorbed.
@@ -56,7 +56,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
   if (lspq == nullptr || packed == nullptr) return StatusNullPointer;
   if (residual == nullptr) return StatusNullPointer;
   int16_t lsf[kLpcOrder];
-  G729LspToLsfForSearch(lsp, lsf);
+  kLspToLsfForSearchBuilds[kSlot](lsp, lsf);
   G729LspIndices idx;
   G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx,
                             SearchStepsOf(kSlot));

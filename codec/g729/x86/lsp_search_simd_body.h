@@ -515,6 +515,107 @@ G729_SIMD_ENTRY void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t star
   if (any) G729LspExpand(v, gap, start, end);
 }
 
+namespace {
+
+// The series of asin(s) = s (c0 + c1 s^2 + c2 s^4 + ...), c_n = (2n)! /
+// (4^n (n!)^2 (2n + 1)), to the 14th term: for s up to 1/2 the terms left
+// out stay below 3e-12 (2.5e-8 of a Q13 step), while no LSP's arc cosine
+// lies closer than 5.5e-6 of a step to the middle between two steps, so the
+// nearest step is the generic body's for every input (the equivalence test
+// tries all of them).
+constexpr int32_t kAsinTerms = 15;
+constexpr double AsinCoefficient(int32_t n) {
+  double c = 1.0;
+  for (int32_t k = 1; k <= n; ++k) c *= (2.0 * k - 1.0) / (2.0 * k);  // (2n)! / (4^n (n!)^2)
+  return c / (2.0 * n + 1.0);
+}
+constexpr double kAsinSeries[kAsinTerms] = {
+    AsinCoefficient(0),  AsinCoefficient(1),  AsinCoefficient(2),  AsinCoefficient(3),
+    AsinCoefficient(4),  AsinCoefficient(5),  AsinCoefficient(6),  AsinCoefficient(7),
+    AsinCoefficient(8),  AsinCoefficient(9),  AsinCoefficient(10), AsinCoefficient(11),
+    AsinCoefficient(12), AsinCoefficient(13), AsinCoefficient(14)};
+constexpr double kPi = 3.14159265358979323846;
+
+// Lanes of doubles: two in an SSE register, four in an AVX one.
+#if G729_SIMD_LEVEL >= 5
+using Doubles = __m256d;
+constexpr int32_t kDoubleLanes = 4;
+inline Doubles Set1(double v) { return _mm256_set1_pd(v); }
+inline Doubles LoadDoubles(const double* p) { return _mm256_load_pd(p); }
+inline Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
+inline Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
+inline Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
+inline Doubles Sqrt(Doubles a) { return _mm256_sqrt_pd(a); }
+inline Doubles AndNot(Doubles a, Doubles b) { return _mm256_andnot_pd(a, b); }
+inline Doubles Greater(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+inline Doubles Less(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+inline Doubles Select(Doubles mask, Doubles yes, Doubles no) { return _mm256_blendv_pd(no, yes, mask); }
+// Rounded to the nearest integer (the processor's rounding mode).
+inline void StoreNearest(int32_t* p, Doubles v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvtpd_epi32(v));
+}
+#else
+using Doubles = __m128d;
+constexpr int32_t kDoubleLanes = 2;
+inline Doubles Set1(double v) { return _mm_set1_pd(v); }
+inline Doubles LoadDoubles(const double* p) { return _mm_load_pd(p); }
+inline Doubles Add(Doubles a, Doubles b) { return _mm_add_pd(a, b); }
+inline Doubles Sub(Doubles a, Doubles b) { return _mm_sub_pd(a, b); }
+inline Doubles Mul(Doubles a, Doubles b) { return _mm_mul_pd(a, b); }
+inline Doubles Sqrt(Doubles a) { return _mm_sqrt_pd(a); }
+inline Doubles AndNot(Doubles a, Doubles b) { return _mm_andnot_pd(a, b); }
+inline Doubles Greater(Doubles a, Doubles b) { return _mm_cmpgt_pd(a, b); }
+inline Doubles Less(Doubles a, Doubles b) { return _mm_cmplt_pd(a, b); }
+inline Doubles Select(Doubles mask, Doubles yes, Doubles no) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_blendv_pd(no, yes, mask);
+#else
+  return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+#endif
+}
+inline void StoreNearest(int32_t* p, Doubles v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvtpd_epi32(v));
+}
+#endif
+
+}  // namespace
+
+// The arc cosines of all ten pairs together, in lanes of doubles: for
+// |x| <= 1/2, acos x = pi/2 - asin x; above, acos |x| = 2 asin sqrt((1 - |x|) / 2)
+// (pi minus that for a negative x); each asin from its series in s^2 <= 1/4.
+G729_SIMD_ENTRY void G729_V(G729LspToLsfForSearch)(const int16_t* lsp, int16_t* lsf) {
+  constexpr int32_t kGroups = (kLpcOrder + kDoubleLanes - 1) / kDoubleLanes;
+  alignas(32) double x[kGroups * kDoubleLanes];
+  alignas(16) int32_t nearest[kGroups * kDoubleLanes];
+  for (int32_t i = 0; i < kGroups * kDoubleLanes; ++i) x[i] = i < kLpcOrder ? lsp[i] / 32768.0 : 0.0;
+  const Doubles half = Set1(0.5), sign = Set1(-0.0), zero = Set1(0.0);
+  Doubles v[kGroups], z[kGroups], sum[kGroups];
+  for (int32_t g = 0; g < kGroups; ++g) {
+    v[g] = LoadDoubles(x + g * kDoubleLanes);
+    const Doubles magnitude = AndNot(sign, v[g]);
+    const Doubles folded = Mul(Sub(Set1(1.0), magnitude), half);
+    z[g] = Select(Greater(magnitude, half), folded, Mul(magnitude, magnitude));
+    sum[g] = Set1(kAsinSeries[kAsinTerms - 1]);
+  }
+  for (int32_t n = kAsinTerms - 2; n >= 0; --n) {
+    const Doubles c = Set1(kAsinSeries[n]);
+    for (int32_t g = 0; g < kGroups; ++g) sum[g] = Add(Mul(sum[g], z[g]), c);
+  }
+  for (int32_t g = 0; g < kGroups; ++g) {
+    const Doubles magnitude = AndNot(sign, v[g]);
+    const Doubles outer = Greater(magnitude, half);
+    const Doubles negative = Less(v[g], zero);
+    // asin of |x| or of sqrt((1 - |x|) / 2).
+    const Doubles s = Select(outer, Sqrt(z[g]), magnitude);
+    const Doubles p = Mul(s, sum[g]);
+    const Doubles inner = Sub(Set1(kPi / 2), Select(negative, Sub(zero, p), p));
+    const Doubles twice = Add(p, p);
+    const Doubles far = Select(negative, Sub(Set1(kPi), twice), twice);
+    StoreNearest(nearest + g * kDoubleLanes, Mul(Select(outer, far, inner), Set1(8192.0)));
+  }
+  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = static_cast<int16_t>(nearest[i]);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
 
 void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t start, int32_t end) {
@@ -541,6 +642,8 @@ void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t*
 void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
   G729LspStage1Search(target, index);
 }
+
+void G729_V(G729LspToLsfForSearch)(const int16_t* lsp, int16_t* lsf) { G729LspToLsfForSearch(lsp, lsf); }
 
 #endif  // G729_SIMD_AVAILABLE
 
