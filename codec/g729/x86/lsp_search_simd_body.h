@@ -201,37 +201,22 @@ inline int16_t ChebyshevAt(int16_t x, const int16_t* f, int32_t q) {
   return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
 }
 
-}  // namespace
-
-// Fewer than four points (the root search's bisection): one at a time, in
-// general registers. Otherwise four points at a time, one 32-bit lane each,
-// with the generic arithmetic:
+// Four points at a time, one 32-bit lane each, with the generic arithmetic:
 // every product is of two 16-bit values (a multiply-add-pair against the
-// point with a zero upper half), every sum wraps at 32 bits.
-G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
-                                                 int32_t q, int16_t* out) {
-  constexpr int32_t kMost = 64;
-  if (count < 4) {
-    for (int32_t j = 0; j < count; ++j) out[j] = ChebyshevAt(x[j], f, q);
-    return;
-  }
-  if (count > kMost) {
-    G729ChebyshevValues(x, count, f, q, out);
-    return;
-  }
-  // Only the lanes past the last point of its group of four need zeros.
-  int16_t points[kMost + 4];
-  int16_t values[kMost + 4];
-  std::memcpy(points, x, static_cast<size_t>(count) * sizeof(int16_t));
-  for (int32_t j = count; j < ((count + 3) & ~3); ++j) points[j] = 0;
+// point with a zero upper half), every sum wraps at 32 bits. Whole groups of
+// four are read and written in place; a last partial group goes through a
+// zero-padded copy. A function of its own, so that the calls of a few
+// points (the root search's bisection) do not pay for the vector
+// registers it saves and restores under the Windows calling convention.
+__attribute__((noinline)) void ChebyshevGroups(const int16_t* x, int32_t count, const int16_t* f,
+                                               int32_t q, int16_t* out) {
   const __m128i up = _mm_cvtsi32_si128(q + 1);
   const __m128i start = _mm_set1_epi32(static_cast<int32_t>(1u << (q + 15)));
   __m128i term[6];
   for (int32_t k = 1; k <= 4; ++k) term[k] = _mm_set1_epi32(f[k] * 4096);
   term[5] = _mm_set1_epi32(f[5] * 2048);
   const __m128i low15 = _mm_set1_epi32(0x7FFF), low16 = _mm_set1_epi32(0xFFFF);
-  for (int32_t j = 0; j < count; j += 4) {
-    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + j));
+  const auto values = [&](__m128i four) {
     const __m128i xv = _mm_srai_epi32(_mm_unpacklo_epi16(four, four), 16);
     const __m128i xp = _mm_and_si128(xv, low16);
     __m128i b2 = start;
@@ -250,9 +235,34 @@ G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count
     __m128i v = _mm_add_epi32(_mm_madd_epi16(h, xp), _mm_srai_epi32(_mm_madd_epi16(l, xp), 15));
     v = _mm_add_epi32(_mm_sub_epi32(v, b2), term[5]);
     const __m128i shifted = _mm_sra_epi32(v, up);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + j), _mm_packs_epi32(shifted, shifted));
+    return _mm_packs_epi32(shifted, shifted);
+  };
+  int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j),
+                     values(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + j))));
   }
-  std::memcpy(out, values, static_cast<size_t>(count) * sizeof(int16_t));
+  if (j < count) {
+    int16_t points[4] = {0, 0, 0, 0};
+    int16_t last[4];
+    for (int32_t i = j; i < count; ++i) points[i - j] = x[i];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(last),
+                     values(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points))));
+    for (int32_t i = j; i < count; ++i) out[i] = last[i - j];
+  }
+}
+
+}  // namespace
+
+// Fewer than four points (the root search's bisection): one at a time, in
+// general registers. Otherwise four at a time in vectors.
+G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
+                                                 int32_t q, int16_t* out) {
+  if (count < 4) {
+    for (int32_t j = 0; j < count; ++j) out[j] = ChebyshevAt(x[j], f, q);
+    return;
+  }
+  ChebyshevGroups(x, count, f, q, out);
 }
 
 // Eight rows a time, one 32-bit lane per row: the exact difference (codebook
