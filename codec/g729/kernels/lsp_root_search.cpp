@@ -138,6 +138,19 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     int16_t xhigh = grid[j - 1];
     int16_t yhigh = (reference == kMax16 || reference == kMin16) ? previous : reference;
 
+    // One halving: the half of the bracket whose ends' values differ in
+    // sign (or where one is zero) keeps the root.
+    const auto halve = [&](int16_t xmid, int16_t ymid) {
+      const bool lower = static_cast<int32_t>(ylow) * ymid <= 0;
+      if (lower) {
+        xhigh = xmid;
+        yhigh = ymid;
+      } else {
+        xlow = xmid;
+        ylow = ymid;
+      }
+      return lower;
+    };
     int32_t i = 0;
     if (values != nullptr) {
       // Two steps at a time: the middle and both points the second step may
@@ -149,35 +162,13 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
                                    static_cast<int16_t>((xmid >> 1) + (xhigh >> 1))};
         int16_t y[3];
         values(points, 3, coef, q, y);
-        const bool lower = static_cast<int32_t>(ylow) * y[0] <= 0;
-        if (lower) {
-          xhigh = xmid;
-          yhigh = y[0];
-        } else {
-          xlow = xmid;
-          ylow = y[0];
-        }
-        const int16_t xnext = lower ? points[1] : points[2];
-        const int16_t ynext = lower ? y[1] : y[2];
-        if (static_cast<int32_t>(ylow) * ynext <= 0) {
-          xhigh = xnext;
-          yhigh = ynext;
-        } else {
-          xlow = xnext;
-          ylow = ynext;
-        }
+        const int32_t next = halve(xmid, y[0]) ? 1 : 2;
+        halve(points[next], y[next]);
       }
     }
     for (; i < nb; ++i) {
       const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
-      const int16_t ymid = at(xmid, coef);
-      if (static_cast<int32_t>(ylow) * ymid <= 0) {
-        xhigh = xmid;
-        yhigh = ymid;
-      } else {
-        xlow = xmid;
-        ylow = ymid;
-      }
+      halve(xmid, at(xmid, coef));
     }
 
     // Linear interpolation: xint = xlow - ylow * (xhigh - xlow) / (yhigh - ylow).
