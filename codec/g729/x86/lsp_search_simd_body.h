@@ -560,9 +560,10 @@ inline Doubles AndNot(Doubles a, Doubles b) { return _mm256_andnot_pd(a, b); }
 inline Doubles Greater(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
 inline Doubles Less(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
 inline Doubles Select(Doubles mask, Doubles yes, Doubles no) { return _mm256_blendv_pd(no, yes, mask); }
-// Rounded to the nearest integer (the processor's rounding mode).
+// Not negative values rounded to the nearest integer, whatever rounding mode
+// the processor is set to: v + 1/2 truncated.
 inline void StoreNearest(int32_t* p, Doubles v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvtpd_epi32(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(0.5))));
 }
 #else
 using Doubles = __m128d;
@@ -584,7 +585,7 @@ inline Doubles Select(Doubles mask, Doubles yes, Doubles no) {
 #endif
 }
 inline void StoreNearest(int32_t* p, Doubles v) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvtpd_epi32(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvttpd_epi32(_mm_add_pd(v, _mm_set1_pd(0.5))));
 }
 #endif
 
