@@ -129,7 +129,7 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     VecCopy16_Dispatch(st->prevLsf, w->lsf, kOrder);
     G729LspResidual_Dispatch(st->lspSwitch, &st->lsfHistory, w->lsf);
   }
-  G729LsfToLspRounded(w->lsf, w->lsp);
+  G729LsfToLspRoundedInSlot(w->lsf, w->lsp);
   G729InterpolateLsp_Dispatch(st->prevLsp, w->lsp, w->mid, kOrder);
   FrameFilters(w->mid, w->lsp, w);
   VecCopy16_Dispatch(w->lsp, st->prevLsp, kOrder);
@@ -203,7 +203,7 @@ void DecodeComfortNoise(G729DecoderState* st, DecoderWork* w) {
     indices.first = static_cast<int16_t>(st->params[1] & 31);
     indices.second = static_cast<int16_t>(st->params[2] & 15);
     G729DecodeSidLsf_Dispatch(&indices, &st->lsfHistory, w->lsf);
-    G729LsfToLspRounded(w->lsf, st->sidLsp);
+    G729LsfToLspRoundedInSlot(w->lsf, st->sidLsp);
   } else if (afterSpeech) {
     // The first SID frame was not received: estimate its gain from the
     // energy of the last speech frame, quantised as the encoder would.

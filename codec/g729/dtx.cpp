@@ -218,7 +218,7 @@ void G729EncodeSid(G729DtxState* st, int16_t* excitation, int16_t pastVad, int16
     G729LspToLsf_Dispatch(lsp, lsf);
     G729SidLsfIndices indices{};
     G729QuantizeSidLsf_Dispatch(lsf, lsfHistory, lsfq, &indices);
-    G729LsfToLspRounded(lsfq, st->lspSid);  // the decoder's conversion of the SID LSF
+    G729LsfToLspRoundedInSlot(lsfq, st->lspSid);  // the decoder's conversion of the SID LSF
     params[1] = indices.predictor;
     params[2] = indices.first;
     params[3] = indices.second;

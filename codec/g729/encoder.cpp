@@ -233,7 +233,7 @@ int32_t EncodeAnnexA(G729EncoderState* st, const int16_t* samples, uint8_t* bits
       st->lsfHistory = lsfHistoryBefore;
       int16_t lsfq[kOrder];
       G729DecodeLsf_Dispatch(&recorded, &st->lsfHistory, lsfq);
-      G729LsfToLspRounded(lsfq, w->lspq);
+      G729LsfToLspRoundedInSlot(lsfq, w->lspq);
     }
   }
   G729InterpolateLsp_Dispatch(st->prevLspQ, w->lspq, w->mid, kOrder);

@@ -158,6 +158,10 @@ const G729LspStage2SearchFn kLspStage2SearchBuilds[kDispatchSlots] = {
     &G729LspStage2Search,       &G729LspStage2Search_SSE2,  &G729LspStage2Search_SSE3,
     &G729LspStage2Search_SSSE3, &G729LspStage2Search_SSE41, &G729LspStage2Search_AVX};
 
+const G729LspToLsfForSearchFn kLspToLsfForSearchBuilds[kDispatchSlots] = {
+    &G729LspToLsfForSearch,       &G729LspToLsfForSearch_SSE2,  &G729LspToLsfForSearch_SSE3,
+    &G729LspToLsfForSearch_SSSE3, &G729LspToLsfForSearch_SSE41, &G729LspToLsfForSearch_AVX};
+
 const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots] = {
     &G729ChebyshevValues,       &G729ChebyshevValues_SSE2,  &G729ChebyshevValues_SSE3,
     &G729ChebyshevValues_SSSE3, &G729ChebyshevValues_SSE41, &G729ChebyshevValues_AVX};

@@ -138,16 +138,37 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
     int16_t xhigh = grid[j - 1];
     int16_t yhigh = (reference == kMax16 || reference == kMin16) ? previous : reference;
 
-    for (int32_t i = 0; i < nb; ++i) {
-      const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
-      const int16_t ymid = at(xmid, coef);
-      if (static_cast<int32_t>(ylow) * ymid <= 0) {
+    // One halving: the half of the bracket whose ends' values differ in
+    // sign (or where one is zero) keeps the root.
+    const auto halve = [&](int16_t xmid, int16_t ymid) {
+      const bool lower = static_cast<int32_t>(ylow) * ymid <= 0;
+      if (lower) {
         xhigh = xmid;
         yhigh = ymid;
       } else {
         xlow = xmid;
         ylow = ymid;
       }
+      return lower;
+    };
+    int32_t i = 0;
+    if (values != nullptr) {
+      // Two steps at a time: the middle and both points the second step may
+      // take (a quarter in from either end) in one call, evaluated side by
+      // side instead of one after the other.
+      for (; i + 2 <= nb; i += 2) {
+        const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
+        const int16_t points[3] = {xmid, static_cast<int16_t>((xlow >> 1) + (xmid >> 1)),
+                                   static_cast<int16_t>((xmid >> 1) + (xhigh >> 1))};
+        int16_t y[3];
+        values(points, 3, coef, q, y);
+        const int32_t next = halve(xmid, y[0]) ? 1 : 2;
+        halve(points[next], y[next]);
+      }
+    }
+    for (; i < nb; ++i) {
+      const int16_t xmid = static_cast<int16_t>((xlow >> 1) + (xhigh >> 1));
+      halve(xmid, at(xmid, coef));
     }
 
     // Linear interpolation: xint = xlow - ylow * (xhigh - xlow) / (yhigh - ylow).

@@ -26,7 +26,8 @@ namespace g729 {
   void G729LspQuantStep##S(const int16_t* lsf, int16_t* w);                                \
   void G729LspWeightedDistance##S(const int16_t* w, const int16_t* candidate,               \
                                   int32_t* distance, const int16_t* target, const int16_t* sum); \
-  void G729LspExpand##S(int16_t* v, int32_t gap, int32_t start, int32_t end)
+  void G729LspExpand##S(int16_t* v, int32_t gap, int32_t start, int32_t end);                  \
+  void G729LspToLsfForSearch##S(const int16_t* lsp, int16_t* lsf)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
@@ -50,6 +51,10 @@ extern const G729LspWeightedDistanceFn kLspWeightedDistanceBuilds[kDispatchSlots
 // run the pairs in order as the generic step does.
 using G729LspExpandFn = void (*)(int16_t*, int32_t, int32_t, int32_t);
 extern const G729LspExpandFn kLspExpandBuilds[kDispatchSlots];
+// Builds of G729LspToLsfForSearch (lpc_lsp_kernels.h), by slot: the same
+// frequencies for every input.
+using G729LspToLsfForSearchFn = void (*)(const int16_t*, int16_t*);
+extern const G729LspToLsfForSearchFn kLspToLsfForSearchBuilds[kDispatchSlots];
 // Builds of G729ChebyshevValues (lpc_lsp_kernels.h), by slot: the same values
 // for every input (all sums wrap at 32 bits, in any lane order).
 extern const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots];

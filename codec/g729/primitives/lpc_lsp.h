@@ -180,6 +180,12 @@ PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp);
 // cosine (about 6 dB closer on speech). Stops at the first negative
 // frequency with StatusDomainError, the pairs before it converted.
 PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp);
+// Its bodies in slot order (generic, SSE2 ... AVX, as the dispatch tables):
+// the same outputs and status from every one.
+using G729LsfToLspRoundedBody = PrimitiveStatus (*)(const int16_t* lsf, int16_t* lsp);
+extern const G729LsfToLspRoundedBody kG729LsfToLspRoundedSlots[6];
+// The conversion in the processor slot the codec runs in (CpuDispatchIndex).
+PrimitiveStatus G729LsfToLspRoundedInSlot(const int16_t* lsf, int16_t* lsp);
 
 // ---- LSP quantiser (encoder) and LSF decoding ----------------------------------
 

@@ -5,6 +5,7 @@
 // sums wrap, the targets saturate), every index, argument errors.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +28,47 @@ TEST(LsfStepVariants, EverySlotHasItsOwnBody) {
   testing::ExpectSlotSharing(kLspMaPredictBuilds, "kLspMaPredictBuilds");
   testing::ExpectSlotSharing(kComposeLsfBuilds, "kComposeLsfBuilds");
   testing::ExpectSlotSharing(kLspExpandBuilds, "kLspExpandBuilds");
+  testing::ExpectSlotSharing(kLspToLsfForSearchBuilds, "kLspToLsfForSearchBuilds");
+}
+
+// The frequencies the quantiser searches: every LSP value in every place of
+// the ten, each build against the generic arc cosine, and the two ends.
+TEST(LsfStepVariants, SearchFrequenciesMatchGenericInEveryBuildForEveryPair) {
+  for (int32_t first = -32768; first <= 32767; first += kLpcOrder) {
+    int16_t lsp[kLpcOrder];
+    for (int32_t i = 0; i < kLpcOrder; ++i) {
+      lsp[i] = static_cast<int16_t>(first + i > 32767 ? first + i - 65536 : first + i);
+    }
+    int16_t want[kLpcOrder];
+    G729LspToLsfForSearch(lsp, want);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t got[kLpcOrder];
+      kLspToLsfForSearchBuilds[slot](lsp, got);
+      ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << DispatchSlotName(slot) << " from " << first;
+    }
+  }
+  // The same when the processor rounds toward zero (a host program may set
+  // another rounding mode): the nearest step is still found.
+  ASSERT_EQ(std::fesetround(FE_TOWARDZERO), 0);
+  for (int32_t first = -32768; first <= 32767 - kLpcOrder; first += 7 * kLpcOrder) {
+    int16_t lsp[kLpcOrder];
+    for (int32_t i = 0; i < kLpcOrder; ++i) lsp[i] = static_cast<int16_t>(first + i);
+    int16_t want[kLpcOrder];
+    G729LspToLsfForSearch(lsp, want);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t got[kLpcOrder];
+      kLspToLsfForSearchBuilds[slot](lsp, got);
+      EXPECT_EQ(0, std::memcmp(got, want, sizeof got)) << DispatchSlotName(slot) << " from " << first;
+    }
+  }
+  ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
+  const int16_t ends[kLpcOrder] = {32767, 32766, 16384, 16383, 0, -1, -16384, -16385, -32767, -32768};
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t got[kLpcOrder];
+    kLspToLsfForSearchBuilds[slot](ends, got);
+    const int16_t want[kLpcOrder] = {64, 91, 8579, 8579, 12868, 12868, 17157, 17158, 25672, 25736};
+    EXPECT_EQ(0, std::memcmp(got, want, sizeof got)) << DispatchSlotName(slot);
+  }
 }
 
 // The target's products stay exact in 32 bits only for the inverse sums the

@@ -85,6 +85,47 @@ inline PrimitiveStatus LsfToLspKernelBody(const int16_t* slope, int32_t shift, c
   return StatusOk;
 }
 
+// ---- The exactly rounded conversion (G729LsfToLspRounded) ----
+
+// Angles in Q30 radians.
+constexpr int64_t kOneQ30 = int64_t{1} << 30;
+constexpr int64_t kPiQ30 = 3373259426;
+constexpr int64_t kHalfPiQ30 = 1686629713;
+constexpr int64_t kQuarterPiQ30 = 843314857;
+
+// One frequency brought into 0..pi/4: the cosine of lsf (Q13 radians, not
+// negative, at most pi) is (negate ? -1 : 1) times cos(t), or sin(t) when
+// `sine`.
+struct ReducedAngle {
+  int64_t t;
+  bool sine;
+  bool negate;
+};
+
+inline ReducedAngle ReduceLsfAngle(int16_t lsf) {
+  int64_t x = static_cast<int64_t>(lsf) << 17;  // Q13 to Q30
+  if (x > kPiQ30) x = kPiQ30;
+  const bool upper = x > kHalfPiQ30;
+  const int64_t folded = upper ? kPiQ30 - x : x;  // 0 .. pi/2
+  const bool sine = folded > kQuarterPiQ30;
+  return {sine ? kHalfPiQ30 - folded : folded, sine, upper};
+}
+
+// The Horner steps of the series in t^2, from the highest power down: step
+// s (0 .. 6) divides by n (n - 1), n = 14 - 2 s for the cosine (down to 2)
+// and 15 - 2 s for the sine (down to 3).
+constexpr int32_t kCosineSeriesSteps = 7;
+constexpr int64_t CosineSeriesDivisor(int32_t step, bool sine) {
+  const int64_t n = 14 + (sine ? 1 : 0) - 2 * step;
+  return n * (n - 1);
+}
+
+// The Q15 pair from the Q30 cosine or sine c (0 .. 2^30) of a reduced angle.
+inline int16_t RoundedPair(int64_t c, const ReducedAngle& angle) {
+  const int64_t v = ((angle.negate ? -c : c) + (int64_t{1} << 14)) >> 15;
+  return static_cast<int16_t>(v > kMax16 ? kMax16 : v);
+}
+
 }  // namespace
 
 using LsfToLspKernelFn = PrimitiveStatus (*)(const int16_t* slope, int32_t shift,
@@ -104,6 +145,7 @@ inline PrimitiveStatus LsfToLspWith(const int16_t* lsf, int16_t* lsp) {
   PrimitiveStatus G729LspToLsfNormalized##S(const int16_t* lsp, int16_t* lsf);                   \
   PrimitiveStatus G729LspToLsf##S(const int16_t* lsp, int16_t* lsf);                             \
   PrimitiveStatus G729LsfToLsp##S(const int16_t* lsf, int16_t* lsp);                             \
+  PrimitiveStatus G729LsfToLspRounded##S(const int16_t* lsf, int16_t* lsp);                      \
   PrimitiveStatus G729LsfToLspKernel##S(const int16_t* slope, int32_t shift, const int16_t* freq, \
                                         int16_t* lsp)
 

@@ -2,7 +2,8 @@
 // frequencies against the generic bodies in every slot the host runs:
 // ordered and unordered pairs, every table segment, the ends of the range,
 // a negative frequency in the middle (the pairs before it written, the rest left),
-// and the table kernel of each level over every normalised frequency.
+// the table kernel of each level over every normalised frequency, and the
+// exactly rounded conversion of each level over every frequency.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,44 @@ TEST(LspConversionVariants, FrequenciesToPairsMatchGenericInEverySlot) {
     EXPECT_EQ(G729LsfToLsp_Dispatch.CallSlot(slot, lsf, nullptr), StatusNullPointer);
     ASSERT_EQ(G729LsfToLsp_Dispatch.CallSlot(slot, lsf, lsp), StatusOk);
     EXPECT_EQ(lsp[0], 32767) << DispatchSlotName(slot);
+  }
+}
+
+// Every frequency (each one in every place of the ten, the cosine's and the
+// sine's series side by side in one register), the ends of the range and
+// beyond it, and a negative frequency at each place (the generic body's
+// status and partial output).
+TEST(LspConversionVariants, RoundedConversionMatchesGenericInEverySlot) {
+  ASSERT_EQ(kG729LsfToLspRoundedSlots[0], &G729LsfToLspRounded);
+  for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+    EXPECT_NE(kG729LsfToLspRoundedSlots[slot], kG729LsfToLspRoundedSlots[slot - 1]) << slot;
+  }
+  std::vector<std::vector<int16_t>> sets;
+  for (int32_t f = 0; f <= 32767; f += 10) {
+    std::vector<int16_t> v(10);
+    for (int32_t i = 0; i < 10; ++i) v[i] = static_cast<int16_t>(std::min(f + i, 32767));
+    sets.push_back(v);
+  }
+  sets.push_back({0, 25735, 25736, 25737, 6434, 6433, 12868, 12867, 19302, 32767});
+  for (int32_t at = 0; at < 10; ++at) {
+    std::vector<int16_t> v(10, 5000);
+    v[at] = static_cast<int16_t>(-1 - at * 3000);
+    sets.push_back(v);
+  }
+  for (const auto& lsf : sets) {
+    std::vector<int16_t> want(10, 0x5A5A);
+    const int32_t status = G729LsfToLspRounded(lsf.data(), want.data());
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      std::vector<int16_t> got(10, 0x5A5A);
+      ASSERT_EQ(kG729LsfToLspRoundedSlots[slot](lsf.data(), got.data()), status)
+          << DispatchSlotName(slot) << " at " << lsf[0];
+      ASSERT_EQ(got, want) << DispatchSlotName(slot) << " at " << lsf[0];
+    }
+  }
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t lsf[10] = {}, lsp[10];
+    EXPECT_EQ(kG729LsfToLspRoundedSlots[slot](nullptr, lsp), StatusNullPointer);
+    EXPECT_EQ(kG729LsfToLspRoundedSlots[slot](lsf, nullptr), StatusNullPointer);
   }
 }
 

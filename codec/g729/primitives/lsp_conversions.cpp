@@ -33,33 +33,27 @@ void LspPolynomial(const int16_t* lsp, int32_t first, int32_t* f) {
   }
 }
 
-// cos(x) for x in Q30 radians within 0..pi/2, in Q30: the Taylor series of
-// the cosine below pi/4 and of the sine of the complement above it, in
-// 64-bit integer arithmetic (the same result on every processor and
-// compiler, unlike the floating-point library).
-// The Horner steps from the term of power n down to power 2 (or 3): each
-// divisor a constant the compiler turns into a multiplication.
-template <int64_t n>
+// cos(t) or sin(t) (sine) for t in Q30 radians within 0..pi/4, in Q30: the
+// Taylor series in 64-bit integer arithmetic (the same result on every
+// processor and compiler, unlike the floating-point library), in Horner form
+// to the 14th power (cosine) or 15th (sine): far below one step of the Q15
+// result. Every step's divisor a constant the compiler turns into a
+// multiplication.
+template <int32_t kStep, bool kSine>
 int64_t HornerSteps(int64_t sum, int64_t t2) {
-  constexpr int64_t kOne = int64_t{1} << 30;
-  if constexpr (n < 2) {
+  if constexpr (kStep == kCosineSeriesSteps) {
     return sum;
   } else {
-    return HornerSteps<n - 2>(kOne - (((sum * t2) >> 30) / (n * (n - 1))), t2);
+    constexpr int64_t kDivisor = CosineSeriesDivisor(kStep, kSine);
+    return HornerSteps<kStep + 1, kSine>(kOneQ30 - (((sum * t2) >> 30) / kDivisor), t2);
   }
 }
 
-int64_t CosineQ30(int64_t x) {
-  constexpr int64_t kOne = int64_t{1} << 30;
-  constexpr int64_t kQuarterPi = 843314857;  // pi/4 in Q30
-  constexpr int64_t kHalfPi = 1686629713;    // pi/2 in Q30
-  const bool sine = x > kQuarterPi;
-  const int64_t t = sine ? kHalfPi - x : x;
+int64_t ReducedCosineQ30(const ReducedAngle& angle) {
+  const int64_t t = angle.t;
   const int64_t t2 = (t * t) >> 30;
-  // Horner form of 1 - t^2/2! + t^4/4! - ... (cosine) or t - t^3/3! + ...
-  // (sine), to the 14th power: far below one step of the Q15 result.
-  if (!sine) return HornerSteps<14>(kOne, t2);
-  return (HornerSteps<15>(kOne, t2) * t) >> 30;
+  if (!angle.sine) return HornerSteps<0, false>(kOneQ30, t2);
+  return (HornerSteps<0, true>(kOneQ30, t2) * t) >> 30;
 }
 
 }  // namespace
@@ -102,18 +96,20 @@ PrimitiveStatus G729LsfToLsp(const int16_t* lsf, int16_t* lsp) {
 
 PrimitiveStatus G729LsfToLspRounded(const int16_t* lsf, int16_t* lsp) {
   if (lsf == nullptr || lsp == nullptr) return StatusNullPointer;
-  constexpr int64_t kPi = 3373259426;  // pi in Q30
   for (int32_t i = 0; i < kLpcOrder; ++i) {
     if (lsf[i] < 0) return StatusDomainError;  // the pairs before it stay converted
-    int64_t x = static_cast<int64_t>(lsf[i]) << 17;  // Q13 to Q30
-    if (x > kPi) x = kPi;
-    const bool upper = x > kPi / 2;
-    const int64_t c = CosineQ30(upper ? kPi - x : x);
-    int64_t v = ((upper ? -c : c) + (int64_t{1} << 14)) >> 15;
-    if (v > kMax16) v = kMax16;
-    lsp[i] = static_cast<int16_t>(v);
+    const ReducedAngle angle = ReduceLsfAngle(lsf[i]);
+    lsp[i] = RoundedPair(ReducedCosineQ30(angle), angle);
   }
   return StatusOk;
+}
+
+const G729LsfToLspRoundedBody kG729LsfToLspRoundedSlots[kDispatchSlots] = {
+    &G729LsfToLspRounded,       &G729LsfToLspRounded_SSE2,  &G729LsfToLspRounded_SSE3,
+    &G729LsfToLspRounded_SSSE3, &G729LsfToLspRounded_SSE41, &G729LsfToLspRounded_AVX};
+
+PrimitiveStatus G729LsfToLspRoundedInSlot(const int16_t* lsf, int16_t* lsp) {
+  return kG729LsfToLspRoundedSlots[CpuDispatchIndex.load(std::memory_order_relaxed)](lsf, lsp);
 }
 
 G729_DISPATCH_ROW(G729LspToLpc, G729LspToLpc, G729LspToLpc_SSE2, G729LspToLpc_SSE3,

@@ -39,14 +39,14 @@ PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory
     return StatusNullPointer;
   }
   int16_t lsf[kLpcOrder];
-  G729LspToLsfForSearch(lsp, lsf);
+  kLspToLsfForSearchBuilds[kSlot](lsp, lsf);
   G729LspIndices idx;
   int16_t lsfq[kLpcOrder];
   // Stability warnings are absorbed.
   G729QuantizeLspKernelWith(kLspStage1SearchBuilds[kSlot], lsf, memory, lsfq, &idx,
                             SearchStepsOf(kSlot));
   Pack(idx, packed);
-  return G729LsfToLspRounded(lsfq, lspq);
+  return kG729LsfToLspRoundedSlots[kSlot](lsfq, lspq);
 }
 
 template <int32_t kSlot>
@@ -56,7 +56,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
   if (lspq == nullptr || packed == nullptr) return StatusNullPointer;
   if (residual == nullptr) return StatusNullPointer;
   int16_t lsf[kLpcOrder];
-  G729LspToLsfForSearch(lsp, lsf);
+  kLspToLsfForSearchBuilds[kSlot](lsp, lsf);
   G729LspIndices idx;
   G729QuantizeLspSearchWith(kLspStage1SearchBuilds[kSlot], lsf, memory, &idx,
                             SearchStepsOf(kSlot));
@@ -70,7 +70,7 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
                  &scratch, lsfq);
   for (int32_t j = 0; j < kLpcOrder; ++j) residual[j] = c[j];
   Pack(idx, packed);
-  return G729LsfToLspRounded(lsfq, lspq);
+  return kG729LsfToLspRoundedSlots[kSlot](lsfq, lspq);
 }
 
 }  // namespace

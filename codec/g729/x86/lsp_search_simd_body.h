@@ -201,37 +201,22 @@ inline int16_t ChebyshevAt(int16_t x, const int16_t* f, int32_t q) {
   return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
 }
 
-}  // namespace
-
-// Fewer than four points (the root search's bisection): one at a time, in
-// general registers. Otherwise four points at a time, one 32-bit lane each,
-// with the generic arithmetic:
+// Four points at a time, one 32-bit lane each, with the generic arithmetic:
 // every product is of two 16-bit values (a multiply-add-pair against the
-// point with a zero upper half), every sum wraps at 32 bits.
-G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
-                                                 int32_t q, int16_t* out) {
-  constexpr int32_t kMost = 64;
-  if (count < 4) {
-    for (int32_t j = 0; j < count; ++j) out[j] = ChebyshevAt(x[j], f, q);
-    return;
-  }
-  if (count > kMost) {
-    G729ChebyshevValues(x, count, f, q, out);
-    return;
-  }
-  // Only the lanes past the last point of its group of four need zeros.
-  int16_t points[kMost + 4];
-  int16_t values[kMost + 4];
-  std::memcpy(points, x, static_cast<size_t>(count) * sizeof(int16_t));
-  for (int32_t j = count; j < ((count + 3) & ~3); ++j) points[j] = 0;
+// point with a zero upper half), every sum wraps at 32 bits. Whole groups of
+// four are read and written in place; a last partial group goes through a
+// zero-padded copy. A function of its own, so that the calls of a few
+// points (the root search's bisection) do not pay for the vector
+// registers it saves and restores under the Windows calling convention.
+__attribute__((noinline)) void ChebyshevGroups(const int16_t* x, int32_t count, const int16_t* f,
+                                               int32_t q, int16_t* out) {
   const __m128i up = _mm_cvtsi32_si128(q + 1);
   const __m128i start = _mm_set1_epi32(static_cast<int32_t>(1u << (q + 15)));
   __m128i term[6];
   for (int32_t k = 1; k <= 4; ++k) term[k] = _mm_set1_epi32(f[k] * 4096);
   term[5] = _mm_set1_epi32(f[5] * 2048);
   const __m128i low15 = _mm_set1_epi32(0x7FFF), low16 = _mm_set1_epi32(0xFFFF);
-  for (int32_t j = 0; j < count; j += 4) {
-    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(points + j));
+  const auto values = [&](__m128i four) {
     const __m128i xv = _mm_srai_epi32(_mm_unpacklo_epi16(four, four), 16);
     const __m128i xp = _mm_and_si128(xv, low16);
     __m128i b2 = start;
@@ -250,9 +235,34 @@ G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count
     __m128i v = _mm_add_epi32(_mm_madd_epi16(h, xp), _mm_srai_epi32(_mm_madd_epi16(l, xp), 15));
     v = _mm_add_epi32(_mm_sub_epi32(v, b2), term[5]);
     const __m128i shifted = _mm_sra_epi32(v, up);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + j), _mm_packs_epi32(shifted, shifted));
+    return _mm_packs_epi32(shifted, shifted);
+  };
+  int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j),
+                     values(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + j))));
   }
-  std::memcpy(out, values, static_cast<size_t>(count) * sizeof(int16_t));
+  if (j < count) {
+    int16_t points[4] = {0, 0, 0, 0};
+    int16_t last[4];
+    for (int32_t i = j; i < count; ++i) points[i - j] = x[i];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(last),
+                     values(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(points))));
+    for (int32_t i = j; i < count; ++i) out[i] = last[i - j];
+  }
+}
+
+}  // namespace
+
+// Fewer than four points (the root search's bisection): one at a time, in
+// general registers. Otherwise four at a time in vectors.
+G729_SIMD_ENTRY void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t* f,
+                                                 int32_t q, int16_t* out) {
+  if (count < 4) {
+    for (int32_t j = 0; j < count; ++j) out[j] = ChebyshevAt(x[j], f, q);
+    return;
+  }
+  ChebyshevGroups(x, count, f, q, out);
 }
 
 // Eight rows a time, one 32-bit lane per row: the exact difference (codebook
@@ -515,6 +525,108 @@ G729_SIMD_ENTRY void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t star
   if (any) G729LspExpand(v, gap, start, end);
 }
 
+namespace {
+
+// The series of asin(s) = s (c0 + c1 s^2 + c2 s^4 + ...), c_n = (2n)! /
+// (4^n (n!)^2 (2n + 1)), to the 14th term: for s up to 1/2 the terms left
+// out stay below 3e-12 (2.5e-8 of a Q13 step), while no LSP's arc cosine
+// lies closer than 5.5e-6 of a step to the middle between two steps, so the
+// nearest step is the generic body's for every input (the equivalence test
+// tries all of them).
+constexpr int32_t kAsinTerms = 15;
+constexpr double AsinCoefficient(int32_t n) {
+  double c = 1.0;
+  for (int32_t k = 1; k <= n; ++k) c *= (2.0 * k - 1.0) / (2.0 * k);  // (2n)! / (4^n (n!)^2)
+  return c / (2.0 * n + 1.0);
+}
+constexpr double kAsinSeries[kAsinTerms] = {
+    AsinCoefficient(0),  AsinCoefficient(1),  AsinCoefficient(2),  AsinCoefficient(3),
+    AsinCoefficient(4),  AsinCoefficient(5),  AsinCoefficient(6),  AsinCoefficient(7),
+    AsinCoefficient(8),  AsinCoefficient(9),  AsinCoefficient(10), AsinCoefficient(11),
+    AsinCoefficient(12), AsinCoefficient(13), AsinCoefficient(14)};
+constexpr double kPi = 3.14159265358979323846;
+
+// Lanes of doubles: two in an SSE register, four in an AVX one.
+#if G729_SIMD_LEVEL >= 5
+using Doubles = __m256d;
+constexpr int32_t kDoubleLanes = 4;
+inline Doubles Set1(double v) { return _mm256_set1_pd(v); }
+inline Doubles LoadDoubles(const double* p) { return _mm256_load_pd(p); }
+inline Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
+inline Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
+inline Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
+inline Doubles Sqrt(Doubles a) { return _mm256_sqrt_pd(a); }
+inline Doubles AndNot(Doubles a, Doubles b) { return _mm256_andnot_pd(a, b); }
+inline Doubles Greater(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+inline Doubles Less(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+inline Doubles Select(Doubles mask, Doubles yes, Doubles no) { return _mm256_blendv_pd(no, yes, mask); }
+// Not negative values rounded to the nearest integer, whatever rounding mode
+// the processor is set to: v + 1/2 truncated.
+inline void StoreNearest(int32_t* p, Doubles v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_set1_pd(0.5))));
+}
+#else
+using Doubles = __m128d;
+constexpr int32_t kDoubleLanes = 2;
+inline Doubles Set1(double v) { return _mm_set1_pd(v); }
+inline Doubles LoadDoubles(const double* p) { return _mm_load_pd(p); }
+inline Doubles Add(Doubles a, Doubles b) { return _mm_add_pd(a, b); }
+inline Doubles Sub(Doubles a, Doubles b) { return _mm_sub_pd(a, b); }
+inline Doubles Mul(Doubles a, Doubles b) { return _mm_mul_pd(a, b); }
+inline Doubles Sqrt(Doubles a) { return _mm_sqrt_pd(a); }
+inline Doubles AndNot(Doubles a, Doubles b) { return _mm_andnot_pd(a, b); }
+inline Doubles Greater(Doubles a, Doubles b) { return _mm_cmpgt_pd(a, b); }
+inline Doubles Less(Doubles a, Doubles b) { return _mm_cmplt_pd(a, b); }
+inline Doubles Select(Doubles mask, Doubles yes, Doubles no) {
+#if G729_SIMD_LEVEL >= 4
+  return _mm_blendv_pd(no, yes, mask);
+#else
+  return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+#endif
+}
+inline void StoreNearest(int32_t* p, Doubles v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvttpd_epi32(_mm_add_pd(v, _mm_set1_pd(0.5))));
+}
+#endif
+
+}  // namespace
+
+// The arc cosines of all ten pairs together, in lanes of doubles: for
+// |x| <= 1/2, acos x = pi/2 - asin x; above, acos |x| = 2 asin sqrt((1 - |x|) / 2)
+// (pi minus that for a negative x); each asin from its series in s^2 <= 1/4.
+G729_SIMD_ENTRY void G729_V(G729LspToLsfForSearch)(const int16_t* lsp, int16_t* lsf) {
+  constexpr int32_t kGroups = (kLpcOrder + kDoubleLanes - 1) / kDoubleLanes;
+  alignas(32) double x[kGroups * kDoubleLanes];
+  alignas(16) int32_t nearest[kGroups * kDoubleLanes];
+  for (int32_t i = 0; i < kGroups * kDoubleLanes; ++i) x[i] = i < kLpcOrder ? lsp[i] / 32768.0 : 0.0;
+  const Doubles half = Set1(0.5), sign = Set1(-0.0), zero = Set1(0.0);
+  Doubles v[kGroups], z[kGroups], sum[kGroups];
+  for (int32_t g = 0; g < kGroups; ++g) {
+    v[g] = LoadDoubles(x + g * kDoubleLanes);
+    const Doubles magnitude = AndNot(sign, v[g]);
+    const Doubles folded = Mul(Sub(Set1(1.0), magnitude), half);
+    z[g] = Select(Greater(magnitude, half), folded, Mul(magnitude, magnitude));
+    sum[g] = Set1(kAsinSeries[kAsinTerms - 1]);
+  }
+  for (int32_t n = kAsinTerms - 2; n >= 0; --n) {
+    const Doubles c = Set1(kAsinSeries[n]);
+    for (int32_t g = 0; g < kGroups; ++g) sum[g] = Add(Mul(sum[g], z[g]), c);
+  }
+  for (int32_t g = 0; g < kGroups; ++g) {
+    const Doubles magnitude = AndNot(sign, v[g]);
+    const Doubles outer = Greater(magnitude, half);
+    const Doubles negative = Less(v[g], zero);
+    // asin of |x| or of sqrt((1 - |x|) / 2).
+    const Doubles s = Select(outer, Sqrt(z[g]), magnitude);
+    const Doubles p = Mul(s, sum[g]);
+    const Doubles inner = Sub(Set1(kPi / 2), Select(negative, Sub(zero, p), p));
+    const Doubles twice = Add(p, p);
+    const Doubles far = Select(negative, Sub(Set1(kPi), twice), twice);
+    StoreNearest(nearest + g * kDoubleLanes, Mul(Select(outer, far, inner), Set1(8192.0)));
+  }
+  for (int32_t i = 0; i < kLpcOrder; ++i) lsf[i] = static_cast<int16_t>(nearest[i]);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic build under this level's name.
 
 void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t start, int32_t end) {
@@ -541,6 +653,8 @@ void G729_V(G729ChebyshevValues)(const int16_t* x, int32_t count, const int16_t*
 void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
   G729LspStage1Search(target, index);
 }
+
+void G729_V(G729LspToLsfForSearch)(const int16_t* lsp, int16_t* lsf) { G729LspToLsfForSearch(lsp, lsf); }
 
 #endif  // G729_SIMD_AVAILABLE
 

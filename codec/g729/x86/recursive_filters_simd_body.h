@@ -95,22 +95,27 @@ bool Recursion(const int16_t* a, const int16_t* x, int16_t* y, int32_t len,
     const int32_t in = x != nullptr ? x[n] : 0;
     // Everything but the newest output's product is summed before that
     // output is known.
-    const uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
-                           static_cast<uint32_t>(a3 * y3) - static_cast<uint32_t>(a2 * y2) -
-                           static_cast<uint32_t>(dot);
-    const int32_t v =
-        static_cast<int32_t>(early - static_cast<uint32_t>(a1 * y1)) >> scale;
-    int16_t out;
+    uint32_t early = static_cast<uint32_t>(a0 * in) + rounding -
+                     static_cast<uint32_t>(a3 * y3) - static_cast<uint32_t>(a2 * y2) -
+                     static_cast<uint32_t>(dot);
+    // Kept whole, so that the compiler does not fold any of it in after the
+    // newest product.
+    PinValue(early);
+    int32_t v = static_cast<int32_t>(early - static_cast<uint32_t>(a1 * y1)) >> scale;
     if (kSaturate) {
-      if (v > 32767 || v < -32768) clipped = true;
-      out = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+      // An output in range goes straight back into the recursion; a clamp
+      // is rare and takes the branch.
+      if (__builtin_expect(static_cast<uint32_t>(v + 32768) > 65535u, 0)) {
+        clipped = true;
+        v = v > 32767 ? 32767 : -32768;
+      }
     } else {
-      out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+      v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
     }
-    y[n] = out;
+    y[n] = static_cast<int16_t>(v);
     y3 = y2;
     y2 = y1;
-    y1 = out;
+    y1 = v;
   }
   return clipped;
 }

@@ -15,7 +15,8 @@
 //   MulLow32              low 32 bits of 32-bit lane products;
 //   AddPairSums64         adds the four lanes of a 16-bit multiply-add to two
 //                         64-bit lanes exactly;
-//   PeakMagnitude         the largest magnitude of a run of samples.
+//   PeakMagnitude         the largest magnitude of a run of samples;
+//   PinValue              keeps a partial sum of a recursion whole.
 // No include guard: it belongs to one body per translation unit.
 #ifndef G729_SIMD_LEVEL
 #error "define G729_SIMD_LEVEL and G729_SIMD_SUFFIX before including this file"
@@ -59,6 +60,15 @@ inline __m128i Load(const void* p) {
 
 // Unaligned 16-byte store.
 inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Makes the compiler treat v as computed here, in a general register: a sum
+// formed ahead of a recursion's newest term stays whole instead of being
+// reassociated around it, which would lengthen the chain from one output to
+// the next.
+template <typename T>
+inline void PinValue(T& v) {
+  __asm__("" : "+r"(v));
+}
 
 // Low 32 bits of each 32-bit lane product (the same for signed and unsigned
 // operands): the SSE4.1 multiply, or two 32 x 32 -> 64-bit products below it.
