@@ -50,8 +50,14 @@ class SIPCallTest : public ::testing::Test {
   }
 
   // sipp in the background with the scenario (one call, at most 20 s).
+  // A port picked free may be taken by another process before sipp binds
+  // it: then sipp starts again on another.
   void StartPeer(const char* scenario, const std::string& extra = "") {
-    peerPid_ = StartSippInBackground(scenario, peerPort_, extra);
+    peerPid_.clear();
+    for (int attempt = 0; attempt < 3 && peerPid_.empty(); ++attempt) {
+      if (attempt > 0) peerPort_ = FreeLoopbackUdpPort();
+      peerPid_ = StartSippInBackground(scenario, peerPort_, extra);
+    }
     ASSERT_FALSE(peerPid_.empty()) << "sipp did not start";
   }
   std::string PeerURI() const { return "sip:service@127.0.0.1:" + std::to_string(peerPort_); }
@@ -83,6 +89,16 @@ class SIPCallTest : public ::testing::Test {
                              const std::function<void()>& tick = nullptr) {
     std::string path = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
                                               "/sip/testdata/" + scenario);
+    std::string out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) peerPort_ = FreeLoopbackUdpPort();
+      out = RunCallingPeerOnce(path, extra, tick);  // again on another port when its was taken
+      if (out.find("Unable to bind main socket") == std::string::npos) break;
+    }
+    return out;
+  }
+  std::string RunCallingPeerOnce(const std::string& path, const std::string& extra,
+                                 const std::function<void()>& tick) {
     std::string out;
     volatile bool done = false;
     // What made sipp fail (an unexpected message, a time-out) is shown

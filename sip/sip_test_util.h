@@ -174,8 +174,9 @@ inline std::string SippCommand(const char* scenario, int port, const std::string
   return "sipp -sf '" + path + "' -i 127.0.0.1 -p " + std::to_string(port) + " -m 1 -timeout 20 " + extra;
 }
 
-// That sipp in the background: its process id, "" when it did not start.
-// sipp puts itself in the background before it opens its socket, so the
+// That sipp in the background: its process id, "" when it did not start or
+// could not bind the port (another process may take a port picked free
+// before sipp binds it). sipp puts itself in the background before it opens its socket, so the
 // shell waits (up to 10 s) until the loopback port is held: a request sent
 // before would wait for its first resends, seconds on a loaded machine.
 inline std::string StartSippInBackground(const char* scenario, int port, const std::string& extra) {
@@ -183,9 +184,10 @@ inline std::string StartSippInBackground(const char* scenario, int port, const s
   std::snprintf(held, sizeof(held), "0100007F:%04X 00000000:0000", port & 0xffff);
   std::string out;
   if (!host_tools::RunHostShell("{ " + SippCommand(scenario, port, extra) + " -bg 2>/dev/null; for i in $(seq 200); do "
-                                "grep -q '" + held + "' /proc/net/udp /proc/net/tcp && break; sleep 0.05; done; }",
-                                &out)) {
-    return std::string();
+                                "grep -q '" + held + "' /proc/net/udp /proc/net/tcp && { echo held; break; }; sleep 0.05; done; }",
+                                &out) ||
+      out.find("held") == std::string::npos) {
+    return std::string();  // not started, or its port was taken meanwhile
   }
   // "Background mode - PID=[1234]"
   size_t at = out.find("PID=[");
