@@ -229,7 +229,7 @@ TEST(SIPReceivedMessageTest, ReusedRecordShowsOnlyTheNewMessage) {
   EXPECT_STREQ("", record->fields.eventID);
   EXPECT_STREQ("", record->fields.expires);
   EXPECT_STREQ("", record->fields.reasonProtocol);
-  EXPECT_STREQ("", record->fields.replaces.callID);
+  EXPECT_STREQ("", record->fields.replaces->callID);
   EXPECT_STREQ("", record->fields.contentLength);
   EXPECT_EQ(userAgent, record->fields.userAgent) << "the record's own text stays";
 }
@@ -252,7 +252,7 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
       "Contact: \"Bob\" <sip:bob@192.0.2.2;transport=udp>;expires=60;+sip.instance=x\r\n"
       "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"abc\", qop=\"auth\"\r\n\r\n";
   ASSERT_TRUE(Received(challenge, record, &error).IsSet()) << SIPParseErrorText(error);
-  EXPECT_STREQ("abc", record->fields.challenge.nonce);
+  EXPECT_STREQ("abc", record->fields.challenge->nonce);
   EXPECT_STREQ("bob", record->fields.contact.uri.user);
   ASSERT_TRUE(Received(Request("REFER",
                                "Refer-To: <sip:carol@example.com?Replaces=x%3Bto-tag%3D1>;a=b\r\n"
@@ -263,10 +263,10 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
       << SIPParseErrorText(error);
   EXPECT_STREQ("carol", record->fields.referTo.user);
   EXPECT_STREQ("12", record->fields.referredByCid);
-  EXPECT_EQ(1, record->fields.replaces.earlyOnly);
+  EXPECT_EQ(1, record->fields.replaces->earlyOnly);
   // What the user agent writes into a record of its own is emptied too.
   SIPCopyField(record->fields.contact.otherParams, "left=behind");
-  SIPCopyField(record->fields.challenge.opaque, "left-behind");
+  SIPCopyField(record->fields.challenge.Mut().opaque, "left-behind");
   // A refused message leaves every block as it was.
   EXPECT_FALSE(Received("SIP/2.0 200 OK\r\n" + kHead + "\r\n", record, &error).IsSet());
   EXPECT_STREQ("carol", record->fields.referTo.user);
@@ -277,16 +277,16 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
   EXPECT_EQ(200, record->fields.statusCode);
   EXPECT_TRUE(IsEmptyBlock(record->fields.requestURI));
   EXPECT_TRUE(IsEmptyBlock(record->fields.contact));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.challenge));
+  EXPECT_TRUE(IsEmptyBlock(*record->fields.challenge));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referTo));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referToParams));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referredBy));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referredByParams));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.replaces));
+  EXPECT_TRUE(IsEmptyBlock(*record->fields.replaces));
   // A second message with the blocks fills them as the first did.
   ASSERT_TRUE(Received(challenge, record, &error).IsSet());
-  EXPECT_STREQ("abc", record->fields.challenge.nonce);
-  EXPECT_STREQ("", record->fields.challenge.opaque);
+  EXPECT_STREQ("abc", record->fields.challenge->nonce);
+  EXPECT_STREQ("", record->fields.challenge->opaque);
   EXPECT_STREQ("+sip.instance=x", record->fields.contact.otherParams);
 }
 
