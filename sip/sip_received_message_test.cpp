@@ -290,6 +290,38 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
   EXPECT_STREQ("+sip.instance=x", record->fields.contact.otherParams);
 }
 
+TEST(SIPReceivedMessageTest, ChallengeAndReplacesAreHeldOnlyOnceAMessageCarriesThem) {
+  SIPTransactionHolder record = MakeAccount();
+  SIPParseError error = kSIPParseOK;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet()) << SIPParseErrorText(error);
+  EXPECT_FALSE(record->fields.challenge.Held());
+  EXPECT_FALSE(record->fields.replaces.Held());
+  EXPECT_STREQ("", record->fields.challenge->realm) << "an absent block reads empty";
+  ASSERT_TRUE(Received(Request("INVITE", "Replaces: x;to-tag=1;from-tag=2\r\n"), record, &error)
+                  .IsSet())
+      << SIPParseErrorText(error);
+  ASSERT_TRUE(record->fields.replaces.Held());
+  EXPECT_FALSE(record->fields.challenge.Held());
+  EXPECT_STREQ("x", record->fields.replaces->callID);
+  // A later message without it empties the block in place: a reader holding
+  // the block's address still reads live storage.
+  const SIPReplaces* held = &*record->fields.replaces;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet());
+  EXPECT_EQ(held, &*record->fields.replaces);
+  EXPECT_TRUE(IsEmptyBlock(*held));
+
+  // Copies are deep; copying an absent block empties the target's.
+  SIPMessageFields copy = record->fields;
+  ASSERT_TRUE(copy.replaces.Held());
+  EXPECT_NE(held, &*copy.replaces);
+  SIPCopyField(copy.replaces.Mut().callID, "y");
+  EXPECT_STREQ("", record->fields.replaces->callID);
+  SIPMessageFields none = {};
+  copy = none;
+  EXPECT_TRUE(IsEmptyBlock(*copy.replaces));
+  EXPECT_FALSE(none.replaces.Held());
+}
+
 TEST(SIPReceivedMessageTest, CommasInsideAngleBracketsAndQuotesDoNotSplit) {
   SIPParseError error = kSIPParseOK;
   SIPTransactionHolder r = Received(
