@@ -916,7 +916,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kHasInputConnector:
       return AnswerBool(result, false);
     case kIsReplacement:
-      return AnswerBool(result, r->fields.replaces.callID[0] != '\0');
+      return AnswerBool(result, r->fields.replaces->callID[0] != '\0');
     case kRecordOutputFile:
     case kSetRecord:
     case kRecordFileCustomData:

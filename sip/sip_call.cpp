@@ -887,7 +887,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     call->sessionActive = 1;
   });
   SIPTransactionHolder replaced(call->firstLinked);
-  if (call->fields.replaces.callID[0] && replaced.IsSet()) SIPHangUp(replaced);
+  if (call->fields.replaces->callID[0] && replaced.IsSet()) SIPHangUp(replaced);
   return 1;
 }
 
@@ -1410,7 +1410,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPTransactionHolder call = request;
     // A call that replaces one of ours (RFC 3891) names that call's dialog;
     // the replaced call ends when the new one is answered.
-    const SIPReplaces& replaces = request->fields.replaces;
+    const SIPReplaces& replaces = *request->fields.replaces;
     if (replaces.callID[0]) {
       std::shared_ptr<CallEntry> replaced = EntryOfReplaced(replaces);
       if (!replaced) {
@@ -1491,7 +1491,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     size_t at = headers.find("Replaces=");
     if (at != std::string::npos) {
       std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));
-      SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces);
+      SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces.Mut());
     }
     if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
       NotifyReferrer(entry, 503, true);

@@ -102,7 +102,7 @@ int SIPPrepareChallengeDigest(SIPChallenge* c, const char* requestURI, const cha
 
 int SIPPrepareDigest(SIPTransaction* record, const char* requestURI, const char* method,
                      const char* body) {
-  return SIPPrepareChallengeDigest(&record->fields.challenge, requestURI, method, body);
+  return SIPPrepareChallengeDigest(&record->fields.challenge.Mut(), requestURI, method, body);
 }
 
 int SIPWriteChallengeAuthorization(std::string* out, const SIPChallenge* c) {
@@ -120,7 +120,7 @@ int SIPWriteChallengeAuthorization(std::string* out, const SIPChallenge* c) {
 }
 
 int SIPWriteAuthorization(std::string* out, const SIPTransaction* record) {
-  return SIPWriteChallengeAuthorization(out, &record->fields.challenge);
+  return SIPWriteChallengeAuthorization(out, &*record->fields.challenge);
 }
 
 SIPCredentials::~SIPCredentials() {

@@ -158,11 +158,11 @@ TEST(SIPDigestTest, ChallengesAreAnsweredPerAlgorithm) {
                        (c.code == 401 ? "WWW-Authenticate: " : "Proxy-Authenticate: ") +
                        c.challenge + "\r\nCSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n";
     ASSERT_TRUE(ParseInto(WithMandatoryHeaders(wire, first), account).IsSet());
-    const SIPChallenge& ch = account->fields.challenge;
+    const SIPChallenge& ch = *account->fields.challenge;
     EXPECT_STREQ("Digest", ch.scheme);
     EXPECT_STREQ("biloxi.com", ch.realm);
     EXPECT_STREQ("bob", ch.userName);
-    strcpy(account->fields.challenge.headerName, c.headerName);
+    strcpy(account->fields.challenge.Mut().headerName, c.headerName);
 
     std::string nonces[2];
     std::string ncs[2];
@@ -211,7 +211,7 @@ TEST(SIPDigestTest, ChallengesAreAnsweredPerAlgorithm) {
 
 TEST(SIPDigestTest, RequestURIWithoutSchemeGetsOne) {
   SIPTransactionHolder account = MakeAccount();
-  SIPChallenge* ch = &account->fields.challenge;
+  SIPChallenge* ch = &account->fields.challenge.Mut();
   strcpy(ch->realm, "r");
   strcpy(ch->nonce, "n");
   strcpy(ch->algorithm, "MD5");
@@ -237,9 +237,9 @@ TEST(SIPDigestTest, CredentialsNeverReachTheLog) {
       "SIP/2.0 401 Unauthorized\r\nVia: SIP/2.0/UDP h;branch=z9hG4bKx\r\n"
       "WWW-Authenticate: Digest realm=\"atlanta.com\", qop=\"auth\", nonce=\"abc\"\r\n\r\n";
   ASSERT_TRUE(ParseInto(WithMandatoryHeaders(wire), account).IsSet());
-  strcpy(account->fields.challenge.headerName, "Authorization");
+  strcpy(account->fields.challenge.Mut().headerName, "Authorization");
   ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
-  std::string response = account->fields.challenge.response;
+  std::string response = account->fields.challenge->response;
   ASSERT_EQ(32u, response.size());
   // A header value with a line end makes the build fail; the text is logged.
   SIPSetCustomHeader(account.Get(), false, "X-Bad", "a\r\nInjected: yes");
@@ -252,7 +252,7 @@ TEST(SIPDigestTest, CredentialsNeverReachTheLog) {
   std::string text = content.str();
   EXPECT_NE(std::string::npos, text.find("SIPPrepareRequestBuffer: [FAILED]"));
   EXPECT_EQ(std::string::npos, text.find("s3cr3t-Pa55"));
-  EXPECT_EQ(std::string::npos, text.find(account->fields.challenge.response));
+  EXPECT_EQ(std::string::npos, text.find(account->fields.challenge->response));
   EXPECT_EQ(std::string::npos, text.find(response));
   DeleteFileA(path.c_str());
 }

@@ -184,7 +184,7 @@ int SIPParseChallengeInto(std::string_view view, SIPChallenge* c, const char* us
 
 int SIPParseChallengeValue(std::string_view view, SIPMessageFields* fields, const char* userName,
                            const char* password) {
-  return SIPParseChallengeInto(view, &fields->challenge, userName, password);
+  return SIPParseChallengeInto(view, &fields->challenge.Mut(), userName, password);
 }
 
 int SIPParseChallenge(const char* text, const char* name, SIPMessageFields* fields,

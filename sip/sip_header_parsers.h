@@ -9,6 +9,7 @@
 // block; the parsers take no lock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -161,6 +162,57 @@ class SIPSlotList {
 };
 using SIPViaList = SIPSlotList<SIPViaEntry, kSIPMaxVias>;
 using SIPRouteList = SIPSlotList<SIPRouteEntry, kSIPMaxRoutes>;
+
+// A wide block that few messages carry (a challenge, a Replaces), held out of
+// line: storage is made the first time the block is written and kept while
+// the holder lives (emptying it zeroes it in place), so that a thread reading
+// a record while a message is read into it never meets freed memory. Reading
+// a block never written gives an empty one. Copies are deep.
+template <typename T>
+class SIPSpareBlock {
+ public:
+  SIPSpareBlock() = default;
+  SIPSpareBlock(const SIPSpareBlock& other) { *this = other; }
+  SIPSpareBlock& operator=(const SIPSpareBlock& other) {
+    if (this == &other) return *this;
+    if (other.Held()) {
+      Mut() = *other;
+    } else {
+      Clear();
+    }
+    return *this;
+  }
+  ~SIPSpareBlock() { delete block_.load(std::memory_order_acquire); }
+
+  const T& operator*() const {
+    const T* block = block_.load(std::memory_order_acquire);
+    return block ? *block : Empty();
+  }
+  const T* operator->() const { return &**this; }
+  // The block to write, made (empty) when the holder has none yet.
+  T& Mut() {
+    T* block = block_.load(std::memory_order_acquire);
+    if (!block) {
+      block = new T();
+      block_.store(block, std::memory_order_release);
+    }
+    return *block;
+  }
+  bool Held() const { return block_.load(std::memory_order_acquire) != nullptr; }
+  // Empties the block, keeping its storage.
+  void Clear() {
+    T* block = block_.load(std::memory_order_acquire);
+    if (block) *block = T{};
+  }
+
+ private:
+  static const T& Empty() {
+    static const T empty = {};
+    return empty;
+  }
+
+  std::atomic<T*> block_{nullptr};
+};
 
 // "From", "To" or "Contact" (first line only) into target. Returns 1.
 int SIPParseNameAddrHeader(const char* text, const char* name, SIPNameAddr* target);

@@ -194,7 +194,7 @@ TEST(SIPHeaderParsersTest, ChallengeFields) {
                             "WWW-Authenticate: Digest realm=\"second\"\r\n\r\n"),
                         account)
                   .IsSet());
-  const SIPChallenge& c = account->fields.challenge;
+  const SIPChallenge& c = *account->fields.challenge;
   EXPECT_STREQ("second", c.realm) << "WWW-Authenticate is read first and wins";
   ASSERT_TRUE(ParseInto(WithMandatoryHeaders(
                             "SIP/2.0 407 Proxy Authentication Required\r\n"
@@ -211,7 +211,7 @@ TEST(SIPHeaderParsersTest, ChallengeFields) {
                             "qop=\"auth-int,auth\"\r\n\r\n"),
                         other)
                   .IsSet());
-  const SIPChallenge& p = other->fields.challenge;
+  const SIPChallenge& p = *other->fields.challenge;
   EXPECT_STREQ("Digest", p.scheme);
   EXPECT_STREQ("atlanta.com", p.realm);
   EXPECT_STREQ("sip:ss1.example.com", p.digestURI);
@@ -256,11 +256,11 @@ TEST(SIPHeaderParsersTest, OtherHeaders) {
   EXPECT_STREQ("alice", f.referredBy.user);
   EXPECT_STREQ("\"20398823.2UWQFN309shb3@atlanta.com\"", f.referredByCid);
   EXPECT_STREQ("x=y", f.referredByParams);
-  EXPECT_STREQ("98732@sip.example.com", f.replaces.callID);
-  EXPECT_STREQ("ff87ff", f.replaces.toTag);
-  EXPECT_STREQ("r33th4x0r", f.replaces.fromTag);
-  EXPECT_EQ(1, f.replaces.earlyOnly);
-  EXPECT_STREQ("z=1", f.replaces.otherParams);
+  EXPECT_STREQ("98732@sip.example.com", f.replaces->callID);
+  EXPECT_STREQ("ff87ff", f.replaces->toTag);
+  EXPECT_STREQ("r33th4x0r", f.replaces->fromTag);
+  EXPECT_EQ(1, f.replaces->earlyOnly);
+  EXPECT_STREQ("z=1", f.replaces->otherParams);
   EXPECT_STREQ("text/plain", f.contentType);
 }
 

@@ -218,7 +218,7 @@ int SIPWriteReferredBy(std::string* buffer, const SIPTransaction* record) {
 }
 
 int SIPWriteReplaces(std::string* buffer, const SIPTransaction* record) {
-  const SIPReplaces& r = record->fields.replaces;
+  const SIPReplaces& r = *record->fields.replaces;
   if (!r.callID[0] || !SIPIsRequestRole(record) ||
       SIPGetTransactionMethod(record) != kSIPMethodINVITE) {
     return 0;

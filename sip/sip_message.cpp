@@ -950,12 +950,20 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
 
 // The wide blocks of the parsed block that most messages leave out. For each,
 // whether this message writes it, and whether its reader writes it whole
-// (so that it needs no clearing first).
+// (so that it needs no clearing first). A block held out of line (spare)
+// stands in the parsed block as its holder, emptied and copied through it.
 struct OptionalBlock {
   size_t from, to;
   bool written;
   bool writtenWhole;
+  void (*emptySpare)(SIPMessageFields* fields);
+  void (*copySpare)(SIPMessageFields* to, const SIPMessageFields* from);
 };
+template <auto Member>
+constexpr OptionalBlock SpareBlock(size_t from, size_t to, bool written, bool writtenWhole) {
+  return {from, to, written, writtenWhole, [](SIPMessageFields* fields) { (fields->*Member).Clear(); },
+          [](SIPMessageFields* to, const SIPMessageFields* from) { to->*Member = from->*Member; }};
+}
 constexpr size_t kFieldsURI = offsetof(SIPMessageFields, requestURI);
 constexpr size_t kFieldsVersion = offsetof(SIPMessageFields, version);
 constexpr size_t kFieldsTo = offsetof(SIPMessageFields, to);
@@ -963,7 +971,7 @@ constexpr size_t kFieldsContact = offsetof(SIPMessageFields, contact);
 constexpr size_t kFieldsCallID = offsetof(SIPMessageFields, callID);
 constexpr size_t kFieldsVias = offsetof(SIPMessageFields, vias);
 constexpr size_t kFieldsChallenge = offsetof(SIPMessageFields, challenge);
-constexpr size_t kFieldsAfterChallenge = kFieldsChallenge + sizeof(SIPChallenge);
+constexpr size_t kFieldsAfterChallenge = kFieldsChallenge + sizeof(SIPMessageFields::challenge);
 constexpr size_t kFieldsReferTo = offsetof(SIPMessageFields, referTo);
 constexpr size_t kFieldsReferredBy = offsetof(SIPMessageFields, referredBy);
 constexpr size_t kFieldsReplaces = offsetof(SIPMessageFields, replaces);
@@ -979,7 +987,7 @@ static_assert(offsetof(SIPMessageFields, routes) == kFieldsVias + sizeof(SIPMess
 static_assert(kFieldsAfterChallenge < offsetof(SIPMessageFields, userAgent) &&
                   offsetof(SIPMessageFields, userAgent) < kFieldsReferTo &&
                   kFieldsReferTo < kFieldsReferredBy && kFieldsReferredBy < kFieldsReplaces &&
-                  kFieldsReplaces + sizeof(SIPReplaces) == kFieldsContentType,
+                  kFieldsReplaces + sizeof(SIPMessageFields::replaces) == kFieldsContentType,
               "the optional blocks stand in this order");
 constexpr int kOptionalBlocks = 6;
 
@@ -989,13 +997,15 @@ constexpr int kOptionalBlocks = 6;
 void GetOptionalBlocks(bool request, const MessageValues& values,
                        OptionalBlock (&blocks)[kOptionalBlocks]) {
   const bool www = values.present[kHWWWAuthenticate];
-  blocks[0] = {kFieldsURI, kFieldsVersion, request, true};
-  blocks[1] = {kFieldsContact, kFieldsCallID, values.present[kHContact], true};
-  blocks[2] = {kFieldsChallenge, kFieldsAfterChallenge, www || values.present[kHProxyAuthenticate],
-               www};
-  blocks[3] = {kFieldsReferTo, kFieldsReferredBy, values.present[kHReferTo], false};
-  blocks[4] = {kFieldsReferredBy, kFieldsReplaces, values.present[kHReferredBy], false};
-  blocks[5] = {kFieldsReplaces, kFieldsContentType, values.present[kHReplaces], true};
+  blocks[0] = {kFieldsURI, kFieldsVersion, request, true, nullptr, nullptr};
+  blocks[1] = {kFieldsContact, kFieldsCallID, values.present[kHContact], true, nullptr, nullptr};
+  blocks[2] = SpareBlock<&SIPMessageFields::challenge>(
+      kFieldsChallenge, kFieldsAfterChallenge, www || values.present[kHProxyAuthenticate], www);
+  blocks[3] = {kFieldsReferTo, kFieldsReferredBy, values.present[kHReferTo], false, nullptr, nullptr};
+  blocks[4] = {kFieldsReferredBy, kFieldsReplaces, values.present[kHReferredBy], false, nullptr,
+               nullptr};
+  blocks[5] = SpareBlock<&SIPMessageFields::replaces>(kFieldsReplaces, kFieldsContentType,
+                                                      values.present[kHReplaces], true);
 }
 
 struct FieldRange {
@@ -1042,7 +1052,11 @@ void ClearMessageFields(SIPMessageFields* fields, const OptionalBlock (&blocks)[
   });
   for (const OptionalBlock& block : blocks) {
     if (block.written ? !block.writtenWhole : !skipUnwritten) {
-      memset(base + block.from, 0, block.to - block.from);
+      if (block.emptySpare) {
+        block.emptySpare(fields);
+      } else {
+        memset(base + block.from, 0, block.to - block.from);
+      }
     }
   }
   fields->vias.Clear();
@@ -1062,7 +1076,13 @@ void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
     memcpy(out + begin, in + begin, end - begin);
   });
   for (const OptionalBlock& block : blocks) {
-    if (block.written) {
+    if (block.copySpare) {
+      if (block.written) {
+        block.copySpare(to, from);
+      } else {
+        block.emptySpare(to);
+      }
+    } else if (block.written) {
       memcpy(out + block.from, in + block.from, block.to - block.from);
     } else {
       memset(out + block.from, 0, block.to - block.from);
@@ -1101,7 +1121,7 @@ void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessage
       SIPParseChallengeValue(value(kHWWWAuthenticate), fields, profile->authenticationUser,
                              password);
     }
-    if (has(kHProxyAuthenticate) && fields->challenge.scheme[0] == 0) {
+    if (has(kHProxyAuthenticate) && fields->challenge->scheme[0] == 0) {
       SIPParseChallengeValue(value(kHProxyAuthenticate), fields, profile->authenticationUser,
                              password);
     }
@@ -1110,7 +1130,7 @@ void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessage
   if (has(kHSubscriptionState)) SIPParseSubscriptionStateValue(value(kHSubscriptionState), fields);
   if (has(kHReferTo)) SIPParseReferToValue(value(kHReferTo), fields);
   if (has(kHReferredBy)) SIPParseReferredByValue(value(kHReferredBy), fields);
-  if (has(kHReplaces)) SIPParseReplacesValue(value(kHReplaces), &fields->replaces);
+  if (has(kHReplaces)) SIPParseReplacesValue(value(kHReplaces), &fields->replaces.Mut());
   if (has(kHExpires)) SIPParseExpiresValue(value(kHExpires), fields);
   if (has(kHReason)) SIPParseReasonValue(value(kHReason), fields);
   if (values.hasContentType) SIPCopyField(fields->contentType, values.contentType);
@@ -1207,8 +1227,9 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   if (scratch) {
     CommitMessageFields(&record->fields, scratch, blocks);
     // The password a challenge was read with does not stay behind.
-    if (scratch->challenge.password[0]) {
-      SecureZeroMemory(scratch->challenge.password, sizeof(scratch->challenge.password));
+    if (scratch->challenge->password[0]) {
+      SIPChallenge& challenge = scratch->challenge.Mut();
+      SecureZeroMemory(challenge.password, sizeof(challenge.password));
     }
   }
   record->role = request ? kSIPRoleRequest : kSIPRoleResponse;

@@ -71,7 +71,7 @@ struct SIPMessageFields {
   char cseqMethod[64];
   SIPViaList vias;      // top Via first
   SIPRouteList routes;  // first hop first
-  SIPChallenge challenge;
+  SIPSpareBlock<SIPChallenge> challenge;  // held once a message carried one
   char expires[9];
   char userAgent[132];  // written into requests; not read from messages
   char reasonProtocol[36];
@@ -88,7 +88,7 @@ struct SIPMessageFields {
   SIPURI referredBy;
   char referredByCid[129];
   char referredByParams[515];
-  SIPReplaces replaces;
+  SIPSpareBlock<SIPReplaces> replaces;
   char contentType[129];
   char contentLength[19];
 };

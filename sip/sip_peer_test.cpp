@@ -314,11 +314,11 @@ void SIPPeerTest::Register(const char* password, int expected) {
   account->fields.cseqNumber = 1;
   ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());
   ASSERT_EQ(401, Exchange(account));
-  EXPECT_STREQ("biloxi.com", account->fields.challenge.realm);
-  EXPECT_STREQ("auth", account->fields.challenge.qop);
+  EXPECT_STREQ("biloxi.com", account->fields.challenge->realm);
+  EXPECT_STREQ("auth", account->fields.challenge->qop);
 
   // What answering the challenge does before the REGISTER goes again.
-  strcpy(account->fields.challenge.headerName, "Authorization");
+  strcpy(account->fields.challenge.Mut().headerName, "Authorization");
   SIPNewBranch(account.Get());
   account->fields.cseqNumber = 2;
   ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, account).IsSet());

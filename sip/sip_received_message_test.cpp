@@ -229,7 +229,7 @@ TEST(SIPReceivedMessageTest, ReusedRecordShowsOnlyTheNewMessage) {
   EXPECT_STREQ("", record->fields.eventID);
   EXPECT_STREQ("", record->fields.expires);
   EXPECT_STREQ("", record->fields.reasonProtocol);
-  EXPECT_STREQ("", record->fields.replaces.callID);
+  EXPECT_STREQ("", record->fields.replaces->callID);
   EXPECT_STREQ("", record->fields.contentLength);
   EXPECT_EQ(userAgent, record->fields.userAgent) << "the record's own text stays";
 }
@@ -252,7 +252,7 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
       "Contact: \"Bob\" <sip:bob@192.0.2.2;transport=udp>;expires=60;+sip.instance=x\r\n"
       "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"abc\", qop=\"auth\"\r\n\r\n";
   ASSERT_TRUE(Received(challenge, record, &error).IsSet()) << SIPParseErrorText(error);
-  EXPECT_STREQ("abc", record->fields.challenge.nonce);
+  EXPECT_STREQ("abc", record->fields.challenge->nonce);
   EXPECT_STREQ("bob", record->fields.contact.uri.user);
   ASSERT_TRUE(Received(Request("REFER",
                                "Refer-To: <sip:carol@example.com?Replaces=x%3Bto-tag%3D1>;a=b\r\n"
@@ -263,10 +263,10 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
       << SIPParseErrorText(error);
   EXPECT_STREQ("carol", record->fields.referTo.user);
   EXPECT_STREQ("12", record->fields.referredByCid);
-  EXPECT_EQ(1, record->fields.replaces.earlyOnly);
+  EXPECT_EQ(1, record->fields.replaces->earlyOnly);
   // What the user agent writes into a record of its own is emptied too.
   SIPCopyField(record->fields.contact.otherParams, "left=behind");
-  SIPCopyField(record->fields.challenge.opaque, "left-behind");
+  SIPCopyField(record->fields.challenge.Mut().opaque, "left-behind");
   // A refused message leaves every block as it was.
   EXPECT_FALSE(Received("SIP/2.0 200 OK\r\n" + kHead + "\r\n", record, &error).IsSet());
   EXPECT_STREQ("carol", record->fields.referTo.user);
@@ -277,17 +277,49 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
   EXPECT_EQ(200, record->fields.statusCode);
   EXPECT_TRUE(IsEmptyBlock(record->fields.requestURI));
   EXPECT_TRUE(IsEmptyBlock(record->fields.contact));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.challenge));
+  EXPECT_TRUE(IsEmptyBlock(*record->fields.challenge));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referTo));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referToParams));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referredBy));
   EXPECT_TRUE(IsEmptyBlock(record->fields.referredByParams));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.replaces));
+  EXPECT_TRUE(IsEmptyBlock(*record->fields.replaces));
   // A second message with the blocks fills them as the first did.
   ASSERT_TRUE(Received(challenge, record, &error).IsSet());
-  EXPECT_STREQ("abc", record->fields.challenge.nonce);
-  EXPECT_STREQ("", record->fields.challenge.opaque);
+  EXPECT_STREQ("abc", record->fields.challenge->nonce);
+  EXPECT_STREQ("", record->fields.challenge->opaque);
   EXPECT_STREQ("+sip.instance=x", record->fields.contact.otherParams);
+}
+
+TEST(SIPReceivedMessageTest, ChallengeAndReplacesAreHeldOnlyOnceAMessageCarriesThem) {
+  SIPTransactionHolder record = MakeAccount();
+  SIPParseError error = kSIPParseOK;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet()) << SIPParseErrorText(error);
+  EXPECT_FALSE(record->fields.challenge.Held());
+  EXPECT_FALSE(record->fields.replaces.Held());
+  EXPECT_STREQ("", record->fields.challenge->realm) << "an absent block reads empty";
+  ASSERT_TRUE(Received(Request("INVITE", "Replaces: x;to-tag=1;from-tag=2\r\n"), record, &error)
+                  .IsSet())
+      << SIPParseErrorText(error);
+  ASSERT_TRUE(record->fields.replaces.Held());
+  EXPECT_FALSE(record->fields.challenge.Held());
+  EXPECT_STREQ("x", record->fields.replaces->callID);
+  // A later message without it empties the block in place: a reader holding
+  // the block's address still reads live storage.
+  const SIPReplaces* held = &*record->fields.replaces;
+  ASSERT_TRUE(Received(Request("OPTIONS", ""), record, &error).IsSet());
+  EXPECT_EQ(held, &*record->fields.replaces);
+  EXPECT_TRUE(IsEmptyBlock(*held));
+
+  // Copies are deep; copying an absent block empties the target's.
+  SIPMessageFields copy = record->fields;
+  ASSERT_TRUE(copy.replaces.Held());
+  EXPECT_NE(held, &*copy.replaces);
+  SIPCopyField(copy.replaces.Mut().callID, "y");
+  EXPECT_STREQ("", record->fields.replaces->callID);
+  SIPMessageFields none = {};
+  copy = none;
+  EXPECT_TRUE(IsEmptyBlock(*copy.replaces));
+  EXPECT_FALSE(none.replaces.Held());
 }
 
 TEST(SIPReceivedMessageTest, CommasInsideAngleBracketsAndQuotesDoNotSplit) {

@@ -50,8 +50,11 @@ SIPTransaction::~SIPTransaction() {
   DWORD recordError = 0;
   SIPRecordFinish(this, &recordError);
   SIPReleaseRTPPort(this);
-  SecureZeroMemory(fields.challenge.userName, sizeof(fields.challenge.userName));
-  SecureZeroMemory(fields.challenge.password, sizeof(fields.challenge.password));
+  if (fields.challenge.Held()) {
+    SIPChallenge& challenge = fields.challenge.Mut();
+    SecureZeroMemory(challenge.userName, sizeof(challenge.userName));
+    SecureZeroMemory(challenge.password, sizeof(challenge.password));
+  }
   recordPassword.SecureFree();
   SIPCopyField(alive, "FALSE");
   MarkDying();

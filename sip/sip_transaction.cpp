@@ -425,7 +425,7 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
     memcpy(t.reasonText, s.reasonText, sizeof(t.reasonText));
   }
   if (s.expires[0]) memcpy(t.expires, s.expires, sizeof(t.expires));
-  if (s.challenge.realm[0]) t.challenge = s.challenge;
+  if (s.challenge->realm[0]) t.challenge = s.challenge;
   if (s.userAgent[0]) memcpy(t.userAgent, s.userAgent, sizeof(t.userAgent));
   if (s.referTo.host[0]) {
     t.referTo = s.referTo;
@@ -436,7 +436,7 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
     memcpy(t.referredByCid, s.referredByCid, sizeof(t.referredByCid));
     memcpy(t.referredByParams, s.referredByParams, sizeof(t.referredByParams));
   }
-  if (s.replaces.callID[0]) t.replaces = s.replaces;
+  if (s.replaces->callID[0]) t.replaces = s.replaces;
   if (s.contentType[0]) memcpy(t.contentType, s.contentType, sizeof(t.contentType));
   if (s.contentLength[0]) memcpy(t.contentLength, s.contentLength, sizeof(t.contentLength));
   if (SDPHoldsText(source->sdpOffer)) target->sdpOffer = source->sdpOffer;
