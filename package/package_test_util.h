@@ -28,6 +28,9 @@ class ScratchFolder {
     snprintf(name, sizeof(name), "%svyn_%s_%lu_%ld", temp, stem, GetCurrentProcessId(),
              InterlockedIncrement(&serial));
     path_ = name;
+    // Wine gives process ids again: a folder of the same name left by an
+    // earlier run that was stopped goes first.
+    RemoveTree(path_);
     CreateDirectoryA(path_.c_str(), nullptr);
   }
   ~ScratchFolder() { RemoveTree(path_); }

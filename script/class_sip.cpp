@@ -884,7 +884,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kFrom:
       return AnswerObject(result, PartyObject(object, r->fields.from));
     case kContact:
-      return AnswerObject(result, PartyObject(object, r->fields.contact));
+      return AnswerObject(result, PartyObject(object, *r->fields.contact));
     case kCSeq:
       return AnswerSigned(result, r->fields.cseqNumber);
     case kConnectionStatus:

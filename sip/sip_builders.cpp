@@ -130,9 +130,10 @@ int SIPInitLocalParty(SIPTransaction* record) {
 int SIPSetReferredByDefault(const char* method, SIPTransaction* record) {
   if (!SIPIsRequestRole(record) || !IsMethod(method, "REFER")) return 0;
   SIPProfile* profile = SIPGetProfile(record);
-  SIPCopyField(record->fields.referredBy.scheme, "sip");
-  SIPCopyField(record->fields.referredBy.user, profile->user);
-  SIPCopyField(record->fields.referredBy.host, profile->domain);
+  SIPURI& referredBy = record->fields.refer.Mut().referredBy;
+  SIPCopyField(referredBy.scheme, "sip");
+  SIPCopyField(referredBy.user, profile->user);
+  SIPCopyField(referredBy.host, profile->domain);
   return 1;
 }
 
@@ -143,7 +144,7 @@ bool SIPCheckRemoteCSeq(SIPServerTransaction* dialog, SIPTransaction* record) {
 }
 
 void SIPUpdateDialogTarget(SIPServerTransaction* dialog, const SIPTransaction* record) {
-  if (record->fields.contact.uri.host[0]) dialog->remoteTarget = record->fields.contact.uri;
+  if (record->fields.contact->uri.host[0]) dialog->remoteTarget = record->fields.contact->uri;
 }
 
 SIPTransactionHolder SIPPrepareRequestBuffer(const char* method, const char* contentType,

@@ -243,7 +243,7 @@ TEST_F(SIPBuildersTest, AckWithoutSentRequestIsRefused) {
 
 TEST_F(SIPBuildersTest, ReferNamesTheAccount) {
   SIPTransactionHolder call = NewCall(kSIPKindReferClient);
-  SIPParseNameAddr(&call->fields.referTo, "<sip:carol@chicago.com?Replaces=abc>");
+  SIPParseNameAddr(&call->fields.refer.Mut().referTo, "<sip:carol@chicago.com?Replaces=abc>");
   ASSERT_TRUE(SIPPrepareRequestBuffer("REFER", nullptr, nullptr, call).IsSet());
   std::string sent = call->outgoingMessage.Text();
   EXPECT_EQ("sip:bob@biloxi.com", HeaderLines(sent, "Referred-By")[0]);
@@ -380,7 +380,7 @@ TEST_F(SIPBuildersTest, OptionsAnswerAndRedirect) {
   SIPTransactionHolder redirect = SIPNewTransaction(account_);
   ASSERT_TRUE(ParseInto(kReceivedInvite, redirect).IsSet());
   redirect->kind = kSIPKindInviteServer;
-  SIPParseNameAddr(&redirect->fields.contact.uri, "\"Elsewhere\" <carol@chicago.com>");
+  SIPParseNameAddr(&redirect->fields.contact.Mut().uri, "\"Elsewhere\" <carol@chicago.com>");
   redirect->fields.statusCode = 302;
   ASSERT_TRUE(SIPPrepareTransactionResponse(302, nullptr, nullptr, nullptr, redirect).IsSet());
   EXPECT_EQ("\"Elsewhere\"<sip:carol@chicago.com>",

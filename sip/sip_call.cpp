@@ -696,8 +696,8 @@ namespace {
 // INVITE could not go out, both with the error event of the code.
 void FollowRedirect(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& call,
                     int status) {
-  std::string target = call->fields.contact.uri.host[0]
-                           ? SIPFormatURI(&call->fields.contact.uri, kSIPURIDefaultScheme)
+  std::string target = call->fields.contact->uri.host[0]
+                           ? SIPFormatURI(&call->fields.contact->uri, kSIPURIDefaultScheme)
                            : std::string();
   SIPTransactionHolder next = SIPNewTransaction(entry->account);
   next->pageVisible = 1;
@@ -775,7 +775,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SIPCopyField(d->localTag, f.from.tag);
       d->remoteURI = f.to.uri;
       SIPCopyField(d->remoteTag, f.to.tag);
-      d->remoteTarget = f.contact.uri.host[0] ? f.contact.uri : f.to.uri;
+      d->remoteTarget = f.contact->uri.host[0] ? f.contact->uri : f.to.uri;
       d->localCSeq = f.cseqNumber;
       CopyRouteSet(d, f, true);
       // The 2xx's SDP (or, without one, that of the early media) decides;
@@ -880,7 +880,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     SIPCopyField(d->localTag, call->fields.to.tag);
     d->remoteURI = request.from.uri;
     SIPCopyField(d->remoteTag, request.from.tag);
-    d->remoteTarget = request.contact.uri.host[0] ? request.contact.uri : request.from.uri;
+    d->remoteTarget = request.contact->uri.host[0] ? request.contact->uri : request.from.uri;
     d->remoteCSeq = request.cseqNumber;
     CopyRouteSet(d, request, false);
     entry->established = 1;
@@ -896,8 +896,9 @@ int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
   if (!entry || !SIPIsCallTarget(target) || !Claim(&entry->ringing)) return 0;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, target);
-  call->fields.contact = SIPNameAddr{};
-  call->fields.contact.uri = uri;
+  SIPNameAddr& contact = call->fields.contact.Mut();
+  contact = SIPNameAddr{};
+  contact.uri = uri;
   SIPSetTransactionEnd(kSIPEndRedirected, call, false);
   SendFinalAnswer(entry, call, 302, kSIPStateCompleted);  // Timer G resends until the ACK
   return 1;
@@ -1145,8 +1146,9 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
   SIPTransactionHolder refer = NewCallRequest(entry);
-  SIPParseNameAddr(&refer->fields.referTo, target);
-  if (!refer->fields.referTo.host[0]) return 0;
+  SIPURI& referTo = refer->fields.refer.Mut().referTo;
+  SIPParseNameAddr(&referTo, target);
+  if (!referTo.host[0]) return 0;
   refer->pageVisible = 1;
   SIPPushTransaction(refer, call, SIPTransactionHolder(), kSIPKindReferClient);
   if (!SIPSetTransactionState(refer, kSIPStateTrying) ||
@@ -1477,7 +1479,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     if (!entry) return false;  // 481 from the listener
     SIPOpenServerTransaction(request, kSIPKindReferServer);
-    SIPURI target = request->fields.referTo;
+    SIPURI target = request->fields.refer->referTo;
     if (!target.host[0]) {
       SIPSendAnswer(account, request, 400, nullptr, nullptr, nullptr, from);
       return true;

@@ -290,11 +290,12 @@ int SIPParseReason(const char* text, SIPMessageFields* fields) {
 int SIPParseReferToValue(std::string_view value, SIPMessageFields* fields) {
   std::string_view nameAddr, rest;
   SIPSplitNameAddrView(value, &nameAddr, &rest);
-  SIPParseNameAddrView(&fields->referTo, nameAddr);
+  SIPReferHeaders& refer = fields->refer.Mut();
+  SIPParseNameAddrView(&refer.referTo, nameAddr);
   SIPParamViews whole;
   whole.count = 1;
   whole.items[0] = {rest, rest, rest, false, false};
-  SIPWriteRemainingParams(whole, ';', fields->referToParams);
+  SIPWriteRemainingParams(whole, ';', refer.referToParams);
   return 1;
 }
 
@@ -307,11 +308,12 @@ int SIPParseReferTo(const char* text, SIPMessageFields* fields) {
 int SIPParseReferredByValue(std::string_view value, SIPMessageFields* fields) {
   std::string_view nameAddr, rest;
   SIPSplitNameAddrView(value, &nameAddr, &rest);
-  SIPParseNameAddrView(&fields->referredBy, nameAddr);
+  SIPReferHeaders& refer = fields->refer.Mut();
+  SIPParseNameAddrView(&refer.referredBy, nameAddr);
   SIPParamViews params;
   SIPSplitParamViews(rest, ';', &params);
-  SIPCopyField(fields->referredByCid, SIPTakeParamView(&params, "cid"));
-  SIPWriteRemainingParams(params, ';', fields->referredByParams);
+  SIPCopyField(refer.referredByCid, SIPTakeParamView(&params, "cid"));
+  SIPWriteRemainingParams(params, ';', refer.referredByParams);
   return 1;
 }
 

@@ -81,6 +81,15 @@ struct SIPReplaces {
   char otherParams[516];
 };
 
+// Refer-To and Referred-By (REFER requests and the calls a transfer makes).
+struct SIPReferHeaders {
+  SIPURI referTo;
+  char referToParams[516];
+  SIPURI referredBy;
+  char referredByCid[129];
+  char referredByParams[515];
+};
+
 // Via values read into the slots of a parsed block; a message may carry
 // more (every one is kept: SIPTransaction::moreVias).
 constexpr int kSIPMaxVias = 15;

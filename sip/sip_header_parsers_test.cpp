@@ -24,10 +24,10 @@ TEST(SIPHeaderParsersTest, NameAddrHeaders) {
   EXPECT_EQ(1, f.to.uri.lr);
   EXPECT_STREQ("a6c85cf", f.to.tag);
   EXPECT_STREQ("x=1", f.to.otherParams);
-  EXPECT_STREQ("192.0.2.4", f.contact.uri.host);
-  EXPECT_EQ(120, f.contact.expires);
-  EXPECT_DOUBLE_EQ(0.7, f.contact.q);
-  EXPECT_STREQ("+sip.instance=\"<urn:x>\"", f.contact.otherParams);
+  EXPECT_STREQ("192.0.2.4", f.contact->uri.host);
+  EXPECT_EQ(120, f.contact->expires);
+  EXPECT_DOUBLE_EQ(0.7, f.contact->q);
+  EXPECT_STREQ("+sip.instance=\"<urn:x>\"", f.contact->otherParams);
   EXPECT_STREQ("us%40er@odd", f.from.uri.user);
   EXPECT_STREQ("9", f.from.tag);
 }
@@ -250,12 +250,12 @@ TEST(SIPHeaderParsersTest, OtherHeaders) {
   EXPECT_STREQ("SIP", f.reasonProtocol);
   EXPECT_EQ(200, f.reasonCause);
   EXPECT_STREQ("Call completed elsewhere", f.reasonText);
-  EXPECT_STREQ("carol", f.referTo.user);
-  EXPECT_STREQ("Replaces=x%3Bto-tag%3D1", f.referTo.headers);
-  EXPECT_STREQ("method=INVITE", f.referToParams);
-  EXPECT_STREQ("alice", f.referredBy.user);
-  EXPECT_STREQ("\"20398823.2UWQFN309shb3@atlanta.com\"", f.referredByCid);
-  EXPECT_STREQ("x=y", f.referredByParams);
+  EXPECT_STREQ("carol", f.refer->referTo.user);
+  EXPECT_STREQ("Replaces=x%3Bto-tag%3D1", f.refer->referTo.headers);
+  EXPECT_STREQ("method=INVITE", f.refer->referToParams);
+  EXPECT_STREQ("alice", f.refer->referredBy.user);
+  EXPECT_STREQ("\"20398823.2UWQFN309shb3@atlanta.com\"", f.refer->referredByCid);
+  EXPECT_STREQ("x=y", f.refer->referredByParams);
   EXPECT_STREQ("98732@sip.example.com", f.replaces->callID);
   EXPECT_STREQ("ff87ff", f.replaces->toTag);
   EXPECT_STREQ("r33th4x0r", f.replaces->fromTag);

@@ -145,7 +145,7 @@ int SIPWriteDialogRemote(int role, const SIPServerTransaction* dialog, std::stri
 
 void SIPWriteContact(std::string* out, const SIPTransaction* record) {
   if (record->fields.statusCode == 302) {
-    const SIPURI* uri = &record->fields.contact.uri;
+    const SIPURI* uri = &record->fields.contact->uri;
     *out = Quoted(uri->displayName) + "<" + SIPFormatURI(uri, kSIPURIDefaultScheme) + ">";
   } else {
     const SIPProfile* profile = ProfileOf(record);
@@ -191,7 +191,7 @@ int SIPWriteExpires(std::string* buffer, const SIPTransaction* record) {
 }
 
 int SIPWriteReferTo(std::string* buffer, const SIPTransaction* record) {
-  const SIPMessageFields& f = record->fields;
+  const SIPReferHeaders& f = *record->fields.refer;
   if (!f.referTo.host[0] || !SIPIsRequestRole(record) ||
       SIPGetTransactionMethod(record) != kSIPMethodREFER) {
     return 0;
@@ -205,7 +205,7 @@ int SIPWriteReferTo(std::string* buffer, const SIPTransaction* record) {
 }
 
 int SIPWriteReferredBy(std::string* buffer, const SIPTransaction* record) {
-  const SIPMessageFields& f = record->fields;
+  const SIPReferHeaders& f = *record->fields.refer;
   SIPMethodCode method = SIPGetTransactionMethod(record);
   if (!f.referredBy.host[0] || !SIPIsRequestRole(record) ||
       (method != kSIPMethodREFER && method != kSIPMethodINVITE)) {

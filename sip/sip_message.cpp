@@ -972,39 +972,38 @@ constexpr size_t kFieldsCallID = offsetof(SIPMessageFields, callID);
 constexpr size_t kFieldsVias = offsetof(SIPMessageFields, vias);
 constexpr size_t kFieldsChallenge = offsetof(SIPMessageFields, challenge);
 constexpr size_t kFieldsAfterChallenge = kFieldsChallenge + sizeof(SIPMessageFields::challenge);
-constexpr size_t kFieldsReferTo = offsetof(SIPMessageFields, referTo);
-constexpr size_t kFieldsReferredBy = offsetof(SIPMessageFields, referredBy);
+constexpr size_t kFieldsRefer = offsetof(SIPMessageFields, refer);
 constexpr size_t kFieldsReplaces = offsetof(SIPMessageFields, replaces);
 constexpr size_t kFieldsContentType = offsetof(SIPMessageFields, contentType);
 static_assert(offsetof(SIPMessageFields, from) == kFieldsTo + sizeof(SIPNameAddr) &&
                   kFieldsContact == kFieldsTo + 2 * sizeof(SIPNameAddr) &&
-                  kFieldsCallID == kFieldsContact + sizeof(SIPNameAddr),
+                  kFieldsCallID == kFieldsContact + sizeof(SIPMessageFields::contact),
               "To, From and Contact stand together");
 static_assert(offsetof(SIPMessageFields, routes) == kFieldsVias + sizeof(SIPMessageFields::vias) &&
                   kFieldsChallenge ==
                       offsetof(SIPMessageFields, routes) + sizeof(SIPMessageFields::routes),
               "the route slots follow the Via slots, the challenge follows them");
 static_assert(kFieldsAfterChallenge < offsetof(SIPMessageFields, userAgent) &&
-                  offsetof(SIPMessageFields, userAgent) < kFieldsReferTo &&
-                  kFieldsReferTo < kFieldsReferredBy && kFieldsReferredBy < kFieldsReplaces &&
+                  offsetof(SIPMessageFields, userAgent) < kFieldsRefer &&
+                  kFieldsRefer + sizeof(SIPMessageFields::refer) == kFieldsReplaces &&
                   kFieldsReplaces + sizeof(SIPMessageFields::replaces) == kFieldsContentType,
               "the optional blocks stand in this order");
-constexpr int kOptionalBlocks = 6;
+constexpr int kOptionalBlocks = 5;
 
 // In offset order: the Request-URI (requests), Contact, the challenge,
-// Refer-To, Referred-By and Replaces, each with the fields that follow it
-// up to the next header's.
+// Refer-To with Referred-By, and Replaces, each with the fields that follow
+// it up to the next header's.
 void GetOptionalBlocks(bool request, const MessageValues& values,
                        OptionalBlock (&blocks)[kOptionalBlocks]) {
   const bool www = values.present[kHWWWAuthenticate];
   blocks[0] = {kFieldsURI, kFieldsVersion, request, true, nullptr, nullptr};
-  blocks[1] = {kFieldsContact, kFieldsCallID, values.present[kHContact], true, nullptr, nullptr};
+  blocks[1] = SpareBlock<&SIPMessageFields::contact>(kFieldsContact, kFieldsCallID,
+                                                     values.present[kHContact], true);
   blocks[2] = SpareBlock<&SIPMessageFields::challenge>(
       kFieldsChallenge, kFieldsAfterChallenge, www || values.present[kHProxyAuthenticate], www);
-  blocks[3] = {kFieldsReferTo, kFieldsReferredBy, values.present[kHReferTo], false, nullptr, nullptr};
-  blocks[4] = {kFieldsReferredBy, kFieldsReplaces, values.present[kHReferredBy], false, nullptr,
-               nullptr};
-  blocks[5] = SpareBlock<&SIPMessageFields::replaces>(kFieldsReplaces, kFieldsContentType,
+  blocks[3] = SpareBlock<&SIPMessageFields::refer>(
+      kFieldsRefer, kFieldsReplaces, values.present[kHReferTo] || values.present[kHReferredBy], false);
+  blocks[4] = SpareBlock<&SIPMessageFields::replaces>(kFieldsReplaces, kFieldsContentType,
                                                       values.present[kHReplaces], true);
 }
 
@@ -1111,7 +1110,7 @@ void ReadHeaders(const MessageValues& values, SIPTransaction* record, SIPMessage
                           connection->listenerAddress, connection->listenerPort);
     }
   }
-  if (has(kHContact)) SIPParseNameAddrValue(value(kHContact), &fields->contact);
+  if (has(kHContact)) SIPParseNameAddrValue(value(kHContact), &fields->contact.Mut());
   if (has(kHCSeq)) SIPParseCSeqValue(value(kHCSeq), fields);
   if (has(kHCallID)) SIPParseCallIDValue(value(kHCallID), fields);
   if (has(kHWWWAuthenticate) || has(kHProxyAuthenticate)) {

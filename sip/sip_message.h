@@ -65,7 +65,7 @@ struct SIPMessageFields {
   char reasonPhrase[260];  // first word of the status line's phrase
   SIPNameAddr to;
   SIPNameAddr from;
-  SIPNameAddr contact;  // the first Contact value
+  SIPSpareBlock<SIPNameAddr> contact;  // the first Contact value, held once a message carried one
   char callID[kSIPCallIDSize];
   int32_t cseqNumber;
   char cseqMethod[64];
@@ -83,11 +83,7 @@ struct SIPMessageFields {
   char subscriptionReason[129];
   char subscriptionRetryAfter[9];
   char subscriptionExpires[9];
-  SIPURI referTo;
-  char referToParams[516];
-  SIPURI referredBy;
-  char referredByCid[129];
-  char referredByParams[515];
+  SIPSpareBlock<SIPReferHeaders> refer;  // held once a message carried Refer-To or Referred-By
   SIPSpareBlock<SIPReplaces> replaces;
   char contentType[129];
   char contentLength[19];

@@ -226,7 +226,7 @@ TEST(SIPMessageTest, ParsesAReceivedInvite) {
   EXPECT_STREQ("a84b4c76e66710@pc33.atlanta.example.com", f.callID);
   EXPECT_EQ(314159, f.cseqNumber);
   EXPECT_STREQ("INVITE", f.cseqMethod);
-  EXPECT_STREQ("pc33.atlanta.example.com", f.contact.uri.host);
+  EXPECT_STREQ("pc33.atlanta.example.com", f.contact->uri.host);
   EXPECT_STREQ("application/sdp", f.contentType);
   EXPECT_STREQ("31", f.contentLength);
   EXPECT_STREQ("v=0\r\no=alice 1 1 IN IP4 1.2.3.4", r->body.Text());

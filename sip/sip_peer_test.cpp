@@ -100,7 +100,7 @@ TEST_F(SIPPeerTest, OptionsIsAnswered) {
   EXPECT_STREQ("OPTIONS", request->fields.cseqMethod);
   EXPECT_EQ(callID, request->fields.callID);
   EXPECT_EQ(branch, request->fields.vias[0].branch);
-  EXPECT_STREQ("127.0.0.1", request->fields.contact.uri.host);
+  EXPECT_STREQ("127.0.0.1", request->fields.contact->uri.host);
   EXPECT_NE('\0', request->fields.to.tag[0]);
 }
 

@@ -253,7 +253,7 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
       "WWW-Authenticate: Digest realm=\"example.com\", nonce=\"abc\", qop=\"auth\"\r\n\r\n";
   ASSERT_TRUE(Received(challenge, record, &error).IsSet()) << SIPParseErrorText(error);
   EXPECT_STREQ("abc", record->fields.challenge->nonce);
-  EXPECT_STREQ("bob", record->fields.contact.uri.user);
+  EXPECT_STREQ("bob", record->fields.contact->uri.user);
   ASSERT_TRUE(Received(Request("REFER",
                                "Refer-To: <sip:carol@example.com?Replaces=x%3Bto-tag%3D1>;a=b\r\n"
                                "Referred-By: <sip:alice@example.com>;cid=12\r\n"
@@ -261,33 +261,30 @@ TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {
                        record, &error)
                   .IsSet())
       << SIPParseErrorText(error);
-  EXPECT_STREQ("carol", record->fields.referTo.user);
-  EXPECT_STREQ("12", record->fields.referredByCid);
+  EXPECT_STREQ("carol", record->fields.refer->referTo.user);
+  EXPECT_STREQ("12", record->fields.refer->referredByCid);
   EXPECT_EQ(1, record->fields.replaces->earlyOnly);
   // What the user agent writes into a record of its own is emptied too.
-  SIPCopyField(record->fields.contact.otherParams, "left=behind");
+  SIPCopyField(record->fields.contact.Mut().otherParams, "left=behind");
   SIPCopyField(record->fields.challenge.Mut().opaque, "left-behind");
   // A refused message leaves every block as it was.
   EXPECT_FALSE(Received("SIP/2.0 200 OK\r\n" + kHead + "\r\n", record, &error).IsSet());
-  EXPECT_STREQ("carol", record->fields.referTo.user);
-  EXPECT_STREQ("left=behind", record->fields.contact.otherParams);
+  EXPECT_STREQ("carol", record->fields.refer->referTo.user);
+  EXPECT_STREQ("left=behind", record->fields.contact->otherParams);
   ASSERT_TRUE(Received("SIP/2.0 200 OK\r\n" + kHead + "CSeq: 2 REFER\r\n\r\n", record, &error)
                   .IsSet())
       << SIPParseErrorText(error);
   EXPECT_EQ(200, record->fields.statusCode);
   EXPECT_TRUE(IsEmptyBlock(record->fields.requestURI));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.contact));
+  EXPECT_TRUE(IsEmptyBlock(*record->fields.contact));
   EXPECT_TRUE(IsEmptyBlock(*record->fields.challenge));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.referTo));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.referToParams));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.referredBy));
-  EXPECT_TRUE(IsEmptyBlock(record->fields.referredByParams));
+  EXPECT_TRUE(IsEmptyBlock(*record->fields.refer));
   EXPECT_TRUE(IsEmptyBlock(*record->fields.replaces));
   // A second message with the blocks fills them as the first did.
   ASSERT_TRUE(Received(challenge, record, &error).IsSet());
   EXPECT_STREQ("abc", record->fields.challenge->nonce);
   EXPECT_STREQ("", record->fields.challenge->opaque);
-  EXPECT_STREQ("+sip.instance=x", record->fields.contact.otherParams);
+  EXPECT_STREQ("+sip.instance=x", record->fields.contact->otherParams);
 }
 
 TEST(SIPReceivedMessageTest, ChallengeAndReplacesAreHeldOnlyOnceAMessageCarriesThem) {
@@ -330,9 +327,9 @@ TEST(SIPReceivedMessageTest, CommasInsideAngleBracketsAndQuotesDoNotSplit) {
               "Record-Route: <sip:p1@h;lr;foo=1,2>, <sip:p2@h;lr>\r\n"),
       {}, &error);
   ASSERT_TRUE(r.IsSet()) << SIPParseErrorText(error);
-  EXPECT_STREQ("Doe, J", r->fields.contact.uri.displayName);
-  EXPECT_STREQ("j", r->fields.contact.uri.user);
-  EXPECT_EQ(5, r->fields.contact.expires);
+  EXPECT_STREQ("Doe, J", r->fields.contact->uri.displayName);
+  EXPECT_STREQ("j", r->fields.contact->uri.user);
+  EXPECT_EQ(5, r->fields.contact->expires);
   EXPECT_EQ(2, SIPCountRoutes(r->fields.routes));
   EXPECT_STREQ("p2", r->fields.routes[1].uri.user);
 }

@@ -139,7 +139,7 @@ bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHol
     dialog.localURI = f.to.uri;
     dialog.remoteURI = f.from.uri;
     SIPCopyField(dialog.remoteTag, f.from.tag);
-    dialog.remoteTarget = f.contact.uri.host[0] ? f.contact.uri : f.from.uri;
+    dialog.remoteTarget = f.contact->uri.host[0] ? f.contact->uri : f.from.uri;
     dialog.remoteCSeq = f.cseqNumber;
     int n = SIPCountRoutes(f.routes);
     for (int i = 0; i < n && i < kSIPMaxRoutes; ++i) dialog.routeSet.Slot(i) = f.routes[i];

@@ -162,8 +162,8 @@ std::string Differences(const ValidCase& c, const SIPTransaction& record, const 
   check("top via protocol", f.vias[0].sentProtocol, c.topViaProtocol);
   check("top via sent-by", f.vias[0].sentBy, c.topViaSentBy);
   check("top via branch", f.vias[0].branch, c.topViaBranch);
-  check("contact user", f.contact.uri.user, c.contactUser);
-  check("contact host", f.contact.uri.host, c.contactHost);
+  check("contact user", f.contact->uri.user, c.contactUser);
+  check("contact host", f.contact->uri.host, c.contactHost);
   check("content-length", f.contentLength, std::to_string(c.contentLength));
   check("body length", std::to_string(record.bodyLength), std::to_string(c.contentLength));
   if (c.contentLength > 0 && record.bodyLength == static_cast<size_t>(c.contentLength)) {

@@ -408,7 +408,7 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   memcpy(t.callID, s.callID, sizeof(t.callID));
   if (s.to.uri.host[0] || s.to.uri.user[0]) t.to = s.to;
   if (s.from.uri.host[0] || s.from.uri.user[0]) t.from = s.from;
-  if (s.contact.uri.host[0] || s.contact.uri.user[0]) t.contact = s.contact;
+  if (s.contact->uri.host[0] || s.contact->uri.user[0]) t.contact = s.contact;
   if (s.eventPackage[0]) {
     memcpy(t.eventPackage, s.eventPackage, sizeof(t.eventPackage));
     memcpy(t.eventID, s.eventID, sizeof(t.eventID));
@@ -427,14 +427,16 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   if (s.expires[0]) memcpy(t.expires, s.expires, sizeof(t.expires));
   if (s.challenge->realm[0]) t.challenge = s.challenge;
   if (s.userAgent[0]) memcpy(t.userAgent, s.userAgent, sizeof(t.userAgent));
-  if (s.referTo.host[0]) {
-    t.referTo = s.referTo;
-    memcpy(t.referToParams, s.referToParams, sizeof(t.referToParams));
+  if (s.refer->referTo.host[0]) {
+    SIPReferHeaders& refer = t.refer.Mut();
+    refer.referTo = s.refer->referTo;
+    memcpy(refer.referToParams, s.refer->referToParams, sizeof(refer.referToParams));
   }
-  if (s.referredBy.host[0]) {
-    t.referredBy = s.referredBy;
-    memcpy(t.referredByCid, s.referredByCid, sizeof(t.referredByCid));
-    memcpy(t.referredByParams, s.referredByParams, sizeof(t.referredByParams));
+  if (s.refer->referredBy.host[0]) {
+    SIPReferHeaders& refer = t.refer.Mut();
+    refer.referredBy = s.refer->referredBy;
+    memcpy(refer.referredByCid, s.refer->referredByCid, sizeof(refer.referredByCid));
+    memcpy(refer.referredByParams, s.refer->referredByParams, sizeof(refer.referredByParams));
   }
   if (s.replaces->callID[0]) t.replaces = s.replaces;
   if (s.contentType[0]) memcpy(t.contentType, s.contentType, sizeof(t.contentType));
