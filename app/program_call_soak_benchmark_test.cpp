@@ -70,7 +70,33 @@ struct Memory {
   double workingSetMB = 0;
   double privateMB = 0;
   double peakWorkingSetMB = 0;  // the most the working set was so far
+  // The program's address space by kind of committed memory (read region by
+  // region: Wine answers no private figure of its own).
+  double committedPrivateMB = 0;
+  double committedImageMB = 0;
+  double committedMappedMB = 0;
 };
+
+void ReadCommitted(HANDLE process, Memory* m) {
+  SIZE_T priv = 0, image = 0, mapped = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (char* at = nullptr; VirtualQueryEx(process, at, &info, sizeof(info)) == sizeof(info);
+       at = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State == MEM_COMMIT) {
+      if (info.Type == MEM_IMAGE) {
+        image += info.RegionSize;
+      } else if (info.Type == MEM_MAPPED) {
+        mapped += info.RegionSize;
+      } else {
+        priv += info.RegionSize;
+      }
+    }
+    if (info.RegionSize == 0) break;
+  }
+  m->committedPrivateMB = priv / 1048576.0;
+  m->committedImageMB = image / 1048576.0;
+  m->committedMappedMB = mapped / 1048576.0;
+}
 
 Memory MemoryOf(HANDLE process) {
   PROCESS_MEMORY_COUNTERS_EX counters = {};
@@ -81,6 +107,7 @@ Memory MemoryOf(HANDLE process) {
     m.privateMB = counters.PrivateUsage / 1048576.0;
     m.peakWorkingSetMB = counters.PeakWorkingSetSize / 1048576.0;
   }
+  ReadCommitted(process, &m);
   return m;
 }
 
@@ -139,11 +166,15 @@ TEST(ProgramCallSoak, DISABLED_MemoryAfterFiftyAndAfterAThousandAnsweredCalls) {
     Sleep(kSettleMs);
     stage.memory = MemoryOf(program.Handle());
   }
-  printf("Call soak: memory at the start %.1f MB working set, %.1f MB private\n", started.workingSetMB,
-         started.privateMB);
+  printf("Call soak: memory at the start %.1f MB working set, %.1f MB private; committed: %.1f MB private, "
+         "%.1f MB images, %.1f MB mapped\n",
+         started.workingSetMB, started.privateMB, started.committedPrivateMB, started.committedImageMB,
+         started.committedMappedMB);
   for (const Stage& stage : stages) {
-    printf("Call soak: after %4d calls %.1f MB working set, %.1f MB private (peak working set %.1f MB)\n",
-           stage.endedAll, stage.memory.workingSetMB, stage.memory.privateMB, stage.memory.peakWorkingSetMB);
+    printf("Call soak: after %4d calls %.1f MB working set, %.1f MB private (peak working set %.1f MB); "
+           "committed: %.1f MB private, %.1f MB images, %.1f MB mapped\n",
+           stage.endedAll, stage.memory.workingSetMB, stage.memory.privateMB, stage.memory.peakWorkingSetMB,
+           stage.memory.committedPrivateMB, stage.memory.committedImageMB, stage.memory.committedMappedMB);
   }
   // (Wine answers no private figure: the working set is the resident memory.)
   const int between = stages[1].endedAll - stages[0].endedAll;
