@@ -1,7 +1,7 @@
 // Process heap allocation, tagged records and record checks.
 //
-// Every block of the process comes from the process heap, zero-filled and
-// two bytes longer than asked for; a failed allocation raises the structured
+// Every block of the process comes from the process heap (but the page
+// blocks of MemAllocPages), zero-filled and two bytes longer than asked for; a failed allocation raises the structured
 // out-of-memory exception (STATUS_NO_MEMORY) instead of returning null. The
 // global operators new and delete are replaced with the same rules for the
 // whole process (heap_alloc.cpp, linked into every executable that links the
@@ -41,6 +41,14 @@ void MemFree(void* block);
 // Frees a record block like operator delete and returns the pointer it got
 // (the pointer is dangling afterwards; it is returned only for identity).
 void* FreeRecord(void* record);
+
+// A zero-filled block of whole pages of its own (the system's pages, not
+// the heap's), counted and raising as MemAlloc does; MemFreePages gives the
+// pages back to the system at once. For large records made and freed at a
+// high rate: the heap keeps what a busy minute held for the rest of the
+// process's life, the system takes these back.
+void* MemAllocPages(size_t size);
+void MemFreePages(void* block);
 
 // Typed convenience: allocates count zero-filled T slots (plus the spare
 // bytes). For plain data only; no constructor runs.

@@ -87,6 +87,19 @@ void MemFree(void* block) {
 
 LONG LiveHeapBlocks() { return g_liveBlocks; }
 
+void* MemAllocPages(size_t size) {
+  void* block = VirtualAlloc(nullptr, WithSpare(size), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!block) RaiseOutOfMemory();
+  InterlockedIncrement(&g_liveBlocks);
+  return block;
+}
+
+void MemFreePages(void* block) {
+  if (!block) return;
+  InterlockedDecrement(&g_liveBlocks);
+  VirtualFree(block, 0, MEM_RELEASE);
+}
+
 void* MemAllocCacheBlock(size_t size) {
   void* block = HeapAlloc(ProcessHeap(), kHeapAllocFlags, WithSpare(size));
   if (!block) RaiseOutOfMemory();

@@ -103,6 +103,27 @@ DWORD WINAPI AllocateTooMuch(void* size) {
   return block == nullptr ? 1 : 2;  // never reached
 }
 
+TEST(HeapAlloc, PageBlocksAreZeroFilledCountedAndGivenBackWhenFreed) {
+  const LONG before = LiveHeapBlocks();
+  constexpr size_t kSize = 17000;
+  char* block = static_cast<char*>(MemAllocPages(kSize));
+  ASSERT_NE(nullptr, block);
+  EXPECT_TRUE(AllZero(block, kSize + kHeapSpareBytes));
+  EXPECT_FALSE(FromProcessHeap(block));
+  EXPECT_EQ(before + 1, LiveHeapBlocks());
+  memset(block, 0x5A, kSize);
+  EXPECT_TRUE(IsWritableBlock(block, kSize));
+  MemFreePages(block);
+  EXPECT_EQ(before, LiveHeapBlocks());
+  // The pages are the system's again: a stale pointer meets no memory.
+  MEMORY_BASIC_INFORMATION info = {};
+  ASSERT_NE(0u, VirtualQuery(block, &info, sizeof(info)));
+  EXPECT_EQ(static_cast<DWORD>(MEM_FREE), info.State);
+  EXPECT_FALSE(IsWritableBlock(block, kSize));
+  MemFreePages(nullptr);
+  EXPECT_EQ(before, LiveHeapBlocks());
+}
+
 TEST(HeapAlloc, FailedAllocationRaises) {
   const size_t sizes[] = {static_cast<size_t>(-1), static_cast<size_t>(-1) / 2 + 12345};
   for (size_t size : sizes) {

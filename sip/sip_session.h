@@ -341,6 +341,11 @@ struct SIPTransaction : TaggedRecord {
   SIPTransaction();
   ~SIPTransaction();
   SIPTransaction(const SIPTransaction&) = delete;
+  // Records are large and a busy minute makes hundreds (a finished
+  // transaction waits out its timers): each takes pages of its own, given
+  // back when it goes.
+  static void* operator new(size_t size) { return MemAllocPages(size); }
+  static void operator delete(void* block) { MemFreePages(block); }
   SIPTransaction& operator=(const SIPTransaction&) = delete;
 
   // Process-wide count of records alive.
