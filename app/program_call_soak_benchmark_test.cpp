@@ -2,8 +2,9 @@
 // user starts it, with a page whose account (registered at kamailio on
 // loopback) answers every call that comes in. sipp calls it at ten calls a
 // second, each held a second and hung up by the caller. The program's
-// memory is read after the first 50 calls and after 1000, and the figures
-// are printed (goal: the two within 10 MB of each other), each read once the
+// memory is read after the first 50 calls, after 1000 and after 2000, and
+// the figures are printed (goal: the first two within 10 MB of each other;
+// the third shows whether a longer day keeps adding), each read once the
 // transactions of the calls have waited out their timers, with the SIP
 // records the program made and freed (its log counts them). Disabled in the
 // normal run; run it with
@@ -158,7 +159,7 @@ TEST(ProgramCallSoak, DISABLED_MemoryAfterFiftyAndAfterAThousandAnsweredCalls) {
     int calls;     // in this stage
     int endedAll;  // the page's count after it
     Memory memory;
-  } stages[] = {{50, 50, {}}, {950, 1000, {}}};
+  } stages[] = {{50, 50, {}}, {950, 1000, {}}, {1000, 2000, {}}};
   for (Stage& stage : stages) {
     EXPECT_TRUE(CallRepeatedly(listener, stage.calls)) << "sipp saw a call fail";
     EXPECT_TRUE(program_run::WaitForText(log, "[PAGE] ended " + std::to_string(stage.endedAll), 30000));
@@ -177,10 +178,17 @@ TEST(ProgramCallSoak, DISABLED_MemoryAfterFiftyAndAfterAThousandAnsweredCalls) {
            stage.memory.committedPrivateMB, stage.memory.committedImageMB, stage.memory.committedMappedMB);
   }
   // (Wine answers no private figure: the working set is the resident memory.)
-  const int between = stages[1].endedAll - stages[0].endedAll;
-  const double grown = stages[1].memory.workingSetMB - stages[0].memory.workingSetMB;
-  printf("Call soak: from %d to %d calls the working set grew %.1f MB (%.1f KB a call; goal: within 10 MB)\n",
-         stages[0].endedAll, stages[1].endedAll, grown, grown * 1024.0 / between);
+  // The goal is on the first step; the second tells what a longer day adds.
+  for (int i = 1; i < 3; ++i) {
+    const Stage& from = stages[i - 1];
+    const Stage& to = stages[i];
+    const int between = to.endedAll - from.endedAll;
+    const double grown = to.memory.workingSetMB - from.memory.workingSetMB;
+    printf("Call soak: from %d to %d calls the working set grew %.1f MB (%.1f KB a call%s), committed private "
+           "memory %.1f MB\n",
+           from.endedAll, to.endedAll, grown, grown * 1024.0 / between, i == 1 ? "; goal: within 10 MB" : "",
+           to.memory.committedPrivateMB - from.memory.committedPrivateMB);
+  }
   text = program_run::ReadBytes(log);
   printf("Call soak: SIP records made %d, freed %d\n", Count(text, "SIPTransaction::Create - "),
          Count(text, "SIPTransaction::Delete - "));
