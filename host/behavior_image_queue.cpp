@@ -10,6 +10,7 @@
 
 #include "runtime/heap.h"
 #include "runtime/locks.h"
+#include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
@@ -72,19 +73,109 @@ void DropQueue(DWORD id) {
   table.byContainer.erase(id);
 }
 
+// The bind-status callback of one fetch: keeps the HTTP status the server
+// answered (0 until one came). The platform's download reports a fetch as
+// done whatever the status, and with an empty file when the server dropped
+// the request; the caller checks both.
+class FetchStatus final : public IBindStatusCallback, public IHttpNegotiate, public IServiceProvider {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IBindStatusCallback) {
+      *out = static_cast<IBindStatusCallback*>(this);
+    } else if (iid == IID_IHttpNegotiate) {
+      *out = static_cast<IHttpNegotiate*>(this);
+    } else if (iid == IID_IServiceProvider) {
+      *out = static_cast<IServiceProvider*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  // Kept on the fetching thread's stack, which outlives the download.
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+  STDMETHODIMP GetPriority(LONG* priority) override {
+    if (priority) *priority = THREAD_PRIORITY_NORMAL;
+    return S_OK;
+  }
+  STDMETHODIMP OnLowResource(DWORD) override { return S_OK; }
+  STDMETHODIMP OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
+  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+  STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO*) override {
+    if (flags) *flags = 0;
+    return S_OK;
+  }
+  STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
+  STDMETHODIMP OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
+  STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override {
+    if (additional) *additional = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* additional) override {
+    if (additional) *additional = nullptr;
+    responseCode = code;
+    return S_OK;
+  }
+  STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (service == IID_IHttpNegotiate) return QueryInterface(iid, out);
+    return E_NOINTERFACE;
+  }
+
+  DWORD responseCode = 0;
+};
+
+// One download into the URL cache: the cache file's path, or "" when the
+// download failed, the server answered anything but a success, or nothing
+// came.
+std::string DownloadToCache(const std::string& url, HRESULT* result) {
+  FetchStatus status;
+  char cached[MAX_PATH + 1] = {};
+  *result = URLDownloadToCacheFileA(nullptr, url.c_str(), cached, MAX_PATH, 0, &status);
+  if (FAILED(*result) || !cached[0]) return "";
+  if (status.responseCode != 0 && (status.responseCode < 200 || status.responseCode > 299)) {
+    *result = INET_E_DOWNLOAD_FAILURE;
+    return "";
+  }
+  WIN32_FILE_ATTRIBUTE_DATA file = {};
+  if (!GetFileAttributesExA(cached, GetFileExInfoStandard, &file) ||
+      (file.nFileSizeLow == 0 && file.nFileSizeHigh == 0)) {
+    *result = INET_E_DATA_NOT_AVAILABLE;
+    return "";
+  }
+  return cached;
+}
+
+// A fetch that fails is tried again after these pauses (a server that was
+// briefly unavailable, a cache busy with another process) before it is
+// given up.
+constexpr DWORD kFetchRetryPausesMs[] = {250, 1000};
+
 // Fetches one image into the URL cache and tells its behaviour.
 void Fetch(const ContainerPointer& container, const BehaviorImageRequest& request) {
   std::string url = request.url;
   if (_strnicmp(url.c_str(), "vyn:", 4) == 0) url.erase(0, 4);
-  char cached[MAX_PATH + 1] = {};
-  if (url.empty() || FAILED(URLDownloadToCacheFileA(nullptr, url.c_str(), cached, MAX_PATH, 0, nullptr)) ||
-      !cached[0]) {
+  if (url.empty()) return;
+  HRESULT result = S_OK;
+  std::string cached = DownloadToCache(url, &result);
+  for (DWORD pause : kFetchRetryPausesMs) {
+    if (!cached.empty()) break;
+    Sleep(pause);
+    cached = DownloadToCache(url, &result);
+  }
+  if (cached.empty()) {
+    LogPrintf("VYNQueueBehaviorImage: [FAILED] %s (0x%08lX)", url.c_str(), static_cast<unsigned long>(result));
     return;  // skipped: the next request goes on
   }
   if (!request.behavior) return;
   HWND host = container->hostWindow ? container->hostWindow : container->window;
   if (!host || !CMSG_REDRAWBEHAVIOR) return;
-  PostRememberedText(host, CMSG_REDRAWBEHAVIOR, MemStrDup(cached), static_cast<LPARAM>(request.behavior));
+  PostRememberedText(host, CMSG_REDRAWBEHAVIOR, MemStrDup(cached.c_str()), static_cast<LPARAM>(request.behavior));
 }
 
 DWORD WINAPI ImageThread(void* parameter) {

@@ -86,6 +86,52 @@ TEST_F(BehaviorImageQueueTest, ImagesArriveInOrderAndFailedFetchesAreSkipped) {
   two->Release();
 }
 
+// A server that fails for a moment still gives the behaviours their images:
+// it answers the first request for busy.png with 503 and drops the first
+// request for dropped.png without an answer (the download reports both as
+// done, with the error page or an empty file), and the fetches are tried
+// again.
+TEST_F(BehaviorImageQueueTest, AFetchThatFailsIsTriedAgain) {
+  const std::string busy = "picture after a 503\n", dropped = "picture after a dropped request\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("busy.png"), busy.data(), busy.size()));
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("dropped.png"), dropped.data(), dropped.size()));
+  const std::string server =
+      "import http.server, sys\n"
+      "seen = set()\n"
+      "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+      "    def do_GET(self):\n"
+      "        if self.path not in seen:\n"
+      "            seen.add(self.path)\n"
+      "            if 'busy' in self.path:\n"
+      "                self.send_error(503)\n"
+      "            else:\n"
+      "                self.close_connection = True\n"
+      "            return\n"
+      "        super().do_GET()\n"
+      "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("flaky_server.py"), server.data(), server.size()));
+  int port = net_test::FreeLoopbackPort();
+  const std::string p = std::to_string(port);
+  ASSERT_TRUE(served_.Start("/usr/bin/python3 flaky_server.py " + p + " & echo $! > ready.tmp; i=0; "
+                            "while [ $i -lt 80 ] && ! /usr/bin/python3 -c 'import socket, sys; "
+                            "socket.create_connection((sys.argv[1], int(sys.argv[2])), 1).close()' 127.0.0.1 " +
+                            p + " 2>/dev/null; do i=$((i + 1)); sleep 0.1; done; mv ready.tmp ready"));
+
+  CVYNBehavior* one = NewBehavior();
+  CVYNBehavior* two = NewBehavior();
+  ASSERT_TRUE(one && two);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "busy.png").c_str(), one, ""), 1);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "dropped.png").c_str(), two, ""), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !one->imagePath().empty() && !two->imagePath().empty(); }, 30000));
+  std::string content;
+  ASSERT_TRUE(host_tools::ReadWholeFile(one->imagePath(), &content)) << one->imagePath();
+  EXPECT_EQ(content, busy);
+  ASSERT_TRUE(host_tools::ReadWholeFile(two->imagePath(), &content)) << two->imagePath();
+  EXPECT_EQ(content, dropped);
+  one->Release();
+  two->Release();
+}
+
 // A behaviour that goes before its image arrives is not reached, and a post
 // of the message from elsewhere names nothing that is used.
 TEST_F(BehaviorImageQueueTest, ABehaviourThatWentAndForgedPostsAreIgnored) {
