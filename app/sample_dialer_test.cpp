@@ -593,7 +593,9 @@ TEST_F(SampleDialer, TheRingAndTheCallsSoundGoThroughTheSoundServer) {
   ASSERT_TRUE(sound.StartRecording());
   ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
   ASSERT_TRUE(WaitFor("[SAMPLE] ring started")) << LogText() << peer_.Events();
-  PumpFor(3000);
+  // Long enough that the ring fills most of the recording even when a busy
+  // machine starts its sound late.
+  PumpFor(5000);
   std::vector<int16_t> ring;
   ASSERT_TRUE(sound.StopRecording(&ring));
   EXPECT_TRUE(Loud(Level(ring, 1318))) << ring.size() << " samples\n" << sound.ServerLog();

@@ -168,7 +168,11 @@ void wsServer::run() {
       continue;
     }
     if (!running_) break;
-    if (signalled < WAIT_OBJECT_0 + count) {
+    if (signalled == WAIT_TIMEOUT) {
+      // A connection whose arrival the listening socket's event did not
+      // tell (a busy machine) is taken at the latest now.
+      acceptClient();
+    } else if (signalled < WAIT_OBJECT_0 + count) {
       int id = ids[signalled - WAIT_OBJECT_0];
       if (id == -1) {
         acceptClient();
@@ -298,11 +302,14 @@ bool wsServer::evictStalledHandshake() {
 }
 
 void wsServer::acceptClient() {
-  // Every connection waiting in the backlog is taken now, so none waits for
-  // the next event.
-  for (int round = 0; round < 16; round++) {
+  // The connections waiting in the backlog are taken now, sixteen at a time
+  // so that the clients are served between; when more may wait, the loop
+  // comes back at once.
+  constexpr int kRounds = 16;
+  for (int round = 0; round < kRounds; round++) {
     ScopedSocket socket(accept(listening_.get(), nullptr, nullptr));
     if (!socket) return;  // nothing more waiting
+    if (round == kRounds - 1) SetEvent(acceptEvent_.get());
     SetNonBlocking(socket.get());
     int id = 0;
     while (id < kWsMaxClients && clients_[id].socket != INVALID_SOCKET) id++;
