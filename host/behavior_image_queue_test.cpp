@@ -111,11 +111,7 @@ TEST_F(BehaviorImageQueueTest, AFetchThatFailsIsTriedAgain) {
       "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()\n";
   ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("flaky_server.py"), server.data(), server.size()));
   int port = net_test::FreeLoopbackPort();
-  const std::string p = std::to_string(port);
-  ASSERT_TRUE(served_.Start("/usr/bin/python3 flaky_server.py " + p + " & echo $! > ready.tmp; i=0; "
-                            "while [ $i -lt 80 ] && ! /usr/bin/python3 -c 'import socket, sys; "
-                            "socket.create_connection((sys.argv[1], int(sys.argv[2])), 1).close()' 127.0.0.1 " +
-                            p + " 2>/dev/null; do i=$((i + 1)); sleep 0.1; done; mv ready.tmp ready"));
+  ASSERT_TRUE(StartListeningServer(&served_, "/usr/bin/python3 flaky_server.py " + std::to_string(port), port));
 
   CVYNBehavior* one = NewBehavior();
   CVYNBehavior* two = NewBehavior();

@@ -53,15 +53,21 @@ class ServedFolder {
   std::vector<std::string> pids_;
 };
 
-// Starts Python's http.server over the folder on a free loopback port. The
-// folder is marked ready once the port accepts a connection (a fixed pause
-// was too short on a loaded machine, and the first request then found no
-// server).
-inline bool StartServedFiles(ServedFolder* served, int port) {
+// Starts a server command in the folder that listens on the loopback port.
+// The folder is marked ready once the port accepts a connection (a fixed
+// pause was too short on a loaded machine, and the first request then found
+// no server).
+inline bool StartListeningServer(ServedFolder* served, const std::string& command, int port) {
   const std::string p = std::to_string(port);
   return served->Start(
-      "/usr/bin/python3 -m http.server " + p + " --bind 127.0.0.1 & echo $! > ready.tmp; i=0; "
+      command + " & echo $! > ready.tmp; i=0; "
       "while [ $i -lt 80 ] && ! /usr/bin/python3 -c 'import socket, sys; "
       "socket.create_connection((sys.argv[1], int(sys.argv[2])), 1).close()' 127.0.0.1 " + p +
       " 2>/dev/null; do i=$((i + 1)); sleep 0.1; done; mv ready.tmp ready");
+}
+
+// Python's http.server over the folder on the loopback port.
+inline bool StartServedFiles(ServedFolder* served, int port) {
+  const std::string command = "/usr/bin/python3 -m http.server " + std::to_string(port) + " --bind 127.0.0.1";
+  return StartListeningServer(served, command, port);
 }
