@@ -13,6 +13,9 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "net/loopback_test_util.h"
+#include "runtime/host_tool_test_util.h"
+#include "runtime/served_folder_test_util.h"
 #include "runtime/window_search.h"
 
 namespace {
@@ -110,6 +113,69 @@ TEST(PageDrawingProcess, OpacityShadowsBordersAndStyledFieldsAreDrawnAsTheBrowse
   };
   EXPECT_TRUE(inked(280, 138, 330, 158, RGB(255, 255, 255))) << "no white caption on the button";
   EXPECT_TRUE(inked(28, 134, 80, 158, RGB(0x0D, 0x47, 0xA1))) << "no field text of its colour";
+  program_run::CloseAndExpectZero(&program);
+}
+
+// An animated image whose picture is on a web server that drops the first
+// request without an answer: the program fetches it again and draws the
+// frame the page names (blue, the second of red above blue).
+TEST(PageDrawingProcess, AnAnimatedImageFromAServerThatFailsOnceIsDrawn) {
+  ServedFolder served;
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
+                                           served.UnixPath() + "/frames.png'; echo rc=$?",
+                                       &output));
+  ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  const std::string server =
+      "import http.server, sys\n"
+      "seen = set()\n"
+      "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+      "    def do_GET(self):\n"
+      "        if self.path not in seen:\n"
+      "            seen.add(self.path)\n"
+      "            self.close_connection = True\n"
+      "            return\n"
+      "        super().do_GET()\n"
+      "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(served.Path("once_server.py"), server.data(), server.size()));
+  const int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(StartListeningServer(&served, "/usr/bin/python3 once_server.py " + std::to_string(port), port));
+
+  ScratchFolder folder("web-image");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: WebImage\r\n\tid: 12\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Web image</title></head><body style=\"margin: 0; background: #fff\">\r\n"
+      "<div id=\"a\" style=\"behavior: url(#default#VYNAnimatedImage); position: absolute; left: 20px; "
+      "top: 20px; width: 20px; height: 20px\" VYNMotionImagePath=\"http://127.0.0.1:" + std::to_string(port) +
+      "/frames.png\" VYNMotionFrameSize=\"20, 20\" VYNMotionFrame=\"1\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "x.VYNSetWindowPos(me, 40, 40, 300, 200);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "window.onload = function () { x.VYNLog('[WEB] ready'); };\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[WEB] ready", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
+  ASSERT_NE(view, nullptr);
+  SetForegroundWindow(window);
+  POINT p = {30, 30};
+  ClientToScreen(view, &p);
+  bool drawn = false;
+  for (int i = 0; i < 40 && !drawn; ++i) {
+    program_run::WaitUntilSettled(window);
+    Screenshot screen;
+    ASSERT_TRUE(screen.Take());
+    drawn = ColourAt(screen, p, RGB(0, 0, 255), "the named frame");
+    if (!drawn) Sleep(250);
+  }
+  EXPECT_TRUE(drawn) << program_run::ReadBytes(log);
   program_run::CloseAndExpectZero(&program);
 }
 
