@@ -10,6 +10,8 @@
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "net/ipc_message.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ void Answer(void* context, const HttpServerRequest& request, HttpServerReply* re
     reply->valid = true;
     reply->body = "<p>x</p>";
     reply->headers = "Content-Type: text/html\r\nX-Extra:1\r\nContent-Length: 999\r\n";
+  } else if (line.find(" /upload ") != std::string::npos || line.find(" /echo ") != std::string::npos) {
+    reply->valid = true;
+    reply->body = request.body;  // the body whole, as the page would see it
   } else if (line.compare(0, 5, "POST ") == 0 || line.compare(0, 4, "PUT ") == 0) {
     reply->valid = true;
     reply->body = "got " + std::to_string(request.body.size()) + ":" + request.body.substr(0, 20);
@@ -72,6 +77,18 @@ class HttpServerTest : public ::testing::Test {
   }
   ~HttpServerTest() override {
     for (const std::string& path : files_) DeleteFileA(path.c_str());
+  }
+  // Runs a node script of net/testdata with the server's port and the
+  // arguments; its output.
+  std::string RunNode(const char* script, const std::string& arguments) {
+    std::string path = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/" + script);
+    std::string output;
+    if (!net_test::RunHostCommand("PATH=/usr/local/bin:/usr/bin:/bin:$PATH node '" + path + "' " +
+                                      std::to_string(server_->Port()) + " " + arguments + " 2>&1",
+                                  &output)) {
+      return "host shell failed";
+    }
+    return output;
   }
   std::vector<std::string> files_;
   HttpServerLimits limits_;
@@ -120,6 +137,52 @@ TEST_F(HttpServerTest, PostPutAndChunkedUploads) {
                                        &out));
   EXPECT_EQ("got 5000:xxxxxxxxxxxxxxxxxxxx", out);
   EXPECT_NE(std::string::npos, seen_.find("POST /up HTTP/1.1"));
+}
+
+// Node's http client sends a body given in parts as one chunk per write();
+// the body reaches the page whole, whatever the parts.
+TEST_F(HttpServerTest, ChunkedBodiesOfNodesClientArriveWhole) {
+  Start();
+  std::string ones;
+  for (char c : std::string("one byte at a time")) ones += std::string(" '") + c + "'";
+  struct Case {
+    std::string arguments;
+    std::string body;
+  } cases[] = {
+      // Two chunks of 28 bytes together: write() then end().
+      {"'0123456789abcd' 'ABCDEFGHIJKLMN'", "0123456789abcdABCDEFGHIJKLMN"},
+      {"'0123456789abcd' 'ABCDEFGHIJKLMN' --end-last", "0123456789abcdABCDEFGHIJKLMN"},
+      {"'first part, ' 'second part' 'and a third, longer than the others' --end-last",
+       "first part, second partand a third, longer than the others"},
+      {ones, "one byte at a time"},
+      {"'with a ' 'trailer' --trailer", "with a trailer"},
+      {"'" + std::string(5000, 'x') + "' '" + std::string(3000, 'y') + "' --end-last",
+       std::string(5000, 'x') + std::string(3000, 'y')},
+  };
+  for (const Case& c : cases) {
+    std::string out = RunNode("http-chunked-post.js", c.arguments);
+    EXPECT_EQ("status:200\nbody:" + c.body + "\n", out) << c.arguments.substr(0, 80);
+    EXPECT_EQ(seen_, "POST /upload HTTP/1.1|127.0.0.1|" + c.body) << c.arguments.substr(0, 80);
+  }
+}
+
+// A chunked body with a chunk extension and a trailer, sent in two pieces
+// cut at every place of the request (the server reads them apart), and
+// once one byte per write: the body always arrives whole.
+TEST_F(HttpServerTest, ChunkedBodyCutAtEveryPlaceArrivesWhole) {
+  Start();
+  const std::string request =
+      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "e;name=value\r\n0123456789abcd\r\n"
+      "E\r\nABCDEFGHIJKLMN\r\n"
+      "1\r\n\n\r\n"
+      "0\r\nX-Checksum: abc\r\n\r\n";
+  const std::string body = "0123456789abcdABCDEFGHIJKLMN\n";
+  const std::string arguments = Base64EncodeString(request) + " " + Base64EncodeString(body);
+  std::string out = RunNode("http-raw-splits.js", arguments);
+  EXPECT_EQ("same:" + std::to_string(request.size() - 1) + " of " + std::to_string(request.size() - 1) + "\n", out);
+  out = RunNode("http-raw-splits.js", arguments + " trickle");
+  EXPECT_EQ("same:1 of 1\n", out);
 }
 
 // curl holds the body back for up to a second waiting for the interim

@@ -181,9 +181,37 @@ void wsServer::run() {
         nextFirst_ = (id + 1) % kWsMaxClients;
       }
     }
+    // A peer that went away without its socket's event telling it (under
+    // Wine a reset, or a close right after data, is not always reported)
+    // is found at the latest within a wait's time.
+    if (signalled == WAIT_TIMEOUT || Since(lastSweep_) >= selectTimeout()) sweepClients();
     serviceClients();
   }
   drainAndCloseAll();
+}
+
+void wsServer::sweepClients() {
+  lastSweep_ = GetTickCount();
+  fd_set readSet;
+  fd_set errorSet;
+  FD_ZERO(&readSet);
+  FD_ZERO(&errorSet);
+  {
+    SectionLock lock(lock_);
+    for (const Client& client : clients_) {
+      if (client.socket == INVALID_SOCKET || client.closingSince) continue;
+      FD_SET(client.socket, &readSet);
+      FD_SET(client.socket, &errorSet);
+    }
+  }
+  if (readSet.fd_count == 0) return;
+  timeval none = {0, 0};
+  if (select(0, &readSet, nullptr, &errorSet, &none) <= 0) return;
+  for (int id = 0; id < kWsMaxClients; id++) {
+    SOCKET socket = clients_[id].socket;
+    if (socket == INVALID_SOCKET || clients_[id].closingSince) continue;
+    if (FD_ISSET(socket, &readSet) || FD_ISSET(socket, &errorSet)) serviceSocket(id);
+  }
 }
 
 void wsServer::serviceSocket(int id) {

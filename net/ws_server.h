@@ -199,6 +199,9 @@ class wsServer : public wsServerInterface {
   DWORD selectTimeout() const;
   // Reads and writes what the client's network events call for.
   void serviceSocket(int id);
+  // Services every client whose socket select finds readable or failed:
+  // what its event did not tell (a peer that went away) is seen here.
+  void sweepClients();
   // Gives closing clients a bounded time to drain, then closes them all.
   void drainAndCloseAll();
   void trace(const char* kind, int id, const std::string& text);
@@ -214,7 +217,8 @@ class wsServer : public wsServerInterface {
   ScopedHandle wake_;
   ScopedHandle acceptEvent_;
   ScopedHandle clientEvents_[kWsMaxClients];
-  int nextFirst_ = 0;  // the client slot first in the next wait, so each gets its turn
+  int nextFirst_ = 0;
+  DWORD lastSweep_ = GetTickCount();  // the client slot first in the next wait, so each gets its turn
   Client clients_[kWsMaxClients];
   uint32_t maxMessage_;
   wsServerLimits limits_;

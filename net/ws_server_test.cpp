@@ -346,6 +346,31 @@ TEST_F(WsServerTest, SilentConnectionsDoNotLockOutARealClient) {
   for (ScopedSocket& s : sockets) EXPECT_EQ(ReadToEnd(s.get()), "");
 }
 
+// Clients that vanish in the middle of the handshake, of a frame's header or
+// of its payload, half of them with a reset, give their slots back as soon
+// as they have gone (the time-outs are far away): the table takes fifty new
+// clients after them.
+TEST_F(WsServerTest, VanishedClientsGiveTheirSlotsBack) {
+  limits_.handshakeTimeoutMs = 120000;
+  limits_.idleTimeoutMs = 0;
+  limits_.evictPendingAfterMs = 120000;
+  Start();
+  for (int round = 0; round < 2; round++) {
+    std::string out = RunClient("ws-vanishing-clients.js", "30");
+    ASSERT_NE(out.find("gone:30\n"), std::string::npos) << out;
+    EXPECT_TRUE(Eventually([&] { return server_->clientCount() == 0; }, 5000))
+        << server_->clientCount() << " slots still held after round " << round;
+  }
+  EXPECT_EQ(hook_.Count("disconnect"), 60);
+  EXPECT_EQ(hook_.Count("connect"), 40);
+  std::vector<ScopedSocket> sockets;
+  for (int i = 0; i < kWsMaxClients; i++) {
+    sockets.push_back(OpenClient(server_->boundPort()));
+    EXPECT_TRUE(sockets.back()) << i;
+  }
+  EXPECT_EQ(server_->refusedCount(), 0);
+}
+
 TEST_F(WsServerTest, HandshakeTimeOutClosesASilentConnection) {
   limits_.handshakeTimeoutMs = 300;
   Start();
