@@ -113,6 +113,19 @@ TEST_F(ProgramServersTest, WebSocketPageEchoesTextAndA16MiBBinaryMessage) {
   EXPECT_NE(log.find("[PAGE] message 0 of 16777216 characters"), std::string::npos) << log;
 }
 
+// Text and binary messages of exactly the limit (16 MiB) reach the page and
+// come back whole; one byte more of either kind is refused with a close
+// frame carrying 1009.
+TEST_F(ProgramServersTest, WebSocketPageEchoesMessagesAtTheLimitAndClosesOneByteOver) {
+  for (const char* over : {"text", "binary"}) {
+    const std::string out =
+        RunNode("ws-limit-messages.js", std::to_string(wsPort_) + " " + std::to_string(16 * 1024 * 1024) + " " + over);
+    EXPECT_NE(out.find("text:16777216:same\n"), std::string::npos) << over << "\n" << out;
+    EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << over << "\n" << out;
+    EXPECT_NE(out.find("close:1009\n"), std::string::npos) << over << "\n" << out;
+  }
+}
+
 // A body that a client sends in chunks reaches the page joined, without the
 // chunk lines: node's http client (write() for each part, then end()) and
 // curl with a chunked upload.
@@ -121,6 +134,11 @@ TEST_F(ProgramServersTest, HttpPageReadsAChunkedBodyWhole) {
   std::string out = RunNode("http-chunked-post.js", std::to_string(httpPort_) + " 'first part, ' 'second part'");
   EXPECT_NE(out.find("status:200\n"), std::string::npos) << out;
   EXPECT_NE(out.find("body:chunked|first part, second part\n"), std::string::npos) << out;
+  // Two chunks of 28 bytes together, the second given to end(); a trailer.
+  out = RunNode("http-chunked-post.js", std::to_string(httpPort_) + " '0123456789abcd' 'ABCDEFGHIJKLMN' --end-last");
+  EXPECT_NE(out.find("body:chunked|0123456789abcdABCDEFGHIJKLMN\n"), std::string::npos) << out;
+  out = RunNode("http-chunked-post.js", std::to_string(httpPort_) + " 'with a ' 'trailer' --trailer");
+  EXPECT_NE(out.find("body:chunked|with a trailer\n"), std::string::npos) << out;
 
   std::string curl;
   ASSERT_TRUE(host_tools::RunHostShell(
@@ -130,6 +148,8 @@ TEST_F(ProgramServersTest, HttpPageReadsAChunkedBodyWhole) {
   const std::string log = program_run::ReadBytes(log_);
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 23 characters"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 22 characters"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 28 characters"), std::string::npos) << log;
+  EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 14 characters"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,32 @@ class OutputFileHandle {
   HANDLE handle_ = nullptr;
 };
 
+struct VYNHTTPRequest;
+
+// The records whose requests may still report to the status callback. The
+// callback finds a record here under the lock, so one that comes after the
+// record has gone does nothing.
+CriticalSection& LiveRecordsLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
+}
+std::set<VYNHTTPRequest*>& LiveRecords() {
+  static std::set<VYNHTTPRequest*>* records = new std::set<VYNHTTPRequest*>();
+  return *records;
+}
+
+volatile LONG g_callbackCompletions = 0;
+
+// The stages of a request, as the page's VYNState reads them; each has an
+// event that the status callback sets when a call of that stage completes.
+constexpr LONG kStageConnecting = 1, kStageOpening = 2, kStageSending = 3, kStageReading = 4, kStageStreamOpen = 5;
+
 struct VYNHTTPRequest {
+  VYNHTTPRequest() {
+    for (ScopedHandle& event : stageDone) event.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    SectionLock live(LiveRecordsLock());
+    LiveRecords().insert(this);
+  }
   CriticalSection lock;  // the lists, texts and handles below
   DWORD accessType = 0;
   std::string proxyName, proxyBypass;
@@ -120,8 +146,23 @@ struct VYNHTTPRequest {
   DWORD onDataAvailable = 0, onDataSent = 0, onHeaderStatusChange = 0;  // interface-table cookies
   ScopedHandle thread;
   PCCERT_CONTEXT clientCertificate = nullptr;
+  // WinINet runs in its asynchronous mode: a call that answers
+  // ERROR_IO_PENDING is completed by the status callback, which stores the
+  // outcome here and sets the event of the stage (index = stage).
+  ScopedHandle stageDone[6];
+  ScopedHandle cancelled{CreateEventA(nullptr, TRUE, FALSE, nullptr)};  // set by Close: waits end
+  volatile LONG asyncError = 0;
+  DWORD_PTR asyncResult = 0;
+  // What a pending read fills; kept here (not on a stack) because WinINet
+  // writes into it until the read completes.
+  INTERNET_BUFFERSA readBuffers = {};
+  std::vector<char> readBuffer;
 
   ~VYNHTTPRequest() {
+    {
+      SectionLock live(LiveRecordsLock());
+      LiveRecords().erase(this);
+    }
     CloseInternetHandles();
     if (clientCertificate) CertFreeCertificateContext(clientCertificate);
     for (DWORD* cookie : {&onDataAvailable, &onDataSent, &onHeaderStatusChange}) {
@@ -138,6 +179,9 @@ struct VYNHTTPRequest {
       request = connection = internet = nullptr;
     }
     for (HINTERNET handle : handles) {
+      if (handle) InternetSetStatusCallback(handle, nullptr);
+    }
+    for (HINTERNET handle : handles) {
       if (handle) InternetCloseHandle(handle);
     }
   }
@@ -149,6 +193,71 @@ struct VYNHTTPRequest {
 
 VYNHTTPRequest* RecordOf(CVYNDispatchEx* object) {
   return object ? static_cast<VYNHTTPRequest*>(object->nativeRecord) : nullptr;
+}
+
+// WinINet's status callback (context: the record): stores the handle a
+// pending connection or request call created, or the outcome of a completed
+// call, and sets the event of the stage the request is in.
+void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD length) {
+  if (status != INTERNET_STATUS_HANDLE_CREATED && status != INTERNET_STATUS_REQUEST_COMPLETE) return;
+  if (!information || length < sizeof(INTERNET_ASYNC_RESULT)) return;
+  const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(information);
+  auto* record = reinterpret_cast<VYNHTTPRequest*>(context);
+  SectionLock live(LiveRecordsLock());
+  if (!LiveRecords().count(record)) return;
+  LONG stage = record->stage;
+  if (stage < kStageConnecting || stage > kStageStreamOpen) return;
+  if (status == INTERNET_STATUS_HANDLE_CREATED) {
+    if (stage != kStageConnecting && stage != kStageOpening) return;
+    record->asyncResult = result->dwResult;
+  } else {
+    record->asyncResult = result->dwResult;
+    InterlockedExchange(&record->asyncError, LONG(result->dwError));
+    InterlockedIncrement(&g_callbackCompletions);
+  }
+  SetEvent(record->stageDone[stage].get());
+}
+
+// Before a call of the stage: the stage's event is cleared of an earlier
+// completion.
+void BeginStage(VYNHTTPRequest* record, LONG stage) {
+  InterlockedExchange(&record->stage, stage);
+  ResetEvent(record->stageDone[stage].get());
+}
+
+// The outcome of a call made in the record's stage: 0 when it succeeded at
+// once; for one that answered ERROR_IO_PENDING the error the status callback
+// reports (0 on success), waiting at most timeout. Closing the request ends
+// the wait (ERROR_INTERNET_OPERATION_CANCELLED); WinINet is then given a
+// bounded time to finish with the record's buffers.
+DWORD CompleteCall(VYNHTTPRequest* record, BOOL succeeded, DWORD timeout = INFINITE) {
+  if (succeeded) return 0;
+  DWORD error = GetLastError();
+  if (error != ERROR_IO_PENDING) return error;
+  HANDLE done = record->stageDone[record->stage].get();
+  HANDLE handles[2] = {done, record->cancelled.get()};
+  DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeout);
+  if (waited == WAIT_OBJECT_0) return DWORD(record->asyncError);
+  if (waited == WAIT_OBJECT_0 + 1) {
+    WaitForSingleObject(done, 5000);
+    return ERROR_INTERNET_OPERATION_CANCELLED;
+  }
+  return waited == WAIT_TIMEOUT ? ERROR_INTERNET_TIMEOUT : GetLastError();
+}
+
+// One read of the response body into the record's read buffer; the bytes
+// read (0 at the end of the body) or false with the record's last error set.
+bool ReadStep(VYNHTTPRequest* record, HINTERNET request, DWORD size, DWORD* read) {
+  if (record->readBuffer.size() < size_t(size) + 3) record->readBuffer.assign(size_t(size) + 3, 0);
+  record->readBuffers = {};
+  record->readBuffers.dwStructSize = sizeof(INTERNET_BUFFERSA);
+  record->readBuffers.lpvBuffer = record->readBuffer.data();
+  record->readBuffers.dwBufferLength = size;
+  BeginStage(record, kStageReading);
+  DWORD error = CompleteCall(record, InternetReadFileExA(request, &record->readBuffers, 0, DWORD_PTR(record)));
+  *read = error ? 0 : record->readBuffers.dwBufferLength;
+  if (error) record->lastError = LONG(error);
+  return error == 0;
 }
 
 // A coded result (ErrorCode code, Success when 0) or a truth result.
@@ -226,13 +335,12 @@ void ApplyClientCertificate(VYNHTTPRequest* record, HINTERNET request) {
 bool SendRequest(VYNHTTPRequest* record, HINTERNET request, const std::string& body) {
   for (int attempt = 0; attempt <= kMaxCertificateRetries; attempt++) {
     if (record->closed || record->aborted) return false;
-    if (HttpSendRequestA(request, nullptr, 0, body.empty() ? nullptr : const_cast<char*>(body.data()),
-                         DWORD(body.size()))) {
-      record->lastError = 0;
-      return true;
-    }
-    DWORD error = GetLastError();
+    BeginStage(record, kStageSending);
+    DWORD error = CompleteCall(record, HttpSendRequestA(request, nullptr, 0,
+                                                        body.empty() ? nullptr : const_cast<char*>(body.data()),
+                                                        DWORD(body.size())));
     record->lastError = LONG(error);
+    if (error == 0) return true;
     if (error == ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) {
       ApplyClientCertificate(record, request);
       continue;
@@ -314,10 +422,9 @@ void ApplyProxyCredentials(HINTERNET request, ProxyDialogue* dialogue) {
 // Reads and drops the rest of a response before the request is repeated;
 // stops early once the object is closing or the transfer was aborted (both
 // marks are looked at before every read).
-void DrainResponse(HINTERNET request, const volatile LONG* closed, const volatile LONG* aborted) {
-  std::vector<char> sink(16384);
+void DrainResponse(VYNHTTPRequest* record, HINTERNET request) {
   DWORD drained = 0;
-  while (!*closed && !*aborted && InternetReadFile(request, sink.data(), DWORD(sink.size()), &drained) && drained) {
+  while (!record->closed && !record->aborted && ReadStep(record, request, 16384, &drained) && drained) {
   }
 }
 
@@ -325,9 +432,8 @@ void DrainResponse(HINTERNET request, const volatile LONG* closed, const volatil
 // 407 asks the page for credentials through the dialogue above.
 void ReadResponse(CVYNDispatchEx* object, VYNHTTPRequest* record, HINTERNET request, const std::string& body,
                   ProxyDialogue* dialogue) {
-  InterlockedExchange(&record->stage, 4);
+  InterlockedExchange(&record->stage, kStageReading);
   ResetEvent(record->transferComplete.get());
-  std::vector<char> buffer(size_t(record->receiveBufferSize) + 3);
   bool first = true;
   dialogue->asked = 0;
   DWORD mark = GetTickCount();
@@ -371,8 +477,7 @@ void ReadResponse(CVYNDispatchEx* object, VYNHTTPRequest* record, HINTERNET requ
       SetReady(object, record, 30);
     }
     DWORD read = 0;
-    if (!InternetReadFile(request, buffer.data(), DWORD(record->receiveBufferSize), &read)) {
-      record->lastError = LONG(GetLastError());
+    if (!ReadStep(record, request, DWORD(record->receiveBufferSize), &read)) {
       record->code = 2;
       record->receiveResult = 2;
       break;
@@ -383,7 +488,7 @@ void ReadResponse(CVYNDispatchEx* object, VYNHTTPRequest* record, HINTERNET requ
     InterlockedExchangeAdd(&record->bytesReceived, LONG(read));
     {
       SectionLock guard(record->lock);
-      std::string chunk(buffer.data(), read);
+      std::string chunk(record->readBuffer.data(), read);
       if (record->outputHandle) {
         DWORD written = 0;
         if (IsPackageHandle(record->outputHandle.get())) {
@@ -455,7 +560,7 @@ DWORD WINAPI RequestThread(void* parameter) {
       record->sendQueue.clear();
     }
     record->finished = 0;
-    InterlockedExchange(&record->stage, 3);
+    InterlockedExchange(&record->stage, kStageSending);
     HINTERNET request = record->Request();
     bool sent = false, failed = false;
     if (record->mode == 1) {
@@ -466,15 +571,22 @@ DWORD WINAPI RequestThread(void* parameter) {
       // Streamed: every Send writes its part; the request ends (and the
       // response is read) once the announced total has been written.
       DWORD written = 0;
-      if (!request || !InternetWriteFile(request, body.data(), DWORD(body.size()), &written)) {
+      DWORD error = ERROR_INVALID_HANDLE;
+      if (request) {
+        BeginStage(record, kStageSending);
+        error = CompleteCall(record, InternetWriteFile(request, body.data(), DWORD(body.size()), &written));
+      }
+      if (error) {
         failed = true;
-        record->lastError = LONG(GetLastError());
+        record->lastError = LONG(error);
       } else {
         InterlockedExchangeAdd(&record->bytesSent, LONG(written));
         if (DWORD(record->bytesSent) >= record->streamTotal) {
-          sent = HttpEndRequestA(request, nullptr, 0, 0) != FALSE;
+          BeginStage(record, kStageSending);
+          error = CompleteCall(record, HttpEndRequestA(request, nullptr, 0, DWORD_PTR(record)));
+          sent = error == 0;
           failed = !sent;
-          if (failed) record->lastError = LONG(GetLastError());
+          if (failed) record->lastError = LONG(error);
         }
       }
     }
@@ -506,8 +618,10 @@ DWORD WINAPI RequestThread(void* parameter) {
 void CloseRequest(VYNHTTPRequest* record) {
   InterlockedExchange(&record->running, 0);
   InterlockedExchange(&record->closed, 1);
-  // Closing the handles ends a blocking call of the thread; the event
-  // wakes a thread waiting for the next Send.
+  // The thread's wait for a pending call ends; closing the handles makes
+  // WinINet give that call up; the event wakes a thread waiting for the
+  // next Send.
+  SetEvent(record->cancelled.get());
   record->CloseInternetHandles();
   SetEvent(record->sendRequested.get());
   SetEvent(record->transferComplete.get());
@@ -594,6 +708,22 @@ void AddContent(VYNHTTPRequest* record, CVYNDispatchEx* answer) {
   }
 }
 
+// A connection or request handle that WinINet creates after its call
+// answered ERROR_IO_PENDING: the status callback hands it over (at most five
+// seconds, serving calls to the page's thread meanwhile). Null otherwise,
+// with the last error set.
+HINTERNET AwaitCreatedHandle(VYNHTTPRequest* record) {
+  if (GetLastError() != ERROR_IO_PENDING) return nullptr;
+  if (!WaitServingCalls(record->stageDone[record->stage].get(), 5000)) {
+    SetLastError(ERROR_INTERNET_TIMEOUT);
+    return nullptr;
+  }
+  SectionLock live(LiveRecordsLock());
+  HINTERNET handle = reinterpret_cast<HINTERNET>(record->asyncResult);
+  if (!handle) SetLastError(DWORD(record->asyncError ? record->asyncError : ERROR_INTERNET_INTERNAL_ERROR));
+  return handle;
+}
+
 LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* params) {
   record->verb = AnsiArgument(params, 0);
   record->url = AnsiArgument(params, 1);
@@ -628,7 +758,8 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
   if (record->keepAlive) flags |= INTERNET_FLAG_KEEP_CONNECTION;
   if (record->mode == 2) flags |= INTERNET_FLAG_NO_CACHE_WRITE;
   HINTERNET internet = InternetOpenA(agent.c_str(), record->accessType, record->proxyName.empty() ? nullptr : record->proxyName.c_str(),
-                                     record->proxyBypass.empty() ? nullptr : record->proxyBypass.c_str(), record->constructorFlags);
+                                     record->proxyBypass.empty() ? nullptr : record->proxyBypass.c_str(),
+                                     record->constructorFlags | INTERNET_FLAG_ASYNC);
   if (!internet) {
     record->lastError = LONG(GetLastError());
     return 2;
@@ -637,17 +768,22 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
     SectionLock guard(record->lock);
     record->internet = internet;
   }
+  if (InternetSetStatusCallback(internet, StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK) {
+    record->lastError = LONG(GetLastError());
+    return 2;
+  }
   auto applyTimeout = [&](DWORD option, LONG value) {
     if (value >= 0) InternetSetOptionA(internet, option, &value, sizeof(value));
   };
   applyTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, record->connectTimeout);
   applyTimeout(INTERNET_OPTION_SEND_TIMEOUT, record->sendTimeout);
   applyTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, record->receiveTimeout);
-  InterlockedExchange(&record->stage, 1);
+  BeginStage(record, kStageConnecting);
   HINTERNET connection = InternetConnectA(internet, host, INTERNET_PORT(record->port),
                                           record->user.empty() ? nullptr : record->user.c_str(),
                                           record->userPassword.Get().empty() ? nullptr : record->userPassword.Get().c_str(),
-                                          INTERNET_SERVICE_HTTP, 0, 0);
+                                          INTERNET_SERVICE_HTTP, 0, DWORD_PTR(record));
+  if (!connection) connection = AwaitCreatedHandle(record);
   if (!connection) {
     record->lastError = LONG(GetLastError());
     return 2;
@@ -656,10 +792,12 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
     SectionLock guard(record->lock);
     record->connection = connection;
   }
-  InterlockedExchange(&record->stage, 2);
+  BeginStage(record, kStageOpening);
   HINTERNET request = HttpOpenRequestA(connection, record->verb.c_str(), objectName.c_str(),
                                        record->version.empty() ? nullptr : record->version.c_str(),
-                                       record->referer.empty() ? nullptr : record->referer.c_str(), nullptr, flags, 0);
+                                       record->referer.empty() ? nullptr : record->referer.c_str(), nullptr, flags,
+                                       DWORD_PTR(record));
+  if (!request) request = AwaitCreatedHandle(record);
   if (!request) {
     record->lastError = LONG(GetLastError());
     return 2;
@@ -669,12 +807,16 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
     record->request = request;
   }
   if (record->mode == 2) {
-    InterlockedExchange(&record->stage, 5);
+    BeginStage(record, kStageStreamOpen);
     INTERNET_BUFFERSA buffers = {};
     buffers.dwStructSize = sizeof(buffers);
     buffers.dwBufferTotal = record->streamTotal;
-    if (!HttpSendRequestExA(request, &buffers, nullptr, 0, 0)) {
-      record->lastError = LONG(GetLastError());
+    BOOL opened = HttpSendRequestExA(request, &buffers, nullptr, 0, DWORD_PTR(record));
+    DWORD error = opened ? 0 : GetLastError();
+    if (error == ERROR_IO_PENDING) error = WaitServingCalls(record->stageDone[kStageStreamOpen].get(), 5000)
+                                               ? DWORD(record->asyncError) : ERROR_INTERNET_TIMEOUT;
+    if (error) {
+      record->lastError = LONG(error);
       return 2;
     }
   }
@@ -1081,11 +1223,13 @@ void RegisterMembers(CVYNDispatchEx* object) {
 
 }  // namespace
 
+LONG HttpClientCallbackCompletions() { return g_callbackCompletions; }
+
 int VYNHTTPDrainResponse(CVYNDispatchEx* object) {
   VYNHTTPRequest* record = RecordOf(object);
   if (!record) return 1;
   HINTERNET request = record->Request();
-  if (request) DrainResponse(request, &record->closed, &record->aborted);
+  if (request) DrainResponse(record, request);
   return 1;
 }
 

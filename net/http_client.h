@@ -6,8 +6,10 @@
 //   var r = http.Send("", VYNHTTP_SEND_ASYNCH | VYNHTTP_SEND_WAITRESPONSE);
 //   r.Content, r.HeaderStatusCode ...
 //
-// One request thread per opened object moves the bytes (blocking WinINet
-// calls on that thread); the page's thread queues what Send gives and
+// One request thread per opened object moves the bytes. WinINet runs in its
+// asynchronous mode: a call that answers ERROR_IO_PENDING is completed by
+// the status callback, which sets the event of the request's stage that the
+// thread waits on (Close ends such a wait). The page's thread queues what Send gives and
 // collects what arrived with Receive or GetInfo, waiting COM-aware. Close
 // wakes the thread and ends it; the thread holds a reference on the object
 // until it ends.
@@ -73,6 +75,10 @@ int VYNAddMultiStringArrayProperty(const wchar_t* name, const char* multiString,
 // Adds the string property "<prefix><value in lower-case hex>", cut to 15
 // characters.
 int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* object, const wchar_t* name);
+
+// Calls completed through the status callback since the process started
+// (calls that answered ERROR_IO_PENDING and were finished asynchronously).
+LONG HttpClientCallbackCompletions();
 
 // Installs the class callbacks (start-up, from app/).
 void InstallHTTPClientScriptClass();

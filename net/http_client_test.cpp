@@ -169,6 +169,39 @@ TEST_F(HttpClientTest, GetPostHeadersAndStatus) {
   http->Release();
 }
 
+// WinINet runs in its asynchronous mode: the sends and reads that answer
+// ERROR_IO_PENDING are finished by the status callback, and Close ends a
+// request still waiting for its answer.
+TEST_F(HttpClientTest, WinINetRunsAsynchronouslyThroughTheStatusCallback) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  LONG before = HttpClientCallbackCompletions();
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  VARIANT answer = Fetch(http, L"POST", server.Url("/echo"), L"through the callback");
+  EXPECT_EQ(L"got:through the callback|", Property(answer, L"Content"));
+  EXPECT_EQ(L"0", Property(answer, L"ErrorCode"));
+  VariantClear(&answer);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+  // The send answers ERROR_IO_PENDING and is finished by the callback (reads
+  // of bytes already there may complete at once).
+  EXPECT_GE(HttpClientCallbackCompletions() - before, 1);
+
+  http = New();
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/slow").c_str())}, &result));
+  VariantClear(&result);
+  ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L""), LongArgument(kHttpSendAsynch)}, &result));
+  VariantClear(&result);
+  Sleep(300);
+  DWORD started = GetTickCount();
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  // The server answers after ten seconds; the close does not wait for it.
+  EXPECT_LT(GetTickCount() - started, 8000u);
+  http->Release();
+}
+
 TEST_F(HttpClientTest, RedirectsCookiesMultipleHeadersChunksAndUtf8) {
   ClientServer server;
   ASSERT_TRUE(server.ok());

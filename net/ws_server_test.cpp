@@ -537,6 +537,19 @@ TEST_F(WsServerTest, MessageOfTheLargestSizeEchoesAndOneByteMoreClosesWith1009) 
   EXPECT_TRUE(hook_.Has("closing 1009"));
 }
 
+// A text and a binary message of exactly the limit (16 MiB) are both
+// echoed; one byte more of either kind closes the connection with 1009.
+TEST_F(WsServerTest, TextAndBinaryMessagesAtTheLimitEchoAndOneByteMoreCloses) {
+  Start();
+  for (const char* over : {"text", "binary"}) {
+    std::string out = RunClient("ws-limit-messages.js", std::to_string(kWsDefaultMaxMessage) + " " + over);
+    EXPECT_NE(out.find("text:16777216:same\n"), std::string::npos) << over << "\n" << out;
+    EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << over << "\n" << out;
+    EXPECT_NE(out.find("close:1009\n"), std::string::npos) << over << "\n" << out;
+  }
+  EXPECT_EQ(hook_.Count("closing 1009"), 2);
+}
+
 // Frames a client may not send close the connection with the status named.
 TEST_F(WsServerTest, BadFramesCloseWithTheirStatus) {
   struct Case {

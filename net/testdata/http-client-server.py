@@ -10,8 +10,9 @@
 #   /chunked          a chunked body of three chunks
 #   /utf8             "olá" in UTF-8 with its charset
 #   /cut              announces 100000 bytes, sends 1000 and drops the connection
+#   /slow             answers "late" after ten seconds
 #   http://... paths   a proxy: 407 unless Basic proxy:pr0xy, then "via proxy <path>"
-import base64, http.server, os, ssl, sys, threading
+import base64, http.server, os, ssl, sys, threading, time
 port, folder = int(sys.argv[1]), sys.argv[2]
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -35,6 +36,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(407, b'proxy says no', [('Proxy-Authenticate', 'Basic realm="proxy"')])
         elif p == '/hello':
             self.reply(200, b'hello')
+        elif p == '/slow':
+            time.sleep(10)
+            self.reply(200, b'late')
         elif p == '/redirect':
             self.reply(302, b'', [('Location', '/hello')])
         elif p == '/cookie/set':
