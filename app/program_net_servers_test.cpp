@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "net/ipc_message.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "testing/test_paths.h"
@@ -145,7 +146,19 @@ TEST_F(ProgramServersTest, HttpPageReadsAChunkedBodyWhole) {
       "printf 'sent by curl in chunks' | curl -sS -H 'Transfer-Encoding: chunked' --data-binary @- '" + url + "' 2>&1",
       &curl));
   EXPECT_EQ(curl, "chunked|sent by curl in chunks");
+  // Every byte value, a zero among them, in chunks with an extension and a
+  // trailer, sent one byte per write: the page reads them all and its
+  // answer carries them all back.
+  std::string bytes;
+  for (int i = 0; i < 256; i++) bytes.push_back(char(i));
+  const std::string request = "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "80;part=1\r\n" + bytes.substr(0, 128) + "\r\n80\r\n" + bytes.substr(128) +
+                              "\r\n0\r\nX-Checksum: abc\r\n\r\n";
+  out = RunNode("http-raw-splits.js", std::to_string(httpPort_) + " " + Base64EncodeString(request) + " " +
+                                          Base64EncodeString("chunked|" + bytes) + " trickle");
+  EXPECT_EQ(out, "same:1 of 1\n");
   const std::string log = program_run::ReadBytes(log_);
+  EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 256 characters"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 23 characters"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 22 characters"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 28 characters"), std::string::npos) << log;

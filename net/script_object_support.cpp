@@ -32,6 +32,28 @@ std::string AnsiOf(const VARIANT* value) {
 
 std::string AnsiArgument(const DISPPARAMS* params, UINT i) { return AnsiOf(Argument(params, i)); }
 
+std::string WholeAnsiOf(const VARIANT* value) {
+  if (!value || value->vt != VT_BSTR || !value->bstrVal) return AnsiOf(value);
+  int length = int(SysStringLen(value->bstrVal));
+  std::string out;
+  if (length == 0) return out;
+  int size = WideCharToMultiByte(CP_ACP, 0, value->bstrVal, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return out;
+  out.resize(size_t(size));
+  WideCharToMultiByte(CP_ACP, 0, value->bstrVal, length, &out[0], size, nullptr, nullptr);
+  return out;
+}
+
+VARIANT WholeStringOfAnsi(const std::string& bytes) {
+  VARIANT v;
+  VariantInit(&v);
+  int length = bytes.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocStringLen(nullptr, UINT(length > 0 ? length : 0));
+  if (v.bstrVal && length > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), v.bstrVal, length);
+  return v;
+}
+
 void SetNumber(VARIANT* result, LONG value) {
   if (result) {
     VariantInit(result);

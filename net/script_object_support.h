@@ -21,6 +21,12 @@ UINT ArgumentCount(const DISPPARAMS* params);
 const VARIANT* Argument(const DISPPARAMS* params, UINT i);
 std::string AnsiArgument(const DISPPARAMS* params, UINT i);
 std::string AnsiOf(const VARIANT* value);
+// The whole of a text in the system code page: a string keeps every
+// character, zeros included (AnsiOf ends at the first). Other values as AnsiOf.
+std::string WholeAnsiOf(const VARIANT* value);
+// Bytes in the system code page as a string value (VT_BSTR) of all of them,
+// zero bytes included; the caller clears it.
+VARIANT WholeStringOfAnsi(const std::string& bytes);
 void SetNumber(VARIANT* result, LONG value);
 VARIANT Number(LONG value);
 // Raises the event on the object with the values (copied) as arguments; the

@@ -100,7 +100,10 @@ void OnHttpRequest(void* context, const HttpServerRequest& request, HttpServerRe
   if (requestObject) {
     VYNAddUIntProperty(requestObject, L"Id", static_cast<ULONG>(request.id));
     VYNAddStringPropertyA(requestObject, L"RequestLine", request.requestLine.c_str());
-    VYNAddStringPropertyA(requestObject, L"Content", request.body.c_str());
+    // All of the body, also past a zero byte.
+    VARIANT content = WholeStringOfAnsi(request.body);
+    VYNAddVariantProperty(requestObject, L"Content", &content);
+    VariantClear(&content);
     HTTPParseHeaderLines(1, request.head.c_str(), AddHeaderProperty, requestObject, nullptr);
     VYNAddStringPropertyA(requestObject, L"FromIP", request.fromIp.c_str());
     VARIANT argument;
@@ -115,7 +118,7 @@ void OnHttpRequest(void* context, const HttpServerRequest& request, HttpServerRe
       reply->valid = true;
       reply->action = VariantToInt(&action);
       VARIANT item;
-      if (ReadArrayItem(&answer, 1, &item)) reply->body = AnsiOf(&item);
+      if (ReadArrayItem(&answer, 1, &item)) reply->body = WholeAnsiOf(&item);
       VariantClear(&item);
       if (ReadArrayItem(&answer, 2, &item)) reply->headers = AnsiOf(&item);
       VariantClear(&item);
@@ -217,17 +220,20 @@ class WebSocketRecord : public wsHookInterface {
   // message; for a binary message as the bytes of its characters, unless a
   // character is beyond U+00FF (then as text).
   void OnMessage(int id, std::string message) override {
-    std::wstring text;
-    int length = MultiByteToWideChar(CP_ACP, 0, message.data(), int(message.size()), nullptr, 0);
-    text.resize(size_t(length > 0 ? length : 0));
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, message.data(), int(message.size()), &text[0], length);
-    Deliver(id, text, false);
+    VARIANT text = WholeStringOfAnsi(message);
+    std::string().swap(message);
+    Deliver(id, &text, false);
   }
   void OnBinaryMessage(int id, std::string message) override {
-    std::wstring text(message.size(), L'\0');
-    for (size_t i = 0; i < message.size(); i++) text[i] = wchar_t(static_cast<unsigned char>(message[i]));
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocStringLen(nullptr, UINT(message.size()));
+    for (size_t i = 0; text.bstrVal && i < message.size(); i++) {
+      text.bstrVal[i] = wchar_t(static_cast<unsigned char>(message[i]));
+    }
     std::string().swap(message);
-    Deliver(id, text, true);
+    Deliver(id, &text, true);
   }
 
   // The page's thread.
@@ -307,14 +313,16 @@ class WebSocketRecord : public wsHookInterface {
   HWND owner = nullptr;
 
  private:
-  // Raises OnMessage and sends the handler's text answer back.
-  void Deliver(int id, const std::wstring& text, bool binary) {
+  // Raises OnMessage with the text (a string value, cleared here) and sends
+  // the handler's text answer back.
+  void Deliver(int id, VARIANT* text, bool binary) {
     CVYNDispatchEx* object = TakeObject();
-    if (!object) return;
-    VARIANT textArg;
-    VariantInit(&textArg);
-    textArg.vt = VT_BSTR;
-    textArg.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+    if (!object) {
+      VariantClear(text);
+      return;
+    }
+    VARIANT textArg = *text;
+    VariantInit(text);
     VARIANT answer;
     VariantInit(&answer);
     Fire(object, L"OnMessage", 0, {Number(id), textArg}, &answer);
@@ -330,7 +338,7 @@ class WebSocketRecord : public wsHookInterface {
           reply[i] = char(answer.bstrVal[i]);
         }
       }
-      if (!asBytes) reply = AnsiOf(&answer);
+      if (!asBytes) reply = WholeAnsiOf(&answer);
       SectionLock lock(lock_);
       if (server_) {
         if (asBytes) {
