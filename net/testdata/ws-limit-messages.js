@@ -1,5 +1,5 @@
-// Sends a text and a binary message of the given size and checks that each
-// comes back whole and of its kind (the answer may carry an "echo:" prefix);
+// Sends a text and a binary message of the given size (zero bytes among their
+// characters) and checks that each comes back whole and of its kind (the answer may carry an "echo:" prefix);
 // then a message one byte over the size, of the kind named last ("text" or
 // "binary"), which the server must refuse with a close frame. Prints
 // "text:<size>:<same|different>", "binary:<size>:<same|different>" and
@@ -11,7 +11,8 @@ const overKind = process.argv[4] || 'text';
 const ws = new WebSocket('ws://127.0.0.1:' + port + '/', { maxPayload: 64 * 1024 * 1024, perMessageDeflate: false });
 function bytes(n, seed) {
   const b = Buffer.alloc(n);
-  for (let i = 0; i < n; i++) b[i] = 0x20 + ((i * 7 + seed) % 95);  // printable ASCII: valid text too
+  // ASCII with a zero byte now and then (still valid text), one of them first.
+  for (let i = 0; i < n; i++) b[i] = i % 4096 === 0 ? 0 : 0x20 + ((i * 7 + seed) % 95);
   return b;
 }
 const steps = [['text', bytes(size, 1)], ['binary', bytes(size, 2)], [overKind, bytes(size + 1, 3)]];
