@@ -165,4 +165,61 @@ TEST_F(ProgramServersTest, HttpPageReadsAChunkedBodyWhole) {
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 14 characters"), std::string::npos) << log;
 }
 
+// A page's VYNHTTP object, whose WinINet runs in its asynchronous mode,
+// fetches from Python's file server: a file whole, and a missing one with
+// the status the server gave.
+TEST(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  ScratchFolder folder("httpclient");
+  const int port = FreeTcpPort();
+  ASSERT_NE(0, port);
+  program_run::WriteBytes(folder / "served.txt", "fetched through the status callback");
+  std::string pid;
+  ASSERT_TRUE(host_tools::RunHostShell("cd '" + host_tools::UnixPathOf(folder.Path()) +
+                                           "' && (python3 -m http.server " + std::to_string(port) +
+                                           " --bind 127.0.0.1 >/dev/null 2>&1 & echo $!)",
+                                       &pid));
+  // The server listens once a connection is taken.
+  bool listening = false;
+  for (int i = 0; i < 500 && !listening; i++) {
+    ScopedSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(u_short(port));
+    listening = connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (!listening) Sleep(20);
+  }
+  EXPECT_TRUE(listening);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Fetch\r\n\tid: 62\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Fetch</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+      "function fetch(path) {\r\n"
+      "  var h = new VYNHTTP();\r\n"
+      "  var opened = h.Open('GET', '" + base + "' + path);\r\n"
+      "  var r = h.Send('', 5);\r\n"  // asynchronous, waiting for the whole response
+      "  say(path + ' ' + opened.ErrorCode + ' ' + r.ErrorCode + ' ' + r.HeaderStatusCode + ' ' + r.BytesReceived +"
+      " ' [' + (r.HeaderStatusCode == '200' ? r.Content : '') + ']');\r\n"
+      "  h.Close();\r\n"
+      "}\r\n"
+      "fetch('served.txt');\r\n"
+      "fetch('missing.txt');\r\n"
+      "x.VYNCCExit(0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  std::string out;
+  if (!pid.empty()) host_tools::RunHostShell("kill " + pid, &out);
+  const std::vector<std::string> lines = program_run::PageLines(log);
+  ASSERT_EQ(lines.size(), 2u) << log;
+  EXPECT_EQ(lines[0], "served.txt 0 0 200 35 [fetched through the status callback]");
+  EXPECT_EQ(lines[1].compare(0, 19, "missing.txt 0 0 404"), 0) << lines[1];
+  WSACleanup();
+}
+
 }  // namespace
