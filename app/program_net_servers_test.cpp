@@ -118,13 +118,13 @@ TEST_F(ProgramServersTest, WebSocketPageEchoesTextAndA16MiBBinaryMessage) {
 // come back whole; one byte more of either kind is refused with a close
 // frame carrying 1009.
 TEST_F(ProgramServersTest, WebSocketPageEchoesMessagesAtTheLimitAndClosesOneByteOver) {
-  for (const char* over : {"text", "binary"}) {
-    const std::string out =
-        RunNode("ws-limit-messages.js", std::to_string(wsPort_) + " " + std::to_string(16 * 1024 * 1024) + " " + over);
-    EXPECT_NE(out.find("text:16777216:same\n"), std::string::npos) << over << "\n" << out;
-    EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << over << "\n" << out;
-    EXPECT_NE(out.find("close:1009\n"), std::string::npos) << over << "\n" << out;
-  }
+  const std::string limit = std::to_string(wsPort_) + " " + std::to_string(16 * 1024 * 1024);
+  std::string out = RunNode("ws-limit-messages.js", limit + " text");
+  EXPECT_NE(out.find("text:16777216:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("close:1009\n"), std::string::npos) << out;
+  out = RunNode("ws-limit-messages.js", limit + " binary over-only");
+  EXPECT_EQ(out, "close:1009\n");
 }
 
 // A body that a client sends in chunks reaches the page joined, without the

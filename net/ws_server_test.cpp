@@ -541,12 +541,12 @@ TEST_F(WsServerTest, MessageOfTheLargestSizeEchoesAndOneByteMoreClosesWith1009) 
 // echoed; one byte more of either kind closes the connection with 1009.
 TEST_F(WsServerTest, TextAndBinaryMessagesAtTheLimitEchoAndOneByteMoreCloses) {
   Start();
-  for (const char* over : {"text", "binary"}) {
-    std::string out = RunClient("ws-limit-messages.js", std::to_string(kWsDefaultMaxMessage) + " " + over);
-    EXPECT_NE(out.find("text:16777216:same\n"), std::string::npos) << over << "\n" << out;
-    EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << over << "\n" << out;
-    EXPECT_NE(out.find("close:1009\n"), std::string::npos) << over << "\n" << out;
-  }
+  std::string out = RunClient("ws-limit-messages.js", std::to_string(kWsDefaultMaxMessage) + " text");
+  EXPECT_NE(out.find("text:16777216:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("binary:16777216:same\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("close:1009\n"), std::string::npos) << out;
+  out = RunClient("ws-limit-messages.js", std::to_string(kWsDefaultMaxMessage) + " binary over-only");
+  EXPECT_EQ(out, "close:1009\n");
   EXPECT_EQ(hook_.Count("closing 1009"), 2);
 }
 
