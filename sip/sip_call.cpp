@@ -544,6 +544,21 @@ bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHol
   return SendKeptAnswer(account, invite, code, contentType, body, state, to, [] {});
 }
 
+// The 180 of a call the page let ring: only while it still waits for the
+// page's answer. Checked, built and sent under the transaction list lock,
+// under which the page's own answer is built too: a 180 never follows the
+// 200 or the refusal on the wire.
+bool SendRinging(const std::shared_ptr<CallEntry>& entry) {
+  const SIPTransactionHolder& call = entry->call;
+  SIPTransactionListLock lock;
+  if (!entry->ringing || SIPGetTransactionState(call) != kSIPStateProceeding) return false;
+  std::string text = SIPBuildAnswer(call, 180, nullptr, nullptr, nullptr, entry->peer);
+  if (text.empty()) return false;
+  call->retransmitBuffer.Assign(text.c_str());
+  SIPSendAnswerText(entry->account, call, text, entry->peer);
+  return true;
+}
+
 // A final answer without a body to a call that rings here.
 bool SendFinalAnswer(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& invite,
                      int code, int32_t state) {
@@ -1437,11 +1452,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->peer = from;
     entry->incoming = true;
     entry->ringing = 1;
-    // The 180 goes out before the page can see the call: its own answer
-    // (built over the same record) always follows the 180. The 180 (or the
-    // 100 of a call that cannot ring) is kept for a resent INVITE until a
-    // final answer takes its place.
-    SendKeptAnswer(account, call, usable ? 180 : 100, nullptr, nullptr, -1, from);
+    // The 100 goes out before the page sees the call; it is kept for a
+    // resent INVITE until the 180 or a final answer takes its place.
+    SendKeptAnswer(account, call, 100, nullptr, nullptr, -1, from);
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
@@ -1449,12 +1462,17 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     int action = SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite",
                                 1, kCallEventFlags);
     // The page's answer holds unless it answered or refused the call inside
-    // the event (the call rings no more then).
+    // the event (the call rings no more then). A call the page turned down
+    // never rang.
     if (action == kSIPActionCancel) {
       if (SIPRefuseCall(call, 480)) call->lastError = 480;
-    } else if (!usable && entry->ringing) {
-      LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
-      SIPRaiseTransactionError(call, 488);
+    } else if (!usable) {
+      if (entry->ringing) {
+        LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
+        SIPRaiseTransactionError(call, 488);
+      }
+    } else {
+      SendRinging(entry);
     }
     return true;
   }
