@@ -327,9 +327,9 @@ TEST_F(SIPPageRegistrarTest, RegistersFromPageScriptThenUnregisters) {
   ASSERT_TRUE(WaitUntil(L"logged('register:bob')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"logged('connect:0')"));
   EXPECT_EQ(L"true", host_.Text(L"(bob.ConnectionStatus & 2) != 0"));
-  // A connection update registers again.
-  EXPECT_EQ(L"0", host_.Text(L"new VBArray(bob.UpdateConnection(0)).toArray()[0]"));
-  EXPECT_TRUE(WaitUntil(L"logged('reregister:bob')")) << host_.Text(L"log.join()");
+  // A connection update with the address unchanged moves nothing: it
+  // answers the general failure and registers no more.
+  EXPECT_EQ(L"2", host_.Text(L"new VBArray(bob.UpdateConnection(0)).toArray()[0]"));
   EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
   EXPECT_TRUE(WaitUntil(L"logged('unregister:bob')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"0", host_.Text(L"bob.ConnectionStatus"));
