@@ -41,6 +41,7 @@ struct CallEntry {
   // Claimed with Claim() by the one thread that answers or ends the call
   // (the page's thread and the listener may try at the same time).
   volatile LONG ringing = 0;      // an incoming call not yet answered
+  volatile LONG pageAnswers = 0;  // the page began its answer to it (no 180 from then on)
   volatile LONG established = 0;  // answered and not ended
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
@@ -551,12 +552,23 @@ bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHol
 bool SendRinging(const std::shared_ptr<CallEntry>& entry) {
   const SIPTransactionHolder& call = entry->call;
   SIPTransactionListLock lock;
-  if (!entry->ringing || SIPGetTransactionState(call) != kSIPStateProceeding) return false;
+  if (!entry->ringing || entry->pageAnswers || SIPGetTransactionState(call) != kSIPStateProceeding) {
+    return false;
+  }
   std::string text = SIPBuildAnswer(call, 180, nullptr, nullptr, nullptr, entry->peer);
   if (text.empty()) return false;
   call->retransmitBuffer.Assign(text.c_str());
   SIPSendAnswerText(entry->account, call, text, entry->peer);
   return true;
+}
+
+// The page begins its own answer to a call coming in: a 180 being built
+// goes out first (it holds the list lock), and none is built from then on,
+// so that the 180 and the page's answer never work on the call's record at
+// once.
+void BeginPageAnswer(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransactionListLock lock;
+  InterlockedExchange(&entry->pageAnswers, 1);
 }
 
 // A final answer without a body to a call that rings here.
@@ -866,6 +878,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
 int SIPAnswerCall(const SIPTransactionHolder& call) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->ringing) return 0;
+  BeginPageAnswer(entry);
   char sdp[kSDPTextSize];
   // An INVITE without an offer gets this side's offer in the 200; the ACK
   // brings the answer (the record of the remote offer stays empty).
@@ -908,7 +921,9 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
 
 int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !SIPIsCallTarget(target) || !Claim(&entry->ringing)) return 0;
+  if (!entry || !SIPIsCallTarget(target) || !entry->ringing) return 0;
+  BeginPageAnswer(entry);
+  if (!Claim(&entry->ringing)) return 0;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, target);
   SIPNameAddr& contact = call->fields.contact.Mut();
@@ -921,7 +936,9 @@ int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
 
 int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || status < 300 || !Claim(&entry->ringing)) return 0;
+  if (!entry || status < 300 || !entry->ringing) return 0;
+  BeginPageAnswer(entry);
+  if (!Claim(&entry->ringing)) return 0;
   SIPSetTransactionEnd(kSIPEndRefused, call, false);
   SendFinalAnswer(entry, call, status, kSIPStateCompleted);  // Timer G resends until the ACK
   return 1;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/heap_pages.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
@@ -34,6 +35,8 @@ constexpr size_t kDatagramSize = 65536;
 constexpr size_t kParseRoom = 16384;
 // The listener and keep-alive threads look at the stop flag this often.
 constexpr DWORD kPollMilliseconds = 100;
+// Cached record pages unused this long are given back (keep-alive thread).
+constexpr DWORD kIdlePagesMilliseconds = 2000;
 // Once the program ends, an account that stops waits this much longer at
 // most for the answers still due.
 constexpr DWORD kEndingWaitMilliseconds = 3000;
@@ -513,6 +516,9 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
   SIPConnectionBlock* c = &account->connection;
   while (WaitForSingleObject(c->stopEvent.get(), kPollMilliseconds) == WAIT_TIMEOUT) {
     if (c->stopping) break;
+    // Record pages left cached by a burst of messages go back to the
+    // system once the burst is over.
+    MemReleaseIdlePages(kIdlePagesMilliseconds);
     ULONGLONG now = GetTickCount64();
     if ((c->flags & kSIPConnectionRegistered) && c->expiry > 0) {
       // Half the expiry for short ones, 30 s before the end for long ones.
@@ -1220,7 +1226,8 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   account->connection.ready = 0;
   ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
   SIPSetTransactionEnd(kSIPEndFinalized, account, false);
-  VYNInvokeSIPDestroyTransactionEvent(account, nullptr, true, kSIPEventConnection);
+  // Named: an account whose socket never opened has sent no REGISTER.
+  VYNInvokeSIPDestroyTransactionEvent(account, "VYNOnSIPRegister", true, kSIPEventConnection);
   return 1;
 }
 
