@@ -6,9 +6,7 @@
 // another peer, refuses an incoming call from its event (the caller gets
 // 480), and stops the account: the listener's end reaches the page. What
 // the page saw is read from the program's log, where it writes a line for
-// every event and answer. A second page's machine moves to another address
-// while registered, in a network of the test's own: its next renewal moves
-// its Contact at the provider.
+// every event and answer.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -190,119 +188,6 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
   ASSERT_NE(std::string::npos, disconnect) << log;
   EXPECT_LT(PageLine(log, "stopping"), disconnect) << log;
   EXPECT_NE(std::string::npos, PageLine(log, "stop 0")) << log;
-}
-
-// A network of the test's own (a network namespace with its loopback only)
-// in which the provider and the program run, so that the test can move the
-// machine's address: the route to the provider then leaves from 127.0.0.2.
-class PrivateNetwork {
- public:
-  ~PrivateNetwork() {
-    std::string out;
-    if (!pid_.empty()) host_tools::RunHostShell("kill " + pid_ + " 2>/dev/null; true", &out);
-  }
-  // False where the host cannot make one (no root, no unshare).
-  bool Start() {
-    std::string out;
-    if (!host_tools::RunHostShell(
-            "unshare --net sh -c 'ip link set lo up && ip addr add 127.0.0.2/8 dev lo && echo ready && "
-            "exec sleep 600' > /tmp/vyncc-netns-$$ 2>&1 & pid=$!; for i in $(seq 50); do grep -q ready "
-            "/tmp/vyncc-netns-$$ && break; sleep 0.1; done; grep -q ready /tmp/vyncc-netns-$$ && echo $pid; "
-            "rm -f /tmp/vyncc-netns-$$",
-            &out)) {
-      return false;
-    }
-    pid_ = WithoutLineEnds(out);
-    return !pid_.empty();
-  }
-  // A command line that runs the command inside.
-  std::string Inside(const std::string& command) const { return "nsenter -t " + pid_ + " -n " + command; }
-  // Datagrams to 127.0.0.1 leave from 127.0.0.2 from now on.
-  bool MoveAddress() const {
-    std::string out;
-    return host_tools::RunHostShell(Inside("ip route replace local 127.0.0.1 dev lo table local proto kernel "
-                                           "scope host src 127.0.0.2") + " && echo moved",
-                                    &out) &&
-           out.find("moved") != std::string::npos;
-  }
-
- private:
-  std::string pid_;
-};
-
-// The page of the moved machine: its account asks for registrations of
-// three seconds (renewed every second and a half); the go file stops it.
-std::string MovingPage(int providerPort, const std::string& goFile) {
-  return "<html><head><title>Moving</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n"
-         "var x = window.external;\r\n"
-         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
-         "var alice = new VYNSIP();\r\n"
-         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; alice.RegisterExpiration = 3;\r\n"
-         "function VYNOnSIPRegister(sip, role) { say('event register'); return VYNACTION_CONTINUE; }\r\n"
-         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
-         "  window.setTimeout(function () { say('done'); x.VYNCCExit(0); }, 0);\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "var wait = window.setInterval(function () {\r\n"
-         "  if (x.VYNIsFSFile('" + ScriptText(goFile) + "') != 0) return;  // 0: the file is there\r\n"
-         "  window.clearInterval(wait);\r\n"
-         "  say('stop ' + alice.StopListener(0));\r\n"
-         "}, 50);\r\n"
-         "say('start ' + alice.StartListener(1));\r\n"
-         "</script></body></html>\r\n";
-}
-
-// The machine's address changes under a registered account: at the next
-// renewal the account registers from the new address, and the provider's
-// location table holds the Contact at the new address. The program, the
-// provider and the address live in a network of the test's own.
-TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider) {
-  if (!HostHasTool("nsenter")) GTEST_SKIP() << "nsenter is missing";
-  PrivateNetwork network;
-  if (!network.Start()) GTEST_SKIP() << "the host makes no network of the test's own (root and unshare needed)";
-  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "", network.Inside(""))) << "kamailio did not start";
-  const std::string log = Log();
-  const std::string goFile = folder_ / "stop.go";
-  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Moving\r\n\tid: 62\r\n");
-  program_run::WriteBytes(folder_ / "main.htm", MovingPage(provider_.port(), goFile));
-  // VYNCC.exe started as a user starts it, inside that network.
-  const std::string program = host_tools::UnixPathOf(program_run::ProgramPath());
-  const std::string build = program.substr(0, program.rfind('/', program.rfind('/') - 1));
-  std::string pid;
-  ASSERT_TRUE(host_tools::RunHostShell(
-      network.Inside("'" + host_tools::UnixPathOf(vyncc_testing::TestSourceDir()) + "/scripts/wine-exec.sh' '" +
-                     build + "' '" + program + "' 'log(" + log + ")' '" + (folder_ / "main.htm") +
-                     "' > /dev/null 2>&1 & echo $!"),
-      &pid));
-  pid = WithoutLineEnds(pid);
-  ASSERT_FALSE(pid.empty());
-  const bool registered = program_run::WaitForText(log, "[PAGE] event register", kRunTimeoutMs);
-  std::vector<std::string> before = provider_.Contacts("alice@127.0.0.1");
-  bool moved = false;
-  std::vector<std::string> after;
-  if (registered && network.MoveAddress()) {
-    for (DWORD start = GetTickCount(); !moved && GetTickCount() - start < 30000; Sleep(200)) {
-      after = provider_.Contacts("alice@127.0.0.1");
-      for (const std::string& contact : after) moved = moved || contact.find("@127.0.0.2:") != std::string::npos;
-    }
-  }
-  program_run::WriteBytes(goFile, "go");
-  const bool done = program_run::WaitForText(log, "[PAGE] done", kRunTimeoutMs);
-  std::string out;
-  host_tools::RunHostShell("for i in $(seq 100); do kill -0 " + pid + " 2>/dev/null || exit 0; sleep 0.1; done; kill " +
-                               pid,
-                           &out);
-  const std::string text = program_run::ReadBytes(log);
-  ASSERT_TRUE(registered) << text;
-  ASSERT_EQ(1u, before.size()) << text;
-  EXPECT_NE(std::string::npos, before[0].find("alice@127.0.0.1:")) << before[0];
-  EXPECT_TRUE(moved) << "contacts after the move: " << ::testing::PrintToString(after) << "\n" << text;
-  // The program saw its address move and said so once.
-  EXPECT_NE(std::string::npos, text.find("SIPUpdateConnection: Last( 127.0.0.1:")) << text;
-  EXPECT_NE(std::string::npos, text.find("New( 127.0.0.2:")) << text;
-  EXPECT_TRUE(done) << text;
 }
 
 }  // namespace

@@ -228,16 +228,14 @@ class KamailioRegistrar {
   // False when it did not start (its output is in the folder's "out").
   bool Start() { return Start("sip/testdata/kamailio-registrar.cfg", std::string()); }
   // With another configuration (a path below the source folder) and more
-  // options (e.g. "-A NAME" to define a name the configuration tests);
-  // launcher runs kamailio (e.g. "nsenter -t PID -n " to run it in a
-  // network of the test's own).
-  bool Start(const std::string& configuration, const std::string& options, const std::string& launcher = "") {
+  // options (e.g. "-A NAME" to define a name the configuration tests).
+  bool Start(const std::string& configuration, const std::string& options) {
     port_ = FreeLoopbackUdpPort();
     folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
     std::string config = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/" + configuration);
     std::string out;
     if (!host_tools::RunHostShell(
-            "mkdir -p " + folder_ + " && " + launcher + "kamailio -f '" + config + "' " + options + " -l udp:127.0.0.1:" +
+            "mkdir -p " + folder_ + " && kamailio -f '" + config + "' " + options + " -l udp:127.0.0.1:" +
                 std::to_string(port_) + " -P " + folder_ + "/pid -Y " + folder_ + " -w " + folder_ +
                 " > " + folder_ + "/out 2>&1; for i in $(seq 50); do [ -s " + folder_ +
                 "/pid ] && break; sleep 0.1; done; cat " + folder_ + "/pid",
