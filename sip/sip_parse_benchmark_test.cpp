@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/heap_pages.h"
 #include "runtime/process_log.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
@@ -242,25 +243,34 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
   }
 
   // Each message into a record of its own, as the listener reads what
-  // arrives: the record is made, read into and let go.
+  // arrives: the record is made, read into and let go; with the freed
+  // record's pages kept for the next record, and with every record's pages
+  // taken from the system and given back (the cache emptied each time).
   SIPTransactionHolder account = SIPNewTransaction(SIPTransactionHolder());
-  LogMuteThread(GetCurrentThreadId());
-  double freshBest = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    QueryPerformanceCounter(&start);
-    for (int round = 0; round < kRounds / 4; ++round) {
-      for (const std::string& text : wire) {
-        memcpy(buffer.data(), text.data(), text.size());
-        SIPCreateParsedReceived(buffer.data(), text.size(), buffer.size(), SIPNewTransaction(account));
+  auto intoNewRecords = [&](bool pagesBack) {
+    double best = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QueryPerformanceCounter(&start);
+      for (int round = 0; round < kRounds / 4; ++round) {
+        for (const std::string& text : wire) {
+          memcpy(buffer.data(), text.data(), text.size());
+          SIPCreateParsedReceived(buffer.data(), text.size(), buffer.size(), SIPNewTransaction(account));
+          if (pagesBack) MemReleaseIdlePages(0);
+        }
       }
+      QueryPerformanceCounter(&stop);
+      double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+      if (attempt == 0 || seconds < best) best = seconds;
     }
-    QueryPerformanceCounter(&stop);
-    double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-    if (attempt == 0 || seconds < freshBest) freshBest = seconds;
-  }
+    return kRounds / 4 * kCount / best;
+  };
+  LogMuteThread(GetCurrentThreadId());
+  const double cached = intoNewRecords(false);
+  const double fromSystem = intoNewRecords(true);
   LogUnmuteThread(GetCurrentThreadId());
-  printf("SIP parse: each into a new record: %.0f messages per second (%.0f%% of the rate into one record)\n",
-         kRounds / 4 * kCount / freshBest, 100.0 * (kRounds / 4 * kCount / freshBest) / perSecond);
+  printf("SIP parse: each into a new record: %.0f messages per second (%.0f%% of the rate into one record); "
+         "with every record's pages from the system and back: %.0f messages per second\n",
+         cached, 100.0 * cached / perSecond, fromSystem);
 
   // Of that: a record made and let go without a message, and the record's
   // pages alone (taken from the system and given back, or from the cache).
