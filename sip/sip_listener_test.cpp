@@ -292,6 +292,9 @@ TEST_F(SIPListenerEventsTest, UpdateMovesTheContactToTheAddressOfNow) {
       << request;
   // Not while that REGISTER waits for its answer.
   EXPECT_EQ(0, SIPUpdateConnection(account_));
+  // Answered, so that no REGISTER is left to time out after the test.
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(request, "sip:bob@127.0.0.1:" + std::to_string(listener_))));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPReRegister")) << sink_.All();
 }
 
 // Every granted REGISTER reads the address again: the renewal of a machine
