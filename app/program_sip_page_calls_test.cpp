@@ -229,8 +229,9 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
 }
 
 // A page's account beyond calls: headers of its own on every request (and
-// texts that would forge header lines refused), a registration renewed from
-// the page, the connection's state and addresses, and a second account whose
+// texts that would forge header lines refused), a connection update from
+// the page that finds the address unchanged (nothing is sent), a
+// registration of four seconds renewed, the connection's state and addresses, and a second account whose
 // local port is taken (the first account's listener holds it), which is an
 // error event of that account.
 std::string AccountPage(int providerPort) {
@@ -242,7 +243,7 @@ std::string AccountPage(int providerPort) {
          "function later(f) { window.setTimeout(f, 0); }\r\n"
          "var alice = new VYNSIP(), blocked = null, renewed = false;\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; alice.RegisterExpiration = 4;\r\n"
          "alice.DisplayName = 'Alice'; alice.DisplayName = 'Evil\\r\\nVia: x';\r\n"
          "say('name ' + alice.DisplayName);\r\n"
          // Settings as the page reads them back, and records that end.
@@ -279,6 +280,7 @@ std::string AccountPage(int providerPort) {
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
+         "function VYNOnSIPRegisterRefused(sip, role) { say('event end ' + sip.User); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPError(sip, role, code) {\r\n"
          "  say('event error ' + sip.User + ' ' + code + ' ' + sip.LastError);\r\n"
          "  if (sip.User == 'bob') later(function () {\r\n"
@@ -607,9 +609,8 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                       &missing))
       << missing << "\n"
       << log;
-  // Carol's side hears the call that is cancelled. Her account answers it
-  // with 180 before her page is told of it, so alice's side may hear the
-  // ringing first.
+  // Carol's side hears the call that is cancelled (her account sends its
+  // 180 once her page let the call ring).
   EXPECT_TRUE(InOrder(lines, {"step cancel", "event invite carol sip:alice@127.0.0.1", "step call"}, &missing))
       << missing << "\n"
       << log;
@@ -656,11 +657,15 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
   EXPECT_TRUE(InOrder(PageLines(log),
                       {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",
                        "codecs 2 0", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
-                       "event register alice true", "listening true true true", "renew 0", "event reregister alice",
-                       "start bob 0", "event error bob 503 503", "stop bob 0", "done"},
+                       "event register alice true", "listening true true true", "renew 2", "event reregister alice",
+                       "start bob 0", "event error bob 901 901", "stop bob 0", "done"},
                       &missing))
       << missing << "\n"
       << log;
+  // Bob's one host could not be opened: after the error the page hears his
+  // account's end (its stop, asked for from the error event, may come
+  // between).
+  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 901 901", "event end bob"}, &missing)) << log;
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;

@@ -8,6 +8,7 @@
 // executable linking the runtime library (-Wl,-u), so the replacement is
 // never left out of a link.
 #include "runtime/heap.h"
+#include "runtime/heap_pages.h"
 
 #include <cstring>
 #include <new>
@@ -87,8 +88,78 @@ void MemFree(void* block) {
 
 LONG LiveHeapBlocks() { return g_liveBlocks; }
 
+namespace {
+
+// Page blocks freed with their size wait in a small cache for the next block
+// of the same size: records of one kind are made and freed at a high rate
+// (one for every datagram the SIP listener reads), and pages fresh from the
+// system cost a call into it and a fault for every page on first touch. A
+// cached block is cleared when it goes in (a stale pointer meets no record
+// there) and handed out as it is. The cache holds a few blocks at most, and
+// one left unused for kPageCacheIdleMs goes back to the system at the next
+// allocation or free, or at MemReleaseIdlePages.
+constexpr int kPageCacheSlots = 16;
+constexpr ULONGLONG kPageCacheIdleMs = 2000;
+
+struct CachedPages {
+  void* block;
+  size_t size;
+  ULONGLONG freedAt;
+};
+
+struct PageCache {
+  CRITICAL_SECTION lock;
+  CachedPages slots[kPageCacheSlots];
+  int count = 0;
+  PageCache() { InitializeCriticalSection(&lock); }
+};
+
+PageCache& Pages() {
+  static PageCache* cache = new (HeapAlloc(GetProcessHeap(), kHeapAllocFlags, sizeof(PageCache))) PageCache;
+  return *cache;
+}
+
+// Takes the blocks unused for at least idleMs out of the cache (the caller
+// holds its lock) into out; their number.
+int TakeIdle(PageCache& cache, ULONGLONG now, ULONGLONG idleMs, void** out) {
+  int taken = 0, kept = 0;
+  for (int i = 0; i < cache.count; ++i) {
+    if (now - cache.slots[i].freedAt >= idleMs) {
+      out[taken++] = cache.slots[i].block;
+    } else {
+      cache.slots[kept++] = cache.slots[i];
+    }
+  }
+  cache.count = kept;
+  return taken;
+}
+
+void ReleaseBlocks(void** blocks, int count) {
+  for (int i = 0; i < count; ++i) VirtualFree(blocks[i], 0, MEM_RELEASE);
+}
+
+}  // namespace
+
 void* MemAllocPages(size_t size) {
-  void* block = VirtualAlloc(nullptr, WithSpare(size), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  const size_t whole = WithSpare(size);
+  PageCache& cache = Pages();
+  void* idle[kPageCacheSlots];
+  void* block = nullptr;
+  int stale = 0;
+  {
+    EnterCriticalSection(&cache.lock);
+    // The most recently freed block of the size (its pages are the warmest).
+    for (int i = cache.count - 1; i >= 0; --i) {
+      if (cache.slots[i].size != whole) continue;
+      block = cache.slots[i].block;
+      cache.slots[i] = cache.slots[--cache.count];
+      break;
+    }
+    if (cache.count) stale = TakeIdle(cache, GetTickCount64(), kPageCacheIdleMs, idle);
+    LeaveCriticalSection(&cache.lock);
+  }
+  ReleaseBlocks(idle, stale);
+  if (!block) block = VirtualAlloc(nullptr, whole, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!block) RaiseOutOfMemory();
   InterlockedIncrement(&g_liveBlocks);
   return block;
@@ -98,6 +169,45 @@ void MemFreePages(void* block) {
   if (!block) return;
   InterlockedDecrement(&g_liveBlocks);
   VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void MemFreePages(void* block, size_t size) {
+  if (!block) return;
+  InterlockedDecrement(&g_liveBlocks);
+  const size_t whole = WithSpare(size);
+  memset(block, 0, whole);
+  PageCache& cache = Pages();
+  void* idle[kPageCacheSlots + 1];
+  int stale = 0;
+  {
+    EnterCriticalSection(&cache.lock);
+    const ULONGLONG now = GetTickCount64();
+    stale = TakeIdle(cache, now, kPageCacheIdleMs, idle);
+    if (cache.count < kPageCacheSlots) {
+      cache.slots[cache.count++] = {block, whole, now};
+      block = nullptr;
+    }
+    LeaveCriticalSection(&cache.lock);
+  }
+  if (block) idle[stale++] = block;  // the cache is full
+  ReleaseBlocks(idle, stale);
+}
+
+int MemCachedPageBlocks() {
+  PageCache& cache = Pages();
+  EnterCriticalSection(&cache.lock);
+  int count = cache.count;
+  LeaveCriticalSection(&cache.lock);
+  return count;
+}
+
+void MemReleaseIdlePages(DWORD idleMs) {
+  PageCache& cache = Pages();
+  void* idle[kPageCacheSlots];
+  EnterCriticalSection(&cache.lock);
+  int stale = TakeIdle(cache, GetTickCount64(), idleMs, idle);
+  LeaveCriticalSection(&cache.lock);
+  ReleaseBlocks(idle, stale);
 }
 
 void* MemAllocCacheBlock(size_t size) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/heap_pages.h"
 #include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 
@@ -122,6 +123,50 @@ TEST(HeapAlloc, PageBlocksAreZeroFilledCountedAndGivenBackWhenFreed) {
   EXPECT_FALSE(IsWritableBlock(block, kSize));
   MemFreePages(nullptr);
   EXPECT_EQ(before, LiveHeapBlocks());
+}
+
+// Freed with their size, page blocks wait cleared in a small cache for the
+// next block of that size; what the cache cannot hold, and what waited
+// there unused, goes back to the system.
+TEST(HeapAlloc, PageBlocksFreedWithTheirSizeAreKeptClearedForTheNextOfThatSize) {
+  MemReleaseIdlePages(0);
+  const LONG before = LiveHeapBlocks();
+  constexpr size_t kSize = 17000;
+  char* block = static_cast<char*>(MemAllocPages(kSize));
+  memset(block, 0x5A, kSize);
+  MemFreePages(block, kSize);
+  EXPECT_EQ(before, LiveHeapBlocks()) << "a cached block is no live block";
+  ASSERT_EQ(1, MemCachedPageBlocks());
+  // A stale pointer meets a cleared block (no record tag is left there).
+  EXPECT_TRUE(AllZero(block, kSize + kHeapSpareBytes));
+  char* again = static_cast<char*>(MemAllocPages(kSize));
+  EXPECT_EQ(block, again);
+  EXPECT_EQ(0, MemCachedPageBlocks());
+  EXPECT_EQ(before + 1, LiveHeapBlocks());
+  // A block of another size is not served from the cache.
+  MemFreePages(again, kSize);
+  char* other = static_cast<char*>(MemAllocPages(2 * kSize));
+  EXPECT_NE(block, other);
+  EXPECT_TRUE(AllZero(other, 2 * kSize + kHeapSpareBytes));
+  MemFreePages(other, 2 * kSize);
+  EXPECT_EQ(2, MemCachedPageBlocks());
+  // Blocks that waited less than the time asked stay; all go when asked.
+  MemReleaseIdlePages(60000);
+  EXPECT_EQ(2, MemCachedPageBlocks());
+  MemReleaseIdlePages(0);
+  EXPECT_EQ(0, MemCachedPageBlocks());
+  MEMORY_BASIC_INFORMATION info = {};
+  ASSERT_NE(0u, VirtualQuery(block, &info, sizeof(info)));
+  EXPECT_EQ(static_cast<DWORD>(MEM_FREE), info.State);
+  // The cache is bounded: of 40 blocks freed at once 16 are kept, the
+  // others given back at once.
+  void* many[40];
+  for (void*& b : many) b = MemAllocPages(kSize);
+  for (void* b : many) MemFreePages(b, kSize);
+  EXPECT_EQ(16, MemCachedPageBlocks());
+  EXPECT_EQ(before, LiveHeapBlocks());
+  MemReleaseIdlePages(0);
+  EXPECT_EQ(0, MemCachedPageBlocks());
 }
 
 TEST(HeapAlloc, FailedAllocationRaises) {

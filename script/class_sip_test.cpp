@@ -276,8 +276,9 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
   EXPECT_EQ(L"", host_.Text(L"a.GetHeader('in', 'Via')"));
 }
 
-// The connection is opened on the account's connect thread; one that cannot
-// be opened (its local port is taken) reaches the page as error 503.
+// The connection is opened on the account's connect thread; when its one
+// host cannot be opened (the local port is taken) the page hears error 901,
+// then the account's end.
 TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
   LoopbackSocket taken;
   ASSERT_NE(0, taken.port());
@@ -286,8 +287,9 @@ TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
                         L"var started = bob.StartListener(0);"))
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"started"));
-  EXPECT_TRUE(WaitUntil(L"logged('error:503:0')")) << host_.Text(L"log.join()");
-  EXPECT_EQ(L"503", host_.Text(L"bob.LastError"));
+  EXPECT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"error:901:0,refused:bob", host_.Text(L"log.join()"));
+  EXPECT_EQ(L"901", host_.Text(L"bob.LastError"));
   EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
 }
 
@@ -327,9 +329,9 @@ TEST_F(SIPPageRegistrarTest, RegistersFromPageScriptThenUnregisters) {
   ASSERT_TRUE(WaitUntil(L"logged('register:bob')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"logged('connect:0')"));
   EXPECT_EQ(L"true", host_.Text(L"(bob.ConnectionStatus & 2) != 0"));
-  // A connection update registers again.
-  EXPECT_EQ(L"0", host_.Text(L"new VBArray(bob.UpdateConnection(0)).toArray()[0]"));
-  EXPECT_TRUE(WaitUntil(L"logged('reregister:bob')")) << host_.Text(L"log.join()");
+  // A connection update with the address unchanged moves nothing: it
+  // answers the general failure and registers no more.
+  EXPECT_EQ(L"2", host_.Text(L"new VBArray(bob.UpdateConnection(0)).toArray()[0]"));
   EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
   EXPECT_TRUE(WaitUntil(L"logged('unregister:bob')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"0", host_.Text(L"bob.ConnectionStatus"));

@@ -126,7 +126,7 @@ TEST_F(SIPBuildersTest, RegisterAndUnregister) {
 
 TEST_F(SIPBuildersTest, RequestWithoutBranchStillGetsVia) {
   SIPTransactionHolder call = NewCall(kSIPKindOptionsClient);
-  call->fields.vias.Slot(0).branch[0] = 0;
+  SIPCopyField(call->fields.vias.Slot(0).branch, "");
   ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, call).IsSet());
   EXPECT_EQ("SIP/2.0/UDP %listener_ip%:%listener_port%;branch=;rport",
             HeaderLines(call->outgoingMessage.Text(), "Via")[0]);
@@ -196,7 +196,7 @@ TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
   SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
   call->fields.cseqNumber = 7;
   ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", "v=0", call).IsSet());
-  std::string branch = call->fields.vias[0].branch;
+  std::string branch = call->fields.vias[0].branch.c_str();
   std::string callID = call->fields.callID;
   std::string fromTag = call->fields.from.tag;
   const std::string invite = call->outgoingMessage.Text();
@@ -265,7 +265,7 @@ TEST_F(SIPBuildersTest, InDialogRequests) {
   SIPServerTransaction dialog = MakeDialog();
   SIPTransactionHolder call = NewCall(kSIPKindByeClient);
   call->fields.cseqNumber = 20;
-  std::string firstBranch = call->fields.vias[0].branch;
+  std::string firstBranch = call->fields.vias[0].branch.c_str();
   ASSERT_TRUE(SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &dialog, call).IsSet());
   SIPTransactionHolder bye = Received(call);
   ASSERT_TRUE(bye.IsSet());
@@ -289,7 +289,7 @@ TEST_F(SIPBuildersTest, InDialogRequests) {
 
   // The ACK of a 2xx: a new branch, the INVITE's CSeq number.
   call->fields.cseqNumber = 3;
-  std::string before = call->fields.vias[0].branch;
+  std::string before = call->fields.vias[0].branch.c_str();
   ASSERT_TRUE(SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &dialog, call).IsSet());
   SIPTransactionHolder ack = Received(call);
   ASSERT_TRUE(ack.IsSet());

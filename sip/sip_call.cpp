@@ -41,6 +41,7 @@ struct CallEntry {
   // Claimed with Claim() by the one thread that answers or ends the call
   // (the page's thread and the listener may try at the same time).
   volatile LONG ringing = 0;      // an incoming call not yet answered
+  volatile LONG pageAnswers = 0;  // the page began its answer to it (no 180 from then on)
   volatile LONG established = 0;  // answered and not ended
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
@@ -544,6 +545,32 @@ bool SendKeptAnswer(const SIPTransactionHolder& account, const SIPTransactionHol
   return SendKeptAnswer(account, invite, code, contentType, body, state, to, [] {});
 }
 
+// The 180 of a call the page let ring: only while it still waits for the
+// page's answer. Checked, built and sent under the transaction list lock,
+// under which the page's own answer is built too: a 180 never follows the
+// 200 or the refusal on the wire.
+bool SendRinging(const std::shared_ptr<CallEntry>& entry) {
+  const SIPTransactionHolder& call = entry->call;
+  SIPTransactionListLock lock;
+  if (!entry->ringing || entry->pageAnswers || SIPGetTransactionState(call) != kSIPStateProceeding) {
+    return false;
+  }
+  std::string text = SIPBuildAnswer(call, 180, nullptr, nullptr, nullptr, entry->peer);
+  if (text.empty()) return false;
+  call->retransmitBuffer.Assign(text.c_str());
+  SIPSendAnswerText(entry->account, call, text, entry->peer);
+  return true;
+}
+
+// The page begins its own answer to a call coming in: a 180 being built
+// goes out first (it holds the list lock), and none is built from then on,
+// so that the 180 and the page's answer never work on the call's record at
+// once.
+void BeginPageAnswer(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransactionListLock lock;
+  InterlockedExchange(&entry->pageAnswers, 1);
+}
+
 // A final answer without a body to a call that rings here.
 bool SendFinalAnswer(const std::shared_ptr<CallEntry>& entry, const SIPTransactionHolder& invite,
                      int code, int32_t state) {
@@ -851,6 +878,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
 int SIPAnswerCall(const SIPTransactionHolder& call) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry || !entry->ringing) return 0;
+  BeginPageAnswer(entry);
   char sdp[kSDPTextSize];
   // An INVITE without an offer gets this side's offer in the 200; the ACK
   // brings the answer (the record of the remote offer stays empty).
@@ -893,7 +921,9 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
 
 int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !SIPIsCallTarget(target) || !Claim(&entry->ringing)) return 0;
+  if (!entry || !SIPIsCallTarget(target) || !entry->ringing) return 0;
+  BeginPageAnswer(entry);
+  if (!Claim(&entry->ringing)) return 0;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, target);
   SIPNameAddr& contact = call->fields.contact.Mut();
@@ -906,7 +936,9 @@ int SIPRedirectCall(const SIPTransactionHolder& call, const char* target) {
 
 int SIPRefuseCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || status < 300 || !Claim(&entry->ringing)) return 0;
+  if (!entry || status < 300 || !entry->ringing) return 0;
+  BeginPageAnswer(entry);
+  if (!Claim(&entry->ringing)) return 0;
   SIPSetTransactionEnd(kSIPEndRefused, call, false);
   SendFinalAnswer(entry, call, status, kSIPStateCompleted);  // Timer G resends until the ACK
   return 1;
@@ -1437,11 +1469,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->peer = from;
     entry->incoming = true;
     entry->ringing = 1;
-    // The 180 goes out before the page can see the call: its own answer
-    // (built over the same record) always follows the 180. The 180 (or the
-    // 100 of a call that cannot ring) is kept for a resent INVITE until a
-    // final answer takes its place.
-    SendKeptAnswer(account, call, usable ? 180 : 100, nullptr, nullptr, -1, from);
+    // The 100 goes out before the page sees the call; it is kept for a
+    // resent INVITE until the 180 or a final answer takes its place.
+    SendKeptAnswer(account, call, 100, nullptr, nullptr, -1, from);
     {
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
@@ -1449,12 +1479,17 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     int action = SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite",
                                 1, kCallEventFlags);
     // The page's answer holds unless it answered or refused the call inside
-    // the event (the call rings no more then).
+    // the event (the call rings no more then). A call the page turned down
+    // never rang.
     if (action == kSIPActionCancel) {
       if (SIPRefuseCall(call, 480)) call->lastError = 480;
-    } else if (!usable && entry->ringing) {
-      LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
-      SIPRaiseTransactionError(call, 488);
+    } else if (!usable) {
+      if (entry->ringing) {
+        LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
+        SIPRaiseTransactionError(call, 488);
+      }
+    } else {
+      SendRinging(entry);
     }
     return true;
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/heap_pages.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
@@ -34,6 +35,8 @@ constexpr size_t kDatagramSize = 65536;
 constexpr size_t kParseRoom = 16384;
 // The listener and keep-alive threads look at the stop flag this often.
 constexpr DWORD kPollMilliseconds = 100;
+// Cached record pages unused this long are given back (keep-alive thread).
+constexpr DWORD kIdlePagesMilliseconds = 2000;
 // Once the program ends, an account that stops waits this much longer at
 // most for the answers still due.
 constexpr DWORD kEndingWaitMilliseconds = 3000;
@@ -121,16 +124,18 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
     c->registeredTick = GetTickCount64();
     if (c->flags & kSIPConnectionRegistered) {
       Raise(account, "VYNOnSIPReRegister", 1);
-      return;
+    } else {
+      c->ready = 1;
+      if (!(c->flags & kSIPConnectionRemoteConnected)) {
+        c->flags |= kSIPConnectionRemoteConnected;
+        Raise(account, "VYNOnSIPRemoteConnect", 0);
+      }
+      c->flags |= kSIPConnectionRegistered;
+      Raise(account, "VYNOnSIPRegister", 1);
+      StartKeepAlive(account);
     }
-    c->ready = 1;
-    if (!(c->flags & kSIPConnectionRemoteConnected)) {
-      c->flags |= kSIPConnectionRemoteConnected;
-      Raise(account, "VYNOnSIPRemoteConnect", 0);
-    }
-    c->flags |= kSIPConnectionRegistered;
-    Raise(account, "VYNOnSIPRegister", 1);
-    StartKeepAlive(account);
+    // A machine whose address changed meanwhile registers from the new one.
+    SIPUpdateConnection(account);
     return;
   }
   // The answer to the un-REGISTER.
@@ -380,7 +385,7 @@ void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_
 // rport, else the sent-by's host and port.
 void ViaReceivedAddress(const SIPTransaction* message, std::string* address, int* port) {
   const SIPViaEntry& via = message->fields.vias[0];
-  std::string sentBy = via.sentBy;
+  std::string sentBy = via.sentBy.c_str();
   size_t colon = sentBy.find(':');
   *address = via.received[0] ? std::string(via.received) : sentBy.substr(0, colon);
   *port = via.rport > 0 ? via.rport
@@ -426,7 +431,7 @@ void ProbeRegister(const SIPTransactionHolder& account) {
       SIPTransactionHolder answer = SIPCreateParsedReceived(
           datagram.data(), static_cast<size_t>(n), datagram.size(), SIPTransactionHolder());
       if (!answer.IsSet() || !SIPIsResponseRole(answer.Get()) ||
-          branch != answer->fields.vias[0].branch || callID != answer->fields.callID) {
+          answer->fields.vias[0].branch != branch || callID != answer->fields.callID) {
         continue;
       }
       std::string address;
@@ -511,6 +516,9 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
   SIPConnectionBlock* c = &account->connection;
   while (WaitForSingleObject(c->stopEvent.get(), kPollMilliseconds) == WAIT_TIMEOUT) {
     if (c->stopping) break;
+    // Record pages left cached by a burst of messages go back to the
+    // system once the burst is over.
+    MemReleaseIdlePages(kIdlePagesMilliseconds);
     ULONGLONG now = GetTickCount64();
     if ((c->flags & kSIPConnectionRegistered) && c->expiry > 0) {
       // Half the expiry for short ones, 30 s before the end for long ones.
@@ -1057,9 +1065,12 @@ void ConnectToHosts(const SIPTransactionHolder& account) {
               Id(account.Get()), hosts[i].first.c_str(), hosts[i].second);
   }
   if (account->connection.connectCancel) return;  // stopped by the page: no error
-  LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X", Id(account.Get()));
-  account->connection.errorCode = 503;
-  SIPRaiseTransactionError(account, 503);
+  // Every host failed: the page hears the error (901) and the account's end.
+  LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X, every host failed", Id(account.Get()));
+  account->connection.errorCode = 901;
+  SIPSetTransactionEnd(kSIPEndRefused, account, false);
+  SIPRaiseTransactionError(account, 901);
+  SIPNotifyConnectionEnd(account);
 }
 
 DWORD WINAPI ConnectThread(void* parameter) {
@@ -1190,15 +1201,15 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
     return 0;
   }
   int port = ntohs(bound.sin_port);
-  if (address != c->listenerAddress || port != c->listenerPort) {
-    LogPrintf("SIPUpdateConnection: Last( %s:%d ), New( %s:%d )", c->listenerAddress,
-              c->listenerPort, address.c_str(), port);
-    SIPCopyField(c->listenerAddress, address);
-    c->listenerPort = port;
-    SIPCopyField(a->profile.contactIP, address);
-    a->profile.contactPort = port;
-  }
-  // The REGISTER (from the new address, when it changed).
+  // The same address: nothing to move, nothing sent.
+  if (address == c->listenerAddress && port == c->listenerPort) return 0;
+  LogPrintf("SIPUpdateConnection: Last( %s:%d ), New( %s:%d )", c->listenerAddress,
+            c->listenerPort, address.c_str(), port);
+  SIPCopyField(c->listenerAddress, address);
+  c->listenerPort = port;
+  SIPCopyField(a->profile.contactIP, address);
+  a->profile.contactPort = port;
+  // The REGISTER from the new address.
   return SIPRequestReRegister(account);
 }
 
@@ -1215,7 +1226,8 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   account->connection.ready = 0;
   ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
   SIPSetTransactionEnd(kSIPEndFinalized, account, false);
-  VYNInvokeSIPDestroyTransactionEvent(account, nullptr, true, kSIPEventConnection);
+  // Named: an account whose socket never opened has sent no REGISTER.
+  VYNInvokeSIPDestroyTransactionEvent(account, "VYNOnSIPRegister", true, kSIPEventConnection);
   return 1;
 }
 

@@ -29,8 +29,9 @@ bool SIPStartAccount(const SIPTransactionHolder& account);
 
 // The same on a connect thread of the account, so that the caller (the
 // page) does not wait for name lookups: 1 when the thread started, 0 when
-// it could not, -1 when a connect thread or the listener already runs. A
-// connection that cannot be opened raises the error event with 503.
+// it could not, -1 when a connect thread or the listener already runs. When
+// every proxy host failed, the error event is raised with 901, then the
+// account's end event ("!VYNOnSIPRegisterRefused").
 int SIPConnectAccount(const SIPTransactionHolder& account);
 
 // Tells the page that the account's connection ended by itself (its socket
@@ -40,9 +41,11 @@ int SIPConnectAccount(const SIPTransactionHolder& account);
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
 // Reads the local address toward the proxy again: when it (or the
 // socket's port) changed, the connection and the profile's Contact take the
-// new one; then the account registers (from it). 1 when the REGISTER is
-// due, 0 when the account is not connected, has ended, or waits for a
-// REGISTER's answer.
+// new one and the account registers from it (1: that REGISTER is due). 0
+// when nothing changed (nothing is sent), when the account is not
+// connected, has ended, or waits for a REGISTER's answer. Every granted
+// REGISTER runs it, so a moved machine moves its Contact at the next
+// refresh.
 int SIPUpdateConnection(const SIPTransactionHolder& account);
 // Whether the account's listener thread runs (it ends with its socket).
 bool SIPIsListenerRunning(const SIPTransactionHolder& account);

@@ -71,7 +71,7 @@ TEST(SIPDigestTest, WorkedExamples) {
 
 TEST(SIPDigestTest, Identifiers) {
   SIPTransactionHolder record = SIPNewTransaction(SIPTransactionHolder());
-  std::string branch = record->fields.vias[0].branch;
+  std::string branch = record->fields.vias[0].branch.c_str();
   EXPECT_EQ(39u, branch.size());
   EXPECT_EQ(0u, branch.find("z9hG4bK"));
   std::string callID = record->fields.callID;

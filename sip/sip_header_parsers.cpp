@@ -98,7 +98,7 @@ void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
   std::string_view protocol = entry->sentProtocol;
   if (protocol.size() <= 8 || !SIPEqualsNoCaseView(protocol.substr(0, 8), "SIP/2.0/")) return false;
-  std::string_view sentBy = entry->sentBy;
+  std::string_view sentBy = entry->sentBy.c_str();
   if (sentBy.empty() || SIPFindAnyView(sentBy, " \t,\"<>") != std::string_view::npos) return false;
   if (sentBy[0] == ':') return false;
   return true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "sip/sip_text.h"
 #include "sip/sip_uri.h"
 
 struct SIPMessageFields;
@@ -34,14 +35,15 @@ struct SIPNameAddr {
   char otherParams[516];  // blanks and tabs outside quotes removed
 };
 
-// One Via value.
+// One Via value. Its host, branch and maddr are read whatever their length
+// (a peer's Via goes back to it byte for byte).
 struct SIPViaEntry {
   int32_t filled;
-  char sentProtocol[17];  // "SIP/2.0/UDP"
-  char sentBy[129];       // host[:port]
-  char branch[129];
+  char sentProtocol[17];       // "SIP/2.0/UDP"
+  SIPFieldText<129> sentBy;    // host[:port]
+  SIPFieldText<129> branch;
   char received[33];
-  char maddr[129];
+  SIPFieldText<129> maddr;
   int32_t rport;  // 0 when absent or given without a number
   int32_t ttl;
   char otherParams[516];
@@ -99,7 +101,7 @@ constexpr int kSIPMaxRoutes = 10;
 // sized to the slots in use, so that a record keeps what its messages
 // carried and no more. Reading a slot past those held gives an empty entry
 // (filled 0); Slot(i) gives slot i to write, holding it from then on (the
-// callers write slots below N). Copies are deep; entries are plain data.
+// callers write slots below N). Copies are deep (entry by entry).
 // Storage is never given back while the list lives, only outgrown (the old
 // block is kept until the list goes): a reader on another thread that meets
 // the list while a message is read into it sees old or new entries, never

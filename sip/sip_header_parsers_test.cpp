@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sip/sip_header_writers.h"
 #include "sip/sip_test_util.h"
 
 namespace {
@@ -265,20 +266,29 @@ TEST(SIPHeaderParsersTest, OtherHeaders) {
 }
 
 TEST(SIPHeaderParsersTest, OverLongValuesRefuseAReceivedMessage) {
-  // Values that fit their fields exactly are kept whole.
+  // Values that fit their fields exactly are kept whole; a Via's values
+  // are read whatever their length.
+  const std::string branch = "z9hG4bK" + std::string(2000, 'b'), host = std::string(300, 'h') + ".example.com";
   SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + std::string(kSIPTagSize - 1, 't') +
                                  "\r\nCall-ID: " + std::string(kSIPCallIDSize - 1, 'c') + "\r\nCSeq: 1 " +
-                                 std::string(63, 'M') + "\r\n");
+                                 std::string(63, 'M') + "\r\nVia: SIP/2.0/UDP " + host + ";branch=" + branch +
+                                 ";maddr=" + host + "\r\n");
   ASSERT_TRUE(r.IsSet());
   EXPECT_EQ(kSIPTagSize - 1, strlen(r->fields.to.tag));
   EXPECT_EQ(kSIPCallIDSize - 1, strlen(r->fields.callID));
   EXPECT_EQ(63u, strlen(r->fields.cseqMethod));
+  int last = 0;
+  while (r->fields.vias[last + 1].filled) ++last;
+  EXPECT_EQ(branch, std::string(r->fields.vias[last].branch.c_str()));
+  EXPECT_EQ(host, std::string(r->fields.vias[last].sentBy.c_str()));
+  EXPECT_EQ(host, std::string(r->fields.vias[last].maddr.c_str()));
+  // Written back whole (the answer's Via).
+  EXPECT_NE(std::string::npos, SIPFormatViaEntry(&r->fields.vias[last]).find(";branch=" + branch));
   // One character more in any of them: refused, nothing kept cut.
   const std::string cases[] = {
       "To: <sip:a@b>;tag=" + std::string(kSIPTagSize, 't') + "\r\n",
       "Call-ID: " + std::string(kSIPCallIDSize, 'c') + "\r\n",
       "CSeq: 1 " + std::string(64, 'M') + "\r\n",
-      "Via: SIP/2.0/UDP h;branch=z9hG4bK" + std::string(200, 'b') + "\r\n",
   };
   for (const std::string& headers : cases) {
     SCOPED_TRACE(headers.substr(0, 20));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
@@ -190,11 +191,14 @@ class SIPListenerEventsTest : public SIPListenerTest {
     ASSERT_TRUE(SIPStartAccount(account_));
     std::string request = proxy_.Receive(3000);
     ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+    first_ = request;
     listener_ = account_->connection.listenerPort;
     ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(request, "sip:bob@127.0.0.1:" +
                                                                       std::to_string(listener_))));
     ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPRegister")) << sink_.All();
   }
+
+  std::string first_;  // the first REGISTER
 
   RecordingSink sink_;
   SIPTestEnvironment environment_;
@@ -235,20 +239,52 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
   EXPECT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPLocalConnect")) << sink_.All();
 }
 
+// Every proxy host fails (here the one host: the account's local port is
+// held by another socket, so its socket cannot be opened): the page hears
+// the connection error 901 and then the account's end.
+TEST_F(SIPListenerEventsTest, EveryHostFailingIsError901ThenTheAccountsEnd) {
+  account_->profile.proxyLocalPort = proxy_.port();  // held by the proxy's socket
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  const std::string all = sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 901")) << all;
+  EXPECT_EQ(0, sink_.CountStarting("error 503")) << all;
+  EXPECT_LT(all.find("error 901"), all.find("!VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(901, account_->connection.errorCode);
+  EXPECT_EQ(901, account_->lastError);
+  EXPECT_EQ(0, account_->connection.flags);
+}
+
+// The next REGISTER the proxy receives within the time whose CSeq is not
+// that of `before` (a resend of an answered one is passed over); "" when
+// none comes.
+std::string NextRegister(LoopbackSocket* proxy, const std::string& before, int milliseconds) {
+  const std::vector<std::string> old = HeaderLines(before, "CSeq");
+  for (ULONGLONG end = GetTickCount64() + milliseconds; GetTickCount64() < end;) {
+    std::string request = proxy->Receive(100);
+    if (request.find("REGISTER ") != 0) continue;
+    if (!old.empty() && HeaderLines(request, "CSeq") == old) continue;
+    return request;
+  }
+  return "";
+}
+
 // The machine's address changed under a registered account (played by
 // an old address left in the connection): the update reads the address
 // toward the proxy again, moves the Contact to it and registers from it.
+// With the address unchanged it answers 0 and sends nothing.
 TEST_F(SIPListenerEventsTest, UpdateMovesTheContactToTheAddressOfNow) {
   EXPECT_EQ(0, SIPUpdateConnection(account_)) << "not connected yet";
   Register();
+  EXPECT_EQ(0, SIPUpdateConnection(account_)) << "the same address";
+  EXPECT_EQ("", NextRegister(&proxy_, first_, 1000)) << "nothing sent for the same address";
   SIPCopyField(account_->connection.listenerAddress, "192.0.2.7");
   SIPCopyField(account_->profile.contactIP, "192.0.2.7");
   ASSERT_EQ(1, SIPUpdateConnection(account_));
   EXPECT_STREQ("127.0.0.1", account_->connection.listenerAddress);
   EXPECT_STREQ("127.0.0.1", account_->profile.contactIP);
   EXPECT_EQ(listener_, account_->profile.contactPort);
-  std::string request = proxy_.Receive(5000);
-  for (int i = 0; i < 3 && request.find("REGISTER ") != 0; ++i) request = proxy_.Receive(3000);
+  std::string request = NextRegister(&proxy_, first_, 5000);
   ASSERT_EQ(0u, request.find("REGISTER ")) << request;
   ASSERT_EQ(1u, HeaderLines(request, "Contact").size()) << request;
   EXPECT_NE(std::string::npos,
@@ -256,6 +292,38 @@ TEST_F(SIPListenerEventsTest, UpdateMovesTheContactToTheAddressOfNow) {
       << request;
   // Not while that REGISTER waits for its answer.
   EXPECT_EQ(0, SIPUpdateConnection(account_));
+  // Answered, so that no REGISTER is left to time out after the test.
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(request, "sip:bob@127.0.0.1:" + std::to_string(listener_))));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPReRegister")) << sink_.All();
+}
+
+// Every granted REGISTER reads the address again: the renewal of a machine
+// that moved meanwhile is followed at once by a REGISTER from the new
+// address; an answer to one from an unchanged address is followed by
+// nothing.
+TEST_F(SIPListenerEventsTest, GrantedRenewalOfAMovedMachineRegistersTheNewAddress) {
+  Register();
+  EXPECT_EQ("", NextRegister(&proxy_, first_, 1000)) << "the first answer is followed by nothing";
+  SIPCopyField(account_->connection.listenerAddress, "192.0.2.7");
+  SIPCopyField(account_->profile.contactIP, "192.0.2.7");
+  // The renewal (as the keep-alive thread asks for it) still names the old
+  // address; the registrar grants it.
+  ASSERT_EQ(1, SIPRequestReRegister(account_));
+  std::string renewal = NextRegister(&proxy_, first_, 5000);
+  ASSERT_EQ(0u, renewal.find("REGISTER ")) << renewal;
+  ASSERT_EQ(1u, HeaderLines(renewal, "Contact").size()) << renewal;
+  EXPECT_NE(std::string::npos, HeaderLines(renewal, "Contact")[0].find("@192.0.2.7:")) << renewal;
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(renewal, "sip:bob@192.0.2.7:" + std::to_string(listener_))));
+  std::string moved = NextRegister(&proxy_, renewal, 5000);
+  ASSERT_EQ(0u, moved.find("REGISTER ")) << moved;
+  ASSERT_EQ(1u, HeaderLines(moved, "Contact").size()) << moved;
+  EXPECT_NE(std::string::npos, HeaderLines(moved, "Contact")[0].find("@127.0.0.1:" + std::to_string(listener_)))
+      << moved;
+  EXPECT_STREQ("127.0.0.1", account_->connection.listenerAddress);
+  // Its answer, from the address of now, is followed by nothing more.
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(moved, "sip:bob@127.0.0.1:" + std::to_string(listener_))));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPReRegister", 2)) << sink_.All();
+  EXPECT_EQ("", NextRegister(&proxy_, moved, 1000));
 }
 
 // A request of another SIP version is answered 505 (RFC 3261 8.2.2).

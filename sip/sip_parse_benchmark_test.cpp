@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "runtime/heap_pages.h"
 #include "runtime/process_log.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
@@ -239,6 +241,57 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
            "second\n",
            kRounds * kCount, bestProcessor, kRounds * kCount / bestProcessor);
   }
+
+  // Each message into a record of its own, as the listener reads what
+  // arrives: the record is made, read into and let go; with the freed
+  // record's pages kept for the next record, and with every record's pages
+  // taken from the system and given back (the cache emptied each time).
+  SIPTransactionHolder account = SIPNewTransaction(SIPTransactionHolder());
+  auto intoNewRecords = [&](bool pagesBack) {
+    double best = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QueryPerformanceCounter(&start);
+      for (int round = 0; round < kRounds / 4; ++round) {
+        for (const std::string& text : wire) {
+          memcpy(buffer.data(), text.data(), text.size());
+          SIPCreateParsedReceived(buffer.data(), text.size(), buffer.size(), SIPNewTransaction(account));
+          if (pagesBack) MemReleaseIdlePages(0);
+        }
+      }
+      QueryPerformanceCounter(&stop);
+      double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+      if (attempt == 0 || seconds < best) best = seconds;
+    }
+    return kRounds / 4 * kCount / best;
+  };
+  LogMuteThread(GetCurrentThreadId());
+  const double cached = intoNewRecords(false);
+  const double fromSystem = intoNewRecords(true);
+  LogUnmuteThread(GetCurrentThreadId());
+  printf("SIP parse: each into a new record: %.0f messages per second (%.0f%% of the rate into one record); "
+         "with every record's pages from the system and back: %.0f messages per second\n",
+         cached, 100.0 * cached / perSecond, fromSystem);
+
+  // Of that: a record made and let go without a message, and the record's
+  // pages alone (taken from the system and given back, or from the cache).
+  auto perSecondOf = [&](int count, const std::function<void()>& step) {
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < count; ++i) step();
+    QueryPerformanceCounter(&stop);
+    return count / (double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+  };
+  LogMuteThread(GetCurrentThreadId());
+  const double records = perSecondOf(kRounds, [&] { SIPNewTransaction(account); });
+  const double bare = perSecondOf(kRounds, [] { delete new SIPTransaction(); });
+  const double pages = perSecondOf(kRounds, [] {
+    void* block = SIPTransaction::operator new(sizeof(SIPTransaction));
+    static_cast<volatile char*>(block)[sizeof(SIPTransaction) / 2] = 1;  // a page touched
+    SIPTransaction::operator delete(block, sizeof(SIPTransaction));
+  });
+  LogUnmuteThread(GetCurrentThreadId());
+  printf("SIP parse: records made and let go: %.0f a second; bare records (no base, branch or Call-ID) %.0f a "
+         "second; their pages alone (%u bytes) %.0f a second\n",
+         records, bare, static_cast<unsigned>(sizeof(SIPTransaction)), pages);
 
   // The benchmark's own share: the texts copied into the buffer alone.
   QueryPerformanceCounter(&start);

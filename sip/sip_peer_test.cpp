@@ -92,7 +92,7 @@ TEST_F(SIPPeerTest, OptionsIsAnswered) {
   std::string to = "<sip:service@127.0.0.1:" + std::to_string(peerPort_) + ">";
   SIPParseNameAddr(&request->fields.to.uri, to.c_str());
   ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, request).IsSet());
-  std::string branch = request->fields.vias[0].branch;
+  std::string branch = request->fields.vias[0].branch.c_str();
   std::string callID = request->fields.callID;
   ASSERT_EQ(200, Exchange(request));
   EXPECT_EQ(kSIPRoleResponse, request->role);

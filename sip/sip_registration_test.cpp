@@ -57,9 +57,8 @@ class SIPRegistrationTest : public ::testing::Test {
     return WaitForEvent(&sink_, event, count, milliseconds);
   }
 
-  // The called account's ringing call: its 180 may reach the caller (and
-  // the caller's ringing event the test) just before the called side lists
-  // the call, so it is waited for.
+  // The called account's ringing call, waited for: the caller's events may
+  // reach the test before the called side has taken the call.
   bool WaitForRingingCall(SIPTransactionHolder* ringing) {
     ULONGLONG end = GetTickCount64() + 60000;
     while (SIPRingingCalls(ringing, 4) != 1 && GetTickCount64() < end) {

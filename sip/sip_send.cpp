@@ -55,7 +55,7 @@ std::string RequestDestination(SIPTransaction* record) {
 std::string ResponseDestination(const SIPTransaction* record) {
   const SIPViaEntry& via = record->fields.vias[0];
   if (!via.sentBy[0]) return std::string();
-  std::string sentBy = via.sentBy;
+  std::string sentBy = via.sentBy.c_str();
   if (!via.received[0]) return sentBy;
   if (via.rport > 0) return std::string(via.received) + ":" + std::to_string(via.rport);
   size_t colon = sentBy.find(':');

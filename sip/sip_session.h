@@ -24,6 +24,7 @@
 #include "media/call_play_into.h"
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
+#include "runtime/heap_pages.h"
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
@@ -344,8 +345,11 @@ struct SIPTransaction : TaggedRecord {
   // Records are large and a busy minute makes hundreds (a finished
   // transaction waits out its timers): each takes pages of its own, given
   // back when it goes.
+  // A freed record's pages wait a moment for the next record in a small
+  // cache (runtime/heap_pages.h): reading what arrives makes and frees one
+  // for every datagram.
   static void* operator new(size_t size) { return MemAllocPages(size); }
-  static void operator delete(void* block) { MemFreePages(block); }
+  static void operator delete(void* block, size_t size) { MemFreePages(block, size); }
   SIPTransaction& operator=(const SIPTransaction&) = delete;
 
   // Process-wide count of records alive.

@@ -2,9 +2,10 @@
 // fixed-width fields of the parsed-message block and splitting of header
 // values outside double quotes. Internal to sip/.
 //
-// Every field of the parsed block has a fixed size; SIPCopyField is the one
+// Most fields of the parsed block have a fixed size; SIPCopyField is the one
 // way text enters such a field, so an over-long value is cut at the field's
-// width and never written past it.
+// width and never written past it. The Via values are SIPFieldText, which
+// holds a value of any length.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +61,63 @@ inline void SIPCopyField(char (&field)[N], const char* text) {
   }
   if (n) memcpy(field, text, n);
   field[n] = 0;
+}
+
+// A text field read from received messages whatever its length: up to N-1
+// characters are held in place (the usual values), a longer one in a block
+// of its own. Copies are deep. Reads as a C string.
+template <size_t N>
+class SIPFieldText {
+ public:
+  SIPFieldText() { inline_[0] = 0; }
+  SIPFieldText(const SIPFieldText& other) : SIPFieldText() { Assign(other.c_str(), other.size()); }
+  SIPFieldText& operator=(const SIPFieldText& other) {
+    if (this != &other) Assign(other.c_str(), other.size());
+    return *this;
+  }
+  ~SIPFieldText() { delete[] long_; }
+
+  void Assign(const char* text, size_t n) {
+    if (n < N) {
+      SIPCopyBytes(inline_, text, n);
+      inline_[n] = 0;
+      if (long_) long_[0] = 0;
+      longSize_ = 0;
+      return;
+    }
+    if (!long_ || n > longCapacity_) {
+      delete[] long_;
+      long_ = new char[n + 1];
+      longCapacity_ = n;
+    }
+    memcpy(long_, text, n);
+    long_[n] = 0;
+    longSize_ = n;
+  }
+  const char* c_str() const { return longSize_ ? long_ : inline_; }
+  size_t size() const { return longSize_ ? longSize_ : strlen(inline_); }
+  operator const char*() const { return c_str(); }
+  friend bool operator==(const SIPFieldText& a, const std::string& b) { return b == a.c_str(); }
+  friend std::string operator+(const std::string& a, const SIPFieldText& b) { return a + b.c_str(); }
+
+ private:
+  char* long_ = nullptr;
+  size_t longCapacity_ = 0;
+  size_t longSize_ = 0;
+  char inline_[N];
+};
+
+template <size_t N>
+inline void SIPCopyField(SIPFieldText<N>& field, const char* text, size_t length) {
+  field.Assign(text, length);
+}
+template <size_t N>
+inline void SIPCopyField(SIPFieldText<N>& field, const std::string& text) {
+  field.Assign(text.data(), text.size());
+}
+template <size_t N>
+inline void SIPCopyField(SIPFieldText<N>& field, const char* text) {
+  field.Assign(text ? text : "", text ? strlen(text) : 0);
 }
 
 // Blanks and tabs removed at both ends.

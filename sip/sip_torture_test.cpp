@@ -52,13 +52,22 @@ const std::string kLongreqCaller = [] {
 }();
 const std::string kLongreqCallID = [] {
   std::string id = "longreq.one";
-  for (int i = 0; i < 80; ++i) id += "really";
+  for (int i = 0; i < 20; ++i) id += "really";
   return id + "longcallid";
 }();
 
-const char kLongreqTag[] =
-    "12982982982982982982982982982982982982982982982982982982982982982982982982982982982982982982"
-    "982982424";
+const std::string kLongreqTag = [] {
+  std::string tag = "12";
+  for (int i = 0; i < 50; ++i) tag += "982";
+  return tag + "424";
+}();
+
+// The branch of the Via the request was first sent with (215 characters).
+const std::string kLongreqBranch = [] {
+  std::string branch = "verylong";
+  for (int i = 0; i < 49; ++i) branch += "long";
+  return branch + "branchvalue";
+}();
 
 const ValidCase kValid[] = {
     {"wsinv", "INVITE", 0, "vivekg", "chair-dnrc.example.com", "vivekg", "chair-dnrc.example.com",
@@ -160,8 +169,8 @@ std::string Differences(const ValidCase& c, const SIPTransaction& record, const 
   check("cseq method", f.cseqMethod, c.cseqMethod);
   check("vias", std::to_string(SIPCountAllVias(&record)), std::to_string(c.vias));
   check("top via protocol", f.vias[0].sentProtocol, c.topViaProtocol);
-  check("top via sent-by", f.vias[0].sentBy, c.topViaSentBy);
-  check("top via branch", f.vias[0].branch, c.topViaBranch);
+  check("top via sent-by", f.vias[0].sentBy.c_str(), c.topViaSentBy);
+  check("top via branch", f.vias[0].branch.c_str(), c.topViaBranch);
   check("contact user", f.contact->uri.user, c.contactUser);
   check("contact host", f.contact->uri.host, c.contactHost);
   check("content-length", f.contentLength, std::to_string(c.contentLength));
@@ -224,9 +233,10 @@ TEST(SIPTortureTest, AnswerToLongRequestCarriesEveryViaAndTheWholeIdentity) {
     at = found + 1;
   }
   EXPECT_NE(std::string::npos,
-            answer.find("\r\nVia: SIP/2.0/TCP host.example.com;branch=verylonguselessbranch", at));
+            answer.find("\r\nVia: SIP/2.0/TCP host.example.com;branch=" + kLongreqBranch + ";", at))
+      << answer;
   EXPECT_NE(std::string::npos, answer.find("\r\nCall-ID: " + kLongreqCallID + "\r\n"));
-  EXPECT_NE(std::string::npos, answer.find(";tag=" + std::string(kLongreqTag)));
+  EXPECT_NE(std::string::npos, answer.find(";tag=" + kLongreqTag));
   // The answer read back into the record keeps the whole list too.
   EXPECT_EQ(34, SIPCountAllVias(request.Get()));
 }

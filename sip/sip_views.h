@@ -154,6 +154,10 @@ template <size_t N>
 inline void SIPCopyField(char (&field)[N], std::string_view text) {
   SIPCopyField(field, text.data(), text.size());
 }
+template <size_t N>
+inline void SIPCopyField(SIPFieldText<N>& field, std::string_view text) {
+  field.Assign(text.data(), text.size());
+}
 
 // A view that is left unset when made without a value, so that a table of
 // them costs nothing until it is filled.
