@@ -3,20 +3,27 @@
 // events mixin, fetching from a file beside the page, and underscore's
 // own helpers.
 
-var Todo = Backbone.Model.extend({
-  defaults: { title: '', done: false },
-  validate: function (attrs) {
-    if (!attrs.title) return 'a title is needed';
-  },
-  toggle: function () { this.set('done', !this.get('done')); }
-});
-var Todos = Backbone.Collection.extend({
-  model: Todo,
-  comparator: 'title',
-  remaining: function () { return this.where({ done: false }).length; }
-});
+// The page's model and collection classes, made when a probe first needs
+// them (so that a library that did not load fails each probe on its own).
+var Todo, Todos;
+function defineClasses() {
+  if (Todo) return;
+  Todo = Backbone.Model.extend({
+    defaults: { title: '', done: false },
+    validate: function (attrs) {
+      if (!attrs.title) return 'a title is needed';
+    },
+    toggle: function () { this.set('done', !this.get('done')); }
+  });
+  Todos = Backbone.Collection.extend({
+    model: Todo,
+    comparator: 'title',
+    remaining: function () { return this.where({ done: false }).length; }
+  });
+}
 
 probe('model get set defaults', function () {
+  defineClasses();
   var todo = new Todo({ title: 'milk' });
   var r = [todo.get('title'), todo.get('done'), todo.has('title'), todo.has('other')];
   todo.set({ title: 'bread', extra: 1 });
@@ -25,6 +32,7 @@ probe('model get set defaults', function () {
   return r;
 });
 probe('model change events', function () {
+  defineClasses();
   var seen = [];
   var todo = new Todo({ title: 'a' });
   todo.on('change:title', function (model, value) { seen.push('title ' + value + ' was ' + model.previous('title')); });
@@ -36,6 +44,7 @@ probe('model change events', function () {
   return [seen, todo.get('title'), todo.previousAttributes().done];
 });
 probe('model validation', function () {
+  defineClasses();
   var errors = [];
   var todo = new Todo({ title: 'x' });
   todo.on('invalid', function (model, error) { errors.push(error); });
@@ -50,6 +59,7 @@ probe('model toJSON clone id', function () {
   return [item.id, item.isNew(), JSON.stringify(item.toJSON()), item.get('n'), copy.get('n'), _.pick(item.attributes, 'n')];
 });
 probe('collection add remove sort', function () {
+  defineClasses();
   var seen = [];
   var todos = new Todos();
   todos.on('add', function (m) { seen.push('add ' + m.get('title')); });
@@ -60,6 +70,7 @@ probe('collection add remove sort', function () {
   return [seen, todos.pluck('title'), todos.length, todos.remaining(), todos.at(0).get('title')];
 });
 probe('collection lookups', function () {
+  defineClasses();
   var todos = new Todos([{ id: 3, title: 'c' }, { id: 1, title: 'a', done: true }, { id: 2, title: 'b' }]);
   return [todos.get(2).get('title'), todos.where({ done: true }).length, todos.findWhere({ title: 'c' }).id,
     todos.map(function (m) { return m.id; }), todos.filter(function (m) { return m.id > 1; }).length,
@@ -67,6 +78,7 @@ probe('collection lookups', function () {
     todos.sortBy(function (m) { return -m.id; })[0].id];
 });
 probe('collection reset and set', function () {
+  defineClasses();
   var seen = [];
   var todos = new Todos([{ id: 1, title: 'a' }, { id: 2, title: 'b' }]);
   todos.on('reset', function (c, options) { seen.push('reset ' + c.length + ' from ' + options.previousModels.length); });
@@ -78,6 +90,7 @@ probe('collection reset and set', function () {
   return r;
 });
 probe('model events bubble to the collection', function () {
+  defineClasses();
   var seen = [];
   var todos = new Todos([{ title: 'a' }]);
   todos.on('change:done', function (m) { seen.push(m.get('title') + ' ' + m.get('done')); });
@@ -103,6 +116,7 @@ probe('events mixin', function () {
   return seen;
 });
 probe('view element and render', function () {
+  defineClasses();
   var ItemView = Backbone.View.extend({
     tagName: 'li',
     className: 'item',
@@ -122,6 +136,7 @@ probe('view element and render', function () {
   return r;
 });
 probe('view events by delegation', function () {
+  defineClasses();
   var seen = [];
   var AppView = Backbone.View.extend({
     el: '#app',

@@ -3,7 +3,7 @@
 // value, textInput, checked, options, click, enable, foreach, if, with,
 // named templates and a binding of the page's own.
 
-ko.bindingHandlers.shout = {
+var shout = {
   init: function (element) { element.setAttribute('data-init', 'yes'); },
   update: function (element, valueAccessor) {
     element.innerHTML = '';
@@ -28,8 +28,16 @@ function ViewModel() {
   self.people = ko.observableArray([{ first: 'Al', age: 30 }, { first: 'Cy', age: 41 }]);
   self.greeting = ko.computed(function () { return 'Hello ' + self.name(); });
 }
-var model = new ViewModel();
-ko.applyBindings(model);
+// The page's bindings; when the library did not load, each probe fails on
+// its own.
+var model;
+try {
+  ko.bindingHandlers.shout = shout;
+  model = new ViewModel();
+  ko.applyBindings(model);
+} catch (e) {
+  model = undefined;
+}
 
 function byId(id) { return document.getElementById(id); }
 function textOf(element) { return element.textContent !== undefined ? element.textContent : element.innerText; }
