@@ -11,7 +11,8 @@ getBoundingClientRect() plus the page's scroll offset (document
 coordinates), or "<tag> -" when the element has no box. The run ends with
 "end". With --screenshots, each page's view is also saved as a PNG picture
 in that folder, named after the page ("<name>.png" for "<name>.html").
-Chromium runs with a profile folder of its own, removed afterwards.
+Chromium runs with a profile folder of its own, removed afterwards. Other
+scripts start and drive chromium the same way through the Chromium class.
 """
 import base64
 import json
