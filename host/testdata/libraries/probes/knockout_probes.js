@@ -85,13 +85,17 @@ probe('value from field to model', function () {
   model.name('ann');
   return r;
 });
-probe('textInput as typed', function () {
+// Knockout updates the model of a textInput binding a moment after the
+// event in IE9 (at once elsewhere): the probe reads it after a pause.
+probeLater('textInput as typed', function (done) {
   var live = byId('live');
   live.value = 'eve';
   fire(live, 'input');
-  var r = [model.name(), byId('field').value];
-  model.name('ann');
-  return r;
+  setTimeout(function () {
+    var r = [model.name(), byId('field').value];
+    model.name('ann');
+    done(r);
+  }, 40);
 });
 probe('checked checkbox both ways', function () {
   var tick = byId('tick');
