@@ -95,8 +95,8 @@ inline std::string ScriptEngine() {
 // chromium. On Wine's JScript, jQuery, underscore and Backbone do not load
 // at all (their scripts stop with an error); knockout loads, but its
 // foreach, with, named templates, bindings applied to new markup and
-// components fail, and two probes after them read what the failed ones
-// left behind.
+// components fail on the outside DOM JScript sees, and two probes after
+// them read what the failed ones left behind.
 struct KnownDifference {
   const char* engine;
   const char* page;
@@ -129,7 +129,8 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
       {"jscript", "knockout",
        {"foreach follows the array", "with binding", "named template with foreach", "computed and subscribe",
         "toJSON and dataFor", "bindings on new markup", "components"},
-       "script engine"},
+       "script engine: Array methods refuse node lists, no createDocumentFragment or compareDocumentPosition, "
+       "a DOM call answers E_NOTIMPL (error 0x4001)"},
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",
         "collection add remove sort", "collection lookups", "collection reset and set",

@@ -24,6 +24,7 @@
   function errorText(e) {
     if (e && e.message) return 'error: ' + e.message;
     if (e && e.description) return 'error: ' + e.description;
+    if (e && typeof e.number === 'number') return 'error: ' + String(e) + ' (number ' + (e.number & 0xFFFF) + ')';
     return 'error: ' + String(e);
   }
 
