@@ -32,9 +32,23 @@ constexpr int kViewHeight = 600;
 constexpr double kTolerance = 2.0;
 
 const char* const kFixtures[] = {
-    "positioned",     "floats",    "overflow",       "lists",           "tables",        "inline_blocks",
-    "css3_boxes",     "selectors", "media",          "forms",           "text",          "cases",
-    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks"};
+    "positioned",     "floats",    "overflow",       "lists",           "tables",         "inline_blocks",
+    "css3_boxes",     "selectors", "media",          "forms",           "text",           "cases",
+    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks", "blocks_in_inlines"};
+
+// Pages of Bootstrap 3's components (its own style sheet, in
+// host/testdata/reference/bootstrap), each laid out in two views whose
+// widths fall on either side of its grid's smallest step, and in each after
+// being laid out in the other (a window resized).
+const char* const kBootstrapPages[] = {"bootstrap_layout", "bootstrap_components"};
+constexpr int kBootstrapWidths[] = {634, 1000};
+
+// A page laid out in a view of a width, after one of another width (0: none).
+struct Case {
+  std::string page;
+  int width = kViewWidth;
+  int resizedFrom = 0;
+};
 
 struct Box {
   std::string tag;
@@ -75,10 +89,19 @@ std::string SampleCopy() {
 
 constexpr char kSample[] = "sample_dialer";
 
-std::vector<std::string> PageNames() {
-  std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
-  names.push_back(kSample);
-  return names;
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (const char* name : kFixtures) cases.push_back({name});
+  cases.push_back({kSample});
+  for (const char* name : kBootstrapPages) {
+    for (int width : kBootstrapWidths) {
+      cases.push_back({name, width});
+      for (int from : kBootstrapWidths) {
+        if (from != width) cases.push_back({name, width, from});
+      }
+    }
+  }
+  return cases;
 }
 
 // The Windows path of a page.
@@ -86,18 +109,21 @@ std::string PathOf(const std::string& name) {
   return name == kSample ? SampleCopy() : FixtureFolder() + name + ".html";
 }
 
-// Chromium's boxes of every page, by page name; read once for all tests.
-const std::map<std::string, Boxes>& ReferenceBoxes() {
-  static std::map<std::string, Boxes> boxes;
-  static bool read = false;
-  if (read) return boxes;
-  read = true;
+// Chromium's boxes of every page in a view of a width, by page name; read
+// once for all tests (one chromium per width).
+const std::map<std::string, Boxes>& ReferenceBoxes(int width) {
+  static std::map<int, std::map<std::string, Boxes>> byWidth;
+  static std::map<int, bool> read;
+  std::map<std::string, Boxes>& boxes = byWidth[width];
+  if (read[width]) return boxes;
+  read[width] = true;
   std::string command = "python3 '" + host_tools::UnixPathOf(FixtureFolder() + "chromium_boxes.py") + "' " +
-                        std::to_string(kViewWidth) + " " + std::to_string(kViewHeight);
+                        std::to_string(width) + " " + std::to_string(kViewHeight);
   std::map<std::string, std::string> byPath;
-  for (const std::string& name : PageNames()) {
-    std::string unixPath = host_tools::UnixPathOf(PathOf(name));
-    byPath[unixPath] = name;
+  for (const Case& one : Cases()) {
+    if (one.width != width || one.resizedFrom != 0) continue;
+    std::string unixPath = host_tools::UnixPathOf(PathOf(one.page));
+    byPath[unixPath] = one.page;
     command += " '" + unixPath + "'";
   }
   std::string output;
@@ -129,16 +155,32 @@ const std::map<std::string, Boxes>& ReferenceBoxes() {
 }
 
 // The engine's boxes of a page, in the same order.
-Boxes OurBoxes(const std::string& path) {
+// The page's address as the engine sees it: its linked files (style sheets)
+// are read from the fixture folder.
+constexpr wchar_t kPageFolder[] = L"file:///C:/pages/";
+
+bool FetchFixtureFile(const std::wstring& url, std::string* bytes) {
+  const size_t folder = wcslen(kPageFolder);
+  if (url.compare(0, folder, kPageFolder) != 0) return false;
+  std::string relative;
+  for (size_t i = folder; i < url.size(); ++i) {
+    if (url[i] > 0x7e || url[i] == L'\\' || (url[i] == L'.' && i + 1 < url.size() && url[i + 1] == L'.')) return false;
+    relative += static_cast<char>(url[i]);
+  }
+  return host_tools::ReadWholeFile(FixtureFolder() + relative, bytes);
+}
+
+Boxes OurBoxes(const std::string& path, int width, int resizedFrom) {
   Boxes out;
   std::string html;
   if (!host_tools::ReadWholeFile(path, &html)) return out;
   unsigned serial = 1;
   stand_in::DomMode mode = stand_in::DomMode::kStandards;
   std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial, &mode);
-  stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  stand_in::PageLayout layout(std::wstring(kPageFolder) + L"page.htm", FetchFixtureFile);
   layout.SetRoot(root, mode);
-  layout.Layout(kViewWidth, kViewHeight);
+  if (resizedFrom) layout.Layout(resizedFrom, kViewHeight);
+  layout.Layout(width, kViewHeight);
   std::vector<stand_in::DomNode*> elements;
   stand_in::DomElements(stand_in::DomFindTag(root.get(), "body"), &elements);
   for (stand_in::DomNode* element : elements) {
@@ -196,18 +238,19 @@ const char* KnownWhy(const std::string& page, size_t element) {
   return nullptr;
 }
 
-class LayoutReferenceTest : public testing::TestWithParam<std::string> {};
+class LayoutReferenceTest : public testing::TestWithParam<Case> {};
 
 TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
-  const std::string& name = GetParam();
+  const Case& one = GetParam();
+  const std::string& name = one.page;
   const std::string path = PathOf(name);
   ASSERT_FALSE(path.empty()) << "the page could not be prepared";
-  const std::map<std::string, Boxes>& reference = ReferenceBoxes();
+  const std::map<std::string, Boxes>& reference = ReferenceBoxes(one.width);
   ASSERT_FALSE(reference.empty()) << "chromium headless gave no boxes (is Debian's chromium installed?)";
   auto found = reference.find(name);
   ASSERT_NE(found, reference.end());
   const Boxes& theirs = found->second;
-  const Boxes ours = OurBoxes(path);
+  const Boxes ours = OurBoxes(path, one.width, one.resizedFrom);
   ASSERT_EQ(ours.size(), theirs.size()) << "the two renderers read different element trees";
   size_t agree = 0;
   std::string differ, known;
@@ -224,12 +267,18 @@ TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
       differ += line;
     }
   }
-  std::printf("[ FIGURES  ] %s: %zu of %zu boxes agree within 2 px\n%s", name.c_str(), agree, ours.size(),
-              known.c_str());
+  std::printf("[ FIGURES  ] %s at %d px%s: %zu of %zu boxes agree within 2 px\n%s", name.c_str(), one.width,
+              one.resizedFrom ? (" after " + std::to_string(one.resizedFrom) + " px").c_str() : "", agree,
+              ours.size(), known.c_str());
   EXPECT_TRUE(differ.empty()) << "boxes that differ from chromium's:\n" << differ;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(PageNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           const Case& one = info.param;
+                           if (one.width == kViewWidth && !one.resizedFrom) return one.page;
+                           return one.page + "_" + std::to_string(one.width) +
+                                  (one.resizedFrom ? "_after_" + std::to_string(one.resizedFrom) : std::string());
+                         });
 
 }  // namespace

@@ -1245,6 +1245,10 @@ struct ContentExtent {
   using type = litehtml::size litehtml::document::*;
   friend type Reached(ContentExtent);
 };
+struct MediaLists {
+  using type = litehtml::media_query_list::vector litehtml::document::*;
+  friend type Reached(MediaLists);
+};
 template struct Reach<RootRender, &litehtml::document::m_root_render>;
 template struct Reach<Tabular, &litehtml::document::m_tabular_elements>;
 template struct Reach<MasterCss, &litehtml::document::m_master_css>;
@@ -1253,6 +1257,7 @@ template struct Reach<UserCss, &litehtml::document::m_user_css>;
 template struct Reach<FixTables, &litehtml::document::fix_tables_layout>;
 template struct Reach<DocumentSize, &litehtml::document::m_size>;
 template struct Reach<ContentExtent, &litehtml::document::m_content_size>;
+template struct Reach<MediaLists, &litehtml::document::m_media_lists>;
 
 
 // A table's grid of cells (protected in litehtml).
@@ -1473,6 +1478,27 @@ bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts,
   }
   if (marginBox) *marginBox = margins;
   return any;
+}
+
+// The margin boxes of the blocks in the normal flow inside an inline
+// element (through the inline elements it holds), added to parts.
+void BlocksInInline(litehtml::element& inline_element, litehtml::position::vector* parts) {
+  litehtml::position::vector own;
+  for (const auto& child : inline_element.children()) {
+    const litehtml::css_properties& css = child->css();
+    if (css.get_display() == litehtml::display_inline) {
+      BlocksInInline(*child, parts);
+      continue;
+    }
+    if (!child->is_block_box() || css.get_float() != litehtml::float_none ||
+        css.get_position() == litehtml::element_position_absolute ||
+        css.get_position() == litehtml::element_position_fixed) {
+      continue;
+    }
+    RECT margins;
+    if (!ElementBoxes(*child, &own, &margins)) continue;
+    parts->emplace_back(margins.left, margins.top, margins.right - margins.left, margins.bottom - margins.top);
+  }
 }
 
 // Every box of the subtree, united (empty when it has none).
@@ -2184,7 +2210,7 @@ void PageLayout::Build() {
       "input[type=button], input[type=submit], input[type=reset] { width: 80px; height: 26px; }\n"
       "input[type=hidden] { display: none; }\n"
       "textarea { padding: 2px; border-width: 1px; width: 194px; height: 54px; overflow: hidden; }\n"
-      "button { text-align: center; min-width: 60px; min-height: 26px; }\n" +
+      "button { text-align: center; }\n" +
       FieldFontRule();
   // Quirks mode's own rules (the HTML standard's and the browsers'): fields
   // and text areas measure their border box (of the same size when the page
@@ -2346,7 +2372,11 @@ void PageLayout::Layout(int width, int height) {
   container_->SetView(width, height);
   figures_.partial = false;
   const SIZE oldContent = content_;
-  if (stale_ || !document_) {
+  // A view of another size may answer the page's media queries otherwise:
+  // the page is then styled and laid out again from the start (what is
+  // displayed may change with them).
+  if (document_ && !sameView && MediaChanged()) wholeStale_ = true;
+  if (stale_ || wholeStale_ || !document_) {
     if (!wholeStale_ && document_ && Update()) {
       figures_.partial = true;
     } else {
@@ -2381,6 +2411,16 @@ void PageLayout::Layout(int width, int height) {
   figures_.build = Milliseconds(built - start);
   figures_.render = Milliseconds(end - built);
   figures_.measure = Milliseconds(measureTicks);
+}
+
+bool PageLayout::MediaChanged() {
+  litehtml::media_features features;
+  container_->get_media_features(features);
+  bool changed = false;
+  for (const auto& list : (*document_).*Reached(MediaLists{})) {
+    if (list && list->apply_media_features(features)) changed = true;
+  }
+  return changed;
 }
 
 bool PageLayout::LayOutInPlace() {
@@ -2488,6 +2528,11 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
     std::shared_ptr<litehtml::render_item> render = weak.lock();
     if (render) render->get_rendering_boxes(parts);
   }
+  // The blocks an inline element holds split it: their boxes (with their
+  // margins: each takes a line of the inline's as wide as its block) are
+  // parts of its own, as the browsers give them.
+  const size_t lineParts = parts.size();
+  if (element->css().get_display() == litehtml::display_inline) BlocksInInline(*element, &parts);
   if (parts.empty()) return RowBox(*element, box, first);
   RECT all = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
   for (const litehtml::position& part : parts) {
@@ -2497,6 +2542,10 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
     all.bottom = std::max<LONG>(all.bottom, part.bottom());
   }
   *box = all;
+  if (first && lineParts == 0) {
+    *first = all;
+    return true;
+  }
   if (first) *first = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
   return true;
 }

@@ -173,6 +173,9 @@ class PageLayout {
   // columns of their tables stay as they are (LayOutCellInPlace); false
   // when the document must be laid out whole.
   bool LayOutInPlace();
+  // True when the view's size now answers one of the document's media
+  // queries otherwise than when it was styled.
+  bool MediaChanged();
   void NoteChangedArea(SIZE oldContent);
   std::vector<Replaced> replaced_;
   std::wstring base_;
