@@ -1501,6 +1501,42 @@ void BlocksInInline(litehtml::element& inline_element, litehtml::position::vecto
   }
 }
 
+// The margin boxes of the floats inside an element, through the inline
+// elements it holds.
+void FloatsInInline(litehtml::element& holder, std::vector<std::pair<RECT, bool>>* floats) {
+  litehtml::position::vector own;
+  for (const auto& child : holder.children()) {
+    const litehtml::css_properties& css = child->css();
+    if (css.get_display() == litehtml::display_inline) {
+      FloatsInInline(*child, floats);
+      continue;
+    }
+    if (css.get_float() == litehtml::float_none) continue;
+    RECT margins;
+    if (ElementBoxes(*child, &own, &margins)) floats->push_back({margins, css.get_float() == litehtml::float_left});
+  }
+}
+
+// Where a line goes on after the floats of the row of the first float an
+// inline element holds: right of the left floats of its block that start
+// on that row, at the row's top. False when it holds no float.
+bool AfterFloatsOf(litehtml::element& inline_element, POINT* at) {
+  std::vector<std::pair<RECT, bool>> own;
+  FloatsInInline(inline_element, &own);
+  if (own.empty()) return false;
+  litehtml::element::ptr block = inline_element.parent();
+  while (block && block->css().get_display() == litehtml::display_inline) block = block->parent();
+  std::vector<std::pair<RECT, bool>> row;
+  if (block) FloatsInInline(*block, &row);
+  const LONG top = own.front().first.top;
+  LONG x = own.front().second ? own.front().first.right : own.front().first.left;
+  for (const auto& [margins, left] : row) {
+    if (left && margins.top == top) x = std::max(x, margins.right);
+  }
+  *at = {x, top};
+  return true;
+}
+
 // Every box of the subtree, united (empty when it has none).
 RECT SubtreeArea(const litehtml::element::ptr& top) {
   RECT area = {0, 0, 0, 0};
@@ -2533,6 +2569,16 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
   // parts of its own, as the browsers give them.
   const size_t lineParts = parts.size();
   if (element->css().get_display() == litehtml::display_inline) BlocksInInline(*element, &parts);
+  if (parts.empty() && element->css().get_display() == litehtml::display_inline) {
+    // An inline element holding only floats on a line of nothing else has
+    // no part on a line: the browsers place it, with no size, where the
+    // line goes on after the floats of its row.
+    POINT at;
+    if (!AfterFloatsOf(*element, &at)) return false;
+    *box = {at.x, at.y, at.x, at.y};
+    if (first) *first = *box;
+    return true;
+  }
   if (parts.empty()) return RowBox(*element, box, first);
   RECT all = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
   for (const litehtml::position& part : parts) {
