@@ -1453,6 +1453,16 @@ bool ReplaceRenders(litehtml::document& document, const litehtml::element::ptr& 
   return true;
 }
 
+// Adds a render item's border boxes (an inline element's parts on its
+// lines) in document coordinates to out. (litehtml's get_rendering_boxes
+// moves every box of the list it is given by the item's place: the item's
+// boxes are taken on a list of their own.)
+void AddRenderingBoxes(litehtml::render_item& render, litehtml::position::vector* out) {
+  litehtml::position::vector own;
+  render.get_rendering_boxes(own);
+  out->insert(out->end(), own.begin(), own.end());
+}
+
 // Boxes of an element's render items: their border boxes (the parts of an
 // inline element), and the margin box around them all.
 bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts, RECT* marginBox) {
@@ -1463,7 +1473,7 @@ bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts,
     std::shared_ptr<litehtml::render_item> render = weak.lock();
     if (!render) continue;
     const size_t from = parts->size();
-    render->get_rendering_boxes(*parts);
+    AddRenderingBoxes(*render, parts);
     for (size_t i = from; i < parts->size(); ++i) {
       const litehtml::position& part = (*parts)[i];
       RECT box = {part.left() - render->margin_left(), part.top() - render->margin_top(),
@@ -2560,9 +2570,21 @@ bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
   // Border boxes in document coordinates: one for a block, one per line
   // part for an inline element (the parts of every render item it has).
   litehtml::position::vector parts;
-  for (const auto& weak : ElementParts::Renders(*element)) {
+  const auto& renders = ElementParts::Renders(*element);
+  for (const auto& weak : renders) {
     std::shared_ptr<litehtml::render_item> render = weak.lock();
-    if (render) render->get_rendering_boxes(parts);
+    if (!render) continue;
+    const size_t before = parts.size();
+    AddRenderingBoxes(*render, &parts);
+    // A part of an inline element split by a block that holds nothing on a
+    // line (blanks, floats) still begins where its anonymous block does.
+    std::shared_ptr<litehtml::render_item> holder = render->parent();
+    if (parts.size() == before && renders.size() > 1 && holder &&
+        element->css().get_display() == litehtml::display_inline) {
+      litehtml::position::vector anonymous;
+      AddRenderingBoxes(*holder, &anonymous);
+      if (!anonymous.empty()) parts.emplace_back(anonymous.front().x, anonymous.front().y, 0, 0);
+    }
   }
   // The blocks an inline element holds split it: their boxes (with their
   // margins: each takes a line of the inline's as wide as its block) are
