@@ -219,19 +219,23 @@ std::string Describe(const Box& box) {
 // agree is reported, so that the list shrinks as the layout is mended.
 struct KnownDifference {
   const char* page;
+  int width;  // the view's width (0: any)
   std::vector<size_t> elements;
   const char* why;
 };
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
+      {"text", 0, {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
+      {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
+                                     "keeps it empty, as ours does): there it holds what follows"},
   };
   return known;
 }
 
-const char* KnownWhy(const std::string& page, size_t element) {
+const char* KnownWhy(const std::string& page, int width, size_t element) {
   for (const KnownDifference& known : KnownDifferences()) {
-    if (page == known.page && std::find(known.elements.begin(), known.elements.end(), element) != known.elements.end()) {
+    if (page == known.page && (known.width == 0 || known.width == width) &&
+        std::find(known.elements.begin(), known.elements.end(), element) != known.elements.end()) {
       return known.why;
     }
   }
@@ -257,7 +261,7 @@ TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
   for (size_t i = 0; i < ours.size(); ++i) {
     const std::string line =
         "  element " + std::to_string(i) + ": ours " + Describe(ours[i]) + ", chromium " + Describe(theirs[i]) + "\n";
-    const char* why = KnownWhy(name, i);
+    const char* why = KnownWhy(name, one.width, i);
     if (Agree(ours[i], theirs[i])) {
       ++agree;
       if (why) std::printf("[ NOTE     ] %s element %zu now agrees: take it off the known differences\n", name.c_str(), i);
