@@ -1547,6 +1547,71 @@ bool AfterFloatsOf(litehtml::element& inline_element, POINT* at) {
   return true;
 }
 
+// A big-endian number of a font's table.
+int FontTableNumber(HDC dc, DWORD table, DWORD offset, bool isSigned) {
+  BYTE bytes[2] = {0, 0};
+  if (GetFontData(dc, table, offset, bytes, 2) != 2) return INT_MIN;
+  const int value = (bytes[0] << 8) | bytes[1];
+  return isSigned && value >= 0x8000 ? value - 0x10000 : value;
+}
+
+// The content width the browsers give a text field of automatic width:
+// `size` (20 when not given) average characters of its font, and the
+// widest glyph's room less one average character.
+int FieldContentWidth(HFONT font, int fontSize, int size) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ old = SelectObject(dc, font);
+  constexpr DWORD kHead = 0x64616568;  // "head"
+  constexpr DWORD kOs2 = 0x322F534F;   // "OS/2"
+  const int unitsPerEm = FontTableNumber(dc, kHead, 18, false);
+  const int xMin = FontTableNumber(dc, kHead, 36, true);
+  const int xMax = FontTableNumber(dc, kHead, 40, true);
+  const int average = FontTableNumber(dc, kOs2, 2, true);
+  double averageWidth = 0, widest = 0;
+  if (unitsPerEm > 0 && xMin != INT_MIN && xMax != INT_MIN && average > 0) {
+    averageWidth = static_cast<double>(average) * fontSize / unitsPerEm;
+    widest = std::round(static_cast<double>(xMax - xMin) * fontSize / unitsPerEm);
+  } else {
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    averageWidth = metrics.tmAveCharWidth;
+    widest = metrics.tmMaxCharWidth;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return static_cast<int>(std::lround(std::ceil(averageWidth * size) + widest - averageWidth));
+}
+
+// Text fields whose style leaves their width automatic (`width: auto`; the
+// master sheet gives them one) get the width the browsers give them.
+void SizeAutomaticFields(litehtml::element& top, litehtml::document& document) {
+  std::vector<litehtml::element*> stack{&top};
+  while (!stack.empty()) {
+    litehtml::element* element = stack.back();
+    stack.pop_back();
+    for (const auto& child : element->children()) stack.push_back(child.get());
+    const char* tag = element->get_tagName();
+    if (!tag || strcmp(tag, "input") != 0 || !element->css().get_width().is_predefined()) continue;
+    std::string type = element->get_attr("type", "text");
+    for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    static const char* const kTextTypes[] = {"text", "password", "email", "search", "tel", "url", "number", ""};
+    if (std::none_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; })) continue;
+    const int fontSize = element->css().get_font_size();
+    int size = atoi(element->get_attr("size", "20"));
+    if (size <= 0) size = 20;
+    int width = FieldContentWidth(reinterpret_cast<HFONT>(element->css().get_font()), fontSize, size);
+    if (width <= 0) continue;
+    const litehtml::css_properties& css = element->css();
+    if (css.get_box_sizing() == litehtml::box_sizing_border_box) {
+      width += document.to_pixels(css.get_padding().left, fontSize) + document.to_pixels(css.get_padding().right, fontSize) +
+               document.to_pixels(css.get_borders().left.width, fontSize) +
+               document.to_pixels(css.get_borders().right.width, fontSize);
+    }
+    element->css_w().set_width(litehtml::css_length(static_cast<float>(width), litehtml::css_units_px));
+  }
+}
+
 // Every box of the subtree, united (empty when it has none).
 RECT SubtreeArea(const litehtml::element::ptr& top) {
   RECT area = {0, 0, 0, 0};
@@ -2283,6 +2348,7 @@ void PageLayout::Build() {
   html = std::string();
   if (!document_ || !document_->root()) return;
   IndexSubtree(document_->root(), true);
+  SizeAutomaticFields(*document_->root(), *document_);
   litehtml::document& document = *document_;
   // The list of table parts served the making of the render tree only.
   (document.*Reached(Tabular{})).clear();
@@ -2352,6 +2418,7 @@ bool PageLayout::Update() {
     element->apply_stylesheet(document.*Reached(AuthorCss{}));
     element->apply_stylesheet(document.*Reached(UserCss{}));
     element->compute_styles();
+    SizeAutomaticFields(*element, document);
     if (LeavesFlow(element)) outOfFlow_ = true;
     swapped.emplace_back(old, element);
     note.element = element;
