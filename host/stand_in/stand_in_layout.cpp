@@ -1490,41 +1490,42 @@ bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts,
   return any;
 }
 
-// The margin boxes of the blocks in the normal flow inside an inline
-// element (through the inline elements it holds), added to parts.
-void BlocksInInline(litehtml::element& inline_element, litehtml::position::vector* parts) {
-  litehtml::position::vector own;
-  for (const auto& child : inline_element.children()) {
-    const litehtml::css_properties& css = child->css();
-    if (css.get_display() == litehtml::display_inline) {
-      BlocksInInline(*child, parts);
-      continue;
-    }
-    if (!child->is_block_box() || css.get_float() != litehtml::float_none ||
-        css.get_position() == litehtml::element_position_absolute ||
-        css.get_position() == litehtml::element_position_fixed) {
+// Calls visit with each child of an element that is not an inline element,
+// through the inline elements it holds, and the child's margin box.
+template <typename Visit>
+void ThroughInlines(litehtml::element& holder, const Visit& visit) {
+  litehtml::position::vector parts;
+  for (const auto& child : holder.children()) {
+    if (child->css().get_display() == litehtml::display_inline) {
+      ThroughInlines(*child, visit);
       continue;
     }
     RECT margins;
-    if (!ElementBoxes(*child, &own, &margins)) continue;
-    parts->emplace_back(margins.left, margins.top, margins.right - margins.left, margins.bottom - margins.top);
+    if (ElementBoxes(*child, &parts, &margins)) visit(*child, margins);
   }
 }
 
-// The margin boxes of the floats inside an element, through the inline
-// elements it holds.
-void FloatsInInline(litehtml::element& holder, std::vector<std::pair<RECT, bool>>* floats) {
-  litehtml::position::vector own;
-  for (const auto& child : holder.children()) {
-    const litehtml::css_properties& css = child->css();
-    if (css.get_display() == litehtml::display_inline) {
-      FloatsInInline(*child, floats);
-      continue;
+// The margin boxes of the blocks in the normal flow inside an inline
+// element (through the inline elements it holds), added to parts.
+void BlocksInInline(litehtml::element& inline_element, litehtml::position::vector* parts) {
+  ThroughInlines(inline_element, [parts](litehtml::element& child, const RECT& margins) {
+    const litehtml::css_properties& css = child.css();
+    if (!child.is_block_box() || css.get_float() != litehtml::float_none ||
+        css.get_position() == litehtml::element_position_absolute ||
+        css.get_position() == litehtml::element_position_fixed) {
+      return;
     }
-    if (css.get_float() == litehtml::float_none) continue;
-    RECT margins;
-    if (ElementBoxes(*child, &own, &margins)) floats->push_back({margins, css.get_float() == litehtml::float_left});
-  }
+    parts->emplace_back(margins.left, margins.top, margins.right - margins.left, margins.bottom - margins.top);
+  });
+}
+
+// The margin boxes of the floats inside an element, through the inline
+// elements it holds, each with whether it floats left.
+void FloatsInInline(litehtml::element& holder, std::vector<std::pair<RECT, bool>>* floats) {
+  ThroughInlines(holder, [floats](litehtml::element& child, const RECT& margins) {
+    const litehtml::element_float side = child.css().get_float();
+    if (side != litehtml::float_none) floats->push_back({margins, side == litehtml::float_left});
+  });
 }
 
 // Where a line goes on after the floats of the row of the first float an
