@@ -2630,59 +2630,84 @@ unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
 
 bool PageLayout::BoxOf(unsigned serial, RECT* box) { return BoxOf(serial, box, nullptr); }
 
-bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
+bool PageLayout::GatherParts(unsigned serial, std::vector<RECT>* out, size_t* lineParts,
+                             std::shared_ptr<litehtml::element>* of) {
+  out->clear();
+  *lineParts = 0;
+  litehtml::position::vector boxes;
+  litehtml::position::vector* parts = &boxes;
   auto found = bySerial_.find(serial);
   if (found == bySerial_.end()) return false;
   litehtml::element::ptr element = found->second.lock();
   if (!element || element->css().get_display() == litehtml::display_none) return false;
+  *of = element;
   // Border boxes in document coordinates: one for a block, one per line
   // part for an inline element (the parts of every render item it has).
-  litehtml::position::vector parts;
+  const bool isInline = element->css().get_display() == litehtml::display_inline;
   const auto& renders = ElementParts::Renders(*element);
   for (const auto& weak : renders) {
     std::shared_ptr<litehtml::render_item> render = weak.lock();
     if (!render) continue;
-    const size_t before = parts.size();
-    AddRenderingBoxes(*render, &parts);
+    const size_t before = parts->size();
+    AddRenderingBoxes(*render, parts);
     // A part of an inline element split by a block that holds nothing on a
     // line (blanks, floats) still begins where its anonymous block does.
     std::shared_ptr<litehtml::render_item> holder = render->parent();
-    if (parts.size() == before && renders.size() > 1 && holder &&
-        element->css().get_display() == litehtml::display_inline) {
+    if (parts->size() == before && renders.size() > 1 && holder && isInline) {
       litehtml::position::vector anonymous;
       AddRenderingBoxes(*holder, &anonymous);
-      if (!anonymous.empty()) parts.emplace_back(anonymous.front().x, anonymous.front().y, 0, 0);
+      if (!anonymous.empty()) parts->emplace_back(anonymous.front().x, anonymous.front().y, 0, 0);
     }
   }
   // The blocks an inline element holds split it: their boxes (with their
   // margins: each takes a line of the inline's as wide as its block) are
   // parts of its own, as the browsers give them.
-  const size_t lineParts = parts.size();
-  if (element->css().get_display() == litehtml::display_inline) BlocksInInline(*element, &parts);
-  if (parts.empty() && element->css().get_display() == litehtml::display_inline) {
+  *lineParts = parts->size();
+  if (isInline) BlocksInInline(*element, parts);
+  if (parts->empty() && isInline) {
     // An inline element holding only floats on a line of nothing else has
     // no part on a line: the browsers place it, with no size, where the
     // line goes on after the floats of its row.
     POINT at;
     if (!AfterFloatsOf(*element, &at)) return false;
-    *box = {at.x, at.y, at.x, at.y};
-    if (first) *first = *box;
-    return true;
+    parts->emplace_back(at.x, at.y, 0, 0);
   }
+  for (const litehtml::position& part : boxes) out->push_back({part.left(), part.top(), part.right(), part.bottom()});
+  return true;
+}
+
+bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
+  std::vector<RECT> parts;
+  size_t lineParts = 0;
+  litehtml::element::ptr element;
+  if (!GatherParts(serial, &parts, &lineParts, &element)) return false;
   if (parts.empty()) return RowBox(*element, box, first);
-  RECT all = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
-  for (const litehtml::position& part : parts) {
-    all.left = std::min<LONG>(all.left, part.left());
-    all.top = std::min<LONG>(all.top, part.top());
-    all.right = std::max<LONG>(all.right, part.right());
-    all.bottom = std::max<LONG>(all.bottom, part.bottom());
+  RECT all = parts[0];
+  for (const RECT& part : parts) {
+    all.left = std::min(all.left, part.left);
+    all.top = std::min(all.top, part.top);
+    all.right = std::max(all.right, part.right);
+    all.bottom = std::max(all.bottom, part.bottom);
   }
   *box = all;
-  if (first && lineParts == 0) {
-    *first = all;
+  if (first) *first = lineParts == 0 ? all : parts[0];
+  return true;
+}
+
+bool PageLayout::PartsOf(unsigned serial, std::vector<RECT>* out) {
+  size_t lineParts = 0;
+  litehtml::element::ptr element;
+  if (!GatherParts(serial, out, &lineParts, &element)) return false;
+  if (out->empty()) {
+    RECT box;
+    if (!RowBox(*element, &box, nullptr)) return false;
+    out->push_back(box);
     return true;
   }
-  if (first) *first = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
+  // In the order of the page: line by line, left to right.
+  std::stable_sort(out->begin(), out->end(), [](const RECT& a, const RECT& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
   return true;
 }
 
