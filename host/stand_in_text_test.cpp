@@ -97,6 +97,41 @@ TEST_F(TextFacesTest, GlyphsArePlacedAtTheirRoundedPositionsAddingUpToTheWidth) 
   EXPECT_NE(ours, gdi);
 }
 
+// How long a face takes to read (its first block of advances and its
+// kerning pairs) and a word to measure then: printed, not asserted.
+TEST_F(TextFacesTest, FiguresOfReadingAFaceAndMeasuring) {
+  LARGE_INTEGER frequency, start, read, measured;
+  QueryPerformanceFrequency(&frequency);
+  auto ms = [&](const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+  };
+  QueryPerformanceCounter(&start);
+  stand_in::TextFaces::Face* face = Face(L"DejaVu Serif");
+  ASSERT_TRUE(face);
+  Width(face, 13, L"Registada");
+  QueryPerformanceCounter(&read);
+  const int rounds = 10000;
+  for (int i = 0; i < rounds; ++i) Width(face, 13, L"Registada");
+  QueryPerformanceCounter(&measured);
+  std::printf("[ FIGURES  ] a face read in %.2f ms; then a word measured in %.2f us\n", ms(start, read),
+              1000.0 * ms(read, measured) / rounds);
+}
+
+TEST(TextFacesSharedTest, EveryPageMeasuresWithTheFacesReadOnce) {
+  LOGFONTW font = {};
+  wcsncpy(font.lfFaceName, L"DejaVu Sans", LF_FACESIZE - 1);
+  font.lfHeight = -13;
+  font.lfCharSet = DEFAULT_CHARSET;
+  stand_in::TextFaces::Face* face = stand_in::TextFaces::Shared().FaceOf(font);
+  ASSERT_TRUE(face);
+  font.lfHeight = -9;
+  font.lfUnderline = TRUE;
+  EXPECT_EQ(face, stand_in::TextFaces::Shared().FaceOf(font));
+  int width = 0;
+  EXPECT_TRUE(stand_in::TextFaces::Shared().Measure(face, 13, L"To", 2, &width, nullptr, nullptr));
+  EXPECT_GT(width, 0);
+}
+
 TEST_F(TextFacesTest, KerningPairsBringLettersCloser) {
   stand_in::TextFaces::Face* face = Face(L"DejaVu Sans");
   ASSERT_TRUE(face);

@@ -329,7 +329,7 @@ class GdiContainer final : public litehtml::document_container {
   };
  public:
   GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch)
-      : base_(base), fetch_(std::move(fetch)), measure_(CreateCompatibleDC(nullptr)), faces_(measure_) {
+      : base_(base), fetch_(std::move(fetch)), measure_(CreateCompatibleDC(nullptr)), faces_(TextFaces::Shared()) {
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
@@ -1149,7 +1149,7 @@ class GdiContainer final : public litehtml::document_container {
   size_t fontsMade_ = 0;
   LONGLONG measureTicks_ = 0;
   HDC measure_ = nullptr;
-  TextFaces faces_;
+  TextFaces& faces_;  // the process's: read once for every page
   std::vector<int> dx_;  // the text being drawn: its glyphs' spacing
   std::wstring shown_;   // and characters
   HDC dc_ = nullptr;

@@ -42,6 +42,11 @@ std::wstring SubstituteOf(const std::wstring& family) {
 
 TextFaces::TextFaces(HDC dc) : dc_(dc) {}
 
+TextFaces& TextFaces::Shared() {
+  static TextFaces* shared = new TextFaces(CreateCompatibleDC(nullptr));
+  return *shared;
+}
+
 bool TextFaces::Installed(const std::wstring& family) {
   const std::wstring key = Lower(family);
   auto found = installed_.find(key);
@@ -74,6 +79,7 @@ bool TextFaces::Installed(const std::wstring& family) {
 }
 
 std::wstring TextFaces::PickFamily(const char* list, const std::wstring& fallback) {
+  SectionLock lock(lock_);
   std::string text = list ? list : "";
   size_t start = 0;
   while (start <= text.size()) {
@@ -103,6 +109,7 @@ std::wstring TextFaces::PickFamily(const char* list, const std::wstring& fallbac
 }
 
 TextFaces::Face* TextFaces::FaceOf(const LOGFONTW& font) {
+  SectionLock lock(lock_);
   LOGFONTW face = font;
   face.lfHeight = face.lfWidth = face.lfEscapement = face.lfOrientation = 0;
   face.lfUnderline = face.lfStrikeOut = FALSE;
@@ -205,6 +212,7 @@ wchar_t TextFaces::Ligature(Face* face, const wchar_t* text, size_t length, size
 bool TextFaces::Measure(Face* face, int size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
                         std::wstring* shown) {
   if (!face || face->em <= 0) return false;
+  SectionLock lock(lock_);
   if (dx) dx->clear();
   if (shown) shown->clear();
   const double scale = static_cast<double>(size) / face->em;

@@ -13,7 +13,8 @@
 //
 // A text with a character the face lacks (or a control character, a
 // surrogate pair) is left to GDI, which measures and draws it with its own
-// fallbacks. All of it runs on the thread that owns the layout.
+// fallbacks. The faces are read once for the process (Shared); their calls
+// are serialised, so any thread may make them.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 
 namespace stand_in {
@@ -40,6 +42,10 @@ class TextFaces {
     bool kerningRead = false;
     std::unordered_map<uint32_t, int> kerning;  // (first << 16 | second) -> units
   };
+
+  // The faces every page of the process measures with: each read once, on
+  // first use. Never destroyed.
+  static TextFaces& Shared();
 
   // dc: a memory DC the faces are selected into while they are read; the
   // caller owns it and keeps it for the life of this object.
@@ -75,6 +81,7 @@ class TextFaces {
   int Kerning(Face* face, wchar_t first, wchar_t second);
 
   HDC dc_;
+  CriticalSection lock_;
   std::map<std::string, std::unique_ptr<Face>> faces_;  // by the LOGFONT bytes that make a face
   std::map<std::wstring, bool> installed_;              // by family name in lower case
 };
