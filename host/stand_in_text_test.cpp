@@ -188,19 +188,20 @@ TEST_F(TextFacesTest, TextWithACharacterTheFaceLacksIsLeftToGdi) {
   EXPECT_EQ(0, width);
 }
 
-TEST_F(TextFacesTest, AFamilyListTakesTheFirstFamilyTheSystemHas) {
+TEST_F(TextFacesTest, AFamilyListTakesItsFirstFamilyAndAGenericOneAFaceTheSystemHas) {
   const std::wstring fallback = L"MS Shell Dlg";
   EXPECT_EQ(L"DejaVu Sans", faces_.PickFamily("'DejaVu Sans', serif", fallback));
-  EXPECT_EQ(L"DejaVu Serif", faces_.PickFamily("No Such Face, \"DejaVu Serif\"", fallback));
-  EXPECT_EQ(fallback, faces_.PickFamily("No Such Face", fallback));
-  EXPECT_EQ(fallback, faces_.PickFamily("No Such Face, sans-serif, 'DejaVu Serif'", fallback));
+  EXPECT_EQ(L"Courier New", faces_.PickFamily(" \"Courier New\" , monospace", fallback));
+  EXPECT_EQ(fallback, faces_.PickFamily("sans-serif, 'DejaVu Serif'", fallback));
+  EXPECT_EQ(fallback, faces_.PickFamily("system-ui", fallback));
   EXPECT_EQ(fallback, faces_.PickFamily("", fallback));
+  EXPECT_EQ(fallback, faces_.PickFamily(" , ", fallback));
   EXPECT_EQ(fallback, faces_.PickFamily(nullptr, fallback));
-  // A generic family: the first face of its kind the system has.
+  // A generic family: the first face of its kind the system has (DejaVu's
+  // where Windows' and Liberation's faces are missing, as under Wine here).
   const std::wstring serif = faces_.PickFamily("serif", fallback);
   EXPECT_TRUE(serif == L"Times New Roman" || serif == L"Liberation Serif" || serif == L"DejaVu Serif") << serif.c_str();
-  EXPECT_EQ(serif, faces_.PickFamily("No Such Face, serif", fallback));
-  const std::wstring mono = faces_.PickFamily("monospace", fallback);
+  const std::wstring mono = faces_.PickFamily("'monospace'", fallback);
   EXPECT_TRUE(mono == L"Courier New" || mono == L"Liberation Mono" || mono == L"DejaVu Sans Mono") << mono.c_str();
 }
 

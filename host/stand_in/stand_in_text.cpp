@@ -23,21 +23,6 @@ std::wstring Lower(std::wstring text) {
 const wchar_t* const kSerif[] = {L"Times New Roman", L"Liberation Serif", L"DejaVu Serif"};
 const wchar_t* const kMonospace[] = {L"Courier New", L"Liberation Mono", L"DejaVu Sans Mono"};
 
-// What the system's font substitutes table names in the place of a family
-// ("Helvetica" -> "Arial"), without a character set; empty when nothing.
-std::wstring SubstituteOf(const std::wstring& family) {
-  wchar_t value[LF_FACESIZE * 2] = {};
-  DWORD size = sizeof(value);
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
-                   family.c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
-    return std::wstring();
-  }
-  std::wstring name(value);
-  const size_t comma = name.find(L',');
-  if (comma != std::wstring::npos) name.erase(comma);
-  return name;
-}
-
 }  // namespace
 
 TextFaces::TextFaces(HDC dc) : dc_(dc) {}
@@ -52,8 +37,7 @@ bool TextFaces::Installed(const std::wstring& family) {
   auto found = installed_.find(key);
   if (found != installed_.end()) return found->second;
   // GDI makes a font of any name, with a face of its choice where the
-  // system has none of that name: the family is there when the face it
-  // picks is the one asked for, or the one the substitutes table names.
+  // system has none of that name.
   bool installed = false;
   if (!family.empty() && family.size() < LF_FACESIZE) {
     LOGFONTW font = {};
@@ -66,13 +50,7 @@ bool TextFaces::Installed(const std::wstring& family) {
       ScopedSelectObject select(dc_, made.get());
       GetTextFaceW(dc_, LF_FACESIZE, picked);
     }
-    if (picked[0]) {
-      installed = _wcsicmp(picked, family.c_str()) == 0;
-      if (!installed) {
-        const std::wstring substitute = SubstituteOf(family);
-        installed = !substitute.empty() && _wcsicmp(picked, substitute.c_str()) == 0;
-      }
-    }
+    installed = _wcsicmp(picked, family.c_str()) == 0;
   }
   installed_.emplace(key, installed);
   return installed;
@@ -99,8 +77,7 @@ std::wstring TextFaces::PickFamily(const char* list, const std::wstring& fallbac
         }
         return faces[0];
       }
-      std::wstring family = Utf16Of(name);
-      if (Installed(family)) return family;
+      return Utf16Of(name);
     }
     if (comma == std::string::npos) break;
     start = comma + 1;

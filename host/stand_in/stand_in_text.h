@@ -53,9 +53,11 @@ class TextFaces {
   TextFaces(const TextFaces&) = delete;
   TextFaces& operator=(const TextFaces&) = delete;
 
-  // The first family of a CSS font-family list that the system has (a
-  // generic name the first face of its kind the system has), else
-  // `fallback`: "sans-serif" and "system-ui" are `fallback` too.
+  // The first family of a CSS font-family list as written (GDI maps a
+  // family the system lacks to a face of its choice; the form controls show
+  // the family by that name); a generic family ("serif", "monospace") the
+  // first face of its kind the system has; `fallback` for "sans-serif",
+  // "system-ui" and a list without a family.
   std::wstring PickFamily(const char* list, const std::wstring& fallback);
 
   // The face of the fonts made from `font` at any size (the size,
