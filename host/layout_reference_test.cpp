@@ -2,7 +2,9 @@
 // host/testdata/reference (one concern each, in DejaVu Sans) and the sample
 // dialer's page are laid out by the page engine and by chromium headless in
 // a view of the same size, and every element's border box (the body and
-// everything in it) must agree within 2 px. Chromium is started once for
+// everything in it) must agree within 2 px; every word of the words page
+// (families the pages name, 9 to 16 px, regular and bold, a word a span)
+// must be as wide as chromium's within 1 px. Chromium is started once for
 // all the pages (host/testdata/reference/chromium_boxes.py); the figures of
 // each page are printed.
 #include <windows.h>
@@ -52,6 +54,7 @@ struct Case {
 
 struct Box {
   std::string tag;
+  std::string text;  // ours: the element's text
   bool laidOut = false;
   double left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -89,6 +92,12 @@ std::string SampleCopy() {
 
 constexpr char kSample[] = "sample_dialer";
 
+// The words page is measured word by word: along its long lines each word
+// and space is placed at a whole pixel, so its boxes drift from chromium's
+// by the sum of their roundings.
+constexpr char kWords[] = "words";
+
+// The pages whose every box is compared, each in the views it is laid out in.
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const char* name : kFixtures) cases.push_back({name});
@@ -102,6 +111,16 @@ std::vector<Case> Cases() {
     }
   }
   return cases;
+}
+
+// Every page chromium lays out in a view of a width.
+std::vector<std::string> PageNamesAt(int width) {
+  std::vector<std::string> names;
+  for (const Case& one : Cases()) {
+    if (one.width == width && one.resizedFrom == 0) names.push_back(one.page);
+  }
+  if (width == kViewWidth) names.push_back(kWords);
+  return names;
 }
 
 // The Windows path of a page.
@@ -120,10 +139,9 @@ const std::map<std::string, Boxes>& ReferenceBoxes(int width) {
   std::string command = "python3 '" + host_tools::UnixPathOf(FixtureFolder() + "chromium_boxes.py") + "' " +
                         std::to_string(width) + " " + std::to_string(kViewHeight);
   std::map<std::string, std::string> byPath;
-  for (const Case& one : Cases()) {
-    if (one.width != width || one.resizedFrom != 0) continue;
-    std::string unixPath = host_tools::UnixPathOf(PathOf(one.page));
-    byPath[unixPath] = one.page;
+  for (const std::string& name : PageNamesAt(width)) {
+    std::string unixPath = host_tools::UnixPathOf(PathOf(name));
+    byPath[unixPath] = name;
     command += " '" + unixPath + "'";
   }
   std::string output;
@@ -186,6 +204,7 @@ Boxes OurBoxes(const std::string& path, int width, int resizedFrom) {
   for (stand_in::DomNode* element : elements) {
     Box box;
     box.tag = element->tag;
+    box.text = element->TextContent();
     RECT rect;
     if (layout.BoxOf(element->serial, &rect)) {
       box.laidOut = true;
@@ -225,7 +244,10 @@ struct KnownDifference {
 };
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {"text", 0, {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
+      {"tables", 0,
+       {62, 63, 64, 67, 69, 70, 71, 72, 73, 104, 105, 106, 109, 111, 112, 113, 114, 116},
+       "litehtml widens the columns a cell spans by the border spacing between them too (it adds up "
+       "their widths without it): 2 px wider than chromium's"},
       {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
                                      "keeps it empty, as ours does): there it holds what follows"},
       // Columns of automatic width share the table's room in proportion to
@@ -289,6 +311,53 @@ TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
               one.resizedFrom ? (" after " + std::to_string(one.resizedFrom) + " px").c_str() : "", agree,
               ours.size(), known.c_str());
   EXPECT_TRUE(differ.empty()) << "boxes that differ from chromium's:\n" << differ;
+}
+
+// Each word of the words page as wide as chromium sets it, within a pixel:
+// the glyphs' advances as the font designs them, kerned and added up
+// unrounded, the sum rounded once.
+TEST(TextWidthReferenceTest, EveryWordWithinAPixelOfChromium) {
+  const std::map<std::string, Boxes>& reference = ReferenceBoxes(kViewWidth);
+  ASSERT_FALSE(reference.empty()) << "chromium headless gave no boxes (is Debian's chromium installed?)";
+  auto found = reference.find(kWords);
+  ASSERT_NE(found, reference.end());
+  const Boxes& theirs = found->second;
+  const Boxes ours = OurBoxes(PathOf(kWords), kViewWidth, 0);
+  ASSERT_EQ(ours.size(), theirs.size()) << "the two renderers read different element trees";
+  size_t words = 0, within = 0;
+  double sum = 0, largest = 0;
+  std::string differ;
+  std::string line;  // the words of the line being read, by their differences
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (ours[i].tag == "div") {
+      if (!line.empty()) std::printf("%s\n", line.c_str());
+      line = "[ FIGURES  ] line " + std::to_string(i) + ":";
+      continue;
+    }
+    if (ours[i].tag != "span" || !ours[i].laidOut || !theirs[i].laidOut) continue;
+    const double width = ours[i].right - ours[i].left, theirWidth = theirs[i].right - theirs[i].left;
+    const double difference = width - theirWidth;
+    char figure[64];
+    std::snprintf(figure, sizeof(figure), " %+.1f", difference);
+    line += figure;
+    ++words;
+    sum += std::fabs(difference);
+    largest = std::max(largest, std::fabs(difference));
+    if (std::fabs(difference) <= 1.0) {
+      ++within;
+    } else {
+      char text[160];
+      std::snprintf(text, sizeof(text), "  element %zu \"%s\": ours %.0f px, chromium %.2f px\n", i,
+                    ours[i].text.c_str(), width, theirWidth);
+      differ += text;
+    }
+  }
+  if (!line.empty()) std::printf("%s\n", line.c_str());
+  ASSERT_GT(words, 0u);
+  std::printf(
+      "[ FIGURES  ] words: %zu of %zu within 1 px of chromium's width; mean difference %.2f px, largest %.2f px\n",
+      within, words, sum / static_cast<double>(words), largest);
+  EXPECT_TRUE(differ.empty()) << "words whose width differs from chromium's by more than 1 px:\n" << differ;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(Cases()),

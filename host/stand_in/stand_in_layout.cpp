@@ -27,6 +27,7 @@
 
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_image.h"
+#include "host/stand_in/stand_in_text.h"
 #include "runtime/scoped_handle.h"
 
 namespace stand_in {
@@ -35,29 +36,6 @@ namespace {
 std::wstring Wide(const char* text) { return Utf16Of(text ? std::string(text) : std::string()); }
 
 COLORREF Rgb(const litehtml::web_color& color) { return RGB(color.red, color.green, color.blue); }
-
-// The first family of a CSS font-family list that the system has, else the
-// default family. Generic names map to faces every system carries.
-std::wstring PickFamily(const char* list, const std::wstring& fallback) {
-  std::string text = list ? list : "";
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    name.erase(0, name.find_first_not_of(" \t\"'"));
-    size_t last = name.find_last_not_of(" \t\"'");
-    name.erase(last == std::string::npos ? 0 : last + 1);
-    if (!name.empty()) {
-      if (_stricmp(name.c_str(), "sans-serif") == 0 || _stricmp(name.c_str(), "system-ui") == 0) return fallback;
-      if (_stricmp(name.c_str(), "serif") == 0) return L"Times New Roman";
-      if (_stricmp(name.c_str(), "monospace") == 0) return L"Courier New";
-      return Wide(name.c_str());
-    }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fallback;
-}
 
 struct Image {
   HBITMAP bitmap = nullptr;
@@ -337,9 +315,21 @@ class Layer {
 // The document container litehtml draws through: GDI fonts, text, boxes and
 // images on the DC of the paint in progress.
 class GdiContainer final : public litehtml::document_container {
+ private:
+  struct Font {
+    HFONT handle = nullptr;
+    litehtml::font_metrics metrics = {};
+    TextFaces::Face* face = nullptr;  // null: GDI measures the font
+    int size = 0;                     // pixels to the em
+  };
+  // The widths of texts measured in one font.
+  struct Widths {
+    const Font* font = nullptr;
+    std::unordered_map<std::string, int> known;
+  };
  public:
-  GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch) : base_(base), fetch_(std::move(fetch)) {
-    measure_ = CreateCompatibleDC(nullptr);
+  GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch)
+      : base_(base), fetch_(std::move(fetch)), measure_(CreateCompatibleDC(nullptr)), faces_(TextFaces::Shared()) {
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
@@ -411,7 +401,7 @@ class GdiContainer final : public litehtml::document_container {
   litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     LOGFONTW font = {};
-    std::wstring family = PickFamily(faceName, defaultFamily_);
+    std::wstring family = faces_.PickFamily(faceName, defaultFamily_);
     wcsncpy(font.lfFaceName, family.c_str(), LF_FACESIZE - 1);
     font.lfHeight = -std::max(1, size);
     font.lfWeight = weight;
@@ -436,8 +426,11 @@ class GdiContainer final : public litehtml::document_container {
         made.metrics.x_height = metrics.tmAscent / 2;
         made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
         SelectObject(measure_, old);
+        made.face = faces_.FaceOf(font);
+        made.size = -font.lfHeight;
       }
       found = fonts_.emplace(key, made).first;
+      if (made.handle) widths_[reinterpret_cast<litehtml::uint_ptr>(made.handle)].font = &found->second;
     }
     if (fm) *fm = found->second.metrics;
     return reinterpret_cast<litehtml::uint_ptr>(found->second.handle);
@@ -445,25 +438,21 @@ class GdiContainer final : public litehtml::document_container {
   void delete_font(litehtml::uint_ptr) override {}
   int text_width(const char* text, litehtml::uint_ptr font) override {
     if (!text || !*text) return 0;
-    std::unordered_map<std::string, int>& known = widths_[font];
-    auto found = known.find(text);
-    if (found != known.end()) return found->second;
+    Widths& widths = widths_[font];
+    auto found = widths.known.find(text);
+    if (found != widths.known.end()) return found->second;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    std::wstring wide = Wide(text);
-    SIZE size = {};
-    if (!wide.empty()) {
-      HGDIOBJ old = SelectObject(measure_, reinterpret_cast<HFONT>(font));
-      GetTextExtentPoint32W(measure_, wide.c_str(), static_cast<int>(wide.size()), &size);
-      SelectObject(measure_, old);
-    }
+    const std::wstring wide = Wide(text);
+    const int width =
+        Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr);
     // Bounded: a page of ever new words does not grow the cache without end.
-    if (known.size() >= kMaxWidthsPerFont) known.clear();
-    known.emplace(text, size.cx);
+    if (widths.known.size() >= kMaxWidthsPerFont) widths.known.clear();
+    widths.known.emplace(text, width);
     QueryPerformanceCounter(&end);
     ++measured_;
     measureTicks_ += end.QuadPart - start.QuadPart;
-    return size.cx;
+    return width;
   }
   void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
                  const litehtml::position& pos) override {
@@ -485,8 +474,35 @@ class GdiContainer final : public litehtml::document_container {
     DrawTextAt(dc, wide, font, Rgb(color), pos);
     layer.End(color.alpha);
   }
+  // The width of a text in a font as the layout measures it; with `dx`
+  // and `shown`, what to draw: the characters and where each is drawn from
+  // the one before (`dx` empty where GDI places them itself). GDI measures
+  // in dc, with `select` selected first where it is given (else the font is
+  // dc's already).
+  int Measure(HDC dc, HFONT select, const Font* font, const wchar_t* text, size_t length, std::vector<int>* dx,
+              std::wstring* shown) {
+    int width = 0;
+    if (font && font->face && faces_.Measure(font->face, font->size, text, length, &width, dx, shown)) return width;
+    if (dx) dx->clear();
+    if (shown) shown->assign(text, length);
+    if (length == 0) return 0;
+    SIZE size = {};
+    HGDIOBJ old = select ? SelectObject(dc, select) : nullptr;
+    GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
+    if (old) SelectObject(dc, old);
+    return size.cx;
+  }
+  // Draws a text (its font selected into dc) with each glyph where the
+  // layout measured it.
+  void TextAt(HDC dc, const Font* font, int x, int y, const std::wstring& text) {
+    Measure(dc, nullptr, font, text.c_str(), text.size(), &dx_, &shown_);
+    ExtTextOutW(dc, x, y, 0, nullptr, shown_.c_str(), static_cast<UINT>(shown_.size()),
+                dx_.empty() ? nullptr : dx_.data());
+  }
   void DrawTextAt(HDC dc, const std::wstring& wide, litehtml::uint_ptr font, COLORREF shown,
                   const litehtml::position& pos) {
+    auto known = widths_.find(font);
+    const Font* measured = known == widths_.end() ? nullptr : known->second.font;
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(font));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, shown);
@@ -495,24 +511,20 @@ class GdiContainer final : public litehtml::document_container {
       // the edge keeps what fits before it; the words past it are not drawn.
       if (pos.x < ellipsisRight_) {
         static const wchar_t kEllipsis[] = L"\x2026";
-        SIZE dots = {};
-        GetTextExtentPoint32W(dc, kEllipsis, 1, &dots);
+        const int dots = Measure(dc, nullptr, measured, kEllipsis, 1, nullptr, nullptr);
         int keep = static_cast<int>(wide.size());
-        SIZE size = {};
-        while (keep > 0) {
-          GetTextExtentPoint32W(dc, wide.c_str(), keep, &size);
-          if (pos.x + size.cx + dots.cx <= ellipsisRight_) break;
+        while (keep > 0 && pos.x + Measure(dc, nullptr, measured, wide.c_str(), static_cast<size_t>(keep), nullptr,
+                                           nullptr) + dots > ellipsisRight_) {
           --keep;
         }
-        if (keep == 0) size.cx = 0;
         std::wstring cut = wide.substr(0, static_cast<size_t>(keep)) + kEllipsis;
-        const int x = keep == 0 ? std::min(pos.x, ellipsisRight_ - static_cast<int>(dots.cx)) : pos.x;
-        TextOutW(dc, x, pos.y, cut.c_str(), static_cast<int>(cut.size()));
+        const int x = keep == 0 ? std::min(pos.x, ellipsisRight_ - dots) : pos.x;
+        TextAt(dc, measured, x, pos.y, cut);
       }
       SelectObject(dc, old);
       return;
     }
-    TextOutW(dc, pos.x, pos.y, wide.c_str(), static_cast<int>(wide.size()));
+    TextAt(dc, measured, pos.x, pos.y, wide);
     SelectObject(dc, old);
   }
   void draw_element(litehtml::uint_ptr hdc, const litehtml::element* element, const litehtml::position& box) override {
@@ -1127,20 +1139,19 @@ class GdiContainer final : public litehtml::document_container {
     return known_.emplace(element, std::move(effects)).first->second;
   }
 
-  struct Font {
-    HFONT handle = nullptr;
-    litehtml::font_metrics metrics = {};
-  };
   static constexpr size_t kMaxWidthsPerFont = 50000;
 
   std::wstring base_;
   PageLayout::Fetcher fetch_;
   std::map<std::string, Font> fonts_;  // by LOGFONT bytes
-  std::unordered_map<litehtml::uint_ptr, std::unordered_map<std::string, int>> widths_;
+  std::unordered_map<litehtml::uint_ptr, Widths> widths_;  // by font handle
   size_t measured_ = 0;
   size_t fontsMade_ = 0;
   LONGLONG measureTicks_ = 0;
   HDC measure_ = nullptr;
+  TextFaces& faces_;  // the process's: read once for every page
+  std::vector<int> dx_;  // the text being drawn: its glyphs' spacing
+  std::wstring shown_;   // and characters
   HDC dc_ = nullptr;
   POINT offset_ = {0, 0};
   int clipDepth_ = 0;
