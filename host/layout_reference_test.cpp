@@ -251,10 +251,9 @@ const std::vector<KnownDifference>& KnownDifferences() {
       {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
                                      "keeps it empty, as ours does): there it holds what follows"},
       // Columns of automatic width share the table's room in proportion to
-      // their widest texts, which GDI measures in whole pixels per glyph: a
-      // difference of a pixel in a short word grows with the room shared.
-      {"bootstrap_layout", 634, {47, 48, 49, 52, 53, 54, 56, 57, 58}, "columns shared by their texts' widths"},
-      {"bootstrap_layout", 1000, {48, 49, 53, 54, 57, 58, 62, 63, 65, 66}, "columns shared by their texts' widths"},
+      // their widest texts, which litehtml keeps in whole pixels: a
+      // fraction of a pixel in a short word grows with the room shared.
+      {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
       {"bootstrap_layout", 634, {5}, "chromium centres what a button holds, an absolutely placed child's static "
                                      "place too; ours keeps that place at the button's content edge"},
       {"bootstrap_components", 634, {26, 27}, "a label's line parts in a heading sit by GDI's whole-pixel ascent and "
@@ -262,8 +261,6 @@ const std::vector<KnownDifference>& KnownDifferences() {
       {"bootstrap_components", 0, {31, 32}, "a badge aligned to the middle of a button's line: the font's x-height "
                                             "is taken as half its ascent"},
       {"bootstrap_components", 634, {36}, "the close button's 21 px text sits by GDI's whole-pixel ascent"},
-      {"bootstrap_components", 0, {50, 51, 52}, "a breadcrumb's items follow the widths of the words and separators "
-                                                "before them, measured by GDI"},
   };
   return known;
 }
