@@ -102,16 +102,10 @@ TEST(PageTableProcess, ATablesPageIsLaidOutAsChromiumLaysItOut) {
   std::string view;
   LayOutInBoth("tables.html", &ours, &theirs, &view);
   if (HasFatalFailure()) return;
-  // The boxes of the two tables with a cell that spans columns wider than
-  // they are: litehtml widens those columns by the border spacing between
-  // them too (host/layout_reference_test.cpp lists them).
-  const std::vector<size_t> known = {62, 63, 64, 67, 69, 70, 71, 72, 73, 104, 105, 106, 109, 111, 112, 113, 114, 116};
   size_t agree = 0;
   for (size_t i = 0; i < theirs.size(); ++i) {
     if (SameBox(ours[i], theirs[i])) {
       ++agree;
-    } else if (std::find(known.begin(), known.end(), i) != known.end()) {
-      std::printf("[ KNOWN    ] element %zu: ours %s, chromium %s\n", i, ours[i].c_str(), theirs[i].c_str());
     } else {
       ADD_FAILURE() << "element " << i << ": ours " << ours[i] << ", chromium " << theirs[i];
     }

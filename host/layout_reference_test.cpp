@@ -244,10 +244,6 @@ struct KnownDifference {
 };
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {"tables", 0,
-       {62, 63, 64, 67, 69, 70, 71, 72, 73, 104, 105, 106, 109, 111, 112, 113, 114, 116},
-       "litehtml widens the columns a cell spans by the border spacing between them too (it adds up "
-       "their widths without it): 2 px wider than chromium's"},
       {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
                                      "keeps it empty, as ours does): there it holds what follows"},
       // Columns of automatic width share the table's room in proportion to
