@@ -252,11 +252,10 @@ const std::vector<KnownDifference>& KnownDifferences() {
       {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
       {"bootstrap_layout", 634, {5}, "chromium centres what a button holds, an absolutely placed child's static "
                                      "place too; ours keeps that place at the button's content edge"},
-      {"bootstrap_components", 634, {26, 27}, "a label's line parts in a heading sit by GDI's whole-pixel ascent and "
-                                              "descent of a 13.5 px font"},
-      {"bootstrap_components", 0, {31, 32}, "a badge aligned to the middle of a button's line: the font's x-height "
-                                            "is taken as half its ascent"},
-      {"bootstrap_components", 634, {36}, "the close button's 21 px text sits by GDI's whole-pixel ascent"},
+      {"bootstrap_components", 634, {26, 27}, "a label's 13.5 px font is laid out at 13 px (litehtml keeps font sizes "
+                                              "in whole pixels, cut down): its ascent and paddings are smaller"},
+      {"bootstrap_components", 0, {31, 32}, "a button and its badge after a line's words and spaces, each placed at "
+                                            "a whole pixel"},
   };
   return known;
 }

@@ -37,6 +37,19 @@ std::wstring Wide(const char* text) { return Utf16Of(text ? std::string(text) : 
 
 COLORREF Rgb(const litehtml::web_color& color) { return RGB(color.red, color.green, color.blue); }
 
+// The x-height of the font selected into `dc` as the browsers take it: the
+// height of its "x" above the baseline as drawn at its size (hinting sets
+// it on the pixel grid). Half the ascent where the font has no "x".
+int XHeight(HDC dc, const TEXTMETRICW& metrics) {
+  GLYPHMETRICS glyph = {};
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  if (GetGlyphOutlineW(dc, L'x', GGO_METRICS, &glyph, 0, nullptr, &identity) == GDI_ERROR ||
+      glyph.gmptGlyphOrigin.y <= 0 || glyph.gmptGlyphOrigin.y > metrics.tmAscent) {
+    return metrics.tmAscent / 2;
+  }
+  return glyph.gmptGlyphOrigin.y;
+}
+
 struct Image {
   HBITMAP bitmap = nullptr;
   int width = 0;
@@ -423,7 +436,7 @@ class GdiContainer final : public litehtml::document_container {
         made.metrics.ascent = metrics.tmAscent;
         made.metrics.descent = metrics.tmDescent;
         made.metrics.height = metrics.tmHeight;
-        made.metrics.x_height = metrics.tmAscent / 2;
+        made.metrics.x_height = XHeight(measure_, metrics);
         made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
         SelectObject(measure_, old);
         made.face = faces_.FaceOf(font);
