@@ -181,6 +181,19 @@ TEST(LayoutDrawingTest, ALineCutByItsBoxEndsInAnEllipsis) {
   EXPECT_FALSE(page.Ink(dots.right, dots.top, dots.right + 40, dots.bottom));
 }
 
+// A word is drawn with each glyph where its measure placed it: at 9 px the
+// font's hinting makes every "m" a whole pixel wider than its advance, so a
+// word drawn as GDI spaces it would run 5 px past its box.
+TEST(LayoutDrawingTest, AWordIsDrawnOverTheWidthItWasMeasured) {
+  Drawn page("<span id=\"word\">mmmmmmmmmmmmmmmmmmmm</span><br><span id=\"joined\">office office office</span>",
+             "span { font-size: 9px; font-weight: bold; }");
+  for (const char* id : {"word", "joined"}) {
+    const RECT box = page.Box(id);
+    EXPECT_TRUE(page.Ink(box.right - 3, box.top, box.right, box.bottom)) << id;
+    EXPECT_FALSE(page.Ink(box.right + 1, box.top, box.right + 12, box.bottom)) << id;
+  }
+}
+
 TEST(LayoutDrawingTest, OverflowClipsAtThePaddingBoxAndItsPlacedChildren) {
   Drawn page(
       "<div id=\"box\"><div id=\"tall\"></div><div id=\"placed\"></div></div><div id=\"after\"></div>",

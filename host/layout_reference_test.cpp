@@ -2,7 +2,9 @@
 // host/testdata/reference (one concern each, in DejaVu Sans) and the sample
 // dialer's page are laid out by the page engine and by chromium headless in
 // a view of the same size, and every element's border box (the body and
-// everything in it) must agree within 2 px. Chromium is started once for
+// everything in it) must agree within 2 px; every word of the words page
+// (families the pages name, 9 to 16 px, regular and bold, a word a span)
+// must be as wide as chromium's within 1 px. Chromium is started once for
 // all the pages (host/testdata/reference/chromium_boxes.py); the figures of
 // each page are printed.
 #include <windows.h>
@@ -32,12 +34,27 @@ constexpr int kViewHeight = 600;
 constexpr double kTolerance = 2.0;
 
 const char* const kFixtures[] = {
-    "positioned",     "floats",    "overflow",       "lists",           "tables",        "inline_blocks",
-    "css3_boxes",     "selectors", "media",          "forms",           "text",          "cases",
-    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks"};
+    "positioned",     "floats",    "overflow",       "lists",           "tables",         "inline_blocks",
+    "css3_boxes",     "selectors", "media",          "forms",           "text",           "cases",
+    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks", "blocks_in_inlines"};
+
+// Pages of Bootstrap 3's components (its own style sheet, in
+// host/testdata/reference/bootstrap), each laid out in two views whose
+// widths fall on either side of its grid's smallest step, and in each after
+// being laid out in the other (a window resized).
+const char* const kBootstrapPages[] = {"bootstrap_layout", "bootstrap_components"};
+constexpr int kBootstrapWidths[] = {634, 1000};
+
+// A page laid out in a view of a width, after one of another width (0: none).
+struct Case {
+  std::string page;
+  int width = kViewWidth;
+  int resizedFrom = 0;
+};
 
 struct Box {
   std::string tag;
+  std::string text;  // ours: the element's text
   bool laidOut = false;
   double left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -75,9 +92,34 @@ std::string SampleCopy() {
 
 constexpr char kSample[] = "sample_dialer";
 
-std::vector<std::string> PageNames() {
-  std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
-  names.push_back(kSample);
+// The words page is measured word by word: along its long lines each word
+// and space is placed at a whole pixel, so its boxes drift from chromium's
+// by the sum of their roundings.
+constexpr char kWords[] = "words";
+
+// The pages whose every box is compared, each in the views it is laid out in.
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (const char* name : kFixtures) cases.push_back({name});
+  cases.push_back({kSample});
+  for (const char* name : kBootstrapPages) {
+    for (int width : kBootstrapWidths) {
+      cases.push_back({name, width});
+      for (int from : kBootstrapWidths) {
+        if (from != width) cases.push_back({name, width, from});
+      }
+    }
+  }
+  return cases;
+}
+
+// Every page chromium lays out in a view of a width.
+std::vector<std::string> PageNamesAt(int width) {
+  std::vector<std::string> names;
+  for (const Case& one : Cases()) {
+    if (one.width == width && one.resizedFrom == 0) names.push_back(one.page);
+  }
+  if (width == kViewWidth) names.push_back(kWords);
   return names;
 }
 
@@ -86,16 +128,18 @@ std::string PathOf(const std::string& name) {
   return name == kSample ? SampleCopy() : FixtureFolder() + name + ".html";
 }
 
-// Chromium's boxes of every page, by page name; read once for all tests.
-const std::map<std::string, Boxes>& ReferenceBoxes() {
-  static std::map<std::string, Boxes> boxes;
-  static bool read = false;
-  if (read) return boxes;
-  read = true;
+// Chromium's boxes of every page in a view of a width, by page name; read
+// once for all tests (one chromium per width).
+const std::map<std::string, Boxes>& ReferenceBoxes(int width) {
+  static std::map<int, std::map<std::string, Boxes>> byWidth;
+  static std::map<int, bool> read;
+  std::map<std::string, Boxes>& boxes = byWidth[width];
+  if (read[width]) return boxes;
+  read[width] = true;
   std::string command = "python3 '" + host_tools::UnixPathOf(FixtureFolder() + "chromium_boxes.py") + "' " +
-                        std::to_string(kViewWidth) + " " + std::to_string(kViewHeight);
+                        std::to_string(width) + " " + std::to_string(kViewHeight);
   std::map<std::string, std::string> byPath;
-  for (const std::string& name : PageNames()) {
+  for (const std::string& name : PageNamesAt(width)) {
     std::string unixPath = host_tools::UnixPathOf(PathOf(name));
     byPath[unixPath] = name;
     command += " '" + unixPath + "'";
@@ -129,21 +173,38 @@ const std::map<std::string, Boxes>& ReferenceBoxes() {
 }
 
 // The engine's boxes of a page, in the same order.
-Boxes OurBoxes(const std::string& path) {
+// The page's address as the engine sees it: its linked files (style sheets)
+// are read from the fixture folder.
+constexpr wchar_t kPageFolder[] = L"file:///C:/pages/";
+
+bool FetchFixtureFile(const std::wstring& url, std::string* bytes) {
+  const size_t folder = wcslen(kPageFolder);
+  if (url.compare(0, folder, kPageFolder) != 0) return false;
+  std::string relative;
+  for (size_t i = folder; i < url.size(); ++i) {
+    if (url[i] > 0x7e || url[i] == L'\\' || (url[i] == L'.' && i + 1 < url.size() && url[i + 1] == L'.')) return false;
+    relative += static_cast<char>(url[i]);
+  }
+  return host_tools::ReadWholeFile(FixtureFolder() + relative, bytes);
+}
+
+Boxes OurBoxes(const std::string& path, int width, int resizedFrom) {
   Boxes out;
   std::string html;
   if (!host_tools::ReadWholeFile(path, &html)) return out;
   unsigned serial = 1;
   stand_in::DomMode mode = stand_in::DomMode::kStandards;
   std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial, &mode);
-  stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
+  stand_in::PageLayout layout(std::wstring(kPageFolder) + L"page.htm", FetchFixtureFile);
   layout.SetRoot(root, mode);
-  layout.Layout(kViewWidth, kViewHeight);
+  if (resizedFrom) layout.Layout(resizedFrom, kViewHeight);
+  layout.Layout(width, kViewHeight);
   std::vector<stand_in::DomNode*> elements;
   stand_in::DomElements(stand_in::DomFindTag(root.get(), "body"), &elements);
   for (stand_in::DomNode* element : elements) {
     Box box;
     box.tag = element->tag;
+    box.text = element->TextContent();
     RECT rect;
     if (layout.BoxOf(element->serial, &rect)) {
       box.laidOut = true;
@@ -177,44 +238,58 @@ std::string Describe(const Box& box) {
 // agree is reported, so that the list shrinks as the layout is mended.
 struct KnownDifference {
   const char* page;
+  int width;  // the view's width (0: any)
   std::vector<size_t> elements;
   const char* why;
 };
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {"text", {15}, "a bold word measured by GDI is a pixel or two narrower than chromium's"},
+      {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
+                                     "keeps it empty, as ours does): there it holds what follows"},
+      // Columns of automatic width share the table's room in proportion to
+      // their widest texts, which litehtml keeps in whole pixels: a
+      // fraction of a pixel in a short word grows with the room shared.
+      {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
+      {"bootstrap_layout", 634, {5}, "chromium centres what a button holds, an absolutely placed child's static "
+                                     "place too; ours keeps that place at the button's content edge"},
+      {"bootstrap_components", 634, {26, 27}, "a label's 13.5 px font is laid out at 13 px (litehtml keeps font sizes "
+                                              "in whole pixels, cut down): its ascent and paddings are smaller"},
+      {"bootstrap_components", 0, {31, 32}, "a button and its badge after a line's words and spaces, each placed at "
+                                            "a whole pixel"},
   };
   return known;
 }
 
-const char* KnownWhy(const std::string& page, size_t element) {
+const char* KnownWhy(const std::string& page, int width, size_t element) {
   for (const KnownDifference& known : KnownDifferences()) {
-    if (page == known.page && std::find(known.elements.begin(), known.elements.end(), element) != known.elements.end()) {
+    if (page == known.page && (known.width == 0 || known.width == width) &&
+        std::find(known.elements.begin(), known.elements.end(), element) != known.elements.end()) {
       return known.why;
     }
   }
   return nullptr;
 }
 
-class LayoutReferenceTest : public testing::TestWithParam<std::string> {};
+class LayoutReferenceTest : public testing::TestWithParam<Case> {};
 
 TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
-  const std::string& name = GetParam();
+  const Case& one = GetParam();
+  const std::string& name = one.page;
   const std::string path = PathOf(name);
   ASSERT_FALSE(path.empty()) << "the page could not be prepared";
-  const std::map<std::string, Boxes>& reference = ReferenceBoxes();
+  const std::map<std::string, Boxes>& reference = ReferenceBoxes(one.width);
   ASSERT_FALSE(reference.empty()) << "chromium headless gave no boxes (is Debian's chromium installed?)";
   auto found = reference.find(name);
   ASSERT_NE(found, reference.end());
   const Boxes& theirs = found->second;
-  const Boxes ours = OurBoxes(path);
+  const Boxes ours = OurBoxes(path, one.width, one.resizedFrom);
   ASSERT_EQ(ours.size(), theirs.size()) << "the two renderers read different element trees";
   size_t agree = 0;
   std::string differ, known;
   for (size_t i = 0; i < ours.size(); ++i) {
     const std::string line =
         "  element " + std::to_string(i) + ": ours " + Describe(ours[i]) + ", chromium " + Describe(theirs[i]) + "\n";
-    const char* why = KnownWhy(name, i);
+    const char* why = KnownWhy(name, one.width, i);
     if (Agree(ours[i], theirs[i])) {
       ++agree;
       if (why) std::printf("[ NOTE     ] %s element %zu now agrees: take it off the known differences\n", name.c_str(), i);
@@ -224,12 +299,65 @@ TEST_P(LayoutReferenceTest, EveryBoxAgreesWithChromium) {
       differ += line;
     }
   }
-  std::printf("[ FIGURES  ] %s: %zu of %zu boxes agree within 2 px\n%s", name.c_str(), agree, ours.size(),
-              known.c_str());
+  std::printf("[ FIGURES  ] %s at %d px%s: %zu of %zu boxes agree within 2 px\n%s", name.c_str(), one.width,
+              one.resizedFrom ? (" after " + std::to_string(one.resizedFrom) + " px").c_str() : "", agree,
+              ours.size(), known.c_str());
   EXPECT_TRUE(differ.empty()) << "boxes that differ from chromium's:\n" << differ;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(PageNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+// Each word of the words page as wide as chromium sets it, within a pixel:
+// the glyphs' advances as the font designs them, kerned and added up
+// unrounded, the sum rounded once.
+TEST(TextWidthReferenceTest, EveryWordWithinAPixelOfChromium) {
+  const std::map<std::string, Boxes>& reference = ReferenceBoxes(kViewWidth);
+  ASSERT_FALSE(reference.empty()) << "chromium headless gave no boxes (is Debian's chromium installed?)";
+  auto found = reference.find(kWords);
+  ASSERT_NE(found, reference.end());
+  const Boxes& theirs = found->second;
+  const Boxes ours = OurBoxes(PathOf(kWords), kViewWidth, 0);
+  ASSERT_EQ(ours.size(), theirs.size()) << "the two renderers read different element trees";
+  size_t words = 0, within = 0;
+  double sum = 0, largest = 0;
+  std::string differ;
+  std::string line;  // the words of the line being read, by their differences
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (ours[i].tag == "div") {
+      if (!line.empty()) std::printf("%s\n", line.c_str());
+      line = "[ FIGURES  ] line " + std::to_string(i) + ":";
+      continue;
+    }
+    if (ours[i].tag != "span" || !ours[i].laidOut || !theirs[i].laidOut) continue;
+    const double width = ours[i].right - ours[i].left, theirWidth = theirs[i].right - theirs[i].left;
+    const double difference = width - theirWidth;
+    char figure[64];
+    std::snprintf(figure, sizeof(figure), " %+.1f", difference);
+    line += figure;
+    ++words;
+    sum += std::fabs(difference);
+    largest = std::max(largest, std::fabs(difference));
+    if (std::fabs(difference) <= 1.0) {
+      ++within;
+    } else {
+      char text[160];
+      std::snprintf(text, sizeof(text), "  element %zu \"%s\": ours %.0f px, chromium %.2f px\n", i,
+                    ours[i].text.c_str(), width, theirWidth);
+      differ += text;
+    }
+  }
+  if (!line.empty()) std::printf("%s\n", line.c_str());
+  ASSERT_GT(words, 0u);
+  std::printf(
+      "[ FIGURES  ] words: %zu of %zu within 1 px of chromium's width; mean difference %.2f px, largest %.2f px\n",
+      within, words, sum / static_cast<double>(words), largest);
+  EXPECT_TRUE(differ.empty()) << "words whose width differs from chromium's by more than 1 px:\n" << differ;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           const Case& one = info.param;
+                           if (one.width == kViewWidth && !one.resizedFrom) return one.page;
+                           return one.page + "_" + std::to_string(one.width) +
+                                  (one.resizedFrom ? "_after_" + std::to_string(one.resizedFrom) : std::string());
+                         });
 
 }  // namespace

@@ -111,6 +111,24 @@ TEST_F(PageDomPageTest, OffsetsAreRelativeToTheOffsetParent) {
             Text("var r = document.getElementById('inner').getBoundingClientRect(); return r.left + ' ' + r.top"));
 }
 
+// getClientRects gives each box of an element: a block's one, an inline
+// element's parts on its lines and, where a block splits it, the block's
+// line as wide as the block it sits in; the bounding box holds them all.
+TEST_F(PageDomPageTest, ClientRectsAreTheBoxesOfAnElementsParts) {
+  EXPECT_EQ(L"3 400x20 true true | 1 true | 0",
+            Text("var h = document.createElement('div'); h.style.width = '400px'; h.style.lineHeight = '16px';\r\n"
+                 "h.innerHTML = '<span id=\"s\">a <div style=\"height: 20px\">b</div> c</span>';\r\n"
+                 "document.body.appendChild(h);\r\n"
+                 "var r = document.getElementById('s').getClientRects(), b = document.getElementById('s').getBoundingClientRect();\r\n"
+                 "var hb = h.getBoundingClientRect(), i = document.getElementById('inner');\r\n"
+                 "var ir = i.getClientRects(), ib = i.getBoundingClientRect();\r\n"
+                 "i.style.display = 'none'; var none = i.getClientRects().length; i.style.display = '';\r\n"
+                 "return [r.length, r[1].width + 'x' + r[1].height,\r\n"
+                 "  r[0].top < r[1].top && r[1].top < r[2].top && r[1].left == hb.left,\r\n"
+                 "  b.top == r[0].top && b.bottom == r[2].bottom && b.left == hb.left && b.right == hb.right,\r\n"
+                 "  '|', ir.length, ir[0].left == ib.left && ir[0].bottom == ib.bottom, '|', none].join(' ')"));
+}
+
 // Selectors find what script added, in document order, not in the order
 // the elements were made; an empty selector is an error.
 TEST_F(PageDomPageTest, SelectorsFindElementsInDocumentOrder) {

@@ -243,10 +243,11 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
     size_t domBlocks = 0;
     const size_t domBytes = DomBytes(*root, &domBlocks);
     const stand_in::PageLayout::MemoryFigures memory = layout.Memory();
+    const stand_in::PageLayout::Figures& figures = layout.LastFigures();
     printf("page-engine: 1 MB page: element tree %.1f MB committed (%u elements, counted %.1f MB in %zu blocks), layout "
-           "%.1f MB more committed (counted %.1f MB in %zu blocks; %.1f ms)\n",
+           "%.1f MB more committed (counted %.1f MB in %zu blocks; %.1f ms, measuring %.1f ms for %zu texts)\n",
            Megabytes(parsed - start), serial - 1, Megabytes(domBytes), domBlocks, Megabytes(laidOut - parsed),
-           Megabytes(memory.Total()), memory.blocks, layout.LastFigures().total);
+           Megabytes(memory.Total()), memory.blocks, figures.total, figures.measure, figures.measured);
     printf("page-engine: 1 MB page: layout counted: %zu elements %.1f MB (of them %zu words and spaces %.1f MB), "
            "their lists, attributes, declarations and texts %.1f MB, %zu distinct styles %.2f MB, %zu render items "
            "%.1f MB, %zu line box items with their lines %.1f MB, serial index %.1f MB\n",

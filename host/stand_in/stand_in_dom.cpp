@@ -45,6 +45,21 @@ std::string TagName(const GumboNode* node) {
   return LowerAscii(std::string(piece.data ? piece.data : "", piece.length));
 }
 
+// A prefixed element written self-closed (<ns:name ... />) is empty, as the
+// browser control reads it; the HTML parser knows no such elements and opens
+// them, so that what follows became their content.
+bool SelfClosedPrefixed(const GumboNode* node) {
+  const GumboElement& element = node->v.element;
+  if (element.tag != GUMBO_TAG_UNKNOWN) return false;
+  const GumboStringPiece& text = element.original_tag;
+  if (!text.data || text.length < 4 || text.data[text.length - 1] != '>' || text.data[text.length - 2] != '/') {
+    return false;
+  }
+  size_t end = 1;
+  while (end < text.length && !strchr(" \t\r\n\f/>", text.data[end])) ++end;
+  return memchr(text.data + 1, ':', end - 1) != nullptr;
+}
+
 // Converts the gumbo tree below from (its children) into target. Iterative,
 // so that deep input cannot exhaust the stack; elements deeper than the limit
 // give their children to the deepest element allowed.
@@ -87,7 +102,12 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
         }
         element->parent = step.parent;
         step.parent->children.push_back(element);
-        pushChildren(node->v.element.children, element.get(), step.depth + 1);
+        if (SelfClosedPrefixed(node)) {
+          // What the parser put inside follows it.
+          pushChildren(node->v.element.children, step.parent, step.depth);
+        } else {
+          pushChildren(node->v.element.children, element.get(), step.depth + 1);
+        }
         break;
       }
       case GUMBO_NODE_TEXT:

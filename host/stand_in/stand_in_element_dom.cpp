@@ -32,6 +32,7 @@ enum : DISPID {
   kIdScrollTop,
   kIdScrollLeft,
   kIdGetBoundingClientRect,
+  kIdGetClientRects,
   kIdNodeEnd,
 };
 
@@ -62,7 +63,20 @@ const NodeName kNodeNames[] = {
     {L"scrollTop", kIdScrollTop},
     {L"scrollLeft", kIdScrollLeft},
     {L"getBoundingClientRect", kIdGetBoundingClientRect},
+    {L"getClientRects", kIdGetClientRects},
 };
+
+// A rectangle as script reads one (left, top, right, bottom, width, height).
+Bag* ViewRect(const RECT& rect) {
+  Bag* bounds = new Bag();
+  bounds->SetNumber(L"left", rect.left);
+  bounds->SetNumber(L"top", rect.top);
+  bounds->SetNumber(L"right", rect.right);
+  bounds->SetNumber(L"bottom", rect.bottom);
+  bounds->SetNumber(L"width", rect.right - rect.left);
+  bounds->SetNumber(L"height", rect.bottom - rect.top);
+  return bounds;
+}
 
 bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
 
@@ -397,15 +411,31 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       } else {
         rect = {};
       }
-      Bag* bounds = new Bag();
-      bounds->SetNumber(L"left", rect.left);
-      bounds->SetNumber(L"top", rect.top);
-      bounds->SetNumber(L"right", rect.right);
-      bounds->SetNumber(L"bottom", rect.bottom);
-      bounds->SetNumber(L"width", rect.right - rect.left);
-      bounds->SetNumber(L"height", rect.bottom - rect.top);
+      Bag* bounds = ViewRect(rect);
       PutObject(result, bounds);
       bounds->Release();
+      return S_OK;
+    }
+    case kIdGetClientRects: {
+      // Each box of the element in the view's coordinates, as a list
+      // (`length`, [i]); none for an element without a box.
+      std::vector<RECT> parts;
+      if (!page_ || !page_->LayOutForScript() || !page_->Layout()->PartsOf(node->serial, &parts)) parts.clear();
+      Bag* list = new Bag();
+      list->SetNumber(L"length", static_cast<LONG>(parts.size()));
+      for (size_t i = 0; i < parts.size(); ++i) {
+        RECT rect = parts[i];
+        OffsetRect(&rect, -page_->scroll.x, -page_->scroll.y);
+        Bag* item = ViewRect(rect);
+        VARIANT value;
+        VariantInit(&value);
+        V_VT(&value) = VT_DISPATCH;
+        V_DISPATCH(&value) = item;
+        list->Set(std::to_wstring(i).c_str(), value);
+        item->Release();
+      }
+      PutObject(result, list);
+      list->Release();
       return S_OK;
     }
     default:

@@ -27,6 +27,7 @@
 
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_image.h"
+#include "host/stand_in/stand_in_text.h"
 #include "runtime/scoped_handle.h"
 
 namespace stand_in {
@@ -36,27 +37,17 @@ std::wstring Wide(const char* text) { return Utf16Of(text ? std::string(text) : 
 
 COLORREF Rgb(const litehtml::web_color& color) { return RGB(color.red, color.green, color.blue); }
 
-// The first family of a CSS font-family list that the system has, else the
-// default family. Generic names map to faces every system carries.
-std::wstring PickFamily(const char* list, const std::wstring& fallback) {
-  std::string text = list ? list : "";
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    name.erase(0, name.find_first_not_of(" \t\"'"));
-    size_t last = name.find_last_not_of(" \t\"'");
-    name.erase(last == std::string::npos ? 0 : last + 1);
-    if (!name.empty()) {
-      if (_stricmp(name.c_str(), "sans-serif") == 0 || _stricmp(name.c_str(), "system-ui") == 0) return fallback;
-      if (_stricmp(name.c_str(), "serif") == 0) return L"Times New Roman";
-      if (_stricmp(name.c_str(), "monospace") == 0) return L"Courier New";
-      return Wide(name.c_str());
-    }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+// The x-height of the font selected into `dc` as the browsers take it: the
+// height of its "x" above the baseline as drawn at its size (hinting sets
+// it on the pixel grid). Half the ascent where the font has no "x".
+int XHeight(HDC dc, const TEXTMETRICW& metrics) {
+  GLYPHMETRICS glyph = {};
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  if (GetGlyphOutlineW(dc, L'x', GGO_METRICS, &glyph, 0, nullptr, &identity) == GDI_ERROR ||
+      glyph.gmptGlyphOrigin.y <= 0 || glyph.gmptGlyphOrigin.y > metrics.tmAscent) {
+    return metrics.tmAscent / 2;
   }
-  return fallback;
+  return glyph.gmptGlyphOrigin.y;
 }
 
 struct Image {
@@ -337,9 +328,21 @@ class Layer {
 // The document container litehtml draws through: GDI fonts, text, boxes and
 // images on the DC of the paint in progress.
 class GdiContainer final : public litehtml::document_container {
+ private:
+  struct Font {
+    HFONT handle = nullptr;
+    litehtml::font_metrics metrics = {};
+    TextFaces::Face* face = nullptr;  // null: GDI measures the font
+    int size = 0;                     // pixels to the em
+  };
+  // The widths of texts measured in one font.
+  struct Widths {
+    const Font* font = nullptr;
+    std::unordered_map<std::string, int> known;
+  };
  public:
-  GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch) : base_(base), fetch_(std::move(fetch)) {
-    measure_ = CreateCompatibleDC(nullptr);
+  GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch)
+      : base_(base), fetch_(std::move(fetch)), measure_(CreateCompatibleDC(nullptr)), faces_(TextFaces::Shared()) {
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
@@ -411,7 +414,7 @@ class GdiContainer final : public litehtml::document_container {
   litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     LOGFONTW font = {};
-    std::wstring family = PickFamily(faceName, defaultFamily_);
+    std::wstring family = faces_.PickFamily(faceName, defaultFamily_);
     wcsncpy(font.lfFaceName, family.c_str(), LF_FACESIZE - 1);
     font.lfHeight = -std::max(1, size);
     font.lfWeight = weight;
@@ -433,11 +436,14 @@ class GdiContainer final : public litehtml::document_container {
         made.metrics.ascent = metrics.tmAscent;
         made.metrics.descent = metrics.tmDescent;
         made.metrics.height = metrics.tmHeight;
-        made.metrics.x_height = metrics.tmAscent / 2;
+        made.metrics.x_height = XHeight(measure_, metrics);
         made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
         SelectObject(measure_, old);
+        made.face = faces_.FaceOf(font);
+        made.size = -font.lfHeight;
       }
       found = fonts_.emplace(key, made).first;
+      if (made.handle) widths_[reinterpret_cast<litehtml::uint_ptr>(made.handle)].font = &found->second;
     }
     if (fm) *fm = found->second.metrics;
     return reinterpret_cast<litehtml::uint_ptr>(found->second.handle);
@@ -445,25 +451,21 @@ class GdiContainer final : public litehtml::document_container {
   void delete_font(litehtml::uint_ptr) override {}
   int text_width(const char* text, litehtml::uint_ptr font) override {
     if (!text || !*text) return 0;
-    std::unordered_map<std::string, int>& known = widths_[font];
-    auto found = known.find(text);
-    if (found != known.end()) return found->second;
+    Widths& widths = widths_[font];
+    auto found = widths.known.find(text);
+    if (found != widths.known.end()) return found->second;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    std::wstring wide = Wide(text);
-    SIZE size = {};
-    if (!wide.empty()) {
-      HGDIOBJ old = SelectObject(measure_, reinterpret_cast<HFONT>(font));
-      GetTextExtentPoint32W(measure_, wide.c_str(), static_cast<int>(wide.size()), &size);
-      SelectObject(measure_, old);
-    }
+    const std::wstring wide = Wide(text);
+    const int width =
+        Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr);
     // Bounded: a page of ever new words does not grow the cache without end.
-    if (known.size() >= kMaxWidthsPerFont) known.clear();
-    known.emplace(text, size.cx);
+    if (widths.known.size() >= kMaxWidthsPerFont) widths.known.clear();
+    widths.known.emplace(text, width);
     QueryPerformanceCounter(&end);
     ++measured_;
     measureTicks_ += end.QuadPart - start.QuadPart;
-    return size.cx;
+    return width;
   }
   void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
                  const litehtml::position& pos) override {
@@ -485,8 +487,35 @@ class GdiContainer final : public litehtml::document_container {
     DrawTextAt(dc, wide, font, Rgb(color), pos);
     layer.End(color.alpha);
   }
+  // The width of a text in a font as the layout measures it; with `dx`
+  // and `shown`, what to draw: the characters and where each is drawn from
+  // the one before (`dx` empty where GDI places them itself). GDI measures
+  // in dc, with `select` selected first where it is given (else the font is
+  // dc's already).
+  int Measure(HDC dc, HFONT select, const Font* font, const wchar_t* text, size_t length, std::vector<int>* dx,
+              std::wstring* shown) {
+    int width = 0;
+    if (font && font->face && faces_.Measure(font->face, font->size, text, length, &width, dx, shown)) return width;
+    if (dx) dx->clear();
+    if (shown) shown->assign(text, length);
+    if (length == 0) return 0;
+    SIZE size = {};
+    HGDIOBJ old = select ? SelectObject(dc, select) : nullptr;
+    GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
+    if (old) SelectObject(dc, old);
+    return size.cx;
+  }
+  // Draws a text (its font selected into dc) with each glyph where the
+  // layout measured it.
+  void TextAt(HDC dc, const Font* font, int x, int y, const std::wstring& text) {
+    Measure(dc, nullptr, font, text.c_str(), text.size(), &dx_, &shown_);
+    ExtTextOutW(dc, x, y, 0, nullptr, shown_.c_str(), static_cast<UINT>(shown_.size()),
+                dx_.empty() ? nullptr : dx_.data());
+  }
   void DrawTextAt(HDC dc, const std::wstring& wide, litehtml::uint_ptr font, COLORREF shown,
                   const litehtml::position& pos) {
+    auto known = widths_.find(font);
+    const Font* measured = known == widths_.end() ? nullptr : known->second.font;
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(font));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, shown);
@@ -495,24 +524,20 @@ class GdiContainer final : public litehtml::document_container {
       // the edge keeps what fits before it; the words past it are not drawn.
       if (pos.x < ellipsisRight_) {
         static const wchar_t kEllipsis[] = L"\x2026";
-        SIZE dots = {};
-        GetTextExtentPoint32W(dc, kEllipsis, 1, &dots);
+        const int dots = Measure(dc, nullptr, measured, kEllipsis, 1, nullptr, nullptr);
         int keep = static_cast<int>(wide.size());
-        SIZE size = {};
-        while (keep > 0) {
-          GetTextExtentPoint32W(dc, wide.c_str(), keep, &size);
-          if (pos.x + size.cx + dots.cx <= ellipsisRight_) break;
+        while (keep > 0 && pos.x + Measure(dc, nullptr, measured, wide.c_str(), static_cast<size_t>(keep), nullptr,
+                                           nullptr) + dots > ellipsisRight_) {
           --keep;
         }
-        if (keep == 0) size.cx = 0;
         std::wstring cut = wide.substr(0, static_cast<size_t>(keep)) + kEllipsis;
-        const int x = keep == 0 ? std::min(pos.x, ellipsisRight_ - static_cast<int>(dots.cx)) : pos.x;
-        TextOutW(dc, x, pos.y, cut.c_str(), static_cast<int>(cut.size()));
+        const int x = keep == 0 ? std::min(pos.x, ellipsisRight_ - dots) : pos.x;
+        TextAt(dc, measured, x, pos.y, cut);
       }
       SelectObject(dc, old);
       return;
     }
-    TextOutW(dc, pos.x, pos.y, wide.c_str(), static_cast<int>(wide.size()));
+    TextAt(dc, measured, pos.x, pos.y, wide);
     SelectObject(dc, old);
   }
   void draw_element(litehtml::uint_ptr hdc, const litehtml::element* element, const litehtml::position& box) override {
@@ -1127,20 +1152,19 @@ class GdiContainer final : public litehtml::document_container {
     return known_.emplace(element, std::move(effects)).first->second;
   }
 
-  struct Font {
-    HFONT handle = nullptr;
-    litehtml::font_metrics metrics = {};
-  };
   static constexpr size_t kMaxWidthsPerFont = 50000;
 
   std::wstring base_;
   PageLayout::Fetcher fetch_;
   std::map<std::string, Font> fonts_;  // by LOGFONT bytes
-  std::unordered_map<litehtml::uint_ptr, std::unordered_map<std::string, int>> widths_;
+  std::unordered_map<litehtml::uint_ptr, Widths> widths_;  // by font handle
   size_t measured_ = 0;
   size_t fontsMade_ = 0;
   LONGLONG measureTicks_ = 0;
   HDC measure_ = nullptr;
+  TextFaces& faces_;  // the process's: read once for every page
+  std::vector<int> dx_;  // the text being drawn: its glyphs' spacing
+  std::wstring shown_;   // and characters
   HDC dc_ = nullptr;
   POINT offset_ = {0, 0};
   int clipDepth_ = 0;
@@ -1245,6 +1269,10 @@ struct ContentExtent {
   using type = litehtml::size litehtml::document::*;
   friend type Reached(ContentExtent);
 };
+struct MediaLists {
+  using type = litehtml::media_query_list::vector litehtml::document::*;
+  friend type Reached(MediaLists);
+};
 template struct Reach<RootRender, &litehtml::document::m_root_render>;
 template struct Reach<Tabular, &litehtml::document::m_tabular_elements>;
 template struct Reach<MasterCss, &litehtml::document::m_master_css>;
@@ -1253,6 +1281,7 @@ template struct Reach<UserCss, &litehtml::document::m_user_css>;
 template struct Reach<FixTables, &litehtml::document::fix_tables_layout>;
 template struct Reach<DocumentSize, &litehtml::document::m_size>;
 template struct Reach<ContentExtent, &litehtml::document::m_content_size>;
+template struct Reach<MediaLists, &litehtml::document::m_media_lists>;
 
 
 // A table's grid of cells (protected in litehtml).
@@ -1448,6 +1477,16 @@ bool ReplaceRenders(litehtml::document& document, const litehtml::element::ptr& 
   return true;
 }
 
+// Adds a render item's border boxes (an inline element's parts on its
+// lines) in document coordinates to out. (litehtml's get_rendering_boxes
+// moves every box of the list it is given by the item's place: the item's
+// boxes are taken on a list of their own.)
+void AddRenderingBoxes(litehtml::render_item& render, litehtml::position::vector* out) {
+  litehtml::position::vector own;
+  render.get_rendering_boxes(own);
+  out->insert(out->end(), own.begin(), own.end());
+}
+
 // Boxes of an element's render items: their border boxes (the parts of an
 // inline element), and the margin box around them all.
 bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts, RECT* marginBox) {
@@ -1458,7 +1497,7 @@ bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts,
     std::shared_ptr<litehtml::render_item> render = weak.lock();
     if (!render) continue;
     const size_t from = parts->size();
-    render->get_rendering_boxes(*parts);
+    AddRenderingBoxes(*render, parts);
     for (size_t i = from; i < parts->size(); ++i) {
       const litehtml::position& part = (*parts)[i];
       RECT box = {part.left() - render->margin_left(), part.top() - render->margin_top(),
@@ -1473,6 +1512,129 @@ bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts,
   }
   if (marginBox) *marginBox = margins;
   return any;
+}
+
+// Calls visit with each child of an element that is not an inline element,
+// through the inline elements it holds, and the child's margin box.
+template <typename Visit>
+void ThroughInlines(litehtml::element& holder, const Visit& visit) {
+  litehtml::position::vector parts;
+  for (const auto& child : holder.children()) {
+    if (child->css().get_display() == litehtml::display_inline) {
+      ThroughInlines(*child, visit);
+      continue;
+    }
+    RECT margins;
+    if (ElementBoxes(*child, &parts, &margins)) visit(*child, margins);
+  }
+}
+
+// The margin boxes of the blocks in the normal flow inside an inline
+// element (through the inline elements it holds), added to parts.
+void BlocksInInline(litehtml::element& inline_element, litehtml::position::vector* parts) {
+  ThroughInlines(inline_element, [parts](litehtml::element& child, const RECT& margins) {
+    const litehtml::css_properties& css = child.css();
+    if (!child.is_block_box() || css.get_float() != litehtml::float_none ||
+        css.get_position() == litehtml::element_position_absolute ||
+        css.get_position() == litehtml::element_position_fixed) {
+      return;
+    }
+    parts->emplace_back(margins.left, margins.top, margins.right - margins.left, margins.bottom - margins.top);
+  });
+}
+
+// The margin boxes of the floats inside an element, through the inline
+// elements it holds, each with whether it floats left.
+void FloatsInInline(litehtml::element& holder, std::vector<std::pair<RECT, bool>>* floats) {
+  ThroughInlines(holder, [floats](litehtml::element& child, const RECT& margins) {
+    const litehtml::element_float side = child.css().get_float();
+    if (side != litehtml::float_none) floats->push_back({margins, side == litehtml::float_left});
+  });
+}
+
+// Where a line goes on after the floats of the row of the first float an
+// inline element holds: right of the left floats of its block that start
+// on that row, at the row's top. False when it holds no float.
+bool AfterFloatsOf(litehtml::element& inline_element, POINT* at) {
+  std::vector<std::pair<RECT, bool>> own;
+  FloatsInInline(inline_element, &own);
+  if (own.empty()) return false;
+  litehtml::element::ptr block = inline_element.parent();
+  while (block && block->css().get_display() == litehtml::display_inline) block = block->parent();
+  std::vector<std::pair<RECT, bool>> row;
+  if (block) FloatsInInline(*block, &row);
+  const LONG top = own.front().first.top;
+  LONG x = own.front().second ? own.front().first.right : own.front().first.left;
+  for (const auto& [margins, left] : row) {
+    if (left && margins.top == top) x = std::max(x, margins.right);
+  }
+  *at = {x, top};
+  return true;
+}
+
+// A big-endian number of a font's table.
+int FontTableNumber(HDC dc, DWORD table, DWORD offset, bool isSigned) {
+  BYTE bytes[2] = {0, 0};
+  if (GetFontData(dc, table, offset, bytes, 2) != 2) return INT_MIN;
+  const int value = (bytes[0] << 8) | bytes[1];
+  return isSigned && value >= 0x8000 ? value - 0x10000 : value;
+}
+
+// The content width the browsers give a text field of automatic width:
+// `size` (20 when not given) average characters of its font, and the
+// widest glyph's room less one average character.
+int FieldContentWidth(HFONT font, int fontSize, int size) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ old = SelectObject(dc, font);
+  constexpr DWORD kHead = 0x64616568;  // "head"
+  constexpr DWORD kOs2 = 0x322F534F;   // "OS/2"
+  const int unitsPerEm = FontTableNumber(dc, kHead, 18, false);
+  const int xMin = FontTableNumber(dc, kHead, 36, true);
+  const int xMax = FontTableNumber(dc, kHead, 40, true);
+  const int average = FontTableNumber(dc, kOs2, 2, true);
+  double averageWidth = 0, widest = 0;
+  if (unitsPerEm > 0 && xMin != INT_MIN && xMax != INT_MIN && average > 0) {
+    averageWidth = static_cast<double>(average) * fontSize / unitsPerEm;
+    widest = std::round(static_cast<double>(xMax - xMin) * fontSize / unitsPerEm);
+  } else {
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    averageWidth = metrics.tmAveCharWidth;
+    widest = metrics.tmMaxCharWidth;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return static_cast<int>(std::lround(std::ceil(averageWidth * size) + widest - averageWidth));
+}
+
+// Text fields whose style leaves their width automatic (`width: auto`; the
+// master sheet gives them one) get the width the browsers give them.
+void SizeAutomaticFields(litehtml::element& top, litehtml::document& document) {
+  std::vector<litehtml::element*> stack{&top};
+  while (!stack.empty()) {
+    litehtml::element* element = stack.back();
+    stack.pop_back();
+    for (const auto& child : element->children()) stack.push_back(child.get());
+    const char* tag = element->get_tagName();
+    if (!tag || strcmp(tag, "input") != 0 || !element->css().get_width().is_predefined()) continue;
+    std::string type = element->get_attr("type", "text");
+    for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    static const char* const kTextTypes[] = {"text", "password", "email", "search", "tel", "url", "number", ""};
+    if (std::none_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; })) continue;
+    const int fontSize = element->css().get_font_size();
+    int size = atoi(element->get_attr("size", "20"));
+    if (size <= 0) size = 20;
+    int width = FieldContentWidth(reinterpret_cast<HFONT>(element->css().get_font()), fontSize, size);
+    if (width <= 0) continue;
+    const litehtml::css_properties& css = element->css();
+    if (css.get_box_sizing() == litehtml::box_sizing_border_box) {
+      width += document.to_pixels(css.get_padding().left, fontSize) + document.to_pixels(css.get_padding().right, fontSize) +
+               document.to_pixels(css.get_borders().left.width, fontSize) +
+               document.to_pixels(css.get_borders().right.width, fontSize);
+    }
+    element->css_w().set_width(litehtml::css_length(static_cast<float>(width), litehtml::css_units_px));
+  }
 }
 
 // Every box of the subtree, united (empty when it has none).
@@ -2184,7 +2346,7 @@ void PageLayout::Build() {
       "input[type=button], input[type=submit], input[type=reset] { width: 80px; height: 26px; }\n"
       "input[type=hidden] { display: none; }\n"
       "textarea { padding: 2px; border-width: 1px; width: 194px; height: 54px; overflow: hidden; }\n"
-      "button { text-align: center; min-width: 60px; min-height: 26px; }\n" +
+      "button { text-align: center; }\n" +
       FieldFontRule();
   // Quirks mode's own rules (the HTML standard's and the browsers'): fields
   // and text areas measure their border box (of the same size when the page
@@ -2211,6 +2373,7 @@ void PageLayout::Build() {
   html = std::string();
   if (!document_ || !document_->root()) return;
   IndexSubtree(document_->root(), true);
+  SizeAutomaticFields(*document_->root(), *document_);
   litehtml::document& document = *document_;
   // The list of table parts served the making of the render tree only.
   (document.*Reached(Tabular{})).clear();
@@ -2280,6 +2443,7 @@ bool PageLayout::Update() {
     element->apply_stylesheet(document.*Reached(AuthorCss{}));
     element->apply_stylesheet(document.*Reached(UserCss{}));
     element->compute_styles();
+    SizeAutomaticFields(*element, document);
     if (LeavesFlow(element)) outOfFlow_ = true;
     swapped.emplace_back(old, element);
     note.element = element;
@@ -2346,7 +2510,11 @@ void PageLayout::Layout(int width, int height) {
   container_->SetView(width, height);
   figures_.partial = false;
   const SIZE oldContent = content_;
-  if (stale_ || !document_) {
+  // A view of another size may answer the page's media queries otherwise:
+  // the page is then styled and laid out again from the start (what is
+  // displayed may change with them).
+  if (document_ && !sameView && MediaChanged()) wholeStale_ = true;
+  if (stale_ || wholeStale_ || !document_) {
     if (!wholeStale_ && document_ && Update()) {
       figures_.partial = true;
     } else {
@@ -2381,6 +2549,16 @@ void PageLayout::Layout(int width, int height) {
   figures_.build = Milliseconds(built - start);
   figures_.render = Milliseconds(end - built);
   figures_.measure = Milliseconds(measureTicks);
+}
+
+bool PageLayout::MediaChanged() {
+  litehtml::media_features features;
+  container_->get_media_features(features);
+  bool changed = false;
+  for (const auto& list : (*document_).*Reached(MediaLists{})) {
+    if (list && list->apply_media_features(features)) changed = true;
+  }
+  return changed;
 }
 
 bool PageLayout::LayOutInPlace() {
@@ -2476,28 +2654,84 @@ unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
 
 bool PageLayout::BoxOf(unsigned serial, RECT* box) { return BoxOf(serial, box, nullptr); }
 
-bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
+bool PageLayout::GatherParts(unsigned serial, std::vector<RECT>* out, size_t* lineParts,
+                             std::shared_ptr<litehtml::element>* of) {
+  out->clear();
+  *lineParts = 0;
+  litehtml::position::vector boxes;
+  litehtml::position::vector* parts = &boxes;
   auto found = bySerial_.find(serial);
   if (found == bySerial_.end()) return false;
   litehtml::element::ptr element = found->second.lock();
   if (!element || element->css().get_display() == litehtml::display_none) return false;
+  *of = element;
   // Border boxes in document coordinates: one for a block, one per line
   // part for an inline element (the parts of every render item it has).
-  litehtml::position::vector parts;
-  for (const auto& weak : ElementParts::Renders(*element)) {
+  const bool isInline = element->css().get_display() == litehtml::display_inline;
+  const auto& renders = ElementParts::Renders(*element);
+  for (const auto& weak : renders) {
     std::shared_ptr<litehtml::render_item> render = weak.lock();
-    if (render) render->get_rendering_boxes(parts);
+    if (!render) continue;
+    const size_t before = parts->size();
+    AddRenderingBoxes(*render, parts);
+    // A part of an inline element split by a block that holds nothing on a
+    // line (blanks, floats) still begins where its anonymous block does.
+    std::shared_ptr<litehtml::render_item> holder = render->parent();
+    if (parts->size() == before && renders.size() > 1 && holder && isInline) {
+      litehtml::position::vector anonymous;
+      AddRenderingBoxes(*holder, &anonymous);
+      if (!anonymous.empty()) parts->emplace_back(anonymous.front().x, anonymous.front().y, 0, 0);
+    }
   }
+  // The blocks an inline element holds split it: their boxes (with their
+  // margins: each takes a line of the inline's as wide as its block) are
+  // parts of its own, as the browsers give them.
+  *lineParts = parts->size();
+  if (isInline) BlocksInInline(*element, parts);
+  if (parts->empty() && isInline) {
+    // An inline element holding only floats on a line of nothing else has
+    // no part on a line: the browsers place it, with no size, where the
+    // line goes on after the floats of its row.
+    POINT at;
+    if (!AfterFloatsOf(*element, &at)) return false;
+    parts->emplace_back(at.x, at.y, 0, 0);
+  }
+  for (const litehtml::position& part : boxes) out->push_back({part.left(), part.top(), part.right(), part.bottom()});
+  return true;
+}
+
+bool PageLayout::BoxOf(unsigned serial, RECT* box, RECT* first) {
+  std::vector<RECT> parts;
+  size_t lineParts = 0;
+  litehtml::element::ptr element;
+  if (!GatherParts(serial, &parts, &lineParts, &element)) return false;
   if (parts.empty()) return RowBox(*element, box, first);
-  RECT all = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
-  for (const litehtml::position& part : parts) {
-    all.left = std::min<LONG>(all.left, part.left());
-    all.top = std::min<LONG>(all.top, part.top());
-    all.right = std::max<LONG>(all.right, part.right());
-    all.bottom = std::max<LONG>(all.bottom, part.bottom());
+  RECT all = parts[0];
+  for (const RECT& part : parts) {
+    all.left = std::min(all.left, part.left);
+    all.top = std::min(all.top, part.top);
+    all.right = std::max(all.right, part.right);
+    all.bottom = std::max(all.bottom, part.bottom);
   }
   *box = all;
-  if (first) *first = {parts[0].left(), parts[0].top(), parts[0].right(), parts[0].bottom()};
+  if (first) *first = lineParts == 0 ? all : parts[0];
+  return true;
+}
+
+bool PageLayout::PartsOf(unsigned serial, std::vector<RECT>* out) {
+  size_t lineParts = 0;
+  litehtml::element::ptr element;
+  if (!GatherParts(serial, out, &lineParts, &element)) return false;
+  if (out->empty()) {
+    RECT box;
+    if (!RowBox(*element, &box, nullptr)) return false;
+    out->push_back(box);
+    return true;
+  }
+  // In the order of the page: line by line, left to right.
+  std::stable_sort(out->begin(), out->end(), [](const RECT& a, const RECT& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
   return true;
 }
 

@@ -61,6 +61,11 @@ class PageLayout {
   // The element's border box (BoxOf below); an inline element's is the
   // union of its parts on every line, and *first gets its first part.
   bool BoxOf(unsigned serial, RECT* box, RECT* first);
+  // The element's boxes one by one (getClientRects), in document
+  // coordinates and the page's order: a block's border box; an inline
+  // element's parts on its lines and the blocks inside it. False when it
+  // has no box.
+  bool PartsOf(unsigned serial, std::vector<RECT>* parts);
   // Draws the area (view coordinates) of the page scrolled by scroll into
   // dc, whose origin is the view's; the caller fills the background. The
   // texts inside the element withoutTextOf (a serial; 0: none) are left out.
@@ -173,6 +178,14 @@ class PageLayout {
   // columns of their tables stay as they are (LayOutCellInPlace); false
   // when the document must be laid out whole.
   bool LayOutInPlace();
+  // An element's border boxes (see PartsOf; none for a table row or group,
+  // which RowBox measures), how many of them are its parts on lines, and
+  // the element. False when it has no box.
+  bool GatherParts(unsigned serial, std::vector<RECT>* parts, size_t* lineParts,
+                   std::shared_ptr<litehtml::element>* element);
+  // True when the view's size now answers one of the document's media
+  // queries otherwise than when it was styled.
+  bool MediaChanged();
   void NoteChangedArea(SIZE oldContent);
   std::vector<Replaced> replaced_;
   std::wstring base_;

@@ -1,0 +1,107 @@
+// The started program (VYNCC.exe) lays out a page written with Bootstrap 3's
+// style sheet as the browsers do, and again when its window changes size:
+// the grid's media queries follow the view's width, the page's body may
+// sit inside an inline element (<font>), buttons take the size the style
+// sheet gives them, and a prefixed element written self-closed is empty.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/program_run_test_util.h"
+#include "testing/test_paths.h"
+
+namespace {
+
+using program_run::ScratchFolder;
+
+constexpr DWORD kRunTimeoutMs = 30000;
+
+// The figures the page logged as "[TAG] name=value ...".
+std::map<std::string, int> Figures(const std::string& log, const std::string& tag) {
+  std::map<std::string, int> figures;
+  const size_t at = log.find("[" + tag + "] ");
+  if (at == std::string::npos) return figures;
+  const size_t end = log.find_first_of("\r\n", at);
+  std::istringstream words(log.substr(at + tag.size() + 3, end == std::string::npos ? std::string::npos : end - at - tag.size() - 3));
+  std::string word;
+  while (words >> word) {
+    const size_t equals = word.find('=');
+    if (equals != std::string::npos) figures[word.substr(0, equals)] = atoi(word.c_str() + equals + 1);
+  }
+  return figures;
+}
+
+TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirStyles) {
+  ScratchFolder folder("bootstrap");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Bootstrap\r\n\tid: 17\r\n");
+  const std::string css =
+      program_run::ReadBytes(vyncc_testing::TestSourceDir() + "/host/testdata/reference/bootstrap/bootstrap.min.css");
+  ASSERT_FALSE(css.empty());
+  program_run::WriteBytes(folder / "bootstrap.min.css", css);
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<!DOCTYPE html>\r\n<html><head><title>Bootstrap</title>\r\n"
+      "<link rel=\"stylesheet\" href=\"bootstrap.min.css\">\r\n"
+      "<style>body { font-family: 'DejaVu Sans'; }</style></head><body>\r\n"
+      "<font color=\"#000\"><div class=\"container\" id=\"c\">\r\n"
+      "<div class=\"row\"><div class=\"col-sm-6\" id=\"l\">a</div><div class=\"col-sm-6\" id=\"r\">b</div></div>\r\n"
+      "<div class=\"btn-group\" id=\"g\"><button class=\"btn btn-default btn-xs\" id=\"xs\">x</button>"
+      "<button class=\"btn btn-default btn-xs\">y</button><button class=\"btn btn-default btn-xs\">z</button></div>\r\n"
+      "<ext:mark id=\"m\" /><p id=\"after\">after</p>\r\n"
+      "</div></font>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "function $(id) { return document.getElementById(id); }\r\n"
+      "function log(tag) {\r\n"
+      "  var l = $('l').getBoundingClientRect(), r = $('r').getBoundingClientRect();\r\n"
+      "  var g = $('g').getBoundingClientRect(), xs = $('xs').getBoundingClientRect();\r\n"
+      "  x.VYNLog('[' + tag + '] view=' + document.documentElement.clientWidth + ' container=' + $('c').offsetWidth +\r\n"
+      "    ' containerLeft=' + $('c').getBoundingClientRect().left + ' leftWidth=' + (l.right - l.left) +\r\n"
+      "    ' leftTop=' + l.top + ' rightTop=' + r.top + ' rightLeft=' + r.left +\r\n"
+      "    ' xsWidth=' + $('xs').offsetWidth + ' xsHeight=' + $('xs').offsetHeight + ' groupHeight=' + (g.bottom - g.top) +\r\n"
+      "    ' markEmpty=' + ($('m').childNodes.length == 0 ? 1 : 0) + ' afterInMark=' + ($('after').parentNode == $('m') ? 1 : 0) +\r\n"
+      "    ' matchMedia=' + (typeof window.matchMedia == 'undefined' ? 0 : 1));\r\n"
+      "}\r\n"
+      "var resized = false;\r\n"
+      "window.onresize = function () {\r\n"
+      "  if (resized) setTimeout(function () { log('NARROW'); x.VYNCCExit(0); }, 0);\r\n"
+      "};\r\n"
+      "x.VYNSetWindowPos(me, 20, 20, 900, 560);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "setTimeout(function () { log('WIDE'); resized = true; x.VYNSetWindowSize(me, 560, 560); }, 100);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  std::map<std::string, int> wide = Figures(log, "WIDE"), narrow = Figures(log, "NARROW");
+  ASSERT_FALSE(wide.empty()) << log;
+  ASSERT_FALSE(narrow.empty()) << log;
+  // A view of 768 px and more: a 750 px container, centred; two columns side by side.
+  ASSERT_GE(wide["view"], 768) << log;
+  ASSERT_LT(wide["view"], 992) << log;
+  EXPECT_EQ(wide["container"], 750);
+  EXPECT_EQ(wide["containerLeft"], (wide["view"] - 750) / 2);
+  EXPECT_EQ(wide["leftWidth"], 375);
+  EXPECT_EQ(wide["rightTop"], wide["leftTop"]);
+  EXPECT_EQ(wide["rightLeft"], wide["containerLeft"] + 375);
+  // A narrower one: the container fills it and the columns stack.
+  ASSERT_LT(narrow["view"], 768) << log;
+  EXPECT_EQ(narrow["container"], narrow["view"]);
+  EXPECT_EQ(narrow["containerLeft"], 0);
+  EXPECT_EQ(narrow["leftWidth"], narrow["view"]);
+  EXPECT_GT(narrow["rightTop"], narrow["leftTop"]);
+  EXPECT_EQ(narrow["rightLeft"], 0);
+  for (auto* figures : {&wide, &narrow}) {
+    // An extra-small button: 1 px borders, 1 px padding and a 12 px font's 18 px line; three on one line.
+    EXPECT_EQ((*figures)["xsHeight"], 22);
+    EXPECT_LT((*figures)["xsWidth"], 30);
+    EXPECT_EQ((*figures)["groupHeight"], 22);
+    EXPECT_EQ((*figures)["markEmpty"], 1);
+    EXPECT_EQ((*figures)["afterInMark"], 0);
+    // The control in IE9's mode has no matchMedia.
+    EXPECT_EQ((*figures)["matchMedia"], 0);
+  }
+}
+
+}  // namespace
