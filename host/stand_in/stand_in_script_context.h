@@ -13,6 +13,8 @@
 
 #include <quickjs/quickjs.h>
 
+#include "host/stand_in/stand_in_script_error.h"
+
 #include <memory>
 #include <string>
 
@@ -20,16 +22,6 @@ namespace stand_in {
 
 class DomNode;
 class Page;
-
-// Where a script went wrong, as the host site's script-error command shows it (line and character
-// from 1 and 0, as the system's engines count them).
-struct ScriptErrorInfo {
-  LONG line = 0;
-  LONG character = 0;
-  LONG code = 0;  // an HRESULT-style error number (0x800A... for the language's errors)
-  std::wstring message;
-  std::wstring source;  // the address of the script, or the page's for inline text
-};
 
 class ScriptContext {
  public:
@@ -48,6 +40,9 @@ class ScriptContext {
   Page* OwnerPage() const { return page_; }
   // The window: the global object (not a new reference).
   JSValueConst Window() const { return window_; }
+  // The global object as a dispatch whose names are its own properties (what the window's dispatch
+  // forwards names it does not own to); not a new reference.
+  IDispatch* GlobalDispatch() const;
 
   // Runs script text (a page's script block, execScript, a timer's text). Conditional compilation
   // comments are read first. An error goes to the host site; false when the text did not run to its
@@ -78,9 +73,12 @@ class ScriptContext {
   JSValueConst Prototype(const std::string& interfaceName) const;
   void SetPrototype(const std::string& interfaceName, JSValue prototype);  // takes the value
 
+  // What the context keeps for the bridge and the DOM's classes (stand_in_script_bridge.h).
+  struct State;
+  State& Internal() { return *state_; }
+
  private:
   ScriptContext() = default;
-  struct State;
   Page* page_ = nullptr;
   JSRuntime* runtime_ = nullptr;
   JSContext* context_ = nullptr;
@@ -96,7 +94,7 @@ void InstallDomClasses(ScriptContext* context);
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node);
 
 // True when page scripts run on the standard engine: VYNCC_PAGE_SCRIPT=quickjs in the environment (read
-// once). Otherwise pages run on the system's JScript.
+// as each page starts). Otherwise pages run on the system's JScript.
 bool PageScriptsOnStandardEngine();
 
 }  // namespace stand_in
