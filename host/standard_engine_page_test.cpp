@@ -17,10 +17,11 @@ const char kPage[] =
     "var version = new VBArray(window.external.VYNGetVersion()).toArray().join('.');\r\n"
     "var ticks = 0, lastTick = null;\r\n"
     "function tick(container, value) { ticks++; lastTick = value; return value * 2; }\r\n"
-    "var errorLine = 0, errorCharacter = -1, errorMessage = '', errorCount = 0;\r\n"
+    "var errorLine = 0, errorCharacter = -1, errorMessage = '', errorCode = 0, errorCount = 0;\r\n"
     "function VYNOnScriptError(container, values) {\r\n"
     "  var list = new VBArray(values).toArray();\r\n"
-    "  errorLine = list[0]; errorCharacter = list[1]; errorMessage = list[2]; errorCount++;\r\n"
+    "  errorLine = list[0]; errorCharacter = list[1]; errorMessage = list[2];\r\n"
+    "  errorCode = list[3]; errorCount++;\r\n"
     "  return true;\r\n"
     "}\r\n"
     "</script>\r\n"
@@ -95,9 +96,12 @@ TEST_F(StandardEnginePageTest, ScriptErrorsReachTheSiteWithTheirPlace) {
   EXPECT_EQ(EvaluateNumber(window, "return errorLine"), 2);
   EXPECT_EQ(EvaluateNumber(window, "return errorCharacter"), 2);
   EXPECT_NE(EvaluateText(window, "return errorMessage").find(L"noSuchFunction"), std::wstring::npos);
+  // JScript's number for a name that is not defined.
+  EXPECT_EQ(EvaluateNumber(window, "return errorCode"), static_cast<LONG>(0x800A1391));
   // A syntax error is reported too, and the page goes on.
   Evaluate(window, "window.setTimeout('var = ;', 1)");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return errorCount") == 2; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return errorCode"), static_cast<LONG>(0x800A03EA));
   EXPECT_EQ(EvaluateNumber(window, "return ticks"), 0);
   ClosePage(window);
 }

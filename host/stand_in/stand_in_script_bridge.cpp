@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/browser_ids.h"
+#include "host/com_object.h"
 
 namespace stand_in {
 
@@ -509,7 +510,7 @@ JSValue InstallConstructor(ScriptContext* owner, const char* name, JSCFunction* 
 // ---------------------------------------------------------------------------
 // An engine value as a dispatch object: names are its properties (numbered from 1 on as they are asked
 // for), DISPID_VALUE calls it, with `this` from the named argument DISPID_THIS.
-class JsDispatch final : public IDispatchEx {
+class JsDispatch final : public NamelessDispatch<IDispatchEx> {
  public:
   JsDispatch(ScriptContext* owner, JSValueConst value, bool ownOnly)
       : owner_(owner), value_(JS_DupValue(owner->Js(), value)), ownOnly_(ownOnly) {}
@@ -545,14 +546,6 @@ class JsDispatch final : public IDispatchEx {
       delete this;
     }
     return static_cast<ULONG>(left);
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
   }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;

@@ -95,44 +95,22 @@ class ConditionalText {
     size_t i = 0;
     while (i < n) {
       const wchar_t c = text_[i];
-      if (!active_) {
-        if (StartsWith(i, L"/*@cc_on") || StartsWith(i, L"//@cc_on")) {
-          active_ = true;
-          lineComment_ = text_[i + 1] == L'/';
-          Emit(L"        ");
-          i += 8;
-          continue;
-        }
-        if (c == L'"' || c == L'\'') {
-          i = CopyString(i);
-          continue;
-        }
-        if (StartsWith(i, L"//") || StartsWith(i, L"/*")) {
-          i = CopyComment(i);
-          continue;
-        }
-        Emit(c);
-        ++i;
-        continue;
-      }
       if (StartsWith(i, L"/*@cc_on") || StartsWith(i, L"//@cc_on")) {
-        lineComment_ = text_[i + 1] == L'/';
+        active_ = true;
         Emit(L"        ");
         i += 8;
         continue;
       }
-      if (StartsWith(i, L"@*/")) {
+      if (active_ && StartsWith(i, L"@*/")) {
         Emit(L"   ");
         i += 3;
         continue;
       }
-      if (StartsWith(i, L"/*@") || StartsWith(i, L"//@")) {
-        lineComment_ = text_[i + 1] == L'/';
+      if (active_ && (StartsWith(i, L"/*@") || StartsWith(i, L"//@"))) {
         Emit(L"   ");
         i += 3;
         continue;
       }
-      if (c == L'\n' && lineComment_) lineComment_ = false;
       if (c == L'"' || c == L'\'') {
         i = CopyString(i);
         continue;
@@ -141,7 +119,7 @@ class ConditionalText {
         i = CopyComment(i);
         continue;
       }
-      if (c == L'@' && i + 1 < n && IsNameStart(text_[i + 1])) {
+      if (active_ && c == L'@' && i + 1 < n && IsNameStart(text_[i + 1])) {
         i = Directive(i);
         continue;
       }
@@ -322,7 +300,6 @@ class ConditionalText {
   const std::wstring& text_;
   std::wstring out_;
   bool active_ = false;
-  bool lineComment_ = false;
   bool taking_ = true;
   std::vector<Branch> branches_;
   std::map<std::wstring, std::wstring> values_;
