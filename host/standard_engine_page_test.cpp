@@ -50,6 +50,10 @@ TEST_F(StandardEnginePageTest, ThePageReachesTheObjectModelThroughTheBridge) {
   ASSERT_TRUE(window);
   EXPECT_EQ(EvaluateText(window, "return version"), L"0.3.1.707.2.1.0");
   EXPECT_EQ(EvaluateText(window, "return document.title"), L"Standard");
+  // The script classes and constants the object model puts into the window's scope.
+  EXPECT_EQ(EvaluateText(window, "return typeof new VYNList() + ' ' + typeof new VYNINIFile('x.ini', 0)"),
+            L"object object");
+  EXPECT_EQ(EvaluateText(window, "return typeof VYNCC_CLSID"), L"string");
   EXPECT_EQ(EvaluateText(window, "return window.name"), L"page");
   // Objects of the page answer "object" to typeof, as in the control; the window is the global object.
   EXPECT_EQ(EvaluateText(window, "return typeof window.external"), L"object");

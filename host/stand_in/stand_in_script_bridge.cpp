@@ -110,7 +110,12 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
   IDispatchEx* ex = nullptr;
   dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&ex));
   const bool withThis = ex && JS_IsObject(self) && (flags & DISPATCH_METHOD) && id == DISPID_VALUE;
-  if (withThis) {
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    // The value of a put is the named argument DISPID_PROPERTYPUT.
+    named = DISPID_PROPERTYPUT;
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+  } else if (withThis) {
     owner->ToVariant(self, &values[0]);
     params.rgvarg = values.data();
     params.cArgs = static_cast<UINT>(count + 1);
@@ -599,6 +604,10 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
       if (params->rgdispidNamedArgs[i] == DISPID_THIS) self = owner_->FromVariant(params->rgvarg[i]);
     }
     for (UINT i = params->cArgs; i > params->cNamedArgs; --i) arguments.push_back(owner_->FromVariant(params->rgvarg[i - 1]));
+    // A put's value comes as the named argument DISPID_PROPERTYPUT (or alone).
+    if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && arguments.empty() && params->cArgs >= 1) {
+      arguments.push_back(owner_->FromVariant(params->rgvarg[0]));
+    }
     HRESULT hr = S_OK;
     JSValue answer = JS_UNDEFINED;
     const int count = static_cast<int>(arguments.size());
